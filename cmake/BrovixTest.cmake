@@ -1,0 +1,57 @@
+# Test registration shared by every test folder.
+#
+# bvx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [DATABASE])
+#   GUI      - the shared main creates a QApplication instead of a QCoreApplication
+#   DATABASE - the tests need the throwaway PostgreSQL cluster of the test run
+
+set(BROVIX_TESTDB_DIR "${CMAKE_BINARY_DIR}/testdb" CACHE PATH "Folder of the throwaway test cluster")
+# PostgreSQL refuses to run as root; as root the server runs as postgres, who cannot
+# enter most build folders, so the cluster goes to the system temp folder.
+execute_process(COMMAND id -u OUTPUT_VARIABLE _bvx_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(_bvx_uid STREQUAL "0" AND BROVIX_TESTDB_DIR STREQUAL "${CMAKE_BINARY_DIR}/testdb")
+  string(MD5 _bvx_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${_bvx_hash}" 0 10 _bvx_hash)
+  set(BROVIX_TESTDB_DIR "/tmp/brovix-test-${_bvx_hash}" CACHE PATH "" FORCE)
+endif()
+
+# The test support library is built with these as defaults; the environment variables of the
+# same names override them.
+set(BROVIX_TEST_DEFINITIONS
+  BVX_TEST_PGHOST="${BROVIX_TESTDB_DIR}/run"
+  BVX_TEST_TEMPLATE="brovix_template"
+  BVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+function(bvx_add_test name)
+  cmake_parse_arguments(T "GUI;DATABASE" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE bvx_testmain_gui)
+  else()
+    target_link_libraries(${name} PRIVATE bvx_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  set(props TIMEOUT 300)
+  if(T_DATABASE)
+    list(APPEND props FIXTURES_REQUIRED brovix_db)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ${props})
+endfunction()
+
+# One test binary per <name>_test.cpp, <name>_dbtest.cpp or <name>_guitest.cpp in <folder>;
+# <prefix>_<name> is the binary's name.
+function(bvx_add_test_folder folder prefix)
+  set(libs ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${folder}/*_test.cpp ${folder}/*_dbtest.cpp ${folder}/*_guitest.cpp)
+  foreach(src ${tests})
+    get_filename_component(stem ${src} NAME_WE)
+    set(flags)
+    if(stem MATCHES "_dbtest$")
+      list(APPEND flags DATABASE)
+    elseif(stem MATCHES "_guitest$")
+      list(APPEND flags GUI)
+    endif()
+    bvx_add_test(${prefix}_${stem} SOURCES ${src} LIBS ${libs} ${flags})
+  endforeach()
+endfunction()

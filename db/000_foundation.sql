@@ -1,0 +1,27 @@
+-- Roles, extension and schema of the Brovix database.
+-- Roles belong to the whole cluster, so they may exist already (a second database).
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_owner') then
+    create role brovix_owner nologin;
+  end if;
+  if not exists (select 1 from pg_roles where rolname = 'brovix_staff') then
+    create role brovix_staff nologin;
+  end if;
+  execute format('grant create, temporary on database %I to brovix_owner', current_database());
+  execute format('grant connect, temporary on database %I to brovix_staff', current_database());
+end
+$$;
+
+create extension if not exists orafce;
+
+create schema brovix authorization brovix_owner;
+grant usage on schema brovix to brovix_staff;
+grant usage on schema oracle to brovix_staff;
+
+-- Everything after this file is created by, and owned by, the owner role.
+set role brovix_owner;
+set search_path = brovix, oracle, pg_catalog, public;
+alter default privileges in schema brovix grant select, insert, update, delete on tables to brovix_staff;
+alter default privileges in schema brovix grant usage, select on sequences to brovix_staff;
+alter default privileges grant execute on routines to brovix_staff;

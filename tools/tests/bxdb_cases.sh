@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Error cases of tools/bxdb on a cluster of its own.
+set -u
+bxdb=$(cd "$(dirname "$0")/.." && pwd)/bxdb
+parent=$(mktemp -d /tmp/bxdb-cases.XXXXXX)
+chmod 755 "$parent"
+export BROVIX_DATA=$parent/data BROVIX_DB_FAST=1
+failed=0
+passed=0
+out=$parent/out
+
+cleanup() {
+  "$bxdb" stop >/dev/null 2>&1
+  rm -rf "$parent"
+}
+trap cleanup EXIT
+
+# expect CODE PATTERN -- command...: the exit code is CODE (or any non-zero for "fail") and the
+# output matches PATTERN.
+expect() {
+  local want=$1 pattern=$2; shift 3
+  local rc=0
+  "$@" >"$out" 2>&1 || rc=$?
+  local ok=1
+  if [ "$want" = fail ]; then [ $rc -ne 0 ] || ok=0; else [ $rc -eq "$want" ] || ok=0; fi
+  grep -qiE -- "$pattern" "$out" || ok=0
+  if [ $ok -eq 1 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $* (exit $rc, wanted $want and /$pattern/):"
+    sed 's/^/    /' "$out"
+  fi
+}
+
+check() {
+  local what=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what"; fi
+}
+
+expect fail "orafce" -- env BROVIX_ORAFCE_CONTROL=/nonexistent/orafce.control "$bxdb" init
+check "no cluster left after a refused init" test ! -e "$BROVIX_DATA/pgdata"
+expect 3 "no cluster" -- "$bxdb" status
+expect fail "no cluster" -- "$bxdb" start
+
+expect 0 "created" -- "$bxdb" init
+expect fail "already exists" -- "$bxdb" init
+expect fail "not running" -- "$bxdb" stop
+expect 3 "stopped" -- "$bxdb" status
+
+expect 0 "running" -- "$bxdb" start
+expect fail "already running" -- "$bxdb" start
+expect 0 "running" -- "$bxdb" status
+
+# A broken file stops the load with its name and line, and nothing of the load stays.
+src=$parent/src/db
+mkdir -p "$src"
+printf 'create schema brovix;\ncreate table brovix.t1 (a int);\n' >"$src/000_a.sql"
+printf -- '-- comment\n\nselect no_such_column from brovix.t1;\n' >"$src/010_b.sql"
+expect fail "db/010_b.sql:3" -- env BROVIX_DB_SOURCES="$src" "$bxdb" load probe
+expect 0 "^0$" -- "$bxdb" psql -d probe -tA -c "select count(*) from pg_namespace where nspname = 'brovix'"
+
+expect 0 "loaded" -- "$bxdb" load
+expect fail "already loaded" -- "$bxdb" load
+expect 0 "^1$" -- "$bxdb" psql -tA -c "select 1 from dual"
+
+expect 0 "stopped" -- "$bxdb" stop
+expect fail "not running" -- "$bxdb" stop
+
+# A pid file left by a server that died is recognised, and start recovers from it.
+sh -c 'exit 0' & dead=$!; wait $dead
+pidfile=$BROVIX_DATA/pgdata/postmaster.pid
+printf '%s\n%s\n' "$dead" "$BROVIX_DATA/pgdata" >"$pidfile"
+[ "$(id -u)" -eq 0 ] && chown postgres: "$pidfile"
+expect 3 "stale" -- "$bxdb" status
+expect 0 "stale.*running|running" -- "$bxdb" start
+expect 0 "running" -- "$bxdb" status
+
+echo "bxdb: $passed passed, $failed failed"
+[ $failed -eq 0 ]
