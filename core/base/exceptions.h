@@ -5,7 +5,8 @@
 // EbvxException  - errors the product raises with a message meant for the user, as opposed to
 //                  run-time, database and operating-system errors;
 // EAbort         - the silent exception: ends an operation without a message;
-// EConvertError  - a value that cannot be converted to the asked type.
+// EConvertError  - a value that cannot be converted to the asked type;
+// EListError     - a list or iterator asked for an item it does not have.
 
 #include <QByteArray>
 #include <QString>
@@ -48,6 +49,12 @@ public:
 [[noreturn]] void Abort();
 
 class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EListError : public Exception
 {
 public:
     using Exception::Exception;
