@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include "base/codepage.h"
 #include "base/exceptions.h"
 #include "base/text_buffer.h"
