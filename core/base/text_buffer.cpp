@@ -74,26 +74,34 @@ void TWideStrBuffer::AddValues(const TFormatArgs &args)
     for (const QVariant &v : args) {
         switch (v.typeId()) {
         case QMetaType::Int:
-        case QMetaType::UInt:
         case QMetaType::Short:
-        case QMetaType::UShort:
         case QMetaType::SChar:
-        case QMetaType::UChar:
         case QMetaType::LongLong:
-        case QMetaType::ULongLong:
         case QMetaType::Long:
+            Add(QString::number(v.toLongLong()));
+            break;
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::ULongLong:
         case QMetaType::ULong:
-            Add(FormatWide(QStringLiteral("%d"), {v}));
+            Add(QString::number(v.toULongLong()));
             break;
         case QMetaType::Double:
         case QMetaType::Float:
             Add(FormatWide(QStringLiteral("%g"), {v}));
             break;
         case QMetaType::QChar:
+            AddChar(v.value<QChar>());
+            break;
         case QMetaType::Char:
+            Add(FromAnsi(QByteArray(1, v.value<char>())));
+            break;
         case QMetaType::QString:
+            Add(v.toString());
+            break;
         case QMetaType::QByteArray:
-            Add(FormatWide(QStringLiteral("%s"), {v}));
+            Add(FromAnsi(v.toByteArray()));
             break;
         default:
             break;
