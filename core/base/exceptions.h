@@ -5,7 +5,8 @@
 // EbvxException  - errors the product raises with a message meant for the user, as opposed to
 //                  run-time, database and operating-system errors;
 // EAbort         - the silent exception: ends an operation without a message;
-// EConvertError  - a value that cannot be converted to the asked type.
+// EConvertError  - a value that cannot be converted to the asked type;
+// EListError     - a list or iterator asked for an item it does not have.
 //
 // An exception made while another one is being handled (inside a catch block) keeps the handled
 // one as its inner exception, so that wrapping an error never loses it.
@@ -65,6 +66,12 @@ public:
 [[noreturn]] void Abort();
 
 class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EListError : public Exception
 {
 public:
     using Exception::Exception;

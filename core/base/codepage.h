@@ -1,0 +1,17 @@
+#pragma once
+// 8-bit code pages of the system: ANSI texts are CP1251, OEM texts CP866, whatever the locale.
+// Characters a code page lacks become "?"; the bytes a code page leaves undefined map to the
+// code points of the same value, so that such bytes survive a round trip.
+
+#include <QByteArray>
+#include <QString>
+
+enum class TCodePage { Cp1251, Cp866 };
+
+QByteArray ToCodePage(const QString &text, TCodePage codePage);
+QString FromCodePage(const QByteArray &bytes, TCodePage codePage);
+
+inline QByteArray ToAnsi(const QString &text) { return ToCodePage(text, TCodePage::Cp1251); }
+inline QString FromAnsi(const QByteArray &bytes) { return FromCodePage(bytes, TCodePage::Cp1251); }
+inline QByteArray ToOem(const QString &text) { return ToCodePage(text, TCodePage::Cp866); }
+inline QString FromOem(const QByteArray &bytes) { return FromCodePage(bytes, TCodePage::Cp866); }
