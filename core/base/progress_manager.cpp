@@ -312,6 +312,8 @@ void TPrgsMngr::HideWindowNow(std::unique_lock<std::mutex> &Lock)
     if (window) {
         window->HideWindow();
         ProcessMessages();
+        // Freed without the lock: a widget's destruction may call back into the manager.
+        window.reset();
     }
 }
 

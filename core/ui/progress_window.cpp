@@ -79,6 +79,9 @@ TfrmWaitProc::TfrmWaitProc(TPrgsMngr &Manager)
 {
     setObjectName(QStringLiteral("frmWaitProc"));
     setFixedSize(239, 70);
+    // No modal loop of its own, but the top of the modal stack while shown: otherwise a modal
+    // dialog that started the operation would keep the user's clicks from the button.
+    setWindowModality(Qt::ApplicationModal);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

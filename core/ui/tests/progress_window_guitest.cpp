@@ -6,6 +6,7 @@
 #include "ui/progress_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -68,6 +69,7 @@ struct TSeen
     bool Shown = false;
     bool MainDisabled = false;
     bool NormalCursor = false;
+    bool TopModal = false;
     QString Caption;
     QString Status;
     QStringList PressedCaptions;
@@ -90,6 +92,7 @@ protected:
                 seen.Shown = true;
                 seen.MainDisabled = !main.isEnabled();
                 seen.NormalCursor = QGuiApplication::overrideCursor() == nullptr;
+                seen.TopModal = QApplication::activeModalWidget() == w;
                 seen.Caption = w->windowTitle();
                 seen.Status = w->lblProgress->text();
             }
@@ -132,6 +135,7 @@ TEST_F(WaitWindow, BreakButtonBreaksABlockedWorkerAndTheWindowGoes)
     EXPECT_TRUE(seen.Shown);
     EXPECT_TRUE(seen.MainDisabled) << "the other windows are disabled while it is up";
     EXPECT_TRUE(seen.NormalCursor) << "the busy cursor is suspended while it is up";
+    EXPECT_TRUE(seen.TopModal);
     EXPECT_EQ(seen.Caption, QStringLiteral("Выполняется операция"));
     EXPECT_EQ(seen.Status, QStringLiteral("Пожалуйста ждите"));
     EXPECT_EQ(seen.PressedCaptions, QStringList{QStringLiteral("Прервать")});
@@ -187,4 +191,32 @@ TEST_F(WaitWindow, PollingCallerOnTheMainThreadIsCancelled)
     EXPECT_TRUE(cancelled);
     EXPECT_LT(rows, 100000);
     EXPECT_EQ(VisibleWaitWindow(), nullptr);
+}
+
+TEST_F(WaitWindow, OverAModalDialogItTakesTheInputAndGivesTheDialogBack)
+{
+    // The operation starts from a dialog's button, inside the dialog's modal loop.
+    QDialog dialog(&main);
+    TBlockedWorker worker;
+    bool dialogDisabled = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer sampler;
+        sampler.setInterval(10);
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (VisibleWaitWindow())
+                dialogDisabled = !dialog.isEnabled();
+        });
+        sampler.start();
+        presser.start();
+        m.RunInThread([&] { worker.Work(m, clock); }, [&] { worker.Release(); }, {}, 2000);
+        presser.stop();
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the dialog is modal again";
+        EXPECT_TRUE(dialog.isEnabled());
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(seen.Shown);
+    EXPECT_TRUE(seen.TopModal) << "input goes to the wait window, not the dialog";
+    EXPECT_TRUE(dialogDisabled);
+    EXPECT_EQ(seen.PressedCaptions, QStringList{QStringLiteral("Прервать")});
 }
