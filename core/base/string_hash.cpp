@@ -9,6 +9,17 @@ quint32 HashStrA(const char *Text)
     return h;
 }
 
+quint32 HashStrA(QByteArrayView Text)
+{
+    quint32 h = 0;
+    for (char c : Text) {
+        if (c == 0)
+            break;
+        h = h * 31u + static_cast<unsigned char>(c);
+    }
+    return h;
+}
+
 quint32 HashStrA(const QByteArray &Text)
 {
     // A QByteArray is always terminated, so the zero-terminated walk stays inside it.
@@ -21,6 +32,17 @@ quint32 HashTextA(const char *Text)
     if (Text)
         for (const unsigned char *p = reinterpret_cast<const unsigned char *>(Text); *p; ++p)
             h = h * 31u + UpperTable[*p];
+    return h;
+}
+
+quint32 HashTextA(QByteArrayView Text)
+{
+    quint32 h = 0;
+    for (char c : Text) {
+        if (c == 0)
+            break;
+        h = h * 31u + UpperTable[static_cast<unsigned char>(c)];
+    }
     return h;
 }
 

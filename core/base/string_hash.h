@@ -2,6 +2,7 @@
 // Multiply-by-31 text hashes of the hash tables and field lists, and the first-character helper.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -24,10 +25,12 @@ inline constexpr std::array<quint8, 256> UpperTable = bvx_detail::MakeUpperTable
 // h := h * 31 + byte over a null-terminated 8-bit text, case-sensitive; 0 for nil.
 quint32 HashStrA(const char *Text);
 // The same over a byte array, up to its end or its first zero byte.
+quint32 HashStrA(QByteArrayView Text);
 quint32 HashStrA(const QByteArray &Text);
 
 // As HashStrA with every byte folded through UpperTable: ASCII letters hash without regard to case.
 quint32 HashTextA(const char *Text);
+quint32 HashTextA(QByteArrayView Text);
 quint32 HashTextA(const QByteArray &Text);
 
 // Over the UTF-16 code units up to the end or a code unit 0; only the low byte of each unit,
