@@ -1,0 +1,920 @@
+#include "base/obj_list.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const QString kIndexError = QStringLiteral("List index out of bounds (%d)");
+const QString kCapacityError = QStringLiteral("List capacity out of bounds (%d)");
+const QString kCountError = QStringLiteral("List count out of bounds (%d)");
+
+QString FormatError(const QString &msg, qint64 data)
+{
+    return QString(msg).replace(QLatin1String("%d"), QString::number(data));
+}
+
+// Growth: Delta when set; else a quarter of large lists, 16 for middle ones, 4 for small ones.
+int GrowStep(int capacity, int delta)
+{
+    if (delta != 0)
+        return delta;
+    if (capacity > 64)
+        return capacity / 4;
+    if (capacity > 8)
+        return 16;
+    return 4;
+}
+
+void Reallocate(bvx_detail::PointerArray &list, int capacity)
+{
+    if (capacity == 0) {
+        list.reset();
+        return;
+    }
+    void **p = static_cast<void **>(std::realloc(list.get(), sizeof(void *) * static_cast<size_t>(capacity)));
+    if (!p)
+        throw std::bad_alloc();
+    (void)list.release();
+    list.reset(p);
+}
+
+// Heapsort of list[L..R]: the fallback when quicksort degenerates. Index-bounded, so it is safe
+// with an inconsistent comparison too.
+template <class Cmp>
+void HeapSort(void **list, int L, int R, const Cmp &cmp)
+{
+    void **a = list + L;
+    const int n = R - L + 1;
+    auto siftDown = [&](int root, int end) {
+        for (;;) {
+            int child = 2 * root + 1;
+            if (child >= end)
+                return;
+            if (child + 1 < end && cmp(a[child], a[child + 1]) < 0)
+                ++child;
+            if (cmp(a[root], a[child]) >= 0)
+                return;
+            std::swap(a[root], a[child]);
+            root = child;
+        }
+    };
+    for (int i = n / 2 - 1; i >= 0; --i)
+        siftDown(i, n);
+    for (int end = n - 1; end > 0; --end) {
+        std::swap(a[0], a[end]);
+        siftDown(0, end);
+    }
+}
+
+// Quicksort with the middle item as pivot. cmp (a, b) < 0 means a goes before b.
+// - The scans are bounded, so an inconsistent comparison (a NaN in the data, a faulty handler)
+//   cannot run off the array.
+// - The smaller part is sorted by recursion and the larger one by the loop, so that the stack
+//   stays logarithmic.
+// - Inputs that defeat the middle pivot (organ pipes) would take quadratic time: after
+//   2 log2 (n) partition rounds on one path the rest of that range is heapsorted.
+// For a consistent comparison and ordinary inputs the result is that of the classic form.
+template <class Cmp>
+void QuickSortRange(void **list, int L, int R, const Cmp &cmp, int depth)
+{
+    while (L < R) {
+        if (depth-- == 0) {
+            HeapSort(list, L, R, cmp);
+            return;
+        }
+        int I = L, J = R;
+        void *P = list[L + (R - L) / 2];
+        do {
+            while (I < R && cmp(list[I], P) < 0)
+                ++I;
+            while (J > L && cmp(list[J], P) > 0)
+                --J;
+            if (I <= J) {
+                std::swap(list[I], list[J]);
+                ++I;
+                --J;
+            }
+        } while (I <= J);
+        if (J - L < R - I) {
+            if (L < J)
+                QuickSortRange(list, L, J, cmp, depth);
+            L = I;
+        } else {
+            if (I < R)
+                QuickSortRange(list, I, R, cmp, depth);
+            R = J;
+        }
+    }
+}
+
+template <class Cmp>
+void QuickSort(void **list, int L, int R, const Cmp &cmp)
+{
+    int depth = 0;
+    for (int n = R - L + 1; n > 1; n >>= 1)
+        depth += 2;
+    QuickSortRange(list, L, R, cmp, depth + 2);
+}
+
+// Binary search on lo..hi; cmp (item) compares an item with the key. Ends at the first equal item
+// with duplicates, at the equal item met without; Index is the insertion point when absent.
+template <class Cmp>
+bool BinSearch(void *const *list, int lo, int hi, bool descending, bool duplicates, int &index, const Cmp &cmp)
+{
+    bool found = false;
+    while (hi >= lo) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = cmp(list[mid]);
+        if (descending ? c > 0 : c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (!duplicates)
+                    lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+template <class Cmp>
+bool LinearSearch(void *const *list, int first, int last, int &index, const Cmp &cmp)
+{
+    for (int i = first; i <= last; ++i) {
+        if (cmp(list[i]) == 0) {
+            index = i;
+            return true;
+        }
+    }
+    index = first;
+    return false;
+}
+
+void ClampRange(int count, int &first, int &last)
+{
+    first = std::clamp(first, 0, count - 1);
+    last = std::clamp(last, 0, count - 1);
+}
+
+void WriteInt32(QIODevice *stream, qint32 value)
+{
+    const qint32 le = qToLittleEndian(value);
+    if (stream->write(reinterpret_cast<const char *>(&le), sizeof le) != sizeof le)
+        throw Exception(QStringLiteral("Stream write error"));
+}
+
+qint32 ReadInt32(QIODevice *stream)
+{
+    qint32 le;
+    if (stream->read(reinterpret_cast<char *>(&le), sizeof le) != sizeof le)
+        throw Exception(QStringLiteral("Stream read error"));
+    return qFromLittleEndian(le);
+}
+
+} // namespace
+
+// ---- TbuObjList ----
+
+TbuObjList::~TbuObjList()
+{
+    Clear();
+}
+
+void TbuObjList::Error(const QString &Msg, qint64 Data) const
+{
+    throw EListError(FormatError(Msg, Data));
+}
+
+void TbuObjList::RaiseError(const QString &Msg, qint64 Data) const
+{
+    Error(Msg, Data);
+    // A descendant's Error that returns must not let the caller go on with a bad index.
+    throw EListError(FormatError(Msg, Data));
+}
+
+void TbuObjList::RaiseIndexError(qint64 Index) const
+{
+    RaiseError(kIndexError, Index);
+}
+
+void TbuObjList::Grow()
+{
+    SetCapacity(FCapacity + GrowStep(FCapacity, FDelta));
+}
+
+void TbuObjList::SetCapacity(int NewCapacity)
+{
+    if (NewCapacity < FCount || NewCapacity > MaxListSize)
+        RaiseError(kCapacityError, NewCapacity);
+    if (NewCapacity != FCapacity) {
+        Reallocate(FList, NewCapacity);
+        FCapacity = NewCapacity;
+    }
+}
+
+void TbuObjList::SetCount(int NewCount)
+{
+    if (NewCount < 0 || NewCount > MaxListSize)
+        RaiseError(kCountError, NewCount);
+    if (NewCount > FCapacity)
+        SetCapacity(NewCount);
+    if (NewCount > FCount)
+        std::fill(FList.get() + FCount, FList.get() + NewCount, nullptr);
+    FCount = NewCount;
+}
+
+void TbuObjList::SetAutoSort(TbuAutoSortMode Value)
+{
+    if (Value == FAutoSort)
+        return;
+    FAutoSort = Value;
+    if (Value != TbuAutoSortMode::asNone)
+        SortDef(Value == TbuAutoSortMode::asAscending);
+}
+
+void TbuObjList::SetAutoSortWithCheck(TbuAutoSortMode Value)
+{
+    if (Value == FAutoSort)
+        return;
+    FAutoSort = Value;
+    if (Value == TbuAutoSortMode::asAscending && !CheckSortedAsc())
+        SortDef(true);
+    else if (Value == TbuAutoSortMode::asDescending && !CheckSortedDesc())
+        SortDef(false);
+}
+
+void TbuObjList::Put(int Index, void *Item)
+{
+    if (!IsValidIndex(Index))
+        RaiseIndexError(Index);
+    FList.get()[Index] = Item;
+}
+
+void TbuObjList::InsertRaw(int Index, void *Item)
+{
+    if (FCount == FCapacity)
+        Grow();
+    void **list = FList.get();
+    if (Index < FCount)
+        std::memmove(list + Index + 1, list + Index, sizeof(void *) * static_cast<size_t>(FCount - Index));
+    list[Index] = Item;
+    ++FCount;
+}
+
+void TbuObjList::DeleteRaw(int Index)
+{
+    void **list = FList.get();
+    --FCount;
+    if (Index < FCount)
+        std::memmove(list + Index, list + Index + 1, sizeof(void *) * static_cast<size_t>(FCount - Index));
+}
+
+int TbuObjList::Add(void *Item)
+{
+    if (FAutoSort == TbuAutoSortMode::asNone) {
+        if (FCount == FCapacity)
+            Grow();
+        FList.get()[FCount] = Item;
+        return FCount++;
+    }
+    int index;
+    const bool found =
+        BinSearch(FList.get(), 0, FCount - 1, FAutoSort == TbuAutoSortMode::asDescending, FDuplicates, index,
+                  [&](void *p) { return CompareItems(p, Item); });
+    if (found && !FDuplicates)
+        return -1;
+    InsertAt(index, Item);
+    return index;
+}
+
+void TbuObjList::InsertAt(int Index, void *Item)
+{
+    if (Index < 0 || Index > FCount)
+        RaiseIndexError(Index);
+    InsertRaw(Index, Item);
+}
+
+void TbuObjList::Clear()
+{
+    for (int i = FCount - 1; i >= 0; i = std::min(i - 1, FCount - 1)) {
+        void *item = FList.get()[i];
+        if (item) {
+            FList.get()[i] = nullptr;
+            FreeObj(item);
+        }
+    }
+    DeleteAll();
+}
+
+int TbuObjList::IndexOf(const void *Item) const
+{
+    void *const *list = FList.get();
+    for (int i = 0; i < FCount; ++i)
+        if (list[i] == Item)
+            return i;
+    return -1;
+}
+
+bool TbuObjList::LinSearch(const void *Key, int &Index)
+{
+    return LinearSearch(FList.get(), 0, FCount - 1, Index, [&](void *p) { return CompareKey(p, Key); });
+}
+
+bool TbuObjList::CheckSortedAsc()
+{
+    void **list = FList.get();
+    for (int i = 1; i < FCount; ++i)
+        if (CompareItems(list[i - 1], list[i]) > 0)
+            return false;
+    return true;
+}
+
+bool TbuObjList::CheckSortedDesc()
+{
+    void **list = FList.get();
+    for (int i = 1; i < FCount; ++i)
+        if (CompareItems(list[i - 1], list[i]) < 0)
+            return false;
+    return true;
+}
+
+int TbuObjList::CompareItems(void *Item1, void *Item2)
+{
+    int result = 0;
+    if (FOnCompareSort)
+        FOnCompareSort(Item1, Item2, result);
+    return result;
+}
+
+int TbuObjList::CompareKey(void *, const void *)
+{
+    return 0;
+}
+
+void TbuObjList::FreeObj(void *)
+{
+}
+
+void TbuObjList::DeleteAt(int Index)
+{
+    if (!IsValidIndex(Index))
+        RaiseIndexError(Index);
+    DeleteRaw(Index);
+}
+
+int TbuObjList::Delete(void *Item)
+{
+    const int index = IndexOf(Item);
+    if (index >= 0)
+        DeleteAt(index);
+    return index;
+}
+
+void TbuObjList::FreeAt(int Index)
+{
+    void *item = Get(Index);
+    // Out of the list first, so that nothing can reach a freed item through it.
+    DeleteRaw(Index);
+    FreeObj(item);
+}
+
+int TbuObjList::Remove(void *Item)
+{
+    const int index = IndexOf(Item);
+    if (index >= 0)
+        FreeAt(index);
+    return index;
+}
+
+void TbuObjList::DeleteAll()
+{
+    FList.reset();
+    FCount = 0;
+    FCapacity = 0;
+}
+
+void TbuObjList::Move(int CurIndex, int NewIndex)
+{
+    if (CurIndex == NewIndex)
+        return;
+    if (!IsValidIndex(NewIndex))
+        RaiseIndexError(NewIndex);
+    void *item = Get(CurIndex);
+    DeleteRaw(CurIndex);
+    InsertRaw(NewIndex, item);
+}
+
+void TbuObjList::Pack()
+{
+    void **list = FList.get();
+    FCount = static_cast<int>(std::remove(list, list + FCount, nullptr) - list);
+}
+
+void TbuObjList::SortDef(bool Ascending)
+{
+    if (FCount < 2)
+        return;
+    QuickSort(FList.get(), 0, FCount - 1, [this](void *a, void *b) { return CompareItems(a, b); });
+    if (!Ascending)
+        Reverse();
+}
+
+void TbuObjList::Resort(void *Item)
+{
+    if (!Item) {
+        if (FAutoSort != TbuAutoSortMode::asNone)
+            SortDef(FAutoSort == TbuAutoSortMode::asAscending);
+        return;
+    }
+    if (FAutoSort == TbuAutoSortMode::asNone)
+        return;
+    const int index = IndexOf(Item);
+    if (index < 0)
+        return;
+    DeleteAt(index);
+    // Without duplicates an equal item may now be in the way: keep the item rather than drop it.
+    if (Add(Item) < 0)
+        InsertRaw(index, Item);
+}
+
+bool TbuObjList::BinarySearchKey(const void *Key, int &Index, int Lo, int Hi)
+{
+    return BinSearch(FList.get(), Lo, Hi, FAutoSort == TbuAutoSortMode::asDescending, FDuplicates, Index,
+                     [&](void *p) { return CompareKey(p, Key); });
+}
+
+bool TbuObjList::Search(const void *Key, int &Index)
+{
+    Index = 0;
+    if (FCount == 0)
+        return false;
+    if (FAutoSort == TbuAutoSortMode::asNone)
+        return LinSearch(Key, Index);
+    return BinarySearchKey(Key, Index, 0, FCount - 1);
+}
+
+bool TbuObjList::SearchEx(const void *Key, int &Index, int FirstIndex, int LastIndex)
+{
+    Index = 0;
+    if (FCount == 0)
+        return false;
+    ClampRange(FCount, FirstIndex, LastIndex);
+    if (LastIndex < FirstIndex) {
+        Index = FirstIndex;
+        return false;
+    }
+    if (FAutoSort == TbuAutoSortMode::asNone)
+        return LinearSearch(FList.get(), FirstIndex, LastIndex, Index, [&](void *p) { return CompareKey(p, Key); });
+    return BinarySearchKey(Key, Index, FirstIndex, LastIndex);
+}
+
+void TbuObjList::Reverse()
+{
+    std::reverse(FList.get(), FList.get() + FCount);
+}
+
+bool TbuObjList::CompareList(const TbuObjList *AList) const
+{
+    if (!AList || AList->FCount != FCount)
+        return false;
+    return FCount == 0 || std::equal(FList.get(), FList.get() + FCount, AList->FList.get());
+}
+
+void TbuObjList::AssignList(const TbuObjList *AList)
+{
+    if (!AList || AList == this)
+        return;
+    Clear();
+    SetCapacity(AList->FCount);
+    if (AList->FCount > 0)
+        std::copy(AList->FList.get(), AList->FList.get() + AList->FCount, FList.get());
+    FCount = AList->FCount;
+}
+
+QList<void *> TbuObjList::CreateTList() const
+{
+    QList<void *> result;
+    result.reserve(FCount);
+    for (int i = 0; i < FCount; ++i)
+        result.append(FList.get()[i]);
+    return result;
+}
+
+// ---- TObjList ----
+
+TObjList::TObjList(bool ClearOnDestroy, qint32 ADelta) : FDelta(ADelta), FClearOnDestroy(ClearOnDestroy)
+{
+}
+
+TObjList::~TObjList()
+{
+    if (FClearOnDestroy)
+        Clear();
+}
+
+void TObjList::Error(const QString &Msg, qint64 Data) const
+{
+    throw EListError(FormatError(Msg, Data));
+}
+
+void TObjList::RaiseError(const QString &Msg, qint64 Data) const
+{
+    Error(Msg, Data);
+    throw EListError(FormatError(Msg, Data));
+}
+
+void TObjList::RaiseIndexError(qint64 Index) const
+{
+    RaiseError(kIndexError, Index);
+}
+
+void TObjList::Notify(void *, TListNotification)
+{
+}
+
+void TObjList::Grow()
+{
+    SetCapacity(FCapacity + GrowStep(FCapacity, FDelta));
+}
+
+TObjList *TObjList::Expand()
+{
+    if (FCount == FCapacity)
+        Grow();
+    return this;
+}
+
+void TObjList::SetCapacity(int NewCapacity)
+{
+    if (NewCapacity < FCount || NewCapacity > MaxListSize)
+        RaiseError(kCapacityError, NewCapacity);
+    if (NewCapacity != FCapacity) {
+        Reallocate(FList, NewCapacity);
+        FCapacity = NewCapacity;
+    }
+}
+
+void TObjList::SetCount(int NewCount)
+{
+    if (NewCount < 0 || NewCount > MaxListSize)
+        RaiseError(kCountError, NewCount);
+    if (NewCount > FCapacity)
+        SetCapacity(NewCount);
+    if (NewCount > FCount)
+        std::fill(FList.get() + FCount, FList.get() + NewCount, nullptr);
+    FCount = NewCount;
+}
+
+void TObjList::SetAutoSort(TAutoSortMode Value)
+{
+    if (Value == FAutoSort)
+        return;
+    FAutoSort = Value;
+    if (Value != TAutoSortMode::asNone)
+        SortDef(Value == TAutoSortMode::asAsc);
+}
+
+void TObjList::SetAutoSortWithCheck(TAutoSortMode Value)
+{
+    if (Value == FAutoSort)
+        return;
+    FAutoSort = Value;
+    if (Value == TAutoSortMode::asAsc && !CheckSortedAsc())
+        SortDef(true);
+    else if (Value == TAutoSortMode::asDesc && !CheckSortedDesc())
+        SortDef(false);
+}
+
+int TObjList::CompareKeys(const void *Key1, const void *Key2) const
+{
+    const qint64 a = static_cast<qint64>(reinterpret_cast<qintptr>(Key1));
+    const qint64 b = static_cast<qint64>(reinterpret_cast<qintptr>(Key2));
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+const void *TObjList::KeyOf(void *Item) const
+{
+    return Item;
+}
+
+void TObjList::FreeObj(void *)
+{
+}
+
+void *TObjList::LoadItem(QIODevice *)
+{
+    return nullptr;
+}
+
+void TObjList::SaveItem(QIODevice *, void *)
+{
+}
+
+void TObjList::Put(int Index, void *Item)
+{
+    if (!IsValidIndex(Index))
+        RaiseIndexError(Index);
+    void *old = FList.get()[Index];
+    if (old == Item)
+        return;
+    FList.get()[Index] = Item;
+    if (old)
+        Notify(old, lnDeleted);
+    if (Item)
+        Notify(Item, lnAdded);
+}
+
+void TObjList::InsertRaw(int Index, void *Item)
+{
+    if (FCount == FCapacity)
+        Grow();
+    void **list = FList.get();
+    if (Index < FCount)
+        std::memmove(list + Index + 1, list + Index, sizeof(void *) * static_cast<size_t>(FCount - Index));
+    list[Index] = Item;
+    ++FCount;
+}
+
+void TObjList::DeleteRaw(int Index)
+{
+    void **list = FList.get();
+    --FCount;
+    if (Index < FCount)
+        std::memmove(list + Index, list + Index + 1, sizeof(void *) * static_cast<size_t>(FCount - Index));
+}
+
+int TObjList::Add(void *Item)
+{
+    if (FAutoSort == TAutoSortMode::asNone) {
+        if (FCount == FCapacity)
+            Grow();
+        const int index = FCount;
+        FList.get()[FCount++] = Item;
+        if (Item)
+            Notify(Item, lnAdded);
+        return index;
+    }
+    int index;
+    const void *key = KeyOf(Item);
+    const bool found = FAutoSort == TAutoSortMode::asAsc ? BinSearchAsc(key, index) : BinSearchDesc(key, index);
+    if (found && !FDuplicates)
+        return -1;
+    InsertAt(index, Item);
+    return index;
+}
+
+void TObjList::InsertAt(int Index, void *Item)
+{
+    if (Index < 0 || Index > FCount)
+        RaiseIndexError(Index);
+    InsertRaw(Index, Item);
+    if (Item)
+        Notify(Item, lnAdded);
+}
+
+void TObjList::Clear()
+{
+    for (int i = FCount - 1; i >= 0; i = std::min(i - 1, FCount - 1)) {
+        void *item = FList.get()[i];
+        if (item) {
+            FList.get()[i] = nullptr;
+            FreeObj(item);
+        }
+    }
+    DeleteAll();
+}
+
+int TObjList::IndexOf(const void *Item) const
+{
+    void *const *list = FList.get();
+    for (int i = 0; i < FCount; ++i)
+        if (list[i] == Item)
+            return i;
+    return -1;
+}
+
+bool TObjList::LinSearch(const void *Key, int &Index)
+{
+    return LinSearchRange(Key, Index, 0, FCount - 1);
+}
+
+bool TObjList::CheckSortedAsc()
+{
+    void **list = FList.get();
+    for (int i = 1; i < FCount; ++i)
+        if (CompareKeys(KeyOf(list[i - 1]), KeyOf(list[i])) > 0)
+            return false;
+    return true;
+}
+
+bool TObjList::CheckSortedDesc()
+{
+    void **list = FList.get();
+    for (int i = 1; i < FCount; ++i)
+        if (CompareKeys(KeyOf(list[i - 1]), KeyOf(list[i])) < 0)
+            return false;
+    return true;
+}
+
+void TObjList::Delete(int Index)
+{
+    if (!IsValidIndex(Index))
+        RaiseIndexError(Index);
+    void *item = FList.get()[Index];
+    DeleteRaw(Index);
+    if (item)
+        Notify(item, lnDeleted);
+}
+
+void TObjList::FreeAt(int Index)
+{
+    void *item = Get(Index);
+    // Removed (and announced) while the item is still alive; freed after.
+    Delete(Index);
+    FreeObj(item);
+}
+
+int TObjList::Remove(void *Item)
+{
+    const int index = IndexOf(Item);
+    if (index >= 0)
+        FreeAt(index);
+    return index;
+}
+
+void TObjList::DeleteAll()
+{
+    FList.reset();
+    FCount = 0;
+    FCapacity = 0;
+    Notify(nullptr, lnDeleted);
+}
+
+void TObjList::Move(int CurIndex, int NewIndex)
+{
+    if (CurIndex == NewIndex)
+        return;
+    if (!IsValidIndex(NewIndex))
+        RaiseIndexError(NewIndex);
+    void *item = Get(CurIndex);
+    DeleteRaw(CurIndex);
+    InsertRaw(NewIndex, item);
+}
+
+void TObjList::Pack()
+{
+    void **list = FList.get();
+    FCount = static_cast<int>(std::remove(list, list + FCount, nullptr) - list);
+}
+
+void TObjList::QuickSortAsc(int L, int R)
+{
+    QuickSort(FList.get(), L, R, [this](void *a, void *b) { return CompareKeys(KeyOf(a), KeyOf(b)); });
+}
+
+void TObjList::QuickSortDesc(int L, int R)
+{
+    QuickSort(FList.get(), L, R, [this](void *a, void *b) {
+        const int c = CompareKeys(KeyOf(a), KeyOf(b));
+        return c > 0 ? -1 : (c < 0 ? 1 : 0);
+    });
+}
+
+void TObjList::SortDef(bool Ascending)
+{
+    if (FCount < 2)
+        return;
+    if (Ascending)
+        QuickSortAsc(0, FCount - 1);
+    else
+        QuickSortDesc(0, FCount - 1);
+}
+
+void TObjList::Sort(TListSortCompare Compare)
+{
+    if (FCount < 2 || !Compare)
+        return;
+    QuickSort(FList.get(), 0, FCount - 1, Compare);
+}
+
+void TObjList::Resort(void *Item)
+{
+    if (!Item) {
+        if (FAutoSort != TAutoSortMode::asNone)
+            SortDef(FAutoSort == TAutoSortMode::asAsc);
+        return;
+    }
+    if (FAutoSort == TAutoSortMode::asNone)
+        return;
+    const int index = IndexOf(Item);
+    if (index < 0)
+        return;
+    Delete(index);
+    if (Add(Item) < 0)
+        InsertAt(index, Item);
+}
+
+bool TObjList::BinSearchAsc(const void *Key, int &Index)
+{
+    return BinSearchAscRange(Key, Index, 0, FCount - 1);
+}
+
+bool TObjList::BinSearchDesc(const void *Key, int &Index)
+{
+    return BinSearchDescRange(Key, Index, 0, FCount - 1);
+}
+
+bool TObjList::LinSearchRange(const void *Key, int &Index, int First, int Last)
+{
+    return LinearSearch(FList.get(), First, Last, Index, [&](void *p) { return CompareKeys(KeyOf(p), Key); });
+}
+
+bool TObjList::BinSearchAscRange(const void *Key, int &Index, int First, int Last)
+{
+    return BinSearch(FList.get(), First, Last, false, FDuplicates, Index,
+                     [&](void *p) { return CompareKeys(KeyOf(p), Key); });
+}
+
+bool TObjList::BinSearchDescRange(const void *Key, int &Index, int First, int Last)
+{
+    return BinSearch(FList.get(), First, Last, true, FDuplicates, Index,
+                     [&](void *p) { return CompareKeys(KeyOf(p), Key); });
+}
+
+bool TObjList::Search(const void *Key, int &Index)
+{
+    Index = 0;
+    if (FCount == 0)
+        return false;
+    switch (FAutoSort) {
+    case TAutoSortMode::asAsc:
+        return BinSearchAsc(Key, Index);
+    case TAutoSortMode::asDesc:
+        return BinSearchDesc(Key, Index);
+    default:
+        return LinSearch(Key, Index);
+    }
+}
+
+bool TObjList::SearchEx(const void *Key, int &Index, int FirstIndex, int LastIndex)
+{
+    Index = 0;
+    if (FCount == 0)
+        return false;
+    ClampRange(FCount, FirstIndex, LastIndex);
+    switch (FAutoSort) {
+    case TAutoSortMode::asAsc:
+        return BinSearchAscRange(Key, Index, FirstIndex, LastIndex);
+    case TAutoSortMode::asDesc:
+        return BinSearchDescRange(Key, Index, FirstIndex, LastIndex);
+    default:
+        return LinSearchRange(Key, Index, FirstIndex, LastIndex);
+    }
+}
+
+bool TObjList::CompareList(const TObjList *AList) const
+{
+    if (!AList || AList->FCount != FCount)
+        return false;
+    return FCount == 0 || std::equal(FList.get(), FList.get() + FCount, AList->FList.get());
+}
+
+void TObjList::AssignList(const TObjList *AList)
+{
+    if (!AList || AList == this)
+        return;
+    Clear();
+    SetCapacity(AList->FCount);
+    if (AList->FCount > 0)
+        std::copy(AList->FList.get(), AList->FList.get() + AList->FCount, FList.get());
+    FCount = AList->FCount;
+}
+
+void TObjList::SaveToStream(QIODevice *Stream)
+{
+    if (!Stream)
+        return;
+    WriteInt32(Stream, FCount);
+    for (int i = 0; i < FCount; ++i)
+        SaveItem(Stream, FList.get()[i]);
+}
+
+void TObjList::LoadFromStream(QIODevice *Stream)
+{
+    if (!Stream)
+        return;
+    Clear();
+    const qint32 count = ReadInt32(Stream);
+    if (count == 0)
+        return;
+    SetCapacity(count);
+    for (qint32 i = 0; i < count; ++i)
+        Add(LoadItem(Stream));
+}
