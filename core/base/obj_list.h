@@ -27,12 +27,6 @@
 #include <memory>
 #include <type_traits>
 
-class EListError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
 // The most items a list can hold.
 inline constexpr int MaxListSize = 0x7FFFFFF;
 
