@@ -2,9 +2,10 @@
 // Where the settings store keeps passwords: the desktop's secret store, never a settings file.
 //
 // TSecretStore is the seam; TKeychainSecretStore talks to the secret service of the desktop
-// session through QtKeychain. Its jobs are asynchronous: each runs in a local event loop with a
-// time limit, and a service that once failed to answer in time is not asked again, so a hung
-// service costs the program one wait at most.
+// session through QtKeychain. Connecting to the session bus can block without limit inside the
+// job (a bus that accepts and never answers), so the jobs run on a thread of their own while the
+// caller waits in a local event loop up to the time limit. A service that once failed to answer
+// in time is not asked again by this process, so a hung service costs one wait at most.
 
 #include <QString>
 
@@ -36,10 +37,10 @@ public:
     static bool SessionBusPresent();
 
 private:
-    bool usable();
+    enum class Kind { Read, Write, Delete };
+    bool run(Kind kind, const QString &key, const QString &secret, QString *text);
 
     QString m_service;
     int m_timeoutMs;
-    bool m_hung = false;
     QString m_lastError;
 };
