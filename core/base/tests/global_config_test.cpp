@@ -421,3 +421,20 @@ TEST_F(Settings, TheProcessStore)
     FreeGlobalConfig();
     EXPECT_EQ(GlobalConfig(), nullptr);
 }
+
+TEST_F(Settings, AKeyThatCannotBeMadeGivesDefaultsAndTakesNoWrites)
+{
+    // A plain file where the config folder should be: no key folder can be made below it.
+    QFile blocker(home.filePath("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TGlobalConfig cfg(kRoot);
+    cfg.WriteInteger("setup", "n", 1);
+    EXPECT_EQ(cfg.ReadInteger("setup", "n", 7), 7) << "not even the cache took the write";
+    EXPECT_FALSE(cfg.ValueExists("setup", "n"));
+
+    // Uncached ini reads of a text that is no number give the default, where a loaded one raises.
+    writeIni("[debug]\nsqllog=abc\n");
+    cfg.RegisterSection("debug", stIniFile, {}, iniPath);
+    EXPECT_EQ(cfg.ReadInteger("debug", "sqllog", 4), 4);
+}
