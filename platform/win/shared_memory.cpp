@@ -149,11 +149,10 @@ TSharedMemory::TSharedMemory(const QString &ASharedName, int32_t ASize, bool Cre
     auto fail = [&](const char *format, int err) {
         throw Exception(QString::fromLatin1(format).arg(FName, SystemErrorMessage(err)));
     };
-    QByteArray mapPath;
     try {
         if (ASharedName.isEmpty() || ASize <= 0)
             throw SysError{EINVAL};
-        mapPath = bvxwin::RuntimePath("shm", ASharedName);
+        FMapPath = bvxwin::RuntimePath("shm", ASharedName);
     } catch (const SysError &e) {
         fail("Error create file mapping \"%1\": %2", e.err);
     } catch (const Exception &e) {
@@ -163,10 +162,10 @@ TSharedMemory::TSharedMemory(const QString &ASharedName, int32_t ASize, bool Cre
     try {
         // The mapping's guard is held until the mutex is open too, so that another opener
         // sees both or neither.
-        TGuard guard(mapPath);
+        TGuard guard(FMapPath);
         bool created = false;
         try {
-            FMapHandle = OpenHolder(mapPath, created);
+            FMapHandle = OpenHolder(FMapPath, created);
             if (created) {
                 // A file left by a process that died keeps its old bytes: start from zeros.
                 if (ftruncate(FMapHandle, 0) != 0 || ftruncate(FMapHandle, ASize) != 0)
@@ -193,10 +192,10 @@ TSharedMemory::TSharedMemory(const QString &ASharedName, int32_t ASize, bool Cre
         if (CreateLocker) {
             bool mutexCreated = false;
             try {
-                const QByteArray mutexPath = bvxwin::RuntimePath("mtx", FName + QStringLiteral("_$MT"));
-                TGuard mutexGuard(mutexPath);
-                FMutHolder = OpenHolder(mutexPath, mutexCreated);
-                FMutHandle = ProcessMutex(mutexPath);
+                FMutPath = bvxwin::RuntimePath("mtx", FName + QStringLiteral("_$MT"));
+                TGuard mutexGuard(FMutPath);
+                FMutHolder = OpenHolder(FMutPath, mutexCreated);
+                FMutHandle = ProcessMutex(FMutPath);
             } catch (const SysError &e) {
                 fail("Error create mutex: \"%1\": %2", e.err);
             } catch (const Exception &e) {
@@ -225,16 +224,14 @@ void TSharedMemory::Cleanup()
     if (FMapHandle < 0 && FMutHolder < 0)
         return;
     try {
-        const QByteArray mapPath = bvxwin::RuntimePath("shm", FName);
-        TGuard guard(mapPath);
+        TGuard guard(FMapPath);
         if (FMutHolder >= 0) {
-            const QByteArray mutexPath = bvxwin::RuntimePath("mtx", FName + QStringLiteral("_$MT"));
-            TGuard mutexGuard(mutexPath);
-            CloseHolder(mutexPath, FMutHolder);
+            TGuard mutexGuard(FMutPath);
+            CloseHolder(FMutPath, FMutHolder);
             FMutHolder = -1;
         }
         if (FMapHandle >= 0) {
-            CloseHolder(mapPath, FMapHandle);
+            CloseHolder(FMapPath, FMapHandle);
             FMapHandle = -1;
         }
     } catch (...) {

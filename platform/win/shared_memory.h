@@ -8,6 +8,7 @@
 // is an flock on a lock file plus an in-process recursive mutex: it belongs to a thread, the
 // owning thread may take it again, and a process that dies releases it.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +53,9 @@ private:
 
     QString FName;
     int32_t FSize = 0;
+    // Where the block and its mutex live, fixed when they are opened.
+    QByteArray FMapPath;
+    QByteArray FMutPath;
     int FMapHandle = -1;
     std::shared_ptr<TNamedMutex> FMutHandle;
     int FMutHolder = -1;
