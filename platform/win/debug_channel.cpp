@@ -485,16 +485,19 @@ bool TDbgChannelReceiver::Listen()
 
 void TDbgChannelReceiver::Close()
 {
-    if (m_server) {
-        m_server->close();
-        m_server.reset();
-    }
+    // The connections first: the server deletes its children, and a handler may be running
+    // on one of them now, so they leave it and go later.
     for (auto &[socket, reader] : m_readers) {
         socket->disconnect(this);
+        socket->setParent(nullptr);
         socket->abort();
         socket->deleteLater();
     }
     m_readers.clear();
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
     if (m_lockFd >= 0) {
         close(m_lockFd);
         m_lockFd = -1;
@@ -531,7 +534,7 @@ void TDbgChannelReceiver::AcceptConnections()
 void TDbgChannelReceiver::ReadFrom(QLocalSocket *socket)
 {
     auto it = m_readers.find(socket);
-    if (it == m_readers.end() || !socket->isReadable())
+    if (it == m_readers.end() || !socket->isReadable() || socket->bytesAvailable() <= 0)
         return;
     it->second.Feed(socket->readAll());
     TDbgFrame frame;
