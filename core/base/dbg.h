@@ -1,0 +1,17 @@
+#pragma once
+// Debug lines for the debug window (bvxDebugWindow). Sending never holds the caller up: when
+// no debug window runs it costs a cached look-up and nothing else.
+
+#include <QString>
+
+// True when a debug window listens.
+bool DbgWindowExists();
+// Hands the line to the debug window; False when none runs (or it cannot take more now).
+// Lines are not split: a text with line breaks travels as one line.
+bool DbgOut(const QString &line);
+// DbgOut of a printf-style format, as QString::asprintf ("%s" takes UTF-8: qUtf8Printable).
+bool DbgOutFmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The caption the debug window shows for this program's lines; the application's name until
+// the main window sets its own.
+void DbgSetSenderCaption(const QString &caption);

@@ -1,0 +1,20 @@
+// bvxDebugWindow: one window that lists the debug lines of every program of the suite.
+#include "debug_window.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bvxDebugWindow"));
+    QApplication::setOrganizationName(QStringLiteral("Korvald"));
+
+    // One instance: a second start brings the running window forward and ends.
+    if (DbgActivateReceiver(TfrmDebugIt::ReceiverName()))
+        return 0;
+    TfrmDebugIt window;
+    if (!window.Receiver().IsListening() && DbgActivateReceiver(TfrmDebugIt::ReceiverName()))
+        return 0; // another start won the race
+    window.show();
+    return app.exec();
+}
