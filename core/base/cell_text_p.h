@@ -1,0 +1,96 @@
+#pragma once
+// Internal to the cell value handlers: raw cell access, holders of owned values, and the text
+// conversions of numbers and dates under the program's fixed format settings. Not a public API.
+
+#include "base/phisical_fields.h"
+
+#include <QAtomicInt>
+#include <QString>
+#include <QStringView>
+
+#include <cstring>
+#include <memory>
+
+namespace cells_detail {
+
+// ---- raw cell access (cells are packed: never assume alignment) ----
+template <typename T>
+inline T Load(const void *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+template <typename T>
+inline void Store(void *p, T v)
+{
+    std::memcpy(p, &v, sizeof(T));
+}
+inline bool Flag(const void *p, quint32 valueSize) { return static_cast<const quint8 *>(p)[valueSize] != 0; }
+inline void SetFlag(void *p, quint32 valueSize) { static_cast<quint8 *>(p)[valueSize] = 1; }
+
+// ---- holders of owned values ----
+struct CellText
+{
+    QAtomicInt Ref{1};
+    QString Text;
+};
+struct CellObject
+{
+    QAtomicInt Ref{1};
+    std::unique_ptr<QObject> Object;
+};
+
+inline CellText *TextHolder(const void *p) { return Load<CellText *>(p); }
+inline CellObject *ObjectHolder(const void *p) { return Load<CellObject *>(p); }
+void ReleaseText(CellText *h);
+void ReleaseObject(CellObject *h);
+
+// ---- format settings (fixed for the whole program) ----
+inline constexpr QChar DecimalSeparator = u'.';
+inline constexpr QChar ThousandSeparator = QChar(0x00A0);
+inline constexpr QChar DateSeparator = u'.';
+inline constexpr QChar TimeSeparator = u':';
+inline constexpr int CurrencyDecimals = 2;
+
+// ---- integers ----
+// Strict decimal: optional sign and ASCII digits, nothing else. EConvertError otherwise.
+qint64 StrToInt64(const QString &s);
+qint32 StrToInt(const QString &s);
+QString GroupThousands(quint64 magnitude, bool negative);
+// One integer argument into a Delphi-style template: %[index:][-][width][.prec](d|u|x) and %%.
+// Anything else raises EConvertError; the template is never handed to a C formatter.
+QString FormatIntegerTemplate(const QString &fmt, qint64 value, int bits);
+
+// ---- floats and amounts ----
+QString FloatToStr(double v);             // general form, 15 significant digits
+double StrToFloat(const QString &s);      // EConvertError on malformed text
+QString CurrToStr(qint64 raw);            // general form, up to 4 decimals
+QString CurrToStrFixed(qint64 raw, int decimals);
+qint64 StrToCurrRaw(const QString &s);    // EConvertError on malformed or out-of-range text
+QString FormatFloatPicture(const QString &fmt, double v);
+// Round half to even of a double to an integer; false when it does not fit 64 bits.
+bool RoundToInt64(double v, qint64 &out);
+bool TruncToInt64(double v, qint64 &out);
+
+// ---- dates ----
+struct DateParts
+{
+    int Year = 1899, Month = 12, Day = 30, Hour = 0, Minute = 0, Second = 0, MSec = 0;
+};
+DateParts DecodeDateTime(TDateTime v);
+bool TryEncodeDate(int y, int m, int d, TDateTime &out);
+bool TryEncodeTime(int h, int n, int s, int ms, TDateTime &out);
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);  // sign-aware, as the date-time type counts
+QString DefaultDateTimeText(TDateTime v, bool dateOnly, bool timeOnly);
+QString FormatDateTimePicture(const QString &fmt, TDateTime v);
+// EConvertError on malformed text.
+TDateTime StrToDateTime(const QString &s);
+TDateTime StrToDate(const QString &s);
+TDateTime StrToTime(const QString &s);
+
+// ---- text order ----
+// Collation of the user's locale (Russian when the system locale is the bare C locale).
+int CollateCompare(QStringView a, QStringView b, bool caseSensitive);
+
+}  // namespace cells_detail
