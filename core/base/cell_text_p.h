@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace cells_detail {
 
@@ -28,6 +29,32 @@ inline void Store(void *p, T v)
 }
 inline bool Flag(const void *p, quint32 valueSize) { return static_cast<const quint8 *>(p)[valueSize] != 0; }
 inline void SetFlag(void *p, quint32 valueSize) { static_cast<quint8 *>(p)[valueSize] = 1; }
+
+// Double order with not-a-number after every number and equal to itself: a strict weak order.
+inline int CompareDoubleValues(double a, double b)
+{
+    if (a < b)
+        return -1;
+    if (a > b)
+        return 1;
+    if (a == b)
+        return 0;
+    return int(a != a) - int(b != b);
+}
+
+// Nulls first, then the values' own order.
+template <typename T>
+inline int CompareNullableCells(const void *a, const void *b, quint32 valueSize)
+{
+    const bool fa = Flag(a, valueSize), fb = Flag(b, valueSize);
+    if (!(fa && fb))
+        return int(fa) - int(fb);
+    const T x = Load<T>(a), y = Load<T>(b);
+    if constexpr (std::is_floating_point_v<T>)
+        return CompareDoubleValues(x, y);
+    else
+        return (x > y) - (x < y);
+}
 
 // ---- holders of owned values ----
 struct CellText

@@ -299,20 +299,19 @@ QString TPhisicalField::GetDisplayString(const void *PValue, const QString &Form
 
 // ---------------------------------------------------------------- TphNullableData
 
-void TphNullableData::DestroyValue(void *PValue) const { std::memset(PValue, 0, GetPValueSize()); }
-bool TphNullableData::IsNull(const void *PValue) const { return !Flag(PValue, GetValueSize()); }
-void TphNullableData::SetNull(void *PValue) const { std::memset(PValue, 0, GetPValueSize()); }
-void TphNullableData::SetNotNull(void *PValue) const { SetFlag(PValue, GetValueSize()); }
+void TphNullableData::DestroyValue(void *PValue) const { std::memset(PValue, 0, m_valueSize + 1); }
+bool TphNullableData::IsNull(const void *PValue) const { return !Flag(PValue, m_valueSize); }
+void TphNullableData::SetNull(void *PValue) const { std::memset(PValue, 0, m_valueSize + 1); }
+void TphNullableData::SetNotNull(void *PValue) const { SetFlag(PValue, m_valueSize); }
 
 bool TphNullableData::IsEqual(const void *PValue1, const void *PValue2) const
 {
-    return std::memcmp(PValue1, PValue2, GetPValueSize()) == 0;
+    return std::memcmp(PValue1, PValue2, m_valueSize + 1) == 0;
 }
 
 int TphNullableData::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const
 {
-    const quint32 size = GetValueSize();
-    const int f1 = Flag(PValue1, size), f2 = Flag(PValue2, size);
+    const int f1 = Flag(PValue1, m_valueSize), f2 = Flag(PValue2, m_valueSize);
     if (!f1 || !f2)
         return f1 - f2;
     return CompareAsIs(PValue1, PValue2, Options);

@@ -219,11 +219,11 @@ bool DefaultStrToBool(const QString &AValue);
 class TphNullableData : public TPhisicalField
 {
 public:
-    virtual quint32 GetValueSize() const = 0;
+    virtual quint32 GetValueSize() const { return m_valueSize; }
     // Compares two non-null cells: -1, 0 or 1.
     virtual int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const = 0;
 
-    quint32 GetPValueSize() const override { return GetValueSize() + 1; }
+    quint32 GetPValueSize() const override { return m_valueSize + 1; }
     void DestroyValue(void *PValue) const override;
     bool IsNull(const void *PValue) const override;
     void SetNull(void *PValue) const override;
@@ -233,15 +233,22 @@ public:
     void SaveToStream(const void *PValue, QIODevice &Stream) const override;
 
     void SetNotNull(void *PValue) const;
+
+protected:
+    explicit TphNullableData(quint32 AValueSize) : m_valueSize(AValueSize) {}
+    // Kept here so that the null test is one byte read at a known offset.
+    const quint32 m_valueSize;
 };
 
 class TphInteger : public TphNullableData
 {
 public:
+    TphInteger() : TphNullableData(4) {}
     static const TphInteger &Instance();
+    // The null rule and CompareAsIs in one call: sorting calls this for every pair.
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuInteger; }
-    quint32 GetValueSize() const override { return 4; }
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
     bool IsZero(const void *PValue) const override;
@@ -278,6 +285,7 @@ class TphUnsignedInteger : public TphInteger
 {
 public:
     static const TphUnsignedInteger &Instance();
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
@@ -305,10 +313,12 @@ public:
 class TphInteger64 : public TphNullableData
 {
 public:
+    TphInteger64() : TphNullableData(8) {}
     static const TphInteger64 &Instance();
+    // The null rule and CompareAsIs in one call: sorting calls this for every pair.
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuInt64; }
-    quint32 GetValueSize() const override { return 8; }
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
     bool IsZero(const void *PValue) const override;
@@ -343,10 +353,12 @@ public:
 class TphFloat : public TphNullableData
 {
 public:
+    TphFloat() : TphNullableData(8) {}
     static const TphFloat &Instance();
+    // The null rule and CompareAsIs in one call: sorting calls this for every pair.
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuFloat; }
-    quint32 GetValueSize() const override { return 8; }
     // Double order; a not-a-number sorts after every number, two of them are equal.
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
@@ -380,10 +392,12 @@ public:
 class TphCurrency : public TphNullableData
 {
 public:
+    TphCurrency() : TphNullableData(8) {}
     static const TphCurrency &Instance();
+    // The null rule and CompareAsIs in one call: sorting calls this for every pair.
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuCurrency; }
-    quint32 GetValueSize() const override { return 8; }
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
     bool IsZero(const void *PValue) const override;
@@ -416,11 +430,11 @@ public:
 class TphBaseDateTime : public TphNullableData
 {
 public:
+    TphBaseDateTime() : TphNullableData(8) {}
     virtual TDateTime GetAsIs(const void *PValue) const;
     virtual void SetAsIs(void *PValue, TDateTime Value) const;
     virtual QString GetDefaultFormat() const = 0;
 
-    quint32 GetValueSize() const override { return 8; }
     // Double order on GetAsIs; a not-a-number sorts after every value.
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
@@ -456,6 +470,7 @@ class TphDateTime : public TphBaseDateTime
 {
 public:
     static const TphDateTime &Instance();
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuDateTime; }
     // Exactly 0.0 is the null date-time.
@@ -467,6 +482,7 @@ class TphDate : public TphDateTime
 {
 public:
     static const TphDate &Instance();
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuDate; }
     TDateTime GetAsIs(const void *PValue) const override;
@@ -483,6 +499,7 @@ class TphTime : public TphBaseDateTime
 {
 public:
     static const TphTime &Instance();
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuTime; }
     TDateTime GetAsIs(const void *PValue) const override;
@@ -500,10 +517,12 @@ protected:
 class TphBoolean : public TphNullableData
 {
 public:
+    TphBoolean() : TphNullableData(1) {}
     static const TphBoolean &Instance();
+    // The null rule and CompareAsIs in one call: sorting calls this for every pair.
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuBoolean; }
-    quint32 GetValueSize() const override { return 1; }
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
     bool IsZero(const void *PValue) const override;
@@ -531,10 +550,12 @@ public:
 class TphChar : public TphNullableData
 {
 public:
+    TphChar() : TphNullableData(2) {}
     static const TphChar &Instance();
+    // The null rule and CompareAsIs in one call: sorting calls this for every pair.
+    int Compare(const void *PValue1, const void *PValue2, TPhCompareOptions Options = {}) const override;
 
     TbuDataType GetFieldType() const override { return ftuChar; }
-    quint32 GetValueSize() const override { return 2; }
     int CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const override;
     QString GetNotNullDisplayString(const void *PValue, const QString &Format) const override;
     bool IsZero(const void *PValue) const override;

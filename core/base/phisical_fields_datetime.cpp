@@ -22,13 +22,7 @@ struct DateAggrWork
 };
 static_assert(sizeof(DateAggrWork) <= sizeof(TAggrData::Dummy));
 
-inline int CompareDoubles(double a, double b)
-{
-    const bool na = std::isnan(a), nb = std::isnan(b);
-    if (na || nb)
-        return int(na) - int(nb);
-    return (a > b) - (a < b);
-}
+inline int CompareDoubles(double a, double b) { return CompareDoubleValues(a, b); }
 
 constexpr qint64 MSecsPerDay = 86400000;
 
@@ -234,6 +228,11 @@ void TphDateTime::SetAsIs(void *PValue, TDateTime Value) const
         TphBaseDateTime::SetAsIs(PValue, Value);
 }
 
+int TphDateTime::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<double>(PValue1, PValue2, m_valueSize);
+}
+
 QString TphDateTime::GetDefaultFormat() const { return QStringLiteral("dd.mm.yyyy hh:nn:ss"); }
 
 // ================================================================ TphDate
@@ -246,6 +245,14 @@ const TphDate &TphDate::Instance()
 
 TDateTime TphDate::GetAsIs(const void *PValue) const { return std::trunc(Load<double>(PValue)); }
 void TphDate::SetAsIs(void *PValue, TDateTime Value) const { TphDateTime::SetAsIs(PValue, std::trunc(Value)); }
+
+int TphDate::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    const bool f1 = Flag(PValue1, 8), f2 = Flag(PValue2, 8);
+    if (!(f1 && f2))
+        return int(f1) - int(f2);
+    return CompareDoubles(std::trunc(Load<double>(PValue1)), std::trunc(Load<double>(PValue2)));
+}
 
 bool TphDate::IsEqual(const void *PValue1, const void *PValue2) const { return Compare(PValue1, PValue2, {}) == 0; }
 
@@ -278,6 +285,15 @@ void TphTime::SetAsIs(void *PValue, TDateTime Value) const
 }
 
 QString TphTime::GetDefaultFormat() const { return QStringLiteral("hh:nn:ss"); }
+
+int TphTime::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    const bool f1 = Flag(PValue1, 8), f2 = Flag(PValue2, 8);
+    if (!(f1 && f2))
+        return int(f1) - int(f2);
+    const double a = Load<double>(PValue1), b = Load<double>(PValue2);
+    return CompareDoubles(std::fabs(a - std::trunc(a)), std::fabs(b - std::trunc(b)));
+}
 
 bool TphTime::IsEqual(const void *PValue1, const void *PValue2) const { return Compare(PValue1, PValue2, {}) == 0; }
 

@@ -58,6 +58,11 @@ void TphInteger::SetAsIs(void *PValue, qint32 Value)
     SetFlag(PValue, 4);
 }
 
+int TphInteger::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<qint32>(PValue1, PValue2, m_valueSize);
+}
+
 int TphInteger::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
 {
     const qint32 a = GetAsIs(PValue1), b = GetAsIs(PValue2);
@@ -202,6 +207,11 @@ void TphUnsignedInteger::SetAsIs(void *PValue, quint32 Value)
     SetFlag(PValue, 4);
 }
 
+int TphUnsignedInteger::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<quint32>(PValue1, PValue2, m_valueSize);
+}
+
 int TphUnsignedInteger::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
 {
     const quint32 a = GetAsIs(PValue1), b = GetAsIs(PValue2);
@@ -312,6 +322,11 @@ void TphInteger64::SetAsIs(void *PValue, qint64 Value)
 {
     Store(PValue, Value);
     SetFlag(PValue, 8);
+}
+
+int TphInteger64::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<qint64>(PValue1, PValue2, m_valueSize);
 }
 
 int TphInteger64::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
@@ -469,15 +484,13 @@ void TphFloat::SetAsIs(void *PValue, double Value)
 }
 
 namespace {
-// Double order with not-a-number after every number (and equal to itself): a strict weak order.
-inline int CompareDoubles(double a, double b)
-{
-    const bool na = std::isnan(a), nb = std::isnan(b);
-    if (na || nb)
-        return int(na) - int(nb);
-    return (a > b) - (a < b);
-}
+inline int CompareDoubles(double a, double b) { return CompareDoubleValues(a, b); }
 }  // namespace
+
+int TphFloat::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<double>(PValue1, PValue2, m_valueSize);
+}
 
 int TphFloat::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
 {
@@ -597,6 +610,11 @@ void TphCurrency::SetAsIs(void *PValue, Currency Value)
 {
     Store(PValue, Value.Value);
     SetFlag(PValue, 8);
+}
+
+int TphCurrency::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<qint64>(PValue1, PValue2, m_valueSize);
 }
 
 int TphCurrency::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
@@ -735,6 +753,11 @@ void TphBoolean::SetAsIs(void *PValue, bool Value)
     SetFlag(PValue, 1);
 }
 
+int TphBoolean::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<quint8>(PValue1, PValue2, m_valueSize);
+}
+
 int TphBoolean::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
 {
     return int(GetAsIs(PValue1)) - int(GetAsIs(PValue2));
@@ -800,6 +823,11 @@ void TphChar::SetAsIs(void *PValue, QChar Value)
 {
     Store<char16_t>(PValue, Value.unicode());
     SetFlag(PValue, 2);
+}
+
+int TphChar::Compare(const void *PValue1, const void *PValue2, TPhCompareOptions) const
+{
+    return CompareNullableCells<char16_t>(PValue1, PValue2, m_valueSize);
 }
 
 int TphChar::CompareAsIs(const void *PValue1, const void *PValue2, TPhCompareOptions) const
