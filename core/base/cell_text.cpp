@@ -88,9 +88,10 @@ qint32 StrToInt(const QString &s)
     return qint32(v);
 }
 
-QString GroupThousands(quint64 magnitude, bool negative)
+namespace {
+
+QString GroupDigits(const QString &digits, bool negative)
 {
-    const QString digits = UnsignedToString(magnitude);
     QString out;
     out.reserve(digits.size() + digits.size() / 3 + 1);
     if (negative)
@@ -103,6 +104,10 @@ QString GroupThousands(quint64 magnitude, bool negative)
     }
     return out;
 }
+
+}  // namespace
+
+QString GroupThousands(quint64 magnitude, bool negative) { return GroupDigits(UnsignedToString(magnitude), negative); }
 
 QString FormatIntegerTemplate(const QString &fmt, qint64 value, int bits)
 {
@@ -619,7 +624,7 @@ QString RenderPicture(const Picture &p, double absValue, bool minus)
     if (intDigits.size() < minInt)
         intDigits = QString(minInt - intDigits.size(), u'0') + intDigits;
     if (p.grouping && !intDigits.isEmpty())
-        intDigits = GroupThousands(intDigits.toULongLong(), false);
+        intDigits = GroupDigits(intDigits, false);
 
     QString out;
     if (minus)

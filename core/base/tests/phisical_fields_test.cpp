@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -241,6 +242,9 @@ TEST(CellDisplay, FormatsOfEachScalar)
         {F, flt(0), "0.0;-0.0;ноль", "ноль"},
         {F, flt(12345), "0.00E+00", "1.23E+04"},
         {F, flt(1.5), "0.00 руб", "1.50 руб"},
+        {F, flt(9161234567.0), "(###) ###-####", "(916) 123-4567"},
+        {F, flt(1234), "##-##", "12-34"},
+        {F, flt(1e21), "#,##0", QStringLiteral("1") + QString(Nbsp + QStringLiteral("000")).repeated(7)},
         {F, flt(0.1 + 0.2), "", "0.3"},
         {C, cur("1234.5"), "", "1234.50"},
         {C, cur("-0.005"), "", "-0.01"},
@@ -669,4 +673,32 @@ TEST(CellAggregate, OverflowingSumsRaiseAndOtherTypesDoNotAggregate)
     EXPECT_FALSE(RunAggregate(TphBoolean::Instance(), agfSum, {"1"}).began);
     EXPECT_FALSE(RunAggregate(TphChar::Instance(), agfMax, {"a"}).began);
     EXPECT_FALSE(RunAggregate(TphString::Instance(), agfMax, {"a"}).began);
+}
+
+TEST(CellDisplay, AnyPictureFromMetadataIsSafe)
+{
+    // pictures made of the characters that mean something, in every order: each either renders or
+    // raises EConvertError, and never reads or writes outside its text
+    const QString alphabet = QStringLiteral("0#.,;E+-e'\"%dxu:5 hnmsyzt/aAP");
+    std::mt19937 rng(7);
+    TestCell i(TphInteger::Instance()), l(TphInteger64::Instance()), f(TphFloat::Instance()), c(TphCurrency::Instance()),
+        d(TphDateTime::Instance());
+    TphInteger::Instance().SetAsInteger(i, -1234567);
+    TphInteger64::Instance().SetAsInt64(l, std::numeric_limits<qint64>::min());
+    TphCurrency::Instance().SetAsString(c, QStringLiteral("-922337203685477.5808"));
+    TphDateTime::Instance().SetAsDateTime(d, TestDate(2024, 12, 31, 23, 59, 59));
+    const double floats[] = {0.0, -0.0, 1e300, -1e-300, 0.5, 123456.789, std::numeric_limits<double>::quiet_NaN()};
+    for (int round = 0; round < 4000; ++round) {
+        QString picture;
+        const int length = int(rng() % 12);
+        for (int k = 0; k < length; ++k)
+            picture += alphabet[int(rng() % alphabet.size())];
+        TphFloat::Instance().SetAsFloat(f, floats[round % std::size(floats)]);
+        for (const TestCell *cell : {&i, &l, &f, &c, &d}) {
+            try {
+                (void)cell->ph->GetDisplayString(*cell, picture);
+            } catch (const EConvertError &) {
+            }
+        }
+    }
 }
