@@ -33,13 +33,10 @@ inline void SetFlag(void *p, quint32 valueSize) { static_cast<quint8 *>(p)[value
 // Double order with not-a-number after every number and equal to itself: a strict weak order.
 inline int CompareDoubleValues(double a, double b)
 {
-    if (a < b)
-        return -1;
-    if (a > b)
-        return 1;
-    if (a == b)
-        return 0;
-    return int(a != a) - int(b != b);
+    // branch-free: the outcome is data-dependent and a sort would mispredict every other branch
+    const int ordered = int(a > b) - int(a < b);
+    const int na = int(a != a), nb = int(b != b);
+    return (na | nb) ? na - nb : ordered;
 }
 
 // Nulls first, then the values' own order.
