@@ -202,9 +202,15 @@ void TPhisicalField::SetAsVariant(void *PValue, const QVariant &Value) const
     case QMetaType::QDateTime:
         SetAsDateTime(PValue, QDateTimeToDateTime(Value.toDateTime()));
         return;
-    case QMetaType::QDate:
-        SetAsDateTime(PValue, QDateTimeToDateTime(Value.toDate().startOfDay()));
+    case QMetaType::QDate: {
+        // straight from the calendar date: midnight may not exist in the local zone
+        const QDate d = Value.toDate();
+        TDateTime date = 0;
+        if (d.isValid() && !TryEncodeDate(d.year(), d.month(), d.day(), date))
+            RangeErrorOnSet(TGetSetMethod::AsDateTime, d.toString(Qt::ISODate));
+        SetAsDateTime(PValue, date);
         return;
+    }
     case QMetaType::QTime: {
         const QTime t = Value.toTime();
         TDateTime time = 0;

@@ -383,6 +383,11 @@ TEST(CellConvert, VariantsDispatchByKind)
     const QDateTime when(QDate(2024, 1, 15), QTime(10, 30, 15));
     d.ph->SetAsVariant(d, when);
     EXPECT_EQ(d.ph->GetAsVariant(d).toDateTime(), when);
+    d.ph->SetAsVariant(d, QDate(2024, 1, 15));
+    EXPECT_EQ(d.ph->GetAsString(d), QStringLiteral("15.01.2024"));
+    TestCell t(TphTime::Instance());
+    t.ph->SetAsVariant(t, QTime(10, 30));
+    EXPECT_EQ(t.ph->GetAsString(t), QStringLiteral("10:30:00"));
     b.ph->SetAsVariant(b, QVariant(QStringLiteral("0")));
     EXPECT_FALSE(b.ph->GetAsBool(b));
     EXPECT_FALSE(b.ph->IsNull(b));
