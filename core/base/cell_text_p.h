@@ -54,16 +54,32 @@ inline int CompareNullableCells(const void *a, const void *b, quint32 valueSize)
 }
 
 // ---- holders of owned values ----
+// Each holder starts with a tag, so that an address handed to SetAsPointer / SetAsInt64 that is
+// not a holder of the right kind is refused instead of being freed later.
+inline constexpr quint32 CellTextTag = 0x54584554;    // "TEXT"
+inline constexpr quint32 CellObjectTag = 0x4A424F43;  // "COBJ"
+
 struct CellText
 {
+    quint32 Tag = CellTextTag;
     QAtomicInt Ref{1};
     QString Text;
+    ~CellText() { Tag = 0; }
 };
 struct CellObject
 {
+    quint32 Tag = CellObjectTag;
     QAtomicInt Ref{1};
     std::unique_ptr<QObject> Object;
+    ~CellObject() { Tag = 0; }
 };
+
+// An address that can be a live holder with the given tag (not a small number, aligned, tagged).
+inline bool LooksLikeHolder(const void *p, quint32 tag)
+{
+    const quintptr a = quintptr(p);
+    return a >= 0x10000 && a % alignof(void *) == 0 && *static_cast<const quint32 *>(p) == tag;
+}
 
 inline CellText *TextHolder(const void *p) { return Load<CellText *>(p); }
 inline CellObject *ObjectHolder(const void *p) { return Load<CellObject *>(p); }

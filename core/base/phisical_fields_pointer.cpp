@@ -124,7 +124,12 @@ const QString &TphString::Text(const void *PValue)
     return h ? h->Text : empty;
 }
 
-void TphString::AddRefHolder(void *Holder) const { static_cast<CellText *>(Holder)->Ref.ref(); }
+void TphString::AddRefHolder(void *Holder) const
+{
+    if (!LooksLikeHolder(Holder, CellTextTag))
+        throw EInvalidCast();
+    static_cast<CellText *>(Holder)->Ref.ref();
+}
 
 void TphString::DestroyValue(void *PValue) const
 {
@@ -294,7 +299,12 @@ const TphObject &TphObject::Instance()
     return instance;
 }
 
-void TphObject::AddRefHolder(void *Holder) const { static_cast<CellObject *>(Holder)->Ref.ref(); }
+void TphObject::AddRefHolder(void *Holder) const
+{
+    if (!LooksLikeHolder(Holder, CellObjectTag))
+        throw EInvalidCast();
+    static_cast<CellObject *>(Holder)->Ref.ref();
+}
 
 QObject *TphObject::GetAsObject(const void *PValue) const
 {

@@ -261,6 +261,18 @@ TEST(ObjectCell, CopiesShareOneObjectFreedOnceByTheLast)
         EXPECT_EQ(Tracked::alive, 1);
         O.SetAsObject(c, std::make_unique<Tracked>());
         EXPECT_EQ(Tracked::alive, 1);
+        // an integer that is no object holder is refused, and the cell keeps what it held
+        QObject *held = O.GetAsObject(c);
+        EXPECT_THROW(O.SetAsInteger(c, 5), EInvalidCast);
+        EXPECT_THROW(O.SetAsPointer(c, &held), EInvalidCast);
+        TestCell text(S);
+        S.SetAsString(text, QStringLiteral("x"));
+        EXPECT_THROW(O.SetAsPointer(c, S.GetAsPointer(text)), EInvalidCast);  // a text holder is no object
+        EXPECT_THROW(S.SetAsPointer(text, O.GetAsPointer(c)), EInvalidCast);
+        EXPECT_EQ(O.GetAsObject(c), held);
+        O.SetAsInt64(c, 0);
+        EXPECT_TRUE(O.IsNull(c));
+        EXPECT_EQ(Tracked::alive, 0);
     }
     EXPECT_EQ(Tracked::alive, 0);
 
