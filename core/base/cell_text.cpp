@@ -1,0 +1,1046 @@
+// Text conversions of cell values under the program's fixed format settings. Our own code
+// throughout: no C formatter ever sees a template that came from data, and the process locale
+// (LC_NUMERIC and friends) is never consulted.
+#include "base/cell_text_p.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace cells_detail {
+
+void ReleaseText(CellText *h)
+{
+    if (h && !h->Ref.deref())
+        delete h;
+}
+
+void ReleaseObject(CellObject *h)
+{
+    if (h && !h->Ref.deref())
+        delete h;
+}
+
+namespace {
+
+[[noreturn]] void ConvertError(const QString &message)
+{
+    throw EConvertError(message);
+}
+
+bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+bool IsBlank(QChar c) { return c.unicode() == ' ' || c.unicode() == '\t' || c.unicode() == 0xA0; }
+
+QString Trimmed(const QString &s)
+{
+    int b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString UnsignedToString(quint64 v) { return QString::number(v); }
+
+// Digits of a non-negative 64-bit value in a base (10 or 16, upper case).
+QString Digits(quint64 v, int base) { return QString::number(v, base).toUpper(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- integers
+
+qint64 StrToInt64(const QString &s)
+{
+    const QString message = QStringLiteral("'%1' is not a valid integer value").arg(s);
+    int i = 0;
+    const int n = s.size();
+    bool negative = false;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i >= n)
+        ConvertError(message);
+    quint64 magnitude = 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    for (; i < n; ++i) {
+        if (!IsAsciiDigit(s[i]))
+            ConvertError(message);
+        const quint64 d = s[i].unicode() - '0';
+        if (magnitude > (limit - d) / 10)
+            ConvertError(message);
+        magnitude = magnitude * 10 + d;
+    }
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+}
+
+qint32 StrToInt(const QString &s)
+{
+    const qint64 v = StrToInt64(s);
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    return qint32(v);
+}
+
+namespace {
+
+QString GroupDigits(const QString &digits, bool negative)
+{
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative)
+        out += u'-';
+    const int n = digits.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += ThousandSeparator;
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+QString GroupThousands(quint64 magnitude, bool negative) { return GroupDigits(UnsignedToString(magnitude), negative); }
+
+QString FormatIntegerTemplate(const QString &fmt, qint64 value, int bits)
+{
+    auto invalid = [&]() { ConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt)); };
+    constexpr int MaxWidth = 1024;
+    QString out;
+    const int n = fmt.size();
+    int nextArg = 0;
+    int i = 0;
+    while (i < n) {
+        const QChar c = fmt[i];
+        if (c != u'%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i >= n)
+            invalid();
+        if (fmt[i] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        auto readNumber = [&](int &number) {
+            number = 0;
+            bool any = false;
+            while (i < n && IsAsciiDigit(fmt[i])) {
+                number = number * 10 + (fmt[i].unicode() - '0');
+                if (number > MaxWidth)
+                    invalid();
+                any = true;
+                ++i;
+            }
+            return any;
+        };
+        int argIndex = -1;
+        const int start = i;
+        int number = 0;
+        if (readNumber(number) && i < n && fmt[i] == u':')
+            argIndex = number, ++i;
+        else
+            i = start;
+        bool left = false;
+        if (i < n && fmt[i] == u'-')
+            left = true, ++i;
+        int width = 0;
+        readNumber(width);
+        int precision = -1;
+        if (i < n && fmt[i] == u'.') {
+            ++i;
+            readNumber(precision);
+        }
+        if (i >= n)
+            invalid();
+        const QChar type = fmt[i].toLower();
+        ++i;
+        if (argIndex < 0)
+            argIndex = nextArg;
+        if (argIndex != 0)
+            invalid();  // only one argument
+        nextArg = argIndex + 1;
+
+        const quint64 mask = bits >= 64 ? ~quint64(0) : ((quint64(1) << bits) - 1);
+        const quint64 raw = quint64(value) & mask;
+        QString text;
+        bool negative = false;
+        if (type == u'd') {
+            negative = value < 0;
+            text = UnsignedToString(negative ? 0 - quint64(value) : quint64(value));
+        } else if (type == u'u') {
+            text = UnsignedToString(raw);
+        } else if (type == u'x') {
+            text = Digits(raw, 16);
+        } else {
+            invalid();
+        }
+        if (precision > text.size())
+            text = QString(precision - text.size(), u'0') + text;
+        if (negative)
+            text = u'-' + text;
+        if (width > text.size())
+            text = left ? text + QString(width - text.size(), u' ') : QString(width - text.size(), u' ') + text;
+        out += text;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- floats
+
+bool RoundToInt64(double v, qint64 &out)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double r = std::nearbyint(v);  // default rounding mode: ties to even
+    if (r < -9223372036854775808.0 || r >= 9223372036854775808.0)
+        return false;
+    out = qint64(r);
+    return true;
+}
+
+bool TruncToInt64(double v, qint64 &out)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double r = std::trunc(v);
+    if (r < -9223372036854775808.0 || r >= 9223372036854775808.0)
+        return false;
+    out = qint64(r);
+    return true;
+}
+
+namespace {
+
+// Significant digits (no trailing zeros) and the decimal exponent of the first digit.
+struct Decimal
+{
+    bool Negative = false;
+    QByteArray Digits;
+    int Exponent = 0;
+};
+
+Decimal ToDecimal(double v, int significant)
+{
+    Decimal d;
+    d.Negative = std::signbit(v) && v != 0.0;
+    const QByteArray e = QByteArray::number(std::fabs(v), 'e', significant - 1);  // d.ddde[+-]xx
+    const int ePos = e.indexOf('e');
+    for (int i = 0; i < ePos; ++i)
+        if (e[i] != '.')
+            d.Digits += e[i];
+    d.Exponent = e.mid(ePos + 1).toInt();
+    while (d.Digits.size() > 1 && d.Digits.endsWith('0'))
+        d.Digits.chop(1);
+    if (d.Digits == "0")
+        d.Exponent = 0, d.Negative = false;
+    return d;
+}
+
+}  // namespace
+
+QString FloatToStr(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    const Decimal d = ToDecimal(v, 15);
+    QString out;
+    if (d.Negative)
+        out += u'-';
+    const QString digits = QString::fromLatin1(d.Digits);
+    if (d.Digits == "0")
+        return QStringLiteral("0");
+    if (d.Exponent >= 15 || d.Exponent < -5) {
+        out += digits[0];
+        if (digits.size() > 1)
+            out += DecimalSeparator + digits.mid(1);
+        out += u'E';
+        out += QString::number(d.Exponent);
+        return out;
+    }
+    if (d.Exponent < 0) {
+        out += u'0';
+        out += DecimalSeparator;
+        out += QString(-d.Exponent - 1, u'0');
+        out += digits;
+        return out;
+    }
+    const int intDigits = d.Exponent + 1;
+    if (digits.size() <= intDigits) {
+        out += digits + QString(intDigits - digits.size(), u'0');
+    } else {
+        out += digits.left(intDigits);
+        out += DecimalSeparator;
+        out += digits.mid(intDigits);
+    }
+    return out;
+}
+
+namespace {
+
+// Checks the syntax of a decimal number text and gives it as plain ASCII with '.' as separator.
+bool NormaliseNumber(const QString &text, QByteArray &ascii)
+{
+    const QString s = Trimmed(text);
+    ascii.clear();
+    int i = 0;
+    const int n = s.size();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ascii += char(s[i++].unicode());
+    int mantissaDigits = 0;
+    while (i < n && IsAsciiDigit(s[i]))
+        ascii += char(s[i++].unicode()), ++mantissaDigits;
+    if (i < n && s[i] == DecimalSeparator) {
+        ascii += '.';
+        ++i;
+        while (i < n && IsAsciiDigit(s[i]))
+            ascii += char(s[i++].unicode()), ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ascii += 'e';
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ascii += char(s[i++].unicode());
+        int expDigits = 0;
+        while (i < n && IsAsciiDigit(s[i]))
+            ascii += char(s[i++].unicode()), ++expDigits;
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+}  // namespace
+
+double StrToFloat(const QString &s)
+{
+    const QString message = QStringLiteral("'%1' is not a valid floating point value").arg(s);
+    const QString t = Trimmed(s).toUpper();
+    if (t == QLatin1String("NAN"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (t == QLatin1String("INF") || t == QLatin1String("+INF"))
+        return std::numeric_limits<double>::infinity();
+    if (t == QLatin1String("-INF"))
+        return -std::numeric_limits<double>::infinity();
+    QByteArray ascii;
+    if (!NormaliseNumber(s, ascii))
+        ConvertError(message);
+    const char *b = ascii.constData();
+    if (*b == '+')
+        ++b;
+    double v = 0;
+    const auto r = std::from_chars(b, ascii.constData() + ascii.size(), v);
+    if (r.ec != std::errc() || r.ptr != ascii.constData() + ascii.size()) {
+        // from_chars reports underflow as out of range too: a tiny value is zero, an overflow an error
+        if (r.ec == std::errc::result_out_of_range) {
+            const int ePos = ascii.indexOf('e');
+            const long long exp10 = ePos < 0 ? 0 : ascii.mid(ePos + 1).toLongLong();
+            const QByteArray mantissa = ePos < 0 ? ascii : ascii.left(ePos);
+            long long magnitude = exp10;  // decimal exponent of the first significant digit, roughly
+            const int dot = mantissa.indexOf('.');
+            const QByteArray intPart = dot < 0 ? mantissa : mantissa.left(dot);
+            int significantInt = 0;
+            bool seen = false;
+            for (char ch : intPart)
+                if (ch >= '1' && ch <= '9')
+                    seen = true, ++significantInt;
+                else if (ch == '0' && seen)
+                    ++significantInt;
+            magnitude += significantInt;
+            if (magnitude <= 0)
+                return ascii.startsWith('-') ? -0.0 : 0.0;
+        }
+        ConvertError(message);
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- currency
+
+QString CurrToStr(qint64 raw)
+{
+    const bool negative = raw < 0;
+    const quint64 m = negative ? 0 - quint64(raw) : quint64(raw);
+    QString out;
+    if (negative)
+        out += u'-';
+    out += UnsignedToString(m / 10000);
+    quint64 frac = m % 10000;
+    if (frac) {
+        QString f = QString::number(frac).rightJustified(4, u'0');
+        while (f.endsWith(u'0'))
+            f.chop(1);
+        out += DecimalSeparator + f;
+    }
+    return out;
+}
+
+QString CurrToStrFixed(qint64 raw, int decimals)
+{
+    decimals = qBound(0, decimals, 4);
+    const bool negative = raw < 0;
+    quint64 m = negative ? 0 - quint64(raw) : quint64(raw);
+    quint64 div = 1;
+    for (int i = decimals; i < 4; ++i)
+        div *= 10;
+    m = (m + div / 2) / div;  // half away from zero
+    quint64 pow = 1;
+    for (int i = 0; i < decimals; ++i)
+        pow *= 10;
+    QString out;
+    if (negative && m != 0)
+        out += u'-';
+    out += UnsignedToString(m / pow);
+    if (decimals > 0)
+        out += DecimalSeparator + QString::number(m % pow).rightJustified(decimals, u'0');
+    return out;
+}
+
+qint64 StrToCurrRaw(const QString &s)
+{
+    const QString message = QStringLiteral("'%1' is not a valid floating point value").arg(s);
+    QByteArray ascii;
+    if (!NormaliseNumber(s, ascii))
+        ConvertError(message);
+    // exact decimal: digits × 10^(exp - fractionDigits), scaled by 10^4, rounded half to even
+    int i = 0;
+    bool negative = false;
+    if (ascii[i] == '+' || ascii[i] == '-')
+        negative = ascii[i++] == '-';
+    QByteArray digits;
+    int fracDigits = 0;
+    bool inFrac = false;
+    for (; i < ascii.size() && ascii[i] != 'e'; ++i) {
+        if (ascii[i] == '.') {
+            inFrac = true;
+            continue;
+        }
+        digits += ascii[i];
+        if (inFrac)
+            ++fracDigits;
+    }
+    long long exp10 = 0;
+    if (i < ascii.size()) {
+        bool ok = false;
+        exp10 = ascii.mid(i + 1).toLongLong(&ok);
+        if (!ok || exp10 > 1000 || exp10 < -1000)
+            ConvertError(message);
+    }
+    int start = 0;
+    while (start < digits.size() - 1 && digits[start] == '0')
+        ++start;
+    digits = digits.mid(start);
+    const long long shift = 4 + exp10 - fracDigits;  // value = digits × 10^shift (in ten-thousandths)
+    if (shift > 0) {
+        if (digits != "0")
+            digits += QByteArray(int(qMin<long long>(shift, 40)), '0');
+    }
+    QByteArray kept = digits, dropped;
+    if (shift < 0) {
+        const long long drop = -shift;
+        if (drop >= digits.size()) {
+            kept = "0";
+            dropped = QByteArray(int(qMin<long long>(drop - digits.size(), 40)), '0') + digits;
+        } else {
+            kept = digits.left(digits.size() - int(drop));
+            dropped = digits.right(int(drop));
+        }
+    }
+    if (kept.size() > 20)
+        ConvertError(message);
+    unsigned __int128 m = 0;
+    for (char c : kept)
+        m = m * 10 + unsigned(c - '0');
+    if (!dropped.isEmpty()) {
+        const char first = dropped[0];
+        const bool restZero = dropped.mid(1).count('0') == dropped.size() - 1;
+        if (first > '5' || (first == '5' && !restZero) || (first == '5' && restZero && (m & 1)))
+            m += 1;
+    }
+    const unsigned __int128 limit = negative ? (unsigned __int128)std::numeric_limits<qint64>::max() + 1 : (unsigned __int128)std::numeric_limits<qint64>::max();
+    if (m > limit)
+        ConvertError(message);
+    return negative ? qint64(0 - quint64(m)) : qint64(quint64(m));
+}
+
+// ---------------------------------------------------------------- float pictures
+
+namespace {
+
+struct PictureToken
+{
+    enum Kind { Literal, Digit, Point, Exp } kind;
+    QString text;      // literal text
+    QChar digit;       // '0' or '#'
+    bool expPlus = false;
+    int expDigits = 0;
+};
+
+struct Picture
+{
+    QList<PictureToken> tokens;
+    bool grouping = false;
+    bool scientific = false;
+};
+
+QStringList SplitSections(const QString &fmt)
+{
+    QStringList sections;
+    QString cur;
+    QChar quote;
+    for (QChar c : fmt) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            cur += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            cur += c;
+        } else if (c == u';') {
+            sections << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    sections << cur;
+    return sections;
+}
+
+Picture ParsePicture(const QString &section)
+{
+    Picture p;
+    bool seenPoint = false;
+    auto literal = [&](const QString &t) {
+        if (!p.tokens.isEmpty() && p.tokens.last().kind == PictureToken::Literal)
+            p.tokens.last().text += t;
+        else
+            p.tokens.append({PictureToken::Literal, t, QChar(), false, 0});
+    };
+    const int n = section.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = section[i];
+        if (c == u'\'' || c == u'"') {
+            int j = section.indexOf(c, i + 1);
+            if (j < 0)
+                j = n;
+            literal(section.mid(i + 1, j - i - 1));
+            i = j;
+        } else if (c == u'0' || c == u'#') {
+            p.tokens.append({PictureToken::Digit, QString(), c, false, 0});
+        } else if (c == u'.') {
+            if (!seenPoint && !p.scientific) {
+                p.tokens.append({PictureToken::Point, QString(), QChar(), false, 0});
+                seenPoint = true;
+            }
+        } else if (c == u',') {
+            if (!seenPoint)
+                p.grouping = true;
+        } else if ((c == u'E' || c == u'e') && i + 1 < n && (section[i + 1] == u'+' || section[i + 1] == u'-') && !p.scientific) {
+            PictureToken t{PictureToken::Exp, QString(c), QChar(), section[i + 1] == u'+', 0};
+            i += 2;
+            while (i < n && section[i] == u'0')
+                ++t.expDigits, ++i;
+            --i;
+            p.tokens.append(t);
+            p.scientific = true;
+        } else {
+            literal(QString(c));
+        }
+    }
+    return p;
+}
+
+QString RenderPicture(const Picture &p, double absValue, bool minus)
+{
+    int intPlaces = 0, minInt = 0, fracPlaces = 0, minFrac = 0;
+    bool afterPoint = false, seenZero = false;
+    for (const PictureToken &t : p.tokens) {
+        if (t.kind == PictureToken::Point)
+            afterPoint = true;
+        else if (t.kind == PictureToken::Exp)
+            break;
+        else if (t.kind == PictureToken::Digit) {
+            if (!afterPoint) {
+                ++intPlaces;
+                if (t.digit == u'0')
+                    seenZero = true;
+                if (seenZero)
+                    ++minInt;
+            } else {
+                ++fracPlaces;
+                if (t.digit == u'0')
+                    minFrac = fracPlaces;
+            }
+        }
+    }
+    QString intDigits, fracDigits, expText;
+    if (p.scientific) {
+        const int mantInt = qMax(1, intPlaces);
+        int exponent = 0;
+        double mant = absValue;
+        if (absValue != 0.0) {
+            exponent = int(std::floor(std::log10(absValue))) - (mantInt - 1);
+            mant = absValue / std::pow(10.0, exponent);
+        }
+        QString m = QString::number(mant, 'f', fracPlaces);
+        if (m.indexOf(u'.') >= 0 ? m.indexOf(u'.') > mantInt : m.size() > mantInt) {  // rounding carried
+            ++exponent;
+            m = QString::number(absValue / std::pow(10.0, exponent), 'f', fracPlaces);
+        }
+        const int dot = m.indexOf(u'.');
+        intDigits = dot >= 0 ? m.left(dot) : m;
+        fracDigits = dot >= 0 ? m.mid(dot + 1) : QString();
+        const PictureToken *e = nullptr;
+        for (const PictureToken &t : p.tokens)
+            if (t.kind == PictureToken::Exp)
+                e = &t;
+        QString digits = QString::number(std::abs(exponent)).rightJustified(e->expDigits, u'0');
+        expText = e->text + (exponent < 0 ? QStringLiteral("-") : (e->expPlus ? QStringLiteral("+") : QString())) + digits;
+    } else {
+        const QString f = QString::number(absValue, 'f', fracPlaces);
+        const int dot = f.indexOf(u'.');
+        intDigits = dot >= 0 ? f.left(dot) : f;
+        fracDigits = dot >= 0 ? f.mid(dot + 1) : QString();
+    }
+    while (fracDigits.size() > minFrac && fracDigits.endsWith(u'0'))
+        fracDigits.chop(1);
+    if (intDigits == QLatin1String("0") && minInt == 0)
+        intDigits.clear();
+    if (intDigits.size() < minInt)
+        intDigits = QString(minInt - intDigits.size(), u'0') + intDigits;
+    if (p.grouping && !intDigits.isEmpty())
+        intDigits = GroupDigits(intDigits, false);
+
+    QString out;
+    if (minus)
+        out += u'-';
+    // integer placeholders: the first takes every leading digit, the others one digit each from
+    // the right, so literals between them land among the digits
+    int intSeen = 0;
+    int fracSeen = 0;
+    afterPoint = false;
+    const QString intText = intDigits;
+    const int spread = p.grouping ? 0 : qMax(0, intPlaces - 1);
+    int intPos = 0;  // next unread position in intText
+    for (const PictureToken &t : p.tokens) {
+        switch (t.kind) {
+        case PictureToken::Literal:
+            out += t.text;
+            break;
+        case PictureToken::Digit:
+            if (!afterPoint) {
+                if (intSeen == 0) {
+                    const int lead = qMax(0, int(intText.size()) - spread);
+                    out += intText.left(lead);
+                    intPos = lead;
+                } else if (!p.grouping) {
+                    // one digit for each remaining placeholder, aligned right
+                    const int remainingPlaces = intPlaces - intSeen;
+                    const int remainingDigits = int(intText.size()) - intPos;
+                    if (remainingDigits >= remainingPlaces && intPos < intText.size())
+                        out += intText[intPos++];
+                }
+                ++intSeen;
+            } else {
+                if (fracSeen < fracDigits.size())
+                    out += fracDigits[fracSeen];
+                ++fracSeen;
+            }
+            break;
+        case PictureToken::Point:
+            afterPoint = true;
+            if (intSeen == 0 && intPlaces == 0 && !intText.isEmpty())
+                out += intText;
+            if (!fracDigits.isEmpty())
+                out += DecimalSeparator;
+            break;
+        case PictureToken::Exp:
+            out += expText;
+            break;
+        }
+    }
+    if (intPlaces == 0 && !afterPoint && !intText.isEmpty() && intText != QLatin1String("0"))
+        out += intText;  // a picture without digit placeholders still shows the number
+    return out;
+}
+
+}  // namespace
+
+QString FormatFloatPicture(const QString &fmt, double v)
+{
+    if (!std::isfinite(v))
+        return FloatToStr(v);
+    const QStringList sections = SplitSections(fmt);
+    const Picture positive = ParsePicture(sections.value(0));
+    // the value as the chosen section rounds it decides whether the zero section applies
+    auto roundsToZero = [&](const Picture &p) {
+        int frac = 0;
+        bool after = false;
+        for (const PictureToken &t : p.tokens) {
+            if (t.kind == PictureToken::Point)
+                after = true;
+            else if (t.kind == PictureToken::Digit && after)
+                ++frac;
+        }
+        return !p.scientific && QString::number(std::fabs(v), 'f', frac).count(u'0') + QString::number(std::fabs(v), 'f', frac).count(u'.') == QString::number(std::fabs(v), 'f', frac).size();
+    };
+    if (sections.size() >= 3 && !sections[2].isEmpty() && (v == 0.0 || roundsToZero(positive)))
+        return RenderPicture(ParsePicture(sections[2]), 0.0, false);
+    if (v < 0 && sections.size() >= 2 && !sections[1].isEmpty())
+        return RenderPicture(ParsePicture(sections[1]), -v, false);
+    const bool minus = v < 0 && !roundsToZero(positive);
+    return RenderPicture(positive, std::fabs(v), minus);
+}
+
+// ---------------------------------------------------------------- dates
+
+namespace {
+
+constexpr qint64 MSecsPerDay = 86400000;
+const qint64 JulianDay0 = QDate(1899, 12, 30).toJulianDay();
+
+const char16_t *const ShortMonthNames[12] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
+                                              u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
+const char16_t *const LongMonthNames[12] = {u"Январь", u"Февраль", u"Март", u"Апрель", u"Май", u"Июнь",
+                                             u"Июль", u"Август", u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
+const char16_t *const ShortDayNames[7] = {u"Вс", u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб"};
+const char16_t *const LongDayNames[7] = {u"воскресенье", u"понедельник", u"вторник", u"среда",
+                                          u"четверг", u"пятница", u"суббота"};
+
+bool ValidDateTime(TDateTime v) { return std::isfinite(v) && std::fabs(v) < 3.0e6; }
+
+QString Two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+}  // namespace
+
+DateParts DecodeDateTime(TDateTime v)
+{
+    DateParts p;
+    if (!ValidDateTime(v))
+        return p;
+    const qint64 ms = qint64(std::llround(v * double(MSecsPerDay)));
+    const qint64 days = ms / MSecsPerDay;  // toward zero
+    qint64 t = ms % MSecsPerDay;
+    if (t < 0)
+        t = -t;
+    const QDate d = QDate::fromJulianDay(JulianDay0 + days);
+    p.Year = d.year();
+    p.Month = d.month();
+    p.Day = d.day();
+    p.Hour = int(t / 3600000);
+    p.Minute = int(t / 60000 % 60);
+    p.Second = int(t / 1000 % 60);
+    p.MSec = int(t % 1000);
+    return p;
+}
+
+bool TryEncodeDate(int y, int m, int d, TDateTime &out)
+{
+    if (y < 1 || y > 9999)
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    out = double(date.toJulianDay() - JulianDay0);
+    return true;
+}
+
+bool TryEncodeTime(int h, int n, int s, int ms, TDateTime &out)
+{
+    if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
+        return false;
+    out = double(((qint64(h) * 60 + n) * 60 + s) * 1000 + ms) / double(MSecsPerDay);
+    return true;
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) { return date >= 0 ? date + time : date - time; }
+
+QString DefaultDateTimeText(TDateTime v, bool dateOnly, bool timeOnly)
+{
+    if (!ValidDateTime(v))
+        return FloatToStr(v);
+    const DateParts p = DecodeDateTime(v);
+    const QString time = Two(p.Hour) + TimeSeparator + Two(p.Minute) + TimeSeparator + Two(p.Second);
+    if (timeOnly)
+        return time;
+    QString date = Two(p.Day) + DateSeparator + Two(p.Month) + DateSeparator + QString::number(p.Year).rightJustified(4, u'0');
+    if (!dateOnly && (p.Hour || p.Minute || p.Second || p.MSec))
+        date += u' ' + time;
+    return date;
+}
+
+QString FormatDateTimePicture(const QString &fmt, TDateTime v)
+{
+    if (!ValidDateTime(v))
+        return FloatToStr(v);
+    const DateParts p = DecodeDateTime(v);
+    const QString lower = fmt.toLower();
+    const bool twelveHour = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p")) || lower.contains(QLatin1String("ampm"));
+    const int dow = QDate::fromJulianDay(JulianDay0 + qint64(std::trunc(v))).dayOfWeek() % 7;  // 0 = Sunday
+    QString out;
+    bool lastWasHour = false;
+    const int n = fmt.size();
+    int i = 0;
+    auto run = [&](QChar c) {
+        int j = i;
+        while (j < n && fmt[j].toLower() == c)
+            ++j;
+        const int count = j - i;
+        i = j;
+        return count;
+    };
+    auto hours = [&]() { return twelveHour ? (p.Hour % 12 == 0 ? 12 : p.Hour % 12) : p.Hour; };
+    while (i < n) {
+        const QChar c = fmt[i];
+        const QChar lc = c.toLower();
+        if (c == u'\'' || c == u'"') {
+            int j = fmt.indexOf(c, i + 1);
+            if (j < 0)
+                j = n;
+            out += fmt.mid(i + 1, j - i - 1);
+            i = j + 1;
+            continue;
+        }
+        if (lc == u'd') {
+            const int count = run(lc);
+            if (count == 1)
+                out += QString::number(p.Day);
+            else if (count == 2)
+                out += Two(p.Day);
+            else if (count == 3)
+                out += QString::fromUtf16(ShortDayNames[dow]);
+            else if (count == 4)
+                out += QString::fromUtf16(LongDayNames[dow]);
+            else
+                out += DefaultDateTimeText(v, true, false);
+            lastWasHour = false;
+        } else if (lc == u'm') {
+            const int count = run(lc);
+            if (lastWasHour)
+                out += count == 1 ? QString::number(p.Minute) : Two(p.Minute);
+            else if (count == 1)
+                out += QString::number(p.Month);
+            else if (count == 2)
+                out += Two(p.Month);
+            else if (count == 3)
+                out += QString::fromUtf16(ShortMonthNames[p.Month - 1]);
+            else
+                out += QString::fromUtf16(LongMonthNames[p.Month - 1]);
+            lastWasHour = false;
+        } else if (lc == u'y') {
+            const int count = run(lc);
+            out += count <= 2 ? Two(p.Year % 100) : QString::number(p.Year).rightJustified(4, u'0');
+            lastWasHour = false;
+        } else if (lc == u'h') {
+            const int count = run(lc);
+            out += count == 1 ? QString::number(hours()) : Two(hours());
+            lastWasHour = true;
+        } else if (lc == u'n') {
+            const int count = run(lc);
+            out += count == 1 ? QString::number(p.Minute) : Two(p.Minute);
+            lastWasHour = false;
+        } else if (lc == u's') {
+            const int count = run(lc);
+            out += count == 1 ? QString::number(p.Second) : Two(p.Second);
+            lastWasHour = false;
+        } else if (lc == u'z') {
+            const int count = run(lc);
+            out += count >= 3 ? QString::number(p.MSec).rightJustified(3, u'0') : QString::number(p.MSec);
+        } else if (lc == u't') {
+            const int count = run(lc);
+            out += Two(p.Hour) + TimeSeparator + Two(p.Minute);
+            if (count >= 2)
+                out += TimeSeparator + Two(p.Second);
+        } else if (lc == u'c') {
+            run(lc);
+            out += DefaultDateTimeText(v, false, false);
+        } else if (lc == u'a' && lower.mid(i, 5) == QLatin1String("am/pm")) {
+            out += p.Hour < 12 ? fmt.mid(i, 2) : fmt.mid(i + 3, 2);
+            i += 5;
+        } else if (lc == u'a' && lower.mid(i, 3) == QLatin1String("a/p")) {
+            out += p.Hour < 12 ? fmt.mid(i, 1) : fmt.mid(i + 2, 1);
+            i += 3;
+        } else if (lc == u'a' && lower.mid(i, 4) == QLatin1String("ampm")) {
+            out += p.Hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 4;
+        } else if (c == u'/') {
+            out += DateSeparator;
+            ++i;
+        } else if (c == u':') {
+            out += TimeSeparator;
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Numbers separated by one of the separators; false on anything else.
+bool SplitNumbers(QStringView s, QStringView separators, QList<int> &numbers, QList<int> &lengths)
+{
+    numbers.clear();
+    lengths.clear();
+    int i = 0;
+    const int n = s.size();
+    while (true) {
+        int v = 0, len = 0;
+        while (i < n && IsAsciiDigit(s[i])) {
+            if (len >= 9)
+                return false;
+            v = v * 10 + (s[i].unicode() - '0');
+            ++len, ++i;
+        }
+        if (len == 0)
+            return false;
+        numbers << v;
+        lengths << len;
+        if (i == n)
+            return true;
+        if (!separators.contains(s[i]))
+            return false;
+        ++i;
+        if (i == n)
+            return false;
+    }
+}
+
+bool TryParseDate(QStringView s, TDateTime &out)
+{
+    QList<int> num, len;
+    if (!SplitNumbers(s, u".-/", num, len) || num.size() < 2 || num.size() > 3)
+        return false;
+    int y, m, d;
+    if (num.size() == 3 && len[0] == 4) {  // year first (ISO)
+        y = num[0], m = num[1], d = num[2];
+    } else {
+        d = num[0], m = num[1];
+        if (num.size() == 3) {
+            y = num[2];
+            if (len[2] <= 2) {  // two-digit year: within fifty years of today
+                const int current = QDate::currentDate().year();
+                y += current / 100 * 100;
+                if (y < current - 50)
+                    y += 100;
+                else if (y > current + 50)
+                    y -= 100;
+            }
+        } else {
+            y = QDate::currentDate().year();
+        }
+    }
+    return TryEncodeDate(y, m, d, out);
+}
+
+bool TryParseTime(QStringView s, TDateTime &out)
+{
+    int msec = 0;
+    const int dot = s.indexOf(u'.');
+    if (dot >= 0) {
+        const QStringView frac = s.mid(dot + 1);
+        if (frac.isEmpty() || frac.size() > 3)
+            return false;
+        for (QChar c : frac)
+            if (!IsAsciiDigit(c))
+                return false;
+        msec = frac.toString().leftJustified(3, u'0').toInt();
+        s = s.left(dot);
+    }
+    QList<int> num, len;
+    if (!SplitNumbers(s, u":", num, len) || num.size() < 2 || num.size() > 3)
+        return false;
+    if (dot >= 0 && num.size() != 3)
+        return false;
+    return TryEncodeTime(num[0], num[1], num.size() == 3 ? num[2] : 0, msec, out);
+}
+
+}  // namespace
+
+TDateTime StrToDate(const QString &s)
+{
+    TDateTime v;
+    if (!TryParseDate(Trimmed(s), v))
+        ConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+    return v;
+}
+
+TDateTime StrToTime(const QString &s)
+{
+    TDateTime v;
+    if (!TryParseTime(Trimmed(s), v))
+        ConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
+    return v;
+}
+
+TDateTime StrToDateTime(const QString &s)
+{
+    const QString t = Trimmed(s);
+    TDateTime date = 0, time = 0;
+    int space = t.indexOf(u' ');
+    if (space < 0)
+        space = t.indexOf(u'T');
+    if (space < 0) {
+        if (TryParseDate(t, date))
+            return date;
+        if (TryParseTime(t, time))
+            return time;
+    } else {
+        QStringView timePart = QStringView(t).mid(space + 1).trimmed();
+        if (TryParseDate(QStringView(t).left(space), date) && TryParseTime(timePart, time))
+            return ComposeDateTime(date, time);
+    }
+    ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+}
+
+// ---------------------------------------------------------------- collation
+
+namespace {
+
+QLocale CollationLocale()
+{
+    const QLocale system = QLocale::system();
+    // the bare C locale would order by code units (ё after я): the suite's users are Russian
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return system;
+}
+
+struct Collators
+{
+    QCollator insensitive;
+    QCollator sensitive;
+    Collators() : insensitive(CollationLocale()), sensitive(CollationLocale())
+    {
+        insensitive.setCaseSensitivity(Qt::CaseInsensitive);
+        sensitive.setCaseSensitivity(Qt::CaseSensitive);
+    }
+};
+
+}  // namespace
+
+int CollateCompare(QStringView a, QStringView b, bool caseSensitive)
+{
+    // QCollator initialises itself lazily on first use: one pair per thread keeps that race-free
+    thread_local Collators collators;
+    return caseSensitive ? collators.sensitive.compare(a, b) : collators.insensitive.compare(a, b);
+}
+
+}  // namespace cells_detail
