@@ -16,13 +16,6 @@
 class QIODevice;
 class TbuBindVariables;
 
-// List errors: a bad index, an unknown item.
-class EListError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
 enum TbuBindType { btIn, btOut, btInOut };
 
 enum TbuBindCompareOperation { bcoEq, bcoGt, bcoLt, bcoGtEq, bcoLtEq, bcoNotEq, bcoLike, bcoNotLike };
