@@ -106,6 +106,18 @@ QWidget *mainWindow()
     return any;
 }
 
+// The window that owns a box asked from the component: the window of the first widget among
+// it and its parents; else the active window; else the main window; else none.
+QWidget *ownerWindow(QObject *component)
+{
+    for (QObject *o = component; o; o = o->parent())
+        if (o->isWidgetType())
+            return static_cast<QWidget *>(o)->window();
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return mainWindow();
+}
+
 TMessageBoxHandler &messageBoxHandler()
 {
     static TMessageBoxHandler handler;
@@ -234,7 +246,7 @@ int askUser(TMessageBoxRequest &request, const QIcon &customIcon)
     }
     const bool widgets = qobject_cast<QApplication *>(app) != nullptr;
     if (widgets)
-        request.OwnerWindow = MessageOwnerWindow(request.Component);
+        request.OwnerWindow = ownerWindow(request.Component);
     if (const TMessageBoxHandler &handler = messageBoxHandler())
         return handler(request);
     if (!widgets)
@@ -858,16 +870,6 @@ int ConfirmationDlgCheck(QObject *owner, const QString &message, bool &checked, 
 {
     return ShowMessageDlgCheck(owner, swCaptionConfirm, message, buttons, ptQuestion, swRepeatForAll, checked,
                                buttonCaptions);
-}
-
-QWidget *MessageOwnerWindow(QObject *component)
-{
-    for (QObject *o = component; o; o = o->parent())
-        if (o->isWidgetType())
-            return static_cast<QWidget *>(o)->window();
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    return mainWindow();
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)

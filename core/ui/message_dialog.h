@@ -172,13 +172,11 @@ int InformationDlgCheck(QObject *owner, const QString &message, bool &checked, T
 int ConfirmationDlgCheck(QObject *owner, const QString &message, bool &checked, TbvxMsgButtons buttons,
                          const TStringArray &buttonCaptions = {});
 
-// The window that owns a box asked from the component: the window of the first widget among
-// it and its parents; else the active window; else the main window; else none.
-QWidget *MessageOwnerWindow(QObject *component);
-
 using TMessageBoxHandler = std::function<int(TMessageBoxRequest &request)>;
-// Sets the process-wide handler (an empty one shows the real boxes again); returns the one
-// set before. The handler may set the request's CheckBoxChecked as the user's answer.
+// Sets the process-wide handler (an empty one shows the real boxes again); returns the one set
+// before. The handler sees each request with its OwnerWindow filled in: the window of the first
+// widget among the component and its parents, else the active window, else the main window.
+// It may set the request's CheckBoxChecked as the user's answer.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // Installs the user interface as the message sink of the lower layers (base/message_sink.h).
