@@ -1,0 +1,111 @@
+#include "base/message_sink.h"
+
+#include <QDebug>
+
+#include <atomic>
+
+QString swCaptionConfirm = QStringLiteral("Подтверждение");
+QString swCaptionWarning = QStringLiteral("Внимание");
+QString swCaptionInfo = QStringLiteral("Информация");
+QString swCaptionError = QStringLiteral("Ошибка");
+
+namespace {
+
+std::atomic<TMessageSink> g_sink{nullptr};
+
+int dialogButtonResult(TbvxMsgButton b)
+{
+    switch (b) {
+    case bvx_mbYes:
+        return mrYes;
+    case bvx_mbNo:
+        return mrNo;
+    case bvx_mbOK:
+        return mrOk;
+    case bvx_mbCancel:
+        return mrCancel;
+    case bvx_mbAbort:
+        return mrAbort;
+    case bvx_mbRetry:
+        return mrRetry;
+    case bvx_mbIgnore:
+        return mrIgnore;
+    }
+    return mrCancel;
+}
+
+} // namespace
+
+TMessageSink SetMessageSink(TMessageSink sink)
+{
+    return g_sink.exchange(sink);
+}
+
+TMessageSink MessageSink()
+{
+    return g_sink.load();
+}
+
+int RequestMessage(TMessageBoxRequest &request)
+{
+    if (TMessageSink sink = g_sink.load())
+        return sink(request);
+    return UnattendedAnswer(request);
+}
+
+int UnattendedAnswer(const TMessageBoxRequest &request)
+{
+    qWarning().noquote() << "message without a user:" << request.Caption << "-" << request.Text;
+    if (request.Kind == TMessageRequestKind::MessageBox) {
+        switch (request.ButtonSet()) {
+        case MB_OK:
+            return IDOK;
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDCANCEL;
+        }
+    }
+    // The message dialog closed by its close box: its cancel button, else its first button.
+    const TbvxMsgButtons &set = request.Buttons;
+    for (TbvxMsgButton b : {bvx_mbCancel, bvx_mbNo, bvx_mbAbort})
+        if (set.Contains(b))
+            return dialogButtonResult(b);
+    for (TbvxMsgButton b : {bvx_mbYes, bvx_mbNo, bvx_mbOK, bvx_mbCancel, bvx_mbAbort, bvx_mbRetry, bvx_mbIgnore})
+        if (set.Contains(b))
+            return dialogButtonResult(b);
+    return mrCancel;
+}
+
+int MsgBox(QObject *component, const QString &text, const QString &caption, int flags)
+{
+    TMessageBoxRequest request;
+    request.Kind = TMessageRequestKind::MessageBox;
+    request.Component = component;
+    request.Text = text;
+    request.Caption = caption;
+    request.Flags = flags;
+    return RequestMessage(request);
+}
+
+int MsgConfirm(QObject *component, const QString &text, int flags)
+{
+    return MsgBox(component, text, swCaptionConfirm, flags | MB_ICONQUESTION);
+}
+
+int MsgWarning(QObject *component, const QString &text, int flags)
+{
+    return MsgBox(component, text, swCaptionWarning, flags | MB_ICONWARNING);
+}
+
+int MsgInfo(QObject *component, const QString &text, int flags)
+{
+    return MsgBox(component, text, swCaptionInfo, flags | MB_ICONINFORMATION);
+}
+
+int MsgError(QObject *component, const QString &text, int flags)
+{
+    return MsgBox(component, text, swCaptionError, flags | MB_ICONERROR);
+}
