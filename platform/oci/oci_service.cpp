@@ -163,6 +163,10 @@ void TOciService::Connect(const TOciConnectParams &params)
 void TOciService::Disconnect()
 {
     m_autonomous.reset();
+    if (m_pending)
+        m_pending->m_prefetching = false;
+    m_pending = nullptr;
+    m_pendingCmds.clear();
     {
         std::lock_guard lock(m_breakMutex);
         m_socket = -1;
@@ -195,6 +199,10 @@ void TOciService::ensureConnected() const
 void TOciService::lost()
 {
     m_autonomous.reset();
+    if (m_pending)
+        m_pending->m_prefetching = false;
+    m_pending = nullptr;
+    m_pendingCmds.clear();
     {
         std::lock_guard lock(m_breakMutex);
         m_socket = -1;
@@ -313,30 +321,9 @@ void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *para
                 debug(QStringLiteral("HINT: bind param :%1 is not used").arg((*params)[i].Name));
 }
 
-std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool breakable)
+bool TOciService::send(std::vector<Cmd> &cmds)
 {
-    ensureConnected();
-    std::vector<Res> res(cmds.size());
-    if (!PQenterPipelineMode(m_conn))
-        throw OciErrorFromResult(nullptr, m_conn);
-    if (breakable) {
-        std::lock_guard lock(m_breakMutex);
-        m_inFlight = true;
-    }
-    struct InFlight {
-        TOciService *s;
-        bool on;
-        ~InFlight()
-        {
-            if (on) {
-                std::lock_guard lock(s->m_breakMutex);
-                s->m_inFlight = false;
-            }
-        }
-    } guard{this, breakable};
-
-    bool sendFailed = false;
-    for (size_t i = 0; i < cmds.size() && !sendFailed; ++i) {
+    for (size_t i = 0; i < cmds.size(); ++i) {
         Cmd &c = cmds[i];
         const int n = int(c.values.size());
         std::vector<const char *> vals(n);
@@ -362,19 +349,17 @@ std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool brea
                                      c.resultFormat);
             break;
         }
-        if (!ok) {
-            sendFailed = true;
-            break;
-        }
+        if (!ok)
+            return false;
         if ((c.sync || i + 1 == cmds.size()) && !PQpipelineSync(m_conn))
-            sendFailed = true;
+            return false;
     }
-    if (sendFailed) {
-        EOciError e = OciErrorFromResult(nullptr, m_conn);
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            lost();
-        throw e;
-    }
+    return true;
+}
+
+std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
+{
+    std::vector<Res> res(cmds.size());
     for (size_t i = 0; i < cmds.size(); ++i) {
         bool gotAny = false;
         int nulls = 0;
@@ -387,7 +372,7 @@ std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool brea
             }
             gotAny = true;
             const ExecStatusType st = PQresultStatus(r);
-            if (st == PGRES_PIPELINE_SYNC) { // should not come before its command's NULL
+            if (st == PGRES_PIPELINE_SYNC) {
                 PQclear(r);
                 break;
             }
@@ -424,6 +409,84 @@ std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool brea
     }
     PQexitPipelineMode(m_conn);
     return res;
+}
+
+namespace {
+struct InFlight {
+    std::mutex &m;
+    bool &flag;
+    bool on;
+    InFlight(std::mutex &mm, bool &f, bool o) : m(mm), flag(f), on(o)
+    {
+        if (on) {
+            std::lock_guard lock(m);
+            flag = true;
+        }
+    }
+    ~InFlight()
+    {
+        if (on) {
+            std::lock_guard lock(m);
+            flag = false;
+        }
+    }
+};
+} // namespace
+
+std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool breakable)
+{
+    collectPending();
+    ensureConnected();
+    if (!PQenterPipelineMode(m_conn))
+        throw OciErrorFromResult(nullptr, m_conn);
+    InFlight guard(m_breakMutex, m_inFlight, breakable);
+    if (!send(cmds)) {
+        EOciError e = OciErrorFromResult(nullptr, m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            lost();
+        throw e;
+    }
+    return read(cmds);
+}
+
+void TOciService::sendPending(TOciCursor *cursor, std::vector<Cmd> cmds)
+{
+    if (m_pending || !m_conn || !PQenterPipelineMode(m_conn))
+        return;
+    if (!send(cmds)) {
+        // Whatever went wrong shows when the answer is read.
+    }
+    m_pending = cursor;
+    m_pendingCmds = std::move(cmds);
+    cursor->m_prefetching = true;
+}
+
+void TOciService::collectPending()
+{
+    TOciCursor *c = m_pending;
+    if (!c)
+        return;
+    m_pending = nullptr;
+    c->m_prefetching = false;
+    std::vector<Cmd> cmds = std::move(m_pendingCmds);
+    m_pendingCmds.clear();
+    std::vector<Res> res;
+    try {
+        InFlight guard(m_breakMutex, m_inFlight, true);
+        res = read(cmds);
+    } catch (const EOciError &e) {
+        c->m_stashError = std::make_unique<EOciError>(e);
+        return;
+    }
+    const int bad = firstError(res);
+    if (bad >= 0) {
+        c->m_stashError = std::make_unique<EOciError>(OciErrorFromResult(res[bad].r, m_conn));
+        if (cmds.size() > 1)
+            undoStatement(false);
+        return;
+    }
+    c->m_stashBatch = res[m_pendingFetch].r;
+    res[m_pendingFetch].r = nullptr;
 }
 
 int TOciService::firstError(const std::vector<Res> &res) const
@@ -831,6 +894,7 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     cur->m_binary = std::all_of(cur->m_columns.begin(), cur->m_columns.end(),
                                 [](const TOciColumn &c) { return OciTypeHasBinary(c.Type); });
     cur->takeBatch(r);
+    cur->prefetch();
     return cur;
 }
 
@@ -1057,6 +1121,8 @@ TOciCursor::~TOciCursor()
     }
     if (m_batch)
         PQclear(m_batch);
+    if (m_stashBatch)
+        PQclear(m_stashBatch);
 }
 
 int TOciCursor::FieldIndex(const QString &name) const
@@ -1081,6 +1147,12 @@ void TOciCursor::takeBatch(PGresult *r)
 void TOciCursor::kill(const EOciError &reason)
 {
     m_dead = true;
+    if (m_prefetching && m_service && m_service->m_pending == this)
+        m_service->collectPending();
+    m_prefetching = false;
+    if (m_stashBatch)
+        PQclear(m_stashBatch);
+    m_stashBatch = nullptr;
     if (!m_deadReason)
         m_deadReason = std::make_unique<EOciError>(reason);
     if (m_service)
@@ -1094,6 +1166,12 @@ void TOciCursor::finish()
     TOciService *s = m_service;
     if (!s)
         return;
+    if (m_prefetching)
+        s->collectPending();
+    if (m_stashBatch)
+        PQclear(m_stashBatch);
+    m_stashBatch = nullptr;
+    m_stashError.reset();
     s->unregisterCursor(this);
     m_service = nullptr;
     if (m_dead || !s->m_conn)
@@ -1119,6 +1197,24 @@ void TOciCursor::Close()
     m_done = true;
 }
 
+void TOciCursor::prefetch()
+{
+    TOciService *s = m_service;
+    if (m_done || m_dead || !s || s->m_pending)
+        return;
+    std::vector<TOciService::Cmd> cmds;
+    const bool inTx = s->m_tx != TOciService::Tx::None;
+    if (inTx)
+        cmds.push_back(TOciService::simple(kSavepoint));
+    TOciService::Cmd f = TOciService::simple("FETCH " + QByteArray::number(m_fetchRows) + " FROM " + m_name);
+    f.resultFormat = m_binary ? 1 : 0;
+    s->m_pendingFetch = cmds.size();
+    cmds.push_back(std::move(f));
+    if (inTx)
+        cmds.push_back(TOciService::simple(kRelease));
+    s->sendPending(this, std::move(cmds));
+}
+
 int TOciCursor::Fetch()
 {
     if (m_dead) {
@@ -1134,6 +1230,21 @@ int TOciCursor::Fetch()
         return 0;
     }
     TOciService *s = m_service;
+    if (m_prefetching)
+        s->collectPending();
+    if (m_stashError) {
+        const EOciError e = *m_stashError;
+        m_stashError.reset();
+        kill(e);
+        throw e;
+    }
+    if (m_stashBatch) {
+        PGresult *r = m_stashBatch;
+        m_stashBatch = nullptr;
+        takeBatch(r);
+        prefetch();
+        return m_batchRows;
+    }
     std::vector<TOciService::Cmd> cmds;
     const bool inTx = s->m_tx != TOciService::Tx::None;
     if (inTx)
@@ -1162,6 +1273,7 @@ int TOciCursor::Fetch()
     PGresult *r = res[fi].r;
     res[fi].r = nullptr;
     takeBatch(r);
+    prefetch();
     return m_batchRows;
 }
 

@@ -95,6 +95,7 @@ private:
     void takeBatch(PGresult *result);
     void finish();
     void kill(const EOciError &reason);
+    void prefetch();
 
     TOciService *m_service;
     QByteArray m_name;
@@ -109,6 +110,11 @@ private:
     bool m_hold = true;      // WITH HOLD: survives a commit (selects FOR UPDATE do not)
     bool m_dead = false;
     std::unique_ptr<EOciError> m_deadReason;
+    // The next batch is asked for as soon as one arrives, so that the server makes it while
+    // the caller reads this one; its answer is collected by the next call on the connection.
+    bool m_prefetching = false;
+    PGresult *m_stashBatch = nullptr;
+    std::unique_ptr<EOciError> m_stashError;
 };
 
 // Result of an array execution that collects failing rows.
@@ -217,6 +223,11 @@ private:
     void bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *params, bool warnUnused);
     static void addValue(Cmd &cmd, const TOciValue &value, bool untypedNull = false);
     std::vector<Res> run(std::vector<Cmd> &cmds, bool breakable);
+    bool send(std::vector<Cmd> &cmds);
+    std::vector<Res> read(const std::vector<Cmd> &cmds);
+    // A cursor's batch asked for ahead: sent now, read by the next call on the connection.
+    void sendPending(TOciCursor *cursor, std::vector<Cmd> cmds);
+    void collectPending();
     // First failure of a run: the error and the index of the command.
     int firstError(const std::vector<Res> &res) const;
     [[noreturn]] void raise(const std::vector<Res> &res, int index);
@@ -251,6 +262,9 @@ private:
     QHash<QString, TOciRoutineKind> m_routines;
     QHash<Oid, Oid> m_domainBase; // domain oid -> base type oid (0: not a domain)
     std::unique_ptr<TOciService> m_autonomous;
+    TOciCursor *m_pending = nullptr;
+    std::vector<Cmd> m_pendingCmds;
+    size_t m_pendingFetch = 0;
 
     // Shared with the breaking threads.
     std::mutex m_breakMutex;
