@@ -126,9 +126,11 @@ void TOciService::Connect(const TOciConnectParams &params)
         throw e;
     }
     m_conn = c;
-    m_params = params;
     {
         std::lock_guard lock(m_breakMutex);
+        m_params = params;
+        m_sid = 0;
+        m_serial = 0;
         m_cancel = PQgetCancel(c);
         m_socket = PQsocket(c);
     }
@@ -146,6 +148,7 @@ void TOciService::Connect(const TOciConnectParams &params)
         if (bad >= 0)
             raise(res, bad);
         const PGresult *r = res[1].r;
+        std::lock_guard lock(m_breakMutex); // the force break reads the two ids
         if (PQntuples(r) == 1) {
             m_sid = std::atoi(PQgetvalue(r, 0, 0));
             m_sessionUser = QString::fromUtf8(PQgetvalue(r, 0, 1));
@@ -258,7 +261,10 @@ void TOciService::ChangePassword(const QString &oldPassword, const QString &newP
     }
     PQclear(r);
     PQfinish(side);
-    m_params.Password = newPassword;
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_params.Password = newPassword;
+    }
     if (m_autonomous)
         m_autonomous->m_params.Password = newPassword;
 }
@@ -891,8 +897,11 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
         PQclear(r);
         throw;
     }
-    cur->m_binary = std::all_of(cur->m_columns.begin(), cur->m_columns.end(),
-                                [](const TOciColumn &c) { return OciTypeHasBinary(c.Type); });
+    // timestamptz comes as UTC in binary but as session time in text: it stays text.
+    cur->m_binary = std::all_of(cur->m_columns.begin(), cur->m_columns.end(), [this](const TOciColumn &c) {
+        const Oid base = m_domainBase.value(c.TypeOid, 0);
+        return OciTypeHasBinary(c.Type) && c.TypeOid != 1184 && base != 1184;
+    });
     cur->takeBatch(r);
     cur->prefetch();
     return cur;

@@ -5,7 +5,7 @@
 //                 (PostgreSQL's own epoch, so binary cells need no arithmetic beyond a copy).
 // TOciValue       one typed value or a typed null. Texts are kept as UTF-8, numerics as their
 //                 exact decimal text, so that ids above 2^53 and money amounts lose nothing.
-//                 An empty text is null, as in Oracle; an empty byte string is not.
+//                 An empty text is null, as in Oracle; an empty (not null) byte string is not.
 // TOciParam(s)    a named bind parameter with its direction; out values are written back into
 //                 Value with the type that Value had (a typed null says which type to read).
 // TOciType        the small set of column types the layer reads; every other PostgreSQL type
@@ -54,7 +54,7 @@ public:
     static TOciValue FromNumeric(const QByteArray &decimalText);
     static TOciValue FromText(const QString &v);      // empty -> null
     static TOciValue FromUtf8(const QByteArray &v);   // empty -> null
-    static TOciValue FromBytes(const QByteArray &v);  // empty stays an empty value
+    static TOciValue FromBytes(const QByteArray &v);  // a null array is null, an empty one is not
     static TOciValue FromTimestamp(TOciTimestamp v);
     static TOciValue FromDateTime(const QDateTime &v); // invalid -> null
     static TOciValue FromBool(bool v);

@@ -5,6 +5,8 @@
 #include "testdb.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace bvxtest;
@@ -181,6 +183,50 @@ TEST_F(Oci, CursorBatchesAtTheirEdges)
         EXPECT_EQ(c->Fetch(), 0);
         EXPECT_FALSE(s->InTransaction()) << k.rows << "/" << k.fetch;
     }
+}
+
+TEST_F(Oci, BinaryBatchesReadLikeTheServersText)
+{
+    // One row a batch: the first batch comes as text, the later ones in binary.
+    auto c = s->Select(QStringLiteral(
+        "select n, n::text, t, t::text, t::pg_catalog.date, t::pg_catalog.date::text, t::time, t::time::text, "
+        "f, f::text, i2, i8, '01.02.2021 10:11:12'::date from (values "
+        "(0::numeric, timestamp '2000-01-01 00:00:00', 0::float8, 0::int2, 0::int8), "
+        "(-0.001, '1999-12-31 23:59:59.999999', -1.5e-300, -32768, -9223372036854775808), "
+        "(12345678901234567890.123456789, '1900-01-01 00:00:00', 1e300, 32767, 9223372036854775807), "
+        "(10000, '3000-01-01 23:59:59', 0.1, 1, 1), (0.0001, '1970-01-01 12:00:00.5', 'NaN', 2, 2), "
+        "(1e-20, '2024-02-29 01:02:03', '-Infinity', 3, 3), ('NaN', '2020-06-15 10:00:00', 3.0, 4, 4), "
+        "(99999999.99, '1815-06-18 00:00:00', 2.5, 5, 5), (-12.30, '2000-01-02 00:00:00', 7, 6, 6)"
+        ") v(n, t, f, i2, i8)"), nullptr, 1);
+    EXPECT_EQ(c->Column(12).Type, TOciType::Timestamp); // orafce's date is a domain over timestamp
+    int row = 0;
+    do {
+        ASSERT_EQ(c->RowCount(), 1);
+        const QByteArray where = "row " + QByteArray::number(row);
+        EXPECT_EQ(c->AsNumericText(0, 0), c->AsString(1, 0).toUtf8()) << where.constData();
+        for (int col : {2, 4, 6}) {
+            TOciTimestamp expected;
+            const QByteArray text = c->AsString(col + 1, 0).toUtf8();
+            ASSERT_TRUE(TOciTimestamp::FromIsoText(text.constData(), text.size(), expected)) << text.constData();
+            EXPECT_EQ(c->AsTimestamp(col, 0).usec, expected.usec) << where.constData() << " col " << col;
+        }
+        const double f = c->AsFloat(8, 0);
+        const QString ft = c->AsString(9, 0);
+        if (ft == QLatin1String("NaN"))
+            EXPECT_TRUE(std::isnan(f));
+        else
+            EXPECT_EQ(f, TOciValue::FromUtf8(ft.toUtf8()).AsFloat()) << where.constData();
+        EXPECT_EQ(c->AsTimestamp(12, 0).ToIsoText(), QByteArray("2021-02-01 10:11:12"));
+        ++row;
+    } while (c->Fetch() > 0);
+    EXPECT_EQ(row, 9);
+    auto ints = s->Select(QStringLiteral("select i2, i8 from (values ('-32768'::int2, '-9223372036854775808'::int8), "
+                                         "(32767::int2, 9223372036854775807::int8)) v(i2, i8)"), nullptr, 1);
+    EXPECT_EQ(ints->AsInt64(0, 0), -32768);
+    EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::min());
+    ASSERT_EQ(ints->Fetch(), 1);
+    EXPECT_EQ(ints->AsInt64(0, 0), 32767);
+    EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::max());
 }
 
 TEST_F(Oci, CursorSurvivesACommitWhileOtherStatementsRun)
@@ -440,6 +486,12 @@ TEST_F(Oci, ArrayBindsArePipelined)
     EXPECT_EQ(r.Rows, 3);
     ASSERT_EQ(r.Errors.size(), 1u);
     EXPECT_EQ(r.Errors[0].RowIndex(), 2);
+    // A block with one statement is pipelined the same way.
+    TOciParamArray d;
+    d.Names = QStringList{QStringLiteral(":ID")};
+    for (int i : {1, 2, 3})
+        d.Rows.push_back({TOciValue::FromInt32(i)});
+    EXPECT_EQ(s->ExecuteArray(QStringLiteral("begin delete from oci_t where id = :id; end;"), d).Rows, 3);
     s->Commit();
-    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "2003");
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "2000");
 }
