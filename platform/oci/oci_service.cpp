@@ -126,6 +126,12 @@ void TOciService::Connect(const TOciConnectParams &params)
         throw e;
     }
     m_conn = c;
+    // Server notices are debug texts of the session, not lines on stderr.
+    PQsetNoticeProcessor(
+        c, [](void *self, const char *message) {
+            static_cast<TOciService *>(self)->debug(QString::fromUtf8(message).trimmed());
+        },
+        this);
     {
         std::lock_guard lock(m_breakMutex);
         m_params = params;
@@ -315,11 +321,14 @@ void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
 void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *params, bool warnUnused)
 {
     cmd.sql = text.sql;
-    for (const QString &name : text.paramNames) {
+    for (int i = 0; i < text.paramNames.size(); ++i) {
+        const QString &name = text.paramNames[i];
         const TOciParam *p = params ? params->Find(name) : nullptr;
         if (!p)
             throw unbound(name);
         addValue(cmd, p->Value, p->Direction == TOciDirection::Out);
+        if (cmd.types.back() == 0 && m_textParams.contains((quint64(m_step) << 32) | quint64(i)))
+            cmd.types.back() = 25;
     }
     if (warnUnused && params)
         for (int i = 0; i < params->Count(); ++i)
@@ -700,8 +709,44 @@ void TOciService::setOut(TOciParams *params, const QString &name, const PGresult
     p->Value = cell.AsValueOf(p->Value.Type());
 }
 
+bool TOciService::learnTextParam(const EOciError &e)
+{
+    if (e.SqlState() != "42P18" || m_committedInRun || m_textParams.size() > 64)
+        return false;
+    const int dollar = e.Text().lastIndexOf(QLatin1Char('$'));
+    bool ok = false;
+    const int n = dollar < 0 ? 0 : e.Text().mid(dollar + 1).toInt(&ok);
+    if (!ok || n < 1)
+        return false;
+    const quint64 key = (quint64(m_step) << 32) | quint64(n - 1);
+    if (m_textParams.contains(key))
+        return false;
+    m_textParams.insert(key);
+    return true;
+}
+
+// Untyped text parameters let the server take the type the statement needs, as Oracle converts
+// strings; where nothing tells the type (":x" alone in a select list), they go again as text.
 qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter)
 {
+    m_textParams.clear();
+    for (;;) {
+        try {
+            const qint64 rows = runStepsOnce(steps, params, commitAfter);
+            m_textParams.clear();
+            return rows;
+        } catch (const EOciError &e) {
+            if (!learnTextParam(e)) {
+                m_textParams.clear();
+                throw;
+            }
+        }
+    }
+}
+
+qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter)
+{
+    m_committedInRun = false;
     qint64 total = 0;
     bool inSp = false, begunHere = false, any = false;
     int lastExec = -1;
@@ -717,10 +762,12 @@ qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *par
 
     for (int i = 0; i < int(steps.size()); ++i) {
         const TOciStep &st = steps[i];
+        m_step = i;
         if (st.kind == TOciStepKind::Null)
             continue;
         if (st.kind == TOciStepKind::Commit) {
             any = true;
+            m_committedInRun = true;
             if (m_tx != Tx::None) {
                 runHousekeeping(inSp ? kRelease + ";COMMIT" : QByteArray("COMMIT"));
                 afterCommit();
@@ -730,6 +777,7 @@ qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *par
         }
         if (st.kind == TOciStepKind::Rollback) {
             any = true;
+            m_committedInRun = true;
             Rollback();
             inSp = begunHere = false;
             continue;
@@ -847,6 +895,26 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
     if (plan.kind != TOciPlanKind::Select || plan.steps.size() != 1)
         throw OciLayerError(QStringLiteral("Select: wrong query type\n") + sql);
+    m_textParams.clear();
+    m_committedInRun = false;
+    m_step = 0;
+    for (;;) {
+        try {
+            auto c = selectOnce(plan, sql, params, fetchRows);
+            m_textParams.clear();
+            return c;
+        } catch (const EOciError &e) {
+            if (!learnTextParam(e)) {
+                m_textParams.clear();
+                throw;
+            }
+        }
+    }
+}
+
+std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const QString &sql,
+                                                    const TOciParams *params, int fetchRows)
+{
     const QByteArray name = "bvx_c" + QByteArray::number(++m_cursorCounter);
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;

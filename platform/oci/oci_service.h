@@ -21,6 +21,7 @@
 #include "oci/oci_value.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -241,6 +242,12 @@ private:
     TOciRoutineKind resolveRoutine(const QString &name);
     void resolveTypes(std::vector<TOciColumn> &cols);
     qint64 runSteps(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter);
+    qint64 runStepsOnce(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter);
+    std::unique_ptr<TOciCursor> selectOnce(const TOciPlan &plan, const QString &sql, const TOciParams *params,
+                                           int fetchRows);
+    // Learns from "could not determine data type of parameter $n" that the text parameter n
+    // of the current step must be sent as text; false when the error is another one.
+    bool learnTextParam(const EOciError &e);
     void setOut(TOciParams *params, const QString &name, const PGresult *r, int col);
     void debug(const QString &text) const
     {
@@ -262,6 +269,10 @@ private:
     QHash<QString, TOciRoutineKind> m_routines;
     QHash<Oid, Oid> m_domainBase; // domain oid -> base type oid (0: not a domain)
     std::unique_ptr<TOciService> m_autonomous;
+    // Text parameters that the server could not type as unknown (step << 32 | index).
+    QSet<quint64> m_textParams;
+    int m_step = 0;
+    bool m_committedInRun = false;
     TOciCursor *m_pending = nullptr;
     std::vector<Cmd> m_pendingCmds;
     size_t m_pendingFetch = 0;

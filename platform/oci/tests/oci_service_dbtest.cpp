@@ -120,7 +120,7 @@ TEST_F(Oci, BindsAreTypedAndTheEmptyStringIsNull)
     p.Add(QStringLiteral("t"), TOciValue::FromText(QStringLiteral("Абонент: 'x'")));
     p.Add(QStringLiteral("d"), TOciValue::FromTimestamp(TOciTimestamp::FromParts(2020, 12, 31, 23, 59, 59)));
     auto c = s->Select(QStringLiteral(
-        "select :id + 0, :ID::text, :n * 1, :e::text is null, ':id' || :t, :d, :d::pg_catalog.date -- :x\n from dual"), &p);
+        "select :id + 0, :ID::text, :n * 1, :e is null, ':id' || :t, :d, :d::pg_catalog.date -- :x\n from dual"), &p);
     ASSERT_EQ(c->RowCount(), 1);
     EXPECT_EQ(c->AsInt64(0, 0), 4611686018427387905LL);
     EXPECT_EQ(c->AsString(1, 0), QStringLiteral("4611686018427387905"));
@@ -129,6 +129,19 @@ TEST_F(Oci, BindsAreTypedAndTheEmptyStringIsNull)
     EXPECT_EQ(c->AsString(4, 0), QStringLiteral(":idАбонент: 'x'"));
     EXPECT_EQ(c->AsTimestamp(5, 0).ToIsoText(), QByteArray("2020-12-31 23:59:59"));
     EXPECT_EQ(c->AsTimestamp(6, 0).ToIsoText(), QByteArray("2020-12-31 00:00:00"));
+
+    // A text value where nothing gives its type travels as text.
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select :t a from dual"), &p), QStringLiteral("Абонент: 'x'"));
+    TOciParams q;
+    q.Add(QStringLiteral("x"), TOciValue::Null(TOciValueType::Int64), TOciDirection::Out);
+    q.Add(QStringLiteral("t"), TOciValue::FromText(QStringLiteral("abc")));
+    s->Execute(QStringLiteral("begin :x := length(:t || :t); end;"), &q);
+    EXPECT_EQ(q.Find(QStringLiteral("x"))->Value.AsInt64(), 6);
+    QStringList debug;
+    s->OnDebugMessage = [&](const QString &m) { debug << m; };
+    s->Execute(QStringLiteral("do $$ begin raise notice 'hello'; end $$"), &q);
+    EXPECT_TRUE(debug.contains(QStringLiteral("NOTICE:  hello"))) << qPrintable(debug.join('|'));
+    EXPECT_TRUE(debug.contains(QStringLiteral("HINT: bind param :x is not used"))) << qPrintable(debug.join('|'));
 
     // A name the statement needs and nobody gave.
     const EOciError e = errorOf([&] { s->Select(QStringLiteral("select :missing from dual"), &p); });
