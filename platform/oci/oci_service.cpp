@@ -795,7 +795,8 @@ qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams 
         Cmd main;
         bind(main, st.text, params, steps.size() == 1);
         cmds.push_back(std::move(main));
-        const bool releaseHere = i == lastExec && inSp;
+        // SELECT INTO may still fail on its row count: its savepoint is released after that.
+        const bool releaseHere = i == lastExec && inSp && !st.intoExactlyOne;
         if (releaseHere)
             cmds.push_back(simple(kRelease));
         std::vector<Res> res;
@@ -822,6 +823,19 @@ qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams 
         const char *rows = PQcmdTuples(const_cast<PGresult *>(r));
         if (rows && *rows)
             total += std::atoll(rows);
+        if (!st.intoBinds.isEmpty()) {
+            const int n = PQntuples(r);
+            if (st.intoExactlyOne && n != 1) {
+                EOciError e = n == 0 ? EOciError(TOciErrorKind::NoDataFound, 1403, "P0002", QStringLiteral("no data found"))
+                                     : EOciError(TOciErrorKind::TooManyRows, 1422, "P0003",
+                                                 QStringLiteral("exact fetch returns more than requested number of rows"));
+                if (inSp || begunHere)
+                    undoStatement(begunHere);
+                throw e;
+            }
+            for (int k = 0; k < st.intoBinds.size() && k < PQnfields(r); ++k)
+                setOut(params, st.intoBinds[k], r, k);
+        }
         if (st.kind == TOciStepKind::AssignBind) {
             setOut(params, st.target, r, 0);
         } else if (st.kind == TOciStepKind::Call && PQresultStatus(r) == PGRES_TUPLES_OK
@@ -975,7 +989,7 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     return cur;
 }
 
-TOciArrayResult TOciService::ExecuteArray(const QString &sql, const TOciParamArray &rows,
+TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &rows,
                                           bool collectErrors, bool autoCommit)
 {
     ensureConnected();
@@ -990,22 +1004,50 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, const TOciParamArr
         }
     if (!step || plan.autonomous || plan.kind == TOciPlanKind::Select)
         throw OciLayerError(QStringLiteral("array execution needs one statement or one call"));
-    for (TOciDirection d : rows.Directions)
-        if (d != TOciDirection::In)
-            throw OciLayerError(QStringLiteral("array execution takes input values only"));
-    if (rows.Rows.empty())
-        return result;
-    // Which value of a row feeds each $n.
-    std::vector<int> map;
-    for (const QString &n : step->text.paramNames) {
-        int k = -1;
-        for (int j = 0; j < rows.Names.size() && k < 0; ++j) {
+    auto indexOfName = [&rows](const QString &n) {
+        for (int j = 0; j < rows.Names.size(); ++j) {
             QString name = rows.Names[j];
             while (name.startsWith(QLatin1Char(':')))
                 name.remove(0, 1);
             if (name.compare(n, Qt::CaseInsensitive) == 0)
-                k = j;
+                return j;
         }
+        return -1;
+    };
+    // Values that come back (RETURNING ... INTO): where each column goes in a row.
+    std::vector<int> into;
+    for (const QString &n : step->intoBinds) {
+        const int j = indexOfName(n);
+        if (j < 0)
+            throw unbound(n);
+        into.push_back(j);
+    }
+    for (size_t j = 0; j < rows.Directions.size(); ++j)
+        if (rows.Directions[j] != TOciDirection::In
+            && std::find(into.begin(), into.end(), int(j)) == into.end())
+            throw OciLayerError(QStringLiteral("array execution returns values only through RETURNING INTO"));
+    if (rows.Rows.empty())
+        return result;
+    auto takeReturned = [&](const PGresult *r, int row) {
+        for (size_t k = 0; k < into.size(); ++k) {
+            auto &cells = rows.Rows[row];
+            if (into[k] >= int(cells.size()))
+                cells.resize(into[k] + 1);
+            TOciValue &v = cells[into[k]];
+            if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) < 1 || int(k) >= PQnfields(r)
+                || PQgetisnull(r, 0, int(k))) {
+                v = TOciValue::Null(v.Type());
+                continue;
+            }
+            const TOciCell cell{PQgetvalue(r, 0, int(k)), PQgetlength(r, 0, int(k)),
+                                OciTypeOfOid(PQftype(r, int(k))), PQfformat(r, int(k)) == 1};
+            v = cell.type == TOciType::Text && cell.len == 0 ? TOciValue::Null(v.Type()) : cell.AsValueOf(v.Type());
+        }
+    };
+    // Which value of a row feeds each $n.
+    std::vector<int> map;
+    for (const QString &n : step->text.paramNames) {
+        const int k = indexOfName(n);
         if (k < 0)
             throw unbound(n);
         map.push_back(k);
@@ -1093,8 +1135,10 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, const TOciParamArr
             m_tx = Tx::Write;
             if (bad < 0) {
                 for (size_t k = 0; k < res.size(); ++k)
-                    if (rowOf[k] >= 0)
+                    if (rowOf[k] >= 0) {
                         result.Rows += std::atoll(PQcmdTuples(res[k].r));
+                        takeReturned(res[k].r, rowOf[k]);
+                    }
                 r = end;
                 continue;
             }
@@ -1110,8 +1154,10 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, const TOciParamArr
                 throw e;
             }
             for (size_t k = 0; k < res.size(); ++k)
-                if (rowOf[k] >= 0 && rowOf[k] < failedRow)
+                if (rowOf[k] >= 0 && rowOf[k] < failedRow) {
                     result.Rows += std::atoll(PQcmdTuples(res[k].r));
+                    takeReturned(res[k].r, rowOf[k]);
+                }
             runHousekeeping(kRollbackTo + ";" + kRelease);
             result.Errors.push_back(e);
             r = size_t(failedRow) + 1;

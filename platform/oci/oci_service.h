@@ -175,8 +175,9 @@ public:
                                        int fetchRows = 1000);
     // One statement for many rows, sent pipelined. Stops at the first failing row (raised
     // with its RowIndex, nothing of the call kept) unless collectErrors, when each failing
-    // row is undone alone and reported in the result.
-    TOciArrayResult ExecuteArray(const QString &sql, const TOciParamArray &rows,
+    // row is undone alone and reported in the result. Values of "returning ... into :x" are
+    // written into each row's x (a typed null there says which type to read).
+    TOciArrayResult ExecuteArray(const QString &sql, TOciParamArray &rows,
                                  bool collectErrors = false, bool autoCommit = false);
     // A round trip to the server.
     void Ping();

@@ -212,6 +212,7 @@ private:
     void put(int from, int to, TOciSqlText &t, bool fromDual) const;
     TOciStep classify(int from, int to) const;
     TOciStep callStep(int from, int to, bool keywordGiven) const;
+    TOciStep sqlStep(int from, int to, bool fromDual) const;
     [[noreturn]] void unsupported(const QString &what) const
     {
         throw OciLayerError(QStringLiteral("Unsupported construct in an anonymous block: ") + what);
@@ -418,13 +419,7 @@ TOciStep Translator::classify(int from, int to) const
                                            "values", "do", "refresh", "listen", "unlisten"};
     for (const char *c : sqlWords) {
         if (w == c) {
-            if (w == "select")
-                for (int q = i; q < to; ++q)
-                    if (isWord(q, to, "into"))
-                        unsupported(QStringLiteral("SELECT INTO"));
-            st.kind = TOciStepKind::Sql;
-            put(i, to, st.text, false);
-            return st;
+            return sqlStep(i, to, false);
         }
     }
     if (w == "call")
@@ -520,11 +515,68 @@ TOciPlan Translator::Plan()
                 plan.locking = true;
         }
     }
-    TOciStep st;
-    st.kind = TOciStepKind::Sql;
-    put(i, last, st.text, fromDual);
+    TOciStep st = sqlStep(i, last, fromDual);
+    if (!st.intoBinds.isEmpty())
+        plan.kind = TOciPlanKind::Statement; // a select into binds is run, not opened
     plan.steps.push_back(std::move(st));
     return plan;
+}
+
+TOciStep Translator::sqlStep(int from, int to, bool fromDual) const
+{
+    TOciStep st;
+    st.kind = TOciStepKind::Sql;
+    const int i = nextSig(from, to);
+    const bool select = isWord(i, to, "select");
+    const bool dml = isWord(i, to, "insert") || isWord(i, to, "update") || isWord(i, to, "delete");
+    int intoAt = -1, intoEnd = -1;
+    if (select || dml) {
+        int depth = 0;
+        bool returning = false;
+        for (int k = i; k < to; ++k) {
+            if (isOp(k, to, "("))
+                ++depth;
+            else if (isOp(k, to, ")"))
+                --depth;
+            if (depth != 0)
+                continue;
+            if (select && (isWord(k, to, "from") || isWord(k, to, "union")))
+                break;
+            if (dml && isWord(k, to, "returning"))
+                returning = true;
+            if (isWord(k, to, "into") && (select || returning)) {
+                intoAt = k;
+                break;
+            }
+        }
+    }
+    if (intoAt < 0) {
+        put(i, to, st.text, fromDual);
+        return st;
+    }
+    // INTO :a, :b ... up to FROM (select) or the end (returning)
+    int k = nextSig(intoAt + 1, to);
+    for (;;) {
+        if (k >= to || m_tokens[k].kind != Tk::Bind)
+            unsupported(QStringLiteral("INTO without bind variables"));
+        st.intoBinds << QString::fromUtf8(text(m_tokens[k]).mid(1)).toLower();
+        const int n = nextSig(k + 1, to);
+        if (isOp(n, to, ",")) {
+            k = nextSig(n + 1, to);
+            continue;
+        }
+        intoEnd = n;
+        break;
+    }
+    if (dml && intoEnd < to)
+        unsupported(QStringLiteral("RETURNING INTO followed by more text"));
+    st.intoExactlyOne = select;
+    put(i, intoAt, st.text, fromDual);
+    if (intoEnd < to) {
+        st.text.sql += ' ';
+        put(intoEnd, to, st.text, fromDual);
+    }
+    return st;
 }
 
 } // namespace

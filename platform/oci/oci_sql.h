@@ -5,7 +5,9 @@
 // blocks of straight-line statements, seq.NEXTVAL, bare sysdate, "from dual". OciTranslate
 // maps binds to $n (one number per distinct name, names compared ignoring case; colons inside
 // literals, quoted names, comments, "::" casts and ":=" are left alone) and cuts a block into
-// steps that the service runs one after the other. A block construct that cannot run this way
+// steps that the service runs one after the other. "select ... into :a, :b from" and
+// "... returning x into :a" have their INTO list cut out; the service fills the binds from the
+// first row. A block construct that cannot run this way
 // raises "[BVX] Unsupported construct in an anonymous block: ...".
 
 #include <QByteArray>
@@ -39,6 +41,10 @@ struct TOciStep {
     TOciSqlText text;                 // Sql, Call, AssignBind, AssignVar
     QString target;                   // AssignBind: the bind that receives the value
     std::vector<TOciCallArg> callArgs;// Call: the arguments that are binds alone, in order
+    // Sql: the binds of "select ... into :a, :b from" and "... returning x, y into :a, :b",
+    // filled from the columns of the first row (the INTO list is cut from the text).
+    QStringList intoBinds;
+    bool intoExactlyOne = false;      // SELECT INTO: no row and two rows are errors
 };
 
 enum class TOciPlanKind { Select, Statement, Block, Commit, Rollback };

@@ -313,6 +313,24 @@ TEST_F(Oci, BlockForms)
     EXPECT_EQ(p.Find(QStringLiteral("x"))->Value.Type(), TOciValueType::Int64);
     EXPECT_EQ(p.Find(QStringLiteral("x"))->Value.AsInt64(), 30);
 
+    // SELECT INTO and RETURNING INTO, and their row-count errors.
+    TOciParams into;
+    into.Add(QStringLiteral("1"), TOciValue::Null(TOciValueType::Int64), TOciDirection::Out);
+    into.Add(QStringLiteral("2"), TOciValue::Null(TOciValueType::Text), TOciDirection::Out);
+    into.Add(QStringLiteral("3"), TOciValue::FromInt32(2));
+    s->Execute(QStringLiteral("begin select g * 10, 'row' || g into :1, :2 from generate_series(1, 3) g where g = :3; end;"), &into);
+    EXPECT_EQ(into.Find(QStringLiteral("1"))->Value.AsInt64(), 20);
+    EXPECT_EQ(into.Find(QStringLiteral("2"))->Value.AsString(), QStringLiteral("row2"));
+    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("begin select g into :1 from generate_series(1, 3) g where g >= :3; end;"), &into); }).OraCode(),
+              1422);
+    const EOciError none = errorOf([&] {
+        s->Execute(QStringLiteral("begin insert into oci_log values ('gone'); select g into :1 from generate_series(1, 3) g where g > 5; end;"), &into);
+    });
+    EXPECT_EQ(none.Kind(), TOciErrorKind::NoDataFound);
+    s->Execute(QStringLiteral("insert into oci_log values ('ret') returning upper(m) into :2"), &into);
+    EXPECT_EQ(into.Find(QStringLiteral("2"))->Value.AsString(), QStringLiteral("RET"));
+    s->Rollback();
+
     // The connection's own fixed texts.
     s->Execute(QStringLiteral("begin null; end;"));
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_pkg.answer a from dual")), QStringLiteral("42"));
@@ -499,6 +517,19 @@ TEST_F(Oci, ArrayBindsArePipelined)
     EXPECT_EQ(r.Rows, 3);
     ASSERT_EQ(r.Errors.size(), 1u);
     EXPECT_EQ(r.Errors[0].RowIndex(), 2);
+    // New keys read back row by row.
+    exec(admin.get(), "create table oci_keyed (id bigserial primary key, name text)");
+    TOciParamArray k;
+    k.Names = QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    k.Directions = {TOciDirection::In, TOciDirection::Out};
+    for (const char *n : {"a", "b", "c"})
+        k.Rows.push_back({TOciValue::FromText(QString::fromLatin1(n)), TOciValue::Null(TOciValueType::Int64)});
+    s->ExecuteArray(QStringLiteral("insert into oci_keyed (name) values (:1) returning id into :2"), k);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(k.Rows[i][1].Type(), TOciValueType::Int64);
+        EXPECT_EQ(k.Rows[i][1].AsInt64(), i + 1);
+    }
+
     // A block with one statement is pipelined the same way.
     TOciParamArray d;
     d.Names = QStringList{QStringLiteral(":ID")};

@@ -90,6 +90,21 @@ TEST(OciBlocks, StraightLineBlocksBecomeSteps)
     EXPECT_EQ(a.steps.size(), 2u);
 }
 
+TEST(OciBlocks, IntoBindsAreCutFromTheText)
+{
+    const TOciPlan s = OciTranslate(QStringLiteral("begin select a, (select b from u) into :1, :2 from t where id = :3; end;"));
+    ASSERT_EQ(s.steps.size(), 1u);
+    EXPECT_EQ(s.steps[0].text.sql, QByteArray("select a, (select b from u)  from t where id = $1"));
+    EXPECT_EQ(s.steps[0].intoBinds, (QStringList{"1", "2"}));
+    EXPECT_TRUE(s.steps[0].intoExactlyOne);
+    const TOciPlan r = OciTranslate(QStringLiteral("insert into T (A, B) values (:1, :2) returning ID into :3"));
+    EXPECT_EQ(r.kind, TOciPlanKind::Statement);
+    EXPECT_EQ(r.steps[0].text.sql, QByteArray("insert into T (A, B) values ($1, $2) returning ID "));
+    EXPECT_EQ(r.steps[0].intoBinds, (QStringList{"3"}));
+    EXPECT_FALSE(r.steps[0].intoExactlyOne);
+    EXPECT_EQ(OciTranslate(QStringLiteral("select 1 into :x from dual")).kind, TOciPlanKind::Statement);
+}
+
 TEST(OciBlocks, WhatCannotRunIsRefusedByName)
 {
     struct Case {
@@ -100,7 +115,7 @@ TEST(OciBlocks, WhatCannotRunIsRefusedByName)
         {"begin for r in (select 1 from dual) loop null; end loop; end;", "FOR"},
         {"declare x number; begin null; end;", "DECLARE"},
         {"begin x := 1; end;", "local variable"},
-        {"begin select 1 into :x from dual; end;", "SELECT INTO"},
+        {"begin select 1 into x from dual; end;", "INTO without bind variables"},
         {"begin null; exception when others then null; end;", "EXCEPTION"},
         {"begin null;", "without END"},
         {"begin begin null; end; end;", "BEGIN"},
