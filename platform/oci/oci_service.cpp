@@ -689,6 +689,157 @@ void TOciService::resolveTypes(std::vector<TOciColumn> &cols)
             c.Type = OciTypeOfOid(m_domainBase.value(c.TypeOid));
 }
 
+// ---- describing ----
+
+namespace {
+
+// The elements of a PostgreSQL array text such as {a,"b c"}.
+QStringList arrayItems(const char *text)
+{
+    QStringList out;
+    QString t = QString::fromUtf8(text);
+    if (t.size() < 2 || t[0] != QLatin1Char('{'))
+        return out;
+    t = t.mid(1, t.size() - 2);
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\\') && i + 1 < t.size()) {
+            cur += t[++i];
+        } else if (c == QLatin1Char(',') && !quoted) {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!t.isEmpty())
+        out << cur;
+    return out;
+}
+
+} // namespace
+
+TOciDescription TOciService::Describe(const QString &name)
+{
+    TOciDescription d;
+    QStringList parts = name.trimmed().split(QLatin1Char('.'));
+    for (QString &p : parts)
+        p = p.trimmed().toLower();
+    if (parts.size() == 3)
+        parts.removeFirst();
+    for (const QString &p : parts)
+        if (!OciIsIdentifier(p, false))
+            return d;
+    if (parts.isEmpty() || parts.size() > 2)
+        return d;
+
+    auto query = [this](const QByteArray &sql, const QStringList &args) {
+        Cmd c;
+        c.sql = sql;
+        for (const QString &a : args)
+            addValue(c, TOciValue::FromText(a));
+        std::vector<Cmd> cmds{c};
+        std::vector<Res> res = run(cmds, true);
+        const int bad = firstError(res);
+        if (bad >= 0)
+            raise(res, bad);
+        return std::move(res[0]);
+    };
+    // A table or view.
+    const QByteArray relWhere = parts.size() == 2
+        ? QByteArray("n.nspname = $1 and c.relname = $2")
+        : QByteArray("c.relname = $1 and pg_table_is_visible(c.oid)");
+    Res rel = query("select c.oid, c.relkind, n.nspname, c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                    "where c.relkind in ('r', 'v', 'm', 'p', 'f') and " + relWhere, parts);
+    if (PQntuples(rel.r) == 1) {
+        const char kind = PQgetvalue(rel.r, 0, 1)[0];
+        d.Kind = kind == 'v' || kind == 'm' ? TOciObjectKind::View : TOciObjectKind::Table;
+        d.Schema = QString::fromUtf8(PQgetvalue(rel.r, 0, 2));
+        d.Name = QString::fromUtf8(PQgetvalue(rel.r, 0, 3));
+        Res cols = query("select a.attname, a.atttypid, a.atttypmod, a.attnotnull, coalesce(t.typbasetype, 0) "
+                         "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+                         "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped order by a.attnum",
+                         {QString::fromLatin1(PQgetvalue(rel.r, 0, 0))});
+        for (int i = 0; i < PQntuples(cols.r); ++i) {
+            TOciColumn c;
+            c.Name = QString::fromUtf8(PQgetvalue(cols.r, i, 0));
+            c.TypeOid = Oid(std::strtoul(PQgetvalue(cols.r, i, 1), nullptr, 10));
+            c.TypeMod = std::atoi(PQgetvalue(cols.r, i, 2));
+            c.Type = OciTypeOfOid(c.TypeOid);
+            if (c.Type == TOciType::Other)
+                c.Type = OciTypeOfOid(Oid(std::strtoul(PQgetvalue(cols.r, i, 4), nullptr, 10)));
+            d.Columns.push_back(c);
+            d.Nullable.push_back(PQgetvalue(cols.r, i, 3)[0] != 't');
+        }
+        return d;
+    }
+    // Routines of that name, or every routine of a schema (a package).
+    QByteArray procWhere;
+    QStringList procArgs = parts;
+    if (parts.size() == 2) {
+        procWhere = "n.nspname = $1 and p.proname = $2";
+    } else {
+        procWhere = "p.proname = $1 and pg_function_is_visible(p.oid)";
+    }
+    const QByteArray procSql =
+        "select p.proname, p.prokind, p.prorettype, p.pronargs, p.pronargdefaults, "
+        "coalesce(p.proallargtypes::oid[], p.proargtypes::oid[])::text, p.proargmodes::text, "
+        "p.proargnames::text, n.nspname from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+        "where p.prokind in ('f', 'p') and ";
+    Res procs = query(procSql + procWhere + " order by p.proname, p.oid", procArgs);
+    bool package = false;
+    if (PQntuples(procs.r) == 0 && parts.size() == 1) {
+        Res ns = query("select 1 from pg_namespace where nspname = $1", parts);
+        if (PQntuples(ns.r) == 1) {
+            package = true;
+            procs = query(procSql + "n.nspname = $1 order by p.proname, p.oid", parts);
+            d.Kind = TOciObjectKind::Package;
+            d.Schema = d.Name = parts[0];
+        }
+    }
+    for (int i = 0; i < PQntuples(procs.r); ++i) {
+        TOciRoutine r;
+        r.Name = QString::fromUtf8(PQgetvalue(procs.r, i, 0));
+        r.Kind = PQgetvalue(procs.r, i, 1)[0] == 'p' ? TOciRoutineKind::Procedure : TOciRoutineKind::Function;
+        r.ReturnType = r.Kind == TOciRoutineKind::Function ? Oid(std::strtoul(PQgetvalue(procs.r, i, 2), nullptr, 10)) : 0;
+        const int defaults = std::atoi(PQgetvalue(procs.r, i, 4));
+        const QStringList types = arrayItems(PQgetvalue(procs.r, i, 5));
+        const QStringList modes = arrayItems(PQgetvalue(procs.r, i, 6));
+        const QStringList names = arrayItems(PQgetvalue(procs.r, i, 7));
+        int inputs = 0;
+        for (int k = 0; k < types.size(); ++k) {
+            const QString m = k < modes.size() ? modes[k] : QStringLiteral("i");
+            if (m == QLatin1String("t"))
+                continue; // columns of RETURNS TABLE are the result, not arguments
+            TOciArgument a;
+            a.Name = k < names.size() ? names[k] : QString();
+            a.TypeOid = Oid(types[k].toUInt());
+            a.Type = OciTypeOfOid(a.TypeOid);
+            a.Direction = m == QLatin1String("o") ? TOciDirection::Out
+                        : m == QLatin1String("b") ? TOciDirection::InOut : TOciDirection::In;
+            if (a.Direction != TOciDirection::Out)
+                ++inputs;
+            r.Arguments.push_back(a);
+        }
+        // The last "defaults" input arguments have defaults.
+        int seen = 0;
+        for (TOciArgument &a : r.Arguments)
+            if (a.Direction != TOciDirection::Out)
+                a.HasDefault = ++seen > inputs - defaults;
+        if (!package) {
+            d.Schema = QString::fromUtf8(PQgetvalue(procs.r, i, 8));
+            d.Name = r.Name;
+            d.Kind = r.Kind == TOciRoutineKind::Procedure ? TOciObjectKind::Procedure : TOciObjectKind::Function;
+        }
+        d.Routines.push_back(std::move(r));
+    }
+    return d;
+}
+
 // ---- statements ----
 
 void TOciService::setOut(TOciParams *params, const QString &name, const PGresult *r, int col)

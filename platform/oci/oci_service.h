@@ -51,6 +51,35 @@ struct TOciColumn {
     int Scale() const;
 };
 
+// What a name is in the connected database (the describe handle of the layer).
+enum class TOciObjectKind { None, Table, View, Procedure, Function, Package };
+
+struct TOciArgument {
+    QString Name; // lower case; empty for an unnamed argument
+    Oid TypeOid = 0;
+    TOciType Type = TOciType::Other;
+    TOciDirection Direction = TOciDirection::In;
+    bool HasDefault = false;
+};
+
+struct TOciRoutine {
+    QString Name; // lower case, without schema
+    TOciRoutineKind Kind = TOciRoutineKind::None;
+    Oid ReturnType = 0; // 0 for a procedure
+    std::vector<TOciArgument> Arguments; // in order, OUT ones included
+};
+
+struct TOciDescription {
+    TOciObjectKind Kind = TOciObjectKind::None;
+    QString Schema;
+    QString Name; // the object's own name; for a package, the schema
+    // Table or view: its columns in order, each with its nullability.
+    std::vector<TOciColumn> Columns;
+    std::vector<bool> Nullable;
+    // Procedure or function: its overloads; package: every routine of its schema.
+    std::vector<TOciRoutine> Routines;
+};
+
 class TOciService;
 
 class TOciCursor
@@ -181,6 +210,12 @@ public:
                                  bool collectErrors = false, bool autoCommit = false);
     // A round trip to the server.
     void Ping();
+
+    // Describes a name as Oracle's describe does: "name" is a table, view, routine or package
+    // (schema) reached through the search path; "pkg.name" a routine or relation of schema pkg;
+    // "owner.pkg.name" the same, the owner left out. Unquoted names are compared in lower case;
+    // a name that is no identifier chain is described as nothing.
+    TOciDescription Describe(const QString &name);
 
     // Soft break: cancels the running call. Returns false when no call was running.
     bool Break();

@@ -351,6 +351,45 @@ TEST_F(Oci, BlockForms)
     EXPECT_EQ(scalar(admin.get(), "select string_agg(m, ',' order by m) from oci_log"), "one,side");
 }
 
+TEST_F(Oci, DescribeTablesRoutinesAndPackages)
+{
+    exec(admin.get(), "drop schema if exists oci_desc cascade; create schema oci_desc;"
+                      "create table oci_desc.t (id bigint not null, name varchar(30), d date, amount numeric(12,2));"
+                      "create view oci_desc.v as select id, name from oci_desc.t;"
+                      "create procedure oci_desc.p(a int, inout b text, out c numeric, d int default 1) language plpgsql as $$ begin end $$;"
+                      "create function oci_desc.f(x int) returns text language sql as 'select x::text';"
+                      "create function oci_desc.f(x text, y text) returns text language sql as 'select x || y';");
+    const TOciDescription t = s->Describe(QStringLiteral("OCI_DESC.T"));
+    ASSERT_EQ(t.Kind, TOciObjectKind::Table);
+    ASSERT_EQ(t.Columns.size(), 4u);
+    EXPECT_EQ(t.Columns[0].Type, TOciType::Int64);
+    EXPECT_FALSE(t.Nullable[0]);
+    EXPECT_TRUE(t.Nullable[1]);
+    EXPECT_EQ(t.Columns[1].Size(), 30);
+    EXPECT_EQ(t.Columns[2].Type, TOciType::Timestamp); // orafce's date
+    EXPECT_EQ(t.Columns[3].Scale(), 2);
+    EXPECT_EQ(s->Describe(QStringLiteral("oci_desc.v")).Kind, TOciObjectKind::View);
+    EXPECT_EQ(s->Describe(QStringLiteral("oci_t")).Kind, TOciObjectKind::Table); // through the search path
+
+    const TOciDescription p = s->Describe(QStringLiteral("owner.oci_desc.p"));
+    ASSERT_EQ(p.Kind, TOciObjectKind::Procedure);
+    ASSERT_EQ(p.Routines.size(), 1u);
+    const auto &args = p.Routines[0].Arguments;
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[1].Name, QStringLiteral("b"));
+    EXPECT_EQ(args[1].Direction, TOciDirection::InOut);
+    EXPECT_EQ(args[2].Direction, TOciDirection::Out);
+    EXPECT_FALSE(args[0].HasDefault);
+    EXPECT_TRUE(args[3].HasDefault);
+    EXPECT_EQ(s->Describe(QStringLiteral("oci_desc.f")).Routines.size(), 2u); // overloads
+
+    const TOciDescription pkg = s->Describe(QStringLiteral("oci_desc"));
+    EXPECT_EQ(pkg.Kind, TOciObjectKind::Package);
+    EXPECT_EQ(pkg.Routines.size(), 3u);
+    for (const char *missing : {"oci_desc.nothing", "no_such_thing", "a;b", "oci_desc.t.x.y"})
+        EXPECT_EQ(s->Describe(QString::fromLatin1(missing)).Kind, TOciObjectKind::None) << missing;
+}
+
 TEST_F(Oci, Sequences)
 {
     exec(admin.get(), "drop sequence if exists oci_seq; create sequence oci_seq start 7");
