@@ -450,6 +450,16 @@ TEST_F(Oci, ServerErrorsMapToOracleCodes)
     EXPECT_EQ(app.Text(), QStringLiteral("Нет такого клиента"));
     EXPECT_TRUE(app.Message().startsWith(QStringLiteral("ORA-20123: Нет такого клиента")));
 
+    // Raised inside a routine: the routine's line follows as the stack, our raising helper does not.
+    exec(admin.get(), "create or replace function public.oci_check(v int) returns int language plpgsql as "
+                      "$$ begin if v < 0 then perform raise_application_error(-20001, 'Отрицательное значение'); end if; return v; end $$");
+    TOciParams v;
+    v.Add(QStringLiteral("v"), TOciValue::FromInt32(-1));
+    const EOciError nested = errorOf([&] { s->Select(QStringLiteral("select oci_check(:v) from dual"), &v); });
+    EXPECT_EQ(nested.OraCode(), 20001);
+    EXPECT_TRUE(nested.Message().contains(QLatin1String("\nORA-06512: at PL/pgSQL function oci_check"))) << qPrintable(nested.Message());
+    EXPECT_FALSE(nested.Message().contains(QLatin1String("raise_application_error(")));
+
     // A row locked by another session.
     exec(admin.get(), "insert into oci_t values (1, 'x')");
     exec(admin.get(), "begin");
