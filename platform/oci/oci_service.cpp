@@ -1049,6 +1049,9 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
             m_autonomous->Commit();
         return rows;
     }
+    // A select run as a statement opens no transaction, as in Oracle.
+    if (plan.kind == TOciPlanKind::Select && m_tx == Tx::None)
+        return runSteps(plan.steps, params, true);
     return runSteps(plan.steps, params, autoCommit || m_autoCommit);
 }
 
@@ -1123,6 +1126,8 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
         c.TypeOid = PQftype(r, i);
         c.Type = OciTypeOfOid(c.TypeOid);
         c.TypeMod = PQfmod(r, i);
+        c.TableOid = PQftable(r, i) == InvalidOid ? 0 : PQftable(r, i);
+        c.TableColumn = PQftablecol(r, i);
     }
     try {
         resolveTypes(cur->m_columns);

@@ -45,6 +45,10 @@ struct TOciColumn {
     Oid TypeOid = 0; // the column's own type (a domain's oid for domain columns)
     TOciType Type = TOciType::Other;
     int TypeMod = -1;
+    // The table and column number a select column comes from (0 when it is an expression);
+    // Describe of that table tells whether it may be null.
+    Oid TableOid = 0;
+    int TableColumn = 0;
     // Characters of varchar(n)/char(n), precision of numeric(p,s), bytes of fixed types, else 0.
     int Size() const;
     // Scale of numeric(p,s), else 0.

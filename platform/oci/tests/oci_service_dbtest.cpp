@@ -169,6 +169,8 @@ TEST_F(Oci, CursorBatchesAtTheirEdges)
         EXPECT_EQ(c->Column(6).Type, TOciType::Other);
         EXPECT_EQ(c->Column(4).Size(), 20);
         EXPECT_EQ(c->Column(1).Scale(), 2);
+        EXPECT_NE(c->Column(0).TableOid, 0u);
+        EXPECT_EQ(c->Column(7).TableColumn, 8);
         int seen = 0;
         bool first = true;
         do {
@@ -262,7 +264,8 @@ TEST_F(Oci, CursorSurvivesACommitWhileOtherStatementsRun)
 
 TEST_F(Oci, ImplicitTransactionSeenFromAnotherSession)
 {
-    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(s->Execute(QStringLiteral("select 1 from generate_series(1, 3)")), 3);
+    EXPECT_FALSE(s->InTransaction()); // a select needs none
     EXPECT_EQ(s->Execute(QStringLiteral("insert into oci_t values (1, 'a'), (2, 'b')")), 2);
     EXPECT_TRUE(s->InTransaction());
     EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "0");
