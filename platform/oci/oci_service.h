@@ -10,7 +10,9 @@
 // TOciCursor is an open select: rows come in batches of the fetch count through a WITH HOLD
 // cursor, so that other statements, commits included, may run while it is open. A select
 // begun outside a transaction opens a read-only one that the layer ends itself when its last
-// cursor is done.
+// cursor is done. While the caller reads a batch, the next one is already asked for, so that
+// the server works meanwhile; its answer is taken by the next call on the connection. A select
+// FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
 //
 // Threads: a service and its cursors are used by one thread at a time. Break() and
 // ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel

@@ -4,6 +4,7 @@
 #include "oci/oci_service.h"
 #include "testdb.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -496,11 +497,15 @@ TEST_F(Oci, SoftBreakCancelsAndKeepsTheTransaction)
 {
     s->Execute(QStringLiteral("insert into oci_t values (1, 'before')"));
     const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
     std::thread breaker([&] {
+        // Until a call is running to be broken.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        s->Break();
+        while (!done && !s->Break())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     const EOciError e = errorOf([&] { s->Execute(QStringLiteral("select pg_sleep(10)")); });
+    done = true;
     breaker.join();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(e.Kind(), TOciErrorKind::Canceled);
@@ -519,11 +524,15 @@ TEST_F(Oci, BreakDuringAFetchCutsTheCursor)
     auto c = s->Select(QStringLiteral("select g, case when g > 20 then pg_sleep(0.5) end from generate_series(1, 100) g"),
                        nullptr, 20);
     ASSERT_EQ(c->RowCount(), 20);
+    std::atomic<bool> done{false};
     std::thread breaker([&] {
+        // Until a call is running to be broken.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        s->Break();
+        while (!done && !s->Break())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     const EOciError e = errorOf([&] { c->Fetch(); });
+    done = true;
     breaker.join();
     EXPECT_EQ(e.Kind(), TOciErrorKind::Canceled);
     EXPECT_FALSE(c->IsAllRows());
