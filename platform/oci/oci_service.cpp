@@ -171,7 +171,7 @@ void TOciService::Connect(const TOciConnectParams &params)
 
 void TOciService::Disconnect()
 {
-    m_autonomous.reset();
+    setAutonomous(nullptr);
     if (m_pending)
         m_pending->m_prefetching = false;
     m_pending = nullptr;
@@ -207,7 +207,7 @@ void TOciService::ensureConnected() const
 
 void TOciService::lost()
 {
-    m_autonomous.reset();
+    setAutonomous(nullptr);
     if (m_pending)
         m_pending->m_prefetching = false;
     m_pending = nullptr;
@@ -1040,9 +1040,10 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
     if (plan.autonomous) {
         // Its own transaction on a side session, committed there whatever the block says.
         if (!m_autonomous || !m_autonomous->Connected()) {
-            m_autonomous = std::make_unique<TOciService>();
-            m_autonomous->OnDebugMessage = OnDebugMessage;
-            m_autonomous->Connect(m_params);
+            auto side = std::make_shared<TOciService>();
+            side->OnDebugMessage = OnDebugMessage;
+            side->Connect(m_params);
+            setAutonomous(std::move(side));
         }
         const qint64 rows = m_autonomous->runSteps(plan.steps, params, false);
         if (m_autonomous->InTransaction())
@@ -1342,14 +1343,34 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
 
 // ---- breaking ----
 
+void TOciService::setAutonomous(std::shared_ptr<TOciService> side)
+{
+    std::shared_ptr<TOciService> old;
+    {
+        std::lock_guard lock(m_breakMutex);
+        old = std::move(m_autonomous);
+        m_autonomous = std::move(side);
+    }
+    // The old side session ends outside the lock: a break may be waiting for it.
+}
+
 bool TOciService::Break()
 {
-    std::lock_guard lock(m_breakMutex);
-    if (!m_inFlight || !m_cancel)
-        return false;
-    ++m_breakCount;
-    char err[256];
-    return PQcancel(m_cancel, err, sizeof err) == 1;
+    std::shared_ptr<TOciService> side;
+    {
+        std::lock_guard lock(m_breakMutex);
+        if (m_inFlight && m_cancel) {
+            ++m_breakCount;
+            char err[256];
+            return PQcancel(m_cancel, err, sizeof err) == 1;
+        }
+        side = m_autonomous; // an autonomous block runs on the side session
+    }
+    if (side && side->Break()) {
+        ++m_breakCount;
+        return true;
+    }
+    return false;
 }
 
 void TOciService::ForceBreak()
@@ -1357,15 +1378,21 @@ void TOciService::ForceBreak()
     TOciConnectParams params;
     int pid = 0;
     qint64 serial = 0;
+    std::shared_ptr<TOciService> sideService;
     {
         std::lock_guard lock(m_breakMutex);
         ++m_breakCount;
-        if (m_socket < 0)
-            return;
+        sideService = m_autonomous;
         params = m_params;
         pid = m_sid;
         serial = m_serial;
+        if (m_socket < 0)
+            pid = 0;
     }
+    if (sideService)
+        sideService->ForceBreak();
+    if (pid == 0)
+        return;
     // The server side: end the session by its pid and start time, never another one.
     PGconn *side = openConnection(params);
     if (side && PQstatus(side) == CONNECTION_OK) {

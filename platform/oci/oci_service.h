@@ -297,6 +297,7 @@ private:
             OnDebugMessage(text);
     }
     static PGconn *openConnection(const TOciConnectParams &params);
+    void setAutonomous(std::shared_ptr<TOciService> side);
 
     PGconn *m_conn = nullptr;
     TOciConnectParams m_params;
@@ -310,7 +311,7 @@ private:
     std::vector<TOciCursor *> m_cursors;
     QHash<QString, TOciRoutineKind> m_routines;
     QHash<Oid, Oid> m_domainBase; // domain oid -> base type oid (0: not a domain)
-    std::unique_ptr<TOciService> m_autonomous;
+    std::shared_ptr<TOciService> m_autonomous; // replaced under m_breakMutex; breaks hold a copy
     // Text parameters that the server could not type as unknown (step << 32 | index).
     QSet<quint64> m_textParams;
     int m_step = 0;

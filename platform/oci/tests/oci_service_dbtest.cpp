@@ -513,6 +513,28 @@ TEST_F(Oci, SoftBreakCancelsAndKeepsTheTransaction)
     EXPECT_LT(secs, 5.0);
     s->Commit();
     EXPECT_EQ(scalar(admin.get(), "select name from oci_t where id = 1"), "before");
+    // An autonomous block is broken on its side session.
+    std::atomic<bool> sideDone{false};
+    std::thread sideBreaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!sideDone && !s->Break())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const EOciError side = errorOf([&] {
+        s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin perform_nothing_yet := 1; end;"));
+    });
+    EXPECT_EQ(side.Kind(), TOciErrorKind::Layer); // no local variables, even here
+    TOciParams x;
+    x.Add(QStringLiteral("x"), TOciValue::Null(TOciValueType::Text), TOciDirection::Out);
+    const EOciError sideCancel = errorOf([&] {
+        s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin insert into oci_t values (9, 'side'); "
+                                  "select pg_sleep(10) into :x; end;"), &x);
+    });
+    sideDone = true;
+    sideBreaker.join();
+    EXPECT_EQ(sideCancel.Kind(), TOciErrorKind::Canceled) << qPrintable(sideCancel.Message());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t where id = 9"), "0");
+
     // Nothing running: the break does nothing and the next call runs normally.
     EXPECT_FALSE(s->Break());
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select 5 from dual")), QStringLiteral("5"));
