@@ -1246,9 +1246,11 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
     };
     const bool begun = m_tx == Tx::None;
     bool prepared = false;
+    bool cleaned = false;
     auto cleanup = [&](bool undo) {
-        if (!m_conn)
+        if (!m_conn || cleaned)
             return;
+        cleaned = true; // undoing twice would roll back more than this call
         if (undo)
             undoStatement(begun);
         if (prepared) {
@@ -1261,6 +1263,7 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
     try {
         size_t r = 0;
         bool first = true;
+        int prepIndex = -1;
         while (r < rows.Rows.size()) {
             std::vector<Cmd> cmds;
             std::vector<int> rowOf; // command index -> row, -1 for housekeeping
@@ -1273,8 +1276,8 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                     push(simple("BEGIN"), -1);
                 if (!collectErrors)
                     push(simple(kSavepoint), -1);
+                prepIndex = int(cmds.size());
                 push(prep, -1);
-                prepared = true;
                 first = false;
             }
             const size_t end = std::min(rows.Rows.size(), r + kArrayChunk);
@@ -1288,6 +1291,10 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                 }
             }
             std::vector<Res> res = run(cmds, true);
+            if (prepIndex >= 0) {
+                prepared = res[prepIndex].ok(); // only a statement that exists is deallocated
+                prepIndex = -1;
+            }
             const int bad = firstError(res);
             m_tx = Tx::Write;
             if (bad < 0) {
@@ -1331,9 +1338,8 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
             cleanup(true);
             throw e;
         }
-    } catch (const EOciError &e) {
-        if (e.RowIndex() < 0)
-            cleanup(true);
+    } catch (const EOciError &) {
+        cleanup(true);
         throw;
     }
     if (autoCommit || m_autoCommit)
@@ -1486,13 +1492,21 @@ void TOciCursor::finish()
     const bool lastReader = s->m_tx == TOciService::Tx::Read
                             && std::none_of(s->m_cursors.begin(), s->m_cursors.end(),
                                             [](TOciCursor *c) { return c->m_txBound; });
-    if (lastReader) {
-        s->runHousekeeping("CLOSE " + m_name + ";COMMIT");
-        s->afterCommit();
-    } else if (s->m_tx == TOciService::Tx::Write) {
-        s->runHousekeeping(kSavepoint + ";CLOSE " + m_name + ";" + kRelease);
-    } else {
-        s->runHousekeeping("CLOSE " + m_name);
+    const bool write = s->m_tx == TOciService::Tx::Write;
+    try {
+        if (lastReader) {
+            s->runHousekeeping("CLOSE " + m_name + ";COMMIT");
+            s->afterCommit();
+        } else if (write) {
+            s->runHousekeeping(kSavepoint + ";CLOSE " + m_name + ";" + kRelease);
+        } else {
+            s->runHousekeeping("CLOSE " + m_name);
+        }
+    } catch (const EOciError &e) {
+        // The rows are all here; a cursor that cannot be closed must not spoil the transaction.
+        s->debug(QStringLiteral("closing cursor %1: %2").arg(QString::fromLatin1(m_name), e.Message()));
+        if (s->m_conn && PQtransactionStatus(s->m_conn) == PQTRANS_INERROR)
+            s->undoStatement(lastReader || !write);
     }
 }
 

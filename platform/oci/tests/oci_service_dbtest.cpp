@@ -595,6 +595,12 @@ TEST_F(Oci, ArrayBindsArePipelined)
     EXPECT_EQ(e.Kind(), TOciErrorKind::UniqueViolation);
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_t where id > 3000")), QStringLiteral("0"));
 
+    // A statement that does not even parse leaves the open transaction's earlier work alone.
+    s->Execute(QStringLiteral("insert into oci_t values (4000, 'earlier')"));
+    EXPECT_THROW(s->ExecuteArray(QStringLiteral("insert into oci_t valuez (:id, :name)"), b), EOciError);
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select name from oci_t where id = 4000")), QStringLiteral("earlier"));
+    s->Execute(QStringLiteral("delete from oci_t where id = 4000"));
+
     // Collect the failing rows and keep the others.
     const TOciArrayResult r = s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), b, true);
     EXPECT_EQ(r.Rows, 3);
