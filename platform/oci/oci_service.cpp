@@ -1,0 +1,1635 @@
+#include "oci/oci_service.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QByteArray kSavepoint = "SAVEPOINT bvx_sp";
+const QByteArray kRollbackTo = "ROLLBACK TO SAVEPOINT bvx_sp";
+const QByteArray kRelease = "RELEASE SAVEPOINT bvx_sp";
+constexpr int kArrayChunk = 512;
+
+QByteArray floatParam(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QByteArray(buf, int(r.ptr - buf));
+}
+
+EOciError unbound(const QString &name)
+{
+    return EOciError(TOciErrorKind::InvalidParameters, 1008, QByteArray(),
+                     QStringLiteral("not all variables bound (:%1)").arg(name));
+}
+
+} // namespace
+
+// ---- TOciColumn ----
+
+int TOciColumn::Size() const
+{
+    switch (Type) {
+    case TOciType::Text: return TypeMod > 4 ? TypeMod - 4 : 0;
+    case TOciType::Numeric: return TypeMod > 4 ? ((TypeMod - 4) >> 16) & 0xffff : 0;
+    case TOciType::Int16: return 2;
+    case TOciType::Int32: case TOciType::Float4: case TOciType::Date: return 4;
+    case TOciType::Int64: case TOciType::Float8: case TOciType::Timestamp: case TOciType::Time: return 8;
+    case TOciType::Bool: return 1;
+    default: return 0;
+    }
+}
+
+int TOciColumn::Scale() const
+{
+    return Type == TOciType::Numeric && TypeMod > 4 ? (TypeMod - 4) & 0xffff : 0;
+}
+
+// ---- TOciService: connection ----
+
+TOciService::TOciService() = default;
+
+TOciService::~TOciService()
+{
+    Disconnect();
+}
+
+PGconn *TOciService::openConnection(const TOciConnectParams &p)
+{
+    QByteArray host = p.Host.toUtf8();
+    QByteArray port = p.Port > 0 ? QByteArray::number(p.Port) : QByteArray();
+    if (!host.startsWith('/') && !host.startsWith('[') && host.count(':') == 1) {
+        port = host.mid(host.indexOf(':') + 1);
+        host = host.left(host.indexOf(':'));
+    } else if (host.startsWith('[') && host.contains("]:")) {
+        port = host.mid(host.indexOf("]:") + 2);
+        host = host.mid(1, host.indexOf("]:") - 1);
+    }
+    const QByteArray db = p.Database.toUtf8(), user = p.User.toUtf8(), pw = p.Password.toUtf8(),
+                     app = p.ApplicationName.toUtf8(), timeout = QByteArray::number(p.ConnectTimeout);
+    std::vector<const char *> keys, values;
+    std::vector<QByteArray> store;
+    store.reserve(16);
+    auto add = [&](const char *k, const QByteArray &v) {
+        if (!v.isEmpty()) {
+            store.push_back(v);
+            keys.push_back(k);
+            values.push_back(store.back().constData());
+        }
+    };
+    static const QByteArray options =
+        "-c search_path=brovix,\\ oracle,\\ pg_catalog,\\ public -c DateStyle=ISO,\\ DMY "
+        "-c standard_conforming_strings=on";
+    add("host", host);
+    add("port", port);
+    add("dbname", db);
+    add("user", user);
+    add("password", pw);
+    add("application_name", app);
+    add("client_encoding", "UTF8");
+    add("options", options);
+    add("connect_timeout", timeout);
+    add("keepalives_idle", "60");
+    add("keepalives_interval", "10");
+    add("keepalives_count", "3");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+static EOciError connectError(PGconn *c)
+{
+    const QString msg = c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("out of memory");
+    if ((c && PQconnectionNeedsPassword(c)) || msg.contains(QLatin1String("password authentication failed"))
+        || msg.contains(QLatin1String("no password supplied")))
+        return EOciError(TOciErrorKind::InvalidLogin, 1017, "28P01",
+                         QStringLiteral("invalid username/password; logon denied"), msg);
+    return EOciError(TOciErrorKind::LostConnection, 12541, "08001",
+                     QStringLiteral("cannot connect to the database"), msg);
+}
+
+void TOciService::Connect(const TOciConnectParams &params)
+{
+    Disconnect();
+    PGconn *c = openConnection(params);
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        EOciError e = connectError(c);
+        PQfinish(c);
+        throw e;
+    }
+    m_conn = c;
+    // Server notices are debug texts of the session, not lines on stderr.
+    PQsetNoticeProcessor(
+        c, [](void *self, const char *message) {
+            static_cast<TOciService *>(self)->debug(QString::fromUtf8(message).trimmed());
+        },
+        this);
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_params = params;
+        m_sid = 0;
+        m_serial = 0;
+        m_cancel = PQgetCancel(c);
+        m_socket = PQsocket(c);
+    }
+    m_tx = Tx::None;
+    m_routines.clear();
+    m_domainBase.clear();
+    try {
+        std::vector<Cmd> cmds;
+        cmds.push_back(simple("call brovix.bvx_create_temp_tables()"));
+        cmds.push_back(simple("select pg_backend_pid(), session_user, current_schema(), "
+                              "(extract(epoch from backend_start) * 1000000)::int8 "
+                              "from pg_stat_activity where pid = pg_backend_pid()"));
+        std::vector<Res> res = run(cmds, false);
+        const int bad = firstError(res);
+        if (bad >= 0)
+            raise(res, bad);
+        const PGresult *r = res[1].r;
+        std::lock_guard lock(m_breakMutex); // the force break reads the two ids
+        if (PQntuples(r) == 1) {
+            m_sid = std::atoi(PQgetvalue(r, 0, 0));
+            m_sessionUser = QString::fromUtf8(PQgetvalue(r, 0, 1));
+            m_sessionSchema = QString::fromUtf8(PQgetvalue(r, 0, 2));
+            m_serial = std::atoll(PQgetvalue(r, 0, 3));
+        } else {
+            m_sid = PQbackendPID(c);
+        }
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void TOciService::Disconnect()
+{
+    setAutonomous(nullptr);
+    if (m_pending)
+        m_pending->m_prefetching = false;
+    m_pending = nullptr;
+    m_pendingCmds.clear();
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_socket = -1;
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_tx = Tx::None;
+    const EOciError reason = OciLayerError(QStringLiteral("the cursor's connection was closed"));
+    for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
+        c->kill(reason);
+    m_cursors.clear();
+}
+
+bool TOciService::Connected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void TOciService::ensureConnected() const
+{
+    if (!m_conn)
+        throw EOciError(TOciErrorKind::LostConnection, 3114, QByteArray(),
+                        QStringLiteral("not connected to the database"));
+}
+
+void TOciService::lost()
+{
+    setAutonomous(nullptr);
+    if (m_pending)
+        m_pending->m_prefetching = false;
+    m_pending = nullptr;
+    m_pendingCmds.clear();
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_socket = -1;
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    m_tx = Tx::None;
+    const EOciError reason = OciLostConnectionError(QStringLiteral("the connection was lost"));
+    for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
+        c->kill(reason);
+    m_cursors.clear();
+}
+
+void TOciService::ChangePassword(const QString &oldPassword, const QString &newPassword)
+{
+    ensureConnected();
+    TOciConnectParams p = m_params;
+    p.Password = oldPassword;
+    PGconn *side = openConnection(p);
+    if (!side || PQstatus(side) != CONNECTION_OK) {
+        EOciError e = connectError(side);
+        PQfinish(side);
+        throw e;
+    }
+    const QByteArray user = QByteArray(PQuser(side));
+    QByteArray verifier;
+    if (OnMakePasswordVerifier) {
+        verifier = OnMakePasswordVerifier(user, newPassword.toUtf8());
+    } else {
+        char *v = PQencryptPasswordConn(side, newPassword.toUtf8().constData(), user.constData(),
+                                        "scram-sha-256");
+        if (v) {
+            verifier = v;
+            PQfreemem(v);
+        }
+    }
+    if (verifier.isEmpty()) {
+        PQfinish(side);
+        throw OciLayerError(QStringLiteral("ChangePassword: no password verifier"));
+    }
+    char *lit = PQescapeLiteral(side, verifier.constData(), verifier.size());
+    const QByteArray sql = QByteArray("ALTER ROLE CURRENT_USER PASSWORD ") + (lit ? lit : "''");
+    PQfreemem(lit);
+    PGresult *r = PQexec(side, sql.constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        EOciError e = OciErrorFromResult(r, side);
+        PQclear(r);
+        PQfinish(side);
+        throw e;
+    }
+    PQclear(r);
+    PQfinish(side);
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_params.Password = newPassword;
+    }
+    if (m_autonomous)
+        m_autonomous->m_params.Password = newPassword;
+}
+
+// ---- running commands ----
+
+void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
+{
+    Oid oid = 0;
+    int format = 0;
+    QByteArray data;
+    switch (v.Type()) {
+    case TOciValueType::Int32: oid = 23; break;
+    case TOciValueType::Int64: oid = 20; break;
+    case TOciValueType::Float: oid = 701; break;
+    case TOciValueType::Numeric: oid = 1700; break;
+    case TOciValueType::Bytes: oid = 17; format = 1; break;
+    case TOciValueType::Timestamp: oid = 1114; break;
+    case TOciValueType::Bool: oid = 16; break;
+    default: oid = 0; break; // texts: the server takes the type the statement wants
+    }
+    if (untypedNull)
+        oid = 0;
+    if (!v.IsNull() && !untypedNull) {
+        switch (v.Type()) {
+        case TOciValueType::Int32:
+        case TOciValueType::Int64: data = QByteArray::number(v.AsInt64()); break;
+        case TOciValueType::Float: data = floatParam(v.AsFloat()); break;
+        case TOciValueType::Timestamp: data = v.AsTimestamp().ToIsoText(); break;
+        case TOciValueType::Bool: data = v.AsBool() ? "t" : "f"; break;
+        case TOciValueType::Text:
+            // Text parameters travel zero-terminated: a zero character would cut the value.
+            if (v.Bytes().contains('\0'))
+                throw OciLayerError(QStringLiteral("a text value holds a zero character"));
+            data = v.Bytes();
+            break;
+        default: data = v.Bytes(); break;
+        }
+        if (data.isNull())
+            data = QByteArray("");
+    }
+    cmd.types.push_back(oid);
+    cmd.values.push_back(data);
+    cmd.nulls.push_back(v.IsNull() || untypedNull);
+    cmd.formats.push_back(format);
+}
+
+void TOciService::bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *params, bool warnUnused)
+{
+    cmd.sql = text.sql;
+    for (int i = 0; i < text.paramNames.size(); ++i) {
+        const QString &name = text.paramNames[i];
+        const TOciParam *p = params ? params->Find(name) : nullptr;
+        if (!p)
+            throw unbound(name);
+        addValue(cmd, p->Value, p->Direction == TOciDirection::Out);
+        if (cmd.types.back() == 0 && m_textParams.contains((quint64(m_step) << 32) | quint64(i)))
+            cmd.types.back() = 25;
+    }
+    if (warnUnused && params)
+        for (int i = 0; i < params->Count(); ++i)
+            if (!text.paramNames.contains((*params)[i].Name, Qt::CaseInsensitive))
+                debug(QStringLiteral("HINT: bind param :%1 is not used").arg((*params)[i].Name));
+}
+
+bool TOciService::send(std::vector<Cmd> &cmds)
+{
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        Cmd &c = cmds[i];
+        const int n = int(c.values.size());
+        std::vector<const char *> vals(n);
+        std::vector<int> lens(n);
+        for (int k = 0; k < n; ++k) {
+            vals[k] = c.nulls[k] ? nullptr : c.values[k].constData();
+            lens[k] = c.values[k].size();
+        }
+        int ok = 0;
+        switch (c.kind) {
+        case Cmd::Query:
+            ok = PQsendQueryParams(m_conn, c.sql.constData(), n, n ? c.types.data() : nullptr,
+                                   n ? vals.data() : nullptr, n ? lens.data() : nullptr,
+                                   n ? c.formats.data() : nullptr, c.resultFormat);
+            break;
+        case Cmd::Prepare:
+            ok = PQsendPrepare(m_conn, c.stmtName.constData(), c.sql.constData(), int(c.types.size()),
+                               c.types.empty() ? nullptr : c.types.data());
+            break;
+        case Cmd::Prepared:
+            ok = PQsendQueryPrepared(m_conn, c.stmtName.constData(), n, n ? vals.data() : nullptr,
+                                     n ? lens.data() : nullptr, n ? c.formats.data() : nullptr,
+                                     c.resultFormat);
+            break;
+        }
+        if (!ok)
+            return false;
+        if ((c.sync || i + 1 == cmds.size()) && !PQpipelineSync(m_conn))
+            return false;
+    }
+    return true;
+}
+
+std::vector<TOciService::Res> TOciService::read(const std::vector<Cmd> &cmds)
+{
+    std::vector<Res> res(cmds.size());
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        bool gotAny = false;
+        int nulls = 0;
+        for (;;) {
+            PGresult *r = PQgetResult(m_conn);
+            if (!r) {
+                if (gotAny || PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
+                    break;
+                continue;
+            }
+            gotAny = true;
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            if (res[i].r)
+                PQclear(res[i].r);
+            res[i].r = r;
+            res[i].st = st;
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                break;
+        }
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            const int bad = firstError(res);
+            EOciError e = bad >= 0 && res[bad].r ? OciErrorFromResult(res[bad].r, m_conn)
+                                                 : OciErrorFromResult(nullptr, m_conn);
+            lost();
+            if (e.Kind() != TOciErrorKind::LostConnection)
+                throw EOciError(TOciErrorKind::LostConnection, 3113, e.SqlState(), e.Text(), e.Detail());
+            throw e;
+        }
+        if (cmds[i].sync || i + 1 == cmds.size()) {
+            PGresult *s = PQgetResult(m_conn);
+            while (s && PQresultStatus(s) != PGRES_PIPELINE_SYNC) {
+                PQclear(s);
+                s = PQgetResult(m_conn);
+            }
+            if (s)
+                PQclear(s);
+            else if (PQstatus(m_conn) != CONNECTION_OK) {
+                EOciError e = OciErrorFromResult(nullptr, m_conn);
+                lost();
+                throw e;
+            }
+        }
+    }
+    PQexitPipelineMode(m_conn);
+    return res;
+}
+
+namespace {
+struct InFlight {
+    std::mutex &m;
+    bool &flag;
+    bool on;
+    InFlight(std::mutex &mm, bool &f, bool o) : m(mm), flag(f), on(o)
+    {
+        if (on) {
+            std::lock_guard lock(m);
+            flag = true;
+        }
+    }
+    ~InFlight()
+    {
+        if (on) {
+            std::lock_guard lock(m);
+            flag = false;
+        }
+    }
+};
+} // namespace
+
+std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool breakable)
+{
+    collectPending();
+    ensureConnected();
+    if (!PQenterPipelineMode(m_conn))
+        throw OciErrorFromResult(nullptr, m_conn);
+    InFlight guard(m_breakMutex, m_inFlight, breakable);
+    if (!send(cmds)) {
+        EOciError e = OciErrorFromResult(nullptr, m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            lost();
+        throw e;
+    }
+    return read(cmds);
+}
+
+void TOciService::sendPending(TOciCursor *cursor, std::vector<Cmd> cmds)
+{
+    if (m_pending || !m_conn || !PQenterPipelineMode(m_conn))
+        return;
+    if (!send(cmds)) {
+        // Whatever went wrong shows when the answer is read.
+    }
+    m_pending = cursor;
+    m_pendingCmds = std::move(cmds);
+    cursor->m_prefetching = true;
+}
+
+void TOciService::collectPending()
+{
+    TOciCursor *c = m_pending;
+    if (!c)
+        return;
+    m_pending = nullptr;
+    c->m_prefetching = false;
+    std::vector<Cmd> cmds = std::move(m_pendingCmds);
+    m_pendingCmds.clear();
+    std::vector<Res> res;
+    try {
+        InFlight guard(m_breakMutex, m_inFlight, true);
+        res = read(cmds);
+    } catch (const EOciError &e) {
+        c->m_stashError = std::make_unique<EOciError>(e);
+        return;
+    }
+    const int bad = firstError(res);
+    if (bad >= 0) {
+        c->m_stashError = std::make_unique<EOciError>(OciErrorFromResult(res[bad].r, m_conn));
+        if (cmds.size() > 1)
+            undoStatement(false);
+        return;
+    }
+    c->m_stashBatch = res[m_pendingFetch].r;
+    res[m_pendingFetch].r = nullptr;
+}
+
+int TOciService::firstError(const std::vector<Res> &res) const
+{
+    for (size_t i = 0; i < res.size(); ++i)
+        if (res[i].r && !res[i].ok() && res[i].st != PGRES_PIPELINE_ABORTED)
+            return int(i);
+    for (size_t i = 0; i < res.size(); ++i)
+        if (!res[i].ok())
+            return int(i);
+    return -1;
+}
+
+void TOciService::raise(const std::vector<Res> &res, int index)
+{
+    throw OciErrorFromResult(res[index].r, m_conn);
+}
+
+void TOciService::runHousekeeping(const QByteArray &sql)
+{
+    std::vector<Cmd> cmds;
+    for (const QByteArray &s : sql.split(';'))
+        if (!s.trimmed().isEmpty())
+            cmds.push_back(simple(s.trimmed()));
+    std::vector<Res> res = run(cmds, false);
+    const int bad = firstError(res);
+    if (bad >= 0)
+        raise(res, bad);
+}
+
+// Undoes a failed statement: its savepoint, or the whole transaction it began.
+void TOciService::undoStatement(bool begunHere)
+{
+    if (!m_conn)
+        return;
+    try {
+        if (begunHere || PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+                runHousekeeping("ROLLBACK");
+            afterRollback(OciLayerError(QStringLiteral("the cursor was closed by a rollback")));
+        } else {
+            runHousekeeping(kRollbackTo + ";" + kRelease);
+        }
+    } catch (const EOciError &) {
+        // The connection is gone or the transaction cannot be saved: start clean.
+        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+            try {
+                runHousekeeping("ROLLBACK");
+            } catch (const EOciError &) {
+            }
+        }
+        afterRollback(OciLayerError(QStringLiteral("the cursor was closed by a rollback")));
+    }
+}
+
+void TOciService::afterCommit()
+{
+    m_tx = Tx::None;
+    const EOciError reason = OciLayerError(QStringLiteral("fetch out of sequence: a cursor FOR UPDATE ends with its transaction"));
+    for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors)) {
+        if (!c->m_hold)
+            c->kill(reason);
+        else
+            c->m_txBound = false;
+    }
+}
+
+void TOciService::afterRollback(const EOciError &reason)
+{
+    m_tx = Tx::None;
+    for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
+        if (c->m_txBound)
+            c->kill(reason);
+}
+
+void TOciService::unregisterCursor(TOciCursor *c)
+{
+    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), c), m_cursors.end());
+}
+
+void TOciService::Commit()
+{
+    ensureConnected();
+    if (m_tx == Tx::None)
+        return;
+    try {
+        runHousekeeping("COMMIT");
+    } catch (const EOciError &e) {
+        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            undoStatement(true);
+        afterRollback(e);
+        throw;
+    }
+    afterCommit();
+}
+
+void TOciService::Rollback()
+{
+    const EOciError reason = OciLayerError(QStringLiteral("the cursor was closed by a rollback"));
+    if (!m_conn || m_tx == Tx::None) {
+        afterRollback(reason);
+        return;
+    }
+    try {
+        runHousekeeping("ROLLBACK");
+    } catch (const EOciError &e) {
+        afterRollback(reason);
+        if (!e.IsLostConnection())
+            throw;
+        return;
+    }
+    afterRollback(reason);
+}
+
+void TOciService::Ping()
+{
+    std::vector<Cmd> cmds{simple("")};
+    std::vector<Res> res = run(cmds, true);
+    const int bad = firstError(res);
+    if (bad >= 0)
+        raise(res, bad);
+}
+
+// ---- catalogue look-ups ----
+
+TOciRoutineKind TOciService::resolveRoutine(const QString &name)
+{
+    auto it = m_routines.constFind(name);
+    if (it != m_routines.constEnd())
+        return it.value();
+    const QStringList parts = name.split(QLatin1Char('.'));
+    Cmd c;
+    if (parts.size() == 2) {
+        c.sql = "select coalesce(bool_or(p.prokind = 'p'), false), coalesce(bool_or(p.prokind = 'f'), false) "
+                "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                "where n.nspname = $1 and p.proname = $2";
+        addValue(c, TOciValue::FromText(parts[0]));
+        addValue(c, TOciValue::FromText(parts[1]));
+    } else if (parts.size() == 1) {
+        c.sql = "select coalesce(bool_or(p.prokind = 'p'), false), coalesce(bool_or(p.prokind = 'f'), false) "
+                "from pg_proc p where p.proname = $1 and pg_function_is_visible(p.oid)";
+        addValue(c, TOciValue::FromText(parts[0]));
+    } else {
+        return TOciRoutineKind::None;
+    }
+    std::vector<Cmd> cmds{c};
+    std::vector<Res> res = run(cmds, false);
+    const int bad = firstError(res);
+    if (bad >= 0)
+        raise(res, bad);
+    TOciRoutineKind kind = TOciRoutineKind::None;
+    if (PQntuples(res[0].r) == 1) {
+        if (PQgetvalue(res[0].r, 0, 0)[0] == 't')
+            kind = TOciRoutineKind::Procedure;
+        else if (PQgetvalue(res[0].r, 0, 1)[0] == 't')
+            kind = TOciRoutineKind::Function;
+    }
+    m_routines.insert(name, kind);
+    return kind;
+}
+
+void TOciService::resolveTypes(std::vector<TOciColumn> &cols)
+{
+    QByteArray unknown;
+    for (const TOciColumn &c : cols)
+        if (c.Type == TOciType::Other && !m_domainBase.contains(c.TypeOid))
+            unknown += (unknown.isEmpty() ? "" : ",") + QByteArray::number(c.TypeOid);
+    if (!unknown.isEmpty()) {
+        Cmd q;
+        q.sql = "select t.oid, t.typbasetype from pg_type t where t.oid = any($1::oid[])";
+        addValue(q, TOciValue::FromUtf8("{" + unknown + "}"));
+        std::vector<Cmd> cmds{q};
+        std::vector<Res> res = run(cmds, false);
+        const int bad = firstError(res);
+        if (bad >= 0)
+            raise(res, bad);
+        for (const QByteArray &o : unknown.split(','))
+            m_domainBase.insert(Oid(o.toUInt()), 0);
+        for (int i = 0; i < PQntuples(res[0].r); ++i)
+            m_domainBase.insert(Oid(std::strtoul(PQgetvalue(res[0].r, i, 0), nullptr, 10)),
+                                Oid(std::strtoul(PQgetvalue(res[0].r, i, 1), nullptr, 10)));
+    }
+    for (TOciColumn &c : cols)
+        if (c.Type == TOciType::Other)
+            c.Type = OciTypeOfOid(m_domainBase.value(c.TypeOid));
+}
+
+// ---- describing ----
+
+namespace {
+
+// The elements of a PostgreSQL array text such as {a,"b c"}.
+QStringList arrayItems(const char *text)
+{
+    QStringList out;
+    QString t = QString::fromUtf8(text);
+    if (t.size() < 2 || t[0] != QLatin1Char('{'))
+        return out;
+    t = t.mid(1, t.size() - 2);
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\\') && i + 1 < t.size()) {
+            cur += t[++i];
+        } else if (c == QLatin1Char(',') && !quoted) {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!t.isEmpty())
+        out << cur;
+    return out;
+}
+
+} // namespace
+
+TOciDescription TOciService::Describe(const QString &name)
+{
+    TOciDescription d;
+    QStringList parts = name.trimmed().split(QLatin1Char('.'));
+    for (QString &p : parts)
+        p = p.trimmed().toLower();
+    if (parts.size() == 3)
+        parts.removeFirst();
+    for (const QString &p : parts)
+        if (!OciIsIdentifier(p, false))
+            return d;
+    if (parts.isEmpty() || parts.size() > 2)
+        return d;
+
+    auto query = [this](const QByteArray &sql, const QStringList &args) {
+        Cmd c;
+        c.sql = sql;
+        for (const QString &a : args)
+            addValue(c, TOciValue::FromText(a));
+        std::vector<Cmd> cmds{c};
+        std::vector<Res> res = run(cmds, true);
+        const int bad = firstError(res);
+        if (bad >= 0)
+            raise(res, bad);
+        return std::move(res[0]);
+    };
+    // A table or view.
+    const QByteArray relWhere = parts.size() == 2
+        ? QByteArray("n.nspname = $1 and c.relname = $2")
+        : QByteArray("c.relname = $1 and pg_table_is_visible(c.oid)");
+    Res rel = query("select c.oid, c.relkind, n.nspname, c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                    "where c.relkind in ('r', 'v', 'm', 'p', 'f') and " + relWhere, parts);
+    if (PQntuples(rel.r) == 1) {
+        const char kind = PQgetvalue(rel.r, 0, 1)[0];
+        d.Kind = kind == 'v' || kind == 'm' ? TOciObjectKind::View : TOciObjectKind::Table;
+        d.Schema = QString::fromUtf8(PQgetvalue(rel.r, 0, 2));
+        d.Name = QString::fromUtf8(PQgetvalue(rel.r, 0, 3));
+        Res cols = query("select a.attname, a.atttypid, a.atttypmod, a.attnotnull, coalesce(t.typbasetype, 0) "
+                         "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+                         "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped order by a.attnum",
+                         {QString::fromLatin1(PQgetvalue(rel.r, 0, 0))});
+        for (int i = 0; i < PQntuples(cols.r); ++i) {
+            TOciColumn c;
+            c.Name = QString::fromUtf8(PQgetvalue(cols.r, i, 0));
+            c.TypeOid = Oid(std::strtoul(PQgetvalue(cols.r, i, 1), nullptr, 10));
+            c.TypeMod = std::atoi(PQgetvalue(cols.r, i, 2));
+            c.Type = OciTypeOfOid(c.TypeOid);
+            if (c.Type == TOciType::Other)
+                c.Type = OciTypeOfOid(Oid(std::strtoul(PQgetvalue(cols.r, i, 4), nullptr, 10)));
+            d.Columns.push_back(c);
+            d.Nullable.push_back(PQgetvalue(cols.r, i, 3)[0] != 't');
+        }
+        return d;
+    }
+    // Routines of that name, or every routine of a schema (a package).
+    QByteArray procWhere;
+    QStringList procArgs = parts;
+    if (parts.size() == 2) {
+        procWhere = "n.nspname = $1 and p.proname = $2";
+    } else {
+        procWhere = "p.proname = $1 and pg_function_is_visible(p.oid)";
+    }
+    const QByteArray procSql =
+        "select p.proname, p.prokind, p.prorettype, p.pronargs, p.pronargdefaults, "
+        "coalesce(p.proallargtypes::oid[], p.proargtypes::oid[])::text, p.proargmodes::text, "
+        "p.proargnames::text, n.nspname from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+        "where p.prokind in ('f', 'p') and ";
+    Res procs = query(procSql + procWhere + " order by p.proname, p.oid", procArgs);
+    bool package = false;
+    if (PQntuples(procs.r) == 0 && parts.size() == 1) {
+        Res ns = query("select 1 from pg_namespace where nspname = $1", parts);
+        if (PQntuples(ns.r) == 1) {
+            package = true;
+            procs = query(procSql + "n.nspname = $1 order by p.proname, p.oid", parts);
+            d.Kind = TOciObjectKind::Package;
+            d.Schema = d.Name = parts[0];
+        }
+    }
+    for (int i = 0; i < PQntuples(procs.r); ++i) {
+        TOciRoutine r;
+        r.Name = QString::fromUtf8(PQgetvalue(procs.r, i, 0));
+        r.Kind = PQgetvalue(procs.r, i, 1)[0] == 'p' ? TOciRoutineKind::Procedure : TOciRoutineKind::Function;
+        r.ReturnType = r.Kind == TOciRoutineKind::Function ? Oid(std::strtoul(PQgetvalue(procs.r, i, 2), nullptr, 10)) : 0;
+        const int defaults = std::atoi(PQgetvalue(procs.r, i, 4));
+        const QStringList types = arrayItems(PQgetvalue(procs.r, i, 5));
+        const QStringList modes = arrayItems(PQgetvalue(procs.r, i, 6));
+        const QStringList names = arrayItems(PQgetvalue(procs.r, i, 7));
+        int inputs = 0;
+        for (int k = 0; k < types.size(); ++k) {
+            const QString m = k < modes.size() ? modes[k] : QStringLiteral("i");
+            if (m == QLatin1String("t"))
+                continue; // columns of RETURNS TABLE are the result, not arguments
+            TOciArgument a;
+            a.Name = k < names.size() ? names[k] : QString();
+            a.TypeOid = Oid(types[k].toUInt());
+            a.Type = OciTypeOfOid(a.TypeOid);
+            a.Direction = m == QLatin1String("o") ? TOciDirection::Out
+                        : m == QLatin1String("b") ? TOciDirection::InOut : TOciDirection::In;
+            if (a.Direction != TOciDirection::Out)
+                ++inputs;
+            r.Arguments.push_back(a);
+        }
+        // The last "defaults" input arguments have defaults.
+        int seen = 0;
+        for (TOciArgument &a : r.Arguments)
+            if (a.Direction != TOciDirection::Out)
+                a.HasDefault = ++seen > inputs - defaults;
+        if (!package) {
+            d.Schema = QString::fromUtf8(PQgetvalue(procs.r, i, 8));
+            d.Name = r.Name;
+            d.Kind = r.Kind == TOciRoutineKind::Procedure ? TOciObjectKind::Procedure : TOciObjectKind::Function;
+        }
+        d.Routines.push_back(std::move(r));
+    }
+    return d;
+}
+
+// ---- statements ----
+
+void TOciService::setOut(TOciParams *params, const QString &name, const PGresult *r, int col)
+{
+    TOciParam *p = params ? params->Find(name) : nullptr;
+    if (!p)
+        throw unbound(name);
+    if (PQntuples(r) < 1 || PQgetisnull(r, 0, col)) {
+        p->Value = TOciValue::Null(p->Value.Type());
+        return;
+    }
+    const TOciCell cell{PQgetvalue(r, 0, col), PQgetlength(r, 0, col), OciTypeOfOid(PQftype(r, col)),
+                        PQfformat(r, col) == 1};
+    if (cell.type == TOciType::Text && cell.len == 0) {
+        p->Value = TOciValue::Null(p->Value.Type());
+        return;
+    }
+    p->Value = cell.AsValueOf(p->Value.Type());
+}
+
+bool TOciService::learnTextParam(const EOciError &e)
+{
+    if (e.SqlState() != "42P18" || m_committedInRun || m_textParams.size() > 64)
+        return false;
+    const int dollar = e.Text().lastIndexOf(QLatin1Char('$'));
+    bool ok = false;
+    const int n = dollar < 0 ? 0 : e.Text().mid(dollar + 1).toInt(&ok);
+    if (!ok || n < 1)
+        return false;
+    const quint64 key = (quint64(m_step) << 32) | quint64(n - 1);
+    if (m_textParams.contains(key))
+        return false;
+    m_textParams.insert(key);
+    return true;
+}
+
+// Untyped text parameters let the server take the type the statement needs, as Oracle converts
+// strings; where nothing tells the type (":x" alone in a select list), they go again as text.
+qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter)
+{
+    m_textParams.clear();
+    for (;;) {
+        try {
+            const qint64 rows = runStepsOnce(steps, params, commitAfter);
+            m_textParams.clear();
+            return rows;
+        } catch (const EOciError &e) {
+            if (!learnTextParam(e)) {
+                m_textParams.clear();
+                throw;
+            }
+        }
+    }
+}
+
+qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter)
+{
+    m_committedInRun = false;
+    qint64 total = 0;
+    bool inSp = false, begunHere = false, any = false;
+    int lastExec = -1;
+    for (int i = 0; i < int(steps.size()); ++i)
+        if (steps[i].kind != TOciStepKind::Null && steps[i].kind != TOciStepKind::Commit
+            && steps[i].kind != TOciStepKind::Rollback)
+            lastExec = i;
+    const int execCount = int(std::count_if(steps.begin(), steps.end(), [](const TOciStep &s) {
+        return s.kind != TOciStepKind::Null && s.kind != TOciStepKind::Commit && s.kind != TOciStepKind::Rollback;
+    }));
+    // One statement with commit and no open transaction: the server's own auto-commit.
+    const bool bare = commitAfter && m_tx == Tx::None && execCount == 1 && steps.size() == 1;
+
+    for (int i = 0; i < int(steps.size()); ++i) {
+        const TOciStep &st = steps[i];
+        m_step = i;
+        if (st.kind == TOciStepKind::Null)
+            continue;
+        if (st.kind == TOciStepKind::Commit) {
+            any = true;
+            m_committedInRun = true;
+            if (m_tx != Tx::None) {
+                runHousekeeping(inSp ? kRelease + ";COMMIT" : QByteArray("COMMIT"));
+                afterCommit();
+            }
+            inSp = begunHere = false;
+            continue;
+        }
+        if (st.kind == TOciStepKind::Rollback) {
+            any = true;
+            m_committedInRun = true;
+            Rollback();
+            inSp = begunHere = false;
+            continue;
+        }
+        std::vector<Cmd> cmds;
+        if (!bare && !inSp) {
+            if (m_tx == Tx::None) {
+                cmds.push_back(simple("BEGIN"));
+                begunHere = true;
+            }
+            cmds.push_back(simple(kSavepoint));
+            inSp = true;
+        }
+        const size_t mainIndex = cmds.size();
+        Cmd main;
+        bind(main, st.text, params, steps.size() == 1);
+        cmds.push_back(std::move(main));
+        // SELECT INTO may still fail on its row count: its savepoint is released after that.
+        const bool releaseHere = i == lastExec && inSp && !st.intoExactlyOne;
+        if (releaseHere)
+            cmds.push_back(simple(kRelease));
+        std::vector<Res> res;
+        try {
+            res = run(cmds, true);
+        } catch (const EOciError &) {
+            if (m_conn)
+                undoStatement(begunHere);
+            throw;
+        }
+        const int bad = firstError(res);
+        if (bad >= 0) {
+            EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+            if (inSp || begunHere)
+                undoStatement(begunHere);
+            throw e;
+        }
+        if (releaseHere)
+            inSp = false;
+        if (!bare)
+            m_tx = Tx::Write;
+        any = true;
+        const PGresult *r = res[mainIndex].r;
+        const char *rows = PQcmdTuples(const_cast<PGresult *>(r));
+        if (rows && *rows)
+            total += std::atoll(rows);
+        if (!st.intoBinds.isEmpty()) {
+            const int n = PQntuples(r);
+            if (st.intoExactlyOne && n != 1) {
+                EOciError e = n == 0 ? EOciError(TOciErrorKind::NoDataFound, 1403, "P0002", QStringLiteral("no data found"))
+                                     : EOciError(TOciErrorKind::TooManyRows, 1422, "P0003",
+                                                 QStringLiteral("exact fetch returns more than requested number of rows"));
+                if (inSp || begunHere)
+                    undoStatement(begunHere);
+                throw e;
+            }
+            for (int k = 0; k < st.intoBinds.size() && k < PQnfields(r); ++k)
+                setOut(params, st.intoBinds[k], r, k);
+        }
+        if (st.kind == TOciStepKind::AssignBind) {
+            setOut(params, st.target, r, 0);
+        } else if (st.kind == TOciStepKind::Call && PQresultStatus(r) == PGRES_TUPLES_OK
+                   && st.text.sql.startsWith("call") && params) {
+            // OUT and INOUT values come back as one row, a column per such parameter.
+            std::vector<bool> used(st.callArgs.size(), false);
+            for (int col = 0; col < PQnfields(r); ++col) {
+                const QString colName = QString::fromUtf8(PQfname(r, col));
+                int pick = -1;
+                for (size_t k = 0; k < st.callArgs.size() && pick < 0; ++k)
+                    if (!used[k] && st.callArgs[k].paramName == colName)
+                        pick = int(k);
+                for (size_t k = 0; k < st.callArgs.size() && pick < 0; ++k) {
+                    const TOciParam *p = params->Find(st.callArgs[k].bindName);
+                    if (!used[k] && st.callArgs[k].paramName.isEmpty() && p
+                        && p->Direction != TOciDirection::In)
+                        pick = int(k);
+                }
+                if (pick < 0)
+                    continue;
+                used[pick] = true;
+                setOut(params, st.callArgs[pick].bindName, r, col);
+            }
+        }
+    }
+    if (!any)
+        Ping(); // "begin null; end;" still asks the server
+    if (inSp) {
+        runHousekeeping(kRelease);
+        inSp = false;
+    }
+    if (commitAfter && m_tx != Tx::None)
+        Commit();
+    return total;
+}
+
+qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCommit)
+{
+    ensureConnected();
+    const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
+    switch (plan.kind) {
+    case TOciPlanKind::Commit:
+        Commit();
+        return 0;
+    case TOciPlanKind::Rollback:
+        Rollback();
+        return 0;
+    default:
+        break;
+    }
+    if (plan.autonomous) {
+        // Its own transaction on a side session, committed there whatever the block says.
+        if (!m_autonomous || !m_autonomous->Connected()) {
+            auto side = std::make_shared<TOciService>();
+            side->OnDebugMessage = OnDebugMessage;
+            side->Connect(m_params);
+            setAutonomous(std::move(side));
+        }
+        const qint64 rows = m_autonomous->runSteps(plan.steps, params, false);
+        if (m_autonomous->InTransaction())
+            m_autonomous->Commit();
+        return rows;
+    }
+    // A select run as a statement opens no transaction, as in Oracle.
+    if (plan.kind == TOciPlanKind::Select && m_tx == Tx::None)
+        return runSteps(plan.steps, params, true);
+    return runSteps(plan.steps, params, autoCommit || m_autoCommit);
+}
+
+std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciParams *params, int fetchRows)
+{
+    ensureConnected();
+    if (fetchRows < 1)
+        fetchRows = 1000;
+    const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
+    if (plan.kind != TOciPlanKind::Select || plan.steps.size() != 1)
+        throw OciLayerError(QStringLiteral("Select: wrong query type\n") + sql);
+    m_textParams.clear();
+    m_committedInRun = false;
+    m_step = 0;
+    for (;;) {
+        try {
+            auto c = selectOnce(plan, sql, params, fetchRows);
+            m_textParams.clear();
+            return c;
+        } catch (const EOciError &e) {
+            if (!learnTextParam(e)) {
+                m_textParams.clear();
+                throw;
+            }
+        }
+    }
+}
+
+std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const QString &sql,
+                                                    const TOciParams *params, int fetchRows)
+{
+    const QByteArray name = "bvx_c" + QByteArray::number(++m_cursorCounter);
+    std::vector<Cmd> cmds;
+    const bool begun = m_tx == Tx::None;
+    cmds.push_back(simple(begun ? QByteArray("BEGIN") : kSavepoint));
+    Cmd declare;
+    TOciSqlText text = plan.steps[0].text;
+    // Row locks live only as long as their transaction, and so does such a cursor.
+    text.sql = "DECLARE " + name + (plan.locking ? " NO SCROLL CURSOR FOR " : " NO SCROLL CURSOR WITH HOLD FOR ") + text.sql;
+    bind(declare, text, params, true);
+    cmds.push_back(std::move(declare));
+    cmds.push_back(simple("FETCH " + QByteArray::number(fetchRows) + " FROM " + name));
+    if (!begun)
+        cmds.push_back(simple(kRelease));
+    std::vector<Res> res;
+    try {
+        res = run(cmds, true);
+    } catch (const EOciError &) {
+        if (m_conn)
+            undoStatement(begun);
+        throw;
+    }
+    const int bad = firstError(res);
+    if (bad >= 0) {
+        EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+        undoStatement(begun);
+        throw e;
+    }
+    if (begun || plan.locking)
+        m_tx = plan.locking ? Tx::Write : Tx::Read;
+    std::unique_ptr<TOciCursor> cur(new TOciCursor(this, name, fetchRows));
+    cur->m_txBound = true;
+    cur->m_hold = !plan.locking;
+    m_cursors.push_back(cur.get());
+    PGresult *r = res[2].r;
+    res[2].r = nullptr;
+    const int nf = PQnfields(r);
+    cur->m_columns.resize(nf);
+    for (int i = 0; i < nf; ++i) {
+        TOciColumn &c = cur->m_columns[i];
+        c.Name = QString::fromUtf8(PQfname(r, i));
+        c.TypeOid = PQftype(r, i);
+        c.Type = OciTypeOfOid(c.TypeOid);
+        c.TypeMod = PQfmod(r, i);
+        c.TableOid = PQftable(r, i) == InvalidOid ? 0 : PQftable(r, i);
+        c.TableColumn = PQftablecol(r, i);
+    }
+    try {
+        resolveTypes(cur->m_columns);
+    } catch (...) {
+        PQclear(r);
+        throw;
+    }
+    // timestamptz comes as UTC in binary but as session time in text: it stays text.
+    cur->m_binary = std::all_of(cur->m_columns.begin(), cur->m_columns.end(), [this](const TOciColumn &c) {
+        const Oid base = m_domainBase.value(c.TypeOid, 0);
+        return OciTypeHasBinary(c.Type) && c.TypeOid != 1184 && base != 1184;
+    });
+    cur->takeBatch(r);
+    cur->prefetch();
+    return cur;
+}
+
+TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &rows,
+                                          bool collectErrors, bool autoCommit)
+{
+    ensureConnected();
+    TOciArrayResult result;
+    const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciStep *step = nullptr;
+    for (const TOciStep &s : plan.steps)
+        if (s.kind != TOciStepKind::Null) {
+            if (step || (s.kind != TOciStepKind::Sql && s.kind != TOciStepKind::Call))
+                throw OciLayerError(QStringLiteral("array execution needs one statement or one call"));
+            step = &s;
+        }
+    if (!step || plan.autonomous || plan.kind == TOciPlanKind::Select)
+        throw OciLayerError(QStringLiteral("array execution needs one statement or one call"));
+    auto indexOfName = [&rows](const QString &n) {
+        for (int j = 0; j < rows.Names.size(); ++j) {
+            QString name = rows.Names[j];
+            while (name.startsWith(QLatin1Char(':')))
+                name.remove(0, 1);
+            if (name.compare(n, Qt::CaseInsensitive) == 0)
+                return j;
+        }
+        return -1;
+    };
+    // Values that come back (RETURNING ... INTO): where each column goes in a row.
+    std::vector<int> into;
+    for (const QString &n : step->intoBinds) {
+        const int j = indexOfName(n);
+        if (j < 0)
+            throw unbound(n);
+        into.push_back(j);
+    }
+    for (size_t j = 0; j < rows.Directions.size(); ++j)
+        if (rows.Directions[j] != TOciDirection::In
+            && std::find(into.begin(), into.end(), int(j)) == into.end())
+            throw OciLayerError(QStringLiteral("array execution returns values only through RETURNING INTO"));
+    if (rows.Rows.empty())
+        return result;
+    auto takeReturned = [&](const PGresult *r, int row) {
+        for (size_t k = 0; k < into.size(); ++k) {
+            auto &cells = rows.Rows[row];
+            if (into[k] >= int(cells.size()))
+                cells.resize(into[k] + 1);
+            TOciValue &v = cells[into[k]];
+            if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) < 1 || int(k) >= PQnfields(r)
+                || PQgetisnull(r, 0, int(k))) {
+                v = TOciValue::Null(v.Type());
+                continue;
+            }
+            const TOciCell cell{PQgetvalue(r, 0, int(k)), PQgetlength(r, 0, int(k)),
+                                OciTypeOfOid(PQftype(r, int(k))), PQfformat(r, int(k)) == 1};
+            v = cell.type == TOciType::Text && cell.len == 0 ? TOciValue::Null(v.Type()) : cell.AsValueOf(v.Type());
+        }
+    };
+    // Which value of a row feeds each $n.
+    std::vector<int> map;
+    for (const QString &n : step->text.paramNames) {
+        const int k = indexOfName(n);
+        if (k < 0)
+            throw unbound(n);
+        map.push_back(k);
+    }
+    // The parameter types come from the first row that has a value in each place.
+    Cmd prep;
+    prep.kind = Cmd::Prepare;
+    prep.stmtName = "bvx_arr";
+    prep.sql = step->text.sql;
+    std::vector<TOciValueType> kinds(map.size(), TOciValueType::Text);
+    for (size_t p = 0; p < map.size(); ++p) {
+        for (const auto &row : rows.Rows)
+            if (map[p] < int(row.size()) && !row[map[p]].IsNull()) {
+                kinds[p] = row[map[p]].Type();
+                break;
+            }
+        Cmd probe;
+        addValue(probe, TOciValue::Null(kinds[p]));
+        prep.types.push_back(probe.types[0]);
+    }
+    auto rowCmd = [&](size_t r) {
+        Cmd c;
+        c.kind = Cmd::Prepared;
+        c.stmtName = "bvx_arr";
+        for (size_t p = 0; p < map.size(); ++p) {
+            const auto &row = rows.Rows[r];
+            const TOciValue v = map[p] < int(row.size()) ? row[map[p]] : TOciValue::Null();
+            addValue(c, v.IsNull() ? TOciValue::Null(kinds[p]) : v);
+            // Values of another type than the first row's go as text in the prepared type.
+            if (kinds[p] != v.Type() && !v.IsNull()) {
+                c.types.back() = prep.types[p];
+                if (c.formats.back() == 1 && prep.types[p] != 17) {
+                    c.formats.back() = 0;
+                    c.values.back() = v.AsString().toUtf8();
+                }
+            }
+        }
+        return c;
+    };
+    const bool begun = m_tx == Tx::None;
+    bool prepared = false;
+    bool cleaned = false;
+    auto cleanup = [&](bool undo) {
+        if (!m_conn || cleaned)
+            return;
+        cleaned = true; // undoing twice would roll back more than this call
+        if (undo)
+            undoStatement(begun);
+        if (prepared) {
+            try {
+                runHousekeeping("DEALLOCATE bvx_arr");
+            } catch (const EOciError &) {
+            }
+        }
+    };
+    try {
+        size_t r = 0;
+        bool first = true;
+        int prepIndex = -1;
+        while (r < rows.Rows.size()) {
+            std::vector<Cmd> cmds;
+            std::vector<int> rowOf; // command index -> row, -1 for housekeeping
+            auto push = [&](Cmd c, int row) {
+                cmds.push_back(std::move(c));
+                rowOf.push_back(row);
+            };
+            if (first) {
+                if (begun)
+                    push(simple("BEGIN"), -1);
+                if (!collectErrors)
+                    push(simple(kSavepoint), -1);
+                prepIndex = int(cmds.size());
+                push(prep, -1);
+                first = false;
+            }
+            const size_t end = std::min(rows.Rows.size(), r + kArrayChunk);
+            for (size_t k = r; k < end; ++k) {
+                if (collectErrors)
+                    push(simple(kSavepoint), -1);
+                push(rowCmd(k), int(k));
+                if (collectErrors) {
+                    Cmd rel = simple(kRelease, true);
+                    push(std::move(rel), -1);
+                }
+            }
+            std::vector<Res> res = run(cmds, true);
+            if (prepIndex >= 0) {
+                prepared = res[prepIndex].ok(); // only a statement that exists is deallocated
+                prepIndex = -1;
+            }
+            const int bad = firstError(res);
+            m_tx = Tx::Write;
+            if (bad < 0) {
+                for (size_t k = 0; k < res.size(); ++k)
+                    if (rowOf[k] >= 0) {
+                        result.Rows += std::atoll(PQcmdTuples(res[k].r));
+                        takeReturned(res[k].r, rowOf[k]);
+                    }
+                r = end;
+                continue;
+            }
+            // The failing row: the first row command that did not succeed.
+            int failedRow = -1;
+            for (size_t k = 0; k < res.size() && failedRow < 0; ++k)
+                if (rowOf[k] >= 0 && !res[k].ok())
+                    failedRow = rowOf[k];
+            EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+            e.SetRowIndex(failedRow);
+            if (!collectErrors || failedRow < 0) {
+                cleanup(true);
+                throw e;
+            }
+            for (size_t k = 0; k < res.size(); ++k)
+                if (rowOf[k] >= 0 && rowOf[k] < failedRow) {
+                    result.Rows += std::atoll(PQcmdTuples(res[k].r));
+                    takeReturned(res[k].r, rowOf[k]);
+                }
+            runHousekeeping(kRollbackTo + ";" + kRelease);
+            result.Errors.push_back(e);
+            r = size_t(failedRow) + 1;
+        }
+        std::vector<Cmd> fin;
+        if (!collectErrors)
+            fin.push_back(simple(kRelease));
+        fin.push_back(simple("DEALLOCATE bvx_arr"));
+        prepared = false;
+        std::vector<Res> res = run(fin, false);
+        const int bad = firstError(res);
+        if (bad >= 0) {
+            EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+            cleanup(true);
+            throw e;
+        }
+    } catch (const EOciError &) {
+        cleanup(true);
+        throw;
+    }
+    if (autoCommit || m_autoCommit)
+        Commit();
+    return result;
+}
+
+// ---- breaking ----
+
+void TOciService::setAutonomous(std::shared_ptr<TOciService> side)
+{
+    std::shared_ptr<TOciService> old;
+    {
+        std::lock_guard lock(m_breakMutex);
+        old = std::move(m_autonomous);
+        m_autonomous = std::move(side);
+    }
+    // The old side session ends outside the lock: a break may be waiting for it.
+}
+
+bool TOciService::Break()
+{
+    std::shared_ptr<TOciService> side;
+    {
+        std::lock_guard lock(m_breakMutex);
+        if (m_inFlight && m_cancel) {
+            ++m_breakCount;
+            char err[256];
+            return PQcancel(m_cancel, err, sizeof err) == 1;
+        }
+        side = m_autonomous; // an autonomous block runs on the side session
+    }
+    if (side && side->Break()) {
+        ++m_breakCount;
+        return true;
+    }
+    return false;
+}
+
+void TOciService::ForceBreak()
+{
+    TOciConnectParams params;
+    int pid = 0;
+    qint64 serial = 0;
+    std::shared_ptr<TOciService> sideService;
+    {
+        std::lock_guard lock(m_breakMutex);
+        ++m_breakCount;
+        sideService = m_autonomous;
+        params = m_params;
+        pid = m_sid;
+        serial = m_serial;
+        if (m_socket < 0)
+            pid = 0;
+    }
+    if (sideService)
+        sideService->ForceBreak();
+    if (pid == 0)
+        return;
+    // The server side: end the session by its pid and start time, never another one.
+    PGconn *side = openConnection(params);
+    if (side && PQstatus(side) == CONNECTION_OK) {
+        const QByteArray p = QByteArray::number(pid), s = QByteArray::number(serial);
+        const char *values[] = {p.constData(), s.constData()};
+        PGresult *r = PQexecParams(side,
+                                   "select pg_terminate_backend(pid) from pg_stat_activity "
+                                   "where pid = $1::int and (extract(epoch from backend_start) * 1000000)::int8 = $2::int8",
+                                   2, nullptr, values, nullptr, nullptr, 0);
+        PQclear(r);
+    }
+    PQfinish(side);
+    // The client side: whatever the worker waits for on the socket returns now.
+    std::lock_guard lock(m_breakMutex);
+    if (m_socket >= 0 && m_serial == serial)
+        ::shutdown(m_socket, SHUT_RDWR);
+}
+
+// ---- TOciCursor ----
+
+TOciCursor::TOciCursor(TOciService *service, QByteArray name, int fetchRows)
+    : m_service(service), m_name(std::move(name)), m_fetchRows(fetchRows)
+{
+}
+
+TOciCursor::~TOciCursor()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A cursor that cannot be closed dies with its transaction or session.
+    }
+    if (m_batch)
+        PQclear(m_batch);
+    if (m_stashBatch)
+        PQclear(m_stashBatch);
+}
+
+int TOciCursor::FieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void TOciCursor::takeBatch(PGresult *r)
+{
+    if (m_batch)
+        PQclear(m_batch);
+    m_batch = r;
+    m_batchRows = PQntuples(r);
+    m_rowsFetched += m_batchRows;
+    if (m_batchRows < m_fetchRows)
+        finish();
+}
+
+void TOciCursor::kill(const EOciError &reason)
+{
+    m_dead = true;
+    if (m_prefetching && m_service && m_service->m_pending == this)
+        m_service->collectPending();
+    m_prefetching = false;
+    if (m_stashBatch)
+        PQclear(m_stashBatch);
+    m_stashBatch = nullptr;
+    if (!m_deadReason)
+        m_deadReason = std::make_unique<EOciError>(reason);
+    if (m_service)
+        m_service->unregisterCursor(this);
+    m_service = nullptr;
+}
+
+void TOciCursor::finish()
+{
+    m_done = true;
+    TOciService *s = m_service;
+    if (!s)
+        return;
+    if (m_prefetching)
+        s->collectPending();
+    if (m_stashBatch)
+        PQclear(m_stashBatch);
+    m_stashBatch = nullptr;
+    m_stashError.reset();
+    s->unregisterCursor(this);
+    m_service = nullptr;
+    if (m_dead || !s->m_conn)
+        return;
+    // A read-only transaction that only this cursor kept open ends with it.
+    const bool lastReader = s->m_tx == TOciService::Tx::Read
+                            && std::none_of(s->m_cursors.begin(), s->m_cursors.end(),
+                                            [](TOciCursor *c) { return c->m_txBound; });
+    const bool write = s->m_tx == TOciService::Tx::Write;
+    try {
+        if (lastReader) {
+            s->runHousekeeping("CLOSE " + m_name + ";COMMIT");
+            s->afterCommit();
+        } else if (write) {
+            s->runHousekeeping(kSavepoint + ";CLOSE " + m_name + ";" + kRelease);
+        } else {
+            s->runHousekeeping("CLOSE " + m_name);
+        }
+    } catch (const EOciError &e) {
+        // The rows are all here; a cursor that cannot be closed must not spoil the transaction.
+        s->debug(QStringLiteral("closing cursor %1: %2").arg(QString::fromLatin1(m_name), e.Message()));
+        if (s->m_conn && PQtransactionStatus(s->m_conn) == PQTRANS_INERROR)
+            s->undoStatement(lastReader || !write);
+    }
+}
+
+void TOciCursor::Close()
+{
+    if (!m_done && !m_dead)
+        finish();
+    m_done = true;
+}
+
+void TOciCursor::prefetch()
+{
+    TOciService *s = m_service;
+    if (m_done || m_dead || !s || s->m_pending)
+        return;
+    std::vector<TOciService::Cmd> cmds;
+    const bool inTx = s->m_tx != TOciService::Tx::None;
+    if (inTx)
+        cmds.push_back(TOciService::simple(kSavepoint));
+    TOciService::Cmd f = TOciService::simple("FETCH " + QByteArray::number(m_fetchRows) + " FROM " + m_name);
+    f.resultFormat = m_binary ? 1 : 0;
+    s->m_pendingFetch = cmds.size();
+    cmds.push_back(std::move(f));
+    if (inTx)
+        cmds.push_back(TOciService::simple(kRelease));
+    s->sendPending(this, std::move(cmds));
+}
+
+int TOciCursor::Fetch()
+{
+    if (m_dead) {
+        if (m_deadReason)
+            throw *m_deadReason;
+        throw OciLayerError(QStringLiteral("the cursor is closed"));
+    }
+    if (m_done) {
+        if (m_batch)
+            PQclear(m_batch);
+        m_batch = nullptr;
+        m_batchRows = 0;
+        return 0;
+    }
+    TOciService *s = m_service;
+    if (m_prefetching)
+        s->collectPending();
+    if (m_stashError) {
+        const EOciError e = *m_stashError;
+        m_stashError.reset();
+        kill(e);
+        throw e;
+    }
+    if (m_stashBatch) {
+        PGresult *r = m_stashBatch;
+        m_stashBatch = nullptr;
+        takeBatch(r);
+        prefetch();
+        return m_batchRows;
+    }
+    std::vector<TOciService::Cmd> cmds;
+    const bool inTx = s->m_tx != TOciService::Tx::None;
+    if (inTx)
+        cmds.push_back(TOciService::simple(kSavepoint));
+    TOciService::Cmd f = TOciService::simple("FETCH " + QByteArray::number(m_fetchRows) + " FROM " + m_name);
+    f.resultFormat = m_binary ? 1 : 0;
+    const size_t fi = cmds.size();
+    cmds.push_back(std::move(f));
+    if (inTx)
+        cmds.push_back(TOciService::simple(kRelease));
+    std::vector<TOciService::Res> res;
+    try {
+        res = s->run(cmds, true);
+    } catch (const EOciError &e) {
+        kill(e);
+        throw;
+    }
+    const int bad = s->firstError(res);
+    if (bad >= 0) {
+        EOciError e = OciErrorFromResult(res[bad].r, s->m_conn);
+        kill(e);
+        if (inTx)
+            s->undoStatement(false);
+        throw e;
+    }
+    PGresult *r = res[fi].r;
+    res[fi].r = nullptr;
+    takeBatch(r);
+    prefetch();
+    return m_batchRows;
+}
+
+bool TOciCursor::IsNull(int col, int row) const
+{
+    if (PQgetisnull(m_batch, row, col))
+        return true;
+    return m_columns[col].Type == TOciType::Text && PQgetlength(m_batch, row, col) == 0;
+}
+
+TOciCell TOciCursor::Cell(int col, int row) const
+{
+    return TOciCell{PQgetvalue(m_batch, row, col), PQgetlength(m_batch, row, col), m_columns[col].Type,
+                    PQfformat(m_batch, col) == 1};
+}
+
+QByteArray TOciCursor::AsBytes(int col, int row) const
+{
+    if (PQgetisnull(m_batch, row, col))
+        return QByteArray();
+    return Cell(col, row).AsBytes();
+}
+
+TOciValue TOciCursor::AsValue(int col, int row) const
+{
+    if (IsNull(col, row)) {
+        switch (m_columns[col].Type) {
+        case TOciType::Int16: case TOciType::Int32: return TOciValue::Null(TOciValueType::Int32);
+        case TOciType::Int64: return TOciValue::Null(TOciValueType::Int64);
+        case TOciType::Numeric: return TOciValue::Null(TOciValueType::Numeric);
+        case TOciType::Float4: case TOciType::Float8: return TOciValue::Null(TOciValueType::Float);
+        case TOciType::Timestamp: case TOciType::Date: case TOciType::Time: return TOciValue::Null(TOciValueType::Timestamp);
+        case TOciType::Bytes: return TOciValue::Null(TOciValueType::Bytes);
+        case TOciType::Bool: return TOciValue::Null(TOciValueType::Bool);
+        default: return TOciValue::Null(TOciValueType::Text);
+        }
+    }
+    return Cell(col, row).AsValue();
+}

@@ -1,0 +1,329 @@
+#pragma once
+// The OCI-like layer over libpq: one database session of the program.
+//
+// TOciService is the connection (environment, server attach and session in one): it connects
+// with the session settings of the system, runs statements, blocks and selects with typed bind
+// parameters, keeps Oracle's implicit transaction (begun by the first statement that needs one,
+// one savepoint per statement so that a failed statement leaves earlier work in place, ended
+// only by Commit or Rollback), and can be broken from another thread.
+//
+// TOciCursor is an open select: rows come in batches of the fetch count through a WITH HOLD
+// cursor, so that other statements, commits included, may run while it is open. A select
+// begun outside a transaction opens a read-only one that the layer ends itself when its last
+// cursor is done. While the caller reads a batch, the next one is already asked for, so that
+// the server works meanwhile; its answer is taken by the next call on the connection. A select
+// FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
+//
+// Threads: a service and its cursors are used by one thread at a time. Break() and
+// ForceBreak() may be called from any other thread; they never touch the PGconn (a PGcancel
+// kept ready, a side connection and a socket shutdown).
+
+#include "oci/oci_error.h"
+#include "oci/oci_sql.h"
+#include "oci/oci_value.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct TOciConnectParams {
+    // A socket folder ("/var/lib/brovix/run"), a host name or address, or "host:port".
+    QString Host;
+    int Port = 0; // 0: libpq's default, or the port of Host
+    QString Database;
+    QString User;     // empty: the operating-system user (peer login)
+    QString Password; // empty: none sent
+    QString ApplicationName = QStringLiteral("brovix");
+    int ConnectTimeout = 15; // seconds
+};
+
+struct TOciColumn {
+    QString Name;
+    Oid TypeOid = 0; // the column's own type (a domain's oid for domain columns)
+    TOciType Type = TOciType::Other;
+    int TypeMod = -1;
+    // The table and column number a select column comes from (0 when it is an expression);
+    // Describe of that table tells whether it may be null.
+    Oid TableOid = 0;
+    int TableColumn = 0;
+    // Characters of varchar(n)/char(n), precision of numeric(p,s), bytes of fixed types, else 0.
+    int Size() const;
+    // Scale of numeric(p,s), else 0.
+    int Scale() const;
+};
+
+// What a name is in the connected database (the describe handle of the layer).
+enum class TOciObjectKind { None, Table, View, Procedure, Function, Package };
+
+struct TOciArgument {
+    QString Name; // lower case; empty for an unnamed argument
+    Oid TypeOid = 0;
+    TOciType Type = TOciType::Other;
+    TOciDirection Direction = TOciDirection::In;
+    bool HasDefault = false;
+};
+
+struct TOciRoutine {
+    QString Name; // lower case, without schema
+    TOciRoutineKind Kind = TOciRoutineKind::None;
+    Oid ReturnType = 0; // 0 for a procedure
+    std::vector<TOciArgument> Arguments; // in order, OUT ones included
+};
+
+struct TOciDescription {
+    TOciObjectKind Kind = TOciObjectKind::None;
+    QString Schema;
+    QString Name; // the object's own name; for a package, the schema
+    // Table or view: its columns in order, each with its nullability.
+    std::vector<TOciColumn> Columns;
+    std::vector<bool> Nullable;
+    // Procedure or function: its overloads; package: every routine of its schema.
+    std::vector<TOciRoutine> Routines;
+};
+
+class TOciService;
+
+class TOciCursor
+{
+public:
+    ~TOciCursor();
+    TOciCursor(const TOciCursor &) = delete;
+    TOciCursor &operator=(const TOciCursor &) = delete;
+
+    int FieldCount() const { return int(m_columns.size()); }
+    const TOciColumn &Column(int col) const { return m_columns[col]; }
+    // Index of the first column of that name, ignoring case, or -1.
+    int FieldIndex(const QString &name) const;
+
+    // Rows of the current batch.
+    int RowCount() const { return m_batchRows; }
+    // True once the last row of the result has been fetched.
+    bool IsAllRows() const { return m_done; }
+    qint64 RowsFetched() const { return m_rowsFetched; }
+    int FetchCount() const { return m_fetchRows; }
+    // Replaces the batch with the next one; returns its rows, 0 at the end. A cancel or any
+    // other failure raises, and the cursor cannot be read further: a cut result never ends
+    // like a complete one.
+    int Fetch();
+    // Closes the cursor on the server; the current batch stays readable.
+    void Close();
+
+    // Null, or an empty text (Oracle's empty string).
+    bool IsNull(int col, int row) const;
+    TOciCell Cell(int col, int row) const;
+    qint64 AsInt64(int col, int row) const { return IsNull(col, row) ? 0 : Cell(col, row).AsInt64(); }
+    double AsFloat(int col, int row) const { return IsNull(col, row) ? 0.0 : Cell(col, row).AsFloat(); }
+    QByteArray AsNumericText(int col, int row) const { return IsNull(col, row) ? QByteArray() : Cell(col, row).AsNumericText(); }
+    QString AsString(int col, int row) const { return IsNull(col, row) ? QString() : Cell(col, row).AsString(); }
+    QByteArray AsBytes(int col, int row) const;
+    TOciTimestamp AsTimestamp(int col, int row) const { return IsNull(col, row) ? TOciTimestamp{} : Cell(col, row).AsTimestamp(); }
+    bool AsBool(int col, int row) const { return !IsNull(col, row) && Cell(col, row).AsBool(); }
+    TOciValue AsValue(int col, int row) const;
+
+private:
+    friend class TOciService;
+    TOciCursor(TOciService *service, QByteArray name, int fetchRows);
+    void takeBatch(PGresult *result);
+    void finish();
+    void kill(const EOciError &reason);
+    void prefetch();
+
+    TOciService *m_service;
+    QByteArray m_name;
+    int m_fetchRows;
+    std::vector<TOciColumn> m_columns;
+    bool m_binary = false;   // later batches in binary format
+    PGresult *m_batch = nullptr;
+    int m_batchRows = 0;
+    qint64 m_rowsFetched = 0;
+    bool m_done = false;     // last row fetched, or closed
+    bool m_txBound = false;  // lives in the open transaction (not yet kept by a commit)
+    bool m_hold = true;      // WITH HOLD: survives a commit (selects FOR UPDATE do not)
+    bool m_dead = false;
+    std::unique_ptr<EOciError> m_deadReason;
+    // The next batch is asked for as soon as one arrives, so that the server makes it while
+    // the caller reads this one; its answer is collected by the next call on the connection.
+    bool m_prefetching = false;
+    PGresult *m_stashBatch = nullptr;
+    std::unique_ptr<EOciError> m_stashError;
+};
+
+// Result of an array execution that collects failing rows.
+struct TOciArrayResult {
+    qint64 Rows = 0;                // rows processed by the rows that succeeded
+    std::vector<EOciError> Errors;  // one per failing row, RowIndex() set
+};
+
+class TOciService
+{
+public:
+    TOciService();
+    ~TOciService();
+    TOciService(const TOciService &) = delete;
+    TOciService &operator=(const TOciService &) = delete;
+
+    // Connects and prepares the session: search_path, DateStyle, standard_conforming_strings,
+    // client_encoding UTF8, application_name, and the session's temporary tables.
+    void Connect(const TOciConnectParams &params);
+    void Disconnect();
+    // False after Disconnect and after the connection was lost.
+    bool Connected() const;
+    const TOciConnectParams &Params() const { return m_params; }
+
+    // The session: the backend's process id (Oracle's SID), the backend's start time in
+    // microseconds since the Unix epoch (the serial: with the pid it names this session only),
+    // session_user and current_schema.
+    int SID() const { return m_sid; }
+    qint64 Serial() const { return m_serial; }
+    const QString &SessionUser() const { return m_sessionUser; }
+    const QString &SessionSchema() const { return m_sessionSchema; }
+
+    // Debug texts of the layer (for example "HINT: bind param :x is not used").
+    std::function<void(const QString &)> OnDebugMessage;
+    // Makes the password verifier stored by ALTER ROLE; when unset, libpq's SCRAM-SHA-256.
+    std::function<QByteArray(const QByteArray &user, const QByteArray &password)> OnMakePasswordVerifier;
+    // Changes the password of the session user. The old password is proved by a login with it
+    // on a side connection, where the change runs and commits at once.
+    void ChangePassword(const QString &oldPassword, const QString &newPassword);
+
+    bool InTransaction() const { return m_tx != Tx::None; }
+    // Whether the open transaction has run anything but selects.
+    bool InWriteTransaction() const { return m_tx == Tx::Write; }
+    void Commit();
+    // Cursors opened in the transaction are closed by it (their next Fetch raises).
+    void Rollback();
+    // Every statement commits on success, as with auto-commit of each call.
+    void SetAutoCommit(bool on) { m_autoCommit = on; }
+    bool AutoCommit() const { return m_autoCommit; }
+
+    // Runs a statement or an anonymous block; out and in-out parameters get their values.
+    // Returns the rows processed (the sum over a block's statements). autoCommit commits the
+    // transaction after success.
+    qint64 Execute(const QString &sql, TOciParams *params = nullptr, bool autoCommit = false);
+    // Opens a select; the first batch is read at once.
+    std::unique_ptr<TOciCursor> Select(const QString &sql, const TOciParams *params = nullptr,
+                                       int fetchRows = 1000);
+    // One statement for many rows, sent pipelined. Stops at the first failing row (raised
+    // with its RowIndex, nothing of the call kept) unless collectErrors, when each failing
+    // row is undone alone and reported in the result. Values of "returning ... into :x" are
+    // written into each row's x (a typed null there says which type to read).
+    TOciArrayResult ExecuteArray(const QString &sql, TOciParamArray &rows,
+                                 bool collectErrors = false, bool autoCommit = false);
+    // A round trip to the server.
+    void Ping();
+
+    // Describes a name as Oracle's describe does: "name" is a table, view, routine or package
+    // (schema) reached through the search path; "pkg.name" a routine or relation of schema pkg;
+    // "owner.pkg.name" the same, the owner left out. Unquoted names are compared in lower case;
+    // a name that is no identifier chain is described as nothing.
+    TOciDescription Describe(const QString &name);
+
+    // Soft break: cancels the running call. Returns false when no call was running.
+    bool Break();
+    // Force break: ends the session from a side connection (pg_terminate_backend) and shuts
+    // the socket down, so that a call blocked anywhere returns with the lost connection.
+    void ForceBreak();
+    // Breaks requested so far (soft and force).
+    int BreakCount() const { return m_breakCount.load(); }
+
+private:
+    friend class TOciCursor;
+    enum class Tx { None, Read, Write };
+
+    struct Cmd {
+        enum Kind { Query, Prepare, Prepared } kind = Query;
+        QByteArray sql;
+        QByteArray stmtName;
+        std::vector<Oid> types;
+        std::vector<QByteArray> values;
+        std::vector<char> nulls;
+        std::vector<int> formats;
+        int resultFormat = 0;
+        bool sync = false;
+    };
+    struct Res {
+        PGresult *r = nullptr;
+        ExecStatusType st = PGRES_FATAL_ERROR;
+        Res() = default;
+        Res(Res &&o) noexcept : r(o.r), st(o.st) { o.r = nullptr; }
+        Res &operator=(Res &&o) noexcept { std::swap(r, o.r); st = o.st; return *this; }
+        ~Res() { if (r) PQclear(r); }
+        bool ok() const { return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY; }
+    };
+
+    static Cmd simple(const QByteArray &sql, bool sync = false)
+    {
+        Cmd c;
+        c.sql = sql;
+        c.sync = sync;
+        return c;
+    }
+    void bind(Cmd &cmd, const TOciSqlText &text, const TOciParams *params, bool warnUnused);
+    static void addValue(Cmd &cmd, const TOciValue &value, bool untypedNull = false);
+    std::vector<Res> run(std::vector<Cmd> &cmds, bool breakable);
+    bool send(std::vector<Cmd> &cmds);
+    std::vector<Res> read(const std::vector<Cmd> &cmds);
+    // A cursor's batch asked for ahead: sent now, read by the next call on the connection.
+    void sendPending(TOciCursor *cursor, std::vector<Cmd> cmds);
+    void collectPending();
+    // First failure of a run: the error and the index of the command.
+    int firstError(const std::vector<Res> &res) const;
+    [[noreturn]] void raise(const std::vector<Res> &res, int index);
+    void lost();
+    void ensureConnected() const;
+    void runHousekeeping(const QByteArray &sql);
+    void undoStatement(bool begunHere);
+    void afterCommit();
+    void afterRollback(const EOciError &reason);
+    void unregisterCursor(TOciCursor *c);
+    TOciRoutineKind resolveRoutine(const QString &name);
+    void resolveTypes(std::vector<TOciColumn> &cols);
+    qint64 runSteps(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter);
+    qint64 runStepsOnce(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter);
+    std::unique_ptr<TOciCursor> selectOnce(const TOciPlan &plan, const QString &sql, const TOciParams *params,
+                                           int fetchRows);
+    // Learns from "could not determine data type of parameter $n" that the text parameter n
+    // of the current step must be sent as text; false when the error is another one.
+    bool learnTextParam(const EOciError &e);
+    void setOut(TOciParams *params, const QString &name, const PGresult *r, int col);
+    void debug(const QString &text) const
+    {
+        if (OnDebugMessage)
+            OnDebugMessage(text);
+    }
+    static PGconn *openConnection(const TOciConnectParams &params);
+    void setAutonomous(std::shared_ptr<TOciService> side);
+
+    PGconn *m_conn = nullptr;
+    TOciConnectParams m_params;
+    int m_sid = 0;
+    qint64 m_serial = 0;
+    QString m_sessionUser;
+    QString m_sessionSchema;
+    Tx m_tx = Tx::None;
+    bool m_autoCommit = false;
+    int m_cursorCounter = 0;
+    std::vector<TOciCursor *> m_cursors;
+    QHash<QString, TOciRoutineKind> m_routines;
+    QHash<Oid, Oid> m_domainBase; // domain oid -> base type oid (0: not a domain)
+    std::shared_ptr<TOciService> m_autonomous; // replaced under m_breakMutex; breaks hold a copy
+    // Text parameters that the server could not type as unknown (step << 32 | index).
+    QSet<quint64> m_textParams;
+    int m_step = 0;
+    bool m_committedInRun = false;
+    TOciCursor *m_pending = nullptr;
+    std::vector<Cmd> m_pendingCmds;
+    size_t m_pendingFetch = 0;
+
+    // Shared with the breaking threads.
+    std::mutex m_breakMutex;
+    PGcancel *m_cancel = nullptr;
+    int m_socket = -1;
+    bool m_inFlight = false;
+    std::atomic<int> m_breakCount{0};
+};

@@ -1,0 +1,630 @@
+// The OCI-like layer against the test cluster.
+#include <gtest/gtest.h>
+
+#include "oci/oci_service.h"
+#include "testdb.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace bvxtest;
+
+namespace {
+
+TOciConnectParams testParams()
+{
+    TOciConnectParams p;
+    p.Host = QString::fromStdString(testHost());
+    p.Database = QString::fromStdString(testDatabaseName());
+    p.ApplicationName = QStringLiteral("oci-test");
+    return p;
+}
+
+std::unique_ptr<TOciService> connect()
+{
+    auto s = std::make_unique<TOciService>();
+    s->Connect(testParams());
+    return s;
+}
+
+QString scalarOf(TOciService &s, const QString &sql, const TOciParams *params = nullptr)
+{
+    auto c = s.Select(sql, params);
+    EXPECT_GE(c->RowCount(), 1) << qPrintable(sql);
+    return c->RowCount() ? c->AsString(0, 0) : QString();
+}
+
+template <class F>
+EOciError errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const EOciError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return OciLayerError(QStringLiteral("none"));
+}
+
+class Oci : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        admin = connectTestDb();
+        exec(admin.get(), "drop table if exists oci_t; create table oci_t (id int primary key, name text)");
+        s = connect();
+    }
+    PGconnPtr admin;
+    std::unique_ptr<TOciService> s;
+};
+
+} // namespace
+
+TEST_F(Oci, ConnectAppliesTheSessionSettingsAndTemporaryTables)
+{
+    exec(admin.get(), "insert into brovix.bvx_temp_table_defs (table_name, columns) "
+                      "values ('oci_tmp', 'x int') on conflict do nothing");
+    TOciService t;
+    t.Connect(testParams());
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('search_path')")), QStringLiteral("brovix, oracle, pg_catalog, public"));
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('datestyle')")), QStringLiteral("ISO, DMY"));
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('standard_conforming_strings')")), QStringLiteral("on"));
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('client_encoding')")), QStringLiteral("UTF8"));
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('application_name')")), QStringLiteral("oci-test"));
+    EXPECT_EQ(scalarOf(t, QStringLiteral("select count(*) from pg_temp.oci_tmp")), QStringLiteral("0"));
+    EXPECT_GT(t.SID(), 0);
+    EXPECT_GT(t.Serial(), 0);
+    EXPECT_EQ(t.SessionSchema(), QStringLiteral("brovix"));
+    EXPECT_FALSE(t.InTransaction()); // the select's own read transaction is over
+    t.Disconnect();
+    EXPECT_FALSE(t.Connected());
+    EXPECT_EQ(errorOf([&] { t.Execute(QStringLiteral("select 1")); }).OraCode(), 3114);
+}
+
+TEST_F(Oci, PasswordLoginsAndPasswordChange)
+{
+    exec(admin.get(), "drop role if exists oci_clerk; create role oci_clerk login password 'right' in role brovix_staff");
+    TOciConnectParams p = testParams();
+    p.User = QStringLiteral("oci_clerk");
+    p.Password = QStringLiteral("wrong");
+    TOciService t;
+    const EOciError e = errorOf([&] { t.Connect(p); });
+    EXPECT_EQ(e.Kind(), TOciErrorKind::InvalidLogin);
+    EXPECT_EQ(e.OraCode(), 1017);
+    EXPECT_FALSE(t.Connected());
+
+    p.Password = QStringLiteral("right");
+    t.Connect(p);
+    EXPECT_EQ(t.SessionUser(), QStringLiteral("oci_clerk"));
+    EXPECT_EQ(errorOf([&] { t.ChangePassword(QStringLiteral("not it"), QStringLiteral("new")); }).Kind(),
+              TOciErrorKind::InvalidLogin);
+    t.ChangePassword(QStringLiteral("right"), QStringLiteral("new one"));
+    p.Password = QStringLiteral("new one");
+    TOciService u;
+    u.Connect(p);
+    EXPECT_TRUE(u.Connected());
+    u.Disconnect();
+    t.Disconnect();
+    exec(admin.get(), "drop owned by oci_clerk; drop role oci_clerk");
+}
+
+TEST_F(Oci, BindsAreTypedAndTheEmptyStringIsNull)
+{
+    TOciParams p;
+    p.Add(QStringLiteral("Id"), TOciValue::FromInt64(4611686018427387905LL)); // 2^62 + 1
+    p.Add(QStringLiteral("n"), TOciValue::FromNumeric("12345678901234567.89"));
+    p.Add(QStringLiteral("e"), TOciValue::FromText(QString()));
+    p.Add(QStringLiteral("t"), TOciValue::FromText(QStringLiteral("Абонент: 'x'")));
+    p.Add(QStringLiteral("d"), TOciValue::FromTimestamp(TOciTimestamp::FromParts(2020, 12, 31, 23, 59, 59)));
+    auto c = s->Select(QStringLiteral(
+        "select :id + 0, :ID::text, :n * 1, :e is null, ':id' || :t, :d, :d::pg_catalog.date -- :x\n from dual"), &p);
+    ASSERT_EQ(c->RowCount(), 1);
+    EXPECT_EQ(c->AsInt64(0, 0), 4611686018427387905LL);
+    EXPECT_EQ(c->AsString(1, 0), QStringLiteral("4611686018427387905"));
+    EXPECT_EQ(c->AsNumericText(2, 0), QByteArray("12345678901234567.89"));
+    EXPECT_TRUE(c->AsBool(3, 0));
+    EXPECT_EQ(c->AsString(4, 0), QStringLiteral(":idАбонент: 'x'"));
+    EXPECT_EQ(c->AsTimestamp(5, 0).ToIsoText(), QByteArray("2020-12-31 23:59:59"));
+    EXPECT_EQ(c->AsTimestamp(6, 0).ToIsoText(), QByteArray("2020-12-31 00:00:00"));
+
+    // A text value where nothing gives its type travels as text.
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select :t a from dual"), &p), QStringLiteral("Абонент: 'x'"));
+    TOciParams q;
+    q.Add(QStringLiteral("x"), TOciValue::Null(TOciValueType::Int64), TOciDirection::Out);
+    q.Add(QStringLiteral("t"), TOciValue::FromText(QStringLiteral("abc")));
+    s->Execute(QStringLiteral("begin :x := length(:t || :t); end;"), &q);
+    EXPECT_EQ(q.Find(QStringLiteral("x"))->Value.AsInt64(), 6);
+    QStringList debug;
+    s->OnDebugMessage = [&](const QString &m) { debug << m; };
+    s->Execute(QStringLiteral("do $$ begin raise notice 'hello'; end $$"), &q);
+    EXPECT_TRUE(debug.contains(QStringLiteral("NOTICE:  hello"))) << qPrintable(debug.join('|'));
+    EXPECT_TRUE(debug.contains(QStringLiteral("HINT: bind param :x is not used"))) << qPrintable(debug.join('|'));
+
+    // A name the statement needs and nobody gave.
+    const EOciError e = errorOf([&] { s->Select(QStringLiteral("select :missing from dual"), &p); });
+    EXPECT_EQ(e.Kind(), TOciErrorKind::InvalidParameters);
+    EXPECT_EQ(e.OraCode(), 1008);
+}
+
+TEST_F(Oci, CursorBatchesAtTheirEdges)
+{
+    exec(admin.get(), "create table oci_rows (id bigint, amount numeric(14,2), at timestamp(0), "
+                      "data bytea, name varchar(20), flag boolean, iv interval, n int)");
+    exec(admin.get(), "insert into oci_rows select 9007199254740993 + g, g + 0.05, "
+                      "timestamp '2021-02-01 10:20:30' + g * interval '1 day', decode('00ff' || lpad(to_hex(g), 2, '0'), 'hex'), "
+                      "case when g = 2 then '' else 'r' || g end, g % 2 = 0, g * interval '1 hour', g from generate_series(1, 11) g");
+    struct Case {
+        int rows;
+        int fetch;
+    } cases[] = {{0, 5}, {5, 5}, {6, 5}, {11, 5}, {11, 1000}};
+    for (const Case &k : cases) {
+        TOciParams p;
+        p.Add(QStringLiteral("n"), TOciValue::FromInt32(k.rows));
+        auto c = s->Select(QStringLiteral("select id, amount, at, data, name, flag, iv, n from oci_rows where n <= :n order by n"),
+                           &p, k.fetch);
+        ASSERT_EQ(c->FieldCount(), 8); // the interval is read as text, nothing shifts
+        EXPECT_EQ(c->Column(6).Type, TOciType::Other);
+        EXPECT_EQ(c->Column(4).Size(), 20);
+        EXPECT_EQ(c->Column(1).Scale(), 2);
+        EXPECT_NE(c->Column(0).TableOid, 0u);
+        EXPECT_EQ(c->Column(7).TableColumn, 8);
+        int seen = 0;
+        bool first = true;
+        do {
+            if (!first && c->Fetch() == 0)
+                break;
+            first = false;
+            for (int r = 0; r < c->RowCount(); ++r) {
+                const int g = ++seen;
+                EXPECT_EQ(c->AsInt64(0, r), 9007199254740993LL + g) << k.rows << "/" << k.fetch;
+                EXPECT_EQ(c->AsNumericText(1, r), QByteArray::number(g) + ".05");
+                EXPECT_EQ(c->AsTimestamp(2, r).Date(), QDate(2021, 2, 1).addDays(g));
+                EXPECT_EQ(c->AsTimestamp(2, r).Time(), QTime(10, 20, 30));
+                EXPECT_EQ(c->AsBytes(3, r), QByteArray::fromHex("00ff") + char(g));
+                EXPECT_EQ(c->IsNull(4, r), g == 2);
+                if (g != 2) {
+                    EXPECT_EQ(c->AsString(4, r), QStringLiteral("r%1").arg(g));
+                }
+                EXPECT_EQ(c->AsBool(5, r), g % 2 == 0);
+                EXPECT_EQ(c->AsString(6, r), QStringLiteral("%1:00:00").arg(g, 2, 10, QLatin1Char('0')));
+                EXPECT_EQ(c->AsInt64(7, r), g);
+            }
+        } while (!c->IsAllRows());
+        EXPECT_EQ(seen, k.rows);
+        EXPECT_TRUE(c->IsAllRows());
+        EXPECT_EQ(c->Fetch(), 0);
+        EXPECT_FALSE(s->InTransaction()) << k.rows << "/" << k.fetch;
+    }
+}
+
+TEST_F(Oci, BinaryBatchesReadLikeTheServersText)
+{
+    // One row a batch: the first batch comes as text, the later ones in binary.
+    auto c = s->Select(QStringLiteral(
+        "select n, n::text, t, t::text, t::pg_catalog.date, t::pg_catalog.date::text, t::time, t::time::text, "
+        "f, f::text, i2, i8, '01.02.2021 10:11:12'::date from (values "
+        "(0::numeric, timestamp '2000-01-01 00:00:00', 0::float8, 0::int2, 0::int8), "
+        "(-0.001, '1999-12-31 23:59:59.999999', -1.5e-300, -32768, -9223372036854775808), "
+        "(12345678901234567890.123456789, '1900-01-01 00:00:00', 1e300, 32767, 9223372036854775807), "
+        "(10000, '3000-01-01 23:59:59', 0.1, 1, 1), (0.0001, '1970-01-01 12:00:00.5', 'NaN', 2, 2), "
+        "(1e-20, '2024-02-29 01:02:03', '-Infinity', 3, 3), ('NaN', '2020-06-15 10:00:00', 3.0, 4, 4), "
+        "(99999999.99, '1815-06-18 00:00:00', 2.5, 5, 5), (-12.30, '2000-01-02 00:00:00', 7, 6, 6)"
+        ") v(n, t, f, i2, i8)"), nullptr, 1);
+    EXPECT_EQ(c->Column(12).Type, TOciType::Timestamp); // orafce's date is a domain over timestamp
+    int row = 0;
+    do {
+        ASSERT_EQ(c->RowCount(), 1);
+        const QByteArray where = "row " + QByteArray::number(row);
+        EXPECT_EQ(c->AsNumericText(0, 0), c->AsString(1, 0).toUtf8()) << where.constData();
+        for (int col : {2, 4, 6}) {
+            TOciTimestamp expected;
+            const QByteArray text = c->AsString(col + 1, 0).toUtf8();
+            ASSERT_TRUE(TOciTimestamp::FromIsoText(text.constData(), text.size(), expected)) << text.constData();
+            EXPECT_EQ(c->AsTimestamp(col, 0).usec, expected.usec) << where.constData() << " col " << col;
+        }
+        const double f = c->AsFloat(8, 0);
+        const QString ft = c->AsString(9, 0);
+        if (ft == QLatin1String("NaN"))
+            EXPECT_TRUE(std::isnan(f));
+        else
+            EXPECT_EQ(f, TOciValue::FromUtf8(ft.toUtf8()).AsFloat()) << where.constData();
+        EXPECT_EQ(c->AsTimestamp(12, 0).ToIsoText(), QByteArray("2021-02-01 10:11:12"));
+        ++row;
+    } while (c->Fetch() > 0);
+    EXPECT_EQ(row, 9);
+    auto ints = s->Select(QStringLiteral("select i2, i8 from (values ('-32768'::int2, '-9223372036854775808'::int8), "
+                                         "(32767::int2, 9223372036854775807::int8)) v(i2, i8)"), nullptr, 1);
+    EXPECT_EQ(ints->AsInt64(0, 0), -32768);
+    EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::min());
+    ASSERT_EQ(ints->Fetch(), 1);
+    EXPECT_EQ(ints->AsInt64(0, 0), 32767);
+    EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::max());
+}
+
+TEST_F(Oci, CursorSurvivesACommitWhileOtherStatementsRun)
+{
+    exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 10) g");
+    auto c = s->Select(QStringLiteral("select id from oci_t order by id"), nullptr, 3);
+    EXPECT_EQ(c->RowCount(), 3);
+    s->Execute(QStringLiteral("insert into oci_t values (100, 'late')"));
+    s->Commit();
+    std::vector<qint64> ids;
+    for (int r = 0; r < c->RowCount(); ++r)
+        ids.push_back(c->AsInt64(0, r));
+    while (c->Fetch() > 0)
+        for (int r = 0; r < c->RowCount(); ++r)
+            ids.push_back(c->AsInt64(0, r));
+    EXPECT_EQ(ids.size(), 10u); // the row inserted later is not part of the select
+    EXPECT_EQ(ids.back(), 10);
+    EXPECT_EQ(scalar(admin.get(), "select name from oci_t where id = 100"), "late");
+}
+
+TEST_F(Oci, ImplicitTransactionSeenFromAnotherSession)
+{
+    EXPECT_EQ(s->Execute(QStringLiteral("select 1 from generate_series(1, 3)")), 3);
+    EXPECT_FALSE(s->InTransaction()); // a select needs none
+    EXPECT_EQ(s->Execute(QStringLiteral("insert into oci_t values (1, 'a'), (2, 'b')")), 2);
+    EXPECT_TRUE(s->InTransaction());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "0");
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "2");
+    s->Execute(QStringLiteral("delete from oci_t"));
+    s->Rollback();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "2");
+    // Auto-commit of one call, and the auto-commit mode.
+    s->Execute(QStringLiteral("insert into oci_t values (3, 'c')"), nullptr, true);
+    EXPECT_FALSE(s->InTransaction());
+    s->SetAutoCommit(true);
+    s->Execute(QStringLiteral("begin insert into oci_t values (4, 'd'); insert into oci_t values (5, 'e'); end;"));
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "5");
+}
+
+TEST_F(Oci, AFailedStatementKeepsEarlierWork)
+{
+    s->Execute(QStringLiteral("insert into oci_t values (1, 'kept')"));
+    const EOciError dup = errorOf([&] { s->Execute(QStringLiteral("insert into oci_t values (1, 'dup')")); });
+    EXPECT_EQ(dup.Kind(), TOciErrorKind::UniqueViolation);
+    EXPECT_TRUE(dup.Message().startsWith(QLatin1String("ORA-00001: "))) << qPrintable(dup.Message());
+    // A failing block is undone as a whole, its first statement too.
+    EXPECT_THROW(s->Execute(QStringLiteral("begin insert into oci_t values (2, 'x'); insert into oci_t values (1, 'y'); end;")),
+                 EOciError);
+    EXPECT_THROW(s->Select(QStringLiteral("select 1/0 from dual")), EOciError);
+    s->Execute(QStringLiteral("insert into oci_t values (3, 'also kept')"));
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3");
+}
+
+TEST_F(Oci, BlockForms)
+{
+    exec(admin.get(), "drop schema if exists oci_pkg cascade; create schema oci_pkg;"
+                      "create procedure oci_pkg.add(a int, b int, inout total int, out label text) language plpgsql as "
+                      "$$ begin total := a + b + coalesce(total, 0); label := 'sum'; end $$;"
+                      "create function oci_pkg.twice(x int) returns int language sql as 'select x * 2';"
+                      "create function oci_pkg.answer() returns int language sql as 'select 42';"
+                      "create table oci_log (m text)");
+    TOciParams p;
+    p.Add(QStringLiteral("a"), TOciValue::FromInt32(2));
+    p.Add(QStringLiteral("t"), TOciValue::FromInt32(10), TOciDirection::InOut);
+    p.Add(QStringLiteral("l"), TOciValue::Null(TOciValueType::Text), TOciDirection::Out);
+    p.Add(QStringLiteral("x"), TOciValue::Null(TOciValueType::Int64), TOciDirection::Out);
+    s->Execute(QStringLiteral("begin oci_pkg.add(:a, 3, :t, :l); :x := oci_pkg.twice(:t); end;"), &p);
+    EXPECT_EQ(p.Find(QStringLiteral("t"))->Value.AsInt64(), 15);
+    EXPECT_EQ(p.Find(QStringLiteral("l"))->Value.AsString(), QStringLiteral("sum"));
+    EXPECT_EQ(p.Find(QStringLiteral("x"))->Value.Type(), TOciValueType::Int64);
+    EXPECT_EQ(p.Find(QStringLiteral("x"))->Value.AsInt64(), 30);
+
+    // SELECT INTO and RETURNING INTO, and their row-count errors.
+    TOciParams into;
+    into.Add(QStringLiteral("1"), TOciValue::Null(TOciValueType::Int64), TOciDirection::Out);
+    into.Add(QStringLiteral("2"), TOciValue::Null(TOciValueType::Text), TOciDirection::Out);
+    into.Add(QStringLiteral("3"), TOciValue::FromInt32(2));
+    s->Execute(QStringLiteral("begin select g * 10, 'row' || g into :1, :2 from generate_series(1, 3) g where g = :3; end;"), &into);
+    EXPECT_EQ(into.Find(QStringLiteral("1"))->Value.AsInt64(), 20);
+    EXPECT_EQ(into.Find(QStringLiteral("2"))->Value.AsString(), QStringLiteral("row2"));
+    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("begin select g into :1 from generate_series(1, 3) g where g >= :3; end;"), &into); }).OraCode(),
+              1422);
+    const EOciError none = errorOf([&] {
+        s->Execute(QStringLiteral("begin insert into oci_log values ('gone'); select g into :1 from generate_series(1, 3) g where g > 5; end;"), &into);
+    });
+    EXPECT_EQ(none.Kind(), TOciErrorKind::NoDataFound);
+    s->Execute(QStringLiteral("insert into oci_log values ('ret') returning upper(m) into :2"), &into);
+    EXPECT_EQ(into.Find(QStringLiteral("2"))->Value.AsString(), QStringLiteral("RET"));
+    s->Rollback();
+
+    // The connection's own fixed texts.
+    s->Execute(QStringLiteral("begin null; end;"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_pkg.answer a from dual")), QStringLiteral("42"));
+    s->Execute(QStringLiteral("begin oci_pkg.vars_are_settings := 'on'; end;"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_pkg.vars_are_settings a from dual")), QStringLiteral("on"));
+    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("begin oci_pkg.nothing_like_it; end;")); }).Kind(),
+              TOciErrorKind::InvalidParameters);
+
+    // A commit inside a block keeps what came before it, whatever follows.
+    EXPECT_THROW(s->Execute(QStringLiteral("begin insert into oci_log values ('one'); commit; insert into oci_log values (1/0); end;")),
+                 EOciError);
+    // An autonomous block commits on its side session while the main transaction rolls back.
+    s->Execute(QStringLiteral("insert into oci_log values ('main')"));
+    TOciParams m;
+    m.Add(QStringLiteral("m"), TOciValue::FromText(QStringLiteral("side")));
+    s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin insert into oci_log values (:m); commit; end;"), &m);
+    s->Rollback();
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(m, ',' order by m) from oci_log"), "one,side");
+}
+
+TEST_F(Oci, DescribeTablesRoutinesAndPackages)
+{
+    exec(admin.get(), "drop schema if exists oci_desc cascade; create schema oci_desc;"
+                      "create table oci_desc.t (id bigint not null, name varchar(30), d date, amount numeric(12,2));"
+                      "create view oci_desc.v as select id, name from oci_desc.t;"
+                      "create procedure oci_desc.p(a int, inout b text, out c numeric, d int default 1) language plpgsql as $$ begin end $$;"
+                      "create function oci_desc.f(x int) returns text language sql as 'select x::text';"
+                      "create function oci_desc.f(x text, y text) returns text language sql as 'select x || y';");
+    const TOciDescription t = s->Describe(QStringLiteral("OCI_DESC.T"));
+    ASSERT_EQ(t.Kind, TOciObjectKind::Table);
+    ASSERT_EQ(t.Columns.size(), 4u);
+    EXPECT_EQ(t.Columns[0].Type, TOciType::Int64);
+    EXPECT_FALSE(t.Nullable[0]);
+    EXPECT_TRUE(t.Nullable[1]);
+    EXPECT_EQ(t.Columns[1].Size(), 30);
+    EXPECT_EQ(t.Columns[2].Type, TOciType::Timestamp); // orafce's date
+    EXPECT_EQ(t.Columns[3].Scale(), 2);
+    EXPECT_EQ(s->Describe(QStringLiteral("oci_desc.v")).Kind, TOciObjectKind::View);
+    EXPECT_EQ(s->Describe(QStringLiteral("oci_t")).Kind, TOciObjectKind::Table); // through the search path
+
+    const TOciDescription p = s->Describe(QStringLiteral("owner.oci_desc.p"));
+    ASSERT_EQ(p.Kind, TOciObjectKind::Procedure);
+    ASSERT_EQ(p.Routines.size(), 1u);
+    const auto &args = p.Routines[0].Arguments;
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[1].Name, QStringLiteral("b"));
+    EXPECT_EQ(args[1].Direction, TOciDirection::InOut);
+    EXPECT_EQ(args[2].Direction, TOciDirection::Out);
+    EXPECT_FALSE(args[0].HasDefault);
+    EXPECT_TRUE(args[3].HasDefault);
+    EXPECT_EQ(s->Describe(QStringLiteral("oci_desc.f")).Routines.size(), 2u); // overloads
+
+    const TOciDescription pkg = s->Describe(QStringLiteral("oci_desc"));
+    EXPECT_EQ(pkg.Kind, TOciObjectKind::Package);
+    EXPECT_EQ(pkg.Routines.size(), 3u);
+    for (const char *missing : {"oci_desc.nothing", "no_such_thing", "a;b", "oci_desc.t.x.y"})
+        EXPECT_EQ(s->Describe(QString::fromLatin1(missing)).Kind, TOciObjectKind::None) << missing;
+}
+
+TEST_F(Oci, Sequences)
+{
+    exec(admin.get(), "drop sequence if exists oci_seq; create sequence oci_seq start 7");
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_seq.NEXTVAL from dual")), QStringLiteral("7"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_seq.nextval from dual")), QStringLiteral("8"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_seq.CURRVAL from dual")), QStringLiteral("8"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select brovix.oci_seq.nextval from dual")), QStringLiteral("9"));
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select sysdate is not null and sysdate() = sysdate from dual")),
+              QStringLiteral("1"));
+}
+
+TEST_F(Oci, LargeObjectsRoundTrip)
+{
+    exec(admin.get(), "create table oci_lob (id int, b bytea, c text)");
+    QByteArray blob(1536 * 1024 + 3, '\0');
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(i % 251 == 0 ? 0 : i * 7);
+    QString clob;
+    while (clob.size() < 1100 * 1024)
+        clob += QStringLiteral("Абонентская плата \u20ac ");
+    struct Case {
+        int id;
+        QByteArray b;
+        QString c;
+    } cases[] = {{1, blob, clob}, {2, QByteArray("", 0), QString()}, {3, QByteArray("\0\0\0", 3), QStringLiteral("x")}};
+    for (const Case &k : cases) {
+        TOciParams p;
+        p.Add(QStringLiteral("1"), TOciValue::FromInt32(k.id));
+        p.Add(QStringLiteral("2"), TOciValue::FromBytes(k.b));
+        p.Add(QStringLiteral("3"), TOciValue::FromText(k.c));
+        s->Execute(QStringLiteral("insert into oci_lob values (:1, :2, :3)"), &p);
+    }
+    s->Commit();
+    auto c = s->Select(QStringLiteral("select b, c, octet_length(b) from oci_lob order by id"), nullptr, 2);
+    EXPECT_EQ(c->AsBytes(0, 0), blob);
+    EXPECT_EQ(c->AsString(1, 0), clob);
+    EXPECT_FALSE(c->IsNull(0, 1)); // an empty BLOB is not null
+    EXPECT_EQ(c->AsBytes(0, 1).size(), 0);
+    EXPECT_TRUE(c->IsNull(1, 1));  // an empty CLOB is
+    ASSERT_EQ(c->Fetch(), 1);      // the second batch comes in binary
+    EXPECT_EQ(c->AsBytes(0, 0), QByteArray("\0\0\0", 3));
+    EXPECT_EQ(c->AsInt64(2, 0), 3);
+    // A zero character cannot be stored in text; it is refused, not cut off.
+    TOciParams z;
+    z.Add(QStringLiteral("c"), TOciValue::FromUtf8(QByteArray("a\0b", 3)));
+    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("insert into oci_lob (c) values (:c)"), &z); }).Kind(),
+              TOciErrorKind::Layer);
+}
+
+TEST_F(Oci, ServerErrorsMapToOracleCodes)
+{
+    // Application error with its own text.
+    const EOciError app = errorOf([&] {
+        s->Execute(QStringLiteral("begin raise_application_error(-20123, 'Нет такого клиента'); end;"));
+    });
+    EXPECT_EQ(app.Kind(), TOciErrorKind::Application);
+    EXPECT_EQ(app.OraCode(), 20123);
+    EXPECT_EQ(app.Text(), QStringLiteral("Нет такого клиента"));
+    EXPECT_TRUE(app.Message().startsWith(QStringLiteral("ORA-20123: Нет такого клиента")));
+
+    // Raised inside a routine: the routine's line follows as the stack, our raising helper does not.
+    exec(admin.get(), "create or replace function public.oci_check(v int) returns int language plpgsql as "
+                      "$$ begin if v < 0 then perform raise_application_error(-20001, 'Отрицательное значение'); end if; return v; end $$");
+    TOciParams v;
+    v.Add(QStringLiteral("v"), TOciValue::FromInt32(-1));
+    const EOciError nested = errorOf([&] { s->Select(QStringLiteral("select oci_check(:v) from dual"), &v); });
+    EXPECT_EQ(nested.OraCode(), 20001);
+    EXPECT_TRUE(nested.Message().contains(QLatin1String("\nORA-06512: at PL/pgSQL function oci_check"))) << qPrintable(nested.Message());
+    EXPECT_FALSE(nested.Message().contains(QLatin1String("raise_application_error(")));
+
+    // A row locked by another session.
+    exec(admin.get(), "insert into oci_t values (1, 'x')");
+    exec(admin.get(), "begin");
+    exec(admin.get(), "select * from oci_t where id = 1 for update");
+    const EOciError lock = errorOf([&] { s->Select(QStringLiteral("select * from oci_t where id = 1 for update nowait")); });
+    EXPECT_EQ(lock.Kind(), TOciErrorKind::LockNotAvailable);
+    EXPECT_TRUE(lock.Message().contains(QLatin1String("ORA-00054")));
+    exec(admin.get(), "rollback");
+    // The same select takes its lock once the other session let go, and holds it until commit.
+    auto locked = s->Select(QStringLiteral("select * from oci_t where id = 1 for update nowait"));
+    EXPECT_EQ(locked->RowCount(), 1);
+    EXPECT_TRUE(s->InWriteTransaction());
+    s->Rollback();
+
+    // No data / too many rows from PL/pgSQL.
+    const EOciError many = errorOf([&] {
+        s->Execute(QStringLiteral("do $$ declare x int; begin select id into strict x from generate_series(1,2) id; end $$"));
+    });
+    EXPECT_EQ(many.OraCode(), 1422);
+
+    // The backend killed from outside: the lost-connection case.
+    s->Execute(QStringLiteral("insert into oci_t values (2, 'y')"));
+    exec(admin.get(), "select pg_terminate_backend(" + std::to_string(s->SID()) + ")");
+    const EOciError gone = errorOf([&] { s->Execute(QStringLiteral("select 1")); });
+    EXPECT_EQ(gone.Kind(), TOciErrorKind::LostConnection);
+    EXPECT_FALSE(s->Connected());
+    EXPECT_NO_THROW(s->Rollback());
+}
+
+TEST_F(Oci, SoftBreakCancelsAndKeepsTheTransaction)
+{
+    s->Execute(QStringLiteral("insert into oci_t values (1, 'before')"));
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::thread breaker([&] {
+        // Until a call is running to be broken.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!done && !s->Break())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const EOciError e = errorOf([&] { s->Execute(QStringLiteral("select pg_sleep(10)")); });
+    done = true;
+    breaker.join();
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(e.Kind(), TOciErrorKind::Canceled);
+    EXPECT_EQ(e.OraCode(), 1013);
+    EXPECT_LT(secs, 5.0);
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select name from oci_t where id = 1"), "before");
+    // An autonomous block is broken on its side session.
+    std::atomic<bool> sideDone{false};
+    std::thread sideBreaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!sideDone && !s->Break())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const EOciError side = errorOf([&] {
+        s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin perform_nothing_yet := 1; end;"));
+    });
+    EXPECT_EQ(side.Kind(), TOciErrorKind::Layer); // no local variables, even here
+    TOciParams x;
+    x.Add(QStringLiteral("x"), TOciValue::Null(TOciValueType::Text), TOciDirection::Out);
+    const EOciError sideCancel = errorOf([&] {
+        s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin insert into oci_t values (9, 'side'); "
+                                  "select pg_sleep(10) into :x; end;"), &x);
+    });
+    sideDone = true;
+    sideBreaker.join();
+    EXPECT_EQ(sideCancel.Kind(), TOciErrorKind::Canceled) << qPrintable(sideCancel.Message());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t where id = 9"), "0");
+
+    // Nothing running: the break does nothing and the next call runs normally.
+    EXPECT_FALSE(s->Break());
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select 5 from dual")), QStringLiteral("5"));
+}
+
+TEST_F(Oci, BreakDuringAFetchCutsTheCursor)
+{
+    // The first batch is quick, the second one would take ten seconds.
+    auto c = s->Select(QStringLiteral("select g, case when g > 20 then pg_sleep(0.5) end from generate_series(1, 100) g"),
+                       nullptr, 20);
+    ASSERT_EQ(c->RowCount(), 20);
+    std::atomic<bool> done{false};
+    std::thread breaker([&] {
+        // Until a call is running to be broken.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!done && !s->Break())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const EOciError e = errorOf([&] { c->Fetch(); });
+    done = true;
+    breaker.join();
+    EXPECT_EQ(e.Kind(), TOciErrorKind::Canceled);
+    EXPECT_FALSE(c->IsAllRows());
+    EXPECT_THROW(c->Fetch(), EOciError); // never an end that looks complete
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select 6 from dual")), QStringLiteral("6"));
+}
+
+TEST_F(Oci, ForceBreakEndsABlockedCall)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s->ForceBreak();
+    });
+    const EOciError e = errorOf([&] { s->Execute(QStringLiteral("select pg_sleep(30)")); });
+    breaker.join();
+    EXPECT_EQ(e.Kind(), TOciErrorKind::LostConnection);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
+    EXPECT_FALSE(s->Connected());
+}
+
+TEST_F(Oci, ArrayBindsArePipelined)
+{
+    TOciParamArray a;
+    a.Names = QStringList{QStringLiteral("id"), QStringLiteral("name")};
+    for (int i = 1; i <= 2000; ++i)
+        a.Rows.push_back({TOciValue::FromInt32(i), TOciValue::FromText(QStringLiteral("n%1").arg(i))});
+    EXPECT_EQ(s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), a).Rows, 2000);
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_t")), QStringLiteral("2000"));
+
+    // Stop at the first failing row: nothing of the call stays.
+    TOciParamArray b;
+    b.Names = a.Names;
+    for (int i : {3001, 3002, 5, 3003})
+        b.Rows.push_back({TOciValue::FromInt32(i), TOciValue::FromText(QStringLiteral("x"))});
+    const EOciError e = errorOf([&] { s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), b); });
+    EXPECT_EQ(e.RowIndex(), 2);
+    EXPECT_EQ(e.Kind(), TOciErrorKind::UniqueViolation);
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_t where id > 3000")), QStringLiteral("0"));
+
+    // A statement that does not even parse leaves the open transaction's earlier work alone.
+    s->Execute(QStringLiteral("insert into oci_t values (4000, 'earlier')"));
+    EXPECT_THROW(s->ExecuteArray(QStringLiteral("insert into oci_t valuez (:id, :name)"), b), EOciError);
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select name from oci_t where id = 4000")), QStringLiteral("earlier"));
+    s->Execute(QStringLiteral("delete from oci_t where id = 4000"));
+
+    // Collect the failing rows and keep the others.
+    const TOciArrayResult r = s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), b, true);
+    EXPECT_EQ(r.Rows, 3);
+    ASSERT_EQ(r.Errors.size(), 1u);
+    EXPECT_EQ(r.Errors[0].RowIndex(), 2);
+    // New keys read back row by row.
+    exec(admin.get(), "create table oci_keyed (id bigserial primary key, name text)");
+    TOciParamArray k;
+    k.Names = QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    k.Directions = {TOciDirection::In, TOciDirection::Out};
+    for (const char *n : {"a", "b", "c"})
+        k.Rows.push_back({TOciValue::FromText(QString::fromLatin1(n)), TOciValue::Null(TOciValueType::Int64)});
+    s->ExecuteArray(QStringLiteral("insert into oci_keyed (name) values (:1) returning id into :2"), k);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(k.Rows[i][1].Type(), TOciValueType::Int64);
+        EXPECT_EQ(k.Rows[i][1].AsInt64(), i + 1);
+    }
+
+    // A block with one statement is pipelined the same way.
+    TOciParamArray d;
+    d.Names = QStringList{QStringLiteral(":ID")};
+    for (int i : {1, 2, 3})
+        d.Rows.push_back({TOciValue::FromInt32(i)});
+    EXPECT_EQ(s->ExecuteArray(QStringLiteral("begin delete from oci_t where id = :id; end;"), d).Rows, 3);
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "2000");
+}
