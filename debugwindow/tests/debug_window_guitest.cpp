@@ -3,7 +3,6 @@
 #include "base/dbg.h"
 #include "debug_window.h"
 #include "self_child.h"
-#include "win/ansi_codepage.h"
 
 #include <QApplication>
 #include <QClipboard>

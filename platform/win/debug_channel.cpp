@@ -1,7 +1,7 @@
 #include "win/debug_channel.h"
 
+#include "base/codepage.h"
 #include "base/exceptions.h"
-#include "win/ansi_codepage.h"
 #include "win/runtime_names.h"
 
 #include <QFile>
@@ -169,13 +169,13 @@ QString TDbgFrame::Text() const
         return text;
     }
     const qsizetype zero = Data.indexOf('\0');
-    return bvxwin::AnsiDecode(zero < 0 ? Data : Data.left(zero));
+    return FromAnsi(zero < 0 ? Data : Data.left(zero));
 }
 
 QByteArray DbgLineData(const QString &text, bool wide)
 {
     if (!wide) {
-        QByteArray bytes = bvxwin::AnsiEncode(text);
+        QByteArray bytes = ToAnsi(text);
         bytes.append('\0');
         return bytes;
     }
