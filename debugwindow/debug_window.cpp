@@ -1,5 +1,7 @@
 #include "debug_window.h"
 
+#include "base/global_config.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,8 +18,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -48,13 +48,7 @@ QString LongTimeFormat()
 
 } // namespace
 
-QString TfrmDebugIt::DefaultSettingsFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Korvald/bvxDebugWindow.ini");
-}
-
-TfrmDebugIt::TfrmDebugIt(const QString &settingsFile, const QString &receiverName, QWidget *parent)
+TfrmDebugIt::TfrmDebugIt(const QString &receiverName, QWidget *parent)
     : QWidget(parent), m_receiver(std::make_unique<TDbgChannelReceiver>(receiverName)),
       m_timeFormat(LongTimeFormat())
 {
@@ -100,7 +94,9 @@ TfrmDebugIt::TfrmDebugIt(const QString &settingsFile, const QString &receiverNam
     m_logFont = DefaultLogFont();
     SetLogFont(m_logFont);
 
-    m_settings = std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+    // Nothing is loaded ahead: each value is read when its moment comes.
+    m_settings = std::make_unique<TGlobalConfig>(RegistryKey());
+    m_settings->RegisterSection(SettingsSection(), stRegistry, soAliasOnly, RegistryKey());
     RestorePlacement();
 
     m_receiver->OnLine = [this](const TDbgFrame &frame) { ReceiveLine(frame); };
@@ -113,21 +109,23 @@ TfrmDebugIt::~TfrmDebugIt()
 {
     m_receiver->Close();
     const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    m_settings->setValue(QStringLiteral("form.position"), QStringLiteral("%1,%2,%3,%4")
-                                                              .arg(normal.left())
-                                                              .arg(normal.top())
-                                                              .arg(normal.width())
-                                                              .arg(normal.height()));
-    if (isMaximized())
-        m_settings->setValue(QStringLiteral("form.state"), 1);
-    else
-        m_settings->remove(QStringLiteral("form.state"));
-    m_settings->sync();
+    try {
+        m_settings->WriteString(SettingsSection(), QStringLiteral("form.position"),
+                                QStringLiteral("%1,%2,%3,%4")
+                                    .arg(normal.left())
+                                    .arg(normal.top())
+                                    .arg(normal.width())
+                                    .arg(normal.height()));
+        m_settings->WriteInteger(SettingsSection(), QStringLiteral("form.state"), isMaximized() ? 1 : 0, 0);
+    } catch (const Exception &) {
+        // A settings folder that cannot be written must not take the program down as it ends.
+    }
 }
 
 void TfrmDebugIt::RestorePlacement()
 {
-    const QStringList parts = m_settings->value(QStringLiteral("form.position")).toString().split(QLatin1Char(','));
+    const QStringList parts =
+        m_settings->ReadString(SettingsSection(), QStringLiteral("form.position"), QString()).split(QLatin1Char(','));
     bool placed = false;
     if (parts.size() == 4) {
         bool ok[4];
@@ -149,7 +147,7 @@ void TfrmDebugIt::RestorePlacement()
             move(r.topLeft());
         }
     }
-    if (m_settings->value(QStringLiteral("form.state")).toInt() == 1)
+    if (m_settings->ReadInteger(SettingsSection(), QStringLiteral("form.state"), 0) == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -167,27 +165,22 @@ void TfrmDebugIt::showEvent(QShowEvent *event)
         return;
     QGuiApplication::setApplicationDisplayName(windowTitle());
     TLogFont f = m_logFont;
-    FontFromText(f, m_settings->value(QStringLiteral("Font"), FontToText(DefaultLogFont())).toString());
+    FontFromText(f, m_settings->ReadString(SettingsSection(), QStringLiteral("Font"), FontToText(DefaultLogFont())));
     SetLogFont(f);
-    btnTimeMark->setChecked(m_settings->value(QStringLiteral("TimeMark"), false).toBool());
-    btnAppMark->setChecked(m_settings->value(QStringLiteral("AppMark"), false).toBool());
+    btnTimeMark->setChecked(m_settings->ReadBoolean(SettingsSection(), QStringLiteral("TimeMark"), false));
+    btnAppMark->setChecked(m_settings->ReadBoolean(SettingsSection(), QStringLiteral("AppMark"), false));
 }
 
 void TfrmDebugIt::closeEvent(QCloseEvent *event)
 {
-    const QString fontText = FontToText(m_logFont);
-    if (fontText == FontToText(DefaultLogFont()))
-        m_settings->remove(QStringLiteral("Font"));
-    else
-        m_settings->setValue(QStringLiteral("Font"), fontText);
-    for (const auto &[key, button] : {std::pair{QStringLiteral("TimeMark"), btnTimeMark},
-                                      std::pair{QStringLiteral("AppMark"), btnAppMark}}) {
-        if (button->isChecked())
-            m_settings->setValue(key, true);
-        else
-            m_settings->remove(key);
+    try {
+        m_settings->WriteString(SettingsSection(), QStringLiteral("Font"), FontToText(m_logFont),
+                                FontToText(DefaultLogFont()));
+        m_settings->WriteBoolean(SettingsSection(), QStringLiteral("TimeMark"), btnTimeMark->isChecked(), false);
+        m_settings->WriteBoolean(SettingsSection(), QStringLiteral("AppMark"), btnAppMark->isChecked(), false);
+    } catch (const Exception &e) {
+        QMessageBox::warning(this, windowTitle(), e.Message());
     }
-    m_settings->sync();
     QWidget::closeEvent(event);
 }
 

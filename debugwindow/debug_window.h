@@ -14,8 +14,8 @@
 class QFileDialog;
 class QFontDialog;
 class QPlainTextEdit;
-class QSettings;
 class QToolButton;
+class TGlobalConfig;
 
 class TfrmDebugIt : public QWidget
 {
@@ -23,12 +23,13 @@ class TfrmDebugIt : public QWidget
 public:
     // The name the programs look for their debug window by.
     static QString ReceiverName() { return QStringLiteral("TfrmDebugIt"); }
-    // The store of the window's own settings, "\Software\Korvald\bvxDebugWindow".
-    static QString DefaultSettingsFile();
+    // The registry key of the window's own settings; the values lie directly under it.
+    static QString RegistryKey() { return QStringLiteral("\\Software\\Korvald\\bvxDebugWindow"); }
+    // The section of the window's settings store that holds them.
+    static QString SettingsSection() { return QStringLiteral("DebugWindow"); }
 
     // Starts listening for debug lines at once; a failure is written into the log.
-    explicit TfrmDebugIt(const QString &settingsFile = DefaultSettingsFile(),
-                         const QString &receiverName = ReceiverName(), QWidget *parent = nullptr);
+    explicit TfrmDebugIt(const QString &receiverName = ReceiverName(), QWidget *parent = nullptr);
     ~TfrmDebugIt() override;
 
     TDbgChannelReceiver &Receiver() { return *m_receiver; }
@@ -67,7 +68,7 @@ private:
     // The time of day, read anew only when more than 200 ms have passed.
     QTime CachedNow();
 
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<TGlobalConfig> m_settings;
     std::unique_ptr<TDbgChannelReceiver> m_receiver;
     TLogFont m_logFont;
     bool m_logEmpty = true;

@@ -3,7 +3,7 @@
 #include "base/dbg.h"
 #include "debug_window.h"
 #include "self_child.h"
-#include "win/ansi_codepage.h"
+#include "win/registry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QThread>
@@ -70,10 +69,18 @@ protected:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+        // The window's settings go to a registry of the test's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
     }
     void TearDown() override { m_dir.reset(); }
 
-    QString SettingsFile() const { return m_dir->filePath(QStringLiteral("bvxDebugWindow.ini")); }
+    // The window's key as another program would see it.
+    static std::unique_ptr<TRegistry> SettingsKey()
+    {
+        auto r = std::make_unique<TRegistry>();
+        EXPECT_TRUE(r->OpenKey(TfrmDebugIt::RegistryKey(), true));
+        return r;
+    }
     QString Path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,7 +88,7 @@ protected:
 
 TEST_F(DebugWindow, ListsLinesOfSeveralSendersWithTimeAndSender)
 {
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     w.show();
     ASSERT_TRUE(w.Receiver().IsListening()) << qPrintable(w.Receiver().ErrorString());
     w.btnTimeMark->setChecked(true);
@@ -118,7 +125,7 @@ TEST_F(DebugWindow, ListsLinesOfSeveralSendersWithTimeAndSender)
 
 TEST_F(DebugWindow, MarksPauseAndTextForms)
 {
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     w.show();
     w.ReceiveLine(Frame(QStringLiteral("plain"), 0x1234, QStringLiteral("bxAdmin")));
     w.btnAppMark->setChecked(true);
@@ -142,7 +149,7 @@ TEST_F(DebugWindow, MarksPauseAndTextForms)
 
 TEST_F(DebugWindow, SelectionStaysWhileLinesArriveAndRightButtonCopiesIt)
 {
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     w.show();
     for (const char *s : {"first line", "second line", "third line"})
         w.ReceiveLine(Frame(QString::fromLatin1(s)));
@@ -170,7 +177,7 @@ TEST_F(DebugWindow, SelectionStaysWhileLinesArriveAndRightButtonCopiesIt)
 TEST_F(DebugWindow, SettingsAreReadWhenShownAndWrittenAtCloseAndDestruction)
 {
     {
-        TfrmDebugIt w(SettingsFile());
+        TfrmDebugIt w;
         w.show();
         EXPECT_FALSE(w.btnTimeMark->isChecked());
         EXPECT_EQ(w.LogFont().Font.family(), QStringLiteral("Tahoma")) << "the window's own font by default";
@@ -183,15 +190,15 @@ TEST_F(DebugWindow, SettingsAreReadWhenShownAndWrittenAtCloseAndDestruction)
         w.close();
     }
     {
-        QSettings s(SettingsFile(), QSettings::IniFormat);
-        EXPECT_EQ(s.value(QStringLiteral("Font")).toString(), QStringLiteral("\"Courier\",12,B,$80000008"));
-        EXPECT_TRUE(s.value(QStringLiteral("TimeMark")).toBool());
-        EXPECT_FALSE(s.contains(QStringLiteral("AppMark"))) << "false is removed";
-        EXPECT_EQ(s.value(QStringLiteral("form.position")).toString(), QStringLiteral("100,120,500,300"));
-        EXPECT_FALSE(s.contains(QStringLiteral("form.state")));
+        const auto key = SettingsKey();
+        EXPECT_EQ(key->ReadString(QStringLiteral("Font")), QStringLiteral("\"Courier\",12,B,$80000008"));
+        EXPECT_EQ(key->ReadInteger(QStringLiteral("TimeMark")), 1);
+        EXPECT_FALSE(key->ValueExists(QStringLiteral("AppMark"))) << "false is removed";
+        EXPECT_EQ(key->ReadString(QStringLiteral("form.position")), QStringLiteral("100,120,500,300"));
+        EXPECT_FALSE(key->ValueExists(QStringLiteral("form.state")));
     }
     {
-        TfrmDebugIt w(SettingsFile());
+        TfrmDebugIt w;
         EXPECT_EQ(w.geometry(), QRect(100, 120, 500, 300));
         w.show();
         EXPECT_TRUE(w.btnTimeMark->isChecked());
@@ -210,23 +217,23 @@ TEST_F(DebugWindow, SettingsAreReadWhenShownAndWrittenAtCloseAndDestruction)
         w.close();
     }
     {
-        QSettings s(SettingsFile(), QSettings::IniFormat);
-        EXPECT_FALSE(s.contains(QStringLiteral("Font")));
-        EXPECT_FALSE(s.contains(QStringLiteral("TimeMark")));
-        EXPECT_EQ(s.value(QStringLiteral("form.state")).toInt(), 1);
-        EXPECT_EQ(s.value(QStringLiteral("form.position")).toString(), QStringLiteral("100,120,500,300"))
+        const auto key = SettingsKey();
+        EXPECT_FALSE(key->ValueExists(QStringLiteral("Font")));
+        EXPECT_FALSE(key->ValueExists(QStringLiteral("TimeMark")));
+        EXPECT_EQ(key->ReadInteger(QStringLiteral("form.state")), 1);
+        EXPECT_EQ(key->ReadString(QStringLiteral("form.position")), QStringLiteral("100,120,500,300"))
             << "the restored placement, not the maximised one";
-        s.setValue(QStringLiteral("form.position"), QStringLiteral("10,10,40,300"));
-        s.setValue(QStringLiteral("form.state"), 0);
+        key->WriteString(QStringLiteral("form.position"), QStringLiteral("10,10,40,300"));
+        key->WriteInteger(QStringLiteral("form.state"), 0);
     }
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     EXPECT_EQ(w.size(), QSize(421, 241)) << "a placement 50 pixels wide or less is not used";
     EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(DebugWindow, SavesTheLogAsTextButNotOverAReadOnlyFile)
 {
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     QString error;
     ASSERT_TRUE(w.SaveLog(Path(QStringLiteral("empty.txt")), &error)) << qPrintable(error);
     QFile empty(Path(QStringLiteral("empty.txt")));
@@ -258,7 +265,7 @@ TEST_F(DebugWindow, SavesTheLogAsTextButNotOverAReadOnlyFile)
 
 TEST_F(DebugWindow, OnTopFollowsItsButton)
 {
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     w.show();
     w.btnOnTop->setChecked(true);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -269,7 +276,7 @@ TEST_F(DebugWindow, OnTopFollowsItsButton)
 
 TEST_F(DebugWindow, SecondStartBringsTheRunningWindowForwardAndEnds)
 {
-    TfrmDebugIt w(SettingsFile());
+    TfrmDebugIt w;
     w.showMinimized();
     ASSERT_TRUE(w.isMinimized());
     ASSERT_TRUE(w.Receiver().IsListening());

@@ -1,7 +1,8 @@
 #include "win/debug_channel.h"
 
+#include "base/codepage.h"
 #include "base/exceptions.h"
-#include "win/ansi_codepage.h"
+#include "win/local_socket.h"
 #include "win/runtime_names.h"
 
 #include <QFile>
@@ -16,12 +17,8 @@
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -44,20 +41,7 @@ QByteArray Greeting(bool acceptWide)
 // A non-blocking connection to a receiver socket of our own user, or -1.
 int ConnectTo(const QByteArray &path)
 {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path)
-        return -1;
-    memcpy(addr.sun_path, path.constData(), size_t(path.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    // A Unix socket connects at once or not at all (a full backlog answers EAGAIN).
-    if (connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || !DbgPeerIsSameUser(fd)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return bvxwin::ConnectLocalSocket(path);
 }
 
 QByteArray PathOf(const QString &receiverName)
@@ -169,13 +153,13 @@ QString TDbgFrame::Text() const
         return text;
     }
     const qsizetype zero = Data.indexOf('\0');
-    return bvxwin::AnsiDecode(zero < 0 ? Data : Data.left(zero));
+    return FromAnsi(zero < 0 ? Data : Data.left(zero));
 }
 
 QByteArray DbgLineData(const QString &text, bool wide)
 {
     if (!wide) {
-        QByteArray bytes = bvxwin::AnsiEncode(text);
+        QByteArray bytes = ToAnsi(text);
         bytes.append('\0');
         return bytes;
     }
@@ -236,16 +220,12 @@ QByteArray DbgChannelPath(const QString &receiverName)
 
 bool DbgPeerAllowed(bool credentialsKnown, uid_t peerUid, uid_t ownUid)
 {
-    return credentialsKnown && peerUid == ownUid;
+    return bvxwin::LocalPeerAllowed(credentialsKnown, peerUid, ownUid);
 }
 
 bool DbgPeerIsSameUser(int socketFd)
 {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    const bool known = socketFd >= 0 && getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-                       len == sizeof cred;
-    return DbgPeerAllowed(known, cred.uid, geteuid());
+    return bvxwin::LocalPeerIsSameUser(socketFd);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,31 +433,17 @@ bool TDbgChannelReceiver::Listen()
         m_error = e.Message();
         return false;
     }
-    if (size_t(path.size()) >= sizeof(sockaddr_un::sun_path)) {
-        m_error = QStringLiteral("The socket path \"%1\" is too long").arg(QFile::decodeName(path));
-        return false;
-    }
-    // The lock is held while this receiver lives: whoever gets it may replace a socket that a
-    // receiver which died left behind, and nobody else may.
-    const QByteArray lockPath = path + ".lock";
-    m_lockFd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0 || flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        m_error = err == EWOULDBLOCK ? QStringLiteral("Another receiver \"%1\" is running").arg(m_name)
-                                     : bvxwin::SystemErrorMessage(err);
-        Close();
-        return false;
-    }
-    const QString socketPath = QFile::decodeName(path);
-    QLocalServer::removeServer(socketPath);
     m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath)) {
-        m_error = m_server->errorString();
+    switch (m_claim.Listen(*m_server, path, m_error)) {
+    case bvxwin::TLocalSocketClaim::Listening:
+        break;
+    case bvxwin::TLocalSocketClaim::Taken:
+        m_error = QStringLiteral("Another receiver \"%1\" is running").arg(m_name);
+        [[fallthrough]];
+    case bvxwin::TLocalSocketClaim::Failed:
         Close();
         return false;
     }
-    chmod(path.constData(), 0600);
     connect(m_server.get(), &QLocalServer::newConnection, this, &TDbgChannelReceiver::AcceptConnections);
     m_error.clear();
     return true;
@@ -498,10 +464,7 @@ void TDbgChannelReceiver::Close()
         m_server->close();
         m_server.reset();
     }
-    if (m_lockFd >= 0) {
-        close(m_lockFd);
-        m_lockFd = -1;
-    }
+    m_claim.Release();
 }
 
 bool TDbgChannelReceiver::IsListening() const

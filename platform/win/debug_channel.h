@@ -11,6 +11,8 @@
 // sender writes out; when no receiver runs, when it hangs or its buffer stays full, lines are
 // dropped within a short time.
 
+#include "win/local_socket.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -134,7 +136,7 @@ private:
     QString m_error;
     std::unique_ptr<QLocalServer> m_server;
     std::map<QLocalSocket *, TDbgFrameReader> m_readers;
-    int m_lockFd = -1;
+    bvxwin::TLocalSocketClaim m_claim;
     bool m_acceptWide = true;
 };
 

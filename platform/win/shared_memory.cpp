@@ -1,7 +1,7 @@
 #include "win/shared_memory.h"
 
+#include "base/codepage.h"
 #include "base/exceptions.h"
-#include "win/ansi_codepage.h"
 #include "win/runtime_names.h"
 
 #include <QFile>
@@ -332,7 +332,7 @@ int TSharedMemory::Read(void *Buffer, int Size)
 
 int TSharedMemory::WriteStr(const QString &Str)
 {
-    QByteArray bytes = bvxwin::AnsiEncode(Str);
+    QByteArray bytes = ToAnsi(Str);
     // The QByteArray carries its 0 byte just past size().
     return Write(bytes.constData(), int(bytes.size()) + 1);
 }
@@ -350,5 +350,5 @@ QString TSharedMemory::ReadStr()
         return QString();
     QByteArray bytes(length, Qt::Uninitialized);
     Read(bytes.data(), length);
-    return bvxwin::AnsiDecode(bytes);
+    return FromAnsi(bytes);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "win/ansi_codepage.h"
+#include "base/codepage.h"
 #include "win/debug_channel.h"
 
 #include <QCoreApplication>
@@ -245,7 +245,7 @@ TEST_F(DebugChannel, LinesArriveWithSenderInTheFormTheReceiverAsked)
             EXPECT_EQ(lines[size_t(i)].SenderCaption, QStringLiteral("bxBilling"));
         }
         EXPECT_EQ(lines[2].Data.size(), wide ? 2 : 1) << "an empty line is one terminator";
-        EXPECT_EQ(lines[1].Data, wide ? DbgLineData(sent[1], true) : bvxwin::AnsiEncode(sent[1]) + QByteArray(1, '\0'));
+        EXPECT_EQ(lines[1].Data, wide ? DbgLineData(sent[1], true) : ToAnsi(sent[1]) + QByteArray(1, '\0'));
     }
 }
 
