@@ -8,22 +8,13 @@
 
 namespace {
 
-// Cuts characters up to the space (controls included) at both ends.
-QString trimControls(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
+
 
 // The classic integer syntax: surrounding spaces, a sign, decimal digits or "$" / "0x"
 // hexadecimal digits, nothing else.
 bool parseInteger(const QString &text, int64_t minValue, int64_t maxValue, int64_t &value)
 {
-    const QString s = trimControls(text);
+    const QString s = TrimControls(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s.at(i) == u'-' || s.at(i) == u'+'))
@@ -233,6 +224,16 @@ QString KeepChars(const QString &s, const QString &allowed)
         if (allowed.contains(c))
             result += c;
     return result;
+}
+
+QString TrimControls(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
 }
 
 QString TrimNbsp(const QString &s)
@@ -458,7 +459,7 @@ void StrToStrings(const QString &s, QStringList &strings, QChar delimiter, bool 
     TTokenReader reader(s, delimiter);
     QString token;
     while (reader.NextStr(token)) {
-        token = trimControls(token);
+        token = TrimControls(token);
         if (addEmpty || !token.isEmpty())
             strings.append(token);
     }

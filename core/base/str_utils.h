@@ -71,6 +71,8 @@ void AddOrParenthesized(QString &cond, const QString &part);
 
 // Character level.
 QString KeepChars(const QString &s, const QString &allowed);
+// Cuts characters up to the space (controls included) at both ends, as the classic Trim does.
+QString TrimControls(const QString &s);
 QString TrimNbsp(const QString &s);
 QString ReplaceCharByStr(const QString &s, QChar ch, const QString &replacement);
 QString CollapseChar(const QString &s, QChar ch);

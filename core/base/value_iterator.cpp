@@ -1,18 +1,9 @@
 #include "base/value_iterator.h"
 
 #include "base/exceptions.h"
+#include "base/str_utils.h"
 
 namespace {
-
-QString trimControls(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // A value enclosed in the quote character, whose inner quotes are all doubled, loses the
 // enclosing quotes and the doubling; anything else stays as it is.
@@ -69,7 +60,7 @@ bool TStringValuesIterator::readValue()
     FCurrent = FSourceString.mid(FOffset - 1, i - FOffset);
     FOffset = i + 1;
     if (FOptions.testFlag(ioTrimValues))
-        FCurrent = trimControls(FCurrent);
+        FCurrent = TrimControls(FCurrent);
     if (FOptions.testFlag(ioDequoteValues) && FCheckQuotes)
         FCurrent = dequote(FCurrent, FQuoteChar);
     return true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "wait_for.h"
+
 #include "base/dbg.h"
 #include "debug_window.h"
 #include "self_child.h"
@@ -34,17 +36,7 @@ int Child(const QString &mode, const QStringList &args)
 }
 BVX_TEST_CHILD(Child);
 
-bool WaitFor(const std::function<bool()> &done, int msecs = 10000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using bvxtest::WaitFor;
 
 QStringList Lines(const TfrmDebugIt &w)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "wait_for.h"
+
 #include "base/dbg.h"
 #include "win/debug_channel.h"
 
@@ -13,17 +15,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &done, int msecs = 10000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using bvxtest::WaitFor;
 
 TEST(Dbg, SendsToTheDebugWindowOnlyWhileOneRuns)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "wait_for.h"
+
 #include "base/base64.h"
 #include "base/codepage.h"
 #include "self_child.h"
@@ -39,17 +41,7 @@ int Child(const QString &mode, const QStringList &args)
 }
 BVX_TEST_CHILD(Child);
 
-bool WaitFor(const std::function<bool()> &done, int msecs = 10000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using bvxtest::WaitFor;
 
 // Runs the call on a thread while this one serves the receiver; a call that blocks beyond the
 // generous bound fails the test instead of hanging it.

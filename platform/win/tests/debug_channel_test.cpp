@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "wait_for.h"
+
 #include "base/codepage.h"
 #include "win/debug_channel.h"
 
@@ -21,17 +23,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &done, int msecs = 10000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using bvxtest::WaitFor;
 
 // A socket bound at path that listens but is never served.
 int DeafListener(const QByteArray &path)
