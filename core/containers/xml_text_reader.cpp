@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,6 +46,29 @@ QStringView TrimXML(QStringView s)
     while (last > first && IsTrimmed(s[last - 1]))
         --last;
     return s.sliced(first, last - first);
+}
+
+// The text as UTF-16: by its byte-order mark, else by the encoding its declaration names, else
+// as UTF-8, the default of XML.
+QString DecodeXMLText(const QByteArray &text)
+{
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(text);
+    const QString declared = DeclaredEncoding(text);
+    if (!marked && IsAnsiCharsetName(declared))
+        return FromAnsi(text);
+    QStringDecoder decoder = marked ? QStringDecoder(*marked)
+                                    : declared.isEmpty() ? QStringDecoder(QStringConverter::Utf8)
+                                                         : QStringDecoder(declared.toLatin1().constData());
+    if (!decoder.isValid())
+        throw EXMLParseError(QStringLiteral("unknown encoding \"%1\"").arg(declared), 1, 1);
+    QString result = decoder.decode(text);
+    if (decoder.hasError()) {
+        const qsizetype at = std::max<qsizetype>(result.indexOf(QChar::ReplacementCharacter), 0);
+        const qsizetype lineStart = result.lastIndexOf(u'\n', at) + 1;
+        throw EXMLParseError(QStringLiteral("incorrectly encoded content"), result.left(at).count(u'\n') + 1,
+                             at - lineStart + 1);
+    }
+    return result;
 }
 
 class TXMLTextParser
@@ -90,7 +116,9 @@ public:
                 break;
             }
         }
-        if (FXml.hasError())
+        // A text that ends outside every element is complete, though it may hold no element at
+        // all; only an element still open makes its end premature.
+        if (FXml.hasError() && !(FXml.error() == QXmlStreamReader::PrematureEndOfDocumentError && FOpen.size() == 1))
             Fail(FXml.errorString());
         return document;
     }
@@ -176,14 +204,10 @@ QString EXMLParseError::Description() const
 
 std::unique_ptr<TbuXMLDocument> ParseXMLText(const QByteArray &Text, bool SkipComments)
 {
-    // CP1251 is decoded by the system's own table, so that such a document passes through byte
-    // for byte whatever the parser's table makes of the few bytes CP1251 leaves undefined.
-    const bool ansi = IsAnsiCharsetName(DeclaredEncoding(Text));
-    QXmlStreamReader xml;
-    if (ansi)
-        xml.addData(FromAnsi(Text));
-    else
-        xml.addData(Text);
+    // The text is decoded here and handed over whole as UTF-16, so that the parser sees complete
+    // data (from bytes it reports a short text as cut off before reading a tag of it), and CP1251
+    // is decoded by the system's own table, so that such a document passes through byte for byte.
+    QXmlStreamReader xml(DecodeXMLText(Text));
     // Namespace declarations are attributes of the tree like any other.
     xml.setNamespaceProcessing(false);
     return TXMLTextParser(xml, SkipComments).Parse();

@@ -4,12 +4,13 @@
 // nameless root receives the top element as its child.
 //
 // Texts. The tree holds 8-bit texts in the ANSI code page (CP1251), which is what every caller
-// converts back with FromAnsi. A document declared in CP1251 ("WINDOWS-1251") passes through
-// byte for byte. A document in any other encoding the parser knows (UTF-8, our own documents'
-// encoding, and the default without a declaration) is decoded and every name, value and text is
-// converted to CP1251; a character CP1251 cannot hold is an error, never a silent "?". The
-// document's Charset then names what its texts are in, "WINDOWS-1251", so that the tree written
-// out as text or as XMB1 declares its bytes truly.
+// converts back with FromAnsi. The text is decoded by its byte-order mark, else by the encoding
+// its declaration names, else as UTF-8 (the default of XML and the encoding of our own
+// documents). A document declared in CP1251 ("WINDOWS-1251") passes through byte for byte; from
+// any other encoding every name, value and text is converted to CP1251, and a character CP1251
+// cannot hold is an error, never a silent "?". The document's Charset then names what its texts
+// are in, "WINDOWS-1251", so that the tree written out as text or as XMB1 declares its bytes
+// truly.
 //
 // The parser is strict XML: besides an element left open and a closing tag at the top level,
 // a closing tag that does not match the open element, a second top element and every other
@@ -43,8 +44,9 @@ private:
     qint64 FColumn;
 };
 
-// Parses the text into a new document; the caller owns it. With SkipComments false every comment
-// becomes a comment child named "!" whose own text is exactly what stands between "<!--" and "-->".
+// Parses the text into a new document; the caller owns it; a text without any element gives an
+// empty root. With SkipComments false every comment becomes a comment child named "!" whose own
+// text is exactly what stands between "<!--" and "-->".
 std::unique_ptr<TbuXMLDocument> ParseXMLText(const QByteArray &Text, bool SkipComments);
 
 // Reads the whole file and parses it. A file that cannot be opened raises
