@@ -157,13 +157,23 @@ TEST(XmbReader, ReadsTheHeaderDictionaryAndTree)
 
 TEST(XmbReader, StartsAtTheStreamPositionAndStopsAfterTheRoot)
 {
+    // A text longer than the reader's read-ahead, and more than that after the document.
+    const QByteArray text(100000, 't');
+    const QByteArray document = Bytes().header({"e"}).u8(0x30).u8(0).u8(255).u32(100000).raw(text).b;
     QBuffer buffer;
-    buffer.setData("junk" + SmallDocument() + "tail");
+    buffer.setData("junk" + SmallDocument() + document + QByteArray(200000, 'z'));
     buffer.open(QIODevice::ReadOnly);
     buffer.seek(4);
     const auto doc = ReadXMBDocument(&buffer);
     EXPECT_EQ(doc->RootElement()->TagName(), "database-definition");
     EXPECT_EQ(buffer.pos(), 4 + SmallDocument().size());
+    const auto second = ReadXMBDocument(&buffer);
+    EXPECT_EQ(second->Root()->OwnText(), text);
+    EXPECT_EQ(buffer.pos(), 4 + SmallDocument().size() + document.size());
+
+    TSequentialBytes device(SmallDocument() + "tail");
+    ReadXMBDocument(&device);
+    EXPECT_EQ(device.readAll(), "tail");
 }
 
 TEST(XmbReader, BareNodesCommentsAndOtherTypesKeepWhatTheFlagsSay)
@@ -220,7 +230,11 @@ TEST(XmbReader, EveryTruncationIsAReadError)
 {
     const QByteArray full = SmallDocument();
     for (qsizetype n = 0; n < full.size(); ++n)
+    {
         EXPECT_EQ(MessageOf([&] { Read(full.left(n)); }), "Stream read error") << "cut after " << n << " bytes";
+        TSequentialBytes device(full.left(n));
+        EXPECT_EQ(MessageOf([&] { ReadXMBDocument(&device); }), "Stream read error") << "cut after " << n << " bytes";
+    }
     EXPECT_EQ(MessageOf([&] { Read(full); }), "<no exception>");
 }
 
