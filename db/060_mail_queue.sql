@@ -81,7 +81,6 @@ begin
   end if;
 end
 $$;
-revoke execute on function bvx_mail_queue.lock_open_mail(integer) from public, brovix_staff;
 
 -- Begins a mail; its attachments follow, end_mail hands it over.
 create procedure bvx_mail_queue.begin_mail(out id integer, data bvx_mail_queue.r_mail_data)

@@ -11,7 +11,6 @@ returns integer
 language sql
 stable
 as $$ select nullif(current_setting('bvx_mail.mail_id', true), '')::integer $$;
-revoke execute on function bvx_mail.current_mail_id() from public, brovix_staff;
 
 -- The open mail of this session; raises when no mail was begun.
 create function bvx_mail.open_mail_id()
@@ -27,7 +26,6 @@ begin
   return id_;
 end
 $$;
-revoke execute on function bvx_mail.open_mail_id() from public, brovix_staff;
 
 -- Begins a mail to the recipients (a comma-separated list). A mail that this session began
 -- and never ended is dropped: it was never handed over.

@@ -5,6 +5,8 @@
 #include "oci/oci_service.h"
 #include "testdb.h"
 
+#include <unistd.h>
+
 using namespace bvxtest;
 
 namespace {
@@ -250,4 +252,49 @@ TEST_F(MailDb, LinkTaskWithMail)
     EXPECT_EQ(q("select win_srv_queue_id || ';' || seq from win_srv_queue_mails where mail_queue_id = " + id), "41;3");
     // A mail belongs to one run of a task.
     EXPECT_EQ(errorOf([&] { s->Execute(link, &p); }).OraCode(), 1);
+}
+
+TEST_F(MailDb, StaffMayHandMailsOver)
+{
+    const std::string role = "mail_clerk_" + std::to_string(getpid());
+    exec(admin.get(), "drop role if exists " + role + "; create role " + role
+                          + " login password 'clerk pass' in role brovix_staff");
+    struct DropRole {
+        PGconn *c;
+        std::string role;
+        ~DropRole() { PQclear(PQexec(c, ("drop owned by " + role + "; drop role if exists " + role).c_str())); }
+    } dropRole{admin.get(), role};
+    TOciConnectParams cp;
+    cp.Host = QString::fromStdString(testHost());
+    cp.Database = QString::fromStdString(testDatabaseName());
+    cp.User = QString::fromStdString(role);
+    cp.Password = QStringLiteral("clerk pass");
+    {
+        TOciService clerk;
+        clerk.Connect(cp);
+
+        TOciParams p;
+        addQueueBinds(p, QByteArray(""), QByteArray("pdf"));
+        clerk.Execute(kQueueBlock, &p);
+        const qint64 id = p.Find(QStringLiteral("result"))->Value.AsInt64();
+
+        TOciParams link;
+        link.Add(QStringLiteral("task_id"), TOciValue::FromInt32(7));
+        link.Add(QStringLiteral("task_seq"), TOciValue::FromInt32(1));
+        link.Add(QStringLiteral("mail_id"), TOciValue::FromInt32(qint32(id)));
+        clerk.Execute(QStringLiteral("begin bvx_win_srv_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;"),
+                      &link);
+
+        TOciParams send;
+        send.Add(QStringLiteral("recipients"), TOciValue::FromText(QStringLiteral("a@example.net")));
+        send.Add(QStringLiteral("name0"), TOciValue::FromText(QStringLiteral("a.txt")));
+        send.Add(QStringLiteral("body0"), TOciValue::FromBytes(QByteArray("a")));
+        clerk.Execute(QStringLiteral("begin bvx_mail.begin_mail(null, :recipients, 's', 'm'); "
+                                     "bvx_mail.attach_blob(:name0, :body0); bvx_mail.end_mail; end;"),
+                      &send);
+        clerk.Commit();
+    }
+    EXPECT_EQ(q("select count(*) from mail_queue where process_state = 'queued'"), "2");
+    EXPECT_EQ(q("select count(*) from mail_queue_files"), "3");
+    EXPECT_EQ(q("select count(*) from win_srv_queue_mails"), "1");
 }
