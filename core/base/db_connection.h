@@ -1,0 +1,222 @@
+#pragma once
+// The database connection every program runs its database work on.
+//
+// TbuDBConnection fixes the operations the rest of the system calls and the SQL texts it builds
+// for them; each ends in one protected virtual operation of the implementation. Every
+// operation is reported before and after through OnEvent, and an idle timer ticks every second
+// from the end of the outermost operation until the next one starts.
+
+#include "base/bind_variables.h"
+#include "base/db_records.h"
+#include "base/exceptions.h"
+#include "base/phisical_fields.h"
+
+#include <QByteArray>
+#include <QFlags>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QTimer;
+class TbuDBMetainfo;
+class TbuDBConnection;
+struct TOciDescription;
+
+enum TbuDBQueryOption : quint8 { qoAutoCommit = 0x1, qoDoNotNotify = 0x2 };
+Q_DECLARE_FLAGS(TbuDBQueryOptions, TbuDBQueryOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TbuDBQueryOptions)
+
+enum TbuLoginPromptMode { lmOnDemand, lmForce, lmNone };
+
+enum TEventType : quint8 { evConnect, evDisconnect, evAuthorize, evQuery, evFetch, evInternalQuery, evCommit, evRollBack };
+
+enum TEventMode : quint8 { emBefore, emAfter, emMessage, emDbgMsg };
+
+enum TDBObjectType { otNone, otSchema, otTable, otView, otField, otProcedure, otProcParam, otConstraint, otIndex };
+
+enum TCheckNull { cnBeginDt = 0x1, cnEndDt = 0x2 };
+Q_DECLARE_FLAGS(TCheckNulls, TCheckNull)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TCheckNulls)
+
+struct TEventInfo
+{
+    TEventType EventType = evConnect;
+    TEventMode Mode = emBefore;
+    QString Query;
+    qint32 Rows = 0;
+    quint32 Time = 0;
+    TbuDBQueryOptions Options;
+    bool IsAllRows = false;
+    TbuBindVariables *BindVariables = nullptr;
+};
+
+// "AutoCommit" when the set holds qoAutoCommit, else empty.
+QString QueryOptionsToStr(TbuDBQueryOptions Options);
+
+class TbuDBConnection
+{
+public:
+    TbuDBConnection();
+    virtual ~TbuDBConnection();
+    TbuDBConnection(const TbuDBConnection &) = delete;
+    TbuDBConnection &operator=(const TbuDBConnection &) = delete;
+
+    // Events.
+    std::function<void(TbuDBConnection *Sender, bool &Result)> OnGetDbgEnabled;
+    std::function<void(TbuDBConnection *Sender, const TEventInfo &EventInfo)> OnEvent;
+    std::function<void(TbuDBConnection *Sender, bool &Abort)> OnLogin;
+    std::function<void(TbuDBConnection *Sender, int ErrorCode, const QString &ErrorMsg)> OnError;
+    std::function<void(TbuDBConnection *Sender)> OnIdle;
+    std::function<void(TbuDBConnection *Sender)> OnTimerIdle;
+    std::function<void(TbuDBConnection *Sender, const QString &Msg)> OnPasswordExpired;
+    std::function<void(TbuDBConnection *Sender, const QString &Msg)> OnPasswordWillExpire;
+
+    // Properties.
+    virtual bool Connected() const = 0;
+    virtual void SetConnected(bool Value) = 0;
+    const QString &Database() const { return m_database; }
+    virtual void SetDatabase(const QString &Value) { m_database = Value; }
+    const QString &User() const { return m_user; }
+    virtual void SetUser(const QString &Value) { m_user = Value; }
+    const QString &Password() const { return m_password; }
+    virtual void SetPassword(const QString &Value) { m_password = Value; }
+    TbuLoginPromptMode LoginPrompt() const { return m_loginPrompt; }
+    void SetLoginPrompt(TbuLoginPromptMode Value) { m_loginPrompt = Value; }
+    // name=value parameters; every change reaches ParamsChanged.
+    const QStringList &Params() const { return m_params; }
+    void SetParams(const QStringList &Value);
+    void SetParamValue(const QString &Name, const QString &Value);
+    QString ParamValue(const QString &Name) const;
+    TbuDBMetainfo *DBMetainfo() const { return m_metainfo.get(); }
+    int OperationCount() const { return m_operationCount; }
+    QTimer *IdleTimer() const { return m_idleTimer.get(); }
+
+    // The connection type ("OCI") and the script block limit.
+    virtual QString Mode() const = 0;
+    virtual int MaxScriptLenght() const = 0;
+
+    // Connection and transactions.
+    void Connect();
+    void Disconnect();
+    void ChangePassword(const QString &ANewPassword);
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    virtual bool InTransaction() const = 0;
+    virtual void Ping();
+
+    // Cursors (the caller owns them).
+    std::unique_ptr<TbuDBRecords> Select(const QString &Query, TbuDBQueryOptions Options,
+                                         TbuBindVariables *BindVariables);
+    std::unique_ptr<TbuDBRecords> Select(const QString &Query, TbuDBQueryOptions Options,
+                                         const QString &BindVariableValues);
+    std::unique_ptr<TbuDBRecords> Select(const QString &Query, TbuDBQueryOptions Options,
+                                         const QVariantList &Params);
+    std::unique_ptr<TbuDBRecords> SelectFmt(const QString &Query, const QVariantList &Args,
+                                            TbuDBQueryOptions Options, TbuBindVariables *BindVariables);
+    std::unique_ptr<TbuDBRecords> SelectFmt(const QString &Query, const QVariantList &Args,
+                                            TbuDBQueryOptions Options, const QString &BindVariableValues);
+
+    // Single-row selects: ENoDataFound, ETooManyRows; two or more columns give a list.
+    QVariant Select(const QString &Query, TbuBindVariables *BindVariables);
+    QVariant Select(const QString &Query, const QVariantList &Params);
+    QVariant CallFunction(const QString &Query, const QVariantList &Params);
+    QString CallFunctionS(const QString &Query, const QVariantList &Params);
+    QString CallFunctionS(const QString &AFuncNameWithoutParams);
+    qint64 CallFunctionI(const QString &AFuncNameWithoutParams, qint64 ADefault);
+    qint64 CallFunctionI(const QString &AFuncName, const QString &AParamNames, const QVariantList &AParams,
+                         qint64 ADefault);
+
+    // Statements.
+    int Execute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables);
+    int Execute(const QString &Query, TbuDBQueryOptions Options, const QString &BindVariableValues);
+    void Execute(const QString &Query, const QVariantList &Params, TbuDBQueryOptions Options);
+    int ExecuteFmt(const QString &Query, const QVariantList &Args, TbuDBQueryOptions Options,
+                   TbuBindVariables *BindVariables);
+    int ExecuteFmt(const QString &Query, const QVariantList &Args, TbuDBQueryOptions Options,
+                   const QString &BindVariableValues);
+    void CallProcedure(const QString &AProcNameWithoutParams, TbuDBQueryOptions Options);
+    void CallProcedure(const QString &AProcNameWithParams, const QVariantList &Params, TbuDBQueryOptions Options);
+    void CallProcedure(const QString &AProcName, const QString &AParamNames, const QVariantList &AParamValues,
+                       TbuDBQueryOptions AOptions);
+    int ExecuteScript(const QString &Script, TbuDBQueryOptions Options, TbuBindVariables *BindVariables,
+                      bool AddSemicolon = true);
+    int ExecuteScript(const QString &Script, TbuDBQueryOptions Options, const QString &BindVariableValues,
+                      bool AddSemicolon = true);
+
+    // Sequences; the name is checked as an identifier before it goes into SQL.
+    virtual qint64 GetNextSequence(const QString &SequenceName);
+    virtual void GetNextSequences(const QString &SequenceName, int Count, QList<qint64> &Buffer, bool skip_zero);
+
+    // Other operations.
+    QByteArray RunOSCommand(const QString &ACommand);
+    quint32 BLOBToStream(const QString &TableName, const QString &KeyFieldName, const QVariant &KeyFieldValue,
+                         const QString &BlobFieldName, QIODevice &Stream);
+    void StreamToBLOB(QIODevice &Stream, qint64 Size, const QString &TableName, const QString &KeyFieldName,
+                      const QVariant &KeyFieldValue, const QString &BlobFieldName, bool AutoCommit);
+    void StreamToBLOB(QIODevice &Stream, const QString &TableName, const QString &KeyFieldName,
+                      const QVariant &KeyFieldValue, const QString &BlobFieldName, bool AutoCommit);
+    virtual std::unique_ptr<TbuDBRecords> GetMetadataInfo(TDBObjectType ObjectType, const QString &ObjectName,
+                                                          TDBObjectType QueryInfo) = 0;
+
+    // SQL literals of the connected database.
+    virtual QString FormatTime(TDateTime Dt, bool UseNLSFormat) = 0;
+    virtual QString FormatDateTime(TDateTime Dt, bool IncludeTime, bool UseNLSFormat) = 0;
+    virtual QString FormatDateRange(const QString &FieldName, TDateTime Dt1, TDateTime Dt2, bool IncludeTime,
+                                    bool UseNLSFormat);
+    virtual QString FormatFloat(double Value);
+    virtual QString FormatString(const QString &Value);
+    virtual QString FormatValue(const QVariant &Value, bool IncludeTime);
+    virtual QString FormatChar(QChar AChar);
+    QString FormatBool(bool ABool);
+    QString FormatDateIntersection(const QString &BeginDtFieldName, const QString &EndDtFieldName, TDateTime BeginDt,
+                                   TDateTime EndDt, TCheckNulls CheckNulls);
+    QString FormatDateIntersection(const QString &BegFName, const QString &EndFName, TDateTime FrDt, TDateTime ToDt,
+                                   bool CheckNulls, bool IncludeTime, bool UseNLSFormat);
+    void ReplaceVarsWithValues(QString &Query, const TbuBindVariables *BindVariables);
+    QString FormatOutVarsValues(const TbuBindVariables *BindVariables);
+
+    // Debug texts.
+    bool IsDbgUsing() const;
+    void NotifyDbgMsg(const QString &Msg);
+
+    // The operation bracket; implementations use it for operations of their own.
+    void NotifyBefore(TEventType EventType, TEventInfo &EventInfo, const QString &Query,
+                      TbuBindVariables *BindVariables, TbuDBQueryOptions Options);
+    void NotifyAfter(TEventInfo &EventInfo);
+
+    // Describes a name in the connected schema (the describe handle of the implementation).
+    virtual TOciDescription DescribeObject(const QString &Name);
+
+protected:
+    virtual void DoStartTransaction() = 0;
+    virtual void DoCommit() = 0;
+    virtual void DoRollback() = 0;
+    virtual void DoChangePassword(const QString &ANewPassword) = 0;
+    virtual std::unique_ptr<TbuDBRecords> DoSelect(const QString &Query, TbuDBQueryOptions Options,
+                                                   TbuBindVariables *BindVariables) = 0;
+    virtual int DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables) = 0;
+    virtual QByteArray DoRunOSCommand(const QString &ACommand);
+    virtual quint32 DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream);
+    virtual int DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery,
+                               const QString &UpdateQuery, TbuBindVariables *BindVariables, bool AutoCommit);
+    virtual void ParamsChanged() {}
+
+    // Stores the password without the virtual setter.
+    void StorePassword(const QString &Value) { m_password = Value; }
+
+private:
+    QString m_database;
+    QString m_user;
+    QString m_password;
+    TbuLoginPromptMode m_loginPrompt = lmOnDemand;
+    QStringList m_params;
+    std::unique_ptr<TbuDBMetainfo> m_metainfo;
+    int m_operationCount = 0;
+    std::unique_ptr<QTimer> m_idleTimer;
+};

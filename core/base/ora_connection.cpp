@@ -1,0 +1,740 @@
+#include "base/ora_connection.h"
+
+#include "base/db_metainfo.h"
+#include "base/ora_cursor.h"
+#include "base/progress_manager.h"
+#include "oci/oci_sql.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QIODevice>
+#include <QSet>
+
+#include <cmath>
+#include <zlib.h>
+
+namespace {
+
+constexpr quint32 kDelayBeforeShow = 2000;
+// Days before VALID UNTIL from which a login warns that the password will expire.
+constexpr int kPasswordWarnDays = 7;
+
+const QString kLostPrefix = QStringLiteral("Произошло отключение от БД по причине:");
+
+void InstallCancelTest()
+{
+    static const bool installed = [] {
+        PrgsMngr().SetCancelledErrorTest([](const std::exception_ptr &error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const EOciError &e) {
+                return e.IsCanceled();
+            } catch (...) {
+                return false;
+            }
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+// Date parts of a date-time number, with the time rounded to the second.
+struct TParts
+{
+    int y, m, d, hh, mi, ss;
+};
+
+TParts Split(TDateTime Dt)
+{
+    const double days = std::floor(Dt);
+    qint64 secs = qint64(std::llround((Dt - days) * 86400.0));
+    qint64 dayNo = qint64(days);
+    if (secs >= 86400) {
+        secs -= 86400;
+        ++dayNo;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(dayNo);
+    return TParts{date.year(), date.month(), date.day(), int(secs / 3600), int(secs / 60 % 60), int(secs % 60)};
+}
+
+QString Two(int v)
+{
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+
+QString Four(int v)
+{
+    return QString::number(v).rightJustified(4, QLatin1Char('0'));
+}
+
+} // namespace
+
+QByteArray GzipDecompress(const QByteArray &Data)
+{
+    QByteArray out;
+    if (Data.isEmpty())
+        return out;
+    z_stream zs{};
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
+        throw EbvxOraError(QStringLiteral("[BVX] gzip: cannot start decompression"));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.constData()));
+    zs.avail_in = uInt(Data.size());
+    char buf[65536];
+    int rc = Z_OK;
+    do {
+        zs.next_out = reinterpret_cast<Bytef *>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&zs);
+            throw EbvxOraError(QStringLiteral("[BVX] gzip: damaged data"));
+        }
+        out.append(buf, qsizetype(sizeof buf - zs.avail_out));
+        // Several gzip members follow each other.
+        if (rc == Z_STREAM_END && zs.avail_in > 0) {
+            inflateReset(&zs);
+            rc = Z_OK;
+        }
+    } while (rc != Z_STREAM_END);
+    inflateEnd(&zs);
+    return out;
+}
+
+// ---- the connection ----
+
+TbvxOraConnection::TbvxOraConnection() : m_service(std::make_unique<TOciService>())
+{
+    InstallCancelTest();
+    m_service->OnDebugMessage = [this](const QString &text) { NotifyDbgMsg(text); };
+}
+
+TbvxOraConnection::~TbvxOraConnection()
+{
+    m_service->OnDebugMessage = nullptr;
+    try {
+        DoDisconnect();
+    } catch (...) {
+    }
+}
+
+void TbvxOraConnection::ParamsChanged()
+{
+    bool ok = false;
+    int f = ParamValue(QStringLiteral("fetchrows")).toInt(&ok);
+    m_fetchCount = (!ok || f < 10) ? 1000 : f;
+    int p = ParamValue(QStringLiteral("postrows")).toInt(&ok);
+    m_postCount = !ok ? 16383 : (p < 10 ? 10 : p);
+}
+
+TOciConnectParams TbvxOraConnection::ConnectParams() const
+{
+    TOciConnectParams p;
+    const QString db = Database().trimmed();
+    const qsizetype slash = db.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        p.Host = db.left(slash);
+        p.Database = db.mid(slash + 1);
+    } else {
+        p.Database = db;
+    }
+    p.User = User();
+    p.Password = Password();
+    bool ok = false;
+    const int port = ParamValue(QStringLiteral("port")).toInt(&ok);
+    if (ok && port > 0)
+        p.Port = port;
+    const int timeout = ParamValue(QStringLiteral("login_timeout")).toInt(&ok);
+    if (ok && timeout > 0)
+        p.ConnectTimeout = timeout;
+    return p;
+}
+
+void TbvxOraConnection::SetConnected(bool Value)
+{
+    if (Value)
+        DoConnect();
+    else
+        DoDisconnect();
+}
+
+void TbvxOraConnection::DoConnect()
+{
+    if (m_connected)
+        DoDisconnect();
+    const bool anyEmpty = Database().isEmpty() || User().isEmpty() || Password().isEmpty();
+    if ((LoginPrompt() == lmForce || (LoginPrompt() == lmOnDemand && anyEmpty)) && OnLogin) {
+        bool abort = false;
+        OnLogin(this, abort);
+        if (abort)
+            return;
+    }
+    // Empty user and password: the operating-system user (peer login).
+    m_service->Connect(ConnectParams());
+    m_connected = true;
+    m_inTransaction = false;
+    ReadSessionInfo();
+    CheckPasswordExpiry();
+}
+
+void TbvxOraConnection::ReadSessionInfo()
+{
+    m_sid = m_service->SID();
+    m_serial = m_service->Serial();
+    m_audsid = m_service->Serial();
+    m_sessionUser = m_service->SessionUser();
+    m_sessionSchema = m_service->SessionSchema();
+}
+
+void TbvxOraConnection::CheckPasswordExpiry()
+{
+    // PostgreSQL gives no warning at login: the role's VALID UNTIL says it.
+    double seconds = 0;
+    bool has = false;
+    try {
+        auto c = m_service->Select(QStringLiteral(
+            "select extract(epoch from (rolvaliduntil - clock_timestamp()))::float8 from pg_roles "
+            "where rolname = session_user and rolvaliduntil is not null and rolvaliduntil <> 'infinity'"));
+        if (c->RowCount() > 0 && !c->IsNull(0, 0)) {
+            seconds = c->AsFloat(0, 0);
+            has = true;
+        }
+    } catch (const EOciError &e) {
+        NotifyDbgMsg(e.Message());
+        return;
+    }
+    if (!has)
+        return;
+    if (seconds <= 0) {
+        const EOciError expired(TOciErrorKind::General, 28001, "28P01", QStringLiteral("the password has expired"));
+        DoDisconnect();
+        if (OnPasswordExpired) {
+            NotifyDbgMsg(expired.Message());
+            OnPasswordExpired(this, expired.Message());
+            Abort();
+        }
+        throw expired;
+    }
+    const int days = int(std::ceil(seconds / 86400.0));
+    if (days <= kPasswordWarnDays) {
+        const QString msg = QStringLiteral("ORA-28002: the password will expire within %1 days").arg(days);
+        NotifyDbgMsg(msg);
+        if (OnPasswordWillExpire)
+            OnPasswordWillExpire(this, msg);
+    }
+}
+
+void TbvxOraConnection::DoDisconnect()
+{
+    m_inTransaction = false;
+    try {
+        m_service->Disconnect();
+    } catch (...) {
+    }
+    m_connected = false;
+}
+
+void TbvxOraConnection::HandleError(EOciError &E)
+{
+    static const QSet<int> lostCodes{28, 1012, 1033, 1041, 2396, 3113, 3114, 3126, 3135, 12152, 12525, 12560, 12571};
+    if (m_connected && (E.IsLostConnection() || lostCodes.contains(E.OraCode()))) {
+        E.SetMessage(kLostPrefix + QStringLiteral("\n\n") + E.Message());
+        try {
+            TbuDBConnection::Disconnect();
+        } catch (...) {
+        }
+    }
+    if (E.OraCode() >= 20000 && E.OraCode() <= 20999 && E.Message().startsWith(QLatin1String("ORA-"))) {
+        QString m = E.Message().mid(11);
+        const qsizetype p = m.indexOf(QLatin1String("ORA-"));
+        if (p >= 0)
+            m.insert(p, QLatin1Char('\n'));
+        E.SetMessage(m);
+    }
+}
+
+void TbvxOraConnection::DoCommit()
+{
+    Guarded([&] { m_service->Commit(); });
+    m_inTransaction = false;
+}
+
+void TbvxOraConnection::DoRollback()
+{
+    try {
+        Guarded([&] { m_service->Rollback(); });
+    } catch (...) {
+        m_inTransaction = false;
+        if (Connected())
+            throw;
+        return;
+    }
+    m_inTransaction = false;
+}
+
+void TbvxOraConnection::DoChangePassword(const QString &ANewPassword)
+{
+    Guarded([&] { m_service->ChangePassword(Password(), ANewPassword); });
+}
+
+void TbvxOraConnection::Ping()
+{
+    Guarded([&] { m_service->Ping(); });
+}
+
+QString TbvxOraConnection::FormatTime(TDateTime Dt, bool UseNLSFormat)
+{
+    const TParts p = Split(Dt);
+    if (UseNLSFormat)
+        return QStringLiteral("'%1:%2:%3'").arg(Two(p.hh), Two(p.mi), Two(p.ss));
+    return QStringLiteral("TO_DATE('%1%2%3','HH24MISS')").arg(Two(p.hh), Two(p.mi), Two(p.ss));
+}
+
+QString TbvxOraConnection::FormatDateTime(TDateTime Dt, bool IncludeTime, bool UseNLSFormat)
+{
+    if (Dt == 0)
+        return UseNLSFormat ? QStringLiteral("null") : QStringLiteral("TO_DATE(null)");
+    TParts p = Split(Dt);
+    if (IncludeTime && (p.hh || p.mi || p.ss)) {
+        // An end-of-day bound taken to the minute covers the whole last minute.
+        if (p.hh == 23 && p.mi == 59 && p.ss == 0)
+            p.ss = 59;
+        const QString text = QStringLiteral("%1.%2.%3 %4:%5:%6")
+                                 .arg(Two(p.d), Two(p.m), Four(p.y), Two(p.hh), Two(p.mi), Two(p.ss));
+        return UseNLSFormat ? QLatin1Char('\'') + text + QLatin1Char('\'')
+                            : QStringLiteral("TO_DATE('%1','DD.MM.YYYY HH24:MI:SS')").arg(text);
+    }
+    const QString text = QStringLiteral("%1.%2.%3").arg(Two(p.d), Two(p.m), Four(p.y));
+    return UseNLSFormat ? QLatin1Char('\'') + text + QLatin1Char('\'')
+                        : QStringLiteral("TO_DATE('%1','DD.MM.YYYY')").arg(text);
+}
+
+TOciDescription TbvxOraConnection::DescribeObject(const QString &Name)
+{
+    return Guarded([&] { return m_service->Describe(Name); });
+}
+
+std::unique_ptr<TbuDBRecords> TbvxOraConnection::DoSelect(const QString &Query, TbuDBQueryOptions Options,
+                                                          TbuBindVariables *BindVariables)
+{
+    if (Options.testFlag(qoAutoCommit))
+        throw EbvxOraError(QStringLiteral("[BVX] Can't exec select-query with AutoCommit option"));
+    TbvxOraFunction action(this, Query, BindVariables);
+    action.Execute();
+    return action.TakeResult();
+}
+
+int TbvxOraConnection::DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables)
+{
+    TbvxOraProcedure action(this, Query, BindVariables, Options.testFlag(qoAutoCommit));
+    action.Execute();
+    if (Options.testFlag(qoAutoCommit))
+        m_inTransaction = false;
+    else if (m_service->InWriteTransaction())
+        m_inTransaction = true;
+    return int(action.Result());
+}
+
+QByteArray TbvxOraConnection::DoRunOSCommand(const QString &ACommand)
+{
+    TbvxOraOSCommand action(this, ACommand, nullptr, true);
+    action.Execute();
+    return action.String();
+}
+
+qint64 TbvxOraConnection::ExecuteOSCommand(const QString &ACommand, QIODevice &AsStream, bool AUseGZ)
+{
+    TEventInfo info;
+    NotifyBefore(evInternalQuery, info, ACommand, nullptr, {});
+    try {
+        TbvxOraOSCommand action(this, ACommand, &AsStream, AUseGZ);
+        action.Execute();
+        NotifyAfter(info);
+        return action.Result();
+    } catch (...) {
+        NotifyAfter(info);
+        throw;
+    }
+}
+
+qint64 TbvxOraConnection::ExecuteOSCommand(const QString &ACommand, QByteArray &AsString, bool AUseGZ)
+{
+    TEventInfo info;
+    NotifyBefore(evInternalQuery, info, ACommand, nullptr, {});
+    try {
+        TbvxOraOSCommand action(this, ACommand, nullptr, AUseGZ);
+        action.Execute();
+        AsString = action.String();
+        NotifyAfter(info);
+        return action.Result();
+    } catch (...) {
+        NotifyAfter(info);
+        throw;
+    }
+}
+
+quint32 TbvxOraConnection::DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream)
+{
+    TbvxOraBLOBRead action(this, Query, BindVariables, &Stream);
+    action.Execute();
+    return quint32(action.Result());
+}
+
+int TbvxOraConnection::DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery,
+                                      const QString &UpdateQuery, TbuBindVariables *BindVariables, bool AutoCommit)
+{
+    TbvxOraBLOBWrite action(this, &Stream, Size, DescribeQuery, UpdateQuery, BindVariables, AutoCommit);
+    action.Execute();
+    if (AutoCommit)
+        m_inTransaction = false;
+    return int(action.RowsUpdated());
+}
+
+std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::GetTableFields(const QString &ATableOrViewName, bool,
+                                                                    bool ASkipFillList, const QString &)
+{
+    TOciDescription d;
+    try {
+        d = Guarded([&] { return m_service->Describe(ATableOrViewName); });
+    } catch (const Exception &e) {
+        NotifyDbgMsg(QStringLiteral("Error on describe ") + ATableOrViewName + QStringLiteral(": ") + e.Message());
+        throw;
+    }
+    if (d.Kind != TOciObjectKind::Table && d.Kind != TOciObjectKind::View)
+        return nullptr;
+    auto list = std::make_unique<TbvxOraFieldList>();
+    if (!ASkipFillList) {
+        for (size_t i = 0; i < d.Columns.size(); ++i) {
+            auto f = std::make_unique<TbvxOraField>(this);
+            f->DefineBySelectItem(d.Columns[i], int(i), i < d.Nullable.size() ? bool(d.Nullable[i]) : true);
+            list->Add(std::move(f));
+        }
+    }
+    return list;
+}
+
+std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::CreateParamsByBindValues(TbuBindVariables *ABindVariables)
+{
+    if (!ABindVariables || ABindVariables->Count() == 0)
+        return nullptr;
+    auto list = std::make_unique<TbvxOraFieldList>();
+    for (int i = 0; i < ABindVariables->Count(); ++i) {
+        TbuBindVariable *v = ABindVariables->At(i);
+        auto f = std::make_unique<TbvxOraField>(this);
+        TOCIVarDataType t = otUnknown;
+        switch (v->DataType()) {
+        case ftuString: case ftuWideString: t = otNString; break;
+        case ftuInteger: t = otInteger; break;
+        // Amounts travel as exact decimals and Int64 values with all their bits.
+        case ftuCurrency: t = otNumber; break;
+        case ftuFloat: t = otFloat; break;
+        case ftuInt64: t = otInt64; break;
+        case ftuDate: case ftuTime: case ftuDateTime: t = otDateTime; break;
+        case ftuBoolean: case ftuChar: t = otNChar; break;
+        case ftuCLOB: t = otNCLOB; break;
+        case ftuBLOB: t = otBLOB; break;
+        case ftuBFile: t = otBFile; break;
+        case ftuObject: case ftuPointer: t = otUnknown; break;
+        }
+        f->SetDataType(t);
+        const TOCIVarType dir = v->BindType() == btOut ? odOut : v->BindType() == btInOut ? odInOut : odIn;
+        f->Bind(dir, TbuBindVariables::NormalizeName(v->BindName()), 1);
+        if (v->IsNull() || t == otUnknown) {
+            f->SetNull(0);
+        } else {
+            switch (v->DataType()) {
+            case ftuString: case ftuWideString: case ftuCLOB: f->SetAsWideString(0, v->AsWString()); break;
+            case ftuInteger: f->SetAsInteger(0, v->AsInteger()); break;
+            case ftuCurrency: f->SetAsCurrency(0, v->AsCurrency()); break;
+            case ftuFloat: f->SetAsFloat(0, v->AsFloat()); break;
+            case ftuInt64: f->SetAsInt64(0, v->AsInt64()); break;
+            case ftuDate: case ftuTime: case ftuDateTime: f->SetAsDateTime(0, v->AsDatetime()); break;
+            case ftuBoolean: case ftuChar: f->SetAsChar(0, v->AsChar()); break;
+            case ftuBLOB:
+            case ftuBFile: {
+                QIODevice *s = v->AsStream();
+                if (s) {
+                    s->seek(0);
+                    f->SetFromStream(0, *s, s->size());
+                }
+                break;
+            }
+            default: break;
+            }
+        }
+        list->Add(std::move(f));
+    }
+    return list;
+}
+
+void TbvxOraConnection::ProcessOutParams(TbuBindVariables *ABindVariables, TbvxOraFieldList *AParams)
+{
+    if (!ABindVariables || !AParams)
+        return;
+    for (int i = 0; i < AParams->Count(); ++i) {
+        TbvxOraField *f = AParams->GetField(i);
+        if (f->VarType() != odOut && f->VarType() != odInOut)
+            continue;
+        const int idx = ABindVariables->IndexOf(f->Name());
+        if (idx < 0)
+            continue;
+        TbuBindVariable *v = ABindVariables->At(idx);
+        if (f->GetIsNull(0)) {
+            v->SetNull();
+            continue;
+        }
+        switch (v->DataType()) {
+        case ftuString: v->SetAsString(f->GetAsString(0)); break;
+        case ftuCurrency: v->SetAsCurrency(f->GetAsCurrency(0)); break;
+        case ftuInteger: v->SetAsInteger(f->GetAsInteger(0)); break;
+        case ftuFloat: v->SetAsFloat(f->GetAsFloat(0)); break;
+        case ftuBoolean: case ftuChar: v->SetAsChar(f->GetAsChar(0)); break;
+        case ftuWideString: case ftuCLOB: v->SetAsWString(f->GetAsWideString(0)); break;
+        case ftuInt64: v->SetAsInt64(f->GetAsInt64(0)); break;
+        case ftuBLOB:
+        case ftuBFile: {
+            v->RecreateStream();
+            if (QIODevice *s = v->AsStream())
+                f->GetToStream(0, *s);
+            break;
+        }
+        case ftuDate: case ftuTime: case ftuDateTime: v->SetAsDatetime(f->GetAsDateTime(0)); break;
+        default: break;
+        }
+    }
+}
+
+// ---- actions ----
+
+void TbvxOraAction::Execute()
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            PrgsMngr().RunInThread([this] { DoAction(); }, [this] { DoBreak(); }, [this] { DoForceBreak(); },
+                                   kDelayBeforeShow);
+            // A call that finished before a break took effect has finished.
+            return;
+        } catch (EProgressCanceled &e) {
+            FConnection->NotifyDbgMsg(e.Message());
+            throw;
+        } catch (EOciError &e) {
+            FConnection->HandleError(e);
+            FConnection->NotifyDbgMsg(e.Message());
+            if (FBreakCount > 0)
+                RaiseProgressCanceled();
+            // The server's counterpart of discarded package state: a cached plan whose result
+            // type changed under it.
+            if (attempt == 0 && e.SqlState() == "0A000" && e.Text().contains(QLatin1String("cached plan"))) {
+                FConnection->NotifyDbgMsg(QStringLiteral("reexecute..."));
+                continue;
+            }
+            throw;
+        } catch (Exception &e) {
+            FConnection->NotifyDbgMsg(e.Message());
+            if (FBreakCount > 0)
+                RaiseProgressCanceled();
+            throw;
+        }
+    }
+}
+
+void TbvxOraAction::DoBreak()
+{
+    ++FBreakCount;
+    FConnection->NotifyDbgMsg(QStringLiteral("..breaking with OCIBreak.."));
+    FConnection->Service()->Break();
+}
+
+void TbvxOraAction::DoForceBreak()
+{
+    ++FBreakCount;
+    FConnection->NotifyDbgMsg(QStringLiteral("..kill session and connection.."));
+    // Runs on the progress manager's thread, which the end of the call waits for: the
+    // connection outlives it. The layer ends the session from a side connection, then shuts
+    // the socket down.
+    FConnection->NotifyDbgMsg(QStringLiteral("KillSessionOnDBSide..."));
+    try {
+        FConnection->Service()->ForceBreak();
+        FConnection->NotifyDbgMsg(QStringLiteral("KillSessionOnDBSide: Done"));
+    } catch (const std::exception &e) {
+        FConnection->NotifyDbgMsg(QStringLiteral("KillSessionOnDBSide: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TbvxOraFetch::DoAction()
+{
+    FRows = FStatement->Fetch();
+}
+
+TbvxOraFunction::TbvxOraFunction(TbvxOraConnection *AConnection, const QString &AQuery,
+                                 TbuBindVariables *ABindVariables)
+    : TbvxOraAction(AConnection), FQuery(AQuery), FBindVariables(ABindVariables)
+{
+}
+
+TbvxOraFunction::~TbvxOraFunction() = default;
+
+std::unique_ptr<TbvxOraRecords> TbvxOraFunction::TakeResult()
+{
+    return std::move(FResult);
+}
+
+void TbvxOraFunction::DoAction()
+{
+    PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+    auto cursor = std::make_unique<TbvxOraRecords>(FConnection);
+    cursor->Prepare(FQuery);
+    PrgsMngr().Check(true);
+    cursor->BindParams(FBindVariables);
+    cursor->Describe();
+    cursor->Execute();
+    FResult = std::move(cursor);
+}
+
+void TbvxOraProcedure::DoAction()
+{
+    PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+    PrgsMngr().Check(true);
+    std::unique_ptr<TbvxOraFieldList> params = FConnection->CreateParamsByBindValues(FBindVariables);
+    PrgsMngr().Check(true);
+    TOciParams p;
+    if (params)
+        params->ToParams(p);
+    FResult = FConnection->Service()->Execute(FQuery, &p, FAutoCommit);
+    if (params) {
+        params->FromParams(p);
+        FConnection->ProcessOutParams(FBindVariables, params.get());
+    }
+}
+
+void TbvxOraBLOBRead::DoAction()
+{
+    PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+    PrgsMngr().Check(true);
+    std::unique_ptr<TbvxOraFieldList> params = FConnection->CreateParamsByBindValues(FBindVariables);
+    TOciParams p;
+    if (params)
+        params->ToParams(p);
+    PrgsMngr().Check(true);
+    auto c = FConnection->Service()->Select(FQuery, &p, 1);
+    if (c->FieldCount() < 1)
+        throw EbvxOraError(QStringLiteral("[BVX] BlobToStream: unsupported data type"));
+    TbvxOraField f(FConnection, c.get());
+    f.DefineBySelectItem(c->Column(0), 0);
+    if (f.DataType() == otBoolean || f.DataType() == otUnknown)
+        throw EbvxOraError(QStringLiteral("[BVX] BlobToStream: unsupported data type"));
+    PrgsMngr().Check(true);
+    FResult = c->RowCount() >= 1 ? f.GetToStream(0, *FStream) : 0;
+}
+
+void TbvxOraBLOBWrite::DoAction()
+{
+    PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+    PrgsMngr().Check(true);
+    std::unique_ptr<TbvxOraFieldList> params = FConnection->CreateParamsByBindValues(FBindVariables);
+    TOciParams p;
+    if (params)
+        params->ToParams(p);
+    // Only the column's type is wanted: no row is read.
+    auto c = FConnection->Service()->Select(
+        QStringLiteral("select * from (") + FDescribeQuery + QStringLiteral(") bvx_describe where false"), &p, 1);
+    if (c->FieldCount() < 1)
+        throw EbvxOraError(QStringLiteral("[BVX] Stream To Blob: unsupported data type"));
+    const TOciColumn col = c->Column(0);
+    c.reset();
+    TbvxOraField lob(FConnection);
+    // bytea is the BLOB; unbounded text the CLOB (bounded varchar is VARCHAR2).
+    if (col.Type == TOciType::Bytes)
+        lob.SetDataType(otBLOB);
+    else if (col.TypeOid == 25)
+        lob.SetDataType(otNCLOB);
+    else
+        throw EbvxOraError(QStringLiteral("[BVX] Stream To Blob: unsupported data type"));
+    PrgsMngr().Check(true);
+    lob.Bind(odIn, QStringLiteral("2"), 1);
+    lob.SetFromStream(0, *FStream, FSize);
+    p.Add(QStringLiteral("2"), lob.Value(0));
+    PrgsMngr().Check(true);
+    FRowsUpdated = FConnection->Service()->Execute(FUpdateQuery, &p, FAutoCommit);
+}
+
+void TbvxOraOSCommand::DoAction()
+{
+    FResult = 0;
+    PrgsMngr().SetStatusText(QStringLiteral("Выполняется команда на сервере"));
+    PrgsMngr().Check(true);
+    // The command travels as a bind value, never inside the SQL text.
+    const QString block = QStringLiteral("begin :result := bvx_shell.run_command(:command, :gz); end;");
+    FConnection->NotifyDbgMsg(block + QStringLiteral(" -- ") + FCommand);
+    TOciParams p;
+    p.Add(QStringLiteral("result"), TOciValue::Null(TOciValueType::Bytes), TOciDirection::Out);
+    p.Add(QStringLiteral("command"), TOciValue::FromText(FCommand));
+    p.Add(QStringLiteral("gz"), TOciValue::FromInt32(FUseGZ ? 1 : 0));
+    PrgsMngr().Check(true);
+    FExecuting = true;
+    try {
+        FConnection->Service()->Execute(block, &p);
+    } catch (...) {
+        FExecuting = false;
+        throw;
+    }
+    FExecuting = false;
+    PrgsMngr().SetStatusText(QStringLiteral("Загрузка ответа от сервера"));
+    PrgsMngr().Check(true);
+    FConnection->NotifyDbgMsg(QStringLiteral("loading bfile result..."));
+    const TOciParam *r = p.Find(QStringLiteral("result"));
+    const QByteArray data = r && !r->Value.IsNull() ? r->Value.Bytes() : QByteArray();
+    if (!FUseGZ) {
+        if (FStream)
+            FStream->write(data);
+        else
+            FString = data;
+        FResult = data.size();
+        FConnection->NotifyDbgMsg(QStringLiteral("size: %1").arg(FResult));
+        return;
+    }
+    FConnection->NotifyDbgMsg(QStringLiteral("size: %1").arg(data.size()));
+    FConnection->NotifyDbgMsg(QStringLiteral("decompressing..."));
+    PrgsMngr().SetStatusText(QStringLiteral("Обработка ответа от сервера"));
+    PrgsMngr().Check(true);
+    FDecompressing = true;
+    QByteArray out;
+    try {
+        out = GzipDecompress(data);
+    } catch (...) {
+        FDecompressing = false;
+        throw;
+    }
+    FDecompressing = false;
+    if (FStream)
+        FStream->write(out);
+    else
+        FString = out;
+    FResult = out.size();
+    FConnection->NotifyDbgMsg(QStringLiteral("size: %1").arg(FResult));
+}
+
+void TbvxOraOSCommand::DoBreak()
+{
+    if (FExecuting) {
+        ++FBreakCount;
+        FConnection->NotifyDbgMsg(QStringLiteral("..breaking with bvx_shell.stop_command.."));
+        FExecuting = false;
+        StopCommand();
+    } else if (FDecompressing) {
+        ++FBreakCount;
+        FConnection->NotifyDbgMsg(QStringLiteral("..can't break decompressing.."));
+    } else {
+        TbvxOraAction::DoBreak();
+    }
+}
+
+void TbvxOraOSCommand::StopCommand()
+{
+    TOciService side;
+    side.Connect(FConnection->Service()->Params());
+    TOciParams p;
+    p.Add(QStringLiteral("sid"), TOciValue::FromInt32(FConnection->SID()));
+    const QString block = QStringLiteral("begin bvx_shell.stop_command(:sid); end;");
+    FConnection->NotifyDbgMsg(block);
+    side.Execute(block, &p, true);
+}

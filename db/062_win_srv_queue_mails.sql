@@ -1,0 +1,29 @@
+-- Mails queued by the runs of background tasks. A task run is its task id and its run number
+-- (seq); the task tables themselves belong to the task queue.
+create table brovix.win_srv_queue_mails (
+  win_srv_queue_id integer not null,
+  seq              integer not null,
+  mail_queue_id    integer not null references brovix.mail_queue on delete cascade,
+  primary key (win_srv_queue_id, mail_queue_id)
+);
+comment on table brovix.win_srv_queue_mails is 'Mails queued by a run of a background task';
+create index win_srv_queue_mails_mail_ix on brovix.win_srv_queue_mails (mail_queue_id);
+
+create schema if not exists bvx_win_srv_queue;
+grant usage on schema bvx_win_srv_queue to brovix_staff;
+
+create procedure bvx_win_srv_queue.link_task_with_mail(task_id integer, task_seq integer,
+                                                       mail_id integer)
+language plpgsql
+as $$
+begin
+  if task_id is null or task_seq is null then
+    perform raise_application_error(-20705, 'Не указан запуск задания для письма');
+  end if;
+  if not exists (select 1 from brovix.mail_queue q where q.mail_queue_id = mail_id) then
+    perform raise_application_error(-20701, format('Письмо %s не найдено в очереди', mail_id));
+  end if;
+  insert into brovix.win_srv_queue_mails (win_srv_queue_id, seq, mail_queue_id)
+  values (task_id, task_seq, mail_id);
+end
+$$;
