@@ -8,7 +8,7 @@
 #   initialiser, so <target> must be an executable or a shared library: from a static library the
 #   linker would drop it.
 
-set(BROVIX_CORE_METADATA "${CMAKE_SOURCE_DIR}/metadata/core.xml" CACHE INTERNAL "The shared core's metadata")
+set(BROVIX_CORE_METADATA "${CMAKE_SOURCE_DIR}/metadata/core.xml")
 
 function(bvx_add_metadata target document)
   get_target_property(type ${target} TYPE)

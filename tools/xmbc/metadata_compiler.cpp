@@ -78,13 +78,15 @@ void CopyTree(const TbuXMLNode &source, TbuXMLNode *parent)
         CopyTree(*source.GetChild(i), node);
 }
 
+// Messages name the tags as the document spells them, as the builder's own do.
 void CheckElement(const TMetadataSource &source, const TbuXMLNode *node, const TMetadataElementRule &rule)
 {
+    const QString tag = FromAnsi(node->TagName());
     QSet<QByteArray> seen;
     for (int i = 0; i < node->AttrCount(); ++i) {
         const QByteArray name = node->GetAttrName(i);
         if (!rule.HasAttribute(name))
-            source.Fail(node, QStringLiteral("unknown attribute %1 in \"%2\"").arg(Quoted(name), QString::fromLatin1(rule.Name())));
+            source.Fail(node, QStringLiteral("unknown attribute %1 in \"%2\"").arg(Quoted(name), tag));
         if (seen.contains(name.toLower()))
             source.Fail(node, QStringLiteral("attribute %1 is given twice").arg(Quoted(name)));
         seen.insert(name.toLower());
@@ -94,11 +96,10 @@ void CheckElement(const TMetadataSource &source, const TbuXMLNode *node, const T
         if (child->NodeType() == itComment)
             continue;
         if (child->NodeType() != itElement)
-            source.Fail(child, QStringLiteral("unexpected node in \"%1\"").arg(QString::fromLatin1(rule.Name())));
+            source.Fail(child, QStringLiteral("unexpected node in \"%1\"").arg(tag));
         const TMetadataElementRule *childRule = rule.Child(child->TagName());
         if (!childRule)
-            source.Fail(child, QStringLiteral("unknown element %1 in \"%2\"")
-                                   .arg(Quoted(child->TagName()), QString::fromLatin1(rule.Name())));
+            source.Fail(child, QStringLiteral("unknown element %1 in \"%2\"").arg(Quoted(child->TagName()), tag));
         CheckElement(source, child, *childRule);
     }
 }
@@ -300,7 +301,7 @@ void CompileMetadata(const QStringList &Documents, const QString &OutputFile, co
             CheckVocabulary(sources.back());
         }
         const std::unique_ptr<TbuXMLDocument> merged = MergeMetadataSources(sources);
-        const TMetadataUnit unit{sources, *merged, OutputFile};
+        const TMetadataUnit unit{sources, *merged};
         for (const TMetadataStep &step : Steps)
             step.Run(unit);
 

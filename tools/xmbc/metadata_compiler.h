@@ -95,7 +95,6 @@ struct TMetadataUnit
 {
     const std::vector<TMetadataSource> &Sources;
     const TbuXMLDocument &Document;
-    const QString &OutputFile;
 };
 
 struct TMetadataStep

@@ -56,6 +56,7 @@ TMetadataVocabulary::TMetadataVocabulary()
         Add("app:data", {}),
     });
     TMetadataElementRule *action = Add("action", {"name", "function", "procedure"});
+    // Every child of an action is a parameter map, whatever its tag.
     action->FAnyChild = Add("map", {"field", "param", "mode", "rec"});
     Nest(container, {
         field,

@@ -99,13 +99,16 @@ TEST(XmbcVocabulary, UnknownWordsFailWithFileElementAndReason)
          "<database-definition><scheme><container name=\"c\">\n<field name=\"x\" type=\"string\">\n"
          "  <view:form formclass=\"TfrmX\"/></field></container></scheme></database-definition>",
          "p.xml:3:3: error: database-definition/scheme/container[c]/field[x]/view:form: unknown attribute \"formclass\" in \"view:form\""},
+        {"a tag spelt in another case is named as spelt",
+         "<database-definition><SCHEME><Container name=\"c\"><Colum/></Container></SCHEME></database-definition>",
+         "p.xml:1:50: error: database-definition/SCHEME/Container[c]/Colum: unknown element \"Colum\" in \"Container\""},
         {"an element in the wrong place",
          "<database-definition><scheme><field name=\"x\" type=\"string\"/></scheme></database-definition>",
          "p.xml:1:30: error: database-definition/scheme/field[x]: unknown element \"field\" in \"scheme\""},
         {"a parameter map with an unknown attribute",
          "<database-definition><scheme><container name=\"c\"><action name=\"sql:insert\" procedure=\"p\">"
-         "<map field=\"a\" param=\"b\" dir=\"in\"/></action></container></scheme></database-definition>",
-         "p.xml:1:90: error: database-definition/scheme/container[c]/action[sql:insert]/map: unknown attribute \"dir\" in \"map\""},
+         "<param field=\"a\" param=\"b\" dir=\"in\"/></action></container></scheme></database-definition>",
+         "p.xml:1:90: error: database-definition/scheme/container[c]/action[sql:insert]/param: unknown attribute \"dir\" in \"param\""},
         {"an attribute given twice in two cases",
          "<database-definition>\n<scheme>\n<container name=\"c\" NAME=\"d\"/></scheme></database-definition>",
          "p.xml:3:1: error: database-definition/scheme/container[c]: attribute \"NAME\" is given twice"},
