@@ -1,0 +1,53 @@
+// xmbc: compiles the metadata documents of a program into the binary form it embeds.
+//
+//   xmbc -o <output.xmb> <core.xml> [<program.xml> ...]
+//
+// Exit code 0 when the output was written, 1 on an error of the documents (reported on stderr as
+// "<file>:<line>:<column>: error: <element>: <reason>"), 2 on a wrong command line.
+#include "metadata_compiler.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void Print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    QString output;
+    QStringList documents;
+    bool wrong = false;
+    for (qsizetype i = 0; i < arguments.size() && !wrong; ++i) {
+        if (arguments[i] == QLatin1String("-o") && i + 1 < arguments.size())
+            output = arguments[++i];
+        else if (arguments[i].startsWith(QLatin1Char('-')))
+            wrong = true;
+        else
+            documents.append(arguments[i]);
+    }
+    if (wrong || output.isEmpty() || documents.isEmpty()) {
+        Print(stderr, QStringLiteral("usage: xmbc -o <output.xmb> <core.xml> [<program.xml> ...]"));
+        return 2;
+    }
+    try {
+        CompileMetadata(documents, output, StandardMetadataSteps());
+    } catch (const Exception &e) {
+        Print(stderr, e.Message());
+        return 1;
+    } catch (const std::exception &e) {
+        Print(stderr, QStringLiteral("xmbc: error: ") + QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    return 0;
+}
