@@ -29,7 +29,8 @@ revoke insert, update, delete on user_sessions from brovix_staff;
 grant select on user_sessions to brovix_accounts;
 
 create schema bvx_session;
-grant usage on schema bvx_session to brovix_staff, brovix_accounts;
+-- Every login may ask the connection check, so that a refused one hears why.
+grant usage on schema bvx_session to public;
 
 -- The audit session id of the calling session.
 create function bvx_session.audsid()
