@@ -64,7 +64,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select (to_char(pp.expire_dt, 'DD.MM.YYYY HH24:MI') || ' (осталось дней: '
-          || greatest(ceil(extract(epoch from pp.expire_dt - localtimestamp) / 86400), 0)::integer
+          || greatest(round(extract(epoch from pp.expire_dt - localtimestamp) / 86400), 0)::integer
           || ')')::varchar
     from personal p
     join personal_passwords pp on pp.personal_id = p.personal_id

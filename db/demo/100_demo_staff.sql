@@ -1,7 +1,8 @@
 -- Demo staff: an administrator and an operator, each with a login role.
 --
 --   login   password     who
---   petrov  Petrov2026   Петров Пётр Петрович, administrator (every program, every right)
+--   petrov  Petrov2026   Петров Пётр Петрович, administrator (every program, every right,
+--                        member of brovix_admin)
 --   ivanov  Ivanov2026   Иванов Иван Иванович, operator (clients, cash desk, contacts)
 --
 -- These are demo accounts of a local database only; the roles carry SCRAM verifiers of the
@@ -22,6 +23,9 @@ begin
       execute format('grant brovix_staff to %I', r.login);
     end if;
   end loop;
+  if not pg_has_role('petrov', 'brovix_admin', 'MEMBER') then
+    grant brovix_admin to petrov;
+  end if;
 end
 $$;
 set role brovix_owner;

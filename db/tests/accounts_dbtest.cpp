@@ -217,3 +217,41 @@ TEST(PasswordExpiry, NoExpiryWhenThePolicyHasNone)
               "infinity");
     exec(su.get(), "delete from global_params where param_code = 'password_life_days'");
 }
+
+TEST(ChangePassword, StaffCannotGiveThemselvesTheRightAGroupOrAnotherLogin)
+{
+    Accounts &a = accounts();
+    PGconnPtr peer = loginAs(a.peer, kStart);
+    if (!peer) // an earlier test may have changed it
+        peer = loginAs(a.peer, "By-admin-88");
+    ASSERT_TRUE(peer);
+    const std::string g = std::to_string(a.adminGroup), me = std::to_string(a.peerId);
+    const char *attempts[] = {
+        "insert into app_sec (personal_group_id, obj_id, verb, permission) select null, obj_id, 'E', 1 "
+        "from app_sec_objects where obj_code = 'personal:change_password'",
+        "update app_sec set permission = 1",
+        "insert into personal_groups_belongs values (0, 0)",
+        "update personal set personal_group_id = 0 where personal_id = 0",
+        "update personal set user_login = 'X' where personal_id = 0",
+        "insert into app_sec_cols (synonym_name) values ('V')",
+    };
+    for (std::string sql : attempts) {
+        for (std::size_t p; (p = sql.find("(0, 0)")) != std::string::npos;)
+            sql.replace(p, 6, "(" + me + ", " + g + ")");
+        for (std::size_t p; (p = sql.find("= 0 where personal_id = 0")) != std::string::npos;)
+            sql.replace(p, 25, "= " + g + " where personal_id = " + me);
+        EXPECT_EQ(failure(peer.get(), sql).first, "42501") << sql;
+    }
+    // Nor weaken the password policy; an administrator may.
+    EXPECT_EQ(failure(peer.get(), "insert into global_params (param_code, value) values ('password_min_length', '1')")
+                  .first,
+              "BX130");
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "grant brovix_admin to \"" + a.admin + "\"");
+    PGconnPtr admin = loginAs(a.admin, kStart);
+    ASSERT_TRUE(admin);
+    exec(admin.get(), "insert into global_params (param_code, value) values ('password_warn_days', '14')");
+    exec(admin.get(), "delete from global_params where param_code = 'password_warn_days'");
+    // Other parameters stay the staff's to change (the programs ask the rights themselves).
+    exec(peer.get(), "insert into global_params (param_code, value) values ('use_bytes_in_kbytes', '1000')");
+}
