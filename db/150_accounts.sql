@@ -75,7 +75,8 @@ grant usage on schema bvx_user to brovix_staff;
 -- Sets the password of a staff member's login role from a SCRAM-SHA-256 verifier. A staff
 -- member may change his own password; another one's only with the edit right on the security
 -- object "personal:change_password". Roles that carry more than a staff member's privileges
--- are never touched, so the right cannot be turned into a way to take them over.
+-- are never touched, and an administrator's only by another administrator, so the right
+-- cannot be turned into a way to take them over.
 create procedure bvx_user.change_password(a_personal_id integer, a_password varchar)
 language plpgsql
 security definer
@@ -121,7 +122,10 @@ begin
                         or not pg_has_role(r.oid, 'brovix_staff', 'MEMBER')
                         or pg_has_role(r.oid, 'brovix_owner', 'MEMBER')
                         or pg_has_role(r.oid, 'brovix_accounts', 'MEMBER')
-                        or r.rolname in ('brovix_staff', 'brovix_owner', 'brovix_accounts'))) then
+                        or r.rolname in ('brovix_staff', 'brovix_owner', 'brovix_accounts')
+                        -- an administrator's login only by another administrator
+                        or (pg_has_role(r.oid, 'brovix_admin', 'MEMBER')
+                            and not pg_has_role(session_user, 'brovix_admin', 'MEMBER')))) then
     perform raise_application_error(-20113, 'Вы не можете изменить пароль для данной учётной записи');
   end if;
 

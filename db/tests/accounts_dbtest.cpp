@@ -248,6 +248,12 @@ TEST(ChangePassword, StaffCannotGiveThemselvesTheRightAGroupOrAnotherLogin)
               "BX130");
     PGconnPtr su = connectTestDb();
     exec(su.get(), "grant brovix_admin to \"" + a.admin + "\"");
+    // The right to change passwords does not reach an administrator's login.
+    exec(su.get(), "update personal set personal_group_id = " + g + " where personal_id = " + me);
+    EXPECT_EQ(failure(peer.get(), call(a.adminId, scramVerifier(peer.get(), a.admin, "Taken-over-1"), peer.get()))
+                  .first,
+              "BX113");
+    exec(su.get(), "update personal set personal_group_id = null where personal_id = " + me);
     PGconnPtr admin = loginAs(a.admin, kStart);
     ASSERT_TRUE(admin);
     exec(admin.get(), "insert into global_params (param_code, value) values ('password_warn_days', '14')");

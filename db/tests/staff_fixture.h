@@ -22,7 +22,6 @@
 // failure: runs a statement that must fail; its SQLSTATE and primary message ("" "" on success).
 namespace bvxtest {
 
-
 inline std::string roleName(const std::string &base)
 {
     return "bxt" + std::to_string(getpid()) + "_" + base;
