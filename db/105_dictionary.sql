@@ -1,13 +1,14 @@
 -- Oracle's dictionary views as the programs query them, over pg_catalog. Names are upper case,
 -- as Oracle stores unquoted names. The schema brovix and every package schema owned by the
--- schema owner appear as the owner BROVIX; a package schema itself is a PACKAGE. Global
--- temporary tables are listed from their definitions, whether or not this session has made
--- its copies yet. Only objects the session may use are listed, as in Oracle's ALL_ views.
+-- schema owner (sys, of the server views, aside) appear as the owner BROVIX; a package schema
+-- itself is a PACKAGE. Global temporary tables are listed from their definitions, whether or
+-- not this session has made its copies yet. Only objects the session may use are listed, as in Oracle's ALL_ views.
 create view all_objects as
 with own as (
   select n.oid, n.nspname
     from pg_catalog.pg_namespace n
    where n.nspowner = (select r.oid from pg_catalog.pg_roles r where r.rolname = 'brovix_owner')
+     and n.nspname <> 'sys'
 )
 select 'BROVIX'::varchar(128) as owner,
        upper(c.relname)::varchar(128) as object_name,

@@ -186,3 +186,18 @@ TEST(DictionaryViews, ConstraintsWithTheirColumnsInKeyOrder)
     EXPECT_EQ(scalar(c.get(), "select count(*) from all_constraints where constraint_name = 'NO_SUCH_CONSTRAINT'"),
               "0");
 }
+
+TEST(DictionaryViews, ServerFactsOfTheDiagnosticReport)
+{
+    PGconnPtr c = loginAs(staff().role, kPassword);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(scalar(c.get(), "select value from sys.v_$parameter where name = 'db_name'"), testDatabaseName());
+    PGresultPtr r = exec(c.get(), "select parameter, value from sys.nls_database_parameters where parameter in "
+                                  "('NLS_CHARACTERSET', 'NLS_NCHAR_CHARACTERSET', 'NLS_RDBMS_VERSION') "
+                                  "order by parameter");
+    ASSERT_EQ(PQntuples(r.get()), 3);
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 1), "UTF8");
+    EXPECT_STREQ(PQgetvalue(r.get(), 2, 0), "NLS_RDBMS_VERSION");
+    EXPECT_EQ(std::string(PQgetvalue(r.get(), 2, 1)).substr(0, 3), "15.");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from all_objects where object_name = 'SYS'"), "0");
+}
