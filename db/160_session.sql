@@ -145,22 +145,17 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-declare
-  v_id  bigint;
-  v_msg varchar;
 begin
   if exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
      or not pg_has_role(session_user, 'brovix_staff', 'MEMBER') then
     return '-1' || chr(7) || 'Вход под учётной записью "' || session_user
            || '" в программы запрещён: это не учётная запись сотрудника';
   end if;
-  v_id := bvx_session.register_session();
+  perform bvx_session.register_session();
   update applications a
      set last_version = a_app_rev, last_date = localtimestamp(0)
    where a.name = a_app_name and a_app_rev > coalesce(a.last_version, 0);
-  v_msg := '';
-  update user_sessions s set result = nullif(v_msg, '') where s.session_id = v_id;
-  return v_msg;
+  return '';
 end
 $$;
 
