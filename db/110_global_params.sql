@@ -1,0 +1,117 @@
+-- Global parameters: a catalogue of parameter types with their defaults, and dated values.
+create sequence parameter_categories_seq;
+create sequence global_params_seq;
+
+create table category_types (
+  category_type char(1) primary key,
+  name          varchar(256) not null,
+  remark        varchar(1000)
+);
+
+create table parameter_categories (
+  param_category_id integer primary key default nextval('parameter_categories_seq'),
+  par_category_id   integer references parameter_categories,
+  category_type     char(1) not null references category_types,
+  name              varchar(256) not null,
+  code              varchar(64)
+);
+
+create table parameter_types (
+  param_code        varchar(64) primary key,
+  param_category_id integer not null references parameter_categories,
+  name              varchar(256),
+  value_type        char(1) not null default 'C',
+  def_value         varchar(4000),
+  value_type_code   varchar(32),
+  service_class     char(1),
+  required          smallint not null default 0 check (required in (0, 1)),
+  is_not_unique     smallint not null default 0 check (is_not_unique in (0, 1)),
+  is_hidden         smallint not null default 0 check (is_hidden in (0, 1)),
+  is_readonly       smallint not null default 0 check (is_readonly in (0, 1)),
+  no_trim           smallint not null default 0 check (no_trim in (0, 1)),
+  is_unique         smallint not null default 0 check (is_unique in (0, 1)),
+  use_date_history  smallint not null default 0 check (use_date_history in (0, 1)),
+  remark            varchar(1000),
+  mask              varchar(256),
+  position          integer
+);
+
+create table global_params (
+  global_param_id integer primary key default nextval('global_params_seq'),
+  param_code      varchar(64) not null references parameter_types,
+  value           varchar(4000) not null,
+  begin_date      timestamp(0),
+  end_date        timestamp(0),
+  check (end_date is null or begin_date is null or end_date >= begin_date)
+);
+-- One value per code and start date; an undated value counts as starting at the open bound.
+create unique index global_params_code_begin_uk
+  on global_params (param_code, coalesce(begin_date, timestamp '1900-01-01'));
+
+-- The value of a global parameter valid now, else its type's default (null when neither).
+create function get_global_param(a_param_code varchar)
+returns varchar
+language sql stable
+as $$
+  select coalesce(
+    (select g.value from brovix.global_params g
+      where g.param_code = a_param_code
+        and (g.begin_date is null or g.begin_date <= localtimestamp)
+        and (g.end_date is null or g.end_date > localtimestamp)
+      order by g.begin_date desc nulls last
+      limit 1),
+    (select t.def_value from brovix.parameter_types t where t.param_code = a_param_code))
+$$;
+
+-- A parameter text as an integer; a_default when it is empty or no integer.
+create function bvx_to_int(a_text varchar, a_default integer)
+returns integer
+language sql immutable
+as $$
+  select case when a_text ~ '^\s*[-+]?[0-9]{1,9}\s*$' then trim(a_text)::integer else a_default end
+$$;
+
+-- Display text of a stored parameter value by the type's value kind.
+create schema if not exists bvx_fmt;
+create function bvx_fmt.param(a_param_code varchar, a_value varchar)
+returns varchar
+language sql stable
+as $$
+  select case
+           when a_value is null then null
+           when t.value_type = 'B' and a_value = '1' then 'Да'
+           when t.value_type = 'B' and a_value = '0' then 'Нет'
+           when t.value_type = '*' then '********'
+           else a_value
+         end
+    from (select (select value_type from brovix.parameter_types where param_code = a_param_code)
+                 as value_type) t
+$$;
+
+insert into category_types (category_type, name) values ('G', 'Глобальные параметры');
+insert into parameter_categories (category_type, name, code) values
+  ('G', 'Система', 'SYSTEM'),
+  ('G', 'Безопасность', 'SECURITY');
+
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, is_readonly,
+                             position, remark)
+select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.is_readonly, v.position, v.remark
+  from (values
+  ('brovix_db_version', 'SYSTEM', 'Версия схемы БД', 'C', null, 1, 1,
+   'Текст версии: "Brovix v<версия> /<дд.мм.гггг>/"'),
+  ('brovix_db_fix', 'SYSTEM', 'Исправление схемы БД', 'C', null, 1, 2, 'Символ и номер исправления'),
+  ('brovix_db_rev', 'SYSTEM', 'Ревизия схемы БД', 'I', null, 1, 3, null),
+  ('use_bytes_in_kbytes', 'SYSTEM', 'Байт в килобайте', 'I', '1024', 0, 10, null),
+  ('password_life_days', 'SECURITY', 'Срок действия пароля, дней', 'I', '90', 0, 1,
+   '0 - пароль не устаревает'),
+  ('password_grace_days', 'SECURITY', 'Дней на смену устаревшего пароля', 'I', '7', 0, 2,
+   'После этого срока вход с устаревшим паролем невозможен'),
+  ('password_warn_days', 'SECURITY', 'Предупреждать об устаревании пароля за, дней', 'I', '7', 0, 3, null),
+  ('password_min_length', 'SECURITY', 'Минимальная длина пароля', 'I', '8', 0, 4, null))
+       as v(code, category, name, value_type, def_value, is_readonly, position, remark)
+  join parameter_categories c on c.code = v.category;
+
+insert into global_params (param_code, value) values
+  ('brovix_db_version', 'Brovix v3.0.0 /19.12.2026/'),
+  ('brovix_db_fix', '#0'),
+  ('brovix_db_rev', '1');
