@@ -116,6 +116,9 @@ TbuDataContainer *TbuDatabase::Adopt(std::unique_ptr<TbuDataContainer> AContaine
     TbuDataContainer *c = AContainer.get();
     if (!c)
         return nullptr;
+    // It leaves the list from its destructor, so it must know the database.
+    if (!c->FDatabase)
+        c->FDatabase = this;
     if (FContainers.IndexOf(c) < 0)
         Add(c);
     FOwned.push_back(std::move(AContainer));
