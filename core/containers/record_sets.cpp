@@ -5,6 +5,10 @@
 #include "base/xml_document.h"
 #include "containers/data_container.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 // ---------------------------------------------------------------- TEventerList
 
 namespace {
@@ -126,6 +130,157 @@ void TEventerList::EndUpdate()
         FSentEvents = {};
         Dispatch(events, nullptr, evoNone);
     }
+}
+
+// ---------------------------------------------------------------- sorting on extracted keys
+
+namespace {
+enum class TKeyKind { None, Int32, UInt32, Int64, Currency, Float, DateTime };
+
+TKeyKind KeyKindOf(TPhisicalFieldClass Ph)
+{
+    if (Ph == &TphInteger::Instance())
+        return TKeyKind::Int32;
+    if (Ph == &TphUnsignedInteger::Instance())
+        return TKeyKind::UInt32;
+    if (Ph == &TphInteger64::Instance())
+        return TKeyKind::Int64;
+    if (Ph == &TphCurrency::Instance())
+        return TKeyKind::Currency;
+    if (Ph == &TphFloat::Instance())
+        return TKeyKind::Float;
+    if (Ph == &TphDate::Instance() || Ph == &TphDateTime::Instance() || Ph == &TphTime::Instance())
+        return TKeyKind::DateTime;
+    return TKeyKind::None;
+}
+
+// Doubles as unsigned integers in the same order; a not-a-number after every number.
+quint64 OrderedDouble(double D)
+{
+    if (std::isnan(D))
+        return ~quint64(0);
+    if (D == 0.0)
+        D = 0.0;
+    quint64 bits;
+    std::memcpy(&bits, &D, sizeof bits);
+    return (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
+}
+
+quint64 OrderedKey(TKeyKind AKind, TPhisicalFieldClass Ph, const void *PValue)
+{
+    switch (AKind) {
+    case TKeyKind::Int32:
+        return quint64(qint64(TphInteger::GetAsIs(PValue)) - qint64(INT32_MIN));
+    case TKeyKind::UInt32:
+        return TphUnsignedInteger::GetAsIs(PValue);
+    case TKeyKind::Int64:
+        return quint64(TphInteger64::GetAsIs(PValue)) ^ (quint64(1) << 63);
+    case TKeyKind::Currency:
+        return quint64(TphCurrency::GetAsIs(PValue).Value) ^ (quint64(1) << 63);
+    case TKeyKind::Float:
+        return OrderedDouble(TphFloat::GetAsIs(PValue));
+    case TKeyKind::DateTime:
+        return OrderedDouble(static_cast<const TphBaseDateTime *>(Ph)->GetAsIs(PValue));
+    case TKeyKind::None:
+        break;
+    }
+    return 0;
+}
+
+struct TSortEntry
+{
+    quint64 Key[2];
+    quint8 NotNull[2];
+    void *Rec;
+};
+} // namespace
+
+bool TbuRecordSet::SortByExtractedKeys(bool Ascending)
+{
+    if (!FSortKeysDirect || FSortKeys.empty() || FSortKeys.size() > 2 || !PlainCompare())
+        return false;
+    TKeyKind kinds[2] = {TKeyKind::None, TKeyKind::None};
+    for (size_t k = 0; k < FSortKeys.size(); ++k) {
+        kinds[k] = KeyKindOf(FSortKeys[k].Ph);
+        if (kinds[k] == TKeyKind::None)
+            return false;
+    }
+    const int n = Count();
+    if (n < 2)
+        return true;
+    void **list = FList.get();
+    const size_t keys = FSortKeys.size();
+    // One key whose ordered form never uses 0 (32-bit integers shifted up by one, doubles):
+    // 0 stands for null, and the entries are half as large.
+    if (keys == 1 && kinds[0] != TKeyKind::Int64 && kinds[0] != TKeyKind::Currency) {
+        struct TOneKey
+        {
+            quint64 Key;
+            void *Rec;
+        };
+        std::vector<TOneKey> one(static_cast<size_t>(n));
+        const TSortKey &sk = FSortKeys[0];
+        const bool shift = kinds[0] == TKeyKind::Int32 || kinds[0] == TKeyKind::UInt32;
+        for (int i = 0; i < n; ++i) {
+            const void *cell = static_cast<TbuRecord>(list[i]) + sk.Offset;
+            quint64 key = 0;
+            if (!sk.Ph->IsNull(cell))
+                key = OrderedKey(kinds[0], sk.Ph, cell) + (shift ? 1 : 0);
+            one[static_cast<size_t>(i)] = {key, list[i]};
+        }
+        std::sort(one.begin(), one.end(), [](const TOneKey &a, const TOneKey &b) { return a.Key < b.Key; });
+        for (int i = 0; i < n; ++i)
+            list[i] = one[static_cast<size_t>(i)].Rec;
+        if (!Ascending)
+            Reverse();
+        return true;
+    }
+    std::vector<TSortEntry> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        TSortEntry &e = entries[static_cast<size_t>(i)];
+        e.Rec = list[i];
+        for (size_t k = 0; k < 2; ++k) {
+            e.Key[k] = 0;
+            e.NotNull[k] = 0;
+            if (k >= keys)
+                continue;
+            const TSortKey &sk = FSortKeys[k];
+            const void *cell = static_cast<TbuRecord>(list[i]) + sk.Offset;
+            if (!sk.Ph->IsNull(cell)) {
+                e.NotNull[k] = 1;
+                e.Key[k] = OrderedKey(kinds[k], sk.Ph, cell);
+            }
+        }
+    }
+    // Nulls first, as the handlers order them.
+    std::sort(entries.begin(), entries.end(), [](const TSortEntry &a, const TSortEntry &b) {
+        if (a.NotNull[0] != b.NotNull[0])
+            return a.NotNull[0] < b.NotNull[0];
+        if (a.Key[0] != b.Key[0])
+            return a.Key[0] < b.Key[0];
+        if (a.NotNull[1] != b.NotNull[1])
+            return a.NotNull[1] < b.NotNull[1];
+        return a.Key[1] < b.Key[1];
+    });
+    for (int i = 0; i < n; ++i)
+        list[i] = entries[static_cast<size_t>(i)].Rec;
+    if (!Ascending)
+        Reverse();
+    return true;
+}
+
+void TbuRecordSet::SortNow(TbuAutoSortMode AMode)
+{
+    if (AMode == TbuAutoSortMode::asNone) {
+        FAutoSort = AMode;
+        return;
+    }
+    if (SortByExtractedKeys(AMode == TbuAutoSortMode::asAscending)) {
+        FAutoSort = AMode;
+        return;
+    }
+    FAutoSort = TbuAutoSortMode::asNone;
+    SetAutoSort(AMode);
 }
 
 // ---------------------------------------------------------------- TRecordsEnumerator
@@ -466,8 +621,7 @@ void TbuRecordSet::SetSortFields(const TInternalFieldList &AList, TbuAutoSortMod
             return;
         FSortedFields.Assign(AList);
         PrepareSortCache();
-        FAutoSort = TbuAutoSortMode::asNone;
-        SetAutoSort(AMode);
+        SortNow(AMode);
     } else {
         FAutoSort = TbuAutoSortMode::asNone;
         FSortedFields.Clear();
@@ -711,8 +865,7 @@ void TbuRecordSet::FullReindex()
     try {
         const TbuAutoSortMode mode = AutoSort();
         PrepareSortCache();
-        FAutoSort = TbuAutoSortMode::asNone;
-        SetAutoSort(mode);
+        SortNow(mode);
         FLastIndex = 0;
         SetAggrStale();
     } catch (...) {
@@ -772,7 +925,7 @@ void TbuIndexItem::FullReindex()
         FLastLocatedRecord = nullptr;
         PrepareSortCache();
         AssignList(FContainer->Records());
-        SetAutoSort(TbuAutoSortMode::asAscending);
+        SortNow(TbuAutoSortMode::asAscending);
         SetAggrStale();
     } catch (...) {
         FEventers.SendEvent(devAfterDataChange);
@@ -839,7 +992,7 @@ void TbuCustomRecordsFilter::FullReindex()
             if (AcceptsRecord(rec))
                 TbuObjList::Add(rec);
         PrepareSortCache();
-        SetAutoSort(mode);
+        SortNow(mode);
         SetAggrStale();
     } catch (...) {
         FEventers.SendEvent(devAfterDataChange);
@@ -897,7 +1050,7 @@ void TbuRecordsFilter::FullReindex()
             FContainer->InternalCreateFilter(FIterator, this);
         }
         PrepareSortCache();
-        SetAutoSort(mode);
+        SortNow(mode);
         SetAggrStale();
     } catch (...) {
         FEventers.EndUpdate();

@@ -176,6 +176,13 @@ protected:
     void FreeObj(void *Item) override;
     void SetAggrStale() { FAggrValid = false; }
     void PrepareSortCache();
+    // Sorts by AMode and leaves the set in that mode; asNone only sets the mode.
+    void SortNow(TbuAutoSortMode AMode);
+    // Numeric and date keys of one or two fields are read once per record and sorted in a plain
+    // array; False when the order needs the comparison of the handlers.
+    bool SortByExtractedKeys(bool Ascending);
+    // No comparison event takes part in the order.
+    virtual bool PlainCompare() const { return !FOnCompareSort; }
 
     TbuRecordSet *FNext = nullptr;
     TbuDataContainer *FContainer;
@@ -223,6 +230,7 @@ public:
     void ItemAdded(TbuRecord ARecord) override;
     void ItemUpdated(TbuRecord ARecord) override;
     void FullReindex() override;
+    bool PlainCompare() const override { return !FOnCompareSortF && TbuRecordSet::PlainCompare(); }
 
     const TOnRecordAccept &OnAccept() const { return FOnAccept; }
     void SetOnAccept(TOnRecordAccept V) { FOnAccept = std::move(V); }

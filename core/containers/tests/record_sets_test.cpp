@@ -4,6 +4,8 @@
 
 #include "base/xml_document.h"
 
+#include <cmath>
+
 using namespace bvxcont;
 
 TEST(RecordSets, IndexFollowsInsertsUpdatesAndDeletes)
@@ -203,4 +205,45 @@ TEST(RecordSets, TextsOfRecordsAndErrors)
     TbuDataContainer other(nullptr, QStringLiteral("other"));
     TbuRecordSet foreign(&other, false);
     EXPECT_THROW(f.people->RegMaintainedRecordSet(&foreign), Exception);
+}
+
+TEST(RecordSets, NumericKeysSortAsTheHandlersCompare)
+{
+    TbuDataContainer c(nullptr, QStringLiteral("c"));
+    TbuField *i = c.CreateField(QStringLiteral("i"), fkData, ftuInteger);
+    TbuField *big = c.CreateField(QStringLiteral("big"), fkData, ftuInt64);
+    TbuField *fl = c.CreateField(QStringLiteral("fl"), fkData, ftuFloat);
+    TbuField *dt = c.CreateField(QStringLiteral("dt"), fkData, ftuDateTime);
+    TbuField *money = c.CreateField(QStringLiteral("money"), fkData, ftuCurrency);
+    const double floats[] = {-0.0, 0.0, -1e300, 1e-300, 3.5, -2.25, std::nan("")};
+    const qint64 bigs[] = {INT64_MIN, -1, 0, 1, INT64_MAX};
+    for (int n = 0; n < 400; ++n) {
+        TbuRecord r = c.CreateRecord();
+        if (n % 11 != 0)
+            i->SetAsInteger(r, (n * 7919) % 61 - 30);
+        if (n % 13 != 0)
+            big->SetAsInt64(r, bigs[n % 5]);
+        if (n % 5 != 0)
+            fl->SetAsFloat(r, floats[n % 7]);
+        dt->SetAsDateTime(r, 40000.0 + (n % 17) * 0.25);
+        money->SetAsCurrency(r, Currency::FromRaw((n % 9) - 4));
+        c.AddRecord(r);
+    }
+    // The reference order: the same fields through the handlers' comparison (a comparison event
+    // keeps a filter off the extracted keys).
+    for (const char *fields : {"i", "big", "fl", "dt", "money", "i;fl", "money;big"}) {
+        for (TbuAutoSortMode mode : {TbuAutoSortMode::asAscending, TbuAutoSortMode::asDescending}) {
+            TbuCustomRecordsFilter fast(&c, false), slow(&c, false);
+            slow.SetOnCompareSortF([](void *, void *, int &) {});
+            for (TbuCustomRecordsFilter *set : {&fast, &slow}) {
+                set->AssignList(c.Records());
+                set->Sort(QString::fromLatin1(fields), mode);
+            }
+            TInternalFieldList list;
+            c.Fields()->MakeList(QString::fromLatin1(fields), list);
+            for (int n = 0; n < c.Records()->RecordCount(); ++n)
+                ASSERT_EQ(c.CompareRecords(fast.At(n), slow.At(n), list), 0) << fields << " at " << n;
+            EXPECT_TRUE(mode == TbuAutoSortMode::asAscending ? fast.CheckSortedAsc() : fast.CheckSortedDesc());
+        }
+    }
 }
