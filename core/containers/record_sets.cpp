@@ -419,7 +419,8 @@ int TbuRecordSet::FindRecordIndex(TbuRecord ARecord)
 {
     if (!ARecord || Count() == 0)
         return -1;
-    if (AutoSort() != TbuAutoSortMode::asNone && FSortedFields.Count() > 0) {
+    // Only data fields: a calculated value's cell would be reused by the probes of the search.
+    if (AutoSort() != TbuAutoSortMode::asNone && FSortKeysDirect) {
         TLocateRecord loc;
         loc.Init(FSortedFields, ARecord);
         int idx;
