@@ -167,6 +167,9 @@ bool TbuDatabase::ExtractContainer(TbuDataContainer *AContainer)
         return false;
     DictRemoveContainer(AContainer);
     FContainers.DeleteAt(index);
+    // No longer registered: it must not come back to this database, which may go first.
+    if (AContainer != FDictConts && AContainer != FDictFields)
+        AContainer->FDatabase = nullptr;
     return true;
 }
 
@@ -175,8 +178,6 @@ void TbuDatabase::Remove(TbuDataContainer *AContainer)
     if (ExtractContainer(AContainer)) {
         // Only what the database owns is freed here; a container its maker holds stays theirs.
         std::unique_ptr<TbuDataContainer> owned = ReleaseOwned(AContainer);
-        if (owned)
-            owned->FDatabase = nullptr;
     }
 }
 
@@ -201,7 +202,6 @@ void TbuDatabase::Clear()
         if (c == FDictConts || c == FDictFields)
             continue;
         ExtractContainer(c);
-        c->FDatabase = nullptr;
     }
 }
 

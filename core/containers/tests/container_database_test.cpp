@@ -113,6 +113,19 @@ TEST(ContainerDatabase, OwnershipIsExplicit)
         keptOwner.reset(); // a container freed by its maker leaves the database
         EXPECT_EQ(db.Count(), 1);
     }
+    // Taken out of a database that then goes, a container lives on by itself.
+    auto outlive = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("outlive"));
+    {
+        TbuDatabase db;
+        auto *listed = new TbuDataContainer(&db, QStringLiteral("listed"));
+        outlive.reset(listed);
+        listed->CreateField(QStringLiteral("n"), fkData, ftuInteger);
+        EXPECT_TRUE(db.ExtractContainer(listed));
+        EXPECT_EQ(listed->Database(), nullptr);
+        EXPECT_FALSE(db.ExtractContainer(listed));
+    }
+    outlive->AddRecord({1});
+    outlive.reset();
 }
 
 TEST(ContainerDatabase, DictionaryFollowsContainersAndFields)
@@ -125,7 +138,7 @@ TEST(ContainerDatabase, DictionaryFollowsContainersAndFields)
     EXPECT_EQ(fields->Records()->RecordCount(), 0);
 
     TbuDataContainer *clients = db.CreateContainer(QStringLiteral("clients"), QStringLiteral("t_clients"));
-    TbuDataContainer *local = db.CreateContainer(QStringLiteral("memo"), QString());
+    db.CreateContainer(QStringLiteral("memo"), QString());
     clients->CreateField(QStringLiteral("client_id"), fkData, ftuInteger, ffuPrimaryKey, QStringLiteral("id"));
     clients->CreateField(QStringLiteral("name"), fkData, ftuString);
     EXPECT_EQ(conts->Records()->RecordCount(), 4);
