@@ -73,6 +73,7 @@ $$;
 
 -- Display text of a stored parameter value by the type's value kind.
 create schema if not exists bvx_fmt;
+grant usage on schema bvx_fmt to brovix_staff;
 create function bvx_fmt.param(a_param_code varchar, a_value varchar)
 returns varchar
 language sql stable
