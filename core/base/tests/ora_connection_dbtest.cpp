@@ -9,6 +9,8 @@
 #include "testdb.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDate>
 #include <QFile>
 
@@ -105,6 +107,35 @@ TEST_F(OraConn, ConnectsWithTheSessionSettingsAndReportsEachOperation)
     EXPECT_EQ(events, expected);
 }
 
+TEST_F(OraConn, IdleTimerTicksOnlyBetweenOperations)
+{
+    auto spin = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    auto t = std::make_unique<TbvxOraConnection>();
+    int ticks = 0;
+    t->OnTimerIdle = [&](TbuDBConnection *) { ++ticks; };
+    spin(1200); // not before the first operation has ended
+    EXPECT_EQ(ticks, 0);
+    t->SetDatabase(dbText());
+    t->SetLoginPrompt(lmNone);
+    t->Connect();
+    spin(2300);
+    EXPECT_GE(ticks, 2);
+    // While an outer operation runs, inner ones do not restart it.
+    TEventInfo outer;
+    t->NotifyBefore(evQuery, outer, QStringLiteral("outer"), nullptr, {});
+    one(*t, QStringLiteral("select 2 from dual"));
+    const int before = ticks;
+    spin(1300);
+    EXPECT_EQ(ticks, before);
+    t->NotifyAfter(outer);
+    EXPECT_EQ(t->OperationCount(), 0);
+}
+
 TEST_F(OraConn, LoginPromptModesWrongPasswordAndExpiryWarning)
 {
     exec(admin.get(), "drop role if exists oc_clerk; create role oc_clerk login password 'right' in role brovix_staff "
@@ -186,6 +217,20 @@ TEST_F(OraConn, BindsAndSingleRowSelects)
     EXPECT_EQ(c->CallFunctionS(QStringLiteral("null::text")), QString());
     EXPECT_EQ(c->CallFunctionS(QStringLiteral("upper(:s)"), QVariantList{QStringLiteral("abc")}), QStringLiteral("ABC"));
 
+    // A variable the statement does not use is a hint, and the statement runs.
+    std::vector<QString> dbg;
+    c->OnGetDbgEnabled = [](TbuDBConnection *, bool &r) { r = true; };
+    c->OnEvent = [&](TbuDBConnection *, const TEventInfo &e) {
+        if (e.Mode == emDbgMsg)
+            dbg.push_back(e.Query);
+    };
+    TbuBindVariables extra;
+    extra.Add(ftuInteger, QStringLiteral("a"), btIn)->SetAsInteger(3);
+    extra.Add(ftuInteger, QStringLiteral("unused"), btIn)->SetAsInteger(4);
+    EXPECT_EQ(c->Select(QStringLiteral("select :a * 2 from dual"), &extra).toInt(), 6);
+    EXPECT_NE(std::find(dbg.begin(), dbg.end(), QStringLiteral("HINT: bind param :unused is not used")), dbg.end());
+    c->OnEvent = nullptr;
+
     // Out values of a block, a string longer than 255 characters among them.
     TbuBindVariables out;
     out.Add(ftuWideString, QStringLiteral("txt"), btOut);
@@ -254,6 +299,27 @@ TEST_F(OraConn, CursorBatchesTypesAndUnsupportedColumns)
     EXPECT_EQ(static_cast<TbvxOraRecords *>(m.get())->GetAsCurrency(0).Value, 1234567890123456LL);
     EXPECT_EQ(m->GetAsString(0), QStringLiteral("123456789012.3456"));
     EXPECT_EQ(m->GetAsString(1), QStringLiteral("0.3"));
+}
+
+TEST_F(OraConn, ASlowFirstBatchMovesLaterFetchesToTheWorker)
+{
+    auto t = makeConn(10);
+    std::vector<TEventType> fetches;
+    t->OnEvent = [&](TbuDBConnection *, const TEventInfo &e) {
+        if (e.Mode == emBefore && e.EventType == evFetch)
+            fetches.push_back(e.EventType);
+    };
+    auto r = t->Select(QStringLiteral("select g, case when g = 1 then pg_sleep(0.45) end from generate_series(1, 25) g"),
+                       TbuDBQueryOptions(), QVariantList());
+    auto *cur = static_cast<TbvxOraRecords *>(r.get());
+    EXPECT_TRUE(cur->FetchInThread());
+    int n = 0;
+    for (; !r->Eof(); r->Next())
+        EXPECT_EQ(r->GetAsInteger(0), ++n);
+    EXPECT_EQ(n, 25);
+    EXPECT_EQ(fetches.size(), 2u); // the batches of 10 and of 5
+    auto quick = t->Select(QStringLiteral("select 1 from dual"), TbuDBQueryOptions(), QVariantList());
+    EXPECT_FALSE(static_cast<TbvxOraRecords *>(quick.get())->FetchInThread());
 }
 
 TEST_F(OraConn, AFailedOrCancelledFetchReachesTheCallerAndTheCursorStaysCut)
