@@ -169,7 +169,7 @@ void TbvxOraConnection::DoConnect()
             return;
     }
     // Empty user and password: the operating-system user (peer login).
-    m_service->Connect(ConnectParams());
+    Guarded([&] { m_service->Connect(ConnectParams()); });
     m_connected = true;
     m_inTransaction = false;
     ReadSessionInfo();

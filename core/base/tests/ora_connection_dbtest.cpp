@@ -658,6 +658,40 @@ TEST_F(OraConn, SoftAndForceBreaks)
     }
 }
 
+namespace {
+class TSilentWindow : public IWaitProcWindow
+{
+public:
+    void ShowWindow() override {}
+    void HideWindow() override {}
+    void SetWindowCaption(const QString &) override {}
+    void SetStatusText(const QString &) override {}
+};
+} // namespace
+
+TEST_F(OraConn, TheWaitWindowsBreakButtonCancelsTheStatement)
+{
+    // The user's road: the window shows after 2000 ms, its button breaks the call.
+    PrgsMngr().SetWaitWindowFactory([](TPrgsMngr &) { return std::make_unique<TSilentWindow>(); });
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        while (!done && !PrgsMngr().WindowShown())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the button is enabled after 500 ms
+        PrgsMngr().RefreshWaitWindow();
+        PrgsMngr().BreakPressed();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(c->Execute(QStringLiteral("select pg_sleep(10)"), TbuDBQueryOptions(),
+                            static_cast<TbuBindVariables *>(nullptr)),
+                 EProgressCanceled);
+    done = true;
+    user.join();
+    PrgsMngr().SetWaitWindowFactory({});
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+    EXPECT_TRUE(c->Connected());
+}
+
 TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
 {
     // A quote in the command reaches the shell unchanged; the output may be large.
