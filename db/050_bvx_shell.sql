@@ -32,7 +32,7 @@ create function bvx_shell.check_right()
 returns void
 language plpgsql
 security definer
-set search_path = pg_catalog
+set search_path = pg_catalog, pg_temp
 as $$
 begin
   if not pg_has_role(session_user, 'brovix_shell', 'MEMBER') then
@@ -46,7 +46,7 @@ create function bvx_shell.run_command(command text, compress integer default 0)
 returns bytea
 language plpgsql
 security definer
-set search_path = pg_catalog
+set search_path = pg_catalog, pg_temp
 as $$
 declare
   program text;
@@ -75,7 +75,7 @@ $$;
 create procedure bvx_shell.stop_command(sid integer)
 language plpgsql
 security definer
-set search_path = pg_catalog
+set search_path = pg_catalog, pg_temp
 as $$
 begin
   perform bvx_shell.check_right();

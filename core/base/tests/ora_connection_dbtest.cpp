@@ -212,6 +212,11 @@ TEST_F(OraConn, BindsAndSingleRowSelects)
     EXPECT_EQ(messageOf<ETooManyRows>([&] { c->Select(QStringLiteral("select g from generate_series(1, 2) g"), QVariantList()); }),
               QStringLiteral("Too many rows"));
     EXPECT_EQ(c->CallFunction(QStringLiteral(":a + :b"), QVariantList{2, 3}).toInt(), 5);
+    // Values from a ";"-separated list: quotes keep a ";", NULL is the empty string (null).
+    auto list = c->Select(QStringLiteral("select :a || :b, :c is null from dual"), TbuDBQueryOptions(),
+                          QStringLiteral("x;'y;z';NULL"));
+    EXPECT_EQ(list->GetAsString(0), QStringLiteral("xy;z"));
+    EXPECT_EQ(list->GetAsInteger(1), 1);
     EXPECT_EQ(c->CallFunctionI(QStringLiteral("null::int"), 77), 77);
     EXPECT_EQ(c->CallFunctionI(QStringLiteral("greatest"), QStringLiteral(":a, :b"), QVariantList{4, 9}, 0), 9);
     EXPECT_EQ(c->CallFunctionS(QStringLiteral("null::text")), QString());
