@@ -767,6 +767,14 @@ TEST_F(OraConn, SchemaDescriptionRemembersEveryName)
     m->Describe(QStringLiteral("OC_F"), [&](const TOciRoutine &, const QString &, int n) { counts.push_back(n); });
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<int>{1, 2})); // every overload, though described before
+    QStringList subs;
+    for (const QString &name : {QStringLiteral("bvx_shell"), QStringLiteral("BVX_SHELL.RUN_COMMAND")}) {
+        subs.clear();
+        m->Describe(name, [&](const TOciRoutine &, const QString &sub, int) { subs.append(sub); });
+        EXPECT_EQ(subs, (QStringList{QStringLiteral("CHECK_RIGHT"), QStringLiteral("RUN_COMMAND"),
+                                     QStringLiteral("STOP_COMMAND")}))
+            << qPrintable(name);
+    }
     m->Reset(QStringLiteral("oc_f"));
     EXPECT_EQ(m->DescribedMark(QStringLiteral("OC_F")), -1);
     EXPECT_EQ(TbuDBMetainfo::ExtractProcName(QStringLiteral(" pkg.proc (:a, :b)")), QStringLiteral("pkg.proc"));
