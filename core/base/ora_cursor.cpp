@@ -95,7 +95,9 @@ void TbvxOraRecords::Next()
     if (FEof)
         return;
     try {
-        PrgsMngr().Check(true);
+        // A pending break cancels; asking every row would cost more than reading it.
+        if ((FRowsProcessed & 63) == 0)
+            PrgsMngr().Check(true);
         ++FCurrentRow;
         ++FRowsProcessed;
         if (FCurrentRow >= quint32(FStatement->RowCount())) {
