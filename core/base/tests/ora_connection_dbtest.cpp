@@ -721,8 +721,8 @@ TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
         EXPECT_THROW(action.Execute(), EProgressCanceled);
         breaker.join();
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
-        EXPECT_EQ(scalar(admin.get(), "select count(*) from pg_stat_activity where query like '%sleep 30%' "
-                                      "and state = 'active' and pid <> pg_backend_pid()"), "0");
+        // The program is gone from the host, not only the statement.
+        EXPECT_EQ(c->RunOSCommand(QStringLiteral("pgrep -f 'sleep 3[0]; echo late' | wc -l")), QByteArray("0\n"));
     }
     // A staff member without the right is refused before anything runs.
     exec(admin.get(), "drop role if exists oc_staff; create role oc_staff login password 'pw' in role brovix_staff");
