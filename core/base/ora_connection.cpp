@@ -131,7 +131,11 @@ TOciConnectParams TbvxOraConnection::ConnectParams() const
     TOciConnectParams p;
     const QString db = Database().trimmed();
     const qsizetype slash = db.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0) {
+    static const QLatin1String servicePrefix("service=");
+    if (db.startsWith(servicePrefix, Qt::CaseInsensitive)) {
+        // A named service of libpq's service file stands where Oracle has a TNS alias.
+        p.Service = db.mid(servicePrefix.size());
+    } else if (slash >= 0) {
         p.Host = db.left(slash);
         p.Database = db.mid(slash + 1);
     } else {

@@ -73,6 +73,7 @@ PGconn *TOciService::openConnection(const TOciConnectParams &p)
         port = host.mid(host.indexOf("]:") + 2);
         host = host.mid(1, host.indexOf("]:") - 1);
     }
+    const QByteArray service = p.Service.toUtf8();
     const QByteArray db = p.Database.toUtf8(), user = p.User.toUtf8(), pw = p.Password.toUtf8(),
                      app = p.ApplicationName.toUtf8(), timeout = QByteArray::number(p.ConnectTimeout);
     std::vector<const char *> keys, values;
@@ -88,6 +89,7 @@ PGconn *TOciService::openConnection(const TOciConnectParams &p)
     static const QByteArray options =
         "-c search_path=brovix,\\ oracle,\\ pg_catalog,\\ public -c DateStyle=ISO,\\ DMY "
         "-c standard_conforming_strings=on";
+    add("service", service);
     add("host", host);
     add("port", port);
     add("dbname", db);

@@ -36,6 +36,8 @@ struct TOciConnectParams {
     QString Host;
     int Port = 0; // 0: libpq's default, or the port of Host
     QString Database;
+    // A service of libpq's service file (pg_service.conf); it may name host, port and database.
+    QString Service;
     QString User;     // empty: the operating-system user (peer login)
     QString Password; // empty: none sent
     QString ApplicationName = QStringLiteral("brovix");

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QDate>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -787,4 +788,25 @@ TEST_F(OraConn, SchemaDescriptionRemembersEveryName)
     EXPECT_EQ(fields->GetField(1)->GetFieldType(), dftWideString);
     EXPECT_EQ(m->GetTableFields(QStringLiteral("oc_t"), true)->Count(), 0);
     EXPECT_FALSE(m->GetTableFields(QStringLiteral("oc_missing"), false));
+}
+
+TEST(OraConnService, ServiceOfLibpqsServiceFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("pg_service.conf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[billing]\nhost=" + QByteArray::fromStdString(testHost()) + "\ndbname="
+               + QByteArray::fromStdString(testDatabaseName()) + "\n");
+    file.close();
+    qputenv("PGSERVICEFILE", file.fileName().toLocal8Bit());
+
+    TbvxOraConnection c;
+    c.SetDatabase(QStringLiteral("service=billing"));
+    c.SetLoginPrompt(lmNone);
+    c.Connect();
+    EXPECT_EQ(c.Select(QStringLiteral("select current_database()"), QVariantList()).toString(),
+              QString::fromStdString(testDatabaseName()));
+    c.Disconnect();
+    qunsetenv("PGSERVICEFILE");
 }
