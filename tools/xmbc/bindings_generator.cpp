@@ -35,9 +35,16 @@ const QSet<QString> &ReservedWords()
                  "Init", "Done", "Create", "AddObject", "__DataBase", "__DBDefinition", "__Container",
                  "__Records", "__MakeClone", "__Procedure", "__Function", "__FContainer", "__FProcedure",
                  "__FFunction",
+                 // names the generated code uses
+                 "QStringLiteral", "TbuProcParam", "BindContainerField", "CreateDefinition",
                  // reserved by the metadata's own rule
                  "type", "program"})
             w.insert(QString::fromLatin1(word));
+        for (const char *type : {"bool", "char", "date", "float", "integer", "int64", "pointer", "string", "widestring",
+                                 "currency", "clob", "blob"})
+            for (bool calc : {false, true})
+                for (bool lookup : {false, true})
+                    w.insert(BindingFieldType(QString::fromLatin1(type), calc, lookup));
         return w;
     }();
     return words;
@@ -81,6 +88,15 @@ QString Literal(const QString &Text)
     return r + QStringLiteral("\")");
 }
 
+// Where a refused name stands: the object and, for a member, the member.
+struct TWhere
+{
+    QString Tag; // container, procedure, function; empty for the scheme as a whole
+    QString Name;
+    QString MemberTag;
+    QString MemberName;
+};
+
 enum class TObjectKind { Container, Procedure, Function };
 
 struct TMember
@@ -95,13 +111,48 @@ struct TObject
     TObjectKind Kind;
     QString Name;
     QString Ident;
-    QString Path;
+    TWhere Path;
     std::vector<TMember> Members;
 };
 
-[[noreturn]] void Fail(const QString &Path, const QString &Reason)
+// The sources of the document being generated, so that an error names the file and line.
+thread_local const std::vector<TMetadataSource> *CurrentSources = nullptr;
+
+const TbuXMLNode *ChildNamed(const TbuXMLNode *Node, const QString &Tag, const QString &Name)
 {
-    throw EXmbcError(QStringLiteral("bindings"), 0, 0, Path, Reason);
+    for (int i = 0; Node && i < Node->ChildrenCount(); ++i) {
+        const TbuXMLNode *child = Node->Children(i);
+        if (child->NodeType() == itElement && child->IsElement(Tag.toUtf8()) &&
+            QString::fromUtf8(child->AttrByName("name", QByteArray())).compare(Name, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void Fail(const TWhere &Where, const QString &Reason)
+{
+    if (CurrentSources && !Where.Tag.isEmpty()) {
+        for (const TMetadataSource &source : *CurrentSources) {
+            const TbuXMLNode *top = source.Document().RootElement();
+            for (int s = 0; top && s < top->ChildrenCount(); ++s) {
+                const TbuXMLNode *scheme = top->Children(s);
+                if (scheme->NodeType() != itElement || !scheme->IsElement("scheme"))
+                    continue;
+                const TbuXMLNode *object = ChildNamed(scheme, Where.Tag, Where.Name);
+                if (!object)
+                    continue;
+                const TbuXMLNode *member =
+                    Where.MemberTag.isEmpty() ? nullptr : ChildNamed(object, Where.MemberTag, Where.MemberName);
+                source.Fail(member ? member : object, Reason);
+            }
+        }
+    }
+    QString path = QStringLiteral("scheme");
+    if (!Where.Tag.isEmpty())
+        path += QStringLiteral("/%1[%2]").arg(Where.Tag, Where.Name);
+    if (!Where.MemberTag.isEmpty())
+        path += QStringLiteral("/%1[%2]").arg(Where.MemberTag, Where.MemberName);
+    throw EXmbcError(QStringLiteral("bindings"), 0, 0, path, Reason);
 }
 
 bool HasOption(const QString &Options, const char *Option)
@@ -112,26 +163,34 @@ bool HasOption(const QString &Options, const char *Option)
     return false;
 }
 
+// The place of one of the names compared: a member of the object, or an object of the scheme.
+TWhere At(const TWhere &Object, const QString &Name)
+{
+    if (Object.Tag.isEmpty())
+        return {QString(), QString(), QString(), QString()};
+    return {Object.Tag, Object.Name, Object.Tag == QLatin1String("container") ? QStringLiteral("field") : QStringLiteral("param"), Name};
+}
+
 // Identifiers must stay distinct within one class, also as fields (F + identifier) against
 // properties, and without regard to case (the metadata's names are compared so).
-void CheckClashes(const QString &Path, const QString &ClassName, const std::vector<std::pair<QString, QString>> &Names)
+void CheckClashes(const TWhere &Path, const QString &ClassName, const std::vector<std::pair<QString, QString>> &Names)
 {
     QHash<QString, QString> seen; // folded identifier -> metadata name
     QHash<QString, QString> exact;
     for (const auto &[meta, ident] : Names) {
         const QString key = ident.toLower();
         if (seen.contains(key))
-            Fail(Path, QStringLiteral("\"%1\" and \"%2\" give the same identifier \"%3\"").arg(seen[key], meta, ident));
+            Fail(At(Path, meta), QStringLiteral("\"%1\" and \"%2\" give the same identifier \"%3\"").arg(seen[key], meta, ident));
         seen.insert(key, meta);
         exact.insert(ident, meta);
     }
     for (const auto &[meta, ident] : Names) {
         const QString field = u'F' + ident;
         if (exact.contains(field))
-            Fail(Path, QStringLiteral("the member of \"%1\" is stored as \"%2\", the name of the member of \"%3\"")
+            Fail(At(Path, meta), QStringLiteral("the member of \"%1\" is stored as \"%2\", the name of the member of \"%3\"")
                            .arg(meta, field, exact[field]));
         if (ident == ClassName)
-            Fail(Path, QStringLiteral("\"%1\" gives the class's own name \"%2\"").arg(meta, ident));
+            Fail(At(Path, meta), QStringLiteral("\"%1\" gives the class's own name \"%2\"").arg(meta, ident));
     }
 }
 
@@ -159,7 +218,7 @@ std::vector<TObject> CollectObjects(const TbuXMLDocument &Document)
             else
                 continue;
             object.Name = Attr(node, "name");
-            object.Path = QStringLiteral("scheme/%1[%2]").arg(QString::fromUtf8(node->TagName()), object.Name);
+            object.Path = {QString::fromUtf8(node->TagName()), object.Name, QString(), QString()};
             if (object.Kind == TObjectKind::Container && HasOption(Attr(node, "options"), "dont_include"))
                 continue;
             if (!IsIdentifier(object.Name) && !(IsIdentifier(u'_' + object.Name)))
@@ -176,7 +235,7 @@ std::vector<TObject> CollectObjects(const TbuXMLDocument &Document)
                 TMember member;
                 member.MetaName = Attr(child, "name");
                 member.Ident = BindingIdentifier(member.MetaName);
-                const QString path = object.Path + QStringLiteral("/%1[%2]").arg(QLatin1String(memberTag), member.MetaName);
+                const TWhere path{object.Path.Tag, object.Name, QLatin1String(memberTag), member.MetaName};
                 if (!IsIdentifier(member.Ident))
                     Fail(path, QStringLiteral("the name \"%1\" cannot be made an identifier").arg(member.MetaName));
                 if (object.Kind == TObjectKind::Container)
@@ -196,7 +255,7 @@ std::vector<TObject> CollectObjects(const TbuXMLDocument &Document)
     std::vector<std::pair<QString, QString>> names;
     for (const TObject &object : objects)
         names.emplace_back(object.Name, object.Ident);
-    CheckClashes(QStringLiteral("scheme"), QStringLiteral("TDBDefinition"), names);
+    CheckClashes(TWhere{}, QStringLiteral("TDBDefinition"), names);
     return objects;
 }
 
@@ -314,9 +373,17 @@ QString BindingFieldType(const QString &DataTypeWord, bool HasCalc, bool HasLook
     return prefix + QStringLiteral("DataField");
 }
 
-std::vector<TBindingFile> GenerateBindings(const TbuXMLDocument &Document)
+std::vector<TBindingFile> GenerateBindings(const TbuXMLDocument &Document, const std::vector<TMetadataSource> *Sources)
 {
-    const std::vector<TObject> objects = CollectObjects(Document);
+    CurrentSources = Sources;
+    std::vector<TObject> objects;
+    try {
+        objects = CollectObjects(Document);
+    } catch (...) {
+        CurrentSources = nullptr;
+        throw;
+    }
+    CurrentSources = nullptr;
     std::vector<TBindingFile> files;
     files.push_back({QStringLiteral("cont_def.h"), Header(objects).toUtf8()});
 
@@ -366,5 +433,7 @@ QStringList WriteBindingFiles(const std::vector<TBindingFile> &Files, const QStr
 TMetadataStep BindingsStep(const QString &Folder)
 {
     return {QStringLiteral("bindings"),
-            [Folder](const TMetadataUnit &Unit) { WriteBindingFiles(GenerateBindings(Unit.Document), Folder); }};
+            [Folder](const TMetadataUnit &Unit) {
+                WriteBindingFiles(GenerateBindings(Unit.Document, &Unit.Sources), Folder);
+            }};
 }

@@ -34,8 +34,10 @@ struct TBindingFile
 };
 
 // The files of the bindings of Document. A name that cannot be made an identifier, or two names of
-// one object (or two objects) that give the same identifier, raise EXmbcError naming the element.
-std::vector<TBindingFile> GenerateBindings(const TbuXMLDocument &Document);
+// one object (or two objects) that give the same identifier, raise EXmbcError naming the element:
+// its file and line when the Sources the document was merged from are given.
+std::vector<TBindingFile> GenerateBindings(const TbuXMLDocument &Document,
+                                           const std::vector<TMetadataSource> *Sources = nullptr);
 
 // Writes the files into Folder, leaving alone every file whose content is already the same (so that
 // the build does not recompile it). Returns the names of the files written.

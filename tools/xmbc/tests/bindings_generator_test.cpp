@@ -89,6 +89,8 @@ TEST(BindingsGenerator, IdentifierRules)
         {"signals", "signals_"},
         // members of the binding bases
         {"Init", "Init_"},
+        {"TbuStringDataField", "TbuStringDataField_"},
+        {"QStringLiteral", "QStringLiteral_"},
         {"__Container", "__Container_"},
         // case stays, and matters for the words
         {"StringForPrinting", "StringForPrinting"},
@@ -203,13 +205,13 @@ TEST(BindingsGenerator, RefusedNames)
     } cases[] = {
         {R"(<database-definition><scheme><container name="c"><field name="a$b" type="integer"/>
               <field name="A#B" type="integer"/></container></scheme></database-definition>)",
-         "scheme/container[c]: \"a$b\" and \"A#B\" give the same identifier \"A_B\""},
+         "scheme/container[c]/field[A#B]: \"a$b\" and \"A#B\" give the same identifier \"A_B\""},
         {R"(<database-definition><scheme><container name="c"><field name="x" type="integer"/>
               <field name="Fx" type="integer"/></container></scheme></database-definition>)",
-         "scheme/container[c]: the member of \"x\" is stored as \"Fx\", the name of the member of \"Fx\""},
+         "scheme/container[c]/field[x]: the member of \"x\" is stored as \"Fx\", the name of the member of \"Fx\""},
         {R"(<database-definition><scheme><function name="f" type="integer"><param name="result" type="integer"/>
               </function></scheme></database-definition>)",
-         "scheme/function[f]: \"result\" and \"result\" give the same identifier \"result\""},
+         "scheme/function[f]/param[result]: \"result\" and \"result\" give the same identifier \"result\""},
         {R"(<database-definition><scheme><container name="c"><field name="a b" type="integer"/>
               </container></scheme></database-definition>)",
          "scheme/container[c]/field[a b]: the name \"a b\" cannot be made an identifier"},
@@ -238,4 +240,46 @@ TEST(BindingsGenerator, UnchangedFilesAreNotRewritten)
     QFile shard(QDir(folder).filePath(QStringLiteral("cont_def_1.cpp")));
     ASSERT_TRUE(shard.open(QIODevice::ReadOnly));
     EXPECT_TRUE(shard.readAll().contains("QStringLiteral(u\"y\")"));
+}
+
+TEST(BindingsGenerator, CompilerStepNamesTheFileAndLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString core = dir.filePath(QStringLiteral("core.xml"));
+    const QString program = dir.filePath(QStringLiteral("p.xml"));
+    for (const auto &[path, text] :
+         {std::pair{core, "<database-definition><scheme><container name=\"a\"/></scheme></database-definition>\n"},
+          std::pair{program, "<database-definition>\n<scheme>\n<container name=\"b\">\n"
+                             "  <field name=\"n$\" type=\"integer\"/>\n  <field name=\"n#\" type=\"integer\"/>\n"
+                             "</container>\n</scheme>\n</database-definition>\n"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const QString output = dir.filePath(QStringLiteral("p.xmb"));
+    const QString folder = dir.filePath(QStringLiteral("bindings"));
+    try {
+        CompileMetadata({core, program}, output, {BindingsStep(folder)});
+        FAIL() << "a clash of identifiers was compiled";
+    } catch (const EXmbcError &e) {
+        EXPECT_EQ(e.FileName(), program);
+        EXPECT_EQ(e.Line(), 5);
+        EXPECT_EQ(e.Reason(), QStringLiteral("\"n$\" and \"n#\" give the same identifier \"n_\""));
+    }
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("cont_def.h"))));
+
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<database-definition><scheme><container name=\"b\"><field name=\"n$\" type=\"integer\"/></container>"
+            "</scheme></database-definition>");
+    f.close();
+    CompileMetadata({core, program}, output, {BindingsStep(folder)});
+    EXPECT_TRUE(QFileInfo::exists(output));
+    QFile h(QDir(folder).filePath(QStringLiteral("cont_def.h")));
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    const QByteArray text = h.readAll();
+    EXPECT_TRUE(text.contains("class Ttba : public TContainerDefinition"));
+    EXPECT_TRUE(text.contains("const TbuIntegerDataField &n_() const"));
 }
