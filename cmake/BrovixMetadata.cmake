@@ -12,7 +12,9 @@
 #
 # bvx_add_core_bindings(<target>)
 #   The typed bindings of metadata/core.xml alone, compiled into <target> (any kind of target,
-#   a test or a library), without the resource.
+#   a test or a library; a library passes the header on to its users), without the resource.
+#   The classes are named as a program's are (TDBDefinition, Ttb<name>): a library holding them
+#   cannot be linked into a program that has bindings of its own.
 #
 # The generated files are always the same set (BROVIX_BINDING_FILES: a header, the root and a
 # fixed number of shards that compile in parallel), so the build knows them at configure time
@@ -36,7 +38,13 @@ function(_bvx_compile_metadata target dir xmb out_bindings)
     COMMENT "Compiling the metadata of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${bindings})
-  target_include_directories(${target} PRIVATE "${dir}/bindings")
+  # A library's users include the header too.
+  get_target_property(type ${target} TYPE)
+  if(type MATCHES "LIBRARY$")
+    target_include_directories(${target} PUBLIC "${dir}/bindings")
+  else()
+    target_include_directories(${target} PRIVATE "${dir}/bindings")
+  endif()
   set(${out_bindings} ${bindings} PARENT_SCOPE)
 endfunction()
 

@@ -145,6 +145,7 @@ TEST(BindingsGenerator, TextOfASmallDocument)
         <procedure name="bvx_trf_calc_cleanup"/>
         <procedure name="make_bill"><param name="a_client_id" type="integer"/></procedure>
         <function name="use_ext_reg_call" type="bool"/>
+        <container name="delete"/>
       </scheme></database-definition>)");
 
     QStringList names;
@@ -181,6 +182,8 @@ TEST(BindingsGenerator, TextOfASmallDocument)
         last = at;
     }
     EXPECT_TRUE(r.contains(QLatin1String("    Ttbcity_types *city_types() const { return Fcity_types; }\n")));
+    // An object's name keeps its class name and follows the member rule on the root.
+    EXPECT_TRUE(r.contains(QLatin1String("    Ttbdelete *delete_() const { return Fdelete_; }\n")));
 
     const QString all = AllText(files);
     // Looked up by the metadata name, not the identifier.
