@@ -4,11 +4,49 @@
 #   Compiles metadata/core.xml merged with the program's own document into the binary form XMB1
 #   at build time (tools/xmbc; rebuilt when either document or the tool changes) and embeds the
 #   result in <target> as the Qt resource ":/BROVIX_XMB", where the data module's loader finds it.
-#   The .xmb is written to <binary dir>/<target>_metadata/. The resource is registered by a static
-#   initialiser, so <target> must be an executable or a shared library: from a static library the
-#   linker would drop it.
+#   The same run generates the program's typed bindings (the root TDBDefinition and one class per
+#   bound container, procedure and function) and compiles them into <target>; the target includes
+#   them as "cont_def.h". Everything is written to <binary dir>/<target>_metadata/. The resource is
+#   registered by a static initialiser, so <target> must be an executable or a shared library:
+#   from a static library the linker would drop it.
+#
+# bvx_add_core_bindings(<target>)
+#   The typed bindings of metadata/core.xml alone, compiled into <target> (any kind of target,
+#   a test or a library; a library passes the header on to its users), without the resource.
+#   The classes are named as a program's are (TDBDefinition, Ttb<name>): a library holding them
+#   cannot be linked into a program that has bindings of its own.
+#
+# The generated files are always the same set (BROVIX_BINDING_FILES: a header, the root and a
+# fixed number of shards that compile in parallel), so the build knows them at configure time
+# whatever the document holds. xmbc rewrites only the files whose content changed, and the custom
+# command restats its outputs, so an edit of one document recompiles only what it touched.
 
 set(BROVIX_CORE_METADATA "${CMAKE_SOURCE_DIR}/metadata/core.xml")
+# Must match BindingShardCount in tools/xmbc/bindings_generator.h.
+set(BROVIX_BINDING_FILES cont_def.h cont_def_root.cpp cont_def_1.cpp cont_def_2.cpp cont_def_3.cpp cont_def_4.cpp)
+
+# Runs xmbc over <documents> into <dir>: the .xmb and the bindings. Sets <out_bindings> in the
+# caller to the full paths of the generated binding files.
+function(_bvx_compile_metadata target dir xmb out_bindings)
+  set(bindings)
+  foreach(f IN LISTS BROVIX_BINDING_FILES)
+    list(APPEND bindings "${dir}/bindings/${f}")
+  endforeach()
+  add_custom_command(OUTPUT "${xmb}" ${bindings}
+    COMMAND xmbc -o "${xmb}" --bindings "${dir}/bindings" ${ARGN}
+    DEPENDS xmbc ${ARGN}
+    COMMENT "Compiling the metadata of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${bindings})
+  # A library's users include the header too.
+  get_target_property(type ${target} TYPE)
+  if(type MATCHES "LIBRARY$")
+    target_include_directories(${target} PUBLIC "${dir}/bindings")
+  else()
+    target_include_directories(${target} PRIVATE "${dir}/bindings")
+  endif()
+  set(${out_bindings} ${bindings} PARENT_SCOPE)
+endfunction()
 
 function(bvx_add_metadata target document)
   get_target_property(type ${target} TYPE)
@@ -20,11 +58,7 @@ function(bvx_add_metadata target document)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   set(xmb "${dir}/${name}.xmb")
 
-  add_custom_command(OUTPUT "${xmb}"
-    COMMAND xmbc -o "${xmb}" "${BROVIX_CORE_METADATA}" "${document}"
-    DEPENDS xmbc "${BROVIX_CORE_METADATA}" "${document}"
-    COMMENT "Compiling the metadata of ${target}"
-    VERBATIM)
+  _bvx_compile_metadata(${target} "${dir}" "${xmb}" bindings "${BROVIX_CORE_METADATA}" "${document}")
 
   # Written at configure time: the resource compiler's rule reads the .qrc for its dependencies.
   set(qrc "${dir}/${name}.qrc")
@@ -38,4 +72,10 @@ function(bvx_add_metadata target document)
 ")
   qt_add_resources(resource_sources "${qrc}")
   target_sources(${target} PRIVATE ${resource_sources})
+endfunction()
+
+function(bvx_add_core_bindings target)
+  string(MAKE_C_IDENTIFIER "${target}_core_bindings" name)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  _bvx_compile_metadata(${target} "${dir}" "${dir}/core.xmb" bindings "${BROVIX_CORE_METADATA}")
 endfunction()

@@ -144,6 +144,7 @@ public:
     void Create() { Init(); }
     TbuDatabase *__DataBase() const { return __FDataBase; }
     TObjectDefinition *AddObject(std::unique_ptr<TObjectDefinition> Item);
+    int ObjectCount() const { return int(__FAutoFreeObjects.size()); }
 
 protected:
     virtual void Init() {}
@@ -167,13 +168,14 @@ private:
     TDataBaseDefinition *__FDBDefinition;
 };
 
-// Creates a binding object, registers it with its root and runs its Init.
+// Creates a binding object, runs its Init and registers it with its root. A binding whose Init
+// fails is freed here and never reaches the root's list.
 template <class T, class... Args>
 T *CreateDefinition(TDataBaseDefinition *ARoot, Args &&...args)
 {
-    auto *item = static_cast<T *>(ARoot->AddObject(std::make_unique<T>(ARoot, std::forward<Args>(args)...)));
+    auto item = std::make_unique<T>(ARoot, std::forward<Args>(args)...);
     item->Init();
-    return item;
+    return static_cast<T *>(ARoot->AddObject(std::move(item)));
 }
 
 class TContainerDefinition : public TObjectDefinition

@@ -319,30 +319,3 @@ private:
     TOnGetPValueEvent FOnGetPValue;
 };
 
-// Typed field classes: the accessors of one type, for the generated bindings.
-#define BU_TYPED_DATA_FIELD(T)                                                                                 \
-    class T : public TbuDataField                                                                              \
-    {                                                                                                          \
-        BU_FIELD_CLASS(T)                                                                                      \
-    public:                                                                                                    \
-        using TbuDataField::TbuDataField;                                                                      \
-    };
-BU_TYPED_DATA_FIELD(TbuIntegerDataField)
-BU_TYPED_DATA_FIELD(TbuInt64DataField)
-BU_TYPED_DATA_FIELD(TbuFloatDataField)
-BU_TYPED_DATA_FIELD(TbuDatetimeDataField)
-BU_TYPED_DATA_FIELD(TbuBooleanDataField)
-BU_TYPED_DATA_FIELD(TbuCharDataField)
-BU_TYPED_DATA_FIELD(TbuStringDataField)
-BU_TYPED_DATA_FIELD(TbuWideStringDataField)
-BU_TYPED_DATA_FIELD(TbuPointerDataField)
-#undef BU_TYPED_DATA_FIELD
-
-// The binding view of any field of one type (the field itself may be of any kind).
-using TbuIntegerField = TbuField;
-using TbuInt64Field = TbuField;
-using TbuFloatField = TbuField;
-using TbuBooleanField = TbuField;
-using TbuCharField = TbuField;
-using TbuStringField = TbuField;
-using TbuWideStringField = TbuField;

@@ -64,21 +64,6 @@ private:
     TbuField *FResultRecField = nullptr;
 };
 
-#define BU_TYPED_LOOKUP_FIELD(T)                                                                               \
-    class T : public TbuLookupField                                                                            \
-    {                                                                                                          \
-        BU_FIELD_CLASS(T)                                                                                      \
-    public:                                                                                                    \
-        using TbuLookupField::TbuLookupField;                                                                  \
-    };
-BU_TYPED_LOOKUP_FIELD(TbuIntegerLookupField)
-BU_TYPED_LOOKUP_FIELD(TbuDatetimeLookupField)
-BU_TYPED_LOOKUP_FIELD(TbuBooleanLookupField)
-BU_TYPED_LOOKUP_FIELD(TbuCharLookupField)
-BU_TYPED_LOOKUP_FIELD(TbuStringLookupField)
-BU_TYPED_LOOKUP_FIELD(TbuWideStringLookupField)
-#undef BU_TYPED_LOOKUP_FIELD
-
 class TbuCalcField : public TbuField
 {
     BU_FIELD_CLASS(TbuCalcField)
