@@ -1,5 +1,6 @@
 #include "base/ora_fields.h"
 
+#include "base/codepage.h"
 #include "base/ora_connection.h"
 
 #include <QBuffer>
@@ -61,37 +62,60 @@ QString FloatText(double v)
     return QString::number(v, 'g', 15);
 }
 
-// Exact decimal text to ten-thousandths, ties to even.
+// Exact decimal text to ten-thousandths, ties to even; one pass, no allocation.
 Currency CurrencyFromDecimal(const QByteArray &text)
 {
-    QByteArray t = text.trimmed();
+    const char *p = text.constData(), *e = p + text.size();
+    auto bad = [&] {
+        return EConvertError(QStringLiteral("'%1' is not a valid currency value").arg(QString::fromLatin1(text)));
+    };
+    while (p < e && *p == ' ')
+        ++p;
+    while (e > p && e[-1] == ' ')
+        --e;
     bool neg = false;
-    if (t.startsWith('-') || t.startsWith('+')) {
-        neg = t.startsWith('-');
-        t.remove(0, 1);
+    if (p < e && (*p == '-' || *p == '+'))
+        neg = *p++ == '-';
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 10;
+    qint64 v = 0;
+    int frac = -1; // digits taken after the point
+    bool digits = false, over = false, nonZeroAfterFirst = false;
+    char first = 0; // the first digit beyond ten-thousandths
+    for (; p < e; ++p) {
+        const char ch = *p;
+        if (ch == '.') {
+            if (frac >= 0)
+                throw bad();
+            frac = 0;
+            continue;
+        }
+        if (ch < '0' || ch > '9')
+            throw bad();
+        digits = true;
+        if (frac >= 4) {
+            if (!first)
+                first = ch;
+            else if (ch != '0')
+                nonZeroAfterFirst = true;
+            continue;
+        }
+        if (v > kMax)
+            over = true;
+        v = v * 10 + (ch - '0');
+        if (frac >= 0)
+            ++frac;
     }
-    const qsizetype dot = t.indexOf('.');
-    QByteArray ip = dot < 0 ? t : t.left(dot), fp = dot < 0 ? QByteArray() : t.mid(dot + 1);
-    if (ip.isEmpty())
-        ip = "0";
-    for (char c : ip + fp)
-        if (c < '0' || c > '9')
-            throw EConvertError(QStringLiteral("'%1' is not a valid currency value").arg(QString::fromLatin1(text)));
-    QByteArray four = fp.left(4);
-    while (four.size() < 4)
-        four += '0';
-    const QByteArray rest = fp.mid(4);
-    bool ok = false;
-    qint64 v = ip.toLongLong(&ok);
-    if (!ok || v > std::numeric_limits<qint64>::max() / Currency::Scale)
+    if (!digits)
+        throw bad();
+    for (int f = frac < 0 ? 0 : frac; f < 4; ++f) {
+        if (v > kMax)
+            over = true;
+        v *= 10;
+    }
+    if (over || v < 0)
         throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(QString::fromLatin1(text)));
-    v = v * Currency::Scale + four.toLongLong();
-    if (!rest.isEmpty()) {
-        const bool over = rest[0] > '5' || (rest[0] == '5' && rest.mid(1).count('0') != rest.size() - 1);
-        const bool tie = rest[0] == '5' && !over;
-        if (over || (tie && (v % 2) != 0))
-            ++v;
-    }
+    if (first > '5' || (first == '5' && (nonZeroAfterFirst || (v % 2) != 0)))
+        ++v;
     return Currency::FromRaw(neg ? -v : v);
 }
 
@@ -265,7 +289,7 @@ QString TbvxOraField::GetAsString(int Row) const
 
 QByteArray TbvxOraField::GetAsAnsiString(int Row) const
 {
-    return GetAsString(Row).toLocal8Bit();
+    return ToAnsi(GetAsString(Row));
 }
 
 QString TbvxOraField::GetAsWideString(int Row) const
@@ -483,7 +507,7 @@ void TbvxOraField::SetAsString(int Row, const QString &Value)
 
 void TbvxOraField::SetAsAnsiString(int Row, const QByteArray &Value)
 {
-    SetAsString(Row, QString::fromLocal8Bit(Value));
+    SetAsString(Row, FromAnsi(Value));
 }
 
 void TbvxOraField::SetAsWideString(int Row, const QString &Value)
