@@ -90,6 +90,9 @@ TEST_F(SchemaCheck, MissingTableMarksTheContainerOnly)
 TEST_F(SchemaCheck, ColumnsOfATable)
 {
     TbuDataContainer *other = db->CreateContainer(QStringLiteral("c_missing"), QStringLiteral("sc_missing"));
+    TbuDataContainer *view = db->CreateContainer(QStringLiteral("c_view"), QStringLiteral("sc_v"));
+    add(view, "code", ftuString); // not in the view
+    add(view, "note", ftuWideString);
     TbuDataContainer *c = db->CreateContainer(QStringLiteral("c_tab"), QStringLiteral("sc_t"));
     TbuField *id = add(c, "id", ftuInt64);
     TbuField *name = add(c, "title", ftuWideString, "NAME"); // matched by refname, any case
@@ -113,6 +116,10 @@ TEST_F(SchemaCheck, ColumnsOfATable)
     byContainer->SetIgnoredBy(QStringLiteral("c_missing"));
     TbuField *byField = add(c, "by_field", ftuInteger, "id * 3");
     byField->SetIgnoredBy(QStringLiteral("c_tab.gone"));
+    TbuField *byOther = add(c, "by_other", ftuInteger, "id * 4");
+    byOther->SetIgnoredBy(QStringLiteral("c_view.code"));
+    TbuField *byOtherFound = add(c, "by_other_found", ftuInteger, "id * 5");
+    byOtherFound->SetIgnoredBy(QStringLiteral("c_view.note"));
 
     EXPECT_FALSE(c->IsIgnored());
     EXPECT_TRUE(other->IsIgnored());
@@ -124,6 +131,7 @@ TEST_F(SchemaCheck, ColumnsOfATable)
         {amount, false},    {gone, true},        {usesGone, true},  {usesAmount, false}, {notAWord, false},
         {sum, true},        {call, false},       {badCall, true},   {pkgCall, true},    {pseudo, false},
         {local, false},     {byContainer, true}, {byField, true},
+        {byOther, true},    {byOtherFound, false},
     };
     for (const Expect &e : expects)
         EXPECT_EQ(e.f->IsIgnored(), e.ignored) << qPrintable(e.f->Name());
@@ -139,7 +147,7 @@ TEST_F(SchemaCheck, ColumnsOfATable)
 
     ASSERT_GE(hints.size(), 1);
     EXPECT_TRUE(hints.contains(QStringLiteral("c_tab [sc_t] next columns does not exists in DB: "
-                                              "gone, uses_gone, sum, bad_call, pkg_call, by_container, by_field")))
+                                              "gone, uses_gone, sum, bad_call, pkg_call, by_container, by_field, by_other")))
         << qPrintable(hints.join(u'\n'));
 }
 
@@ -233,4 +241,5 @@ TEST_F(SchemaCheck, DescribeErrorsPassOnAndAreNotRepeated)
                        + testDatabaseName() + "' and pid <> pg_backend_pid()").c_str());
     EXPECT_ANY_THROW(c->IsIgnored());
     EXPECT_TRUE(c->State().testFlag(csuIgnoredChecked));
+    EXPECT_NO_THROW(c->IsIgnored());
 }
