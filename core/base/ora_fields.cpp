@@ -193,6 +193,7 @@ void TbvxOraField::DefineBySelectItem(const TOciColumn &AItem, int APosition, bo
         // Every other type is read as its text, so that no column is dropped.
         m_dataType = otNString;
         m_size = AItem.Size() > 0 ? 2 * AItem.Size() : 510;
+        m_charSize = AItem.Type == TOciType::Text ? AItem.Size() : 0;
         break;
     }
 }

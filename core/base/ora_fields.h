@@ -57,6 +57,8 @@ public:
     // Bytes of one row's value in the buffer (characters count two).
     int Size() const { return m_size; }
     void SetSize(int Value) { m_size = Value; }
+    // Characters of a character column with a declared length (varchar(n), char(n)), else 0.
+    int CharSize() const { return m_charSize; }
     bool Nullable() const { return m_nullable; }
     void SetNullable(bool Value) { m_nullable = Value; }
     Oid TypeOid() const { return m_typeOid; }
@@ -112,6 +114,7 @@ private:
     QString m_name;
     int m_position = 0;
     int m_size = 0;
+    int m_charSize = 0;
     bool m_nullable = true;
     std::vector<TOciValue> m_rows;
 };

@@ -925,26 +925,8 @@ void TbuDataContainer::InvalidateIgnored()
 
 void TbuDataContainer::SQLCheckIgnored()
 {
-    if (FStates.testFlag(csuIgnoredChecked))
-        return;
-    if (FStates.testFlag(csuFieldsIgnoredChecked))
-        return;
-    if (!FDatabase || !FDatabase->DBConnection())
-        return;
-    const TbuConnectionLink &link = ConnectionLink();
-    if (!link.Connected || !link.Connected(FDatabase->DBConnection()))
-        return;
-    // The table and column check needs the connection's schema description; what the application
-    // hides runs here.
-    FStates |= csuFieldsIgnoredChecked | csuIgnoredChecked;
-    if (FDatabase->OnCheckFieldIsHidden) {
-        for (TbuField *f : *FFields) {
-            bool hidden = false;
-            FDatabase->OnCheckFieldIsHidden(this, f, hidden);
-            if (hidden)
-                f->SetOptions(f->Options() | ffuIgnored);
-        }
-    }
+    if (!FStates.testFlag(csuIgnoredChecked))
+        SQLCheckIgnoredFields();
 }
 
 bool TbuDataContainer::IsIgnored()

@@ -219,9 +219,10 @@ public:
     // A container that loads through SQL is marked for reloading.
     virtual void Invalidate();
     void InvalidateIgnored();
-    // The schema check needs the connection's schema description; without a connected database
-    // it returns at once, marking nothing.
+    // The schema check (schema_check.cpp): marks a missing table or view and missing columns
+    // ignored, once per connection; without a connected database it returns at once, marking nothing.
     virtual void SQLCheckIgnored();
+    void SQLCheckIgnoredFields();
     bool IsIgnored();
     bool IsNotIgnored() { return !IsIgnored(); }
 
