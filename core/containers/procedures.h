@@ -3,11 +3,47 @@
 // name, database object, kind and invalidation. Parameters and execution come with the
 // connection-backed engine.
 
+#include "base/bind_variables.h"
 #include "base/phisical_fields.h"
 
 #include <QString>
 
+#include <memory>
+
 class TbuDatabase;
+class TbuProcedure;
+
+// A parameter of a wrapper as the metadata describes it: name, type, bind type and the SQL text
+// that stands in for an unassigned value.
+class TbuProcParam : public TbuBindVariable
+{
+public:
+    using TbuBindVariable::TbuBindVariable;
+    const QString &DefaultValue() const { return FDefaultValue; }
+    void SetDefaultValue(const QString &V) { FDefaultValue = V; }
+
+private:
+    QString FDefaultValue;
+};
+
+class TbuProcParams : public TbuBindVariables
+{
+public:
+    explicit TbuProcParams(TbuProcedure *AOwner) : FOwner(AOwner) {}
+    TbuProcedure *Owner() const { return FOwner; }
+    TbuProcParam *At(int Index) const { return static_cast<TbuProcParam *>(TbuBindVariables::At(Index)); }
+    TbuProcParam *Values(const QString &Name) const { return At(IndexOf(Name)); }
+
+protected:
+    std::unique_ptr<TbuBindVariable> CreateItem(TbuDataType ADataType, const QString &ABindName,
+                                                TbuBindType ABindType) const override
+    {
+        return std::make_unique<TbuProcParam>(ADataType, ABindName, ABindType);
+    }
+
+private:
+    TbuProcedure *FOwner;
+};
 
 class TbuProcedure
 {
@@ -24,6 +60,12 @@ public:
     const QString &Name() const { return FName; }
     const QString &RefName() const { return FRefName; }
     virtual bool IsFunction() const { return false; }
+    TbuProcParams *Parameters() const { return FParameters.get(); }
+    // Appends a parameter.
+    TbuProcParam *CreateParam(const QString &AName, TbuDataType ADataType, TbuBindType AMode)
+    {
+        return static_cast<TbuProcParam *>(FParameters->Add(ADataType, AName, AMode));
+    }
     // Forgets what was learnt of the connected schema.
     virtual void Invalidate() { FInvalidateCount++; }
     int InvalidateCount() const { return FInvalidateCount; }
@@ -33,6 +75,7 @@ protected:
     QString FName;
     QString FRefName;
     int FInvalidateCount = 0;
+    std::unique_ptr<TbuProcParams> FParameters = std::make_unique<TbuProcParams>(this);
 };
 
 class TbuFunction : public TbuProcedure
@@ -44,7 +87,15 @@ public:
     }
     bool IsFunction() const override { return true; }
     TbuDataType ResultDataType() const { return FResultDataType; }
+    TbuProcParam *ResultParam() const { return FResultParam; }
+    // The parameter "result" (btOut) of that type, kept as ResultParam.
+    TbuProcParam *CreateResultParam(TbuDataType ADataType)
+    {
+        FResultParam = CreateParam(QStringLiteral("result"), ADataType, btOut);
+        return FResultParam;
+    }
 
 private:
     TbuDataType FResultDataType;
+    TbuProcParam *FResultParam = nullptr;
 };
