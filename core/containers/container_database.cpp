@@ -376,6 +376,9 @@ void TbuDatabase::InvalidateProcedures()
 
 void TbuDatabase::RegisterCalcField(const QString &TypeName, TbuCalcFieldClass FieldClass)
 {
+    // A second kind of one name would make the metadata's choice depend on registration order.
+    if (FindCalcFieldDef(TypeName))
+        throw Exception(QStringLiteral("Calculated field kind \"%1\" is already registered").arg(TypeName));
     FCalcFieldDefs.push_back(std::make_unique<TCalcFieldDefinition>(TypeName, FieldClass));
 }
 

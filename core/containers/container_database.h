@@ -84,6 +84,7 @@ public:
     void InvalidateProcedures();
 
     // ---- calculated-field kinds ----
+    // A name already registered (compared without case) is refused.
     void RegisterCalcField(const QString &TypeName, TbuCalcFieldClass FieldClass);
     const TCalcFieldDefinition *FindCalcFieldDef(const QString &TypeName) const;
 

@@ -8,13 +8,22 @@
 
 #include <QString>
 
+#include <memory>
+
 class TbuDatabase;
 class TbuProcedure;
 
+// A parameter of a wrapper as the metadata describes it: name, type, bind type and the SQL text
+// that stands in for an unassigned value.
 class TbuProcParam : public TbuBindVariable
 {
 public:
     using TbuBindVariable::TbuBindVariable;
+    const QString &DefaultValue() const { return FDefaultValue; }
+    void SetDefaultValue(const QString &V) { FDefaultValue = V; }
+
+private:
+    QString FDefaultValue;
 };
 
 class TbuProcParams : public TbuBindVariables
@@ -81,6 +90,13 @@ public:
     bool IsFunction() const override { return true; }
     TbuDataType ResultDataType() const { return FResultDataType; }
     TbuProcParam *ResultParam() const { return FResultParam; }
+    // The parameter "result" (btOut) of that type, kept as ResultParam.
+    TbuProcParam *CreateResultParam(TbuDataType ADataType)
+    {
+        if (!FResultParam)
+            FResultParam = CreateParam(QStringLiteral("result"), ADataType, btOut);
+        return FResultParam;
+    }
     TbuProcParam *ParamByName(const QString &AParamName) const override
     {
         if (AParamName == QLatin1String("result"))
@@ -90,5 +106,5 @@ public:
 
 private:
     TbuDataType FResultDataType;
-    TbuProcParam *FResultParam;
+    TbuProcParam *FResultParam = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "containers/xmb_writer.h"
 #include "containers/xml_text_reader.h"
+#include "dictionary_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,13 +70,16 @@ std::vector<TStartTag> StartTags(const QByteArray &text)
     return tags;
 }
 
-void CopyTree(const TbuXMLNode &source, TbuXMLNode *parent)
+void CopyTree(const TbuXMLNode &source, TbuXMLNode *parent, TMetadataOrigins *origins = nullptr,
+              const TMetadataSource *from = nullptr)
 {
     TbuXMLNode *node = parent->AddChild(source.NodeType(), source.TagName(), source.OwnText());
+    if (origins)
+        origins->insert(node, {from, &source});
     for (int i = 0; i < source.AttrCount(); ++i)
         node->AddAttr(source.GetAttrName(i), source.GetAttrValue(i));
     for (int i = 0; i < source.ChildrenCount(); ++i)
-        CopyTree(*source.GetChild(i), node);
+        CopyTree(*source.GetChild(i), node, origins, from);
 }
 
 // Messages name the tags as the document spells them, as the builder's own do.
@@ -233,7 +237,8 @@ void CheckVocabulary(const TMetadataSource &Source, const TMetadataVocabulary &V
     CheckElement(Source, top, Vocabulary.Top());
 }
 
-std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadataSource> &Sources)
+std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadataSource> &Sources,
+                                                     TMetadataOrigins *Origins)
 {
     if (Sources.empty())
         throw EXmbcError(QString(), 0, 0, QString(), QStringLiteral("no document to compile"));
@@ -245,8 +250,11 @@ std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadata
 
     for (const TMetadataSource &source : Sources) {
         const TbuXMLNode *sourceTop = source.Document().RootElement();
-        if (!top)
+        if (!top) {
             top = merged->Root()->AddChild(itElement, sourceTop->TagName(), QByteArray());
+            if (Origins)
+                Origins->insert(top, {&source, sourceTop});
+        }
         for (int i = 0; i < sourceTop->AttrCount(); ++i)
             if (!top->AttrExists(sourceTop->GetAttrName(i)))
                 top->AddAttr(sourceTop->GetAttrName(i), sourceTop->GetAttrValue(i));
@@ -258,11 +266,13 @@ std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadata
             if (group->IsElement("application-data")) {
                 // Read by nobody; the first one stands for all.
                 if (!top->FindElement("application-data", false))
-                    CopyTree(*group, top);
+                    CopyTree(*group, top, Origins, &source);
                 continue;
             }
             const bool isScheme = group->IsElement("scheme");
             TbuXMLNode *target = MergeTarget(top, *group);
+            if (Origins && !Origins->contains(target))
+                Origins->insert(target, {&source, group});
             for (int j = 0; j < group->ChildrenCount(); ++j) {
                 const TbuXMLNode *item = group->GetChild(j);
                 if (item->NodeType() != itElement)
@@ -280,16 +290,26 @@ std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadata
                                                    known->Source->Where(known->Node)));
                     names.insert(key, {&source, item});
                 }
-                CopyTree(*item, target);
+                CopyTree(*item, target, Origins, &source);
             }
         }
     }
     return merged;
 }
 
+void TMetadataUnit::Fail(const TbuXMLNode *Node, const QString &Reason) const
+{
+    if (Origins && Node) {
+        const TMetadataOrigin origin = Origins->value(Node);
+        if (origin.Source && origin.Node)
+            origin.Source->Fail(origin.Node, Reason);
+    }
+    throw EXmbcError(Sources.empty() ? QString() : Sources.front().FileName(), 0, 0, QString(), Reason);
+}
+
 std::vector<TMetadataStep> StandardMetadataSteps()
 {
-    return {};
+    return {DictionaryCheckStep()};
 }
 
 void CompileMetadata(const QStringList &Documents, const QString &OutputFile, const std::vector<TMetadataStep> &Steps)
@@ -300,8 +320,9 @@ void CompileMetadata(const QStringList &Documents, const QString &OutputFile, co
             sources.push_back(TMetadataSource::Load(document));
             CheckVocabulary(sources.back());
         }
-        const std::unique_ptr<TbuXMLDocument> merged = MergeMetadataSources(sources);
-        const TMetadataUnit unit{sources, *merged};
+        TMetadataOrigins origins;
+        const std::unique_ptr<TbuXMLDocument> merged = MergeMetadataSources(sources, &origins);
+        const TMetadataUnit unit{sources, *merged, &origins};
         for (const TMetadataStep &step : Steps)
             step.Run(unit);
 

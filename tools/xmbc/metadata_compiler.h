@@ -82,19 +82,34 @@ private:
 void CheckVocabulary(const TMetadataSource &Source,
                      const TMetadataVocabulary &Vocabulary = TMetadataVocabulary::Standard());
 
+// Where an element of the merged tree was copied from.
+struct TMetadataOrigin
+{
+    const TMetadataSource *Source = nullptr;
+    const TbuXMLNode *Node = nullptr;
+};
+using TMetadataOrigins = QHash<const TbuXMLNode *, TMetadataOrigin>;
+
 // One tree from the documents in order: their schemes and their preload-data elements are merged
 // by id (without case; a missing id is the empty one), so that the containers, procedures,
 // functions and preloaded rows of all documents stand in one scheme and one preload-data element
 // per id. The header and the top element's attributes are the first document's; an attribute only
 // a later document's top element has is added. Containers, procedures and functions share one
 // name space: a name used twice (without case), in one document or across two, raises EXmbcError
-// at the second use, naming the first. The documents must have passed CheckVocabulary.
-std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadataSource> &Sources);
+// at the second use, naming the first. The documents must have passed CheckVocabulary. With
+// Origins, every element of the merged tree is mapped to the element it was copied from.
+std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadataSource> &Sources,
+                                                     TMetadataOrigins *Origins = nullptr);
 
 struct TMetadataUnit
 {
     const std::vector<TMetadataSource> &Sources;
     const TbuXMLDocument &Document;
+    const TMetadataOrigins *Origins = nullptr;
+
+    // An error at an element of the merged tree, located in the document it came from; without
+    // a known origin, in the first document.
+    [[noreturn]] void Fail(const TbuXMLNode *Node, const QString &Reason) const;
 };
 
 struct TMetadataStep

@@ -64,8 +64,13 @@ TEST(ContainerDatabase, CalculatedKindsAreRegisteredByName)
 {
     TbuDatabase db;
     db.RegisterCalcField(QStringLiteral("twice"), &CalcFieldClassOf<TTwiceField>);
-    db.RegisterCalcField(QStringLiteral("twice"), &CalcFieldClassOf<TTwiceField>);
-    EXPECT_EQ(db.CalcFieldDefs().size(), 2u);
+    try {
+        db.RegisterCalcField(QStringLiteral("Twice"), &CalcFieldClassOf<TTwiceField>);
+        FAIL() << "a second kind of one name was registered";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Calculated field kind \"Twice\" is already registered"));
+    }
+    EXPECT_EQ(db.CalcFieldDefs().size(), 1u);
     const TCalcFieldDefinition *def = db.FindCalcFieldDef(QStringLiteral("TWICE"));
     ASSERT_NE(def, nullptr);
     TbuDataContainer *c = db.CreateContainer(QStringLiteral("c"), QString());
