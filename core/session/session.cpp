@@ -1,0 +1,215 @@
+#include "session/session.h"
+
+#include "base/connection_string.h"
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "session/connection_sources.h"
+#include "win/shared_memory.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+TBrovixConnection *g_currentConnection = nullptr;
+
+const QString kServer = QStringLiteral("server");
+const QString kDebug = QStringLiteral("debug");
+const QString kLastLogin = QStringLiteral("last_login");
+const QString kLastConnect = QStringLiteral("LastConnect");
+
+int readInt(const QString &section, const QString &name, int def)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadInteger(section, name, def) : def;
+}
+
+bool readBool(const QString &section, const QString &name, bool def)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadBoolean(section, name, def) : def;
+}
+
+QString readString(const QString &section, const QString &name, const QString &def)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadString(section, name, def) : def;
+}
+
+// The integer after a two-letter option; 1 when nothing or no number follows.
+int optionLevel(const QString &arg)
+{
+    bool ok = false;
+    const int v = arg.mid(2).toInt(&ok);
+    return ok ? v : 1;
+}
+
+} // namespace
+
+TCheckConnectInfo::TCheckConnectInfo()
+    : DataBaseInfo(std::make_unique<TDataBaseInfo>()), UserInfo(std::make_unique<TUserInfo>())
+{
+}
+
+TCheckConnectInfo::~TCheckConnectInfo() = default;
+
+TBrovixConnection *CurrentConnection()
+{
+    return g_currentConnection;
+}
+
+TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
+    : FArguments(Arguments.isEmpty() ? QCoreApplication::arguments() : Arguments)
+{
+    FDebug = readInt(kDebug, QStringLiteral("debug"), 0);
+    FSQLLog = readInt(kDebug, QStringLiteral("sqllog"), 0);
+    FLogHints = readInt(kDebug, QStringLiteral("hintslog"), 0);
+
+    FUserInfo = std::make_unique<TUserInfo>();
+    FDataBaseInfo = std::make_unique<TDataBaseInfo>();
+
+    FDatabase = std::make_unique<TbuDatabase>(nullptr, FDebug > 0);
+    FDatabase->SetAlwaysReselectBeforeEdit(readBool(kServer, QStringLiteral("reselectbeforeedit"), false));
+    FDatabase->SetAlwaysReselectAfterPost(readBool(kServer, QStringLiteral("reselectafterpost"), false));
+
+    SetKeepConnection(quint32(qMax(0, readInt(kServer, QStringLiteral("keepconnect"), 0))));
+
+    // Only the two-letter prefix counts, so any argument beginning "-d" or "-s" sets a level;
+    // later arguments win.
+    for (int i = 1; i < FArguments.size(); ++i) {
+        const QString prefix = FArguments.at(i).left(2).toLower();
+        if (prefix == QLatin1String("-d"))
+            FDebug = optionLevel(FArguments.at(i));
+        else if (prefix == QLatin1String("-s"))
+            FSQLLog = optionLevel(FArguments.at(i));
+    }
+
+    if (!g_currentConnection)
+        g_currentConnection = this;
+}
+
+TBrovixConnection::~TBrovixConnection()
+{
+    SetKeepConnection(0);
+    FDatabase.reset();
+    if (FDB) {
+        FDB->OnLogin = nullptr;
+        FDB->OnError = nullptr;
+        FDB->OnEvent = nullptr;
+        FDB->OnIdle = nullptr;
+        FDB->OnPasswordExpired = nullptr;
+        FDB->OnPasswordWillExpire = nullptr;
+        FDB.reset();
+    }
+    FUserInfo.reset();
+    FDataBaseInfo.reset();
+    FSharedMem.reset();
+    if (g_currentConnection == this)
+        g_currentConnection = nullptr;
+}
+
+QString TBrovixConnection::ParamValue(const QString &Name) const
+{
+    const QString prefix = Name + QLatin1Char('=');
+    for (const QString &line : FParams)
+        if (line.startsWith(prefix, Qt::CaseInsensitive))
+            return line.mid(prefix.size());
+    return QString();
+}
+
+void TBrovixConnection::SetParamValue(const QString &Name, const QString &Value)
+{
+    const QString prefix = Name + QLatin1Char('=');
+    for (QString &line : FParams) {
+        if (line.startsWith(prefix, Qt::CaseInsensitive)) {
+            line = prefix + Value;
+            return;
+        }
+    }
+    FParams.append(prefix + Value);
+}
+
+void TBrovixConnection::SetKeepConnection(quint32 Seconds)
+{
+    quint32 ms = Seconds * 1000;
+    if (ms != 0 && ms < 5000)
+        ms = 5000;
+    FKeepConnection = ms;
+}
+
+QString TBrovixConnection::ChooseConnectionString()
+{
+    if (FDB)
+        return FConnStr;
+
+    for (const char *name : {"port", "fetchrows", "postrows"}) {
+        const QString key = QString::fromLatin1(name);
+        SetParamValue(key, readString(kServer, key, ParamValue(key)));
+    }
+    SetParamValue(QStringLiteral("application_id"), FApplicationName);
+
+    QString result = CommandLineConnectionString(FArguments);
+    if (result.isEmpty() && readInt(kServer, QStringLiteral("shared_read"), 0) > 0 && !FSharedMemName.isEmpty())
+        result = ReadSharedConnectionString(FSharedMemName);
+    TGlobalConfig *cfg = GlobalConfig();
+    if (result.isEmpty() && readInt(kServer, QStringLiteral("registry_read"), 0) > 0 && cfg)
+        result = DecodeConnectionString(cfg->ReadString(kLastLogin, kLastConnect, QString()));
+    if (result.isEmpty()) {
+        // The ini file is the administrator's, read-only for the programs; its password key is
+        // taken as it stands.
+        result = MakeConnectionString(readString(kServer, QStringLiteral("mode"), QString()),
+                                      readString(kServer, QStringLiteral("host"), QString()),
+                                      readString(kServer, QStringLiteral("user"), QString()),
+                                      readString(kServer, QStringLiteral("password"), QString()), FParams);
+    }
+    // The saved forms and a parent's "-cs" come without the password: it is in the secret store.
+    if (cfg)
+        result = RestoreConnectionPassword(*cfg, result);
+    return result;
+}
+
+void TBrovixConnection::SaveConnectionString(const QString &ConnStr)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    const bool toRegistry = readInt(kServer, QStringLiteral("registry_write"), 0) > 0 && cfg;
+    const bool toShared = readInt(kServer, QStringLiteral("shared_write"), 0) > 0 && !FSharedMemName.isEmpty();
+    if (!toRegistry && !toShared)
+        return;
+    if (cfg)
+        KeepConnectionPassword(*cfg, ConnStr);
+    const QString text = EncodeConnectionString(PasswordlessConnectionString(ConnStr));
+    if (toRegistry)
+        cfg->WriteString(kLastLogin, kLastConnect, text);
+    if (toShared && text.size() < SharedLoginInfoSize - 1) {
+        if (!FSharedMem)
+            FSharedMem = std::make_unique<TSharedMemory>(FSharedMemName, SharedLoginInfoSize, false);
+        FSharedMem->WriteStr(text);
+    }
+}
+
+QStringList TBrovixConnection::ChildConnectionArguments() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (FConnStr.isEmpty())
+        return {};
+    if (!cfg)
+        return {QStringLiteral("-cs"), PasswordlessConnectionString(FConnStr)};
+    return ::ChildConnectionArguments(*cfg, FConnStr);
+}
+
+void TBrovixConnection::SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr,
+                                      TConnectResult AResult)
+{
+    FDB = std::move(ADB);
+    FDatabase->SetDBConnection(FDB.get());
+    FConnStr = AConnStr;
+    FConnectResult = AResult;
+}
+
+TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments) : TBrovixConnection(Arguments)
+{
+    FSharedMemName = SharedLoginInfoName();
+    SetParamValue(QStringLiteral("port"), QStringLiteral("1971"));
+    SetParamValue(QStringLiteral("string_mode"), QStringLiteral("UTF8"));
+}
+
+TBrovix3Connection::~TBrovix3Connection() = default;
