@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include "containers/calc_fields.h"
+
 #include "base/connection_string.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
@@ -70,6 +72,7 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
     FDatabase = std::make_unique<TbuDatabase>(nullptr, FDebug > 0);
     FDatabase->SetAlwaysReselectBeforeEdit(readBool(kServer, QStringLiteral("reselectbeforeedit"), false));
     FDatabase->SetAlwaysReselectAfterPost(readBool(kServer, QStringLiteral("reselectafterpost"), false));
+    RegisterStdCalcFields(FDatabase.get());
 
     SetKeepConnection(quint32(qMax(0, readInt(kServer, QStringLiteral("keepconnect"), 0))));
 

@@ -242,6 +242,8 @@ TEST_F(Session, ConstructionSettingsAndCommandLineLevels)
         EXPECT_EQ(first.KeepConnection(), 5u);
         EXPECT_TRUE(first.Database()->AlwaysReselectAfterPost());
         EXPECT_FALSE(first.Database()->AlwaysReselectBeforeEdit());
+        // The standard calculated kinds are there before any metadata is read.
+        EXPECT_NE(first.Database()->FindCalcFieldDef(QStringLiteral("personname")), nullptr);
         EXPECT_EQ(first.UserInfo()->ID, -1);
         EXPECT_EQ(first.SharedMemName(), "BVX_SHARED_LOGIN_INFO3");
         first.SetKeepConnection(0);
