@@ -39,6 +39,17 @@ quint64 be64(const char *p)
                         + QString::fromUtf8(data, len) + QStringLiteral("' is not a valid value"));
 }
 
+// A float that no 64-bit integer holds (NaN, the infinities, beyond +-9.2e18) is no integer:
+// converting it anyway is undefined and would make a value up.
+qint64 floatToInt64(const char *reader, double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) {
+        const QByteArray t = QByteArray::number(d, 'g', 17);
+        badText(reader, t.constData(), int(t.size()));
+    }
+    return qint64(d);
+}
+
 // Parses a decimal integer, stopping at a decimal point (truncation toward zero).
 bool parseInt64(const char *p, int len, qint64 &out)
 {
@@ -453,7 +464,7 @@ qint64 TOciValue::AsInt64() const
     case TOciValueType::Bool:
         return m_num.i;
     case TOciValueType::Float:
-        return qint64(m_num.f);
+        return floatToInt64("AsInt64", m_num.f);
     case TOciValueType::Numeric:
     case TOciValueType::Text: {
         qint64 r = 0;
@@ -628,7 +639,7 @@ qint64 TOciCell::AsInt64() const
         case TOciType::Int64: return qint64(be64(data));
         case TOciType::Bool: return data[0] ? 1 : 0;
         case TOciType::Float4:
-        case TOciType::Float8: return qint64(AsFloat());
+        case TOciType::Float8: return floatToInt64("AsInt64", AsFloat());
         case TOciType::Numeric: {
             const QByteArray t = numericBinaryToText(data, len);
             qint64 r = 0;
@@ -650,7 +661,7 @@ qint64 TOciCell::AsInt64() const
         return len > 0 && data[0] == 't';
     case TOciType::Float4:
     case TOciType::Float8:
-        return qint64(AsFloat());
+        return floatToInt64("AsInt64", AsFloat());
     default: {
         qint64 r = 0;
         if (parseInt64(data, len, r))

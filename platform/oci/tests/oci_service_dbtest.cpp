@@ -245,6 +245,24 @@ TEST_F(Oci, BinaryBatchesReadLikeTheServersText)
     EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::max());
 }
 
+TEST_F(Oci, FloatsThatNoIntegerHoldsRaiseWhenReadAsIntegers)
+{
+    // The first batch comes as text, the later ones in binary: both readings are checked.
+    auto c = s->Select(QStringLiteral("select f from (values (1, -7.9::float8), (2, 'NaN'), (3, 'Infinity'), "
+                                      "(4, '-Infinity'), (5, 1e19), (6, -1e300), (7, 9.1e18)) v(k, f) order by k"),
+                       nullptr, 1);
+    EXPECT_EQ(c->AsInt64(0, 0), -7);
+    for (const char *what : {"NaN", "Infinity", "-Infinity", "1e19", "-1e300"}) {
+        ASSERT_EQ(c->Fetch(), 1) << what;
+        EXPECT_THROW(c->AsInt64(0, 0), EOciError) << what;
+        EXPECT_THROW(c->AsValue(0, 0).AsInt64(), EOciError) << what;
+    }
+    ASSERT_EQ(c->Fetch(), 1);
+    EXPECT_EQ(c->AsInt64(0, 0), qint64(9.1e18));
+    for (const char *text : {"NaN", "1e300"})
+        EXPECT_THROW((TOciCell{text, int(strlen(text)), TOciType::Float8, false}.AsInt64()), EOciError) << text;
+}
+
 TEST_F(Oci, CursorSurvivesACommitWhileOtherStatementsRun)
 {
     exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 10) g");
