@@ -81,18 +81,56 @@ Currency CurrencyFromDecimal(const QByteArray &text)
     while (four.size() < 4)
         four += '0';
     const QByteArray rest = fp.mid(4);
+    constexpr qint64 maxRaw = std::numeric_limits<qint64>::max();
+    const auto outOfRange = [&text] {
+        return EConvertError(QStringLiteral("'%1' is out of the currency range").arg(QString::fromLatin1(text)));
+    };
     bool ok = false;
     qint64 v = ip.toLongLong(&ok);
-    if (!ok || v > std::numeric_limits<qint64>::max() / Currency::Scale)
-        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(QString::fromLatin1(text)));
-    v = v * Currency::Scale + four.toLongLong();
+    if (!ok || v > maxRaw / Currency::Scale)
+        throw outOfRange();
+    // The fraction and the rounding may still carry past the largest amount.
+    v *= Currency::Scale;
+    const qint64 fraction = four.toLongLong();
+    if (v > maxRaw - fraction)
+        throw outOfRange();
+    v += fraction;
     if (!rest.isEmpty()) {
         const bool over = rest[0] > '5' || (rest[0] == '5' && rest.mid(1).count('0') != rest.size() - 1);
         const bool tie = rest[0] == '5' && !over;
-        if (over || (tie && (v % 2) != 0))
+        if (over || (tie && (v % 2) != 0)) {
+            if (v == maxRaw)
+                throw outOfRange();
             ++v;
+        }
     }
     return Currency::FromRaw(neg ? -v : v);
+}
+
+// Whole units and floats as amounts; a value that no amount holds raises instead of wrapping.
+Currency CurrencyFromUnits(qint64 units)
+{
+    if (units > std::numeric_limits<qint64>::max() / Currency::Scale
+        || units < std::numeric_limits<qint64>::min() / Currency::Scale)
+        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(units));
+    return Currency::FromUnits(units);
+}
+
+Currency CurrencyFromFloat(double value)
+{
+    const double raw = std::nearbyint(value * double(Currency::Scale));
+    if (!std::isfinite(raw) || std::fabs(raw) >= 9.2e18)
+        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(value));
+    return Currency::FromRaw(qint64(raw));
+}
+
+// A float as a 64-bit integer (truncated toward zero); NaN, the infinities and values beyond
+// +-9.2e18 raise, since converting them is undefined.
+qint64 FloatToInt64(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+    return qint64(value);
 }
 
 QByteArray CurrencyText(Currency c)
@@ -327,7 +365,7 @@ qint64 TbvxOraField::GetAsInt64(int Row) const
     const TSrc s = Source(Row);
     switch (m_dataType) {
     case otInteger: case otInt64: case otNumber: return s.AsInt64();
-    case otFloat: return qint64(s.AsFloat());
+    case otFloat: return FloatToInt64(s.AsFloat());
     case otBoolean: return s.AsBool() ? 1 : 0;
     case otDateTime: return qint64(OciTimestampToDateTime(s.AsTimestamp()));
     case otString: case otChar: case otNString: case otNChar: case otLong: case otNLong: case otCLOB:
@@ -359,9 +397,9 @@ Currency TbvxOraField::GetAsCurrency(int Row) const
         return Currency{};
     const TSrc s = Source(Row);
     switch (m_dataType) {
-    case otInteger: case otInt64: return Currency::FromUnits(s.AsInt64());
+    case otInteger: case otInt64: return CurrencyFromUnits(s.AsInt64());
     case otNumber: return CurrencyFromDecimal(s.Numeric());
-    case otFloat: return Currency::FromRaw(qint64(std::nearbyint(s.AsFloat() * Currency::Scale)));
+    case otFloat: return CurrencyFromFloat(s.AsFloat());
     case otString: case otChar: case otNString: case otNChar:
         return CurrencyFromDecimal(s.AsString().toLatin1());
     default: Unsupported("GetAsCurrency");
@@ -570,8 +608,8 @@ void TbvxOraField::SetAsFloat(int Row, double Value)
 {
     TOciValue &v = RowValue(Row);
     switch (m_dataType) {
-    case otInteger: v = TOciValue::FromInt32(qint32(Value)); break;
-    case otInt64: v = TOciValue::FromInt64(qint64(Value)); break;
+    case otInteger: v = TOciValue::FromInt32(qint32(FloatToInt64(Value))); break;
+    case otInt64: v = TOciValue::FromInt64(FloatToInt64(Value)); break;
     case otFloat: v = TOciValue::FromFloat(Value); break;
     case otNumber: v = TOciValue::FromNumeric(FloatText(Value).toLatin1()); break;
     case otDateTime: v = TOciValue::FromTimestamp(DateTimeToOciTimestamp(Value)); break;
@@ -598,8 +636,8 @@ void TbvxOraField::SetAsDateTime(int Row, TDateTime Value)
 {
     TOciValue &v = RowValue(Row);
     switch (m_dataType) {
-    case otInteger: v = TOciValue::FromInt32(qint32(Value)); break;
-    case otInt64: v = TOciValue::FromInt64(qint64(Value)); break;
+    case otInteger: v = TOciValue::FromInt32(qint32(FloatToInt64(Value))); break;
+    case otInt64: v = TOciValue::FromInt64(FloatToInt64(Value)); break;
     case otFloat: v = TOciValue::FromFloat(Value); break;
     case otDateTime: v = TOciValue::FromTimestamp(DateTimeToOciTimestamp(Value)); break;
     case otString: case otChar: case otNString: case otNChar: case otLong: case otNLong: case otCLOB:
