@@ -146,6 +146,10 @@ QByteArray CurrencyText(Currency c)
 
 TOciTimestamp DateTimeToOciTimestamp(TDateTime Value)
 {
+    // Beyond about 270 000 years the microseconds leave 64 bits; NaN and the infinities are no
+    // time at all.
+    if (!std::isfinite(Value) || std::fabs(Value) >= 1e8)
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Value));
     const double ms = std::round((Value - kEpochDays) * 86400000.0);
     return TOciTimestamp{qint64(ms) * 1000};
 }
