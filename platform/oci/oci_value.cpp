@@ -327,7 +327,12 @@ bool TOciTimestamp::FromIsoText(const char *text, int len, TOciTimestamp &out)
     const QDate date(bc ? 1 - y : y, m, d);
     if (!date.isValid())
         return false;
-    out.usec = (date.toJulianDay() - kJulian2000) * kUsecPerDay + us;
+    // PostgreSQL's dates reach far past what 64 bits of microseconds hold.
+    qint64 usec = 0;
+    if (__builtin_mul_overflow(qint64(date.toJulianDay() - kJulian2000), kUsecPerDay, &usec)
+        || __builtin_add_overflow(usec, us, &usec))
+        return false;
+    out.usec = usec;
     return true;
 }
 
@@ -796,7 +801,18 @@ TOciTimestamp TOciCell::AsTimestamp() const
     if (binary) {
         switch (type) {
         case TOciType::Timestamp: return {qint64(be64(data))};
-        case TOciType::Date: return {qint64(qint32(be32(data))) * kUsecPerDay};
+        case TOciType::Date: {
+            const qint32 days = qint32(be32(data));
+            // The infinite dates, as their text reads; other dates past the timestamps raise.
+            if (days == std::numeric_limits<qint32>::max())
+                return {std::numeric_limits<qint64>::max()};
+            if (days == std::numeric_limits<qint32>::min())
+                return {std::numeric_limits<qint64>::min()};
+            qint64 usec = 0;
+            if (__builtin_mul_overflow(qint64(days), kUsecPerDay, &usec))
+                throw OciLayerError(QStringLiteral("AsTimestamp: the date lies beyond the timestamps"));
+            return {usec};
+        }
         case TOciType::Time: return {kDelphiZeroDay * kUsecPerDay + qint64(be64(data))};
         case TOciType::Text: break;
         default: unsupported("AsTimestamp");

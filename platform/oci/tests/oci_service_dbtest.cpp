@@ -245,6 +245,31 @@ TEST_F(Oci, BinaryBatchesReadLikeTheServersText)
     EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::max());
 }
 
+TEST_F(Oci, DatesBeyondTheTimestampsAreInfinityOrRaise)
+{
+    // The first batch comes as text, the later ones in binary; infinity reads the same in both.
+    for (const char *first : {"'2021-02-01'", "'5874897-12-31'"}) {
+        auto c = s->Select(QStringLiteral("select d from (values (1, %1::pg_catalog.date), (2, 'infinity'), "
+                                          "(3, '-infinity'), (4, '5874897-12-31'), (5, '4713-01-01 BC')) v(k, d) "
+                                          "order by k").arg(QLatin1String(first)),
+                           nullptr, 1);
+        if (first[1] == '2')
+            EXPECT_EQ(c->AsTimestamp(0, 0).ToIsoText(), QByteArray("2021-02-01 00:00:00"));
+        else
+            EXPECT_THROW(c->AsTimestamp(0, 0), EOciError);
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsTimestamp(0, 0).usec, std::numeric_limits<qint64>::max());
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsTimestamp(0, 0).usec, std::numeric_limits<qint64>::min());
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_THROW(c->AsTimestamp(0, 0), EOciError);
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsTimestamp(0, 0).ToIsoText(), QByteArray("4713-01-01 00:00:00 BC"));
+    }
+    TOciTimestamp t;
+    EXPECT_FALSE(TOciTimestamp::FromIsoText("999999999-01-01", 15, t));
+}
+
 TEST_F(Oci, FloatsThatNoIntegerHoldsRaiseWhenReadAsIntegers)
 {
     // The first batch comes as text, the later ones in binary: both readings are checked.
