@@ -256,6 +256,13 @@ static qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
+// Microseconds since midnight; the plain remainder, since the floor's multiple may leave 64 bits.
+static qint64 usecOfDay(qint64 usec)
+{
+    const qint64 us = usec % kUsecPerDay;
+    return us < 0 ? us + kUsecPerDay : us;
+}
+
 QDate TOciTimestamp::Date() const
 {
     return QDate::fromJulianDay(kJulian2000 + floorDiv(usec, kUsecPerDay));
@@ -263,8 +270,7 @@ QDate TOciTimestamp::Date() const
 
 QTime TOciTimestamp::Time() const
 {
-    const qint64 us = usec - floorDiv(usec, kUsecPerDay) * kUsecPerDay;
-    return QTime::fromMSecsSinceStartOfDay(int(us / 1000));
+    return QTime::fromMSecsSinceStartOfDay(int(usecOfDay(usec) / 1000));
 }
 
 QDateTime TOciTimestamp::ToDateTime(Qt::TimeSpec spec) const
@@ -274,8 +280,13 @@ QDateTime TOciTimestamp::ToDateTime(Qt::TimeSpec spec) const
 
 QByteArray TOciTimestamp::ToIsoText() const
 {
+    // The infinite timestamps go back to the server as what they were read from.
+    if (usec == std::numeric_limits<qint64>::max())
+        return QByteArrayLiteral("infinity");
+    if (usec == std::numeric_limits<qint64>::min())
+        return QByteArrayLiteral("-infinity");
     const QDate d = Date();
-    const qint64 us = usec - floorDiv(usec, kUsecPerDay) * kUsecPerDay;
+    const qint64 us = usecOfDay(usec);
     const qint64 secs = us / 1000000;
     const int frac = int(us % 1000000);
     char buf[48];

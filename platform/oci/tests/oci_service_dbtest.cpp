@@ -268,6 +268,16 @@ TEST_F(Oci, DatesBeyondTheTimestampsAreInfinityOrRaise)
     }
     TOciTimestamp t;
     EXPECT_FALSE(TOciTimestamp::FromIsoText("999999999-01-01", 15, t));
+    // Read back and bound again, the infinite timestamps stay infinite.
+    for (const qint64 usec : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+        const TOciTimestamp inf{usec};
+        TOciParams p;
+        p.Add(QStringLiteral("t"), TOciValue::FromTimestamp(inf));
+        auto c = s->Select(QStringLiteral("select :t::timestamp::text from dual"), &p);
+        EXPECT_EQ(c->AsString(0, 0), usec > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
+        // Their time of day, worked out without leaving 64 bits.
+        EXPECT_EQ(inf.Time(), QTime(usec > 0 ? 4 : 19, usec > 0 ? 0 : 59, usec > 0 ? 54 : 5, usec > 0 ? 775 : 224));
+    }
 }
 
 TEST_F(Oci, FloatsThatNoIntegerHoldsRaiseWhenReadAsIntegers)
