@@ -46,6 +46,10 @@ struct TParts
 
 TParts Split(TDateTime Dt)
 {
+    // NaN, the infinities and numbers far past any calendar name no date; converting them to
+    // whole days is undefined.
+    if (!std::isfinite(Dt) || std::fabs(Dt) >= 1e8)
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Dt));
     const double days = std::floor(Dt);
     qint64 secs = qint64(std::llround((Dt - days) * 86400.0));
     qint64 dayNo = qint64(days);

@@ -76,7 +76,6 @@ Currency CurrencyFromDecimal(const QByteArray &text)
     bool neg = false;
     if (p < e && (*p == '-' || *p == '+'))
         neg = *p++ == '-';
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 10;
     qint64 v = 0;
     int frac = -1; // digits taken after the point
     bool digits = false, over = false, nonZeroAfterFirst = false;
@@ -99,24 +98,47 @@ Currency CurrencyFromDecimal(const QByteArray &text)
                 nonZeroAfterFirst = true;
             continue;
         }
-        if (v > kMax)
-            over = true;
-        v = v * 10 + (ch - '0');
+        over = over || __builtin_mul_overflow(v, qint64(10), &v)
+               || __builtin_add_overflow(v, qint64(ch - '0'), &v);
         if (frac >= 0)
             ++frac;
     }
     if (!digits)
         throw bad();
-    for (int f = frac < 0 ? 0 : frac; f < 4; ++f) {
-        if (v > kMax)
-            over = true;
-        v *= 10;
-    }
-    if (over || v < 0)
-        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(QString::fromLatin1(text)));
+    for (int f = frac < 0 ? 0 : frac; f < 4; ++f)
+        over = over || __builtin_mul_overflow(v, qint64(10), &v);
+    // The rounding may still carry past the largest amount.
     if (first > '5' || (first == '5' && (nonZeroAfterFirst || (v % 2) != 0)))
-        ++v;
+        over = over || __builtin_add_overflow(v, qint64(1), &v);
+    if (over)
+        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(QString::fromLatin1(text)));
     return Currency::FromRaw(neg ? -v : v);
+}
+
+// Whole units and floats as amounts; a value that no amount holds raises instead of wrapping.
+Currency CurrencyFromUnits(qint64 units)
+{
+    if (units > std::numeric_limits<qint64>::max() / Currency::Scale
+        || units < std::numeric_limits<qint64>::min() / Currency::Scale)
+        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(units));
+    return Currency::FromUnits(units);
+}
+
+Currency CurrencyFromFloat(double value)
+{
+    const double raw = std::nearbyint(value * double(Currency::Scale));
+    if (!std::isfinite(raw) || std::fabs(raw) >= 9.2e18)
+        throw EConvertError(QStringLiteral("'%1' is out of the currency range").arg(value));
+    return Currency::FromRaw(qint64(raw));
+}
+
+// A float as a 64-bit integer (truncated toward zero); NaN, the infinities and values beyond
+// +-9.2e18 raise, since converting them is undefined.
+qint64 FloatToInt64(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+    return qint64(value);
 }
 
 QByteArray CurrencyText(Currency c)
@@ -132,6 +154,10 @@ QByteArray CurrencyText(Currency c)
 
 TOciTimestamp DateTimeToOciTimestamp(TDateTime Value)
 {
+    // Beyond about 270 000 years the microseconds leave 64 bits; NaN and the infinities are no
+    // time at all.
+    if (!std::isfinite(Value) || std::fabs(Value) >= 1e8)
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Value));
     const double ms = std::round((Value - kEpochDays) * 86400000.0);
     return TOciTimestamp{qint64(ms) * 1000};
 }
@@ -352,7 +378,7 @@ qint64 TbvxOraField::GetAsInt64(int Row) const
     const TSrc s = Source(Row);
     switch (m_dataType) {
     case otInteger: case otInt64: case otNumber: return s.AsInt64();
-    case otFloat: return qint64(s.AsFloat());
+    case otFloat: return FloatToInt64(s.AsFloat());
     case otBoolean: return s.AsBool() ? 1 : 0;
     case otDateTime: return qint64(OciTimestampToDateTime(s.AsTimestamp()));
     case otString: case otChar: case otNString: case otNChar: case otLong: case otNLong: case otCLOB:
@@ -384,9 +410,9 @@ Currency TbvxOraField::GetAsCurrency(int Row) const
         return Currency{};
     const TSrc s = Source(Row);
     switch (m_dataType) {
-    case otInteger: case otInt64: return Currency::FromUnits(s.AsInt64());
+    case otInteger: case otInt64: return CurrencyFromUnits(s.AsInt64());
     case otNumber: return CurrencyFromDecimal(s.Numeric());
-    case otFloat: return Currency::FromRaw(qint64(std::nearbyint(s.AsFloat() * Currency::Scale)));
+    case otFloat: return CurrencyFromFloat(s.AsFloat());
     case otString: case otChar: case otNString: case otNChar:
         return CurrencyFromDecimal(s.AsString().toLatin1());
     default: Unsupported("GetAsCurrency");
@@ -595,8 +621,8 @@ void TbvxOraField::SetAsFloat(int Row, double Value)
 {
     TOciValue &v = RowValue(Row);
     switch (m_dataType) {
-    case otInteger: v = TOciValue::FromInt32(qint32(Value)); break;
-    case otInt64: v = TOciValue::FromInt64(qint64(Value)); break;
+    case otInteger: v = TOciValue::FromInt32(qint32(FloatToInt64(Value))); break;
+    case otInt64: v = TOciValue::FromInt64(FloatToInt64(Value)); break;
     case otFloat: v = TOciValue::FromFloat(Value); break;
     case otNumber: v = TOciValue::FromNumeric(FloatText(Value).toLatin1()); break;
     case otDateTime: v = TOciValue::FromTimestamp(DateTimeToOciTimestamp(Value)); break;
@@ -623,8 +649,8 @@ void TbvxOraField::SetAsDateTime(int Row, TDateTime Value)
 {
     TOciValue &v = RowValue(Row);
     switch (m_dataType) {
-    case otInteger: v = TOciValue::FromInt32(qint32(Value)); break;
-    case otInt64: v = TOciValue::FromInt64(qint64(Value)); break;
+    case otInteger: v = TOciValue::FromInt32(qint32(FloatToInt64(Value))); break;
+    case otInt64: v = TOciValue::FromInt64(FloatToInt64(Value)); break;
     case otFloat: v = TOciValue::FromFloat(Value); break;
     case otDateTime: v = TOciValue::FromTimestamp(DateTimeToOciTimestamp(Value)); break;
     case otString: case otChar: case otNString: case otNChar: case otLong: case otNLong: case otCLOB:

@@ -133,7 +133,11 @@ private:
             while (j < n && isAsciiDigit(m_format.at(j)))
                 ++j;
             if (j > i && j < n && m_format.at(j) == u':') {
-                m_next = m_format.mid(i, j - i).toInt();
+                // An index too long for an integer must not read as value 0.
+                bool ok = false;
+                m_next = m_format.mid(i, j - i).toInt(&ok);
+                if (!ok)
+                    invalid();
                 i = j + 1;
             } else if (j == i && j + 1 < n && m_format.at(j) == u'*' && m_format.at(j + 1) == u':') {
                 ++i;

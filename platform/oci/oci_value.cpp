@@ -39,6 +39,17 @@ quint64 be64(const char *p)
                         + QString::fromUtf8(data, len) + QStringLiteral("' is not a valid value"));
 }
 
+// A float that no 64-bit integer holds (NaN, the infinities, beyond +-9.2e18) is no integer:
+// converting it anyway is undefined and would make a value up.
+qint64 floatToInt64(const char *reader, double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) {
+        const QByteArray t = QByteArray::number(d, 'g', 17);
+        badText(reader, t.constData(), int(t.size()));
+    }
+    return qint64(d);
+}
+
 // Parses a decimal integer, stopping at a decimal point (truncation toward zero).
 bool parseInt64(const char *p, int len, qint64 &out)
 {
@@ -245,6 +256,13 @@ static qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
+// Microseconds since midnight; the plain remainder, since the floor's multiple may leave 64 bits.
+static qint64 usecOfDay(qint64 usec)
+{
+    const qint64 us = usec % kUsecPerDay;
+    return us < 0 ? us + kUsecPerDay : us;
+}
+
 QDate TOciTimestamp::Date() const
 {
     return QDate::fromJulianDay(kJulian2000 + floorDiv(usec, kUsecPerDay));
@@ -252,8 +270,7 @@ QDate TOciTimestamp::Date() const
 
 QTime TOciTimestamp::Time() const
 {
-    const qint64 us = usec - floorDiv(usec, kUsecPerDay) * kUsecPerDay;
-    return QTime::fromMSecsSinceStartOfDay(int(us / 1000));
+    return QTime::fromMSecsSinceStartOfDay(int(usecOfDay(usec) / 1000));
 }
 
 QDateTime TOciTimestamp::ToDateTime(Qt::TimeSpec spec) const
@@ -263,8 +280,13 @@ QDateTime TOciTimestamp::ToDateTime(Qt::TimeSpec spec) const
 
 QByteArray TOciTimestamp::ToIsoText() const
 {
+    // The infinite timestamps go back to the server as what they were read from.
+    if (usec == std::numeric_limits<qint64>::max())
+        return QByteArrayLiteral("infinity");
+    if (usec == std::numeric_limits<qint64>::min())
+        return QByteArrayLiteral("-infinity");
     const QDate d = Date();
-    const qint64 us = usec - floorDiv(usec, kUsecPerDay) * kUsecPerDay;
+    const qint64 us = usecOfDay(usec);
     const qint64 secs = us / 1000000;
     const int frac = int(us % 1000000);
     char buf[48];
@@ -316,7 +338,12 @@ bool TOciTimestamp::FromIsoText(const char *text, int len, TOciTimestamp &out)
     const QDate date(bc ? 1 - y : y, m, d);
     if (!date.isValid())
         return false;
-    out.usec = (date.toJulianDay() - kJulian2000) * kUsecPerDay + us;
+    // PostgreSQL's dates reach far past what 64 bits of microseconds hold.
+    qint64 usec = 0;
+    if (__builtin_mul_overflow(qint64(date.toJulianDay() - kJulian2000), kUsecPerDay, &usec)
+        || __builtin_add_overflow(usec, us, &usec))
+        return false;
+    out.usec = usec;
     return true;
 }
 
@@ -453,7 +480,7 @@ qint64 TOciValue::AsInt64() const
     case TOciValueType::Bool:
         return m_num.i;
     case TOciValueType::Float:
-        return qint64(m_num.f);
+        return floatToInt64("AsInt64", m_num.f);
     case TOciValueType::Numeric:
     case TOciValueType::Text: {
         qint64 r = 0;
@@ -628,7 +655,7 @@ qint64 TOciCell::AsInt64() const
         case TOciType::Int64: return qint64(be64(data));
         case TOciType::Bool: return data[0] ? 1 : 0;
         case TOciType::Float4:
-        case TOciType::Float8: return qint64(AsFloat());
+        case TOciType::Float8: return floatToInt64("AsInt64", AsFloat());
         case TOciType::Numeric: {
             const QByteArray t = numericBinaryToText(data, len);
             qint64 r = 0;
@@ -650,7 +677,7 @@ qint64 TOciCell::AsInt64() const
         return len > 0 && data[0] == 't';
     case TOciType::Float4:
     case TOciType::Float8:
-        return qint64(AsFloat());
+        return floatToInt64("AsInt64", AsFloat());
     default: {
         qint64 r = 0;
         if (parseInt64(data, len, r))
@@ -785,7 +812,18 @@ TOciTimestamp TOciCell::AsTimestamp() const
     if (binary) {
         switch (type) {
         case TOciType::Timestamp: return {qint64(be64(data))};
-        case TOciType::Date: return {qint64(qint32(be32(data))) * kUsecPerDay};
+        case TOciType::Date: {
+            const qint32 days = qint32(be32(data));
+            // The infinite dates, as their text reads; other dates past the timestamps raise.
+            if (days == std::numeric_limits<qint32>::max())
+                return {std::numeric_limits<qint64>::max()};
+            if (days == std::numeric_limits<qint32>::min())
+                return {std::numeric_limits<qint64>::min()};
+            qint64 usec = 0;
+            if (__builtin_mul_overflow(qint64(days), kUsecPerDay, &usec))
+                throw OciLayerError(QStringLiteral("AsTimestamp: the date lies beyond the timestamps"));
+            return {usec};
+        }
         case TOciType::Time: return {kDelphiZeroDay * kUsecPerDay + qint64(be64(data))};
         case TOciType::Text: break;
         default: unsupported("AsTimestamp");

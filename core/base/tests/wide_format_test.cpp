@@ -71,6 +71,8 @@ TEST(FormatWide, BadFormatsAndMissingOrWrongValuesRaiseInsteadOfReadingOn)
         {"missing value", u"%d %d"_qs, {1}},
         {"no values at all", u"%s"_qs, {}},
         {"index beyond the values", u"%3:s"_qs, {u"a"_qs}},
+        {"index too long for an integer", u"%4294967296:s"_qs, {u"a"_qs}},
+        {"star index beyond the values", u"%*:s"_qs, {-1, u"a"_qs}},
         {"text for an integer", u"%d"_qs, {u"1"_qs}},
         {"integer for a text", u"%s"_qs, {1}},
         {"integer for a float", u"%f"_qs, {1}},

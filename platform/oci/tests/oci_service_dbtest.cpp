@@ -245,6 +245,59 @@ TEST_F(Oci, BinaryBatchesReadLikeTheServersText)
     EXPECT_EQ(ints->AsInt64(1, 0), std::numeric_limits<qint64>::max());
 }
 
+TEST_F(Oci, DatesBeyondTheTimestampsAreInfinityOrRaise)
+{
+    // The first batch comes as text, the later ones in binary; infinity reads the same in both.
+    for (const char *first : {"'2021-02-01'", "'5874897-12-31'"}) {
+        auto c = s->Select(QStringLiteral("select d from (values (1, %1::pg_catalog.date), (2, 'infinity'), "
+                                          "(3, '-infinity'), (4, '5874897-12-31'), (5, '4713-01-01 BC')) v(k, d) "
+                                          "order by k").arg(QLatin1String(first)),
+                           nullptr, 1);
+        if (first[1] == '2')
+            EXPECT_EQ(c->AsTimestamp(0, 0).ToIsoText(), QByteArray("2021-02-01 00:00:00"));
+        else
+            EXPECT_THROW(c->AsTimestamp(0, 0), EOciError);
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsTimestamp(0, 0).usec, std::numeric_limits<qint64>::max());
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsTimestamp(0, 0).usec, std::numeric_limits<qint64>::min());
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_THROW(c->AsTimestamp(0, 0), EOciError);
+        ASSERT_EQ(c->Fetch(), 1);
+        EXPECT_EQ(c->AsTimestamp(0, 0).ToIsoText(), QByteArray("4713-01-01 00:00:00 BC"));
+    }
+    TOciTimestamp t;
+    EXPECT_FALSE(TOciTimestamp::FromIsoText("999999999-01-01", 15, t));
+    // Read back and bound again, the infinite timestamps stay infinite.
+    for (const qint64 usec : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+        const TOciTimestamp inf{usec};
+        TOciParams p;
+        p.Add(QStringLiteral("t"), TOciValue::FromTimestamp(inf));
+        auto c = s->Select(QStringLiteral("select :t::timestamp::text from dual"), &p);
+        EXPECT_EQ(c->AsString(0, 0), usec > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
+        // Their time of day, worked out without leaving 64 bits.
+        EXPECT_EQ(inf.Time(), QTime(usec > 0 ? 4 : 19, usec > 0 ? 0 : 59, usec > 0 ? 54 : 5, usec > 0 ? 775 : 224));
+    }
+}
+
+TEST_F(Oci, FloatsThatNoIntegerHoldsRaiseWhenReadAsIntegers)
+{
+    // The first batch comes as text, the later ones in binary: both readings are checked.
+    auto c = s->Select(QStringLiteral("select f from (values (1, -7.9::float8), (2, 'NaN'), (3, 'Infinity'), "
+                                      "(4, '-Infinity'), (5, 1e19), (6, -1e300), (7, 9.1e18)) v(k, f) order by k"),
+                       nullptr, 1);
+    EXPECT_EQ(c->AsInt64(0, 0), -7);
+    for (const char *what : {"NaN", "Infinity", "-Infinity", "1e19", "-1e300"}) {
+        ASSERT_EQ(c->Fetch(), 1) << what;
+        EXPECT_THROW(c->AsInt64(0, 0), EOciError) << what;
+        EXPECT_THROW(c->AsValue(0, 0).AsInt64(), EOciError) << what;
+    }
+    ASSERT_EQ(c->Fetch(), 1);
+    EXPECT_EQ(c->AsInt64(0, 0), qint64(9.1e18));
+    for (const char *text : {"NaN", "1e300"})
+        EXPECT_THROW((TOciCell{text, int(strlen(text)), TOciType::Float8, false}.AsInt64()), EOciError) << text;
+}
+
 TEST_F(Oci, CursorSurvivesACommitWhileOtherStatementsRun)
 {
     exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 10) g");
