@@ -110,13 +110,9 @@ QString TbuDBMetainfo::IndexOfDescribed(const QString &Name)
         found = m_described.contains(Name);
     } else {
         const QString prefix = Name.left(dot);
-        if (!IsIgnoredStr(prefix)) {
+        // With a callback set the prefix is described again, calling it for its routines.
+        if (!IsIgnoredStr(prefix))
             found = m_described.contains(Name);
-            if (m_callback && found) {
-                // The package was described before: describe it again for the callback.
-                InternalDescribe(prefix, false);
-            }
-        }
     }
     if (!found)
         AddDescribed(Name, 1);

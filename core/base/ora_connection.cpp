@@ -169,7 +169,7 @@ void TbvxOraConnection::DoConnect()
             return;
     }
     // Empty user and password: the operating-system user (peer login).
-    m_service->Connect(ConnectParams());
+    Guarded([&] { m_service->Connect(ConnectParams()); });
     m_connected = true;
     m_inTransaction = false;
     ReadSessionInfo();
@@ -512,6 +512,8 @@ void TbvxOraAction::Execute()
             PrgsMngr().RunInThread([this] { DoAction(); }, [this] { DoBreak(); }, [this] { DoForceBreak(); },
                                    kDelayBeforeShow);
             // A call that finished before a break took effect has finished.
+            if (FBreakStoppedWork)
+                RaiseProgressCanceled();
             return;
         } catch (EProgressCanceled &e) {
             FConnection->NotifyDbgMsg(e.Message());
@@ -719,7 +721,14 @@ void TbvxOraOSCommand::DoBreak()
         ++FBreakCount;
         FConnection->NotifyDbgMsg(QStringLiteral("..breaking with bvx_shell.stop_command.."));
         FExecuting = false;
-        StopCommand();
+        FBreakStoppedWork = true;
+        try {
+            StopCommand();
+        } catch (const std::exception &e) {
+            FConnection->NotifyDbgMsg(QStringLiteral("stop_command: ") + QString::fromUtf8(e.what()));
+        }
+        // The own statement is cancelled too, whoever may signal it.
+        FConnection->Service()->Break();
     } else if (FDecompressing) {
         ++FBreakCount;
         FConnection->NotifyDbgMsg(QStringLiteral("..can't break decompressing.."));

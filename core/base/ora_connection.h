@@ -135,6 +135,9 @@ public:
 protected:
     TbvxOraConnection *FConnection;
     std::atomic<int> FBreakCount{0};
+    // The break stopped the work itself (a server command): its result is cut even when the
+    // call came back without an error.
+    std::atomic<bool> FBreakStoppedWork{false};
 };
 
 class TbvxOraFetch : public TbvxOraAction

@@ -123,6 +123,13 @@ void TbvxOraRecords::Next()
             if (FEof && FRowsFetched > FFetchCount)
                 FConnection->NotifyDbgMsg(QStringLiteral("[rows fetched: %1]").arg(FRowsFetched));
         }
+    } catch (const EOciError &e) {
+        FEof = true;
+        FCut = true;
+        // A break of an inline fetch is the user's cancel, as on the worker thread.
+        if (e.IsCanceled())
+            RaiseProgressCanceled();
+        throw;
     } catch (...) {
         // A cut list must not pass for a complete one: the caller gets the error (a break as
         // EProgressCanceled) and the cursor stays cut.

@@ -1,5 +1,6 @@
 #include "base/ora_fields.h"
 
+#include "base/codepage.h"
 #include "base/ora_connection.h"
 
 #include <QBuffer>
@@ -265,7 +266,7 @@ QString TbvxOraField::GetAsString(int Row) const
 
 QByteArray TbvxOraField::GetAsAnsiString(int Row) const
 {
-    return GetAsString(Row).toLocal8Bit();
+    return ToAnsi(GetAsString(Row));
 }
 
 QString TbvxOraField::GetAsWideString(int Row) const
@@ -483,7 +484,7 @@ void TbvxOraField::SetAsString(int Row, const QString &Value)
 
 void TbvxOraField::SetAsAnsiString(int Row, const QByteArray &Value)
 {
-    SetAsString(Row, QString::fromLocal8Bit(Value));
+    SetAsString(Row, FromAnsi(Value));
 }
 
 void TbvxOraField::SetAsWideString(int Row, const QString &Value)

@@ -787,7 +787,7 @@ TOciDescription TOciService::Describe(const QString &name)
     }
     const QByteArray procSql =
         "select p.proname, p.prokind, p.prorettype, p.pronargs, p.pronargdefaults, "
-        "coalesce(p.proallargtypes::oid[], p.proargtypes::oid[])::text, p.proargmodes::text, "
+        "coalesce(p.proallargtypes, string_to_array(p.proargtypes::text, ' ')::oid[])::text, p.proargmodes::text, "
         "p.proargnames::text, n.nspname from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
         "where p.prokind in ('f', 'p') and ";
     Res procs = query(procSql + procWhere + " order by p.proname, p.oid", procArgs);
