@@ -4,6 +4,7 @@
 // change, an event fan-out batched between BeginUpdate and EndUpdate, and a multi-read
 // exclusive-write lock that the writing thread may take again.
 
+#include "base/bind_variables.h"
 #include "containers/record_sets.h"
 
 #include <condition_variable>
@@ -205,6 +206,25 @@ public:
     TbuDataContainer *RootContainer() const;
     QString RootName() const { return RootContainer()->Name(); }
     bool IsCompatibleWith(TbuDataContainer *CheckContainer, bool CheckByPKOnly);
+
+    // ---- bind conditions (container_bind.cpp) ----
+    // Each adds its values to BindVariables and returns the condition text in the fields' SQL names.
+    void ClearBindVars();
+    QString BindValue(const QString &AFieldName, TbuBindCompareOperation ACompareOperation, const QString &ABindName,
+                      const QVariant &AValue);
+    QString BindValue(TbuField *AField, TbuBindCompareOperation ACompareOperation, const QString &ABindName,
+                      const QVariant &AValue);
+    QString BindValue(TbuField *AField, TbuBindCompareOperation ACompareOperation, const QVariant &AValue);
+    // Unassigned: empty text, nothing bound; Null: "is null"; otherwise an equality.
+    QString BindEqual(TbuField *AField, const QVariant &AValue);
+    QString BindBetween(TbuField *AField, TDateTime ADateFrom, TDateTime ADateTo);
+    QString BindBetween(TDateTime ADate, TbuField *ABegDt, TbuField *AEndDt);
+    QString BindIntersection(TbuField *ABegDt, TbuField *AEndDt, TDateTime ADateFrom, TDateTime ADateTo);
+    QString BindSearchMask(TbuField *AField, const QString &ASearchMask);
+    QString BindSearchMask(const QList<TbuField *> &AFields, const QString &ASearchMask);
+    QString BindSearchMask(TbuField *AField, const QString &ASearchMask, bool AToUpper, bool AStrictMask);
+    QString BindSearchMask(const QList<TbuField *> &AFields, const QString &ASearchMask, bool AToUpper,
+                           bool AStrictMask);
 
     // ---- lookup and calculated fields ----
     void UpdateLookupFields();
