@@ -1,6 +1,6 @@
 #include "containers/container_database.h"
 
-#include "containers/db_connection_link.h"
+#include "base/db_connection.h"
 #include "containers/dictionary_containers.h"
 
 #include <algorithm>
@@ -244,8 +244,7 @@ void TbuDatabase::SetDBConnection(TbuDBConnection *AConnection)
 
 TbuDBMetainfo *TbuDatabase::DBMetainfo() const
 {
-    const TbuConnectionLink &link = ConnectionLink();
-    return FDBConnection && link.Metainfo ? link.Metainfo(FDBConnection) : nullptr;
+    return FDBConnection ? FDBConnection->DBMetainfo() : nullptr;
 }
 
 // ---- dictionary rows ----

@@ -4,7 +4,7 @@
 #include "base/string_hash.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
-#include "containers/db_connection_link.h"
+#include "base/db_connection.h"
 
 #include <QDate>
 
@@ -931,8 +931,7 @@ void TbuDataContainer::SQLCheckIgnored()
         return;
     if (!FDatabase || !FDatabase->DBConnection())
         return;
-    const TbuConnectionLink &link = ConnectionLink();
-    if (!link.Connected || !link.Connected(FDatabase->DBConnection()))
+    if (!FDatabase->DBConnection()->Connected())
         return;
     // The table and column check needs the connection's schema description; what the application
     // hides runs here.

@@ -42,6 +42,30 @@ private:
 
 enum TUserEditMode { uemNone, uemInsert, uemEdit };
 
+class TbuDBRecords;
+
+enum TSQLQueryOption : quint16 {
+    sqoWhereAll = 1 << 0,
+    sqoReselect = 1 << 1,
+    sqoCreateFields = 1 << 2,
+    sqoCommit = 1 << 3,
+    sqoAppend = 1 << 4,
+    sqoInsertPending = 1 << 5,
+    sqoCommitPending = 1 << 6,
+    sqoCheckPrimary = 1 << 7,
+    sqoDontDelete = 1 << 8,
+    sqoNoSQLQuery = 1 << 9,
+    sqoSmartNoSkipCurSid = 1 << 10,
+    sqoDoNotNotify = 1 << 11,
+    sqoAutoContainersSelectNulls = 1 << 12,
+    sqoSQLOnly = 1 << 13,
+};
+Q_DECLARE_FLAGS(TSQLQueryOptions, TSQLQueryOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSQLQueryOptions)
+
+// Kinds of change notices of the incremental refresh.
+enum TbuContainerInvlEvnt { cieUnknown, cieInserted, cieModified, cieDeleted };
+
 enum TbuContainerCloneOption { ccoIndexes = 1, ccoDontLinkWithSource = 2 };
 Q_DECLARE_FLAGS(TbuContainerCloneOptions, TbuContainerCloneOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TbuContainerCloneOptions)
@@ -206,6 +230,54 @@ public:
     TbuDataContainer *RootContainer() const;
     QString RootName() const { return RootContainer()->Name(); }
     bool IsCompatibleWith(TbuDataContainer *CheckContainer, bool CheckByPKOnly);
+
+    // ---- loading through SQL (container_sql.cpp) ----
+    // The refname and the alias joined by a blank.
+    QString SQLName() const;
+    void Invalidate(TbuContainerInvlEvnt E, qint64 OldCounter, qint64 NewCounter);
+    void Validate();
+    qint64 ICounter() const { return FICounter; }
+    qint64 UCounter() const { return FUCounter; }
+    qint64 DCounter() const { return FDCounter; }
+    int SQLFieldsList(TbuFieldOptions IncludeOptions, TbuFieldOptions ExcludeOptions, TInternalFieldList &List);
+    QString SQLGetSelectFields(int AIndent);
+    QString SQLGetSelectQuery(const QString &ID, bool MakeAutoSelect, bool Smart);
+    QString SQLApplyMacros(const QString &Query, const QString &Where, TSQLQueryOptions Options,
+                           const QString &NTWhere);
+    // Each parameter token, as a whole word, becomes the matching value as an SQL literal.
+    QString SQLApplyParams(const QString &Query, const QString &ParamList, const QString &ValueList, QChar Delimiter,
+                           bool chkQuoters, QChar Quoter);
+    QString SQLApplyParams(const QString &Query, const QStringList &Params, const QVariantList &Values);
+    virtual void SQLAutoSelectRecords(const QString &Where, TSQLQueryOptions Options = {},
+                                      const QString &BindVariableValues = QString(), const QString &QueryID = QString());
+    virtual void SQLSelectRecords(const QString &Query, TSQLQueryOptions Options = {},
+                                  const QString &BindVariableValues = QString());
+    virtual void SQLSelectRecordsA(const QString &QueryId, const QString &ParamList, const QString &ValueList,
+                                   TSQLQueryOptions Options = {}, const QString &BindVariableValues = QString(),
+                                   QChar Delimiter = u';');
+    virtual void SQLFillContainer(TbuDBRecords *DBRecords, TSQLQueryOptions Options);
+    virtual void SQLCreateFields(TbuDBRecords *DBRecords);
+    bool SQLCheckUp(bool CheckLookup, bool ForceRefresh, const QString &Where = QString(), TSQLQueryOptions Options = {},
+                    const QString &BindVariableValues = QString(), const QString &QueryID = QString());
+    bool SQLCheckUp(const QString &Where = QString(), const QString &QueryID = QString())
+    {
+        return SQLCheckUp(true, true, Where, {}, QString(), QueryID);
+    }
+    virtual bool SQLCheckUpLookup();
+    bool SQLCheckUpByFK(TbuField *FKField, const QVariant &Value, const QString &QueryID = QString());
+    bool SQLCheckUpByFK(const QList<TbuField *> &AFKFields, const QVariantList &AValues,
+                        const QString &QueryID = QString());
+    void SQLAutoReselectRecords(const QString &AFieldNames, TbuValues AValues, const QString &AndWhere = QString());
+    void SQLAutoReselectRecords(TbuField *AField, const QVariant &AValue, const QString &AndWhere = QString());
+    bool SQLFindRecord(const QString &AFieldNames, TbuValues AValues, TbuRecord &FoundRec,
+                       const QString &AndWhere = QString(), bool ForceSelect = false);
+    bool SQLFindRecord(TbuField *AField, const QVariant &AValue, TbuRecord &FoundRec,
+                       const QString &AndWhere = QString(), bool ForceSelect = false);
+    bool SQLFindRecord(const QVariant &PkValue, TbuRecord &FoundRec, bool ForceSelect = false);
+    virtual void SQLAutoCheckDeletedRecords(const QString &Where, TSQLQueryOptions Options,
+                                            const QString &BindVariableValues);
+    virtual void SQLAutoCheckInsOrModRecords(const QString &Where, TSQLQueryOptions Options,
+                                             const QString &BindVariableValues);
 
     // ---- bind conditions (container_bind.cpp) ----
     // Each adds its values to BindVariables and returns the condition text in the fields' SQL names.
