@@ -45,21 +45,6 @@ void AddDictRow(TbuDataContainer *ADict, void *AObject)
 }
 } // namespace
 
-// ---------------------------------------------------------------- TbuProcedure
-
-TbuProcedure::TbuProcedure(TbuDatabase *ADatabase, const QString &AName, const QString &ARefName)
-    : FDatabase(ADatabase), FName(AName), FRefName(ARefName)
-{
-    if (FDatabase)
-        FDatabase->AddProcedure(this);
-}
-
-TbuProcedure::~TbuProcedure()
-{
-    if (FDatabase)
-        FDatabase->ExtractProcedure(this);
-}
-
 // ---------------------------------------------------------------- TbuDatabase
 
 TbuDatabase::TbuDatabase(TbuDBConnection *ADBConnection, bool AUseDbgDict) : FDBConnection(ADBConnection)
