@@ -66,6 +66,25 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TSQLQueryOptions)
 // Kinds of change notices of the incremental refresh.
 enum TbuContainerInvlEvnt { cieUnknown, cieInserted, cieModified, cieDeleted };
 
+enum TUserEditModeEx { umeNone, umeNew, umeNewAsCopy, umeEdit };
+
+// A row another session holds locked.
+class ERecordLocked : public Exception
+{
+public:
+    ERecordLocked();
+    // By the mapped error code of the server (lock not available), never by the text.
+    static bool IsRecordLockedException(const std::exception &E);
+    [[noreturn]] static void RaiseError();
+};
+
+// A generated update or delete found no row by its key: someone else changed or deleted it.
+class ERecordChanged : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 enum TbuContainerCloneOption { ccoIndexes = 1, ccoDontLinkWithSource = 2 };
 Q_DECLARE_FLAGS(TbuContainerCloneOptions, TbuContainerCloneOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TbuContainerCloneOptions)
@@ -278,6 +297,36 @@ public:
                                             const QString &BindVariableValues);
     virtual void SQLAutoCheckInsOrModRecords(const QString &Where, TSQLQueryOptions Options,
                                              const QString &BindVariableValues);
+
+    // ---- user editing and posting (container_post.cpp) ----
+    virtual TbuRecord UserInsert();
+    virtual TbuRecord UserEdit(TbuRecord ARecord);
+    virtual TbuRecord UserPost(TSQLQueryOptions AOptions = {});
+    void UserPostOnDBSide();
+    TbuRecord UserPostOnAppSide();
+    virtual void UserCancel();
+    virtual void UserDelete(TbuRecord ARecord, TSQLQueryOptions AOptions = {});
+    virtual void UserProcessPending(TSQLQueryOptions AOptions = {});
+    virtual void UserClearPending();
+    virtual void UserCommit();
+    virtual void UserRollback();
+    TUserEditModeEx UserEditModeEx() const;
+    virtual void SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Options);
+    virtual void SQLUpdateRecord(TbuRecord OldRec, TbuRecord NewRec, TSQLQueryOptions Options);
+    virtual void SQLDeleteRecord(TbuRecord OldRec, TSQLQueryOptions Options);
+    virtual void SQLReselectRecord(TbuRecord Rec, TSQLQueryOptions Options);
+    void SQLLockByWhere(const QString &Where);
+    void SQLLockByRecord(TbuRecord ARecord);
+    void SQLLockByPK(const QVariantList &PKValues);
+    void SQLLockByID(int AID) { SQLLockByPK(QVariantList{AID}); }
+    int SQLCopyByFK(TbuField *AFKField, const QVariant &ADstValue, const QVariant &ASrcValue, bool AutoCommit);
+    int SQLCopyByFK(const QList<TbuField *> &AFKFields, const QVariantList &ADstValues, const QVariantList &ASrcValues,
+                    bool AutoCommit);
+    virtual int SQLDeleteRecordsA(const QString &QueryId, const QString &ParamList, const QString &ValueList,
+                                  bool AutoCommit, QChar Delimiter = u';');
+    QString SQLGetDeleteQuery(const QString &ID);
+    QString FieldValueToSQLString(TbuField *AField, TbuRecord ARecord);
+    QString FieldValueToSQLCompString(TbuField *AField, TbuRecord ARecord);
 
     // ---- bind conditions (container_bind.cpp) ----
     // Each adds its values to BindVariables and returns the condition text in the fields' SQL names.
