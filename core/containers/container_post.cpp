@@ -5,6 +5,7 @@
 #include "base/db_records.h"
 #include "base/str_utils.h"
 #include "base/xml_document.h"
+#include "containers/container_actions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -249,24 +250,26 @@ void TbuDataContainer::SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Option
 {
     TSQLOperationContext ctx;
     TbvxSQLHelper::BeforeDMLOperation(this, Options, ctx);
-    TbuBindVariables vars;
-    int pos = 1;
-    TbuFieldPtrList fields, returned;
-    TbvxSQLHelper::PrepareInsertValues(this, Options, NewRec, &vars, fields, pos);
-    if (!Options.testFlag(sqoSQLOnly))
-        for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(this))
-            if (f->HasOption(ffuPrimaryKey) && f->IsNull(NewRec)) {
-                returned.append(f);
-                vars.Add(f->DataType(), QString::number(pos++), btOut);
-            }
-    ConnOf(this)->Execute(TbvxSQLHelper::GenerateInsertQuery(this, fields, returned),
-                          SQLOptionsToDBOptions(Options), &vars);
-    for (int i = 0; i < returned.size(); ++i) {
-        TbuBindVariable *v = vars.At(vars.Count() - int(returned.size()) + i);
-        if (v->IsNull())
-            returned[i]->SetNull(NewRec);
-        else
-            returned[i]->SetAsVariant(NewRec, v->AsVariant());
+    if (!Actions()->Execute(QStringLiteral("sql:insert"), NewRec, SQLOptionsToDBOptions(Options))) {
+        TbuBindVariables vars;
+        int pos = 1;
+        TbuFieldPtrList fields, returned;
+        TbvxSQLHelper::PrepareInsertValues(this, Options, NewRec, &vars, fields, pos);
+        if (!Options.testFlag(sqoSQLOnly))
+            for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(this))
+                if (f->HasOption(ffuPrimaryKey) && f->IsNull(NewRec)) {
+                    returned.append(f);
+                    vars.Add(f->DataType(), QString::number(pos++), btOut);
+                }
+        ConnOf(this)->Execute(TbvxSQLHelper::GenerateInsertQuery(this, fields, returned),
+                              SQLOptionsToDBOptions(Options), &vars);
+        for (int i = 0; i < returned.size(); ++i) {
+            TbuBindVariable *v = vars.At(vars.Count() - int(returned.size()) + i);
+            if (v->IsNull())
+                returned[i]->SetNull(NewRec);
+            else
+                returned[i]->SetAsVariant(NewRec, v->AsVariant());
+        }
     }
     ctx.InsertedCnt = 1;
     TbvxSQLHelper::AfterDMLOperation(this, ctx);
@@ -294,8 +297,13 @@ void TbuDataContainer::SQLUpdateRecord(TbuRecord OldRec, TbuRecord NewRec, TSQLQ
     TbuBindVariables vars;
     int pos = 1;
     TbuFieldPtrList set, keys, nulls;
-    TbvxSQLHelper::PrepareUpdateValues(this, Options, NewRec, OldRec, &vars, set, pos);
-    if (set.isEmpty()) {
+    const bool byAction =
+        Actions()->Execute(QStringLiteral("sql:update"), NewRec, OldRec, SQLOptionsToDBOptions(Options));
+    if (!byAction)
+        TbvxSQLHelper::PrepareUpdateValues(this, Options, NewRec, OldRec, &vars, set, pos);
+    if (byAction) {
+        ctx.UpdatedCnt = 1;
+    } else if (set.isEmpty()) {
         if (Options.testFlag(sqoCommit))
             ConnOf(this)->Commit();
     } else {
@@ -320,18 +328,20 @@ void TbuDataContainer::SQLDeleteRecord(TbuRecord OldRec, TSQLQueryOptions Option
 {
     TSQLOperationContext ctx;
     TbvxSQLHelper::BeforeDMLOperation(this, Options, ctx);
-    TbuBindVariables vars;
-    int pos = 1;
-    TbuFieldPtrList keys, nulls;
-    TbvxSQLHelper::PrepareKeyValues(this, Options, OldRec, &vars, keys, nulls, pos);
-    const bool ownProcedure = TbvxSQLHelper::HasDeleteProcedure(this);
-    if (!ownProcedure)
-        CheckSingleRow(this, keys, OldRec, Options);
-    const int rows = ConnOf(this)->Execute(TbvxSQLHelper::GenerateDeleteQuery(this, keys, nulls, {}, true),
-                                           SQLOptionsToDBOptions(Options), &vars);
-    // A procedure reports no row count.
-    if (!ownProcedure && rows == 0)
-        throw ERecordChanged(kChangedByOther);
+    if (!Actions()->Execute(QStringLiteral("sql:delete"), OldRec, SQLOptionsToDBOptions(Options))) {
+        TbuBindVariables vars;
+        int pos = 1;
+        TbuFieldPtrList keys, nulls;
+        TbvxSQLHelper::PrepareKeyValues(this, Options, OldRec, &vars, keys, nulls, pos);
+        const bool ownProcedure = TbvxSQLHelper::HasDeleteProcedure(this);
+        if (!ownProcedure)
+            CheckSingleRow(this, keys, OldRec, Options);
+        const int rows = ConnOf(this)->Execute(TbvxSQLHelper::GenerateDeleteQuery(this, keys, nulls, {}, true),
+                                               SQLOptionsToDBOptions(Options), &vars);
+        // A procedure reports no row count.
+        if (!ownProcedure && rows == 0)
+            throw ERecordChanged(kChangedByOther);
+    }
     ctx.DeletedCnt = 1;
     TbvxSQLHelper::AfterDMLOperation(this, ctx);
     if (!Options.testFlag(sqoDontDelete) && RecordOwner(OldRec))

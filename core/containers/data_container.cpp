@@ -5,6 +5,7 @@
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
 #include "base/db_connection.h"
+#include "containers/container_actions.h"
 
 #include <QDate>
 
@@ -383,6 +384,13 @@ TbuSubstVariables *TbuDataContainer::SubstVariables()
     if (!FSubstVariables)
         FSubstVariables = std::make_unique<TbuSubstVariables>();
     return FSubstVariables.get();
+}
+
+TbuContainerActions *TbuDataContainer::Actions()
+{
+    if (!FActions)
+        FActions = std::make_unique<TbuContainerActions>(this);
+    return FActions.get();
 }
 
 TbuBindVariables *TbuDataContainer::BindVariables()

@@ -43,6 +43,7 @@ private:
 enum TUserEditMode { uemNone, uemInsert, uemEdit };
 
 class TbuDBRecords;
+class TbuContainerActions;
 
 enum TSQLQueryOption : quint16 {
     sqoWhereAll = 1 << 0,
@@ -298,6 +299,9 @@ public:
     virtual void SQLAutoCheckInsOrModRecords(const QString &Where, TSQLQueryOptions Options,
                                              const QString &BindVariableValues);
 
+    // ---- actions (container_actions.cpp) ----
+    TbuContainerActions *Actions();
+
     // ---- user editing and posting (container_post.cpp) ----
     virtual TbuRecord UserInsert();
     virtual TbuRecord UserEdit(TbuRecord ARecord);
@@ -417,6 +421,7 @@ protected:
     TbuXMLNode *FDOMNode = nullptr;
     std::unique_ptr<TbuSubstVariables> FSubstVariables;
     std::unique_ptr<TbuBindVariables> FBindVariables;
+    std::unique_ptr<TbuContainerActions> FActions;
     QString FSelfRefKey, FSelfRefPartKey;
     int FUpdateDepth = 0;
     quint64 FLocateSearches = 0;
