@@ -583,9 +583,7 @@ bool TbuDataContainer::SQLCheckUpByFK(const QList<TbuField *> &AFKFields, const 
     ClearBindVars();
     QStringList parts;
     for (qsizetype i = 0; i < AFKFields.size() && i < AValues.size(); ++i) {
-        // An unassigned value restricts like a null one: never a load of everything.
-        const QVariant v = AValues[i].isValid() ? AValues[i] : VarNull();
-        const QString part = BindEqual(AFKFields[i], v);
+        const QString part = BindEqual(AFKFields[i], AValues[i]);
         if (!part.isEmpty())
             parts.append(part);
     }
