@@ -137,3 +137,34 @@ TEST_F(Dictionary, MergeKeepsOwnCaptionsWhereTheDictionarySaysNothing)
     ASSERT_NE(zones->FindField(u"made"), nullptr);
     EXPECT_EQ(zones->FindField(u"made")->Hint(), QStringLiteral("Когда"));
 }
+
+TEST_F(Dictionary, WritesThroughAViewCallItsApplyProcedure)
+{
+    exec(*conn, QStringLiteral("create temp table noseq_rows(id int primary key, name text)"));
+    exec(*conn, QStringLiteral("create temp view v_noseq as select id, name from noseq_rows"));
+    TbuDataContainer *c = db.CreateContainer(QStringLiteral("noseq"), QStringLiteral("v_noseq"));
+    TbuField *id = c->CreateField(QStringLiteral("id"), fkData, ftuInteger, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    auto applied = [&] {
+        return conn->Select(QStringLiteral("select count(*) from dd_apply_log"), static_cast<TbuBindVariables *>(nullptr))
+            .toInt();
+    };
+    TbuRecord r = c->UserInsert();
+    id->SetAsInteger(r, 1);
+    name->SetAsString(r, QStringLiteral("one"));
+    c->UserPost();
+    EXPECT_EQ(applied(), 1);
+    TbuRecord e = c->UserEdit(r);
+    name->SetAsString(e, QStringLiteral("uno"));
+    c->UserPost();
+    EXPECT_EQ(applied(), 2);
+    // Nothing changed: no statement, no apply call.
+    c->UserEdit(r);
+    c->UserPost();
+    EXPECT_EQ(applied(), 2);
+    c->UserDelete(r);
+    EXPECT_EQ(applied(), 3);
+    EXPECT_EQ(conn->Select(QStringLiteral("select count(*) from noseq_rows"), static_cast<TbuBindVariables *>(nullptr))
+                  .toInt(),
+              0);
+}
