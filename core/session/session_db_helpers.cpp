@@ -214,8 +214,20 @@ void FillParamsTmp(const QList<qint32> &Ids, QChar Code)
     else
         db.Execute(QStringLiteral("delete from params_tmp where code = :1"), QVariantList{QString(Code)},
                    TbuDBQueryOptions());
+    // Rows go in chunks of one statement each, so that a long list costs few round trips.
+    constexpr int kChunk = 250;
     const QVariant code = Code.isNull() ? QVariant() : QVariant(QString(Code));
-    for (qint32 id : Ids)
-        db.Execute(QStringLiteral("insert into params_tmp (id, code) values (:1, :2)"), QVariantList{id, code},
-                   TbuDBQueryOptions());
+    for (int from = 0; from < Ids.size(); from += kChunk) {
+        const int count = qMin(kChunk, int(Ids.size()) - from);
+        QString sql = QStringLiteral("insert into params_tmp (id, code) values ");
+        QVariantList values;
+        values.reserve(count * 2);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += QStringLiteral("(:%1, :%2)").arg(2 * i + 1).arg(2 * i + 2);
+            values << Ids.at(from + i) << code;
+        }
+        db.Execute(sql, values, TbuDBQueryOptions());
+    }
 }

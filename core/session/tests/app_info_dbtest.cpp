@@ -19,12 +19,47 @@ class TestSession : public TBrovix3Connection
 {
 public:
     TestSession() : TBrovix3Connection(QStringList{QStringLiteral("test")}) {}
+    void AttachOther(std::unique_ptr<TbuDBConnection> AConnection)
+    {
+        SetConnection(std::move(AConnection), QString(), crConnected);
+    }
     TbuDBConnection &Attach()
     {
         SetConnection(std::make_unique<TbvxOraConnection>(), QString(), crConnected);
         DB()->SetDatabase(QString::fromStdString(testHost() + "/" + testDatabaseName()));
         DB()->SetLoginPrompt(lmNone);
         return *DB();
+    }
+};
+
+// A connection of another kind that is up and whose server answers every statement with an error.
+class OtherConnection : public TbuDBConnection
+{
+public:
+    bool Connected() const override { return true; }
+    void SetConnected(bool) override {}
+    QString Mode() const override { return QStringLiteral("OTHER"); }
+    int MaxScriptLenght() const override { return 0; }
+    bool InTransaction() const override { return false; }
+    std::unique_ptr<TbuDBRecords> GetMetadataInfo(TDBObjectType, const QString &, TDBObjectType) override
+    {
+        return nullptr;
+    }
+    QString FormatTime(TDateTime, bool) override { return QString(); }
+    QString FormatDateTime(TDateTime, bool, bool) override { return QString(); }
+
+protected:
+    void DoStartTransaction() override {}
+    void DoCommit() override {}
+    void DoRollback() override {}
+    void DoChangePassword(const QString &) override {}
+    std::unique_ptr<TbuDBRecords> DoSelect(const QString &, TbuDBQueryOptions, TbuBindVariables *) override
+    {
+        throw EbvxException(QStringLiteral("no server"));
+    }
+    int DoExecute(const QString &, TbuDBQueryOptions, TbuBindVariables *) override
+    {
+        throw EbvxException(QStringLiteral("no server"));
     }
 };
 
@@ -152,6 +187,16 @@ TEST_F(DiagnosticReport, DatabaseErrorsGiveNotAvailable)
     EXPECT_EQ(dbInfo, (Lines{{"  DB_NAME", "N/A"}, {"  CL_NAME", "N/A"}}));
     // The connection still serves after the failed selects.
     EXPECT_EQ(db.Select(QStringLiteral("select 1 from dual"), QVariantList()).toInt(), 1);
+}
+
+TEST_F(DiagnosticReport, OtherConnectionKindHasNoOciBlock)
+{
+    session.AttachOther(std::make_unique<OtherConnection>());
+    const Lines all = Report();
+    EXPECT_EQ(Headings(all), (QStringList{"Application Info", "Connection Info", "DataBase Info"}));
+    EXPECT_EQ(Section(all, QStringLiteral("Connection Info")).first(),
+              qMakePair(QStringLiteral("  Mode"), QStringLiteral("OTHER")));
+    EXPECT_EQ(Section(all, QStringLiteral("DataBase Info")), (Lines{{"  DB_NAME", "N/A"}, {"  CL_NAME", "N/A"}}));
 }
 
 } // namespace

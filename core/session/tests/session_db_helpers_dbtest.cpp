@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using namespace bvxtest;
 
 namespace {
@@ -141,6 +143,17 @@ TEST_F(SessionHelpers, LongIdListsGoThroughParamsTmpUnderTheirCode)
     EXPECT_EQ(cont, session.Database()->FindContainer(QStringLiteral("params_tmp")));
     EXPECT_NE(cont->FindField(u"id"), nullptr);
     EXPECT_NE(cont->FindField(u"code"), nullptr);
+}
+
+TEST_F(SessionHelpers, ListsLongerThanOneStatementKeepEveryId)
+{
+    QList<qint32> ids;
+    for (int i = 0; i < 1001; ++i)
+        ids.append(1000 - i); // in reverse, with 0 among them
+    FillParamsTmp(ids, QLatin1Char('L'));
+    QList<qint32> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Rows(QStringLiteral("code = 'L'")), sorted);
 }
 
 TEST_F(SessionHelpers, ParamsTmpRowsStayInTheCallersTransaction)
