@@ -4,6 +4,8 @@
 
 #include "../../containers/tests/container_test_support.h"
 
+#include <utility>
+
 using bvxcont::PeopleFixture;
 
 namespace {
@@ -64,6 +66,36 @@ TEST(SessionHierarchy, CycleInTheLinksEndsTheWalk)
     f.Add(2, QStringLiteral("y"), 1);
     EXPECT_FALSE(IsDescendantOf(f.people->Records(), f.id, f.dept, 1, 3));
     EXPECT_TRUE(IsDescendantOf(f.people->Records(), f.id, f.dept, 1, 2));
+}
+
+// A container that a test can put into a user edit.
+class EditedContainer : public TbuDataContainer
+{
+public:
+    using TbuDataContainer::TbuDataContainer;
+    void SetEditMode(TUserEditMode AMode) { FUserEditMode = AMode; }
+};
+
+TEST(SessionHierarchy, CurrentParentIsAcceptedWhileARecordIsEdited)
+{
+    TbuDatabase db;
+    auto *nodes = static_cast<EditedContainer *>(
+        db.Adopt(std::make_unique<EditedContainer>(&db, QStringLiteral("nodes"))));
+    TbuField *id = nodes->CreateField(QStringLiteral("id"), fkData, ftuInteger, ffuPrimaryKey);
+    TbuField *parent = nodes->CreateField(QStringLiteral("parent_id"), fkData, ftuInteger);
+    for (const auto &[i, p] : {std::pair{1, 0}, std::pair{2, 1}}) {
+        const QVariantList values{i, p};
+        TbuRecord rec = nodes->CreateRecord();
+        nodes->FillRecord(rec, QStringLiteral("id;parent_id"), TbuValues(values.constData(), values.size()));
+        nodes->AddRecord(rec);
+    }
+    EXPECT_FALSE(IsValidParentID(nodes->Records(), id, parent, 2, 1));
+    for (TUserEditMode mode : {uemEdit, uemInsert}) {
+        nodes->SetEditMode(mode);
+        EXPECT_TRUE(IsValidParentID(nodes->Records(), id, parent, 2, 1)) << mode;
+        EXPECT_FALSE(IsValidParentID(nodes->Records(), id, parent, 1, 2)) << mode; // still not below itself
+    }
+    nodes->SetEditMode(uemNone);
 }
 
 } // namespace
