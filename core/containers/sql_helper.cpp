@@ -2,6 +2,7 @@
 
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
+#include "base/ora_fields.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/data_dictionary.h"
@@ -405,6 +406,84 @@ void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *
     case dftDate:
     case dftTime:
         AField->SetAsDateTime(ARecord, ADBRecords->GetAsDateTime(AColumn));
+        break;
+    default:
+        break;
+    }
+}
+
+void CopyOraFieldToField(TbvxOraField *AOraField, int ARow, TbuField *AField, TbuRecord ARecord)
+{
+    if (AOraField->GetIsNull(ARow)) {
+        AField->SetNull(ARecord);
+        return;
+    }
+    switch (AField->DataType()) {
+    case ftuString:
+        AField->SetAsString(ARecord, AOraField->GetAsString(ARow));
+        break;
+    case ftuCurrency:
+    case ftuFloat:
+        AField->SetAsFloat(ARecord, AOraField->GetAsFloat(ARow));
+        break;
+    case ftuInteger:
+        AField->SetAsInteger(ARecord, AOraField->GetAsInteger(ARow));
+        break;
+    case ftuBoolean:
+    case ftuChar:
+        AField->SetAsChar(ARecord, AOraField->GetAsChar(ARow));
+        break;
+    case ftuWideString:
+        AField->SetAsWString(ARecord, AOraField->GetAsWideString(ARow));
+        break;
+    case ftuInt64:
+        AField->SetAsInt64(ARecord, AOraField->GetAsInt64(ARow));
+        break;
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime:
+        AField->SetAsDateTime(ARecord, AOraField->GetAsDateTime(ARow));
+        break;
+    default:
+        break;
+    }
+}
+
+void CopyFieldToOraField(TbuField *AField, TbuRecord ARecord, TbvxOraField *AOraField, int ARow)
+{
+    if (AField->IsNull(ARecord)) {
+        const QVariant def = AField->DefaultValue();
+        if (AField->Options().testFlag(ffuNullAsDefault) && !def.isNull() && !def.toString().isEmpty())
+            AOraField->SetAsVariant(ARow, def);
+        else
+            AOraField->SetNull(ARow);
+        return;
+    }
+    switch (AField->DataType()) {
+    case ftuString:
+        AOraField->SetAsString(ARow, AField->GetAsString(ARecord));
+        break;
+    case ftuCurrency:
+    case ftuFloat:
+        AOraField->SetAsFloat(ARow, AField->GetAsFloat(ARecord));
+        break;
+    case ftuInteger:
+        AOraField->SetAsInteger(ARow, AField->GetAsInteger(ARecord));
+        break;
+    case ftuBoolean:
+    case ftuChar:
+        AOraField->SetAsChar(ARow, AField->GetAsChar(ARecord));
+        break;
+    case ftuWideString:
+        AOraField->SetAsWideString(ARow, AField->GetAsString(ARecord));
+        break;
+    case ftuInt64:
+        AOraField->SetAsInt64(ARow, AField->GetAsInt64(ARecord));
+        break;
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime:
+        AOraField->SetAsDateTime(ARow, AField->GetAsDateTime(ARecord));
         break;
     default:
         break;

@@ -20,6 +20,7 @@ struct TSQLOperationContext
 TbuDBQueryOptions SQLOptionsToDBOptions(TSQLQueryOptions AOptions);
 
 // Keys and sequences of described views (the view data dictionary); ahead of the field metadata.
+class TbvxOraField;
 class Tk4SQLExecutor
 {
 public:
@@ -92,3 +93,7 @@ public:
 };
 
 void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord);
+// One row of a fetched or array-bound Oracle column to a record's cell and back, by the field's
+// data type; object and large-object fields are not copied.
+void CopyOraFieldToField(TbvxOraField *AOraField, int ARow, TbuField *AField, TbuRecord ARecord);
+void CopyFieldToOraField(TbuField *AField, TbuRecord ARecord, TbvxOraField *AOraField, int ARow);
