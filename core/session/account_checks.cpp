@@ -286,11 +286,12 @@ void TbvxAccountHelper::ChangePassword(const QString &ANewPassword, TbuDBConnect
         personalId = session->UserInfo()->ID;
     if (personalId <= 0) {
         personalId = 0;
+        // PostgreSQL has no rownum: the first row by limit.
         TbuBindVariables binds;
         binds.Add(QStringLiteral("a_user_login"), upperLatin(userOf(db)).toUpper());
         std::unique_ptr<TbuDBRecords> r =
             db->Select(QStringLiteral("select p.personal_id from personal p "
-                                      "where upper(p.user_login) = :a_user_login and rownum = 1"),
+                                      "where upper(p.user_login) = :a_user_login limit 1"),
                        qoDoNotNotify, &binds);
         if (r && !r->Eof())
             personalId = r->GetAsInteger(0);
