@@ -6,6 +6,7 @@
 #include "../../../db/tests/staff_fixture.h"
 #include "testdb.h"
 
+#include "base/bind_variables.h"
 #include "base/message_sink.h"
 #include "base/ora_connection.h"
 #include "session/account_checks.h"
@@ -124,7 +125,25 @@ TEST(AccountChecksDb, ChangeSendsAVerifierAndTheNewPasswordLogsIn)
     EXPECT_EQ(db->CallFunctionS(QStringLiteral("bvx_session.password_expired")), QStringLiteral("1"));
 
     const QString next = QStringLiteral("Next-pass42");
+    // Every statement that carries a secret (the clear text to the policy, the verifier to the
+    // change) is marked so that no log writes it.
+    int secretEvents = 0;
+    db->OnEvent = [&](TbuDBConnection *, const TEventInfo &e) {
+        if (e.Mode != emBefore || !e.BindVariables)
+            return;
+        for (int i = 0; i < e.BindVariables->Count(); ++i) {
+            const QString v = e.BindVariables->At(i)->AsString();
+            if (v == next || v.startsWith(QLatin1String("SCRAM-SHA-256$"))) {
+                ++secretEvents;
+                EXPECT_TRUE(e.Options.testFlag(qoDoNotNotify)) << e.Query.toStdString();
+            }
+        }
+    };
+    QString msg;
+    EXPECT_TRUE(TbvxAccountChecker::IsValidNewPassword(QString::fromStdString(s.role), next, msg, db.get())) << msg.toStdString();
     TbvxAccountHelper::ChangePassword(next, db.get());
+    db->OnEvent = nullptr;
+    EXPECT_EQ(secretEvents, 2);
     EXPECT_EQ(db->Password(), next);
     EXPECT_FALSE(db->InTransaction());
 
