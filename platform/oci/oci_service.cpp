@@ -277,6 +277,21 @@ void TOciService::ChangePassword(const QString &oldPassword, const QString &newP
         m_autonomous->m_params.Password = newPassword;
 }
 
+QByteArray TOciService::PasswordVerifier(const QString &newPassword)
+{
+    ensureConnected();
+    const QByteArray user = QByteArray(PQuser(m_conn));
+    if (OnMakePasswordVerifier)
+        return OnMakePasswordVerifier(user, newPassword.toUtf8());
+    QByteArray verifier;
+    char *v = PQencryptPasswordConn(m_conn, newPassword.toUtf8().constData(), user.constData(), "scram-sha-256");
+    if (v) {
+        verifier = v;
+        PQfreemem(v);
+    }
+    return verifier;
+}
+
 // ---- running commands ----
 
 void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)

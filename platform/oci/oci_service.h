@@ -192,6 +192,9 @@ public:
     // Changes the password of the session user. The old password is proved by a login with it
     // on a side connection, where the change runs and commits at once.
     void ChangePassword(const QString &oldPassword, const QString &newPassword);
+    // The verifier of a new password for the session user, made on the client (the hook, else
+    // libpq's SCRAM-SHA-256), for a server routine that sets it; empty when none can be made.
+    QByteArray PasswordVerifier(const QString &newPassword);
 
     bool InTransaction() const { return m_tx != Tx::None; }
     // Whether the open transaction has run anything but selects.
