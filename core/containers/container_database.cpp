@@ -1,6 +1,6 @@
 #include "containers/container_database.h"
 
-#include "containers/db_connection_link.h"
+#include "base/db_connection.h"
 #include "containers/dictionary_containers.h"
 
 #include <algorithm>
@@ -44,21 +44,6 @@ void AddDictRow(TbuDataContainer *ADict, void *AObject)
     }
 }
 } // namespace
-
-// ---------------------------------------------------------------- TbuProcedure
-
-TbuProcedure::TbuProcedure(TbuDatabase *ADatabase, const QString &AName, const QString &ARefName)
-    : FDatabase(ADatabase), FName(AName), FRefName(ARefName)
-{
-    if (FDatabase)
-        FDatabase->AddProcedure(this);
-}
-
-TbuProcedure::~TbuProcedure()
-{
-    if (FDatabase)
-        FDatabase->ExtractProcedure(this);
-}
 
 // ---------------------------------------------------------------- TbuDatabase
 
@@ -244,8 +229,7 @@ void TbuDatabase::SetDBConnection(TbuDBConnection *AConnection)
 
 TbuDBMetainfo *TbuDatabase::DBMetainfo() const
 {
-    const TbuConnectionLink &link = ConnectionLink();
-    return FDBConnection && link.Metainfo ? link.Metainfo(FDBConnection) : nullptr;
+    return FDBConnection ? FDBConnection->DBMetainfo() : nullptr;
 }
 
 // ---- dictionary rows ----

@@ -4,7 +4,8 @@
 #include "base/string_hash.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
-#include "containers/db_connection_link.h"
+#include "base/db_connection.h"
+#include "containers/container_actions.h"
 
 #include <QDate>
 
@@ -383,6 +384,13 @@ TbuSubstVariables *TbuDataContainer::SubstVariables()
     if (!FSubstVariables)
         FSubstVariables = std::make_unique<TbuSubstVariables>();
     return FSubstVariables.get();
+}
+
+TbuContainerActions *TbuDataContainer::Actions()
+{
+    if (!FActions)
+        FActions = std::make_unique<TbuContainerActions>(this);
+    return FActions.get();
 }
 
 TbuBindVariables *TbuDataContainer::BindVariables()

@@ -4,6 +4,7 @@
 // change, an event fan-out batched between BeginUpdate and EndUpdate, and a multi-read
 // exclusive-write lock that the writing thread may take again.
 
+#include "base/bind_variables.h"
 #include "containers/record_sets.h"
 
 #include <condition_variable>
@@ -40,6 +41,50 @@ private:
 };
 
 enum TUserEditMode { uemNone, uemInsert, uemEdit };
+
+class TbuDBRecords;
+class TbuContainerActions;
+
+enum TSQLQueryOption : quint16 {
+    sqoWhereAll = 1 << 0,
+    sqoReselect = 1 << 1,
+    sqoCreateFields = 1 << 2,
+    sqoCommit = 1 << 3,
+    sqoAppend = 1 << 4,
+    sqoInsertPending = 1 << 5,
+    sqoCommitPending = 1 << 6,
+    sqoCheckPrimary = 1 << 7,
+    sqoDontDelete = 1 << 8,
+    sqoNoSQLQuery = 1 << 9,
+    sqoSmartNoSkipCurSid = 1 << 10,
+    sqoDoNotNotify = 1 << 11,
+    sqoAutoContainersSelectNulls = 1 << 12,
+    sqoSQLOnly = 1 << 13,
+};
+Q_DECLARE_FLAGS(TSQLQueryOptions, TSQLQueryOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSQLQueryOptions)
+
+// Kinds of change notices of the incremental refresh.
+enum TbuContainerInvlEvnt { cieUnknown, cieInserted, cieModified, cieDeleted };
+
+enum TUserEditModeEx { umeNone, umeNew, umeNewAsCopy, umeEdit };
+
+// A row another session holds locked.
+class ERecordLocked : public Exception
+{
+public:
+    ERecordLocked();
+    // By the mapped error code of the server (lock not available), never by the text.
+    static bool IsRecordLockedException(const std::exception &E);
+    [[noreturn]] static void RaiseError();
+};
+
+// A generated update or delete found no row by its key: someone else changed or deleted it.
+class ERecordChanged : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 enum TbuContainerCloneOption { ccoIndexes = 1, ccoDontLinkWithSource = 2 };
 Q_DECLARE_FLAGS(TbuContainerCloneOptions, TbuContainerCloneOption)
@@ -206,6 +251,106 @@ public:
     QString RootName() const { return RootContainer()->Name(); }
     bool IsCompatibleWith(TbuDataContainer *CheckContainer, bool CheckByPKOnly);
 
+    // ---- loading through SQL (container_sql.cpp) ----
+    // The refname and the alias joined by a blank.
+    QString SQLName() const;
+    void Invalidate(TbuContainerInvlEvnt E, qint64 OldCounter, qint64 NewCounter);
+    void Validate();
+    qint64 ICounter() const { return FICounter; }
+    qint64 UCounter() const { return FUCounter; }
+    qint64 DCounter() const { return FDCounter; }
+    int SQLFieldsList(TbuFieldOptions IncludeOptions, TbuFieldOptions ExcludeOptions, TInternalFieldList &List);
+    QString SQLGetSelectFields(int AIndent);
+    QString SQLGetSelectQuery(const QString &ID, bool MakeAutoSelect, bool Smart);
+    QString SQLApplyMacros(const QString &Query, const QString &Where, TSQLQueryOptions Options,
+                           const QString &NTWhere);
+    // Each parameter token, as a whole word, becomes the matching value as an SQL literal.
+    QString SQLApplyParams(const QString &Query, const QString &ParamList, const QString &ValueList, QChar Delimiter,
+                           bool chkQuoters, QChar Quoter);
+    QString SQLApplyParams(const QString &Query, const QStringList &Params, const QVariantList &Values);
+    virtual void SQLAutoSelectRecords(const QString &Where, TSQLQueryOptions Options = {},
+                                      const QString &BindVariableValues = QString(), const QString &QueryID = QString());
+    virtual void SQLSelectRecords(const QString &Query, TSQLQueryOptions Options = {},
+                                  const QString &BindVariableValues = QString());
+    virtual void SQLSelectRecordsA(const QString &QueryId, const QString &ParamList, const QString &ValueList,
+                                   TSQLQueryOptions Options = {}, const QString &BindVariableValues = QString(),
+                                   QChar Delimiter = u';');
+    virtual void SQLFillContainer(TbuDBRecords *DBRecords, TSQLQueryOptions Options);
+    virtual void SQLCreateFields(TbuDBRecords *DBRecords);
+    bool SQLCheckUp(bool CheckLookup, bool ForceRefresh, const QString &Where = QString(), TSQLQueryOptions Options = {},
+                    const QString &BindVariableValues = QString(), const QString &QueryID = QString());
+    bool SQLCheckUp(const QString &Where = QString(), const QString &QueryID = QString())
+    {
+        return SQLCheckUp(true, true, Where, {}, QString(), QueryID);
+    }
+    virtual bool SQLCheckUpLookup();
+    bool SQLCheckUpByFK(TbuField *FKField, const QVariant &Value, const QString &QueryID = QString());
+    bool SQLCheckUpByFK(const QList<TbuField *> &AFKFields, const QVariantList &AValues,
+                        const QString &QueryID = QString());
+    void SQLAutoReselectRecords(const QString &AFieldNames, TbuValues AValues, const QString &AndWhere = QString());
+    void SQLAutoReselectRecords(TbuField *AField, const QVariant &AValue, const QString &AndWhere = QString());
+    bool SQLFindRecord(const QString &AFieldNames, TbuValues AValues, TbuRecord &FoundRec,
+                       const QString &AndWhere = QString(), bool ForceSelect = false);
+    bool SQLFindRecord(TbuField *AField, const QVariant &AValue, TbuRecord &FoundRec,
+                       const QString &AndWhere = QString(), bool ForceSelect = false);
+    bool SQLFindRecord(const QVariant &PkValue, TbuRecord &FoundRec, bool ForceSelect = false);
+    virtual void SQLAutoCheckDeletedRecords(const QString &Where, TSQLQueryOptions Options,
+                                            const QString &BindVariableValues);
+    virtual void SQLAutoCheckInsOrModRecords(const QString &Where, TSQLQueryOptions Options,
+                                             const QString &BindVariableValues);
+
+    // ---- actions (container_actions.cpp) ----
+    TbuContainerActions *Actions();
+
+    // ---- user editing and posting (container_post.cpp) ----
+    virtual TbuRecord UserInsert();
+    virtual TbuRecord UserEdit(TbuRecord ARecord);
+    virtual TbuRecord UserPost(TSQLQueryOptions AOptions = {});
+    void UserPostOnDBSide();
+    TbuRecord UserPostOnAppSide();
+    virtual void UserCancel();
+    virtual void UserDelete(TbuRecord ARecord, TSQLQueryOptions AOptions = {});
+    virtual void UserProcessPending(TSQLQueryOptions AOptions = {});
+    virtual void UserClearPending();
+    virtual void UserCommit();
+    virtual void UserRollback();
+    TUserEditModeEx UserEditModeEx() const;
+    virtual void SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Options);
+    virtual void SQLUpdateRecord(TbuRecord OldRec, TbuRecord NewRec, TSQLQueryOptions Options);
+    virtual void SQLDeleteRecord(TbuRecord OldRec, TSQLQueryOptions Options);
+    virtual void SQLReselectRecord(TbuRecord Rec, TSQLQueryOptions Options);
+    void SQLLockByWhere(const QString &Where);
+    void SQLLockByRecord(TbuRecord ARecord);
+    void SQLLockByPK(const QVariantList &PKValues);
+    void SQLLockByID(int AID) { SQLLockByPK(QVariantList{AID}); }
+    int SQLCopyByFK(TbuField *AFKField, const QVariant &ADstValue, const QVariant &ASrcValue, bool AutoCommit);
+    int SQLCopyByFK(const QList<TbuField *> &AFKFields, const QVariantList &ADstValues, const QVariantList &ASrcValues,
+                    bool AutoCommit);
+    virtual int SQLDeleteRecordsA(const QString &QueryId, const QString &ParamList, const QString &ValueList,
+                                  bool AutoCommit, QChar Delimiter = u';');
+    QString SQLGetDeleteQuery(const QString &ID);
+    QString FieldValueToSQLString(TbuField *AField, TbuRecord ARecord);
+    QString FieldValueToSQLCompString(TbuField *AField, TbuRecord ARecord);
+
+    // ---- bind conditions (container_bind.cpp) ----
+    // Each adds its values to BindVariables and returns the condition text in the fields' SQL names.
+    void ClearBindVars();
+    QString BindValue(const QString &AFieldName, TbuBindCompareOperation ACompareOperation, const QString &ABindName,
+                      const QVariant &AValue);
+    QString BindValue(TbuField *AField, TbuBindCompareOperation ACompareOperation, const QString &ABindName,
+                      const QVariant &AValue);
+    QString BindValue(TbuField *AField, TbuBindCompareOperation ACompareOperation, const QVariant &AValue);
+    // Unassigned: empty text, nothing bound; Null: "is null"; otherwise an equality.
+    QString BindEqual(TbuField *AField, const QVariant &AValue);
+    QString BindBetween(TbuField *AField, TDateTime ADateFrom, TDateTime ADateTo);
+    QString BindBetween(TDateTime ADate, TbuField *ABegDt, TbuField *AEndDt);
+    QString BindIntersection(TbuField *ABegDt, TbuField *AEndDt, TDateTime ADateFrom, TDateTime ADateTo);
+    QString BindSearchMask(TbuField *AField, const QString &ASearchMask);
+    QString BindSearchMask(const QList<TbuField *> &AFields, const QString &ASearchMask);
+    QString BindSearchMask(TbuField *AField, const QString &ASearchMask, bool AToUpper, bool AStrictMask);
+    QString BindSearchMask(const QList<TbuField *> &AFields, const QString &ASearchMask, bool AToUpper,
+                           bool AStrictMask);
+
     // ---- lookup and calculated fields ----
     void UpdateLookupFields();
     void UpdateCalcFields();
@@ -277,6 +422,7 @@ protected:
     TbuXMLNode *FDOMNode = nullptr;
     std::unique_ptr<TbuSubstVariables> FSubstVariables;
     std::unique_ptr<TbuBindVariables> FBindVariables;
+    std::unique_ptr<TbuContainerActions> FActions;
     QString FSelfRefKey, FSelfRefPartKey;
     int FUpdateDepth = 0;
     quint64 FLocateSearches = 0;

@@ -2,12 +2,6 @@
 
 #include <QDateTime>
 
-TbuConnectionLink &ConnectionLink()
-{
-    static TbuConnectionLink link;
-    return link;
-}
-
 QString FallbackFormatDateTime(TDateTime AValue, bool IncludeTime)
 {
     const QDateTime dt = DateTimeToQDateTime(AValue);

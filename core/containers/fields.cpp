@@ -4,6 +4,7 @@
 #include "base/str_utils.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
+#include "base/db_connection.h"
 #include "containers/db_connection_link.h"
 
 #include <QBuffer>
@@ -413,18 +414,16 @@ namespace {
 QString DateLiteral(TbuDataContainer *AContainer, TDateTime AValue, bool AIncludeTime)
 {
     TbuDBConnection *conn = AContainer ? AContainer->DBConnection() : nullptr;
-    const TbuConnectionLink &link = ConnectionLink();
-    if (conn && link.FormatDateTime)
-        return link.FormatDateTime(conn, AValue, AIncludeTime, true);
+    if (conn)
+        return conn->FormatDateTime(AValue, AIncludeTime, true);
     return FallbackFormatDateTime(AValue, AIncludeTime);
 }
 
 QString TimeLiteral(TbuDataContainer *AContainer, TDateTime AValue)
 {
     TbuDBConnection *conn = AContainer ? AContainer->DBConnection() : nullptr;
-    const TbuConnectionLink &link = ConnectionLink();
-    if (conn && link.FormatTime)
-        return link.FormatTime(conn, AValue, true);
+    if (conn)
+        return conn->FormatTime(AValue, true);
     return FallbackFormatTime(AValue);
 }
 } // namespace
@@ -700,10 +699,9 @@ QIODevice *TbuBlobField::GetAsStream(TbuRecord ARecord)
     const QString keyValue = keyField->GetAsString(ARecord);
     if (keyValue.isEmpty())
         InitError(QStringLiteral("Значение первичного ключа не определено"));
-    const TbuConnectionLink &link = ConnectionLink();
-    if (!FContainer->DBConnection() || !link.BLOBToStream)
+    if (!FContainer->DBConnection())
         throw Exception(QStringLiteral("%1.%2: no database connection").arg(FContainer->Name(), FName));
-    link.BLOBToStream(FContainer->DBConnection(), table, keyColumn, keyValue, blobColumn, *stream);
+    FContainer->DBConnection()->BLOBToStream(table, keyColumn, keyField->GetAsVariant(ARecord), blobColumn, *stream);
     stream->seek(0);
     QIODevice *result = stream.get();
     blob->SetAsStream(p, std::move(stream));

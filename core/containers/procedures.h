@@ -1,29 +1,42 @@
 #pragma once
-// The least of the stored-procedure and function wrappers that the container database and the
-// typed bindings need: name, database object, kind, parameters and invalidation. Execution comes
-// with the connection-backed engine.
+// Stored-procedure and function wrappers: a parameter list of bind variables, the call text in
+// PostgreSQL form (CALL for a procedure, SELECT ... INTO :result for a function) and the check,
+// once per connection, of whether the schema has the routine and how many arguments it takes.
 
 #include "base/bind_variables.h"
-#include "base/phisical_fields.h"
+#include "base/db_connection.h"
 
+#include <QFlags>
 #include <QString>
 
 #include <memory>
 
 class TbuDatabase;
 class TbuProcedure;
+class TbuProcParams;
 
-// A parameter of a wrapper as the metadata describes it: name, type, bind type and the SQL text
-// that stands in for an unassigned value.
 class TbuProcParam : public TbuBindVariable
 {
 public:
-    using TbuBindVariable::TbuBindVariable;
+    TbuProcParam(TbuDataType ADataType, const QString &ABindName, TbuBindType ABindType);
+
+    TbuProcParams *Params() const;
     const QString &DefaultValue() const { return FDefaultValue; }
     void SetDefaultValue(const QString &V) { FDefaultValue = V; }
+    bool UseDefault() const { return FUseDefault; }
+    // Null, or the default text when there is one.
+    void Reset();
+    bool IsIgnored();
+    bool IsNotIgnored() { return !IsIgnored(); }
+    void SetIgnored(bool V) { FIsIgnored = V; }
+
+protected:
+    void Changed() override { FUseDefault = false; }
 
 private:
     QString FDefaultValue;
+    bool FIsIgnored = false;
+    bool FUseDefault = false;
 };
 
 class TbuProcParams : public TbuBindVariables
@@ -31,26 +44,35 @@ class TbuProcParams : public TbuBindVariables
 public:
     explicit TbuProcParams(TbuProcedure *AOwner) : FOwner(AOwner) {}
     TbuProcedure *Owner() const { return FOwner; }
+    TbuProcParam *Add(TbuDataType ADataType, const QString &Name, TbuBindType ABindType)
+    {
+        return static_cast<TbuProcParam *>(TbuBindVariables::Add(ADataType, Name, ABindType));
+    }
+    TbuProcParam *Add(const QString &Name, const QVariant &Value, TbuBindType ABindType = btIn)
+    {
+        return static_cast<TbuProcParam *>(TbuBindVariables::Add(Name, Value, ABindType));
+    }
     TbuProcParam *At(int Index) const { return static_cast<TbuProcParam *>(TbuBindVariables::At(Index)); }
-    TbuProcParam *Values(const QString &Name) const { return At(IndexOf(Name)); }
+    TbuProcParam *Values(const QString &Name) const { return static_cast<TbuProcParam *>(TbuBindVariables::Values(Name)); }
 
 protected:
     std::unique_ptr<TbuBindVariable> CreateItem(TbuDataType ADataType, const QString &ABindName,
-                                                TbuBindType ABindType) const override
-    {
-        return std::make_unique<TbuProcParam>(ADataType, ABindName, ABindType);
-    }
+                                                TbuBindType ABindType) const override;
 
 private:
     TbuProcedure *FOwner;
 };
+
+enum TbuProcedureOption { poDescribeParamCount = 1 };
+Q_DECLARE_FLAGS(TbuProcedureOptions, TbuProcedureOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TbuProcedureOptions)
 
 class TbuProcedure
 {
     friend class TbuDatabase;
 
 public:
-    // Registers itself with ADatabase (when given), which then owns it.
+    // Registers itself with ADatabase (when given); RefName defaults to the name.
     TbuProcedure(TbuDatabase *ADatabase, const QString &AName, const QString &ARefName);
     virtual ~TbuProcedure();
     TbuProcedure(const TbuProcedure &) = delete;
@@ -59,52 +81,49 @@ public:
     TbuDatabase *Database() const { return FDatabase; }
     const QString &Name() const { return FName; }
     const QString &RefName() const { return FRefName; }
-    virtual bool IsFunction() const { return false; }
+    TbuProcedureOptions Options() const { return FOptions; }
+    void SetOptions(TbuProcedureOptions V) { FOptions = V; }
     TbuProcParams *Parameters() const { return FParameters.get(); }
-    TbuProcParam *CreateParam(const QString &AName, TbuDataType ADataType, TbuBindType AMode)
-    {
-        return static_cast<TbuProcParam *>(FParameters->Add(ADataType, AName, AMode));
-    }
-    // "result" (exact case) is a function's result; a missing name raises the list's index error.
-    virtual TbuProcParam *ParamByName(const QString &AParamName) const { return FParameters->Values(AParamName); }
+    TbuProcParam *ResultParam() const { return FResultParam; }
+    int DescCount() const { return FDescCount; }
+    virtual bool IsFunction() const { return false; }
+
+    TbuProcParam *CreateParam(const QString &AName, TbuDataType ADataType, TbuBindType AMode);
+    // "result" gives the result parameter of a function; other names are looked up in Parameters.
+    TbuProcParam *ParamByName(const QString &AParamName) const;
+    void Reset();
     // Forgets what was learnt of the connected schema.
-    virtual void Invalidate() { FInvalidateCount++; }
+    virtual void Invalidate();
     int InvalidateCount() const { return FInvalidateCount; }
+    void SetUsedParamCount(int ACount);
+    void SQLCheckIgnored();
+    bool IsIgnored();
+    bool IsNotIgnored() { return !IsIgnored(); }
+    QString PrepareQuery();
+    void Execute(TbuDBQueryOptions AOptions = {});
+    void Execute(const QVariantList &AParamValues, TbuDBQueryOptions AOptions = {});
 
 protected:
     TbuDatabase *FDatabase;
+    TbuProcedureOptions FOptions;
+    bool FIgnoredChecked = false;
+    bool FIsIgnored = false;
     QString FName;
     QString FRefName;
-    std::unique_ptr<TbuProcParams> FParameters = std::make_unique<TbuProcParams>(this);
+    std::unique_ptr<TbuProcParams> FParameters;
+    TbuProcParam *FResultParam = nullptr;
+    int FDescCount = -1;
     int FInvalidateCount = 0;
 };
 
 class TbuFunction : public TbuProcedure
 {
 public:
-    TbuFunction(TbuDatabase *ADatabase, TbuDataType AResultDataType, const QString &AName, const QString &ARefName)
-        : TbuProcedure(ADatabase, AName, ARefName), FResultDataType(AResultDataType)
-    {
-        FResultParam = CreateParam(QStringLiteral("result"), AResultDataType, btOut);
-    }
+    TbuFunction(TbuDatabase *ADatabase, TbuDataType AResultDataType, const QString &AName, const QString &ARefName);
     bool IsFunction() const override { return true; }
     TbuDataType ResultDataType() const { return FResultDataType; }
-    TbuProcParam *ResultParam() const { return FResultParam; }
-    // The parameter "result" (btOut) of that type, kept as ResultParam.
-    TbuProcParam *CreateResultParam(TbuDataType ADataType)
-    {
-        if (!FResultParam)
-            FResultParam = CreateParam(QStringLiteral("result"), ADataType, btOut);
-        return FResultParam;
-    }
-    TbuProcParam *ParamByName(const QString &AParamName) const override
-    {
-        if (AParamName == QLatin1String("result"))
-            return FResultParam;
-        return TbuProcedure::ParamByName(AParamName);
-    }
+    TbuProcParam *CreateResultParam(TbuDataType ADataType);
 
 private:
     TbuDataType FResultDataType;
-    TbuProcParam *FResultParam = nullptr;
 };

@@ -1,0 +1,412 @@
+#include "containers/sql_helper.h"
+
+#include "base/db_metainfo.h"
+#include "base/db_records.h"
+#include "base/xml_document.h"
+#include "containers/container_database.h"
+#include "containers/data_dictionary.h"
+#include "containers/fields.h"
+
+namespace {
+
+TbuDBConnection *ConnOf(TbuDataContainer *C)
+{
+    TbuDBConnection *conn = C->Database() ? C->Database()->DBConnection() : nullptr;
+    if (!conn)
+        throw Exception(QStringLiteral("%1: no database connection").arg(C->Name()));
+    return conn;
+}
+
+TbuFieldPtrList SQLFields(TbuDataContainer *C, TbuFieldOptions AInclude, TbuFieldOptions AExclude)
+{
+    TInternalFieldList list;
+    C->SQLFieldsList(AInclude, AExclude, list);
+    return list.ToList();
+}
+
+QString RefNames(const TbuFieldPtrList &AFields)
+{
+    QStringList names;
+    for (TbuField *f : AFields)
+        names.append(f->RefName());
+    return names.join(QLatin1String(", "));
+}
+
+void AddBind(TbuBindVariables *ABindVariables, TbuField *AField, TbuRecord ARecord, int APos)
+{
+    TbuBindVariable *v = ABindVariables->Add(AField->DataType(), QString::number(APos), btIn);
+    if (AField->SQLIsNull(ARecord))
+        v->SetNull();
+    else
+        v->SetAsVariant(AField->SQLValue(ARecord));
+}
+
+} // namespace
+
+TbuDBQueryOptions SQLOptionsToDBOptions(TSQLQueryOptions AOptions)
+{
+    return AOptions.testFlag(sqoCommit) ? TbuDBQueryOptions(qoAutoCommit) : TbuDBQueryOptions();
+}
+
+// ---------------------------------------------------------------- Tk4SQLExecutor
+
+bool Tk4SQLExecutor::FindSequenceField(TbuDataContainer *AContainer, TbuField *&AField)
+{
+    AField = nullptr;
+    TbuRecord view = nullptr;
+    if (!TbvxDataDictionary::FindViewWithSeq(AContainer, view))
+        return false;
+    const QString uk = TbvxDataDictionary::ViewText(view, "uk_column");
+    AField = AContainer->FieldByRefName(uk);
+    return true;
+}
+
+bool Tk4SQLExecutor::GetSequenceFuncName(TbuField *AField, QString &AFuncName)
+{
+    TbuRecord view = nullptr;
+    if (!TbvxDataDictionary::FindViewWithSeq(AField->Container(), view))
+        return false;
+    AFuncName = TbvxDataDictionary::ViewText(view, "seq_func");
+    return true;
+}
+
+bool Tk4SQLExecutor::CheckSequence(TbuField *AField, TbuRecord ARecord)
+{
+    TbuDataContainer *c = AField->Container();
+    TbuRecord view = nullptr;
+    if (!TbvxDataDictionary::FindViewWithSeq(c, view))
+        return false;
+    if (AField->FieldKind() == fkData &&
+        AField->RefName().compare(TbvxDataDictionary::ViewText(view, "uk_column"), Qt::CaseInsensitive) == 0 &&
+        AField->IsNull(ARecord)) {
+        const QString func = TbvxDataDictionary::ViewText(view, "seq_func");
+        AField->SetAsInt64(ARecord, ConnOf(c)->CallFunctionI(func, 0));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- TbvxSQLHelper
+
+bool TbvxSQLHelper::IsSequenceField(TbuField *AField)
+{
+    return AField->FieldKind() == fkData && !AField->IsIgnored() && !AField->SequenceName().isEmpty();
+}
+
+TbuField *TbvxSQLHelper::FindSequenceField(TbuDataContainer *AContainer)
+{
+    TbuField *f = nullptr;
+    if (Tk4SQLExecutor::FindSequenceField(AContainer, f) && f)
+        return f;
+    for (TbuField *field : AContainer->DataFields())
+        if (IsSequenceField(field))
+            return field;
+    return nullptr;
+}
+
+QString TbvxSQLHelper::GetSequenceFuncName(TbuField *AField)
+{
+    QString func;
+    if (Tk4SQLExecutor::GetSequenceFuncName(AField, func))
+        return func.contains(u'(') ? func : func + QStringLiteral("()");
+    QString name = AField->SequenceName();
+    name.replace(u'\'', QLatin1String("''"));
+    return QStringLiteral("nextval('%1')").arg(name);
+}
+
+void TbvxSQLHelper::CheckSequence(TbuField *AField, TbuRecord ARecord)
+{
+    if (Tk4SQLExecutor::CheckSequence(AField, ARecord))
+        return;
+    if (IsSequenceField(AField) && AField->IsNull(ARecord))
+        AField->SetAsInt64(ARecord, ConnOf(AField->Container())->GetNextSequence(AField->SequenceName()));
+}
+
+void TbvxSQLHelper::GetNextSequenceValues(TbuField *AField, QList<qint64> &Buffer)
+{
+    if (Buffer.isEmpty())
+        return;
+    TbuBindVariables vars;
+    vars.Add(ftuInteger, QStringLiteral("cnt"), btIn)->SetAsInteger(int(Buffer.size()));
+    auto rows = ConnOf(AField->Container())
+                    ->Select(QStringLiteral("select ") + GetSequenceFuncName(AField) +
+                                 QStringLiteral(" from generate_series(1, :cnt)"),
+                             {}, &vars);
+    for (qsizetype i = 0; i < Buffer.size() && !rows->Eof(); ++i, rows->Next())
+        Buffer[i] = rows->GetAsInteger(0);
+}
+
+TbuFieldPtrList TbvxSQLHelper::GetSelectFields(TbuDataContainer *AContainer)
+{
+    return SQLFields(AContainer, {}, ffuSQLSkipSelect);
+}
+
+TbuFieldPtrList TbvxSQLHelper::GetKeyFieldsForReturn(TbuDataContainer *AContainer)
+{
+    TbuField *seq = nullptr;
+    if (Tk4SQLExecutor::FindSequenceField(AContainer, seq))
+        return {};
+    TbuFieldPtrList out;
+    for (TbuField *f : SQLFields(AContainer, {}, {}))
+        if (f->HasOption(ffuPrimaryKey))
+            out.append(f);
+    return out;
+}
+
+TbuFieldPtrList TbvxSQLHelper::GetKeyFields(TbuDataContainer *AContainer, TSQLQueryOptions AOptions)
+{
+    TbuField *seq = nullptr;
+    if (Tk4SQLExecutor::FindSequenceField(AContainer, seq) && seq)
+        return {seq};
+    TbuFieldPtrList out;
+    if (!AOptions.testFlag(sqoWhereAll))
+        for (TbuField *f : SQLFields(AContainer, {}, ffuSQLSkipWhere))
+            if (f->HasOption(ffuPrimaryKey) || f->HasOption(ffuSQLWhere))
+                out.append(f);
+    if (out.isEmpty())
+        out = SQLFields(AContainer, {}, ffuSQLSkipWhere);
+    return out;
+}
+
+void TbvxSQLHelper::PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryOptions, TbuRecord ARecord,
+                                        TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert,
+                                        int &BindPos)
+{
+    FieldsToInsert.clear();
+    const TbuFieldPtrList fields = SQLFields(AContainer, {}, ffuSQLSkipInsert);
+    for (TbuField *f : fields) {
+        CheckSequence(f, ARecord);
+        if (f->SQLIsNull(ARecord)) {
+            const QVariant userDefault = f->UserDefaultValue();
+            const bool noUserDefault = !userDefault.isValid() || VarIsNull(userDefault) ||
+                                       (userDefault.typeId() == QMetaType::QString && userDefault.toString().isEmpty());
+            if (f->HasOption(ffuSQLSkipInsertNull) || noUserDefault)
+                continue;
+        }
+        FieldsToInsert.append(f);
+        AddBind(ABindVariables, f, ARecord, BindPos++);
+    }
+    if (FieldsToInsert.isEmpty())
+        for (TbuField *f : fields) {
+            FieldsToInsert.append(f);
+            AddBind(ABindVariables, f, ARecord, BindPos++);
+        }
+}
+
+void TbvxSQLHelper::PrepareUpdateValues(TbuDataContainer *AContainer, TSQLQueryOptions, TbuRecord ANewRecord,
+                                        TbuRecord AOldRecord, TbuBindVariables *ABindVariables,
+                                        TbuFieldPtrList &FieldsToSet, int &BindPos)
+{
+    FieldsToSet.clear();
+    for (TbuField *f : SQLFields(AContainer, {}, ffuSQLSkipUpdate))
+        if (!f->IsEqual(ANewRecord, AOldRecord)) {
+            FieldsToSet.append(f);
+            AddBind(ABindVariables, f, ANewRecord, BindPos++);
+        }
+}
+
+void TbvxSQLHelper::PrepareKeyValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ARecord,
+                                     TbuBindVariables *ABindVariables, TbuFieldPtrList &KeyFields,
+                                     TbuFieldPtrList &KeyFieldsWithNulls, int &BindPos)
+{
+    KeyFields = GetKeyFields(AContainer, AOptions);
+    KeyFieldsWithNulls.clear();
+    for (TbuField *f : KeyFields) {
+        if (f->SQLIsNull(ARecord))
+            KeyFieldsWithNulls.append(f);
+        else
+            AddBind(ABindVariables, f, ARecord, BindPos);
+        ++BindPos;
+    }
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsFmt(const QString &AFmt, const TbuFieldPtrList &AFields, int AOffset)
+{
+    if (AFields.isEmpty())
+        return QString();
+    QStringList binds;
+    for (int i = 0; i < AFields.size(); ++i)
+        binds.append(u':' + QString::number(AOffset + i + 1));
+    return AFmt.arg(RefNames(AFields), binds.join(QLatin1String(", ")));
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsDelimFmt(const QString &AFmt, const QString &ADelim,
+                                              const TbuFieldPtrList &AFields, const TbuFieldPtrList &AFieldsWithNulls,
+                                              int AOffset, bool OneRecordMode, bool UseTableAliasForFields)
+{
+    QStringList items;
+    for (int i = 0; i < AFields.size(); ++i) {
+        TbuField *f = AFields[i];
+        const QString column = UseTableAliasForFields ? f->SQLName() : f->RefName();
+        const QString bind = u':' + QString::number(AOffset + i + 1);
+        const QString item = AFmt.arg(column, bind);
+        if (AFieldsWithNulls.contains(f))
+            items.append(OneRecordMode ? QStringLiteral("%1 is null").arg(column)
+                                       : QStringLiteral("(%1 is null and %2 is null or %3)").arg(column, bind, item));
+        else
+            items.append(item);
+    }
+    return items.join(ADelim);
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsForInsertValues(const TbuFieldPtrList &AFields)
+{
+    return SQLFieldsBindsFmt(QStringLiteral(" (%1) values (%2)"), AFields, 0);
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsForReturningInto(const TbuFieldPtrList &AFields, int AOffset)
+{
+    return SQLFieldsBindsFmt(QStringLiteral(" returning %1 into %2"), AFields, AOffset);
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsForSet(const TbuFieldPtrList &AFields)
+{
+    return SQLFieldsBindsDelimFmt(QStringLiteral("%1 = %2"), QStringLiteral(", "), AFields, {}, 0, true, false);
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsForWhere(const TbuFieldPtrList &AFields, const TbuFieldPtrList &AFieldsWithNulls,
+                                              int AOffset, bool OneRecordMode, bool UseTableAliasForFields)
+{
+    return SQLFieldsBindsDelimFmt(QStringLiteral("%1 = %2"), QStringLiteral(" and "), AFields, AFieldsWithNulls,
+                                  AOffset, OneRecordMode, UseTableAliasForFields);
+}
+
+QString TbvxSQLHelper::GenerateSelectIntoPLS(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToSelect,
+                                             const TbuFieldPtrList &KeyFields,
+                                             const TbuFieldPtrList &KeyFieldsWithNulls, bool OneRecordMode)
+{
+    return QStringLiteral("select %1 from %2 where %3")
+        .arg(RefNames(FieldsToSelect), AContainer->RefName(),
+             SQLFieldsBindsForWhere(KeyFields, KeyFieldsWithNulls, 0, OneRecordMode));
+}
+
+QString TbvxSQLHelper::GenerateInsertQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToInsert,
+                                           const TbuFieldPtrList &FieldsToReturn)
+{
+    return QStringLiteral("insert into ") + AContainer->RefName() + SQLFieldsBindsForInsertValues(FieldsToInsert) +
+           SQLFieldsBindsForReturningInto(FieldsToReturn, int(FieldsToInsert.size()));
+}
+
+QString TbvxSQLHelper::GenerateUpdateQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToUpdate,
+                                           const TbuFieldPtrList &KeyFields,
+                                           const TbuFieldPtrList &KeyFieldsWithNulls,
+                                           const TbuFieldPtrList &FieldsToReturn, bool OneRecordMode)
+{
+    return QStringLiteral("update %1 set %2 where %3")
+               .arg(AContainer->RefName(), SQLFieldsBindsForSet(FieldsToUpdate),
+                    SQLFieldsBindsForWhere(KeyFields, KeyFieldsWithNulls, int(FieldsToUpdate.size()), OneRecordMode)) +
+           SQLFieldsBindsForReturningInto(FieldsToReturn, int(FieldsToUpdate.size() + KeyFields.size()));
+}
+
+bool TbvxSQLHelper::HasDeleteProcedure(TbuDataContainer *AContainer, QString *ACallText)
+{
+    TbuXMLNode *node = AContainer->DOMNode();
+    if (!node)
+        return false;
+    QString text;
+    for (int i = 0; i < node->ChildrenCount(); ++i)
+        if (node->Children(i)->TagName() == "pls:delete") {
+            text = QString::fromUtf8(node->Children(i)->OwnText()).trimmed();
+            break;
+        }
+    if (text.isEmpty())
+        return false;
+    const QString proc = text.left(text.indexOf(u'(')).trimmed();
+    TbuDBConnection *conn = AContainer->Database() ? AContainer->Database()->DBConnection() : nullptr;
+    if (proc.isEmpty() || !conn || !conn->DBMetainfo() || !conn->DBMetainfo()->IsFunctionExists(proc))
+        return false;
+    if (ACallText) {
+        while (text.endsWith(u';'))
+            text.chop(1);
+        *ACallText = QStringLiteral("call ") + text.trimmed();
+    }
+    return true;
+}
+
+QString TbvxSQLHelper::GenerateDeleteQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &KeyFields,
+                                           const TbuFieldPtrList &KeyFieldsWithNulls,
+                                           const TbuFieldPtrList &FieldsToReturn, bool OneRecordMode)
+{
+    QString call;
+    if (HasDeleteProcedure(AContainer, &call))
+        return call;
+    return QStringLiteral("delete from %1 where %2")
+               .arg(AContainer->RefName(), SQLFieldsBindsForWhere(KeyFields, KeyFieldsWithNulls, 0, OneRecordMode)) +
+           SQLFieldsBindsForReturningInto(FieldsToReturn, int(KeyFields.size()));
+}
+
+QString TbvxSQLHelper::GenerateInsertIntoSelectFrom(TbuDataContainer *AContainer, const TbuFieldPtrList &KeyFields,
+                                                    const TbuFieldPtrList &FieldsToCopy)
+{
+    QStringList columns, values;
+    if (TbuField *seq = FindSequenceField(AContainer)) {
+        columns.append(seq->RefName());
+        values.append(GetSequenceFuncName(seq));
+    }
+    for (int i = 0; i < KeyFields.size(); ++i) {
+        columns.append(KeyFields[i]->RefName());
+        values.append(u':' + QString::number(i + 1));
+    }
+    for (TbuField *f : FieldsToCopy) {
+        columns.append(f->RefName());
+        values.append(f->RefName());
+    }
+    return QStringLiteral("insert into %1 (%2)\nselect %3 from %1 where %4")
+        .arg(AContainer->RefName(), columns.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
+             SQLFieldsBindsForWhere(KeyFields, {}, int(KeyFields.size()), true));
+}
+
+void TbvxSQLHelper::BeforeDMLOperation(TbuDataContainer *AContainer, TSQLQueryOptions &AOptions,
+                                       TSQLOperationContext &AContext)
+{
+    AContext.InsertedCnt = AContext.UpdatedCnt = AContext.DeletedCnt = 0;
+    AContext.IsK4View = TbvxDataDictionary::FindView(AContainer, AContext.ViewRecord);
+    if (AContext.IsK4View && TbvxDataDictionary::IsApplyProcExists(AContext.ViewRecord)) {
+        AContext.QueryOptions = SQLOptionsToDBOptions(AOptions);
+        AOptions &= ~TSQLQueryOptions(sqoCommit);
+    }
+}
+
+void TbvxSQLHelper::BeforeDMLOperation(TbuDataContainer *AContainer, bool &AAutoCommit, TSQLOperationContext &AContext)
+{
+    TSQLQueryOptions options = AAutoCommit ? TSQLQueryOptions(sqoCommit) : TSQLQueryOptions();
+    BeforeDMLOperation(AContainer, options, AContext);
+    AAutoCommit = options.testFlag(sqoCommit);
+}
+
+void TbvxSQLHelper::AfterDMLOperation(TbuDataContainer *AContainer, TSQLOperationContext &AContext)
+{
+    if (!AContext.IsK4View || !TbvxDataDictionary::IsApplyProcExists(AContext.ViewRecord))
+        return;
+    if (AContext.InsertedCnt + AContext.UpdatedCnt + AContext.DeletedCnt > 0)
+        TbvxDataDictionary::CallApplyProc(AContainer, AContext.QueryOptions);
+    else if (AContext.QueryOptions.testFlag(qoAutoCommit))
+        ConnOf(AContainer)->Commit();
+}
+
+void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord)
+{
+    if (ADBRecords->IsNull(AColumn)) {
+        AField->SetNull(ARecord);
+        return;
+    }
+    switch (ADBRecords->GetFieldType(AColumn)) {
+    case dftString:
+    case dftWideString:
+        AField->SetAsString(ARecord, ADBRecords->GetAsString(AColumn));
+        break;
+    case dftInteger:
+    case dftInteger64:
+        AField->SetAsInt64(ARecord, ADBRecords->GetAsInteger(AColumn));
+        break;
+    case dftFloat:
+        AField->SetAsFloat(ARecord, ADBRecords->GetAsFloat(AColumn));
+        break;
+    case dftDateTime:
+    case dftDate:
+    case dftTime:
+        AField->SetAsDateTime(ARecord, ADBRecords->GetAsDateTime(AColumn));
+        break;
+    default:
+        break;
+    }
+}

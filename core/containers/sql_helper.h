@@ -1,0 +1,94 @@
+#pragma once
+// Insert, update, delete and select statements generated from a container's fields, in
+// PostgreSQL form: values go as positional bind variables :1, :2, ...; keys come back through
+// RETURNING into out variables; sequences are read with nextval().
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+#include "containers/data_container.h"
+
+struct TSQLOperationContext
+{
+    int InsertedCnt = 0;
+    int UpdatedCnt = 0;
+    int DeletedCnt = 0;
+    bool IsK4View = false;
+    TbuRecord ViewRecord = nullptr;
+    TbuDBQueryOptions QueryOptions;
+};
+
+TbuDBQueryOptions SQLOptionsToDBOptions(TSQLQueryOptions AOptions);
+
+// Keys and sequences of described views (the view data dictionary); ahead of the field metadata.
+class Tk4SQLExecutor
+{
+public:
+    Tk4SQLExecutor() = delete;
+    static bool FindSequenceField(TbuDataContainer *AContainer, TbuField *&AField);
+    static bool GetSequenceFuncName(TbuField *AField, QString &AFuncName);
+    static bool CheckSequence(TbuField *AField, TbuRecord ARecord);
+};
+
+using TbuFieldPtrList = QList<TbuField *>;
+
+class TbvxSQLHelper
+{
+public:
+    TbvxSQLHelper() = delete;
+
+    static bool IsSequenceField(TbuField *AField);
+    static TbuField *FindSequenceField(TbuDataContainer *AContainer);
+    // The SQL expression that numbers a new row.
+    static QString GetSequenceFuncName(TbuField *AField);
+    static void CheckSequence(TbuField *AField, TbuRecord ARecord);
+    static void GetNextSequenceValues(TbuField *AField, QList<qint64> &Buffer);
+
+    static TbuFieldPtrList GetSelectFields(TbuDataContainer *AContainer);
+    static TbuFieldPtrList GetKeyFieldsForReturn(TbuDataContainer *AContainer);
+    static TbuFieldPtrList GetKeyFields(TbuDataContainer *AContainer, TSQLQueryOptions AOptions);
+
+    static void PrepareInsertValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ARecord,
+                                    TbuBindVariables *ABindVariables, TbuFieldPtrList &FieldsToInsert, int &BindPos);
+    static void PrepareUpdateValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ANewRecord,
+                                    TbuRecord AOldRecord, TbuBindVariables *ABindVariables,
+                                    TbuFieldPtrList &FieldsToSet, int &BindPos);
+    static void PrepareKeyValues(TbuDataContainer *AContainer, TSQLQueryOptions AOptions, TbuRecord ARecord,
+                                 TbuBindVariables *ABindVariables, TbuFieldPtrList &KeyFields,
+                                 TbuFieldPtrList &KeyFieldsWithNulls, int &BindPos);
+
+    static QString SQLFieldsBindsFmt(const QString &AFmt, const TbuFieldPtrList &AFields, int AOffset);
+    static QString SQLFieldsBindsDelimFmt(const QString &AFmt, const QString &ADelim, const TbuFieldPtrList &AFields,
+                                          const TbuFieldPtrList &AFieldsWithNulls, int AOffset, bool OneRecordMode,
+                                          bool UseTableAliasForFields);
+    static QString SQLFieldsBindsForInsertValues(const TbuFieldPtrList &AFields);
+    // " returning A, B into :n+1, :n+2": the connection runs it as RETURNING and fills the out variables.
+    static QString SQLFieldsBindsForReturningInto(const TbuFieldPtrList &AFields, int AOffset);
+    static QString SQLFieldsBindsForSet(const TbuFieldPtrList &AFields);
+    static QString SQLFieldsBindsForWhere(const TbuFieldPtrList &AFields, const TbuFieldPtrList &AFieldsWithNulls,
+                                          int AOffset, bool OneRecordMode, bool UseTableAliasForFields = false);
+
+    // A plain select of one row by its key; the key placeholders start at :1.
+    static QString GenerateSelectIntoPLS(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToSelect,
+                                         const TbuFieldPtrList &KeyFields, const TbuFieldPtrList &KeyFieldsWithNulls,
+                                         bool OneRecordMode);
+    static QString GenerateInsertQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToInsert,
+                                       const TbuFieldPtrList &FieldsToReturn);
+    static QString GenerateUpdateQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToUpdate,
+                                       const TbuFieldPtrList &KeyFields, const TbuFieldPtrList &KeyFieldsWithNulls,
+                                       const TbuFieldPtrList &FieldsToReturn, bool OneRecordMode);
+    // The container's own delete procedure ("pls:delete") as a CALL when the routine exists.
+    static QString GenerateDeleteQuery(TbuDataContainer *AContainer, const TbuFieldPtrList &KeyFields,
+                                       const TbuFieldPtrList &KeyFieldsWithNulls,
+                                       const TbuFieldPtrList &FieldsToReturn, bool OneRecordMode);
+    // True when GenerateDeleteQuery gives the container's own procedure call.
+    static bool HasDeleteProcedure(TbuDataContainer *AContainer, QString *ACallText = nullptr);
+    static QString GenerateInsertIntoSelectFrom(TbuDataContainer *AContainer, const TbuFieldPtrList &KeyFields,
+                                                const TbuFieldPtrList &FieldsToCopy);
+
+    static void BeforeDMLOperation(TbuDataContainer *AContainer, TSQLQueryOptions &AOptions,
+                                   TSQLOperationContext &AContext);
+    static void BeforeDMLOperation(TbuDataContainer *AContainer, bool &AAutoCommit, TSQLOperationContext &AContext);
+    static void AfterDMLOperation(TbuDataContainer *AContainer, TSQLOperationContext &AContext);
+};
+
+void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord);
