@@ -61,10 +61,8 @@ TbuProcParam *TbuProcedure::ParamByName(const QString &AParamName) const
 {
     if (FResultParam && AParamName == QLatin1String("result"))
         return FResultParam;
-    const int i = FParameters->IndexOf(AParamName);
-    if (i < 0)
-        throw EListError(QStringLiteral("Item %1 not found").arg(AParamName));
-    return FParameters->At(i);
+    // A missing name raises the list's index error (-1).
+    return FParameters->At(FParameters->IndexOf(AParamName));
 }
 
 void TbuProcedure::Reset()

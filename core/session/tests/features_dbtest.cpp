@@ -34,6 +34,14 @@ TEST_F(RulesDb, ValueComesFromTheServerFunctionWhenItExists)
     EXPECT_EQ(TbvxFeatures::GetFeatureValue(QStringLiteral("T_SRV")), QStringLiteral("server"));
 }
 
+TEST_F(RulesDb, ValueIsThePlainColumnWithoutTheServerFunction)
+{
+    Sql(QStringLiteral("insert into client_side_features (name, value) values ('T_PLAIN', 'plain')"));
+    Sql(QStringLiteral("drop function get_feature_value(varchar)"));
+    EXPECT_EQ(TbvxFeatures::GetFeatureValue(QStringLiteral("T_PLAIN")), QStringLiteral("plain"));
+    EXPECT_TRUE(TbvxFeatures::IsFeatureEnabled(QStringLiteral("T_PLAIN")));
+}
+
 TEST_F(RulesDb, SwitchesAreCachedUntilReset)
 {
     Sql(QStringLiteral("update client_side_features set value = 'ZENTARIS' where name = 'CLIENT_NAME'"));
