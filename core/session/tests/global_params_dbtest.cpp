@@ -2,7 +2,11 @@
 // conversions, dated rows, the guarded write and the cache reset.
 #include "rules_test_support.h"
 
+#include "base/global_config.h"
+#include "session/session.h"
+
 #include <QLocale>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -153,4 +157,28 @@ TEST_F(GlobalParamsDb, SetValueCommitsOnlyWhenAsked)
     Sql(QStringLiteral("delete from global_params where param_code like 't\\_%'"));
     Sql(QStringLiteral("delete from parameter_types where param_code like 't\\_%'"));
     conn->Commit();
+}
+
+TEST_F(GlobalParamsDb, SessionResetRulesReloadsEveryCache)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    {
+        TBrovixConnection session;
+        EXPECT_EQ(TbvxGlobalParams::GetValue(QStringLiteral("t_int")), QStringLiteral("12"));
+        EXPECT_EQ(TbvxFeatures::GetClientName(), QString());
+        EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
+        Sql(QStringLiteral("update global_params set value = '13' where param_code = 't_int'"));
+        Sql(QStringLiteral("update client_side_features set value = 'ORVANTEL' where name = 'CLIENT_NAME'"));
+        Sql(QStringLiteral("create schema bvx_zpc"));
+        Sql(QStringLiteral("create function bvx_zpc.search_version() returns integer language sql as $$ select 4 $$"));
+        conn->DBMetainfo()->Reset();
+        session.ResetRules();
+        EXPECT_EQ(TbvxGlobalParams::GetValue(QStringLiteral("t_int")), QStringLiteral("13"));
+        EXPECT_TRUE(TbvxFeatures::ClientIsOrvantel());
+        EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 4);
+    }
+    FreeGlobalConfig();
 }
