@@ -6,6 +6,8 @@
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/connection_sources.h"
+#include "session/features.h"
+#include "session/global_params.h"
 #include "win/shared_memory.h"
 
 #include <QCoreApplication>
@@ -216,3 +218,11 @@ TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments) : TBrovixCo
 }
 
 TBrovix3Connection::~TBrovix3Connection() = default;
+
+void TBrovixConnection::ResetRules()
+{
+    TbvxFeatures::Reset();
+    TbvxSecure::Reset();
+    TbvxDeprecated::Reset();
+    TbvxGlobalParams::Reset();
+}

@@ -150,6 +150,9 @@ public:
     void SaveConnectionString(const QString &ConnStr);
     // The arguments that pass the current connection to a child program without its password.
     QStringList ChildConnectionArguments() const;
+    // Drops the cached rule sets (feature switches, secure and old-behaviour answers, global
+    // parameters) so that each reloads on next use.
+    void ResetRules();
 
 protected:
     // For the connect: the connection and the string of its last success.
