@@ -12,8 +12,6 @@
 
 namespace {
 
-TbuDatabase *GRulesDatabase = nullptr;
-
 // 0: not asked yet.
 int GZPCSearchVersion = 0;
 int GIsVirtual = 0;
@@ -64,20 +62,6 @@ int AskDeprecated(const QString &FunctionName)
 }
 
 } // namespace
-
-TbuDatabase *RulesDatabase()
-{
-    if (GRulesDatabase)
-        return GRulesDatabase;
-    if (TBrovixConnection *s = CurrentConnection(); s && s->Database())
-        return s->Database();
-    throw EbvxException(QStringLiteral("Нет базы контейнеров для правил"));
-}
-
-void SetRulesDatabase(TbuDatabase *ADatabase)
-{
-    GRulesDatabase = ADatabase;
-}
 
 // TbvxFeatures
 

@@ -5,15 +5,13 @@
 //
 // A switch is on when its value is neither empty nor "0".
 
+#include "session/rules_source.h"
+
 #include <QString>
 
 class TbuDatabase;
 class TbuDataContainer;
 
-// The container database the rule services read: the one set here, else the session's.
-// Raises Exception when there is neither.
-TbuDatabase *RulesDatabase();
-void SetRulesDatabase(TbuDatabase *ADatabase);
 
 class TbvxFeatures
 {

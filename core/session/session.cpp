@@ -1,5 +1,8 @@
 #include "session/session.h"
 
+#include "session/multilanguage.h"
+#include "session/permissions.h"
+
 #include "containers/calc_fields.h"
 
 #include "base/connection_string.h"
@@ -61,6 +64,26 @@ TBrovixConnection *CurrentConnection()
     return g_currentConnection;
 }
 
+namespace {
+
+// The rules services ask one another through hooks so that each can be tested alone; the
+// session joins them here. A hook a test has set stays as it is.
+void InstallRuleHooks()
+{
+    if (!TbvxGlobalParams::AllowEdit())
+        TbvxGlobalParams::AllowEdit() = [](const QString &Code) {
+            return TbvxPermissions::AllowParam(Code, avEdit, QString(), true);
+        };
+    if (!TbvxPermissions::ObjectFeatureCheck())
+        TbvxPermissions::ObjectFeatureCheck() = [](const QString &Name) {
+            return TbvxObjectsFeatures::CheckObjectFeature(Name);
+        };
+    if (!TbvxMUD::LocalizableSwitch())
+        TbvxMUD::LocalizableSwitch() = [] { return TbvxFeatures::IsFeatureEnabled(QStringLiteral("LOCALIZABLE")); };
+}
+
+} // namespace
+
 TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
     : FArguments(Arguments.isEmpty() ? QCoreApplication::arguments() : Arguments)
 {
@@ -90,6 +113,7 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
 
     if (!g_currentConnection)
         g_currentConnection = this;
+    InstallRuleHooks();
 }
 
 TBrovixConnection::~TBrovixConnection()
@@ -208,6 +232,8 @@ void TBrovixConnection::SetConnection(std::unique_ptr<TbuDBConnection> ADB, cons
     FDatabase->SetDBConnection(FDB.get());
     FConnStr = AConnStr;
     FConnectResult = AResult;
+    if (FDB)
+        ResetRules();
 }
 
 TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments) : TBrovixConnection(Arguments)
@@ -225,4 +251,6 @@ void TBrovixConnection::ResetRules()
     TbvxSecure::Reset();
     TbvxDeprecated::Reset();
     TbvxGlobalParams::Reset();
+    TbvxPermissions::Reset();
+    TbvxMUD::Reset();
 }

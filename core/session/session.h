@@ -151,7 +151,7 @@ public:
     // The arguments that pass the current connection to a child program without its password.
     QStringList ChildConnectionArguments() const;
     // Drops the cached rule sets (feature switches, secure and old-behaviour answers, global
-    // parameters) so that each reloads on next use.
+    // parameters, rights, languages) so that each reloads on next use; run after every connect.
     void ResetRules();
 
 protected:
