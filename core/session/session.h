@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TbuDatabase;
 class TSharedMemory;
@@ -97,6 +98,17 @@ using TBeforeConnectEvnt =
 using TCheckConnectEvnt = std::function<void(TBrovixConnection *Sender, TCheckConnectInfo &ConnectInfo)>;
 using TSessionNotifyEvent = std::function<void(TBrovixConnection *Sender)>;
 
+// A procedure run at the connection's idle moments. Object and Code identify it the way a method
+// pointer would (the same procedure of the same object), so that it can be removed again;
+// ClassName names the object in error lines ("unknown" when empty).
+struct TDBIdleProc
+{
+    const void *Object = nullptr;
+    const void *Code = nullptr;
+    QString ClassName;
+    std::function<void(TbuDBConnection *Sender)> Proc;
+};
+
 class TBrovixConnection
 {
 public:
@@ -154,9 +166,63 @@ public:
     // parameters, rights, languages) so that each reloads on next use; run after every connect.
     void ResetRules();
 
+    // --- Connect, login and connection check (session_connect.cpp).
+    // Connects or reconnects with the chosen connection string; the result is in ConnectResult.
+    virtual void Connect();
+    // Disconnects (writing out the collected hints); the connection object stays.
+    virtual void Disconnect();
+    bool Connected() const;
+    // Makes sure the connection is up, asking the user when needed.
+    bool CheckConnected();
+    void RefreshUserInfo();
+    // Creates, connects and (with CheckConnect) checks a new connection and makes it current;
+    // changes neither ConnectResult nor ConnectionString.
+    virtual TConnectResult DoConnect(const QString &ConnStr, bool CheckConnect);
+    // The check after a connect; sets AConnResult to crFailed to refuse the connection.
+    virtual void CheckConnect(TbuDBConnection *ADB, TConnectResult &AConnResult);
+    // Tries a throw-away connection.
+    bool TestConnection(const QString &Mode, const QString &Database, const QString &User, const QString &Password);
+    TConnectResult CustomConnect(const QString &Mode, const QString &Database, const QString &User,
+                                 const QString &Password, bool CheckConnect);
+    virtual QString GetDBVersion();
+    virtual QString GetGlobalParam(const QString &Param, bool FetchDefault);
+    bool IsSuperUser() const;
+
+    // --- Events, logs, error messages and idle procedures (session_events.cpp).
+    bool IsSQLLogEnabled() const;
+    void SQLLog(const QString &Msg);
+    void ErrorLog(const QString &Msg);
+    // A status message through the event handling (logged, and passed to OnEvent).
+    void EventMsg(const QString &Msg);
+    QString GetEventMsg(TbuDBConnection *Sender, const TEventInfo &EventInfo, bool ForSplash) const;
+    // The Russian text for an Oracle constraint error message, or empty.
+    QString CheckOracleConstraintMsg(const QString &Str);
+    void RegDBIdleProc(const TDBIdleProc &Proc);
+    void UnRegDBIdleProc(const TDBIdleProc &Proc);
+    void UnRegAllNotifyEvents();
+    // The application's exception handler: every exception that reaches the message loop, and
+    // the errors the session shows "through the application's exception handling".
+    void HandleApplicationException(const std::exception &E);
+
 protected:
     // For the connect: the connection and the string of its last success.
     void SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr, TConnectResult AResult);
+
+    // --- Connect (session_connect.cpp).
+    // Connects the current connection object again and checks it; strings and result untouched.
+    void Reconnect();
+    // The keep-alive idle procedure.
+    void DoKeepAlive(TbuDBConnection *Sender);
+
+    // --- Events (session_events.cpp).
+    // Debug-enabled question, event, error and the two password events.
+    void AttachConnectionHandlers(TbuDBConnection *ADB);
+    // Login question and idle timer.
+    void AttachLoginIdleHandlers(TbuDBConnection *ADB);
+    // Every handler of the session.
+    void DetachConnectionHandlers(TbuDBConnection *ADB);
+    // Writes the collected hints of the SQL checks into the hints file.
+    void WriteHints();
 
     quint32 FLastDBOperTick = 0;
     quint32 FKeepConnection = 0;
@@ -178,6 +244,10 @@ protected:
     QString FSharedMemName;
     std::unique_ptr<TSharedMemory> FSharedMem;
     QStringList FArguments;
+    // Events.
+    QStringList FSQLCheckIgnoredHints; // sorted, without duplicates
+    std::vector<TDBIdleProc> FIdleProcsList;
+    bool FIsOnIdle = false;
 };
 
 class TBrovix3Connection : public TBrovixConnection
@@ -186,7 +256,22 @@ public:
     explicit TBrovix3Connection(const QStringList &Arguments = {});
     ~TBrovix3Connection() override;
 
+    // --- Connect (session_connect.cpp).
+    void Connect() override;
+    void CheckConnect(TbuDBConnection *ADB, TConnectResult &AConnResult) override;
+
+    // --- Field hooks (session_events.cpp): global parameters hide fields, make them required
+    // and give them defaults, captions and hints.
+    void SetFieldHooks();
+    void RemoveFieldHooks();
+
 protected:
+    // --- Connect (session_connect.cpp).
+    // Marks ignored every container whose table the schema lacks or whose feature is off.
+    void CheckObjectsExists();
+    // The hourly repetition of the server's connection check (an idle procedure).
+    void DoCheckConnectionPeriodic(TbuDBConnection *Sender);
+
     quint32 FChkCnnctLastTick = 0;
     QString FChkCnnctLastMsg;
 };
