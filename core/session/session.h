@@ -274,6 +274,9 @@ protected:
         bool Silent = false;
     };
     std::vector<TOperationInFlight> FInFlight;
+    // One serial per idle cell, in step with FIdleProcsList: a run skips cells removed under it.
+    std::vector<quint64> FIdleProcSerials;
+    quint64 FNextIdleProcSerial = 0;
 };
 
 class TBrovix3Connection : public TBrovixConnection

@@ -516,13 +516,15 @@ void TBrovixConnection::WriteHints()
 void TBrovixConnection::RegDBIdleProc(const TDBIdleProc &Proc)
 {
     FIdleProcsList.push_back(Proc);
+    FIdleProcSerials.push_back(++FNextIdleProcSerial);
 }
 
 void TBrovixConnection::UnRegDBIdleProc(const TDBIdleProc &Proc)
 {
-    for (auto it = FIdleProcsList.rbegin(); it != FIdleProcsList.rend(); ++it) {
-        if (it->Code == Proc.Code && it->Object == Proc.Object) {
-            FIdleProcsList.erase(std::next(it).base());
+    for (size_t i = FIdleProcsList.size(); i-- > 0;) {
+        if (FIdleProcsList[i].Code == Proc.Code && FIdleProcsList[i].Object == Proc.Object) {
+            FIdleProcsList.erase(FIdleProcsList.begin() + qsizetype(i));
+            FIdleProcSerials.erase(FIdleProcSerials.begin() + qsizetype(i));
             return;
         }
     }
@@ -531,6 +533,7 @@ void TBrovixConnection::UnRegDBIdleProc(const TDBIdleProc &Proc)
 void TBrovixConnection::UnRegAllNotifyEvents()
 {
     FIdleProcsList.clear();
+    FIdleProcSerials.clear();
 }
 
 void TBrovixConnection::DoTimerIdle(TbuDBConnection *Sender)
@@ -544,10 +547,14 @@ void TBrovixConnection::DoTimerIdle(TbuDBConnection *Sender)
         ~TIdleGuard() { Flag = false; }
     } guard(FIsOnIdle);
 
-    // Procedures registered during the run wait for the next one; removed ones are skipped.
-    const size_t count = FIdleProcsList.size();
-    for (size_t i = 0; i < count && i < FIdleProcsList.size(); ++i) {
-        const TDBIdleProc proc = FIdleProcsList[i];
+    // The cells of the moment the run starts: one registered meanwhile waits for the next run,
+    // one removed meanwhile (its object may be gone) is not called.
+    const std::vector<quint64> run = FIdleProcSerials;
+    for (const quint64 serial : run) {
+        const auto at = std::find(FIdleProcSerials.begin(), FIdleProcSerials.end(), serial);
+        if (at == FIdleProcSerials.end())
+            continue;
+        const TDBIdleProc proc = FIdleProcsList[size_t(at - FIdleProcSerials.begin())];
         if (!proc.Proc)
             continue;
         const QString from = proc.ClassName.isEmpty() ? QStringLiteral("unknown") : proc.ClassName;

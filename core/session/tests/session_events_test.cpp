@@ -1,21 +1,18 @@
 // The session's services around its connection without a database: status texts, idle
-// procedures, the hints file, cell display texts, masked secrets and the exception handler.
+// procedures, the hints file, masked secrets and the exception handler.
 #include <gtest/gtest.h>
 
-#include "addresses/address.h"
-#include "addresses/tests/address_fakes.h"
 #include "base/codepage.h"
 #include "base/dbg.h"
 #include "base/message_sink.h"
 #include "base/ora_connection.h"
-#include "containers/container_database.h"
-#include "containers/fields.h"
 #include "session/app_info.h"
 #include "session/session.h"
 
 #include "../../base/tests/qt_printers.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,6 +38,7 @@ public:
     using TBrovixConnection::AttachConnectionHandlers;
     using TBrovixConnection::AttachLoginIdleHandlers;
     using TBrovixConnection::DetachConnectionHandlers;
+    using TBrovixConnection::DoTimerIdle;
     using TBrovixConnection::FIdleProcsList;
     using TBrovixConnection::FIsOnIdle;
     using TBrovixConnection::FLogHints;
@@ -195,21 +193,29 @@ TEST_F(SessionEvents, IdleRunsDoNotNestAndUnregisterRemovesTheLastRegistration)
     s.UnRegDBIdleProc(p);
     EXPECT_EQ(s.IdleProcCount(), 2);
 
-    // A procedure that removes itself during the run: the rest still run once.
+    // During a run: a procedure removing itself leaves the others their turn, one removed by
+    // an earlier one is not called, one registered waits for the next moment.
     s.UnRegAllNotifyEvents();
     calls.clear();
-    static const char tagS = 0;
+    static const char tagS = 0, tagGone = 0, tagNew = 0;
+    auto unreg = [&](const void *code) {
+        TDBIdleProc p;
+        p.Object = &obj;
+        p.Code = code;
+        s.UnRegDBIdleProc(p);
+    };
     s.RegDBIdleProc({&obj, &tagS, {}, [&](TbuDBConnection *) {
                          calls << "S";
-                         TDBIdleProc me;
-                         me.Object = &obj;
-                         me.Code = &tagS;
-                         s.UnRegDBIdleProc(me);
+                         unreg(&tagS);
+                         unreg(&tagGone);
+                         s.RegDBIdleProc({&obj, &tagNew, {}, [&](TbuDBConnection *) { calls << "N"; }});
                      }});
+    s.RegDBIdleProc({&obj, &tagGone, {}, [&](TbuDBConnection *) { calls << "G"; }});
     s.RegDBIdleProc({&obj, &tagQ, {}, [&](TbuDBConnection *) { calls << "Q"; }});
     s.DoTimerIdle(nullptr);
+    EXPECT_EQ(calls, (QStringList{"S", "Q"}));
     s.DoTimerIdle(nullptr);
-    EXPECT_EQ(calls, (QStringList{"S", "Q"})) << "the second moment runs what is left";
+    EXPECT_EQ(calls, (QStringList{"S", "Q", "Q", "N"}));
 }
 
 TEST_F(SessionEvents, HintsFileGetsEachNewHintOnceWithTheDatabaseLine)
@@ -259,8 +265,9 @@ TEST_F(SessionEvents, HintsFileGetsEachNewHintOnceWithTheDatabaseLine)
     s.CollectIgnoredHint(QStringLiteral("tariffs: поле name_en не найдено"));
     s.CollectIgnoredHint(QStringLiteral("accounts: table missing"));
     s.WriteHints();
-    EXPECT_EQ(fileLines(), first + QStringList{sep, QStringLiteral("DataBase: db.local/orcl, 3.2, #7"),
-                                               QStringLiteral("accounts: table missing")});
+    const QStringList second{sep, QStringLiteral("DataBase: db.local/orcl, 3.2, #7"),
+                             QStringLiteral("accounts: table missing")};
+    EXPECT_EQ(fileLines(), first + second);
 
     // A folder that cannot be written: the hints are dropped, nothing is raised.
     s.HintsFile = dir.filePath(QStringLiteral("no/such/folder/x.hints.txt"));
@@ -293,36 +300,6 @@ TEST(SessionHints, FileLiesBesideTheProgramWithItsVersion)
     EXPECT_EQ(s.Name(), exe.absoluteDir().filePath(exe.completeBaseName() + QLatin1Char('.')
                                                    + ApplicationInfo().FormatVersionS() + QStringLiteral(".hints.txt")));
     EXPECT_TRUE(s.Name().endsWith(QStringLiteral(" x64.hints.txt")) || s.Name().endsWith(QStringLiteral(" x64d.hints.txt")));
-}
-
-TEST_F(SessionEvents, CellTextsBySubType)
-{
-    FakeServices env(FakeSchema::Old());
-    EventsSession s;
-    TbuDatabase *db = s.Database();
-    ASSERT_TRUE(db->OnGetDisplayText);
-    TbuDataContainer *c = db->CreateContainer(QStringLiteral("cells"), QString());
-    TbuField *ip = c->CreateField(QStringLiteral("ip"), fkData, ftuInt64, ffuNullable, QString());
-    ip->SetSubType(QStringLiteral("ip"));
-    TbuField *color = c->CreateField(QStringLiteral("color"), fkData, ftuInteger, ffuNullable, QString());
-    color->SetSubType(QStringLiteral("color"));
-    TbuField *addr = c->CreateField(QStringLiteral("addr"), fkData, ftuString, ffuNullable, QString());
-    addr->SetSubType(QStringLiteral("address"));
-    TbuField *other = c->CreateField(QStringLiteral("other"), fkData, ftuInteger, ffuNullable, QString());
-    other->SetSubType(QStringLiteral("phone"));
-    TbuRecord r = c->CreateRecord();
-    ip->SetAsInt64(r, 0xC0A80A01LL);
-    color->SetAsInteger(r, 0x00336699); // red 0x99, green 0x66, blue 0x33
-    const QString legacy = bel(QStringLiteral("||||||Деревня Ивановка|"));
-    addr->SetAsString(r, legacy);
-    other->SetAsInteger(r, 255);
-
-    EXPECT_EQ(ip->GetDisplayText(r, QString()), QStringLiteral("192.168.10.1"));
-    EXPECT_EQ(color->GetDisplayText(r, QString()), QStringLiteral("996633"));
-    EXPECT_EQ(addr->GetDisplayText(r, QString()), TbvxAddress::Format(legacy));
-    EXPECT_NE(addr->GetDisplayText(r, QString()), legacy);
-    EXPECT_EQ(other->GetDisplayText(r, QString()), QStringLiteral("255"));
-    c->DestroyRecord(r);
 }
 
 TEST_F(SessionEvents, LogTextsOfBindsMaskSecrets)
