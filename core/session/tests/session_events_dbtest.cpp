@@ -152,6 +152,32 @@ TEST_F(SessionEventsDb, LogLinesOfQueries)
         << qPrintable(lines[1]);
 }
 
+TEST_F(SessionEventsDb, ErrorsNeverRepeatASecret)
+{
+    TbuBindVariables bv;
+    bv.Add(QStringLiteral("p"), QStringLiteral("Pa55word"))->SetSecret(true);
+    const QString sql = QStringLiteral("select cast(:p as integer) from dual");
+    for (const TbuDBQueryOptions options : {TbuDBQueryOptions(), TbuDBQueryOptions(qoDoNotNotify)}) {
+        lines.clear();
+        QString message;
+        try {
+            db()->Select(sql, options, &bv);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+        // The server quotes the value it refused; what reaches the caller shows the mask.
+        EXPECT_TRUE(message.contains(QStringLiteral("'***'"))) << qPrintable(message);
+        EXPECT_FALSE(message.contains(QStringLiteral("Pa55word"))) << qPrintable(message);
+        for (const QString &line : lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("Pa55word"))) << qPrintable(line);
+        if (options.testFlag(qoDoNotNotify))
+            EXPECT_TRUE(lines.isEmpty()) << qPrintable(lines.join(u'\n'));
+        else
+            EXPECT_TRUE(lines.contains(message)) << "the error's debug line: " << qPrintable(lines.join(u'\n'));
+    }
+}
+
 TEST_F(SessionEventsDb, AQueryOnALostConnectionIsAbortedSilently)
 {
     EventsSession other;
