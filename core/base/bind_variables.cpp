@@ -71,6 +71,31 @@ bool TbuBindVariable::IsNull() const { return m_phisical->IsNull(m_value); }
 void TbuBindVariable::SetNull() { m_phisical->SetNull(m_value); }
 QString TbuBindVariable::AsSQLValue() const { return ValueToSQLText(m_value, m_phisical); }
 
+const QString SecretLogMask = QStringLiteral("'***'");
+
+QString TbuBindVariable::AsLogValue() const
+{
+    if (m_secret && !IsNull())
+        return SecretLogMask;
+    return AsSQLValue();
+}
+
+QString MaskSecretValues(const QString &Text, const TbuBindVariables *BindVariables)
+{
+    if (!BindVariables)
+        return Text;
+    QString result = Text;
+    for (int i = 0; i < BindVariables->Count(); ++i) {
+        const TbuBindVariable *v = BindVariables->At(i);
+        if (!v->Secret() || v->IsNull())
+            continue;
+        const QString value = v->AsString();
+        if (!value.isEmpty())
+            result.replace(value, SecretLogMask);
+    }
+    return result;
+}
+
 QVariant TbuBindVariable::AsVariant() const { return m_phisical->GetAsVariant(m_value); }
 void TbuBindVariable::SetAsVariant(const QVariant &Value)
 {

@@ -44,6 +44,11 @@ public:
 
     // The value as SQL text ("null", a number, a quoted literal).
     QString AsSQLValue() const;
+    // A secret (a password, a verifier) never shows its value in logs and debug lines.
+    bool Secret() const { return m_secret; }
+    void SetSecret(bool Value) { m_secret = Value; }
+    // The value as logs show it: AsSQLValue, or a mask for a secret that is not null.
+    QString AsLogValue() const;
 
     QVariant AsVariant() const;
     void SetAsVariant(const QVariant &Value);
@@ -86,6 +91,7 @@ private:
     TbuBindType m_bindType;
     TPhisicalFieldClass m_phisical;
     void *m_value = nullptr;
+    bool m_secret = false;
 };
 
 class TbuBindVariables
@@ -164,6 +170,11 @@ private:
     void CheckIndex(int Index) const;
     QList<TbuSubstVariable> m_items;
 };
+
+// The mask that stands for a secret value in logs.
+extern const QString SecretLogMask;
+// Text with the value of every secret variable of BindVariables replaced by the mask.
+QString MaskSecretValues(const QString &Text, const TbuBindVariables *BindVariables);
 
 // Finds the next ":name" reference at or after Pos (1-based). On success Pos is the position of
 // the ':' and Len the length of ':' and the name; otherwise false and Pos = 0. Colons inside quoted

@@ -95,7 +95,17 @@ void TbuDBConnection::NotifyBefore(TEventType EventType, TEventInfo &EventInfo, 
     EventInfo.Rows = -1;
     EventInfo.IsAllRows = true;
     EventInfo.Time = 0;
-    OnEvent(this, EventInfo);
+    try {
+        OnEvent(this, EventInfo);
+    } catch (...) {
+        // A refused operation never started: no after-event follows, so the count and the idle
+        // timer are put back here.
+        if (--m_operationCount <= 0) {
+            m_operationCount = 0;
+            m_idleTimer->start();
+        }
+        throw;
+    }
     EventInfo.Time = TickCount32();
 }
 
@@ -646,7 +656,7 @@ QString TbuDBConnection::FormatDateIntersection(const QString &BegFName, const Q
                                   CheckNulls ? TCheckNulls(cnBeginDt | cnEndDt) : TCheckNulls());
 }
 
-void TbuDBConnection::ReplaceVarsWithValues(QString &Query, const TbuBindVariables *BindVariables)
+void TbuDBConnection::ReplaceVarsWithValues(QString &Query, const TbuBindVariables *BindVariables, bool ForLog)
 {
     if (!BindVariables || BindVariables->Count() == 0)
         return;
@@ -656,7 +666,7 @@ void TbuDBConnection::ReplaceVarsWithValues(QString &Query, const TbuBindVariabl
         const int idx = BindVariables->IndexOf(name);
         const TbuBindVariable *v = idx >= 0 ? BindVariables->At(idx) : nullptr;
         if (v && v->BindType() != btOut) {
-            const QString value = v->AsSQLValue();
+            const QString value = ForLog ? v->AsLogValue() : v->AsSQLValue();
             Query.replace(pos - 1, len, value);
             pos += int(value.size()) + 1; // the first character after the value is not examined
         } else {
@@ -675,7 +685,7 @@ QString TbuDBConnection::FormatOutVarsValues(const TbuBindVariables *BindVariabl
     for (int i = 0; i < BindVariables->Count(); ++i) {
         const TbuBindVariable *v = BindVariables->At(i);
         if (v->BindType() == btOut || v->BindType() == btInOut)
-            AddToStr(r, QStringLiteral(", "), QLatin1Char(':') + v->BindName() + QStringLiteral(" = ") + v->AsSQLValue());
+            AddToStr(r, QStringLiteral(", "), QLatin1Char(':') + v->BindName() + QStringLiteral(" = ") + v->AsLogValue());
     }
     return r;
 }

@@ -178,7 +178,9 @@ public:
                                    TDateTime EndDt, TCheckNulls CheckNulls);
     QString FormatDateIntersection(const QString &BegFName, const QString &EndFName, TDateTime FrDt, TDateTime ToDt,
                                    bool CheckNulls, bool IncludeTime, bool UseNLSFormat);
-    void ReplaceVarsWithValues(QString &Query, const TbuBindVariables *BindVariables);
+    // ForLog: secret variables show the mask instead of their value.
+    void ReplaceVarsWithValues(QString &Query, const TbuBindVariables *BindVariables, bool ForLog = false);
+    // For logs only: secret variables show the mask.
     QString FormatOutVarsValues(const TbuBindVariables *BindVariables);
 
     // Debug texts.

@@ -21,15 +21,34 @@ TDbgChannelSender &Sender()
     return sender;
 }
 
+TDbgOutHook &Hook()
+{
+    static TDbgOutHook hook;
+    return hook;
+}
+
 } // namespace
+
+TDbgOutHook SetDbgOutHook(TDbgOutHook hook)
+{
+    TDbgOutHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
 
 bool DbgWindowExists()
 {
+    if (Hook())
+        return true;
     return Sender().ReceiverExists();
 }
 
 bool DbgOut(const QString &line)
 {
+    if (const TDbgOutHook &hook = Hook()) {
+        hook(line);
+        return true;
+    }
     return Sender().Send(line);
 }
 

@@ -528,6 +528,10 @@ void TbvxOraAction::Execute()
             throw;
         } catch (EOciError &e) {
             FConnection->HandleError(e);
+            // The server may quote a value it refused ("invalid input syntax: ..."): a secret one
+            // never reaches a log or a message box.
+            if (const TbuBindVariables *bv = BindVariables())
+                e.SetMessage(MaskSecretValues(e.Message(), bv));
             FConnection->NotifyDbgMsg(e.Message());
             if (FBreakCount > 0)
                 RaiseProgressCanceled();

@@ -131,6 +131,8 @@ public:
     // Force break: ends the session from a side connection and shuts its socket down.
     void DoForceBreak();
     int BreakCount() const { return FBreakCount.load(); }
+    // The variables of the call, whose secrets its error messages must not repeat.
+    virtual const TbuBindVariables *BindVariables() const { return nullptr; }
 
 protected:
     TbvxOraConnection *FConnection;
@@ -163,6 +165,7 @@ public:
     ~TbvxOraFunction() override;
     void DoAction() override;
     std::unique_ptr<TbvxOraRecords> TakeResult();
+    const TbuBindVariables *BindVariables() const override { return FBindVariables; }
 
 private:
     QString FQuery;
@@ -180,6 +183,7 @@ public:
     }
     void DoAction() override;
     qint64 Result() const { return FResult; }
+    const TbuBindVariables *BindVariables() const override { return FBindVariables; }
 
 private:
     bool FAutoCommit;
@@ -198,6 +202,7 @@ public:
     }
     void DoAction() override;
     qint64 Result() const { return FResult; }
+    const TbuBindVariables *BindVariables() const override { return FBindVariables; }
 
 private:
     QString FQuery;

@@ -183,7 +183,7 @@ void TbvxAccountChecker::CheckPassword(const QString &Login, const QString &Pass
         return;
     TbuBindVariables binds;
     binds.Add(QStringLiteral("a_login"), Login);
-    binds.Add(QStringLiteral("a_password"), Password);
+    binds.Add(QStringLiteral("a_password"), Password)->SetSecret(true);
     try {
         db->Execute(QStringLiteral("begin i001_chk_password(:a_login, :a_password); end;"), qoDoNotNotify, &binds);
     } catch (const EOciError &e) {
@@ -303,7 +303,7 @@ void TbvxAccountHelper::ChangePassword(const QString &ANewPassword, TbuDBConnect
         throw EbvxException(QStringLiteral("Не удалось подготовить новый пароль для передачи на сервер"));
     TbuBindVariables binds;
     binds.Add(QStringLiteral("personal_id"), QVariant(qint32(personalId)));
-    binds.Add(QStringLiteral("password"), QString::fromLatin1(verifier));
+    binds.Add(QStringLiteral("password"), QString::fromLatin1(verifier))->SetSecret(true);
     // The role's password changes only when the transaction commits, as the DDL of the
     // change did elsewhere; the verifier is kept out of the logs.
     db->Execute(QStringLiteral("begin bvx_user.change_password(:personal_id, :password); end;"),

@@ -98,6 +98,7 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
     FDatabase->SetAlwaysReselectBeforeEdit(readBool(kServer, QStringLiteral("reselectbeforeedit"), false));
     FDatabase->SetAlwaysReselectAfterPost(readBool(kServer, QStringLiteral("reselectafterpost"), false));
     RegisterStdCalcFields(FDatabase.get());
+    InstallEventHooks();
 
     SetKeepConnection(quint32(qMax(0, readInt(kServer, QStringLiteral("keepconnect"), 0))));
 
@@ -118,15 +119,12 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
 
 TBrovixConnection::~TBrovixConnection()
 {
+    UnRegAllNotifyEvents();
     SetKeepConnection(0);
     FDatabase.reset();
     if (FDB) {
-        FDB->OnLogin = nullptr;
-        FDB->OnError = nullptr;
-        FDB->OnEvent = nullptr;
-        FDB->OnIdle = nullptr;
-        FDB->OnPasswordExpired = nullptr;
-        FDB->OnPasswordWillExpire = nullptr;
+        WriteHints();
+        DetachConnectionHandlers(FDB.get());
         FDB.reset();
     }
     FUserInfo.reset();
@@ -241,9 +239,14 @@ TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments) : TBrovixCo
     FSharedMemName = SharedLoginInfoName();
     SetParamValue(QStringLiteral("port"), QStringLiteral("1971"));
     SetParamValue(QStringLiteral("string_mode"), QStringLiteral("UTF8"));
+    RegisterPeriodicCheck();
 }
 
-TBrovix3Connection::~TBrovix3Connection() = default;
+TBrovix3Connection::~TBrovix3Connection()
+{
+    UnregisterPeriodicCheck();
+    RemoveFieldHooks();
+}
 
 void TBrovixConnection::ResetRules()
 {

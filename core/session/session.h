@@ -201,8 +201,13 @@ public:
     void UnRegDBIdleProc(const TDBIdleProc &Proc);
     void UnRegAllNotifyEvents();
     // The application's exception handler: every exception that reaches the message loop, and
-    // the errors the session shows "through the application's exception handling".
+    // the errors the session shows "through the application's exception handling". The silent
+    // abort (EAbort) passes without a trace.
     void HandleApplicationException(const std::exception &E);
+    // The container database's hint of its SQL checks: logged and kept for the hints file.
+    void CollectIgnoredHint(const QString &AHint);
+    const QStringList &SQLCheckIgnoredHints() const { return FSQLCheckIgnoredHints; }
+    int IdleProcCount() const { return int(FIdleProcsList.size()); }
 
 protected:
     // For the connect: the connection and the string of its last success.
@@ -223,6 +228,19 @@ protected:
     void DetachConnectionHandlers(TbuDBConnection *ADB);
     // Writes the collected hints of the SQL checks into the hints file.
     void WriteHints();
+    // The hints file: beside the executable, named by the program and its short version.
+    virtual QString HintsFileName() const;
+    // The connection's events.
+    void DoGetDbgEnabled(TbuDBConnection *Sender, bool &Result);
+    void DoEvent(TbuDBConnection *Sender, const TEventInfo &EventInfo);
+    void DoError(TbuDBConnection *Sender, int ErrorCode, const QString &ErrorMsg);
+    void DoLogin(TbuDBConnection *Sender, bool &Abort);
+    void DoTimerIdle(TbuDBConnection *Sender);
+    // The log text of an event (empty: nothing to log), and its secret values masked.
+    void LogEvent(TbuDBConnection *Sender, const TEventInfo &EventInfo);
+    QString MaskSecrets(const QString &Text) const;
+    // The constructor's part: container-database hooks and the keep-alive as first idle procedure.
+    void InstallEventHooks();
 
     quint32 FLastDBOperTick = 0;
     quint32 FKeepConnection = 0;
@@ -248,6 +266,17 @@ protected:
     QStringList FSQLCheckIgnoredHints; // sorted, without duplicates
     std::vector<TDBIdleProc> FIdleProcsList;
     bool FIsOnIdle = false;
+    // The operations under way, innermost last: their bind variables (to mask their secrets in
+    // debug and error lines) and whether they run without notifications.
+    struct TOperationInFlight
+    {
+        const TbuBindVariables *BindVariables = nullptr;
+        bool Silent = false;
+    };
+    std::vector<TOperationInFlight> FInFlight;
+    // One serial per idle cell, in step with FIdleProcsList: a run skips cells removed under it.
+    std::vector<quint64> FIdleProcSerials;
+    quint64 FNextIdleProcSerial = 0;
 };
 
 class TBrovix3Connection : public TBrovixConnection
@@ -264,6 +293,18 @@ public:
     // and give them defaults, captions and hints.
     void SetFieldHooks();
     void RemoveFieldHooks();
+    // The hooks; each reads the global parameter of its prefix with the current result as the
+    // default. A hook that raises is removed from the container database.
+    void DoCheckFieldIsHidden(class TbuDataContainer *AContainer, class TbuField *AField, bool &Result);
+    void DoCheckFieldIsRequired(TbuDataContainer *AContainer, TbuField *AField, bool &Result);
+    void DoGetFieldDefaultValue(TbuDataContainer *AContainer, TbuField *AField, QVariant &Result);
+    void DoGetFieldCaption(TbuDataContainer *AContainer, TbuField *AField, QString &Result);
+    void DoGetFieldHint(TbuDataContainer *AContainer, TbuField *AField, QString &Result);
+
+protected:
+    // The periodic connection check as an idle procedure.
+    void RegisterPeriodicCheck();
+    void UnregisterPeriodicCheck();
 
 protected:
     // --- Connect (session_connect.cpp).

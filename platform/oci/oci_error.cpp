@@ -85,6 +85,7 @@ TOciErrorCode OciErrorCodeOf(const QByteArray &s)
         {"42703", K::General, 904},           // invalid identifier
         {"23502", K::General, 1400},          // cannot insert null
         {"23503", K::General, 2291},          // integrity constraint violated
+        {"23514", K::General, 2290},          // check constraint violated
         {"22001", K::General, 12899},         // value too large for column
         {"22012", K::General, 1476},          // divisor is equal to zero
         {"22P02", K::General, 1722},          // invalid number
@@ -121,8 +122,26 @@ EOciError OciErrorFromResult(const PGresult *result, PGconn *conn)
         code.oraCode = 2292; // child record found
     if (code.kind == TOciErrorKind::InvalidParameters && code.oraCode == 6550)
         text = QStringLiteral("PLS-00306: ") + text;
-    return EOciError(code.kind, code.oraCode, state, text, field(PG_DIAG_MESSAGE_DETAIL),
-                     field(PG_DIAG_MESSAGE_HINT), field(PG_DIAG_CONTEXT));
+    QString detail = field(PG_DIAG_MESSAGE_DETAIL);
+    // Constraint violations read as Oracle's, naming the constraint as OWNER.NAME, so that the
+    // programs can find it in all_constraints; the server's own words follow as detail.
+    const QString constraint = field(PG_DIAG_CONSTRAINT_NAME);
+    if (!constraint.isEmpty() && (state == "23505" || state == "23503" || state == "23514")) {
+        const QString name = field(PG_DIAG_SCHEMA_NAME).toUpper() + QLatin1Char('.') + constraint.toUpper();
+        QString oraText;
+        if (state == "23505")
+            oraText = QStringLiteral("unique constraint (%1) violated").arg(name);
+        else if (state == "23514")
+            oraText = QStringLiteral("check constraint (%1) violated").arg(name);
+        else if (code.oraCode == 2292)
+            oraText = QStringLiteral("integrity constraint (%1) violated - child record found").arg(name);
+        else
+            oraText = QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name);
+        detail = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+        text = oraText;
+    }
+    return EOciError(code.kind, code.oraCode, state, text, detail, field(PG_DIAG_MESSAGE_HINT),
+                     field(PG_DIAG_CONTEXT));
 }
 
 EOciError OciLayerError(const QString &text)
