@@ -91,7 +91,7 @@ Q_DECLARE_FLAGS(TbuContainerCloneOptions, TbuContainerCloneOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TbuContainerCloneOptions)
 
 using TbuRecordEvent = std::function<void(TbuDataContainer *AContainer, TbuRecord ARecord, TbuRecordAction Action)>;
-using TNotifyEvent = std::function<void(TbuDataContainer *Sender)>;
+using TbuContainerNotifyEvent = std::function<void(TbuDataContainer *Sender)>;
 
 class TbuDataContainer
 {
@@ -136,8 +136,8 @@ public:
     void SetExportFileName(const QString &V) { FExportFileName = V; }
     const TbuRecordEvent &OnRecordEvent() const { return FOnRecordEvent; }
     void SetOnRecordEvent(TbuRecordEvent V) { FOnRecordEvent = std::move(V); }
-    const TNotifyEvent &OnAfterSQLCreateFields() const { return FOnAfterSQLCreateFields; }
-    void SetOnAfterSQLCreateFields(TNotifyEvent V) { FOnAfterSQLCreateFields = std::move(V); }
+    const TbuContainerNotifyEvent &OnAfterSQLCreateFields() const { return FOnAfterSQLCreateFields; }
+    void SetOnAfterSQLCreateFields(TbuContainerNotifyEvent V) { FOnAfterSQLCreateFields = std::move(V); }
     TbuDataContainer *SourceContainer() const { return FSourceContainer; }
     TbuDBConnection *DBConnection() const { return FDBConnection; }
     void SetDBConnection(TbuDBConnection *V) { FDBConnection = V; }
@@ -400,7 +400,7 @@ protected:
     TInternalFieldList FDataFields;
     TInternalFieldList FPKFields;
     int FBookMarkSize = 0;
-    TNotifyEvent FOnAfterSQLCreateFields;
+    TbuContainerNotifyEvent FOnAfterSQLCreateFields;
     TbuRecord FLastLocatedRecord = nullptr;
     TbuBookmark *FBookmarks = nullptr;
     int FIndexesLockCount = 0;

@@ -5,6 +5,7 @@
 #include "addresses/address.h"
 #include "base/codepage.h"
 #include "base/dbg.h"
+#include "base/message_sink.h"
 #include "base/progress_manager.h"
 #include "base/str_utils.h"
 #include "base/wait_cursor.h"
@@ -12,7 +13,6 @@
 #include "containers/fields.h"
 #include "session/account_checks.h"
 #include "session/app_info.h"
-#include "session/event_messages.h"
 #include "session/global_params.h"
 #include "session/multilanguage.h"
 
@@ -324,7 +324,7 @@ void TBrovixConnection::DoError(TbuDBConnection *, int ErrorCode, const QString 
     const QString msg = MaskSecrets(ErrorMsg);
     if (IsSQLLogEnabled())
         SQLLog(QStringLiteral("DBError: [%1] %2").arg(ErrorCode).arg(msg));
-    ShowSessionError(msg);
+    MsgError(nullptr, msg);
 }
 
 void TBrovixConnection::DoLogin(TbuDBConnection *Sender, bool &Abort)
@@ -465,7 +465,7 @@ void TBrovixConnection::HandleApplicationException(const std::exception &E)
         ErrorLog(MaskSecrets(line));
     } catch (...) {
     }
-    ShowApplicationError(InnerExceptionsText(E, false), QGuiApplication::applicationDisplayName());
+    MsgBox(nullptr, InnerExceptionsText(E, false), QGuiApplication::applicationDisplayName(), MB_OK | MB_ICONERROR);
 }
 
 // ---- hints of the SQL checks ----
