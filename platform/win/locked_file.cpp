@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
 namespace bvxwin {
 
@@ -17,8 +20,14 @@ bool UpdateFileLocked(const QString &path, const std::function<bool(QByteArray &
         return fail(QStringLiteral("no file name"));
 
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kFileLockTimeoutMs))
-        return fail(QStringLiteral("cannot lock %1 (error %2)").arg(path).arg(int(lock.error())));
+    // QLockFile's own wait doubles its sleep on every miss, so a writer behind two busy ones can
+    // sleep past its whole time-out; short, jittered retries keep it in the queue.
+    QDeadlineTimer deadline(kFileLockTimeoutMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return fail(QStringLiteral("cannot lock %1 (error %2)").arg(path).arg(int(lock.error())));
+        QThread::usleep(1000 + QRandomGenerator::global()->bounded(4000));
+    }
 
     QByteArray content;
     QFile current(path);
