@@ -232,8 +232,10 @@ TConnectResult TBrovixConnection::DoConnect(const QString &ConnStr, bool CheckCo
         if (db->Connected()) {
             if (!FDB)
                 result = crConnected;
-            else if (typeid(*FDB) != typeid(*db) || FDB->Database().compare(db->Database(), Qt::CaseInsensitive) != 0
-                     || FDB->User().compare(db->User(), Qt::CaseInsensitive) != 0)
+            else if (const TbuDBConnection &current = *FDB, &fresh = *db;
+                     typeid(current) != typeid(fresh)
+                     || current.Database().compare(fresh.Database(), Qt::CaseInsensitive) != 0
+                     || current.User().compare(fresh.User(), Qt::CaseInsensitive) != 0)
                 result = crDataBaseChanged;
             else
                 result = FDB->Connected() ? crDataBaseChanged : crReconnected;

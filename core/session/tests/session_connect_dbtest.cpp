@@ -447,6 +447,28 @@ TEST_F(Connect, ResultOfANewConnectionAgainstTheCurrentOne)
     }
 }
 
+TEST_F(Connect, ThrowAwayAndCustomConnections)
+{
+    const Person &p = staff().main;
+    TestSession &s = start({});
+    const QString user = QString::fromStdString(p.role);
+    EXPECT_TRUE(s.TestConnection(QStringLiteral("oci"), database(), user, QString::fromStdString(kPassword)));
+    EXPECT_FALSE(s.TestConnection(QStringLiteral("pg"), database(), user, QString::fromStdString(kPassword)));
+    EXPECT_THROW(s.TestConnection(QStringLiteral("BVX"), database(), user, QStringLiteral("wrong")), std::exception);
+    // The throw-away connection never becomes the session's.
+    EXPECT_EQ(s.DB(), nullptr);
+
+    s.ChooseConnectionString(); // the settings' port reaches the parameters, as a first Connect does
+    EXPECT_EQ(s.CustomConnect(QStringLiteral("oci"), database(), user, QString::fromStdString(kPassword), false),
+              crConnected);
+    EXPECT_TRUE(s.Connected());
+    EXPECT_EQ(s.UserInfo()->ID, -1); // not checked
+    EXPECT_EQ(s.ConnectionString(), QString());
+    EXPECT_EQ(s.CustomConnect(QStringLiteral("oci"), database(), user, QString::fromStdString(kPassword), true),
+              crDataBaseChanged);
+    EXPECT_EQ(s.UserInfo()->ID, p.id);
+}
+
 TEST_F(Connect, ServerCheckAnswers)
 {
     CheckAnswer server;
