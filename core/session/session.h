@@ -218,6 +218,11 @@ protected:
     void Reconnect();
     // The keep-alive idle procedure.
     void DoKeepAlive(TbuDBConnection *Sender);
+    // One attempt with a connection string: on success keeps and saves the string, resets the
+    // rules and tells OnAfterConnect.
+    TConnectResult ConnectWithString(const QString &ConnStr);
+    // The millisecond tick the keep-alive and the periodic check measure with.
+    virtual quint32 CurrentTick() const;
 
     // --- Events (session_events.cpp).
     // Debug-enabled question, event, error and the two password events.
@@ -287,6 +292,7 @@ public:
 
     // --- Connect (session_connect.cpp).
     void Connect() override;
+    void Disconnect() override;
     void CheckConnect(TbuDBConnection *ADB, TConnectResult &AConnResult) override;
 
     // --- Field hooks (session_events.cpp): global parameters hide fields, make them required
@@ -312,6 +318,11 @@ protected:
     void CheckObjectsExists();
     // The hourly repetition of the server's connection check (an idle procedure).
     void DoCheckConnectionPeriodic(TbuDBConnection *Sender);
+    // The server's connection check: its code (0 for a text without BEL) and message; any
+    // error gives code 0 and no message.
+    void ServerCheck(TbuDBConnection *ADB, int &Code, QString &Msg);
+    // The server refused the running program: close the main window and end.
+    virtual void EndProgram();
 
     quint32 FChkCnnctLastTick = 0;
     QString FChkCnnctLastMsg;
