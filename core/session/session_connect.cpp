@@ -7,6 +7,7 @@
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
+#include "base/message_sink.h"
 #include "base/ora_connection.h"
 #include "base/phisical_fields.h"
 #include "base/progress_manager.h"
@@ -17,7 +18,6 @@
 #include "containers/fields.h"
 #include "session/account_checks.h"
 #include "session/app_info.h"
-#include "session/connect_messages.h"
 #include "session/connection_sources.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -197,7 +197,7 @@ bool TBrovixConnection::CheckConnected()
 {
     if (FAutoReconnect)
         Reconnect();
-    else if (AskConnectOkCancel(QStringLiteral("Нет соединения с сервером, переподключиться?")))
+    else if (MsgInfo(nullptr, QStringLiteral("Нет соединения с сервером, переподключиться?"), MB_OKCANCEL) == IDOK)
         Reconnect();
     return Connected();
 }
@@ -436,7 +436,7 @@ void TBrovix3Connection::CheckConnect(TbuDBConnection *ADB, TConnectResult &ACon
     // server's own check answers (or fails to answer).
     const QString login = loginOf(ADB);
     if (login.isEmpty() || !TbvxAccountChecker::Allow(login, TbvxAccountChecker::acChangePassword, ADB)) {
-        ShowConnectError(QStringLiteral("Вход под учётной записью \"%1\" в программы запрещён: это системная "
+        MsgError(nullptr, QStringLiteral("Вход под учётной записью \"%1\" в программы запрещён: это системная "
                                          "учётная запись")
                               .arg(login));
         AConnResult = crFailed;
@@ -449,11 +449,11 @@ void TBrovix3Connection::CheckConnect(TbuDBConnection *ADB, TConnectResult &ACon
     ServerCheck(ADB, code, msg);
     if (!msg.isEmpty()) {
         if (code < 0) {
-            ShowConnectError(msg);
+            MsgError(nullptr, msg);
             AConnResult = crFailed;
             return;
         }
-        ShowConnectWarning(msg);
+        MsgWarning(nullptr, msg);
     }
 
     for (;;) {
@@ -469,9 +469,9 @@ void TBrovix3Connection::CheckConnect(TbuDBConnection *ADB, TConnectResult &ACon
         }
         if (expired != QLatin1String("1"))
             break;
-        ShowConnectInfo(kExpiredText);
+        MsgInfo(nullptr, kExpiredText);
         if (!TbvxAccountHelper::QueryChangePassword(ADB)) {
-            ShowConnectError(kExpiredText);
+            MsgError(nullptr, kExpiredText);
             AConnResult = crFailed;
             return;
         }
@@ -745,14 +745,14 @@ void TBrovix3Connection::DoCheckConnectionPeriodic(TbuDBConnection *)
     QString msg;
     ServerCheck(FDB.get(), code, msg);
     if (code < 0) {
-        ShowConnectError(msg);
+        MsgError(nullptr, msg);
         EndProgram();
         return;
     }
     if (!msg.isEmpty() && msg != FChkCnnctLastMsg) {
         // The first message after the login is only remembered: the login showed it.
         if (!FChkCnnctLastMsg.isEmpty())
-            ShowConnectWarning(msg);
+            MsgWarning(nullptr, msg);
         FChkCnnctLastMsg = msg;
     }
 }

@@ -29,11 +29,6 @@
 
 namespace {
 
-quint32 TickCount32()
-{
-    return quint32(PrgsTickCount());
-}
-
 bool IsQueryEvent(TEventType Type)
 {
     return Type == evQuery || Type == evInternalQuery;
@@ -203,7 +198,7 @@ void TBrovixConnection::DoEvent(TbuDBConnection *Sender, const TEventInfo &Event
 {
     const bool silent = EventInfo.Options.testFlag(qoDoNotNotify);
     if (EventInfo.Mode == emAfter) {
-        FLastDBOperTick = TickCount32();
+        FLastDBOperTick = CurrentTick();
         if (!FInFlight.empty())
             FInFlight.pop_back();
     } else if (EventInfo.Mode == emBefore) {

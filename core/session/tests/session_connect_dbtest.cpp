@@ -7,14 +7,10 @@
 #include "base/message_sink.h"
 #include "base/ora_connection.h"
 #include "base/xml_document.h"
-// The message boxes and the containers both name a TNotifyEvent; an alias is no part of any
-// signature, so the containers' one is renamed for this file alone.
-#define TNotifyEvent TContainerNotifyEvent
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/dictionary_builder.h"
 #include "containers/xml_text_reader.h"
-#undef TNotifyEvent
 #include "session/account_checks.h"
 #include "session/session.h"
 
