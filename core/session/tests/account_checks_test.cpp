@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message_sink.h"
+#include "message_boxes.h"
 #include "base/ora_connection.h"
 #include "session/account_checks.h"
 
@@ -19,25 +20,8 @@ QString errorOf(F &&f)
     return QString();
 }
 
-struct Boxes {
-    static inline QList<TMessageBoxRequest> seen;
-    static inline int answer = IDNO;
-    static int sink(TMessageBoxRequest &r)
-    {
-        seen.append(r);
-        return answer;
-    }
-};
-
-struct SinkGuard {
-    TMessageSink old;
-    explicit SinkGuard(int answer) : old(SetMessageSink(&Boxes::sink))
-    {
-        Boxes::seen.clear();
-        Boxes::answer = answer;
-    }
-    ~SinkGuard() { SetMessageSink(old); }
-};
+using bvxtest::Boxes;
+using bvxtest::SinkGuard;
 
 struct HandlerGuard {
     ~HandlerGuard() { TbvxAccountHelper::SetChangePasswordHandler(nullptr); }
