@@ -4,6 +4,8 @@
 // BROVIX_BENCH_DB, default brovix); skipped without it.
 #include <benchmark/benchmark.h>
 
+#include "bench_target.h"
+
 #include "base/ora_connection.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
@@ -19,46 +21,16 @@ namespace {
 
 constexpr int kInserts = 10000;
 
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bvx_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *a = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                             : new QCoreApplication(argc, argv);
-    return *a;
-}
-
 bool target(QString &host, QString &db)
 {
-    const char *h = std::getenv("BROVIX_BENCH_PGHOST");
-    if (!h || !*h)
-        return false;
-    const char *d = std::getenv("BROVIX_BENCH_DB");
-    host = QString::fromUtf8(h);
-    db = QString::fromUtf8(d && *d ? d : "brovix");
-    return true;
+    return bvxbench::Target(host, db);
 }
 
 std::unique_ptr<TbvxOraConnection> connect(const QString &host, const QString &db)
 {
-    app();
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(host + QLatin1Char('/') + db);
-    c->SetLoginPrompt(lmNone);
-    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
-    c->Connect();
-    auto run = [&](const char *sql) {
-        c->Execute(QString::fromUtf8(sql), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
-    };
-    if (c->CallFunctionI(QStringLiteral("(select count(*) from pg_tables where tablename = 'oci_bench_rows')"), 0) == 0) {
-        run("create table oci_bench_rows as select g::bigint + 9000000000 as id, (g % 100000)::int as n, "
-            "(g * 1.25)::numeric(14,2) as amount, 'Абонент ' || g as name, "
-            "(timestamp '2020-01-01' + g * interval '17 second')::timestamp(0) as at, g % 3 = 0 as flag, "
-            "g / 7.0::float8 as rate, md5(g::text)::varchar(32) as code from generate_series(1, 1000000) g");
-        run("analyze oci_bench_rows");
-    }
-    run("create table if not exists load_bench_ins(id bigserial primary key, n int, name text, amount numeric(14,2))");
+    auto c = bvxbench::ConnectWithRows(host, db);
+    bvxbench::Run(*c, "create table if not exists load_bench_ins(id bigserial primary key, n int, name text, "
+                      "amount numeric(14,2))");
     return c;
 }
 

@@ -4,6 +4,8 @@
 // host[:port]) and BROVIX_BENCH_DB (database, default brovix); skipped when the host is not set.
 #include <benchmark/benchmark.h>
 
+#include "bench_target.h"
+
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "base/ora_fields.h"
@@ -34,46 +36,8 @@ struct Row {
 
 const char *kQuery = "select id, n, amount, name, at, flag, rate, code from oci_bench_rows order by id";
 
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bvx_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *a = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                             : new QCoreApplication(argc, argv);
-    return *a;
-}
-
-bool target(QString &host, QString &db)
-{
-    const char *h = std::getenv("BROVIX_BENCH_PGHOST");
-    if (!h || !*h)
-        return false;
-    const char *d = std::getenv("BROVIX_BENCH_DB");
-    host = QString::fromUtf8(h);
-    db = QString::fromUtf8(d && *d ? d : "brovix");
-    return true;
-}
-
-std::unique_ptr<TbvxOraConnection> connectOra(const QString &host, const QString &db)
-{
-    app();
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(host + QLatin1Char('/') + db);
-    c->SetLoginPrompt(lmNone);
-    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
-    c->Connect();
-    if (c->CallFunctionI(QStringLiteral("(select count(*) from pg_tables where tablename = 'oci_bench_rows')"), 0) == 0) {
-        c->Execute(QStringLiteral(
-                       "create table oci_bench_rows as select g::bigint + 9000000000 as id, (g % 100000)::int as n, "
-                       "(g * 1.25)::numeric(14,2) as amount, 'Абонент ' || g as name, "
-                       "(timestamp '2020-01-01' + g * interval '17 second')::timestamp(0) as at, g % 3 = 0 as flag, "
-                       "g / 7.0::float8 as rate, md5(g::text)::varchar(32) as code from generate_series(1, 1000000) g"),
-                   qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
-        c->Execute(QStringLiteral("analyze oci_bench_rows"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
-    }
-    return c;
-}
+using bvxbench::ConnectWithRows;
+using bvxbench::Target;
 
 // Exact decimal text to ten-thousandths (the amounts have two decimals).
 Currency decimalToCurrency(const char *s, int len)
@@ -101,11 +65,11 @@ Currency decimalToCurrency(const char *s, int len)
 void BM_OraCursor(benchmark::State &state)
 {
     QString host, db;
-    if (!target(host, db)) {
+    if (!Target(host, db)) {
         state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
         return;
     }
-    auto c = connectOra(host, db);
+    auto c = ConnectWithRows(host, db);
     for (auto _ : state) {
         Row row;
         qint64 rows = 0;
@@ -133,11 +97,11 @@ BENCHMARK(BM_OraCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OraPlainLibpq(benchmark::State &state)
 {
     QString host, db;
-    if (!target(host, db)) {
+    if (!Target(host, db)) {
         state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
         return;
     }
-    connectOra(host, db);
+    ConnectWithRows(host, db);
     const QByteArray conninfo = "host=" + host.toUtf8() + " dbname=" + db.toUtf8();
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -177,11 +141,11 @@ BENCHMARK(BM_OraPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OraQSqlQuery(benchmark::State &state)
 {
     QString host, db;
-    if (!target(host, db)) {
+    if (!Target(host, db)) {
         state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
         return;
     }
-    connectOra(host, db);
+    ConnectWithRows(host, db);
     {
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench"));
         qdb.setHostName(host);
