@@ -818,6 +818,24 @@ void FreeGlobalConfig()
     g_globalConfig.reset();
 }
 
+int GlobalReadInteger(const QString &Section, const QString &Name, int Default)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadInteger(Section, Name, Default) : Default;
+}
+
+bool GlobalReadBoolean(const QString &Section, const QString &Name, bool Default)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadBoolean(Section, Name, Default) : Default;
+}
+
+QString GlobalReadString(const QString &Section, const QString &Name, const QString &Default)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadString(Section, Name, Default) : Default;
+}
+
 void RegisterStandardSections(TGlobalConfig &Config, const QString &IniPath)
 {
     static const char *const iniSections[] = {"server",        "debug",    "forms",         "mui",

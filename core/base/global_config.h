@@ -163,6 +163,11 @@ TGlobalConfig *GlobalConfig();
 TGlobalConfig &CreateGlobalConfig(const QString &ADefaultRegistryRoot);
 void FreeGlobalConfig();
 
+// A value of the process's store; the default while there is no store.
+int GlobalReadInteger(const QString &Section, const QString &Name, int Default);
+bool GlobalReadBoolean(const QString &Section, const QString &Name, bool Default);
+QString GlobalReadString(const QString &Section, const QString &Name, const QString &Default);
+
 // The sections every program registers at start-up: the ini sections "server", "debug",
 // "forms", "mui", "servers_list", "whois_servers", "listings" and "cl_info_colors" of IniPath
 // (read-only for the file, all loaded), "setup" under the store's root (all loaded) and

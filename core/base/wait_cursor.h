@@ -17,6 +17,16 @@ void EndAppStartCursor();
 void SuspendWaitCursor();
 void ResumeWaitCursor();
 
+// The busy cursor for the lifetime of a scope.
+class TWaitCursorGuard
+{
+public:
+    TWaitCursorGuard() { BeginWaitCursor(); }
+    ~TWaitCursorGuard() { EndWaitCursor(); }
+    TWaitCursorGuard(const TWaitCursorGuard &) = delete;
+    TWaitCursorGuard &operator=(const TWaitCursorGuard &) = delete;
+};
+
 int WaitCursorBusyCount();
 int WaitCursorAppStartCount();
 int WaitCursorSuspendCount();

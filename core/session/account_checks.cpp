@@ -51,15 +51,6 @@ bool survivesAnsi(const QString &s)
     return FromAnsi(ToAnsi(s)) == s;
 }
 
-QString userOf(TbuDBConnection *db)
-{
-    if (!db->User().isEmpty())
-        return db->User();
-    if (auto *ora = dynamic_cast<TbvxOraConnection *>(db))
-        return ora->SessionUser();
-    return QString();
-}
-
 bool routineExists(TbuDBConnection *db, const QString &name)
 {
     if (TbuDBMetainfo *m = db->DBMetainfo())
@@ -68,6 +59,15 @@ bool routineExists(TbuDBConnection *db, const QString &name)
 }
 
 } // namespace
+
+QString ConnectionLogin(TbuDBConnection *ADB)
+{
+    if (!ADB->User().isEmpty())
+        return ADB->User();
+    if (auto *ora = dynamic_cast<TbvxOraConnection *>(ADB))
+        return ora->SessionUser();
+    return QString();
+}
 
 // ---- EbvxAccountChecker ----
 
@@ -138,7 +138,7 @@ void TbvxAccountChecker::Check(const QString &Login, TAction Action, TbuDBConnec
 bool TbvxAccountChecker::CanChangePassword(TbuDBConnection *ADB)
 {
     TbuDBConnection *db = connectionOf(ADB);
-    const QString user = userOf(db);
+    const QString user = ConnectionLogin(db);
     return !user.isEmpty() && Allow(user, acChangePassword, db);
 }
 
@@ -288,7 +288,7 @@ void TbvxAccountHelper::ChangePassword(const QString &ANewPassword, TbuDBConnect
         personalId = 0;
         // PostgreSQL has no rownum: the first row by limit.
         TbuBindVariables binds;
-        binds.Add(QStringLiteral("a_user_login"), upperLatin(userOf(db)).toUpper());
+        binds.Add(QStringLiteral("a_user_login"), upperLatin(ConnectionLogin(db)).toUpper());
         std::unique_ptr<TbuDBRecords> r =
             db->Select(QStringLiteral("select p.personal_id from personal p "
                                       "where upper(p.user_login) = :a_user_login limit 1"),

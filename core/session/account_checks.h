@@ -11,6 +11,9 @@
 
 class TbuDBConnection;
 
+// The login a connection runs as: its user, or the session user of a login without one.
+QString ConnectionLogin(TbuDBConnection *ADB);
+
 class TbvxAccountChecker
 {
 public:

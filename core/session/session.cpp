@@ -24,24 +24,6 @@ const QString kDebug = QStringLiteral("debug");
 const QString kLastLogin = QStringLiteral("last_login");
 const QString kLastConnect = QStringLiteral("LastConnect");
 
-int readInt(const QString &section, const QString &name, int def)
-{
-    TGlobalConfig *cfg = GlobalConfig();
-    return cfg ? cfg->ReadInteger(section, name, def) : def;
-}
-
-bool readBool(const QString &section, const QString &name, bool def)
-{
-    TGlobalConfig *cfg = GlobalConfig();
-    return cfg ? cfg->ReadBoolean(section, name, def) : def;
-}
-
-QString readString(const QString &section, const QString &name, const QString &def)
-{
-    TGlobalConfig *cfg = GlobalConfig();
-    return cfg ? cfg->ReadString(section, name, def) : def;
-}
-
 // The integer after a two-letter option; 1 when nothing or no number follows.
 int optionLevel(const QString &arg)
 {
@@ -87,20 +69,20 @@ void InstallRuleHooks()
 TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
     : FArguments(Arguments.isEmpty() ? QCoreApplication::arguments() : Arguments)
 {
-    FDebug = readInt(kDebug, QStringLiteral("debug"), 0);
-    FSQLLog = readInt(kDebug, QStringLiteral("sqllog"), 0);
-    FLogHints = readInt(kDebug, QStringLiteral("hintslog"), 0);
+    FDebug = GlobalReadInteger(kDebug, QStringLiteral("debug"), 0);
+    FSQLLog = GlobalReadInteger(kDebug, QStringLiteral("sqllog"), 0);
+    FLogHints = GlobalReadInteger(kDebug, QStringLiteral("hintslog"), 0);
 
     FUserInfo = std::make_unique<TUserInfo>();
     FDataBaseInfo = std::make_unique<TDataBaseInfo>();
 
     FDatabase = std::make_unique<TbuDatabase>(nullptr, FDebug > 0);
-    FDatabase->SetAlwaysReselectBeforeEdit(readBool(kServer, QStringLiteral("reselectbeforeedit"), false));
-    FDatabase->SetAlwaysReselectAfterPost(readBool(kServer, QStringLiteral("reselectafterpost"), false));
+    FDatabase->SetAlwaysReselectBeforeEdit(GlobalReadBoolean(kServer, QStringLiteral("reselectbeforeedit"), false));
+    FDatabase->SetAlwaysReselectAfterPost(GlobalReadBoolean(kServer, QStringLiteral("reselectafterpost"), false));
     RegisterStdCalcFields(FDatabase.get());
     InstallEventHooks();
 
-    SetKeepConnection(quint32(qMax(0, readInt(kServer, QStringLiteral("keepconnect"), 0))));
+    SetKeepConnection(quint32(qMax(0, GlobalReadInteger(kServer, QStringLiteral("keepconnect"), 0))));
 
     // Only the two-letter prefix counts, so any argument beginning "-d" or "-s" sets a level;
     // later arguments win.
@@ -170,23 +152,23 @@ QString TBrovixConnection::ChooseConnectionString()
 
     for (const char *name : {"port", "fetchrows", "postrows"}) {
         const QString key = QString::fromLatin1(name);
-        SetParamValue(key, readString(kServer, key, ParamValue(key)));
+        SetParamValue(key, GlobalReadString(kServer, key, ParamValue(key)));
     }
     SetParamValue(QStringLiteral("application_id"), FApplicationName);
 
     QString result = CommandLineConnectionString(FArguments);
-    if (result.isEmpty() && readInt(kServer, QStringLiteral("shared_read"), 0) > 0 && !FSharedMemName.isEmpty())
+    if (result.isEmpty() && GlobalReadInteger(kServer, QStringLiteral("shared_read"), 0) > 0 && !FSharedMemName.isEmpty())
         result = ReadSharedConnectionString(FSharedMemName);
     TGlobalConfig *cfg = GlobalConfig();
-    if (result.isEmpty() && readInt(kServer, QStringLiteral("registry_read"), 0) > 0 && cfg)
+    if (result.isEmpty() && GlobalReadInteger(kServer, QStringLiteral("registry_read"), 0) > 0 && cfg)
         result = DecodeConnectionString(cfg->ReadString(kLastLogin, kLastConnect, QString()));
     if (result.isEmpty()) {
         // The ini file is the administrator's, read-only for the programs; its password key is
         // taken as it stands.
-        result = MakeConnectionString(readString(kServer, QStringLiteral("mode"), QString()),
-                                      readString(kServer, QStringLiteral("host"), QString()),
-                                      readString(kServer, QStringLiteral("user"), QString()),
-                                      readString(kServer, QStringLiteral("password"), QString()), FParams);
+        result = MakeConnectionString(GlobalReadString(kServer, QStringLiteral("mode"), QString()),
+                                      GlobalReadString(kServer, QStringLiteral("host"), QString()),
+                                      GlobalReadString(kServer, QStringLiteral("user"), QString()),
+                                      GlobalReadString(kServer, QStringLiteral("password"), QString()), FParams);
     }
     // The saved forms and a parent's "-cs" come without the password: it is in the secret store.
     if (cfg)
@@ -197,8 +179,8 @@ QString TBrovixConnection::ChooseConnectionString()
 void TBrovixConnection::SaveConnectionString(const QString &ConnStr)
 {
     TGlobalConfig *cfg = GlobalConfig();
-    const bool toRegistry = readInt(kServer, QStringLiteral("registry_write"), 0) > 0 && cfg;
-    const bool toShared = readInt(kServer, QStringLiteral("shared_write"), 0) > 0 && !FSharedMemName.isEmpty();
+    const bool toRegistry = GlobalReadInteger(kServer, QStringLiteral("registry_write"), 0) > 0 && cfg;
+    const bool toShared = GlobalReadInteger(kServer, QStringLiteral("shared_write"), 0) > 0 && !FSharedMemName.isEmpty();
     if (!toRegistry && !toShared)
         return;
     if (cfg)

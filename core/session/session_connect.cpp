@@ -39,41 +39,10 @@ constexpr quint32 kCheckPeriod = 3600000; // one hour
 // Rows per insert statement of the object-existence check (two binds a row).
 constexpr int kCheckRowsPerInsert = 500;
 
-int readInt(const QString &section, const QString &name, int def)
-{
-    TGlobalConfig *cfg = GlobalConfig();
-    return cfg ? cfg->ReadInteger(section, name, def) : def;
-}
-
-QString readString(const QString &section, const QString &name, const QString &def)
-{
-    TGlobalConfig *cfg = GlobalConfig();
-    return cfg ? cfg->ReadString(section, name, def) : def;
-}
-
-class TWaitCursorScope
-{
-public:
-    TWaitCursorScope() { BeginWaitCursor(); }
-    ~TWaitCursorScope() { EndWaitCursor(); }
-    TWaitCursorScope(const TWaitCursorScope &) = delete;
-    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
-};
-
 bool isOracleMode(const QString &mode)
 {
     const QString m = mode.toUpper();
     return m == QLatin1String("BVX") || m == QLatin1String("OCI");
-}
-
-// The login a connection runs as: its user, or the session user of a login without one.
-QString loginOf(TbuDBConnection *ADB)
-{
-    if (!ADB->User().isEmpty())
-        return ADB->User();
-    if (auto *ora = dynamic_cast<TbvxOraConnection *>(ADB))
-        return ora->SessionUser();
-    return QString();
 }
 
 QString errorText(const std::exception &e)
@@ -140,12 +109,12 @@ void TBrovixConnection::Connect()
 
     bool prompt = true;
     if (!connStr.isEmpty()) {
-        const int mode = CommandLineLoginPrompt(FArguments, readInt(kServer, QStringLiteral("login_prompt"), 0));
+        const int mode = CommandLineLoginPrompt(FArguments, GlobalReadInteger(kServer, QStringLiteral("login_prompt"), 0));
         prompt = mode > 0 || (mode == 0 && FDB);
     }
 
     if (prompt && OnBeforeConnect) {
-        const int attempts = qMax(1, readInt(kServer, QStringLiteral("retry_count"), 3));
+        const int attempts = qMax(1, GlobalReadInteger(kServer, QStringLiteral("retry_count"), 3));
         for (int i = 0; i < attempts; ++i) {
             try {
                 bool abort = false;
@@ -165,7 +134,7 @@ void TBrovixConnection::Connect()
 
 TConnectResult TBrovixConnection::ConnectWithString(const QString &ConnStr)
 {
-    TWaitCursorScope wait;
+    TWaitCursorGuard wait;
     const TConnectResult result = DoConnect(ConnStr, true);
     if (result == crFailed)
         return result;
@@ -287,7 +256,7 @@ bool TBrovixConnection::TestConnection(const QString &Mode, const QString &Datab
     db->SetLoginPrompt(lmNone);
     db->SetParamValue(QStringLiteral("retry_count"), QStringLiteral("1"));
     db->SetParamValue(QStringLiteral("login_timeout"), QStringLiteral("5"));
-    const QString port = readString(kServer, QStringLiteral("port"), db->ParamValue(QStringLiteral("port")));
+    const QString port = GlobalReadString(kServer, QStringLiteral("port"), db->ParamValue(QStringLiteral("port")));
     if (!port.isEmpty())
         db->SetParamValue(QStringLiteral("port"), port);
     db->SetParamValue(QStringLiteral("application_id"), FApplicationName);
@@ -324,7 +293,7 @@ void TBrovixConnection::Reconnect()
 {
     if (!FDB)
         return;
-    TWaitCursorScope wait;
+    TWaitCursorGuard wait;
     FDB->Connect();
     if (!FDB->Connected())
         return;
@@ -434,7 +403,7 @@ void TBrovix3Connection::CheckConnect(TbuDBConnection *ADB, TConnectResult &ACon
 
     // The server's superusers and the system logins never work in the programs, whatever the
     // server's own check answers (or fails to answer).
-    const QString login = loginOf(ADB);
+    const QString login = ConnectionLogin(ADB);
     if (login.isEmpty() || !TbvxAccountChecker::Allow(login, TbvxAccountChecker::acChangePassword, ADB)) {
         MsgError(nullptr, QStringLiteral("Вход под учётной записью \"%1\" в программы запрещён: это системная "
                                          "учётная запись")

@@ -11,15 +11,6 @@
 
 #include <exception>
 
-namespace {
-
-struct TWaitCursorGuard {
-    TWaitCursorGuard() { BeginWaitCursor(); }
-    ~TWaitCursorGuard() { EndWaitCursor(); }
-};
-
-} // namespace
-
 void TRecordSetToClipboard::SetOptions(TRecordSetClipboardOptions AOptions)
 {
     FCopyFieldNames = AOptions.testFlag(rcoFieldNames);
