@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "private_home.h"
+
 #include "base/global_config.h"
 #include "base/ora_connection.h"
 #include "containers/container_database.h"
@@ -64,12 +66,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        QDir(home.path()).mkpath("run");
-        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        bvxtest::UsePrivateHome(home);
         iniPath = home.filePath("bxtest.ini");
     }
     void TearDown() override { FreeGlobalConfig(); }
