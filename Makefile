@@ -30,8 +30,12 @@ run: build
 	  echo "The local database is running; no program is built yet."; \
 	fi
 
+# The database benchmarks measure against a throwaway cluster of their own.
 bench: build
-	@for b in $(BUILD)/bench/bvx_bench*; do [ -x "$$b" ] && "$$b"; done
+	@tools/testdb setup $(CURDIR)/$(BUILD)/benchdb
+	@status=0; for b in $(BUILD)/bench/bvx_bench*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  BROVIX_BENCH_PGHOST=$(CURDIR)/$(BUILD)/benchdb/run BROVIX_BENCH_DB=brovix_template "$$b" || status=$$?; \
+	done; tools/testdb cleanup $(CURDIR)/$(BUILD)/benchdb; exit $$status
 
 clean:
 	@rm -rf $(BUILD)
