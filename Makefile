@@ -32,10 +32,10 @@ run: build
 
 # The database benchmarks measure against a throwaway cluster of their own.
 bench: build
-	@tools/testdb setup $(CURDIR)/$(BUILD)/benchdb
+	@tools/testdb setup $(abspath $(BUILD))/benchdb
 	@status=0; for b in $(BUILD)/bench/bvx_bench*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  BROVIX_BENCH_PGHOST=$(CURDIR)/$(BUILD)/benchdb/run BROVIX_BENCH_DB=brovix_template "$$b" || status=$$?; \
-	done; tools/testdb cleanup $(CURDIR)/$(BUILD)/benchdb; exit $$status
+	  BROVIX_BENCH_PGHOST=$(abspath $(BUILD))/benchdb/run BROVIX_BENCH_DB=brovix_template "$$b" || status=$$?; \
+	done; tools/testdb cleanup $(abspath $(BUILD))/benchdb; exit $$status
 
 clean:
 	@rm -rf $(BUILD)
