@@ -1,0 +1,46 @@
+#include "ui/application.h"
+
+#include "base/exceptions.h"
+#include "base/message_sink.h"
+#include "session/session.h"
+
+namespace {
+
+void ShowUnhandled(const std::exception &E)
+{
+    if (TBrovixConnection *session = CurrentConnection()) {
+        session->HandleApplicationException(E);
+        return;
+    }
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    MsgBox(nullptr, InnerExceptionsText(E, false), QGuiApplication::applicationDisplayName(), MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TbvxApplication::notify(QObject *receiver, QEvent *event)
+{
+    return DeliverCatchingExceptions([&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverCatchingExceptions(const std::function<bool()> &Deliver)
+{
+    try {
+        return Deliver();
+    } catch (const std::exception &e) {
+        try {
+            ShowUnhandled(e);
+        } catch (...) {
+            // Showing the error failed as well; the program goes on.
+        }
+    } catch (...) {
+        try {
+            ShowUnhandled(EbvxException(QStringLiteral("Unknown exception")));
+        } catch (...) {
+        }
+    }
+    return false;
+}
