@@ -210,7 +210,7 @@ public:
     int IdleProcCount() const { return int(FIdleProcsList.size()); }
 
 protected:
-    // For the connect: the connection and the string of its last success.
+    // Puts a connection made elsewhere in place as if a connect had made it (no check runs).
     void SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr, TConnectResult AResult);
 
     // --- Connect (session_connect.cpp).
