@@ -6,6 +6,9 @@
 #include <QDebug>
 
 #include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -516,6 +519,104 @@ void TPrgsMngr::BreakPressed()
     m_breakEnabled = false;
 }
 
+namespace {
+
+// Threads kept between the calls of RunInThread: starting one for every statement costs more than
+// many a statement itself. A worker runs one job at a time; a job that calls RunInThread itself
+// gets a second worker.
+class TWorker
+{
+public:
+    TWorker() : m_thread([this] { Loop(); }) {}
+    ~TWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_quit = true;
+        }
+        m_cond.notify_all();
+        m_thread.join();
+    }
+    TWorker(const TWorker &) = delete;
+    TWorker &operator=(const TWorker &) = delete;
+
+    void Post(std::function<void()> Job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_job = std::move(Job);
+            m_busy = true;
+        }
+        m_cond.notify_all();
+    }
+    // Returns once the posted job has returned: nothing of it runs any more.
+    void WaitIdle()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cond.wait(lock, [this] { return !m_busy; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_cond.wait(lock, [this] { return m_quit || m_job; });
+            if (!m_job)
+                return;
+            std::function<void()> job = std::move(m_job);
+            m_job = nullptr;
+            {
+                TUnlocked unlocked(lock);
+                job(); // catches everything itself
+                job = nullptr;
+            }
+            m_busy = false;
+            m_cond.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    std::function<void()> m_job;
+    bool m_busy = false;
+    bool m_quit = false;
+    std::thread m_thread; // last: the loop uses the members above
+};
+
+class TWorkerPool
+{
+public:
+    std::unique_ptr<TWorker> Acquire()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_idle.empty())
+            return std::make_unique<TWorker>();
+        std::unique_ptr<TWorker> w = std::move(m_idle.back());
+        m_idle.pop_back();
+        return w;
+    }
+    void Release(std::unique_ptr<TWorker> Worker)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_idle.size() < kKeepIdle)
+            m_idle.push_back(std::move(Worker));
+    }
+
+private:
+    static constexpr size_t kKeepIdle = 4;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<TWorker>> m_idle;
+};
+
+TWorkerPool &Workers()
+{
+    static TWorkerPool pool;
+    return pool;
+}
+
+} // namespace
+
 void TPrgsMngr::RunInThread(TSimpleThreadMethod ExecMethod, TSimpleThreadMethod BreakMethod,
                             TSimpleThreadMethod ForceBreakMethod, quint32 DelayBeforeShow)
 {
@@ -524,48 +625,41 @@ void TPrgsMngr::RunInThread(TSimpleThreadMethod ExecMethod, TSimpleThreadMethod 
     item.ForceBreakMethod = std::move(ForceBreakMethod);
 
     std::atomic<bool> done{false};
-    auto thread = std::make_unique<TSimpleThread>(false, TSimpleThreadMethod([&] {
-        struct TSignal
-        {
-            std::atomic<bool> &Done;
-            ~TSignal()
-            {
-                Done = true;
-                WakeMainThread();
-            }
-        } signal{done};
-        if (ExecMethod)
-            ExecMethod();
-    }));
-
     std::exception_ptr error;
+    std::unique_ptr<TWorker> worker = Workers().Acquire();
+    worker->Post([&] {
+        try {
+            if (ExecMethod)
+                ExecMethod();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        WakeMainThread();
+    });
+
     {
         struct TFinally
         {
             TPrgsMngr *Manager;
             PPrgsItem Item;
-            std::unique_ptr<TSimpleThread> &Thread;
-            std::atomic<bool> &Done;
+            TWorker &Worker;
             ~TFinally()
             {
                 try {
                     Manager->Stop(Item);
                 } catch (...) {
                 }
-                // Also when Start failed: the worker must end before its frame goes.
-                Thread->Terminate();
-                Thread->WaitFor();
+                // Also when Start failed: the job must end before its frame goes.
+                Worker.WaitIdle();
             }
-        } finally{this, &item, thread, done};
+        } finally{this, &item, *worker};
 
         Start(&item, DelayBeforeShow);
         if (IsMainThread())
             WaitServicingSynchronize([&] { return done.load(); });
-        else
-            thread->WaitFor();
     }
-    error = thread->FatalException();
-    thread.reset();
+    Workers().Release(std::move(worker));
     if (!error)
         return;
 

@@ -511,6 +511,30 @@ TEST_F(ProgressManager, RunInThreadReRaisesTheWorkersErrorInTheCaller)
     });
     other.join();
     EXPECT_EQ(message, QStringLiteral("из рабочего"));
+
+    // A job that runs another from its own worker gets a second worker, and the inner error
+    // reaches the outer job; workers are reused, never shared by two jobs at once.
+    std::thread::id outerThread, innerThread;
+    QString inner;
+    m->RunInThread(
+        [&] {
+            outerThread = std::this_thread::get_id();
+            try {
+                m->RunInThread(
+                    [&] {
+                        innerThread = std::this_thread::get_id();
+                        throw EbvxException(QStringLiteral("вложенная"));
+                    },
+                    {}, {}, 0);
+            } catch (const EbvxException &e) {
+                inner = e.Message();
+            }
+        },
+        {}, {}, 0);
+    EXPECT_EQ(inner, QStringLiteral("вложенная"));
+    EXPECT_NE(outerThread, innerThread);
+    EXPECT_NE(outerThread, std::this_thread::get_id());
+    EXPECT_EQ(m->StackCount(), 0);
 }
 
 TEST(ProgressCancel, IsTheSilentAbortWithTheCancelText)
