@@ -25,7 +25,8 @@ protected:
         conn->SetLoginPrompt(lmNone);
         conn->Connect();
         db = std::make_unique<TbuDatabase>(conn.get());
-        auto doc = LoadXMLFile(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
+        // The containers keep pointers into the document: it lives as long as they do.
+        doc = LoadXMLFile(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
         RegisterStdCalcFields(db.get());
         LoadSchemeDefinition(doc.get(), db.get(), true, false, QString());
         LoadPreloadedData(doc.get(), db.get(), QString());
@@ -51,6 +52,7 @@ protected:
         return conn->Select(Text, static_cast<TbuBindVariables *>(nullptr)).toString();
     }
 
+    std::unique_ptr<TbuXMLDocument> doc;
     std::unique_ptr<TbvxOraConnection> conn;
     std::unique_ptr<TbuDatabase> db;
 };

@@ -304,10 +304,12 @@ TEST_F(ConstraintsDb, TheExceptionHandlerPutsTheTextBeforeTheMessage)
 class FieldHooksDb : public SessionEventsDb
 {
 protected:
+    std::unique_ptr<TbuXMLDocument> doc;
     void SetUp() override
     {
         SessionEventsDb::SetUp();
-        auto doc = LoadXMLFile(QString::fromStdString(sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
+        // The containers keep pointers into the document: it lives as long as they do.
+        doc = LoadXMLFile(QString::fromStdString(sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
         LoadSchemeDefinition(doc.get(), s->Database(), true, false, QString());
         LoadPreloadedData(doc.get(), s->Database(), QString());
         SetRulesDatabase(s->Database());
