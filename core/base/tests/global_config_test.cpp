@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "memory_secret_store.h"
+
 #include "base/global_config.h"
 #include "win/registry.h"
 
@@ -18,31 +20,7 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &msg)
     g_messages << msg;
 }
 
-// The secret store of a test: a map the test can look into after the store took ownership.
-class FakeSecretStore : public TSecretStore
-{
-public:
-    explicit FakeSecretStore(QHash<QString, QString> &secrets) : m_secrets(secrets) {}
-    bool WriteSecret(const QString &key, const QString &secret) override
-    {
-        m_secrets.insert(key, secret);
-        return true;
-    }
-    bool ReadSecret(const QString &key, QString &secret) override
-    {
-        secret = m_secrets.value(key);
-        return m_secrets.contains(key);
-    }
-    bool DeleteSecret(const QString &key) override
-    {
-        m_secrets.remove(key);
-        return true;
-    }
-    QString LastError() const override { return QString(); }
-
-private:
-    QHash<QString, QString> &m_secrets;
-};
+using FakeSecretStore = bvxtest::MemorySecretStore;
 
 class Settings : public ::testing::Test
 {

@@ -5,6 +5,7 @@
 #include "base/db_records.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 #include <QDate>
@@ -12,15 +13,6 @@
 using namespace bvxtest;
 
 namespace {
-
-std::unique_ptr<TbvxOraConnection> makeConn()
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(QString::fromStdString(testHost()) + u'/' + QString::fromStdString(testDatabaseName()));
-    c->SetLoginPrompt(lmNone);
-    c->Connect();
-    return c;
-}
 
 TDateTime dt(int y, int m, int d) { return QDateTimeToDateTime(QDateTime(QDate(y, m, d), QTime(0, 0))); }
 

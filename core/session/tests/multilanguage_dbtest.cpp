@@ -8,20 +8,12 @@
 #include "containers/xml_text_reader.h"
 #include "session/multilanguage.h"
 #include "session/permissions.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 using namespace bvxtest;
 
 namespace {
-
-std::unique_ptr<TbvxOraConnection> makeConn()
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(QString::fromStdString(testHost()) + u'/' + QString::fromStdString(testDatabaseName()));
-    c->SetLoginPrompt(lmNone);
-    c->Connect();
-    return c;
-}
 
 struct MUD : ::testing::Test
 {

@@ -10,20 +10,12 @@
 #include "containers/fields.h"
 #include "containers/xml_text_reader.h"
 #include "session/permissions.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 using namespace bvxtest;
 
 namespace {
-
-std::unique_ptr<TbvxOraConnection> makeConn()
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(QString::fromStdString(testHost()) + u'/' + QString::fromStdString(testDatabaseName()));
-    c->SetLoginPrompt(lmNone);
-    c->Connect();
-    return c;
-}
 
 void exec(TbuDBConnection &c, const QString &sql)
 {

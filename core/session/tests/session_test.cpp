@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "memory_secret_store.h"
 #include "private_home.h"
 
 #include "base/global_config.h"
@@ -18,30 +19,7 @@
 
 namespace {
 
-class MemorySecretStore : public TSecretStore
-{
-public:
-    explicit MemorySecretStore(QHash<QString, QString> &secrets) : m_secrets(secrets) {}
-    bool WriteSecret(const QString &key, const QString &secret) override
-    {
-        m_secrets.insert(key, secret);
-        return true;
-    }
-    bool ReadSecret(const QString &key, QString &secret) override
-    {
-        secret = m_secrets.value(key);
-        return m_secrets.contains(key);
-    }
-    bool DeleteSecret(const QString &key) override
-    {
-        m_secrets.remove(key);
-        return true;
-    }
-    QString LastError() const override { return QString(); }
-
-private:
-    QHash<QString, QString> &m_secrets;
-};
+using bvxtest::MemorySecretStore;
 
 // A session whose connection a test can set, as a successful connect would.
 class TestSession : public TBrovix3Connection
