@@ -40,6 +40,32 @@ check() {
 
 expect fail "orafce" -- env BROVIX_ORAFCE_CONTROL=/nonexistent/orafce.control "$bxdb" init
 check "no cluster left after a refused init" test ! -e "$BROVIX_DATA/pgdata"
+
+# Data folders that cannot hold a cluster are refused before anything is made.
+expect fail "quote" -- env BROVIX_DATA="$parent/it's here/data" "$bxdb" init
+check "nothing made for a path with a quote" test ! -e "$parent/it's here"
+expect fail "character" -- env BROVIX_DATA="$parent/a,b" "$bxdb" init
+check "nothing made for a path with a comma" test ! -e "$parent/a,b"
+long=$parent/$(printf 'd%.0s' $(seq 1 90))
+expect fail "socket path.*too long.*107" -- env BROVIX_DATA="$long" "$bxdb" init
+check "nothing made for a socket path that is too long" test ! -e "$long"
+: >"$parent/plain-file"
+expect fail "$parent/plain-file is a file, not a folder" -- env BROVIX_DATA="$parent/plain-file" "$bxdb" init
+expect fail "$parent/plain-file is a file, not a folder" -- env BROVIX_DATA="$parent/plain-file/sub/data" "$bxdb" init
+check "the file stays a file" test -f "$parent/plain-file" -a ! -s "$parent/plain-file"
+expect fail "/proc/brovix-data is on the kernel's proc file system" -- env BROVIX_DATA=/proc/brovix-data "$bxdb" init
+expect fail "kernel's proc file system" -- env BROVIX_DATA=/proc/self/brovix-data "$bxdb" init
+check "nothing made under /proc" test ! -e /proc/brovix-data
+# A folder on the way that the server's user cannot enter is named (root: postgres; others:
+# themselves, where a folder without the search right stops them as well).
+mkdir -m 755 "$parent/outer"
+mkdir -m 700 "$parent/outer/closed"
+[ "$(id -u)" -ne 0 ] && chmod 600 "$parent/outer/closed"
+expect fail "cannot enter $parent/outer/closed([^/]|$)" -- env BROVIX_DATA="$parent/outer/closed/inner/data" "$bxdb" init
+chmod 700 "$parent/outer/closed"
+check "nothing made inside the closed folder" test ! -e "$parent/outer/closed/inner"
+rm -rf "$parent/outer"
+check "the refusals made no data folder" test ! -e "$BROVIX_DATA"
 expect 3 "no cluster" -- "$bxdb" status
 expect fail "no cluster" -- "$bxdb" start
 
