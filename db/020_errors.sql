@@ -1,6 +1,6 @@
 -- Application errors with Oracle's numbers -20000 .. -20999. The number travels as the
 -- SQLSTATE 'BX' + three digits (-20123 -> BX123), which the client maps back.
-create function brovix.raise_application_error(code integer, message text,
+create function brovix.raise_application_error(code bigint, message text,
                                                keep_errors boolean default false)
 returns void
 language plpgsql

@@ -42,7 +42,7 @@ begin
 end
 $$;
 
-create function bvx_shell.run_command(command text, compress integer default 0)
+create function bvx_shell.run_command(command text, compress bigint default 0)
 returns bytea
 language plpgsql
 security definer
@@ -72,7 +72,7 @@ $$;
 
 -- Stops the command that session sid runs: ends every program below that backend, then
 -- cancels its statement. Only sessions of the caller's own login role are reached.
-create procedure bvx_shell.stop_command(sid integer)
+create procedure bvx_shell.stop_command(sid bigint)
 language plpgsql
 security definer
 set search_path = pg_catalog, pg_temp
@@ -84,7 +84,7 @@ begin
     perform brovix.raise_application_error(-20903, 'Нет такого сеанса: ' || coalesce(sid::text, 'null'));
   end if;
   create temp table if not exists bvx_shell_stop (line text);
-  -- sid is an integer: the program text holds nothing from outside.
+  -- sid is a number: the program text holds nothing from outside.
   execute format('copy pg_temp.bvx_shell_stop (line) from program %L',
                  format('k() { for c in $(pgrep -P "$1"); do k "$c"; done; kill -TERM "$1" 2>/dev/null; }; '
                         || 'for c in $(pgrep -P %s); do k "$c"; done; true', sid));
@@ -92,7 +92,7 @@ begin
   -- The statement ends with its program; a superuser's session cannot be signalled from here,
   -- and the client cancels its own statement as well.
   begin
-    perform pg_cancel_backend(sid);
+    perform pg_cancel_backend(sid::integer);
   exception when insufficient_privilege then
     null;
   end;
@@ -100,13 +100,13 @@ end
 $$;
 
 alter function bvx_shell.check_right() owner to brovix_shell_runner;
-alter function bvx_shell.run_command(text, integer) owner to brovix_shell_runner;
-alter procedure bvx_shell.stop_command(integer) owner to brovix_shell_runner;
+alter function bvx_shell.run_command(text, bigint) owner to brovix_shell_runner;
+alter procedure bvx_shell.stop_command(bigint) owner to brovix_shell_runner;
 revoke execute on function bvx_shell.check_right() from public;
-revoke execute on function bvx_shell.run_command(text, integer) from public;
-revoke execute on procedure bvx_shell.stop_command(integer) from public;
+revoke execute on function bvx_shell.run_command(text, bigint) from public;
+revoke execute on procedure bvx_shell.stop_command(bigint) from public;
 grant execute on function bvx_shell.check_right() to brovix_staff, brovix_shell;
-grant execute on function bvx_shell.run_command(text, integer) to brovix_staff, brovix_shell;
-grant execute on procedure bvx_shell.stop_command(integer) to brovix_staff, brovix_shell;
+grant execute on function bvx_shell.run_command(text, bigint) to brovix_staff, brovix_shell;
+grant execute on procedure bvx_shell.stop_command(bigint) to brovix_staff, brovix_shell;
 
 set role brovix_owner;

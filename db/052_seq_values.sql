@@ -2,7 +2,7 @@
 insert into brovix.bvx_temp_table_defs (table_name, columns, on_commit)
 values ('seqs_tmp', 'seq_id bigint', 'preserve rows');
 
-create procedure brovix.get_seq_values(p_seq_name text, p_count integer, p_skip_zero integer default 0)
+create procedure brovix.get_seq_values(p_seq_name text, p_count bigint, p_skip_zero bigint default 0)
 language plpgsql
 as $$
 declare

@@ -61,7 +61,7 @@ create type bvx_mail_queue.r_mail_queue_params as (
 );
 
 -- The open mail of that id, locked; raises when there is none or it was already handed over.
-create function bvx_mail_queue.lock_open_mail(id integer)
+create function bvx_mail_queue.lock_open_mail(id bigint)
 returns void
 language plpgsql
 as $$
@@ -83,7 +83,7 @@ end
 $$;
 
 -- Begins a mail; its attachments follow, end_mail hands it over.
-create procedure bvx_mail_queue.begin_mail(out id integer, data bvx_mail_queue.r_mail_data)
+create procedure bvx_mail_queue.begin_mail(out id bigint, data bvx_mail_queue.r_mail_data)
 language plpgsql
 as $$
 begin
@@ -98,7 +98,7 @@ end
 $$;
 
 -- Adds an attachment; a null body is an empty file.
-create procedure bvx_mail_queue.attach_file(id integer, name text, body bytea)
+create procedure bvx_mail_queue.attach_file(id bigint, name text, body bytea)
 language plpgsql
 as $$
 begin
@@ -116,7 +116,7 @@ $$;
 
 -- Hands the mail over to the sending job with the queue options; unset options take their
 -- defaults (no debug, now, priority 0).
-create procedure bvx_mail_queue.end_mail(id integer, params bvx_mail_queue.r_mail_queue_params)
+create procedure bvx_mail_queue.end_mail(id bigint, params bvx_mail_queue.r_mail_queue_params)
 language plpgsql
 as $$
 begin

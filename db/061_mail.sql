@@ -30,12 +30,12 @@ $$;
 -- Begins a mail to the recipients (a comma-separated list). A mail that this session began
 -- and never ended is dropped: it was never handed over.
 create procedure bvx_mail.begin_mail(sender text, recipients text, subject text, message text,
-                                     is_html_message integer default 0)
+                                     is_html_message bigint default 0)
 language plpgsql
 as $$
 declare
   old_ integer := bvx_mail.current_mail_id();
-  id_ integer;
+  id_ bigint;
 begin
   if old_ is not null then
     delete from brovix.mail_queue q where q.mail_queue_id = old_ and q.process_state = 'open';

@@ -12,8 +12,8 @@ create index win_srv_queue_mails_mail_ix on brovix.win_srv_queue_mails (mail_que
 create schema if not exists bvx_win_srv_queue;
 grant usage on schema bvx_win_srv_queue to brovix_staff;
 
-create procedure bvx_win_srv_queue.link_task_with_mail(task_id integer, task_seq integer,
-                                                       mail_id integer)
+create procedure bvx_win_srv_queue.link_task_with_mail(task_id bigint, task_seq bigint,
+                                                       mail_id bigint)
 language plpgsql
 as $$
 begin

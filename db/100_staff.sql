@@ -85,7 +85,7 @@ as $$
 $$;
 
 -- Every group of a staff member: the main group and the additional ones.
-create function bvx_personal_groups(a_personal_id integer)
+create function bvx_personal_groups(a_personal_id bigint)
 returns setof integer
 language sql stable
 as $$

@@ -64,11 +64,11 @@ as $$
 $$;
 
 -- A parameter text as an integer; a_default when it is empty or no integer.
-create function bvx_to_int(a_text varchar, a_default integer)
+create function bvx_to_int(a_text varchar, a_default bigint)
 returns integer
 language sql immutable
 as $$
-  select case when a_text ~ '^\s*[-+]?[0-9]{1,9}\s*$' then trim(a_text)::integer else a_default end
+  select case when a_text ~ '^\s*[-+]?[0-9]{1,9}\s*$' then trim(a_text)::integer else a_default::integer end
 $$;
 
 -- Display text of a stored parameter value by the type's value kind.

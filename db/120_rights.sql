@@ -38,7 +38,7 @@ create unique index app_sec_uk
 
 -- The effective object rights of a staff member in an application: one row per object code
 -- and verb that has rows. The container of the user's rights selects from it with :pid, :aid.
-create function get_user_permissions(a_pid integer, a_aid integer)
+create function get_user_permissions(a_pid bigint, a_aid bigint)
 returns table (obj_code varchar, verb char(1), value smallint)
 language sql stable
 as $$
@@ -54,7 +54,7 @@ as $$
 $$;
 
 -- One effective right; null when no row decides.
-create function get_permission(a_pid integer, a_aid integer, a_obj_code varchar, a_verb char)
+create function get_permission(a_pid bigint, a_aid bigint, a_obj_code varchar, a_verb char)
 returns smallint
 language sql stable
 as $$

@@ -77,7 +77,7 @@ grant usage on schema bvx_user to brovix_staff;
 -- object "personal:change_password". Roles that carry more than a staff member's privileges
 -- are never touched, and an administrator's only by another administrator, so the right
 -- cannot be turned into a way to take them over.
-create procedure bvx_user.change_password(a_personal_id integer, a_password varchar)
+create procedure bvx_user.change_password(a_personal_id bigint, a_password varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -171,5 +171,5 @@ end
 $$;
 
 reset role;
-alter procedure bvx_user.change_password(integer, varchar) owner to brovix_accounts;
+alter procedure bvx_user.change_password(bigint, varchar) owner to brovix_accounts;
 set role brovix_owner;

@@ -77,7 +77,7 @@ $$;
 -- Oracle's sys_context. USERENV gives the facts of the session; the product's namespace
 -- bvx_session gives password_expired. An attribute that is not set in a known namespace, and
 -- any unknown namespace, give null; an unknown USERENV attribute is an error, as in Oracle.
-create function sys_context(a_namespace varchar, a_attribute varchar, a_length integer default 256)
+create function sys_context(a_namespace varchar, a_attribute varchar, a_length bigint default 256)
 returns varchar
 language plpgsql stable
 as $$
@@ -106,7 +106,8 @@ begin
   else
     v := null;
   end case;
-  return left(v, greatest(coalesce(a_length, 256), 1));
+  -- Oracle's range of lengths is 1 .. 4000; any other length means the default.
+  return left(v, case when a_length between 1 and 4000 then a_length::integer else 256 end);
 end
 $$;
 
@@ -139,7 +140,7 @@ revoke execute on function bvx_session.register_session() from public, brovix_st
 -- The server's connection check at login and every hour: an integer code, the character 7 and
 -- a message; a negative code refuses the connection. Logins that are superusers or no staff
 -- roles are refused. It registers the session, and records a newer revision of a program.
-create function bvx_session.check_connection(a_app_name varchar, a_app_rev integer)
+create function bvx_session.check_connection(a_app_name varchar, a_app_rev bigint)
 returns varchar
 language plpgsql
 security definer
@@ -160,7 +161,7 @@ end
 $$;
 
 -- Completes the registration of the session with what the program knows of itself.
-create procedure reg_session_info(a_local_ip varchar, a_app_id integer, a_app_ver varchar)
+create procedure reg_session_info(a_local_ip varchar, a_app_id bigint, a_app_ver varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

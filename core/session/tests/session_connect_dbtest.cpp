@@ -160,11 +160,11 @@ public:
     CheckAnswer() : m_admin(connectTestDb())
     {
         m_original = scalar(m_admin.get(), "select pg_get_functiondef('bvx_session.check_connection(varchar, "
-                                           "integer)'::regprocedure)");
+                                           "bigint)'::regprocedure)");
         exec(m_admin.get(), "create table if not exists brovix.ct_check_answer (answer varchar)");
         exec(m_admin.get(), "grant select on brovix.ct_check_answer to public");
         exec(m_admin.get(), "create or replace function bvx_session.check_connection(a_app_name varchar, "
-                            "a_app_rev integer) returns varchar language plpgsql security definer "
+                            "a_app_rev bigint) returns varchar language plpgsql security definer "
                             "set search_path = brovix, oracle, pg_catalog, pg_temp as $$ begin "
                             "perform bvx_session.register_session(); "
                             "return (select answer from brovix.ct_check_answer limit 1); end $$");
