@@ -111,6 +111,26 @@ begin
 end
 $$;
 
+-- Oracle's older USERENV for the attributes programs still ask it: the session's audit id and
+-- process id, whether it is a DBA's session, and the terminal (unknown here, as in
+-- sys_context); any other attribute is an error, as in Oracle.
+create function userenv(a_parameter varchar)
+returns varchar
+language plpgsql stable
+as $$
+begin
+  case upper(a_parameter)
+  when 'SESSIONID', 'SID', 'TERMINAL' then
+    return sys_context('USERENV', a_parameter);
+  when 'ISDBA' then
+    return case when (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = session_user)
+                then 'TRUE' else 'FALSE' end;
+  else
+    raise exception 'invalid USERENV parameter %', a_parameter using errcode = 'invalid_parameter_value';
+  end case;
+end
+$$;
+
 -- Registers the calling server session (once) and records it in user_sessions.
 create function bvx_session.register_session()
 returns bigint
