@@ -25,3 +25,6 @@ set search_path = brovix, oracle, pg_catalog, public;
 alter default privileges in schema brovix grant select, insert, update, delete on tables to brovix_staff;
 alter default privileges in schema brovix grant usage, select on sequences to brovix_staff;
 alter default privileges grant execute on routines to brovix_staff;
+
+-- Parameters of routines that hold ids or integers are bigint: the programs bind 64-bit
+-- integers, which no integer parameter takes (32-bit binds still reach bigint).
