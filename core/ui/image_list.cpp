@@ -35,7 +35,7 @@ int TbvxImageList::Add(const QIcon &Icon)
 
 int TbvxImageList::AddThemeIcon(const QString &Name, const QString &FallbackResource)
 {
-    QIcon icon = QIcon::fromTheme(Name);
+    QIcon icon = QIcon::hasThemeIcon(Name) ? QIcon::fromTheme(Name) : QIcon();
     if (icon.isNull() && !FallbackResource.isEmpty() && QFile::exists(FallbackResource))
         icon = QIcon(FallbackResource);
     return Add(icon);
