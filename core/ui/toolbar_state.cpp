@@ -250,7 +250,7 @@ QObject *ComponentOwner(const QObject *Component)
     for (QObject *p = Component->parent(); p; p = p->parent()) {
         if (IsOwnState(p))
             return p;
-        if (auto *w = qobject_cast<QWidget *>(p); w && w->isWindow())
+        if (auto *w = qobject_cast<QWidget *>(p); w && w->isWindow() && !IsDockable(w))
             return p;
     }
     return nullptr;
@@ -264,7 +264,8 @@ QString ComponentSectionName(const QObject *Component)
         return form->SectionName();
     if (auto *frame = qobject_cast<const TBaseFrame *>(Component))
         return frame->SectionName();
-    if (auto *w = qobject_cast<const QWidget *>(Component); w && w->isWindow())
+    // A floating toolbar or dock is a window of its own but still a part of its form.
+    if (auto *w = qobject_cast<const QWidget *>(Component); w && w->isWindow() && !IsDockable(w))
         return w->objectName();
     const QString owner = ComponentSectionName(ComponentOwner(Component));
     if (owner.isEmpty())
@@ -279,7 +280,7 @@ QString ComponentPathName(const QObject *Component, const QString &Sep)
     const QString own = Component->property("RegName").isValid() ? Component->property("RegName").toString()
                                                                   : Component->objectName();
     const auto *w = qobject_cast<const QWidget *>(Component);
-    if ((w && w->isWindow()) || qobject_cast<const TBaseForm *>(Component))
+    if ((w && w->isWindow() && !IsDockable(w)) || qobject_cast<const TBaseForm *>(Component))
         return own;
     const QObject *owner = ComponentOwner(Component);
     if (!owner)
