@@ -177,6 +177,31 @@ TEST_F(Layouts, AWindowReopensWhereItWasLeftWithPanelsPagesAndToolbars)
     EXPECT_EQ(again.toolBarArea(again.tbMain), Qt::TopToolBarArea);
     EXPECT_TRUE(again.dwTree->isFloating());
     EXPECT_TRUE(WorkArea().contains(again.dwTree->geometry()));
+}
+
+TEST_F(Layouts, BaseFormWithSavedLayoutShot)
+{
+    {
+        DemoForm form;
+        form.show();
+        QApplication::processEvents();
+        form.resize(640, 420);
+        form.pnlBottom->setFixedHeight(60);
+        form.pcPages->setCurrentIndex(1);
+        form.removeToolBar(form.tbTools);
+        form.addToolBar(Qt::BottomToolBarArea, form.tbTools);
+        form.tbTools->show();
+        QApplication::processEvents();
+        form.SaveState();
+    }
+    Reopen();
+    DemoForm again;
+    again.LoadState();
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.pnlBottom->height(), 60);
+    EXPECT_EQ(again.pcPages->currentIndex(), 1);
+    EXPECT_EQ(again.toolBarArea(again.tbTools), Qt::BottomToolBarArea);
     bvxtest::SaveShot(&again, "base_form");
 }
 
