@@ -8,6 +8,7 @@
 #include "containers/record_sets.h"
 #include "ui/base_forms.h"
 #include "ui/font_text.h"
+#include "ui/splitter.h"
 #include "ui/toolbar_state.h"
 
 #include <QAction>
@@ -255,6 +256,28 @@ int GetChildrenBottom(QWidget *Panel)
         if (!c->isHidden())
             bottom = qMax(bottom, c->y() + c->height());
     return bottom;
+}
+
+void LoadSplitterState(const QString &Section, TdnSplitter *Splitter)
+{
+    TGlobalConfig *config = GlobalConfig();
+    if (Section.isEmpty() || !Splitter || !config)
+        return;
+    const QString name = Splitter->objectName();
+    const int size = config->ReadInteger(Section, name + QLatin1String(".ControlSize"), Splitter->ControlSize());
+    if (size > 0)
+        Splitter->SetControlSize(size);
+    Splitter->SetIsSnapped(config->ReadBoolean(Section, name + QLatin1String(".IsSnapped"), Splitter->IsSnapped()));
+}
+
+void SaveSplitterState(const QString &Section, TdnSplitter *Splitter)
+{
+    TGlobalConfig *config = GlobalConfig();
+    if (Section.isEmpty() || !Splitter || !config)
+        return;
+    const QString name = Splitter->objectName();
+    config->WriteBoolean(Section, name + QLatin1String(".IsSnapped"), Splitter->IsSnapped());
+    config->WriteInteger(Section, name + QLatin1String(".ControlSize"), Splitter->ControlSize());
 }
 
 // ---- boxes ----

@@ -23,6 +23,7 @@ class QListWidget;
 class QTabWidget;
 class QWidget;
 class TbuRecordSet;
+class TdnSplitter;
 
 void LoadFormLayout(const QString &Section, QWidget *Form);
 void SaveFormLayout(const QString &Section, QWidget *Form);
@@ -34,6 +35,11 @@ void SavePageIndex(const QString &Section, QTabWidget *PageControl);
 // Removes the key instead when the index equals Default.
 void SavePageIndex(const QString &Section, QTabWidget *PageControl, int Default);
 int GetChildrenBottom(QWidget *Panel);
+// A splitter's state: <name>.IsSnapped and <name>.ControlSize. Without stored values (a first run)
+// the current state and size stay; a stored size of 0 or less is no size and never collapses
+// the panel.
+void LoadSplitterState(const QString &Section, TdnSplitter *Splitter);
+void SaveSplitterState(const QString &Section, TdnSplitter *Splitter);
 
 // Yes/No/Cancel, caption "Удаление", No by default; true only for Yes. Args fill %1, %2, ...
 bool ConfirmDeleteFmt(const QString &Format, const QStringList &Args);

@@ -1,21 +1,12 @@
 #include "ui/image_list.h"
 
+#include "ui/font_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-
-int MulDiv(int Value, int Numerator, int Denominator)
-{
-    if (Denominator == 0)
-        return Value;
-    return int(std::lround(double(Value) * Numerator / Denominator));
-}
-
-} // namespace
 
 TbvxImageList::TbvxImageList(QObject *Parent, int Width, int Height) : QObject(Parent), FWidth(Width), FHeight(Height)
 {

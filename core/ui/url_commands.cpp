@@ -162,3 +162,31 @@ void TURLCommandReceiver::ReadFrom(QLocalSocket *Socket)
                 this, [this, command] { GuardedCall([&] { Process(command); }); }, Qt::QueuedConnection);
     }
 }
+
+QString URLCommandParam(const TURLCommand &Command, const QString &Name)
+{
+    for (int i = 0; i < Command.Params.size() && i < Command.Values.size(); ++i)
+        if (Command.Params[i].compare(Name, Qt::CaseInsensitive) == 0) {
+            QString v = Command.Values[i];
+            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                v = v.mid(1, v.size() - 2);
+            return v;
+        }
+    return QString();
+}
+
+bool URLCommandId(const TURLCommand &Command, const QString &Name, qint64 &Id)
+{
+    const QString text = URLCommandParam(Command, Name).trimmed();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit() && c != QLatin1Char('-'))
+            return false;
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    Id = v;
+    return true;
+}

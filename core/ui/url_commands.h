@@ -24,6 +24,13 @@ namespace bvxwin {
 class TLocalSocketClaim;
 }
 
+// The value of a parameter (first of that name, compared without regard to case); empty when
+// absent. Surrounding double quotes are removed.
+QString URLCommandParam(const TURLCommand &Command, const QString &Name);
+// An id parameter: true only for a whole decimal number that fits 64 bits. URL commands are
+// outside input (web links start them): ids go on as numbers to bind, never as text.
+bool URLCommandId(const TURLCommand &Command, const QString &Name, qint64 &Id);
+
 enum class TURLCommandCode : quint32 {
     Question = 2, // UrlCommandMessage with 2: do you take URL commands?
     Command = 3,  // the copy-data message with identifier 3: the command text

@@ -373,6 +373,34 @@ TEST_F(Startup, CommandLineURLCommandsRunOnceAfterStartUp)
     }
 }
 
+TEST(URLCommand, IdsAreWholeNumbersOrNothing)
+{
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        bool ok;
+        qint64 id;
+    } cases[] = {
+        {"plain", "bxClients?cmd=goto&cmplnt_id=17", true, 17},
+        {"quoted", "bxClients?cmd=goto&CMPLNT_ID=\"42\"", true, 42},
+        {"64 bits", "bxClients?cmplnt_id=9007199254740993", true, 9007199254740993LL},
+        {"SQL text", "bxClients?cmplnt_id=17 or 1=1", false, 0},
+        {"a fraction", "bxClients?cmplnt_id=1.5", false, 0},
+        {"too large", "bxClients?cmplnt_id=99999999999999999999", false, 0},
+        {"missing", "bxClients?cmd=goto", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TURLCommand cmd;
+        ParseURLCommand(c.text, cmd);
+        qint64 id = 0;
+        EXPECT_EQ(URLCommandId(cmd, "cmplnt_id", id), c.ok);
+        if (c.ok)
+            EXPECT_EQ(id, c.id);
+    }
+}
+
 // Runs the other process and keeps the event loop going until it ends; its answers.
 QStringList RunSender(const QStringList &commands)
 {

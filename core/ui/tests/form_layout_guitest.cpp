@@ -312,6 +312,34 @@ TEST_F(Layouts, PanelHeightsAndPageIndexRules)
     EXPECT_FALSE(GlobalConfig()->ValueExists("frmPanels", "pc"));
 }
 
+TEST_F(Layouts, SplitterStateFirstRunAndReopen)
+{
+    DemoForm form;
+    form.show();
+    QApplication::processEvents();
+    // First run: nothing stored, the panel keeps its size and stays open.
+    LoadSplitterState("frmDemo", form.splBottom);
+    EXPECT_FALSE(form.splBottom->IsSnapped());
+    EXPECT_EQ(form.pnlBottom->height(), 80);
+    // A stored size of 0 is no size: the panel is not collapsed by it.
+    GlobalConfig()->WriteInteger("frmDemo", "splBottom.ControlSize", 0);
+    LoadSplitterState("frmDemo", form.splBottom);
+    EXPECT_EQ(form.pnlBottom->height(), 80);
+    // Collapsed with a remembered size survives a close and reopen.
+    form.pnlBottom->setFixedHeight(110);
+    form.splBottom->SetIsSnapped(true);
+    SaveSplitterState("frmDemo", form.splBottom);
+    Reopen();
+    DemoForm again;
+    again.show();
+    QApplication::processEvents();
+    LoadSplitterState("frmDemo", again.splBottom);
+    EXPECT_TRUE(again.splBottom->IsSnapped());
+    EXPECT_EQ(again.pnlBottom->height(), 0);
+    again.splBottom->SetIsSnapped(false);
+    EXPECT_EQ(again.pnlBottom->height(), 110);
+}
+
 TEST_F(Layouts, ToolbarsWithAMissingDockOrAnotherRevision)
 {
     DemoForm form;
