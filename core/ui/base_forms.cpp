@@ -7,12 +7,89 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QAbstractScrollArea>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+// Hands the wheel events of every base form's widgets to the form's routing.
+class TWheelRouter : public QObject
+{
+public:
+    static void Install()
+    {
+        static TWheelRouter *router = nullptr;
+        if (!router && qApp) {
+            router = new TWheelRouter(qApp);
+            qApp->installEventFilter(router);
+        }
+    }
+
+protected:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::Wheel || !Watched->isWidgetType())
+            return false;
+        auto *target = static_cast<QWidget *>(Watched);
+        auto *form = qobject_cast<TBaseForm *>(target->window());
+        return form && form->UseAdvancedWheelHandler() && form->MouseWheelHandler(target, static_cast<QWheelEvent *>(Event));
+    }
+};
+
+} // namespace
 
 // ---- TBaseForm ----
 
-TBaseForm::TBaseForm(QWidget *Parent) : QMainWindow(Parent) {}
+TBaseForm::TBaseForm(QWidget *Parent) : QMainWindow(Parent)
+{
+    TWheelRouter::Install();
+}
+
+bool TBaseForm::MouseWheelHandler(QWidget *Target, QWheelEvent *Event)
+{
+    if (FInMouseWheelHandler || QWidget::mouseGrabber())
+        return false;
+    FInMouseWheelHandler = true;
+    struct TReset
+    {
+        bool &Flag;
+        ~TReset() { Flag = false; }
+    } reset{FInMouseWheelHandler};
+    // A focused control that is no scroll area handles the wheel itself (a combo, a spin box).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus == Target && !qobject_cast<QAbstractScrollArea *>(Target))
+        return false;
+    const QPoint angle = Event->angleDelta();
+    const bool horizontal = (Event->modifiers() & Qt::ShiftModifier) || qAbs(angle.x()) > qAbs(angle.y());
+    const int delta = horizontal ? (angle.x() != 0 ? angle.x() : angle.y()) : angle.y();
+    if (delta == 0)
+        return false;
+    const bool page = Event->modifiers() & Qt::ControlModifier;
+    const int times = page ? 1 : qMax(1, QApplication::wheelScrollLines());
+    for (QWidget *w = Target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(w);
+        if (!area)
+            continue;
+        QScrollBar *bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+        if (!bar->isVisible())
+            continue;
+        const int before = bar->value();
+        const QAbstractSlider::SliderAction action =
+            page ? (delta > 0 ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd)
+                 : (delta > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        for (int i = 0; i < times; ++i)
+            bar->triggerAction(action);
+        if (bar->value() != before) {
+            Event->accept();
+            return true;
+        }
+    }
+    return false;
+}
 
 TBaseForm::~TBaseForm()
 {

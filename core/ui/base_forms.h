@@ -53,8 +53,8 @@ public:
     void SetCloseByEscape(bool Value) { FCloseByEscape = Value; }
     bool FreeOnClose() const { return FFreeOnClose; }
     void SetFreeOnClose(bool Value) { FFreeOnClose = Value; }
-    // Qt already offers a wheel turn that a scroll area cannot use to its parents; kept so that
-    // a form can switch the routing off.
+    // The wheel scrolls the scroll area under the mouse, or the next one up its parents when
+    // that one cannot move further; a focused control other than a scroll area keeps the wheel.
     bool UseAdvancedWheelHandler() const { return FUseAdvancedWheelHandler; }
     void SetUseAdvancedWheelHandler(bool Value) { FUseAdvancedWheelHandler = Value; }
 
@@ -104,6 +104,11 @@ protected:
     void changeEvent(QEvent *Event) override;
     virtual void DoClose(TCloseAction &Action);
 
+public:
+    // The wheel routing for a wheel event aimed at Target, a widget of this form; true when a
+    // scroll area took it.
+    bool MouseWheelHandler(QWidget *Target, class QWheelEvent *Event);
+
 private:
     void AddAutoFree(std::shared_ptr<void> Object, TAutoFreeOnEvent OnEvent);
     void ApplyRawState();
@@ -116,6 +121,7 @@ private:
     bool FUseAdvancedWheelHandler = true;
     bool FLoaded = false;
     bool FInShow = false;
+    bool FInMouseWheelHandler = false;
     std::vector<std::shared_ptr<void>> FAutoFreeOnHide;
     std::vector<std::shared_ptr<void>> FAutoFreeOnDestroy;
     QEventLoop *FModalLoop = nullptr;

@@ -13,6 +13,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 
 namespace {
@@ -206,6 +209,38 @@ TEST(BaseForm, DownscalingAddsOnePixelAndLoadScalesFromTheDesignDensity)
     alone.Loaded();
     EXPECT_EQ(alone.size(), QSize(150, 150));
     SetScreenPixelsPerInch(0);
+}
+
+TEST(BaseForm, AWheelTurnThatTheInnerAreaCannotUseScrollsTheOuterOne)
+{
+    TBaseForm form;
+    auto *outer = new QScrollArea(&form);
+    form.setCentralWidget(outer);
+    auto *content = new QWidget;
+    content->setFixedSize(300, 1200);
+    auto *inner = new QScrollArea(content);
+    inner->setGeometry(10, 10, 200, 200);
+    auto *innerContent = new QWidget;
+    innerContent->setFixedSize(180, 600);
+    inner->setWidget(innerContent);
+    outer->setWidget(content);
+    form.resize(320, 300);
+    form.show();
+    QApplication::processEvents();
+    const QPoint at(50, 50);
+    auto turn = [&] {
+        QWheelEvent wheel(at, inner->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(inner->viewport(), &wheel);
+    };
+    // The area under the mouse scrolls while it can...
+    turn();
+    EXPECT_GT(inner->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
+    // ...and at its end the next one up its parents does.
+    inner->verticalScrollBar()->setValue(inner->verticalScrollBar()->maximum());
+    turn();
+    EXPECT_GT(outer->verticalScrollBar()->value(), 0);
 }
 
 QPixmap RedSquare(int side)

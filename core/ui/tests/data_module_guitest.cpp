@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
@@ -303,6 +305,38 @@ TEST_F(Startup, CaptionAndStatusPanels)
         FreeGlobalConfig();
     }
     SetScreenPixelsPerInch(0);
+}
+
+TEST_F(Startup, TheIniFileComesFromTheConfigFolderNeverTheCurrentOne)
+{
+    // A brovix.ini planted in the current folder must not change the settings.
+    QTemporaryDir cwd;
+    QFile planted(cwd.filePath("brovix.ini"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("[debug]\nhideappver=1\ndebug=1\n");
+    planted.close();
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    {
+        TDM dm;
+        dm.DataModuleCreate();
+        EXPECT_TRUE(frmMain->windowTitle().contains("["));
+        EXPECT_FALSE(dm.DebugEnabled());
+    }
+    FreeGlobalConfig();
+    // The user's config folder is one of the two places.
+    QDir(home.path()).mkpath("config/Korvald/Brovix3");
+    QFile ini(home.filePath("config/Korvald/Brovix3/brovix.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[debug]\nhideappver=1\n");
+    ini.close();
+    QGuiApplication::setApplicationDisplayName("Тест"); // the caption became the title
+    {
+        TDM dm;
+        dm.DataModuleCreate();
+        EXPECT_EQ(frmMain->windowTitle(), "Тест");
+    }
+    QDir::setCurrent(oldCwd);
 }
 
 TEST_F(Startup, F12KeysOnlyOutsideTheSplash)
