@@ -1,10 +1,14 @@
 # Brovix: the two commands.
 #   make run   - install what is missing, build, start the local database and the clients program
 #   make test  - install what is missing, build, run every test
+#   make shots - render every screen that has a demo to build/shots/<name>.png (offscreen)
+#   make install - the programs, their desktop entries and the brovix: link handler into the
+#                  user's XDG folders (PREFIX, default ~/.local)
 BUILD ?= build
+PREFIX ?= $(HOME)/.local
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench clean shots install
 
 all: build
 
@@ -21,6 +25,24 @@ build: deps configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The demos are the tests whose name ends in "Shot" and the tests labelled "shots"; each writes
+# its picture into BROVIX_SHOTS_DIR.
+SHOTS = $(abspath $(BUILD))/shots
+shots: build
+	@rm -rf $(SHOTS) && mkdir -p $(SHOTS)
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen BROVIX_SHOTS_DIR=$(SHOTS) \
+	  ctest -R 'Shot$$' --no-tests=ignore --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen BROVIX_SHOTS_DIR=$(SHOTS) \
+	  ctest -L shots --no-tests=ignore --output-on-failure -j $(JOBS)
+	@ls $(SHOTS)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@if command -v update-desktop-database >/dev/null; then \
+	  update-desktop-database "$${XDG_DATA_HOME:-$(PREFIX)/share}/applications" || true; fi
+	@if command -v xdg-mime >/dev/null; then \
+	  xdg-mime default brovix-url-handler.desktop x-scheme-handler/brovix || true; fi
 
 run: build
 	@tools/bxdb up

@@ -62,6 +62,12 @@ private:
 
 } // namespace
 
+void EProgressCanceled::CancelProgress()
+{
+    // The progress window's own text for a cancel the user confirmed.
+    throw EProgressCanceled(QStringLiteral("Прервано пользователем"));
+}
+
 EProgressCanceled::EProgressCanceled() : EAbort(UserCancelProcess())
 {
 }

@@ -37,11 +37,16 @@ struct TPrgsItem
 using PPrgsItem = TPrgsItem *;
 
 // The silent cancel of a long operation; carries the localised cancel text.
+// EProgressCancelled (the progress window's name) is the same class, so that every catch of
+// either name sees every cancel.
 class EProgressCanceled : public EAbort
 {
 public:
     EProgressCanceled();
+    explicit EProgressCanceled(QString Message) : EAbort(std::move(Message)) {}
+    [[noreturn]] static void CancelProgress();
 };
+using EProgressCancelled = EProgressCanceled;
 
 [[noreturn]] void RaiseProgressCanceled();
 

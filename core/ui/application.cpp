@@ -4,6 +4,8 @@
 #include "base/message_sink.h"
 #include "session/session.h"
 
+#include <QTimer>
+
 namespace {
 
 void ShowUnhandled(const std::exception &E)
@@ -43,4 +45,17 @@ bool DeliverCatchingExceptions(const std::function<bool()> &Deliver)
         }
     }
     return false;
+}
+
+void GuardedCall(const std::function<void()> &Proc)
+{
+    DeliverCatchingExceptions([&] {
+        Proc();
+        return true;
+    });
+}
+
+void GuardedSingleShot(int Msec, QObject *Context, std::function<void()> Proc)
+{
+    QTimer::singleShot(Msec, Context, [Proc = std::move(Proc)] { GuardedCall(Proc); });
 }

@@ -5,6 +5,9 @@
 #include <QApplication>
 
 #include <functional>
+#include <utility>
+
+class QObject;
 
 class TbvxApplication : public QApplication
 {
@@ -16,3 +19,21 @@ public:
 // Runs Deliver; an exception it raises goes to the session's exception handler (a plain error
 // box when there is no session) and the event counts as not handled.
 bool DeliverCatchingExceptions(const std::function<bool()> &Deliver);
+
+// Guarded dispatch: every entry from Qt into our code that is not an event delivered through
+// TbvxApplication::notify (slots of direct connections, timers, idle work) runs under this, so
+// that what escapes reaches the same handler and never unwinds through Qt.
+void GuardedCall(const std::function<void()> &Proc);
+
+// A callable that runs F under GuardedCall with the arguments it gets; for connect() and timers:
+//   connect(button, &QPushButton::clicked, this, Guarded([this] { actOkExecute(); }));
+template <class F>
+auto Guarded(F Func)
+{
+    return [Func = std::move(Func)](auto &&...Args) {
+        GuardedCall([&] { Func(std::forward<decltype(Args)>(Args)...); });
+    };
+}
+
+// QTimer::singleShot under the guard; nothing runs when Context is gone by then.
+void GuardedSingleShot(int Msec, QObject *Context, std::function<void()> Proc);

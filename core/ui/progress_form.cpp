@@ -29,11 +29,6 @@ void ShowApplicationException(QWidget *Owner, const std::exception &E)
 
 } // namespace
 
-void EProgressCancelled::CancelProgress()
-{
-    throw EProgressCancelled(QStringLiteral("Прервано пользователем"));
-}
-
 TfrmProgress::TfrmProgress(QWidget *AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_clock(PrgsTickCount)
 {

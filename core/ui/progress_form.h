@@ -15,16 +15,8 @@ class QProgressBar;
 class QPushButton;
 class TfrmProgress;
 
-// The silent abort of a progress-window callback.
-class EProgressCancelled : public EAbort
-{
-public:
-    explicit EProgressCancelled(QString message = QStringLiteral("Прервано пользователем"))
-        : EAbort(std::move(message))
-    {
-    }
-    [[noreturn]] static void CancelProgress();
-};
+// The silent abort of a progress-window callback: EProgressCancelled, one class with the
+// progress manager's EProgressCanceled (base/progress_manager.h).
 
 // The states of a taskbar progress display.
 enum class TTaskBarProgressState { None, Indeterminate, Normal, Error, Paused };

@@ -1,0 +1,53 @@
+# Desktop entries of the programs and the handler of "brovix:" links, installed by
+# `make install` into the user's XDG folders (programs in <prefix>/bin, entries in
+# $XDG_DATA_HOME/applications, else <prefix>/share/applications). `make run` needs none of it.
+#
+# bvx_install_program(<target> <name> <comment>)
+#   Installs the program and its .desktop entry.
+# bvx_install_url_handler()
+#   Installs tools/brovix-url-handler and the entry that registers it for x-scheme-handler/brovix.
+
+set(_BVX_DESKTOP_INSTALL_CODE [=[
+  set(_data "$ENV{XDG_DATA_HOME}")
+  if(NOT _data)
+    set(_data "${CMAKE_INSTALL_PREFIX}/share")
+  endif()
+  set(_bin "${CMAKE_INSTALL_PREFIX}/bin")
+  file(MAKE_DIRECTORY "${_data}/applications")
+]=])
+
+function(_bvx_install_desktop_entry file content)
+  string(REPLACE "\"" "\\\"" content "${content}")
+  install(CODE "${_BVX_DESKTOP_INSTALL_CODE}
+  string(REPLACE \"@BIN@\" \"\${_bin}\" _entry \"${content}\")
+  file(WRITE \"\${_data}/applications/${file}\" \"\${_entry}\")
+  message(STATUS \"Installing: \${_data}/applications/${file}\")")
+endfunction()
+
+function(bvx_install_program target name comment)
+  install(TARGETS ${target} RUNTIME DESTINATION bin)
+  _bvx_install_desktop_entry("brovix-${target}.desktop"
+"[Desktop Entry]
+Type=Application
+Name=${name}
+Comment=${comment}
+Exec=@BIN@/${target}
+Icon=applications-office
+Terminal=false
+Categories=Office;
+")
+endfunction()
+
+function(bvx_install_url_handler)
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/brovix-url-handler DESTINATION bin)
+  _bvx_install_desktop_entry("brovix-url-handler.desktop"
+"[Desktop Entry]
+Type=Application
+Name=Brovix links
+Comment=Opens brovix: links in the program they name
+Exec=@BIN@/brovix-url-handler %u
+Terminal=false
+NoDisplay=true
+MimeType=x-scheme-handler/brovix;
+")
+endfunction()
