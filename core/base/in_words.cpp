@@ -1,7 +1,13 @@
 #include "base/in_words.h"
 
 #include "base/codepage.h"
+#include "base/exceptions.h"
+#include "base/phisical_fields.h"
+#include "base/wide_format.h"
 
+#include <QLocale>
+
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -40,64 +46,41 @@ const char16_t *const kMonthsNominative[12] = {u"Январь", u"Февраль
 const char16_t *const kMonthsGenitive[12] = {u"января", u"февраля", u"марта", u"апреля", u"мая", u"июня",
                                              u"июля", u"августа", u"сентября", u"октября", u"ноября", u"декабря"};
 
-struct TCurrencyWords
+// Q_NumToRub's currency: the ruble and the kopeck.
+const TCurrencyUnitWords &rubles()
 {
-    const char16_t *abbreviated;
-    const char16_t *forms[3];
-    int gender;
-};
-const TCurrencyWords kRubles = {u"руб.", {u"рубль", u"рубля", u"рублей"}, nsMale};
-const TCurrencyWords kKopecks = {u"коп.", {u"копейка", u"копейки", u"копеек"}, nsFemale};
-
-// The noun form that follows a number written in digits.
-int digitForm(uint64_t n)
+    static const TCurrencyUnitWords w{nsMale, {QStringLiteral("рублей"), QStringLiteral("рубль"), QStringLiteral("рубля")}, QStringLiteral("руб.")};
+    return w;
+}
+const TCurrencyUnitWords &kopecks()
 {
-    const uint64_t m = n % 100;
-    if (m >= 10 && m <= 20)
-        return rfmThird;
-    const uint64_t u = n % 10;
-    if (u == 1)
-        return rfmFirst;
-    if (u >= 2 && u <= 4)
-        return rfmSecond;
-    return rfmThird;
+    static const TCurrencyUnitWords w{nsFemale, {QStringLiteral("копеек"), QStringLiteral("копейка"), QStringLiteral("копейки")}, QStringLiteral("коп.")};
+    return w;
 }
 
-uint64_t divRoundHalfEven(uint64_t value, uint64_t divisor)
+enum class TRounding { HalfEven, HalfAwayFromZero };
+
+uint64_t divRound(uint64_t value, uint64_t divisor, TRounding rounding)
 {
     const uint64_t q = value / divisor;
     const uint64_t r = value % divisor;
-    if (r * 2 > divisor || (r * 2 == divisor && (q & 1)))
+    if (r * 2 > divisor || (r * 2 == divisor && (rounding == TRounding::HalfAwayFromZero || (q & 1))))
         return q + 1;
     return q;
 }
 
-QString amountWords(uint64_t n, int gender, bool abbreviatedGroups, int &form)
+// One unit of an amount: the number in words (every word followed by a blank) or in digits
+// and a blank, then the unit's full name in the number's form or its short name.
+QString moneyPart(uint64_t n, int format, const TCurrencyUnitWords &unit, bool abbreviatedGroups, bool twoDigits)
 {
-    QString s;
-    // Amounts never reach the top of the 64-bit range: a currency holds at most 9.2e14 rubles.
-    form = Q_NumToStr(int64_t(n), s, gender | (abbreviatedGroups ? nsShort : 0));
-    return s;
-}
-
-// One part of an amount, the number by the format's low bits and the currency word, without a
-// trailing space (the words of Q_NumToStr end with one, before the currency word).
-QString partText(uint64_t n, int format, const TCurrencyWords &words, bool abbreviatedGroups, bool twoDigits)
-{
-    int form = rfmThird;
-    const QString digits = twoDigits ? QString::number(n).rightJustified(2, u'0') : QString::number(n);
-    switch (format & 3) {
-    case nrShort:
-        return amountWords(n, words.gender, abbreviatedGroups, form) + QString::fromUtf16(words.abbreviated);
-    case nrNumShort:
-        return digits + u' ' + QString::fromUtf16(words.abbreviated);
-    case nrFull: {
-        const QString text = amountWords(n, words.gender, abbreviatedGroups, form);
-        return text + QString::fromUtf16(words.forms[form - 1]);
+    QString text;
+    if (format & nrFull) {
+        // Amounts never reach the top of the 64-bit range: a Currency holds at most 9.2e14 units.
+        Q_NumToStr(int64_t(n), text, unit.Gender | (abbreviatedGroups ? nsShort : 0));
+    } else {
+        text = (twoDigits ? QString::number(n).rightJustified(2, u'0') : QString::number(n)) + u' ';
     }
-    default: // nrNumFull
-        return digits + u' ' + QString::fromUtf16(words.forms[digitForm(n) - 1]);
-    }
+    return text + ((format & nrNumShort) ? unit.Short : unit.Forms[GetNumDeclination(int64_t(n))]);
 }
 
 QString upperFirst(QString s, qsizetype at = 0)
@@ -189,17 +172,17 @@ QString Q_NumToRub(int64_t v, int rubFormat, int copFormat)
         return negative ? u'(' + text + u')' : text;
     }
     if (noRubles) {
-        const uint64_t k = divRoundHalfEven(a, 100);
-        return finish(partText(k, copFormat, kKopecks, (copFormat & nrShTriad) != 0, false), negative);
+        const uint64_t k = divRound(a, 100, TRounding::HalfEven);
+        return finish(moneyPart(k, copFormat, kopecks(), (copFormat & nrShTriad) != 0, false), negative);
     }
     if (noKopecks) {
-        const uint64_t r = divRoundHalfEven(a, 10000);
+        const uint64_t r = divRound(a, 10000, TRounding::HalfEven);
         if (r == 0)
             return QString();
-        return finish(partText(r, rubFormat, kRubles, (rubFormat & nrShTriad) != 0, false), negative);
+        return finish(moneyPart(r, rubFormat, rubles(), (rubFormat & nrShTriad) != 0, false), negative);
     }
     uint64_t r = a / 10000;
-    uint64_t k = divRoundHalfEven(a % 10000, 100);
+    uint64_t k = divRound(a % 10000, 100, TRounding::HalfEven);
     // 0.995 rubles and more round up to a whole ruble, not to "100 kopecks".
     if (k == 100) {
         ++r;
@@ -207,9 +190,221 @@ QString Q_NumToRub(int64_t v, int rubFormat, int copFormat)
     }
     QString text;
     if (r > 0)
-        text = partText(r, rubFormat, kRubles, (rubFormat & nrShTriad) != 0, false) + u' ';
-    text += partText(k, copFormat, kKopecks, false, true);
+        text = moneyPart(r, rubFormat, rubles(), (rubFormat & nrShTriad) != 0, false) + u' ';
+    text += moneyPart(k, copFormat, kopecks(), false, true);
     return finish(text, negative);
+}
+
+TNumDeclination GetNumDeclination(int64_t Num)
+{
+    int64_t r = Num % 100; // negative for a negative count: ndZero
+    if (r > 20)
+        r %= 10;
+    if (r == 1)
+        return ndOne;
+    if (r >= 2 && r <= 4)
+        return ndTwo;
+    return ndZero;
+}
+
+QString FormatPlural(const QString &Fmt, int64_t Count, const QString &ZeroForm, const QString &OneForm,
+                     const QString &TwoForm)
+{
+    return FormatPlural(Fmt, Count, {ZeroForm, OneForm, TwoForm});
+}
+
+QString FormatPlural(const QString &Fmt, int64_t Count, const std::array<QString, 3> &Forms)
+{
+    return FormatWide(Fmt, {QVariant::fromValue<qint64>(Count), Forms[GetNumDeclination(Count)]});
+}
+
+QString FormatCountText(int64_t Count, const QString &TextFor0, const QString &TextFor1, const QString &Fmt,
+                        const QString &ZeroForm, const QString &OneForm, const QString &TwoForm)
+{
+    if (Count == 0)
+        return TextFor0;
+    if (Count == 1)
+        return TextFor1;
+    return FormatPlural(Fmt, Count, ZeroForm, OneForm, TwoForm);
+}
+
+int CurrencyGender(const QString &Rod)
+{
+    if (Rod == QLatin1String("M"))
+        return nsMale;
+    if (Rod == QLatin1String("F"))
+        return nsFemale;
+    return nsMiddle;
+}
+
+namespace {
+
+// An amount as its sign and its magnitude rounded, halves away from zero, to hundredths and to
+// whole units, both taken from the exact decimal.
+struct TMoneyAmount
+{
+    bool Negative = false;
+    uint64_t Hundredths = 0;
+    uint64_t Units = 0;
+};
+
+TMoneyAmount moneyAmount(Currency value)
+{
+    TMoneyAmount m;
+    m.Negative = value.Value < 0;
+    const uint64_t a = m.Negative ? uint64_t(0) - uint64_t(value.Value) : uint64_t(value.Value);
+    m.Hundredths = divRound(a, 100, TRounding::HalfAwayFromZero);
+    m.Units = divRound(a, 10000, TRounding::HalfAwayFromZero);
+    return m;
+}
+
+// Rounds the digits of a decimal text ("123.4567", no sign, no exponent) to Scale decimals,
+// halves away from zero. Saturates far beyond any amount of money.
+uint64_t roundDecimalDigits(const QString &digits, int scale)
+{
+    const qsizetype point = digits.indexOf(u'.');
+    const QString whole = point < 0 ? digits : digits.left(point);
+    const QString frac = point < 0 ? QString() : digits.mid(point + 1);
+    uint64_t n = 0;
+    const auto push = [&n](QChar c) {
+        const uint64_t d = uint64_t(c.unicode() - u'0');
+        n = n > (std::numeric_limits<uint64_t>::max() - d) / 10 ? std::numeric_limits<uint64_t>::max() : n * 10 + d;
+    };
+    for (const QChar c : whole)
+        push(c);
+    for (int i = 0; i < scale; ++i)
+        push(i < frac.size() ? frac[i] : QChar(u'0'));
+    if (scale < frac.size() && frac[scale] >= u'5' && n != std::numeric_limits<uint64_t>::max())
+        ++n;
+    return n;
+}
+
+TMoneyAmount moneyAmount(double value)
+{
+    TMoneyAmount m;
+    if (!std::isfinite(value))
+        return m;
+    m.Negative = value < 0;
+    const QString digits = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+    m.Hundredths = roundDecimalDigits(digits, 2);
+    m.Units = roundDecimalDigits(digits, 0);
+    return m;
+}
+
+// The one minus sign of a negative amount goes before its first number.
+QString withSign(const QString &text, bool negative, int format)
+{
+    if (!negative)
+        return text;
+    return ((format & nrFull) ? QStringLiteral("минус ") : QStringLiteral("-")) + text;
+}
+
+QString formatMoney(const TMoneyAmount &m, const TCurrencyWords *words, int majFormat, int minFormat)
+{
+    if (!words)
+        majFormat = minFormat = nrNone;
+    if (majFormat == nrNone && minFormat == nrNone) {
+        const QString text = QStringLiteral("%1.%2").arg(m.Hundredths / 100).arg(m.Hundredths % 100, 2, 10, QChar(u'0'));
+        return m.Negative && m.Hundredths != 0 ? u'-' + text : text;
+    }
+    if (majFormat == nrNone)
+        return withSign(moneyPart(m.Hundredths, minFormat, words->Minor, (minFormat & nrShTriad) != 0, true),
+                        m.Negative && m.Hundredths != 0, minFormat);
+    if (minFormat == nrNone)
+        return withSign(moneyPart(m.Units, majFormat, words->Major, (majFormat & nrShTriad) != 0, false),
+                        m.Negative && m.Units != 0, majFormat);
+    const uint64_t w = m.Hundredths / 100;
+    const uint64_t c = m.Hundredths % 100;
+    const bool negative = m.Negative && m.Hundredths != 0;
+    const QString minor = moneyPart(c, minFormat, words->Minor, (minFormat & nrShTriad) != 0, true);
+    if (w == 0)
+        return withSign(minor, negative, minFormat);
+    return withSign(moneyPart(w, majFormat, words->Major, (majFormat & nrShTriad) != 0, false), negative, majFormat)
+           + u' ' + minor;
+}
+
+QString numberWords(uint64_t n, int gender, bool abbreviated, bool negative)
+{
+    QString text;
+    Q_NumToStr(int64_t(n), text, gender | (abbreviated ? nsShort : 0));
+    text.chop(1);
+    return negative ? QStringLiteral("минус ") + text : text;
+}
+
+QString formatMoneyEx(const TMoneyAmount &m, const QString &code, const std::function<const TCurrencyWords *()> &lookup,
+                      const QString &fmt)
+{
+    const uint64_t a = m.Hundredths, w = a / 100, c = a % 100;
+    const bool negative = m.Negative && a != 0;
+    // The minor part carries the sign only when no major part shows it.
+    const bool wNeg = negative && w != 0, cNeg = negative && w == 0;
+    const QString minus = QStringLiteral("-");
+    const TCurrencyWords *words = nullptr;
+    const auto names = [&]() -> const TCurrencyWords & {
+        if (!words) {
+            words = lookup ? lookup() : nullptr;
+            if (!words)
+                throw Exception(QStringLiteral("Указанная валюта '%1' не найдена").arg(code));
+        }
+        return *words;
+    };
+    QString out;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        const QChar ch = fmt[i];
+        const bool doubled = i + 1 < fmt.size() && fmt[i + 1] == ch;
+        if (doubled && ch == u'Y') {
+            out += (negative ? minus : QString()) + QString::number(a);
+            ++i;
+        } else if (doubled && (ch == u'B' || ch == u'b')) {
+            out += numberWords(a, names().Minor.Gender, ch == u'b', negative);
+            ++i;
+        } else if (ch == u'X') {
+            out += (wNeg ? minus : QString()) + QString::number(w);
+        } else if (ch == u'y') {
+            out += (cNeg ? minus : QString()) + QString::number(c);
+        } else if (ch == u'Y') {
+            out += (cNeg ? minus : QString()) + QString::number(c).rightJustified(2, u'0');
+        } else if (ch == u'A' || ch == u'a') {
+            out += numberWords(w, names().Major.Gender, ch == u'a', wNeg);
+        } else if (ch == u'B' || ch == u'b') {
+            out += numberWords(c, names().Minor.Gender, ch == u'b', cNeg);
+        } else if (ch == u'J') {
+            out += names().Major.Forms[GetNumDeclination(int64_t(w))];
+        } else if (ch == u'j') {
+            out += names().Major.Short;
+        } else if (ch == u'K') {
+            out += names().Minor.Forms[GetNumDeclination(int64_t(c))];
+        } else if (ch == u'k') {
+            out += names().Minor.Short;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString FormatMoney(Currency Value, const TCurrencyWords *Words, int MajFormat, int MinFormat)
+{
+    return formatMoney(moneyAmount(Value), Words, MajFormat, MinFormat);
+}
+
+QString FormatMoney(double Value, const TCurrencyWords *Words, int MajFormat, int MinFormat)
+{
+    return formatMoney(moneyAmount(Value), Words, MajFormat, MinFormat);
+}
+
+QString FormatMoneyEx(Currency Value, const QString &CurrencyCode, const std::function<const TCurrencyWords *()> &Words,
+                      const QString &Fmt)
+{
+    return formatMoneyEx(moneyAmount(Value), CurrencyCode, Words, Fmt);
+}
+
+QString FormatMoneyEx(double Value, const QString &CurrencyCode, const std::function<const TCurrencyWords *()> &Words,
+                      const QString &Fmt)
+{
+    return formatMoneyEx(moneyAmount(Value), CurrencyCode, Words, Fmt);
 }
 
 QString Q_GetDateStr(const QDate &date)

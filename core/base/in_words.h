@@ -6,8 +6,12 @@
 #include <QDate>
 #include <QString>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
+
+#include "base/phisical_fields.h"
 
 // Format flags of Q_NumToStr: the gender of the lowest group's units (bits 0 and 1) and full or
 // abbreviated names of thousands, millions and higher.
@@ -39,6 +43,52 @@ QString Q_NumToRub(int64_t v, int rubFormat = nrFull, int copFormat = nrNumShort
 QString Q_GetDateStr(const QDate &date);
 // "Февраль 2000 г."; empty for an invalid date.
 QString Q_GetMonthStr(const QDate &date);
+
+// The form of a noun after a count: "слонов" (0, 5 to 20, 25...), "слон" (1, 21...), "слона"
+// (2 to 4, 22...). Negative counts take ndZero.
+enum TNumDeclination { ndZero, ndOne, ndTwo };
+TNumDeclination GetNumDeclination(int64_t Num);
+// Fmt takes the count and then the noun form chosen for it ("%d %s").
+QString FormatPlural(const QString &Fmt, int64_t Count, const QString &ZeroForm, const QString &OneForm,
+                     const QString &TwoForm);
+QString FormatPlural(const QString &Fmt, int64_t Count, const std::array<QString, 3> &Forms);
+// TextFor0 for 0, TextFor1 for 1, else FormatPlural of the rest.
+QString FormatCountText(int64_t Count, const QString &TextFor0, const QString &TextFor1, const QString &Fmt,
+                        const QString &ZeroForm, const QString &OneForm, const QString &TwoForm);
+
+// The names of one unit of a currency: its gender for the words (nsMale, nsFemale, nsMiddle),
+// its name in the forms of TNumDeclination and its short name.
+struct TCurrencyUnitWords
+{
+    int Gender = nsMale;
+    std::array<QString, 3> Forms;
+    QString Short;
+};
+struct TCurrencyWords
+{
+    TCurrencyUnitWords Major, Minor; // the minor unit is a hundredth of the major one
+};
+// The gender code of a stored gender letter: "M" masculine, "F" feminine, anything else neuter.
+int CurrencyGender(const QString &Rod);
+
+// An amount in a currency, words or digits with the unit names by the nr* codes (nrNone leaves
+// that unit out). The amount is rounded on its exact decimal value, halves away from zero, to
+// the minor unit (or to whole major units when the minor unit is left out). A negative amount
+// has one minus sign, before its first number ("минус " before words, "-" before digits).
+// Without Words (an unknown currency) it is the plain number with two decimals.
+QString FormatMoney(Currency Value, const TCurrencyWords *Words, int MajFormat = nrFull, int MinFormat = nrNumShort);
+// A floating value is taken at its shortest decimal form (1.005 is 1.005, not 1.00499999...).
+QString FormatMoney(double Value, const TCurrencyWords *Words, int MajFormat = nrFull, int MinFormat = nrNumShort);
+
+// The amount by a pattern whose letters stand for its parts (X, y, Y, YY digits; A, a, B, b,
+// BB, bb words; J, j, K, k unit names; see the implementation). Words asks for the currency's
+// names at the first letter that needs them; it returns null for an unknown currency, which
+// raises "Указанная валюта '<code>' не найдена". The major and whole amounts carry the minus
+// sign of a negative amount, the minor part carries it only when the major part is 0.
+QString FormatMoneyEx(Currency Value, const QString &CurrencyCode,
+                      const std::function<const TCurrencyWords *()> &Words, const QString &Fmt = QStringLiteral("X (A) J Y k."));
+QString FormatMoneyEx(double Value, const QString &CurrencyCode, const std::function<const TCurrencyWords *()> &Words,
+                      const QString &Fmt = QStringLiteral("X (A) J Y k."));
 
 // Replace the first occurrence at or after StartPos (from 1); return its position, 0 when none.
 int Q_ReplaceFirstStr(QString &s, const QString &findString, const QString &replaceString, int startPos = 1);

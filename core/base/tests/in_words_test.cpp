@@ -3,6 +3,7 @@
 #include "qt_printers.h"
 
 #include "base/codepage.h"
+#include "base/exceptions.h"
 #include "base/in_words.h"
 
 #include <limits>
@@ -165,4 +166,128 @@ TEST(TextRoutines, CharacterCountsSetsAndFixedDigits)
     int negative = -17;
     EXPECT_EQ(DivMod10(negative), -7);
     EXPECT_EQ(negative, -1);
+}
+
+namespace {
+
+const TCurrencyWords &rublesWords()
+{
+    static const TCurrencyWords w{{nsMale, {u"рублей"_qs, u"рубль"_qs, u"рубля"_qs}, u"руб."_qs},
+                                  {nsFemale, {u"копеек"_qs, u"копейка"_qs, u"копейки"_qs}, u"коп."_qs}};
+    return w;
+}
+// A neuter major unit and a masculine minor one.
+const TCurrencyWords &neuterWords()
+{
+    static const TCurrencyWords w{{nsMiddle, {u"солнц"_qs, u"солнце"_qs, u"солнца"_qs}, u"сл."_qs},
+                                  {nsMale, {u"лучей"_qs, u"луч"_qs, u"луча"_qs}, u"л."_qs}};
+    return w;
+}
+
+Currency cur(double amount)
+{
+    return Currency::FromRaw(rub(amount));
+}
+
+} // namespace
+
+TEST(NumDeclination, CountsAndTheirNounForms)
+{
+    struct Case { int64_t n; TNumDeclination form; };
+    for (const Case &c : std::vector<Case>{{0, ndZero}, {1, ndOne}, {2, ndTwo}, {4, ndTwo}, {5, ndZero}, {11, ndZero},
+                                          {12, ndZero}, {14, ndZero}, {20, ndZero}, {21, ndOne}, {22, ndTwo},
+                                          {25, ndZero}, {34, ndTwo}, {101, ndOne}, {111, ndZero}, {114, ndZero},
+                                          {1002, ndTwo}, {-1, ndZero}, {-2, ndZero}})
+        EXPECT_EQ(GetNumDeclination(c.n), c.form) << c.n;
+
+    EXPECT_EQ(FormatPlural(u"%d %s"_qs, 3, u"слонов"_qs, u"слон"_qs, u"слона"_qs), u"3 слона"_qs);
+    EXPECT_EQ(FormatPlural(u"%d %s"_qs, 111, {u"слонов"_qs, u"слон"_qs, u"слона"_qs}), u"111 слонов"_qs);
+    EXPECT_EQ(FormatPlural(u"( %d запис%s )"_qs, 21, u"ей"_qs, u"ь"_qs, u"и"_qs), u"( 21 запись )"_qs);
+    const auto count = [](int64_t n) {
+        return FormatCountText(n, u"нет файлов"_qs, u"один файл"_qs, u"%d %s"_qs, u"файлов"_qs, u"файл"_qs, u"файла"_qs);
+    };
+    EXPECT_EQ(count(0), u"нет файлов"_qs);
+    EXPECT_EQ(count(1), u"один файл"_qs);
+    EXPECT_EQ(count(21), u"21 файл"_qs);
+    EXPECT_EQ(count(5), u"5 файлов"_qs);
+}
+
+TEST(FormatMoney, AmountsInWordsAndDigits)
+{
+    struct Case { Currency amount; const TCurrencyWords *words; int maj; int min; QString text; };
+    const TCurrencyWords *r = &rublesWords(), *n = &neuterWords();
+    const std::vector<Case> cases = {
+        {cur(1234.56), r, nrFull, nrNumShort, u"одна тысяча двести тридцать четыре рубля 56 коп."_qs},
+        {cur(1.01), r, nrFull, nrFull, u"один рубль одна копейка"_qs},
+        {cur(2.02), r, nrFull, nrFull, u"два рубля две копейки"_qs},
+        {cur(1.01), n, nrFull, nrFull, u"одно солнце один луч"_qs},
+        {cur(2.02), n, nrFull, nrFull, u"два солнца два луча"_qs},
+        {cur(21.11), r, nrNumFull, nrNumFull, u"21 рубль 11 копеек"_qs},
+        {cur(5.0), r, nrShort, nrShort, u"пять руб. ноль коп."_qs},
+        {cur(0.5), r, nrFull, nrNumShort, u"50 коп."_qs}, // no major part
+        {cur(0), r, nrFull, nrNumShort, u"00 коп."_qs},
+        {cur(1.999), r, nrFull, nrNumShort, u"два рубля 00 коп."_qs},
+        {cur(0.125), r, nrFull, nrNumShort, u"13 коп."_qs}, // halves away from zero
+        {cur(0.135), r, nrFull, nrNumShort, u"14 коп."_qs},
+        {cur(2.5), r, nrFull, nrNone, u"три рубля"_qs},
+        {cur(3.5), r, nrFull, nrNone, u"четыре рубля"_qs},
+        {cur(12.5), r, nrNone, nrFull, u"одна тысяча двести пятьдесят копеек"_qs},
+        {cur(0.05), r, nrNone, nrNumShort, u"05 коп."_qs},
+        {cur(2000000.10), r, nrShort | nrShTriad, nrNumShort, u"два млн. руб. 10 коп."_qs},
+        {cur(1000000000.0), r, nrFull, nrNone, u"один миллиард рублей"_qs},
+        {Currency::FromRaw(std::numeric_limits<int64_t>::max()), r, nrNumShort, nrNumShort,
+         u"922337203685477 руб. 58 коп."_qs},
+        // One minus sign, before the first number.
+        {cur(-1234.56), r, nrFull, nrNumShort, u"минус одна тысяча двести тридцать четыре рубля 56 коп."_qs},
+        {cur(-3.5), r, nrNumShort, nrNumShort, u"-3 руб. 50 коп."_qs},
+        {cur(-0.06), r, nrFull, nrFull, u"минус шесть копеек"_qs},
+        {cur(-0.06), r, nrFull, nrNumFull, u"-06 копеек"_qs},
+        {cur(-0.001), r, nrFull, nrNumShort, u"00 коп."_qs}, // rounds to zero: no sign
+        {cur(-12.5), nullptr, nrFull, nrFull, u"-12.50"_qs},
+        {cur(12.5), nullptr, nrFull, nrFull, u"12.50"_qs}, // unknown currency
+        {cur(12.505), r, nrNone, nrNone, u"12.51"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatMoney(c.amount, c.words, c.maj, c.min), c.text) << c.amount.Value;
+}
+
+TEST(FormatMoney, FloatingValuesRoundOnTheirDecimalForm)
+{
+    const TCurrencyWords *r = &rublesWords();
+    // 1.005 and 0.285 are a little below their decimal form as doubles: times 100 they round down.
+    EXPECT_EQ(FormatMoney(1.005, r, nrNumShort, nrNumShort), u"1 руб. 01 коп."_qs);
+    EXPECT_EQ(FormatMoney(0.285, r, nrNumShort, nrNumShort), u"29 коп."_qs);
+    EXPECT_EQ(FormatMoney(0.00495, r, nrNumShort, nrNumShort), u"00 коп."_qs);
+    EXPECT_EQ(FormatMoney(-2.675, r, nrNumShort, nrNumShort), u"-2 руб. 68 коп."_qs);
+    EXPECT_EQ(FormatMoney(1e30, nullptr, nrNone, nrNone).isEmpty(), false);
+}
+
+TEST(FormatMoneyEx, PatternLetters)
+{
+    int lookups = 0;
+    const auto rubles = [&]() -> const TCurrencyWords * {
+        ++lookups;
+        return &rublesWords();
+    };
+    const auto none = []() -> const TCurrencyWords * { return nullptr; };
+    const Currency v = cur(1234.06);
+    EXPECT_EQ(FormatMoneyEx(v, u"RUB"_qs, rubles), u"1234 (одна тысяча двести тридцать четыре) рубля 06 коп.."_qs); // the short name and the pattern's stop
+    EXPECT_EQ(lookups, 1) << "the currency is looked up once per call";
+    EXPECT_EQ(FormatMoneyEx(v, u"RUB"_qs, rubles, u"YY"_qs), u"123406"_qs);
+    EXPECT_EQ(FormatMoneyEx(v, u"RUB"_qs, rubles, u"BB K"_qs), u"сто двадцать три тысячи четыреста шесть копеек"_qs);
+    EXPECT_EQ(FormatMoneyEx(v, u"RUB"_qs, rubles, u"a j, b k; y"_qs), u"одна тыс. двести тридцать четыре руб., шесть коп.; 6"_qs);
+    EXPECT_EQ(FormatMoneyEx(cur(2000.0), u"RUB"_qs, rubles, u"bb|BB"_qs), u"двести тыс.|двести тысяч"_qs);
+    EXPECT_EQ(FormatMoneyEx(cur(21.0), u"RUB"_qs, rubles, u"X J Y K"_qs), u"21 рубль 00 копеек"_qs);
+    EXPECT_EQ(FormatMoneyEx(cur(0.0), u"RUB"_qs, rubles, u"A J"_qs), u"ноль рублей"_qs);
+    // Signs: the major and whole amounts carry it, the minor part only without a major one.
+    EXPECT_EQ(FormatMoneyEx(cur(-1234.06), u"RUB"_qs, rubles), u"-1234 (минус одна тысяча двести тридцать четыре) рубля 06 коп.."_qs); // the short name and the pattern's stop
+    EXPECT_EQ(FormatMoneyEx(cur(-0.06), u"RUB"_qs, rubles, u"X J Y K, YY"_qs), u"0 рублей -06 копеек, -6"_qs);
+    // Digits need no currency; names of an unknown one raise.
+    EXPECT_EQ(FormatMoneyEx(v, u"XXX"_qs, none, u"X.Y"_qs), u"1234.06"_qs);
+    try {
+        FormatMoneyEx(v, u"XXX"_qs, none, u"X J"_qs);
+        ADD_FAILURE() << "no error for an unknown currency";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Указанная валюта 'XXX' не найдена"_qs);
+    }
 }
