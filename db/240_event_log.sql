@@ -24,7 +24,7 @@ create index event_log_dt_idx on event_log (event_dt);
 -- The log is written through write_event_log only, and never changed afterwards.
 revoke insert, update, delete on event_log from brovix_staff;
 
-create procedure write_event_log(a_module_name varchar, a_event_level integer, a_event_code varchar,
+create procedure write_event_log(a_module_name varchar, a_event_level bigint, a_event_code varchar,
                                  a_description varchar)
 language plpgsql
 security definer

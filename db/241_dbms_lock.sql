@@ -20,7 +20,7 @@ create function dbms_lock.maxwait() returns integer language sql immutable as $$
 -- The handle of a lock name; the same name always gives the same handle. Expiration is kept
 -- for the callers' sake: handles never expire here.
 create procedure dbms_lock.allocate_unique(lockname varchar, out lockhandle varchar,
-                                           expiration_secs integer default 864000)
+                                           expiration_secs bigint default 864000)
 language plpgsql
 as $$
 begin
@@ -60,8 +60,8 @@ as $$
      and l.objid::bigint = a_key & 4294967295
 $$;
 
-create function dbms_lock.request(lockhandle varchar, lockmode integer default 6,
-                                  timeout integer default 32767)
+create function dbms_lock.request(lockhandle varchar, lockmode bigint default 6,
+                                  timeout bigint default 32767)
 returns integer
 language plpgsql
 as $$
