@@ -350,9 +350,11 @@ std::unique_ptr<TbuDBRecords> TbvxOraConnection::DoSelect(const QString &Query, 
 
 int TbvxOraConnection::DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables)
 {
+    const bool serviceWas = m_service->InTransaction();
     TbvxOraProcedure action(this, Query, BindVariables, Options.testFlag(qoAutoCommit));
     action.Execute();
-    if (Options.testFlag(qoAutoCommit))
+    // Auto-commit, or a block that ended the transaction with its own commit or rollback.
+    if (Options.testFlag(qoAutoCommit) || (serviceWas && !m_service->InTransaction()))
         m_inTransaction = false;
     else if (m_service->InWriteTransaction())
         m_inTransaction = true;

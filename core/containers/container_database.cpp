@@ -50,7 +50,6 @@ void AddDictRow(TbuDataContainer *ADict, void *AObject)
 TbuDatabase::TbuDatabase(TbuDBConnection *ADBConnection, bool AUseDbgDict) : FDBConnection(ADBConnection)
 {
     ContainerEngineStart();
-    FollowTransactions();
     if (AUseDbgDict) {
         auto conts = std::make_unique<TpxDDConts>(nullptr, QStringLiteral("__all_conts"), QString());
         auto fields = std::make_unique<TpxDDFields>(nullptr, QStringLiteral("__all_fields"), QString());
@@ -226,15 +225,15 @@ void TbuDatabase::SetDBConnection(TbuDBConnection *AConnection)
     FDBConnection = AConnection;
     for (int i = 0; i < FContainers.Count(); ++i)
         static_cast<TbuDataContainer *>(FContainers.At(i))->SetDBConnection(AConnection);
-    FollowTransactions();
 }
 
 void TbuDatabase::FollowTransactions()
 {
     if (!FDBConnection)
         return;
-    // The database never reaches back into a connection it left (it may be gone): a handler
-    // of a connection it no longer uses, or of a database that is gone, does nothing.
+    // Asked by a container that wrote in a transaction, so only a connection in real use is
+    // reached. The database never reaches back into a connection it left (it may be gone): a
+    // handler of a connection it no longer uses, or of a database that is gone, does nothing.
     std::weak_ptr<int> alive = FAliveToken;
     FDBConnection->AddTransactionEndHandler(this, [this, alive](TbuDBConnection *Sender, TTransactionEnd How) {
         if (!alive.expired() && Sender == FDBConnection)

@@ -128,6 +128,7 @@ private:
     bool FDestroying = false;
     // Lives as long as the database: the connection's handler checks it before calling in.
     std::shared_ptr<int> FAliveToken = std::make_shared<int>(0);
+    // Registers with the connection for its transaction ends (again: the owner has one entry).
     void FollowTransactions();
     // Containers the database frees (its own list is references only: a container may also be freed
     // directly, and then it takes itself out).

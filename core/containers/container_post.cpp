@@ -329,6 +329,7 @@ void TbuDataContainer::SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Option
     if (ConnOf(this)->InTransaction()) {
         TbuRecordSet::SetRecordFlags(NewRec, rfPostedInTransaction, rfPostedInTransaction);
         FTxInserted = true;
+        FDatabase->FollowTransactions();
     }
     if (RecordOwner(NewRec))
         return;
@@ -391,7 +392,10 @@ void TbuDataContainer::SQLUpdateRecord(TbuRecord OldRec, TbuRecord NewRec, TSQLQ
             throw ERecordChanged(kChangedByOther);
         ctx.UpdatedCnt = 1;
     }
-    FTxChanged = FTxChanged || ConnOf(this)->InTransaction();
+    if (ConnOf(this)->InTransaction()) {
+        FTxChanged = true;
+        FDatabase->FollowTransactions();
+    }
     TbvxSQLHelper::AfterDMLOperation(this, ctx);
     if (Options.testFlag(sqoSQLOnly))
         return;
@@ -419,7 +423,10 @@ void TbuDataContainer::SQLDeleteRecord(TbuRecord OldRec, TSQLQueryOptions Option
         if (!ownProcedure && rows == 0)
             throw ERecordChanged(kChangedByOther);
     }
-    FTxChanged = FTxChanged || ConnOf(this)->InTransaction();
+    if (ConnOf(this)->InTransaction()) {
+        FTxChanged = true;
+        FDatabase->FollowTransactions();
+    }
     ctx.DeletedCnt = 1;
     TbvxSQLHelper::AfterDMLOperation(this, ctx);
     if (!Options.testFlag(sqoDontDelete) && RecordOwner(OldRec))

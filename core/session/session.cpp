@@ -66,7 +66,14 @@ void InstallRuleHooks()
     // Fields ask whether multi-language data is on; calculated kinds read global parameters
     // and the data module's containers.
     if (!MultilanguageEnabledHook)
-        MultilanguageEnabledHook = [] { return TbvxMUD::Enabled(); };
+        MultilanguageEnabledHook = [] {
+            // A switch that cannot be read (no rules containers) is off, like an unset one.
+            try {
+                return TbvxMUD::Enabled();
+            } catch (const std::exception &) {
+                return false;
+            }
+        };
     TCalcFieldSettings &calc = CalcFieldSettings();
     if (!calc.GlobalParamValue)
         calc.GlobalParamValue = [](const QString &ACode) { return TbvxGlobalParams::GetGlobalParam(ACode, true); };

@@ -933,6 +933,11 @@ TEST_F(OraConn, ALostConnectionSaysWhenUncommittedWorkWentWithIt)
                static_cast<TbuBindVariables *>(nullptr));
     EXPECT_THROW(c->Commit(), EOciError);
     EXPECT_FALSE(c->InTransaction());
-    EXPECT_EQ(ends, (std::vector<TTransactionEnd>{teCommitted, teRolledBack, teLost}));
+    // A block that commits inside ends the transaction too.
+    c->Execute(QStringLiteral("insert into oc_t (id) values (5)"), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+    c->Execute(QStringLiteral("begin insert into oc_t (id) values (6); commit; end;"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(ends, (std::vector<TTransactionEnd>{teCommitted, teRolledBack, teLost, teCommitted}));
     c->RemoveTransactionEndHandler(this);
 }

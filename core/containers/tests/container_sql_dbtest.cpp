@@ -122,7 +122,7 @@ TEST(SqlMacros, WhereAndNtMacros)
     const QString smart = it.c->SQLApplyMacros(it.c->SQLGetSelectQuery(QString(), true, true), QStringLiteral("W"), {},
                                                QStringLiteral("C"));
     EXPECT_EQ(smart, QStringLiteral("select id, code, name, qty, price, born\n  from sql_items, NT_TC where  (W) and "
-                                    "NT_TC.TNME = 'SQL_ITEMS' AND NT_TC.TPKV = id AND C"));
+                                    "NT_TC.TNME = 'SQL_ITEMS' AND NT_TC.TPKV = (id)::text AND C"));
     // Only an incremental refresh needs the NT macros.
     EXPECT_EQ(Msg([&] { it.c->SQLApplyMacros(QStringLiteral("select * from t"), QString(), {}, QStringLiteral("C")); }),
               QStringLiteral("SQLApplyMacros: macros %ntfrom% not found"));
