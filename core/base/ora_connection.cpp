@@ -536,8 +536,21 @@ void TbvxOraAction::Execute()
 {
     for (int attempt = 0;; ++attempt) {
         try {
-            PrgsMngr().RunInThread([this] { DoAction(); }, [this] { DoBreak(); }, [this] { DoForceBreak(); },
-                                   kDelayBeforeShow);
+            const int serviceBreaks = FConnection->Service()->BreakCount();
+            PrgsMngr().RunInThread(
+                [this, serviceBreaks] {
+                    try {
+                        DoAction();
+                    } catch (const EOciError &e) {
+                        // Cancelled with no break of this program: another session cancelled it.
+                        if (e.IsCanceled() && FBreakCount == 0 && FConnection->Service()->BreakCount() == serviceBreaks)
+                            throw EOciError(TOciErrorKind::General, e.OraCode(), e.SqlState(),
+                                            QStringLiteral("the statement was cancelled by another session"),
+                                            e.Detail());
+                        throw;
+                    }
+                },
+                [this] { DoBreak(); }, [this] { DoForceBreak(); }, kDelayBeforeShow);
             // A call that finished before a break took effect has finished.
             if (FBreakStoppedWork)
                 RaiseProgressCanceled();

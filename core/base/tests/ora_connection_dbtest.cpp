@@ -896,6 +896,26 @@ TEST_F(OraConn, LockWaitsAreBoundedAndATimeOutIsNoBreak)
         EXPECT_TRUE(e.Message().contains(QLatin1String("time-out"))) << qPrintable(e.Message());
     }
     EXPECT_TRUE(c->Connected());
+
+    // Nor is a cancel sent by another session.
+    c->Execute(QStringLiteral("select set_config('statement_timeout', '0', false) from dual"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    const int pid = c->SID();
+    std::thread canceller([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto side = connectTestDb();
+        exec(side.get(), "select pg_cancel_backend(" + std::to_string(pid) + ")");
+    });
+    try {
+        one(*c, QStringLiteral("select pg_sleep(5) from dual"));
+        ADD_FAILURE() << "not cancelled";
+    } catch (const EProgressCanceled &) {
+        ADD_FAILURE() << "a cancel from outside reads as a break of the user";
+    } catch (const EOciError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("another session"))) << qPrintable(e.Message());
+    }
+    canceller.join();
+    EXPECT_TRUE(c->Connected());
 }
 
 TEST_F(OraConn, ALostConnectionSaysWhenUncommittedWorkWentWithIt)
