@@ -345,8 +345,16 @@ TEST_F(Posting, InsertsOfALostOrFailedTransactionArePendingAgain)
     lost->UserProcessPending();
     for (TbuRecord r : *lost->Records())
         EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, 0u);
+    // An update in the same transaction: its container reloads what the database kept.
+    c->SQLCheckUp(false, true);
+    TbuRecord e = c->UserEdit(ById(1));
+    name->SetAsString(e, QStringLiteral("never committed"));
+    c->UserPost();
     EXPECT_THROW(conn->Commit(), Exception);
     EXPECT_EQ(scalar(admin.get(), "select count(*) from post_lost"), "0");
+    EXPECT_TRUE(c->State().testFlag(csuNeedRefresh));
+    c->SQLCheckUp(false, false);
+    EXPECT_EQ(name->AsString(ById(1)), QStringLiteral("a"));
     for (TbuRecord r : *lost->Records()) {
         EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, rfInsertPending);
         EXPECT_TRUE(lid->IsNull(r));
