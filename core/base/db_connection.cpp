@@ -174,6 +174,7 @@ void TbuDBConnection::Connect()
 {
     TEventInfo info;
     TBracket b(this, info, evConnect, QString(), nullptr, {});
+    m_transactionLost = false;
     SetConnected(true);
 }
 
@@ -199,14 +200,49 @@ void TbuDBConnection::Commit()
 {
     TEventInfo info;
     TBracket b(this, info, evCommit, QString(), nullptr, {});
-    DoCommit();
+    const bool was = InTransaction();
+    try {
+        DoCommit();
+    } catch (...) {
+        // A commit that failed undid the whole transaction.
+        if (was && !InTransaction())
+            NotifyTransactionEnd(teLost);
+        throw;
+    }
+    if (was)
+        NotifyTransactionEnd(teCommitted);
 }
 
 void TbuDBConnection::Rollback()
 {
     TEventInfo info;
     TBracket b(this, info, evRollBack, QString(), nullptr, {});
+    const bool was = InTransaction();
     DoRollback();
+    if (was)
+        NotifyTransactionEnd(teRolledBack);
+}
+
+void TbuDBConnection::AddTransactionEndHandler(const void *AOwner, TTransactionEndEvent AHandler)
+{
+    RemoveTransactionEndHandler(AOwner);
+    m_transactionEndHandlers.emplace_back(AOwner, std::move(AHandler));
+}
+
+void TbuDBConnection::RemoveTransactionEndHandler(const void *AOwner)
+{
+    std::erase_if(m_transactionEndHandlers, [AOwner](const auto &h) { return h.first == AOwner; });
+}
+
+void TbuDBConnection::NotifyTransactionEnd(TTransactionEnd How)
+{
+    if (How == teLost)
+        m_transactionLost = true;
+    // A handler may remove itself or another one.
+    const auto handlers = m_transactionEndHandlers;
+    for (const auto &h : handlers)
+        if (h.second)
+            h.second(this, How);
 }
 
 void TbuDBConnection::Ping()
@@ -325,8 +361,12 @@ int TbuDBConnection::Execute(const QString &Query, TbuDBQueryOptions Options, Tb
 {
     TEventInfo info;
     TBracket b(this, info, evQuery, Query, BindVariables, Options);
+    const bool was = InTransaction();
     const int rows = DoExecute(Query, Options, BindVariables);
     info.Rows = rows;
+    // Auto-commit, or a block that committed.
+    if (was && !InTransaction())
+        NotifyTransactionEnd(teCommitted);
     return rows;
 }
 
@@ -503,7 +543,10 @@ void TbuDBConnection::StreamToBLOB(QIODevice &Stream, qint64 Size, const QString
     bv.Add(ftuString, QStringLiteral("1"), btIn)->SetAsString(KeyFieldValue.toString());
     TEventInfo info;
     TBracket b(this, info, evQuery, update, &bv, AutoCommit ? TbuDBQueryOptions(qoAutoCommit) : TbuDBQueryOptions());
+    const bool was = InTransaction();
     info.Rows = DoStreamToBLOB(Stream, Size, describe, update, &bv, AutoCommit);
+    if (was && !InTransaction())
+        NotifyTransactionEnd(teCommitted);
 }
 
 void TbuDBConnection::StreamToBLOB(QIODevice &Stream, const QString &TableName, const QString &KeyFieldName,

@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QIODevice;
 class QTimer;
@@ -38,6 +40,11 @@ enum TEventType : quint8 { evConnect, evDisconnect, evAuthorize, evQuery, evFetc
 enum TEventMode : quint8 { emBefore, emAfter, emMessage, emDbgMsg };
 
 enum TDBObjectType { otNone, otSchema, otTable, otView, otField, otProcedure, otProcParam, otConstraint, otIndex };
+
+// How the open transaction ended: its work is in the database, was undone on purpose, or is gone
+// without the caller having asked (a failed commit, a lost connection).
+enum TTransactionEnd : quint8 { teCommitted, teRolledBack, teLost };
+using TTransactionEndEvent = std::function<void(TbuDBConnection *Sender, TTransactionEnd How)>;
 
 enum TCheckNull { cnBeginDt = 0x1, cnEndDt = 0x2 };
 Q_DECLARE_FLAGS(TCheckNulls, TCheckNull)
@@ -109,6 +116,11 @@ public:
     void Rollback();
     virtual bool InTransaction() const = 0;
     virtual void Ping();
+    // Followers of transaction ends (the container databases): each owner has one handler.
+    void AddTransactionEndHandler(const void *AOwner, TTransactionEndEvent AHandler);
+    void RemoveTransactionEndHandler(const void *AOwner);
+    // The last transaction was lost with work in it; cleared by the next connect.
+    bool TransactionLost() const { return m_transactionLost; }
 
     // Cursors (the caller owns them).
     std::unique_ptr<TbuDBRecords> Select(const QString &Query, TbuDBQueryOptions Options,
@@ -209,6 +221,9 @@ protected:
                                const QString &UpdateQuery, TbuBindVariables *BindVariables, bool AutoCommit);
     virtual void ParamsChanged() {}
 
+    // Tells the followers; teLost also sets TransactionLost.
+    void NotifyTransactionEnd(TTransactionEnd How);
+
     // Stores the password without the virtual setter.
     void StorePassword(const QString &Value) { m_password = Value; }
 
@@ -221,4 +236,6 @@ private:
     std::unique_ptr<TbuDBMetainfo> m_metainfo;
     int m_operationCount = 0;
     std::unique_ptr<QTimer> m_idleTimer;
+    std::vector<std::pair<const void *, TTransactionEndEvent>> m_transactionEndHandlers;
+    bool m_transactionLost = false;
 };

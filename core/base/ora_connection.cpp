@@ -20,6 +20,9 @@ constexpr quint32 kDelayBeforeShow = 2000;
 constexpr int kPasswordWarnDays = 7;
 
 const QString kLostPrefix = QStringLiteral("Произошло отключение от БД по причине:");
+const QString kWorkLost = QStringLiteral("Незафиксированные изменения потеряны.");
+// Seconds a statement waits for another session's row lock unless "lock_timeout" says otherwise.
+constexpr int kDefaultLockTimeout = 10;
 
 void InstallCancelTest()
 {
@@ -154,6 +157,9 @@ TOciConnectParams TbvxOraConnection::ConnectParams() const
     const int timeout = ParamValue(QStringLiteral("login_timeout")).toInt(&ok);
     if (ok && timeout > 0)
         p.ConnectTimeout = timeout;
+    // Seconds; 0 waits without limit.
+    const int lockWait = ParamValue(QStringLiteral("lock_timeout")).toInt(&ok);
+    p.LockTimeout = (ok && lockWait >= 0 ? lockWait : kDefaultLockTimeout) * 1000;
     return p;
 }
 
@@ -245,11 +251,16 @@ void TbvxOraConnection::HandleError(EOciError &E)
 {
     static const QSet<int> lostCodes{28, 1012, 1033, 1041, 2396, 3113, 3114, 3126, 3135, 12152, 12525, 12560, 12571};
     if (m_connected && (E.IsLostConnection() || lostCodes.contains(E.OraCode()))) {
-        E.SetMessage(kLostPrefix + QStringLiteral("\n\n") + E.Message());
+        // Work of the open transaction died with the session: say so before anything else runs.
+        const bool workLost = m_inTransaction || m_service->LostWork();
+        E.SetMessage(kLostPrefix + QStringLiteral("\n\n") + E.Message()
+                     + (workLost ? QStringLiteral("\n\n") + kWorkLost : QString()));
         try {
             TbuDBConnection::Disconnect();
         } catch (...) {
         }
+        if (workLost)
+            NotifyTransactionEnd(teLost);
     }
     if (E.OraCode() >= 20000 && E.OraCode() <= 20999 && E.Message().startsWith(QLatin1String("ORA-"))) {
         QString m = E.Message().mid(11);
@@ -262,7 +273,13 @@ void TbvxOraConnection::HandleError(EOciError &E)
 
 void TbvxOraConnection::DoCommit()
 {
-    Guarded([&] { m_service->Commit(); });
+    try {
+        Guarded([&] { m_service->Commit(); });
+    } catch (...) {
+        // A failed commit ends the transaction on the server.
+        m_inTransaction = m_service->InTransaction();
+        throw;
+    }
     m_inTransaction = false;
 }
 
@@ -333,9 +350,11 @@ std::unique_ptr<TbuDBRecords> TbvxOraConnection::DoSelect(const QString &Query, 
 
 int TbvxOraConnection::DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables)
 {
+    const bool serviceWas = m_service->InTransaction();
     TbvxOraProcedure action(this, Query, BindVariables, Options.testFlag(qoAutoCommit));
     action.Execute();
-    if (Options.testFlag(qoAutoCommit))
+    // Auto-commit, or a block that ended the transaction with its own commit or rollback.
+    if (Options.testFlag(qoAutoCommit) || (serviceWas && !m_service->InTransaction()))
         m_inTransaction = false;
     else if (m_service->InWriteTransaction())
         m_inTransaction = true;
@@ -517,8 +536,21 @@ void TbvxOraAction::Execute()
 {
     for (int attempt = 0;; ++attempt) {
         try {
-            PrgsMngr().RunInThread([this] { DoAction(); }, [this] { DoBreak(); }, [this] { DoForceBreak(); },
-                                   kDelayBeforeShow);
+            const int serviceBreaks = FConnection->Service()->BreakCount();
+            PrgsMngr().RunInThread(
+                [this, serviceBreaks] {
+                    try {
+                        DoAction();
+                    } catch (const EOciError &e) {
+                        // Cancelled with no break of this program: another session cancelled it.
+                        if (e.IsCanceled() && FBreakCount == 0 && FConnection->Service()->BreakCount() == serviceBreaks)
+                            throw EOciError(TOciErrorKind::General, e.OraCode(), e.SqlState(),
+                                            QStringLiteral("the statement was cancelled by another session"),
+                                            e.Detail());
+                        throw;
+                    }
+                },
+                [this] { DoBreak(); }, [this] { DoForceBreak(); }, kDelayBeforeShow);
             // A call that finished before a break took effect has finished.
             if (FBreakStoppedWork)
                 RaiseProgressCanceled();

@@ -99,7 +99,13 @@ TbuContainerAction *TbuContainerActions::CreateAction(const QString &AActionName
     TbuDatabase *db = FContainer ? FContainer->Database() : nullptr;
     if (!db)
         throw EProcedureNotFound(AProcedureName);
-    FItems.push_back(std::make_unique<TbuContainerAction>(AActionName, db->GetProcedure(AProcedureName)));
+    // An action maps a procedure or a function.
+    TbuProcedure *procedure = db->FindProcedure(AProcedureName);
+    if (!procedure)
+        procedure = db->FindFunction(AProcedureName);
+    if (!procedure)
+        procedure = db->GetProcedure(AProcedureName); // raises the not-found error
+    FItems.push_back(std::make_unique<TbuContainerAction>(AActionName, procedure));
     return FItems.back().get();
 }
 

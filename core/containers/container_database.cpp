@@ -227,6 +227,26 @@ void TbuDatabase::SetDBConnection(TbuDBConnection *AConnection)
         static_cast<TbuDataContainer *>(FContainers.At(i))->SetDBConnection(AConnection);
 }
 
+void TbuDatabase::FollowTransactions()
+{
+    if (!FDBConnection)
+        return;
+    // Asked by a container that wrote in a transaction, so only a connection in real use is
+    // reached. The database never reaches back into a connection it left (it may be gone): a
+    // handler of a connection it no longer uses, or of a database that is gone, does nothing.
+    std::weak_ptr<int> alive = FAliveToken;
+    FDBConnection->AddTransactionEndHandler(this, [this, alive](TbuDBConnection *Sender, TTransactionEnd How) {
+        if (!alive.expired() && Sender == FDBConnection)
+            TransactionEnded(How);
+    });
+}
+
+void TbuDatabase::TransactionEnded(TTransactionEnd How)
+{
+    for (int i = 0; i < FContainers.Count(); ++i)
+        static_cast<TbuDataContainer *>(FContainers.At(i))->TransactionEnded(How);
+}
+
 TbuDBMetainfo *TbuDatabase::DBMetainfo() const
 {
     return FDBConnection ? FDBConnection->DBMetainfo() : nullptr;

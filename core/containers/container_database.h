@@ -55,6 +55,9 @@ public:
 
     TbuDBConnection *DBConnection() const { return FDBConnection; }
     void SetDBConnection(TbuDBConnection *AConnection);
+    // The connection's transaction ended: containers forget what they wrote in it, or, when it
+    // was lost, stop showing those writes as done.
+    void TransactionEnded(TTransactionEnd How);
     TbuDBMetainfo *DBMetainfo() const;
 
     TbuDataContainer *DictConts() const { return FDictConts; }
@@ -123,6 +126,10 @@ private:
     bool FReselectBeforeEdit = false;
     bool FReselectAfterPost = false;
     bool FDestroying = false;
+    // Lives as long as the database: the connection's handler checks it before calling in.
+    std::shared_ptr<int> FAliveToken = std::make_shared<int>(0);
+    // Registers with the connection for its transaction ends (again: the owner has one entry).
+    void FollowTransactions();
     // Containers the database frees (its own list is references only: a container may also be freed
     // directly, and then it takes itself out).
     std::vector<std::unique_ptr<TbuDataContainer>> FOwned;

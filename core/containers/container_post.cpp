@@ -52,6 +52,19 @@ void CheckSingleRow(TbuDataContainer *C, const TbuFieldPtrList &AKeys, TbuRecord
         throw Exception(QStringLiteral("%1: the record is not unique in %2 (%3 rows)").arg(C->Name(), C->RefName()).arg(n));
 }
 
+// Runs a generated write; a row lock of another session that outlasts the lock wait of the
+// connection is the record-locked error.
+int ExecuteWrite(TbuDBConnection *AConn, const QString &AQuery, TbuDBQueryOptions AOptions, TbuBindVariables *AVars)
+{
+    try {
+        return AConn->Execute(AQuery, AOptions, AVars);
+    } catch (const Exception &e) {
+        if (ERecordLocked::IsRecordLockedException(e) && !dynamic_cast<const ERecordLocked *>(&e))
+            ERecordLocked::RaiseError();
+        throw;
+    }
+}
+
 void CopyColumns(TbuDataContainer *C, TbuDBRecords *R, TbuRecord ARec)
 {
     for (int col = 0; col < R->FieldCount(); ++col) {
@@ -232,6 +245,38 @@ void TbuDataContainer::UserRollback()
     }
 }
 
+void TbuDataContainer::TransactionEnded(TTransactionEnd How)
+{
+    if (FTxInserted) {
+        TbuUpdateGuard guard(this);
+        TbuFieldPtrList keys;
+        if (How == teLost)
+            for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(this))
+                if (f->HasOption(ffuPrimaryKey))
+                    keys.append(f);
+        QList<TbuRecord> posted;
+        for (TbuRecord r : *FRecords)
+            if (TbuRecordSet::GetRecordFlags(r) & rfPostedInTransaction)
+                posted.append(r);
+        for (TbuRecord r : posted) {
+            const quint32 flags = TbuRecordSet::GetRecordFlags(r);
+            TbuRecordSet::SetRecordFlags(r, rfPostedInTransaction | rfKeyFromDatabase, 0);
+            if (How != teLost)
+                continue;
+            // Not in the database: a pending insert again, to be posted anew.
+            TbuRecordSet::SetRecordFlags(r, rfPendingMask, rfInsertPending);
+            if (flags & rfKeyFromDatabase)
+                for (TbuField *f : keys)
+                    f->SetNull(r);
+            UpdateRecord(r);
+        }
+    }
+    if (How == teLost && FTxChanged)
+        Invalidate();
+    FTxInserted = false;
+    FTxChanged = false;
+}
+
 TUserEditModeEx TbuDataContainer::UserEditModeEx() const
 {
     switch (FUserEditMode) {
@@ -261,8 +306,8 @@ void TbuDataContainer::SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Option
                     returned.append(f);
                     vars.Add(f->DataType(), QString::number(pos++), btOut);
                 }
-        ConnOf(this)->Execute(TbvxSQLHelper::GenerateInsertQuery(this, fields, returned),
-                              SQLOptionsToDBOptions(Options), &vars);
+        ExecuteWrite(ConnOf(this), TbvxSQLHelper::GenerateInsertQuery(this, fields, returned),
+                     SQLOptionsToDBOptions(Options), &vars);
         for (int i = 0; i < returned.size(); ++i) {
             TbuBindVariable *v = vars.At(vars.Count() - int(returned.size()) + i);
             if (v->IsNull())
@@ -270,6 +315,8 @@ void TbuDataContainer::SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Option
             else
                 returned[i]->SetAsVariant(NewRec, v->AsVariant());
         }
+        if (!returned.isEmpty())
+            TbuRecordSet::SetRecordFlags(NewRec, rfKeyFromDatabase, rfKeyFromDatabase);
     }
     ctx.InsertedCnt = 1;
     TbvxSQLHelper::AfterDMLOperation(this, ctx);
@@ -278,6 +325,12 @@ void TbuDataContainer::SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Option
     if (Options.testFlag(sqoReselect))
         SQLReselectRecord(NewRec, {});
     TbuRecordSet::SetRecordFlags(NewRec, rfPendingMask, 0);
+    // Until the commit the row lives only in the transaction.
+    if (ConnOf(this)->InTransaction()) {
+        TbuRecordSet::SetRecordFlags(NewRec, rfPostedInTransaction, rfPostedInTransaction);
+        FTxInserted = true;
+        FDatabase->FollowTransactions();
+    }
     if (RecordOwner(NewRec))
         return;
     AddRecord(NewRec);
@@ -309,11 +362,39 @@ void TbuDataContainer::SQLUpdateRecord(TbuRecord OldRec, TbuRecord NewRec, TSQLQ
     } else {
         TbvxSQLHelper::PrepareKeyValues(this, Options, OldRec, &vars, keys, nulls, pos);
         CheckSingleRow(this, keys, OldRec, Options);
-        const int rows = ConnOf(this)->Execute(TbvxSQLHelper::GenerateUpdateQuery(this, set, keys, nulls, {}, true),
-                                               SQLOptionsToDBOptions(Options), &vars);
+        // The written columns must still hold what was loaded: a row another session changed
+        // meanwhile matches nothing, and its newer values are not overwritten.
+        // Large objects are not compared (their loaded value may be a stand-in); times of day
+        // have no second-rounding here.
+        QStringList guard;
+        for (TbuField *f : set) {
+            const TbuDataType t = f->DataType();
+            if (keys.contains(f) || t == ftuBLOB || t == ftuCLOB || t == ftuBFile || t == ftuObject ||
+                t == ftuPointer || t == ftuTime)
+                continue;
+            if (f->SQLIsNull(OldRec)) {
+                guard.append(f->RefName() + QStringLiteral(" is null"));
+                continue;
+            }
+            const QString bind = u':' + QString::number(pos);
+            vars.Add(t, QString::number(pos++), btIn)->SetAsVariant(f->SQLValue(OldRec));
+            // Date-times travel to the second: the column is compared rounded alike.
+            if (t == ftuDate || t == ftuDateTime)
+                guard.append(QStringLiteral("date_trunc('second', %1 + interval '0.5 second') = %2").arg(f->RefName(), bind));
+            else
+                guard.append(f->RefName() + QStringLiteral(" = ") + bind);
+        }
+        QString query = TbvxSQLHelper::GenerateUpdateQuery(this, set, keys, nulls, {}, true);
+        if (!guard.isEmpty())
+            query += QStringLiteral(" and ") + guard.join(QLatin1String(" and "));
+        const int rows = ExecuteWrite(ConnOf(this), query, SQLOptionsToDBOptions(Options), &vars);
         if (rows == 0)
             throw ERecordChanged(kChangedByOther);
         ctx.UpdatedCnt = 1;
+    }
+    if (ConnOf(this)->InTransaction()) {
+        FTxChanged = true;
+        FDatabase->FollowTransactions();
     }
     TbvxSQLHelper::AfterDMLOperation(this, ctx);
     if (Options.testFlag(sqoSQLOnly))
@@ -336,11 +417,15 @@ void TbuDataContainer::SQLDeleteRecord(TbuRecord OldRec, TSQLQueryOptions Option
         const bool ownProcedure = TbvxSQLHelper::HasDeleteProcedure(this);
         if (!ownProcedure)
             CheckSingleRow(this, keys, OldRec, Options);
-        const int rows = ConnOf(this)->Execute(TbvxSQLHelper::GenerateDeleteQuery(this, keys, nulls, {}, true),
-                                               SQLOptionsToDBOptions(Options), &vars);
+        const int rows = ExecuteWrite(ConnOf(this), TbvxSQLHelper::GenerateDeleteQuery(this, keys, nulls, {}, true),
+                                      SQLOptionsToDBOptions(Options), &vars);
         // A procedure reports no row count.
         if (!ownProcedure && rows == 0)
             throw ERecordChanged(kChangedByOther);
+    }
+    if (ConnOf(this)->InTransaction()) {
+        FTxChanged = true;
+        FDatabase->FollowTransactions();
     }
     ctx.DeletedCnt = 1;
     TbvxSQLHelper::AfterDMLOperation(this, ctx);

@@ -232,7 +232,7 @@ QString TbuDataContainer::SQLApplyMacros(const QString &Query, const QString &Wh
         QStringList keys;
         for (TbuField *f : FDataFields)
             if (f->HasOption(ffuPrimaryKey) && !f->IsIgnored())
-                keys.append(f->SQLName());
+                keys.append(QStringLiteral("(%1)::text").arg(f->SQLName())); // TPKV is text
         if (keys.isEmpty())
             throw Exception(QStringLiteral("SQLApplyMacros: [%1]: primary key not defined").arg(FName.toUpper()));
         const QString n = QStringLiteral("NT_TC.TNME = %1 AND NT_TC.TPKV = %2 AND %3")
@@ -321,8 +321,10 @@ void TbuDataContainer::SQLAutoSelectRecords(const QString &Where, TSQLQueryOptio
         return;
     }
     TbuUpdateGuard guard(this);
-    SQLAutoCheckDeletedRecords(Where, Options, BindVariableValues);
+    // Both selects run before memory changes: a refresh that fails leaves the rows as they were.
+    const QStringList deleted = FIUDCounter < FDCounter ? SQLReadDeletedKeys(Options) : QStringList();
     SQLAutoCheckInsOrModRecords(Where, Options, BindVariableValues);
+    SQLRemoveDeletedKeys(deleted);
     FIUDCounter = std::max({FICounter, FUCounter, FDCounter});
     FStates &= ~TbuContainerStates(csuNeedSmartRefresh);
 }
@@ -648,6 +650,11 @@ void TbuDataContainer::SQLAutoCheckDeletedRecords(const QString &, TSQLQueryOpti
 {
     if (!(FIUDCounter < FDCounter))
         return;
+    SQLRemoveDeletedKeys(SQLReadDeletedKeys(Options));
+}
+
+QStringList TbuDataContainer::SQLReadDeletedKeys(TSQLQueryOptions Options)
+{
     TInternalFieldList keys;
     FFields->MakeList(flfPrimary, keys, true);
     if (keys.Count() == 0)
@@ -659,13 +666,22 @@ void TbuDataContainer::SQLAutoCheckDeletedRecords(const QString &, TSQLQueryOpti
         query += QStringLiteral(" AND NT_TC.USID <> BVX_PARAMS.GET_SESSION_ID()");
     std::unique_ptr<TbuDBRecords> rows =
         FDatabase->DBConnection()->Select(query, ConnOptions(Options), static_cast<TbuBindVariables *>(nullptr));
-    if (rows->Eof())
+    QStringList out;
+    for (; !rows->Eof(); rows->Next())
+        out.append(rows->GetAsString(0));
+    return out;
+}
+
+void TbuDataContainer::SQLRemoveDeletedKeys(const QStringList &AKeys)
+{
+    if (AKeys.isEmpty())
         return;
+    TInternalFieldList keys;
+    FFields->MakeList(flfPrimary, keys, true);
     TbuUpdateGuard guard(this);
     TbuRecord probe = CreateRecord(rimDefault);
     try {
-        for (; !rows->Eof(); rows->Next()) {
-            const QString tpkv = rows->GetAsString(0);
+        for (const QString &tpkv : AKeys) {
             const QStringList parts = keys.Count() == 1 ? QStringList{tpkv} : tpkv.split(KeyDelim);
             if (parts.size() != keys.Count())
                 continue;

@@ -42,6 +42,9 @@ inline constexpr quint32 rfPendingMask = 0xF00;
 inline constexpr quint32 rfInsertPending = 0x100;
 inline constexpr quint32 rfCommitPending = 0x200;
 inline constexpr quint32 rfBatchFailed = 0x1000;
+// Inserted in the connection's open transaction; with the key the database gave it.
+inline constexpr quint32 rfPostedInTransaction = 0x2000;
+inline constexpr quint32 rfKeyFromDatabase = 0x4000;
 
 inline TbuRecordSet *RecordOwner(const quint8 *ARecord)
 {

@@ -5,6 +5,7 @@
 // exclusive-write lock that the writing thread may take again.
 
 #include "base/bind_variables.h"
+#include "base/db_connection.h"
 #include "containers/record_sets.h"
 
 #include <condition_variable>
@@ -298,6 +299,9 @@ public:
                                             const QString &BindVariableValues);
     virtual void SQLAutoCheckInsOrModRecords(const QString &Where, TSQLQueryOptions Options,
                                              const QString &BindVariableValues);
+    // The keys of rows other sessions deleted, as the change table has them, and their removal.
+    QStringList SQLReadDeletedKeys(TSQLQueryOptions Options);
+    void SQLRemoveDeletedKeys(const QStringList &AKeys);
 
     // ---- actions (container_actions.cpp) ----
     TbuContainerActions *Actions();
@@ -314,6 +318,10 @@ public:
     virtual void UserClearPending();
     virtual void UserCommit();
     virtual void UserRollback();
+    // The connection's transaction ended (container_post.cpp). Lost: records inserted in it
+    // are pending inserts again, without the keys the database gave them, and a container
+    // that updated or deleted in it reloads on its next check-up.
+    void TransactionEnded(TTransactionEnd How);
     TUserEditModeEx UserEditModeEx() const;
     virtual void SQLInsertRecord(TbuRecord NewRec, TSQLQueryOptions Options);
     virtual void SQLUpdateRecord(TbuRecord OldRec, TbuRecord NewRec, TSQLQueryOptions Options);
@@ -418,6 +426,9 @@ protected:
     TbuRecord FUserOrigRecord = nullptr;
     TbuRecord FUserNewRecord = nullptr;
     TUserEditMode FUserEditMode = uemNone;
+    // Writes in the connection's open transaction: inserts (records flagged), other changes.
+    bool FTxInserted = false;
+    bool FTxChanged = false;
     quint32 FCapacity = 0;
     TbuXMLNode *FDOMNode = nullptr;
     std::unique_ptr<TbuSubstVariables> FSubstVariables;

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/value_iterator.h"
 #include "base/xml_document.h"
+#include "containers/container_actions.h"
 #include "containers/field_lists.h"
 
 namespace {
@@ -150,8 +151,11 @@ public:
     void LoadProcedure(TbuXMLNode *ANode, bool AFunction);
     void LoadProcParams(TbuXMLNode *ANode, TbuProcedure *AProcedure);
     void LoadContainerData(TbuXMLNode *ANode);
+    // The actions read so far go to their containers (or to the action loader when one is set).
+    void CreateActions();
 
 private:
+    std::vector<std::pair<TbuDataContainer *, TbuActionDefinition>> FActions;
     TbuDatabase *FDatabase;
     bool FKeepDOMNodes;
     bool FCalcAsPlain;
@@ -316,8 +320,23 @@ void TBuilder::LoadAction(TbuXMLNode *ANode, TbuDataContainer *AContainer)
         map.RecType = StrToActionRecType(Attr(child, "rec", QStringLiteral("def")));
         action.Maps.append(map);
     }
-    if (const TOnLoadAction &loader = DictionaryActionLoader())
-        loader(AContainer, action);
+    FActions.emplace_back(AContainer, std::move(action));
+}
+
+void TBuilder::CreateActions()
+{
+    // After the whole scheme: an action may name a procedure declared below its container.
+    for (auto &[container, action] : FActions) {
+        if (const TOnLoadAction &loader = DictionaryActionLoader()) {
+            loader(container, action);
+            continue;
+        }
+        TbuContainerAction *a = container->Actions()->CreateAction(action.Name, action.ProcedureName);
+        for (const TbuActionDefinition::TMap &m : action.Maps)
+            a->CreateMap(m.FieldName, m.ParamName, TbuContainerAction::TMode(m.Mode),
+                         TbuContainerAction::TRecType(m.RecType));
+    }
+    FActions.clear();
 }
 
 void TBuilder::LoadProcedure(TbuXMLNode *ANode, bool AFunction)
@@ -335,7 +354,8 @@ void TBuilder::LoadProcedure(TbuXMLNode *ANode, bool AFunction)
     } else {
         procedure = FDatabase->CreateProcedure(name, refName);
     }
-    StrToProcOptions(Attr(ANode, "options"));
+    if (StrToProcOptions(Attr(ANode, "options")))
+        procedure->SetOptions(procedure->Options() | poDescribeParamCount);
     LoadProcParams(ANode, procedure);
 }
 
@@ -497,6 +517,7 @@ void LoadSchemeDefinition(TbuXMLDocument *ADocument, TbuDatabase *ADatabase, boo
             }
         }
     }
+    builder.CreateActions();
     if (OnElement)
         OnElement(nullptr);
     ADatabase->UpdateLookupFields();

@@ -287,9 +287,10 @@ bool TbuField::IsIgnored()
 
 bool TbuField::IsLocalizable()
 {
-    if (!MultilanguageEnabledHook || !MultilanguageEnabledHook())
+    // The field's own answer first: asking the hook may read the database.
+    if (!RootField()->ResolveLocalizable())
         return false;
-    return RootField()->ResolveLocalizable();
+    return MultilanguageEnabledHook && MultilanguageEnabledHook();
 }
 
 bool TbuField::ResolveIgnored()

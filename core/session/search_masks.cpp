@@ -18,6 +18,25 @@ const QString &EscapeCandidates()
 
 bool IsLikeWildcard(QChar c) { return c == u'%' || c == u'_'; }
 
+// Upper case letter by letter, as the server's upper() folds the column: QString::toUpper
+// turns "ß" into "SS", which the column's "ß" never matches.
+QString UpperLetterwise(const QString &S)
+{
+    QString out;
+    out.reserve(S.size());
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const QChar c = S.at(i);
+        if (c.isHighSurrogate() && i + 1 < S.size() && S.at(i + 1).isLowSurrogate()) {
+            const char32_t u = QChar::toUpper(QChar::surrogateToUcs4(c, S.at(i + 1)));
+            out += QString::fromUcs4(&u, 1);
+            ++i;
+        } else {
+            out += c.toUpper();
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QString MakeOraMaskCondition(const QString &Mask, bool CaseInsensitive, bool Exact)
@@ -54,7 +73,7 @@ QString MakeOraMaskCondition(const QString &Mask, bool CaseInsensitive, bool Exa
     if (needEscape) {
         // Under UPPER() a lower-case letter of the mask turns into a candidate letter, so a
         // case-insensitive mask is checked in upper case too.
-        const QString upper = CaseInsensitive ? Mask.toUpper() : QString();
+        const QString upper = CaseInsensitive ? UpperLetterwise(Mask) : QString();
         for (const QChar c : EscapeCandidates()) {
             if (!Mask.contains(c) && !upper.contains(c)) {
                 escape = c;
@@ -153,7 +172,7 @@ QString MaskToLikePattern(const QString &Mask, QChar MaskEscape, QChar OutEscape
 
 QString PrepareLikeMask(const QString &Mask, bool ToUpper, bool NoWrap, QChar MaskEscape, QChar OutEscape)
 {
-    QString mask = ToUpper ? Mask.toUpper() : Mask;
+    QString mask = ToUpper ? UpperLetterwise(Mask) : Mask;
     if (!NoWrap && !mask.contains(u'*') && !mask.contains(u'?')) {
         // A dangling escape at the end would take the closing "*" as text.
         qsizetype run = 0;

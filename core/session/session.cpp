@@ -8,6 +8,7 @@
 #include "base/connection_string.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
+#include "containers/fields.h"
 #include "session/connection_sources.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -62,6 +63,27 @@ void InstallRuleHooks()
         };
     if (!TbvxMUD::LocalizableSwitch())
         TbvxMUD::LocalizableSwitch() = [] { return TbvxFeatures::IsFeatureEnabled(QStringLiteral("LOCALIZABLE")); };
+    // Fields ask whether multi-language data is on; calculated kinds read global parameters
+    // and the data module's containers.
+    if (!MultilanguageEnabledHook)
+        MultilanguageEnabledHook = [] {
+            // A switch that cannot be read (no rules containers) is off, like an unset one.
+            try {
+                return TbvxMUD::Enabled();
+            } catch (const std::exception &) {
+                return false;
+            }
+        };
+    TCalcFieldSettings &calc = CalcFieldSettings();
+    if (!calc.GlobalParamValue)
+        calc.GlobalParamValue = [](const QString &ACode) { return TbvxGlobalParams::GetGlobalParam(ACode, true); };
+    if (!calc.LoadedContainer)
+        calc.LoadedContainer = [](TbuDatabase *ADatabase, const QString &AName) {
+            TbuDataContainer *c = ADatabase->GetContainer(AName);
+            if (ADatabase->DBConnection() && ADatabase->DBConnection()->Connected())
+                c->SQLCheckUp(false, false);
+            return c;
+        };
 }
 
 } // namespace
@@ -150,7 +172,7 @@ QString TBrovixConnection::ChooseConnectionString()
     if (FDB)
         return FConnStr;
 
-    for (const char *name : {"port", "fetchrows", "postrows"}) {
+    for (const char *name : {"port", "fetchrows", "postrows", "lock_timeout"}) {
         const QString key = QString::fromLatin1(name);
         SetParamValue(key, GlobalReadString(kServer, key, ParamValue(key)));
     }

@@ -329,13 +329,16 @@ void TBrovixConnection::DoKeepAlive(TbuDBConnection *)
     } catch (const std::exception &e) {
         // The first letter is the Cyrillic С, as the log readers know the line.
         SQLLog(QStringLiteral("Сonnection lost:\r\n") + errorText(e) + QStringLiteral("\r\n   reconnecting..."));
+        // Work not committed died with the old session: the user hears of it before the new
+        // session runs anything of theirs.
+        const bool workLost = FDB->TransactionLost();
         try {
             Reconnect();
         } catch (const std::exception &r) {
             ErrorLog(errorText(r));
         }
         // What the idle caller shows is the loss, not the failed attempt to repair it.
-        if (!Connected())
+        if (!Connected() || workLost)
             throw;
     }
 }

@@ -118,6 +118,11 @@ EOciError OciErrorFromResult(const PGresult *result, PGconn *conn)
             return OciLostConnectionError(text);
         code = {TOciErrorKind::LostConnection, 3113};
     }
+    // The server's time limit cancels with the code of a cancel; nobody asked for it.
+    if (state == "57014" && text.contains(QLatin1String("statement timeout"))) {
+        code = {TOciErrorKind::TimedOut, 0};
+        text = QStringLiteral("statement time-out: the statement ran longer than the server allows");
+    }
     if (state == "23503" && field(PG_DIAG_MESSAGE_DETAIL).contains(QLatin1String("is still referenced")))
         code.oraCode = 2292; // child record found
     if (code.kind == TOciErrorKind::InvalidParameters && code.oraCode == 6550)

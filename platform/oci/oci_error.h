@@ -23,6 +23,7 @@ enum class TOciErrorKind {
     TooManyRows,      // P0003
     InvalidParameters,// a bind or argument list that does not fit the statement
     InvalidLogin,     // wrong user name or password
+    TimedOut,         // the server's statement_timeout ran out (57014, not a break)
 };
 
 class EOciError : public Exception

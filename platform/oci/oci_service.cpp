@@ -86,9 +86,11 @@ PGconn *TOciService::openConnection(const TOciConnectParams &p)
             values.push_back(store.back().constData());
         }
     };
-    static const QByteArray options =
+    QByteArray options =
         "-c search_path=brovix,\\ oracle,\\ pg_catalog,\\ public -c DateStyle=ISO,\\ DMY "
         "-c standard_conforming_strings=on";
+    if (p.LockTimeout > 0)
+        options += " -c lock_timeout=" + QByteArray::number(p.LockTimeout);
     add("service", service);
     add("host", host);
     add("port", port);
@@ -143,6 +145,7 @@ void TOciService::Connect(const TOciConnectParams &params)
         m_socket = PQsocket(c);
     }
     m_tx = Tx::None;
+    m_lostWork = false;
     m_routines.clear();
     m_domainBase.clear();
     try {
@@ -223,6 +226,7 @@ void TOciService::lost()
     }
     PQfinish(m_conn);
     m_conn = nullptr;
+    m_lostWork = m_tx == Tx::Write;
     m_tx = Tx::None;
     const EOciError reason = OciLostConnectionError(QStringLiteral("the connection was lost"));
     for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors))
@@ -1040,9 +1044,19 @@ qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams 
     return total;
 }
 
+namespace {
+// libpq sends statements zero-terminated: a zero character would cut the text where it stands.
+void checkNoZero(const QString &sql)
+{
+    if (sql.contains(QChar(0)))
+        throw OciLayerError(QStringLiteral("the statement holds a zero character, which the server cannot take"));
+}
+} // namespace
+
 qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCommit)
 {
     ensureConnected();
+    checkNoZero(sql);
     const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
     switch (plan.kind) {
     case TOciPlanKind::Commit:
@@ -1067,8 +1081,9 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
             m_autonomous->Commit();
         return rows;
     }
-    // A select run as a statement opens no transaction, as in Oracle.
-    if (plan.kind == TOciPlanKind::Select && m_tx == Tx::None)
+    // A select run as a statement opens no transaction, as in Oracle; one that locks rows keeps
+    // them until the transaction ends.
+    if (plan.kind == TOciPlanKind::Select && m_tx == Tx::None && !plan.locking)
         return runSteps(plan.steps, params, true);
     return runSteps(plan.steps, params, autoCommit || m_autoCommit);
 }
@@ -1076,6 +1091,7 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
 std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciParams *params, int fetchRows)
 {
     ensureConnected();
+    checkNoZero(sql);
     if (fetchRows < 1)
         fetchRows = 1000;
     const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
@@ -1167,6 +1183,7 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                                           bool collectErrors, bool autoCommit)
 {
     ensureConnected();
+    checkNoZero(sql);
     TOciArrayResult result;
     const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
     const TOciStep *step = nullptr;

@@ -42,6 +42,9 @@ struct TOciConnectParams {
     QString Password; // empty: none sent
     QString ApplicationName = QStringLiteral("brovix");
     int ConnectTimeout = 15; // seconds
+    // Longest wait for a row lock, in milliseconds, before the statement fails with ORA-00054;
+    // 0: no limit.
+    int LockTimeout = 0;
 };
 
 struct TOciColumn {
@@ -197,6 +200,8 @@ public:
     QByteArray PasswordVerifier(const QString &newPassword);
 
     bool InTransaction() const { return m_tx != Tx::None; }
+    // The connection was lost while a transaction held writes or row locks; cleared by Connect.
+    bool LostWork() const { return m_lostWork; }
     // Whether the open transaction has run anything but selects.
     bool InWriteTransaction() const { return m_tx == Tx::Write; }
     void Commit();
@@ -311,6 +316,7 @@ private:
     QString m_sessionUser;
     QString m_sessionSchema;
     Tx m_tx = Tx::None;
+    bool m_lostWork = false;
     bool m_autoCommit = false;
     int m_cursorCounter = 0;
     std::vector<TOciCursor *> m_cursors;

@@ -3,6 +3,7 @@
 #include "oci/oci_error.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -268,6 +269,20 @@ void Translator::put(int from, int to, TOciSqlText &t, bool fromDual) const
                 }
                 if (w == "systimestamp") {
                     t.sql += "statement_timestamp()";
+                    continue;
+                }
+                // "select fn a from dual": a bare name that is a whole item of the select list
+                // and names a function is a call without arguments.
+                const bool itemStart = prev >= from && (isWord(prev, to, "select") || isOp(prev, to, ","));
+                const bool itemEnd = after >= to || isOp(after, to, ",") || isName(after, to);
+                // The SQL words that name functions of the catalogue but take no parentheses.
+                static const QSet<QByteArray> bareWords{"user", "current_user", "session_user", "current_role",
+                                                        "system_user", "current_catalog", "current_schema",
+                                                        "current_date", "current_time", "current_timestamp",
+                                                        "localtime", "localtimestamp", "dual", "null"};
+                if (fromDual && m_resolver && itemStart && itemEnd && !bareWords.contains(w)
+                    && m_resolver(QString::fromUtf8(w)) == TOciRoutineKind::Function) {
+                    t.sql += text(tk) + "()";
                     continue;
                 }
             }

@@ -810,3 +810,154 @@ TEST(OraConnService, ServiceOfLibpqsServiceFile)
     c.Disconnect();
     qunsetenv("PGSERVICEFILE");
 }
+
+TEST_F(OraConn, ASelectForUpdateRunAsAStatementKeepsItsLocks)
+{
+    exec(admin.get(), "insert into oc_t (id) values (1)");
+    c->Execute(QStringLiteral("select id from oc_t where id = 1 for update"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    EXPECT_TRUE(c->InTransaction());
+    auto other = makeConn();
+    const QString locked = messageOf<EOciError>([&] {
+        other->Select(QStringLiteral("select id from oc_t where id = 1 for update nowait"), TbuDBQueryOptions(),
+                      QVariantList());
+    });
+    EXPECT_TRUE(locked.contains(QLatin1String("ORA-00054"))) << qPrintable(locked);
+    c->Rollback();
+    EXPECT_NO_THROW(other->Select(QStringLiteral("select id from oc_t where id = 1 for update nowait"),
+                                  TbuDBQueryOptions(), QVariantList()));
+    other->Rollback();
+    // A plain select as a statement still opens no transaction.
+    c->Execute(QStringLiteral("select id from oc_t"), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+    EXPECT_FALSE(c->InTransaction());
+}
+
+TEST_F(OraConn, AFunctionCalledByItsBareName)
+{
+    exec(admin.get(), "create or replace function brovix.oc_answer() returns integer language sql as $$ select 42 $$;"
+                      "create or replace function brovix.oc_word() returns text language sql as $$ select 'слово'::text $$");
+    EXPECT_EQ(c->CallFunctionI(QStringLiteral("oc_answer"), 0), 42);
+    EXPECT_EQ(c->CallFunctionI(QStringLiteral("oc_answer"), QString(), QVariantList(), 0), 42);
+    EXPECT_EQ(c->CallFunctionS(QStringLiteral("oc_word")), QStringLiteral("слово"));
+    EXPECT_EQ(c->CallFunctionS(QStringLiteral("oc_word()")), QStringLiteral("слово"));
+    // Bare pseudo-functions and columns stay what they are.
+    EXPECT_FALSE(c->CallFunctionS(QStringLiteral("user")).isEmpty());
+    EXPECT_FALSE(c->CallFunctionS(QStringLiteral("sysdate")).isEmpty());
+    EXPECT_EQ(c->CallFunctionS(QStringLiteral("dummy")), QStringLiteral("X"));
+}
+
+TEST_F(OraConn, AZeroCharacterInTheStatementIsRefusedBeforeSending)
+{
+    const QString literal = c->FormatString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    const QString select = messageOf<EOciError>([&] { one(*c, QStringLiteral("select ") + literal + QStringLiteral(" from dual")); });
+    EXPECT_TRUE(select.contains(QLatin1String("zero character"))) << qPrintable(select);
+    const QString insert = messageOf<EOciError>([&] {
+        c->Execute(QStringLiteral("insert into oc_t (id, name) values (1, ") + literal + u')', TbuDBQueryOptions(),
+                   static_cast<TbuBindVariables *>(nullptr));
+    });
+    EXPECT_TRUE(insert.contains(QLatin1String("zero character"))) << qPrintable(insert);
+    EXPECT_TRUE(c->Connected());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oc_t"), "0");
+}
+
+TEST_F(OraConn, LockWaitsAreBoundedAndATimeOutIsNoBreak)
+{
+    // The default wait, and one set by the connection's parameter (seconds).
+    EXPECT_EQ(one(*c, QStringLiteral("select current_setting('lock_timeout') from dual")), QStringLiteral("10s"));
+    auto brief = std::make_unique<TbvxOraConnection>();
+    brief->SetDatabase(dbText());
+    brief->SetLoginPrompt(lmNone);
+    brief->SetParamValue(QStringLiteral("lock_timeout"), QStringLiteral("1"));
+    brief->Connect();
+    exec(admin.get(), "insert into oc_t (id) values (1)");
+    exec(admin.get(), "begin; select * from oc_t where id = 1 for update");
+    QElapsedTimer t;
+    t.start();
+    try {
+        brief->Execute(QStringLiteral("update oc_t set name = 'x' where id = 1"), TbuDBQueryOptions(),
+                       static_cast<TbuBindVariables *>(nullptr));
+        ADD_FAILURE() << "the update did not wait for the lock";
+    } catch (const EOciError &e) {
+        EXPECT_EQ(e.OraCode(), 54) << qPrintable(e.Message());
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    exec(admin.get(), "rollback");
+
+    // The server's statement time-out is not the user's break.
+    c->Execute(QStringLiteral("select set_config('statement_timeout', '200', false) from dual"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    try {
+        one(*c, QStringLiteral("select pg_sleep(3) from dual"));
+        ADD_FAILURE() << "no time-out";
+    } catch (const EProgressCanceled &) {
+        ADD_FAILURE() << "the time-out reads as a break of the user";
+    } catch (const EOciError &e) {
+        EXPECT_EQ(e.Kind(), TOciErrorKind::TimedOut);
+        EXPECT_TRUE(e.Message().contains(QLatin1String("time-out"))) << qPrintable(e.Message());
+    }
+    EXPECT_TRUE(c->Connected());
+
+    // Nor is a cancel sent by another session.
+    c->Execute(QStringLiteral("select set_config('statement_timeout', '0', false) from dual"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    const int pid = c->SID();
+    std::thread canceller([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto side = connectTestDb();
+        exec(side.get(), "select pg_cancel_backend(" + std::to_string(pid) + ")");
+    });
+    try {
+        one(*c, QStringLiteral("select pg_sleep(5) from dual"));
+        ADD_FAILURE() << "not cancelled";
+    } catch (const EProgressCanceled &) {
+        ADD_FAILURE() << "a cancel from outside reads as a break of the user";
+    } catch (const EOciError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("another session"))) << qPrintable(e.Message());
+    }
+    canceller.join();
+    EXPECT_TRUE(c->Connected());
+}
+
+TEST_F(OraConn, ALostConnectionSaysWhenUncommittedWorkWentWithIt)
+{
+    std::vector<TTransactionEnd> ends;
+    c->AddTransactionEndHandler(this, [&](TbuDBConnection *, TTransactionEnd How) { ends.push_back(How); });
+    c->Execute(QStringLiteral("insert into oc_t (id) values (1)"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    exec(admin.get(), "select pg_terminate_backend(" + std::to_string(c->SID()) + ")");
+    const QString lost = messageOf<EOciError>([&] { c->Ping(); });
+    EXPECT_TRUE(lost.contains(QStringLiteral("Незафиксированные изменения потеряны"))) << qPrintable(lost);
+    EXPECT_TRUE(c->TransactionLost());
+    EXPECT_EQ(ends, std::vector<TTransactionEnd>{teLost});
+    c->Connect();
+    EXPECT_FALSE(c->TransactionLost());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oc_t"), "0");
+
+    // Nothing open: the loss alone.
+    exec(admin.get(), "select pg_terminate_backend(" + std::to_string(c->SID()) + ")");
+    const QString idle = messageOf<EOciError>([&] { c->Ping(); });
+    EXPECT_FALSE(idle.contains(QStringLiteral("Незафиксированные"))) << qPrintable(idle);
+    EXPECT_FALSE(c->TransactionLost());
+
+    // Commits and rollbacks are told too; a failed commit is a loss.
+    c->Connect();
+    ends.clear();
+    c->Execute(QStringLiteral("insert into oc_t (id) values (2)"), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+    c->Commit();
+    c->Execute(QStringLiteral("insert into oc_t (id) values (3)"), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+    c->Rollback();
+    c->Execute(QStringLiteral("insert into oc_t (id) values (4)"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
+    exec(admin.get(), "create table if not exists oc_deferred (code int, constraint oc_deferred_uk unique (code) "
+                      "deferrable initially deferred); truncate oc_deferred");
+    c->Execute(QStringLiteral("insert into oc_deferred values (1), (1)"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    EXPECT_THROW(c->Commit(), EOciError);
+    EXPECT_FALSE(c->InTransaction());
+    // A block that commits inside ends the transaction too.
+    c->Execute(QStringLiteral("insert into oc_t (id) values (5)"), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+    c->Execute(QStringLiteral("begin insert into oc_t (id) values (6); commit; end;"), TbuDBQueryOptions(),
+               static_cast<TbuBindVariables *>(nullptr));
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(ends, (std::vector<TTransactionEnd>{teCommitted, teRolledBack, teLost, teCommitted}));
+    c->RemoveTransactionEndHandler(this);
+}

@@ -5,8 +5,10 @@
 #include "base/ora_connection.h"
 #include "containers/container_actions.h"
 #include "containers/container_database.h"
+#include "containers/dictionary_builder.h"
 #include "containers/fields.h"
 #include "containers/procedures.h"
+#include "containers/xml_text_reader.h"
 #include "test_connection.h"
 #include "testdb.h"
 
@@ -125,4 +127,38 @@ TEST_F(Actions, PostingUsesTheReservedInsertAction)
     EXPECT_EQ(conn->Select(QStringLiteral("select count(*) from act_rows"), static_cast<TbuBindVariables *>(nullptr))
                   .toInt(),
               1);
+}
+
+TEST_F(Actions, TheMetadataActionsRunInsteadOfTheGeneratedStatements)
+{
+    exec(*conn, QStringLiteral("create temp table act_doc(id int primary key, a int, note text)"));
+    exec(*conn, QStringLiteral("create or replace procedure act_doc_insert(p_a int, out p_id int) language plpgsql as "
+                               "$$ begin insert into act_doc values (p_a + 2000, p_a, 'by procedure') "
+                               "returning act_doc.id into p_id; end $$"));
+    exec(*conn, QStringLiteral("create or replace procedure act_doc_delete(p_id int) language plpgsql as "
+                               "$$ begin update act_doc set note = 'deleted by procedure' where id = p_id; end $$"));
+    const auto doc = ParseXMLText(R"~(<?xml version="1.0" encoding="UTF-8"?>
+        <database-definition version="1.0"><scheme>
+        <container name="docrows" refname="act_doc">
+          <field name="id" type="integer" options="primarykey"/><field name="a" type="integer"/>
+          <action name="sql:insert" procedure="ins"><map field="a" param="p_a"/><map field="id" param="p_id"/></action>
+          <action name="sql:delete" procedure="del"><map field="id" param="p_id"/></action>
+        </container>
+        <procedure name="ins" refname="act_doc_insert"><param name="p_a" type="integer"/>
+          <param name="p_id" type="integer" mode="out"/></procedure>
+        <procedure name="del" refname="act_doc_delete"><param name="p_id" type="integer"/></procedure>
+        </scheme></database-definition>)~", false);
+    TbuDatabase docDb(conn.get());
+    LoadSchemeDefinition(doc.get(), &docDb, true, false, QString());
+    TbuDataContainer *rows = docDb.GetContainer(QStringLiteral("docrows"));
+    TbuRecord r = rows->UserInsert();
+    rows->FieldByName(u"a")->SetAsInteger(r, 7);
+    rows->UserPost();
+    EXPECT_EQ(rows->FieldByName(u"id")->AsInteger(r), 2007);
+    rows->UserDelete(r);
+    EXPECT_EQ(conn->Select(QStringLiteral("select note from act_doc where id = 2007"),
+                           static_cast<TbuBindVariables *>(nullptr))
+                  .toString(),
+              QStringLiteral("deleted by procedure"));
+    conn->Rollback();
 }

@@ -215,3 +215,155 @@ TEST_F(Posting, CopyByForeignKeyAndDeleteByTemplate)
               1);
     conn->Rollback();
 }
+
+namespace {
+
+// A second staff session on the same table, with its own container loaded now.
+struct OtherSession
+{
+    std::unique_ptr<TbvxOraConnection> conn = makeConn();
+    TbuDatabase db{conn.get()};
+    TbuDataContainer *c = db.CreateContainer(QStringLiteral("items"), QStringLiteral("post_items"));
+    TbuField *id = c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    TbuField *qty = c->CreateField(QStringLiteral("qty"), fkData, ftuInteger, {}, QStringLiteral("qty"));
+    OtherSession() { c->SQLCheckUp(false, false); }
+    TbuRecord ById(int AId)
+    {
+        TbuRecord r = nullptr;
+        return c->Locate(id, AId, r) ? r : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(Posting, AStaleCopyDoesNotOverwriteANewerRow)
+{
+    OtherSession second;
+    // The first session renames the row and commits.
+    TbuRecord e = c->UserEdit(ById(2));
+    name->SetAsString(e, QStringLiteral("first"));
+    c->UserPost(sqoCommit);
+    // The second still shows the old name and renames it too: refused, its edit kept.
+    TbuRecord stale = second.ById(2);
+    ASSERT_EQ(second.name->AsString(stale), QStringLiteral("b"));
+    TbuRecord e2 = second.c->UserEdit(stale);
+    second.name->SetAsString(e2, QStringLiteral("second"));
+    EXPECT_THROW(second.c->UserPost(sqoCommit), ERecordChanged);
+    EXPECT_EQ(second.c->UserEditMode(), uemEdit);
+    EXPECT_EQ(second.name->AsString(second.c->UserNewRecord()), QStringLiteral("second"));
+    EXPECT_EQ(Row(2), QStringLiteral("first/2"));
+    second.c->UserCancel();
+    second.conn->Rollback();
+    // A column that did not change meanwhile still posts from the stale copy.
+    TbuRecord e3 = second.c->UserEdit(stale);
+    second.qty->SetAsInteger(e3, 7);
+    second.c->UserPost(sqoCommit);
+    EXPECT_EQ(Row(2), QStringLiteral("first/7"));
+    // A null loaded value is compared as null.
+    exec(*conn, QStringLiteral("update post_items set name = null where id = 3"));
+    conn->Commit();
+    c->SQLCheckUp(false, true);
+    TbuRecord e4 = c->UserEdit(ById(3));
+    name->SetAsString(e4, QStringLiteral("named"));
+    c->UserPost(sqoCommit);
+    EXPECT_EQ(Row(3), QStringLiteral("named/3"));
+}
+
+TEST_F(Posting, APostThatWaitsTooLongForALockSaysTheRecordIsLocked)
+{
+    auto brief = std::make_unique<TbvxOraConnection>();
+    brief->SetDatabase(QString::fromStdString(testHost()) + u'/' + QString::fromStdString(testDatabaseName()));
+    brief->SetLoginPrompt(lmNone);
+    brief->SetParamValue(QStringLiteral("lock_timeout"), QStringLiteral("1"));
+    brief->Connect();
+    TbuDatabase briefDb(brief.get());
+    TbuDataContainer *bc = briefDb.CreateContainer(QStringLiteral("items"), QStringLiteral("post_items"));
+    TbuField *bid = bc->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *bqty = bc->CreateField(QStringLiteral("qty"), fkData, ftuInteger, {}, QStringLiteral("qty"));
+    bc->SQLCheckUp(false, false);
+    c->SQLLockByID(2);
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(bc->Locate(bid, 2, r));
+    TbuRecord e = bc->UserEdit(r);
+    bqty->SetAsInteger(e, 99);
+    EXPECT_THROW(bc->UserPost(), ERecordLocked);
+    EXPECT_THROW(bc->UserDelete(r), ERecordLocked);
+    bc->UserCancel();
+    conn->Rollback();
+    brief->Rollback();
+}
+
+TEST_F(Posting, InsertsOfALostOrFailedTransactionArePendingAgain)
+{
+    // The backend dies in the middle of posting the pending inserts.
+    exec(*conn, QStringLiteral("create table if not exists post_lost(id bigserial primary key, name text)"));
+    exec(*conn, QStringLiteral("create or replace function post_lost_kill() returns trigger language plpgsql as $$ "
+                               "begin if new.name = 'n120' then perform pg_terminate_backend(pg_backend_pid()); end if; "
+                               "return new; end $$"));
+    exec(*conn, QStringLiteral("drop trigger if exists post_lost_kill on post_lost"));
+    exec(*conn, QStringLiteral("create trigger post_lost_kill before insert on post_lost for each row "
+                               "execute function post_lost_kill()"));
+    exec(*conn, QStringLiteral("truncate post_lost"));
+    conn->Commit();
+    TbuDataContainer *lost = db.CreateContainer(QStringLiteral("lost"), QStringLiteral("post_lost"));
+    TbuField *lid = lost->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *lname = lost->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    for (int i = 0; i < 200; ++i) {
+        TbuRecord r = lost->UserInsert();
+        lname->SetAsString(r, QStringLiteral("n%1").arg(i));
+        lost->UserPost(sqoInsertPending);
+    }
+    EXPECT_THROW(lost->UserProcessPending(), Exception);
+    auto admin = connectTestDb();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from post_lost"), "0");
+    ASSERT_EQ(lost->Records()->RecordCount(), 200);
+    int pending = 0, keyed = 0;
+    for (TbuRecord r : *lost->Records()) {
+        pending += (TbuRecordSet::GetRecordFlags(r) & rfPendingMask) == rfInsertPending;
+        keyed += !lid->IsNull(r);
+    }
+    EXPECT_EQ(pending, 200);
+    EXPECT_EQ(keyed, 0);
+
+    // Posted again on a new session, without the trigger's victim; then a commit that fails.
+    conn->Connect();
+    exec(*conn, QStringLiteral("drop trigger post_lost_kill on post_lost"));
+    exec(*conn, QStringLiteral("alter table post_lost add column if not exists code int"));
+    exec(*conn, QStringLiteral("alter table post_lost drop constraint if exists post_lost_code_uk"));
+    exec(*conn, QStringLiteral("alter table post_lost add constraint post_lost_code_uk unique (code) "
+                               "deferrable initially deferred"));
+    conn->Commit();
+    TbuField *lcode = lost->CreateField(QStringLiteral("code"), fkData, ftuInteger, {}, QStringLiteral("code"));
+    lost->UserClearPending();
+    for (int i = 0; i < 3; ++i) {
+        TbuRecord r = lost->UserInsert();
+        lname->SetAsString(r, QStringLiteral("d%1").arg(i));
+        lcode->SetAsInteger(r, i < 2 ? 5 : 6);
+        lost->UserPost(sqoInsertPending);
+    }
+    lost->UserProcessPending();
+    for (TbuRecord r : *lost->Records())
+        EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, 0u);
+    // An update in the same transaction: its container reloads what the database kept.
+    c->SQLCheckUp(false, true);
+    TbuRecord e = c->UserEdit(ById(1));
+    name->SetAsString(e, QStringLiteral("never committed"));
+    c->UserPost();
+    EXPECT_THROW(conn->Commit(), Exception);
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from post_lost"), "0");
+    EXPECT_TRUE(c->State().testFlag(csuNeedRefresh));
+    c->SQLCheckUp(false, false);
+    EXPECT_EQ(name->AsString(ById(1)), QStringLiteral("a"));
+    for (TbuRecord r : *lost->Records()) {
+        EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, rfInsertPending);
+        EXPECT_TRUE(lid->IsNull(r));
+    }
+    // A committed post stays posted.
+    lost->UserClearPending();
+    TbuRecord ok = lost->UserInsert();
+    lname->SetAsString(ok, QStringLiteral("kept"));
+    lost->UserPost(sqoCommit);
+    EXPECT_EQ(TbuRecordSet::GetRecordFlags(ok) & rfPendingMask, 0u);
+    EXPECT_FALSE(lid->IsNull(ok));
+}

@@ -122,7 +122,7 @@ TEST(SqlMacros, WhereAndNtMacros)
     const QString smart = it.c->SQLApplyMacros(it.c->SQLGetSelectQuery(QString(), true, true), QStringLiteral("W"), {},
                                                QStringLiteral("C"));
     EXPECT_EQ(smart, QStringLiteral("select id, code, name, qty, price, born\n  from sql_items, NT_TC where  (W) and "
-                                    "NT_TC.TNME = 'SQL_ITEMS' AND NT_TC.TPKV = id AND C"));
+                                    "NT_TC.TNME = 'SQL_ITEMS' AND NT_TC.TPKV = (id)::text AND C"));
     // Only an incremental refresh needs the NT macros.
     EXPECT_EQ(Msg([&] { it.c->SQLApplyMacros(QStringLiteral("select * from t"), QString(), {}, QStringLiteral("C")); }),
               QStringLiteral("SQLApplyMacros: macros %ntfrom% not found"));
@@ -352,4 +352,59 @@ TEST_F(SqlLoad, IncrementalRefreshBetweenTwoSessionsWithACompositeKey)
     plain->Invalidate(cieInserted, 1, 2);
     EXPECT_TRUE(plain->State().testFlag(csuNeedRefresh));
     EXPECT_FALSE(plain->State().testFlag(csuNeedSmartRefresh));
+}
+
+TEST_F(SqlLoad, IncrementalRefreshWithANumericKeyAndOneThatFails)
+{
+    auto other = makeConn();
+    exec(*conn, QStringLiteral("create table if not exists sql_nums(id bigint primary key, val text)"));
+    exec(*conn, QStringLiteral("drop trigger if exists sql_nums_nt_tc on sql_nums"));
+    exec(*conn, QStringLiteral("create trigger sql_nums_nt_tc after insert or update or delete on sql_nums "
+                               "for each row execute function bvx_nt_tc_track('id')"));
+    exec(*conn, QStringLiteral("truncate sql_nums"));
+    exec(*conn, QStringLiteral("insert into sql_nums values (1,'one'),(2,'two'),(3,'three')"));
+    conn->Commit();
+
+    TbuDatabase db(conn.get());
+    TbuDataContainer *c = db.CreateContainer(QStringLiteral("nums"), QStringLiteral("sql_nums"));
+    c->SetOptions(c->Options() | tfuSmartRefresh);
+    TbuField *id = c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *val = c->CreateField(QStringLiteral("val"), fkData, ftuString, {}, QStringLiteral("val"));
+    c->CreateIndex(QStringLiteral("id"));
+    c->SQLCheckUp(false, false);
+    ASSERT_EQ(c->Records()->RecordCount(), 3);
+    auto counter = [&] {
+        return conn->Select(QStringLiteral("select coalesce(max(greatest(cins, cmdf, cdlt)), 0) from nt_tc"),
+                            static_cast<TbuBindVariables *>(nullptr))
+            .toLongLong();
+    };
+    auto rows = [&] {
+        QStringList out;
+        for (TbuRecord r : *c->Records())
+            out.append(QStringLiteral("%1=%2").arg(id->AsInt64(r)).arg(val->AsString(r)));
+        out.sort();
+        return out;
+    };
+    const qint64 start = counter();
+    exec(*other, QStringLiteral("delete from sql_nums where id = 1"));
+    exec(*other, QStringLiteral("update sql_nums set val = 'TWO' where id = 2"));
+    exec(*other, QStringLiteral("insert into sql_nums values (4, 'four')"));
+    other->Commit();
+    const qint64 now = counter();
+    auto notify = [&] {
+        c->Invalidate(cieDeleted, start, now);
+        c->Invalidate(cieModified, start, now);
+        c->Invalidate(cieInserted, start, now);
+    };
+
+    // A refresh whose select fails changes nothing in memory and is tried again later.
+    notify();
+    EXPECT_THROW(c->SQLCheckUp(false, false, QStringLiteral("no_such_column = 1")), Exception);
+    conn->Rollback();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("1=one"), QStringLiteral("2=two"), QStringLiteral("3=three")}));
+    EXPECT_TRUE(c->State().testFlag(csuNeedSmartRefresh));
+
+    EXPECT_TRUE(c->SQLCheckUp(false, false));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("2=TWO"), QStringLiteral("3=three"), QStringLiteral("4=four")}));
+    EXPECT_EQ(c->IUDCounter(), now);
 }

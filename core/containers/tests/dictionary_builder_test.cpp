@@ -2,6 +2,7 @@
 
 #include "base/xml_document.h"
 #include "containers/calc_fields.h"
+#include "containers/container_actions.h"
 #include "containers/dictionary_builder.h"
 #include "containers/xml_text_reader.h"
 #include "testdb.h"
@@ -280,4 +281,39 @@ TEST(DictionaryBuilder, CoreMetadataBuildsEveryCoreContainer)
                               "is_natural_compare", "is_calculated", "is_required"})
         EXPECT_NE(db.GetContainer(QStringLiteral("k4_dd_columns"))->FindField(QString::fromLatin1(field)), nullptr)
             << field;
+}
+
+TEST(DictionaryBuilder, ActionsBecomeContainerActionsAndProcedureOptionsStay)
+{
+    // The procedures come after the container that maps them.
+    Built b(R"~(<container name="c" refname="t"><field name="id" type="integer" options="primarykey"/>
+        <field name="name" type="string"/>
+        <action name="sql:insert" procedure="ins_c">
+          <map field="id" param="p_id" mode="out" rec="new"/>
+          <map field="name" param="p_name"/>
+        </action>
+        <action name="sql:delete" function="del_c"/></container>
+        <procedure name="ins_c" options="check_param_count"><param name="p_id" type="integer" mode="out"/>
+          <param name="p_name" type="string"/></procedure>
+        <function name="del_c" type="integer"><param name="p_id" type="integer"/></function>
+        <procedure name="plain"/>)~");
+    TbuContainerActions *actions = b.db.GetContainer(QStringLiteral("c"))->Actions();
+    ASSERT_EQ(actions->Count(), 2);
+    TbuContainerAction *ins = actions->GetByName(QStringLiteral("sql:insert"));
+    EXPECT_EQ(ins->ProcedureLink(), b.db.GetProcedure(QStringLiteral("ins_c")));
+    ASSERT_EQ(ins->MapList().size(), 2u);
+    EXPECT_EQ(ins->MapList()[0]->FieldName, QStringLiteral("id"));
+    EXPECT_EQ(ins->MapList()[0]->ParamName, QStringLiteral("p_id"));
+    EXPECT_EQ(ins->MapList()[0]->Mode, TbuContainerAction::camOut);
+    EXPECT_EQ(ins->MapList()[0]->RecType, TbuContainerAction::carNew);
+    EXPECT_EQ(ins->MapList()[1]->Mode, TbuContainerAction::camAuto);
+    EXPECT_EQ(actions->GetByName(QStringLiteral("sql:delete"))->ProcedureLink(),
+              b.db.GetFunction(QStringLiteral("del_c")));
+    EXPECT_TRUE(b.db.GetProcedure(QStringLiteral("ins_c"))->Options().testFlag(poDescribeParamCount));
+    EXPECT_FALSE(b.db.GetProcedure(QStringLiteral("plain"))->Options().testFlag(poDescribeParamCount));
+
+    // An action naming no known procedure stops the build instead of vanishing.
+    EXPECT_THROW(Built(R"~(<container name="c"><field name="id" type="integer"/>
+        <action name="sql:update" procedure="nowhere"/></container>)~"),
+                 Exception);
 }

@@ -67,7 +67,8 @@ protected:
                          " (1, 'Иванов Пётр'), (2, 'ИВАНОВА Анна'), (3, 'Скидка 50%'), (4, 'Скидка 50 руб'),"
                          " (5, 'user_name'), (6, 'username'), (7, 'O''Brien'), (8, 'a*b'), (9, 'axb'),"
                          " (10, 'a\\b'), (11, 'ab'), (12, '100'), (13, '1000'), (14, 'Ёлкин'),"
-                         " (15, 'ctl' || chr(1) || 'x'), (16, 'ctlx'), (17, '10:30 a?')");
+                         " (15, 'ctl' || chr(1) || 'x'), (16, 'ctlx'), (17, '10:30 a?'),"
+                         " (18, 'Straße 5')");
     }
 
     // Ids of the rows that satisfy the condition; an empty condition restricts nothing.
@@ -93,7 +94,7 @@ protected:
 
     Ids All()
     {
-        Ids ids(17);
+        Ids ids(18);
         std::iota(ids.begin(), ids.end(), 1);
         return ids;
     }
@@ -175,6 +176,9 @@ TEST_F(SearchMasksDb, BoundPatternsFindTheRightRows)
         // The pattern's escape typed by the user is text, also at the very end.
         {u"ctl\x01x\\", {15}},
         {u"ctl\x01\\", {}},
+        // Upper case on both sides letter by letter, as the server folds: ß stays ß.
+        {u"straße", {18}},
+        {u"STRAßE 5\\", {18}},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf16(c.text);

@@ -11,6 +11,7 @@
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
 #include "containers/dictionary_builder.h"
 #include "containers/xml_text_reader.h"
 #include "session/account_checks.h"
@@ -729,6 +730,51 @@ TEST_F(Connect, KeepAliveAndReconnect)
     s.SetAutoReconnect(true);
     EXPECT_TRUE(s.CheckConnected());
     EXPECT_TRUE(g_shown.empty());
+}
+
+TEST_F(Connect, AReconnectAfterWorkWasLostSaysSoAndTheContainersForgetThePosts)
+{
+    exec(admin.get(), "create table if not exists brovix.ct_lost (id bigserial primary key, name text);"
+                      "grant all on brovix.ct_lost to public; grant all on sequence brovix.ct_lost_id_seq to public;"
+                      "truncate brovix.ct_lost");
+    TestSession &s = startAs(staff().main);
+    s.Connect();
+    ASSERT_EQ(s.ConnectResult(), crConnected);
+    s.FixedTick = true;
+    s.Tick = 100000;
+    s.SetKeepConnection(5);
+    TbuDataContainer *c = s.Database()->CreateContainer(QStringLiteral("ct_lost"), QStringLiteral("ct_lost"));
+    TbuField *id = c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    TbuRecord r = c->UserInsert();
+    name->SetAsString(r, QStringLiteral("not yet committed"));
+    c->UserPost();
+    ASSERT_FALSE(id->IsNull(r));
+
+    s.SetLastDBOperTick(s.Tick - 10000);
+    terminateBackend(s.BackendPid());
+    QString said;
+    try {
+        s.DoKeepAlive(s.DB());
+        ADD_FAILURE() << "the lost work went unmentioned";
+    } catch (const Exception &e) {
+        said = e.Message();
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("Незафиксированные изменения потеряны"))) << qPrintable(said);
+    // Reconnected all the same; the record is a pending insert again, and posts anew.
+    EXPECT_TRUE(s.Connected());
+    EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, rfInsertPending);
+    EXPECT_TRUE(id->IsNull(r));
+    s.DB()->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from brovix.ct_lost"), "0");
+    c->UserProcessPending(sqoCommit);
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(name, ',') from brovix.ct_lost"), "not yet committed");
+
+    // With nothing open the reconnect stays silent.
+    s.Tick += 10000;
+    terminateBackend(s.BackendPid());
+    EXPECT_NO_THROW(s.DoKeepAlive(s.DB()));
+    EXPECT_TRUE(s.Connected());
 }
 
 TEST_F(Connect, HourlyCheckShowsAChangedMessageOnce)
