@@ -156,6 +156,12 @@ TEST_F(OracleBuiltins, ListaggOfAnyType)
         {"select listagg(id, ',') from bx_mix", {}, "5000000000"},
         {"select listagg(name, ', ') from bx_mix", {}, "Иванов"},
         {"select listagg(v, '-' order by v) from (values ('b'), ('a')) t(v)", {}, "a-b"},
+        // Oracle's own form, as the screens write it.
+        {"select listagg(v, ',') within group (order by v desc) from (values (1), (3), (2)) t(v)", {}, "3,2,1"},
+        {"select listagg(v, :d) within group (order by v) from (values ('b'), ('a')) t(v)", {QStringLiteral("+")},
+         "a+b"},
+        {"select listagg(upper(v), ',') within group (order by lower(v)) from (values ('b'), ('a')) t(v)", {},
+         "A,B"},
     });
 }
 
@@ -168,6 +174,7 @@ TEST_F(OracleBuiltins, SessionFunctions)
         {"select userenv('sessionid') is not null from dual", {}, "true"},
         {"select userenv('SID') = sys_context('USERENV', 'SID') from dual", {}, "true"},
         {"select uid() = oid from pg_roles where rolname = session_user", {}, "true"},
+        {"select uid = oid from pg_roles where rolname = session_user", {}, "true"},
     });
     // An attribute Oracle's USERENV does not know is an error there too.
     EXPECT_THROW(conn->Select(QStringLiteral("select userenv('NO_SUCH_THING') from dual"), QVariantList{}),

@@ -188,6 +188,18 @@ private:
     {
         return i < end && (m_tokens[i].kind == Tk::Word || m_tokens[i].kind == Tk::QIdent);
     }
+    // The index of the ")" that closes the "(" at open, or -1.
+    int matchingParen(int open, int end) const
+    {
+        int depth = 0;
+        for (int m = open; m < end; ++m) {
+            if (isOp(m, end, "("))
+                ++depth;
+            else if (isOp(m, end, ")") && --depth == 0)
+                return m;
+        }
+        return -1;
+    }
     // A dotted name starting at i (no spaces inside); returns the index after it.
     int chainEnd(int i, int end) const
     {
@@ -261,10 +273,35 @@ void Translator::put(int from, int to, TOciSqlText &t, bool fromDual) const
                 i = j - 1;
                 continue;
             }
+            // Oracle's "listagg(x, d) within group (order by y)": PostgreSQL takes the order inside
+            // the call, since WITHIN GROUP is only for ordered-set aggregates there.
+            if (parts == 1 && call && tk.kind == Tk::Word && lower(i) == "listagg") {
+                const int close = matchingParen(after, to);
+                const int w1 = close < 0 ? to : nextSig(close + 1, to);
+                const int w2 = nextSig(w1 + 1, to);
+                const int open2 = nextSig(w2 + 1, to);
+                if (close >= 0 && isWord(w1, to, "within") && isWord(w2, to, "group") && isOp(open2, to, "(")) {
+                    const int close2 = matchingParen(open2, to);
+                    if (close2 >= 0) {
+                        t.sql += text(tk) + "(";
+                        put(after + 1, close, t, fromDual);
+                        t.sql += " ";
+                        put(open2 + 1, close2, t, fromDual);
+                        t.sql += ")";
+                        i = close2;
+                        continue;
+                    }
+                }
+            }
             if (parts == 1 && !call && tk.kind == Tk::Word) {
                 const QByteArray w = lower(i);
                 if (w == "sysdate") {
                     t.sql += "sysdate()";
+                    continue;
+                }
+                // UID is a pseudo-column in Oracle, a function without arguments here.
+                if (w == "uid") {
+                    t.sql += "uid()";
                     continue;
                 }
                 if (w == "systimestamp") {
