@@ -2,7 +2,7 @@
 // Bind variables that travel with a statement, the ":name" scanner, value lists, and textual
 // substitutions applied to SQL templates.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/phisical_fields.h"
 
 #include <QList>

@@ -3,7 +3,6 @@
 #include "base/db_connection.h"
 #include "base/ora_connection.h"
 #include "base/ora_fields.h"
-#include "oci/oci_service.h"
 
 namespace {
 
@@ -128,29 +127,29 @@ void TbuDBMetainfo::InternalDescribe(const QString &Name, bool)
         if (dot > 0 && m_knownOwners->contains(Name.left(dot), Qt::CaseInsensitive) && Name.count(QLatin1Char('.')) >= 1)
             lookup = Name.mid(dot + 1).contains(QLatin1Char('.')) ? Name : Name.mid(dot + 1);
     }
-    const TOciDescription d = m_connection->DescribeObject(lookup);
-    if (d.Kind == TOciObjectKind::None) {
+    const TDBObjectDescription d = m_connection->DescribeObject(lookup);
+    if (d.Kind == TDBStoredObjectKind::None) {
         Dbg(QStringLiteral("describe name: ") + Name + QStringLiteral("... failed"));
         return;
     }
-    auto call = [&](const TOciRoutine &r, const QString &objName) {
+    auto call = [&](const TDBRoutineDescription &r, const QString &objName) {
         if (m_callback)
             m_callback(r, objName, int(r.Arguments.size()));
     };
     switch (d.Kind) {
-    case TOciObjectKind::Procedure:
-    case TOciObjectKind::Function:
-        Dbg(QStringLiteral("describe ") + (d.Kind == TOciObjectKind::Procedure ? QStringLiteral("procedure ")
+    case TDBStoredObjectKind::Procedure:
+    case TDBStoredObjectKind::Function:
+        Dbg(QStringLiteral("describe ") + (d.Kind == TDBStoredObjectKind::Procedure ? QStringLiteral("procedure ")
                                                                                 : QStringLiteral("function "))
             + Name);
         AddDescribed(Name, 0);
-        for (const TOciRoutine &r : d.Routines)
+        for (const TDBRoutineDescription &r : d.Routines)
             call(r, Name);
         break;
-    case TOciObjectKind::Package:
+    case TDBStoredObjectKind::Package:
         Dbg(QStringLiteral("describe package ") + Name);
         AddDescribed(Name, 0);
-        for (const TOciRoutine &r : d.Routines) {
+        for (const TDBRoutineDescription &r : d.Routines) {
             const QString sub = UpperAscii(r.Name);
             AddDescribed(Name + QLatin1Char('.') + sub, 0);
             call(r, sub);
@@ -161,6 +160,11 @@ void TbuDBMetainfo::InternalDescribe(const QString &Name, bool)
         Dbg(QStringLiteral("describe unknown name: ") + Name);
         break;
     }
+}
+
+bool TbuDBMetainfo::IsTableExists(const QString &ATableOrViewName)
+{
+    return GetTableFields(ATableOrViewName, true) != nullptr;
 }
 
 std::unique_ptr<TbvxOraFieldList> TbuDBMetainfo::GetTableFields(const QString &ATableOrViewName, bool ASkipFillList)

@@ -1,6 +1,6 @@
 #include "base/in_words.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 
 #include <limits>
 

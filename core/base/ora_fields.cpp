@@ -1,6 +1,6 @@
 #include "base/ora_fields.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/ora_connection.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "base/value_iterator.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/str_utils.h"
 
 namespace {

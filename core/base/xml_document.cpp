@@ -1,6 +1,6 @@
 #include "base/xml_document.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/string_hash.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "containers/captions.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"

@@ -3,7 +3,7 @@
 // state sets, data events, the not-found exceptions and the fixed-capacity field lists that field
 // sets travel in.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/phisical_fields.h"
 
 #include <QFlags>

@@ -1,6 +1,6 @@
 #include "containers/dictionary_builder.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/value_iterator.h"
 #include "base/xml_document.h"
 #include "containers/field_lists.h"

@@ -1,6 +1,6 @@
 #include "containers/metadata_source.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "containers/xmb_reader.h"
 #include "containers/xml_text_reader.h"
 

@@ -1,6 +1,6 @@
 #include "containers/record_sets.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/str_utils.h"
 #include "base/xml_document.h"
 #include "containers/data_container.h"

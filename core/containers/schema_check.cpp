@@ -2,7 +2,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
-#include "base/ora_connection.h"
+#include "base/db_connection.h"
 #include "base/ora_fields.h"
 #include "base/ora_words.h"
 #include "containers/container_database.h"
@@ -92,7 +92,7 @@ void CheckTable(TbuDataContainer *ARoot, TbuDBConnection &AConnection)
 {
     // Only the Oracle connection describes tables; with another one nothing is known, and
     // nothing is marked.
-    if (!dynamic_cast<TbvxOraConnection *>(&AConnection))
+    if (!AConnection.CanDescribeTables())
         return;
     TbuDBMetainfo *metainfo = AConnection.DBMetainfo();
     QList<TbuField *> candidates;

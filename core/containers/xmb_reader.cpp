@@ -1,6 +1,6 @@
 #include "containers/xmb_reader.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "containers/stream_helper.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "containers/xml_text_reader.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "containers/xmb_reader.h"
 
 #include <QFile>

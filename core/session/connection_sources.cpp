@@ -1,7 +1,7 @@
 #include "session/connection_sources.h"
 
 #include "base/base64.h"
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/connection_string.h"
 #include "base/global_config.h"
 #include "win/shared_memory.h"

@@ -7,7 +7,7 @@
 // container through SQLCheckUp until the engine runs against the database.
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/xml_document.h"
 #include "containers/xml_text_reader.h"
 #include "oci/oci_sql.h"

@@ -626,7 +626,7 @@ void TOciService::Rollback()
         runHousekeeping("ROLLBACK");
     } catch (const EOciError &e) {
         afterRollback(reason);
-        if (!e.IsLostConnection())
+        if (!e.IsConnectionLost())
             throw;
         return;
     }

@@ -1,6 +1,6 @@
 #include "metadata_compiler.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "containers/xmb_writer.h"
 #include "containers/xml_text_reader.h"
 #include "dictionary_check.h"

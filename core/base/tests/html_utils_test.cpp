@@ -2,7 +2,7 @@
 
 #include "qt_printers.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/html_utils.h"
 
 TEST(HtmlUtils, EscapeWritesTheFiveEntitiesAndLeavesTheRest)

@@ -2,7 +2,7 @@
 
 #include "qt_printers.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/in_words.h"
 
 #include <limits>

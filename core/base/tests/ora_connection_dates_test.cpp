@@ -2,7 +2,7 @@
 // converting them to garbage.
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/ora_connection.h"
 #include "base/ora_fields.h"
 

@@ -2,7 +2,7 @@
 // value up.
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "testdb.h"

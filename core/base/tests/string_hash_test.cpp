@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "base/bracket_formatter.h"
+#include "qt_printers.h"
 #include "base/string_hash.h"
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 TEST(StringHash, CaseRulesOfTheThreeHashes)
 {

@@ -2,8 +2,8 @@
 
 #include "qt_printers.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 #include "base/text_buffer.h"
 
 TEST(WideStrBuffer, CollectsPiecesAndGrowsInWholeSteps)

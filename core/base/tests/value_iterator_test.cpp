@@ -2,7 +2,7 @@
 
 #include "qt_printers.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/url_command.h"
 #include "base/value_iterator.h"
 

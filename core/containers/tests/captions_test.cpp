@@ -2,7 +2,7 @@
 
 #include "container_test_support.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/xml_document.h"
 #include "containers/captions.h"
 

@@ -14,11 +14,6 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 struct Actions : ::testing::Test
 {
     std::unique_ptr<TbvxOraConnection> conn = makeConn();
@@ -29,9 +24,9 @@ struct Actions : ::testing::Test
 
     void SetUp() override
     {
-        exec(*conn, QStringLiteral("create or replace procedure act_twice(a int, out b int) language plpgsql as "
+        execute(*conn, QStringLiteral("create or replace procedure act_twice(a int, out b int) language plpgsql as "
                                    "$$ begin b := a * 2; end $$"));
-        exec(*conn, QStringLiteral("create or replace procedure act_move(old_a int, new_a int, inout note text) "
+        execute(*conn, QStringLiteral("create or replace procedure act_move(old_a int, new_a int, inout note text) "
                                    "language plpgsql as $$ begin note := old_a || '->' || new_a || ':' || "
                                    "coalesce(note, '-'); end $$"));
         twice = db.CreateProcedure(QStringLiteral("twice"), QStringLiteral("act_twice"));
@@ -106,8 +101,8 @@ TEST_F(Actions, AClonesOwnLayoutIsUsed)
 
 TEST_F(Actions, PostingUsesTheReservedInsertAction)
 {
-    exec(*conn, QStringLiteral("create temp table act_rows(id int, a int)"));
-    exec(*conn, QStringLiteral("create or replace procedure act_insert(a int, out id int) language plpgsql as "
+    execute(*conn, QStringLiteral("create temp table act_rows(id int, a int)"));
+    execute(*conn, QStringLiteral("create or replace procedure act_insert(a int, out id int) language plpgsql as "
                                "$$ begin insert into act_rows values (a + 1000, a) returning act_rows.id into id; end $$"));
     TbuProcedure *ins = db.CreateProcedure(QStringLiteral("ins"), QStringLiteral("act_insert"));
     ins->CreateParam(QStringLiteral("a"), ftuInteger, btIn);

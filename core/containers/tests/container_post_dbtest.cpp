@@ -13,25 +13,20 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 class Posting : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         auto c = makeConn();
-        exec(*c, QStringLiteral("create table if not exists post_items(id bigserial primary key, grp int, "
+        execute(*c, QStringLiteral("create table if not exists post_items(id bigserial primary key, grp int, "
                                 "name text default 'unnamed', qty int)"));
         c->Commit();
     }
     void SetUp() override
     {
-        exec(*conn, QStringLiteral("truncate post_items restart identity"));
-        exec(*conn, QStringLiteral("insert into post_items(grp, name, qty) values (1,'a',1),(1,'b',2),(2,'c',3)"));
+        execute(*conn, QStringLiteral("truncate post_items restart identity"));
+        execute(*conn, QStringLiteral("insert into post_items(grp, name, qty) values (1,'a',1),(1,'b',2),(2,'c',3)"));
         conn->Commit();
         c = db.CreateContainer(QStringLiteral("items"), QStringLiteral("post_items"));
         id = c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
@@ -95,13 +90,13 @@ TEST_F(Posting, UpdateWritesChangedColumnsAndNoticesLostRows)
     TbuRecord e = c->UserEdit(r);
     name->SetAsString(e, QStringLiteral("B"));
     // Another change in the database to a column we did not touch survives.
-    exec(*conn, QStringLiteral("update post_items set qty = 20 where id = 2"));
+    execute(*conn, QStringLiteral("update post_items set qty = 20 where id = 2"));
     c->UserPost();
     EXPECT_EQ(Row(2), QStringLiteral("B/20"));
     EXPECT_EQ(name->AsString(r), QStringLiteral("B"));
 
     // The row is gone: the update says so and the edit stays open with memory unchanged.
-    exec(*conn, QStringLiteral("delete from post_items where id = 3"));
+    execute(*conn, QStringLiteral("delete from post_items where id = 3"));
     TbuRecord gone = ById(3);
     TbuRecord e3 = c->UserEdit(gone);
     name->SetAsString(e3, QStringLiteral("C"));
@@ -177,7 +172,7 @@ TEST_F(Posting, RowLockFromAnotherSessionAndTheTransactionStaysUsable)
     }
     // Other rows and other work go on in the same transaction.
     oc->SQLLockByID(1);
-    exec(*other, QStringLiteral("update post_items set qty = 11 where id = 1"));
+    execute(*other, QStringLiteral("update post_items set qty = 11 where id = 1"));
     other->Commit();
     conn->Rollback();
     oc->SQLLockByID(2);

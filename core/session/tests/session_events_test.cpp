@@ -2,17 +2,16 @@
 // procedures, the hints file, masked secrets and the exception handler.
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "base/dbg.h"
 #include "base/message_sink.h"
 #include "base/ora_connection.h"
 #include "session/app_info.h"
 #include "session/session.h"
 
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -344,7 +343,7 @@ TEST_F(SessionEvents, ApplicationExceptionsAreLoggedWithClassesAndShownWithout)
     EXPECT_EQ(lines[0], QStringLiteral("[EbvxException] outer\r\n[EbvxException] inner"));
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].Text, QStringLiteral("outer\r\ninner"));
-    EXPECT_EQ(g_boxes[0].Caption, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(g_boxes[0].Caption, QCoreApplication::applicationName());
     EXPECT_EQ(g_boxes[0].Icon(), MB_ICONERROR);
 
     // The silent abort stays silent; a constraint message without a connection is left as it is.

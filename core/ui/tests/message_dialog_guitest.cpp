@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/message_dialog.h"
+#include "qt_printers.h"
 #include "ui/ui_texts.h"
 
 #include <QApplication>
@@ -19,11 +20,6 @@
 #include <QTimer>
 
 #include <functional>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

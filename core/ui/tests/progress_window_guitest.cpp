@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/progress_manager.h"
 #include "base/wait_cursor.h"
 #include "ui/progress_window.h"

@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "containers/container_database.h"
+#include "qt_printers.h"
 #include "containers/fields.h"
 #include "ui/record_set_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/ui_texts.h"
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "qt_printers.h"
 
 TEST(UiTexts, PeriodAndMonthNames)
 {

@@ -2,7 +2,7 @@
 // document, refused names, and that unchanged files are not rewritten.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
+#include "qt_printers.h"
 #include "bindings_generator.h"
 #include "metadata_compiler.h"
 

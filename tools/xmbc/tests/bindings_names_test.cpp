@@ -2,7 +2,7 @@
 // their metadata names.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
+#include "qt_printers.h"
 #include "cont_def.h"
 
 TEST(BindingNames, RewrittenIdentifiersBindTheMetadataNames)

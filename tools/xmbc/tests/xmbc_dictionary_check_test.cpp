@@ -2,7 +2,7 @@
 // the file, the element and the reason, in the document the element came from.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
+#include "qt_printers.h"
 #include "dictionary_check.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "session/search_masks.h"
+#include "containers/search_masks.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/str_utils.h"
 #include "base/text_buffer.h"
 
