@@ -8,9 +8,9 @@
 
 #include "base/bind_variables.h"
 #include "base/db_records.h"
-#include "ground/exceptions.h"
 #include "base/phisical_fields.h"
 #include "ground/db_error.h"
+#include "ground/exceptions.h"
 
 #include <QByteArray>
 #include <QFlags>

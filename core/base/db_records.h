@@ -2,8 +2,8 @@
 // The forward cursor that every select of a connection returns, and the two errors of the
 // single-row selects.
 
-#include "ground/exceptions.h"
 #include "base/phisical_fields.h"
+#include "ground/exceptions.h"
 
 #include <QChar>
 #include <QString>

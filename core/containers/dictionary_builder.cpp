@@ -1,9 +1,9 @@
 #include "containers/dictionary_builder.h"
 
-#include "ground/codepage.h"
 #include "base/value_iterator.h"
 #include "base/xml_document.h"
 #include "containers/field_lists.h"
+#include "ground/codepage.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "containers/procedures.h"
 
+#include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "containers/container_database.h"
-#include "base/db_connection.h"
 
 // ---------------------------------------------------------------- TbuProcParam
 

@@ -1,8 +1,8 @@
 #include "containers/schema_check.h"
 
 #include "base/db_connection.h"
-#include "base/db_metainfo.h"
 #include "base/db_connection.h"
+#include "base/db_metainfo.h"
 #include "base/ora_fields.h"
 #include "base/ora_words.h"
 #include "containers/container_database.h"

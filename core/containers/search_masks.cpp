@@ -1,8 +1,8 @@
 #include "containers/search_masks.h"
 
-#include "ground/exceptions.h"
 #include "base/str_utils.h"
 #include "base/text_buffer.h"
+#include "ground/exceptions.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "session/account_checks.h"
 
 #include "base/bind_variables.h"
-#include "ground/codepage.h"
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
 #include "base/message_sink.h"
+#include "ground/codepage.h"
 #include "ground/db_error.h"
 #include "session/session.h"
 

@@ -1,8 +1,8 @@
 #include "session/app_info.h"
 
+#include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
-#include "base/db_connection.h"
 #include "session/app_version.h"
 #include "session/session.h"
 

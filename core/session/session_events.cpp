@@ -3,15 +3,15 @@
 // Session events, logs, error messages, idle procedures and field hooks.
 
 #include "addresses/address.h"
-#include "ground/codepage.h"
+#include "base/color_text.h"
 #include "base/dbg.h"
+#include "base/ip_text.h"
 #include "base/message_sink.h"
 #include "base/progress_manager.h"
-#include "base/ip_text.h"
-#include "base/color_text.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "ground/codepage.h"
 #include "session/account_checks.h"
 #include "session/app_info.h"
 #include "session/global_params.h"

@@ -1,7 +1,7 @@
 #include "ui/application.h"
 
-#include "ground/exceptions.h"
 #include "base/message_sink.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/app_windows.h"
 

@@ -2,8 +2,8 @@
 
 #include "qt_printers.h"
 
-#include "ground/codepage.h"
 #include "base/in_words.h"
+#include "ground/codepage.h"
 
 #include <limits>
 #include <vector>

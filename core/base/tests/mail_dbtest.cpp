@@ -4,8 +4,8 @@
 #include "base/file_errors.h"
 #include "base/mail.h"
 #include "base/ora_connection.h"
-#include "testdb.h"
 #include "temp_files.h"
+#include "testdb.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "base/progress_manager.h"
+#include "error_text.h"
 #include "test_connection.h"
 #include "testdb.h"
-#include "error_text.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/bracket_formatter.h"
-#include "qt_printers.h"
 #include "base/string_hash.h"
+#include "qt_printers.h"
 
 #include <ostream>
 

@@ -2,9 +2,9 @@
 
 #include "qt_printers.h"
 
+#include "base/text_buffer.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
-#include "base/text_buffer.h"
 
 TEST(WideStrBuffer, CollectsPiecesAndGrowsInWholeSteps)
 {

@@ -5,9 +5,9 @@
 #include "base/db_records.h"
 #include "base/ora_connection.h"
 #include "base/xml_document.h"
+#include "container_test_support.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
-#include "container_test_support.h"
 #include "test_connection.h"
 #include "testdb.h"
 

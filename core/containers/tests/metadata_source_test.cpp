@@ -3,12 +3,12 @@
 // from the current folder.
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
-#include "ground/exceptions.h"
 #include "base/xml_document.h"
 #include "containers/metadata_source.h"
 #include "containers/xmb_writer.h"
 #include "error_text.h"
+#include "ground/exceptions.h"
+#include "qt_printers.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "base/bind_variables.h"
-#include "ground/exceptions.h"
-#include "qt_printers.h"
 #include "containers/search_masks.h"
 #include "error_text.h"
+#include "ground/exceptions.h"
+#include "qt_printers.h"
 
 #include <climits>
 #include <functional>

@@ -2,12 +2,12 @@
 // two against each other.
 #include <gtest/gtest.h>
 
-#include "ground/exceptions.h"
 #include "base/xml_document.h"
 #include "containers/stream_helper.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
 #include "error_text.h"
+#include "ground/exceptions.h"
 #include "xml_bytes.h"
 
 #include <QBuffer>

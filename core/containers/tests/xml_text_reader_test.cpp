@@ -2,12 +2,12 @@
 // trip text -> tree -> XMB1 -> tree that the build tool makes.
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
-#include "ground/codepage.h"
 #include "base/xml_document.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
 #include "containers/xml_text_reader.h"
+#include "ground/codepage.h"
+#include "qt_printers.h"
 #include "xml_bytes.h"
 
 #include <QBuffer>

@@ -16,9 +16,9 @@
 #include "session/account_checks.h"
 #include "session/session.h"
 
+#include "qt_printers.h"
 #include "staff_fixture.h"
 #include "wait_for.h"
-#include "qt_printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "session/session.h"
 #include "session/session_db_helpers.h"
 
-#include "testdb.h"
 #include "qt_printers.h"
+#include "testdb.h"
 
 #include <QDateTime>
 

@@ -2,10 +2,10 @@
 // procedures, the hints file, masked secrets and the exception handler.
 #include <gtest/gtest.h>
 
-#include "ground/codepage.h"
 #include "base/dbg.h"
 #include "base/message_sink.h"
 #include "base/ora_connection.h"
+#include "ground/codepage.h"
 #include "session/app_info.h"
 #include "session/session.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/message_dialog.h"
 #include "qt_printers.h"
+#include "ui/message_dialog.h"
 #include "ui/ui_texts.h"
 
 #include <QApplication>

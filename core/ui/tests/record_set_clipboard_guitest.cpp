@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "containers/container_database.h"
-#include "qt_printers.h"
 #include "containers/fields.h"
+#include "qt_printers.h"
 #include "ui/record_set_clipboard.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/ui_texts.h"
 #include "qt_printers.h"
+#include "ui/ui_texts.h"
 
 TEST(UiTexts, PeriodAndMonthNames)
 {

@@ -2,11 +2,11 @@
 // and the tool's output.
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
-#include "ground/codepage.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
+#include "ground/codepage.h"
 #include "metadata_compiler.h"
+#include "qt_printers.h"
 #include "xml_bytes.h"
 
 #include <QBuffer>

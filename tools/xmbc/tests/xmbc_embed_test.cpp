@@ -2,11 +2,11 @@
 // tools/xmbc from metadata/core.xml and embed_test.xml (cmake/BrovixMetadata.cmake).
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
-#include "ground/codepage.h"
 #include "containers/metadata_source.h"
 #include "containers/xmb_writer.h"
+#include "ground/codepage.h"
 #include "metadata_compiler.h"
+#include "qt_printers.h"
 #include "xml_bytes.h"
 
 #include <QBuffer>
