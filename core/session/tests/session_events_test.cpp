@@ -352,7 +352,7 @@ TEST_F(SessionEvents, ApplicationExceptionsAreLoggedWithClassesAndShownWithout)
     s.HandleApplicationException(EAbort());
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_TRUE(g_boxes.empty());
-    EOciError dup(TOciErrorKind::UniqueViolation, 1, "23505", QStringLiteral("unique constraint (BROVIX.X_PK) violated"));
+    EDBError dup(QStringLiteral("ORA-00001: unique constraint (BROVIX.X_PK) violated"), TDBErrorKind::UniqueViolation, 1);
     s.HandleApplicationException(dup);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].Text, QStringLiteral("ORA-00001: unique constraint (BROVIX.X_PK) violated"));
