@@ -11,8 +11,8 @@
 #include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
+#include "containers/sql_helper.h"
 
-#include <QBuffer>
 #include <QRegularExpression>
 
 #include <set>
@@ -64,58 +64,10 @@ QString ReplaceWord(const QString &Text, const QString &Name, const QString &Val
     return result;
 }
 
-// A binary column goes whole into the stream of a BLOB field; another field cannot hold it.
-void CopyBlobCell(TbuField *AField, TbuRecord ARecord, TbuDBRecords *R, int Col)
-{
-    const auto *blob = dynamic_cast<const TphBLOB *>(AField->Phisical());
-    if (!blob)
-        throw EbvxException(QStringLiteral("%1.%2: the column %3 is binary data (BLOB); only a BLOB field can hold it")
-                                .arg(AField->Container()->Name(), AField->Name(), R->GetFieldName(Col)));
-    auto stream = std::make_unique<QBuffer>();
-    stream->open(QIODevice::ReadWrite);
-    if (std::unique_ptr<QIODevice> source = R->GetAsStream(Col))
-        stream->write(source->readAll());
-    else
-        stream->write(R->GetAsVariant(Col).toByteArray());
-    stream->seek(0);
-    blob->SetAsStream(AField->GetPValue(ARecord), std::move(stream));
-}
-
+// One cell of a loaded row; the column's type is looked up once per load.
 void CopyCell(TbuField *AField, TbuRecord ARecord, TbuDBRecords *R, int Col, TbuDBFieldType AType)
 {
-    if (R->IsNull(Col)) {
-        AField->SetNull(ARecord);
-        return;
-    }
-    switch (AType) {
-    case dftString:
-    case dftWideString:
-        AField->SetAsString(ARecord, R->GetAsString(Col));
-        break;
-    case dftInteger:
-    case dftInteger64:
-        AField->SetAsInt64(ARecord, R->GetAsInteger(Col));
-        break;
-    case dftFloat:
-        // A currency field takes the exact decimal: a double cannot hold every amount.
-        if (AField->DataType() == ftuCurrency)
-            AField->SetAsCurrency(ARecord, R->GetAsCurrency(Col));
-        else
-            AField->SetAsFloat(ARecord, R->GetAsFloat(Col));
-        break;
-    case dftDateTime:
-    case dftDate:
-    case dftTime:
-        AField->SetAsDateTime(ARecord, R->GetAsDateTime(Col));
-        break;
-    case dftBLOB:
-        CopyBlobCell(AField, ARecord, R, Col);
-        break;
-    default:
-        // A type of its own: the column's value as it comes, or the conversion error saying why not.
-        AField->SetAsVariant(ARecord, R->GetAsVariant(Col));
-        break;
-    }
+    CopyDBRecordsValueToField(R, Col, AField, ARecord, AType);
 }
 
 struct TColumnMap

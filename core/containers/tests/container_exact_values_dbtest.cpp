@@ -94,12 +94,20 @@ TEST_F(ExactValues, CurrencyAmountsSurviveLoadEditAndPost)
     EXPECT_EQ(Stored(2), QStringLiteral("9999999999999.99"));
     EXPECT_EQ(Stored(3), QStringLiteral("9999999999999.99"));
 
-    // And read again from the database.
+    // And read again from the database, whole and row by row.
     c->SQLCheckUp(false, true);
     ASSERT_EQ(c->Records()->RecordCount(), 3);
     EXPECT_EQ(amount->AsCurrency(ById(1)), kCent);
     EXPECT_EQ(amount->AsCurrency(ById(2)), kLargest);
     EXPECT_EQ(amount->AsCurrency(ById(3)), kLargest);
+    db.SetAlwaysReselectBeforeEdit(true);
+    db.SetAlwaysReselectAfterPost(true);
+    e = c->UserEdit(ById(2));
+    EXPECT_EQ(amount->AsCurrency(e), kLargest);
+    note->SetAsString(e, QStringLiteral("reselected"));
+    c->UserPost(sqoCommit);
+    EXPECT_EQ(amount->AsCurrency(ById(2)), kLargest);
+    EXPECT_EQ(Stored(2), QStringLiteral("9999999999999.99"));
 }
 
 TEST_F(ExactValues, BinaryColumnsLoadIntoBlobFieldsOrSayWhyNot)
