@@ -74,6 +74,16 @@ struct TDBObjectDescription
     QList<TDBRoutineDescription> Routines;
 };
 
+// A column of a table or view, as the schema check reads it.
+struct TDBColumnDescription
+{
+    QString Name;
+    bool Nullable = true;
+    // For a text field's MaxSize: the declared length of a character column, 0 for unbounded
+    // text; -1 when the column holds no characters.
+    int MaxSize = -1;
+};
+
 // "AutoCommit" when the set holds qoAutoCommit, else empty.
 QString QueryOptionsToStr(TbuDBQueryOptions Options);
 

@@ -162,6 +162,36 @@ void TbuDBMetainfo::InternalDescribe(const QString &Name, bool)
     }
 }
 
+int TbuDBMetainfo::ColumnMaxSize(const TbvxOraField &AColumn)
+{
+    switch (AColumn.TypeOid()) {
+    case 1043: // varchar
+    case 1042: // char
+    case 19:   // name
+        return AColumn.CharSize();
+    case 18: // "char"
+        return 1;
+    case 25: // text: what the schema uses for CLOB
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+bool TbuDBMetainfo::GetTableColumns(const QString &ATableOrViewName, bool ASkipFillList,
+                                    QList<TDBColumnDescription> &AColumns)
+{
+    AColumns.clear();
+    const std::unique_ptr<TbvxOraFieldList> fields = GetTableFields(ATableOrViewName, ASkipFillList);
+    if (!fields)
+        return false;
+    for (int i = 0; i < fields->Count(); ++i) {
+        const TbvxOraField &f = *fields->GetField(i);
+        AColumns.append({f.Name(), f.Nullable(), ColumnMaxSize(f)});
+    }
+    return true;
+}
+
 bool TbuDBMetainfo::IsTableExists(const QString &ATableOrViewName)
 {
     return GetTableFields(ATableOrViewName, true) != nullptr;
