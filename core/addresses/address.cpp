@@ -1,6 +1,6 @@
 #include "addresses/address.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QDebug>
 

@@ -8,7 +8,7 @@
 // strings, so rows written before the schema was normalized stay readable.
 
 #include "addresses/address_services.h"
-#include "base/house_rec.h"
+#include "addresses/house_rec.h"
 
 #include <QChar>
 #include <QString>

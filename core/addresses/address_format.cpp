@@ -3,10 +3,8 @@
 #include "addresses/address.h"
 
 #include "base/bracket_formatter.h"
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QSet>
 
 namespace {
@@ -155,10 +153,27 @@ void setCityChain(TBracketFormatter &f, TDirectoryLookup &dir, int32_t cityId)
 
 } // namespace
 
+namespace {
+
+TAddressClipboardWriter &clipboardWriter()
+{
+    static TAddressClipboardWriter writer;
+    return writer;
+}
+
+} // namespace
+
+TAddressClipboardWriter SetAddressClipboardWriter(TAddressClipboardWriter Writer)
+{
+    TAddressClipboardWriter previous = std::move(clipboardWriter());
+    clipboardWriter() = std::move(Writer);
+    return previous;
+}
+
 void IAddressExchange::SetClipboardText(const QString &text)
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::clipboard()->setText(text);
+    if (const TAddressClipboardWriter &w = clipboardWriter())
+        w(text);
 }
 
 const QString &TbvxAddress::DefaultFormat()

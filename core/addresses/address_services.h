@@ -83,10 +83,16 @@ public:
     // default value.
     virtual QString ReadString(const QString &section, const QString &name, const QString &defaultValue) = 0;
     virtual void WriteString(const QString &section, const QString &name, const QString &value) = 0;
-    // Puts the text on the system clipboard; by default the application's clipboard when a
-    // GUI application runs, nothing otherwise.
+    // Puts the text on the system clipboard; by default through the clipboard writer that the
+    // user-interface layer installs, nothing when none is installed.
     virtual void SetClipboardText(const QString &text);
 };
+
+// Writes a text to the system clipboard. The address code holds no widgets: the user-interface
+// layer installs the writer at start-up (InstallAppWindows in ui/app_windows.h).
+using TAddressClipboardWriter = std::function<void(const QString &text)>;
+// Returns the previous writer.
+TAddressClipboardWriter SetAddressClipboardWriter(TAddressClipboardWriter Writer);
 
 struct TbvxAddressServices
 {

@@ -2,8 +2,8 @@
 // Bind variables that travel with a statement, the ":name" scanner, value lists, and textual
 // substitutions applied to SQL templates.
 
-#include "base/exceptions.h"
 #include "base/phisical_fields.h"
+#include "ground/exceptions.h"
 
 #include <QList>
 #include <QString>

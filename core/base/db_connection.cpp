@@ -5,8 +5,6 @@
 #include "base/str_utils.h"
 #include "base/text_buffer.h"
 #include "base/wide_format.h"
-#include "oci/oci_service.h"
-#include "oci/oci_sql.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -21,12 +19,6 @@ const QString kNotSupported = QStringLiteral("This operation is not supported wi
 quint32 TickCount32()
 {
     return quint32(PrgsTickCount());
-}
-
-// Identifiers go into SQL text only after this check.
-void CheckName(const QString &Name)
-{
-    OciCheckIdentifier(Name, true);
 }
 
 } // namespace
@@ -466,7 +458,7 @@ int TbuDBConnection::ExecuteScript(const QString &Script, TbuDBQueryOptions Opti
 
 qint64 TbuDBConnection::GetNextSequence(const QString &SequenceName)
 {
-    CheckName(SequenceName);
+    CheckIdentifier(SequenceName);
     std::unique_ptr<TbuDBRecords> r = SelectFmt(QStringLiteral("select %s.NEXTVAL from dual"),
                                                 QVariantList{SequenceName}, TbuDBQueryOptions(),
                                                 static_cast<TbuBindVariables *>(nullptr));
@@ -478,7 +470,7 @@ qint64 TbuDBConnection::GetNextSequence(const QString &SequenceName)
 void TbuDBConnection::GetNextSequences(const QString &SequenceName, int Count, QList<qint64> &Buffer,
                                        bool skip_zero)
 {
-    CheckName(SequenceName);
+    CheckIdentifier(SequenceName);
     if (Count <= 0) {
         Buffer.clear();
         return;
@@ -515,9 +507,9 @@ QByteArray TbuDBConnection::RunOSCommand(const QString &ACommand)
 quint32 TbuDBConnection::BLOBToStream(const QString &TableName, const QString &KeyFieldName,
                                       const QVariant &KeyFieldValue, const QString &BlobFieldName, QIODevice &Stream)
 {
-    CheckName(TableName);
-    CheckName(KeyFieldName);
-    CheckName(BlobFieldName);
+    CheckIdentifier(TableName);
+    CheckIdentifier(KeyFieldName);
+    CheckIdentifier(BlobFieldName);
     const QString query = QStringLiteral("select %1 from %2 where %3 = :1").arg(BlobFieldName, TableName, KeyFieldName);
     TbuBindVariables bv;
     bv.Add(ftuString, QStringLiteral("1"), btIn)->SetAsString(KeyFieldValue.toString());
@@ -532,9 +524,9 @@ void TbuDBConnection::StreamToBLOB(QIODevice &Stream, qint64 Size, const QString
                                    const QString &KeyFieldName, const QVariant &KeyFieldValue,
                                    const QString &BlobFieldName, bool AutoCommit)
 {
-    CheckName(TableName);
-    CheckName(KeyFieldName);
-    CheckName(BlobFieldName);
+    CheckIdentifier(TableName);
+    CheckIdentifier(KeyFieldName);
+    CheckIdentifier(BlobFieldName);
     const QString describe =
         QStringLiteral("select %1 from %2 where %3 = :1").arg(BlobFieldName, TableName, KeyFieldName);
     const QString update =
@@ -571,9 +563,19 @@ int TbuDBConnection::DoStreamToBLOB(QIODevice &, qint64, const QString &, const 
     throw Exception(kNotSupported);
 }
 
-TOciDescription TbuDBConnection::DescribeObject(const QString &)
+TDBObjectDescription TbuDBConnection::DescribeObject(const QString &)
 {
     throw Exception(kNotSupported);
+}
+
+void TbuDBConnection::CheckIdentifier(const QString &) const
+{
+    throw Exception(kNotSupported);
+}
+
+QByteArray TbuDBConnection::PasswordVerifier(const QString &)
+{
+    return QByteArray();
 }
 
 // ---- SQL literals ----

@@ -8,8 +8,9 @@
 
 #include "base/bind_variables.h"
 #include "base/db_records.h"
-#include "base/exceptions.h"
 #include "base/phisical_fields.h"
+#include "ground/db_error.h"
+#include "ground/exceptions.h"
 
 #include <QByteArray>
 #include <QFlags>
@@ -27,7 +28,6 @@ class QIODevice;
 class QTimer;
 class TbuDBMetainfo;
 class TbuDBConnection;
-struct TOciDescription;
 
 enum TbuDBQueryOption : quint8 { qoAutoCommit = 0x1, qoDoNotNotify = 0x2 };
 Q_DECLARE_FLAGS(TbuDBQueryOptions, TbuDBQueryOption)
@@ -60,6 +60,35 @@ struct TEventInfo
     TbuDBQueryOptions Options;
     bool IsAllRows = false;
     TbuBindVariables *BindVariables = nullptr;
+};
+
+// A stored object of the connected schema, as DescribeObject tells it.
+enum class TDBStoredObjectKind { None, Table, View, Procedure, Function, Package };
+
+struct TDBRoutineDescription
+{
+    QString Name;          // lower case, without schema
+    bool IsFunction = false;
+    QStringList Arguments; // the argument names in order, OUT ones included; empty for unnamed ones
+};
+
+struct TDBObjectDescription
+{
+    TDBStoredObjectKind Kind = TDBStoredObjectKind::None;
+    QString Schema;
+    QString Name; // the object's own name; for a package, the schema
+    // Procedure or function: its overloads; package: every routine of its schema.
+    QList<TDBRoutineDescription> Routines;
+};
+
+// A column of a table or view, as the schema check reads it.
+struct TDBColumnDescription
+{
+    QString Name;
+    bool Nullable = true;
+    // For a text field's MaxSize: the declared length of a character column, 0 for unbounded
+    // text; -1 when the column holds no characters.
+    int MaxSize = -1;
 };
 
 // "AutoCommit" when the set holds qoAutoCommit, else empty.
@@ -115,6 +144,8 @@ public:
     void Commit();
     void Rollback();
     virtual bool InTransaction() const = 0;
+    // A transaction holds writes or row locks on the server (begun explicitly or not).
+    virtual bool InWriteTransaction() const { return false; }
     virtual void Ping();
     // Followers of transaction ends (the container databases): each owner has one handler.
     void AddTransactionEndHandler(const void *AOwner, TTransactionEndEvent AHandler);
@@ -205,7 +236,26 @@ public:
     void NotifyAfter(TEventInfo &EventInfo);
 
     // Describes a name in the connected schema (the describe handle of the implementation).
-    virtual TOciDescription DescribeObject(const QString &Name);
+    virtual TDBObjectDescription DescribeObject(const QString &Name);
+    // Raises an EDBError unless Name (optionally qualified by a schema) is a plain identifier of
+    // the database, fit to go into SQL text.
+    virtual void CheckIdentifier(const QString &Name) const;
+
+    // The server session: its login and current schema, its audit id and session id; empty or
+    // 0 when the implementation does not know them.
+    virtual QString SessionUser() const { return QString(); }
+    virtual QString SessionSchema() const { return QString(); }
+    virtual qint64 SessionAUDSID() const { return 0; }
+    virtual qint32 SessionSID() const { return 0; }
+    // The client library, for the program's information ("libpq 15.4"); empty when none.
+    virtual QString ClientLibrary() const { return QString(); }
+    // Whether the connection can describe the columns of tables and views
+    // (TbuDBMetainfo::GetTableFields).
+    virtual bool CanDescribeTables() const { return false; }
+    // The form in which the server stores a new password, made on the client so that the clear
+    // text never leaves the program; null when the connection cannot make it, empty (not null)
+    // when making it failed.
+    virtual QByteArray PasswordVerifier(const QString &Password);
 
 protected:
     virtual void DoStartTransaction() = 0;
@@ -239,3 +289,8 @@ private:
     std::vector<std::pair<const void *, TTransactionEndEvent>> m_transactionEndHandlers;
     bool m_transactionLost = false;
 };
+
+// A new connection for a mode of the connection string. "BVX" and "OCI" name the Oracle
+// connection; any other mode asks for the class of the current connection, and as the Oracle
+// connection is the only class there is, every mode gets one.
+std::unique_ptr<TbuDBConnection> CreateDBConnection(const QString &Mode);

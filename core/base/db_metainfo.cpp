@@ -3,7 +3,6 @@
 #include "base/db_connection.h"
 #include "base/ora_connection.h"
 #include "base/ora_fields.h"
-#include "oci/oci_service.h"
 
 namespace {
 
@@ -128,29 +127,29 @@ void TbuDBMetainfo::InternalDescribe(const QString &Name, bool)
         if (dot > 0 && m_knownOwners->contains(Name.left(dot), Qt::CaseInsensitive) && Name.count(QLatin1Char('.')) >= 1)
             lookup = Name.mid(dot + 1).contains(QLatin1Char('.')) ? Name : Name.mid(dot + 1);
     }
-    const TOciDescription d = m_connection->DescribeObject(lookup);
-    if (d.Kind == TOciObjectKind::None) {
+    const TDBObjectDescription d = m_connection->DescribeObject(lookup);
+    if (d.Kind == TDBStoredObjectKind::None) {
         Dbg(QStringLiteral("describe name: ") + Name + QStringLiteral("... failed"));
         return;
     }
-    auto call = [&](const TOciRoutine &r, const QString &objName) {
+    auto call = [&](const TDBRoutineDescription &r, const QString &objName) {
         if (m_callback)
             m_callback(r, objName, int(r.Arguments.size()));
     };
     switch (d.Kind) {
-    case TOciObjectKind::Procedure:
-    case TOciObjectKind::Function:
-        Dbg(QStringLiteral("describe ") + (d.Kind == TOciObjectKind::Procedure ? QStringLiteral("procedure ")
+    case TDBStoredObjectKind::Procedure:
+    case TDBStoredObjectKind::Function:
+        Dbg(QStringLiteral("describe ") + (d.Kind == TDBStoredObjectKind::Procedure ? QStringLiteral("procedure ")
                                                                                 : QStringLiteral("function "))
             + Name);
         AddDescribed(Name, 0);
-        for (const TOciRoutine &r : d.Routines)
+        for (const TDBRoutineDescription &r : d.Routines)
             call(r, Name);
         break;
-    case TOciObjectKind::Package:
+    case TDBStoredObjectKind::Package:
         Dbg(QStringLiteral("describe package ") + Name);
         AddDescribed(Name, 0);
-        for (const TOciRoutine &r : d.Routines) {
+        for (const TDBRoutineDescription &r : d.Routines) {
             const QString sub = UpperAscii(r.Name);
             AddDescribed(Name + QLatin1Char('.') + sub, 0);
             call(r, sub);
@@ -161,6 +160,41 @@ void TbuDBMetainfo::InternalDescribe(const QString &Name, bool)
         Dbg(QStringLiteral("describe unknown name: ") + Name);
         break;
     }
+}
+
+int TbuDBMetainfo::ColumnMaxSize(const TbvxOraField &AColumn)
+{
+    switch (AColumn.TypeOid()) {
+    case 1043: // varchar
+    case 1042: // char
+    case 19:   // name
+        return AColumn.CharSize();
+    case 18: // "char"
+        return 1;
+    case 25: // text: what the schema uses for CLOB
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+bool TbuDBMetainfo::GetTableColumns(const QString &ATableOrViewName, bool ASkipFillList,
+                                    QList<TDBColumnDescription> &AColumns)
+{
+    AColumns.clear();
+    const std::unique_ptr<TbvxOraFieldList> fields = GetTableFields(ATableOrViewName, ASkipFillList);
+    if (!fields)
+        return false;
+    for (int i = 0; i < fields->Count(); ++i) {
+        const TbvxOraField &f = *fields->GetField(i);
+        AColumns.append({f.Name(), f.Nullable(), ColumnMaxSize(f)});
+    }
+    return true;
+}
+
+bool TbuDBMetainfo::IsTableExists(const QString &ATableOrViewName)
+{
+    return GetTableFields(ATableOrViewName, true) != nullptr;
 }
 
 std::unique_ptr<TbvxOraFieldList> TbuDBMetainfo::GetTableFields(const QString &ATableOrViewName, bool ASkipFillList)

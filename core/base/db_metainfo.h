@@ -3,6 +3,7 @@
 // here) exists, the argument lists of routines, and the columns of tables and views. Every answer
 // is remembered, so that each name is described on the server once per session.
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,11 @@
 #include <memory>
 
 class TbuDBConnection;
-struct TOciRoutine;
+struct TDBColumnDescription;
+struct TDBRoutineDescription;
 
 // Called once per routine (every overload, every routine of a package) with its argument list.
-using TDescribeCallback = std::function<void(const TOciRoutine &ADescriber, const QString &AOjName, int ACount)>;
+using TDescribeCallback = std::function<void(const TDBRoutineDescription &ADescriber, const QString &AOjName, int ACount)>;
 
 class TbuDBMetainfo
 {
@@ -43,6 +45,13 @@ public:
     // A new column list of a table or view (empty with ASkipFillList), or null when the name is
     // no table or view. Needs the Oracle connection. The list is a TbvxOraFieldList.
     std::unique_ptr<class TbvxOraFieldList> GetTableFields(const QString &ATableOrViewName, bool ASkipFillList);
+    // Whether the name is a table or view of the schema (GetTableFields without the columns).
+    bool IsTableExists(const QString &ATableOrViewName);
+    // The columns of a table or view (none with ASkipFillList) in the connection's neutral form;
+    // False when the name is no table or view.
+    bool GetTableColumns(const QString &ATableOrViewName, bool ASkipFillList, QList<TDBColumnDescription> &AColumns);
+    // MaxSize of a described column (TDBColumnDescription).
+    static int ColumnMaxSize(const class TbvxOraField &AColumn);
 
     // Whether a name is recorded, and its mark (0 exists, 1 does not); -1 when not recorded.
     int DescribedMark(const QString &Name) const;

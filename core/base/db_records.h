@@ -2,8 +2,8 @@
 // The forward cursor that every select of a connection returns, and the two errors of the
 // single-row selects.
 
-#include "base/exceptions.h"
 #include "base/phisical_fields.h"
+#include "ground/exceptions.h"
 
 #include <QChar>
 #include <QString>
@@ -70,6 +70,8 @@ public:
     virtual QString GetAsWString(int Column) const = 0;
     virtual qint64 GetAsInteger(int Column) const = 0;
     virtual double GetAsFloat(int Column) const = 0;
+    // The exact decimal of a numeric column, not through a double.
+    virtual Currency GetAsCurrency(int Column) const = 0;
     virtual QChar GetAsChar(int Column) const = 0;
     virtual TDateTime GetAsDateTime(int Column) const = 0;
     virtual QVariant GetAsVariant(int Column) const = 0;

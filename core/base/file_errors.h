@@ -1,7 +1,7 @@
 #pragma once
 // Errors of files and file names.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 // A file that cannot be opened: "Cannot open file "<path>". <reason>".
 class EFOpenError : public Exception

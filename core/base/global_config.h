@@ -8,8 +8,8 @@
 // and never into the value cache; where no secret store runs, WritePassword keeps nothing.
 // Used from the user-interface thread only.
 
-#include "base/exceptions.h"
 #include "base/secret_store.h"
+#include "ground/exceptions.h"
 
 #include <QDateTime>
 #include <QFlags>

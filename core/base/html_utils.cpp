@@ -1,6 +1,6 @@
 #include "base/html_utils.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QMetaType>
 

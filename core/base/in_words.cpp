@@ -1,7 +1,7 @@
 #include "base/in_words.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 #include "base/phisical_fields.h"
 #include "base/wide_format.h"
 

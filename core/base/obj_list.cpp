@@ -180,36 +180,35 @@ qint32 ReadInt32(QIODevice *stream)
 
 } // namespace
 
-// ---- TbuObjList ----
+// ---- TPointerStorage ----
 
-TbuObjList::~TbuObjList()
-{
-    Clear();
-}
-
-void TbuObjList::Error(const QString &Msg, qint64 Data) const
+void TPointerStorage::Error(const QString &Msg, qint64 Data) const
 {
     throw EListError(FormatError(Msg, Data));
 }
 
-void TbuObjList::RaiseError(const QString &Msg, qint64 Data) const
+void TPointerStorage::RaiseError(const QString &Msg, qint64 Data) const
 {
     Error(Msg, Data);
     // A descendant's Error that returns must not let the caller go on with a bad index.
     throw EListError(FormatError(Msg, Data));
 }
 
-void TbuObjList::RaiseIndexError(qint64 Index) const
+void TPointerStorage::RaiseIndexError(qint64 Index) const
 {
     RaiseError(kIndexError, Index);
 }
 
-void TbuObjList::Grow()
+void TPointerStorage::Grow()
 {
     SetCapacity(FCapacity + GrowStep(FCapacity, FDelta));
 }
 
-void TbuObjList::SetCapacity(int NewCapacity)
+void TPointerStorage::FreeObj(void *)
+{
+}
+
+void TPointerStorage::SetCapacity(int NewCapacity)
 {
     if (NewCapacity < FCount || NewCapacity > MaxListSize)
         RaiseError(kCapacityError, NewCapacity);
@@ -219,7 +218,7 @@ void TbuObjList::SetCapacity(int NewCapacity)
     }
 }
 
-void TbuObjList::SetCount(int NewCount)
+void TPointerStorage::SetCount(int NewCount)
 {
     if (NewCount < 0 || NewCount > MaxListSize)
         RaiseError(kCountError, NewCount);
@@ -228,6 +227,92 @@ void TbuObjList::SetCount(int NewCount)
     if (NewCount > FCount)
         std::fill(FList.get() + FCount, FList.get() + NewCount, nullptr);
     FCount = NewCount;
+}
+
+void TPointerStorage::InsertRaw(int Index, void *Item)
+{
+    if (FCount == FCapacity)
+        Grow();
+    void **list = FList.get();
+    if (Index < FCount)
+        std::memmove(list + Index + 1, list + Index, sizeof(void *) * static_cast<size_t>(FCount - Index));
+    list[Index] = Item;
+    ++FCount;
+}
+
+void TPointerStorage::DeleteRaw(int Index)
+{
+    void **list = FList.get();
+    --FCount;
+    if (Index < FCount)
+        std::memmove(list + Index, list + Index + 1, sizeof(void *) * static_cast<size_t>(FCount - Index));
+}
+
+int TPointerStorage::IndexOf(const void *Item) const
+{
+    void *const *list = FList.get();
+    for (int i = 0; i < FCount; ++i)
+        if (list[i] == Item)
+            return i;
+    return -1;
+}
+
+void TPointerStorage::Move(int CurIndex, int NewIndex)
+{
+    if (CurIndex == NewIndex)
+        return;
+    if (!IsValidIndex(NewIndex))
+        RaiseIndexError(NewIndex);
+    void *item = Get(CurIndex);
+    DeleteRaw(CurIndex);
+    InsertRaw(NewIndex, item);
+}
+
+void TPointerStorage::Pack()
+{
+    void **list = FList.get();
+    FCount = static_cast<int>(std::remove(list, list + FCount, nullptr) - list);
+}
+
+void TPointerStorage::FreeItems()
+{
+    // FreeObj may shrink the list: go on from what is left.
+    for (int i = FCount - 1; i >= 0; i = std::min(i - 1, FCount - 1)) {
+        void *item = FList.get()[i];
+        if (item) {
+            FList.get()[i] = nullptr;
+            FreeObj(item);
+        }
+    }
+}
+
+void TPointerStorage::ReleaseStorage()
+{
+    FList.reset();
+    FCount = 0;
+    FCapacity = 0;
+}
+
+bool TPointerStorage::SameItems(const TPointerStorage &Other) const
+{
+    if (Other.FCount != FCount)
+        return false;
+    return FCount == 0 || std::equal(FList.get(), FList.get() + FCount, Other.FList.get());
+}
+
+void TPointerStorage::CopyItems(const TPointerStorage &Other)
+{
+    SetCapacity(Other.FCount);
+    if (Other.FCount > 0)
+        std::copy(Other.FList.get(), Other.FList.get() + Other.FCount, FList.get());
+    FCount = Other.FCount;
+}
+
+// ---- TbuObjList ----
+
+TbuObjList::~TbuObjList()
+{
+    Clear();
 }
 
 void TbuObjList::SetAutoSort(TbuAutoSortMode Value)
@@ -257,25 +342,6 @@ void TbuObjList::Put(int Index, void *Item)
     FList.get()[Index] = Item;
 }
 
-void TbuObjList::InsertRaw(int Index, void *Item)
-{
-    if (FCount == FCapacity)
-        Grow();
-    void **list = FList.get();
-    if (Index < FCount)
-        std::memmove(list + Index + 1, list + Index, sizeof(void *) * static_cast<size_t>(FCount - Index));
-    list[Index] = Item;
-    ++FCount;
-}
-
-void TbuObjList::DeleteRaw(int Index)
-{
-    void **list = FList.get();
-    --FCount;
-    if (Index < FCount)
-        std::memmove(list + Index, list + Index + 1, sizeof(void *) * static_cast<size_t>(FCount - Index));
-}
-
 int TbuObjList::Add(void *Item)
 {
     if (FAutoSort == TbuAutoSortMode::asNone) {
@@ -303,23 +369,8 @@ void TbuObjList::InsertAt(int Index, void *Item)
 
 void TbuObjList::Clear()
 {
-    for (int i = FCount - 1; i >= 0; i = std::min(i - 1, FCount - 1)) {
-        void *item = FList.get()[i];
-        if (item) {
-            FList.get()[i] = nullptr;
-            FreeObj(item);
-        }
-    }
+    FreeItems();
     DeleteAll();
-}
-
-int TbuObjList::IndexOf(const void *Item) const
-{
-    void *const *list = FList.get();
-    for (int i = 0; i < FCount; ++i)
-        if (list[i] == Item)
-            return i;
-    return -1;
 }
 
 bool TbuObjList::LinSearch(const void *Key, int &Index)
@@ -358,10 +409,6 @@ int TbuObjList::CompareKey(void *, const void *)
     return 0;
 }
 
-void TbuObjList::FreeObj(void *)
-{
-}
-
 void TbuObjList::DeleteAt(int Index)
 {
     if (!IsValidIndex(Index))
@@ -395,26 +442,7 @@ int TbuObjList::Remove(void *Item)
 
 void TbuObjList::DeleteAll()
 {
-    FList.reset();
-    FCount = 0;
-    FCapacity = 0;
-}
-
-void TbuObjList::Move(int CurIndex, int NewIndex)
-{
-    if (CurIndex == NewIndex)
-        return;
-    if (!IsValidIndex(NewIndex))
-        RaiseIndexError(NewIndex);
-    void *item = Get(CurIndex);
-    DeleteRaw(CurIndex);
-    InsertRaw(NewIndex, item);
-}
-
-void TbuObjList::Pack()
-{
-    void **list = FList.get();
-    FCount = static_cast<int>(std::remove(list, list + FCount, nullptr) - list);
+    ReleaseStorage();
 }
 
 void TbuObjList::SortDef(bool Ascending)
@@ -482,9 +510,7 @@ void TbuObjList::Reverse()
 
 bool TbuObjList::CompareList(const TbuObjList *AList) const
 {
-    if (!AList || AList->FCount != FCount)
-        return false;
-    return FCount == 0 || std::equal(FList.get(), FList.get() + FCount, AList->FList.get());
+    return AList && SameItems(*AList);
 }
 
 void TbuObjList::AssignList(const TbuObjList *AList)
@@ -492,10 +518,7 @@ void TbuObjList::AssignList(const TbuObjList *AList)
     if (!AList || AList == this)
         return;
     Clear();
-    SetCapacity(AList->FCount);
-    if (AList->FCount > 0)
-        std::copy(AList->FList.get(), AList->FList.get() + AList->FCount, FList.get());
-    FCount = AList->FCount;
+    CopyItems(*AList);
 }
 
 QList<void *> TbuObjList::CreateTList() const
@@ -509,7 +532,7 @@ QList<void *> TbuObjList::CreateTList() const
 
 // ---- TObjList ----
 
-TObjList::TObjList(bool ClearOnDestroy, qint32 ADelta) : FDelta(ADelta), FClearOnDestroy(ClearOnDestroy)
+TObjList::TObjList(bool ClearOnDestroy, qint32 ADelta) : TPointerStorage(ADelta), FClearOnDestroy(ClearOnDestroy)
 {
 }
 
@@ -519,29 +542,8 @@ TObjList::~TObjList()
         Clear();
 }
 
-void TObjList::Error(const QString &Msg, qint64 Data) const
-{
-    throw EListError(FormatError(Msg, Data));
-}
-
-void TObjList::RaiseError(const QString &Msg, qint64 Data) const
-{
-    Error(Msg, Data);
-    throw EListError(FormatError(Msg, Data));
-}
-
-void TObjList::RaiseIndexError(qint64 Index) const
-{
-    RaiseError(kIndexError, Index);
-}
-
 void TObjList::Notify(void *, TListNotification)
 {
-}
-
-void TObjList::Grow()
-{
-    SetCapacity(FCapacity + GrowStep(FCapacity, FDelta));
 }
 
 TObjList *TObjList::Expand()
@@ -549,27 +551,6 @@ TObjList *TObjList::Expand()
     if (FCount == FCapacity)
         Grow();
     return this;
-}
-
-void TObjList::SetCapacity(int NewCapacity)
-{
-    if (NewCapacity < FCount || NewCapacity > MaxListSize)
-        RaiseError(kCapacityError, NewCapacity);
-    if (NewCapacity != FCapacity) {
-        Reallocate(FList, NewCapacity);
-        FCapacity = NewCapacity;
-    }
-}
-
-void TObjList::SetCount(int NewCount)
-{
-    if (NewCount < 0 || NewCount > MaxListSize)
-        RaiseError(kCountError, NewCount);
-    if (NewCount > FCapacity)
-        SetCapacity(NewCount);
-    if (NewCount > FCount)
-        std::fill(FList.get() + FCount, FList.get() + NewCount, nullptr);
-    FCount = NewCount;
 }
 
 void TObjList::SetAutoSort(TAutoSortMode Value)
@@ -604,10 +585,6 @@ const void *TObjList::KeyOf(void *Item) const
     return Item;
 }
 
-void TObjList::FreeObj(void *)
-{
-}
-
 void *TObjList::LoadItem(QIODevice *)
 {
     return nullptr;
@@ -629,25 +606,6 @@ void TObjList::Put(int Index, void *Item)
         Notify(old, lnDeleted);
     if (Item)
         Notify(Item, lnAdded);
-}
-
-void TObjList::InsertRaw(int Index, void *Item)
-{
-    if (FCount == FCapacity)
-        Grow();
-    void **list = FList.get();
-    if (Index < FCount)
-        std::memmove(list + Index + 1, list + Index, sizeof(void *) * static_cast<size_t>(FCount - Index));
-    list[Index] = Item;
-    ++FCount;
-}
-
-void TObjList::DeleteRaw(int Index)
-{
-    void **list = FList.get();
-    --FCount;
-    if (Index < FCount)
-        std::memmove(list + Index, list + Index + 1, sizeof(void *) * static_cast<size_t>(FCount - Index));
 }
 
 int TObjList::Add(void *Item)
@@ -681,23 +639,8 @@ void TObjList::InsertAt(int Index, void *Item)
 
 void TObjList::Clear()
 {
-    for (int i = FCount - 1; i >= 0; i = std::min(i - 1, FCount - 1)) {
-        void *item = FList.get()[i];
-        if (item) {
-            FList.get()[i] = nullptr;
-            FreeObj(item);
-        }
-    }
+    FreeItems();
     DeleteAll();
-}
-
-int TObjList::IndexOf(const void *Item) const
-{
-    void *const *list = FList.get();
-    for (int i = 0; i < FCount; ++i)
-        if (list[i] == Item)
-            return i;
-    return -1;
 }
 
 bool TObjList::LinSearch(const void *Key, int &Index)
@@ -751,27 +694,8 @@ int TObjList::Remove(void *Item)
 
 void TObjList::DeleteAll()
 {
-    FList.reset();
-    FCount = 0;
-    FCapacity = 0;
+    ReleaseStorage();
     Notify(nullptr, lnDeleted);
-}
-
-void TObjList::Move(int CurIndex, int NewIndex)
-{
-    if (CurIndex == NewIndex)
-        return;
-    if (!IsValidIndex(NewIndex))
-        RaiseIndexError(NewIndex);
-    void *item = Get(CurIndex);
-    DeleteRaw(CurIndex);
-    InsertRaw(NewIndex, item);
-}
-
-void TObjList::Pack()
-{
-    void **list = FList.get();
-    FCount = static_cast<int>(std::remove(list, list + FCount, nullptr) - list);
 }
 
 void TObjList::QuickSortAsc(int L, int R)
@@ -881,9 +805,7 @@ bool TObjList::SearchEx(const void *Key, int &Index, int FirstIndex, int LastInd
 
 bool TObjList::CompareList(const TObjList *AList) const
 {
-    if (!AList || AList->FCount != FCount)
-        return false;
-    return FCount == 0 || std::equal(FList.get(), FList.get() + FCount, AList->FList.get());
+    return AList && SameItems(*AList);
 }
 
 void TObjList::AssignList(const TObjList *AList)
@@ -891,10 +813,7 @@ void TObjList::AssignList(const TObjList *AList)
     if (!AList || AList == this)
         return;
     Clear();
-    SetCapacity(AList->FCount);
-    if (AList->FCount > 0)
-        std::copy(AList->FList.get(), AList->FList.get() + AList->FCount, FList.get());
-    FCount = AList->FCount;
+    CopyItems(*AList);
 }
 
 void TObjList::SaveToStream(QIODevice *Stream)

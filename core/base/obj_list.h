@@ -14,7 +14,7 @@
 // C++ runs a destructor's virtual calls in the class being destroyed, so a descendant whose
 // FreeObj or Notify must run for the items still held calls Clear in its own destructor.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QIODevice>
 #include <QList>
@@ -46,12 +46,69 @@ struct FreeDeleter
 using PointerArray = std::unique_ptr<void *, FreeDeleter>;
 } // namespace bvx_detail
 
+// The storage both lists keep their items in: a growable array of pointers with its count,
+// capacity and growth step, the index checks, and the moves that neither sort nor notify.
+class TPointerStorage
+{
+public:
+    explicit TPointerStorage(int ADelta = 0) : FDelta(ADelta) {}
+    virtual ~TPointerStorage() = default;
+    TPointerStorage(const TPointerStorage &) = delete;
+    TPointerStorage &operator=(const TPointerStorage &) = delete;
+
+    void **List() const { return FList.get(); }
+    int Count() const { return FCount; }
+    void SetCount(int NewCount);
+    int Capacity() const { return FCapacity; }
+    void SetCapacity(int NewCapacity);
+    // Growth step; 0 = automatic.
+    int Delta() const { return FDelta; }
+    void SetDelta(int ADelta) { FDelta = ADelta; }
+
+    void *Get(int Index) const
+    {
+        if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount))
+            RaiseIndexError(Index);
+        return FList.get()[Index];
+    }
+    bool IsValidIndex(int Index) const { return Index >= 0 && Index < FCount; }
+    virtual int IndexOf(const void *Item) const;
+    // No sorting, no notifications.
+    void Move(int CurIndex, int NewIndex);
+    // Removes every nil entry.
+    void Pack();
+
+protected:
+    virtual void Grow();
+    // Frees one item when the list owns its items; the base does not know their type.
+    virtual void FreeObj(void *Item);
+    // Raises EListError with Msg's %d filled with Data.
+    virtual void Error(const QString &Msg, qint64 Data) const;
+
+    [[noreturn]] void RaiseIndexError(qint64 Index) const;
+    [[noreturn]] void RaiseError(const QString &Msg, qint64 Data) const;
+    void InsertRaw(int Index, void *Item);
+    void DeleteRaw(int Index);
+    // Frees the items (through FreeObj) from the last to the first, leaving nil entries.
+    void FreeItems();
+    // Count and Capacity to 0; no item is freed.
+    void ReleaseStorage();
+    bool SameItems(const TPointerStorage &Other) const;
+    // The same pointers as Other, in a storage that holds none.
+    void CopyItems(const TPointerStorage &Other);
+
+    bvx_detail::PointerArray FList;
+    int FCount = 0;
+    int FCapacity = 0;
+    int FDelta = 0;
+};
+
 enum class TbuAutoSortMode { asNone = 0, asAscending = 1, asDescending = 2 };
 
 // Result comes preset to 0.
 using TOnCompareSort = std::function<void(void *Item1, void *Item2, int &Result)>;
 
-class TbuObjList : public TStreamObject
+class TbuObjList : public TStreamObject, public TPointerStorage
 {
 public:
     TbuObjList() = default;
@@ -63,14 +120,6 @@ public:
     void LoadFromStream(QIODevice *) override {}
     void SaveToStream(QIODevice *) override {}
 
-    void **List() const { return FList.get(); }
-    int Count() const { return FCount; }
-    void SetCount(int NewCount);
-    int Capacity() const { return FCapacity; }
-    void SetCapacity(int NewCapacity);
-    // Growth step; 0 = automatic.
-    int Delta() const { return FDelta; }
-    void SetDelta(int ADelta) { FDelta = ADelta; }
     TbuAutoSortMode AutoSort() const { return FAutoSort; }
     // Turning sorting on sorts the list at once.
     void SetAutoSort(TbuAutoSortMode Value);
@@ -83,19 +132,12 @@ public:
     const TOnCompareSort &OnCompareSort() const { return FOnCompareSort; }
     void SetOnCompareSort(TOnCompareSort Handler) { FOnCompareSort = std::move(Handler); }
 
-    void *Get(int Index) const
-    {
-        if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount))
-            RaiseIndexError(Index);
-        return FList.get()[Index];
-    }
     void *At(int Index) const { return Get(Index); }
     // Nil outside 0..Count-1.
     void *_At(int Index) const
     {
         return static_cast<unsigned>(Index) < static_cast<unsigned>(FCount) ? FList.get()[Index] : nullptr;
     }
-    bool IsValidIndex(int Index) const { return Index >= 0 && Index < FCount; }
     // Replaces the item without freeing the old one and without re-sorting.
     void Put(int Index, void *Item);
 
@@ -106,7 +148,6 @@ public:
     virtual void InsertAt(int Index, void *Item);
     // Frees the items (through FreeObj) from the last to the first, then DeleteAll.
     virtual void Clear();
-    virtual int IndexOf(const void *Item) const;
     // The first item whose CompareKey with Key is 0; Index 0 when none.
     virtual bool LinSearch(const void *Key, int &Index);
     virtual bool CheckSortedAsc();
@@ -125,9 +166,6 @@ public:
     int Remove(void *Item);
     // Count and Capacity to 0; no item is freed.
     void DeleteAll();
-    void Move(int CurIndex, int NewIndex);
-    // Removes every nil entry.
-    void Pack();
     void SortDef(bool Ascending);
     // Nil re-sorts the whole list; an item of a sorted list moves to its sorted place.
     void Resort(void *Item);
@@ -142,22 +180,8 @@ public:
     QList<void *> CreateTList() const;
 
 protected:
-    virtual void Grow();
-    // Frees one item when the list owns its items; the base does not know their type.
-    virtual void FreeObj(void *Item);
-    // Raises EListError with Msg's %d filled with Data.
-    virtual void Error(const QString &Msg, qint64 Data) const;
-
-    [[noreturn]] void RaiseIndexError(qint64 Index) const;
-    [[noreturn]] void RaiseError(const QString &Msg, qint64 Data) const;
-    void InsertRaw(int Index, void *Item);
-    void DeleteRaw(int Index);
     bool BinarySearchKey(const void *Key, int &Index, int Lo, int Hi);
 
-    bvx_detail::PointerArray FList;
-    int FCount = 0;
-    int FCapacity = 0;
-    int FDelta = 0;
     TbuAutoSortMode FAutoSort = TbuAutoSortMode::asNone;
     bool FDuplicates = true;
     bool FFreeObjects = true;
@@ -216,7 +240,7 @@ using TListSortCompare = int (*)(void *Item1, void *Item2);
 // Lines of a string list with their associated objects.
 using TStringObjects = QList<QPair<QString, QVariant>>;
 
-class TObjList : public TIDNamedClass
+class TObjList : public TIDNamedClass, public TPointerStorage
 {
 public:
     // Create (ClearOnDestroy); CreateDelta (ADelta) is TObjList (true, ADelta).
@@ -229,13 +253,6 @@ public:
     void LoadFromStream(QIODevice *Stream) override;
     void SaveToStream(QIODevice *Stream) override;
 
-    void **List() const { return FList.get(); }
-    int Count() const { return FCount; }
-    void SetCount(int NewCount);
-    int Capacity() const { return FCapacity; }
-    void SetCapacity(int NewCapacity);
-    int Delta() const { return FDelta; }
-    void SetDelta(int ADelta) { FDelta = ADelta; }
     TAutoSortMode AutoSort() const { return FAutoSort; }
     void SetAutoSort(TAutoSortMode Value);
     void SetAutoSortWithCheck(TAutoSortMode Value);
@@ -243,21 +260,13 @@ public:
     void SetDuplicates(bool Value) { FDuplicates = Value; }
     bool ClearOnDestroy() const { return FClearOnDestroy; }
 
-    void *Get(int Index) const
-    {
-        if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount))
-            RaiseIndexError(Index);
-        return FList.get()[Index];
-    }
     void *First() const { return Get(0); }
     void *Last() const { return Get(FCount - 1); }
-    bool IsValidIndex(int Index) const { return Index >= 0 && Index < FCount; }
     void Put(int Index, void *Item);
 
     virtual int Add(void *Item);
     virtual void InsertAt(int Index, void *Item);
     virtual void Clear();
-    virtual int IndexOf(const void *Item) const;
     virtual bool LinSearch(const void *Key, int &Index);
     virtual bool CheckSortedAsc();
     virtual bool CheckSortedDesc();
@@ -267,9 +276,6 @@ public:
     void FreeAt(int Index);
     int Remove(void *Item);
     void DeleteAll();
-    // No notifications.
-    void Move(int CurIndex, int NewIndex);
-    void Pack();
     void SortDef(bool Ascending);
     void Resort(void *Item);
     bool Search(const void *Key, int &Index);
@@ -287,9 +293,7 @@ public:
     virtual const void *KeyOf(void *Item) const;
 
 protected:
-    virtual void Grow();
     // The base holds references (TRefObjList says so by name); TObjListOf<T> frees its items.
-    virtual void FreeObj(void *Item);
     virtual void *LoadItem(QIODevice *Stream);
     virtual void SaveItem(QIODevice *Stream, void *Item);
     virtual void QuickSortAsc(int L, int R);
@@ -301,17 +305,7 @@ protected:
     virtual bool BinSearchDescRange(const void *Key, int &Index, int First, int Last);
     // lnAdded after an item came in, lnDeleted after it left; DeleteAll sends (nil, lnDeleted).
     virtual void Notify(void *Item, TListNotification Action);
-    virtual void Error(const QString &Msg, qint64 Data) const;
 
-    [[noreturn]] void RaiseIndexError(qint64 Index) const;
-    [[noreturn]] void RaiseError(const QString &Msg, qint64 Data) const;
-    void InsertRaw(int Index, void *Item);
-    void DeleteRaw(int Index);
-
-    bvx_detail::PointerArray FList;
-    int FCount = 0;
-    int FCapacity = 0;
-    int FDelta = 0;
     TAutoSortMode FAutoSort = TAutoSortMode::asNone;
     bool FDuplicates = true;
     bool FClearOnDestroy;

@@ -250,7 +250,7 @@ void TbvxOraConnection::DoDisconnect()
 void TbvxOraConnection::HandleError(EOciError &E)
 {
     static const QSet<int> lostCodes{28, 1012, 1033, 1041, 2396, 3113, 3114, 3126, 3135, 12152, 12525, 12560, 12571};
-    if (m_connected && (E.IsLostConnection() || lostCodes.contains(E.OraCode()))) {
+    if (m_connected && (E.IsConnectionLost() || lostCodes.contains(E.OraCode()))) {
         // Work of the open transaction died with the session: say so before anything else runs.
         const bool workLost = m_inTransaction || m_service->LostWork();
         E.SetMessage(kLostPrefix + QStringLiteral("\n\n") + E.Message()
@@ -333,9 +333,57 @@ QString TbvxOraConnection::FormatDateTime(TDateTime Dt, bool IncludeTime, bool U
                         : QStringLiteral("TO_DATE('%1','DD.MM.YYYY')").arg(text);
 }
 
-TOciDescription TbvxOraConnection::DescribeObject(const QString &Name)
+TOciDescription TbvxOraConnection::DescribeOciObject(const QString &Name)
 {
     return Guarded([&] { return m_service->Describe(Name); });
+}
+
+TDBObjectDescription TbvxOraConnection::DescribeObject(const QString &Name)
+{
+    const TOciDescription d = DescribeOciObject(Name);
+    TDBObjectDescription result;
+    switch (d.Kind) {
+    case TOciObjectKind::None: result.Kind = TDBStoredObjectKind::None; break;
+    case TOciObjectKind::Table: result.Kind = TDBStoredObjectKind::Table; break;
+    case TOciObjectKind::View: result.Kind = TDBStoredObjectKind::View; break;
+    case TOciObjectKind::Procedure: result.Kind = TDBStoredObjectKind::Procedure; break;
+    case TOciObjectKind::Function: result.Kind = TDBStoredObjectKind::Function; break;
+    case TOciObjectKind::Package: result.Kind = TDBStoredObjectKind::Package; break;
+    }
+    result.Schema = d.Schema;
+    result.Name = d.Name;
+    for (const TOciRoutine &r : d.Routines) {
+        TDBRoutineDescription routine;
+        routine.Name = r.Name;
+        routine.IsFunction = r.ReturnType != 0;
+        for (const TOciArgument &a : r.Arguments)
+            routine.Arguments.append(a.Name);
+        result.Routines.append(routine);
+    }
+    return result;
+}
+
+void TbvxOraConnection::CheckIdentifier(const QString &Name) const
+{
+    OciCheckIdentifier(Name, true);
+}
+
+bool TbvxOraConnection::InWriteTransaction() const
+{
+    return m_service && m_service->InWriteTransaction();
+}
+
+QString TbvxOraConnection::ClientLibrary() const
+{
+    const int v = PQlibVersion();
+    return QStringLiteral("libpq %1.%2").arg(v / 10000).arg(v % 10000);
+}
+
+QByteArray TbvxOraConnection::PasswordVerifier(const QString &Password)
+{
+    // Empty, never null, when the layer fails: null says the connection cannot make one.
+    const QByteArray v = Guarded([&] { return m_service->PasswordVerifier(Password); });
+    return v.isNull() ? QByteArray("") : v;
 }
 
 std::unique_ptr<TbuDBRecords> TbvxOraConnection::DoSelect(const QString &Query, TbuDBQueryOptions Options,

@@ -18,10 +18,10 @@ class QIODevice;
 class TbvxOraRecords;
 
 // Errors of the Oracle layer itself; messages begin with "[BVX] ".
-class EbvxOraError : public Exception
+class EbvxOraError : public EDBError
 {
 public:
-    using Exception::Exception;
+    explicit EbvxOraError(QString Message) : EDBError(std::move(Message), TDBErrorKind::Client, 0) {}
 };
 
 class TbvxOraConnection : public TbuDBConnection
@@ -42,14 +42,23 @@ public:
     }
     QString FormatTime(TDateTime Dt, bool UseNLSFormat) override;
     QString FormatDateTime(TDateTime Dt, bool IncludeTime, bool UseNLSFormat) override;
-    TOciDescription DescribeObject(const QString &Name) override;
+    TDBObjectDescription DescribeObject(const QString &Name) override;
+    void CheckIdentifier(const QString &Name) const override;
+    bool InWriteTransaction() const override;
+    QString SessionUser() const override { return m_sessionUser; }
+    QString SessionSchema() const override { return m_sessionSchema; }
+    qint64 SessionAUDSID() const override { return m_audsid; }
+    qint32 SessionSID() const override { return m_sid; }
+    QString ClientLibrary() const override;
+    bool CanDescribeTables() const override { return true; }
+    QByteArray PasswordVerifier(const QString &Password) override;
 
+    // The layer's own description of a name (DescribeObject tells the neutral one).
+    TOciDescription DescribeOciObject(const QString &Name);
     TOciService *Service() const { return m_service.get(); }
     qint64 AUDSID() const { return m_audsid; }
     int SID() const { return m_sid; }
     qint64 Serial() const { return m_serial; }
-    const QString &SessionUser() const { return m_sessionUser; }
-    const QString &SessionSchema() const { return m_sessionSchema; }
     int FetchCount() const { return m_fetchCount; }
     int PostCount() const { return m_postCount; }
     // The layer's connect parameters made from Database ("host[:port]/dbname", a socket folder

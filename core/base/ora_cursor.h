@@ -55,7 +55,7 @@ public:
     QVariant GetAsVariant(int Column) const override;
     std::unique_ptr<QIODevice> GetAsStream(int Column) const override { return nullptr; }
     // The exact amount of a numeric column.
-    Currency GetAsCurrency(int Column) const;
+    Currency GetAsCurrency(int Column) const override;
 
     using TbuDBRecords::GetAsChar;
     using TbuDBRecords::GetAsDateTime;

@@ -1,7 +1,7 @@
 #include "base/ora_fields.h"
 
-#include "base/codepage.h"
 #include "base/ora_connection.h"
+#include "ground/codepage.h"
 
 #include <QBuffer>
 #include <QIODevice>

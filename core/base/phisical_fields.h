@@ -9,7 +9,7 @@
 // Nullable scalar cells: value bytes (little-endian, unaligned) followed by one flag byte, 1 = not null.
 // Pointer-sized cells (strings, objects, plain pointers): one pointer, nil = null.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QChar>
 #include <QFlags>

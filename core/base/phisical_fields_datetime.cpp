@@ -2,6 +2,7 @@
 #include "base/phisical_fields.h"
 
 #include "base/cell_text_p.h"
+#include "base/phisical_aggregate_p.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -14,13 +15,10 @@ using M = TPhisicalField::TGetSetMethod;
 
 namespace {
 
-struct DateAggrWork
+struct DateTimeAggr : TFloatAggrBase
 {
-    qint32 NonNull = 0;
-    qint32 Unused = 0;
-    double Acc = 0;
+    using Cell = TphBaseDateTime;
 };
-static_assert(sizeof(DateAggrWork) <= sizeof(TAggrData::Dummy));
 
 inline int CompareDoubles(double a, double b) { return CompareDoubleValues(a, b); }
 
@@ -157,59 +155,17 @@ void TphBaseDateTime::SetAsFloat(void *PValue, double Value) const { SetAsIs(PVa
 
 bool TphBaseDateTime::AggrBegin(void *PValue, TAggrData &AggrData) const
 {
-    SetAsIs(PValue, 0.0);
-    Store(AggrData.Dummy, DateAggrWork());
-    return true;
+    return TAggregation<DateTimeAggr>::Begin(*this, PValue, AggrData);
 }
 
 void TphBaseDateTime::AggrEval(void *PValue, const void *PValueSou, TAggrData &AggrData) const
 {
-    if (IsNull(PValueSou))
-        return;
-    DateAggrWork w = Load<DateAggrWork>(AggrData.Dummy);
-    const TDateTime v = GetAsIs(PValueSou);
-    switch (AggrData.Func) {
-    case agfSum:
-    case agfAvg:
-        w.Acc += v;
-        break;
-    case agfMin:
-        if (w.NonNull == 0 || CompareDoubles(v, GetAsIs(PValue)) < 0)
-            SetAsIs(PValue, v);
-        break;
-    case agfMax:
-        if (w.NonNull == 0 || CompareDoubles(v, GetAsIs(PValue)) > 0)
-            SetAsIs(PValue, v);
-        break;
-    case agfCustom:
-        return;
-    }
-    ++w.NonNull;
-    Store(AggrData.Dummy, w);
+    TAggregation<DateTimeAggr>::Eval(*this, PValue, PValueSou, AggrData);
 }
 
 bool TphBaseDateTime::AggrEnd(void *PValue, TAggrData &AggrData) const
 {
-    const DateAggrWork w = Load<DateAggrWork>(AggrData.Dummy);
-    switch (AggrData.Func) {
-    case agfSum:
-        SetAsIs(PValue, w.Acc);
-        break;
-    case agfAvg:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        else
-            SetAsIs(PValue, w.Acc / w.NonNull);
-        break;
-    case agfMin:
-    case agfMax:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        break;
-    case agfCustom:
-        break;
-    }
-    return true;
+    return TAggregation<DateTimeAggr>::End(*this, PValue, AggrData);
 }
 
 // ================================================================ TphDateTime

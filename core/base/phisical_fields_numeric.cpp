@@ -2,6 +2,7 @@
 #include "base/phisical_fields.h"
 
 #include "base/cell_text_p.h"
+#include "base/phisical_aggregate_p.h"
 
 #include <cmath>
 #include <limits>
@@ -10,19 +11,6 @@ using namespace cells_detail;
 using M = TPhisicalField::TGetSetMethod;
 
 namespace {
-
-// Aggregation bookkeeping kept in TAggrData::Dummy: the number of non-null values folded, an
-// overflow mark, and a wide accumulator for sums.
-struct AggrWork
-{
-    qint32 NonNull = 0;
-    qint32 Overflow = 0;
-    qint64 Acc = 0;
-};
-static_assert(sizeof(AggrWork) <= sizeof(TAggrData::Dummy));
-
-AggrWork GetWork(const TAggrData &d) { return Load<AggrWork>(d.Dummy); }
-void PutWork(TAggrData &d, const AggrWork &w) { Store(d.Dummy, w); }
 
 constexpr qint32 Int32Min = std::numeric_limits<qint32>::min();
 constexpr qint32 Int32Max = std::numeric_limits<qint32>::max();
@@ -40,6 +28,74 @@ qint64 DivRoundEven(qint64 n, qint64 d)
         q += n < 0 ? -1 : 1;
     return q;
 }
+
+// The aggregation policies of the numeric cells.
+struct IntegerAggr
+{
+    using Cell = TphInteger;
+    using Value = qint32;
+    using Acc = qint64;
+    static constexpr M OverflowMethod = M::AsInteger;
+    static bool Add(qint64 &Sum, qint32 v)
+    {
+        Sum += v;
+        return true;
+    }
+    static int Compare(qint32 a, qint32 b) { return CompareOrdered(a, b); }
+    static void SetSum(const TphInteger &C, void *PValue, qint64 Sum) { C.SetAsInt64(PValue, Sum); }
+    static void SetAverage(const TphInteger &C, void *PValue, qint64 Sum, qint32 N) { C.SetAsInt64(PValue, Sum / N); }
+};
+
+struct UnsignedIntegerAggr
+{
+    using Cell = TphUnsignedInteger;
+    using Value = quint32;
+    using Acc = qint64;
+    static constexpr M OverflowMethod = M::AsInteger;
+    static bool Add(qint64 &Sum, quint32 v)
+    {
+        Sum += v;
+        return true;
+    }
+    static int Compare(quint32 a, quint32 b) { return CompareOrdered(a, b); }
+    static void SetSum(const TphUnsignedInteger &C, void *PValue, qint64 Sum) { C.SetAsInt64(PValue, Sum); }
+    static void SetAverage(const TphUnsignedInteger &C, void *PValue, qint64 Sum, qint32 N)
+    {
+        C.SetAsInt64(PValue, qint64(quint64(Sum) / quint64(N)));
+    }
+};
+
+struct Integer64Aggr
+{
+    using Cell = TphInteger64;
+    using Value = qint64;
+    using Acc = qint64;
+    static constexpr M OverflowMethod = M::AsInteger;
+    static bool Add(qint64 &Sum, qint64 v) { return !__builtin_add_overflow(Sum, v, &Sum); }
+    static int Compare(qint64 a, qint64 b) { return CompareOrdered(a, b); }
+    static void SetSum(const TphInteger64 &C, void *PValue, qint64 Sum) { C.SetAsIs(PValue, Sum); }
+    static void SetAverage(const TphInteger64 &C, void *PValue, qint64 Sum, qint32 N) { C.SetAsIs(PValue, Sum / N); }
+};
+
+struct FloatAggr : TFloatAggrBase
+{
+    using Cell = TphFloat;
+};
+
+struct CurrencyAggr
+{
+    using Cell = TphCurrency;
+    using Value = Currency;
+    using Acc = qint64;
+    static constexpr M OverflowMethod = M::AsCurrency;
+    static bool Add(qint64 &Sum, Currency v) { return !__builtin_add_overflow(Sum, v.Value, &Sum); }
+    static int Compare(Currency a, Currency b) { return CompareOrdered(a.Value, b.Value); }
+    static void SetSum(const TphCurrency &C, void *PValue, qint64 Sum) { C.SetAsIs(PValue, Currency::FromRaw(Sum)); }
+    static void SetAverage(const TphCurrency &C, void *PValue, qint64 Sum, qint32 N)
+    {
+        C.SetAsIs(PValue, Currency::FromRaw(DivRoundEven(Sum, N)));
+    }
+};
 
 }  // namespace
 
@@ -137,59 +193,17 @@ void TphInteger::SetAsChar(void *PValue, QChar Value) const { SetAsIs(PValue, Va
 
 bool TphInteger::AggrBegin(void *PValue, TAggrData &AggrData) const
 {
-    SetAsIs(PValue, 0);
-    PutWork(AggrData, AggrWork());
-    return true;
+    return TAggregation<IntegerAggr>::Begin(*this, PValue, AggrData);
 }
 
 void TphInteger::AggrEval(void *PValue, const void *PValueSou, TAggrData &AggrData) const
 {
-    if (IsNull(PValueSou))
-        return;
-    AggrWork w = GetWork(AggrData);
-    const qint32 v = GetAsIs(PValueSou);
-    switch (AggrData.Func) {
-    case agfSum:
-    case agfAvg:
-        w.Acc += v;
-        break;
-    case agfMin:
-        if (w.NonNull == 0 || v < GetAsIs(PValue))
-            SetAsIs(PValue, v);
-        break;
-    case agfMax:
-        if (w.NonNull == 0 || v > GetAsIs(PValue))
-            SetAsIs(PValue, v);
-        break;
-    case agfCustom:
-        return;
-    }
-    ++w.NonNull;
-    PutWork(AggrData, w);
+    TAggregation<IntegerAggr>::Eval(*this, PValue, PValueSou, AggrData);
 }
 
 bool TphInteger::AggrEnd(void *PValue, TAggrData &AggrData) const
 {
-    const AggrWork w = GetWork(AggrData);
-    switch (AggrData.Func) {
-    case agfSum:
-        SetAsInt64(PValue, w.Acc);
-        break;
-    case agfAvg:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        else
-            SetAsInt64(PValue, w.Acc / w.NonNull);
-        break;
-    case agfMin:
-    case agfMax:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        break;
-    case agfCustom:
-        break;
-    }
-    return true;
+    return TAggregation<IntegerAggr>::End(*this, PValue, AggrData);
 }
 
 // ================================================================ TphUnsignedInteger
@@ -275,38 +289,12 @@ void TphUnsignedInteger::SetAsFloat(void *PValue, double Value) const
 
 void TphUnsignedInteger::AggrEval(void *PValue, const void *PValueSou, TAggrData &AggrData) const
 {
-    if (IsNull(PValueSou))
-        return;
-    AggrWork w = GetWork(AggrData);
-    const quint32 v = GetAsIs(PValueSou);
-    switch (AggrData.Func) {
-    case agfSum:
-    case agfAvg:
-        w.Acc += v;
-        break;
-    case agfMin:
-        if (w.NonNull == 0 || v < GetAsIs(PValue))
-            SetAsIs(PValue, v);
-        break;
-    case agfMax:
-        if (w.NonNull == 0 || v > GetAsIs(PValue))
-            SetAsIs(PValue, v);
-        break;
-    case agfCustom:
-        return;
-    }
-    ++w.NonNull;
-    PutWork(AggrData, w);
+    TAggregation<UnsignedIntegerAggr>::Eval(*this, PValue, PValueSou, AggrData);
 }
 
 bool TphUnsignedInteger::AggrEnd(void *PValue, TAggrData &AggrData) const
 {
-    const AggrWork w = GetWork(AggrData);
-    if (AggrData.Func == agfAvg && w.NonNull != 0) {
-        SetAsInt64(PValue, qint64(quint64(w.Acc) / quint64(w.NonNull)));
-        return true;
-    }
-    return TphInteger::AggrEnd(PValue, AggrData);
+    return TAggregation<UnsignedIntegerAggr>::End(*this, PValue, AggrData);
 }
 
 // ================================================================ TphInteger64
@@ -410,62 +398,17 @@ void TphInteger64::SetAsChar(void *PValue, QChar Value) const { SetAsIs(PValue, 
 
 bool TphInteger64::AggrBegin(void *PValue, TAggrData &AggrData) const
 {
-    SetAsIs(PValue, 0);
-    PutWork(AggrData, AggrWork());
-    return true;
+    return TAggregation<Integer64Aggr>::Begin(*this, PValue, AggrData);
 }
 
 void TphInteger64::AggrEval(void *PValue, const void *PValueSou, TAggrData &AggrData) const
 {
-    if (IsNull(PValueSou))
-        return;
-    AggrWork w = GetWork(AggrData);
-    const qint64 v = GetAsIs(PValueSou);
-    switch (AggrData.Func) {
-    case agfSum:
-    case agfAvg:
-        if (__builtin_add_overflow(w.Acc, v, &w.Acc))
-            w.Overflow = 1;
-        break;
-    case agfMin:
-        if (w.NonNull == 0 || v < GetAsIs(PValue))
-            SetAsIs(PValue, v);
-        break;
-    case agfMax:
-        if (w.NonNull == 0 || v > GetAsIs(PValue))
-            SetAsIs(PValue, v);
-        break;
-    case agfCustom:
-        return;
-    }
-    ++w.NonNull;
-    PutWork(AggrData, w);
+    TAggregation<Integer64Aggr>::Eval(*this, PValue, PValueSou, AggrData);
 }
 
 bool TphInteger64::AggrEnd(void *PValue, TAggrData &AggrData) const
 {
-    const AggrWork w = GetWork(AggrData);
-    if ((AggrData.Func == agfSum || AggrData.Func == agfAvg) && w.Overflow)
-        RangeErrorOnSet(M::AsInteger, QStringLiteral("(sum)"));
-    switch (AggrData.Func) {
-    case agfSum:
-        SetAsIs(PValue, w.Acc);
-        break;
-    case agfAvg:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        else
-            SetAsIs(PValue, w.Acc / w.NonNull);
-        break;
-    case agfMin:
-    case agfMax:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        break;
-    case agfCustom:
-        break;
-    }
-    return true;
+    return TAggregation<Integer64Aggr>::End(*this, PValue, AggrData);
 }
 
 // ================================================================ TphFloat
@@ -554,47 +497,17 @@ void TphFloat::SetAsBool(void *PValue, bool Value) const { SetAsIs(PValue, Value
 
 bool TphFloat::AggrBegin(void *PValue, TAggrData &AggrData) const
 {
-    SetAsIs(PValue, 0.0);
-    PutWork(AggrData, AggrWork());
-    return true;
+    return TAggregation<FloatAggr>::Begin(*this, PValue, AggrData);
 }
 
 void TphFloat::AggrEval(void *PValue, const void *PValueSou, TAggrData &AggrData) const
 {
-    if (IsNull(PValueSou))
-        return;
-    AggrWork w = GetWork(AggrData);
-    const double v = GetAsIs(PValueSou);
-    switch (AggrData.Func) {
-    case agfSum:
-    case agfAvg:
-        SetAsIs(PValue, GetAsIs(PValue) + v);
-        break;
-    case agfMin:
-        if (w.NonNull == 0 || CompareDoubles(v, GetAsIs(PValue)) < 0)
-            SetAsIs(PValue, v);
-        break;
-    case agfMax:
-        if (w.NonNull == 0 || CompareDoubles(v, GetAsIs(PValue)) > 0)
-            SetAsIs(PValue, v);
-        break;
-    case agfCustom:
-        return;
-    }
-    ++w.NonNull;
-    PutWork(AggrData, w);
+    TAggregation<FloatAggr>::Eval(*this, PValue, PValueSou, AggrData);
 }
 
 bool TphFloat::AggrEnd(void *PValue, TAggrData &AggrData) const
 {
-    const AggrWork w = GetWork(AggrData);
-    if (AggrData.Func == agfAvg || AggrData.Func == agfMin || AggrData.Func == agfMax) {
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        else if (AggrData.Func == agfAvg)
-            SetAsIs(PValue, GetAsIs(PValue) / w.NonNull);
-    }
-    return true;
+    return TAggregation<FloatAggr>::End(*this, PValue, AggrData);
 }
 
 // ================================================================ TphCurrency
@@ -680,62 +593,17 @@ void TphCurrency::SetAsBool(void *PValue, bool Value) const { SetAsIs(PValue, Cu
 
 bool TphCurrency::AggrBegin(void *PValue, TAggrData &AggrData) const
 {
-    SetAsIs(PValue, Currency());
-    PutWork(AggrData, AggrWork());
-    return true;
+    return TAggregation<CurrencyAggr>::Begin(*this, PValue, AggrData);
 }
 
 void TphCurrency::AggrEval(void *PValue, const void *PValueSou, TAggrData &AggrData) const
 {
-    if (IsNull(PValueSou))
-        return;
-    AggrWork w = GetWork(AggrData);
-    const qint64 v = GetAsIs(PValueSou).Value;
-    switch (AggrData.Func) {
-    case agfSum:
-    case agfAvg:
-        if (__builtin_add_overflow(w.Acc, v, &w.Acc))
-            w.Overflow = 1;
-        break;
-    case agfMin:
-        if (w.NonNull == 0 || v < GetAsIs(PValue).Value)
-            SetAsIs(PValue, Currency::FromRaw(v));
-        break;
-    case agfMax:
-        if (w.NonNull == 0 || v > GetAsIs(PValue).Value)
-            SetAsIs(PValue, Currency::FromRaw(v));
-        break;
-    case agfCustom:
-        return;
-    }
-    ++w.NonNull;
-    PutWork(AggrData, w);
+    TAggregation<CurrencyAggr>::Eval(*this, PValue, PValueSou, AggrData);
 }
 
 bool TphCurrency::AggrEnd(void *PValue, TAggrData &AggrData) const
 {
-    const AggrWork w = GetWork(AggrData);
-    if ((AggrData.Func == agfSum || AggrData.Func == agfAvg) && w.Overflow)
-        RangeErrorOnSet(M::AsCurrency, QStringLiteral("(sum)"));
-    switch (AggrData.Func) {
-    case agfSum:
-        SetAsIs(PValue, Currency::FromRaw(w.Acc));
-        break;
-    case agfAvg:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        else
-            SetAsIs(PValue, Currency::FromRaw(DivRoundEven(w.Acc, w.NonNull)));
-        break;
-    case agfMin:
-    case agfMax:
-        if (w.NonNull == 0)
-            SetNull(PValue);
-        break;
-    case agfCustom:
-        break;
-    }
-    return true;
+    return TAggregation<CurrencyAggr>::End(*this, PValue, AggrData);
 }
 
 // ================================================================ TphBoolean

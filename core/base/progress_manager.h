@@ -12,8 +12,8 @@
 // plugs in its factory at start-up. Without a factory no window is ever shown and the rest
 // works as usual. Every window call happens on the main thread (base/main_thread.h).
 
-#include "base/exceptions.h"
 #include "base/simple_thread.h"
+#include "ground/exceptions.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "base/text_buffer.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 
 #include <cstdlib>
 #include <cstring>

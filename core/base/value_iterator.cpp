@@ -1,7 +1,7 @@
 #include "base/value_iterator.h"
 
-#include "base/exceptions.h"
 #include "base/str_utils.h"
+#include "ground/exceptions.h"
 
 namespace {
 

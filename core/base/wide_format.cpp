@@ -1,7 +1,7 @@
 #include "base/wide_format.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 
 #include <algorithm>
 #include <cmath>

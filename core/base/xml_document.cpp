@@ -1,7 +1,7 @@
 #include "base/xml_document.h"
 
-#include "base/exceptions.h"
 #include "base/string_hash.h"
+#include "ground/exceptions.h"
 
 #include <QString>
 

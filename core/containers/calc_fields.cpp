@@ -1,7 +1,7 @@
 #include "containers/calc_fields.h"
 
 #include "base/global_config.h"
-#include "base/str_utils.h"
+#include "base/person_names.h"
 #include "base/wide_format.h"
 #include "containers/calc_fields_support.h"
 #include "containers/captions.h"

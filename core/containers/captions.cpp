@@ -1,9 +1,9 @@
 #include "containers/captions.h"
 
-#include "base/codepage.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
+#include "ground/codepage.h"
 
 namespace {
 const char *ViewElementName(int AKind)

@@ -2,7 +2,7 @@
 
 #include "containers/data_container.h"
 #include "containers/fields.h"
-#include "session/search_masks.h"
+#include "containers/search_masks.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/sql_helper.h"
-#include "oci/oci_error.h"
+#include "ground/db_error.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ bool ERecordLocked::IsRecordLockedException(const std::exception &E)
 {
     if (dynamic_cast<const ERecordLocked *>(&E))
         return true;
-    const auto *oci = dynamic_cast<const EOciError *>(&E);
-    return oci && oci->OraCode() == 54;
+    const auto *db = dynamic_cast<const EDBError *>(&E);
+    return db && db->IsRecordLocked();
 }
 
 void ERecordLocked::RaiseError()

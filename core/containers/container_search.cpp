@@ -2,10 +2,10 @@
 // visibility sets.
 #include "containers/data_container.h"
 
-#include "base/codepage.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/lookup_fields.h"
+#include "ground/codepage.h"
 
 #include <optional>
 

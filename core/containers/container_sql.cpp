@@ -4,13 +4,14 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/ora_words.h"
-#include "base/str_utils.h"
+#include "base/str_tokens.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
+#include "containers/sql_helper.h"
 
 #include <QRegularExpression>
 
@@ -63,32 +64,10 @@ QString ReplaceWord(const QString &Text, const QString &Name, const QString &Val
     return result;
 }
 
+// One cell of a loaded row; the column's type is looked up once per load.
 void CopyCell(TbuField *AField, TbuRecord ARecord, TbuDBRecords *R, int Col, TbuDBFieldType AType)
 {
-    if (R->IsNull(Col)) {
-        AField->SetNull(ARecord);
-        return;
-    }
-    switch (AType) {
-    case dftString:
-    case dftWideString:
-        AField->SetAsString(ARecord, R->GetAsString(Col));
-        break;
-    case dftInteger:
-    case dftInteger64:
-        AField->SetAsInt64(ARecord, R->GetAsInteger(Col));
-        break;
-    case dftFloat:
-        AField->SetAsFloat(ARecord, R->GetAsFloat(Col));
-        break;
-    case dftDateTime:
-    case dftDate:
-    case dftTime:
-        AField->SetAsDateTime(ARecord, R->GetAsDateTime(Col));
-        break;
-    default:
-        break;
-    }
+    CopyDBRecordsValueToField(R, Col, AField, ARecord, AType);
 }
 
 struct TColumnMap

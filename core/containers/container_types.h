@@ -3,8 +3,8 @@
 // state sets, data events, the not-found exceptions and the fixed-capacity field lists that field
 // sets travel in.
 
-#include "base/exceptions.h"
 #include "base/phisical_fields.h"
+#include "ground/exceptions.h"
 
 #include <QFlags>
 #include <QList>

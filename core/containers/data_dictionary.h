@@ -4,8 +4,8 @@
 // containers k4_dd_views and k4_dd_columns of the data module's container database.
 
 #include "base/db_connection.h"
-#include "base/exceptions.h"
 #include "containers/data_container.h"
+#include "ground/exceptions.h"
 
 #include <memory>
 

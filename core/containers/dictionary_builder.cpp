@@ -1,10 +1,10 @@
 #include "containers/dictionary_builder.h"
 
-#include "base/codepage.h"
 #include "base/value_iterator.h"
 #include "base/xml_document.h"
 #include "containers/container_actions.h"
 #include "containers/field_lists.h"
+#include "ground/codepage.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "containers/metadata_source.h"
 
-#include "base/exceptions.h"
 #include "containers/xmb_reader.h"
 #include "containers/xml_text_reader.h"
+#include "ground/exceptions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

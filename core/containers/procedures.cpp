@@ -1,8 +1,8 @@
 #include "containers/procedures.h"
 
+#include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "containers/container_database.h"
-#include "oci/oci_service.h"
 
 // ---------------------------------------------------------------- TbuProcParam
 
@@ -98,7 +98,7 @@ void TbuProcedure::SQLCheckIgnored()
         FDescCount = -1;
         const int dot = FRefName.indexOf(u'.');
         const QString routine = dot >= 0 ? FRefName.mid(dot + 1) : QString();
-        meta->Describe(FRefName, [&](const TOciRoutine &ARoutine, const QString &, int ACount) {
+        meta->Describe(FRefName, [&](const TDBRoutineDescription &ARoutine, const QString &, int ACount) {
             if (ARoutine.Name.compare(FRefName, Qt::CaseInsensitive) == 0 ||
                 (!routine.isEmpty() && ARoutine.Name.compare(routine, Qt::CaseInsensitive) == 0))
                 FDescCount = ACount;

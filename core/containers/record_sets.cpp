@@ -1,9 +1,9 @@
 #include "containers/record_sets.h"
 
-#include "base/codepage.h"
 #include "base/str_utils.h"
 #include "base/xml_document.h"
 #include "containers/data_container.h"
+#include "ground/codepage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Lists of container records and lists of their key values, each way.
 
-#include "base/str_utils.h"
+#include "base/str_tokens.h"
 #include "containers/container_types.h"
 
 #include <QList>

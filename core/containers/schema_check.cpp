@@ -2,8 +2,6 @@
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
-#include "base/ora_connection.h"
-#include "base/ora_fields.h"
 #include "base/ora_words.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -92,7 +90,7 @@ void CheckTable(TbuDataContainer *ARoot, TbuDBConnection &AConnection)
 {
     // Only the Oracle connection describes tables; with another one nothing is known, and
     // nothing is marked.
-    if (!dynamic_cast<TbvxOraConnection *>(&AConnection))
+    if (!AConnection.CanDescribeTables())
         return;
     TbuDBMetainfo *metainfo = AConnection.DBMetainfo();
     QList<TbuField *> candidates;
@@ -104,26 +102,25 @@ void CheckTable(TbuDataContainer *ARoot, TbuDBConnection &AConnection)
         candidates.append(f);
     }
 
-    std::unique_ptr<TbvxOraFieldList> columns = metainfo->GetTableFields(ARoot->RefName(), candidates.isEmpty());
+    QList<TDBColumnDescription> columns;
+    const bool exists = metainfo->GetTableColumns(ARoot->RefName(), candidates.isEmpty(), columns);
     QString report;
-    if (!columns) {
+    if (!exists) {
         ARoot->SetOptions(ARoot->Options() | tfuIgnored);
         report = QStringLiteral("table or view does not exists in DB");
     } else {
         ARoot->SetOptions(ARoot->Options() & ~TbuContainerOptions(tfuIgnored));
-        for (int i = 0; i < columns->Count(); ++i) {
-            const TbvxOraField &col = *columns->GetField(i);
+        for (const TDBColumnDescription &col : columns) {
             for (qsizetype k = candidates.size() - 1; k >= 0; --k) {
                 TbuField *f = candidates[k];
-                if (!SameTextAscii(f->Name(), col.Name()) && !SameTextAscii(f->RefName(), col.Name()))
+                if (!SameTextAscii(f->Name(), col.Name) && !SameTextAscii(f->RefName(), col.Name))
                     continue;
                 if (f->DataType() == ftuString || f->DataType() == ftuWideString) {
-                    const int size = SchemaColumnMaxSize(col);
-                    if (size >= 0)
-                        f->SetMaxSize(size);
+                    if (col.MaxSize >= 0)
+                        f->SetMaxSize(col.MaxSize);
                 }
                 TbuFieldOptions o = f->Options() & ~TbuFieldOptions(ffuIgnored);
-                if (col.Nullable())
+                if (col.Nullable)
                     o |= ffuNullable;
                 else
                     o &= ~TbuFieldOptions(ffuNullable);
@@ -160,22 +157,6 @@ TbuDBConnection *SchemaCheckConnection(const TbuDataContainer *AContainer)
     TbuDatabase *db = AContainer->Database();
     TbuDBConnection *conn = db ? db->DBConnection() : nullptr;
     return conn && conn->Connected() ? conn : nullptr;
-}
-
-int SchemaColumnMaxSize(const TbvxOraField &AColumn)
-{
-    switch (AColumn.TypeOid()) {
-    case 1043: // varchar
-    case 1042: // char
-    case 19:   // name
-        return AColumn.CharSize();
-    case 18: // "char"
-        return 1;
-    case 25: // text: what the schema uses for CLOB
-        return 0;
-    default:
-        return -1;
-    }
 }
 
 bool ContainsSQLWord(const QString &AText, const QString &AWord)

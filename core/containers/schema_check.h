@@ -7,16 +7,10 @@
 
 class TbuDBConnection;
 class TbuDataContainer;
-class TbvxOraField;
 
 // The connection the check of AContainer works through: its database's connection when that is
 // connected, else null (the check then marks nothing and runs again on the next use).
 TbuDBConnection *SchemaCheckConnection(const TbuDataContainer *AContainer);
-
-// Character size of a described column for a text field's MaxSize: the declared length of a
-// character column (varchar(n), char(n)), 0 for an unbounded text (our CLOB); -1 when the
-// column holds no characters (the field keeps its size).
-int SchemaColumnMaxSize(const TbvxOraField &AColumn);
 
 // True when AWord occurs in AText as a whole word: the characters next to it (where there are
 // any) are no identifier characters. Letters compare without ASCII case.

@@ -8,6 +8,8 @@
 #include "containers/data_dictionary.h"
 #include "containers/fields.h"
 
+#include <QBuffer>
+
 namespace {
 
 TbuDBConnection *ConnOf(TbuDataContainer *C)
@@ -384,13 +386,40 @@ void TbvxSQLHelper::AfterDMLOperation(TbuDataContainer *AContainer, TSQLOperatio
         ConnOf(AContainer)->Commit();
 }
 
+namespace {
+
+// A binary column goes whole into the stream of a BLOB field; another field cannot hold it.
+void CopyBlobValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord)
+{
+    const auto *blob = dynamic_cast<const TphBLOB *>(AField->Phisical());
+    if (!blob)
+        throw EbvxException(QStringLiteral("%1.%2: the column %3 is binary data (BLOB); only a BLOB field can hold it")
+                                .arg(AField->Container()->Name(), AField->Name(), ADBRecords->GetFieldName(AColumn)));
+    auto stream = std::make_unique<QBuffer>();
+    stream->open(QIODevice::ReadWrite);
+    if (std::unique_ptr<QIODevice> source = ADBRecords->GetAsStream(AColumn))
+        stream->write(source->readAll());
+    else
+        stream->write(ADBRecords->GetAsVariant(AColumn).toByteArray());
+    stream->seek(0);
+    blob->SetAsStream(AField->GetPValue(ARecord), std::move(stream));
+}
+
+} // namespace
+
 void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord)
+{
+    CopyDBRecordsValueToField(ADBRecords, AColumn, AField, ARecord, ADBRecords->GetFieldType(AColumn));
+}
+
+void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord,
+                               TbuDBFieldType AColumnType)
 {
     if (ADBRecords->IsNull(AColumn)) {
         AField->SetNull(ARecord);
         return;
     }
-    switch (ADBRecords->GetFieldType(AColumn)) {
+    switch (AColumnType) {
     case dftString:
     case dftWideString:
         AField->SetAsString(ARecord, ADBRecords->GetAsString(AColumn));
@@ -400,14 +429,23 @@ void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *
         AField->SetAsInt64(ARecord, ADBRecords->GetAsInteger(AColumn));
         break;
     case dftFloat:
-        AField->SetAsFloat(ARecord, ADBRecords->GetAsFloat(AColumn));
+        // A currency field takes the exact decimal: a double cannot hold every amount.
+        if (AField->DataType() == ftuCurrency)
+            AField->SetAsCurrency(ARecord, ADBRecords->GetAsCurrency(AColumn));
+        else
+            AField->SetAsFloat(ARecord, ADBRecords->GetAsFloat(AColumn));
         break;
     case dftDateTime:
     case dftDate:
     case dftTime:
         AField->SetAsDateTime(ARecord, ADBRecords->GetAsDateTime(AColumn));
         break;
+    case dftBLOB:
+        CopyBlobValueToField(ADBRecords, AColumn, AField, ARecord);
+        break;
     default:
+        // A type of its own: the column's value as it comes, or the conversion error saying why not.
+        AField->SetAsVariant(ARecord, ADBRecords->GetAsVariant(AColumn));
         break;
     }
 }

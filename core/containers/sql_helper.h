@@ -92,7 +92,13 @@ public:
     static void AfterDMLOperation(TbuDataContainer *AContainer, TSQLOperationContext &AContext);
 };
 
+// One value of the cursor's current row into the cell: a currency field gets a numeric column's
+// exact decimal and a BLOB field a binary column's bytes; a binary column for any other field
+// raises saying why, and a column of another type goes through its variant.
 void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord);
+// The same with the column's type known already (GetFieldType), as a load of many rows has it.
+void CopyDBRecordsValueToField(TbuDBRecords *ADBRecords, int AColumn, TbuField *AField, TbuRecord ARecord,
+                               TbuDBFieldType AColumnType);
 // One row of a fetched or array-bound Oracle column to a record's cell and back, by the field's
 // data type; object and large-object fields are not copied.
 void CopyOraFieldToField(TbvxOraField *AOraField, int ARow, TbuField *AField, TbuRecord ARecord);

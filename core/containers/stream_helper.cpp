@@ -1,6 +1,6 @@
 #include "containers/stream_helper.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "containers/xmb_reader.h"
 
-#include "base/exceptions.h"
 #include "containers/stream_helper.h"
+#include "ground/exceptions.h"
 
 #include <QList>
 #include <QtEndian>

@@ -1,9 +1,9 @@
 #include "containers/xmb_writer.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
 #include "containers/stream_helper.h"
 #include "containers/xmb_reader.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 
 #include <QHash>
 #include <QList>

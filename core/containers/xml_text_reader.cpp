@@ -1,7 +1,7 @@
 #include "containers/xml_text_reader.h"
 
-#include "base/codepage.h"
 #include "containers/xmb_reader.h"
+#include "ground/codepage.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -17,8 +17,8 @@
 // well-formedness error fail. Line breaks in content arrive as LF, and line breaks and tabs in
 // attribute values as spaces (write &#10; to keep one), as XML has it.
 
-#include "base/exceptions.h"
 #include "base/xml_document.h"
+#include "ground/exceptions.h"
 
 #include <QByteArray>
 #include <QString>

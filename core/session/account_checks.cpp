@@ -1,13 +1,12 @@
 #include "session/account_checks.h"
 
 #include "base/bind_variables.h"
-#include "base/codepage.h"
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
 #include "base/message_sink.h"
-#include "base/ora_connection.h"
-#include "oci/oci_error.h"
+#include "ground/codepage.h"
+#include "ground/db_error.h"
 #include "session/session.h"
 
 #include <QLocale>
@@ -64,9 +63,7 @@ QString ConnectionLogin(TbuDBConnection *ADB)
 {
     if (!ADB->User().isEmpty())
         return ADB->User();
-    if (auto *ora = dynamic_cast<TbvxOraConnection *>(ADB))
-        return ora->SessionUser();
-    return QString();
+    return ADB->SessionUser();
 }
 
 // ---- EbvxAccountChecker ----
@@ -186,9 +183,9 @@ void TbvxAccountChecker::CheckPassword(const QString &Login, const QString &Pass
     binds.Add(QStringLiteral("a_password"), Password)->SetSecret(true);
     try {
         db->Execute(QStringLiteral("begin i001_chk_password(:a_login, :a_password); end;"), qoDoNotNotify, &binds);
-    } catch (const EOciError &e) {
+    } catch (const EDBError &e) {
         // A lost or broken connection is no answer of the policy.
-        if (e.IsLostConnection() || e.IsCanceled() || e.Kind() == TOciErrorKind::Layer)
+        if (e.IsConnectionLost() || e.IsCanceled() || e.IsClientError())
             throw;
         const QString &m = e.Message();
         const qsizetype lf = m.indexOf(QLatin1Char('\n'));
@@ -276,9 +273,6 @@ void TbvxAccountHelper::ChangePassword(const QString &ANewPassword, TbuDBConnect
         db->ChangePassword(ANewPassword);
         return;
     }
-    auto *ora = dynamic_cast<TbvxOraConnection *>(db);
-    if (!ora || !ora->Service())
-        throw EbvxException(QStringLiteral("Смена пароля недоступна для этого соединения"));
 
     qint64 personalId = 0;
     TBrovixConnection *session = CurrentConnection();
@@ -298,7 +292,9 @@ void TbvxAccountHelper::ChangePassword(const QString &ANewPassword, TbuDBConnect
     }
 
     // The server stores what it gets: the clear text never leaves the program.
-    const QByteArray verifier = ora->Guarded([&] { return ora->Service()->PasswordVerifier(ANewPassword); });
+    const QByteArray verifier = db->PasswordVerifier(ANewPassword);
+    if (verifier.isNull())
+        throw EbvxException(QStringLiteral("Смена пароля недоступна для этого соединения"));
     if (verifier.isEmpty())
         throw EbvxException(QStringLiteral("Не удалось подготовить новый пароль для передачи на сервер"));
     TbuBindVariables binds;

@@ -3,7 +3,7 @@
 // deleting a login) and the password expiry messages at logon. Every ADB argument may be null:
 // then the connection of the process's session object is used.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QString>
 

@@ -1,15 +1,13 @@
 #include "session/app_info.h"
 
+#include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
-#include "base/ora_connection.h"
 #include "session/app_version.h"
 #include "session/session.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-#include <libpq-fe.h>
 
 #include <memory>
 
@@ -162,12 +160,11 @@ void TApplicationInfo::FillDiagnosticInfo(const TDiagnosticAddLine &AddLine, con
     if (!connected)
         AddLine(QStringLiteral("  Connected"), QStringLiteral("No"));
 
-    if (dynamic_cast<TbvxOraConnection *>(db)) {
+    if (const QString library = db->ClientLibrary(); !library.isEmpty()) {
         // Our client library has no registry key, home or TNS file; only the library is named.
         blank();
         AddLine(QStringLiteral("OCI Info"), QString());
-        const int v = PQlibVersion();
-        AddLine(QStringLiteral("  DLL"), QStringLiteral("libpq %1.%2").arg(v / 10000).arg(v % 10000));
+        AddLine(QStringLiteral("  DLL"), library);
     }
 
     if (!connected)

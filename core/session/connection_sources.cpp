@@ -1,9 +1,9 @@
 #include "session/connection_sources.h"
 
 #include "base/base64.h"
-#include "base/codepage.h"
 #include "base/connection_string.h"
 #include "base/global_config.h"
+#include "ground/codepage.h"
 #include "win/shared_memory.h"
 
 #include <QDir>

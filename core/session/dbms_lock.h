@@ -8,7 +8,7 @@
 // in exclusive mode. A caller takes a lock with DbmsLockRequest, keeps the handle, and gives
 // it back with DbmsLockRelease.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QString>
 

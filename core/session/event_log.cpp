@@ -2,7 +2,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/session.h"

@@ -3,11 +3,11 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
-#include "base/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/procedures.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 namespace {

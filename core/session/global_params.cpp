@@ -1,9 +1,9 @@
 #include "session/global_params.h"
 
-#include "base/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
+#include "ground/exceptions.h"
 #include "session/features.h"
 
 #include <QLocale>

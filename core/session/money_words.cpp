@@ -1,6 +1,6 @@
 #include "session/money_words.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"

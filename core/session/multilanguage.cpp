@@ -1,10 +1,10 @@
 #include "session/multilanguage.h"
 #include "session/rules_source.h"
 
-#include "base/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
+#include "ground/exceptions.h"
 #include "session/permissions.h"
 
 #include <QJsonDocument>

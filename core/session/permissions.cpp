@@ -1,10 +1,10 @@
 #include "session/permissions.h"
 
-#include "base/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 namespace {

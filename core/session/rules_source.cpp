@@ -1,6 +1,6 @@
 #include "session/rules_source.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 namespace {

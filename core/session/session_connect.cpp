@@ -4,14 +4,14 @@
 
 #include "base/bind_variables.h"
 #include "base/connection_string.h"
+#include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
-#include "base/ora_connection.h"
+#include "base/person_names.h"
 #include "base/phisical_fields.h"
 #include "base/progress_manager.h"
-#include "base/str_utils.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -21,11 +21,11 @@
 #include "session/connection_sources.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/session_windows.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QMainWindow>
 
 #include <typeinfo>
 
@@ -86,10 +86,7 @@ void parseDBVersion(const QString &v, QString &version, QDateTime &date)
 // A transaction of the program is open: begun explicitly, or holding writes or row locks.
 bool hasPendingWork(TbuDBConnection *ADB)
 {
-    if (ADB->InTransaction())
-        return true;
-    auto *ora = dynamic_cast<TbvxOraConnection *>(ADB);
-    return ora && ora->Service() && ora->Service()->InWriteTransaction();
+    return ADB->InTransaction() || ADB->InWriteTransaction();
 }
 
 QString authorizationError(const QString &middle)
@@ -183,10 +180,7 @@ TConnectResult TBrovixConnection::DoConnect(const QString &ConnStr, bool CheckCo
 {
     QString mode, database, user, password;
     ParseConnectionString(ConnStr, mode, database, user, password);
-    // "BVX" and "OCI" (also the default mode of section "server") name the Oracle connection;
-    // any other mode asks for one of the current connection's class. The Oracle connection is
-    // the only class there is, so every mode gets one.
-    std::unique_ptr<TbuDBConnection> db = std::make_unique<TbvxOraConnection>();
+    std::unique_ptr<TbuDBConnection> db = CreateDBConnection(mode);
     AttachConnectionHandlers(db.get());
 
     TConnectResult result = crFailed;
@@ -234,9 +228,8 @@ TConnectResult TBrovixConnection::DoConnect(const QString &ConnStr, bool CheckCo
     } catch (const std::exception &e) {
         HandleApplicationException(e);
     }
-    if (auto *ora = dynamic_cast<TbvxOraConnection *>(FDB.get()))
-        if (ora->SessionUser().compare(ora->SessionSchema(), Qt::CaseInsensitive) != 0 && FDB->DBMetainfo())
-            FDB->DBMetainfo()->SetCheckPublic(false);
+    if (FDB->SessionUser().compare(FDB->SessionSchema(), Qt::CaseInsensitive) != 0 && FDB->DBMetainfo())
+        FDB->DBMetainfo()->SetCheckPublic(false);
     if (OnRegSession)
         OnRegSession(this);
     return result;
@@ -249,7 +242,7 @@ bool TBrovixConnection::TestConnection(const QString &Mode, const QString &Datab
 {
     if (!isOracleMode(Mode))
         return false;
-    auto db = std::make_unique<TbvxOraConnection>();
+    std::unique_ptr<TbuDBConnection> db = CreateDBConnection(Mode);
     db->SetDatabase(Database);
     db->SetUser(User);
     db->SetPassword(Password);
@@ -474,11 +467,9 @@ void TBrovix3Connection::CheckConnect(TbuDBConnection *ADB, TConnectResult &ACon
     } catch (const std::exception &e) {
         ErrorLog(QStringLiteral("Error GetSessionInfo: \"%1\"").arg(errorText(e)));
         info.SessionInfo = TSessionInfo();
-        if (auto *ora = dynamic_cast<TbvxOraConnection *>(ADB)) {
-            info.SessionInfo.AUDSID = ora->AUDSID();
-            info.SessionInfo.SID = ora->SID();
-            info.SessionInfo.CurrentSchema = ora->SessionSchema();
-        }
+        info.SessionInfo.AUDSID = ADB->SessionAUDSID();
+        info.SessionInfo.SID = ADB->SessionSID();
+        info.SessionInfo.CurrentSchema = ADB->SessionSchema();
     }
 
     // Application.
@@ -555,7 +546,7 @@ void TBrovix3Connection::CheckConnect(TbuDBConnection *ADB, TConnectResult &ACon
         bool groupApps = false;
         try {
             if (TbuDBMetainfo *m = ADB->DBMetainfo())
-                groupApps = m->GetTableFields(QStringLiteral("personal_group_apps"), true) != nullptr;
+                groupApps = m->IsTableExists(QStringLiteral("personal_group_apps"));
         } catch (const std::exception &) {
             groupApps = false;
         }
@@ -731,10 +722,6 @@ void TBrovix3Connection::DoCheckConnectionPeriodic(TbuDBConnection *)
 
 void TBrovix3Connection::EndProgram()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow *>(w))
-                w->close();
-    }
+    SessionWindows().CloseMainWindows();
     QCoreApplication::exit(1);
 }

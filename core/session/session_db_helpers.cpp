@@ -2,11 +2,11 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
-#include "base/exceptions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 #include <QSet>

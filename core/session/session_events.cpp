@@ -3,27 +3,26 @@
 // Session events, logs, error messages, idle procedures and field hooks.
 
 #include "addresses/address.h"
-#include "base/codepage.h"
+#include "base/color_text.h"
 #include "base/dbg.h"
+#include "base/ip_text.h"
 #include "base/message_sink.h"
 #include "base/progress_manager.h"
-#include "base/str_utils.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "ground/codepage.h"
 #include "session/account_checks.h"
 #include "session/app_info.h"
 #include "session/global_params.h"
 #include "session/multilanguage.h"
+#include "session/session_windows.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -105,14 +104,6 @@ void GetCellDisplayText(TbuField *AField, TbuRecord ARecord, QString &Result, bo
 // Markers that identify the session's own idle procedures.
 const char kKeepAliveProc = 0;
 const char kCheckConnectionPeriodicProc = 0;
-
-QString ActiveFormCaption()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return QString();
-    QWidget *w = QApplication::activeWindow();
-    return w ? w->windowTitle() : QString();
-}
 
 } // namespace
 
@@ -454,13 +445,13 @@ void TBrovixConnection::HandleApplicationException(const std::exception &E)
     }
     try {
         QString line = InnerExceptionsText(E, true);
-        const QString form = ActiveFormCaption();
+        const QString form = SessionWindows().ActiveFormCaption();
         if (!form.isEmpty())
             line += QStringLiteral("\r\n\r\nActiveForm: \"%1\"").arg(form);
         ErrorLog(MaskSecrets(line));
     } catch (...) {
     }
-    MsgBox(nullptr, InnerExceptionsText(E, false), QGuiApplication::applicationDisplayName(), MB_OK | MB_ICONERROR);
+    MsgBox(nullptr, InnerExceptionsText(E, false), SessionWindows().DisplayName(), MB_OK | MB_ICONERROR);
 }
 
 // ---- hints of the SQL checks ----

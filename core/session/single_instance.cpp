@@ -1,12 +1,11 @@
 #include "session/single_instance.h"
 
 #include "base/base64.h"
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 #include "win/local_socket.h"
 #include "win/runtime_names.h"
 
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QtEndian>
 
@@ -298,8 +297,9 @@ const TInstanceRequest &InstanceRequest()
 // The receiving end
 
 TInstanceReceiver::TInstanceReceiver(const QString &instanceName, QObject *parent)
-    : QObject(parent), m_name(instanceName), m_claim(std::make_unique<bvxwin::TLocalSocketClaim>())
+    : QObject(parent), m_name(instanceName), m_listener(std::make_unique<bvxwin::TLocalListener>())
 {
+    m_listener->OnConnection = [this](QLocalSocket *socket) { Accept(socket); };
 }
 
 TInstanceReceiver::~TInstanceReceiver()
@@ -317,8 +317,7 @@ bool TInstanceReceiver::Listen()
         m_error = e.Message();
         return false;
     }
-    m_server = std::make_unique<QLocalServer>();
-    switch (m_claim->Listen(*m_server, path, m_error)) {
+    switch (m_listener->Listen(path, m_error)) {
     case bvxwin::TLocalSocketClaim::Listening:
         break;
     case bvxwin::TLocalSocketClaim::Taken:
@@ -328,53 +327,32 @@ bool TInstanceReceiver::Listen()
         Close();
         return false;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &TInstanceReceiver::AcceptConnections);
     m_error.clear();
     return true;
 }
 
 void TInstanceReceiver::Close()
 {
-    // The connections first: the server deletes its children, and a handler may be running on
-    // one of them now, so they leave it and go later.
-    for (auto &[socket, peer] : m_peers) {
-        socket->disconnect(this);
-        socket->setParent(nullptr);
-        socket->abort();
-        socket->deleteLater();
-    }
+    m_listener->Close();
     m_peers.clear();
-    if (m_server) {
-        m_server->close();
-        m_server.reset();
-    }
-    m_claim->Release();
 }
 
 bool TInstanceReceiver::IsListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listener->IsListening();
 }
 
-void TInstanceReceiver::AcceptConnections()
+void TInstanceReceiver::Accept(QLocalSocket *socket)
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
-        if (!bvxwin::LocalPeerIsSameUser(int(socket->socketDescriptor()))) {
-            socket->abort();
+    m_peers.emplace(socket, TPeer());
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        ReadFrom(socket);
+        if (m_peers.erase(socket) > 0)
             socket->deleteLater();
-            continue;
-        }
-        m_peers.emplace(socket, TPeer());
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            ReadFrom(socket);
-            if (m_peers.erase(socket) > 0)
-                socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0)
-            ReadFrom(socket);
-    }
+    });
+    if (socket->bytesAvailable() > 0)
+        ReadFrom(socket);
 }
 
 void TInstanceReceiver::Drop(QLocalSocket *socket)

@@ -20,11 +20,10 @@
 #include <map>
 #include <memory>
 
-class QLocalServer;
 class QLocalSocket;
 
 namespace bvxwin {
-class TLocalSocketClaim;
+class TLocalListener;
 }
 
 // The message codes: the window messages they stand for.
@@ -137,14 +136,13 @@ private:
         QByteArray Buffer;
     };
 
-    void AcceptConnections();
+    void Accept(QLocalSocket *socket);
     void ReadFrom(QLocalSocket *socket);
     void Drop(QLocalSocket *socket);
     void Dispatch(quint32 code, const QString &text);
 
     QString m_name;
     QString m_error;
-    std::unique_ptr<QLocalServer> m_server;
-    std::unique_ptr<bvxwin::TLocalSocketClaim> m_claim;
+    std::unique_ptr<bvxwin::TLocalListener> m_listener;
     std::map<QLocalSocket *, TPeer> m_peers;
 };

@@ -1,8 +1,9 @@
 #include "ui/application.h"
 
-#include "base/exceptions.h"
 #include "base/message_sink.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
+#include "ui/app_windows.h"
 
 #include <QTimer>
 
@@ -21,7 +22,10 @@ void ShowUnhandled(const std::exception &E)
 
 } // namespace
 
-TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallAppWindows();
+}
 
 bool TbvxApplication::notify(QObject *receiver, QEvent *event)
 {

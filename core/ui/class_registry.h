@@ -3,7 +3,7 @@
 // Each program registers its classes explicitly at start (a static initialiser in a static
 // library would be dropped by the linker). Names compare without regard to letter case.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "ui/form_layout.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/file_errors.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"

@@ -1,6 +1,6 @@
 #include "ui/input_checks.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "ui/ui_texts.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "ui/length_limiter.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QAction>
 #include <QApplication>

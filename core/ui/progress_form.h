@@ -3,8 +3,8 @@
 // does the work once the window is on screen and asks the window now and then whether the
 // user wants to stop.
 
-#include "base/exceptions.h"
 #include "base/progress_manager.h"
+#include "ground/exceptions.h"
 
 #include <QDialog>
 

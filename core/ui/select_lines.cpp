@@ -1,6 +1,6 @@
 #include "ui/select_lines.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/wait_cursor.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/toolbar_state.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "ui/base_forms.h"
 #include "ui/font_text.h"

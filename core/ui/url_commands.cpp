@@ -1,6 +1,6 @@
 #include "ui/url_commands.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "session/single_instance.h"
 #include "ui/application.h"
 #include "win/local_socket.h"

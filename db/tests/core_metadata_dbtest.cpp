@@ -7,9 +7,9 @@
 // container through SQLCheckUp until the engine runs against the database.
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
 #include "base/xml_document.h"
 #include "containers/xml_text_reader.h"
+#include "ground/codepage.h"
 #include "oci/oci_sql.h"
 #include "staff_fixture.h"
 #include "testdb.h"

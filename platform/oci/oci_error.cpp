@@ -32,15 +32,32 @@ QString composeMessage(int oraCode, const QString &text, const QString &detail,
     return m;
 }
 
+// The kind the layers above see.
+TDBErrorKind dbKindOf(TOciErrorKind kind, const QByteArray &sqlState)
+{
+    switch (kind) {
+    case TOciErrorKind::Layer: return TDBErrorKind::Client;
+    case TOciErrorKind::LostConnection: return TDBErrorKind::ConnectionLost;
+    case TOciErrorKind::Canceled: return TDBErrorKind::Canceled;
+    case TOciErrorKind::LockNotAvailable: return TDBErrorKind::RecordLocked;
+    case TOciErrorKind::UniqueViolation: return TDBErrorKind::UniqueViolation;
+    default: break;
+    }
+    if (sqlState == "23503")
+        return TDBErrorKind::ForeignKeyViolation;
+    if (sqlState == "23514")
+        return TDBErrorKind::CheckViolation;
+    return TDBErrorKind::Other;
+}
+
 } // namespace
 
 EOciError::EOciError(TOciErrorKind kind, int oraCode, QByteArray sqlState, QString text,
                      QString detail, QString hint, QString context)
-    : Exception(kind == TOciErrorKind::Layer
-                    ? QStringLiteral("[BVX] ") + text
-                    : composeMessage(oraCode, text, detail, context, sqlState))
+    : EDBError(kind == TOciErrorKind::Layer ? QStringLiteral("[BVX] ") + text
+                                            : composeMessage(oraCode, text, detail, context, sqlState),
+               dbKindOf(kind, sqlState), oraCode)
     , m_kind(kind)
-    , m_oraCode(oraCode)
     , m_sqlState(std::move(sqlState))
     , m_text(std::move(text))
     , m_detail(std::move(detail))

@@ -1,13 +1,13 @@
 #pragma once
 // Errors of the OCI-like layer over libpq.
 //
-// EOciError is the one exception class of the layer. Errors reported by the server carry the
+// EOciError is the one exception class of the layer (an EDBError to the layers above). Errors reported by the server carry the
 // Oracle code that the callers test (ORA-00054, ORA-00001, ORA-20xxx, ...), the SQLSTATE and
 // the server's message, detail, hint and context; their message reads like Oracle's
 // ("ORA-00001: ..."), with the PL/pgSQL context as "ORA-06512:" lines below. Errors of the
 // layer itself have the kind Layer, no code, and a message that begins with "[BVX] ".
 
-#include "base/exceptions.h"
+#include "ground/db_error.h"
 
 #include <libpq-fe.h>
 
@@ -26,15 +26,13 @@ enum class TOciErrorKind {
     TimedOut,         // the server's statement_timeout ran out (57014, not a break)
 };
 
-class EOciError : public Exception
+class EOciError : public EDBError
 {
 public:
     EOciError(TOciErrorKind kind, int oraCode, QByteArray sqlState, QString text,
               QString detail = QString(), QString hint = QString(), QString context = QString());
 
     TOciErrorKind Kind() const { return m_kind; }
-    // Oracle's number without the sign (54 for ORA-00054, 20123 for ORA-20123); 0 when none.
-    int OraCode() const { return m_oraCode; }
     const QByteArray &SqlState() const { return m_sqlState; }
     // The server's primary message, without code or detail.
     const QString &Text() const { return m_text; }
@@ -45,12 +43,9 @@ public:
     int RowIndex() const { return m_rowIndex; }
     void SetRowIndex(int row) { m_rowIndex = row; }
 
-    bool IsLostConnection() const { return m_kind == TOciErrorKind::LostConnection; }
-    bool IsCanceled() const { return m_kind == TOciErrorKind::Canceled; }
 
 private:
     TOciErrorKind m_kind;
-    int m_oraCode;
     QByteArray m_sqlState;
     QString m_text;
     QString m_detail;

@@ -630,7 +630,7 @@ void TOciService::Rollback()
         runHousekeeping("ROLLBACK");
     } catch (const EOciError &e) {
         afterRollback(reason);
-        if (!e.IsLostConnection())
+        if (!e.IsConnectionLost())
             throw;
         return;
     }

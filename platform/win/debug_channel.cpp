@@ -1,7 +1,7 @@
 #include "win/debug_channel.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 #include "win/local_socket.h"
 #include "win/runtime_names.h"
 
@@ -416,6 +416,7 @@ bool TDbgChannelSender::WaitIdle(int msecs)
 TDbgChannelReceiver::TDbgChannelReceiver(const QString &receiverName, QObject *parent)
     : QObject(parent), m_name(receiverName)
 {
+    m_listener.OnConnection = [this](QLocalSocket *socket) { Accept(socket); };
 }
 
 TDbgChannelReceiver::~TDbgChannelReceiver()
@@ -433,8 +434,7 @@ bool TDbgChannelReceiver::Listen()
         m_error = e.Message();
         return false;
     }
-    m_server = std::make_unique<QLocalServer>();
-    switch (m_claim.Listen(*m_server, path, m_error)) {
+    switch (m_listener.Listen(path, m_error)) {
     case bvxwin::TLocalSocketClaim::Listening:
         break;
     case bvxwin::TLocalSocketClaim::Taken:
@@ -444,54 +444,33 @@ bool TDbgChannelReceiver::Listen()
         Close();
         return false;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &TDbgChannelReceiver::AcceptConnections);
     m_error.clear();
     return true;
 }
 
 void TDbgChannelReceiver::Close()
 {
-    // The connections first: the server deletes its children, and a handler may be running
-    // on one of them now, so they leave it and go later.
-    for (auto &[socket, reader] : m_readers) {
-        socket->disconnect(this);
-        socket->setParent(nullptr);
-        socket->abort();
-        socket->deleteLater();
-    }
+    m_listener.Close();
     m_readers.clear();
-    if (m_server) {
-        m_server->close();
-        m_server.reset();
-    }
-    m_claim.Release();
 }
 
 bool TDbgChannelReceiver::IsListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listener.IsListening();
 }
 
-void TDbgChannelReceiver::AcceptConnections()
+void TDbgChannelReceiver::Accept(QLocalSocket *socket)
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
-        if (!DbgPeerIsSameUser(int(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_readers.emplace(socket, TDbgFrameReader());
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            ReadFrom(socket);
-            m_readers.erase(socket);
-            socket->deleteLater();
-        });
-        socket->write(Greeting(m_acceptWide));
-        if (socket->bytesAvailable() > 0)
-            ReadFrom(socket);
-    }
+    m_readers.emplace(socket, TDbgFrameReader());
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        ReadFrom(socket);
+        m_readers.erase(socket);
+        socket->deleteLater();
+    });
+    socket->write(Greeting(m_acceptWide));
+    if (socket->bytesAvailable() > 0)
+        ReadFrom(socket);
 }
 
 void TDbgChannelReceiver::ReadFrom(QLocalSocket *socket)

@@ -129,14 +129,13 @@ public:
     std::function<void()> OnActivate;
 
 private:
-    void AcceptConnections();
+    void Accept(QLocalSocket *socket);
     void ReadFrom(QLocalSocket *socket);
 
     QString m_name;
     QString m_error;
-    std::unique_ptr<QLocalServer> m_server;
     std::map<QLocalSocket *, TDbgFrameReader> m_readers;
-    bvxwin::TLocalSocketClaim m_claim;
+    bvxwin::TLocalListener m_listener;
     bool m_acceptWide = true;
 };
 

@@ -10,7 +10,7 @@
 // every other line as it was, run under a lock file and replace the file in one step. Text is
 // UTF-8 (a byte-order mark is kept), or UTF-16 when the file starts with its byte-order mark.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QByteArray>
 #include <QDateTime>

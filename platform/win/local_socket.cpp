@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 
 #include <cerrno>
 #include <cstring>
@@ -83,6 +84,66 @@ void TLocalSocketClaim::Release()
     if (m_lockFd >= 0) {
         close(m_lockFd);
         m_lockFd = -1;
+    }
+}
+
+TLocalListener::TLocalListener() = default;
+
+TLocalListener::~TLocalListener()
+{
+    Close();
+}
+
+TLocalSocketClaim::TResult TLocalListener::Listen(const QByteArray &path, QString &error)
+{
+    Close();
+    m_server = std::make_unique<QLocalServer>();
+    const TLocalSocketClaim::TResult result = m_claim.Listen(*m_server, path, error);
+    if (result != TLocalSocketClaim::Listening) {
+        Close();
+        return result;
+    }
+    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { AcceptConnections(); });
+    return result;
+}
+
+void TLocalListener::Close()
+{
+    // The connections first: the server deletes its children, and a handler may be running on
+    // one of them now, so they leave it and go later.
+    const std::set<QLocalSocket *> sockets = std::move(m_sockets);
+    m_sockets.clear();
+    for (QLocalSocket *socket : sockets) {
+        socket->disconnect();
+        socket->setParent(nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+    m_claim.Release();
+}
+
+bool TLocalListener::IsListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void TLocalListener::AcceptConnections()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket *socket = m_server->nextPendingConnection();
+        if (!LocalPeerIsSameUser(int(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_sockets.insert(socket);
+        QObject::connect(socket, &QObject::destroyed, m_server.get(), [this, socket] { m_sockets.erase(socket); });
+        if (OnConnection)
+            OnConnection(socket);
     }
 }
 

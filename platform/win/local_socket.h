@@ -6,9 +6,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <set>
+
 #include <sys/types.h>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace bvxwin {
 
@@ -42,6 +47,35 @@ public:
 
 private:
     int m_lockFd = -1;
+};
+
+// The listening end of a private socket: the claim on its path, the server, the peer check of
+// every connection, and closing with connections still open. Lives on a thread whose event loop
+// serves it.
+class TLocalListener
+{
+public:
+    TLocalListener();
+    ~TLocalListener();
+    TLocalListener(const TLocalListener &) = delete;
+    TLocalListener &operator=(const TLocalListener &) = delete;
+
+    // As TLocalSocketClaim::Listen; on anything but Listening the listener is closed again.
+    TLocalSocketClaim::TResult Listen(const QByteArray &path, QString &error);
+    // The connections first, then the server and the claim.
+    void Close();
+    bool IsListening() const;
+
+    // Every connection of a peer of our own user; others are refused before it is called. The
+    // socket is a child of the server; whoever drops it aborts it and deletes it later.
+    std::function<void(QLocalSocket *socket)> OnConnection;
+
+private:
+    void AcceptConnections();
+
+    std::unique_ptr<QLocalServer> m_server;
+    TLocalSocketClaim m_claim;
+    std::set<QLocalSocket *> m_sockets;
 };
 
 } // namespace bvxwin

@@ -9,7 +9,7 @@
 // "values.key" of its folder, with their types; every change re-reads that file under a lock and
 // saves it whole, so programs writing the same key at once keep each other's values.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QByteArray>
 #include <QDateTime>

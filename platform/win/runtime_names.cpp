@@ -1,6 +1,6 @@
 #include "win/runtime_names.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <QCryptographicHash>
 #include <QDir>

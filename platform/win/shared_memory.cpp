@@ -1,7 +1,7 @@
 #include "win/shared_memory.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 #include "win/runtime_names.h"
 
 #include <QFile>

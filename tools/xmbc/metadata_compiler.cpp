@@ -1,9 +1,9 @@
 #include "metadata_compiler.h"
 
-#include "base/codepage.h"
 #include "containers/xmb_writer.h"
 #include "containers/xml_text_reader.h"
 #include "dictionary_check.h"
+#include "ground/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 // are TMetadataStep entries: CompileMetadata runs the steps it is given, after the merge and before
 // the output is written, and a failing step fails the compilation like any other error.
 
-#include "base/exceptions.h"
 #include "base/xml_document.h"
+#include "ground/exceptions.h"
 #include "metadata_vocabulary.h"
 
 #include <QHash>

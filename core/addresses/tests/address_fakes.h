@@ -4,7 +4,8 @@
 // container engine does it, counting every select so that the tests see what was asked.
 
 #include "addresses/address.h"
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
+#include "qt_printers.h"
 
 #include <QList>
 #include <QSet>
@@ -12,15 +13,6 @@
 
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    // Control characters (the legacy separator above all) shown as escapes.
-    QString shown;
-    for (QChar c : s)
-        shown += c < u' ' ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0')) : QString(c);
-    *os << '"' << shown.toStdString() << '"';
-}
 
 // The legacy form with "|" written for the separator, to keep expectations readable.
 inline QString bel(QString s)

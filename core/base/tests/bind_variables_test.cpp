@@ -2,20 +2,13 @@
 
 #include "base/bind_variables.h"
 #include "cell_test_support.h"
+#include "error_text.h"
 
 #include <QBuffer>
 
-namespace {
+using namespace bvxtest;
 
-QString ErrorText(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
+namespace {
 
 class CountingVariable : public TbuBindVariable
 {
@@ -47,7 +40,7 @@ TEST(BindVariables, NamesAreNormalisedAndUnique)
     for (const char *name : {"id", "ID", ":id", "::Id"})
         EXPECT_EQ(list.IndexOf(QString::fromLatin1(name)), 0) << name;
     EXPECT_EQ(list.IndexOf(QStringLiteral("idx")), -1);
-    EXPECT_EQ(ErrorText([&] { list.Add(ftuString, QStringLiteral(":ID"), btOut); }), "Variable id already exists");
+    EXPECT_EQ(MessageOf([&] { list.Add(ftuString, QStringLiteral(":ID"), btOut); }), "Variable id already exists");
     EXPECT_EQ(list.Count(), 1);
     EXPECT_THROW(list.At(1), EListError);
     EXPECT_THROW(list.Values(QStringLiteral("nope")), EListError);
@@ -260,7 +253,7 @@ TEST(SubstVariables, ReplacementsInListOrder)
     s.SetValue(QStringLiteral("%new%"), QStringLiteral("v"));
     EXPECT_EQ(s.Count(), 3);
     EXPECT_EQ(s.Value(QStringLiteral("%new%")), QStringLiteral("v"));
-    EXPECT_EQ(ErrorText([&] { s.Value(QStringLiteral("%z%")); }), "Item %z% not found");
+    EXPECT_EQ(MessageOf([&] { s.Value(QStringLiteral("%z%")); }), "Item %z% not found");
     EXPECT_THROW(s.Value(QStringLiteral("%z%")), EListError);
     EXPECT_THROW(s.Items(3), EListError);
     EXPECT_THROW(s.SetItems(-1, {}), EListError);

@@ -2,8 +2,8 @@
 
 #include "qt_printers.h"
 
-#include "base/exceptions.h"
 #include "base/html_utils.h"
+#include "ground/exceptions.h"
 
 TEST(HtmlUtils, EscapeWritesTheFiveEntitiesAndLeavesTheRest)
 {

@@ -2,9 +2,9 @@
 
 #include "qt_printers.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/in_words.h"
+#include "ground/codepage.h"
 
 #include <limits>
 #include <vector>

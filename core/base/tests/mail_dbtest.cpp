@@ -4,6 +4,7 @@
 #include "base/file_errors.h"
 #include "base/mail.h"
 #include "base/ora_connection.h"
+#include "temp_files.h"
 #include "testdb.h"
 
 #include <QBuffer>
@@ -35,14 +36,7 @@ protected:
         conn.SetLoginPrompt(lmNone);
         conn.Connect();
     }
-    QString Make(const QString &name, const QByteArray &content)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
+    QString Make(const QString &name, const QByteArray &content) { return WriteTempFile(dir, name, content); }
     std::string q(const std::string &sql) { return scalar(admin.get(), sql); }
     // file_name:size of every attachment of the mail, in order.
     std::string Files(qint64 id)

@@ -2,7 +2,9 @@
 // store holds afterwards, and the refusals of the packages.
 #include <gtest/gtest.h>
 
+#include "error_text.h"
 #include "oci/oci_service.h"
+#include "oci_test_service.h"
 #include "testdb.h"
 
 #include <unistd.h>
@@ -10,17 +12,6 @@
 using namespace bvxtest;
 
 namespace {
-
-std::unique_ptr<TOciService> connect()
-{
-    TOciConnectParams p;
-    p.Host = QString::fromStdString(testHost());
-    p.Database = QString::fromStdString(testDatabaseName());
-    p.ApplicationName = QStringLiteral("mail-db-test");
-    auto s = std::make_unique<TOciService>();
-    s->Connect(p);
-    return s;
-}
 
 std::string str(qint64 v) { return std::to_string(v); }
 
@@ -63,18 +54,6 @@ QByteArray bigBody()
     return b;
 }
 
-template <class F>
-EOciError errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const EOciError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return OciLayerError(QStringLiteral("none"));
-}
-
 class MailDb : public ::testing::Test
 {
 protected:
@@ -82,7 +61,7 @@ protected:
     {
         admin = connectTestDb();
         exec(admin.get(), "truncate brovix.mail_queue cascade");
-        s = connect();
+        s = connectOci(QStringLiteral("mail-db-test"));
     }
     std::string q(const std::string &sql) { return scalar(admin.get(), sql); }
 
@@ -147,7 +126,7 @@ TEST_F(MailDb, QueueDefaultsAndAFailedBlockQueuesNothing)
     TOciParams bad;
     addQueueBinds(bad, QByteArray("x"), QByteArray("y"));
     bad.Find(QStringLiteral("name1"))->Value = TOciValue::FromText(QString());
-    const EOciError e = errorOf([&] { s->Execute(kQueueBlock, &bad); });
+    const EOciError e = ErrorOf<EOciError>([&] { s->Execute(kQueueBlock, &bad); });
     EXPECT_EQ(e.OraCode(), 20703) << qPrintable(e.Message());
     EXPECT_EQ(q("select count(*) from mail_queue"), "1");
     EXPECT_EQ(q("select count(*) from mail_queue_files"), "0");
@@ -219,7 +198,7 @@ TEST_F(MailDb, SendBlockHandsTheMailOverInTheCallersTransaction)
               "zero.bin:0,log.txt:14");
 
     // The next mail of the session starts afresh; an attachment without a begun mail is refused.
-    const EOciError e = errorOf([&] {
+    const EOciError e = ErrorOf<EOciError>([&] {
         TOciParams a;
         a.Add(QStringLiteral("name0"), TOciValue::FromText(QStringLiteral("x")));
         a.Add(QStringLiteral("body0"), TOciValue::FromBytes(QByteArray("x")));
@@ -251,7 +230,7 @@ TEST_F(MailDb, LinkTaskWithMail)
     s->Commit();
     EXPECT_EQ(q("select win_srv_queue_id || ';' || seq from win_srv_queue_mails where mail_queue_id = " + id), "41;3");
     // A mail belongs to one run of a task.
-    EXPECT_EQ(errorOf([&] { s->Execute(link, &p); }).OraCode(), 1);
+    EXPECT_EQ(ErrorOf<EOciError>([&] { s->Execute(link, &p); }).OraCode(), 1);
 }
 
 TEST_F(MailDb, StaffMayHandMailsOver)

@@ -4,11 +4,14 @@
 #include "base/bind_variables.h"
 #include "base/file_errors.h"
 #include "base/mail.h"
+#include "temp_files.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+
+using namespace bvxtest;
 
 namespace {
 
@@ -36,14 +39,7 @@ QStringList BindList(const TbuBindVariables &b)
 class MailFiles : public ::testing::Test
 {
 protected:
-    QString Make(const QString &name, const QByteArray &content)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
+    QString Make(const QString &name, const QByteArray &content) { return WriteTempFile(dir, name, content); }
     QTemporaryDir dir;
 };
 

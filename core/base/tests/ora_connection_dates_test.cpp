@@ -2,9 +2,9 @@
 // converting them to garbage.
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
 #include "base/ora_connection.h"
 #include "base/ora_fields.h"
+#include "ground/exceptions.h"
 
 #include <limits>
 

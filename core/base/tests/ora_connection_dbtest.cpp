@@ -6,6 +6,8 @@
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "base/progress_manager.h"
+#include "error_text.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 #include <QBuffer>
@@ -23,21 +25,6 @@ using namespace bvxtest;
 
 namespace {
 
-QString dbText()
-{
-    return QString::fromStdString(testHost()) + QLatin1Char('/') + QString::fromStdString(testDatabaseName());
-}
-
-std::unique_ptr<TbvxOraConnection> makeConn(int fetchRows = 1000)
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(dbText());
-    c->SetLoginPrompt(lmNone);
-    c->SetParamValue(QStringLiteral("fetchrows"), QString::number(fetchRows));
-    c->Connect();
-    return c;
-}
-
 TDateTime dt(int y, int m, int d, int hh = 0, int mi = 0, int ss = 0)
 {
     return QDateTimeToDateTime(QDateTime(QDate(y, m, d), QTime(hh, mi, ss)));
@@ -46,18 +33,6 @@ TDateTime dt(int y, int m, int d, int hh = 0, int mi = 0, int ss = 0)
 QString one(TbuDBConnection &c, const QString &sql)
 {
     return c.Select(sql, static_cast<TbuBindVariables *>(nullptr)).toString();
-}
-
-template <class E, class F>
-QString messageOf(F &&f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.Message();
-    }
-    ADD_FAILURE() << "no exception of the expected class";
-    return QString();
 }
 
 class OraConn : public ::testing::Test
@@ -89,7 +64,7 @@ TEST_F(OraConn, ConnectsWithTheSessionSettingsAndReportsEachOperation)
 
     std::vector<std::pair<TEventType, TEventMode>> events;
     t->OnEvent = [&](TbuDBConnection *, const TEventInfo &e) { events.emplace_back(e.EventType, e.Mode); };
-    t->SetDatabase(dbText());
+    t->SetDatabase(testDatabaseText());
     t->SetLoginPrompt(lmNone);
     t->Connect();
     ASSERT_TRUE(t->Connected());
@@ -121,7 +96,7 @@ TEST_F(OraConn, IdleTimerTicksOnlyBetweenOperations)
     t->OnTimerIdle = [&](TbuDBConnection *) { ++ticks; };
     spin(1200); // not before the first operation has ended
     EXPECT_EQ(ticks, 0);
-    t->SetDatabase(dbText());
+    t->SetDatabase(testDatabaseText());
     t->SetLoginPrompt(lmNone);
     t->Connect();
     spin(2300);
@@ -142,7 +117,7 @@ TEST_F(OraConn, LoginPromptModesWrongPasswordAndExpiryWarning)
     exec(admin.get(), "drop role if exists oc_clerk; create role oc_clerk login password 'right' in role brovix_staff "
                       "valid until 'infinity'");
     auto t = std::make_unique<TbvxOraConnection>();
-    t->SetDatabase(dbText());
+    t->SetDatabase(testDatabaseText());
     t->SetUser(QStringLiteral("oc_clerk"));
     t->SetPassword(QStringLiteral("wrong"));
     int prompts = 0;
@@ -151,7 +126,7 @@ TEST_F(OraConn, LoginPromptModesWrongPasswordAndExpiryWarning)
         abort = true;
     };
     // On demand with all three filled: no prompt, the server refuses the password.
-    const QString wrong = messageOf<EOciError>([&] { t->Connect(); });
+    const QString wrong = MessageOf<EOciError>([&] { t->Connect(); });
     EXPECT_TRUE(wrong.startsWith(QLatin1String("ORA-01017"))) << qPrintable(wrong);
     EXPECT_EQ(prompts, 0);
     EXPECT_FALSE(t->Connected());
@@ -208,9 +183,9 @@ TEST_F(OraConn, BindsAndSingleRowSelects)
     EXPECT_TRUE(row[3].toBool());
     EXPECT_EQ(row[4].toString(), QStringLiteral("12345678901234.5678"));
 
-    EXPECT_EQ(messageOf<ENoDataFound>([&] { c->Select(QStringLiteral("select 1 from dual where 1 = 0"), QVariantList()); }),
+    EXPECT_EQ(MessageOf<ENoDataFound>([&] { c->Select(QStringLiteral("select 1 from dual where 1 = 0"), QVariantList()); }),
               QStringLiteral("No data found"));
-    EXPECT_EQ(messageOf<ETooManyRows>([&] { c->Select(QStringLiteral("select g from generate_series(1, 2) g"), QVariantList()); }),
+    EXPECT_EQ(MessageOf<ETooManyRows>([&] { c->Select(QStringLiteral("select g from generate_series(1, 2) g"), QVariantList()); }),
               QStringLiteral("Too many rows"));
     EXPECT_EQ(c->CallFunction(QStringLiteral(":a + :b"), QVariantList{2, 3}).toInt(), 5);
     // Values from a ";"-separated list: quotes keep a ";", NULL is the empty string (null).
@@ -296,7 +271,7 @@ TEST_F(OraConn, CursorBatchesTypesAndUnsupportedColumns)
         // The rows-fetched line only after more than one full batch.
         const bool line = std::any_of(dbg.begin(), dbg.end(), [](const QString &s) { return s.startsWith(QLatin1String("[rows fetched:")); });
         EXPECT_EQ(line, rows == 11);
-        EXPECT_EQ(messageOf<Exception>([&] { r->GetAsString(QStringLiteral("nope")); }),
+        EXPECT_EQ(MessageOf<Exception>([&] { r->GetAsString(QStringLiteral("nope")); }),
                   QStringLiteral("Field 'nope' not found"));
     }
     // Numerics exactly enough for money.
@@ -393,9 +368,9 @@ TEST_F(OraConn, TransactionsSurvivingCursorsAndFailedStatements)
     EXPECT_EQ(scalar(admin.get(), "select count(*) from oc_t"), "7");
     c->Execute(QStringLiteral("delete from oc_t where id = 1"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
     EXPECT_EQ(scalar(admin.get(), "select count(*) from oc_t"), "6");
-    EXPECT_EQ(messageOf<EbvxOraError>([&] { c->Select(QStringLiteral("select 1 from dual"), qoAutoCommit, QVariantList()); }),
+    EXPECT_EQ(MessageOf<EbvxOraError>([&] { c->Select(QStringLiteral("select 1 from dual"), qoAutoCommit, QVariantList()); }),
               QStringLiteral("[BVX] Can't exec select-query with AutoCommit option"));
-    EXPECT_TRUE(messageOf<EbvxOraError>([&] { c->Select(QStringLiteral("delete from oc_t"), TbuDBQueryOptions(), QVariantList()); })
+    EXPECT_TRUE(MessageOf<EbvxOraError>([&] { c->Select(QStringLiteral("delete from oc_t"), TbuDBQueryOptions(), QVariantList()); })
                     .startsWith(QLatin1String("[BVX] Select: wrong query type\n")));
 }
 
@@ -464,7 +439,7 @@ TEST_F(OraConn, Sequences)
         EXPECT_THROW(c->GetNextSequences(bad, 3, buf, false), EOciError);
     }
     EXPECT_TRUE(queries.isEmpty());
-    EXPECT_TRUE(messageOf<EOciError>([&] { c->GetNextSequences(QStringLiteral("oc_t"), 2, buf, false); })
+    EXPECT_TRUE(MessageOf<EOciError>([&] { c->GetNextSequences(QStringLiteral("oc_t"), 2, buf, false); })
                     .contains(QLatin1String("oc_t")));
 }
 
@@ -501,7 +476,7 @@ TEST_F(OraConn, LargeObjectsRoundTrip)
     EXPECT_EQ(c->BLOBToStream(QStringLiteral("oc_t"), QStringLiteral("id"), 2, QStringLiteral("data"), none), 0u);
     EXPECT_TRUE(none.data().isEmpty());
     in.seek(0);
-    EXPECT_EQ(messageOf<EbvxOraError>([&] {
+    EXPECT_EQ(MessageOf<EbvxOraError>([&] {
                   c->StreamToBLOB(in, QStringLiteral("oc_t"), QStringLiteral("id"), 1, QStringLiteral("name"), true);
               }),
               QStringLiteral("[BVX] Stream To Blob: unsupported data type"));
@@ -592,12 +567,12 @@ TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
 {
     c->Execute(QStringLiteral("insert into oc_t (id) values (1)"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
     // Unique violation and a lock held by another session.
-    EXPECT_TRUE(messageOf<EOciError>([&] {
+    EXPECT_TRUE(MessageOf<EOciError>([&] {
                     c->Execute(QStringLiteral("insert into oc_t (id) values (1)"), TbuDBQueryOptions(),
                                static_cast<TbuBindVariables *>(nullptr));
                 }).startsWith(QLatin1String("ORA-00001")));
     exec(admin.get(), "begin; select * from oc_t where id = 1 for update");
-    EXPECT_TRUE(messageOf<EOciError>([&] {
+    EXPECT_TRUE(MessageOf<EOciError>([&] {
                     c->Select(QStringLiteral("select * from oc_t where id = 1 for update nowait"), TbuDBQueryOptions(),
                               QVariantList());
                 }).contains(QLatin1String("ORA-00054")));
@@ -605,7 +580,7 @@ TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
     // An application error loses its code; its stack goes below the text.
     exec(admin.get(), "create or replace procedure brovix.oc_fail() language plpgsql as $$ begin "
                       "perform raise_application_error(-20123, 'Баланс недостаточен'); end $$");
-    const QString app = messageOf<EOciError>([&] { c->CallProcedure(QStringLiteral("oc_fail"), TbuDBQueryOptions()); });
+    const QString app = MessageOf<EOciError>([&] { c->CallProcedure(QStringLiteral("oc_fail"), TbuDBQueryOptions()); });
     EXPECT_TRUE(app.startsWith(QStringLiteral("Баланс недостаточен\n"))) << qPrintable(app);
     EXPECT_TRUE(app.contains(QLatin1String("\n\nORA-06512"))) << qPrintable(app);
     // A terminated backend: the lost-connection text, and the connection is closed.
@@ -615,7 +590,7 @@ TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
             events.push_back(e.EventType);
     };
     exec(admin.get(), "select pg_terminate_backend(" + std::to_string(c->SID()) + ")");
-    const QString lost = messageOf<EOciError>([&] { one(*c, QStringLiteral("select 1 from dual")); });
+    const QString lost = MessageOf<EOciError>([&] { one(*c, QStringLiteral("select 1 from dual")); });
     EXPECT_TRUE(lost.startsWith(QStringLiteral("Произошло отключение от БД по причине:\n\n"))) << qPrintable(lost);
     EXPECT_FALSE(c->Connected());
     EXPECT_EQ(events, (std::vector<TEventType>{evQuery, evDisconnect}));
@@ -728,11 +703,11 @@ TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
     // A staff member without the right is refused before anything runs.
     exec(admin.get(), "drop role if exists oc_staff; create role oc_staff login password 'pw' in role brovix_staff");
     auto staff = std::make_unique<TbvxOraConnection>();
-    staff->SetDatabase(dbText());
+    staff->SetDatabase(testDatabaseText());
     staff->SetUser(QStringLiteral("oc_staff"));
     staff->SetPassword(QStringLiteral("pw"));
     staff->Connect();
-    const QString refused = messageOf<EOciError>([&] { staff->RunOSCommand(QStringLiteral("touch /tmp/oc_should_not_exist")); });
+    const QString refused = MessageOf<EOciError>([&] { staff->RunOSCommand(QStringLiteral("touch /tmp/oc_should_not_exist")); });
     EXPECT_TRUE(refused.startsWith(QStringLiteral("Нет права на выполнение команд"))) << qPrintable(refused);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/oc_should_not_exist")));
     exec(admin.get(), "grant brovix_shell to oc_staff");
@@ -765,13 +740,13 @@ TEST_F(OraConn, SchemaDescriptionRemembersEveryName)
     EXPECT_EQ(m->DescribedMark(QStringLiteral("NO_PKG.FN")), 1);
     EXPECT_FALSE(m->IsFunctionExists(QStringLiteral("oc_t"))); // a table is no routine
     std::vector<int> counts;
-    m->Describe(QStringLiteral("OC_F"), [&](const TOciRoutine &, const QString &, int n) { counts.push_back(n); });
+    m->Describe(QStringLiteral("OC_F"), [&](const TDBRoutineDescription &, const QString &, int n) { counts.push_back(n); });
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<int>{1, 2})); // every overload, though described before
     QStringList subs;
     for (const QString &name : {QStringLiteral("bvx_shell"), QStringLiteral("BVX_SHELL.RUN_COMMAND")}) {
         subs.clear();
-        m->Describe(name, [&](const TOciRoutine &, const QString &sub, int) { subs.append(sub); });
+        m->Describe(name, [&](const TDBRoutineDescription &, const QString &sub, int) { subs.append(sub); });
         EXPECT_EQ(subs, (QStringList{QStringLiteral("CHECK_RIGHT"), QStringLiteral("RUN_COMMAND"),
                                      QStringLiteral("STOP_COMMAND")}))
             << qPrintable(name);
@@ -818,7 +793,7 @@ TEST_F(OraConn, ASelectForUpdateRunAsAStatementKeepsItsLocks)
                static_cast<TbuBindVariables *>(nullptr));
     EXPECT_TRUE(c->InTransaction());
     auto other = makeConn();
-    const QString locked = messageOf<EOciError>([&] {
+    const QString locked = bvxtest::MessageOf<EOciError>([&] {
         other->Select(QStringLiteral("select id from oc_t where id = 1 for update nowait"), TbuDBQueryOptions(),
                       QVariantList());
     });
@@ -849,9 +824,9 @@ TEST_F(OraConn, AFunctionCalledByItsBareName)
 TEST_F(OraConn, AZeroCharacterInTheStatementIsRefusedBeforeSending)
 {
     const QString literal = c->FormatString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
-    const QString select = messageOf<EOciError>([&] { one(*c, QStringLiteral("select ") + literal + QStringLiteral(" from dual")); });
+    const QString select = bvxtest::MessageOf<EOciError>([&] { one(*c, QStringLiteral("select ") + literal + QStringLiteral(" from dual")); });
     EXPECT_TRUE(select.contains(QLatin1String("zero character"))) << qPrintable(select);
-    const QString insert = messageOf<EOciError>([&] {
+    const QString insert = bvxtest::MessageOf<EOciError>([&] {
         c->Execute(QStringLiteral("insert into oc_t (id, name) values (1, ") + literal + u')', TbuDBQueryOptions(),
                    static_cast<TbuBindVariables *>(nullptr));
     });
@@ -865,7 +840,7 @@ TEST_F(OraConn, LockWaitsAreBoundedAndATimeOutIsNoBreak)
     // The default wait, and one set by the connection's parameter (seconds).
     EXPECT_EQ(one(*c, QStringLiteral("select current_setting('lock_timeout') from dual")), QStringLiteral("10s"));
     auto brief = std::make_unique<TbvxOraConnection>();
-    brief->SetDatabase(dbText());
+    brief->SetDatabase(testDatabaseText());
     brief->SetLoginPrompt(lmNone);
     brief->SetParamValue(QStringLiteral("lock_timeout"), QStringLiteral("1"));
     brief->Connect();
@@ -925,7 +900,7 @@ TEST_F(OraConn, ALostConnectionSaysWhenUncommittedWorkWentWithIt)
     c->Execute(QStringLiteral("insert into oc_t (id) values (1)"), TbuDBQueryOptions(),
                static_cast<TbuBindVariables *>(nullptr));
     exec(admin.get(), "select pg_terminate_backend(" + std::to_string(c->SID()) + ")");
-    const QString lost = messageOf<EOciError>([&] { c->Ping(); });
+    const QString lost = bvxtest::MessageOf<EOciError>([&] { c->Ping(); });
     EXPECT_TRUE(lost.contains(QStringLiteral("Незафиксированные изменения потеряны"))) << qPrintable(lost);
     EXPECT_TRUE(c->TransactionLost());
     EXPECT_EQ(ends, std::vector<TTransactionEnd>{teLost});
@@ -935,7 +910,7 @@ TEST_F(OraConn, ALostConnectionSaysWhenUncommittedWorkWentWithIt)
 
     // Nothing open: the loss alone.
     exec(admin.get(), "select pg_terminate_backend(" + std::to_string(c->SID()) + ")");
-    const QString idle = messageOf<EOciError>([&] { c->Ping(); });
+    const QString idle = bvxtest::MessageOf<EOciError>([&] { c->Ping(); });
     EXPECT_FALSE(idle.contains(QStringLiteral("Незафиксированные"))) << qPrintable(idle);
     EXPECT_FALSE(c->TransactionLost());
 

@@ -2,9 +2,9 @@
 // value up.
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
+#include "ground/exceptions.h"
 #include "testdb.h"
 
 using namespace bvxtest;

@@ -3,8 +3,11 @@
 
 #include "base/ora_connection.h"
 #include "base/ora_fields.h"
+#include "error_text.h"
 
 #include <QBuffer>
+
+using namespace bvxtest;
 
 namespace {
 
@@ -15,17 +18,6 @@ std::unique_ptr<TbvxOraField> param(TOCIVarDataType type, int size = 0)
     f->SetSize(size);
     f->Bind(odIn, QStringLiteral("p"), 1);
     return f;
-}
-
-template <class F>
-QString messageOf(F &&f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
 }
 
 } // namespace
@@ -100,14 +92,14 @@ TEST(OraField, ParameterConversions)
 
     auto b = param(otBLOB);
     EXPECT_EQ(b->GetAsFloat(0), 0.0); // null first, for every type
-    EXPECT_EQ(messageOf([&] { b->SetAsDateTime(0, 1); }), QStringLiteral("[BVX] SetAsDateTime: unsupported data type"));
+    EXPECT_EQ(MessageOf([&] { b->SetAsDateTime(0, 1); }), QStringLiteral("[BVX] SetAsDateTime: unsupported data type"));
     QByteArray bytes("a\0b", 3);
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
     b->SetFromStream(0, in, 3);
     EXPECT_EQ(b->Value(0).Bytes(), bytes);
-    EXPECT_EQ(messageOf([&] { b->GetAsFloat(0); }), QStringLiteral("[BVX] GetAsFloat: unsupported data type"));
+    EXPECT_EQ(MessageOf([&] { b->GetAsFloat(0); }), QStringLiteral("[BVX] GetAsFloat: unsupported data type"));
     in.seek(2);
     EXPECT_THROW(b->SetFromStream(0, in, 3), EReadError);
-    EXPECT_EQ(messageOf([&] { s->SetFromStream(0, in, 1); }), QStringLiteral("[BVX] SetFromStream: unsupported data type"));
+    EXPECT_EQ(MessageOf([&] { s->SetFromStream(0, in, 1); }), QStringLiteral("[BVX] SetFromStream: unsupported data type"));
 }

@@ -2,8 +2,13 @@
 
 #include "qt_printers.h"
 
-#include "base/exceptions.h"
+#include "base/color_text.h"
+#include "base/file_names.h"
+#include "base/ip_text.h"
+#include "base/person_names.h"
+#include "base/str_tokens.h"
 #include "base/str_utils.h"
+#include "ground/exceptions.h"
 
 #include <vector>
 

@@ -2,13 +2,9 @@
 
 #include "base/bracket_formatter.h"
 #include "base/string_hash.h"
+#include "qt_printers.h"
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 TEST(StringHash, CaseRulesOfTheThreeHashes)
 {

@@ -2,9 +2,9 @@
 
 #include "qt_printers.h"
 
-#include "base/codepage.h"
-#include "base/exceptions.h"
 #include "base/text_buffer.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
 
 TEST(WideStrBuffer, CollectsPiecesAndGrowsInWholeSteps)
 {

@@ -2,9 +2,9 @@
 
 #include "qt_printers.h"
 
-#include "base/exceptions.h"
 #include "base/url_command.h"
 #include "base/value_iterator.h"
+#include "ground/exceptions.h"
 
 #include <vector>
 

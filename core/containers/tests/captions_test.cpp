@@ -2,9 +2,9 @@
 
 #include "container_test_support.h"
 
-#include "base/codepage.h"
 #include "base/xml_document.h"
 #include "containers/captions.h"
+#include "ground/codepage.h"
 
 using namespace bvxcont;
 

@@ -16,11 +16,6 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 struct Actions : ::testing::Test
 {
     std::unique_ptr<TbvxOraConnection> conn = makeConn();
@@ -31,9 +26,9 @@ struct Actions : ::testing::Test
 
     void SetUp() override
     {
-        exec(*conn, QStringLiteral("create or replace procedure act_twice(a int, out b int) language plpgsql as "
+        execute(*conn, QStringLiteral("create or replace procedure act_twice(a int, out b int) language plpgsql as "
                                    "$$ begin b := a * 2; end $$"));
-        exec(*conn, QStringLiteral("create or replace procedure act_move(old_a int, new_a int, inout note text) "
+        execute(*conn, QStringLiteral("create or replace procedure act_move(old_a int, new_a int, inout note text) "
                                    "language plpgsql as $$ begin note := old_a || '->' || new_a || ':' || "
                                    "coalesce(note, '-'); end $$"));
         twice = db.CreateProcedure(QStringLiteral("twice"), QStringLiteral("act_twice"));
@@ -108,8 +103,8 @@ TEST_F(Actions, AClonesOwnLayoutIsUsed)
 
 TEST_F(Actions, PostingUsesTheReservedInsertAction)
 {
-    exec(*conn, QStringLiteral("create temp table act_rows(id int, a int)"));
-    exec(*conn, QStringLiteral("create or replace procedure act_insert(a int, out id int) language plpgsql as "
+    execute(*conn, QStringLiteral("create temp table act_rows(id int, a int)"));
+    execute(*conn, QStringLiteral("create or replace procedure act_insert(a int, out id int) language plpgsql as "
                                "$$ begin insert into act_rows values (a + 1000, a) returning act_rows.id into id; end $$"));
     TbuProcedure *ins = db.CreateProcedure(QStringLiteral("ins"), QStringLiteral("act_insert"));
     ins->CreateParam(QStringLiteral("a"), ftuInteger, btIn);
@@ -131,11 +126,11 @@ TEST_F(Actions, PostingUsesTheReservedInsertAction)
 
 TEST_F(Actions, TheMetadataActionsRunInsteadOfTheGeneratedStatements)
 {
-    exec(*conn, QStringLiteral("create temp table act_doc(id int primary key, a int, note text)"));
-    exec(*conn, QStringLiteral("create or replace procedure act_doc_insert(p_a int, out p_id int) language plpgsql as "
+    execute(*conn, QStringLiteral("create temp table act_doc(id int primary key, a int, note text)"));
+    execute(*conn, QStringLiteral("create or replace procedure act_doc_insert(p_a int, out p_id int) language plpgsql as "
                                "$$ begin insert into act_doc values (p_a + 2000, p_a, 'by procedure') "
                                "returning act_doc.id into p_id; end $$"));
-    exec(*conn, QStringLiteral("create or replace procedure act_doc_delete(p_id int) language plpgsql as "
+    execute(*conn, QStringLiteral("create or replace procedure act_doc_delete(p_id int) language plpgsql as "
                                "$$ begin update act_doc set note = 'deleted by procedure' where id = p_id; end $$"));
     const auto doc = ParseXMLText(R"~(<?xml version="1.0" encoding="UTF-8"?>
         <database-definition version="1.0"><scheme>

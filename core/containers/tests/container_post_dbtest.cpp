@@ -13,25 +13,20 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 class Posting : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         auto c = makeConn();
-        exec(*c, QStringLiteral("create table if not exists post_items(id bigserial primary key, grp int, "
+        execute(*c, QStringLiteral("create table if not exists post_items(id bigserial primary key, grp int, "
                                 "name text default 'unnamed', qty int)"));
         c->Commit();
     }
     void SetUp() override
     {
-        exec(*conn, QStringLiteral("truncate post_items restart identity"));
-        exec(*conn, QStringLiteral("insert into post_items(grp, name, qty) values (1,'a',1),(1,'b',2),(2,'c',3)"));
+        execute(*conn, QStringLiteral("truncate post_items restart identity"));
+        execute(*conn, QStringLiteral("insert into post_items(grp, name, qty) values (1,'a',1),(1,'b',2),(2,'c',3)"));
         conn->Commit();
         c = db.CreateContainer(QStringLiteral("items"), QStringLiteral("post_items"));
         id = c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
@@ -95,13 +90,13 @@ TEST_F(Posting, UpdateWritesChangedColumnsAndNoticesLostRows)
     TbuRecord e = c->UserEdit(r);
     name->SetAsString(e, QStringLiteral("B"));
     // Another change in the database to a column we did not touch survives.
-    exec(*conn, QStringLiteral("update post_items set qty = 20 where id = 2"));
+    execute(*conn, QStringLiteral("update post_items set qty = 20 where id = 2"));
     c->UserPost();
     EXPECT_EQ(Row(2), QStringLiteral("B/20"));
     EXPECT_EQ(name->AsString(r), QStringLiteral("B"));
 
     // The row is gone: the update says so and the edit stays open with memory unchanged.
-    exec(*conn, QStringLiteral("delete from post_items where id = 3"));
+    execute(*conn, QStringLiteral("delete from post_items where id = 3"));
     TbuRecord gone = ById(3);
     TbuRecord e3 = c->UserEdit(gone);
     name->SetAsString(e3, QStringLiteral("C"));
@@ -177,7 +172,7 @@ TEST_F(Posting, RowLockFromAnotherSessionAndTheTransactionStaysUsable)
     }
     // Other rows and other work go on in the same transaction.
     oc->SQLLockByID(1);
-    exec(*other, QStringLiteral("update post_items set qty = 11 where id = 1"));
+    execute(*other, QStringLiteral("update post_items set qty = 11 where id = 1"));
     other->Commit();
     conn->Rollback();
     oc->SQLLockByID(2);
@@ -261,7 +256,7 @@ TEST_F(Posting, AStaleCopyDoesNotOverwriteANewerRow)
     second.c->UserPost(sqoCommit);
     EXPECT_EQ(Row(2), QStringLiteral("first/7"));
     // A null loaded value is compared as null.
-    exec(*conn, QStringLiteral("update post_items set name = null where id = 3"));
+    execute(*conn, QStringLiteral("update post_items set name = null where id = 3"));
     conn->Commit();
     c->SQLCheckUp(false, true);
     TbuRecord e4 = c->UserEdit(ById(3));
@@ -297,14 +292,14 @@ TEST_F(Posting, APostThatWaitsTooLongForALockSaysTheRecordIsLocked)
 TEST_F(Posting, InsertsOfALostOrFailedTransactionArePendingAgain)
 {
     // The backend dies in the middle of posting the pending inserts.
-    exec(*conn, QStringLiteral("create table if not exists post_lost(id bigserial primary key, name text)"));
-    exec(*conn, QStringLiteral("create or replace function post_lost_kill() returns trigger language plpgsql as $$ "
+    execute(*conn, QStringLiteral("create table if not exists post_lost(id bigserial primary key, name text)"));
+    execute(*conn, QStringLiteral("create or replace function post_lost_kill() returns trigger language plpgsql as $$ "
                                "begin if new.name = 'n120' then perform pg_terminate_backend(pg_backend_pid()); end if; "
                                "return new; end $$"));
-    exec(*conn, QStringLiteral("drop trigger if exists post_lost_kill on post_lost"));
-    exec(*conn, QStringLiteral("create trigger post_lost_kill before insert on post_lost for each row "
+    execute(*conn, QStringLiteral("drop trigger if exists post_lost_kill on post_lost"));
+    execute(*conn, QStringLiteral("create trigger post_lost_kill before insert on post_lost for each row "
                                "execute function post_lost_kill()"));
-    exec(*conn, QStringLiteral("truncate post_lost"));
+    execute(*conn, QStringLiteral("truncate post_lost"));
     conn->Commit();
     TbuDataContainer *lost = db.CreateContainer(QStringLiteral("lost"), QStringLiteral("post_lost"));
     TbuField *lid = lost->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
@@ -328,10 +323,10 @@ TEST_F(Posting, InsertsOfALostOrFailedTransactionArePendingAgain)
 
     // Posted again on a new session, without the trigger's victim; then a commit that fails.
     conn->Connect();
-    exec(*conn, QStringLiteral("drop trigger post_lost_kill on post_lost"));
-    exec(*conn, QStringLiteral("alter table post_lost add column if not exists code int"));
-    exec(*conn, QStringLiteral("alter table post_lost drop constraint if exists post_lost_code_uk"));
-    exec(*conn, QStringLiteral("alter table post_lost add constraint post_lost_code_uk unique (code) "
+    execute(*conn, QStringLiteral("drop trigger post_lost_kill on post_lost"));
+    execute(*conn, QStringLiteral("alter table post_lost add column if not exists code int"));
+    execute(*conn, QStringLiteral("alter table post_lost drop constraint if exists post_lost_code_uk"));
+    execute(*conn, QStringLiteral("alter table post_lost add constraint post_lost_code_uk unique (code) "
                                "deferrable initially deferred"));
     conn->Commit();
     TbuField *lcode = lost->CreateField(QStringLiteral("code"), fkData, ftuInteger, {}, QStringLiteral("code"));

@@ -5,9 +5,10 @@
 #include "base/db_records.h"
 #include "base/ora_connection.h"
 #include "base/xml_document.h"
+#include "container_test_support.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
-#include "container_test_support.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 #include <QDate>
@@ -16,21 +17,6 @@ using namespace bvxtest;
 using bvxcont::Vals;
 
 namespace {
-
-std::unique_ptr<TbvxOraConnection> makeConn(int fetchRows = 1000)
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(QString::fromStdString(testHost()) + u'/' + QString::fromStdString(testDatabaseName()));
-    c->SetLoginPrompt(lmNone);
-    c->SetParamValue(QStringLiteral("fetchrows"), QString::number(fetchRows));
-    c->Connect();
-    return c;
-}
-
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
 
 TDateTime dt(int y, int m, int d, int hh = 0, int mi = 0)
 {
@@ -85,10 +71,10 @@ protected:
     static void SetUpTestSuite()
     {
         auto c = makeConn();
-        exec(*c, QStringLiteral("create table if not exists sql_items(id int primary key, code varchar(10), name text, "
+        execute(*c, QStringLiteral("create table if not exists sql_items(id int primary key, code varchar(10), name text, "
                                 "qty bigint, price numeric(12,2), born timestamp(0))"));
-        exec(*c, QStringLiteral("truncate sql_items"));
-        exec(*c, QStringLiteral("insert into sql_items values (1,'a','Один',10,1.5,'2024-01-02 10:30'),"
+        execute(*c, QStringLiteral("truncate sql_items"));
+        execute(*c, QStringLiteral("insert into sql_items values (1,'a','Один',10,1.5,'2024-01-02 10:30'),"
                                 "(2,'b','Два',null,2.25,null),(3,'c',null,30,null,'2023-12-31')"));
         c->Commit();
     }
@@ -192,8 +178,8 @@ TEST_F(SqlLoad, FillsInReplaceAppendAndMergeModesWithEveryType)
     EXPECT_EQ(it.Ids(), (QList<int>{1, 2, 3}));
 
     // Merge: changed rows update the records in place, new rows are added.
-    exec(*conn, QStringLiteral("update sql_items set name = 'Три' where id = 3"));
-    exec(*conn, QStringLiteral("insert into sql_items values (4,'d','Четыре',4,4,null)"));
+    execute(*conn, QStringLiteral("update sql_items set name = 'Три' where id = 3"));
+    execute(*conn, QStringLiteral("insert into sql_items values (4,'d','Четыре',4,4,null)"));
     TbuRecord r3 = it.ById(3);
     it.c->ClearBindVars();
     it.c->SQLAutoSelectRecords(QString(), TSQLQueryOptions(sqoAppend | sqoCheckPrimary));
@@ -264,7 +250,7 @@ TEST_F(SqlLoad, ReselectAndFind)
 {
     Items it(conn.get());
     it.c->SQLCheckUp(false, false);
-    exec(*conn, QStringLiteral("update sql_items set code = 'z' where id = 1"));
+    execute(*conn, QStringLiteral("update sql_items set code = 'z' where id = 1"));
     TbuRecord found = nullptr;
     // In memory: no select, the old value stays.
     EXPECT_TRUE(it.c->SQLFindRecord(QVariant(1), found));
@@ -289,11 +275,11 @@ TEST_F(SqlLoad, ReselectAndFind)
 TEST_F(SqlLoad, IncrementalRefreshBetweenTwoSessionsWithACompositeKey)
 {
     auto other = makeConn();
-    exec(*conn, QStringLiteral("create table if not exists sql_pairs(k1 int, k2 varchar(5), val text, primary key(k1, k2))"));
-    exec(*conn, QStringLiteral("drop trigger if exists sql_pairs_nt_tc on sql_pairs"));
-    exec(*conn, QStringLiteral("create trigger sql_pairs_nt_tc after insert or update or delete on sql_pairs "
+    execute(*conn, QStringLiteral("create table if not exists sql_pairs(k1 int, k2 varchar(5), val text, primary key(k1, k2))"));
+    execute(*conn, QStringLiteral("drop trigger if exists sql_pairs_nt_tc on sql_pairs"));
+    execute(*conn, QStringLiteral("create trigger sql_pairs_nt_tc after insert or update or delete on sql_pairs "
                                "for each row execute function bvx_nt_tc_track('k1', 'k2')"));
-    exec(*conn, QStringLiteral("insert into sql_pairs values (12,'A','one'),(12,'B','two'),(13,'A','three')"));
+    execute(*conn, QStringLiteral("insert into sql_pairs values (12,'A','one'),(12,'B','two'),(13,'A','three')"));
     conn->Commit();
 
     TbuDatabase db(conn.get());
@@ -313,11 +299,11 @@ TEST_F(SqlLoad, IncrementalRefreshBetweenTwoSessionsWithACompositeKey)
     const qint64 start = counter();
 
     // The other session deletes (12, A), changes (12, B) and inserts (14, C); ours changes (13, A).
-    exec(*other, QStringLiteral("delete from sql_pairs where k1 = 12 and k2 = 'A'"));
-    exec(*other, QStringLiteral("update sql_pairs set val = 'TWO' where k1 = 12 and k2 = 'B'"));
-    exec(*other, QStringLiteral("insert into sql_pairs values (14,'C','four')"));
+    execute(*other, QStringLiteral("delete from sql_pairs where k1 = 12 and k2 = 'A'"));
+    execute(*other, QStringLiteral("update sql_pairs set val = 'TWO' where k1 = 12 and k2 = 'B'"));
+    execute(*other, QStringLiteral("insert into sql_pairs values (14,'C','four')"));
     other->Commit();
-    exec(*conn, QStringLiteral("update sql_pairs set val = 'mine' where k1 = 13"));
+    execute(*conn, QStringLiteral("update sql_pairs set val = 'mine' where k1 = 13"));
     conn->Commit();
     const qint64 now = counter();
 
@@ -357,12 +343,12 @@ TEST_F(SqlLoad, IncrementalRefreshBetweenTwoSessionsWithACompositeKey)
 TEST_F(SqlLoad, IncrementalRefreshWithANumericKeyAndOneThatFails)
 {
     auto other = makeConn();
-    exec(*conn, QStringLiteral("create table if not exists sql_nums(id bigint primary key, val text)"));
-    exec(*conn, QStringLiteral("drop trigger if exists sql_nums_nt_tc on sql_nums"));
-    exec(*conn, QStringLiteral("create trigger sql_nums_nt_tc after insert or update or delete on sql_nums "
+    execute(*conn, QStringLiteral("create table if not exists sql_nums(id bigint primary key, val text)"));
+    execute(*conn, QStringLiteral("drop trigger if exists sql_nums_nt_tc on sql_nums"));
+    execute(*conn, QStringLiteral("create trigger sql_nums_nt_tc after insert or update or delete on sql_nums "
                                "for each row execute function bvx_nt_tc_track('id')"));
-    exec(*conn, QStringLiteral("truncate sql_nums"));
-    exec(*conn, QStringLiteral("insert into sql_nums values (1,'one'),(2,'two'),(3,'three')"));
+    execute(*conn, QStringLiteral("truncate sql_nums"));
+    execute(*conn, QStringLiteral("insert into sql_nums values (1,'one'),(2,'two'),(3,'three')"));
     conn->Commit();
 
     TbuDatabase db(conn.get());
@@ -386,9 +372,9 @@ TEST_F(SqlLoad, IncrementalRefreshWithANumericKeyAndOneThatFails)
         return out;
     };
     const qint64 start = counter();
-    exec(*other, QStringLiteral("delete from sql_nums where id = 1"));
-    exec(*other, QStringLiteral("update sql_nums set val = 'TWO' where id = 2"));
-    exec(*other, QStringLiteral("insert into sql_nums values (4, 'four')"));
+    execute(*other, QStringLiteral("delete from sql_nums where id = 1"));
+    execute(*other, QStringLiteral("update sql_nums set val = 'TWO' where id = 2"));
+    execute(*other, QStringLiteral("insert into sql_nums values (4, 'four')"));
     other->Commit();
     const qint64 now = counter();
     auto notify = [&] {

@@ -12,11 +12,6 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 struct Dictionary : ::testing::Test
 {
     std::unique_ptr<TbvxOraConnection> conn = makeConn();
@@ -25,21 +20,21 @@ struct Dictionary : ::testing::Test
     void SetUp() override
     {
         // Temporary tables come first on the search path: they stand for the dictionary views here.
-        exec(*conn, QStringLiteral("create temp table i108_synonyms(synonym_name text, uk_column text, seq_func text, "
+        execute(*conn, QStringLiteral("create temp table i108_synonyms(synonym_name text, uk_column text, seq_func text, "
                                    "apply_proc text, caption text, form_caption text)"));
-        exec(*conn, QStringLiteral("create temp table i308_view_cols(synonym_name text, column_name text, position int, "
+        execute(*conn, QStringLiteral("create temp table i308_view_cols(synonym_name text, column_name text, position int, "
                                    "data_type text, data_length int, nullable int, caption text, hint text, width int, "
                                    "is_available int, is_hidden int, is_natural_compare int, is_calculated int, "
                                    "is_required int)"));
-        exec(*conn, QStringLiteral("create temp table dd_zones(zone_id int, name text, total numeric, made timestamp(0))"));
-        exec(*conn, QStringLiteral("create temp table dd_apply_log(n int)"));
-        exec(*conn, QStringLiteral("create procedure pg_temp.dd_apply() language sql as "
+        execute(*conn, QStringLiteral("create temp table dd_zones(zone_id int, name text, total numeric, made timestamp(0))"));
+        execute(*conn, QStringLiteral("create temp table dd_apply_log(n int)"));
+        execute(*conn, QStringLiteral("create procedure pg_temp.dd_apply() language sql as "
                                    "$$ insert into dd_apply_log values (1) $$"));
-        exec(*conn, QStringLiteral("insert into i108_synonyms values "
+        execute(*conn, QStringLiteral("insert into i108_synonyms values "
                                    "('V_ZONES','ZONE_ID','zones_seq_next',null,'Зоны','Зона'),"
                                    "('V_NOSEQ','ID',null,'pg_temp.dd_apply',null,null),"
                                    "('DD_ZONES','ZONE_ID',null,null,'Auto',null)"));
-        exec(*conn, QStringLiteral("insert into i308_view_cols values "
+        execute(*conn, QStringLiteral("insert into i308_view_cols values "
                                    "('V_ZONES','NAME',2,'VARCHAR2',100,1,'Название',null,20,1,0,1,0,1),"
                                    "('V_ZONES','ZONE_ID',1,'NUMBER',10,0,null,null,10,0,1,0,0,0),"
                                    "('V_ZONES','MADE',3,'DATE',7,1,'','Когда',10,1,0,0,1,0)"));
@@ -132,8 +127,8 @@ TEST_F(Dictionary, MergeKeepsOwnCaptionsWhereTheDictionarySaysNothing)
 
 TEST_F(Dictionary, WritesThroughAViewCallItsApplyProcedure)
 {
-    exec(*conn, QStringLiteral("create temp table noseq_rows(id int primary key, name text)"));
-    exec(*conn, QStringLiteral("create temp view v_noseq as select id, name from noseq_rows"));
+    execute(*conn, QStringLiteral("create temp table noseq_rows(id int primary key, name text)"));
+    execute(*conn, QStringLiteral("create temp view v_noseq as select id, name from noseq_rows"));
     TbuDataContainer *c = db.CreateContainer(QStringLiteral("noseq"), QStringLiteral("v_noseq"));
     TbuField *id = c->CreateField(QStringLiteral("id"), fkData, ftuInteger, ffuPrimaryKey, QStringLiteral("id"));
     TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));

@@ -3,11 +3,12 @@
 // from the current folder.
 #include <gtest/gtest.h>
 
-#include "../../base/tests/qt_printers.h"
-#include "base/exceptions.h"
 #include "base/xml_document.h"
 #include "containers/metadata_source.h"
 #include "containers/xmb_writer.h"
+#include "error_text.h"
+#include "ground/exceptions.h"
+#include "qt_printers.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <optional>
+
+using namespace bvxtest;
 
 namespace {
 
@@ -82,16 +85,6 @@ protected:
     QStringList FDebug;
     QString FResourceAsked;
 };
-
-QString MessageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 } // namespace
 

@@ -12,29 +12,24 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 class Wrappers : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         auto c = makeConn();
-        exec(*c, QStringLiteral("create schema if not exists wr_pkg"));
-        exec(*c, QStringLiteral("create or replace procedure wr_pkg.save(a int, inout b int, out c text, flag boolean) "
+        execute(*c, QStringLiteral("create schema if not exists wr_pkg"));
+        execute(*c, QStringLiteral("create or replace procedure wr_pkg.save(a int, inout b int, out c text, flag boolean) "
                                 "language plpgsql as $$ begin b := a + b; c := case when flag then 'yes' else 'no' end; "
                                 "end $$"));
-        exec(*c, QStringLiteral("create or replace function wr_pkg.get_name(id int) returns text language sql as "
+        execute(*c, QStringLiteral("create or replace function wr_pkg.get_name(id int) returns text language sql as "
                                 "$$ select 'name' || id $$"));
-        exec(*c, QStringLiteral("create or replace function wr_pkg.negate(x boolean) returns boolean language sql as "
+        execute(*c, QStringLiteral("create or replace function wr_pkg.negate(x boolean) returns boolean language sql as "
                                 "$$ select not x $$"));
-        exec(*c, QStringLiteral("create or replace procedure wr_pkg.two(a int, b int) language plpgsql as "
+        execute(*c, QStringLiteral("create or replace procedure wr_pkg.two(a int, b int) language plpgsql as "
                                 "$$ begin perform a + b; end $$"));
-        exec(*c, QStringLiteral("create or replace function wr_pkg.over(a int) returns int language sql as $$ select a $$"));
-        exec(*c, QStringLiteral("create or replace function wr_pkg.over(a int, b int) returns int language sql as "
+        execute(*c, QStringLiteral("create or replace function wr_pkg.over(a int) returns int language sql as $$ select a $$"));
+        execute(*c, QStringLiteral("create or replace function wr_pkg.over(a int, b int) returns int language sql as "
                                 "$$ select a + b $$"));
         c->Commit();
     }
@@ -114,7 +109,7 @@ TEST_F(Wrappers, SchemaCheckFindsMissingRoutinesAndArgumentCounts)
     EXPECT_TRUE(described->IsIgnored());
 
     // The check runs once per connection; Invalidate asks again.
-    exec(*conn, QStringLiteral("create procedure wr_pkg.no_such(a int) language sql as $$ select 1 $$"));
+    execute(*conn, QStringLiteral("create procedure wr_pkg.no_such(a int) language sql as $$ select 1 $$"));
     EXPECT_TRUE(missing->IsIgnored());
     db.InvalidateProcedures();
     conn->DBMetainfo()->Reset();

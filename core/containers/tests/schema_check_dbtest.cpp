@@ -6,26 +6,12 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/schema_check.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 using namespace bvxtest;
 
 namespace {
-
-QString dbText()
-{
-    return QString::fromStdString(testHost()) + QLatin1Char('/') + QString::fromStdString(testDatabaseName());
-}
-
-std::unique_ptr<TbvxOraConnection> makeConn(bool connect = true)
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(dbText());
-    c->SetLoginPrompt(lmNone);
-    if (connect)
-        c->Connect();
-    return c;
-}
 
 class SchemaCheck : public ::testing::Test
 {
@@ -203,7 +189,7 @@ TEST_F(SchemaCheck, OncePerConnectionAndAgainAfterInvalidate)
 
 TEST_F(SchemaCheck, NothingIsCheckedWithoutAConnectedDatabase)
 {
-    auto idle = makeConn(false);
+    auto idle = makeIdleConn();
     TbuDatabase offline(idle.get());
     TbuDataContainer *c = offline.CreateContainer(QStringLiteral("c_missing"), QStringLiteral("sc_missing"));
     add(c, "id", ftuInt64);

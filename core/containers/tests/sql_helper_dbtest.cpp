@@ -14,11 +14,6 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
 QStringList Names(const TbuFieldPtrList &L)
 {
     QStringList out;
@@ -36,8 +31,8 @@ struct Generator : ::testing::Test
 
     void SetUp() override
     {
-        exec(*conn, QStringLiteral("create temp sequence gen_seq start 100"));
-        exec(*conn, QStringLiteral("create temp table gen_items(id bigint primary key, name text default 'dflt', "
+        execute(*conn, QStringLiteral("create temp sequence gen_seq start 100"));
+        execute(*conn, QStringLiteral("create temp table gen_items(id bigint primary key, name text default 'dflt', "
                                    "note text default 'db note', qty int default 7, calc text)"));
         c = db.CreateContainer(QStringLiteral("gen"), QStringLiteral("gen_items"));
         id = c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
@@ -107,7 +102,7 @@ TEST_F(Generator, UpdateSetsChangedColumnsAndKeysCountInThePlaceholders)
     TbvxSQLHelper::PrepareKeyValues(c, {}, oldRec, &vars, keys, keyNulls, pos);
     EXPECT_EQ(TbvxSQLHelper::GenerateUpdateQuery(c, set, keys, keyNulls, {}, true),
               QStringLiteral("update gen_items set name = :1 where id = :2"));
-    exec(*conn, QStringLiteral("insert into gen_items(id, name) values (5, 'a')"));
+    execute(*conn, QStringLiteral("insert into gen_items(id, name) values (5, 'a')"));
     EXPECT_EQ(conn->Execute(TbvxSQLHelper::GenerateUpdateQuery(c, set, keys, keyNulls, {}, true), {}, &vars), 1);
     EXPECT_EQ(Scalar(QStringLiteral("select name from gen_items where id = 5")).toString(), QStringLiteral("b"));
 
@@ -135,7 +130,7 @@ TEST_F(Generator, UpdateSetsChangedColumnsAndKeysCountInThePlaceholders)
 
 TEST_F(Generator, CopyByKeyAndSequenceBatches)
 {
-    exec(*conn, QStringLiteral("insert into gen_items(id, name, qty) values (1, 'src', 3)"));
+    execute(*conn, QStringLiteral("insert into gen_items(id, name, qty) values (1, 'src', 3)"));
     TbuDataContainer *copy = db.CreateContainer(QStringLiteral("copy"), QStringLiteral("gen_items"));
     TbuField *cid = copy->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
     cid->SetSequenceName(QStringLiteral("gen_seq"));
@@ -159,7 +154,7 @@ TEST_F(Generator, CopyByKeyAndSequenceBatches)
 
 TEST_F(Generator, OwnDeleteProcedureIsCalledWhenItExists)
 {
-    exec(*conn, QStringLiteral("create procedure gen_delete(p_id bigint) language sql as "
+    execute(*conn, QStringLiteral("create procedure gen_delete(p_id bigint) language sql as "
                                "$$ delete from gen_items where id = p_id $$"));
     TbuXMLDocument doc("d", "1.0", "UTF-8", true);
     TbuXMLNode *node = doc.Root()->AddChild(itElement, "container", QByteArray());

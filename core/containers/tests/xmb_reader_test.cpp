@@ -2,16 +2,20 @@
 // two against each other.
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
 #include "base/xml_document.h"
 #include "containers/stream_helper.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
+#include "error_text.h"
+#include "ground/exceptions.h"
+#include "xml_bytes.h"
 
 #include <QBuffer>
 #include <QtEndian>
 
 #include <functional>
+
+using namespace bvxtest;
 
 namespace {
 
@@ -84,24 +88,6 @@ QByteArray Write(const TbuXMLDocument &doc)
     buffer.open(QIODevice::WriteOnly);
     WriteXMBDocument(doc, &buffer);
     return buffer.data();
-}
-
-QByteArray AsText(const TbuXMLDocument &doc)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    doc.SaveToStream(&buffer);
-    return buffer.data();
-}
-
-QString MessageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
 }
 
 // A device that delivers what it holds and then simply has no more, like a pipe whose writer

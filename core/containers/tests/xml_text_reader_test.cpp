@@ -2,12 +2,13 @@
 // trip text -> tree -> XMB1 -> tree that the build tool makes.
 #include <gtest/gtest.h>
 
-#include "../../base/tests/qt_printers.h"
-#include "base/codepage.h"
 #include "base/xml_document.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
 #include "containers/xml_text_reader.h"
+#include "ground/codepage.h"
+#include "qt_printers.h"
+#include "xml_bytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,23 +16,9 @@
 
 #include <functional>
 
+using namespace bvxtest;
+
 namespace {
-
-QByteArray AsText(const TbuXMLDocument &doc)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    doc.SaveToStream(&buffer);
-    return buffer.data();
-}
-
-QByteArray AsXMB(const TbuXMLDocument &doc)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    WriteXMBDocument(doc, &buffer);
-    return buffer.data();
-}
 
 std::unique_ptr<TbuXMLDocument> FromXMB(const QByteArray &bytes)
 {

@@ -3,7 +3,8 @@
 // refusal of the server's own privileged logins.
 #include <gtest/gtest.h>
 
-#include "../../../db/tests/staff_fixture.h"
+#include "staff_fixture.h"
+#include "test_connection.h"
 #include "testdb.h"
 
 #include "base/bind_variables.h"
@@ -18,15 +19,10 @@ namespace {
 
 const char *kStart = "Start-pass1";
 
-QString dbText()
-{
-    return QString::fromStdString(testHost()) + QLatin1Char('/') + QString::fromStdString(testDatabaseName());
-}
-
 std::unique_ptr<TbvxOraConnection> connectAs(const std::string &role, const std::string &password)
 {
     auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(dbText());
+    c->SetDatabase(testDatabaseText());
     c->SetLoginPrompt(lmNone);
     if (!role.empty()) {
         c->SetUser(QString::fromStdString(role));

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
 #include "base/ora_connection.h"
+#include "ground/exceptions.h"
 #include "session/app_info.h"
 #include "session/session.h"
 
-#include "../../../tests/support/testdb.h"
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
+#include "testdb.h"
 
 #include <QStringList>
 #include <QVector>

@@ -3,7 +3,7 @@
 #include "session/app_info.h"
 #include "session/session.h"
 
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 
 #include "session/money_words.h"
 
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
 
 using namespace bvxtest;
 

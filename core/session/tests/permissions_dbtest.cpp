@@ -43,7 +43,7 @@ struct Permissions : ::testing::Test
         LoadPreloadedData(doc.get(), &db, QString());
 
         // Groups 1 and 2, one member of both; an application of its own.
-        exec(*conn, QStringLiteral(
+        execute(*conn, QStringLiteral(
             "do $$ declare g1 int; g2 int; p int; a int; begin "
             "insert into personal_groups(name) values ('pt_g1') returning personal_group_id into g1; "
             "insert into personal_groups(name) values ('pt_g2') returning personal_group_id into g2; "
@@ -52,7 +52,7 @@ struct Permissions : ::testing::Test
             "insert into applications(name) values ('pt_app') returning application_id into a; "
             "create temp table pt_ids as select g1, g2, p, a; end $$"));
         // obj_code, application (a: ours, o: another), group (0 none, 1, 2), verb, permission
-        exec(*conn, QStringLiteral(
+        execute(*conn, QStringLiteral(
             "with r(obj, app, grp, verb, perm) as (values "
             " ('both_groups', 'a', 1, 'B', 1), ('both_groups', 'a', 2, 'B', 0),"
             " ('deny_over_default', null, 0, 'E', 1), ('deny_over_default', null, 1, 'E', 0),"
@@ -69,12 +69,12 @@ struct Permissions : ::testing::Test
             "select case r.app when 'a' then i.a when 'o' then (select min(application_id) from applications) end, "
             "       case r.grp when 1 then i.g1 when 2 then i.g2 end, o.obj_id, r.verb, r.perm "
             "  from r join o on o.obj_code = r.obj cross join pt_ids i"));
-        exec(*conn, QStringLiteral(
+        execute(*conn, QStringLiteral(
             "insert into app_sec_cols(synonym_name, column_name, can_view, can_add, can_chng, can_del) values "
             " ('V_WHOLE', null, 0, 1, 1, 1), ('V_PT', 'NAME', 1, 1, 0, 1), ('V_PT.NOTE', null, 1, 1, 1, 0)"));
-        exec(*conn, QStringLiteral(
+        execute(*conn, QStringLiteral(
             "insert into view_cols_access values ('V_PT', 'NAME', 1), ('V_PT', 'CODE', 1), ('V_PT', 'NAME', 2)"));
-        exec(*conn, QStringLiteral("create temp table v_pt (name text, code text, note text, access_lvl integer, "
+        execute(*conn, QStringLiteral("create temp table v_pt (name text, code text, note text, access_lvl integer, "
                                    "can_chng smallint, can_del smallint)"));
         vx = db.CreateContainer(QStringLiteral("pt"), QStringLiteral("V_PT"));
         for (const char *n : {"name", "code", "note"})
@@ -171,7 +171,7 @@ TEST_F(Permissions, FieldRights)
 TEST_F(Permissions, ResetReadsTheRightsAgain)
 {
     EXPECT_FALSE(TbvxPermissions::Allow(QStringLiteral("late"), avView, QString(), false));
-    exec(*conn, QStringLiteral("with o as (insert into app_sec_objects(obj_code) values ('late') returning obj_id) "
+    execute(*conn, QStringLiteral("with o as (insert into app_sec_objects(obj_code) values ('late') returning obj_id) "
                                "insert into app_sec(obj_id, verb, permission) select obj_id, 'B', 1 from o"));
     EXPECT_FALSE(TbvxPermissions::Allow(QStringLiteral("late"), avView, QString(), false));
     TbvxPermissions::Reset();
@@ -195,13 +195,13 @@ TEST_F(Permissions, RecordAndFieldEditRightsByRow)
     EXPECT_TRUE(TbvxPermissions::CanEditField(vx->FieldByName(u"note"), none)); // null level
 
     // A view without rows: every field denied, and the database asked once.
-    exec(*conn, QStringLiteral("create temp table v_empty (name text, access_lvl integer)"));
+    execute(*conn, QStringLiteral("create temp table v_empty (name text, access_lvl integer)"));
     TbuDataContainer *ve = db.CreateContainer(QStringLiteral("pt_empty"), QStringLiteral("v_empty"));
     ve->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("NAME"));
     ve->CreateField(QStringLiteral("access_lvl"), fkData, ftuInteger, {}, QStringLiteral("ACCESS_LVL"));
     TbuRecord e = ve->AddRecord({QStringLiteral("n"), 1});
     EXPECT_FALSE(TbvxPermissions::CanEditField(ve->FieldByName(u"name"), e));
-    exec(*conn, QStringLiteral("insert into view_cols_access values ('V_EMPTY', 'NAME', 1)"));
+    execute(*conn, QStringLiteral("insert into view_cols_access values ('V_EMPTY', 'NAME', 1)"));
     EXPECT_FALSE(TbvxPermissions::CanEditField(ve->FieldByName(u"name"), e));
     TbvxPermissions::Reset();
     EXPECT_TRUE(TbvxPermissions::CanEditField(ve->FieldByName(u"name"), e));

@@ -17,9 +17,9 @@
 #include "session/account_checks.h"
 #include "session/session.h"
 
-#include "../../../db/tests/staff_fixture.h"
-#include "../../../tests/support/wait_for.h"
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
+#include "staff_fixture.h"
+#include "wait_for.h"
 
 #include <QDir>
 #include <QFile>

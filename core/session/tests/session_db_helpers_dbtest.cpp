@@ -7,8 +7,8 @@
 #include "session/session.h"
 #include "session/session_db_helpers.h"
 
-#include "../../../tests/support/testdb.h"
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
+#include "testdb.h"
 
 #include <QDateTime>
 

@@ -16,9 +16,10 @@
 #include "session/global_params.h"
 #include "session/rules_source.h"
 #include "session/session.h"
+#include "test_connection.h"
 #include "testdb.h"
 
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -39,17 +40,6 @@ public:
     }
 };
 
-std::unique_ptr<TbvxOraConnection> makeConn(bool connect, const QStringList &params = {})
-{
-    auto c = std::make_unique<TbvxOraConnection>();
-    c->SetDatabase(QString::fromStdString(testHost()) + u'/' + QString::fromStdString(testDatabaseName()));
-    c->SetLoginPrompt(lmNone);
-    c->SetParams(params);
-    if (connect)
-        c->Connect();
-    return c;
-}
-
 class SessionEventsDb : public ::testing::Test
 {
 protected:
@@ -58,7 +48,7 @@ protected:
         SetDbgOutHook([this](const QString &line) { lines.append(line); });
         SetWaitCursorApplier([this](TWaitCursorKind k) { cursors.push_back(k); });
         s = std::make_unique<EventsSession>();
-        s->Use(makeConn(true, {QStringLiteral("fetchrows=10")}));
+        s->Use(makeConn(10));
         s->OnEvent = [this](TbuDBConnection *, const TEventInfo &e) { events.push_back(e); };
         lines.clear();
         cursors.clear();
@@ -181,7 +171,7 @@ TEST_F(SessionEventsDb, ErrorsNeverRepeatASecret)
 TEST_F(SessionEventsDb, AQueryOnALostConnectionIsAbortedSilently)
 {
     EventsSession other;
-    other.Use(makeConn(false));
+    other.Use(makeIdleConn());
     other.OnEvent = [this](TbuDBConnection *, const TEventInfo &e) { events.push_back(e); };
     TbuDBConnection *c = other.DB();
     EXPECT_THROW(c->Select(QStringLiteral("select 1 from dual"), TbuDBQueryOptions(),

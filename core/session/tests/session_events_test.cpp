@@ -2,17 +2,16 @@
 // procedures, the hints file, masked secrets and the exception handler.
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
 #include "base/dbg.h"
 #include "base/message_sink.h"
 #include "base/ora_connection.h"
+#include "ground/codepage.h"
 #include "session/app_info.h"
 #include "session/session.h"
 
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -344,7 +343,7 @@ TEST_F(SessionEvents, ApplicationExceptionsAreLoggedWithClassesAndShownWithout)
     EXPECT_EQ(lines[0], QStringLiteral("[EbvxException] outer\r\n[EbvxException] inner"));
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].Text, QStringLiteral("outer\r\ninner"));
-    EXPECT_EQ(g_boxes[0].Caption, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(g_boxes[0].Caption, QCoreApplication::applicationName());
     EXPECT_EQ(g_boxes[0].Icon(), MB_ICONERROR);
 
     // The silent abort stays silent; a constraint message without a connection is left as it is.
@@ -353,7 +352,7 @@ TEST_F(SessionEvents, ApplicationExceptionsAreLoggedWithClassesAndShownWithout)
     s.HandleApplicationException(EAbort());
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_TRUE(g_boxes.empty());
-    EOciError dup(TOciErrorKind::UniqueViolation, 1, "23505", QStringLiteral("unique constraint (BROVIX.X_PK) violated"));
+    EDBError dup(QStringLiteral("ORA-00001: unique constraint (BROVIX.X_PK) violated"), TDBErrorKind::UniqueViolation, 1);
     s.HandleApplicationException(dup);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].Text, QStringLiteral("ORA-00001: unique constraint (BROVIX.X_PK) violated"));

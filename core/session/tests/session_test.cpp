@@ -10,7 +10,7 @@
 #include "session/session.h"
 #include "win/shared_memory.h"
 
-#include "../../base/tests/qt_printers.h"
+#include "qt_printers.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "wait_for.h"
 
 #include "base/base64.h"
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "self_child.h"
 #include "session/single_instance.h"
 

@@ -5,7 +5,7 @@
 #include "message_boxes.h"
 #include "private_home.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/application.h"
 

@@ -6,7 +6,7 @@
 #include "ui/status_bar.h"
 #include "ui/url_commands.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "session/session.h"
 #include "session/single_instance.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "ui/input_checks.h"
 
 #include <functional>

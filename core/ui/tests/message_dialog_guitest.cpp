@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
 #include "ui/message_dialog.h"
 #include "ui/ui_texts.h"
 
@@ -19,11 +20,6 @@
 #include <QTimer>
 
 #include <functional>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
 #include "base/progress_manager.h"
 #include "base/wait_cursor.h"
+#include "ground/exceptions.h"
 #include "ui/progress_window.h"
 
 #include <QApplication>

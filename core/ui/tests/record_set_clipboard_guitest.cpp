@@ -3,15 +3,11 @@
 
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "qt_printers.h"
 #include "ui/record_set_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

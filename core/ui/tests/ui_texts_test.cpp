@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
 #include "ui/ui_texts.h"
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 TEST(UiTexts, PeriodAndMonthNames)
 {

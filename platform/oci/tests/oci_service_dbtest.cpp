@@ -1,7 +1,9 @@
 // The OCI-like layer against the test cluster.
 #include <gtest/gtest.h>
 
+#include "error_text.h"
 #include "oci/oci_service.h"
+#include "oci_test_service.h"
 #include "testdb.h"
 
 #include <atomic>
@@ -14,39 +16,11 @@ using namespace bvxtest;
 
 namespace {
 
-TOciConnectParams testParams()
-{
-    TOciConnectParams p;
-    p.Host = QString::fromStdString(testHost());
-    p.Database = QString::fromStdString(testDatabaseName());
-    p.ApplicationName = QStringLiteral("oci-test");
-    return p;
-}
-
-std::unique_ptr<TOciService> connect()
-{
-    auto s = std::make_unique<TOciService>();
-    s->Connect(testParams());
-    return s;
-}
-
 QString scalarOf(TOciService &s, const QString &sql, const TOciParams *params = nullptr)
 {
     auto c = s.Select(sql, params);
     EXPECT_GE(c->RowCount(), 1) << qPrintable(sql);
     return c->RowCount() ? c->AsString(0, 0) : QString();
-}
-
-template <class F>
-EOciError errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const EOciError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return OciLayerError(QStringLiteral("none"));
 }
 
 class Oci : public ::testing::Test
@@ -56,7 +30,7 @@ protected:
     {
         admin = connectTestDb();
         exec(admin.get(), "drop table if exists oci_t; create table oci_t (id int primary key, name text)");
-        s = connect();
+        s = connectOci(QStringLiteral("oci-test"));
     }
     PGconnPtr admin;
     std::unique_ptr<TOciService> s;
@@ -69,7 +43,7 @@ TEST_F(Oci, ConnectAppliesTheSessionSettingsAndTemporaryTables)
     exec(admin.get(), "insert into brovix.bvx_temp_table_defs (table_name, columns) "
                       "values ('oci_tmp', 'x int') on conflict do nothing");
     TOciService t;
-    t.Connect(testParams());
+    t.Connect(ociTestParams(QStringLiteral("oci-test")));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('search_path')")), QStringLiteral("brovix, oracle, pg_catalog, public"));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('datestyle')")), QStringLiteral("ISO, DMY"));
     EXPECT_EQ(scalarOf(t, QStringLiteral("select current_setting('standard_conforming_strings')")), QStringLiteral("on"));
@@ -82,17 +56,17 @@ TEST_F(Oci, ConnectAppliesTheSessionSettingsAndTemporaryTables)
     EXPECT_FALSE(t.InTransaction()); // the select's own read transaction is over
     t.Disconnect();
     EXPECT_FALSE(t.Connected());
-    EXPECT_EQ(errorOf([&] { t.Execute(QStringLiteral("select 1")); }).OraCode(), 3114);
+    EXPECT_EQ(ErrorOf<EOciError>([&] { t.Execute(QStringLiteral("select 1")); }).OraCode(), 3114);
 }
 
 TEST_F(Oci, PasswordLoginsAndPasswordChange)
 {
     exec(admin.get(), "drop role if exists oci_clerk; create role oci_clerk login password 'right' in role brovix_staff");
-    TOciConnectParams p = testParams();
+    TOciConnectParams p = ociTestParams(QStringLiteral("oci-test"));
     p.User = QStringLiteral("oci_clerk");
     p.Password = QStringLiteral("wrong");
     TOciService t;
-    const EOciError e = errorOf([&] { t.Connect(p); });
+    const EOciError e = ErrorOf<EOciError>([&] { t.Connect(p); });
     EXPECT_EQ(e.Kind(), TOciErrorKind::InvalidLogin);
     EXPECT_EQ(e.OraCode(), 1017);
     EXPECT_FALSE(t.Connected());
@@ -100,7 +74,7 @@ TEST_F(Oci, PasswordLoginsAndPasswordChange)
     p.Password = QStringLiteral("right");
     t.Connect(p);
     EXPECT_EQ(t.SessionUser(), QStringLiteral("oci_clerk"));
-    EXPECT_EQ(errorOf([&] { t.ChangePassword(QStringLiteral("not it"), QStringLiteral("new")); }).Kind(),
+    EXPECT_EQ(ErrorOf<EOciError>([&] { t.ChangePassword(QStringLiteral("not it"), QStringLiteral("new")); }).Kind(),
               TOciErrorKind::InvalidLogin);
     t.ChangePassword(QStringLiteral("right"), QStringLiteral("new one"));
     p.Password = QStringLiteral("new one");
@@ -145,7 +119,7 @@ TEST_F(Oci, BindsAreTypedAndTheEmptyStringIsNull)
     EXPECT_TRUE(debug.contains(QStringLiteral("HINT: bind param :x is not used"))) << qPrintable(debug.join('|'));
 
     // A name the statement needs and nobody gave.
-    const EOciError e = errorOf([&] { s->Select(QStringLiteral("select :missing from dual"), &p); });
+    const EOciError e = ErrorOf<EOciError>([&] { s->Select(QStringLiteral("select :missing from dual"), &p); });
     EXPECT_EQ(e.Kind(), TOciErrorKind::InvalidParameters);
     EXPECT_EQ(e.OraCode(), 1008);
 }
@@ -339,7 +313,7 @@ TEST_F(Oci, ImplicitTransactionSeenFromAnotherSession)
 TEST_F(Oci, AFailedStatementKeepsEarlierWork)
 {
     s->Execute(QStringLiteral("insert into oci_t values (1, 'kept')"));
-    const EOciError dup = errorOf([&] { s->Execute(QStringLiteral("insert into oci_t values (1, 'dup')")); });
+    const EOciError dup = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("insert into oci_t values (1, 'dup')")); });
     EXPECT_EQ(dup.Kind(), TOciErrorKind::UniqueViolation);
     EXPECT_TRUE(dup.Message().startsWith(QLatin1String("ORA-00001: "))) << qPrintable(dup.Message());
     // A failing block is undone as a whole, its first statement too.
@@ -378,9 +352,9 @@ TEST_F(Oci, BlockForms)
     s->Execute(QStringLiteral("begin select g * 10, 'row' || g into :1, :2 from generate_series(1, 3) g where g = :3; end;"), &into);
     EXPECT_EQ(into.Find(QStringLiteral("1"))->Value.AsInt64(), 20);
     EXPECT_EQ(into.Find(QStringLiteral("2"))->Value.AsString(), QStringLiteral("row2"));
-    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("begin select g into :1 from generate_series(1, 3) g where g >= :3; end;"), &into); }).OraCode(),
+    EXPECT_EQ(ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("begin select g into :1 from generate_series(1, 3) g where g >= :3; end;"), &into); }).OraCode(),
               1422);
-    const EOciError none = errorOf([&] {
+    const EOciError none = ErrorOf<EOciError>([&] {
         s->Execute(QStringLiteral("begin insert into oci_log values ('gone'); select g into :1 from generate_series(1, 3) g where g > 5; end;"), &into);
     });
     EXPECT_EQ(none.Kind(), TOciErrorKind::NoDataFound);
@@ -393,7 +367,7 @@ TEST_F(Oci, BlockForms)
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_pkg.answer a from dual")), QStringLiteral("42"));
     s->Execute(QStringLiteral("begin oci_pkg.vars_are_settings := 'on'; end;"));
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select oci_pkg.vars_are_settings a from dual")), QStringLiteral("on"));
-    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("begin oci_pkg.nothing_like_it; end;")); }).Kind(),
+    EXPECT_EQ(ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("begin oci_pkg.nothing_like_it; end;")); }).Kind(),
               TOciErrorKind::InvalidParameters);
 
     // A commit inside a block keeps what came before it, whatever follows.
@@ -492,14 +466,14 @@ TEST_F(Oci, LargeObjectsRoundTrip)
     // A zero character cannot be stored in text; it is refused, not cut off.
     TOciParams z;
     z.Add(QStringLiteral("c"), TOciValue::FromUtf8(QByteArray("a\0b", 3)));
-    EXPECT_EQ(errorOf([&] { s->Execute(QStringLiteral("insert into oci_lob (c) values (:c)"), &z); }).Kind(),
+    EXPECT_EQ(ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("insert into oci_lob (c) values (:c)"), &z); }).Kind(),
               TOciErrorKind::Layer);
 }
 
 TEST_F(Oci, ServerErrorsMapToOracleCodes)
 {
     // Application error with its own text.
-    const EOciError app = errorOf([&] {
+    const EOciError app = ErrorOf<EOciError>([&] {
         s->Execute(QStringLiteral("begin raise_application_error(-20123, 'Нет такого клиента'); end;"));
     });
     EXPECT_EQ(app.Kind(), TOciErrorKind::Application);
@@ -512,7 +486,7 @@ TEST_F(Oci, ServerErrorsMapToOracleCodes)
                       "$$ begin if v < 0 then perform raise_application_error(-20001, 'Отрицательное значение'); end if; return v; end $$");
     TOciParams v;
     v.Add(QStringLiteral("v"), TOciValue::FromInt32(-1));
-    const EOciError nested = errorOf([&] { s->Select(QStringLiteral("select oci_check(:v) from dual"), &v); });
+    const EOciError nested = ErrorOf<EOciError>([&] { s->Select(QStringLiteral("select oci_check(:v) from dual"), &v); });
     EXPECT_EQ(nested.OraCode(), 20001);
     EXPECT_TRUE(nested.Message().contains(QLatin1String("\nORA-06512: at PL/pgSQL function oci_check"))) << qPrintable(nested.Message());
     EXPECT_FALSE(nested.Message().contains(QLatin1String("raise_application_error(")));
@@ -521,7 +495,7 @@ TEST_F(Oci, ServerErrorsMapToOracleCodes)
     exec(admin.get(), "insert into oci_t values (1, 'x')");
     exec(admin.get(), "begin");
     exec(admin.get(), "select * from oci_t where id = 1 for update");
-    const EOciError lock = errorOf([&] { s->Select(QStringLiteral("select * from oci_t where id = 1 for update nowait")); });
+    const EOciError lock = ErrorOf<EOciError>([&] { s->Select(QStringLiteral("select * from oci_t where id = 1 for update nowait")); });
     EXPECT_EQ(lock.Kind(), TOciErrorKind::LockNotAvailable);
     EXPECT_TRUE(lock.Message().contains(QLatin1String("ORA-00054")));
     exec(admin.get(), "rollback");
@@ -532,7 +506,7 @@ TEST_F(Oci, ServerErrorsMapToOracleCodes)
     s->Rollback();
 
     // No data / too many rows from PL/pgSQL.
-    const EOciError many = errorOf([&] {
+    const EOciError many = ErrorOf<EOciError>([&] {
         s->Execute(QStringLiteral("do $$ declare x int; begin select id into strict x from generate_series(1,2) id; end $$"));
     });
     EXPECT_EQ(many.OraCode(), 1422);
@@ -540,7 +514,7 @@ TEST_F(Oci, ServerErrorsMapToOracleCodes)
     // The backend killed from outside: the lost-connection case.
     s->Execute(QStringLiteral("insert into oci_t values (2, 'y')"));
     exec(admin.get(), "select pg_terminate_backend(" + std::to_string(s->SID()) + ")");
-    const EOciError gone = errorOf([&] { s->Execute(QStringLiteral("select 1")); });
+    const EOciError gone = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select 1")); });
     EXPECT_EQ(gone.Kind(), TOciErrorKind::LostConnection);
     EXPECT_FALSE(s->Connected());
     EXPECT_NO_THROW(s->Rollback());
@@ -557,7 +531,7 @@ TEST_F(Oci, SoftBreakCancelsAndKeepsTheTransaction)
         while (!done && !s->Break())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
-    const EOciError e = errorOf([&] { s->Execute(QStringLiteral("select pg_sleep(10)")); });
+    const EOciError e = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select pg_sleep(10)")); });
     done = true;
     breaker.join();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -573,13 +547,13 @@ TEST_F(Oci, SoftBreakCancelsAndKeepsTheTransaction)
         while (!sideDone && !s->Break())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
-    const EOciError side = errorOf([&] {
+    const EOciError side = ErrorOf<EOciError>([&] {
         s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin perform_nothing_yet := 1; end;"));
     });
     EXPECT_EQ(side.Kind(), TOciErrorKind::Layer); // no local variables, even here
     TOciParams x;
     x.Add(QStringLiteral("x"), TOciValue::Null(TOciValueType::Text), TOciDirection::Out);
-    const EOciError sideCancel = errorOf([&] {
+    const EOciError sideCancel = ErrorOf<EOciError>([&] {
         s->Execute(QStringLiteral("declare pragma autonomous_transaction; begin insert into oci_t values (9, 'side'); "
                                   "select pg_sleep(10) into :x; end;"), &x);
     });
@@ -606,7 +580,7 @@ TEST_F(Oci, BreakDuringAFetchCutsTheCursor)
         while (!done && !s->Break())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
-    const EOciError e = errorOf([&] { c->Fetch(); });
+    const EOciError e = ErrorOf<EOciError>([&] { c->Fetch(); });
     done = true;
     breaker.join();
     EXPECT_EQ(e.Kind(), TOciErrorKind::Canceled);
@@ -622,7 +596,7 @@ TEST_F(Oci, ForceBreakEndsABlockedCall)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         s->ForceBreak();
     });
-    const EOciError e = errorOf([&] { s->Execute(QStringLiteral("select pg_sleep(30)")); });
+    const EOciError e = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select pg_sleep(30)")); });
     breaker.join();
     EXPECT_EQ(e.Kind(), TOciErrorKind::LostConnection);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
@@ -643,7 +617,7 @@ TEST_F(Oci, ArrayBindsArePipelined)
     b.Names = a.Names;
     for (int i : {3001, 3002, 5, 3003})
         b.Rows.push_back({TOciValue::FromInt32(i), TOciValue::FromText(QStringLiteral("x"))});
-    const EOciError e = errorOf([&] { s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), b); });
+    const EOciError e = ErrorOf<EOciError>([&] { s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), b); });
     EXPECT_EQ(e.RowIndex(), 2);
     EXPECT_EQ(e.Kind(), TOciErrorKind::UniqueViolation);
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_t where id > 3000")), QStringLiteral("0"));

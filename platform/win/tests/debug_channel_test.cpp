@@ -2,7 +2,7 @@
 
 #include "wait_for.h"
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 #include "win/debug_channel.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "self_child.h"
 #include "win/runtime_names.h"
 #include "win/shared_memory.h"

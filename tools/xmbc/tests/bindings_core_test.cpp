@@ -3,9 +3,9 @@
 // object or member fails and leaves no root.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
 #include "cont_def.h"
 #include "metadata_compiler.h"
+#include "qt_printers.h"
 
 #include <functional>
 

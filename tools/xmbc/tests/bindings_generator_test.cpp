@@ -2,9 +2,9 @@
 // document, refused names, and that unchanged files are not rewritten.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
 #include "bindings_generator.h"
 #include "metadata_compiler.h"
+#include "qt_printers.h"
 
 #include <QDir>
 #include <QFile>

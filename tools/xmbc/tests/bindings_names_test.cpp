@@ -2,8 +2,8 @@
 // their metadata names.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
 #include "cont_def.h"
+#include "qt_printers.h"
 
 TEST(BindingNames, RewrittenIdentifiersBindTheMetadataNames)
 {

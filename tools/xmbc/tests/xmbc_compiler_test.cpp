@@ -2,11 +2,12 @@
 // and the tool's output.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
-#include "base/codepage.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
+#include "ground/codepage.h"
 #include "metadata_compiler.h"
+#include "qt_printers.h"
+#include "xml_bytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+using namespace bvxtest;
 
 namespace {
 
@@ -58,14 +61,6 @@ QString Outline(const TbuXMLNode *node)
         text += QStringLiteral("{") + children.join(QLatin1Char(' ')) + QStringLiteral("}");
     }
     return text;
-}
-
-QByteArray AsXMB(const TbuXMLDocument &doc)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    WriteXMBDocument(doc, &buffer);
-    return buffer.data();
 }
 
 const char kCore[] =

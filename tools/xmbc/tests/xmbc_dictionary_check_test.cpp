@@ -2,8 +2,8 @@
 // the file, the element and the reason, in the document the element came from.
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
 #include "dictionary_check.h"
+#include "qt_printers.h"
 
 namespace {
 

@@ -2,14 +2,17 @@
 // tools/xmbc from metadata/core.xml and embed_test.xml (cmake/BrovixMetadata.cmake).
 #include <gtest/gtest.h>
 
-#include "../../../core/base/tests/qt_printers.h"
-#include "base/codepage.h"
 #include "containers/metadata_source.h"
 #include "containers/xmb_writer.h"
+#include "ground/codepage.h"
 #include "metadata_compiler.h"
+#include "qt_printers.h"
+#include "xml_bytes.h"
 
 #include <QBuffer>
 #include <QStringList>
+
+using namespace bvxtest;
 
 namespace {
 
@@ -21,14 +24,6 @@ std::unique_ptr<TbuXMLDocument> LoadEmbedded(QStringList *debugLines = nullptr)
             debugLines->append(line);
     };
     return LoadMetadataDocument(options);
-}
-
-QByteArray AsXMB(const TbuXMLDocument &doc)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    WriteXMBDocument(doc, &buffer);
-    return buffer.data();
 }
 
 // The names defined under the document's schemes, kind and name, e.g. "container clients".

@@ -1,4 +1,4 @@
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 
 #include <cxxabi.h>
 

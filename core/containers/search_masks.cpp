@@ -1,8 +1,8 @@
-#include "session/search_masks.h"
+#include "containers/search_masks.h"
 
-#include "base/exceptions.h"
 #include "base/str_utils.h"
 #include "base/text_buffer.h"
+#include "ground/exceptions.h"
 
 namespace {
 

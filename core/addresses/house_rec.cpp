@@ -1,4 +1,4 @@
-#include "base/house_rec.h"
+#include "addresses/house_rec.h"
 
 void THouseRec::Clear()
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "ground/codepage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bind_variables.h"
-#include "session/search_masks.h"
+#include "containers/search_masks.h"
 #include "testdb.h"
 
 #include <QStringList>

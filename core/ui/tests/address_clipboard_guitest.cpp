@@ -2,6 +2,7 @@
 
 #include "addresses/address.h"
 #include "addresses/tests/address_fakes.h"
+#include "ui/app_windows.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@ TEST(AddressClipboard, FormattedTextGoesToTheSystemClipboard)
     TbvxAddressServices services;
     services.Exchange = &exchange;
     TbvxAddressServicesScope scope(services);
+    InstallAppWindows();
 
     QGuiApplication::clipboard()->setText(u"прежний текст"_qs);
     TbvxAddress::SaveToClipboard(u"12345"_qs, u"г. Москва, ул. Тверская, д.12"_qs);

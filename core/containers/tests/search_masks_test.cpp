@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "base/bind_variables.h"
-#include "base/exceptions.h"
-#include "base/tests/qt_printers.h"
-#include "session/search_masks.h"
+#include "containers/search_masks.h"
+#include "error_text.h"
+#include "ground/exceptions.h"
+#include "qt_printers.h"
 
 #include <climits>
 #include <functional>
 
-namespace {
+using namespace bvxtest;
 
-QString ErrorText(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
+namespace {
 
 const QChar kChr1(1);
 
@@ -98,12 +91,12 @@ TEST(MakeOraMaskCondition, EscapeCharacterAvoidsTheMask)
     EXPECT_TRUE(MakeOraMaskCondition(punctuation + QStringLiteral("%a"), false, false).endsWith(u" ESCAPE 'A'"));
 
     const QString all = punctuation + QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ%");
-    EXPECT_EQ(ErrorText([&] { MakeOraMaskCondition(all, false, false); }),
+    EXPECT_EQ(MessageOf([&] { MakeOraMaskCondition(all, false, false); }),
               QStringLiteral("dmUtils.MakeOraMaskCondition: не могу подобрать ESCAPE-символ для маски поиска \"")
                   + all + QStringLiteral("\".\r\nОбратитесь к разработчику."));
     // Without a literal "%" or "_" no escape is needed, and an exact mask needs none either.
-    EXPECT_EQ(ErrorText([&] { MakeOraMaskCondition(all.chopped(1), false, false); }), u"<no error>");
-    EXPECT_EQ(ErrorText([&] { MakeOraMaskCondition(all, false, true); }), u"<no error>");
+    EXPECT_EQ(MessageOf([&] { MakeOraMaskCondition(all.chopped(1), false, false); }), u"<no exception>");
+    EXPECT_EQ(MessageOf([&] { MakeOraMaskCondition(all, false, true); }), u"<no exception>");
 }
 
 TEST(MakeMaskCondition, OptionBits)
@@ -251,7 +244,7 @@ TEST(ExpandNumberMask, RefusesBadMasksAndRanges)
     };
     for (const Case &c : cases) {
         QStringList lines({"keep"});
-        EXPECT_EQ(ErrorText([&] { ExpandNumberMask(QString::fromUtf16(c.mask), c.from, c.to, true, lines, u'#'); }),
+        EXPECT_EQ(MessageOf([&] { ExpandNumberMask(QString::fromUtf16(c.mask), c.from, c.to, true, lines, u'#'); }),
                   QString::fromUtf16(c.error))
             << QString::fromUtf16(c.mask).toStdString();
         EXPECT_EQ(lines, QStringList({"keep"}));

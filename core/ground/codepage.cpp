@@ -1,4 +1,4 @@
-#include "base/codepage.h"
+#include "ground/codepage.h"
 
 #include <QHash>
 
