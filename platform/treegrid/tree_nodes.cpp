@@ -58,6 +58,7 @@ void TBaseVirtualTree::FreeNodeRec(TVirtualNode *N)
     if (FNodeDataSize > 0)
         std::memset(GetNodeData(N), 0, size_t(FNodeDataSize));
     N->States = 0;
+    N->Parent = 0; // a free record belongs to nobody (sorting scans records by parent)
     FFree.push_back(N->Self);
     --FNodeCount;
 }
@@ -1002,73 +1003,114 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
                                     bool DoInit, QCollator *Collator)
 {
     const quint32 Count = Parent->ChildCount;
-    if (Count < 2)
+    if (Count < 2 || (!OnGetSortKey && !OnCompareNodes))
         return;
-    std::vector<quint32> Ids;
-    Ids.reserve(Count);
-    for (TVirtualNode *C = Ptr(Parent->FirstChild); C; C = Ptr(C->NextSibling))
-        Ids.push_back(C->Self);
-    if (DoInit)
-        for (quint32 Id : Ids)
-            InitNode(Ptr(Id));
+    const quint32 Pid = Parent->Self;
+    // A big share of all nodes is visited in memory order: after a sort the sibling order is
+    // random in memory, and following the links would miss the cache at every node.
+    const bool Scan = Count >= ChunkSize && quint64(Count) * 4 >= FUsed;
+    auto ForEachChild = [&](auto F) {
+        if (Scan) {
+            for (quint32 Id = 2; Id < FUsed; ++Id) {
+                TVirtualNode *N = Ptr(Id);
+                if (N->Parent == Pid)
+                    F(N, N->Index);
+            }
+        } else {
+            quint32 i = 0;
+            for (TVirtualNode *C = Ptr(Ptr(Pid)->FirstChild); C; C = Ptr(C->NextSibling))
+                F(C, i++);
+        }
+    };
+    std::vector<quint32> Ids(Count);
+    if (DoInit || !OnGetSortKey) {
+        ForEachChild([&](TVirtualNode *N, quint32 i) { Ids[i] = N->Self; });
+        if (DoInit)
+            for (quint32 Id : Ids)
+                InitNode(Ptr(Id));
+    }
     const bool Desc = Direction == sdDescending;
+    std::vector<quint32> Perm(Count); // old position of the node at each new position
     if (OnGetSortKey) {
-        // Keys once per node; a text key becomes a collation key, compared as bytes.
-        std::vector<qint64> Numbers(Count);
-        std::vector<QCollatorSortKey> Texts;
-        std::vector<quint32> Order(Count);
-        std::iota(Order.begin(), Order.end(), 0u);
+        // Keys once per node; a text key becomes a collation key, compared as bytes. The position
+        // breaks ties, so the plain sort keeps equal keys in their order.
+        std::vector<std::pair<qint64, quint32>> Numbers(Count);
+        std::vector<QString> Strings;
         bool AnyText = false;
         TVTSortKey Key;
-        for (quint32 i = 0; i < Count; ++i) {
+        ForEachChild([&](TVirtualNode *N, quint32 i) {
             Key.Number = 0;
             Key.IsText = false;
             Key.Text.clear();
-            OnGetSortKey(Ptr(Ids[i]), Column, Key);
-            Numbers[i] = Key.Number;
+            OnGetSortKey(N, Column, Key);
+            Ids[i] = N->Self;
+            Numbers[i] = {Key.Number, i};
             if (Key.IsText) {
                 if (!AnyText) {
                     AnyText = true;
-                    Texts.reserve(Count);
-                    for (quint32 j = 0; j < i; ++j)
-                        Texts.push_back(Collator->sortKey(QString()));
+                    Strings.resize(Count);
                 }
-                Texts.push_back(Collator->sortKey(Key.Text));
-            } else if (AnyText) {
-                Texts.push_back(Collator->sortKey(QString()));
+                Strings[i] = Key.Text;
             }
-        }
-        if (AnyText)
-            std::stable_sort(Order.begin(), Order.end(), [&](quint32 a, quint32 b) {
-                const int c = Texts[a].compare(Texts[b]);
-                const int r = c ? c : (Numbers[a] < Numbers[b] ? -1 : Numbers[a] > Numbers[b]);
-                return Desc ? r > 0 : r < 0;
+        });
+        if (AnyText) {
+            std::vector<QCollatorSortKey> Texts;
+            Texts.reserve(Count);
+            for (const QString &S : Strings)
+                Texts.push_back(Collator->sortKey(S));
+            Strings.clear();
+            std::vector<quint32> Order(Count);
+            std::iota(Order.begin(), Order.end(), 0u);
+            std::sort(Order.begin(), Order.end(), [&](quint32 a, quint32 b) {
+                int c = Texts[a].compare(Texts[b]);
+                if (!c)
+                    c = Numbers[a].first < Numbers[b].first ? -1 : Numbers[a].first > Numbers[b].first;
+                if (Desc)
+                    c = -c;
+                return c ? c < 0 : a < b;
             });
-        else if (Desc)
-            std::stable_sort(Order.begin(), Order.end(),
-                             [&](quint32 a, quint32 b) { return Numbers[a] > Numbers[b]; });
-        else
-            std::stable_sort(Order.begin(), Order.end(),
-                             [&](quint32 a, quint32 b) { return Numbers[a] < Numbers[b]; });
-        std::vector<quint32> Sorted(Count);
-        for (quint32 i = 0; i < Count; ++i)
-            Sorted[i] = Ids[Order[i]];
-        Ids.swap(Sorted);
-    } else if (OnCompareNodes) {
-        std::stable_sort(Ids.begin(), Ids.end(), [&](quint32 a, quint32 b) {
+            Perm.swap(Order);
+        } else {
+            if (Desc)
+                std::sort(Numbers.begin(), Numbers.end(), [](const auto &a, const auto &b) {
+                    return a.first != b.first ? a.first > b.first : a.second < b.second;
+                });
+            else
+                std::sort(Numbers.begin(), Numbers.end());
+            for (quint32 i = 0; i < Count; ++i)
+                Perm[i] = Numbers[i].second;
+        }
+    } else {
+        std::iota(Perm.begin(), Perm.end(), 0u);
+        std::stable_sort(Perm.begin(), Perm.end(), [&](quint32 a, quint32 b) {
             int r = 0;
-            OnCompareNodes(Ptr(a), Ptr(b), Column, r);
+            OnCompareNodes(Ptr(Ids[a]), Ptr(Ids[b]), Column, r);
             return Desc ? r > 0 : r < 0;
         });
-    } else {
-        return;
     }
-    Parent->FirstChild = Ids[0];
-    for (quint32 i = 0; i < Count; ++i) {
-        TVirtualNode *N = Ptr(Ids[i]);
-        N->Index = i;
-        N->NextSibling = i + 1 < Count ? Ids[i + 1] : 0;
-        N->PrevSibling = i ? Ids[i - 1] : Ids[Count - 1];
+    std::vector<quint32> Sorted(Count);
+    for (quint32 j = 0; j < Count; ++j)
+        Sorted[j] = Ids[Perm[j]];
+    Parent = Ptr(Pid);
+    Parent->FirstChild = Sorted[0];
+    auto Relink = [&](TVirtualNode *N, quint32 j) {
+        N->Index = j;
+        N->NextSibling = j + 1 < Count ? Sorted[j + 1] : 0;
+        N->PrevSibling = j ? Sorted[j - 1] : Sorted[Count - 1];
+    };
+    if (Scan) {
+        // New position by old position, then one more pass in memory order.
+        std::vector<quint32> NewPos(Count);
+        for (quint32 j = 0; j < Count; ++j)
+            NewPos[Perm[j]] = j;
+        for (quint32 Id = 2; Id < FUsed; ++Id) {
+            TVirtualNode *N = Ptr(Id);
+            if (N->Parent == Pid)
+                Relink(N, NewPos[N->Index]);
+        }
+    } else {
+        for (quint32 j = 0; j < Count; ++j)
+            Relink(Ptr(Sorted[j]), j);
     }
 }
 
