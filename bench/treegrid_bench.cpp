@@ -65,8 +65,9 @@ public:
         T.resize(800, 600);
         for (int c = 0; c < 4; ++c)
             T.Header().Columns().Add().SetText(QStringLiteral("Column %1").arg(c));
+        // Texts of the same length for every row count, so that only the row count differs.
         T.OnGetText = [this](PVirtualNode N, TColumnIndex C, TVSTTextType, QString &S) {
-            S = QStringLiteral("%1 / %2").arg(T.GetNodeData<Item>(N)->Key).arg(C);
+            S = QStringLiteral("%1 / %2").arg(T.GetNodeData<Item>(N)->Key, 7, 10, QChar(u'0')).arg(C);
         };
         T.OnInitNode = [this](PVirtualNode, PVirtualNode N, TVirtualNodeInitStates &) {
             T.GetNodeData<Item>(N)->Key = N->Index;
