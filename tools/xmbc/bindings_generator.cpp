@@ -373,6 +373,18 @@ QString BindingFieldType(const QString &DataTypeWord, bool HasCalc, bool HasLook
     return prefix + QStringLiteral("DataField");
 }
 
+std::vector<TBindingObject> BindingObjects(const TbuXMLDocument &Document)
+{
+    std::vector<TBindingObject> result;
+    for (const TObject &o : CollectObjects(Document)) {
+        TBindingObject object{o.Path.Tag, o.Name, QStringLiteral("Ttb") + o.Name, {}};
+        for (const TMember &m : o.Members)
+            object.Members.push_back({m.MetaName, m.Ident, m.Type});
+        result.push_back(std::move(object));
+    }
+    return result;
+}
+
 std::vector<TBindingFile> GenerateBindings(const TbuXMLDocument &Document, const std::vector<TMetadataSource> *Sources)
 {
     CurrentSources = Sources;
