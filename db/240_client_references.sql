@@ -18,6 +18,31 @@ create table countries (
   name       varchar(128) not null
 );
 
+create table city_types (
+  city_type_id         bigint primary key,
+  name                 varchar(128) not null,
+  short_name           varchar(32),
+  def_display_position varchar(16),
+  socr                 varchar(32),
+  levels               varchar(64)
+);
+
+create sequence cities_seq;
+-- A city may lie inside another (parent_city_id), never inside itself.
+create table cities (
+  city_id                    bigint primary key default nextval('cities_seq'),
+  name                       varchar(256) not null,
+  country_id                 bigint references countries,
+  region_id                  bigint,
+  kladr_code                 varchar(32),
+  okato_code                 varchar(32),
+  zip_code                   varchar(16),
+  city_type_id               bigint references city_types,
+  city_type_display_position varchar(16),
+  parent_city_id             bigint references cities,
+  check (parent_city_id is distinct from city_id)
+);
+
 create table operators (
   oper_code varchar(16) primary key,
   name      varchar(256) not null
@@ -121,7 +146,8 @@ create table service_types (
   accounting_type          char(1) references accounting_types,
   service_class            char(1) references service_classes,
   service_activity_type_id bigint,
-  oper_code                varchar(16) references operators
+  oper_code                varchar(16) references operators,
+  use_cost_in              smallint not null default 0 check (use_cost_in in (0, 1))
 );
 
 create table wire_types (
