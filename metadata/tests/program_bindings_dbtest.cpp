@@ -91,7 +91,8 @@ TEST(BVX_SUITE, ObjectsStandInTheListedOrderWithTheirClasses)
     for (const QString &name : own)
         if (present.contains(name))
             expected << name;
-    EXPECT_EQ(names, expected) << "objects outside the lists or out of their order";
+    EXPECT_EQ(names.join(u' ').toStdString(), expected.join(u' ').toStdString())
+        << "objects outside the lists or out of their order";
 
     for (const TBindingObject &o : objects) {
         SCOPED_TRACE(o.Name.toStdString());
@@ -114,7 +115,7 @@ TEST(BVX_SUITE, TheObjectsOfEveryProgramAreTheSameSetEverywhere)
     for (const QString &name : Names(Objects()))
         if (every.contains(name))
             here << name;
-    EXPECT_EQ(here, inClients);
+    EXPECT_EQ(here.join(u' ').toStdString(), inClients.join(u' ').toStdString());
     // Programs without objects of their own bind nothing that the clients program does not.
     if (OwnObjects().isEmpty())
         for (const QString &name : Names(Objects()))
@@ -142,7 +143,7 @@ TEST(BVX_SUITE, MembersFollowTheListsWithTheirIdentifiersAndAccessorTypes)
                                                    QString::fromUtf8(m.type));
         for (const TBindingMember &m : found->second->Members)
             got << QStringLiteral("%1 %2 %3").arg(m.MetaName, m.Ident, m.Type);
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString());
     }
     // The core's clients and the empty null_container are in every program.
     EXPECT_GE(checked, 2);

@@ -8,7 +8,8 @@
 
 namespace {
 
-// Words of C++20 (keywords and alternative tokens), macros that the standard, POSIX and Qt headers
+// Words of C++20 (keywords and alternative tokens; not final, override, import and module, which
+// mean something only where a member name never stands, so a column "module" keeps its name), macros that the standard, POSIX and Qt headers
 // define with names a column may have, members of the binding bases, and the metadata's own.
 const QSet<QString> &ReservedWords()
 {
@@ -25,8 +26,7 @@ const QSet<QString> &ReservedWords()
                  "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "return",
                  "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
                  "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-                 "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "final",
-                 "override", "import", "module",
+                 "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while",
                  // macros
                  "NULL", "EOF", "assert", "errno", "stdin", "stdout", "stderr", "offsetof", "setjmp", "va_arg",
                  "va_start", "va_end", "va_copy", "major", "minor", "makedev", "linux", "unix", "TRUE", "FALSE",
