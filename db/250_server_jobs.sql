@@ -61,7 +61,7 @@ begin
     perform brovix.raise_application_error(-20142,
       'Задание ' || coalesce(a_jt_code, '') || ' не связано с процедурой');
   end if;
-  insert into brovix.jt_status as s (jt_code, company_id, state)
+  insert into brovix.jt_status (jt_code, company_id, state)
   values (a_jt_code, a_company_id, 'running')
   on conflict (jt_code, company_id) do nothing;
   update brovix.jt_status
@@ -147,14 +147,23 @@ revoke execute on function bvx_jobs.cancel_running(varchar, bigint) from public;
 grant execute on function bvx_jobs.cancel_running(varchar, bigint) to brovix_owner;
 set role brovix_owner;
 
--- 0 finished (or never started), 1 waiting to start, 2 running.
+-- 2 running; 1 waiting to start (its pgAgent job is enabled and has a next run); else 0
+-- (finished, stopped or never started). a_mode is 1, the one mode the programs ask for. The
+-- agent's tables are the owner's to read.
 create function get_job_status(a_jt_code varchar, a_company_id bigint, a_mode bigint default 1)
 returns bigint
 language sql
 stable
+security definer
+set search_path = brovix, pg_catalog
 as $$
-  select coalesce((select case s.state when 'running' then 2 when 'scheduled' then 1 else 0 end
+  select coalesce((select case
+                            when s.state = 'running' then 2
+                            when j.jobenabled and j.jobnextrun is not null then 1
+                            else 0
+                          end
                      from jt_status s
+                     left join pgagent.pga_job j on j.jobid = s.pga_jobid
                     where s.jt_code = a_jt_code and s.company_id = coalesce(a_company_id, 0)), 0)
 $$;
 
@@ -213,9 +222,11 @@ begin
     if v_jobid is not null then
       update pgagent.pga_job set jobenabled = false, jobchanged = now() where jobid = v_jobid;
     end if;
+    -- A run in progress records its own stop; a run whose session is gone cannot.
     if not bvx_jobs.cancel_running(a_jt_code, v_company) then
-      update jt_status set state = 'stopped', stop_dt = localtimestamp(0), update_dt = localtimestamp(0)
-       where jt_code = a_jt_code and company_id = v_company and state = 'scheduled';
+      update jt_status set state = 'stopped', stop_dt = localtimestamp(0), update_dt = localtimestamp(0),
+                           backend_pid = null
+       where jt_code = a_jt_code and company_id = v_company and state in ('scheduled', 'running');
     end if;
     return;
   end if;
