@@ -1,7 +1,8 @@
 # Metadata of a program.
 #
 # bvx_add_metadata(<target> <program.xml>)
-#   Compiles metadata/core.xml merged with the program's own document into the binary form XMB1
+#   Compiles metadata/core.xml and metadata/common.xml merged with the program's own document
+#   (in that order) into the binary form XMB1
 #   at build time (tools/xmbc; rebuilt when either document or the tool changes) and embeds the
 #   result in <target> as the Qt resource ":/BROVIX_XMB", where the data module's loader finds it.
 #   The same run generates the program's typed bindings (the root TDBDefinition and one class per
@@ -9,6 +10,11 @@
 #   them as "cont_def.h". Everything is written to <binary dir>/<target>_metadata/. The resource is
 #   registered by a static initialiser, so <target> must be an executable or a shared library:
 #   from a static library the linker would drop it.
+#
+# bvx_add_program_bindings(<target> <program.xml>)
+#   The typed bindings of a program's documents (as bvx_add_metadata merges them) compiled into
+#   <target>, without the resource: for a library or test that needs the program's bindings
+#   before the program itself is built.
 #
 # bvx_add_core_bindings(<target>)
 #   The typed bindings of metadata/core.xml alone, compiled into <target> (any kind of target,
@@ -22,6 +28,7 @@
 # command restats its outputs, so an edit of one document recompiles only what it touched.
 
 set(BROVIX_CORE_METADATA "${CMAKE_SOURCE_DIR}/metadata/core.xml")
+set(BROVIX_COMMON_METADATA "${CMAKE_SOURCE_DIR}/metadata/common.xml")
 # Must match BindingShardCount in tools/xmbc/bindings_generator.h.
 set(BROVIX_BINDING_FILES cont_def.h cont_def_root.cpp cont_def_1.cpp cont_def_2.cpp cont_def_3.cpp cont_def_4.cpp)
 
@@ -58,7 +65,8 @@ function(bvx_add_metadata target document)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   set(xmb "${dir}/${name}.xmb")
 
-  _bvx_compile_metadata(${target} "${dir}" "${xmb}" bindings "${BROVIX_CORE_METADATA}" "${document}")
+  _bvx_compile_metadata(${target} "${dir}" "${xmb}" bindings "${BROVIX_CORE_METADATA}" "${BROVIX_COMMON_METADATA}"
+    "${document}")
 
   # Written at configure time: the resource compiler's rule reads the .qrc for its dependencies.
   set(qrc "${dir}/${name}.qrc")
@@ -72,6 +80,14 @@ function(bvx_add_metadata target document)
 ")
   qt_add_resources(resource_sources "${qrc}")
   target_sources(${target} PRIVATE ${resource_sources})
+endfunction()
+
+function(bvx_add_program_bindings target document)
+  get_filename_component(document "${document}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${target}_bindings" name)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  _bvx_compile_metadata(${target} "${dir}" "${dir}/${name}.xmb" bindings "${BROVIX_CORE_METADATA}"
+    "${BROVIX_COMMON_METADATA}" "${document}")
 endfunction()
 
 function(bvx_add_core_bindings target)

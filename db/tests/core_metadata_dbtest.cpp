@@ -290,8 +290,7 @@ TEST(CoreMetadata, NamesEverythingTheDataModuleBinds)
         names.insert(r.name);
     for (const char *n : {"user_permissions", "k4_dd_permissions", "k4_dd_views", "k4_dd_columns",
                           "k4_dd_view_cols_access", "features", "objects_features", "global_params",
-                          "parameter_types", "langs", "jt_codes", "clients", "client_contracts", "service_groups",
-                          "start_job", "bvx_deprecated_jt_bc_row_id", "bvx_deprecated_jt_ist_row_id",
+                          "parameter_types", "langs", "jt_codes", "clients", "start_job", "bvx_deprecated_jt_bc_row_id", "bvx_deprecated_jt_ist_row_id",
                           "use_ext_reg_call"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
 }
@@ -376,9 +375,9 @@ TEST(CoreMetadata, ProceduresAndFunctionsExistWithFittingArguments)
 }
 
 // The job start as the wrapper calls it (Boolean parameters arrive as comparisons, the start time
-// as its default text): the call reaches the procedure, which refuses, since the server has no job
-// runner, and names an unknown job.
-TEST(CoreMetadata, JobStartCallReachesTheProcedureAndIsRefused)
+// as its default text): the call reaches the procedure, which schedules the job (six arguments)
+// and stops it for a company (eight), and refuses an unknown job.
+TEST(CoreMetadata, JobStartCallReachesTheProcedure)
 {
     PGconn *conn = staffConn();
     ASSERT_NE(conn, nullptr);
@@ -409,7 +408,9 @@ TEST(CoreMetadata, JobStartCallReachesTheProcedureAndIsRefused)
         PGresultPtr r(PQexecParams(conn, sql.c_str(), int(c.values.size()), nullptr, c.values.data(), nullptr,
                                    nullptr, 0));
         const char *state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-        EXPECT_STREQ(state ? state : "", "BX141") << PQerrorMessage(conn);
+        EXPECT_STREQ(state ? state : "", "") << PQerrorMessage(conn);
     }
+    EXPECT_EQ(scalar(admin.get(), "select state from jt_status where jt_code = 'CORE_META_JOB' and company_id = 0"),
+              "scheduled");
     EXPECT_EQ(failure(conn, "call start_job('NO_SUCH_JOB', true, 0, null, false, null)").first, "BX140");
 }

@@ -89,8 +89,13 @@ expect 0 "^0$" -- "$bxdb" psql -d probe -tA -c "select count(*) from pg_namespac
 expect 0 "loaded" -- "$bxdb" load
 expect fail "already loaded" -- "$bxdb" load
 expect 0 "^1$" -- "$bxdb" psql -tA -c "select 1 from dual"
+# The job daemon runs beside the loaded database, and stops with the server.
+agent=$(cat "$BROVIX_DATA/pgagent-brovix.pid" 2>/dev/null || true)
+check "the job daemon runs after the load" kill -0 "${agent:-0}"
 
 expect 0 "stopped" -- "$bxdb" stop
+check "the job daemon ends with the server" test ! -e "$BROVIX_DATA/pgagent-brovix.pid"
+check "the job daemon's process is gone" sh -c "! kill -0 ${agent:-0} 2>/dev/null"
 expect fail "not running" -- "$bxdb" stop
 
 # A pid file left by a server that died is recognised, and start recovers from it.

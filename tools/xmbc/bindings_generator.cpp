@@ -8,7 +8,8 @@
 
 namespace {
 
-// Words of C++20 (keywords and alternative tokens), macros that the standard, POSIX and Qt headers
+// Words of C++20 (keywords and alternative tokens; not final, override, import and module, which
+// mean something only where a member name never stands, so a column "module" keeps its name), macros that the standard, POSIX and Qt headers
 // define with names a column may have, members of the binding bases, and the metadata's own.
 const QSet<QString> &ReservedWords()
 {
@@ -25,8 +26,7 @@ const QSet<QString> &ReservedWords()
                  "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "return",
                  "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
                  "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-                 "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "final",
-                 "override", "import", "module",
+                 "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while",
                  // macros
                  "NULL", "EOF", "assert", "errno", "stdin", "stdout", "stderr", "offsetof", "setjmp", "va_arg",
                  "va_start", "va_end", "va_copy", "major", "minor", "makedev", "linux", "unix", "TRUE", "FALSE",
@@ -371,6 +371,18 @@ QString BindingFieldType(const QString &DataTypeWord, bool HasCalc, bool HasLook
     if (HasLookupContainer)
         return prefix + QStringLiteral("LookupField");
     return prefix + QStringLiteral("DataField");
+}
+
+std::vector<TBindingObject> BindingObjects(const TbuXMLDocument &Document)
+{
+    std::vector<TBindingObject> result;
+    for (const TObject &o : CollectObjects(Document)) {
+        TBindingObject object{o.Path.Tag, o.Name, QStringLiteral("Ttb") + o.Name, {}};
+        for (const TMember &m : o.Members)
+            object.Members.push_back({m.MetaName, m.Ident, m.Type});
+        result.push_back(std::move(object));
+    }
+    return result;
 }
 
 std::vector<TBindingFile> GenerateBindings(const TbuXMLDocument &Document, const std::vector<TMetadataSource> *Sources)

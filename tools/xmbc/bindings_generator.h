@@ -27,6 +27,23 @@ bool IsReservedBindingWord(const QString &Name);
 // The accessor type of a field from its metadata attributes ("integer", calc, lk_lcont).
 QString BindingFieldType(const QString &DataTypeWord, bool HasCalc, bool HasLookupContainer);
 
+// What the generator binds, in the root's creation order: for the checks of a program's bindings
+// against the lists they must follow.
+struct TBindingMember
+{
+    QString MetaName;
+    QString Ident;
+    QString Type; // accessor view, or "TbuProcParam"
+};
+struct TBindingObject
+{
+    QString Tag; // container, procedure or function
+    QString Name;
+    QString ClassName;
+    std::vector<TBindingMember> Members;
+};
+std::vector<TBindingObject> BindingObjects(const TbuXMLDocument &Document);
+
 struct TBindingFile
 {
     QString Name; // relative to the output folder

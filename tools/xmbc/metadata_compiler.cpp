@@ -248,7 +248,25 @@ std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadata
     TbuXMLNode *top = nullptr;
     QHash<QByteArray, TDefinition> names;
 
+    // Objects that a later document places with "core-object": they are copied there instead of
+    // at their own place.
+    QHash<QByteArray, std::size_t> placedBy; // name -> the last document that places it
+    for (std::size_t k = 1; k < Sources.size(); ++k) {
+        const TbuXMLNode *sourceTop = Sources[k].Document().RootElement();
+        for (int i = 0; sourceTop && i < sourceTop->ChildrenCount(); ++i) {
+            const TbuXMLNode *group = sourceTop->GetChild(i);
+            if (group->NodeType() != itElement || !group->IsElement("scheme"))
+                continue;
+            for (int j = 0; j < group->ChildrenCount(); ++j)
+                if (group->GetChild(j)->IsElement("core-object"))
+                    placedBy.insert(group->GetChild(j)->AttrByName("name", QByteArray()).toLower(), k);
+        }
+    }
+    QHash<QByteArray, TDefinition> deferred; // placed core objects not yet copied
+    QHash<QByteArray, TDefinition> placements;
+
     for (const TMetadataSource &source : Sources) {
+        const std::size_t index = static_cast<std::size_t>(&source - Sources.data());
         const TbuXMLNode *sourceTop = source.Document().RootElement();
         if (!top) {
             top = merged->Root()->AddChild(itElement, sourceTop->TagName(), QByteArray());
@@ -277,6 +295,18 @@ std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadata
                 const TbuXMLNode *item = group->GetChild(j);
                 if (item->NodeType() != itElement)
                     continue;
+                if (isScheme && item->IsElement("core-object")) {
+                    const QByteArray key = item->AttrByName("name", QByteArray()).toLower();
+                    const QString quoted = Quoted(item->AttrByName("name", QByteArray()));
+                    if (const auto twice = placements.constFind(key); twice != placements.constEnd())
+                        source.Fail(item, QStringLiteral("%1 is placed already at %2").arg(quoted, twice->Source->Where(twice->Node)));
+                    const auto core = deferred.constFind(key);
+                    if (core == deferred.constEnd())
+                        source.Fail(item, QStringLiteral("no earlier document has an object %1").arg(quoted));
+                    CopyTree(*core->Node, target, Origins, core->Source);
+                    placements.insert(key, {&source, item});
+                    continue;
+                }
                 if (isScheme) {
                     const TbuXMLAttr *name = item->FindAttr("name");
                     if (!name || name->Value().isEmpty())
@@ -289,6 +319,10 @@ std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadata
                                                    Quoted(known->Node->AttrByName("name", QByteArray())),
                                                    known->Source->Where(known->Node)));
                     names.insert(key, {&source, item});
+                    if (placedBy.value(key, 0) > index) {
+                        deferred.insert(key, {&source, item});
+                        continue;
+                    }
                 }
                 CopyTree(*item, target, Origins, &source);
             }

@@ -96,7 +96,10 @@ using TMetadataOrigins = QHash<const TbuXMLNode *, TMetadataOrigin>;
 // per id. The header and the top element's attributes are the first document's; an attribute only
 // a later document's top element has is added. Containers, procedures and functions share one
 // name space: a name used twice (without case), in one document or across two, raises EXmbcError
-// at the second use, naming the first. The documents must have passed CheckVocabulary. With
+// at the second use, naming the first. A document may place an object of an earlier document
+// among its own with <core-object name="..."/> (the root creates its bindings in document order);
+// an object so placed is left out at its own place, and placing one that no earlier document has,
+// or one twice, raises EXmbcError. The documents must have passed CheckVocabulary. With
 // Origins, every element of the merged tree is mapped to the element it was copied from.
 std::unique_ptr<TbuXMLDocument> MergeMetadataSources(const std::vector<TMetadataSource> &Sources,
                                                      TMetadataOrigins *Origins = nullptr);

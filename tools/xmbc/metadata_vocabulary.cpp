@@ -77,7 +77,8 @@ TMetadataVocabulary::TMetadataVocabulary()
     TMetadataElementRule *function = Add("function", {"name", "refname", "options", "type"});
     Nest(procedure, {param});
     Nest(function, {param});
-    Nest(scheme, {container, procedure, function});
+    // Placement of a core document's object in a program's order; resolved by the merge.
+    Nest(scheme, {container, procedure, function, Add("core-object", {"name"})});
 
     // Fixed rows of containers.
     TMetadataElementRule *preload = Add("preload-data", {"id"});

@@ -270,7 +270,7 @@ TEST(DictionaryBuilder, CoreMetadataBuildsEveryCoreContainer)
     LoadPreloadedData(doc.get(), &db, QString());
     for (const char *name : {"user_permissions", "k4_dd_permissions", "k4_dd_views", "k4_dd_columns",
                              "k4_dd_view_cols_access", "features", "objects_features", "global_params",
-                             "parameter_types", "langs", "jt_codes", "clients", "client_contracts", "service_groups"})
+                             "parameter_types", "langs", "jt_codes", "clients", "personal", "companies"})
         EXPECT_NE(db.FindContainer(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_NE(db.FindProcedure(QStringLiteral("start_job")), nullptr);
     for (const char *name : {"bvx_deprecated_jt_bc_row_id", "bvx_deprecated_jt_ist_row_id", "use_ext_reg_call"})

@@ -117,7 +117,7 @@ TEST(CoreBindings, InitThatMeetsAnotherDocumentFailsAndLeavesNoRoot)
         const char *calcAsData;
         const char *message;
     } cases[] = {
-        {"service_groups", "", "Container \"service_groups\" not found"},
+        {"client_types", "", "Container \"client_types\" not found"},
         {"clients.code", "", "Field \"clients.code\" not found"},
         {"use_ext_reg_call", "", "Function \"use_ext_reg_call\" not found"},
         {"start_job", "", "Procedure \"start_job\" not found"},

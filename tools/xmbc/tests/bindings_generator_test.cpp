@@ -75,6 +75,11 @@ TEST(BindingsGenerator, IdentifierRules)
         {"message", "message"},
         {"readonly", "readonly"},
         {"resident", "resident"},
+        // words with a meaning only in their place, which a member name never takes
+        {"module", "module"},
+        {"import", "import"},
+        {"final", "final"},
+        {"override", "override"},
         {"result", "result"},
         // C++ words and macros
         {"class", "class_"},

@@ -8,7 +8,7 @@
 TEST(BindingNames, RewrittenIdentifiersBindTheMetadataNames)
 {
     TbuDatabase db;
-    TbuDataContainer *c = db.CreateContainer(QStringLiteral("_job_types"), QString());
+    TbuDataContainer *c = db.CreateContainer(QStringLiteral("_name_cases"), QString());
     const std::pair<const char *, TbuDataType> fields[] = {
         {"type", ftuString}, {"$owner", ftuInteger}, {"owner", ftuInteger},   {"$$full_name_nw", ftuWideString},
         {"$in_zone$", ftuBoolean}, {"serial#", ftuChar}, {"00", ftuFloat}, {"class", ftuDateTime},
@@ -22,7 +22,7 @@ TEST(BindingNames, RewrittenIdentifiersBindTheMetadataNames)
     db.CreateProcedure(QStringLiteral("bvx_trf_calc_cleanup"), QString());
 
     TDataBaseDefinition root(&db);
-    auto *jobs = CreateDefinition<Ttb_job_types>(&root);
+    auto *jobs = CreateDefinition<Ttb_name_cases>(&root);
     EXPECT_EQ(jobs->type_().Name(), QStringLiteral("type"));
     EXPECT_EQ(jobs->_owner().Name(), QStringLiteral("$owner"));
     EXPECT_EQ(jobs->owner().Name(), QStringLiteral("owner"));

@@ -251,6 +251,43 @@ TEST(XmbcMerge, PutsBothDocumentsIntoOneSchemeAndOnePreloadPerId)
     EXPECT_EQ(AsXMB(*ReadXMBDocument(&buffer)), AsXMB(*merged));
 }
 
+TEST(XmbcMerge, ALaterDocumentPlacesObjectsOfEarlierOnesInItsOrder)
+{
+    const char core[] = "<database-definition><scheme><container name=\"a\"/><container name=\"b\"/>"
+                        "<procedure name=\"p\"/></scheme></database-definition>";
+    const char common[] = "<database-definition><scheme><function name=\"f\" type=\"bool\"/>"
+                          "<container name=\"c\"/></scheme></database-definition>";
+    const char program[] = "<database-definition><scheme><container name=\"own1\"/><core-object name=\"P\"/>"
+                           "<core-object name=\"f\"/><container name=\"own2\"/><core-object name=\"a\"/>"
+                           "</scheme></database-definition>";
+    std::vector<TMetadataSource> sources;
+    sources.push_back(TMetadataSource::FromText(QStringLiteral("core.xml"), core));
+    sources.push_back(TMetadataSource::FromText(QStringLiteral("common.xml"), common));
+    sources.push_back(TMetadataSource::FromText(QStringLiteral("p.xml"), program));
+    // Placed objects stand where the program puts them; the others keep their own place, first.
+    EXPECT_EQ(Outline(MergeMetadataSources(sources)->Root()),
+              QStringLiteral("{database-definition{scheme{container[b] container[c] container[own1] procedure[p] "
+                             "function[f] container[own2] container[a]}}}"));
+
+    struct Case
+    {
+        const char *what;
+        const char *program;
+        QString error;
+    } cases[] = {
+        {"an object no earlier document has",
+         "<database-definition><scheme><core-object name=\"zz\"/></scheme></database-definition>",
+         "p.xml:1:30: error: database-definition/scheme/core-object[zz]: no earlier document has an object \"zz\""},
+        {"one placed twice",
+         "<database-definition><scheme><core-object name=\"clients\"/>\n<core-object name=\"Clients\"/>"
+         "</scheme></database-definition>",
+         "p.xml:2:1: error: database-definition/scheme/core-object[Clients]: \"Clients\" is placed already at "
+         "p.xml:1:30"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MergeError(kCore, c.program), c.error) << c.what;
+}
+
 TEST(XmbcTool, WritesTheDocumentOrNothing)
 {
     QTemporaryDir dir;

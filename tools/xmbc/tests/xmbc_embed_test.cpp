@@ -1,5 +1,5 @@
 // The metadata as the build embeds it: the resource BROVIX_XMB of this test binary was compiled by
-// tools/xmbc from metadata/core.xml and embed_test.xml (cmake/BrovixMetadata.cmake).
+// tools/xmbc from metadata/core.xml, metadata/common.xml and embed_test.xml (cmake/BrovixMetadata.cmake).
 #include <gtest/gtest.h>
 
 #include "containers/metadata_source.h"
@@ -53,6 +53,7 @@ TEST(XmbcEmbed, TheResourceIsTheCompiledMergeOfBothDocuments)
 
     std::vector<TMetadataSource> sources;
     sources.push_back(TMetadataSource::Load(QStringLiteral(XMBC_CORE_XML)));
+    sources.push_back(TMetadataSource::Load(QStringLiteral(XMBC_COMMON_XML)));
     sources.push_back(TMetadataSource::Load(QStringLiteral(XMBC_EMBED_XML)));
     const std::unique_ptr<TbuXMLDocument> merged = MergeMetadataSources(sources);
     // Byte for byte: a stale resource (the build not rerunning the compiler) shows here.
@@ -67,8 +68,8 @@ TEST(XmbcEmbed, CarriesTheCoreBindingsAndTheProgramsOwn)
         "container user_permissions", "container k4_dd_permissions", "container k4_dd_views",
         "container k4_dd_columns", "container k4_dd_view_cols_access", "container features",
         "container objects_features", "container global_params", "container parameter_types",
-        "container langs", "container jt_codes", "container clients", "container client_contracts",
-        "container service_groups", "procedure start_job", "function bvx_deprecated_jt_bc_row_id",
+        "container langs", "container jt_codes", "container clients", "container personal",
+        "procedure tm_asof", "function dbms_lock_request", "procedure start_job", "function bvx_deprecated_jt_bc_row_id",
         "function bvx_deprecated_jt_ist_row_id", "function use_ext_reg_call",
         "container embed_probe", "function embed_probe_count"};
     for (const QString &name : expected)

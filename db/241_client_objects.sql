@@ -1,0 +1,240 @@
+-- The client objects: a client owns contracts, a contract owns service groups, a service group
+-- owns services and resources (client_wires); a resource may depend on a parent resource; a
+-- client's balance accounts hold the money. The shared core made the first three tables with the
+-- columns it reads; here they get 64-bit ids and the rest of their columns.
+-- Open ends are null; a period never ends before it begins.
+
+create sequence clients_seq;
+create sequence client_contracts_seq;
+create sequence service_groups_seq;
+create sequence services_seq;
+create sequence client_wires_seq;
+create sequence accounts_seq;
+
+alter table service_groups alter column service_group_id type bigint, alter column contract_id type bigint;
+alter table client_contracts alter column contract_id type bigint, alter column client_id type bigint;
+alter table clients alter column client_id type bigint;
+
+-- The contract's number is stored as "ident" (the container calls it name).
+alter table client_contracts rename column name to ident;
+
+alter table clients
+  add column known_building_id    bigint references known_buildings,
+  add column export_code          varchar(64),
+  add column physical             smallint not null default 0 check (physical in (0, 1)),
+  add column state_id             bigint references client_state_types,
+  add column private              smallint not null default 0 check (private in (0, 1)),
+  add column activity_id          bigint references client_activity_types,
+  add column client_group_id      bigint references client_groups,
+  add column legal_address_str    varchar(1000),
+  add column legal_address_fmt    varchar(1000),
+  add column postal_address_str   varchar(1000),
+  add column postal_address_fmt   varchar(1000),
+  add column delivery_address_str varchar(1000),
+  add column delivery_address_fmt varchar(1000),
+  add column remark               varchar(1000),
+  add column app                  char(1),
+  add column resident             smallint not null default 1 check (resident in (0, 1)),
+  add column can_use_info         smallint not null default 0 check (can_use_info in (0, 1)),
+  add column country_id           bigint references countries,
+  add column payment_scheme       bigint,
+  add column manager_id           bigint references personal,
+  add column client_type_id       bigint references client_types,
+  add column prev_client_id       bigint references clients,
+  add column begin_dt             timestamp(0),
+  add column end_dt               timestamp(0),
+  add column inn                  varchar(32),
+  add column client_form_id       bigint references client_forms,
+  add column company_id           bigint references companies,
+  add column company_info_id      bigint references company_info,
+  add column create_dt            timestamp(0) not null default localtimestamp(0),
+  add column owner                bigint,
+  add column changed              timestamp(0),
+  add column changer              bigint,
+  add constraint clients_period_ck check (end_dt is null or begin_dt is null or end_dt >= begin_dt),
+  add constraint clients_prev_ck check (prev_client_id is distinct from client_id);
+alter table clients alter column client_id set default nextval('clients_seq');
+
+-- A sub-contract names its main contract in par_contract_id; a main contract has none.
+alter table client_contracts
+  add column par_contract_id           bigint references client_contracts,
+  add column export_code               varchar(64),
+  add column begin_dt                  timestamp(0) not null default localtimestamp(0)::date,
+  add column end_dt                    timestamp(0),
+  add column done_dt                   timestamp(0),
+  add column oper_code                 varchar(16) references operators,
+  add column contract_state_id         bigint not null default 6 references contract_state_types,
+  add column manager_id                bigint references personal,
+  add column economist_id              bigint references personal,
+  add column remark                    varchar(1000),
+  add column contract_no               varchar(64),
+  add column contract_type_id          bigint references contract_types,
+  add column known_building_id         bigint references known_buildings,
+  add column city_id                   bigint,
+  add column contract_activity_type_id bigint references contract_activity_types,
+  add column create_dt                 timestamp(0) not null default localtimestamp(0),
+  add column owner                     bigint,
+  add column changed                   timestamp(0),
+  add column changer                   bigint,
+  add column company_id                bigint references companies,
+  add column company_info_id           bigint references company_info,
+  add constraint client_contracts_period_ck check (end_dt is null or end_dt >= begin_dt),
+  add constraint client_contracts_parent_ck check (par_contract_id is distinct from contract_id);
+alter table client_contracts alter column ident set not null;
+alter table client_contracts alter column contract_id set default nextval('client_contracts_seq');
+create index client_contracts_par_ix on client_contracts (par_contract_id);
+
+-- inner_par_service_group_id is the enclosing group of a sub-group; par_service_group_id a
+-- parent group of another kind.
+alter table service_groups
+  add column par_service_group_id       bigint references service_groups,
+  add column inner_par_service_group_id bigint references service_groups,
+  add column service_class              char(1) references service_classes,
+  add column known_building_id          bigint references known_buildings,
+  add column address_id                 bigint,
+  add column zone_group_id              bigint references zone_groups,
+  add column begin_dt                   timestamp(0) not null default localtimestamp(0)::date,
+  add column end_dt                     timestamp(0),
+  add column service_group_type_id      bigint references service_group_types,
+  add column client_group_id            bigint references client_groups,
+  add column payment_scheme             bigint,
+  add column remark                     varchar(1000),
+  add column account_id                 bigint,
+  add column create_dt                  timestamp(0) not null default localtimestamp(0),
+  add column owner                      bigint,
+  add column changed                    timestamp(0),
+  add column changer                    bigint,
+  add column company_id                 bigint references companies,
+  add column company_info_id            bigint references company_info,
+  add constraint service_groups_period_ck check (end_dt is null or end_dt >= begin_dt),
+  add constraint service_groups_inner_ck check (inner_par_service_group_id is distinct from service_group_id),
+  add constraint service_groups_par_ck check (par_service_group_id is distinct from service_group_id);
+alter table service_groups alter column name set not null;
+alter table service_groups alter column service_group_id set default nextval('service_groups_seq');
+create index service_groups_inner_par_ix on service_groups (inner_par_service_group_id);
+
+-- A balance account of a client, optionally tied to one contract. Money is exact.
+create table accounts (
+  account_id         bigint primary key default nextval('accounts_seq'),
+  client_id          bigint not null references clients,
+  contract_id        bigint references client_contracts,
+  account_cat        char(1) references account_cats,
+  account_type       char(1) references account_types,
+  name               varchar(256),
+  remark             varchar(1000),
+  oper_code          varchar(16) references operators,
+  balance_dt         timestamp(0),
+  currency           varchar(3) not null references currencies,
+  balance            numeric not null default 0,
+  skip_ra_this_month char(1),
+  promise_dt         timestamp(0),
+  promise_sum        numeric,
+  chk_balance        smallint not null default 0 check (chk_balance in (0, 1)),
+  val_limit          numeric,
+  dur_limit          numeric,
+  qty_limit          numeric,
+  lock_all_accounts  smallint not null default 0 check (lock_all_accounts in (0, 1)),
+  update_dt          timestamp(0),
+  create_dt          timestamp(0) not null default localtimestamp(0),
+  owner              bigint,
+  changed            timestamp(0),
+  changer            bigint,
+  company_id         bigint references companies,
+  company_info_id    bigint references company_info,
+  check (promise_sum is null or promise_sum >= 0)
+);
+create index accounts_client_ix on accounts (client_id);
+create index accounts_contract_ix on accounts (contract_id);
+alter table service_groups add constraint service_groups_account_fk foreign key (account_id) references accounts;
+
+-- A priced item of a service group. table_id and subtable_id name its plan (group and plan).
+create table services (
+  service_id          bigint primary key default nextval('services_seq'),
+  service_group_id    bigint not null references service_groups,
+  service_type_id     bigint not null references service_types,
+  begin_dt            timestamp(0) not null default localtimestamp(0)::date,
+  end_dt              timestamp(0),
+  table_id            bigint,
+  subtable_id         bigint,
+  is_active           smallint not null default 1 check (is_active in (0, 1)),
+  remark              varchar(1024),
+  currency            varchar(3) not null references currencies,
+  service_no          bigint,
+  qty                 numeric,
+  add_qty             numeric,
+  dep_service_id      bigint references services,
+  entry_type_id       bigint,
+  sort_order          bigint,
+  use_bill_entry_name smallint not null default 0 check (use_bill_entry_name in (0, 1)),
+  bill_entry_name     varchar(128),
+  aux_contract_id     bigint references client_contracts,
+  price_cft           numeric not null default 1,
+  create_dt           timestamp(0) not null default localtimestamp(0),
+  owner               bigint,
+  changed             timestamp(0),
+  changer             bigint,
+  check (end_dt is null or end_dt >= begin_dt),
+  check (dep_service_id is distinct from service_id)
+);
+create index services_service_group_ix on services (service_group_id);
+
+-- A resource of the network ("wire"); without a service group it is free.
+create table client_wires (
+  wire_id            bigint primary key default nextval('client_wires_seq'),
+  service_group_id   bigint references service_groups,
+  account_id         bigint references accounts,
+  name               varchar(256) not null,
+  source_id          bigint not null references sources,
+  wire_type          char(1) not null references wire_types,
+  wire_subtype_id    bigint references wire_subtypes,
+  begin_dt           timestamp(0) not null default localtimestamp(0)::date,
+  end_dt             timestamp(0),
+  no_ext             smallint not null default 0 check (no_ext in (0, 1)),
+  remark             varchar(1000),
+  hrdw_link          bigint,
+  prev_wire_id       bigint references client_wires,
+  wire_qty           numeric,
+  state_id           char(1) not null references wire_type_states,
+  state_begin_dt     timestamp(0) not null default localtimestamp(0),
+  gen_log_id         bigint,
+  wire_operator_id   bigint references wire_operators,
+  is_transit         smallint not null default 0 check (is_transit in (0, 1)),
+  is_hidden          smallint not null default 0 check (is_hidden in (0, 1)),
+  hidden_until       timestamp(0),
+  manager_id         bigint references personal,
+  is_beautiful       smallint not null default 0 check (is_beautiful in (0, 1)),
+  reserved_client_id bigint references clients,
+  acl_template_id    bigint,
+  company_id         bigint references companies,
+  company_info_id    bigint references company_info,
+  create_dt          timestamp(0) not null default localtimestamp(0),
+  owner              bigint,
+  changed            timestamp(0),
+  changer            bigint,
+  check (end_dt is null or end_dt >= begin_dt),
+  check (prev_wire_id is distinct from wire_id)
+);
+create index client_wires_service_group_ix on client_wires (service_group_id);
+
+-- One row per dependent resource and its parent.
+create table client_wires_deps (
+  wire_id     bigint not null references client_wires on delete cascade,
+  par_wire_id bigint not null references client_wires on delete cascade,
+  primary key (wire_id, par_wire_id),
+  check (wire_id <> par_wire_id)
+);
+create index client_wires_deps_par_ix on client_wires_deps (par_wire_id);
+
+-- Partitioning groups of the administration program.
+create table part_groups (
+  part_group_id  bigint primary key,
+  code           varchar(32) not null unique,
+  name           varchar(256) not null,
+  space_prefix   varchar(64),
+  table_inc_size varchar(32),
+  index_inc_size varchar(32),
+  create_dt      timestamp(0) not null default localtimestamp(0),
+  owner          bigint,
+  changed        timestamp(0),
+  changer        bigint
+);

@@ -1,0 +1,78 @@
+-- Tariff packages as far as services are made from them, their subscriptions by service groups,
+-- service-group templates (a header, its nodes and their service lines) and the statistics types.
+
+create sequence tariff_packages_seq;
+create table tariff_packages (
+  tariff_package_id bigint primary key default nextval('tariff_packages_seq'),
+  name              varchar(1000) not null,
+  begin_dt          timestamp(0),
+  end_dt            timestamp(0),
+  check (end_dt is null or begin_dt is null or end_dt >= begin_dt)
+);
+
+-- service_type_id 0 or null: the detail names no service type; table_id is its plan group.
+create sequence tariff_package_details_seq;
+create table tariff_package_details (
+  tariff_package_detail_id bigint primary key default nextval('tariff_package_details_seq'),
+  tariff_package_id        bigint not null references tariff_packages on delete cascade,
+  service_type_id          bigint,
+  accounting_type          char(1) references accounting_types,
+  table_id                 bigint,
+  end_dt                   timestamp(0),
+  use_sub_contract         smallint not null default 0 check (use_sub_contract in (0, 1)),
+  _currency                varchar(3) references currencies
+);
+create index tariff_package_details_package_ix on tariff_package_details (tariff_package_id);
+
+create sequence service_group_packages_seq;
+create table service_group_packages (
+  service_group_package_id bigint primary key default nextval('service_group_packages_seq'),
+  service_group_id         bigint not null references service_groups on delete cascade,
+  tariff_package_id        bigint not null references tariff_packages,
+  begin_dt                 timestamp(0) not null,
+  end_dt                   timestamp(0),
+  check (end_dt is null or end_dt >= begin_dt)
+);
+create index service_group_packages_group_ix on service_group_packages (service_group_id);
+
+create sequence tmpl_headers_seq;
+create table tmpl_headers (
+  tmpl_header_id bigint primary key default nextval('tmpl_headers_seq'),
+  name           varchar(256) not null
+);
+
+-- A node of a template: a service group to make, under its parent node (none for a top node).
+create sequence tmpl_sg_names_seq;
+create table tmpl_sg_names (
+  tmpl_sg_name_id       bigint primary key default nextval('tmpl_sg_names_seq'),
+  tmpl_header_id        bigint not null references tmpl_headers on delete cascade,
+  par_tmpl_sg_name_id   bigint references tmpl_sg_names on delete cascade,
+  service_class         char(1) references service_classes,
+  name                  varchar(256) not null,
+  service_group_type_id bigint references service_group_types,
+  zone_group_id         bigint references zone_groups,
+  tariff_package_id     bigint references tariff_packages,
+  tp_begin_dt           timestamp(0),
+  tp_end_dt             timestamp(0),
+  check (par_tmpl_sg_name_id is distinct from tmpl_sg_name_id),
+  check (tp_end_dt is null or tp_begin_dt is null or tp_end_dt >= tp_begin_dt)
+);
+
+-- A service line of a node: plan_group_id and subtable_id are the service's plan.
+create sequence tmpl_details_seq;
+create table tmpl_details (
+  tmpl_detail_id  bigint primary key default nextval('tmpl_details_seq'),
+  tmpl_sg_name_id bigint not null references tmpl_sg_names on delete cascade,
+  service_type_id bigint not null references service_types,
+  plan_group_id   bigint,
+  subtable_id     bigint,
+  is_active       smallint not null default 1 check (is_active in (0, 1))
+);
+
+create table stat_types (
+  stat_type        char(1) primary key,
+  name             varchar(1000) not null,
+  service_classes  varchar(256),
+  value_types      varchar(256),
+  accounting_types varchar(256)
+);

@@ -1,0 +1,272 @@
+-- Server jobs under pgAgent. A job of the catalogue names its procedure (routine_name, called
+-- with the company id and the extra arguments); start_job turns a start into a pgAgent job
+-- whose one step runs bvx_jobs.run for it, or runs it at once in the caller's session. What
+-- the programs show comes from jt_status, written by bvx_jobs.run, and from pgAgent's own log.
+-- The pgagent extension is created by tools/bxdb before these files are loaded.
+
+-- The owner works the agent's tables on behalf of start_job.
+reset role;
+grant usage on schema pgagent to brovix_owner;
+grant select, insert, update, delete on all tables in schema pgagent to brovix_owner;
+grant usage, select on all sequences in schema pgagent to brovix_owner;
+set role brovix_owner;
+
+alter table jt_codes add column routine_name varchar(128);
+
+create table jt_status (
+  jt_code       varchar(16) not null references jt_codes on delete cascade,
+  company_id    bigint not null default 0,
+  task_id       bigint,
+  state         varchar(16) not null default 'scheduled'
+                check (state in ('scheduled', 'running', 'done', 'failed', 'stopped')),
+  period        bigint not null default 0 check (period >= 0),
+  pga_jobid     integer,
+  next_dt       timestamp(0),
+  start_dt      timestamp(0),
+  update_dt     timestamp(0),
+  stop_dt       timestamp(0),
+  total_rec     bigint,
+  processed_rec bigint,
+  err_rec       bigint,
+  proc_error    text,
+  backend_pid   integer,
+  primary key (jt_code, company_id)
+);
+create sequence jt_status_task_seq;
+
+create schema bvx_jobs authorization brovix_owner;
+grant usage on schema bvx_jobs to brovix_staff;
+
+create function bvx_jobs.quoted_routine(a_routine varchar)
+returns text
+language sql
+immutable
+as $$
+  select string_agg(quote_ident(p), '.') from unnest(parse_ident(a_routine)) p
+$$;
+
+-- Runs the job's procedure. In the background (pgAgent's step) the running state is committed
+-- first, so that others see it while the job works, and the end is recorded whatever it is;
+-- in the caller's session an error passes to the caller and the status stays as it was.
+create procedure bvx_jobs.run(a_jt_code varchar, a_company_id bigint, a_aux_args varchar,
+                              a_in_background boolean)
+language plpgsql
+as $$
+declare
+  v_routine varchar;
+  v_msg text;
+begin
+  select routine_name into v_routine from brovix.jt_codes where jt_code = a_jt_code;
+  if v_routine is null then
+    perform brovix.raise_application_error(-20142,
+      'Задание ' || coalesce(a_jt_code, '') || ' не связано с процедурой');
+  end if;
+  insert into brovix.jt_status (jt_code, company_id, state)
+  values (a_jt_code, a_company_id, 'running')
+  on conflict (jt_code, company_id) do nothing;
+  update brovix.jt_status
+     set task_id = nextval('brovix.jt_status_task_seq'), state = 'running',
+         start_dt = localtimestamp(0), update_dt = localtimestamp(0), stop_dt = null,
+         processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid()
+   where jt_code = a_jt_code and company_id = a_company_id;
+  if not a_in_background then
+    execute format('call %s($1, $2)', bvx_jobs.quoted_routine(v_routine)) using a_company_id, a_aux_args;
+    update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                backend_pid = null
+     where jt_code = a_jt_code and company_id = a_company_id;
+    return;
+  end if;
+  commit;
+  begin
+    execute format('call %s($1, $2)', bvx_jobs.quoted_routine(v_routine)) using a_company_id, a_aux_args;
+    update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                backend_pid = null
+     where jt_code = a_jt_code and company_id = a_company_id;
+  exception
+    when query_canceled then
+      update brovix.jt_status set state = 'stopped', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                  backend_pid = null
+       where jt_code = a_jt_code and company_id = a_company_id;
+    when others then
+      get stacked diagnostics v_msg = message_text;
+      update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                  err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
+       where jt_code = a_jt_code and company_id = a_company_id;
+  end;
+  commit;
+end
+$$;
+revoke execute on procedure bvx_jobs.run(varchar, bigint, varchar, boolean) from public, brovix_staff;
+
+-- The pgAgent schedule of a period in minutes: every period-th minute of the hour below an hour,
+-- every period-th hour at minute 0 below a day, else daily at midnight.
+create function bvx_jobs.schedule_arrays(a_period bigint,
+                                         out minutes boolean[], out hours boolean[])
+language plpgsql
+immutable
+as $$
+begin
+  if a_period < 60 then
+    minutes := array(select m % a_period = 0 from generate_series(0, 59) m);
+    hours := array_fill(false, array[24]);
+  elsif a_period < 1440 then
+    minutes := array(select m = 0 from generate_series(0, 59) m);
+    hours := array(select h % greatest(a_period / 60, 1) = 0 from generate_series(0, 23) h);
+  else
+    minutes := array(select m = 0 from generate_series(0, 59) m);
+    hours := array(select h = 0 from generate_series(0, 23) h);
+  end if;
+end
+$$;
+
+-- Ends a running job's step. Made by the loading superuser: the step's session belongs to the
+-- agent's login, which the owner may not signal; only the session that jt_status records for a
+-- running job of this database, and only while it is running that job, is cancelled.
+reset role;
+create function bvx_jobs.cancel_running(a_jt_code varchar, a_company_id bigint)
+returns boolean
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_pid integer;
+begin
+  select s.backend_pid into v_pid
+    from brovix.jt_status s
+   where s.jt_code = a_jt_code and s.company_id = a_company_id and s.state = 'running';
+  if v_pid is null or not exists (select 1 from pg_stat_activity a
+                                   where a.pid = v_pid and a.datname = current_database()
+                                     and a.query like '%bvx_jobs.run(%') then
+    return false;
+  end if;
+  return pg_cancel_backend(v_pid);
+end
+$$;
+revoke execute on function bvx_jobs.cancel_running(varchar, bigint) from public;
+grant execute on function bvx_jobs.cancel_running(varchar, bigint) to brovix_owner;
+set role brovix_owner;
+
+-- 2 running; 1 waiting to start (its pgAgent job is enabled and has a next run); else 0
+-- (finished, stopped or never started). a_mode is 1, the one mode the programs ask for. The
+-- agent's tables are the owner's to read.
+create function get_job_status(a_jt_code varchar, a_company_id bigint, a_mode bigint default 1)
+returns bigint
+language sql
+stable
+security definer
+set search_path = brovix, pg_catalog
+as $$
+  select coalesce((select case
+                            when s.state = 'running' then 2
+                            when j.jobenabled and j.jobnextrun is not null then 1
+                            else 0
+                          end
+                     from jt_status s
+                     left join pgagent.pga_job j on j.jobid = s.pga_jobid
+                    where s.jt_code = a_jt_code and s.company_id = coalesce(a_company_id, 0)), 0)
+$$;
+
+-- The status with pgAgent's view of the job: whether it is enabled, its next run, and the state
+-- of its last run in the agent's log (r running, s success, f failed, i internal failure, d aborted).
+create view jt_status_view as
+select s.jt_code, c.name, s.company_id, s.task_id, s.state, s.period, s.pga_jobid, s.next_dt,
+       s.start_dt, s.update_dt, s.stop_dt, s.total_rec, s.processed_rec, s.err_rec,
+       coalesce(s.total_rec, 0) - coalesce(s.processed_rec, 0) as rest_rec,
+       get_job_status(s.jt_code, s.company_id, 1) as proc_status, s.proc_error,
+       j.jobenabled as is_enabled, j.jobnextrun::timestamp(0) as next_run_dt,
+       j.joblastrun::timestamp(0) as last_run_dt,
+       (select l.jlgstatus from pgagent.pga_joblog l where l.jlgjobid = j.jobid
+         order by l.jlgid desc limit 1) as last_run_status
+  from jt_status s
+  join jt_codes c on c.jt_code = s.jt_code
+  left join pgagent.pga_job j on j.jobid = s.pga_jobid;
+
+-- Replaces the start procedure that refused every start while there was no job runner.
+do $$
+declare
+  r record;
+begin
+  for r in select p.oid::regprocedure as sig from pg_proc p
+            where p.proname = 'start_job' and p.pronamespace = 'brovix'::regnamespace loop
+    execute 'drop procedure ' || r.sig;
+  end loop;
+end
+$$;
+
+-- Starts or stops a job of the catalogue for a company. a_no_wait true runs the job at once in
+-- this session and returns when it has ended; false schedules it with pgAgent for a_start_dt
+-- (now when empty) and returns at once, repeating every a_period minutes when a_period > 0.
+-- A stop disables the schedule and ends the run in progress.
+create procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
+                           a_start_dt timestamp(0), a_no_wait boolean, a_company_id bigint,
+                           a_run_wo_task bigint default 0, a_aux_args varchar default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, public
+as $$
+declare
+  v_company bigint := coalesce(a_company_id, 0);
+  v_period bigint := greatest(coalesce(a_period, 0), 0);
+  v_jobname text := 'brovix:' || current_database() || ':' || a_jt_code || ':' || v_company;
+  v_jobid integer;
+  v_sched record;
+begin
+  if not exists (select 1 from jt_codes j where j.jt_code = a_jt_code) then
+    perform raise_application_error(-20140,
+      'Задание с кодом ' || coalesce(a_jt_code, '') || ' не найдено в списке заданий.');
+  end if;
+  select pga_jobid into v_jobid from jt_status where jt_code = a_jt_code and company_id = v_company;
+
+  if not coalesce(a_is_start, false) then
+    if v_jobid is not null then
+      update pgagent.pga_job set jobenabled = false, jobchanged = now() where jobid = v_jobid;
+    end if;
+    -- A run in progress records its own stop; a run whose session is gone cannot.
+    if not bvx_jobs.cancel_running(a_jt_code, v_company) then
+      update jt_status set state = 'stopped', stop_dt = localtimestamp(0), update_dt = localtimestamp(0),
+                           backend_pid = null
+       where jt_code = a_jt_code and company_id = v_company and state in ('scheduled', 'running');
+    end if;
+    return;
+  end if;
+
+  if coalesce(a_no_wait, false) then
+    call bvx_jobs.run(a_jt_code, v_company, a_aux_args, false);
+    return;
+  end if;
+
+  if v_jobid is null or not exists (select 1 from pgagent.pga_job where jobid = v_jobid) then
+    insert into pgagent.pga_job (jobjclid, jobname, jobdesc, jobenabled)
+    values ((select jclid from pgagent.pga_jobclass order by jclid limit 1), v_jobname,
+            'Brovix server job', false)
+    returning jobid into v_jobid;
+  end if;
+  delete from pgagent.pga_jobstep where jstjobid = v_jobid;
+  insert into pgagent.pga_jobstep (jstjobid, jstname, jstkind, jstcode, jstdbname, jstonerror)
+  values (v_jobid, a_jt_code, 's',
+          format('call bvx_jobs.run(%L, %s, %L, true)', a_jt_code, v_company, a_aux_args),
+          current_database(), 'f');
+  delete from pgagent.pga_schedule where jscjobid = v_jobid;
+  if v_period > 0 then
+    select * into v_sched from bvx_jobs.schedule_arrays(v_period);
+    insert into pgagent.pga_schedule (jscjobid, jscname, jscstart, jscminutes, jschours,
+                                      jscweekdays, jscmonthdays, jscmonths)
+    values (v_jobid, a_jt_code, coalesce(a_start_dt, localtimestamp(0)), v_sched.minutes, v_sched.hours,
+            array_fill(false, array[7]), array_fill(false, array[32]), array_fill(false, array[12]));
+  end if;
+  -- After the schedule, whose trigger clears the next run: the first run is at the start time.
+  update pgagent.pga_job
+     set jobenabled = true, jobchanged = now(),
+         jobnextrun = coalesce(a_start_dt, localtimestamp(0))
+   where jobid = v_jobid;
+
+  insert into jt_status (jt_code, company_id, state, period, pga_jobid, next_dt, update_dt)
+  values (a_jt_code, v_company, 'scheduled', v_period, v_jobid, coalesce(a_start_dt, localtimestamp(0)),
+          localtimestamp(0))
+  on conflict (jt_code, company_id) do update
+     set state = case when jt_status.state = 'running' then 'running' else 'scheduled' end,
+         period = excluded.period, pga_jobid = excluded.pga_jobid, next_dt = excluded.next_dt,
+         update_dt = excluded.update_dt;
+end
+$$;

@@ -1,0 +1,150 @@
+// Server jobs under pgAgent: a scheduled job runs in the background while start_job has long
+// returned, its status is read while it runs, and a stop ends it; an executed job runs in the
+// caller's session before start_job returns. A staff login starts them, as the programs do.
+#include <gtest/gtest.h>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <functional>
+
+using namespace bvxtest;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// The job daemon of this test's database, for as long as the fixture lives.
+class JobsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        su = connectTestDb();
+        PGconn *c = su.get();
+        exec(c, "set role brovix_owner");
+        exec(c, "create table t_job_log (id bigserial, company_id bigint, args text)");
+        // Runs until cancelled: long enough to be seen running and to be stopped.
+        exec(c, "create procedure t_slow_job(a_company_id bigint, a_aux_args varchar) language plpgsql as $$ "
+                "begin insert into t_job_log (company_id, args) values (a_company_id, a_aux_args); "
+                "perform pg_sleep(120); end $$");
+        exec(c, "create procedure t_quick_job(a_company_id bigint, a_aux_args varchar) language plpgsql as $$ "
+                "begin insert into t_job_log (company_id, args) values (a_company_id, a_aux_args); end $$");
+        exec(c, "create procedure t_failing_job(a_company_id bigint, a_aux_args varchar) language plpgsql as $$ "
+                "begin perform raise_application_error(-20999, 'сбой задания'); end $$");
+        exec(c, "insert into jt_codes (jt_code, name, routine_name, run_wo_task) values "
+                "('T_SLOW', 'slow', 'brovix.t_slow_job', 0), ('T_QUICK', 'quick', 'brovix.t_quick_job', 1), "
+                "('T_FAIL', 'failing', 'brovix.t_failing_job', 1)");
+        exec(c, "reset role");
+        role = roleName("jobs_staff");
+        createRole(c, role, "jobs-Secret-1");
+        std::string error;
+        staff = loginAs(role, "jobs-Secret-1", &error);
+        ASSERT_TRUE(staff) << error;
+        agent("agent-start");
+    }
+
+    void TearDown() override { agent("agent-stop"); }
+
+    void agent(const char *action)
+    {
+        const QString dir = QString::fromStdString(testHost()).section(QLatin1Char('/'), 0, -2);
+        QProcess p;
+        p.start(QString::fromStdString(sourceDir()) + QStringLiteral("/tools/testdb"),
+                {QLatin1String(action), dir, QString::fromStdString(testDatabaseName())});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    std::string status(const std::string &code, const std::string &column = "state")
+    {
+        return scalar(su.get(), "select coalesce((select " + column + "::text from jt_status_view where jt_code = '"
+                                    + code + "'), '')");
+    }
+
+    PGconnPtr su;
+    PGconnPtr staff;
+    std::string role;
+};
+
+} // namespace
+
+TEST_F(JobsFixture, ScheduledJobRunsInTheBackgroundAndStops)
+{
+    exec(staff.get(), "call start_job('T_SLOW', true, 0, null, false, 5)");
+    // start_job has returned: the job is only waiting for the daemon.
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "0");
+    EXPECT_EQ(status("T_SLOW", "proc_status"), "1");
+
+    ASSERT_TRUE(waitUntil([&] { return status("T_SLOW") == "running"; }, 60000)) << status("T_SLOW");
+    // Read while it runs, from another session than the one that started it.
+    EXPECT_EQ(scalar(staff.get(), "select get_job_status('T_SLOW', 5, 1)"), "2");
+    EXPECT_EQ(status("T_SLOW", "last_run_status"), "r");
+    EXPECT_EQ(status("T_SLOW", "is_enabled"), "true");
+
+    exec(staff.get(), "call start_job('T_SLOW', false, 0, null, false, 5)");
+    ASSERT_TRUE(waitUntil([&] { return status("T_SLOW") == "stopped"; }, 20000)) << status("T_SLOW");
+    EXPECT_EQ(status("T_SLOW", "is_enabled"), "false");
+    EXPECT_EQ(status("T_SLOW", "proc_status"), "0");
+    EXPECT_NE(status("T_SLOW", "stop_dt"), "");
+    // The cancelled run left nothing of its work.
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "0");
+}
+
+TEST_F(JobsFixture, ExecutedJobRunsInTheCallersSessionAndWaits)
+{
+    exec(staff.get(), "begin");
+    exec(staff.get(), "call start_job('T_QUICK', true, 0, null, true, 7, 0, 'a''b')");
+    // Done before the call returned, in the caller's own transaction.
+    EXPECT_EQ(scalar(staff.get(), "select company_id || ':' || args from t_job_log"), "7:a'b");
+    EXPECT_EQ(scalar(staff.get(), "select state from jt_status where jt_code = 'T_QUICK'"), "done");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "0");
+    exec(staff.get(), "commit");
+    EXPECT_EQ(status("T_QUICK"), "done");
+    EXPECT_EQ(status("T_QUICK", "proc_status"), "0");
+    // No pgAgent job was made for it.
+    EXPECT_EQ(status("T_QUICK", "pga_jobid"), "");
+}
+
+TEST_F(JobsFixture, FailuresAreReportedNotHidden)
+{
+    // At once: the error reaches the caller.
+    const std::string message = failure(staff.get(), "call start_job('T_FAIL', true, 0, null, true, 0)").second;
+    EXPECT_NE(message.find("сбой задания"), std::string::npos) << message;
+    // In the background: the status says failed and keeps the message.
+    exec(staff.get(), "call start_job('T_FAIL', true, 0, null, false, 0)");
+    ASSERT_TRUE(waitUntil([&] { return status("T_FAIL") == "failed"; }, 60000)) << status("T_FAIL");
+    EXPECT_NE(status("T_FAIL", "proc_error").find("сбой задания"), std::string::npos);
+    // A code outside the catalogue is refused.
+    EXPECT_NE(failure(staff.get(), "call start_job('NO_SUCH', true, 0, null, false, 0)").second.find(
+                  "не найдено в списке заданий"),
+              std::string::npos);
+}
+
+TEST_F(JobsFixture, PeriodBecomesTheSchedule)
+{
+    exec(staff.get(), "call start_job('T_QUICK', true, 15, localtimestamp(0) + interval '1 day', false, 0)");
+    EXPECT_EQ(scalar(su.get(), "select array_to_string(array(select m - 1 from generate_subscripts(jscminutes, 1) m "
+                               "where jscminutes[m]), ',') from pgagent.pga_schedule s join jt_status t "
+                               "on t.pga_jobid = s.jscjobid where t.jt_code = 'T_QUICK'"),
+              "0,15,30,45");
+    EXPECT_EQ(status("T_QUICK", "period"), "15");
+    EXPECT_EQ(scalar(su.get(), "select to_char(next_run_dt, 'YYYY-MM-DD') = to_char(localtimestamp + interval '1 day', "
+                               "'YYYY-MM-DD') from jt_status_view where jt_code = 'T_QUICK'"),
+              "t");
+    // Started for tomorrow: it has not run.
+    EXPECT_EQ(status("T_QUICK", "proc_status"), "1");
+}

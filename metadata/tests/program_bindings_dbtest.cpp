@@ -1,0 +1,211 @@
+// One program's typed bindings (BVX_PROGRAM; the suite BVX_SUITE is named by the program) against
+// the lists they must follow: the objects in the root's creation order, their classes, the members with their identifiers and accessor types,
+// and the containers that have no binding. Then the generated root binds the dictionary built from
+// the same documents, and every container of the program's own document loads from the database.
+#include <gtest/gtest.h>
+
+#include "base/ora_connection.h"
+#include "bindings_generator.h"
+#include "cont_def.h"
+#include "containers/calc_fields.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/dictionary_builder.h"
+#include "expected_bindings.h"
+#include "metadata_compiler.h"
+#include "testdb.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <map>
+#include <type_traits>
+
+namespace {
+
+const QString kProgram = QStringLiteral(BVX_PROGRAM);
+
+std::unique_ptr<TbuXMLDocument> Merged(const char *programDocument)
+{
+    std::vector<TMetadataSource> sources;
+    for (const char *file : {BVX_CORE_XML, BVX_COMMON_XML, programDocument}) {
+        sources.push_back(TMetadataSource::Load(QString::fromUtf8(file)));
+        CheckVocabulary(sources.back());
+    }
+    return MergeMetadataSources(sources);
+}
+
+const std::vector<TBindingObject> &Objects()
+{
+    static const std::vector<TBindingObject> objects = BindingObjects(*Merged(BVX_PROGRAM_XML));
+    return objects;
+}
+
+QStringList Names(const std::vector<TBindingObject> &objects)
+{
+    QStringList names;
+    for (const TBindingObject &o : objects)
+        names << o.Name;
+    return names;
+}
+
+QStringList OwnObjects()
+{
+    for (const expected::Own &own : expected::kOwnObjects)
+        if (kProgram == QLatin1String(own.program)) {
+            QStringList names;
+            for (const char *name : own.names)
+                names << QString::fromLatin1(name);
+            return names;
+        }
+    return {};
+}
+
+// The containers of the scheme, bound or not.
+QStringList SchemeContainers(const TbuXMLDocument &doc)
+{
+    QStringList names;
+    const TbuXMLNode *scheme = doc.RootElement()->FindElement("scheme", false);
+    for (int i = 0; scheme && i < scheme->ChildrenCount(); ++i)
+        if (scheme->Children(i)->IsElement("container"))
+            names << QString::fromUtf8(scheme->Children(i)->AttrByName("name", QByteArray()));
+    return names;
+}
+
+} // namespace
+
+TEST(BVX_SUITE, ObjectsStandInTheListedOrderWithTheirClasses)
+{
+    const std::vector<TBindingObject> &objects = Objects();
+    const QStringList names = Names(objects);
+    const QSet<QString> present(names.begin(), names.end());
+    QHash<QString, QString> tags;
+    QStringList expected;
+    for (const expected::Object &o : expected::kClientsOrder) {
+        tags.insert(QString::fromLatin1(o.name), QString::fromLatin1(o.tag));
+        if (present.contains(QString::fromLatin1(o.name)))
+            expected << QString::fromLatin1(o.name);
+    }
+    const QStringList own = OwnObjects();
+    for (const QString &name : own)
+        if (present.contains(name))
+            expected << name;
+    EXPECT_EQ(names.join(u' ').toStdString(), expected.join(u' ').toStdString())
+        << "objects outside the lists or out of their order";
+
+    for (const TBindingObject &o : objects) {
+        SCOPED_TRACE(o.Name.toStdString());
+        EXPECT_EQ(o.ClassName, QStringLiteral("Ttb") + o.Name);
+        if (tags.contains(o.Name))
+            EXPECT_EQ(o.Tag, tags.value(o.Name));
+    }
+}
+
+TEST(BVX_SUITE, TheObjectsOfEveryProgramAreTheSameSetEverywhere)
+{
+    QSet<QString> every;
+    for (const char *name : expected::kEveryProgram)
+        every.insert(QString::fromLatin1(name));
+    const QStringList clients = Names(BindingObjects(*Merged(BVX_CLIENTS_XML)));
+    QStringList inClients, here;
+    for (const QString &name : clients)
+        if (every.contains(name))
+            inClients << name;
+    for (const QString &name : Names(Objects()))
+        if (every.contains(name))
+            here << name;
+    EXPECT_EQ(here.join(u' ').toStdString(), inClients.join(u' ').toStdString());
+    // Programs without objects of their own bind nothing that the clients program does not.
+    if (OwnObjects().isEmpty())
+        for (const QString &name : Names(Objects()))
+            EXPECT_TRUE(clients.contains(name)) << name.toStdString();
+}
+
+TEST(BVX_SUITE, MembersFollowTheListsWithTheirIdentifiersAndAccessorTypes)
+{
+    std::map<QString, const TBindingObject *> byName;
+    for (const TBindingObject &o : Objects())
+        byName[o.Name] = &o;
+    int checked = 0;
+    for (const expected::Members &row : expected::kMembers) {
+        if (kProgram != QLatin1String(row.program))
+            continue;
+        const QString name = QString::fromLatin1(row.object);
+        SCOPED_TRACE(name.toStdString());
+        const auto found = byName.find(name);
+        if (found == byName.end())
+            continue; // not held by this program's document yet
+        ++checked;
+        QStringList want, got;
+        for (const expected::Member &m : row.members)
+            want << QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(m.meta), QString::fromUtf8(m.ident),
+                                                   QString::fromUtf8(m.type));
+        for (const TBindingMember &m : found->second->Members)
+            got << QStringLiteral("%1 %2 %3").arg(m.MetaName, m.Ident, m.Type);
+        EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString());
+    }
+    // The core's clients and the empty null_container are in every program.
+    EXPECT_GE(checked, 2);
+}
+
+TEST(BVX_SUITE, ContainersMarkedDontIncludeHaveNoBinding)
+{
+    const QStringList containers = SchemeContainers(*Merged(BVX_PROGRAM_XML));
+    const QStringList bound = Names(Objects());
+    int seen = 0;
+    for (const char *name : expected::kClientsUnbound) {
+        if (!containers.contains(QString::fromLatin1(name)))
+            continue;
+        ++seen;
+        EXPECT_FALSE(bound.contains(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// The generated classes themselves: members named and typed by the rules, reachable on the root.
+static_assert(std::is_same_v<std::decay_t<decltype(std::declval<Ttbclients &>().private_())>, TbuBooleanDataField>);
+static_assert(std::is_same_v<std::decay_t<decltype(std::declval<Ttbclients &>()._client_group_private())>,
+                             TbuBooleanLookupField>);
+static_assert(std::is_same_v<std::decay_t<decltype(std::declval<Ttbclients &>()._period())>, TbuStringField>);
+static_assert(std::is_same_v<std::decay_t<decltype(std::declval<Ttbclients &>().color())>, TbuIntegerField>);
+static_assert(std::is_same_v<decltype(std::declval<Ttbstart_job &>().aux_args()), TbuProcParam *>);
+static_assert(std::is_same_v<decltype(std::declval<TDBDefinition &>().__check_objects_exists()),
+                             Ttb__check_objects_exists *>);
+
+TEST(BVX_SUITE, RootBindsTheDictionaryAndTheProgramsContainersLoad)
+{
+    std::unique_ptr<TbuXMLDocument> doc = Merged(BVX_PROGRAM_XML);
+    TbuDatabase db;
+    RegisterStdCalcFields(&db);
+    LoadSchemeDefinition(doc.get(), &db, true, false, QString());
+    LoadPreloadedData(doc.get(), &db, QString());
+    std::unique_ptr<TDBDefinition> root;
+    ASSERT_NO_THROW(root = std::make_unique<TDBDefinition>(&db));
+    EXPECT_EQ(root->clients()->private_().Name(), QStringLiteral("private"));
+    EXPECT_EQ(root->clients()->_client_group_private().Name(), QStringLiteral("$client_group_private"));
+    EXPECT_EQ(root->service_groups()->__Container(), db.GetContainer(QStringLiteral("service_groups")));
+
+    TbvxOraConnection conn;
+    conn.SetDatabase(QString::fromStdString(bvxtest::testHost()) + QLatin1Char('/')
+                     + QString::fromStdString(bvxtest::testDatabaseName()));
+    conn.SetLoginPrompt(lmNone);
+    conn.Connect();
+    db.SetDBConnection(&conn);
+    // The core's containers load in the core's own test; these are the program's.
+    const QStringList all = SchemeContainers(*doc);
+    const QStringList coreContainers =
+        SchemeContainers(TMetadataSource::Load(QStringLiteral(BVX_CORE_XML)).Document());
+    int loaded = 0;
+    for (const QString &name : all) {
+        if (coreContainers.contains(name))
+            continue;
+        TbuDataContainer *c = db.GetContainer(name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NO_THROW(c->SQLCheckUp());
+        EXPECT_FALSE(c->IsIgnored()) << "the schema lacks what " << name.toStdString() << " reads";
+        ++loaded;
+    }
+    EXPECT_GT(loaded, 0);
+    db.SetDBConnection(nullptr);
+}
