@@ -13,9 +13,7 @@
 #include <QStringList>
 
 // Colours are the suite's colour values (BGR); clNone means "not set".
-using TColor = qint32;
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clRed = 0x0000FF;
+#include "ui/colors.h"
 
 enum TFontStyle : quint8 { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = quint8; // bit n = member n

@@ -1,0 +1,779 @@
+#include "ui/grid_frames.h"
+
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ui/application.h"
+#include "ui/tree_grid_helpers.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+TbvxAction *MakeAction(QObject *Owner, std::vector<TbvxAction *> &List, const char *Name, const QString &Category,
+                       const QString &Caption, int Image, const QKeySequence &Key, bool Visible)
+{
+    auto *A = new TbvxAction(QString::fromLatin1(Name), Caption, Owner);
+    A->SetCategory(Category);
+    if (Image >= 0)
+        A->SetImageIndex(Image);
+    A->setShortcut(Key);
+    A->setVisible(Visible);
+    List.push_back(A);
+    return A;
+}
+
+bool Contains(const std::vector<TbvxAction *> &L, TbvxAction *A) { return std::find(L.begin(), L.end(), A) != L.end(); }
+
+} // namespace
+
+// ======================================================================== grid frame
+
+TswDataFrameVST::TswDataFrameVST(QWidget *Parent) : TBaseFrame(Parent)
+{
+    setObjectName(QStringLiteral("swDataFrameVST"));
+    auto *L = new QVBoxLayout(this);
+    L->setContentsMargins(0, 0, 0, 0);
+    L->setSpacing(0);
+    tbData = new QToolBar(this);
+    tbData->setObjectName(QStringLiteral("tbData"));
+    tbData->setVisible(false);
+    L->addWidget(tbData);
+    vstData = new TVirtualStringTree(this);
+    vstData->setObjectName(QStringLiteral("vstData"));
+    vstData->setFrameShape(QFrame::NoFrame);
+    vstData->Header().SetHeight(20);
+    vstData->SetAutoOptions(toAutoDropExpand | toAutoScroll | toAutoScrollOnExpand | toAutoSpanColumns |
+                            toAutoTristateTracking | toAutoDeleteMovedNodes);
+    vstData->SetMiscOptions(toFullRepaintOnResize | toInitOnSave | toWheelPanning);
+    vstData->SetPaintOptions(toHideFocusRect | toShowButtons | toShowDropmark | toShowHorzGridLines |
+                             toShowVertGridLines | toShowRoot | toShowTreeLines | toThemeAware | toUseBlendedImages);
+    vstData->SetSelectionOptions(toExtendedFocus | toFullRowSelect | toRightClickSelect);
+    vstData->SetStringOptions(toSaveCaptions | toShowStaticText | toAutoAcceptEditChange);
+    L->addWidget(vstData, 1);
+
+    const QString D = QStringLiteral("Default");
+    acOkButton = MakeAction(this, FActions, "acOkButton", "FormButtons", "OK", -1, {}, true);
+    acCancelButton = MakeAction(this, FActions, "acCancelButton", "FormButtons", QStringLiteral("Отмена"), -1, {}, true);
+    acApplyButton = MakeAction(this, FActions, "acApplyButton", "FormButtons", QStringLiteral("Применить"), -1, {}, true);
+    acSelect = MakeAction(this, FActions, "acSelect", D, QStringLiteral("Выбрать"), -1, {}, true);
+    acSelectAll = MakeAction(this, FActions, "acSelectAll", D, QStringLiteral("Выделить всё\tCtrl+A"), -1, {}, true);
+    acCheckSelected = MakeAction(this, FActions, "acCheckSelected", "CheckSupport", QStringLiteral("Отметить"), 559, {}, false);
+    acUncheckSelected =
+        MakeAction(this, FActions, "acUncheckSelected", "CheckSupport", QStringLiteral("Снять отметку"), 560, {}, false);
+    acCheckInvert = MakeAction(this, FActions, "acCheckInvert", "CheckSupport", QStringLiteral("Инвертировать"), 558,
+                               QKeySequence(Qt::Key_Space), false);
+    acNew = MakeAction(this, FActions, "acNew", D, QStringLiteral("Создать"), 73, QKeySequence(Qt::Key_Insert), false);
+    acNewAsCopy = MakeAction(this, FActions, "acNewAsCopy", D, QStringLiteral("Создать как копию"), 53,
+                             QKeySequence(Qt::SHIFT | Qt::Key_Insert), false);
+    acView = MakeAction(this, FActions, "acView", D, QStringLiteral("Просмотреть"), 77, {}, false);
+    acEdit = MakeAction(this, FActions, "acEdit", D, QStringLiteral("Редактировать"), 111, {}, false);
+    acDelete = MakeAction(this, FActions, "acDelete", D, QStringLiteral("Удалить"), 56, QKeySequence(Qt::Key_Delete), false);
+    acRefresh = MakeAction(this, FActions, "acRefresh", D, QStringLiteral("Обновить"), 81, {}, false);
+    acIdleEventer = MakeAction(this, FActions, "acIdleEventer", QString(), QString(), -1, {}, true);
+
+    acOkButton->OnUpdate = [this](TbvxAction *A) { acOkButtonUpdate(A); };
+    acSelect->OnUpdate = [this](TbvxAction *A) { acSelectUpdate(A); };
+    acSelect->OnExecute = [this](TbvxAction *) {
+        if (FOkButton)
+            FOkButton->click();
+    };
+    acSelectAll->OnUpdate = [this](TbvxAction *A) { A->setVisible(MultiSelect() && IsActionAllowed(A, false)); };
+    acSelectAll->OnExecute = [this](TbvxAction *) { vstData->SelectAll(true); };
+    for (TbvxAction *A : {acCheckSelected, acUncheckSelected, acCheckInvert}) {
+        A->OnUpdate = [this](TbvxAction *X) { acCheckXXXUpdate(X); };
+        A->OnExecute = [this](TbvxAction *X) { acCheckXXXExecute(X); };
+    }
+    acNew->OnUpdate = [this](TbvxAction *A) { acNewUpdate(A); };
+    for (TbvxAction *A : {acNewAsCopy, acView, acEdit, acDelete})
+        A->OnUpdate = [this](TbvxAction *X) { acXXXUpdate(X); };
+    acRefresh->OnUpdate = [this](TbvxAction *A) { acRefreshUpdate(A); };
+    acRefresh->OnExecute = [this](TbvxAction *) { Refresh(); };
+    acIdleEventer->OnUpdate = [this](TbvxAction *A) { acIdleEventerUpdate(A); };
+
+    for (TbvxAction *A : {acCheckSelected, acUncheckSelected, acCheckInvert})
+        tbData->addAction(A);
+    tbData->addSeparator();
+    for (TbvxAction *A : {acNew, acNewAsCopy, acView, acEdit, acDelete})
+        tbData->addAction(A);
+    tbData->addSeparator();
+    tbData->addAction(acRefresh);
+
+    pmData = new QMenu(this);
+    pmData->setObjectName(QStringLiteral("pmData"));
+    pmData->addAction(acSelect);
+    pmData->addAction(acSelectAll);
+    pmData->addSeparator();
+    for (TbvxAction *A : {acCheckSelected, acUncheckSelected, acCheckInvert})
+        pmData->addAction(A);
+    pmData->addSeparator();
+    for (TbvxAction *A : {acNew, acNewAsCopy, acView, acEdit, acDelete})
+        pmData->addAction(A);
+    pmData->addSeparator();
+    pmData->addAction(acRefresh);
+    pmData->addSeparator();
+    pmiReports = pmData->addMenu(QStringLiteral("Отчёты"));
+    pmiReports->setObjectName(QStringLiteral("pmiReports"));
+    vstData->SetPopupMenu(pmData);
+    vstData->OnDblClick = [this] { vstDataDblClick(); };
+    // Shortcuts act on the frame only while the grid has the focus.
+    for (TbvxAction *A : FActions) {
+        A->setShortcutContext(Qt::WidgetShortcut);
+        vstData->addAction(A);
+    }
+
+    for (TbvxAction *A : FActions)
+        if (A->isVisible())
+            FAllowedActions.push_back(A);
+    EnableShortCuts(false);
+}
+
+TswDataFrameVST::~TswDataFrameVST() = default;
+
+void TswDataFrameVST::SetButtons(QPushButton *Ok, QPushButton *Cancel, QPushButton *Apply)
+{
+    FOkButton = Ok;
+    FCancelButton = Cancel;
+    FApplyButton = Apply;
+}
+
+void TswDataFrameVST::Init()
+{
+    if (FInitialized)
+        return;
+    DoSetOptions();
+    DoInit();
+    FInitialized = true;
+}
+
+void TswDataFrameVST::Open()
+{
+    if (!FInitialized)
+        Init();
+    if (FDataLoaded)
+        return;
+    DoLoadData();
+    DoLoadState();
+    FDataLoaded = true;
+    UpdateActionsVisibility();
+}
+
+void TswDataFrameVST::Close()
+{
+    if (!FDataLoaded)
+        return;
+    GuardedCall([this] { DoSaveState(); });
+    FDataLoaded = false;
+}
+
+void TswDataFrameVST::Done()
+{
+    Close();
+    if (FInitialized)
+        GuardedCall([this] { DoDone(); });
+    FInitialized = false;
+}
+
+void TswDataFrameVST::Refresh()
+{
+    if (FDataLoaded)
+        GuardedCall([this] { DoRefresh(); });
+}
+
+void TswDataFrameVST::GetSimpleInfo(QString &ACaption, QString &AHint)
+{
+    ACaption.clear();
+    AHint.clear();
+}
+
+void TswDataFrameVST::DoSetOptions()
+{
+    const auto Link = [](TbvxAction *A, QPushButton *B) {
+        if (!B)
+            return;
+        A->SetDisableIfNoHandler(false);
+        A->setText(B->text());
+        A->setVisible(B->isVisible() || !B->isHidden());
+        A->setEnabled(B->isEnabled());
+        QObject::connect(A, &QAction::changed, B, [A, B] {
+            B->setText(A->text());
+            B->setEnabled(A->isEnabled());
+        });
+    };
+    Link(acOkButton, FOkButton);
+    Link(acCancelButton, FCancelButton);
+    Link(acApplyButton, FApplyButton);
+    if (FSelectMode && IsActionAllowed(acSelect, false) && FOkButton)
+        SetDefaultAction(acSelect);
+    else if (FReadOnly && IsActionAllowed(acView, false))
+        SetDefaultAction(acView);
+    else if (!FReadOnly && IsActionAllowed(acEdit, false))
+        SetDefaultAction(acEdit);
+}
+
+void TswDataFrameVST::DoInit()
+{
+    AdjustTreeRowHeight(vstData);
+    if (OnInit)
+        OnInit(this);
+}
+
+void TswDataFrameVST::DoLoadData()
+{
+    if (OnLoadData)
+        OnLoadData(this);
+}
+
+void TswDataFrameVST::DoLoadState()
+{
+    if (OnLoadState)
+        OnLoadState(this);
+}
+
+void TswDataFrameVST::DoSaveState()
+{
+    if (OnSaveState)
+        OnSaveState(this);
+}
+
+void TswDataFrameVST::DoRefresh()
+{
+    if (OnRefresh)
+        OnRefresh(this);
+}
+
+void TswDataFrameVST::DoDone()
+{
+    if (OnDone)
+        OnDone(this);
+}
+
+bool TswDataFrameVST::IsActionAllowed(TbvxAction *AAction, bool MultiSelect) const
+{
+    return Contains(MultiSelect ? FMultiSelectActions : FAllowedActions, AAction);
+}
+
+void TswDataFrameVST::AllowAction(TbvxAction *AAction, bool AAllow, bool MultiSelect)
+{
+    auto &L = MultiSelect ? FMultiSelectActions : FAllowedActions;
+    const bool Has = Contains(L, AAction);
+    if (AAllow && !Has)
+        L.push_back(AAction);
+    else if (!AAllow && Has)
+        L.erase(std::find(L.begin(), L.end(), AAction));
+    if (!MultiSelect && FDataLoaded)
+        UpdateActionVisibility(AAction, AAllow);
+}
+
+void TswDataFrameVST::AllowActions(const std::vector<TbvxAction *> &AActions, bool AAllow, bool MultiSelect)
+{
+    for (TbvxAction *A : AActions)
+        AllowAction(A, AAllow, MultiSelect);
+}
+
+void TswDataFrameVST::AllowActions(const QString &Category, bool AAllow, bool MultiSelect)
+{
+    for (TbvxAction *A : FActions)
+        if (A->Category() == Category)
+            AllowAction(A, AAllow, MultiSelect);
+}
+
+void TswDataFrameVST::UpdateActionVisibility(TbvxAction *A, bool Allowed)
+{
+    if (A == acSelect)
+        A->setVisible(Allowed && FSelectMode && FOkButton);
+    else if (A->Category() == QLatin1String("Default"))
+        A->setVisible(Allowed);
+}
+
+void TswDataFrameVST::UpdateActionsVisibility()
+{
+    for (TbvxAction *A : FActions)
+        UpdateActionVisibility(A, IsActionAllowed(A, false));
+}
+
+bool TswDataFrameVST::IsActionAllowedForSelection(TbvxAction *AAction)
+{
+    return vstData->SelectedCount() < 2 || IsActionAllowed(AAction, true);
+}
+
+void TswDataFrameVST::SetDefaultAction(TbvxAction *Value)
+{
+    if (FDefaultAction == Value)
+        return;
+    const bool WasDisabled = FShortCutsDisabled;
+    if (WasDisabled)
+        EnableShortCuts(true);
+    if (FDefaultAction) {
+        QFont F = FDefaultAction->font();
+        F.setBold(false);
+        FDefaultAction->setFont(F);
+        FDefaultAction->setShortcut(FSavedShortCut);
+    }
+    FDefaultAction = Value;
+    if (Value) {
+        QFont F = Value->font();
+        F.setBold(true);
+        Value->setFont(F);
+        FSavedShortCut = Value->shortcut();
+        Value->setShortcut(Value == acSelect || !FOkButton ? QKeySequence(Qt::Key_Return)
+                                                            : QKeySequence(Qt::SHIFT | Qt::Key_Return));
+    }
+    if (WasDisabled)
+        EnableShortCuts(false);
+}
+
+void TswDataFrameVST::EnableShortCuts(bool Enable)
+{
+    if (Enable != FShortCutsDisabled)
+        return;
+    if (!Enable) {
+        for (TbvxAction *A : FActions)
+            if (!A->shortcut().isEmpty()) {
+                FSavedShortCuts.emplace_back(A, A->shortcut());
+                A->setShortcut(QKeySequence());
+            }
+    } else {
+        for (auto &[A, K] : FSavedShortCuts)
+            A->setShortcut(K);
+        FSavedShortCuts.clear();
+    }
+    FShortCutsDisabled = !Enable;
+}
+
+void TswDataFrameVST::SyncShortCutsWithFocus() { EnableShortCuts(vstData->hasFocus()); }
+
+void TswDataFrameVST::ClearReportsMenu()
+{
+    pmiReports->clear();
+    for (TbvxAction *A : FReportActions)
+        delete A;
+    FReportActions.clear();
+}
+
+TbvxAction *TswDataFrameVST::AddReportToMenu(int ReportID, const QString &Caption, const QString &Hint)
+{
+    auto *A = new TbvxAction(QStringLiteral("acReport%1").arg(ReportID), Caption, this);
+    A->SetTag(ReportID);
+    A->setToolTip(Hint);
+    A->OnUpdate = [this](TbvxAction *X) { X->setEnabled(X->isVisible() && CurrentNode()); };
+    pmiReports->addAction(A);
+    FReportActions.push_back(A);
+    return A;
+}
+
+bool TswDataFrameVST::MultiSelect() const { return vstData->SelectionOptions() & toMultiSelect; }
+
+void TswDataFrameVST::SetMultiSelect(bool Value)
+{
+    const TVTOptions O = vstData->SelectionOptions();
+    vstData->SetSelectionOptions(Value ? O | toMultiSelect : O & ~toMultiSelect);
+}
+
+bool TswDataFrameVST::CheckSupport() const { return vstData->MiscOptions() & toCheckSupport; }
+
+void TswDataFrameVST::SetCheckSupport(bool Value)
+{
+    const TVTOptions O = vstData->MiscOptions();
+    vstData->SetMiscOptions(Value ? O | toCheckSupport : O & ~toCheckSupport);
+}
+
+PVirtualNode TswDataFrameVST::CurrentNode() const
+{
+    PVirtualNode F = vstData->FocusedNode();
+    if (F && vstData->Selected(F))
+        return F;
+    return vstData->GetFirstSelected();
+}
+
+void TswDataFrameVST::UpdateActions()
+{
+    for (TbvxAction *A : FActions)
+        A->Update();
+    for (TbvxAction *A : FReportActions)
+        A->Update();
+}
+
+void TswDataFrameVST::vstDataDblClick()
+{
+    const QPoint P = vstData->viewport()->mapFromGlobal(QCursor::pos());
+    THitInfo H;
+    vstData->GetHitTestInfoAt(P.x(), P.y(), true, H);
+    if (H.HitNode && (H.HitNode != vstData->FocusedNode() || (H.HitPositions & (hiOnItemButton | hiOnItemCheckbox))))
+        return;
+    if (FDefaultAction && FDefaultAction->isEnabled() && FDefaultAction->Execute())
+        return;
+    if (PVirtualNode N = vstData->FocusedNode())
+        vstData->ToggleNode(N);
+}
+
+void TswDataFrameVST::acOkButtonUpdate(TbvxAction *A)
+{
+    if (!FSelectMode)
+        return;
+    acSelect->Update();
+    A->setEnabled(acSelect->isEnabled());
+}
+
+void TswDataFrameVST::acSelectUpdate(TbvxAction *A) { acXXXUpdate(A); }
+
+void TswDataFrameVST::acNewUpdate(TbvxAction *A) { A->setEnabled(A->isVisible()); }
+
+void TswDataFrameVST::acXXXUpdate(TbvxAction *A)
+{
+    A->setEnabled(A->isVisible() && CurrentNode() && IsActionAllowedForSelection(A));
+}
+
+void TswDataFrameVST::acRefreshUpdate(TbvxAction *A)
+{
+    A->setEnabled(A->isVisible() && CanRefresh());
+    const bool F5 = !FShortCutsDisabled && A->isEnabled() && window() != QApplication::activeWindow();
+    A->setShortcut(F5 ? QKeySequence(Qt::Key_F5) : QKeySequence());
+}
+
+void TswDataFrameVST::acCheckXXXUpdate(TbvxAction *A)
+{
+    A->setVisible(CheckSupport() && IsActionAllowed(A, false));
+    if (!A->isVisible()) {
+        A->setEnabled(false);
+        return;
+    }
+    const auto Find = [&](TCheckState S) {
+        const bool Sel = vstData->SelectedCount() > 0;
+        for (PVirtualNode N = Sel ? vstData->GetFirstSelected() : vstData->GetFirstNoInit(); N;
+             N = Sel ? vstData->GetNextSelected(N) : vstData->GetNextNoInit(N))
+            if (vstData->CheckState(N) == S && vstData->CheckType(N) != ctNone)
+                return true;
+        return false;
+    };
+    if (A == acCheckSelected)
+        A->setEnabled(Find(csUncheckedNormal));
+    else if (A == acUncheckSelected)
+        A->setEnabled(Find(csCheckedNormal));
+    else
+        A->setEnabled(acCheckSelected->isEnabled() || acUncheckSelected->isEnabled());
+}
+
+void TswDataFrameVST::acCheckXXXExecute(TbvxAction *A)
+{
+    std::vector<PVirtualNode> Nodes = vstData->GetSortedSelection();
+    if (Nodes.empty())
+        for (PVirtualNode N = vstData->GetFirstNoInit(); N; N = vstData->GetNextNoInit(N))
+            Nodes.push_back(N);
+    for (PVirtualNode N : Nodes) {
+        if (vstData->CheckType(N) == ctNone)
+            continue;
+        const bool Checked = IsChecked(vstData->CheckState(N));
+        const bool Want = A == acCheckSelected ? true : A == acUncheckSelected ? false : !Checked;
+        vstData->SetCheckState(N, Want ? csCheckedNormal : csUncheckedNormal);
+    }
+}
+
+void TswDataFrameVST::acIdleEventerUpdate(TbvxAction *)
+{
+    if (FAutoSetSimpleInfo && FFramer) {
+        QString Caption, Hint;
+        GetSimpleInfo(Caption, Hint);
+        FFramer->SetSimpleInfo(Caption, Hint);
+    }
+    SyncShortCutsWithFocus();
+}
+
+// ======================================================================== wrapper frame
+
+TswDataFrameWrapper::TswDataFrameWrapper(QWidget *Parent) : TswDataFrameVST(Parent)
+{
+    setObjectName(QStringLiteral("swDataFrameWrapper"));
+    vstData->SetMiscOptions(vstData->MiscOptions() | toGridExtensions);
+}
+
+TswDataFrameWrapper::~TswDataFrameWrapper()
+{
+    // The wrapper goes first: it unhooks from the grid it sits on.
+    FWrapper.reset();
+}
+
+void TswDataFrameWrapper::DoInit()
+{
+    TswDataFrameVST::DoInit();
+    FWrapper = std::make_unique<TswVSTWrapper>(this, vstData, FDOMGridId);
+    FWrapper->SetLightMode(TGridLightMode::lmEven);
+    FWrapper->SetLineColor(clWindow);
+    FWrapper->SetLineOddColor(0xF7F7F7);
+    vstData->Colors().UnfocusedSelectionColor = ColorToQColor(0xE0C0C0);
+}
+
+void TswDataFrameWrapper::DoLoadState()
+{
+    if (FWrapper && FWrapper->Records() != FRecordSet)
+        FWrapper->SetRecords(FRecordSet);
+    if (FWrapper && FWrapper->Records()) {
+        const bool Rows = FWrapper->Records()->RecordCount() > 0;
+        FWrapper->LoadState(WrapperSectionName(), Rows ? (FLoadStateOptions | FRefreshStateOptions) : FLoadStateOptions);
+        FNeedLoadRefreshState = !Rows && FRefreshStateOptions != 0;
+    }
+    TswDataFrameVST::DoLoadState();
+}
+
+void TswDataFrameWrapper::DoSaveState()
+{
+    if (FWrapper && FWrapper->Records())
+        FWrapper->SaveState(WrapperSectionName(), FSaveStateOptions);
+    TswDataFrameVST::DoSaveState();
+}
+
+void TswDataFrameWrapper::DoRefresh()
+{
+    TswDataFrameVST::DoRefresh();
+    if (FWrapper && FRecordSet && FRecordSet->RecordCount() > 0 && FNeedLoadRefreshState) {
+        FWrapper->LoadState(WrapperSectionName(), FRefreshStateOptions);
+        FNeedLoadRefreshState = false;
+    }
+}
+
+void TswDataFrameWrapper::DoDone()
+{
+    TswDataFrameVST::DoDone();
+    FWrapper.reset();
+}
+
+TbuRecord TswDataFrameWrapper::CurrentRecord() const { return FWrapper ? FWrapper->CurrentRecord() : nullptr; }
+
+void TswDataFrameWrapper::SetCurrentRecord(TbuRecord Value)
+{
+    if (FWrapper)
+        FWrapper->SetCurrentRecord(Value);
+}
+
+bool TswDataFrameWrapper::CanNew() { return !FReadOnly && (!OnAllow || OnAllow(avNew, nullptr)); }
+bool TswDataFrameWrapper::CanView(TbuRecord Rec) { return !OnAllow || OnAllow(avView, Rec); }
+bool TswDataFrameWrapper::CanEdit(TbuRecord Rec) { return !FReadOnly && (!OnAllow || OnAllow(avEdit, Rec)); }
+bool TswDataFrameWrapper::CanDelete(TbuRecord Rec) { return !FReadOnly && (!OnAllow || OnAllow(avDelete, Rec)); }
+
+bool TswDataFrameWrapper::MultiSelect() const { return FWrapper ? FWrapper->MultiSelect() : TswDataFrameVST::MultiSelect(); }
+
+void TswDataFrameWrapper::SetMultiSelect(bool Value)
+{
+    if (FWrapper)
+        FWrapper->SetMultiSelect(Value);
+    else
+        TswDataFrameVST::SetMultiSelect(Value);
+}
+
+bool TswDataFrameWrapper::IsActionAllowedForSelection(TbvxAction *AAction)
+{
+    if (!TswDataFrameVST::IsActionAllowedForSelection(AAction) || vstData->SelectedCount() < 2 || !FWrapper)
+        return TswDataFrameVST::IsActionAllowedForSelection(AAction);
+    int Slot = -1;
+    std::function<bool(TbuRecord)> Test;
+    if (AAction == acSelect)
+        Slot = 0, Test = [this](TbuRecord R) { return CanChoice(R); };
+    else if (AAction == acView)
+        Slot = 1, Test = [this](TbuRecord R) { return CanView(R); };
+    else if (AAction == acEdit)
+        Slot = 2, Test = [this](TbuRecord R) { return CanEdit(R); };
+    else if (AAction == acDelete)
+        Slot = 3, Test = [this](TbuRecord R) { return CanDelete(R); };
+    if (Slot < 0)
+        return true;
+    // The rights of the rows are tested once per change of selection or data, not on every idle pass.
+    const quint64 Stamp = FWrapper->ChangeCount() * 2 + (FReadOnly ? 1 : 0);
+    if (FRights.Stamp != Stamp) {
+        FRights = TRightsCache();
+        FRights.Stamp = Stamp;
+    }
+    if (FRights.Results[Slot] < 0) {
+        ++FRightsRuns;
+        bool Ok = true;
+        for (TbuRecord R : FWrapper->GetSelRecs())
+            if (!Test(R)) {
+                Ok = false;
+                break;
+            }
+        FRights.Results[Slot] = Ok ? 1 : 0;
+    }
+    return FRights.Results[Slot] == 1;
+}
+
+void TswDataFrameWrapper::acSelectUpdate(TbvxAction *A)
+{
+    TbuRecord R = CurrentRecord();
+    A->setEnabled(A->isVisible() && FDataLoaded && R && CanChoice(R) && IsActionAllowedForSelection(A));
+}
+
+void TswDataFrameWrapper::acNewUpdate(TbvxAction *A) { A->setEnabled(A->isVisible() && FDataLoaded && CanNew()); }
+
+void TswDataFrameWrapper::acXXXUpdate(TbvxAction *A)
+{
+    TbuRecord R = CurrentRecord();
+    bool Ok = A->isVisible() && FDataLoaded && R;
+    if (Ok) {
+        if (A == acNewAsCopy)
+            Ok = CanNew();
+        else if (A == acView)
+            Ok = CanView(R);
+        else if (A == acEdit)
+            Ok = CanEdit(R);
+        else if (A == acDelete)
+            Ok = CanDelete(R);
+    }
+    A->setEnabled(Ok && IsActionAllowedForSelection(A));
+}
+
+void TswDataFrameWrapper::GetSimpleInfo(QString &ACaption, QString &AHint)
+{
+    AHint.clear();
+    ACaption.clear();
+    if (!FWrapper || !FWrapper->Records())
+        return;
+    const qint64 All = FWrapper->Records()->RecordCount();
+    const qint64 Shown = FWrapper->VisibleRecordCount();
+    ACaption = Shown == All ? QStringLiteral("Записей: %1").arg(All) : QStringLiteral("Записей: %1 из %2").arg(Shown).arg(All);
+    if (MultiSelect())
+        ACaption += QStringLiteral("; Выделено: %1").arg(vstData->SelectedCount());
+}
+
+// ======================================================================== dialogs
+
+TswDataFormDialog::TswDataFormDialog(QWidget *Parent) : TBaseForm(Parent)
+{
+    setObjectName(QStringLiteral("swDataFormDialog"));
+    resize(312, 213);
+    FClient = new QWidget(this);
+    auto *V = new QVBoxLayout(FClient);
+    V->setContentsMargins(0, 0, 0, 0);
+    V->setSpacing(0);
+    setCentralWidget(FClient);
+    pnlBottom = new QWidget(FClient);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFixedHeight(37);
+    auto *B = new QVBoxLayout(pnlBottom);
+    B->setContentsMargins(6, 0, 6, 0);
+    B->setSpacing(0);
+    bvlPnl = new QFrame(pnlBottom);
+    bvlPnl->setObjectName(QStringLiteral("bvlPnl"));
+    bvlPnl->setFrameShape(QFrame::HLine);
+    bvlPnl->setFrameShadow(QFrame::Sunken);
+    bvlPnl->setFixedHeight(2);
+    B->addWidget(bvlPnl);
+    auto *Row = new QHBoxLayout();
+    Row->setContentsMargins(0, 4, 0, 4);
+    B->addLayout(Row);
+    pnlSimpleInfo = new QWidget(pnlBottom);
+    pnlSimpleInfo->setObjectName(QStringLiteral("pnlSimpleInfo"));
+    auto *SI = new QHBoxLayout(pnlSimpleInfo);
+    SI->setContentsMargins(0, 0, 0, 0);
+    edSimpleInfo = new QLineEdit(pnlSimpleInfo);
+    edSimpleInfo->setObjectName(QStringLiteral("edSimpleInfo"));
+    edSimpleInfo->setReadOnly(true);
+    edSimpleInfo->setFrame(false);
+    edSimpleInfo->setFocusPolicy(Qt::NoFocus);
+    edSimpleInfo->setStyleSheet(QStringLiteral("background: palette(button);"));
+    edSimpleInfo->hide();
+    SI->addWidget(edSimpleInfo);
+    Row->addWidget(pnlSimpleInfo, 1);
+    const auto Button = [&](QWidget *&Panel, QPushButton *&Btn, const char *PName, const char *BName, const QString &Text) {
+        Panel = new QWidget(pnlBottom);
+        Panel->setObjectName(QString::fromLatin1(PName));
+        Panel->setFixedWidth(81);
+        auto *L = new QHBoxLayout(Panel);
+        L->setContentsMargins(6, 0, 0, 0);
+        Btn = new QPushButton(Text, Panel);
+        Btn->setObjectName(QString::fromLatin1(BName));
+        Btn->setFixedSize(75, 23);
+        L->addWidget(Btn);
+        Row->addWidget(Panel);
+    };
+    Button(pnlOk, btnOk, "pnlOk", "btnOk", QStringLiteral("OK"));
+    Button(pnlCancel, btnCancel, "pnlCancel", "btnCancel", QStringLiteral("Отмена"));
+    Button(pnlApply, btnApply, "pnlApply", "btnApply", QStringLiteral("Применить"));
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, Guarded([this](bool) { SetModalResult(mrOk); }));
+    connect(btnCancel, &QPushButton::clicked, this, Guarded([this](bool) { SetModalResult(mrCancel); }));
+    connect(btnApply, &QPushButton::clicked, this, Guarded([this](bool) { btnApplyClick(); }));
+    V->addStretch(1);
+    V->addWidget(pnlBottom);
+    SetDialogButtons(FDialogButtons);
+}
+
+TswDataFormDialog::~TswDataFormDialog() = default;
+
+void TswDataFormDialog::SetDialogButtons(TswDlgButtons ADlgButtons, const QString &OkCaption,
+                                         const QString &CancelCaption, const QString &ApplyCaption)
+{
+    FDialogButtons = ADlgButtons;
+    pnlOk->setVisible(ADlgButtons & dbOk);
+    pnlCancel->setVisible(ADlgButtons & dbCancel);
+    pnlApply->setVisible(ADlgButtons & dbApply);
+    btnOk->setText(!OkCaption.isEmpty() ? OkCaption : FSelectMode ? QStringLiteral("Выбрать") : QStringLiteral("OK"));
+    btnCancel->setText(!CancelCaption.isEmpty()       ? CancelCaption
+                       : (ADlgButtons & dbOk)         ? QStringLiteral("Отмена")
+                                                      : QStringLiteral("Закрыть"));
+    btnApply->setText(!ApplyCaption.isEmpty() ? ApplyCaption : QStringLiteral("Применить"));
+}
+
+void TswDataFormDialog::SetSimpleInfo(const QString &ACaption, const QString &AHint)
+{
+    edSimpleInfo->setText(ACaption);
+    edSimpleInfo->setToolTip(AHint);
+    edSimpleInfo->setVisible(!ACaption.isEmpty());
+}
+
+void TswDataFormDialog::InsertFrame(TswDataFrameVST *AFrame)
+{
+    FFrame = AFrame;
+    auto *V = static_cast<QVBoxLayout *>(FClient->layout());
+    // The frame takes the place of the stretch above the bottom strip.
+    delete V->takeAt(0);
+    AFrame->setParent(FClient);
+    V->insertWidget(0, AFrame, 1);
+    resize(width(), AFrame->height() + pnlBottom->height());
+    btnApply->setEnabled(false);
+    AFrame->SetButtons(btnOk, btnCancel, btnApply);
+    AFrame->SetFramer(this);
+    AFrame->show();
+}
+
+void TswDataFormDialog::btnApplyClick()
+{
+    if (FFrame && OnApply)
+        OnApply();
+}
+
+TswDataFormDialogPC::TswDataFormDialogPC(QWidget *Parent) : TswDataFormDialog(Parent)
+{
+    setObjectName(QStringLiteral("swDataFormDialogPC"));
+    PageControl = new QTabWidget(FClient);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    tsMain = new QWidget(PageControl);
+    tsMain->setObjectName(QStringLiteral("tsMain"));
+    auto *L = new QVBoxLayout(tsMain);
+    L->setContentsMargins(0, 0, 0, 0);
+    PageControl->addTab(tsMain, QStringLiteral("Основные"));
+    auto *V = static_cast<QVBoxLayout *>(FClient->layout());
+    delete V->takeAt(0);
+    V->setContentsMargins(6, 6, 6, 0);
+    V->insertWidget(0, PageControl, 1);
+    bvlPnl->setFrameShape(QFrame::NoFrame);
+}
+
+void TswDataFormDialogPC::InsertFrame(TswDataFrameVST *AFrame)
+{
+    FFrame = AFrame;
+    AFrame->setParent(tsMain);
+    tsMain->layout()->addWidget(AFrame);
+    btnApply->setEnabled(false);
+    AFrame->SetButtons(btnOk, btnCancel, btnApply);
+    AFrame->SetFramer(this);
+    AFrame->show();
+}

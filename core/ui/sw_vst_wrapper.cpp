@@ -1,0 +1,907 @@
+// The concrete grid wrapper: record, group and totals nodes, sorting and grouping by keys made
+// once per sort, and single-record changes without a rebuild.
+
+#include "ui/vst_wrapper.h"
+
+#include "base/global_config.h"
+#include "containers/captions.h"
+#include "containers/data_container.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ui/application.h"
+#include "ui/tree_grid_helpers.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+struct TswVSTWrapper::TGroupInfo
+{
+    int Level = 0;
+    QVariant Value;
+    TbuRecord Rec = nullptr;
+    QString Name;
+    TAggrRec Aggr;
+    qint64 Total = 0, Visible = 0;
+};
+
+struct TswVSTWrapper::TNodeData
+{
+    qint32 Type;
+    TbuRecord Rec;
+    TGroupInfo *Group;
+};
+
+namespace {
+
+bool SameGroupValue(const QVariant &A, const QVariant &B)
+{
+    const bool NA = VarIsNull(A), NB = VarIsNull(B);
+    if (NA || NB)
+        return NA == NB;
+    // An integer and a floating value never share a group.
+    return A.metaType() == B.metaType() && A == B;
+}
+
+// One level of the sort: keys of every record, made once.
+struct TSortLevel
+{
+    enum Mode { mInt, mFloat, mText, mCall, mPath } M = mInt;
+    bool Desc = false;
+    TbuField *F = nullptr;
+    TFieldSortItem *Item = nullptr;
+    TFieldGroupItem *Group = nullptr;
+    std::vector<qint64> I;
+    std::vector<double> D;
+    std::vector<QCollatorSortKey> T;
+    std::vector<QStringList> P;
+    std::vector<quint8> Null;
+};
+
+TSortLevel::Mode KeyMode(TbuField *F, bool Typed)
+{
+    if (!Typed)
+        return TSortLevel::mText;
+    switch (F->DataType()) {
+    case ftuInteger: case ftuInt64: case ftuCurrency: case ftuBoolean:
+        return TSortLevel::mInt;
+    case ftuFloat: case ftuDate: case ftuTime: case ftuDateTime:
+        return TSortLevel::mFloat;
+    default:
+        return TSortLevel::mText;
+    }
+}
+
+} // namespace
+
+TswVSTWrapper::TswVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, const QString &DOMGridID)
+    : TCustomVSTWrapper(AForm, ATree, DOMGridID), FSortList(std::make_unique<TSortList>()),
+      FGroupList(std::make_unique<TGroupList>()), FAggrList(std::make_unique<TAggrList>()),
+      FTotals(std::make_unique<TAggrRec>())
+{
+    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FSortList.get(), F); };
+    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FGroupList.get(), F); };
+    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FAggrList.get(), F); };
+    if (FTree) {
+        FTree->Clear();
+        FTree->SetNodeDataSize(int(sizeof(TNodeData)));
+        FTree->SetStringOptions(FTree->StringOptions() | toShowStaticText);
+    }
+}
+
+TswVSTWrapper::~TswVSTWrapper()
+{
+    // Unbind here, while this class's handlers still exist.
+    FSortList->OnChange = nullptr;
+    FGroupList->OnChange = nullptr;
+    FAggrList->OnChange = nullptr;
+    if (FRecords)
+        SetRecords(nullptr);
+    ForgetNodes();
+}
+
+TswVSTWrapper::TNodeData *TswVSTWrapper::Data(PVirtualNode Node) const
+{
+    return Node && FTree ? FTree->GetNodeData<TNodeData>(Node) : nullptr;
+}
+
+TswVSTWrapper::TGroupInfo *TswVSTWrapper::Group(PVirtualNode Node) const
+{
+    TNodeData *D = Data(Node);
+    return D && D->Type == ntGroup ? D->Group : nullptr;
+}
+
+void TswVSTWrapper::ForgetNodes()
+{
+    TCustomVSTWrapper::ForgetNodes();
+    FRecNodes.clear();
+    FGroups.clear();
+    FTotalsNode = nullptr;
+    FVisibleRecords = 0;
+}
+
+void TswVSTWrapper::BindLists()
+{
+    const auto Silent = [](TFieldListItemsList *L, TbuRecordSet *R) {
+        auto Saved = L->OnChange;
+        L->OnChange = nullptr;
+        L->Init(R);
+        L->OnChange = Saved;
+    };
+    Silent(FSortList.get(), FRecords);
+    Silent(FGroupList.get(), FRecords);
+    Silent(FAggrList.get(), FRecords);
+    FGroupList->CheckSortList(FSortList.get());
+}
+
+void TswVSTWrapper::SetRecords(TbuRecordSet *Value)
+{
+    // The lists are bound to the new fields first, so that the base's rebuild sorts and groups.
+    TbuRecordSet *Old = FRecords;
+    FRecords = Value;
+    BindLists();
+    FRecords = Old;
+    TCustomVSTWrapper::SetRecords(Value);
+}
+
+bool TswVSTWrapper::IsColumnGrouped(TColumnIndex Column)
+{
+    TbuField *F = GetDataField(Column);
+    if (!F || !IsGrouped())
+        return false;
+    for (int i = 0; i < FGroupList->ActiveCount(); ++i)
+        if (FGroupList->Active(i)->Field() == F)
+            return true;
+    return false;
+}
+
+bool TswVSTWrapper::IsGrouped() { return FGroupList && FGroupList->ActiveCount() > 0; }
+
+// ---- order
+
+std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
+{
+    std::vector<TbuRecord> Recs;
+    if (!FRecords)
+        return Recs;
+    Recs.assign(FRecords->begin(), FRecords->end());
+    std::vector<TSortLevel> Levels;
+    const auto AddField = [&](TbuField *F, bool Typed, bool Desc) {
+        TSortLevel L;
+        L.F = F;
+        L.Desc = Desc;
+        L.M = KeyMode(F, Typed);
+        Levels.push_back(std::move(L));
+    };
+    for (int i = 0; i < FGroupList->ActiveCount(); ++i) {
+        TFieldGroupItem *G = FGroupList->Active(i);
+        if (!G->Field())
+            continue;
+        TSortLevel L;
+        L.Group = G;
+        L.Desc = G->SortDirection() == sdDescending;
+        if (G->CustomSortList() || G->Field()->OnCustomCompare()) {
+            L.M = TSortLevel::mCall;
+            L.Item = G;
+            L.Desc = false;
+            Levels.push_back(std::move(L));
+        } else if (G->IsPathValue() || FGroupList->OnGetGroupValue) {
+            L.M = TSortLevel::mPath;
+            Levels.push_back(std::move(L));
+        } else {
+            AddField(G->SortByField(), G->TypedCompare(), L.Desc);
+            if (G->ValueField() && G->ValueField() != G->Field())
+                AddField(G->ValueField(), true, L.Desc);
+        }
+    }
+    for (TFieldSortItem *S : FSortList->ActiveLevels()) {
+        if (!S->SortByField())
+            continue;
+        if (S->Field()->OnCustomCompare()) {
+            TSortLevel L;
+            L.M = TSortLevel::mCall;
+            L.Item = S;
+            Levels.push_back(std::move(L));
+        } else {
+            AddField(S->SortByField(), S->TypedCompare(), S->SortDirection() == sdDescending);
+        }
+    }
+    if (Levels.empty())
+        return Recs;
+
+    const size_t N = Recs.size();
+    QCollator Exact{QLocale()}, Folded{QLocale()}, Numeric{QLocale()};
+    Folded.setCaseSensitivity(Qt::CaseInsensitive);
+    Numeric.setNumericMode(true);
+    for (TSortLevel &L : Levels) {
+        L.Null.resize(N);
+        switch (L.M) {
+        case TSortLevel::mInt:
+            L.I.resize(N);
+            for (size_t r = 0; r < N; ++r) {
+                if ((L.Null[r] = L.F->IsNull(Recs[r])))
+                    continue;
+                L.I[r] = L.F->DataType() == ftuCurrency ? L.F->AsCurrency(Recs[r]).Value
+                         : L.F->DataType() == ftuBoolean ? qint64(L.F->AsBool(Recs[r]))
+                                                          : L.F->AsInt64(Recs[r]);
+            }
+            break;
+        case TSortLevel::mFloat:
+            L.D.resize(N);
+            for (size_t r = 0; r < N; ++r)
+                if (!(L.Null[r] = L.F->IsNull(Recs[r])))
+                    L.D[r] = L.F->AsFloat(Recs[r]);
+            break;
+        case TSortLevel::mText: {
+            // Typed string cells compare as the field says; display texts case-sensitively.
+            const bool Display = !L.F || KeyMode(L.F, true) != TSortLevel::mText || L.F->FieldKind() == fkDataLookup ||
+                                 !L.F->Format().isEmpty() || L.F->IsLocalizable();
+            QCollator &C = Display || L.F->HasOption(ffuCaseSensitive) ? Exact : Folded;
+            L.T.reserve(N);
+            for (size_t r = 0; r < N; ++r) {
+                L.Null[r] = L.F->IsNull(Recs[r]);
+                L.T.push_back(C.sortKey(Display ? L.F->AsDisplay(Recs[r]) : L.F->AsString(Recs[r])));
+            }
+            break;
+        }
+        case TSortLevel::mPath:
+            L.P.resize(N);
+            for (size_t r = 0; r < N; ++r) {
+                const QVariant V = FGroupList->GetGroupValue(L.Group, Recs[r]);
+                if (V.typeId() == QMetaType::QVariantList) {
+                    for (const QVariant &E : V.toList())
+                        L.P[r] << E.toString();
+                } else {
+                    L.Null[r] = VarIsNull(V);
+                    L.P[r] << V.toString();
+                }
+            }
+            break;
+        case TSortLevel::mCall:
+            break;
+        }
+    }
+    std::vector<quint32> Idx(N);
+    for (size_t r = 0; r < N; ++r)
+        Idx[r] = quint32(r);
+    const auto Cmp = [&](quint32 A, quint32 B) {
+        for (TSortLevel &L : Levels) {
+            int R = 0;
+            if (L.M == TSortLevel::mCall) {
+                L.Item->Compare(Recs[A], Recs[B], R);
+            } else if (L.Null[A] || L.Null[B]) {
+                R = L.Null[A] == L.Null[B] ? 0 : L.Null[A] ? -1 : 1;
+            } else {
+                switch (L.M) {
+                case TSortLevel::mInt: R = L.I[A] < L.I[B] ? -1 : L.I[A] > L.I[B]; break;
+                case TSortLevel::mFloat: R = L.D[A] < L.D[B] ? -1 : L.D[A] > L.D[B]; break;
+                case TSortLevel::mText: R = L.T[A].compare(L.T[B]); break;
+                case TSortLevel::mPath: {
+                    const QStringList &X = L.P[A], &Y = L.P[B];
+                    for (qsizetype k = 0; k < std::min(X.size(), Y.size()) && R == 0; ++k)
+                        R = Numeric.compare(X[k], Y[k]);
+                    if (R == 0)
+                        R = X.size() < Y.size() ? -1 : X.size() > Y.size();
+                    break;
+                }
+                default: break;
+                }
+            }
+            if (R != 0)
+                return L.Desc ? R > 0 : R < 0;
+        }
+        return false;
+    };
+    try {
+        std::stable_sort(Idx.begin(), Idx.end(), Cmp);
+    } catch (...) {
+        // A failing comparison is reported once; the rows keep their load order and the next
+        // sort tries again.
+        ++FSortFailures;
+        GuardedCall([] { throw; });
+        return Recs;
+    }
+    std::vector<TbuRecord> Out(N);
+    for (size_t r = 0; r < N; ++r)
+        Out[r] = Recs[Idx[r]];
+    return Out;
+}
+
+int TswVSTWrapper::CompareRecords(TbuRecord A, TbuRecord B)
+{
+    int R = 0;
+    FSortList->Compare(A, B, R);
+    return R;
+}
+
+// ---- nodes
+
+PVirtualNode TswVSTWrapper::AddRecordNode(PVirtualNode Parent, TbuRecord Rec, PVirtualNode Before)
+{
+    PVirtualNode N = Before ? FTree->InsertNode(Before, amInsertBefore) : FTree->AddChild(Parent);
+    TNodeData *D = Data(N);
+    D->Type = ntRecord;
+    D->Rec = Rec;
+    D->Group = nullptr;
+    FRecNodes[Rec] = N;
+    if (FLocalFilters->IsActive() && !FLocalFilters->CheckRecord(Rec))
+        FTree->SetVisible(N, false);
+    else
+        ++FVisibleRecords;
+    return N;
+}
+
+PVirtualNode TswVSTWrapper::AddGroupNode(PVirtualNode Parent, int Level, const QVariant &Value, const QString &Path,
+                                         TbuRecord Rec, PVirtualNode Before)
+{
+    PVirtualNode N = Before ? FTree->InsertNode(Before, amInsertBefore) : FTree->AddChild(Parent);
+    auto G = std::make_unique<TGroupInfo>();
+    G->Level = Level;
+    G->Value = Value;
+    G->Rec = Rec;
+    G->Name = Path;
+    TNodeData *D = Data(N);
+    D->Type = ntGroup;
+    D->Rec = nullptr;
+    D->Group = G.get();
+    FGroups.push_back(std::move(G));
+    return N;
+}
+
+std::vector<QVariant> TswVSTWrapper::GroupPath(int Level, TbuRecord Rec)
+{
+    std::vector<QVariant> Out;
+    const QVariant V = FGroupList->GetGroupValue(FGroupList->Active(Level), Rec);
+    if (V.typeId() == QMetaType::QVariantList)
+        for (const QVariant &E : V.toList())
+            Out.push_back(E);
+    else
+        Out.push_back(V);
+    return Out;
+}
+
+namespace {
+QString GroupNodeName(const QString &ParentName, const QVariant &V)
+{
+    const QString Own = QStringLiteral("g;") + V.toString();
+    return ParentName.isEmpty() ? Own : ParentName + u'\\' + Own;
+}
+} // namespace
+
+void TswVSTWrapper::MakeNodes()
+{
+    if (!FTree)
+        return;
+    FInMake = true;
+    FTree->BeginUpdate();
+    ForgetNodes();
+    FTree->Clear();
+    try {
+        if (FRecords) {
+            const std::vector<TbuRecord> Recs = SortedRecords();
+            FRecNodes.reserve(Recs.size());
+            struct TOpen
+            {
+                int Level;
+                QVariant Value;
+                PVirtualNode Node;
+            };
+            std::vector<TOpen> Stack;
+            std::vector<std::pair<int, QVariant>> Path;
+            const bool Grouped = IsGrouped();
+            for (TbuRecord R : Recs) {
+                PVirtualNode Parent = nullptr;
+                if (Grouped) {
+                    Path.clear();
+                    for (int L = 0; L < FGroupList->ActiveCount(); ++L)
+                        for (QVariant &V : GroupPath(L, R))
+                            Path.emplace_back(L, std::move(V));
+                    size_t m = 0;
+                    while (m < Stack.size() && m < Path.size() && Stack[m].Level == Path[m].first &&
+                           SameGroupValue(Stack[m].Value, Path[m].second))
+                        ++m;
+                    Stack.resize(m);
+                    for (; m < Path.size(); ++m) {
+                        PVirtualNode P = m ? Stack[m - 1].Node : nullptr;
+                        const QString PName = P ? Group(P)->Name : QString();
+                        PVirtualNode G = AddGroupNode(P, Path[m].first, Path[m].second,
+                                                      GroupNodeName(PName, Path[m].second), R, nullptr);
+                        Stack.push_back({Path[m].first, Path[m].second, G});
+                    }
+                    Parent = Stack.empty() ? nullptr : Stack.back().Node;
+                }
+                AddRecordNode(Parent, R, nullptr);
+            }
+            for (PVirtualNode N = FTree->GetFirstNoInit(); N; N = FTree->GetNextNoInit(N))
+                if (Group(N))
+                    FTree->SetExpanded(N, true);
+            RecomputeTotals();
+        }
+    } catch (...) {
+        FTree->EndUpdate();
+        FInMake = false;
+        throw;
+    }
+    FTree->EndUpdate();
+    FInMake = false;
+    UpdateMainColumn();
+    UpdateDataHintLabel();
+}
+
+void TswVSTWrapper::RecomputeAggr(PVirtualNode Node)
+{
+    TGroupInfo *G = Group(Node);
+    TAggrRec &Acc = G ? G->Aggr : *FTotals;
+    qint64 Total = 0, Visible = 0;
+    FAggrList->AggrBeg(Acc);
+    for (PVirtualNode C = FTree->GetFirstChildNoInit(Node); C; C = FTree->GetNextSibling(C)) {
+        TNodeData *D = Data(C);
+        if (D->Type == ntRecord) {
+            ++Total;
+            if (FTree->IsVisible(C)) {
+                ++Visible;
+                FAggrList->AggrEvl(Acc, D->Rec);
+            }
+        } else if (D->Type == ntGroup) {
+            Total += D->Group->Total;
+            if (D->Group->Visible > 0) {
+                Visible += D->Group->Visible;
+                FAggrList->AggrEvl2(Acc, D->Group->Aggr);
+            }
+        }
+    }
+    if (G) {
+        G->Total = Total;
+        G->Visible = Visible;
+        FTree->SetVisible(Node, Visible > 0);
+    }
+}
+
+void TswVSTWrapper::RecomputeTotals()
+{
+    if (!FTree || !FRecords)
+        return;
+    // Post-order: every group after its sub-groups.
+    std::function<void(PVirtualNode)> Walk = [&](PVirtualNode P) {
+        for (PVirtualNode C = FTree->GetFirstChildNoInit(P); C; C = FTree->GetNextSibling(C))
+            if (Group(C))
+                Walk(C);
+        if (P)
+            RecomputeAggr(P);
+    };
+    if (IsGrouped())
+        Walk(nullptr);
+    if (FTotalsNode) {
+        FTree->DeleteNode(FTotalsNode);
+        FTotalsNode = nullptr;
+    }
+    const bool Active = FAggrList->IsActive();
+    if (Active || IsGrouped())
+        RecomputeAggr(nullptr);
+    if (Active && FTotals->Count > 0) {
+        FTotalsNode = FTree->AddChild(nullptr);
+        TNodeData *D = Data(FTotalsNode);
+        D->Type = ntTotals;
+        D->Rec = nullptr;
+        D->Group = nullptr;
+    }
+}
+
+void TswVSTWrapper::UpdateGroupVisibility(PVirtualNode Node)
+{
+    for (PVirtualNode G = Node; G; G = FTree->NodeParent(G))
+        if (Group(G))
+            RecomputeAggr(G);
+    const bool Active = FAggrList->IsActive();
+    if (FTotalsNode) {
+        FTree->DeleteNode(FTotalsNode);
+        FTotalsNode = nullptr;
+    }
+    if (Active || IsGrouped())
+        RecomputeAggr(nullptr);
+    if (Active && FTotals->Count > 0) {
+        FTotalsNode = FTree->AddChild(nullptr);
+        TNodeData *D = Data(FTotalsNode);
+        D->Type = ntTotals;
+        D->Rec = nullptr;
+        D->Group = nullptr;
+    }
+}
+
+void TswVSTWrapper::RemoveRecordNode(TbuRecord Rec)
+{
+    auto It = FRecNodes.find(Rec);
+    if (It == FRecNodes.end())
+        return;
+    PVirtualNode N = It->second;
+    FRecNodes.erase(It);
+    if (FTree->FocusedNode() == N)
+        SelectNode(GetNearestNode(N));
+    if (FLastNode == N)
+        FLastNode = nullptr;
+    PVirtualNode P = FTree->NodeParent(N);
+    FVisibleRecords -= FTree->IsVisible(N) ? 1 : 0;
+    FTree->DeleteNode(N);
+    // Groups left empty go with their last record.
+    while (P && Group(P) && FTree->ChildCount(P) == 0) {
+        PVirtualNode Up = FTree->NodeParent(P);
+        if (FLastNode == P)
+            FLastNode = nullptr;
+        if (FTree->FocusedNode() == P)
+            FTree->SetFocusedNode(nullptr);
+        FTree->DeleteNode(P);
+        P = Up;
+    }
+    UpdateGroupVisibility(P);
+}
+
+void TswVSTWrapper::InsertRecordNode(TbuRecord Rec)
+{
+    PVirtualNode Parent = nullptr;
+    if (IsGrouped()) {
+        for (int L = 0; L < FGroupList->ActiveCount(); ++L) {
+            TFieldGroupItem *GI = FGroupList->Active(L);
+            for (const QVariant &V : GroupPath(L, Rec)) {
+                PVirtualNode Found = nullptr, Before = nullptr;
+                for (PVirtualNode C = FTree->GetFirstChildNoInit(Parent); C; C = FTree->GetNextSibling(C)) {
+                    TGroupInfo *G = Group(C);
+                    if (!G || G->Level != L)
+                        continue;
+                    if (SameGroupValue(G->Value, V)) {
+                        Found = C;
+                        break;
+                    }
+                    int R = 0;
+                    GI->Compare(Rec, G->Rec, R);
+                    if (!Before && R < 0)
+                        Before = C;
+                }
+                if (!Found) {
+                    const QString PName = Parent ? Group(Parent)->Name : QString();
+                    if (!Before && !Parent && FTotalsNode)
+                        Before = FTotalsNode;
+                    Found = AddGroupNode(Parent, L, V, GroupNodeName(PName, V), Rec, Before);
+                    FTree->SetExpanded(Found, true);
+                }
+                Parent = Found;
+            }
+        }
+    }
+    // After its equals, before the first record that sorts after it.
+    PVirtualNode Before = nullptr;
+    for (PVirtualNode C = FTree->GetFirstChildNoInit(Parent); C; C = FTree->GetNextSibling(C)) {
+        TNodeData *D = Data(C);
+        if (D->Type != ntRecord) {
+            Before = C;
+            break;
+        }
+        if (CompareRecords(Rec, D->Rec) < 0) {
+            Before = C;
+            break;
+        }
+    }
+    PVirtualNode N = AddRecordNode(Parent, Rec, Before);
+    if (Parent)
+        FTree->SetExpanded(Parent, true);
+    UpdateGroupVisibility(FTree->NodeParent(N));
+}
+
+bool TswVSTWrapper::RecordChanged(TbuRecord Rec, TbuEventOption Option, bool Before)
+{
+    if (FInMake || !FTree || IsSelfTree())
+        return false;
+    switch (Option) {
+    case evoDelete:
+        if (Before)
+            RemoveRecordNode(Rec);
+        return true;
+    case evoInsert:
+        if (!Before)
+            InsertRecordNode(Rec);
+        return true;
+    case evoUpdate:
+        if (!Before) {
+            auto It = FRecNodes.find(Rec);
+            bool Focused = false, Selected = false;
+            if (It != FRecNodes.end()) {
+                Focused = FTree->FocusedNode() == It->second;
+                Selected = FTree->Selected(It->second);
+                // Taken out quietly: the record stays, so focus must not move on.
+                PVirtualNode N = It->second;
+                FRecNodes.erase(It);
+                if (FLastNode == N)
+                    FLastNode = nullptr;
+                if (Focused)
+                    FTree->SetFocusedNode(nullptr);
+                PVirtualNode P = FTree->NodeParent(N);
+                FVisibleRecords -= FTree->IsVisible(N) ? 1 : 0;
+                FTree->DeleteNode(N);
+                while (P && Group(P) && FTree->ChildCount(P) == 0) {
+                    PVirtualNode Up = FTree->NodeParent(P);
+                    if (FTree->FocusedNode() == P)
+                        FTree->SetFocusedNode(nullptr);
+                    FTree->DeleteNode(P);
+                    P = Up;
+                }
+                UpdateGroupVisibility(P);
+            }
+            InsertRecordNode(Rec);
+            PVirtualNode N = NodeOfRecord(Rec);
+            if (N && Selected)
+                FTree->SetSelected(N, true);
+            if (N && Focused)
+                FTree->SetFocusedNode(N);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+PVirtualNode TswVSTWrapper::NodeOfRecord(TbuRecord ARecord) const
+{
+    auto It = FRecNodes.find(ARecord);
+    return It == FRecNodes.end() ? nullptr : It->second;
+}
+
+const TAggrRec *TswVSTWrapper::NodeAggr(PVirtualNode Node) const
+{
+    if (TGroupInfo *G = Group(Node))
+        return &G->Aggr;
+    if (Node && Node == FTotalsNode)
+        return FTotals.get();
+    return nullptr;
+}
+
+// ---- current record and node data
+
+TbuRecord TswVSTWrapper::CurrentRecord()
+{
+    if (TbuRecord R = GetNodeRecord(CurrentNode()))
+        return R;
+    if (FTree)
+        for (PVirtualNode N = FTree->GetFirstSelected(); N; N = FTree->GetNextSelected(N))
+            if (TbuRecord R = GetNodeRecord(N))
+                return R;
+    return nullptr;
+}
+
+void TswVSTWrapper::SetCurrentRecord(TbuRecord Value)
+{
+    PVirtualNode N = NodeOfRecord(Value);
+    if (N)
+        for (PVirtualNode A = FTree->NodeParent(N); A; A = FTree->NodeParent(A))
+            FTree->SetExpanded(A, true);
+    SelectNode(N);
+}
+
+TbuRecord TswVSTWrapper::GetNodeRecord(PVirtualNode Node)
+{
+    TNodeData *D = Data(Node);
+    return D && D->Type == ntRecord ? D->Rec : nullptr;
+}
+
+TbuRecord TswVSTWrapper::GetGroupNodeRecord(PVirtualNode Node)
+{
+    TNodeData *D = Data(Node);
+    if (!D)
+        return nullptr;
+    return D->Type == ntGroup ? D->Group->Rec : D->Type == ntRecord ? D->Rec : nullptr;
+}
+
+int TswVSTWrapper::GetNodeType(PVirtualNode Node)
+{
+    TNodeData *D = Data(Node);
+    return D ? D->Type : 0;
+}
+
+QString TswVSTWrapper::GetNodeUniqName(PVirtualNode Node)
+{
+    TNodeData *D = Data(Node);
+    if (!D)
+        return QString();
+    switch (D->Type) {
+    case ntRecord: {
+        QString S = QStringLiteral("r");
+        for (TbuField *F : FRecords->Container()->PKFields())
+            S += u';' + F->AsString(D->Rec);
+        return S;
+    }
+    case ntGroup: return D->Group->Name;
+    case ntTotals: return QStringLiteral("a");
+    default: return QString();
+    }
+}
+
+// ---- sort and group commands
+
+void TswVSTWrapper::SortByFields(const QString &FieldNames, TbuAutoSortMode SortMode, bool)
+{
+    if (FUserCanSort)
+        FSortList->SortByFields(FieldNames, SortMode);
+}
+
+void TswVSTWrapper::CancelSort(bool)
+{
+    if (FUserCanSort)
+        FSortList->SetEnabled(false);
+}
+
+void TswVSTWrapper::GroupByField(const QString &FieldName, bool SavePos) { GroupByFields(FieldName, SavePos); }
+
+void TswVSTWrapper::GroupByFields(const QString &FieldNames, bool)
+{
+    if (FUserCanGroup)
+        FGroupList->GroupByFields(FieldNames, false);
+}
+
+void TswVSTWrapper::ListsChanged(TFieldListItemsList *List, TFLChangeFlags Flags)
+{
+    if (!FRecords || !FTree)
+        return;
+    if (List == FAggrList.get()) {
+        FAggrList->Init(FRecords);
+        FTree->BeginUpdate();
+        RecomputeTotals();
+        FTree->EndUpdate();
+        Repaint();
+        return;
+    }
+    BindLists();
+    if (List == FGroupList.get() && Flags == FLFlags(cfText)) {
+        Repaint();
+        return;
+    }
+    FTree->Header().Invalidate();
+    SaveNodesState(true);
+    MakeNodes();
+    RestoreNodesState(true);
+}
+
+void TswVSTWrapper::Tree_OnHeaderClick(const TVTHeaderHitInfo &HitInfo)
+{
+    if (HitInfo.Button != Qt::LeftButton || HitInfo.HitPosition != hhiOnColumn || !FRecords || !FUserCanSort)
+        return;
+    TbuField *F = GetDataField(HitInfo.Column);
+    if (!F)
+        return;
+    const bool Adding = HitInfo.Shift & Qt::ControlModifier;
+    FSortList->BeginUpdate();
+    TFieldSortItem *Item = nullptr;
+    for (int i = 0; i < FSortList->Count(); ++i)
+        if (FSortList->Items(i)->Enabled() && FSortList->Items(i)->FieldName().compare(F->Name(), Qt::CaseInsensitive) == 0)
+            Item = FSortList->Items(i);
+    const auto Alone = [&](TSortDirection D) {
+        FSortList->Clear();
+        TFieldSortItem *I = FSortList->AddItem();
+        I->SetFieldName(F->Name());
+        I->SetSortDirection(D);
+        I->SetEnabled(true);
+    };
+    if (!FSortList->Enabled() || !Item) {
+        if (!FSortList->Enabled() || !Adding) {
+            Alone(sdAscending);
+        } else {
+            TFieldSortItem *I = FSortList->AddItem();
+            I->SetFieldName(F->Name());
+            I->SetEnabled(true);
+        }
+    } else if (Item->SortDirection() == sdAscending) {
+        if (Adding)
+            Item->SetSortDirection(sdDescending);
+        else
+            Alone(sdDescending);
+    } else {
+        if (Adding)
+            FSortList->Delete(FSortList->IndexOf(Item));
+        else
+            FSortList->Clear();
+    }
+    FSortList->SetEnabled(FSortList->Count() > 0);
+    FSortList->EndUpdate();
+    // The header shows the first level.
+    if (FSortList->IsActive() && FSortList->Count() > 0) {
+        TVirtualTreeColumn *C = FindColumn(FSortList->Items(0)->FieldName());
+        FTree->Header().SetSortColumn(C ? C->Index() : NoColumn);
+        FTree->Header().SetSortDirection(FSortList->Items(0)->SortDirection());
+    } else {
+        FTree->Header().SetSortColumn(NoColumn);
+    }
+}
+
+// ---- texts and colours
+
+void TswVSTWrapper::Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTTextType TextType, QString &CellText)
+{
+    TNodeData *D = Data(Node);
+    if (!D || !FRecords)
+        return;
+    try {
+        const TColumnIndex Main = FTree->Header().MainColumn();
+        TbuField *F = GetDataField(Column);
+        if (TextType == ttStatic) {
+            if (Column == Main && (D->Type == ntGroup || D->Type == ntTotals)) {
+                const qint64 Vis = D->Type == ntGroup ? D->Group->Visible : FTotals->Count;
+                const qint64 Tot = D->Type == ntGroup ? D->Group->Total : qint64(FRecords->RecordCount());
+                CellText = Vis == Tot ? QStringLiteral("(%1)").arg(Vis) : QStringLiteral("(%1 / %2)").arg(Vis).arg(Tot);
+            }
+            return;
+        }
+        switch (D->Type) {
+        case ntRecord:
+            if (F && GetFieldImageKind(F) == 0)
+                CellText = F->AsDisplay(D->Rec);
+            break;
+        case ntGroup:
+            if (Column == Main) {
+                TFieldGroupItem *GI = D->Group->Level < FGroupList->ActiveCount() ? FGroupList->Active(D->Group->Level) : nullptr;
+                if (GI) {
+                    CellText = GetFieldImageKind(GI->Field()) ? QString() : GI->GetDisplayText(D->Group->Rec, D->Group->Value);
+                    if (GI->ShowCaption())
+                        CellText = ResolveFieldCaption(GI->Field(), vkNone, true) + QStringLiteral(": ") + CellText;
+                }
+            } else if (F && FAggrList->IsActive()) {
+                FAggrList->GetDisplayText(D->Group->Aggr, F, CellText);
+            }
+            break;
+        case ntTotals:
+            if (Column == Main)
+                CellText = QStringLiteral("∑");
+            else if (F && FAggrList->IsActive())
+                FAggrList->GetDisplayText(*FTotals, F, CellText);
+            break;
+        default:
+            break;
+        }
+    } catch (const Exception &E) {
+        CellText = QString::fromUtf8(E.what());
+    }
+}
+
+TColor TswVSTWrapper::GetNodeBkColor(PVirtualNode Node)
+{
+    TColor C = TCustomVSTWrapper::GetNodeBkColor(Node);
+    if (TGroupInfo *G = Group(Node)) {
+        if (G->Level < FGroupList->ActiveCount()) {
+            const TColor B = FGroupList->Active(G->Level)->BkColor();
+            if (B != clNone && B != clDefault)
+                C = B;
+        }
+    }
+    return C;
+}
+
+// ---- layout
+
+void TswVSTWrapper::SaveState(const QString &Section, TStateOptions SaveOptions)
+{
+    TGlobalConfig *Cfg = GlobalConfig();
+    if (!FTree || !FRecords || !Cfg || Section.isEmpty())
+        return;
+    GuardedCall([&] {
+        if (SaveOptions & soSort)
+            Cfg->WriteWString(Section, FRegPrefix + ".sortlist", FSortList->AsText(), QString());
+        if (SaveOptions & soGroup)
+            Cfg->WriteWString(Section, FRegPrefix + ".grouplist", FGroupList->AsText(), QString());
+        if (SaveOptions & soTotals)
+            Cfg->WriteWString(Section, FRegPrefix + ".totals", FAggrList->AsText(), QString());
+    });
+    TCustomVSTWrapper::SaveState(Section, SaveOptions & ~(soSort | soGroup | soTotals));
+}
+
+void TswVSTWrapper::LoadState(const QString &Section, TStateOptions LoadOptions)
+{
+    TGlobalConfig *Cfg = GlobalConfig();
+    if (!FTree || !FRecords || !Cfg || Section.isEmpty())
+        return;
+    GuardedCall([&] {
+        if (LoadOptions & soSort)
+            FSortList->SetAsText(Cfg->ReadWString(Section, FRegPrefix + ".sortlist", FSortList->AsText()));
+        if (LoadOptions & soGroup)
+            FGroupList->SetAsText(Cfg->ReadWString(Section, FRegPrefix + ".grouplist", FGroupList->AsText()));
+        if (LoadOptions & soTotals)
+            FAggrList->SetAsText(Cfg->ReadWString(Section, FRegPrefix + ".totals", FAggrList->AsText()));
+    });
+    TCustomVSTWrapper::LoadState(Section, LoadOptions & ~(soSort | soGroup | soTotals));
+}

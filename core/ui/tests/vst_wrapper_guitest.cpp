@@ -1,0 +1,629 @@
+#include "ui/vst_wrapper.h"
+
+#include "base/global_config.h"
+#include "containers/data_container.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+
+#include "message_boxes.h"
+#include "qt_printers.h"
+#include "private_home.h"
+#include "shots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Clients of a demo operator: id (key), name, region, tariff, balance (money), calls, colour.
+struct Clients
+{
+    TbuDataContainer C{nullptr, QStringLiteral("clients")};
+    TbuField *Id = C.CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey);
+    TbuField *Name = C.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TbuField *Region = C.CreateField(QStringLiteral("region"), fkData, ftuString);
+    TbuField *Tariff = C.CreateField(QStringLiteral("tariff"), fkData, ftuString);
+    TbuField *Balance = C.CreateField(QStringLiteral("balance"), fkData, ftuCurrency);
+    TbuField *Calls = C.CreateField(QStringLiteral("calls"), fkData, ftuInteger);
+    TbuField *Color = C.CreateField(QStringLiteral("color"), fkData, ftuInteger);
+
+    Clients()
+    {
+        Name->SetCaption(QStringLiteral("Клиент"));
+        Name->SetWidth(14);
+        Region->SetCaption(QStringLiteral("Регион"));
+        Tariff->SetCaption(QStringLiteral("Тариф"));
+        Balance->SetCaption(QStringLiteral("Баланс"));
+        Calls->SetCaption(QStringLiteral("Звонки"));
+        Color->SetCaption(QStringLiteral("Цвет"));
+        Color->SetSubType(QStringLiteral("color"));
+        Color->SetNotVisible(true);
+    }
+    TbuRecord Add(qint64 IdV, const char *N, const char *R, const char *T, const char *Bal, QVariant CallsV)
+    {
+        return C.AddRecord({QVariant(IdV), QString::fromUtf8(N), QString::fromUtf8(R), QString::fromUtf8(T),
+                            Bal ? QVariant(QString::fromUtf8(Bal)) : QVariant(), CallsV, QVariant()});
+    }
+    void Demo()
+    {
+        Add(1, "Иванов", "Север", "Базовый", "10.50", 5);
+        Add(2, "Петров", "Юг", "Базовый", "20.25", 7);
+        Add(3, "Сидоров", "Север", "Бизнес", "-3.75", 9);
+        Add(4, "Алексеев", "Юг", "Бизнес", "100.00", QVariant());
+        Add(5, "Борисов", "Север", "Базовый", "0.01", 1);
+        Add(6, "Яковлев", "Восток", "Бизнес", nullptr, 3);
+    }
+};
+
+class Grid : public ::testing::Test
+{
+protected:
+    QTemporaryDir Home;
+    Clients D;
+    std::unique_ptr<TVirtualStringTree> T;
+    std::unique_ptr<TswVSTWrapper> W;
+    void SetUp() override
+    {
+        bvxtest::UsePrivateHome(Home);
+        CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("grid", stMemory, {});
+        T = std::make_unique<TVirtualStringTree>();
+        T->resize(700, 300);
+        W = std::make_unique<TswVSTWrapper>(nullptr, T.get());
+    }
+    void TearDown() override
+    {
+        W.reset();
+        T.reset();
+        FreeGlobalConfig();
+    }
+    // Rows in tree order: record names, "[group text]" and "=" for the totals row; hidden rows skipped.
+    QString Rows(TColumnIndex Col = -1)
+    {
+        if (Col < 0)
+            Col = W->FindColumn("name")->Index();
+        QStringList Out;
+        for (PVirtualNode N = T->GetFirstNoInit(); N; N = T->GetNextNoInit(N)) {
+            if (!T->IsFullyVisible(N))
+                continue;
+            QString S;
+            switch (W->GetNodeType(N)) {
+            case ntRecord: S = D.Name->AsString(W->GetNodeRecord(N)); break;
+            case ntGroup: S = '[' + T->Text(N, T->Header().MainColumn()) + ']'; break;
+            case ntTotals: S = QStringLiteral("="); break;
+            }
+            Out << S;
+        }
+        return Out.join(' ');
+    }
+    QString Total(PVirtualNode N, const char *Field) { return T->Text(N, W->FindColumn(Field)->Index()); }
+    PVirtualNode GroupNode(const QString &Text)
+    {
+        for (PVirtualNode N = T->GetFirstNoInit(); N; N = T->GetNextNoInit(N))
+            if (W->GetNodeType(N) == ntGroup && T->Text(N, T->Header().MainColumn()) == Text)
+                return N;
+        return nullptr;
+    }
+    void Totals(const char *Fields)
+    {
+        W->AggrList()->BeginUpdate();
+        W->AggrList()->Clear();
+        for (const QString &S : QString::fromUtf8(Fields).split(';')) {
+            TAggrItem *I = W->AggrList()->AddItem();
+            I->SetAsString(S);
+        }
+        W->AggrList()->SetEnabled(true);
+        W->AggrList()->EndUpdate();
+    }
+};
+
+// ---- grouping and totals
+
+struct GroupCase
+{
+    const char *Name;
+    const char *Groups;
+    const char *Rows;
+    const char *Group;    // a group row's caption
+    const char *Totals[5]; // that group's balance sum, min, max, average and calls count
+};
+
+class GroupTotals : public Grid, public ::testing::WithParamInterface<GroupCase>
+{
+};
+
+TEST_P(GroupTotals, GroupsAndTotalsPerGroupAndOverall)
+{
+    const GroupCase &K = GetParam();
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    W->SortList()->SortByFields("name", TbuAutoSortMode::asAscending);
+    W->GroupList()->GroupByFields(QString::fromUtf8(K.Groups), false);
+    Totals("1 1 balance;0 1 calls");
+    EXPECT_EQ(Rows(), QString::fromUtf8(K.Rows));
+    PVirtualNode G = GroupNode(QString::fromUtf8(K.Group));
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(Total(G, "balance"), QString::fromUtf8(K.Totals[0]));
+    EXPECT_EQ(Total(G, "calls"), QString::fromUtf8(K.Totals[4]));
+    const TAggrRec *A = W->NodeAggr(G);
+    ASSERT_NE(A, nullptr);
+    const char *Funcs[4] = {"1 1 balance", "2 1 balance", "3 1 balance", "4 1 balance"};
+    for (int f = 1; f < 4; ++f) {
+        Totals(Funcs[f]);
+        EXPECT_EQ(Total(GroupNode(QString::fromUtf8(K.Group)), "balance"), QString::fromUtf8(K.Totals[f])) << Funcs[f];
+    }
+    // The whole grid: all six clients, the null balance not counted.
+    Totals("1 1 balance;0 1 calls");
+    ASSERT_NE(W->TotalsNode(), nullptr);
+    EXPECT_EQ(T->GetLastChildNoInit(nullptr), W->TotalsNode());
+    EXPECT_EQ(Total(W->TotalsNode(), "balance"), QStringLiteral("127.01"));
+    EXPECT_EQ(Total(W->TotalsNode(), "calls"), QStringLiteral("6"));
+    QLocale::setDefault(QLocale::c());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GroupTotals,
+    ::testing::Values(
+        GroupCase{"OneLevel", "region",
+                  "[Восток] Яковлев [Север] Борисов Иванов Сидоров [Юг] Алексеев Петров =", "Север",
+                  {"6.76", "-3.75", "10.50", "2.25", "3"}},
+        GroupCase{"TwoLevels", "region;tariff",
+                  "[Восток] [Бизнес] Яковлев [Север] [Базовый] Борисов Иванов [Бизнес] Сидоров [Юг] [Базовый] Петров "
+                  "[Бизнес] Алексеев =",
+                  "Юг", {"120.25", "20.25", "100.00", "60.13", "2"}},
+        GroupCase{"GroupWithOnlyNulls", "tariff", "[Базовый] Борисов Иванов Петров [Бизнес] Алексеев Сидоров Яковлев =",
+                  "Бизнес", {"96.25", "-3.75", "100.00", "48.13", "3"}}),
+    [](const auto &I) { return std::string(I.param.Name); });
+
+TEST(Totals, ParentsMergeRecordsNotAverages)
+{
+    TbuDataContainer C{nullptr, "t"};
+    TbuField *V = C.CreateField("v", fkData, ftuInteger);
+    TAggrList L;
+    L.Init(C.Fields());
+    const char *Items[] = {"4 1 v", "2 1 v", "3 1 v", "0 1 v"};
+    for (const char *S : Items)
+        L.AddItem()->SetAsString(S);
+    L.SetEnabled(true);
+    L.Init(C.Fields());
+    const auto Acc = [&](std::initializer_list<QVariant> Vals) {
+        TAggrRec A;
+        L.AggrBeg(A);
+        for (const QVariant &X : Vals) {
+            TbuRecord R = C.AddRecord({X});
+            L.AggrEvl(A, R);
+        }
+        return A;
+    };
+    // 10 over one record and 20 over three: the parent's average is 70 / 4.
+    TAggrRec Sub1 = Acc({10}), Sub2 = Acc({20, 20, 20}), Parent;
+    L.AggrBeg(Parent);
+    L.AggrEvl2(Parent, Sub1);
+    L.AggrEvl2(Parent, Sub2);
+    double X = 0;
+    EXPECT_TRUE(L.Items(0)->GetValue3(Parent, X));
+    EXPECT_DOUBLE_EQ(X, 17.5);
+    EXPECT_TRUE(L.Items(3)->GetValue3(Parent, X));
+    EXPECT_DOUBLE_EQ(X, 4);
+    // Minimum and maximum start from the first value; nulls take no part.
+    TAggrRec Neg = Acc({-5, QVariant(), -7});
+    EXPECT_TRUE(L.Items(2)->GetValue3(Neg, X));
+    EXPECT_DOUBLE_EQ(X, -5);
+    EXPECT_TRUE(L.Items(1)->GetValue3(Neg, X));
+    EXPECT_DOUBLE_EQ(X, -7);
+    EXPECT_TRUE(L.Items(0)->GetValue3(Neg, X));
+    EXPECT_DOUBLE_EQ(X, -6);
+    TAggrRec Pos = Acc({5, 7, 9});
+    L.Items(1)->GetValue3(Pos, X);
+    EXPECT_DOUBLE_EQ(X, 5);
+    // No values: no total at all rather than a made-up 0.
+    TAggrRec Empty = Acc({QVariant()});
+    EXPECT_FALSE(L.Items(1)->GetValue3(Empty, X));
+    QString Text = "kept";
+    EXPECT_FALSE(L.Items(1)->GetDisplayText(Empty, nullptr, Text));
+    EXPECT_EQ(Text, "kept");
+    for (TbuRecord R : std::vector<TbuRecord>(C.Records()->begin(), C.Records()->end()))
+        C.DeleteRecord(R);
+}
+
+TEST(Totals, MoneyIsSummedExactlyAndFormatsArePictures)
+{
+    TbuDataContainer C{nullptr, "t"};
+    TbuField *M = C.CreateField("m", fkData, ftuCurrency);
+    TbuField *I = C.CreateField("i", fkData, ftuInt64);
+    I->SetFormat("%s%s%s%n"); // a printf format must never reach a C formatter
+    TAggrList L;
+    L.AddItem()->SetAsString("1 1 m");
+    L.AddItem()->SetAsString("4 1 i");
+    L.SetEnabled(true);
+    L.Init(C.Fields());
+    TAggrRec A;
+    L.AggrBeg(A);
+    for (int k = 0; k < 10; ++k)
+        L.AggrEvl(A, C.AddRecord({QString("0.10"), QVariant(qint64(3000000000LL) + k)}));
+    qint64 Raw = 0;
+    EXPECT_TRUE(L.Items(0)->GetExact(A, Raw));
+    EXPECT_EQ(Raw, 10000); // exactly 1.0000
+    QString Text;
+    EXPECT_TRUE(L.Items(1)->GetDisplayText(A, nullptr, Text));
+    EXPECT_FALSE(Text.isEmpty());
+}
+
+// ---- sorting
+
+struct SortCase
+{
+    const char *Name;
+    const char *Fields;
+    TbuAutoSortMode Mode;
+    const char *Expected; // ids
+};
+
+class Sorting : public Grid, public ::testing::WithParamInterface<SortCase>
+{
+};
+
+TEST_P(Sorting, OrdersStablyWithNullsFirstAscending)
+{
+    const SortCase &K = GetParam();
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    D.Add(1, "ёлка", "Б", "x", "1", 2);
+    D.Add(2, "Елена", "а", "x", "1", QVariant());
+    D.Add(3, "ель", "Б", "x", nullptr, 2);
+    D.Add(4, "Жанна", "а", "x", "-1", 1);
+    D.Add(5, "ёж", "Б", "x", "1", 2);
+    W->SetRecords(D.C.Records());
+    W->SortList()->SortByFields(QString::fromUtf8(K.Fields), K.Mode);
+    QStringList Ids;
+    for (PVirtualNode N = T->GetFirstNoInit(); N; N = T->GetNextNoInit(N))
+        if (TbuRecord R = W->GetNodeRecord(N))
+            Ids << D.Id->AsString(R);
+    EXPECT_EQ(Ids.join(' '), QString::fromUtf8(K.Expected));
+    QLocale::setDefault(QLocale::c());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Sorting,
+                         ::testing::Values(SortCase{"IntegerKeepsLoadOrderOfEquals", "calls", TbuAutoSortMode::asAscending, "2 4 1 3 5"},
+                                           SortCase{"IntegerDescendingNullsLast", "calls", TbuAutoSortMode::asDescending, "1 3 5 4 2"},
+                                           SortCase{"RussianText", "name", TbuAutoSortMode::asAscending, "5 2 1 3 4"},
+                                           SortCase{"MoneyNullFirst", "balance", TbuAutoSortMode::asAscending, "3 4 1 2 5"},
+                                           SortCase{"TwoLevels", "region;name", TbuAutoSortMode::asAscending, "2 4 5 1 3"},
+                                           SortCase{"Off", "calls", TbuAutoSortMode::asNone, "1 2 3 4 5"}),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+TEST_F(Grid, AFailingComparisonIsReportedAndTheNextSortWorks)
+{
+    bvxtest::SinkGuard Sink(IDOK);
+    D.Demo();
+    bool Fail = true;
+    D.Tariff->SetOnCustomCompare([&](TbuRecord A, TbuRecord B, int &R) {
+        if (Fail)
+            throw Exception("broken comparison");
+        R = D.Calls->Compare(A, B);
+    });
+    W->SetRecords(D.C.Records());
+    W->SortList()->SortByFields("tariff", TbuAutoSortMode::asAscending);
+    EXPECT_EQ(W->SortFailures(), 1);
+    EXPECT_EQ(Rows(), "Иванов Петров Сидоров Алексеев Борисов Яковлев");
+    Fail = false;
+    W->SortList()->SortByFields("tariff", TbuAutoSortMode::asDescending);
+    EXPECT_EQ(W->SortFailures(), 1);
+    EXPECT_EQ(Rows(), "Сидоров Петров Иванов Яковлев Борисов Алексеев");
+}
+
+TEST(GroupLevels, SeparatorPathsAndReusedCopies)
+{
+    TbuDataContainer C{nullptr, "t"};
+    TbuField *P = C.CreateField("path", fkData, ftuString);
+    TbuRecord R = C.AddRecord({QString(" a / b /")});
+    TGroupList L;
+    TFieldGroupItem *G = L.AddItem();
+    G->SetAsString("1 0 1 path");
+    G->SetGroupSeparator('/');
+    G->SetCustomSort(true);
+    G->CustomSortList()->AddItem()->SetAsString("0 1 path");
+    L.SetEnabled(true);
+    L.Init(C.Fields());
+    ASSERT_EQ(L.ActiveCount(), 1);
+    EXPECT_EQ(L.GetGroupValue(L.Active(0), R).toStringList(), QStringList({"a", "b", ""}));
+    TFieldGroupItem *Copy = L.Active(0);
+    L.Init(C.Fields());
+    L.Init(C.Fields());
+    // The same copy, with its own sort rebuilt rather than appended to.
+    EXPECT_EQ(L.Active(0), Copy);
+    EXPECT_EQ(Copy->CustomSortList()->Count(), 1);
+    EXPECT_EQ(G->AsString(), "1 0 1 path");
+    (void)P;
+}
+
+TEST(GroupLevels, LookupTreeWalkStopsAtACycle)
+{
+    TbuDataContainer Groups{nullptr, "groups"};
+    Groups.CreateField("gid", fkData, ftuInt64);
+    Groups.CreateField("parent", fkData, ftuInt64);
+    Groups.CreateField("gname", fkData, ftuString);
+    Groups.SetSelfRefKey("gid");
+    Groups.SetSelfRefParKey("parent");
+    // 1 -> 2 -> 3 -> 1: a loop in the parent links.
+    Groups.AddRecord({qint64(1), qint64(2), QString("one")});
+    Groups.AddRecord({qint64(2), qint64(3), QString("two")});
+    Groups.AddRecord({qint64(3), qint64(1), QString("three")});
+    TFieldGroupItem G;
+    TbuDataContainer Main{nullptr, "main"};
+    TbuField *Key = Main.CreateField("group_id", fkData, ftuInt64);
+    TbuRecord R = Main.AddRecord({qint64(1)});
+    TFieldGroupItem::TLookupData LD;
+    LD.Active = true;
+    LD.IDKey = Key;
+    LD.LkLCont = &Groups;
+    LD.LkLKey = Groups.FieldByName(u"gid");
+    LD.LkLPar = Groups.FieldByName(u"parent");
+    LD.LkLRes = Groups.FieldByName(u"gname");
+    G.SetLookupData(LD);
+    const QVariantList Path = G.GetGroupValue(R).toList();
+    ASSERT_EQ(Path.size(), 3);
+    EXPECT_EQ(Path.last().toLongLong(), 1);
+    EXPECT_EQ(G.GetDisplayText(R, Path.first()), "three");
+    EXPECT_EQ(Path.first().toLongLong(), 3);
+}
+
+// ---- filters and single-record changes
+
+TEST_F(Grid, LocalFilterAndSingleRecordChangesReachTheirGroups)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    W->SortList()->SortByFields("name", TbuAutoSortMode::asAscending);
+    W->GroupList()->GroupByFields("region", false);
+    Totals("1 1 balance");
+    W->LocalFilters()->AddItem()->SetAsString("1 tariff 0 Базовый");
+    W->LocalFilters()->SetEnabled(true);
+    EXPECT_EQ(Rows(), "[Север] Борисов Иванов [Юг] Петров =");
+    EXPECT_EQ(Total(GroupNode("Север"), "balance"), "10.51");
+    PVirtualNode South = GroupNode("Юг");
+
+    // Into the hidden group: the group shows up with its new member.
+    TbuRecord New = D.Add(7, "Васильев", "Восток", "Базовый", "1.00", 2);
+    EXPECT_EQ(Rows(), "[Восток] Васильев [Север] Борисов Иванов [Юг] Петров =");
+    EXPECT_EQ(GroupNode("Юг"), South) << "an insert must not rebuild the other groups";
+
+    // An update moves the record to its new group and filter state.
+    D.Region->SetAsString(New, "Юг");
+    D.C.UpdateRecord(New);
+    EXPECT_EQ(Rows(), "[Север] Борисов Иванов [Юг] Васильев Петров =");
+    D.Tariff->SetAsString(New, "Бизнес");
+    D.C.UpdateRecord(New);
+    EXPECT_EQ(Rows(), "[Север] Борисов Иванов [Юг] Петров =");
+
+    // Deleting the focused record moves focus to its neighbour and drops the pointer.
+    TbuRecord Petrov = nullptr;
+    ASSERT_TRUE(D.C.Locate(D.Id, QVariant(qint64(2)), Petrov));
+    W->SetCurrentRecord(Petrov);
+    D.C.DeleteRecord(Petrov);
+    EXPECT_EQ(W->NodeOfRecord(Petrov), nullptr);
+    EXPECT_EQ(Rows(), "[Север] Борисов Иванов =");
+    EXPECT_EQ(Total(W->TotalsNode(), "balance"), "10.51");
+}
+
+// ---- selection, ids and keys
+
+TEST_F(Grid, SelectionByIdsIs64BitAndKeysMove)
+{
+    const qint64 Big = 5000000000LL;
+    for (int k = 0; k < 5; ++k)
+        D.Add(Big + k, QString("c%1").arg(k).toUtf8().constData(), "r", "t", "1", k);
+    W->SetRecords(D.C.Records());
+    W->SetMultiSelect(true);
+    W->SelectIDs({Big + 3, Big + 1, 42}, D.Id);
+    TPKIntArray Ids;
+    ASSERT_TRUE(W->SelectedIDs(Ids, "id"));
+    EXPECT_EQ(Ids, TPKIntArray({Big + 1, Big + 3}));
+    EXPECT_THROW(W->SelectedIDs(Ids, "no_such_field"), std::exception);
+
+    W->SetMultiSelect(false);
+    W->SetCurrentRecord(D.C.Records()->At(0));
+    T->show();
+    T->setFocus();
+    QTest::keyPress(T.get(), Qt::Key_Down);
+    QTest::keyPress(T.get(), Qt::Key_Down);
+    QTest::keyRelease(T.get(), Qt::Key_Down);
+    EXPECT_EQ(D.Id->AsInt64(W->CurrentRecord()), Big + 2);
+    W->SelectNextRecord(true);
+    EXPECT_EQ(D.Id->AsInt64(W->CurrentRecord()), Big + 3);
+    W->SelectNextRecord(true);
+    W->SelectNextRecord(true);
+    EXPECT_EQ(D.Id->AsInt64(W->CurrentRecord()), Big) << "wraps around";
+}
+
+TEST_F(Grid, SmoothChangeSendsOneNoticeForAHeldKey)
+{
+    int Notices = 0;
+    T->OnChange = [&](PVirtualNode) { ++Notices; };
+    W.reset();
+    W = std::make_unique<TswVSTWrapper>(nullptr, T.get());
+    for (int k = 0; k < 20; ++k)
+        D.Add(k, "x", "r", "t", "1", k);
+    W->SetRecords(D.C.Records());
+    T->show();
+    T->setFocus();
+    W->SelectNode(T->GetFirstNoInit());
+    Notices = 0;
+    for (int k = 0; k < 5; ++k)
+        QTest::keyPress(T.get(), Qt::Key_Down);
+    EXPECT_EQ(Notices, 0);
+    QTest::keyRelease(T.get(), Qt::Key_Down);
+    EXPECT_EQ(Notices, 1);
+    EXPECT_EQ(D.Id->AsInt64(W->CurrentRecord()), 5);
+}
+
+TEST_F(Grid, EnterTogglesAGroupAndRightArrowEntersIt)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    W->GroupList()->GroupByFields("region", false);
+    T->SetMiscOptions(T->MiscOptions() | toGridExtensions);
+    T->show();
+    T->setFocus();
+    PVirtualNode G = GroupNode("Север");
+    W->SelectNode(G);
+    ASSERT_TRUE(T->Expanded(G));
+    QTest::keyClick(T.get(), Qt::Key_Return);
+    EXPECT_FALSE(T->Expanded(G));
+    QTest::keyClick(T.get(), Qt::Key_Right);
+    EXPECT_TRUE(T->Expanded(G));
+    QTest::keyClick(T.get(), Qt::Key_Right);
+    EXPECT_EQ(T->NodeParent(T->FocusedNode()), G);
+}
+
+// ---- layout state
+
+TEST_F(Grid, LayoutRoundTripWithVersionAndDensity)
+{
+    D.Demo();
+    D.C.SetVersion(3);
+    W->SetRecords(D.C.Records());
+    W->SortList()->SortByFields("calls", TbuAutoSortMode::asDescending);
+    W->GroupList()->GroupByFields("region", false);
+    TVirtualTreeColumn *Calls = W->FindColumn("calls");
+    Calls->SetPosition(0);
+    W->UpdateMainColumn();
+    const int Indent2 = 2 * T->Indent();
+    Calls->SetWidth(100 + Indent2); // the main column carries the indent
+    W->SaveState("grid", soAllStates);
+    TGlobalConfig *Cfg = GlobalConfig();
+    EXPECT_EQ(Cfg->ReadString("grid", "grid.0", ""), "calls,100,1");
+    EXPECT_EQ(Cfg->ReadInteger("grid", "grid.version", 0), 3);
+    EXPECT_EQ(Cfg->ReadWString("grid", "grid.grouplist", ""), "1\r\n0 0 1 region\r\n");
+
+    // Saved at two thirds of the screen's density: widths grow by half.
+    const int Ppi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    Cfg->WriteInteger("grid", "grid.ppi", Ppi * 2 / 3);
+    auto T2 = std::make_unique<TVirtualStringTree>();
+    auto W2 = std::make_unique<TswVSTWrapper>(nullptr, T2.get());
+    W2->SetRecords(D.C.Records());
+    W2->LoadState("grid", soAllStates);
+    ASSERT_NE(W2->FindColumn("calls"), nullptr);
+    EXPECT_EQ(W2->FindColumn("calls")->Position(), 0);
+    EXPECT_NEAR(W2->FindColumn("calls")->Width() - 2 * T2->Indent(), 150, 1);
+    EXPECT_TRUE(W2->IsGrouped());
+    EXPECT_EQ(W2->SortList()->GetSortFields(), "calls");
+
+    // A new metadata version drops the saved columns but keeps the rest.
+    D.C.SetVersion(4);
+    auto T3 = std::make_unique<TVirtualStringTree>();
+    auto W3 = std::make_unique<TswVSTWrapper>(nullptr, T3.get());
+    W3->SetRecords(D.C.Records());
+    W3->LoadState("grid", soAllStates);
+    EXPECT_EQ(W3->FindColumn("calls")->Position(), W3->FindColumn("calls")->Index());
+    EXPECT_TRUE(W3->IsGrouped());
+}
+
+TEST_F(Grid, SavedNodeStatesAreCapped)
+{
+    for (int k = 0; k < 10; ++k)
+        D.Add(k, "x", QString("g%1").arg(k).toUtf8().constData(), "t", "1", k);
+    W->SetRecords(D.C.Records());
+    W->GroupList()->GroupByFields("region", false);
+    W->SaveState("grid", soExpanded);
+    EXPECT_EQ(GlobalConfig()->ReadString("grid", "grid.expanded", "").count("\r\n"), 10);
+    W->SaveNodesState(true);
+    EXPECT_EQ(W->SavedNodesStateCount(), 10);
+}
+
+// ---- painting
+
+QColor Pixel(TVirtualStringTree *T, QPoint P) { return T->viewport()->grab().toImage().pixelColor(P); }
+
+TEST_F(Grid, PaintsBandsRecordColoursFormatsAndFilterTint)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    W->SetLightMode(TGridLightMode::lmEven);
+    W->SetLineColor(clWhite);
+    W->SetLineOddColor(0x00E0E0); // BGR: a yellowish band
+    T->show();
+    QApplication::processEvents();
+    const int H = T->DefaultNodeHeight();
+    const int X = T->Header().Columns()[W->FindColumn("region")->Index()].Left() + 3;
+    const auto RowY = [&](int Row) { return Row * H + H / 2; };
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(0)}), QColor(255, 255, 255));
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(1)}), QColor(0xE0, 0xE0, 0x00));
+
+    // A record colour field beats banding; -1 means the plain line colour.
+    W->SetColorField(D.Color);
+    D.Color->SetAsInteger(D.C.Records()->At(1), -1);
+    D.Color->SetAsInteger(D.C.Records()->At(2), 0x0000FF);
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(1)}), QColor(255, 255, 255));
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(2)}), QColor(255, 0, 0));
+
+    // A conditional format beats the colour field; a filtered column is tinted over it.
+    TFieldConditionalFormatting *F = W->Formattings()->AddItem();
+    F->BeginUpdate();
+    F->SetFieldName("tariff");
+    F->SetOperation(coEq);
+    F->SetValueA("Бизнес");
+    F->SetBkColor(0x00FF00);
+    F->SetEnabled(true);
+    F->EndUpdate();
+    W->Formattings()->SetEnabled(true);
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(2)}), QColor(0, 255, 0));
+    W->LocalFilters()->AddItem()->SetAsString("1 region 6 *");
+    W->LocalFilters()->SetEnabled(true);
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(0)}), QColor(239, 239, 247));
+    EXPECT_EQ(Pixel(T.get(), {X, RowY(2)}), QColor(0, 239, 8));
+}
+
+TEST_F(Grid, EmptyGridLabelSaysWhetherDataWereRequested)
+{
+    W->SetRecords(D.C.Records());
+    ASSERT_NE(W->DataHintLabel(), nullptr);
+    EXPECT_TRUE(!W->DataHintLabel()->isHidden());
+    EXPECT_EQ(W->DataHintLabel()->text(), "Выполните запрос");
+    D.C.SetState(D.C.State() | csuExternalLoaded);
+    W->UpdateDataHintLabel();
+    EXPECT_EQ(W->DataHintLabel()->text(), "Нет данных");
+    D.Demo();
+    EXPECT_TRUE(W->DataHintLabel()->isHidden());
+    T->show();
+    QApplication::processEvents();
+}
+
+TEST_F(Grid, GridOfClientsShot)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    D.Demo();
+    D.Add(7, "Васильев", "Восток", "Базовый", "55.00", 12);
+    D.Add(8, "Григорьев", "Юг", "Базовый", "7.77", 4);
+    T->resize(760, 380);
+    W->SetRecords(D.C.Records());
+    W->SetLightMode(TGridLightMode::lmEven);
+    W->SetLineOddColor(0xF7F2EC);
+    W->SetShowGridLines(true);
+    W->HideShowColumnsByNames("id", "");
+    T->Header().Columns()[W->FindColumn("name")->Index()].SetWidth(200);
+    W->GroupList()->GroupByFields("region;tariff", true);
+    W->SortList()->SortByFields("balance", TbuAutoSortMode::asDescending);
+    T->Header().SetSortColumn(W->FindColumn("balance")->Index());
+    T->Header().SetSortDirection(sdDescending);
+    Totals("1 1 balance;0 1 calls");
+    TFieldConditionalFormatting *F = W->Formattings()->AddItem();
+    F->BeginUpdate();
+    F->SetFieldName("balance");
+    F->SetOperation(coLt);
+    F->SetValueA("0");
+    F->SetFontColor(clRed);
+    F->SetEnabled(true);
+    F->EndUpdate();
+    W->Formattings()->SetEnabled(true);
+    T->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(T.get(), "vst_wrapper_grid");
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace
