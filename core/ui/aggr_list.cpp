@@ -87,17 +87,21 @@ bool TAggrItem::IsExact() const
 
 void TAggrItem::AggrEvl(TAggrSlot &S, TbuRecord ARecord) const
 {
-    if (!FField || !NumericType(FField->DataType()) || FField->IsNull(ARecord))
+    if (!FField || !NumericType(FField->DataType()))
+        return;
+    const TPhisicalFieldClass Ph = FField->Phisical();
+    const void *P = FField->GetPValue(ARecord);
+    if (Ph->IsNull(P))
         return;
     if (IsExact()) {
-        const qint64 V = FField->DataType() == ftuCurrency ? FField->AsCurrency(ARecord).Value : FField->AsInt64(ARecord);
+        const qint64 V = FField->DataType() == ftuCurrency ? Ph->GetAsCurrency(P).Value : Ph->GetAsInt64(P);
         if (S.Values == 0 || V < S.ExactMin)
             S.ExactMin = V;
         if (S.Values == 0 || V > S.ExactMax)
             S.ExactMax = V;
         S.ExactSum += V;
     } else {
-        const double V = FField->AsFloat(ARecord);
+        const double V = Ph->GetAsFloat(P);
         if (S.Values == 0 || V < S.Min)
             S.Min = V;
         if (S.Values == 0 || V > S.Max)

@@ -587,7 +587,8 @@ bool TswDataFrameWrapper::IsActionAllowedForSelection(TbvxAction *AAction)
     if (Slot < 0)
         return true;
     // The rights of the rows are tested once per change of selection or data, not on every idle pass.
-    const quint64 Stamp = FWrapper->ChangeCount() * 2 + (FReadOnly ? 1 : 0);
+    const quint64 Stamp = qHashMulti(0, FWrapper->ChangeCount(), vstData->SelectedCount(),
+                                     quintptr(vstData->FocusedNode()), FReadOnly);
     if (FRights.Stamp != Stamp) {
         FRights = TRightsCache();
         FRights.Stamp = Stamp;

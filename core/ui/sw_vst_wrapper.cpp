@@ -15,6 +15,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <cstring>
 
 struct TswVSTWrapper::TGroupInfo
 {
@@ -116,9 +117,23 @@ void TswVSTWrapper::ForgetNodes()
 {
     TCustomVSTWrapper::ForgetNodes();
     FRecNodes.clear();
+    FRecNodesValid = false;
     FGroups.clear();
     FTotalsNode = nullptr;
     FVisibleRecords = 0;
+}
+
+void TswVSTWrapper::EnsureRecNodes() const
+{
+    // Made on first use: a rebuild of a million rows need not pay for it.
+    if (FRecNodesValid || !FTree)
+        return;
+    FRecNodes.clear();
+    FRecNodes.reserve(FTree->TotalCount());
+    for (PVirtualNode N = FTree->GetFirstNoInit(); N; N = FTree->GetNextNoInit(N))
+        if (TNodeData *D = Data(N); D->Type == ntRecord)
+            FRecNodes.emplace(D->Rec, N);
+    FRecNodesValid = true;
 }
 
 void TswVSTWrapper::BindLists()
@@ -217,22 +232,31 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
     for (TSortLevel &L : Levels) {
         L.Null.resize(N);
         switch (L.M) {
-        case TSortLevel::mInt:
+        case TSortLevel::mInt: {
+            // The cell is found once and read through its handler.
             L.I.resize(N);
+            const TPhisicalFieldClass Ph = L.F->Phisical();
+            const TbuDataType Type = L.F->DataType();
             for (size_t r = 0; r < N; ++r) {
-                if ((L.Null[r] = L.F->IsNull(Recs[r])))
+                const void *V = L.F->GetPValue(Recs[r]);
+                if ((L.Null[r] = Ph->IsNull(V)))
                     continue;
-                L.I[r] = L.F->DataType() == ftuCurrency ? L.F->AsCurrency(Recs[r]).Value
-                         : L.F->DataType() == ftuBoolean ? qint64(L.F->AsBool(Recs[r]))
-                                                          : L.F->AsInt64(Recs[r]);
+                L.I[r] = Type == ftuCurrency ? Ph->GetAsCurrency(V).Value
+                         : Type == ftuBoolean ? qint64(Ph->GetAsBool(V))
+                                              : Ph->GetAsInt64(V);
             }
             break;
-        case TSortLevel::mFloat:
+        }
+        case TSortLevel::mFloat: {
             L.D.resize(N);
-            for (size_t r = 0; r < N; ++r)
-                if (!(L.Null[r] = L.F->IsNull(Recs[r])))
-                    L.D[r] = L.F->AsFloat(Recs[r]);
+            const TPhisicalFieldClass Ph = L.F->Phisical();
+            for (size_t r = 0; r < N; ++r) {
+                const void *V = L.F->GetPValue(Recs[r]);
+                if (!(L.Null[r] = Ph->IsNull(V)))
+                    L.D[r] = Ph->GetAsFloat(V);
+            }
             break;
+        }
         case TSortLevel::mText: {
             // Typed string cells compare as the field says; display texts case-sensitively.
             const bool Display = !L.F || KeyMode(L.F, true) != TSortLevel::mText || L.F->FieldKind() == fkDataLookup ||
@@ -262,11 +286,10 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
             break;
         }
     }
-    std::vector<quint32> Idx(N);
-    for (size_t r = 0; r < N; ++r)
-        Idx[r] = quint32(r);
-    const auto Cmp = [&](quint32 A, quint32 B) {
-        for (TSortLevel &L : Levels) {
+    // The order of two records over the levels from First on: -1, 0 or 1.
+    const auto Order = [&](quint32 A, quint32 B, size_t First) {
+        for (size_t l = First; l < Levels.size(); ++l) {
+            TSortLevel &L = Levels[l];
             int R = 0;
             if (L.M == TSortLevel::mCall) {
                 L.Item->Compare(Recs[A], Recs[B], R);
@@ -289,12 +312,54 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
                 }
             }
             if (R != 0)
-                return L.Desc ? R > 0 : R < 0;
+                return (R < 0) != L.Desc ? -1 : 1;
         }
-        return false;
+        return 0;
     };
+    std::vector<quint32> Idx(N);
     try {
-        std::stable_sort(Idx.begin(), Idx.end(), Cmp);
+        TSortLevel &L0 = Levels[0];
+        if (L0.M == TSortLevel::mInt || L0.M == TSortLevel::mFloat) {
+            // The first key travels with its row, so that most comparisons touch no other memory.
+            struct TPacked
+            {
+                qint64 K;
+                quint32 I;
+                quint8 N;
+            };
+            std::vector<TPacked> P(N);
+            for (size_t r = 0; r < N; ++r) {
+                qint64 K = 0;
+                if (!L0.Null[r]) {
+                    if (L0.M == TSortLevel::mInt) {
+                        K = L0.I[r];
+                    } else {
+                        // Doubles as integers of the same order.
+                        std::memcpy(&K, &L0.D[r], sizeof K);
+                        K ^= (K >> 63) & 0x7FFFFFFFFFFFFFFFLL;
+                    }
+                }
+                P[r] = {K, quint32(r), quint8(L0.Null[r] ? 0 : 1)};
+            }
+            const bool Desc = L0.Desc;
+            const bool More = Levels.size() > 1;
+            std::sort(P.begin(), P.end(), [&](const TPacked &A, const TPacked &B) {
+                if (A.N != B.N)
+                    return Desc ? A.N > B.N : A.N < B.N;
+                if (A.K != B.K)
+                    return Desc ? A.K > B.K : A.K < B.K;
+                if (More)
+                    if (const int R = Order(A.I, B.I, 1))
+                        return R < 0;
+                return A.I < B.I;
+            });
+            for (size_t r = 0; r < N; ++r)
+                Idx[r] = P[r].I;
+        } else {
+            for (size_t r = 0; r < N; ++r)
+                Idx[r] = quint32(r);
+            std::stable_sort(Idx.begin(), Idx.end(), [&](quint32 A, quint32 B) { return Order(A, B, 0) < 0; });
+        }
     } catch (...) {
         // A failing comparison is reported once; the rows keep their load order and the next
         // sort tries again.
@@ -324,7 +389,8 @@ PVirtualNode TswVSTWrapper::AddRecordNode(PVirtualNode Parent, TbuRecord Rec, PV
     D->Type = ntRecord;
     D->Rec = Rec;
     D->Group = nullptr;
-    FRecNodes[Rec] = N;
+    if (FRecNodesValid)
+        FRecNodes[Rec] = N;
     if (FLocalFilters->IsActive() && !FLocalFilters->CheckRecord(Rec))
         FTree->SetVisible(N, false);
     else
@@ -380,19 +446,40 @@ void TswVSTWrapper::MakeNodes()
     try {
         if (FRecords) {
             const std::vector<TbuRecord> Recs = SortedRecords();
-            FRecNodes.reserve(Recs.size());
+            bool Plain = !FGroupList->OnGetGroupValue;
+            for (int L = 0; L < FGroupList->ActiveCount(); ++L)
+                Plain = Plain && !FGroupList->Active(L)->IsPathValue();
             struct TOpen
             {
                 int Level;
                 QVariant Value;
                 PVirtualNode Node;
+                TbuRecord Rec;
             };
             std::vector<TOpen> Stack;
             std::vector<std::pair<int, QVariant>> Path;
             const bool Grouped = IsGrouped();
             for (TbuRecord R : Recs) {
                 PVirtualNode Parent = nullptr;
-                if (Grouped) {
+                if (Grouped && Plain) {
+                    // One value per level: compared in place, nothing collected.
+                    bool Fresh = false;
+                    for (int L = 0; L < FGroupList->ActiveCount(); ++L) {
+                        TFieldGroupItem *GI = FGroupList->Active(L);
+                        TbuField *VF = GI->ValueField() ? GI->ValueField() : GI->Field();
+                        // Rows of a group come together: the cell equals the group's first row.
+                        if (!Fresh && size_t(L) < Stack.size() && VF->IsEqual(R, Stack[size_t(L)].Rec))
+                            continue;
+                        QVariant V = GI->GetGroupValue(R);
+                        Fresh = true;
+                        Stack.resize(size_t(L));
+                        PVirtualNode P = L ? Stack[size_t(L) - 1].Node : nullptr;
+                        const QString PName = P ? Group(P)->Name : QString();
+                        PVirtualNode G = AddGroupNode(P, L, V, GroupNodeName(PName, V), R, nullptr);
+                        Stack.push_back({L, std::move(V), G, R});
+                    }
+                    Parent = Stack.back().Node;
+                } else if (Grouped) {
                     Path.clear();
                     for (int L = 0; L < FGroupList->ActiveCount(); ++L)
                         for (QVariant &V : GroupPath(L, R))
@@ -407,7 +494,7 @@ void TswVSTWrapper::MakeNodes()
                         const QString PName = P ? Group(P)->Name : QString();
                         PVirtualNode G = AddGroupNode(P, Path[m].first, Path[m].second,
                                                       GroupNodeName(PName, Path[m].second), R, nullptr);
-                        Stack.push_back({Path[m].first, Path[m].second, G});
+                        Stack.push_back({Path[m].first, Path[m].second, G, R});
                     }
                     Parent = Stack.empty() ? nullptr : Stack.back().Node;
                 }
@@ -511,6 +598,7 @@ void TswVSTWrapper::UpdateGroupVisibility(PVirtualNode Node)
 
 void TswVSTWrapper::RemoveRecordNode(TbuRecord Rec)
 {
+    EnsureRecNodes();
     auto It = FRecNodes.find(Rec);
     if (It == FRecNodes.end())
         return;
@@ -602,6 +690,7 @@ bool TswVSTWrapper::RecordChanged(TbuRecord Rec, TbuEventOption Option, bool Bef
         return true;
     case evoUpdate:
         if (!Before) {
+            EnsureRecNodes();
             auto It = FRecNodes.find(Rec);
             bool Focused = false, Selected = false;
             if (It != FRecNodes.end()) {
@@ -641,6 +730,7 @@ bool TswVSTWrapper::RecordChanged(TbuRecord Rec, TbuEventOption Option, bool Bef
 
 PVirtualNode TswVSTWrapper::NodeOfRecord(TbuRecord ARecord) const
 {
+    EnsureRecNodes();
     auto It = FRecNodes.find(ARecord);
     return It == FRecNodes.end() ? nullptr : It->second;
 }

@@ -371,7 +371,9 @@ private:
     std::unique_ptr<TGroupList> FGroupList;
     std::unique_ptr<TAggrList> FAggrList;
     std::vector<std::unique_ptr<TGroupInfo>> FGroups;
-    std::unordered_map<TbuRecord, PVirtualNode> FRecNodes;
+    void EnsureRecNodes() const;
+    mutable std::unordered_map<TbuRecord, PVirtualNode> FRecNodes;
+    mutable bool FRecNodesValid = false;
     PVirtualNode FTotalsNode = nullptr;
     std::unique_ptr<TAggrRec> FTotals;
     int FSortFailures = 0;

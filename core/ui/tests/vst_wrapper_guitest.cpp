@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Totals, ParentsMergeRecordsNotAverages)
 {
     TbuDataContainer C{nullptr, "t"};
-    TbuField *V = C.CreateField("v", fkData, ftuInteger);
+    C.CreateField("v", fkData, ftuInteger);
     TAggrList L;
     L.Init(C.Fields());
     const char *Items[] = {"4 1 v", "2 1 v", "3 1 v", "0 1 v"};
@@ -234,7 +234,7 @@ TEST(Totals, ParentsMergeRecordsNotAverages)
 TEST(Totals, MoneyIsSummedExactlyAndFormatsArePictures)
 {
     TbuDataContainer C{nullptr, "t"};
-    TbuField *M = C.CreateField("m", fkData, ftuCurrency);
+    C.CreateField("m", fkData, ftuCurrency);
     TbuField *I = C.CreateField("i", fkData, ftuInt64);
     I->SetFormat("%s%s%s%n"); // a printf format must never reach a C formatter
     TAggrList L;
