@@ -323,14 +323,16 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
             // The first key travels with its row, so that most comparisons touch no other memory.
             struct TPacked
             {
-                qint64 K;
+                quint64 U; // the key in unsigned order, direction applied: one compare decides most pairs
                 quint32 I;
-                quint8 N;
+                quint8 N;  // 0 for null
             };
+            const bool Desc = L0.Desc;
             std::vector<TPacked> P(N);
             for (size_t r = 0; r < N; ++r) {
-                qint64 K = 0;
+                quint64 U = 0;
                 if (!L0.Null[r]) {
+                    qint64 K = 0;
                     if (L0.M == TSortLevel::mInt) {
                         K = L0.I[r];
                     } else {
@@ -338,21 +340,46 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
                         std::memcpy(&K, &L0.D[r], sizeof K);
                         K ^= (K >> 63) & 0x7FFFFFFFFFFFFFFFLL;
                     }
+                    U = quint64(K) ^ 0x8000000000000000ULL;
                 }
-                P[r] = {K, quint32(r), quint8(L0.Null[r] ? 0 : 1)};
+                // Nulls first ascending, last descending; a key that meets the null's place is told
+                // apart by the null flag.
+                if (Desc)
+                    U = ~U;
+                P[r] = {U, quint32(r), quint8(L0.Null[r] ? 0 : 1)};
             }
-            const bool Desc = L0.Desc;
             const bool More = Levels.size() > 1;
-            std::sort(P.begin(), P.end(), [&](const TPacked &A, const TPacked &B) {
-                if (A.N != B.N)
-                    return Desc ? A.N > B.N : A.N < B.N;
-                if (A.K != B.K)
-                    return Desc ? A.K > B.K : A.K < B.K;
-                if (More)
-                    if (const int R = Order(A.I, B.I, 1))
-                        return R < 0;
-                return A.I < B.I;
-            });
+            const quint64 NullU = Desc ? ~0ULL : 0ULL;
+            bool Clash = false;
+            for (size_t r = 0; r < N && !Clash; ++r)
+                Clash = P[r].N && P[r].U == NullU;
+            if (!More && !Clash) {
+                // One numeric key: a stable radix sort by bytes, skipping bytes all keys share.
+                std::vector<TPacked> Tmp(N);
+                for (int Shift = 0; Shift < 64; Shift += 8) {
+                    size_t Count[257] = {};
+                    for (const TPacked &X : P)
+                        ++Count[((X.U >> Shift) & 0xFF) + 1];
+                    if (std::any_of(std::begin(Count) + 1, std::end(Count), [N](size_t C) { return C == N; }))
+                        continue;
+                    for (int b = 0; b < 256; ++b)
+                        Count[b + 1] += Count[b];
+                    for (const TPacked &X : P)
+                        Tmp[Count[(X.U >> Shift) & 0xFF]++] = X;
+                    P.swap(Tmp);
+                }
+            } else {
+                std::sort(P.begin(), P.end(), [&](const TPacked &A, const TPacked &B) {
+                    if (A.U != B.U)
+                        return A.U < B.U;
+                    if (A.N != B.N)
+                        return (A.N < B.N) != Desc;
+                    if (More)
+                        if (const int R = Order(A.I, B.I, 1))
+                            return R < 0;
+                    return A.I < B.I;
+                });
+            }
             for (size_t r = 0; r < N; ++r)
                 Idx[r] = P[r].I;
         } else {
