@@ -93,21 +93,29 @@ void TAggrItem::AggrEvl(TAggrSlot &S, TbuRecord ARecord) const
     const void *P = FField->GetPValue(ARecord);
     if (Ph->IsNull(P))
         return;
-    if (IsExact()) {
-        const qint64 V = FField->DataType() == ftuCurrency ? Ph->GetAsCurrency(P).Value : Ph->GetAsInt64(P);
-        if (S.Values == 0 || V < S.ExactMin)
-            S.ExactMin = V;
-        if (S.Values == 0 || V > S.ExactMax)
-            S.ExactMax = V;
-        S.ExactSum += V;
-    } else {
-        const double V = Ph->GetAsFloat(P);
-        if (S.Values == 0 || V < S.Min)
-            S.Min = V;
-        if (S.Values == 0 || V > S.Max)
-            S.Max = V;
-        S.Sum += V;
-    }
+    if (IsExact())
+        AddExact(S, FField->DataType() == ftuCurrency ? Ph->GetAsCurrency(P).Value : Ph->GetAsInt64(P));
+    else
+        AddFloat(S, Ph->GetAsFloat(P));
+}
+
+void TAggrItem::AddExact(TAggrSlot &S, qint64 V)
+{
+    if (S.Values == 0 || V < S.ExactMin)
+        S.ExactMin = V;
+    if (S.Values == 0 || V > S.ExactMax)
+        S.ExactMax = V;
+    S.ExactSum += V;
+    ++S.Values;
+}
+
+void TAggrItem::AddFloat(TAggrSlot &S, double V)
+{
+    if (S.Values == 0 || V < S.Min)
+        S.Min = V;
+    if (S.Values == 0 || V > S.Max)
+        S.Max = V;
+    S.Sum += V;
     ++S.Values;
 }
 
@@ -325,8 +333,36 @@ void TAggrList::AggrBeg(TAggrRec &Rec)
 void TAggrList::AggrEvl(TAggrRec &Rec, TbuRecord ARecord)
 {
     ++Rec.Count;
-    for (size_t k = 0; k < FSlotted.size() && k < Rec.Slots.size(); ++k)
-        FSlotted[k]->AggrEvl(Rec.Slots[k], ARecord);
+    // Several totals of one field read its cell once.
+    const TbuField *LastField = nullptr;
+    bool Null = true, Exact = false;
+    qint64 X = 0;
+    double D = 0;
+    for (size_t k = 0; k < FSlotted.size() && k < Rec.Slots.size(); ++k) {
+        const TAggrItem *I = FSlotted[k];
+        TbuField *F = I->Field();
+        if (!F || !NumericType(F->DataType()))
+            continue;
+        if (F != LastField) {
+            LastField = F;
+            const TPhisicalFieldClass Ph = F->Phisical();
+            const void *P = F->GetPValue(ARecord);
+            Null = Ph->IsNull(P);
+            Exact = I->IsExact();
+            if (!Null) {
+                if (Exact)
+                    X = F->DataType() == ftuCurrency ? Ph->GetAsCurrency(P).Value : Ph->GetAsInt64(P);
+                else
+                    D = Ph->GetAsFloat(P);
+            }
+        }
+        if (Null)
+            continue;
+        if (Exact)
+            TAggrItem::AddExact(Rec.Slots[k], X);
+        else
+            TAggrItem::AddFloat(Rec.Slots[k], D);
+    }
 }
 
 void TAggrList::AggrEvl2(TAggrRec &Rec, const TAggrRec &AggrRec)

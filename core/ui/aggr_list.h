@@ -54,6 +54,8 @@ public:
     bool IsExact() const;
     void AggrEvl(TAggrSlot &Slot, TbuRecord ARecord) const;
     static void Merge(TAggrSlot &Slot, const TAggrSlot &Sub);
+    static void AddExact(TAggrSlot &Slot, qint64 Value);
+    static void AddFloat(TAggrSlot &Slot, double Value);
     // The total in an accumulator; false when it has none (no field, no values, a type without totals).
     bool GetValue3(const TAggrRec &Rec, double &AValue) const;
     // Integer and money totals exactly (money in raw ten-thousandths); false as GetValue3.
