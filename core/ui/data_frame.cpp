@@ -726,14 +726,18 @@ void TswDataFrame::PerformLocate()
     const TLocateMode mode = FLocateData.Mode;
     FLocateData.Mode = TLocateMode::lmNone;
     TbuRecord found = nullptr;
+    bool completed = false;
     Reported([&] {
         TbuRecordSet *rs = Records();
         TbuDataContainer *c = Container();
-        if (!rs || !c)
+        if (!rs || !c) {
+            completed = true;
             return;
+        }
         ResolveLocateKey();
         if (mode == TLocateMode::lmLocate) {
             found = FindLocated(rs, c);
+            completed = true;
             return;
         }
         found = FindLocated(nullptr, c);
@@ -750,7 +754,11 @@ void TswDataFrame::PerformLocate()
             rs->Add(found);
             rs->Eventers().SendEvent(devAfterDataChange, found, evoInsert);
         }
+        completed = true;
     });
+    // An error on the way counts as not found.
+    if (!completed)
+        found = nullptr;
     if (found)
         DoSetCurrentRecord(found);
     else
