@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -83,6 +84,14 @@ void SetSizeConstraints(QWidget *Control, int MinWidth, int MinHeight, int MaxWi
 {
     Control->setMinimumSize(MinWidth, MinHeight);
     Control->setMaximumSize(QtMax(MaxWidth), QtMax(MaxHeight));
+}
+
+QLabel *AddDummyLabel(QObject *, QWidget *AParent)
+{
+    auto *label = new QLabel(AParent);
+    label->setFixedSize(0, 0);
+    label->setText(QString());
+    return label;
 }
 
 void SafeExecute(QObject *, const std::vector<std::function<void()>> &Procs)

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QBoxLayout;
+class QLabel;
 class QPushButton;
 class QSizePolicy;
 class QTabWidget;
@@ -229,6 +230,8 @@ TShowFramerResult ShowFramer(QWidget *AOwner, const TswDataFrameClass &AFrameCla
                              TswFrameCallBackProc CallBack = {}, void *ExtraData = nullptr);
 QPointer<TswDataForm> ShowFramerAppWindow(QWidget *AOwner, const TswDataFrameClass &AFrameClass);
 
+// An empty, zero-size label without automatic sizing (a filler of button panels).
+QLabel *AddDummyLabel(QObject *AOwner, QWidget *AParent);
 // Runs each procedure in order; what one raises is reported and the next still runs.
 void SafeExecute(QObject *Sender, const std::vector<std::function<void()>> &Procs);
 void InflateConstraints(QWidget *Control, int DeltaWidth, int DeltaHeight);

@@ -522,13 +522,13 @@ void TbvxDataModule::AfterConnectEvent()
 void TbvxDataModule::RegSession()
 {
     TbuDBMetainfo *meta = DBMetainfo();
-    if (!meta || !meta->IsFunctionExists(QStringLiteral("REG_SESSION_INFO")))
-        return;
-    TbuDBConnection *db = DBConnection();
-    db->CallProcedure(QStringLiteral("reg_session_info"), QStringLiteral(":local_ip, :app_id, :app_ver"),
-                      {FirstIPv4(), FConnection->ApplicationID(), ApplicationInfo().FormatVersionM()},
-                      TbuDBQueryOptions());
-    db->Commit();
+    if (meta && meta->IsFunctionExists(QStringLiteral("REG_SESSION_INFO"))) {
+        TbuDBConnection *db = DBConnection();
+        db->CallProcedure(QStringLiteral("reg_session_info"), QStringLiteral(":local_ip, :app_id, :app_ver"),
+                          {FirstIPv4(), FConnection->ApplicationID(), ApplicationInfo().FormatVersionM()},
+                          TbuDBQueryOptions());
+        db->Commit();
+    }
     // A new server session knows nothing of the work date yet.
     if (::IsCustomWorkDate())
         SendWorkDate(FConnection.get());
