@@ -404,28 +404,17 @@ void TswDataForm::Localize()
 
 void TswDataForm::GlobalSaveState(const QString &Section)
 {
-    TGlobalConfig *config = GlobalConfig();
-    if (!config)
-        return;
-    for (TswSplitter *s : findChildren<TswSplitter *>()) {
-        if (ComponentOwner(s) != this)
-            continue;
-        config->WriteBoolean(Section, s->objectName() + QStringLiteral(".IsSnapped"), s->IsSnapped());
-        config->WriteInteger(Section, s->objectName() + QStringLiteral(".ControlSize"), s->ControlSize());
-    }
+    for (TswSplitter *s : findChildren<TswSplitter *>())
+        if (ComponentOwner(s) == this)
+            SaveSplitterState(Section, s);
 }
 
+// A first run (nothing stored) keeps the splitters as they are; a missing size never collapses.
 void TswDataForm::GlobalLoadState(const QString &Section)
 {
-    TGlobalConfig *config = GlobalConfig();
-    if (!config)
-        return;
-    for (TswSplitter *s : findChildren<TswSplitter *>()) {
-        if (ComponentOwner(s) != this)
-            continue;
-        s->SetIsSnapped(config->ReadBoolean(Section, s->objectName() + QStringLiteral(".IsSnapped"), false));
-        s->SetControlSize(config->ReadInteger(Section, s->objectName() + QStringLiteral(".ControlSize"), 0));
-    }
+    for (TswSplitter *s : findChildren<TswSplitter *>())
+        if (ComponentOwner(s) == this)
+            LoadSplitterState(Section, s);
 }
 
 void TswDataForm::LoadActivePage(QTabWidget *PageControl, TbuDataContainer *AContainer, int DefaultIndex)

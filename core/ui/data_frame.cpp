@@ -10,6 +10,7 @@
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/data_form.h"
+#include "ui/form_layout.h"
 #include "ui/image_list.h"
 #include "ui/splitter.h"
 #include "ui/toolbar_state.h"
@@ -435,29 +436,17 @@ QString TswDataFrame::SectionName() const
 
 void TswDataFrame::GlobalSaveState(const QString &Section)
 {
-    TGlobalConfig *config = GlobalConfig();
-    if (!config)
-        return;
-    for (TswSplitter *s : findChildren<TswSplitter *>()) {
-        if (ComponentOwner(s) != this)
-            continue;
-        config->WriteBoolean(Section, s->objectName() + QStringLiteral(".IsSnapped"), s->IsSnapped());
-        config->WriteInteger(Section, s->objectName() + QStringLiteral(".ControlSize"), s->ControlSize());
-    }
+    for (TswSplitter *s : findChildren<TswSplitter *>())
+        if (ComponentOwner(s) == this)
+            SaveSplitterState(Section, s);
 }
 
+// A first run (nothing stored) keeps the splitters as they are; a missing size never collapses.
 void TswDataFrame::GlobalLoadState(const QString &Section)
 {
-    TGlobalConfig *config = GlobalConfig();
-    if (!config)
-        return;
-    for (TswSplitter *s : findChildren<TswSplitter *>()) {
-        if (ComponentOwner(s) != this)
-            continue;
-        s->SetIsSnapped(config->ReadBoolean(Section, s->objectName() + QStringLiteral(".IsSnapped"), s->IsSnapped()));
-        s->SetControlSize(
-            config->ReadInteger(Section, s->objectName() + QStringLiteral(".ControlSize"), s->ControlSize()));
-    }
+    for (TswSplitter *s : findChildren<TswSplitter *>())
+        if (ComponentOwner(s) == this)
+            LoadSplitterState(Section, s);
 }
 
 void TswDataFrame::Localize()

@@ -8,6 +8,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "ui/splitter.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QTemporaryDir>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -259,6 +262,38 @@ TEST_F(Settings, SectionNamesAndTheFrameVersion)
         v.Open();
         EXPECT_EQ(config->ReadInteger(section, QStringLiteral("width"), 0), 320); // same version: kept
     }
+}
+
+TEST_F(Settings, SplittersOfAFrameKeepTheirSizeAndAFirstRunKeepsTheDesign)
+{
+    QStringList log;
+    auto make = [&](std::unique_ptr<LogFrame> &f, QFrame *&panel, TswSplitter *&split) {
+        f = std::make_unique<LogFrame>(nullptr, QStringLiteral("frameSplit"), &log);
+        f->resize(600, 300);
+        auto *layout = new QHBoxLayout(f.get());
+        panel = new QFrame(f.get());
+        panel->setObjectName(QStringLiteral("pnlLeft"));
+        panel->setFixedWidth(200);
+        layout->addWidget(panel);
+        layout->addWidget(new QFrame(f.get()), 1);
+        split = new TswSplitter(f.get());
+        split->setObjectName(QStringLiteral("splLeft"));
+        split->SetAlignControl(panel, alLeft);
+        f->show();
+        QApplication::processEvents();
+    };
+    std::unique_ptr<LogFrame> f;
+    QFrame *panel = nullptr;
+    TswSplitter *split = nullptr;
+    make(f, panel, split);
+    f->GlobalLoadState(QStringLiteral("frameSplit0")); // nothing stored: the design stays
+    EXPECT_EQ(split->ControlSize(), 200);
+    EXPECT_FALSE(split->IsSnapped());
+    split->SetControlSize(150);
+    f->GlobalSaveState(QStringLiteral("frameSplit0"));
+    make(f, panel, split);
+    f->GlobalLoadState(QStringLiteral("frameSplit0"));
+    EXPECT_EQ(split->ControlSize(), 150);
 }
 
 namespace {
