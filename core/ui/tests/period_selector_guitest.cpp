@@ -381,3 +381,30 @@ TEST_F(Period, PeriodSelectorShot)
     bvxtest::SaveShot(p->smiPeriods(), QStringLiteral("period_selector_menu"));
     p->smiPeriods()->hide();
 }
+
+TEST_F(Period, PartsFollowEnabledVisibleAndCaptions)
+{
+    FixedToday today(QDate(2026, 2, 18));
+    Make();
+    p->SetPeriod(pdWeek);
+    EXPECT_EQ(p->btnPeriods()->text(), swPeriodWeek);
+    p->SetUseButtonCaptions(false);
+    EXPECT_EQ(p->btnPeriods()->text(), QString());
+    p->SetUseButtonCaptions(true);
+    p->SetEnabled(false);
+    EXPECT_FALSE(p->dtFrom()->isEnabled());
+    EXPECT_FALSE(p->btnPeriods()->isEnabled());
+    p->SetEnabled(true);
+    window.show();
+    p->SetVisible(false);
+    QApplication::processEvents(); // the toolbar lays its items out afterwards
+    EXPECT_FALSE(p->dtTo()->isVisible());
+    p->SetVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(p->dtTo()->isVisible());
+    window.hide();
+    // The selector frees what it put on the toolbar.
+    const int before = int(bar->actions().size());
+    p.reset();
+    EXPECT_EQ(int(bar->actions().size()), before - 5);
+}
