@@ -1,6 +1,6 @@
 #include "ui/change_password.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/message_sink.h"
 #include "base/wait_cursor.h"
 #include "session/account_checks.h"

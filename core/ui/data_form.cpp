@@ -1,6 +1,6 @@
 #include "ui/data_form.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "base/wait_cursor.h"
 #include "containers/data_container.h"

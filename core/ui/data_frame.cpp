@@ -1,6 +1,6 @@
 #include "ui/data_frame.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"

@@ -1,7 +1,7 @@
 #include "ui/period_selector.h"
 
 #include "base/cached_clock.h"
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "session/session.h"
 #include "ui/application.h"

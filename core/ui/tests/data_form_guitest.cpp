@@ -2,7 +2,7 @@
 // dialog buttons after the frame's abilities, size limits, sections and versions; offscreen.
 #include "ui/data_form.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "ui/status_bar.h"
 

@@ -2,7 +2,7 @@
 // saved-state section and version, and the frame list; offscreen, no database.
 #include "ui/data_frame.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"

@@ -2,7 +2,7 @@
 // validation before OK and the Enter key taken by the caller; offscreen.
 #include "ui/framer_dialog.h"
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 
 #include "message_boxes.h"

@@ -4,7 +4,7 @@
 #include "ui/period_selector.h"
 
 #include "base/cached_clock.h"
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "base/ora_connection.h"
 
