@@ -770,18 +770,17 @@ TDBDateTimeEditEhWrapper::TDBDateTimeEditEhWrapper(TWrapperList *AList, const QS
     else if (name == u"end_dt" || name == u"end_date" || name == u"till_dt")
         FDayEdge = deEndOfDay;
     // A date picked into an empty editor takes the edge of its day.
-    QObject::connect(ADateEdit, &QDateTimeEdit::dateTimeChanged, ADateEdit,
-                     [ADateEdit, this, was = QDateTime()](const QDateTime &dt) mutable {
-                         const bool fromEmpty = !was.isValid() || was <= ADateEdit->minimumDateTime();
-                         was = dt;
-                         if (FDayEdge == deNone || !fromEmpty || dt <= ADateEdit->minimumDateTime())
-                             return;
-                         const QTime edge = FDayEdge == deBeginOfDay ? QTime(0, 0) : QTime(23, 59, 59);
-                         if (dt.time() != edge) {
-                             was = QDateTime(dt.date(), edge);
-                             ADateEdit->setDateTime(was);
-                         }
-                     });
+    QObject::connect(ADateEdit, &QDateTimeEdit::dateTimeChanged, ADateEdit, [ADateEdit, this](const QDateTime &dt) {
+        const bool fromEmpty = !FLast.isValid() || FLast <= ADateEdit->minimumDateTime();
+        FLast = dt;
+        if (FDayEdge == deNone || !fromEmpty || dt <= ADateEdit->minimumDateTime())
+            return;
+        const QTime edge = FDayEdge == deBeginOfDay ? QTime(0, 0) : QTime(23, 59, 59);
+        if (dt.time() != edge) {
+            FLast = QDateTime(dt.date(), edge);
+            ADateEdit->setDateTime(FLast);
+        }
+    });
 }
 
 QDateTimeEdit *TDBDateTimeEditEhWrapper::Control() const
@@ -804,7 +803,8 @@ void TDBDateTimeEditEhWrapper::LoadValue(TbuRecord ARecord)
 {
     const bool null = FField->IsNull(ARecord) || FField->GetAsDateTime(ARecord) == 0;
     const QSignalBlocker block(Control());
-    Control()->setDateTime(null ? kNoDate : DateTimeToQDateTime(FField->GetAsDateTime(ARecord)));
+    FLast = null ? kNoDate : DateTimeToQDateTime(FField->GetAsDateTime(ARecord));
+    Control()->setDateTime(FLast);
 }
 
 void TDBDateTimeEditEhWrapper::SaveValue(TbuRecord ARecord)

@@ -20,6 +20,7 @@
 #include "containers/record_sets.h"
 #include "ui/colors.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -266,6 +267,7 @@ public:
 
 private:
     TDayEdge FDayEdge = deNone;
+    QDateTime FLast; // the editor's value as loaded or last changed
 };
 
 class TTDBNumberEditEhWrapper : public TDataWrapper
