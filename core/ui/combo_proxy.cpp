@@ -322,10 +322,13 @@ bool TComboBoxProxy::eventFilter(QObject *, QEvent *E)
         return false;
     if (FNullOnClear) {
         const int was = FComboBox->currentIndex();
-        const QSignalBlocker block(FComboBox);
-        SetAsVariant(QVariant());
-        const int now = FComboBox->currentIndex();
-        FComboBox->setCurrentIndex(was);
+        int now;
+        {
+            const QSignalBlocker block(FComboBox);
+            SetAsVariant(QVariant());
+            now = FComboBox->currentIndex();
+            FComboBox->setCurrentIndex(was);
+        }
         SetComboItemIndex(FComboBox, now);
     } else {
         SetComboItemIndex(FComboBox, -1);
