@@ -86,8 +86,9 @@ TfrmAddress3bc::TfrmAddress3bc(QWidget *Parent) : QDialog(Parent), FAddress(std:
     FPlaces = db->GetContainer(QStringLiteral("place_types"));
     for (TbuDataContainer *c : {FRegions, FCities, FStreets, FPlaces})
         c->SQLCheckUp(true, false);
-    FrsCities = FCities->CreateFilter(QStringLiteral("region_id"), {});
-    FrsStreets = FStreets->CreateFilter(QStringLiteral("city_id"), {});
+    const QVariant none;
+    FrsCities = FCities->CreateFilter(QStringLiteral("region_id"), TbuValues(&none, 1));
+    FrsStreets = FStreets->CreateFilter(QStringLiteral("city_id"), TbuValues(&none, 1));
     wrRegion = new TComboBoxProxy(cbRegion, FRegions->Records(), QStringLiteral("name"), QStringLiteral("region_id"), false);
     wrCity = new TComboBoxProxy(cbCity, FrsCities.get(), QStringLiteral("name"), QStringLiteral("city_id"), false);
     wrStreet = new TComboBoxProxy(cbStreet, FrsStreets.get(), QStringLiteral("name"), QStringLiteral("street_id"), false);
