@@ -5,6 +5,7 @@
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "ui/batch_errors_view.h"
 #include "ui/button_edit_wrappers.h"
 #include "ui/data_wrappers.h"
 #include "ui/field_marks.h"
@@ -23,6 +24,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -444,4 +448,104 @@ TEST_F(Wrappers, ChoosersShowTheNullCaptionButNeverStoreIt)
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(ed, &del);
     EXPECT_TRUE(w->IsNull());
+}
+
+TEST_F(Wrappers, BatchErrorsViewListsTheFailedRowsGrouped)
+{
+    TswContainerBuffer b(c);
+    TbuRecord r1 = b.UserAdd();
+    TbuRecord r2 = b.UserAdd();
+    b.FieldByName(u"name")->SetAsString(r1, QStringLiteral("первый"));
+    b.FieldByName(u"name")->SetAsString(r2, QStringLiteral("второй"));
+    // As the checking apply marks them.
+    b.BatchErrorsMessages() << QStringLiteral("ORA-02290: check constraint");
+    for (TbuRecord r : {r1, r2}) {
+        TbuRecordSet::SetRecordFlags(r, rfBatchFailed, rfBatchFailed);
+        quint32 one = 1, op = boInsert + 1;
+        std::memcpy(r + RecordFlagsOffset + 4, &one, 4);
+        std::memcpy(r + RecordFlagsOffset + 8, &op, 4);
+        b.BatchErrorsRecords()->Add(r);
+    }
+    TShowBatchErrorsOptions o;
+    o.Buffer = &b;
+    TfrmBatchErrorsView view(nullptr, o);
+    EXPECT_FALSE(view.Expanded());
+    EXPECT_TRUE(view.pnlRecords->isHidden());
+    view.btnMore->click();
+    ASSERT_NE(view.Frame, nullptr);
+    ASSERT_EQ(view.Frame->topLevelItemCount(), 1);
+    QTreeWidgetItem *op = view.Frame->topLevelItem(0);
+    EXPECT_EQ(op->text(0), QStringLiteral("Ошибка добавления записи"));
+    ASSERT_EQ(op->childCount(), 1);
+    EXPECT_EQ(op->child(0)->text(0), QStringLiteral("ORA-02290: check constraint"));
+    EXPECT_EQ(op->child(0)->childCount(), 2);
+    EXPECT_EQ(view.btnMore->text(), QStringLiteral("<< Скрыть"));
+    o.OnlyCancelButton = true;
+    o.ForceShowErrors = true;
+    TfrmBatchErrorsView only(nullptr, o);
+    EXPECT_TRUE(only.btnOk->isHidden());
+    EXPECT_TRUE(only.btnMore->isHidden());
+    EXPECT_TRUE(only.Expanded());
+}
+
+namespace {
+// A form's own handling of an edit, as forms install it.
+class TFormKeys : public QObject
+{
+public:
+    int keys = 0, exits = 0;
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::KeyPress)
+            ++keys;
+        if (E->type() == QEvent::FocusOut)
+            ++exits;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(Wrappers, TheMultilanguageEditorKeepsTheFormsOwnHandlers)
+{
+    TbuField *title = c->CreateField(QStringLiteral("title"), fkData, ftuString, ffuLocalizable);
+    MultilanguageEnabledHook = [] { return true; };
+    int opened = 0;
+    MultilanguageEditValue = [&](QWidget *, const QString &, QString &v, bool, bool) {
+        ++opened;
+        v = QStringLiteral("{\"ru\":\"Заголовок\"}");
+        return true;
+    };
+    form.show();
+    auto *edTitle = Make<QLineEdit>("edTitle");
+    auto *edOther = Make<QLineEdit>("edOther");
+    TFormKeys formKeys;
+    edTitle->installEventFilter(&formKeys);
+    TWrapperList list(c);
+    auto *w = static_cast<TEditWrapper *>(list.CreateWrapper(title, edTitle));
+    list.LoadValues(rec);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(edTitle, &in);
+    ASSERT_NE(w->MUDButton(), nullptr);
+    EXPECT_EQ(w->MUDButton()->objectName(), QStringLiteral("edTitle_mui_btn"));
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(edTitle, &f4);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(edTitle, &a);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(edTitle->text().left(4), QStringLiteral("{\"ru"));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edTitle, &out);
+    EXPECT_GE(formKeys.keys, 1);
+    EXPECT_EQ(formKeys.exits, 1);
+    // Read-only: the editor shows the texts, the value stays.
+    w->SetIsReadOnly(true);
+    edTitle->setText(QStringLiteral("x"));
+    QApplication::sendEvent(edTitle, &in);
+    QApplication::sendEvent(edTitle, &f4);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(edTitle->text(), QStringLiteral("x"));
+    Q_UNUSED(edOther);
+    MultilanguageEditValue = nullptr;
+    MultilanguageEnabledHook = nullptr;
+    form.hide();
 }
