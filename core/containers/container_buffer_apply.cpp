@@ -15,7 +15,6 @@
 #include "containers/fields.h"
 #include "containers/sql_helper.h"
 #include "oci/oci_error.h"
-#include "oci/oci_sql.h"
 
 #include <QRegularExpression>
 
@@ -734,7 +733,6 @@ bool TswContainerBuffer::ApplyBatchWithCheckErrors(bool AutoCommitRollback, bool
 void TswContainerBuffer::ClearTmpTable(TClearMode ClearMode)
 {
     TbvxOraConnection *conn = OraConnection();
-    OciCheckIdentifier(FSource->RefName());
     switch (ClearMode) {
     case cmByDelete:
         conn->Execute(QStringLiteral("delete from ") + FSource->RefName(), {}, static_cast<TbuBindVariables *>(nullptr));
