@@ -15,7 +15,7 @@
 // Money is loaded and saved as exact decimals: a number editor over a currency field writes the
 // decimal text it shows, or the exact loaded amount when it was not touched, never a double.
 
-#include "base/exceptions.h"
+#include "ground/exceptions.h"
 #include "containers/data_container.h"
 #include "containers/record_sets.h"
 #include "ui/colors.h"
