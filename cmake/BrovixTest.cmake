@@ -41,15 +41,18 @@ function(bvx_add_test name)
     PROPERTIES ${props})
 endfunction()
 
-# One test binary per <name>_test.cpp, <name>_dbtest.cpp or <name>_guitest.cpp in <folder>;
-# <prefix>_<name> is the binary's name.
+# One test binary per <name>_test.cpp, <name>_dbtest.cpp, <name>_guitest.cpp or
+# <name>_guidbtest.cpp (widgets over the test cluster) in <folder>; <prefix>_<name> is the binary's name.
 function(bvx_add_test_folder folder prefix)
   set(libs ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${folder}/*_test.cpp ${folder}/*_dbtest.cpp ${folder}/*_guitest.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${folder}/*_test.cpp ${folder}/*_dbtest.cpp ${folder}/*_guitest.cpp
+    ${folder}/*_guidbtest.cpp)
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
     set(flags)
-    if(stem MATCHES "_dbtest$")
+    if(stem MATCHES "_guidbtest$")
+      list(APPEND flags GUI DATABASE)
+    elseif(stem MATCHES "_dbtest$")
       list(APPEND flags DATABASE)
     elseif(stem MATCHES "_guitest$")
       list(APPEND flags GUI)

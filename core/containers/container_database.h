@@ -115,6 +115,7 @@ public:
 private:
     friend class TbuProcedure;
     friend class TbuDataContainer;
+    friend class TbuContainerPoster;
     // Containers in registration order; a container leaves the list in its own destructor.
     TbuObjList FContainers;
     TbuDataContainer *FDictConts = nullptr;

@@ -1,6 +1,8 @@
 // The container's indexes, filters, search, clones, lookup and calculated field upkeep and
-// visibility sets.
+// visibility sets. The members of maintained sets, indexes, filters and search are fronts over
+// TbuContainerIndexes (container_indexes.h).
 #include "containers/data_container.h"
+#include "containers/container_indexes.h"
 
 #include "base/xml_document.h"
 #include "containers/container_database.h"
@@ -13,205 +15,98 @@
 
 void TbuDataContainer::RegMaintainedRecordSet(TbuRecordSet *ARecordSet)
 {
-    if (!ARecordSet || ARecordSet->Container() != this)
-        throw Exception(QStringLiteral("RegMaintainedRecordSet: Invalid recordset"));
-    TbuRecordSet *last = FRecords.get();
-    for (; last->FNext; last = last->FNext)
-        if (last == ARecordSet)
-            return;
-    if (last == ARecordSet)
-        return;
-    ARecordSet->FNext = nullptr;
-    last->FNext = ARecordSet;
-    ARecordSet->FOptions |= rsoMaintained;
+    TbuContainerIndexes::RegMaintainedRecordSet(*this, ARecordSet);
 }
 
 void TbuDataContainer::UnRegMaintainedRecordSet(TbuRecordSet *ARecordSet)
 {
-    if (!ARecordSet || !FRecords || ARecordSet->Container() != this || ARecordSet == FRecords.get())
-        return;
-    for (TbuRecordSet *s = FRecords.get(); s->FNext; s = s->FNext) {
-        if (s->FNext == ARecordSet) {
-            s->FNext = ARecordSet->FNext;
-            ARecordSet->FNext = nullptr;
-            ARecordSet->FOptions &= ~TbuRecordSetOptions(rsoMaintained);
-            return;
-        }
-    }
+    TbuContainerIndexes::UnRegMaintainedRecordSet(*this, ARecordSet);
 }
 
 // ---- indexes ----
 
 TbuRecordSet *TbuDataContainer::FindIndex(const QString &AFieldNames)
 {
-    TInternalFieldList list;
-    if (AFieldNames.isEmpty() || AFieldNames == QLatin1String("*"))
-        FFields->MakeList(flfPrimary, list, false);
-    else
-        FFields->MakeList(AFieldNames, list, u';', false);
-    return FindIndex(list);
+    return TbuContainerIndexes::FindIndex(*this, AFieldNames);
 }
 
 TbuRecordSet *TbuDataContainer::FindIndex(const TLocateRecord &ALocRec)
 {
-    return FindIndex(ALocRec.FFields);
+    return TbuContainerIndexes::FindIndex(*this, ALocRec);
 }
 
 TbuRecordSet *TbuDataContainer::FindIndex(const TInternalFieldList &AFields)
 {
-    if (AFields.Count() == 0)
-        return nullptr;
-    for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext)
-        if (s->Options().testFlag(rsoIndex) && AFields.IsCompatibleWith(s->SortedFields()))
-            return s;
-    return nullptr;
+    return TbuContainerIndexes::FindIndex(*this, AFields);
 }
 
 TbuIndexItem *TbuDataContainer::CreateIndex(const QString &AFieldNames)
 {
-    TInternalFieldList list;
-    if (AFieldNames.isEmpty() || AFieldNames == QLatin1String("*"))
-        FFields->MakeList(flfPrimary, list, false);
-    else
-        FFields->MakeList(AFieldNames, list, u';', false);
-    if (TbuRecordSet *existing = FindIndex(list))
-        return static_cast<TbuIndexItem *>(existing);
-    auto index = std::make_unique<TbuIndexItem>(this, AFieldNames);
-    TbuIndexItem *result = index.get();
-    FOwnedSets.push_back(std::move(index));
-    return result;
+    return TbuContainerIndexes::CreateIndex(*this, AFieldNames);
 }
 
 TbuIndexItem *TbuDataContainer::CreateIndex(const TInternalFieldList &AFields)
 {
-    if (TbuRecordSet *existing = FindIndex(AFields))
-        return static_cast<TbuIndexItem *>(existing);
-    auto index = std::make_unique<TbuIndexItem>(this, AFields);
-    TbuIndexItem *result = index.get();
-    FOwnedSets.push_back(std::move(index));
-    return result;
+    return TbuContainerIndexes::CreateIndex(*this, AFields);
 }
 
 void TbuDataContainer::DisableIndexesUpdate()
 {
-    if (FIndexesLockCount++ == 0)
-        for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext)
-            s->EmptySet();
+    TbuContainerIndexes::DisableIndexesUpdate(*this);
 }
 
 void TbuDataContainer::EnableIndexesUpdate()
 {
-    if (FIndexesLockCount == 0)
-        return;
-    if (--FIndexesLockCount == 0)
-        for (TbuRecordSet *s = FRecords->FNext; s; s = s->FNext)
-            s->FullReindex();
+    TbuContainerIndexes::EnableIndexesUpdate(*this);
 }
 
 // ---- filters ----
 
 std::unique_ptr<TbuRecordsFilter> TbuDataContainer::CreateFilter(const QString &AFieldNames, TbuValues Values)
 {
-    auto filter = std::make_unique<TbuRecordsFilter>(this, true);
-    filter->SetParams(AFieldNames, Values);
-    return filter;
+    return TbuContainerIndexes::CreateFilter(*this, AFieldNames, Values);
 }
 
 std::unique_ptr<TbuRecordSet> TbuDataContainer::CreateFilteredSet(const QString &AFieldNames, TbuValues Values)
 {
-    TInternalFieldList list;
-    FFields->MakeList(AFieldNames, list, u';', false);
-    return CreateFilteredSet(list, Values);
+    return TbuContainerIndexes::CreateFilteredSet(*this, AFieldNames, Values);
 }
 
 std::unique_ptr<TbuRecordSet> TbuDataContainer::CreateFilteredSet(const TInternalFieldList &AFields, TbuValues Values)
 {
-    auto set = std::make_unique<TbuRecordSet>(this, false);
-    set->FOptions = rsoReference;
-    TbuIterator it;
-    it.Init(FRecords.get(), AFields);
-    it.SetValuesV(Values);
-    InternalCreateFilter(it, set.get());
-    return set;
+    return TbuContainerIndexes::CreateFilteredSet(*this, AFields, Values);
 }
 
 std::unique_ptr<TbuRecordSet> TbuDataContainer::CreateFilteredSet(const TInternalFieldList &AFields, TbuRecord ARecord)
 {
-    auto set = std::make_unique<TbuRecordSet>(this, false);
-    set->FOptions = rsoReference;
-    TLocateRecord loc;
-    loc.Init(AFields, ARecord);
-    InternalCreateFilter(loc, set.get());
-    return set;
+    return TbuContainerIndexes::CreateFilteredSet(*this, AFields, ARecord);
 }
 
 void TbuDataContainer::InternalCreateFilter(const TbuIterator &AIterator, TbuRecordSet *AResultRecordSet)
 {
-    InternalCreateFilter(AIterator.LocRec(), AResultRecordSet);
+    TbuContainerIndexes::InternalCreateFilter(*this, AIterator, AResultRecordSet);
 }
 
 void TbuDataContainer::InternalCreateFilter(const TLocateRecord &LocateRec, TbuRecordSet *AResultRecordSet)
 {
-    if (!AResultRecordSet)
-        return;
-    if (LocateRec.FFields.Count() > 0) {
-        TbuRecordSet *source = FindIndex(LocateRec);
-        if (!source)
-            source = FRecords.get();
-        source->SelectMatching(LocateRec, AResultRecordSet);
-        return;
-    }
-    AResultRecordSet->FEventers.BeginUpdate();
-    try {
-        AResultRecordSet->EmptySet();
-        for (TbuRecord rec : *FRecords)
-            AResultRecordSet->TbuObjList::Add(rec);
-    } catch (...) {
-        AResultRecordSet->FEventers.EndUpdate();
-        throw;
-    }
-    AResultRecordSet->FEventers.EndUpdate();
+    TbuContainerIndexes::InternalCreateFilter(*this, LocateRec, AResultRecordSet);
 }
 
 // ---- search ----
 
-namespace {
-bool LocateWith(TbuIterator &it, TbuRecord &cache, quint64 &searches, TbuRecord &FoundRec)
-{
-    if (cache && it.Accept(cache)) {
-        FoundRec = cache;
-        return true;
-    }
-    ++searches;
-    const bool found = it.Find(FoundRec);
-    if (found)
-        cache = FoundRec;
-    return found;
-}
-} // namespace
-
 bool TbuDataContainer::Locate(const QString &AFieldNames, TbuValues AValues, TbuRecord &FoundRec)
 {
-    TbuIterator it;
-    it.Init(FRecords.get(), AFieldNames);
-    it.SetValuesV(AValues);
-    return LocateWith(it, FLastLocatedRecord, FLocateSearches, FoundRec);
+    return TbuContainerIndexes::Locate(*this, AFieldNames, AValues, FoundRec);
 }
 
 bool TbuDataContainer::Locate(TbuField *AField, const QVariant &AValue, TbuRecord &FoundRec)
 {
-    TbuIterator it;
-    it.Init(FRecords.get(), AField);
-    it.SetValuesV(TbuValues(&AValue, 1));
-    return LocateWith(it, FLastLocatedRecord, FLocateSearches, FoundRec);
+    return TbuContainerIndexes::Locate(*this, AField, AValue, FoundRec);
 }
 
 bool TbuDataContainer::Locate(std::span<TbuField *const> AFields, TbuValues AValues, TbuRecord &FoundRec)
 {
-    TbuIterator it;
-    it.Init(FRecords.get(), AFields);
-    it.SetValuesV(AValues);
-    return LocateWith(it, FLastLocatedRecord, FLocateSearches, FoundRec);
+    return TbuContainerIndexes::Locate(*this, AFields, AValues, FoundRec);
 }
 
 // ---- clones ----

@@ -1,5 +1,6 @@
 // Loading an SQL container: select templates and their macros, the fill from a cursor (replace,
-// append, merge by key), load on demand and the incremental refresh through NT_TC.
+// append, merge by key), load on demand and the incremental refresh through NT_TC. The members
+// here are fronts over TbuContainerLoader (container_loader.h).
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -8,6 +9,7 @@
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "containers/container_loader.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
@@ -17,682 +19,150 @@
 
 #include <set>
 
-namespace {
-
-constexpr QChar KeyDelim(7);
-
-TbuDBQueryOptions ConnOptions(TSQLQueryOptions Options)
-{
-    TbuDBQueryOptions result;
-    if (Options.testFlag(sqoCommit))
-        result |= qoAutoCommit;
-    if (Options.testFlag(sqoDoNotNotify))
-        result |= qoDoNotNotify;
-    return result;
-}
-
-// Replaces every Macro; true when one occurred.
-bool ReplaceMacro(QString &Text, const QString &Macro, const QString &Value)
-{
-    if (!Text.contains(Macro))
-        return false;
-    Text.replace(Macro, Value);
-    return true;
-}
-
-QString Quoted(const QString &S)
-{
-    QString s = S;
-    s.replace(u'\'', QLatin1String("''"));
-    return u'\'' + s + u'\'';
-}
-
-// Every occurrence of Name as a whole word (":id" never touches ":id2"), ignoring case.
-QString ReplaceWord(const QString &Text, const QString &Name, const QString &Value)
-{
-    if (Name.isEmpty())
-        return Text;
-    const bool wordStart = Name.front().isLetterOrNumber() || Name.front() == u'_';
-    const bool wordEnd = Name.back().isLetterOrNumber() || Name.back() == u'_';
-    const QString pattern = (wordStart ? QStringLiteral("(?<![\\w$#])") : QString()) +
-                            QRegularExpression::escape(Name) +
-                            (wordEnd ? QStringLiteral("(?![\\w$#])") : QString());
-    QString result = Text;
-    result.replace(QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
-                                                   QRegularExpression::UseUnicodePropertiesOption),
-                   QString(Value).replace(u'\\', QLatin1String("\\\\")));
-    return result;
-}
-
-// One cell of a loaded row; the column's type is looked up once per load.
-void CopyCell(TbuField *AField, TbuRecord ARecord, TbuDBRecords *R, int Col, TbuDBFieldType AType)
-{
-    CopyDBRecordsValueToField(R, Col, AField, ARecord, AType);
-}
-
-struct TColumnMap
-{
-    int Column;
-    TbuField *Field;
-    TbuDBFieldType Type;
-};
-
-} // namespace
-
 QString TbuDataContainer::SQLName() const
 {
-    return FAlias.isEmpty() ? FRefName : FRefName + u' ' + FAlias;
+    return TbuContainerLoader::SQLName(*this);
 }
 
 void TbuDataContainer::Invalidate(TbuContainerInvlEvnt E, qint64 OldCounter, qint64 NewCounter)
 {
-    if (!IsSQLContainer())
-        return;
-    if (!FOptions.testFlag(tfuSmartRefresh)) {
-        FStates |= csuNeedRefresh;
-        return;
-    }
-    FStates |= csuNeedSmartRefresh;
-    if (FIUDCounter == -1)
-        FIUDCounter = OldCounter;
-    switch (E) {
-    case cieInserted:
-        FICounter = NewCounter;
-        break;
-    case cieModified:
-        FUCounter = NewCounter;
-        break;
-    case cieDeleted:
-        FDCounter = NewCounter;
-        break;
-    case cieUnknown:
-        break;
-    }
+    TbuContainerLoader::Invalidate(*this, E, OldCounter, NewCounter);
 }
 
 void TbuDataContainer::Validate()
 {
-    FStates |= csuExternalLoaded;
-    FStates &= ~TbuContainerStates(csuNeedRefresh);
+    TbuContainerLoader::Validate(*this);
 }
 
 int TbuDataContainer::SQLFieldsList(TbuFieldOptions IncludeOptions, TbuFieldOptions ExcludeOptions,
                                     TInternalFieldList &List)
 {
-    List.Clear();
-    if (IsIgnored())
-        return 0;
-    for (TbuField *f : FDataFields) {
-        if (f->IsIgnored() || f->RefName().isEmpty() || f->HasOption(ffuLocal))
-            continue;
-        if (IncludeOptions && !(f->Options() & IncludeOptions))
-            continue;
-        if (f->Options() & ExcludeOptions)
-            continue;
-        List.Add(f);
-    }
-    return List.Count();
+    return TbuContainerLoader::SQLFieldsList(*this, IncludeOptions, ExcludeOptions, List);
 }
 
 QString TbuDataContainer::SQLGetSelectFields(int AIndent)
 {
-    TInternalFieldList list;
-    if (SQLFieldsList({}, ffuSQLSkipSelect, list) == 0)
-        return FAlias.isEmpty() ? QStringLiteral("*") : FAlias + QStringLiteral(".*");
-    QString result;
-    int width = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-        const QString item = list[i]->SQLNameWithAlias();
-        if (i == 0) {
-            result = item;
-            width = AIndent + int(item.size());
-            continue;
-        }
-        if (AIndent > 0 && width + int(item.size()) + 2 >= 120) {
-            result += QStringLiteral(",\n") + QString(AIndent, u' ') + item;
-            width = AIndent + int(item.size());
-        } else {
-            result += QStringLiteral(", ") + item;
-            width += int(item.size()) + 2;
-        }
-    }
-    return result;
+    return TbuContainerLoader::SQLGetSelectFields(*this, AIndent);
 }
 
 QString TbuDataContainer::SQLGetSelectQuery(const QString &ID, bool MakeAutoSelect, bool Smart)
 {
-    SQLCheckIgnored();
-    QString text;
-    if (FDOMNode) {
-        for (int i = 0; i < FDOMNode->ChildrenCount(); ++i) {
-            TbuXMLNode *child = FDOMNode->Children(i);
-            if (child->TagName() != "sql:select")
-                continue;
-            if (!ID.isEmpty()) {
-                TbuXMLAttr *attr = child->FindAttr("id");
-                if (!attr || !SameTextAscii(QString::fromUtf8(attr->Value()), ID))
-                    continue;
-            }
-            text = QString::fromUtf8(child->OwnText());
-            break;
-        }
-    }
-    if (text.isEmpty() && ID.isEmpty() && MakeAutoSelect) {
-        text = QStringLiteral("select %select-fields%\n  from %from-table%");
-        if (Smart)
-            text += QStringLiteral("%,ntfrom% where %where-and%%ntwhere%");
-    }
-    const QString selectFields = QStringLiteral("%select-fields%");
-    const qsizetype at = text.indexOf(selectFields);
-    if (at >= 0) {
-        const qsizetype lineStart = text.lastIndexOf(u'\n', at) + 1;
-        text.replace(selectFields, SQLGetSelectFields(int(at - lineStart)));
-    }
-    text.replace(QStringLiteral("%from-table%"), SQLName());
-    return text;
+    return TbuContainerLoader::SQLGetSelectQuery(*this, ID, MakeAutoSelect, Smart);
 }
 
-QString TbuDataContainer::SQLApplyMacros(const QString &Query, const QString &Where, TSQLQueryOptions,
+QString TbuDataContainer::SQLApplyMacros(const QString &Query, const QString &Where, TSQLQueryOptions Options,
                                          const QString &NTWhere)
 {
-    QString text = Query;
-    static const QString ntFrom[] = {QStringLiteral("%,ntfrom,%"), QStringLiteral("%,ntfrom%"),
-                                     QStringLiteral("%ntfrom,%"), QStringLiteral("%ntfrom%")};
-    static const QString ntWhere[] = {QStringLiteral("%and-ntwhere-and%"), QStringLiteral("%and-ntwhere%"),
-                                      QStringLiteral("%ntwhere-and%"), QStringLiteral("%ntwhere%")};
-    if (!NTWhere.isEmpty()) {
-        const QString nt = QStringLiteral("NT_TC");
-        bool found = ReplaceMacro(text, ntFrom[0], QStringLiteral(", NT_TC, "));
-        found = ReplaceMacro(text, ntFrom[1], QStringLiteral(", NT_TC")) || found;
-        found = ReplaceMacro(text, ntFrom[2], QStringLiteral("NT_TC, ")) || found;
-        found = ReplaceMacro(text, ntFrom[3], nt) || found;
-        if (!found)
-            throw Exception(QStringLiteral("SQLApplyMacros: macros %ntfrom% not found"));
-        QStringList keys;
-        for (TbuField *f : FDataFields)
-            if (f->HasOption(ffuPrimaryKey) && !f->IsIgnored())
-                keys.append(QStringLiteral("(%1)::text").arg(f->SQLName())); // TPKV is text
-        if (keys.isEmpty())
-            throw Exception(QStringLiteral("SQLApplyMacros: [%1]: primary key not defined").arg(FName.toUpper()));
-        const QString n = QStringLiteral("NT_TC.TNME = %1 AND NT_TC.TPKV = %2 AND %3")
-                              .arg(Quoted(FRefName.toUpper()), keys.join(QLatin1String("||chr(7)||")), NTWhere);
-        found = ReplaceMacro(text, ntWhere[0], QStringLiteral(" and ") + n + QStringLiteral(" and "));
-        found = ReplaceMacro(text, ntWhere[1], QStringLiteral(" and ") + n) || found;
-        found = ReplaceMacro(text, ntWhere[2], n + QStringLiteral(" and ")) || found;
-        found = ReplaceMacro(text, ntWhere[3], n) || found;
-        if (!found)
-            throw Exception(QStringLiteral("SQLApplyMacros: macros %ntwhere% not found"));
-    } else {
-        for (const QString &m : ntFrom)
-            text.remove(m);
-        for (const QString &m : ntWhere)
-            text.remove(m);
-    }
-    // Longer macros first: "%where%" is a part of none of the others, but keep the order explicit.
-    const std::pair<QString, QString> whereMacros[] = {
-        {QStringLiteral("%where-where%"), QStringLiteral("where ") + Where},
-        {QStringLiteral("%where-or%"), u'(' + Where + QStringLiteral(") or ")},
-        {QStringLiteral("%or-where%"), QStringLiteral(" or (") + Where + u')'},
-        {QStringLiteral("%where-and%"), QStringLiteral(" (") + Where + QStringLiteral(") and ")},
-        {QStringLiteral("%and-where%"), QStringLiteral(" and (") + Where + u')'},
-        {QStringLiteral("%where%"), Where},
-    };
-    if (!Where.isEmpty()) {
-        bool found = false;
-        for (const auto &[macro, value] : whereMacros)
-            found = ReplaceMacro(text, macro, value) || found;
-        if (!found)
-            text += QStringLiteral("\n where ") + Where;
-    } else {
-        for (const auto &[macro, value] : whereMacros)
-            text.remove(macro);
-    }
-    if (FSubstVariables && FSubstVariables->Count() > 0)
-        FSubstVariables->ApplyTo(text);
-    return text;
+    return TbuContainerLoader::SQLApplyMacros(*this, Query, Where, Options, NTWhere);
 }
 
 QString TbuDataContainer::SQLApplyParams(const QString &Query, const QStringList &Params, const QVariantList &Values)
 {
-    QString text = Query;
-    TbuDBConnection *conn = FDatabase ? FDatabase->DBConnection() : nullptr;
-    const qsizetype n = std::min(Params.size(), Values.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const QVariant &v = Values[i];
-        QString literal;
-        if (conn)
-            literal = conn->FormatValue(v, true);
-        else
-            literal = VarIsNull(v) ? QStringLiteral("null") : Quoted(v.toString());
-        text = ReplaceWord(text, Params[i], literal);
-    }
-    if (FSubstVariables && FSubstVariables->Count() > 0)
-        FSubstVariables->ApplyTo(text);
-    return text;
+    return TbuContainerLoader::SQLApplyParams(*this, Query, Params, Values);
 }
 
 QString TbuDataContainer::SQLApplyParams(const QString &Query, const QString &ParamList, const QString &ValueList,
                                          QChar Delimiter, bool chkQuoters, QChar Quoter)
 {
-    TTokenReader params(ParamList, Delimiter);
-    TTokenReader values(ValueList, Delimiter);
-    QStringList names;
-    QVariantList vals;
-    QString p, v;
-    while (params.NextToken(p, false, QChar()) && values.NextToken(v, chkQuoters, Quoter)) {
-        // A value in quotes is the text between them; it is always written back as a literal.
-        if (chkQuoters && v.size() >= 2 && v.front() == Quoter && v.back() == Quoter)
-            v = v.mid(1, v.size() - 2).replace(QString(2, Quoter), QString(Quoter));
-        names.append(p);
-        vals.append(v);
-    }
-    return SQLApplyParams(Query, names, vals);
+    return TbuContainerLoader::SQLApplyParams(*this, Query, ParamList, ValueList, Delimiter, chkQuoters, Quoter);
 }
 
 void TbuDataContainer::SQLAutoSelectRecords(const QString &Where, TSQLQueryOptions Options,
                                             const QString &BindVariableValues, const QString &QueryID)
 {
-    SQLCheckIgnored();
-    if (FStates.testFlag(csuNeedRefresh) || !FStates.testFlag(csuNeedSmartRefresh) ||
-        !FStates.testFlag(csuExternalLoaded)) {
-        const QString query = SQLApplyMacros(SQLGetSelectQuery(QueryID, true, false), Where, Options, QString());
-        SQLSelectRecords(query, Options, BindVariableValues);
-        return;
-    }
-    TbuUpdateGuard guard(this);
-    // Both selects run before memory changes: a refresh that fails leaves the rows as they were.
-    const QStringList deleted = FIUDCounter < FDCounter ? SQLReadDeletedKeys(Options) : QStringList();
-    SQLAutoCheckInsOrModRecords(Where, Options, BindVariableValues);
-    SQLRemoveDeletedKeys(deleted);
-    FIUDCounter = std::max({FICounter, FUCounter, FDCounter});
-    FStates &= ~TbuContainerStates(csuNeedSmartRefresh);
+    TbuContainerLoader::SQLAutoSelectRecords(*this, Where, Options, BindVariableValues, QueryID);
 }
 
 void TbuDataContainer::SQLSelectRecords(const QString &Query, TSQLQueryOptions Options,
                                         const QString &BindVariableValues)
 {
-    TbuDBConnection *conn = FDatabase ? FDatabase->DBConnection() : nullptr;
-    if (!conn)
-        throw Exception(QStringLiteral("%1: no database connection").arg(FName));
-    std::unique_ptr<TbuDBRecords> records =
-        BindVariableValues.isEmpty() ? conn->Select(Query, ConnOptions(Options), BindVariables())
-                                     : conn->Select(Query, ConnOptions(Options), BindVariableValues);
-    SQLFillContainer(records.get(), Options);
-    FStates &= ~TbuContainerStates(csuNeedSmartRefresh);
+    TbuContainerLoader::SQLSelectRecords(*this, Query, Options, BindVariableValues);
 }
 
 void TbuDataContainer::SQLSelectRecordsA(const QString &QueryId, const QString &ParamList, const QString &ValueList,
                                          TSQLQueryOptions Options, const QString &BindVariableValues, QChar Delimiter)
 {
-    const QString query = SQLApplyParams(SQLGetSelectQuery(QueryId, QueryId.isEmpty(), false), ParamList, ValueList,
-                                         Delimiter, false, u'\'');
-    SQLSelectRecords(query, Options, BindVariableValues);
+    TbuContainerLoader::SQLSelectRecordsA(*this, QueryId, ParamList, ValueList, Options, BindVariableValues, Delimiter);
 }
 
 void TbuDataContainer::SQLFillContainer(TbuDBRecords *DBRecords, TSQLQueryOptions Options)
 {
-    BeginUpdate();
-    std::set<QString> skipped;
-    bool ok = false;
-    try {
-        if (!Options.testFlag(sqoAppend) && FRecords->RecordCount() > 0)
-            Clear();
-        if (Options.testFlag(sqoCreateFields))
-            SQLCreateFields(DBRecords);
-
-        std::vector<TColumnMap> map;
-        for (int col = 0; col < DBRecords->FieldCount(); ++col) {
-            const QString name = DBRecords->GetFieldName(col);
-            TbuField *f = FFields->FindFieldRef(name);
-            if (!f || f->FieldKind() != fkData) {
-                if (FDatabase && FDatabase->OnCheckIgnoredHint)
-                    skipped.insert(name);
-                continue;
-            }
-            map.push_back({col, f, DBRecords->GetFieldType(col)});
-        }
-
-        if (!Options.testFlag(sqoCheckPrimary)) {
-            if (DBRecords->RowCount() > 0)
-                SetCapacity(quint32(FRecords->RecordCount() + DBRecords->RowCount()));
-            TSavedSortInfo sort;
-            FRecords->SaveSortInfo(sort);
-            FRecords->CancelSort();
-            try {
-                for (; !DBRecords->Eof(); DBRecords->Next()) {
-                    TbuRecord rec = CreateRecord(rimDefault);
-                    try {
-                        for (const TColumnMap &m : map)
-                            CopyCell(m.Field, rec, DBRecords, m.Column, m.Type);
-                    } catch (...) {
-                        DestroyRecord(rec);
-                        throw;
-                    }
-                    AddRecord(rec);
-                }
-            } catch (...) {
-                FRecords->RestoreSortInfo(sort);
-                throw;
-            }
-            FRecords->RestoreSortInfo(sort);
-        } else {
-            TInternalFieldList keys;
-            for (TbuField *f : FDataFields)
-                if (f->HasOption(ffuPrimaryKey) && !f->IsIgnored())
-                    keys.Add(f);
-            std::vector<TColumnMap> keyCols, valueCols;
-            TbuRecordSet *searched = FRecords.get();
-            if (keys.Count() > 0) {
-                for (const TColumnMap &m : map)
-                    (keys.IndexOf(m.Field) >= 0 ? keyCols : valueCols).push_back(m);
-                for (TbuField *k : keys) {
-                    bool mapped = false;
-                    for (const TColumnMap &m : keyCols)
-                        mapped = mapped || m.Field == k;
-                    if (!mapped)
-                        throw Exception(QStringLiteral("%1: Not all primary key fields in query").arg(FName));
-                }
-                // Without an index on the key the main set is scanned.
-                if (TbuRecordSet *index = FindIndex(keys))
-                    searched = index;
-            } else {
-                for (TbuField *f : FDataFields)
-                    if (!f->IsIgnored())
-                        keys.Add(f);
-                keyCols = map;
-            }
-            TbuRecord rec = nullptr;
-            try {
-                for (; !DBRecords->Eof(); DBRecords->Next()) {
-                    if (!rec)
-                        rec = CreateRecord(rimDefault);
-                    for (const TColumnMap &m : keyCols)
-                        CopyCell(m.Field, rec, DBRecords, m.Column, m.Type);
-                    TbuRecord found = nullptr;
-                    if (searched->Locate(keys, rec, found) && found) {
-                        for (const TColumnMap &m : valueCols)
-                            CopyCell(m.Field, found, DBRecords, m.Column, m.Type);
-                        UpdateRecord(found);
-                    } else {
-                        for (const TColumnMap &m : valueCols)
-                            CopyCell(m.Field, rec, DBRecords, m.Column, m.Type);
-                        AddRecord(rec);
-                        rec = nullptr;
-                    }
-                }
-            } catch (...) {
-                if (rec)
-                    DestroyRecord(rec);
-                throw;
-            }
-            if (rec)
-                DestroyRecord(rec);
-        }
-        ok = true;
-    } catch (...) {
-        // A fill cut short is no load: the next check reloads.
-        FStates &= ~TbuContainerStates(csuExternalLoaded);
-        if (IsSQLContainer())
-            FStates |= csuNeedRefresh;
-        EndUpdate();
-        throw;
-    }
-    if (ok)
-        Validate();
-    EndUpdate();
-    if (!skipped.empty() && FDatabase && FDatabase->OnCheckIgnoredHint) {
-        QStringList names(skipped.begin(), skipped.end());
-        QString hint = RootName() + QStringLiteral(" [") + FRefName +
-                       QStringLiteral("] next columns does not exists in APP side, but selected from DB: ") +
-                       names.join(QLatin1String(", "));
-        FDatabase->OnCheckIgnoredHint(this, hint);
-    }
+    TbuContainerLoader::SQLFillContainer(*this, DBRecords, Options);
 }
 
 void TbuDataContainer::SQLCreateFields(TbuDBRecords *DBRecords)
 {
-    TbuUpdateGuard guard(this);
-    ClearFields();
-    for (int col = 0; col < DBRecords->FieldCount(); ++col) {
-        const QString column = DBRecords->GetFieldName(col);
-        QString name = column;
-        for (int n = 1; FindField(name); ++n)
-            name = column + QStringLiteral("_%1").arg(n);
-        const TbuDBFieldType type = DBRecords->GetFieldType(col);
-        const int size = DBRecords->GetFieldSize(col);
-        TbuDataType dataType;
-        bool sized = false;
-        switch (type) {
-        case dftString:
-            dataType = size == 1 ? ftuChar : ftuString;
-            sized = size != 1;
-            break;
-        case dftWideString:
-            dataType = size == 1 ? ftuChar : ftuWideString;
-            sized = size != 1;
-            break;
-        case dftInteger:
-            dataType = ftuInteger;
-            break;
-        case dftInteger64:
-            dataType = ftuInt64;
-            break;
-        case dftFloat:
-            dataType = ftuFloat;
-            break;
-        case dftDateTime:
-            dataType = ftuDateTime;
-            break;
-        case dftDate:
-            dataType = ftuDate;
-            break;
-        case dftTime:
-            dataType = ftuTime;
-            break;
-        default:
-            continue;
-        }
-        TbuField *f = CreateField(name, fkData, dataType, {}, name);
-        f->SetCaption(name);
-        if (sized) {
-            f->SetMaxSize(size);
-            f->SetWidth(std::min(size, 20));
-        }
-        if (f->Width() < name.size())
-            f->SetWidth(int(name.size()));
-    }
-    if (FOnAfterSQLCreateFields)
-        FOnAfterSQLCreateFields(this);
+    TbuContainerLoader::SQLCreateFields(*this, DBRecords);
 }
 
 bool TbuDataContainer::SQLCheckUp(bool CheckLookup, bool ForceRefresh, const QString &Where, TSQLQueryOptions Options,
                                   const QString &BindVariableValues, const QString &QueryID)
 {
-    if (IsIgnored())
-        return false;
-    const bool due = IsSQLContainer() && (ForceRefresh || !FStates.testFlag(csuExternalLoaded) ||
-                                          FStates.testFlag(csuNeedRefresh) || FStates.testFlag(csuNeedSmartRefresh));
-    if (due && CheckLookup) {
-        TbuUpdateGuard guard(this);
-        SQLAutoSelectRecords(Where, Options, BindVariableValues, QueryID);
-        return SQLCheckUpLookup();
-    }
-    if (due) {
-        SQLAutoSelectRecords(Where, Options, BindVariableValues, QueryID);
-        return true;
-    }
-    return CheckLookup ? SQLCheckUpLookup() : false;
+    return TbuContainerLoader::SQLCheckUp(*this, CheckLookup, ForceRefresh, Where, Options, BindVariableValues,
+                                          QueryID);
 }
 
 bool TbuDataContainer::SQLCheckUpLookup()
 {
-    bool result = false;
-    for (TbuField *f : *FFields) {
-        if (f->FieldKind() != fkLookup || f->HasOption(ffuNoCheckup))
-            continue;
-        auto *lookup = static_cast<TbuLookupField *>(f);
-        if (!lookup->IsResolved())
-            lookup->LookupUpdate();
-        const QList<TbuField *> &keys = lookup->KeyFields();
-        bool allNoCheckup = !keys.isEmpty();
-        for (TbuField *k : keys)
-            allNoCheckup = allNoCheckup && k->HasOption(ffuNoCheckup);
-        if (allNoCheckup || !lookup->LookupContainer())
-            continue;
-        if (lookup->LookupContainer()->SQLCheckUp(false, false))
-            result = true;
-        TbuField *resultField = lookup->LookupResultField();
-        if (resultField && resultField->FieldKind() == fkLookup) {
-            auto *inner = static_cast<TbuLookupField *>(resultField);
-            if (!inner->IsResolved())
-                inner->LookupUpdate();
-            if (inner->LookupContainer() && inner->LookupContainer()->SQLCheckUp(false, false))
-                result = true;
-        }
-    }
-    return result;
+    return TbuContainerLoader::SQLCheckUpLookup(*this);
 }
 
 bool TbuDataContainer::SQLCheckUpByFK(TbuField *FKField, const QVariant &Value, const QString &QueryID)
 {
-    return SQLCheckUpByFK(QList<TbuField *>{FKField}, QVariantList{Value}, QueryID);
+    return TbuContainerLoader::SQLCheckUpByFK(*this, FKField, Value, QueryID);
 }
 
 bool TbuDataContainer::SQLCheckUpByFK(const QList<TbuField *> &AFKFields, const QVariantList &AValues,
                                       const QString &QueryID)
 {
-    ClearBindVars();
-    QStringList parts;
-    for (qsizetype i = 0; i < AFKFields.size() && i < AValues.size(); ++i) {
-        const QString part = BindEqual(AFKFields[i], AValues[i]);
-        if (!part.isEmpty())
-            parts.append(part);
-    }
-    return SQLCheckUp(parts.join(QLatin1String(" and ")), QueryID);
+    return TbuContainerLoader::SQLCheckUpByFK(*this, AFKFields, AValues, QueryID);
 }
 
 void TbuDataContainer::SQLAutoReselectRecords(const QString &AFieldNames, TbuValues AValues, const QString &AndWhere)
 {
-    ClearBindVars();
-    TTokenReader names(AFieldNames, u';');
-    QStringList parts;
-    QString name;
-    for (qsizetype i = 0; names.NextToken(name); ++i) {
-        TbuField *f = FieldByName(name);
-        const QVariant v = i < qsizetype(AValues.size()) ? AValues[i] : QVariant();
-        if (IsNullForField(f, v)) {
-            parts.append(f->SQLName() + QStringLiteral(" is null"));
-            continue;
-        }
-        QString bindName = name;
-        if (IsInWordLists(bindName, {&OraPseudoColumns(), &OraNoParenFunctions()}))
-            bindName += u'1';
-        BindVariables()->Add(bindName, v, btIn);
-        parts.append(QStringLiteral("%1 = :%2").arg(f->SQLName(), bindName));
-    }
-    if (!AndWhere.isEmpty())
-        parts.append(AndWhere);
-    SQLAutoSelectRecords(parts.join(QLatin1String(" and ")), TSQLQueryOptions(sqoAppend | sqoCheckPrimary));
+    TbuContainerLoader::SQLAutoReselectRecords(*this, AFieldNames, AValues, AndWhere);
 }
 
 void TbuDataContainer::SQLAutoReselectRecords(TbuField *AField, const QVariant &AValue, const QString &AndWhere)
 {
-    SQLAutoReselectRecords(AField->Name(), TbuValues(&AValue, 1), AndWhere);
+    TbuContainerLoader::SQLAutoReselectRecords(*this, AField, AValue, AndWhere);
 }
 
 bool TbuDataContainer::SQLFindRecord(const QString &AFieldNames, TbuValues AValues, TbuRecord &FoundRec,
                                      const QString &AndWhere, bool ForceSelect)
 {
-    FoundRec = nullptr;
-    if (!ForceSelect && Locate(AFieldNames, AValues, FoundRec))
-        return true;
-    FoundRec = nullptr;
-    SQLAutoReselectRecords(AFieldNames, AValues, AndWhere);
-    return Locate(AFieldNames, AValues, FoundRec);
+    return TbuContainerLoader::SQLFindRecord(*this, AFieldNames, AValues, FoundRec, AndWhere, ForceSelect);
 }
 
 bool TbuDataContainer::SQLFindRecord(TbuField *AField, const QVariant &AValue, TbuRecord &FoundRec,
                                      const QString &AndWhere, bool ForceSelect)
 {
-    return SQLFindRecord(AField->Name(), TbuValues(&AValue, 1), FoundRec, AndWhere, ForceSelect);
+    return TbuContainerLoader::SQLFindRecord(*this, AField, AValue, FoundRec, AndWhere, ForceSelect);
 }
 
 bool TbuDataContainer::SQLFindRecord(const QVariant &PkValue, TbuRecord &FoundRec, bool ForceSelect)
 {
-    const TInternalFieldList &pk = PKFields();
-    if (pk.Count() == 0)
-        throw Exception(QStringLiteral("[%1]: primary key not defined").arg(FName.toUpper()));
-    return SQLFindRecord(pk[0], PkValue, FoundRec, QString(), ForceSelect);
+    return TbuContainerLoader::SQLFindRecord(*this, PkValue, FoundRec, ForceSelect);
 }
 
-void TbuDataContainer::SQLAutoCheckDeletedRecords(const QString &, TSQLQueryOptions Options, const QString &)
+void TbuDataContainer::SQLAutoCheckDeletedRecords(const QString &Where, TSQLQueryOptions Options,
+                                                  const QString &BindVariableValues)
 {
-    if (!(FIUDCounter < FDCounter))
-        return;
-    SQLRemoveDeletedKeys(SQLReadDeletedKeys(Options));
+    TbuContainerLoader::SQLAutoCheckDeletedRecords(*this, Where, Options, BindVariableValues);
 }
 
 QStringList TbuDataContainer::SQLReadDeletedKeys(TSQLQueryOptions Options)
 {
-    TInternalFieldList keys;
-    FFields->MakeList(flfPrimary, keys, true);
-    if (keys.Count() == 0)
-        throw Exception(QStringLiteral("[%1]: primary key not defined").arg(FName.toUpper()));
-    QString query = QStringLiteral("SELECT TPKV FROM NT_TC WHERE NT_TC.TNME = %1 AND CDLT > %2")
-                        .arg(Quoted(FRefName.toUpper()))
-                        .arg(FIUDCounter);
-    if (!Options.testFlag(sqoSmartNoSkipCurSid))
-        query += QStringLiteral(" AND NT_TC.USID <> BVX_PARAMS.GET_SESSION_ID()");
-    std::unique_ptr<TbuDBRecords> rows =
-        FDatabase->DBConnection()->Select(query, ConnOptions(Options), static_cast<TbuBindVariables *>(nullptr));
-    QStringList out;
-    for (; !rows->Eof(); rows->Next())
-        out.append(rows->GetAsString(0));
-    return out;
+    return TbuContainerLoader::SQLReadDeletedKeys(*this, Options);
 }
 
 void TbuDataContainer::SQLRemoveDeletedKeys(const QStringList &AKeys)
 {
-    if (AKeys.isEmpty())
-        return;
-    TInternalFieldList keys;
-    FFields->MakeList(flfPrimary, keys, true);
-    TbuUpdateGuard guard(this);
-    TbuRecord probe = CreateRecord(rimDefault);
-    try {
-        for (const QString &tpkv : AKeys) {
-            const QStringList parts = keys.Count() == 1 ? QStringList{tpkv} : tpkv.split(KeyDelim);
-            if (parts.size() != keys.Count())
-                continue;
-            for (int i = 0; i < keys.Count(); ++i)
-                keys[i]->SetAsString(probe, parts[i]);
-            TbuRecord found = nullptr;
-            if (FRecords->Locate(keys, probe, found) && found)
-                DeleteRecord(found);
-        }
-    } catch (...) {
-        DestroyRecord(probe);
-        throw;
-    }
-    DestroyRecord(probe);
+    TbuContainerLoader::SQLRemoveDeletedKeys(*this, AKeys);
 }
 
 void TbuDataContainer::SQLAutoCheckInsOrModRecords(const QString &Where, TSQLQueryOptions Options,
                                                    const QString &BindVariableValues)
 {
-    const qint64 i = FIUDCounter;
-    const bool ins = i < FICounter, mod = i < FUCounter;
-    if (!ins && !mod)
-        return;
-    QString c;
-    if (ins && mod)
-        c = QStringLiteral("NT_TC.CDLT = 0 AND (NT_TC.CINS > %1 OR NT_TC.CMDF > %1)").arg(i);
-    else if (ins)
-        c = QStringLiteral("NT_TC.CDLT = 0 AND NT_TC.CINS > %1").arg(i);
-    else
-        c = QStringLiteral("NT_TC.CDLT = 0 AND NT_TC.CINS <= %1 AND NT_TC.CMDF > %1").arg(i);
-    if (!Options.testFlag(sqoSmartNoSkipCurSid))
-        c += QStringLiteral(" AND NT_TC.USID <> BVX_PARAMS.GET_SESSION_ID()");
-    const QString query = SQLApplyMacros(SQLGetSelectQuery(QString(), true, true), Where, Options, c);
-    SQLSelectRecords(query, Options | sqoAppend | sqoCheckPrimary, BindVariableValues);
+    TbuContainerLoader::SQLAutoCheckInsOrModRecords(*this, Where, Options, BindVariableValues);
 }

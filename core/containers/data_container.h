@@ -100,6 +100,10 @@ class TbuDataContainer
     friend class TbuBookmark;
     friend class TbuLookupField;
     friend class TbuDatabase;
+    // The helpers behind the members of loading, editing and posting, indexes and search.
+    friend class TbuContainerLoader;
+    friend class TbuContainerPoster;
+    friend class TbuContainerIndexes;
 
 public:
     TbuDataContainer(TbuDatabase *ADatabase, const QString &AName, const QString &ARefName = QString());

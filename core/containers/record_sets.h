@@ -82,6 +82,7 @@ private:
 class TbuRecordSet : public TbuObjList
 {
     friend class TbuDataContainer;
+    friend class TbuContainerIndexes;
 
 public:
     TbuRecordSet(TbuDataContainer *AContainer, bool AMaintained);

@@ -1,4 +1,5 @@
 #include "session/session.h"
+#include "session/session_p.h"
 
 #include "session/multilanguage.h"
 #include "session/permissions.h"
@@ -22,8 +23,6 @@ TBrovixConnection *g_currentConnection = nullptr;
 
 const QString kServer = QStringLiteral("server");
 const QString kDebug = QStringLiteral("debug");
-const QString kLastLogin = QStringLiteral("last_login");
-const QString kLastConnect = QStringLiteral("LastConnect");
 
 // The integer after a two-letter option; 1 when nothing or no number follows.
 int optionLevel(const QString &arg)
@@ -88,32 +87,43 @@ void InstallRuleHooks()
 
 } // namespace
 
-TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
-    : FArguments(Arguments.isEmpty() ? QCoreApplication::arguments() : Arguments)
+TBrovixConnectionPrivate::TBrovixConnectionPrivate(TBrovixConnection &Q, const QStringList &Arguments)
+    : q(Q), FArguments(Arguments.isEmpty() ? QCoreApplication::arguments() : Arguments), Log(*this), Events(*this),
+      Messages(*this), Idle(*this), Connector(*this), Hooks(*this)
 {
-    FDebug = GlobalReadInteger(kDebug, QStringLiteral("debug"), 0);
-    FSQLLog = GlobalReadInteger(kDebug, QStringLiteral("sqllog"), 0);
-    FLogHints = GlobalReadInteger(kDebug, QStringLiteral("hintslog"), 0);
+}
 
-    FUserInfo = std::make_unique<TUserInfo>();
-    FDataBaseInfo = std::make_unique<TDataBaseInfo>();
+TBrovixConnectionPrivate::~TBrovixConnectionPrivate() = default;
 
-    FDatabase = std::make_unique<TbuDatabase>(nullptr, FDebug > 0);
-    FDatabase->SetAlwaysReselectBeforeEdit(GlobalReadBoolean(kServer, QStringLiteral("reselectbeforeedit"), false));
-    FDatabase->SetAlwaysReselectAfterPost(GlobalReadBoolean(kServer, QStringLiteral("reselectafterpost"), false));
-    RegisterStdCalcFields(FDatabase.get());
+TBrovix3ConnectionPrivate::TBrovix3ConnectionPrivate(TBrovix3Connection &Q) : Check(Q, *Q.d_func()) {}
+
+TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
+    : d(std::make_unique<TBrovixConnectionPrivate>(*this, Arguments))
+{
+    d->Log.FDebug = GlobalReadInteger(kDebug, QStringLiteral("debug"), 0);
+    d->Log.FSQLLog = GlobalReadInteger(kDebug, QStringLiteral("sqllog"), 0);
+    d->Log.FLogHints = GlobalReadInteger(kDebug, QStringLiteral("hintslog"), 0);
+
+    d->FUserInfo = std::make_unique<TUserInfo>();
+    d->FDataBaseInfo = std::make_unique<TDataBaseInfo>();
+
+    d->FDatabase = std::make_unique<TbuDatabase>(nullptr, d->Log.FDebug > 0);
+    d->FDatabase->SetAlwaysReselectBeforeEdit(GlobalReadBoolean(kServer, QStringLiteral("reselectbeforeedit"), false));
+    d->FDatabase->SetAlwaysReselectAfterPost(GlobalReadBoolean(kServer, QStringLiteral("reselectafterpost"), false));
+    RegisterStdCalcFields(d->FDatabase.get());
     InstallEventHooks();
 
     SetKeepConnection(quint32(qMax(0, GlobalReadInteger(kServer, QStringLiteral("keepconnect"), 0))));
 
     // Only the two-letter prefix counts, so any argument beginning "-d" or "-s" sets a level;
     // later arguments win.
-    for (int i = 1; i < FArguments.size(); ++i) {
-        const QString prefix = FArguments.at(i).left(2).toLower();
+    const QStringList &args = d->FArguments;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString prefix = args.at(i).left(2).toLower();
         if (prefix == QLatin1String("-d"))
-            FDebug = optionLevel(FArguments.at(i));
+            d->Log.FDebug = optionLevel(args.at(i));
         else if (prefix == QLatin1String("-s"))
-            FSQLLog = optionLevel(FArguments.at(i));
+            d->Log.FSQLLog = optionLevel(args.at(i));
     }
 
     if (!g_currentConnection)
@@ -125,122 +135,149 @@ TBrovixConnection::~TBrovixConnection()
 {
     UnRegAllNotifyEvents();
     SetKeepConnection(0);
-    FDatabase.reset();
-    if (FDB) {
+    d->FDatabase.reset();
+    if (d->FDB) {
         WriteHints();
-        DetachConnectionHandlers(FDB.get());
-        FDB.reset();
+        DetachConnectionHandlers(d->FDB.get());
+        d->FDB.reset();
     }
-    FUserInfo.reset();
-    FDataBaseInfo.reset();
-    FSharedMem.reset();
+    d->FUserInfo.reset();
+    d->FDataBaseInfo.reset();
+    d->FSharedMem.reset();
     if (g_currentConnection == this)
         g_currentConnection = nullptr;
 }
 
+// ---- properties ----
+
+TUserInfo *TBrovixConnection::UserInfo() const
+{
+    return d->FUserInfo.get();
+}
+TDataBaseInfo *TBrovixConnection::DataBaseInfo() const
+{
+    return d->FDataBaseInfo.get();
+}
+const TSessionInfo &TBrovixConnection::SessionInfo() const
+{
+    return d->FSessionInfo;
+}
+TbuDatabase *TBrovixConnection::Database() const
+{
+    return d->FDatabase.get();
+}
+TbuDBConnection *TBrovixConnection::DB() const
+{
+    return d->FDB.get();
+}
+const QString &TBrovixConnection::ConnectionString() const
+{
+    return d->FConnStr;
+}
+TConnectResult TBrovixConnection::ConnectResult() const
+{
+    return d->FConnectResult;
+}
+const QStringList &TBrovixConnection::Params() const
+{
+    return d->FParams;
+}
 QString TBrovixConnection::ParamValue(const QString &Name) const
 {
-    const QString prefix = Name + QLatin1Char('=');
-    for (const QString &line : FParams)
-        if (line.startsWith(prefix, Qt::CaseInsensitive))
-            return line.mid(prefix.size());
-    return QString();
+    return d->Connector.ParamValue(Name);
 }
-
 void TBrovixConnection::SetParamValue(const QString &Name, const QString &Value)
 {
-    const QString prefix = Name + QLatin1Char('=');
-    for (QString &line : FParams) {
-        if (line.startsWith(prefix, Qt::CaseInsensitive)) {
-            line = prefix + Value;
-            return;
-        }
-    }
-    FParams.append(prefix + Value);
+    d->Connector.SetParamValue(Name, Value);
 }
-
+const QString &TBrovixConnection::ApplicationName() const
+{
+    return d->FApplicationName;
+}
+void TBrovixConnection::SetApplicationName(const QString &Value)
+{
+    d->FApplicationName = Value;
+}
+qint32 TBrovixConnection::ApplicationID() const
+{
+    return d->FApplicationID;
+}
+bool TBrovixConnection::ProcessMessagesOnIdle() const
+{
+    return d->FProcessMessagesOnIdle;
+}
+void TBrovixConnection::SetProcessMessagesOnIdle(bool Value)
+{
+    d->FProcessMessagesOnIdle = Value;
+}
+quint32 TBrovixConnection::KeepConnection() const
+{
+    return d->FKeepConnection / 1000;
+}
 void TBrovixConnection::SetKeepConnection(quint32 Seconds)
 {
-    quint32 ms = Seconds * 1000;
-    if (ms != 0 && ms < 5000)
-        ms = 5000;
-    FKeepConnection = ms;
+    d->Connector.SetKeepConnection(Seconds);
 }
+bool TBrovixConnection::AutoReconnect() const
+{
+    return d->FAutoReconnect;
+}
+void TBrovixConnection::SetAutoReconnect(bool Value)
+{
+    d->FAutoReconnect = Value;
+}
+qint32 TBrovixConnection::DebugLevel() const
+{
+    return d->Log.FDebug;
+}
+qint32 TBrovixConnection::SQLLogLevel() const
+{
+    return d->Log.FSQLLog;
+}
+qint32 TBrovixConnection::LogHintsLevel() const
+{
+    return d->Log.FLogHints;
+}
+const QString &TBrovixConnection::SharedMemName() const
+{
+    return d->FSharedMemName;
+}
+const QStringList &TBrovixConnection::Arguments() const
+{
+    return d->FArguments;
+}
+
+// ---- connection strings ----
 
 QString TBrovixConnection::ChooseConnectionString()
 {
-    if (FDB)
-        return FConnStr;
-
-    for (const char *name : {"port", "fetchrows", "postrows", "lock_timeout"}) {
-        const QString key = QString::fromLatin1(name);
-        SetParamValue(key, GlobalReadString(kServer, key, ParamValue(key)));
-    }
-    SetParamValue(QStringLiteral("application_id"), FApplicationName);
-
-    QString result = CommandLineConnectionString(FArguments);
-    if (result.isEmpty() && GlobalReadInteger(kServer, QStringLiteral("shared_read"), 0) > 0 && !FSharedMemName.isEmpty())
-        result = ReadSharedConnectionString(FSharedMemName);
-    TGlobalConfig *cfg = GlobalConfig();
-    if (result.isEmpty() && GlobalReadInteger(kServer, QStringLiteral("registry_read"), 0) > 0 && cfg)
-        result = DecodeConnectionString(cfg->ReadString(kLastLogin, kLastConnect, QString()));
-    if (result.isEmpty()) {
-        // The ini file is the administrator's, read-only for the programs; its password key is
-        // taken as it stands.
-        result = MakeConnectionString(GlobalReadString(kServer, QStringLiteral("mode"), QString()),
-                                      GlobalReadString(kServer, QStringLiteral("host"), QString()),
-                                      GlobalReadString(kServer, QStringLiteral("user"), QString()),
-                                      GlobalReadString(kServer, QStringLiteral("password"), QString()), FParams);
-    }
-    // The saved forms and a parent's "-cs" come without the password: it is in the secret store.
-    if (cfg)
-        result = RestoreConnectionPassword(*cfg, result);
-    return result;
+    return d->Connector.ChooseConnectionString();
 }
-
 void TBrovixConnection::SaveConnectionString(const QString &ConnStr)
 {
-    TGlobalConfig *cfg = GlobalConfig();
-    const bool toRegistry = GlobalReadInteger(kServer, QStringLiteral("registry_write"), 0) > 0 && cfg;
-    const bool toShared = GlobalReadInteger(kServer, QStringLiteral("shared_write"), 0) > 0 && !FSharedMemName.isEmpty();
-    if (!toRegistry && !toShared)
-        return;
-    if (cfg)
-        KeepConnectionPassword(*cfg, ConnStr);
-    const QString text = EncodeConnectionString(PasswordlessConnectionString(ConnStr));
-    if (toRegistry)
-        cfg->WriteString(kLastLogin, kLastConnect, text);
-    if (toShared && text.size() < SharedLoginInfoSize - 1) {
-        if (!FSharedMem)
-            FSharedMem = std::make_unique<TSharedMemory>(FSharedMemName, SharedLoginInfoSize, false);
-        FSharedMem->WriteStr(text);
-    }
+    d->Connector.SaveConnectionString(ConnStr);
 }
-
 QStringList TBrovixConnection::ChildConnectionArguments() const
 {
-    TGlobalConfig *cfg = GlobalConfig();
-    if (FConnStr.isEmpty())
-        return {};
-    if (!cfg)
-        return {QStringLiteral("-cs"), PasswordlessConnectionString(FConnStr)};
-    return ::ChildConnectionArguments(*cfg, FConnStr);
+    return d->Connector.ChildConnectionArguments();
+}
+void TBrovixConnection::ResetRules()
+{
+    d->Connector.ResetRules();
 }
 
 void TBrovixConnection::SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr,
                                       TConnectResult AResult)
 {
-    FDB = std::move(ADB);
-    FDatabase->SetDBConnection(FDB.get());
-    FConnStr = AConnStr;
-    FConnectResult = AResult;
-    if (FDB)
-        ResetRules();
+    d->Connector.SetConnection(std::move(ADB), AConnStr, AResult);
 }
 
-TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments) : TBrovixConnection(Arguments)
+// ---- TBrovix3Connection ----
+
+TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments)
+    : TBrovixConnection(Arguments), d3(std::make_unique<TBrovix3ConnectionPrivate>(*this))
 {
-    FSharedMemName = SharedLoginInfoName();
+    d_func()->FSharedMemName = SharedLoginInfoName();
     SetParamValue(QStringLiteral("port"), QStringLiteral("1971"));
     SetParamValue(QStringLiteral("string_mode"), QStringLiteral("UTF8"));
     RegisterPeriodicCheck();
@@ -250,14 +287,4 @@ TBrovix3Connection::~TBrovix3Connection()
 {
     UnregisterPeriodicCheck();
     RemoveFieldHooks();
-}
-
-void TBrovixConnection::ResetRules()
-{
-    TbvxFeatures::Reset();
-    TbvxSecure::Reset();
-    TbvxDeprecated::Reset();
-    TbvxGlobalParams::Reset();
-    TbvxPermissions::Reset();
-    TbvxMUD::Reset();
 }

@@ -8,6 +8,10 @@
 // "last_login" (when [server] registry_read > 0), and the keys of section "server". A reconnect
 // uses the string of the last successful connect. Saving writes the string back without its
 // password; the password goes to the secret store (see connection_sources.h).
+//
+// The classes here are the public face: each member forwards to a helper of its topic (logs,
+// events, messages, idle work, connect, field hooks, the server's check), and the state lives
+// with the helpers behind the private pointer (session_p.h).
 
 #include "base/db_connection.h"
 
@@ -24,6 +28,8 @@
 class TbuDatabase;
 class TSharedMemory;
 class TBrovixConnection;
+class TBrovixConnectionPrivate;
+class TBrovix3ConnectionPrivate;
 
 enum TConnectResult : quint8 {
     crConnected,       // first connection of this session
@@ -128,31 +134,31 @@ public:
     TSessionNotifyEvent OnRegSession;
 
     // Properties.
-    TUserInfo *UserInfo() const { return FUserInfo.get(); }
-    TDataBaseInfo *DataBaseInfo() const { return FDataBaseInfo.get(); }
-    const TSessionInfo &SessionInfo() const { return FSessionInfo; }
-    TbuDatabase *Database() const { return FDatabase.get(); }
-    TbuDBConnection *DB() const { return FDB.get(); }
-    const QString &ConnectionString() const { return FConnStr; }
-    TConnectResult ConnectResult() const { return FConnectResult; }
-    const QStringList &Params() const { return FParams; }
+    TUserInfo *UserInfo() const;
+    TDataBaseInfo *DataBaseInfo() const;
+    const TSessionInfo &SessionInfo() const;
+    TbuDatabase *Database() const;
+    TbuDBConnection *DB() const;
+    const QString &ConnectionString() const;
+    TConnectResult ConnectResult() const;
+    const QStringList &Params() const;
     QString ParamValue(const QString &Name) const;
     void SetParamValue(const QString &Name, const QString &Value);
-    const QString &ApplicationName() const { return FApplicationName; }
-    void SetApplicationName(const QString &Value) { FApplicationName = Value; }
-    qint32 ApplicationID() const { return FApplicationID; }
-    bool ProcessMessagesOnIdle() const { return FProcessMessagesOnIdle; }
-    void SetProcessMessagesOnIdle(bool Value) { FProcessMessagesOnIdle = Value; }
+    const QString &ApplicationName() const;
+    void SetApplicationName(const QString &Value);
+    qint32 ApplicationID() const;
+    bool ProcessMessagesOnIdle() const;
+    void SetProcessMessagesOnIdle(bool Value);
     // In seconds; kept in milliseconds with a five-second minimum; 0 switches keep-alive off.
-    quint32 KeepConnection() const { return FKeepConnection / 1000; }
+    quint32 KeepConnection() const;
     void SetKeepConnection(quint32 Seconds);
-    bool AutoReconnect() const { return FAutoReconnect; }
-    void SetAutoReconnect(bool Value) { FAutoReconnect = Value; }
-    qint32 DebugLevel() const { return FDebug; }
-    qint32 SQLLogLevel() const { return FSQLLog; }
-    qint32 LogHintsLevel() const { return FLogHints; }
-    const QString &SharedMemName() const { return FSharedMemName; }
-    const QStringList &Arguments() const { return FArguments; }
+    bool AutoReconnect() const;
+    void SetAutoReconnect(bool Value);
+    qint32 DebugLevel() const;
+    qint32 SQLLogLevel() const;
+    qint32 LogHintsLevel() const;
+    const QString &SharedMemName() const;
+    const QStringList &Arguments() const;
 
     // The connection string a connect starts from; may be empty (then the login prompt decides).
     // Fills "port", "fetchrows", "postrows" and "application_id" of Params on a first connect.
@@ -166,7 +172,7 @@ public:
     // parameters, rights, languages) so that each reloads on next use; run after every connect.
     void ResetRules();
 
-    // --- Connect, login and connection check (session_connect.cpp).
+    // --- Connect, login and connection check (session_connect.cpp, over session_connector.h).
     // Connects or reconnects with the chosen connection string; the result is in ConnectResult.
     virtual void Connect();
     // Disconnects (writing out the collected hints); the connection object stays.
@@ -188,7 +194,8 @@ public:
     virtual QString GetGlobalParam(const QString &Param, bool FetchDefault);
     bool IsSuperUser() const;
 
-    // --- Events, logs, error messages and idle procedures (session_events.cpp).
+    // --- Events, logs, error messages and idle procedures (session_events.cpp, over session_log.h,
+    // session_event_handler.h, session_messages.h and session_idle.h).
     bool IsSQLLogEnabled() const;
     void SQLLog(const QString &Msg);
     void ErrorLog(const QString &Msg);
@@ -206,14 +213,14 @@ public:
     void HandleApplicationException(const std::exception &E);
     // The container database's hint of its SQL checks: logged and kept for the hints file.
     void CollectIgnoredHint(const QString &AHint);
-    const QStringList &SQLCheckIgnoredHints() const { return FSQLCheckIgnoredHints; }
-    int IdleProcCount() const { return int(FIdleProcsList.size()); }
+    const QStringList &SQLCheckIgnoredHints() const;
+    int IdleProcCount() const;
 
 protected:
     // Puts a connection made elsewhere in place as if a connect had made it (no check runs).
     void SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr, TConnectResult AResult);
 
-    // --- Connect (session_connect.cpp).
+    // --- Connect (session_connect.cpp, over session_connector.h).
     // Connects the current connection object again and checks it; strings and result untouched.
     void Reconnect();
     // The keep-alive idle procedure.
@@ -224,7 +231,7 @@ protected:
     // The millisecond tick the keep-alive and the periodic check measure with.
     virtual quint32 CurrentTick() const;
 
-    // --- Events (session_events.cpp).
+    // --- Events (session_events.cpp, over session_event_handler.h and session_log.h).
     // Debug-enabled question, event, error and the two password events.
     void AttachConnectionHandlers(TbuDBConnection *ADB);
     // Login question and idle timer.
@@ -247,41 +254,20 @@ protected:
     // The constructor's part: container-database hooks and the keep-alive as first idle procedure.
     void InstallEventHooks();
 
-    quint32 FLastDBOperTick = 0;
-    quint32 FKeepConnection = 0;
-    bool FAutoReconnect = false;
-    std::unique_ptr<TbuDBConnection> FDB;
-    QString FConnStr;
-    QStringList FParams;
-    TConnectResult FConnectResult = crConnected;
-    std::unique_ptr<TUserInfo> FUserInfo;
-    std::unique_ptr<TDataBaseInfo> FDataBaseInfo;
-    TSessionInfo FSessionInfo;
-    std::unique_ptr<TbuDatabase> FDatabase;
-    QString FApplicationName;
-    qint32 FApplicationID = 0;
-    qint32 FDebug = 0;
-    qint32 FSQLLog = 0;
-    qint32 FLogHints = 0;
-    bool FProcessMessagesOnIdle = false;
-    QString FSharedMemName;
-    std::unique_ptr<TSharedMemory> FSharedMem;
-    QStringList FArguments;
-    // Events.
-    QStringList FSQLCheckIgnoredHints; // sorted, without duplicates
-    std::vector<TDBIdleProc> FIdleProcsList;
-    bool FIsOnIdle = false;
-    // The operations under way, innermost last: their bind variables (to mask their secrets in
-    // debug and error lines) and whether they run without notifications.
-    struct TOperationInFlight
-    {
-        const TbuBindVariables *BindVariables = nullptr;
-        bool Silent = false;
-    };
-    std::vector<TOperationInFlight> FInFlight;
-    // One serial per idle cell, in step with FIdleProcsList: a run skips cells removed under it.
-    std::vector<quint64> FIdleProcSerials;
-    quint64 FNextIdleProcSerial = 0;
+    // The state and the helpers of the session (session_p.h).
+    TBrovixConnectionPrivate *d_func() const { return d.get(); }
+
+private:
+    friend class TBrovixConnectionPrivate;
+    friend class TBrovix3ConnectionPrivate;
+    friend class TSessionLog;
+    friend class TSessionEventHandler;
+    friend class TSessionMessages;
+    friend class TSessionIdleWork;
+    friend class TSessionConnector;
+    friend class TSessionFieldHooks;
+    friend class TSessionServerCheck;
+    std::unique_ptr<TBrovixConnectionPrivate> d;
 };
 
 class TBrovix3Connection : public TBrovixConnection
@@ -290,13 +276,13 @@ public:
     explicit TBrovix3Connection(const QStringList &Arguments = {});
     ~TBrovix3Connection() override;
 
-    // --- Connect (session_connect.cpp).
+    // --- Connect (session_connect.cpp, over session_server_check.h).
     void Connect() override;
     void Disconnect() override;
     void CheckConnect(TbuDBConnection *ADB, TConnectResult &AConnResult) override;
 
-    // --- Field hooks (session_events.cpp): global parameters hide fields, make them required
-    // and give them defaults, captions and hints.
+    // --- Field hooks (session_events.cpp, over session_field_hooks.h): global parameters hide
+    // fields, make them required and give them defaults, captions and hints.
     void SetFieldHooks();
     void RemoveFieldHooks();
     // The hooks; each reads the global parameter of its prefix with the current result as the
@@ -313,7 +299,7 @@ protected:
     void UnregisterPeriodicCheck();
 
 protected:
-    // --- Connect (session_connect.cpp).
+    // --- Connect (session_connect.cpp, over session_server_check.h).
     // Marks ignored every container whose table the schema lacks or whose feature is off.
     void CheckObjectsExists();
     // The hourly repetition of the server's connection check (an idle procedure).
@@ -324,8 +310,12 @@ protected:
     // The server refused the running program: close the main window and end.
     virtual void EndProgram();
 
-    quint32 FChkCnnctLastTick = 0;
-    QString FChkCnnctLastMsg;
+    // The state and the helpers that TBrovix3Connection adds (session_p.h).
+    TBrovix3ConnectionPrivate *d3_func() const { return d3.get(); }
+
+private:
+    friend class TSessionServerCheck;
+    std::unique_ptr<TBrovix3ConnectionPrivate> d3;
 };
 
 // The process's first session object; null when there is none.

@@ -130,16 +130,40 @@ int TBaseForm::ShowModal()
     QEventLoop loop;
     FModalLoop = &loop;
     QPointer<TBaseForm> self(this);
-    if (FModalResult == mrNone)
-        loop.exec(QEventLoop::DialogExec);
-    if (!self)
-        return mrCancel;
+    for (;;) {
+        if (FModalResult == mrNone)
+            loop.exec(QEventLoop::DialogExec);
+        if (!self)
+            return mrCancel;
+        // The close step may keep the window open: the loop then runs on.
+        if (CloseModal())
+            break;
+        FModalResult = mrNone;
+    }
     FModalLoop = nullptr;
     const int result = FModalResult;
-    if (isVisible())
-        close();
     setWindowModality(Qt::NonModal);
     return result;
+}
+
+bool TBaseForm::CloseModal()
+{
+    if (!isVisible())
+        return true;
+    TCloseAction action = FFreeOnClose ? caFree : caHide;
+    DoClose(action);
+    if (action == caNone || FModalResult == mrNone)
+        return false;
+    FClosingModal = true;
+    struct TReset
+    {
+        bool &Flag;
+        ~TReset() { Flag = false; }
+    } reset{FClosingModal};
+    hide();
+    if (action == caFree)
+        deleteLater();
+    return true;
 }
 
 void TBaseForm::SetModalResult(int Value)
@@ -174,6 +198,12 @@ void TBaseForm::DoClose(TCloseAction &Action)
 
 void TBaseForm::closeEvent(QCloseEvent *Event)
 {
+    // A modal window closes through its loop, which runs the close step with the modal result.
+    if (IsModal() && !FClosingModal) {
+        Event->ignore();
+        SetModalResult(FModalResult == mrNone ? int(mrCancel) : FModalResult);
+        return;
+    }
     TCloseAction action = FFreeOnClose ? caFree : caHide;
     DoClose(action);
     switch (action) {
@@ -192,8 +222,6 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
         Event->accept();
         break;
     }
-    if (IsModal() && FModalResult == mrNone)
-        SetModalResult(mrCancel);
 }
 
 void TBaseForm::ApplyRawState()

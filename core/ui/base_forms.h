@@ -77,6 +77,8 @@ public:
     bool IsModal() const { return FModalLoop != nullptr; }
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int Value);
+    // Stores the result without ending the modal loop (the close step adopting a result).
+    void SetModalResultRaw(int Value) { FModalResult = Value; }
 
     // Raw setters: store the value without acting on it; the layout load and the window-creation
     // step apply them when the window is shown.
@@ -103,6 +105,9 @@ protected:
     void hideEvent(QHideEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     virtual void DoClose(TCloseAction &Action);
+    // The close step of a modal window once its loop has a modal result: false when the step
+    // keeps the window open (a close action caNone, or the modal result reset to none).
+    virtual bool CloseModal();
 
 public:
     // The wheel routing for a wheel event aimed at Target, a widget of this form; true when a
@@ -132,6 +137,7 @@ private:
     TFormStyle FFormStyle = fsNormal;
     int FBorderIcons = 0;
     bool FRawApplied = false;
+    bool FClosingModal = false;
 };
 
 class TBaseFrame : public QWidget

@@ -9,7 +9,11 @@
 #include "containers/metadata_source.h"
 #include "session/app_info.h"
 #include "session/connection_sources.h"
+#include "session/account_checks.h"
+#include "session/dbms_lock.h"
+#include "session/event_log.h"
 #include "session/session.h"
+#include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/font_text.h"
@@ -17,6 +21,8 @@
 #include "ui/scale_controls.h"
 #include "ui/status_bar.h"
 #include "ui/url_commands.h"
+#include "ui/change_password.h"
+#include "ui/work_date_dialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -197,6 +203,11 @@ void TbvxDataModule::DataModuleCreate()
                 QApplication::setStyle(key);
     InitIconTheme();
     RegisterStandardScaleCallbacks();
+    // "now" in date cells follows the work date while one is set; an expired password at login
+    // is changed through this module's dialog.
+    InstallWorkDateNowHook();
+    TbvxAccountHelper::SetChangePasswordHandler([this](TbuDBConnection *ADB, bool &Result) { Result = ChangePassword(ADB); });
+    FHooksInstalled = true;
     // 7.-14.
     CreateSplash();
     struct TFreeSplash
@@ -250,6 +261,11 @@ void TbvxDataModule::DataModuleDestroy()
         FDataModules.pop_back();
     FreeDictionary();
     FreeConnection();
+    if (FHooksInstalled) {
+        RemoveWorkDateNowHook();
+        TbvxAccountHelper::SetChangePasswordHandler(nullptr);
+        FHooksInstalled = false;
+    }
 }
 
 // ---- steps ----
@@ -506,13 +522,173 @@ void TbvxDataModule::AfterConnectEvent()
 void TbvxDataModule::RegSession()
 {
     TbuDBMetainfo *meta = DBMetainfo();
-    if (!meta || !meta->IsFunctionExists(QStringLiteral("REG_SESSION_INFO")))
-        return;
-    TbuDBConnection *db = DBConnection();
-    db->CallProcedure(QStringLiteral("reg_session_info"), QStringLiteral(":local_ip, :app_id, :app_ver"),
-                      {FirstIPv4(), FConnection->ApplicationID(), ApplicationInfo().FormatVersionM()},
-                      TbuDBQueryOptions());
-    db->Commit();
+    if (meta && meta->IsFunctionExists(QStringLiteral("REG_SESSION_INFO"))) {
+        TbuDBConnection *db = DBConnection();
+        db->CallProcedure(QStringLiteral("reg_session_info"), QStringLiteral(":local_ip, :app_id, :app_ver"),
+                          {FirstIPv4(), FConnection->ApplicationID(), ApplicationInfo().FormatVersionM()},
+                          TbuDBQueryOptions());
+        db->Commit();
+    }
+    // A new server session knows nothing of the work date yet.
+    if (::IsCustomWorkDate())
+        SendWorkDate(FConnection.get());
+}
+
+// ---- password ----
+
+bool TbvxDataModule::CanChangePassword()
+{
+    return FConnection && FConnection->Connected() && TbvxAccountChecker::CanChangePassword(FConnection->DB());
+}
+
+bool TbvxDataModule::ChangePassword(TbuDBConnection *ADB)
+{
+    // During the login the splash is the window the user sees.
+    QWidget *owner = frmMain ? static_cast<QWidget *>(frmMain.data()) : static_cast<QWidget *>(FSplashForm.data());
+    return ChangeUserPassword(owner, ADB ? ADB : DBConnection());
+}
+
+// ---- event log, server output, locks ----
+
+namespace {
+
+TBrovixConnection &SessionOf(const std::unique_ptr<TBrovix3Connection> &C)
+{
+    if (!C)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    return *C;
+}
+
+::TEventLevel LevelOf(TbvxDataModule::TEventLevel L)
+{
+    return static_cast<::TEventLevel>(int(L));
+}
+
+} // namespace
+
+void TbvxDataModule::WriteEventLog(const QString &AModuleName, TEventLevel AEventLevel, const QString &AEventCode,
+                                   const QString &ADescription, bool AAutoCommit)
+{
+    ::WriteEventLog(SessionOf(FConnection), AModuleName, LevelOf(AEventLevel), AEventCode, ADescription, AAutoCommit);
+}
+
+void TbvxDataModule::WriteEventLog(const QString &AEventCode, const QString &ADescription, TEventLevel AEventLevel,
+                                   bool AAutoCommit)
+{
+    ::WriteEventLog(SessionOf(FConnection), AEventCode, ADescription, LevelOf(AEventLevel), AAutoCommit);
+}
+
+void TbvxDataModule::WriteEventLogAT(const QString &AModuleName, TEventLevel AEventLevel, const QString &AEventCode,
+                                     const QString &ADescription)
+{
+    ::WriteEventLogAT(SessionOf(FConnection), AModuleName, LevelOf(AEventLevel), AEventCode, ADescription);
+}
+
+void TbvxDataModule::WriteEventLogAT(const QString &AEventCode, const QString &ADescription, TEventLevel AEventLevel)
+{
+    ::WriteEventLogAT(SessionOf(FConnection), AEventCode, ADescription, LevelOf(AEventLevel));
+}
+
+bool TbvxDataModule::IsEventCodeExists(const QString &AEventCode)
+{
+    return ::IsEventCodeExists(SessionOf(FConnection), AEventCode);
+}
+
+void TbvxDataModule::RegEventCodeAT(const QString &AEventCode, const QString &ADescription)
+{
+    ::RegEventCodeAT(SessionOf(FConnection), AEventCode, ADescription);
+}
+
+void TbvxDataModule::InvalidateEventLog()
+{
+    ::InvalidateEventLog(Database());
+}
+
+int TbvxDataModule::ELevelToImgIdx(QChar AEventLevel)
+{
+    return ::ELevelToImgIdx(AEventLevel);
+}
+
+bool TbvxDataModule::CanUseDbmsOutput()
+{
+    return ::CanUseDbmsOutput(SessionOf(FConnection));
+}
+
+void TbvxDataModule::EnableDbmsOutput()
+{
+    ::EnableDbmsOutput(SessionOf(FConnection));
+}
+
+void TbvxDataModule::DisableDbmsOutput()
+{
+    ::DisableDbmsOutput(SessionOf(FConnection));
+}
+
+void TbvxDataModule::GetDbmsOutput(QStringList &AStrings)
+{
+    ::GetDbmsOutput(SessionOf(FConnection), AStrings);
+}
+
+void TbvxDataModule::AllocateDbmsLock(const QString &ALockName, QString &ALockHandle)
+{
+    ::AllocateDbmsLock(*SessionOf(FConnection).Database(), ALockName, ALockHandle);
+}
+
+void TbvxDataModule::RequestDbmsLock(const QString &ALockHandle, int ATimeOutSecs, bool CanBeOwned)
+{
+    ::RequestDbmsLock(*SessionOf(FConnection).Database(), ALockHandle, ATimeOutSecs, CanBeOwned);
+}
+
+void TbvxDataModule::ReleaseDbmsLock(const QString &ALockHandle, bool MustBeOwned)
+{
+    ::ReleaseDbmsLock(*SessionOf(FConnection).Database(), ALockHandle, MustBeOwned);
+}
+
+bool TbvxDataModule::DbmsLockRequest(QString &ALockHandle, const QString &ALockName, int ATimeOutSecs)
+{
+    return ::DbmsLockRequest(*SessionOf(FConnection).Database(), ALockHandle, ALockName, ATimeOutSecs);
+}
+
+bool TbvxDataModule::DbmsLockRelease(QString &ALockHandle)
+{
+    return ::DbmsLockRelease(*SessionOf(FConnection).Database(), ALockHandle);
+}
+
+// ---- work date ----
+
+TDateTime TbvxDataModule::WorkDate() const
+{
+    return ::WorkDate();
+}
+
+TDateTime TbvxDataModule::WorkDateTime() const
+{
+    return ::WorkDateTime();
+}
+
+QVariant TbvxDataModule::GetVarDateTime() const
+{
+    return ::GetVarDateTime();
+}
+
+bool TbvxDataModule::IsCustomWorkDate() const
+{
+    return ::IsCustomWorkDate();
+}
+
+void TbvxDataModule::SetCustomWorkDate(TDateTime ACustomWorkDateTime)
+{
+    ::SetCustomWorkDate(ACustomWorkDateTime, FConnection.get());
+}
+
+bool TbvxDataModule::IsNowInRange(TDateTime Date1, TDateTime Date2) const
+{
+    return ::IsNowInRange(Date1, Date2);
+}
+
+bool TbvxDataModule::InputWorkDate()
+{
+    return ::InputWorkDate(FConnection.get(), frmMain);
 }
 
 // ---- caption, status, keys ----

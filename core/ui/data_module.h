@@ -11,6 +11,7 @@
 // the program before start-up; TfrmSplash too when the program has its own splash.
 
 #include "base/db_connection.h"
+#include "base/phisical_fields.h"
 #include "base/url_command.h"
 #include "base/xml_document.h"
 #include "ui/base_forms.h"
@@ -128,6 +129,47 @@ public:
     static void SaveKLAndSelectEnglish() {}
     static void RestoreKL() {}
 
+    // ---- password ----
+    // The session is connected and its user may change the password (system logins may not).
+    bool CanChangePassword();
+    // The change for ADB's user (null: the session's); true when changed. It is also the
+    // change-password hook of the account helper (an expired password at login).
+    bool ChangePassword(TbuDBConnection *ADB = nullptr);
+
+    // ---- event log and server output (over the session) ----
+    void WriteEventLog(const QString &AModuleName, TEventLevel AEventLevel, const QString &AEventCode,
+                       const QString &ADescription, bool AAutoCommit);
+    void WriteEventLog(const QString &AEventCode, const QString &ADescription, TEventLevel AEventLevel,
+                       bool AAutoCommit);
+    void WriteEventLogAT(const QString &AModuleName, TEventLevel AEventLevel, const QString &AEventCode,
+                         const QString &ADescription);
+    void WriteEventLogAT(const QString &AEventCode, const QString &ADescription, TEventLevel AEventLevel);
+    bool IsEventCodeExists(const QString &AEventCode);
+    void RegEventCodeAT(const QString &AEventCode, const QString &ADescription);
+    void InvalidateEventLog();
+    static int ELevelToImgIdx(QChar AEventLevel);
+    bool CanUseDbmsOutput();
+    void EnableDbmsOutput();
+    void DisableDbmsOutput();
+    void GetDbmsOutput(QStringList &AStrings);
+
+    // ---- database locks ----
+    void AllocateDbmsLock(const QString &ALockName, QString &ALockHandle);
+    void RequestDbmsLock(const QString &ALockHandle, int ATimeOutSecs, bool CanBeOwned);
+    void ReleaseDbmsLock(const QString &ALockHandle, bool MustBeOwned);
+    bool DbmsLockRequest(QString &ALockHandle, const QString &ALockName, int ATimeOutSecs);
+    bool DbmsLockRelease(QString &ALockHandle);
+
+    // ---- work date ----
+    TDateTime WorkDate() const;
+    TDateTime WorkDateTime() const;
+    QVariant GetVarDateTime() const;
+    bool IsCustomWorkDate() const;
+    void SetCustomWorkDate(TDateTime ACustomWorkDateTime);
+    bool IsNowInRange(TDateTime Date1, TDateTime Date2) const;
+    // The work-date dialog; true when the user confirmed (an empty value clears it).
+    bool InputWorkDate();
+
     // F12 and Ctrl+F12; true when handled.
     bool AppEventsShortCut(QKeyEvent *Key);
     // The URL commands of the command line (the message the start-up posts to itself).
@@ -171,6 +213,7 @@ private:
     std::unique_ptr<TURLCommandReceiver> FURLReceiver;
     bool FCreated = false;
     bool FDestroyed = false;
+    bool FHooksInstalled = false;
     bool FTerminating = false;
 };
 

@@ -268,6 +268,9 @@ void TfrmInputValue::PrepareControls(const QString &ACaption)
     default:
         break;
     }
+    // Wide enough for a line of text under the prompt; the prompt wraps instead of the dialog
+    // shrinking to the words.
+    setMinimumWidth(qMax(minimumWidth(), 340));
     adjustSize();
     UpdateOK();
 }

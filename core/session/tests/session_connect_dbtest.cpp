@@ -16,6 +16,7 @@
 #include "containers/xml_text_reader.h"
 #include "session/account_checks.h"
 #include "session/session.h"
+#include "session/session_p.h"
 
 #include "qt_printers.h"
 #include "staff_fixture.h"
@@ -200,9 +201,9 @@ public:
 
     quint32 CurrentTick() const override { return FixedTick ? Tick : TBrovix3Connection::CurrentTick(); }
     void EndProgram() override { ++Ended; }
-    void SetLastDBOperTick(quint32 V) { FLastDBOperTick = V; }
-    quint32 LastDBOperTick() const { return FLastDBOperTick; }
-    const QString &LastCheckMsg() const { return FChkCnnctLastMsg; }
+    void SetLastDBOperTick(quint32 V) { d_func()->FLastDBOperTick = V; }
+    quint32 LastDBOperTick() const { return d_func()->FLastDBOperTick; }
+    const QString &LastCheckMsg() const { return d3_func()->Check.FChkCnnctLastMsg; }
     int BackendPid() const { return static_cast<TbvxOraConnection *>(DB())->SID(); }
 };
 

@@ -8,6 +8,7 @@
 #include "ground/codepage.h"
 #include "session/app_info.h"
 #include "session/session.h"
+#include "session/session_p.h"
 
 #include "qt_printers.h"
 
@@ -38,9 +39,10 @@ public:
     using TBrovixConnection::AttachLoginIdleHandlers;
     using TBrovixConnection::DetachConnectionHandlers;
     using TBrovixConnection::DoTimerIdle;
-    using TBrovixConnection::FIdleProcsList;
-    using TBrovixConnection::FIsOnIdle;
-    using TBrovixConnection::FLogHints;
+    // The idle list, the re-entry guard and the hints level, as the session keeps them.
+    const std::vector<TDBIdleProc> &FIdleProcsList = d_func()->Idle.FIdleProcsList;
+    const bool &FIsOnIdle = d_func()->Idle.FIsOnIdle;
+    qint32 &FLogHints = d_func()->Log.FLogHints;
     using TBrovixConnection::WriteHints;
     void Use(std::unique_ptr<TbuDBConnection> db) { SetConnection(std::move(db), QString(), crConnected); }
     QString HintsFile;

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "session/account_checks.h"
+#include "session/work_date.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -230,6 +233,33 @@ TEST_F(Startup, TheStepsRunInTheirOrder)
     EXPECT_EQ(GlobalConfig()->RootPath(), dm.GetRegistryKey());
     dm.DataModuleDestroy();
     EXPECT_FALSE(frmMain);
+}
+
+TEST_F(Startup, WorkDateAndPasswordHooksLiveAsLongAsTheModule)
+{
+    ASSERT_EQ(NowFunc, &DefaultNowFunc);
+    {
+        TDM dm;
+        dm.DataModuleCreate();
+        EXPECT_EQ(NowFunc, &WorkDateNow);
+        EXPECT_TRUE(bool(TbvxAccountHelper::ChangePasswordHandler()));
+        // Without a session the work date stays a setting of the program.
+        dm.SetCustomWorkDate(45000.5);
+        EXPECT_TRUE(dm.IsCustomWorkDate());
+        EXPECT_EQ(dm.WorkDate(), 45000);
+        dm.SetCustomWorkDate(0);
+        EXPECT_FALSE(dm.IsCustomWorkDate());
+        dm.DataModuleDestroy();
+        EXPECT_EQ(NowFunc, &DefaultNowFunc);
+        EXPECT_FALSE(bool(TbvxAccountHelper::ChangePasswordHandler()));
+    }
+    {
+        // Also when the start-up stops early.
+        TDM dm;
+        dm.ConnectResult = false;
+        dm.DataModuleCreate();
+    }
+    EXPECT_EQ(NowFunc, &DefaultNowFunc);
 }
 
 TEST_F(Startup, AnOverriddenStepReplacesExactlyThatStep)

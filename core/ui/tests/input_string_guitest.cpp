@@ -3,6 +3,8 @@
 #include "ui/input_string.h"
 #include "ui/select_lines.h"
 
+#include "shots.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -203,4 +205,24 @@ TEST(SelectLines, EditTextAsLines)
     });
     EXPECT_FALSE(EditTextAsLines(nullptr, u"Буквы"_qs, &combo));
     EXPECT_EQ(combo.currentText(), u"a"_qs);
+}
+
+TEST(InputString, StringAndLineListDialogsShot)
+{
+    TfrmInputString dlg;
+    dlg.setWindowTitle(QStringLiteral("Новое поле"));
+    dlg.SetPrompt(QStringLiteral("Имя поля в файле выгрузки:"));
+    dlg.edValue->setText(QStringLiteral("CLIENT_NAME"));
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("input_string"));
+    dlg.hide();
+
+    TfrmSelectLines lines;
+    lines.lbCaption->setText(QStringLiteral("Номера телефонов"));
+    lines.SetAsString(QStringLiteral("4951234567,4957654321,8123334455"));
+    lines.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&lines, QStringLiteral("select_lines"));
+    lines.hide();
 }

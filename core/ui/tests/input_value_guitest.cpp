@@ -5,6 +5,8 @@
 #include "ui/length_limiter.h"
 #include "ui/work_date_dialog.h"
 
+#include "shots.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,4 +174,19 @@ TEST(InputValue, WorkDateSetAndClearedInItsDialog)
     });
     EXPECT_TRUE(InputWorkDate(nullptr));
     EXPECT_FALSE(IsCustomWorkDate()) << "an empty value clears the work date";
+}
+
+TEST(InputValue, ValueInputDialogShot)
+{
+    TfrmInputValue dlg;
+    dlg.SetInputType(itString);
+    dlg.SetPromptType(ptQuestion);
+    dlg.SetPrompt(QStringLiteral("Название шаблона экспорта:"));
+    dlg.SetVisiblePanels(TVisiblePanels(vpPrompt) | vpMain);
+    dlg.PrepareControls(QStringLiteral("Сохранение шаблона"));
+    dlg.SetText(QStringLiteral("Абоненты по районам"));
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("input_value"));
+    dlg.hide();
 }

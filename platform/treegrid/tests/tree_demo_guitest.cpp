@@ -38,14 +38,16 @@ protected:
     QPoint InRow(int Row, int X) { return QPoint(X, T->RowTop(quint32(Row)) - T->OffsetY() + T->NodeHeight(T->RowNode(quint32(Row))) / 2); }
 };
 
-TEST_F(Demo, RendersToAPictureWhenAsked)
+TEST_F(Demo, TreeGridShot)
 {
+    // Rendered in every run; written as a picture when one is asked for.
+    const QPixmap Picture = T->grab();
+    EXPECT_FALSE(Picture.isNull());
     const QByteArray Dir = qgetenv("BROVIX_SHOTS_DIR");
     if (Dir.isEmpty())
-        GTEST_SKIP() << "BROVIX_SHOTS_DIR not set";
+        return;
     QDir().mkpath(QString::fromLocal8Bit(Dir));
-    const QString File = QDir(QString::fromLocal8Bit(Dir)).filePath(QStringLiteral("treegrid.png"));
-    ASSERT_TRUE(T->grab().save(File));
+    ASSERT_TRUE(Picture.save(QDir(QString::fromLocal8Bit(Dir)).filePath(QStringLiteral("treegrid.png"))));
 }
 
 TEST_F(Demo, GroupRowsAndBandsHaveTheirColours)

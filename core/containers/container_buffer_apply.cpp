@@ -1,0 +1,781 @@
+// Applying an edit buffer: to the database as one array-bound statement per operation through
+// the connection's pipelined array execution (deletes, updates, inserts; one transaction), and
+// then into the source container.
+//
+// A plain apply is all or nothing: the first failing row raises and everything the apply sent is
+// undone (to a savepoint when a transaction was open before it). The checking apply runs each row
+// in a savepoint of its own, so that exactly the failing rows are listed with their messages and
+// the caller commits what succeeded or rolls it all back. A generated update or delete that finds
+// no row (another session changed or deleted it) fails that row; it is never counted as saved.
+#include "containers/container_buffer.h"
+
+#include "base/ora_connection.h"
+#include "base/progress_manager.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "containers/sql_helper.h"
+#include "oci/oci_error.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Запись не найдена: её изменил или удалил другой пользователь");
+const QString kFoundBind = QStringLiteral("bvx_found");
+
+QByteArray CurrencyDecimal(Currency c)
+{
+    const qint64 v = c.Value;
+    const quint64 a = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+    QByteArray s = QByteArray::number(a / Currency::Scale);
+    const quint64 frac = a % Currency::Scale;
+    if (frac) {
+        QByteArray f = QByteArray::number(frac).rightJustified(4, '0');
+        while (f.endsWith('0'))
+            f.chop(1);
+        s += '.' + f;
+    }
+    return v < 0 ? '-' + s : s;
+}
+
+TOciValueType OciTypeOf(TbuDataType T)
+{
+    switch (T) {
+    case ftuInteger: return TOciValueType::Int32;
+    case ftuInt64: return TOciValueType::Int64;
+    case ftuCurrency: return TOciValueType::Numeric;
+    case ftuFloat: return TOciValueType::Float;
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime: return TOciValueType::Timestamp;
+    case ftuBoolean: return TOciValueType::Bool;
+    case ftuBLOB: return TOciValueType::Bytes;
+    default: return TOciValueType::Text;
+    }
+}
+
+// The cell as the database gets it: money as its exact decimal, never through a double.
+TOciValue CellValue(TbuField *F, TbuRecord R)
+{
+    if (F->SQLIsNull(R)) {
+        if (F->HasOption(ffuNullAsDefault) && F->DefaultValue().isValid() && !F->DefaultValue().isNull())
+            return TOciValue::FromText(F->DefaultValue().toString());
+        return TOciValue::Null(OciTypeOf(F->DataType()));
+    }
+    switch (F->DataType()) {
+    case ftuInteger: return TOciValue::FromInt32(F->GetAsInteger(R));
+    case ftuInt64: return TOciValue::FromInt64(F->GetAsInt64(R));
+    case ftuCurrency: return TOciValue::FromNumeric(CurrencyDecimal(F->GetAsCurrency(R)));
+    case ftuFloat: return TOciValue::FromFloat(F->GetAsFloat(R));
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime: return TOciValue::FromDateTime(DateTimeToQDateTime(F->GetAsDateTime(R)));
+    case ftuBoolean: return TOciValue::FromBool(F->GetAsBool(R));
+    default: return TOciValue::FromText(F->GetAsWString(R));
+    }
+}
+
+// A key value kept as a Variant, typed by its field.
+TOciValue VariantValue(TbuField *F, const QVariant &V)
+{
+    if (!V.isValid() || V.isNull())
+        return TOciValue::Null(OciTypeOf(F->DataType()));
+    switch (F->DataType()) {
+    case ftuInteger: return TOciValue::FromInt32(V.toInt());
+    case ftuInt64: return TOciValue::FromInt64(V.toLongLong());
+    case ftuCurrency:
+        return TOciValue::FromNumeric(V.canConvert<Currency>() && V.metaType() == QMetaType::fromType<Currency>()
+                                          ? CurrencyDecimal(V.value<Currency>())
+                                          : V.toString().toLatin1());
+    case ftuFloat: return TOciValue::FromFloat(V.toDouble());
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime:
+        return V.metaType() == QMetaType::fromType<QDateTime>() ? TOciValue::FromDateTime(V.toDateTime())
+                                                               : TOciValue::FromDateTime(DateTimeToQDateTime(V.toDouble()));
+    case ftuBoolean: return TOciValue::FromBool(V.toBool());
+    default: return TOciValue::FromText(V.toString());
+    }
+}
+
+void StoreValue(TbuField *F, TbuRecord R, const TOciValue &V)
+{
+    if (V.IsNull()) {
+        F->SetNull(R);
+        return;
+    }
+    switch (V.Type()) {
+    case TOciValueType::Int32:
+    case TOciValueType::Int64: F->SetAsInt64(R, V.AsInt64()); break;
+    case TOciValueType::Float: F->SetAsFloat(R, V.AsFloat()); break;
+    case TOciValueType::Bool: F->SetAsBool(R, V.AsBool()); break;
+    case TOciValueType::Timestamp: F->SetAsDateTime(R, QDateTimeToDateTime(V.AsTimestamp().ToDateTime())); break;
+    default: F->SetAsString(R, V.AsString()); break;
+    }
+}
+
+// One array execution on the progress manager's worker thread, so that a long batch shows the
+// wait window and can be broken.
+class TswArrayAction : public TbvxOraAction
+{
+public:
+    TswArrayAction(TbvxOraConnection *AConnection, const QString &ASql, TOciParamArray &ARows, bool ACollect,
+                   bool ACommit)
+        : TbvxOraAction(AConnection), FSql(ASql), FRows(ARows), FCollect(ACollect), FCommit(ACommit)
+    {
+    }
+    void DoAction() override
+    {
+        PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+        PrgsMngr().Check(true);
+        Result = FConnection->Service()->ExecuteArray(FSql, FRows, FCollect, FCommit);
+    }
+    TOciArrayResult Result;
+
+private:
+    QString FSql;
+    TOciParamArray &FRows;
+    bool FCollect;
+    bool FCommit;
+};
+
+TBatchOperation KindOfStatement(const QString &Sql)
+{
+    const QString head = Sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toLower();
+    if (head == u"update")
+        return boUpdate;
+    if (head == u"delete")
+        return boDelete;
+    if (head == u"insert")
+        return boInsert;
+    if (head == u"begin" || head == u"declare" || head == u"call")
+        return boStatement;
+    return boUnknown;
+}
+
+// Walks an SQL text and reports each ":name" placeholder; literals, quoted names, comments, "::"
+// casts and ":=" are passed over.
+template <class F>
+void ScanPlaceholders(const QString &S, F &&OnPlaceholder)
+{
+    const int n = int(S.size());
+    auto isName = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; };
+    for (int i = 0; i < n; ++i) {
+        const QChar c = S[i];
+        if (c == u'\'' || c == u'"') {
+            for (++i; i < n && S[i] != c; ++i) {}
+        } else if (c == u'-' && i + 1 < n && S[i + 1] == u'-') {
+            for (; i < n && S[i] != u'\n'; ++i) {}
+        } else if (c == u'/' && i + 1 < n && S[i + 1] == u'*') {
+            const int end = int(S.indexOf(QStringLiteral("*/"), i + 2));
+            i = end < 0 ? n : end + 1;
+        } else if (c == u':') {
+            if (i + 1 < n && (S[i + 1] == u':' || S[i + 1] == u'=')) {
+                ++i;
+                continue;
+            }
+            int j = i + 1;
+            while (j < n && isName(S[j]))
+                ++j;
+            if (j > i + 1)
+                OnPlaceholder(i, j - i);
+            i = j - 1;
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- bind parameters
+
+std::unique_ptr<TBindParams> TBindParams::CreateByQuery(TbuDataContainer *AContainer, QString &AQuery,
+                                                        TOCIVarType ABindType)
+{
+    auto params = std::make_unique<TBindParams>();
+    struct Hit { int at, len; };
+    QList<Hit> hits;
+    ScanPlaceholders(AQuery, [&](int at, int len) { hits.append({at, len}); });
+    for (const Hit &h : hits) {
+        const QString name = AQuery.mid(h.at + 1, h.len - 1);
+        TbuField *f = AContainer->FieldByRefName(name);
+        if (!f)
+            f = AContainer->FieldByName(name);
+        QString bind = name;
+        bind.replace(u'$', u'a');
+        params->Add(f, bind, ABindType);
+    }
+    // The text takes the same bind names; "$" only changes inside placeholders.
+    for (auto it = hits.crbegin(); it != hits.crend(); ++it) {
+        QString bind = AQuery.mid(it->at, it->len);
+        bind.replace(u'$', u'a');
+        AQuery.replace(it->at, it->len, bind);
+    }
+    return params;
+}
+
+void TBindParams::Add(TbuField *AField, const QString &ABindName, TOCIVarType ABindType)
+{
+    FItems.push_back({AField, ABindName, 0, ABindType});
+}
+
+void TBindParams::Add(TbuField *AField, int ABindPos, TOCIVarType ABindType)
+{
+    FItems.push_back({AField, QString(), ABindPos, ABindType});
+}
+
+int TBindParams::IndexOfBindName(const QString &ABindName) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[i].BindName == ABindName)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------- the engine
+
+TbvxOraConnection *TswContainerBuffer::OraConnection() const
+{
+    TbuDBConnection *c = FDatabase ? FDatabase->DBConnection() : nullptr;
+    if (!c && FSource->Database())
+        c = FSource->Database()->DBConnection();
+    auto *ora = dynamic_cast<TbvxOraConnection *>(c);
+    if (!ora)
+        throw Exception(QStringLiteral("Invalid class typecast"));
+    return ora;
+}
+
+QString TswContainerBuffer::BatchTraceText(const QString &Query, const TBindParams &BindParams,
+                                           const QList<TbuRecord> &Rows, const QList<QVariantList> *KeyOverride) const
+{
+    QString stmt = Query.trimmed();
+    if (stmt.startsWith(QLatin1String("begin "), Qt::CaseInsensitive) &&
+        stmt.endsWith(QLatin1String(" end;"), Qt::CaseInsensitive))
+        stmt = stmt.mid(6, stmt.size() - 11).trimmed();
+    const int ret = int(stmt.indexOf(QLatin1String("returning"), 0, Qt::CaseInsensitive));
+    if (ret >= 0)
+        stmt = stmt.left(ret);
+    stmt = stmt.trimmed();
+    QStringList lines{QStringLiteral("begin")};
+    for (int r = 0; r < Rows.size(); ++r) {
+        QString line = stmt;
+        struct Hit { int at, len; };
+        QList<Hit> hits;
+        ScanPlaceholders(line, [&](int at, int len) { hits.append({at, len}); });
+        for (auto it = hits.crbegin(); it != hits.crend(); ++it) {
+            const QString name = line.mid(it->at + 1, it->len - 1);
+            int p = BindParams.IndexOfBindName(name);
+            if (p < 0)
+                for (int k = 0; k < BindParams.Count(); ++k)
+                    if (BindParams[k].BindPos > 0 && QString::number(BindParams[k].BindPos) == name)
+                        p = k;
+            if (p < 0)
+                continue;
+            TbuField *f = BindParams[p].Field;
+            QString literal;
+            if (FSecretFields.contains(f) || f->SubType().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                literal = QLatin1Char('\'') + SecretLogMask + QLatin1Char('\'');
+            else if (KeyOverride && p < (*KeyOverride)[r].size() + (BindParams.Count() - (*KeyOverride)[r].size()) &&
+                     p >= BindParams.Count() - (*KeyOverride)[r].size()) {
+                const QVariant v = (*KeyOverride)[r][p - (BindParams.Count() - (*KeyOverride)[r].size())];
+                literal = v.isNull() || !v.isValid() ? QStringLiteral("null")
+                                                     : QLatin1Char('\'') + v.toString().replace(u'\'', QLatin1String("''")) +
+                                                           QLatin1Char('\'');
+            } else if (Rows[r])
+                literal = f->SQLStringValue(Rows[r]);
+            literal.replace(QLatin1String("\r"), QLatin1String("'||CHR(13)||'"));
+            literal.replace(QLatin1String("\n"), QLatin1String("'||CHR(10)||'"));
+            line.replace(it->at, it->len, literal);
+        }
+        lines.append(QStringLiteral("  ") + line + u';');
+    }
+    lines.append(QStringLiteral("end;"));
+    return lines.join(u'\n');
+}
+
+qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &Params, const QList<TbuRecord> &Rows,
+                                       const QList<QVariantList> *KeyValues, int KeyFrom, bool Commit,
+                                       bool BatchErrors)
+{
+    TbvxOraConnection *conn = OraConnection();
+    if (Rows.isEmpty()) {
+        if (Commit)
+            conn->Commit();
+        return 0;
+    }
+    if (Params.Count() == 0)
+        throw EbvxOraError(QStringLiteral("Can't execute statement: bind params not specified"));
+    // Generated updates and deletes say per row whether they found it.
+    QString sql = Query;
+    const TBatchOperation kind = KindOfStatement(Query);
+    const bool checkFound = (kind == boUpdate || kind == boDelete) &&
+                            !Query.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    if (checkFound)
+        sql += QStringLiteral(" returning 1 into :") + kFoundBind;
+
+    const int chunk = qMax(1, conn->PostCount() > 0 ? conn->PostCount() : int(Rows.size()));
+    qint64 done = 0;
+    for (int from = 0; from < Rows.size(); from += chunk) {
+        const int to = qMin(int(Rows.size()), from + chunk);
+        const bool last = to == Rows.size();
+        TOciParamArray arr;
+        for (int p = 0; p < Params.Count(); ++p) {
+            arr.Names.append(Params[p].BindPos > 0 ? QString::number(Params[p].BindPos) : Params[p].BindName);
+            arr.Directions.push_back(Params[p].BindType == odOut ? TOciDirection::Out
+                                     : Params[p].BindType == odInOut ? TOciDirection::InOut
+                                                                     : TOciDirection::In);
+        }
+        if (checkFound) {
+            arr.Names.append(kFoundBind);
+            arr.Directions.push_back(TOciDirection::Out);
+        }
+        arr.Rows.reserve(to - from);
+        for (int r = from; r < to; ++r) {
+            TbuRecord rec = Rows[r];
+            if (BatchErrors && rec)
+                ClearFailed(rec);
+            std::vector<TOciValue> row;
+            row.reserve(arr.Names.size());
+            for (int p = 0; p < Params.Count(); ++p) {
+                TbuField *f = Params[p].Field;
+                if (Params[p].BindType == odOut)
+                    row.push_back(TOciValue::Null(OciTypeOf(f->DataType())));
+                else if (KeyValues && p >= KeyFrom)
+                    row.push_back(VariantValue(f, (*KeyValues)[r].value(p - KeyFrom)));
+                else
+                    row.push_back(CellValue(f, rec));
+            }
+            if (checkFound)
+                row.push_back(TOciValue::Null(TOciValueType::Int32));
+            arr.Rows.push_back(std::move(row));
+        }
+        if (conn->IsDbgUsing() && !FDoNotNotify) {
+            QList<QVariantList> keys;
+            const QList<TbuRecord> part = Rows.mid(from, to - from);
+            if (KeyValues)
+                keys = KeyValues->mid(from, to - from);
+            conn->NotifyDbgMsg(BatchTraceText(Query, Params, part, KeyValues ? &keys : nullptr));
+        }
+        TswArrayAction action(conn, sql, arr, BatchErrors, false);
+        action.Execute();
+        if (conn->Service()->InTransaction())
+            conn->StartTransaction();
+        QSet<int> failed;
+        for (const EOciError &e : action.Result.Errors) {
+            const int r = e.RowIndex();
+            if (r < 0 || r >= to - from)
+                break;
+            failed.insert(r);
+            if (TbuRecord rec = Rows[from + r])
+                MarkFailed(rec, e.Message(), kind);
+            else
+                FUnboundFailures.append({from + r, e.Message()});
+            if (conn->IsDbgUsing() && !FDoNotNotify)
+                conn->NotifyDbgMsg(QString::number(r) + QStringLiteral(": ") + e.Message());
+        }
+        for (int r = 0; r < to - from; ++r) {
+            if (failed.contains(r))
+                continue;
+            const std::vector<TOciValue> &vals = arr.Rows[r];
+            if (checkFound && vals.back().IsNull()) {
+                if (!BatchErrors)
+                    throw ERecordChanged(kNotFound);
+                if (TbuRecord rec = Rows[from + r])
+                    MarkFailed(rec, kNotFound, kind);
+                else
+                    FUnboundFailures.append({from + r, kNotFound});
+                continue;
+            }
+            ++done;
+            if (TbuRecord rec = Rows[from + r])
+                for (int p = 0; p < Params.Count(); ++p)
+                    if (Params[p].BindType == odOut || Params[p].BindType == odInOut)
+                        StoreValue(Params[p].Field, rec, vals[p]);
+        }
+        if (Commit && last)
+            conn->Commit();
+    }
+    return done;
+}
+
+// ---------------------------------------------------------------- the three operations
+
+namespace {
+
+TbuFieldPtrList SQLFieldsOf(TbuDataContainer *C, TbuFieldOption Skip)
+{
+    TbuFieldPtrList out;
+    for (TbuField *f : TbvxSQLHelper::GetSelectFields(C))
+        if (!f->HasOption(Skip))
+            out.append(f);
+    return out;
+}
+
+} // namespace
+
+void TswContainerBuffer::ApplyDeletes(bool Commit, bool BatchErrors)
+{
+    QList<TbuRecord> rows;
+    QList<QVariantList> keys;
+    const TbuFieldPtrList keyFields = TbvxSQLHelper::GetKeyFields(FSource, {});
+    // A failed delete of a source row is shown through a copy of the row in the buffer.
+    for (TDeleteEntry &e : FRecsToDelete) {
+        if (e.Own) {
+            QVariantList k;
+            for (TbuField *f : keyFields)
+                k.append(FieldByName(f->Name())->GetAsVariant(e.Rec));
+            keys.append(k);
+            rows.append(e.Rec);
+        } else {
+            keys.append(e.Key);
+            rows.append(nullptr);
+        }
+    }
+    if (rows.isEmpty()) {
+        if (Commit)
+            OraConnection()->Commit();
+        return;
+    }
+    if (keyFields.isEmpty())
+        throw EbvxOraError(QStringLiteral("Can't delete rows: primary key not specified"));
+    TbuFieldPtrList withNulls;
+    for (int i = 0; i < keyFields.size(); ++i)
+        for (const QVariantList &k : keys)
+            if (k.value(i).isNull()) {
+                withNulls.append(keyFields[i]);
+                break;
+            }
+    const QString sql = TbvxSQLHelper::GenerateDeleteQuery(FSource, keyFields, withNulls, {}, false);
+    TBindParams params;
+    for (int i = 0; i < keyFields.size(); ++i)
+        params.Add(FieldByName(keyFields[i]->Name()), i + 1, odIn);
+    FUnboundFailures.clear();
+    ExecuteRows(sql, params, rows, &keys, 0, Commit, BatchErrors);
+    // A source row that failed is listed through a stand-in copy of it; it stays in the source.
+    for (const auto &[index, message] : FUnboundFailures) {
+        TDeleteEntry &e = FRecsToDelete[index];
+        e.Failed = true;
+        TbuRecord standIn = CreateRecord(rimNone);
+        if (TbuRecord src = e.Rec ? e.Rec : FindSourceByKey(e.Key))
+            CopyRecordFromSourceContainer(standIn, src);
+        else
+            for (int i = 0; i < keyFields.size(); ++i)
+                FieldByName(keyFields[i]->Name())->SetAsVariant(standIn, e.Key.value(i));
+        FStandIns.push_back(standIn);
+        MarkFailed(standIn, message, boDelete);
+    }
+    FUnboundFailures.clear();
+}
+
+void TswContainerBuffer::ApplyUpdates(bool Commit, bool BatchErrors)
+{
+    QList<TbuRecord> rows;
+    for (TbuRecord r : *Records())
+        if (GetRecordFlag(r) == brfUpdated)
+            rows.append(r);
+    const TbuFieldPtrList keyFields = TbvxSQLHelper::GetKeyFields(FSource, {});
+    QList<QVariantList> keys;
+    for (TbuRecord r : rows) {
+        QVariantList k;
+        if (FOrigKeys.contains(r) && FOrigKeys.value(r).size() == keyFields.size())
+            k = FOrigKeys.value(r);
+        else if (TbuRecord src = GetOriginalRecord(r))
+            for (TbuField *f : keyFields)
+                k.append(f->GetAsVariant(src));
+        else
+            for (TbuField *f : keyFields)
+                k.append(FieldByName(f->Name())->GetAsVariant(r));
+        keys.append(k);
+    }
+    // Only columns that some row changed.
+    TbuFieldPtrList setFields;
+    for (TbuField *f : SQLFieldsOf(FSource, ffuSQLSkipUpdate)) {
+        TbuField *mine = FieldByName(f->Name());
+        for (TbuRecord r : rows) {
+            TbuRecord src = GetOriginalRecord(r);
+            if (!src || !mine->IsEqual(r, f, src)) {
+                setFields.append(f);
+                break;
+            }
+        }
+    }
+    if (rows.isEmpty() || setFields.isEmpty()) {
+        if (Commit)
+            OraConnection()->Commit();
+        return;
+    }
+    if (keyFields.isEmpty())
+        throw EbvxOraError(QStringLiteral("Can't update rows: primary key not specified"));
+    TbuFieldPtrList withNulls;
+    for (int i = 0; i < keyFields.size(); ++i)
+        for (const QVariantList &k : keys)
+            if (k.value(i).isNull()) {
+                withNulls.append(keyFields[i]);
+                break;
+            }
+    const QString sql = TbvxSQLHelper::GenerateUpdateQuery(FSource, setFields, keyFields, withNulls, {}, false);
+    TBindParams params;
+    int pos = 1;
+    for (TbuField *f : setFields)
+        params.Add(FieldByName(f->Name()), pos++, odIn);
+    for (TbuField *f : keyFields)
+        params.Add(FieldByName(f->Name()), pos++, odIn);
+    ExecuteRows(sql, params, rows, &keys, int(setFields.size()), Commit, BatchErrors);
+}
+
+void TswContainerBuffer::ApplyInserts(bool Commit, bool BatchErrors, TRPKMode Mode)
+{
+    QList<TbuRecord> rows;
+    for (TbuRecord r : *Records())
+        if (GetRecordFlag(r) == brfInserted)
+            rows.append(r);
+    if (rows.isEmpty()) {
+        if (Commit)
+            OraConnection()->Commit();
+        return;
+    }
+    // Sequence keys for the new rows in one query.
+    if (TbuField *seq = TbvxSQLHelper::FindSequenceField(FSource)) {
+        TbuField *mine = FieldByName(seq->Name());
+        QList<TbuRecord> need;
+        for (TbuRecord r : rows)
+            if (mine->IsNull(r) || mine->GetAsInt64(r) == 0)
+                need.append(r);
+        QList<qint64> values(need.size(), 0);
+        TbvxSQLHelper::GetNextSequenceValues(seq, values);
+        for (int i = 0; i < need.size(); ++i)
+            mine->SetAsInt64(need[i], values[i]);
+    }
+    TbuFieldPtrList insertFields = SQLFieldsOf(FSource, ffuSQLSkipInsert);
+    for (int i = 0; i < insertFields.size() && insertFields.size() > 1;) {
+        TbuField *mine = FieldByName(insertFields[i]->Name());
+        bool allNull = true;
+        for (TbuRecord r : rows)
+            if (!mine->SQLIsNull(r)) {
+                allNull = false;
+                break;
+            }
+        if (allNull)
+            insertFields.removeAt(i);
+        else
+            ++i;
+    }
+    if (insertFields.isEmpty())
+        throw EbvxOraError(QStringLiteral("Can't insert rows: fields list for insert is empty"));
+    TbuFieldPtrList returned;
+    if (Mode != rmNone)
+        for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(FSource)) {
+            if (Mode == rmAlways) {
+                returned.append(f);
+                continue;
+            }
+            TbuField *mine = FieldByName(f->Name());
+            for (TbuRecord r : rows)
+                if (mine->IsNull(r)) {
+                    returned.append(f);
+                    break;
+                }
+        }
+    const QString sql = TbvxSQLHelper::GenerateInsertQuery(FSource, insertFields, returned);
+    TBindParams params;
+    int pos = 1;
+    for (TbuField *f : insertFields)
+        params.Add(FieldByName(f->Name()), pos++, odIn);
+    for (TbuField *f : returned)
+        params.Add(FieldByName(f->Name()), pos++, odOut);
+    ExecuteRows(sql, params, rows, nullptr, 0, Commit, BatchErrors);
+}
+
+// ---------------------------------------------------------------- the applies
+
+void TswContainerBuffer::ApplyBatchOnDBSide(bool AutoCommit, TRPKMode ReturningPKMode, bool BatchErrors,
+                                            TBatchOperations BatchOperations)
+{
+    UserCancel();
+    TbvxOraConnection *conn = OraConnection();
+    if (BatchErrors)
+        FreeStandIns();
+    const bool begun = !conn->Service()->InTransaction();
+    if (!begun)
+        conn->Execute(QStringLiteral("savepoint bvx_buffer_batch"), {}, static_cast<TbuBindVariables *>(nullptr));
+    try {
+        if (BatchOperations & bobDelete)
+            ApplyDeletes(AutoCommit && !(BatchOperations & (bobUpdate | bobInsert)), BatchErrors);
+        if (BatchOperations & bobUpdate)
+            ApplyUpdates(AutoCommit && !(BatchOperations & bobInsert), BatchErrors);
+        if (BatchOperations & bobInsert)
+            ApplyInserts(AutoCommit, BatchErrors, ReturningPKMode);
+    } catch (...) {
+        // Nothing of a failed plain apply stays in the database.
+        try {
+            if (begun || !conn->Service()->InTransaction())
+                conn->Rollback();
+            else
+                conn->Execute(QStringLiteral("rollback to savepoint bvx_buffer_batch"), {},
+                              static_cast<TbuBindVariables *>(nullptr));
+        } catch (const std::exception &) {
+            // The first error is the one the caller must see.
+        }
+        throw;
+    }
+}
+
+void TswContainerBuffer::ApplyBatchOnAppSide()
+{
+    UserCancel();
+    auto *sourceBuffer = dynamic_cast<TswContainerBuffer *>(FSource);
+    FApplying = true;
+    try {
+        TbuUpdateGuard sourceGuard(FSource);
+        TbuUpdateGuard guard(this);
+        for (const TDeleteEntry &e : FRecsToDelete) {
+            if (e.Own) {
+                if (RecordOwner(e.Rec) == Records())
+                    DeleteRecord(e.Rec);
+                continue;
+            }
+            TbuRecord src = e.Rec ? e.Rec : FindSourceByKey(e.Key);
+            if (!src || e.Failed)
+                continue;
+            if (sourceBuffer)
+                sourceBuffer->UserDelete(src);
+            else
+                FSource->DeleteRecord(src);
+        }
+        FRecsToDelete.clear();
+        const QList<TbuRecord> rows(Records()->begin(), Records()->end());
+        for (TbuRecord r : rows) {
+            if (IsBatchFailed(r))
+                continue;
+            const TBufferRecordFlag flag = GetRecordFlag(r);
+            if (flag == brfUpdated) {
+                TbuRecord src = GetOriginalRecord(r);
+                if (!src && FOrigKeys.contains(r))
+                    src = FindSourceByKey(FOrigKeys.value(r));
+                if (src) {
+                    if (sourceBuffer) {
+                        TbuRecord e = sourceBuffer->UserEdit(src);
+                        CopyRecordFromSourceContainer(e, r);
+                        sourceBuffer->UserPost();
+                    } else {
+                        for (TbuField *f : FSource->DataFields())
+                            f->CopyFrom(src, FieldByName(f->Name()), r);
+                        FSource->UpdateRecord(src);
+                    }
+                    SetOriginalRecord(r, src);
+                }
+                SetRecordFlag(r, brfNone);
+            } else if (flag == brfInserted) {
+                TbuRecord src;
+                if (sourceBuffer) {
+                    src = sourceBuffer->UserInsert();
+                    for (TbuField *f : FSource->DataFields())
+                        f->CopyFrom(src, FieldByName(f->Name()), r);
+                    src = sourceBuffer->UserPost();
+                } else {
+                    src = FSource->CreateRecord(rimNone);
+                    for (TbuField *f : FSource->DataFields())
+                        f->CopyFrom(src, FieldByName(f->Name()), r);
+                    FSource->AddRecord(src);
+                }
+                SetRecordFlag(r, brfNone);
+                SetOriginalRecord(r, src);
+            }
+        }
+    } catch (...) {
+        FApplying = false;
+        throw;
+    }
+    FApplying = false;
+    FModified = false;
+}
+
+void TswContainerBuffer::ApplyBatch(bool ApplyOnDB, bool AutoCommit)
+{
+    if (ApplyOnDB)
+        ApplyBatchOnDBSide(AutoCommit, rmAuto, false, AllBatchOperations);
+    ApplyBatchOnAppSide();
+}
+
+bool TswContainerBuffer::ApplyBatchWithCheckErrors(TBatchErrorsViewOptions AOptions)
+{
+    ApplyBatchOnDBSide(false, AOptions.testFlag(beAutoSyncWithSource) ? rmAuto : rmNone, true, AllBatchOperations);
+    bool result = true;
+    if (BatchErrorsRecords()->RecordCount() > 0) {
+        TShowBatchErrorsOptions o;
+        o.Buffer = this;
+        o.ForceShowErrors = AOptions.testFlag(beForceShowErrors);
+        o.OnlyCancelButton = AOptions.testFlag(beOnlyCancelButton);
+        // Without a window to ask, failed rows are not accepted.
+        result = ShowBatchErrorsHook ? ShowBatchErrorsHook(o) && !o.OnlyCancelButton : false;
+        FreeStandIns();
+    }
+    if (AOptions.testFlag(beAutoCommitRollback)) {
+        if (result)
+            OraConnection()->Commit();
+        else
+            OraConnection()->Rollback();
+    }
+    if (AOptions.testFlag(beAutoSyncWithSource) && result)
+        ApplyBatchOnAppSide();
+    return result;
+}
+
+bool TswContainerBuffer::ApplyBatchWithCheckErrors(bool AutoCommitRollback, bool SyncWithSourceContainer)
+{
+    TBatchErrorsViewOptions o;
+    if (AutoCommitRollback)
+        o |= beAutoCommitRollback;
+    if (SyncWithSourceContainer)
+        o |= beAutoSyncWithSource;
+    return ApplyBatchWithCheckErrors(o);
+}
+
+void TswContainerBuffer::ClearTmpTable(TClearMode ClearMode)
+{
+    TbvxOraConnection *conn = OraConnection();
+    switch (ClearMode) {
+    case cmByDelete:
+        conn->Execute(QStringLiteral("delete from ") + FSource->RefName(), {}, static_cast<TbuBindVariables *>(nullptr));
+        break;
+    case cmByTruncate:
+        conn->Execute(QStringLiteral("truncate table ") + FSource->RefName(), {},
+                      static_cast<TbuBindVariables *>(nullptr));
+        break;
+    case cmByCommit: conn->Commit(); break;
+    }
+}
+
+void TswContainerBuffer::ApplyBatchSQLOnly(bool AutoCommit, TBufferScriptSuffix Suffix)
+{
+    if (Suffix == bssCommit)
+        ClearTmpTable(cmByCommit);
+    else if (Suffix == bssClear)
+        ClearTmpTable(cmByDelete);
+    ApplyBatchOnDBSide(AutoCommit, rmNone, false, AllBatchOperations);
+}
+
+void TswContainerBuffer::ApplyBindedSQL(TbuRecord ARecord, const QString &Query, bool AutoCommit)
+{
+    ApplyBindedSQL(QList<TbuRecord>{ARecord}, Query, AutoCommit);
+}
+
+void TswContainerBuffer::ApplyBindedSQL(const QList<TbuRecord> &RecordsList, const QString &Query, bool AutoCommit)
+{
+    QString text = Query;
+    std::unique_ptr<TBindParams> params = TBindParams::CreateByQuery(this, text, odIn);
+    ApplyBindedSQL(RecordsList, text, *params, AutoCommit, false);
+}
+
+void TswContainerBuffer::ApplyBindedSQL(const QList<TbuRecord> &RecordsList, const QString &Query,
+                                        const TBindParams &BindParams, bool AutoCommit, bool BatchErrors)
+{
+    TbvxOraConnection *conn = OraConnection();
+    if (RecordsList.isEmpty()) {
+        if (AutoCommit)
+            conn->Commit();
+        return;
+    }
+    if (BatchErrors)
+        FreeStandIns();
+    ExecuteRows(Query, BindParams, RecordsList, nullptr, 0, AutoCommit, BatchErrors);
+}

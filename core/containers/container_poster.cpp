@@ -1,0 +1,564 @@
+// The work behind a container's user editing and posting (TbuContainerPoster): the edit protocol,
+// the generated insert, update and delete, reselects, row locks, copies by foreign key and deletes
+// by template.
+
+#include "containers/container_poster.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "base/str_utils.h"
+#include "base/xml_document.h"
+#include "containers/container_actions.h"
+#include "containers/container_database.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
+#include "containers/sql_helper.h"
+#include "ground/db_error.h"
+
+namespace {
+
+TbuDBConnection *ConnOf(TbuDataContainer *C)
+{
+    TbuDBConnection *conn = C->Database() ? C->Database()->DBConnection() : nullptr;
+    if (!conn)
+        throw Exception(QStringLiteral("%1: no database connection").arg(C->Name()));
+    return conn;
+}
+
+const QString kChangedByOther = QStringLiteral("Запись изменена или удалена другим пользователем");
+
+// Keys that are really keys: without one the where clause falls back to all fields and may match several rows.
+bool HasRealKey(const TbuFieldPtrList &AKeys)
+{
+    for (TbuField *f : AKeys)
+        if (f->HasOption(ffuPrimaryKey) || f->HasOption(ffuSQLWhere))
+            return true;
+    return false;
+}
+
+// A where clause over non-key fields must name one row before anything is written.
+void CheckSingleRow(TbuDataContainer *C, const TbuFieldPtrList &AKeys, TbuRecord ARec, TSQLQueryOptions AOptions)
+{
+    if (HasRealKey(AKeys))
+        return;
+    TbuBindVariables vars;
+    TbuFieldPtrList keys, nulls;
+    int pos = 1;
+    TbvxSQLHelper::PrepareKeyValues(C, AOptions, ARec, &vars, keys, nulls, pos);
+    const qint64 n = ConnOf(C)
+                         ->Select(QStringLiteral("select count(*) from ") + C->RefName() + QStringLiteral(" where ")
+                                      + TbvxSQLHelper::SQLFieldsBindsForWhere(keys, nulls, 0, true),
+                                  &vars)
+                         .toLongLong();
+    if (n > 1)
+        throw Exception(
+            QStringLiteral("%1: the record is not unique in %2 (%3 rows)").arg(C->Name(), C->RefName()).arg(n));
+}
+
+// Runs a generated write; a row lock of another session that outlasts the lock wait of the
+// connection is the record-locked error.
+int ExecuteWrite(TbuDBConnection *AConn, const QString &AQuery, TbuDBQueryOptions AOptions, TbuBindVariables *AVars)
+{
+    try {
+        return AConn->Execute(AQuery, AOptions, AVars);
+    } catch (const Exception &e) {
+        if (ERecordLocked::IsRecordLockedException(e) && !dynamic_cast<const ERecordLocked *>(&e))
+            ERecordLocked::RaiseError();
+        throw;
+    }
+}
+
+void CopyColumns(TbuDataContainer *C, TbuDBRecords *R, TbuRecord ARec)
+{
+    for (int col = 0; col < R->FieldCount(); ++col) {
+        TbuField *f = C->Fields()->FindFieldRef(R->GetFieldName(col));
+        if (f && f->FieldKind() == fkData)
+            CopyDBRecordsValueToField(R, col, f, ARec);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- edit protocol
+
+TbuRecord TbuContainerPoster::UserInsert(TbuDataContainer &C)
+{
+    C.UserCancel();
+    C.FUserNewRecord = C.CreateRecord(rimUserDefault);
+    C.FUserEditMode = uemInsert;
+    return C.FUserNewRecord;
+}
+
+TbuRecord TbuContainerPoster::UserEdit(TbuDataContainer &C, TbuRecord ARecord)
+{
+    C.UserCancel();
+    if (C.FDatabase && C.FDatabase->AlwaysReselectBeforeEdit() && C.FDatabase->DBConnection() && C.IsSQLContainer()
+        && !C.IsBuffer()) {
+        try {
+            C.SQLReselectRecord(ARecord, {});
+        } catch (const std::exception &) {
+            // The edit starts from the record as it is.
+        }
+    }
+    C.FUserOrigRecord = ARecord;
+    C.FUserNewRecord = C.CreateRecord(rimNone);
+    C.CopyRecordFrom(C.FUserNewRecord, ARecord, true);
+    C.FUserEditMode = uemEdit;
+    return C.FUserNewRecord;
+}
+
+TbuRecord TbuContainerPoster::UserPost(TbuDataContainer &C, TSQLQueryOptions AOptions)
+{
+    if (C.FUserEditMode == uemNone)
+        return nullptr;
+    if (C.FDatabase && C.FDatabase->AlwaysReselectAfterPost())
+        AOptions |= sqoReselect;
+    TbuRecord result = nullptr;
+    if (C.FUserEditMode == uemInsert) {
+        if (AOptions.testFlag(sqoInsertPending)) {
+            TbuRecordSet::SetRecordFlags(C.FUserNewRecord, rfPendingMask, rfInsertPending);
+            C.AddRecord(C.FUserNewRecord);
+        } else if (C.FRefName.isEmpty() || AOptions.testFlag(sqoNoSQLQuery)) {
+            C.AddRecord(C.FUserNewRecord);
+        } else {
+            C.SQLInsertRecord(C.FUserNewRecord, AOptions);
+        }
+        result = C.FUserNewRecord;
+    } else {
+        const bool pending = (TbuRecordSet::GetRecordFlags(C.FUserOrigRecord) & rfPendingMask) == rfInsertPending;
+        if (pending || AOptions.testFlag(sqoNoSQLQuery) || C.FRefName.isEmpty()) {
+            C.CopyRecordFrom(C.FUserOrigRecord, C.FUserNewRecord, true);
+            C.UpdateRecord(C.FUserOrigRecord);
+        } else {
+            C.SQLUpdateRecord(C.FUserOrigRecord, C.FUserNewRecord, AOptions);
+        }
+        C.DestroyRecord(C.FUserNewRecord);
+        result = C.FUserOrigRecord;
+    }
+    C.FUserNewRecord = nullptr;
+    C.FUserOrigRecord = nullptr;
+    C.FUserEditMode = uemNone;
+    return result;
+}
+
+void TbuContainerPoster::UserPostOnDBSide(TbuDataContainer &C)
+{
+    if (C.FUserEditMode == uemInsert)
+        C.SQLInsertRecord(C.FUserNewRecord, sqoSQLOnly);
+    else if (C.FUserEditMode == uemEdit)
+        C.SQLUpdateRecord(C.FUserOrigRecord, C.FUserNewRecord, sqoSQLOnly);
+}
+
+TbuRecord TbuContainerPoster::UserPostOnAppSide(TbuDataContainer &C)
+{
+    TbuRecord result = nullptr;
+    if (C.FUserEditMode == uemInsert) {
+        C.AddRecord(C.FUserNewRecord);
+        result = C.FUserNewRecord;
+    } else if (C.FUserEditMode == uemEdit) {
+        C.CopyRecordFrom(C.FUserOrigRecord, C.FUserNewRecord, true);
+        C.UpdateRecord(C.FUserOrigRecord);
+        C.DestroyRecord(C.FUserNewRecord);
+        result = C.FUserOrigRecord;
+    }
+    C.FUserNewRecord = nullptr;
+    C.FUserOrigRecord = nullptr;
+    C.FUserEditMode = uemNone;
+    return result;
+}
+
+void TbuContainerPoster::UserCancel(TbuDataContainer &C)
+{
+    if (C.FUserEditMode != uemNone && C.FUserNewRecord)
+        C.DestroyRecord(C.FUserNewRecord);
+    C.FUserNewRecord = nullptr;
+    C.FUserOrigRecord = nullptr;
+    C.FUserEditMode = uemNone;
+}
+
+void TbuContainerPoster::UserDelete(TbuDataContainer &C, TbuRecord ARecord, TSQLQueryOptions AOptions)
+{
+    C.UserCancel();
+    if ((TbuRecordSet::GetRecordFlags(ARecord) & rfPendingMask) == rfInsertPending)
+        C.DeleteRecord(ARecord);
+    else if (!C.FRefName.isEmpty())
+        C.SQLDeleteRecord(ARecord, AOptions);
+}
+
+void TbuContainerPoster::UserProcessPending(TbuDataContainer &C, TSQLQueryOptions AOptions)
+{
+    TbuUpdateGuard guard(&C);
+    C.UserCancel();
+    const int count = C.FRecords->RecordCount();
+    for (int i = 0; i < count && i < C.FRecords->RecordCount(); ++i) {
+        TbuRecord r = C.FRecords->At(i);
+        if ((TbuRecordSet::GetRecordFlags(r) & rfPendingMask) == rfInsertPending) {
+            C.SQLInsertRecord(r, AOptions);
+            TbuRecordSet::SetRecordFlags(r, rfPendingMask, 0);
+        }
+    }
+}
+
+void TbuContainerPoster::UserClearPending(TbuDataContainer &C)
+{
+    TbuUpdateGuard guard(&C);
+    C.UserCancel();
+    for (int i = C.FRecords->RecordCount() - 1; i >= 0; --i) {
+        TbuRecord r = C.FRecords->At(i);
+        if ((TbuRecordSet::GetRecordFlags(r) & rfPendingMask) == rfInsertPending)
+            C.DeleteRecord(r);
+    }
+}
+
+void TbuContainerPoster::UserCommit(TbuDataContainer &C)
+{
+    TbuUpdateGuard guard(&C);
+    for (TbuRecord r : *C.FRecords)
+        if (TbuRecordSet::GetRecordFlags(r) & rfCommitPending)
+            TbuRecordSet::SetRecordFlags(r, rfCommitPending, 0);
+}
+
+void TbuContainerPoster::UserRollback(TbuDataContainer &C)
+{
+    TbuUpdateGuard guard(&C);
+    for (int i = C.FRecords->RecordCount() - 1; i >= 0; --i) {
+        TbuRecord r = C.FRecords->At(i);
+        if (TbuRecordSet::GetRecordFlags(r) & rfCommitPending)
+            C.DeleteRecord(r);
+    }
+}
+
+void TbuContainerPoster::TransactionEnded(TbuDataContainer &C, TTransactionEnd How)
+{
+    if (C.FTxInserted) {
+        TbuUpdateGuard guard(&C);
+        TbuFieldPtrList keys;
+        if (How == teLost)
+            for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(&C))
+                if (f->HasOption(ffuPrimaryKey))
+                    keys.append(f);
+        QList<TbuRecord> posted;
+        for (TbuRecord r : *C.FRecords)
+            if (TbuRecordSet::GetRecordFlags(r) & rfPostedInTransaction)
+                posted.append(r);
+        for (TbuRecord r : posted) {
+            const quint32 flags = TbuRecordSet::GetRecordFlags(r);
+            TbuRecordSet::SetRecordFlags(r, rfPostedInTransaction | rfKeyFromDatabase, 0);
+            if (How != teLost)
+                continue;
+            // Not in the database: a pending insert again, to be posted anew.
+            TbuRecordSet::SetRecordFlags(r, rfPendingMask, rfInsertPending);
+            if (flags & rfKeyFromDatabase)
+                for (TbuField *f : keys)
+                    f->SetNull(r);
+            C.UpdateRecord(r);
+        }
+    }
+    if (How == teLost && C.FTxChanged)
+        C.Invalidate();
+    C.FTxInserted = false;
+    C.FTxChanged = false;
+}
+
+TUserEditModeEx TbuContainerPoster::UserEditModeEx(const TbuDataContainer &C)
+{
+    switch (C.FUserEditMode) {
+    case uemInsert:
+        return C.FUserOrigRecord ? umeNewAsCopy : umeNew;
+    case uemEdit:
+        return umeEdit;
+    default:
+        return umeNone;
+    }
+}
+
+// ---------------------------------------------------------------- database writes
+
+void TbuContainerPoster::SQLInsertRecord(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options)
+{
+    TSQLOperationContext ctx;
+    TbvxSQLHelper::BeforeDMLOperation(&C, Options, ctx);
+    if (!C.Actions()->Execute(QStringLiteral("sql:insert"), NewRec, SQLOptionsToDBOptions(Options))) {
+        TbuBindVariables vars;
+        int pos = 1;
+        TbuFieldPtrList fields, returned;
+        TbvxSQLHelper::PrepareInsertValues(&C, Options, NewRec, &vars, fields, pos);
+        if (!Options.testFlag(sqoSQLOnly))
+            for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(&C))
+                if (f->HasOption(ffuPrimaryKey) && f->IsNull(NewRec)) {
+                    returned.append(f);
+                    vars.Add(f->DataType(), QString::number(pos++), btOut);
+                }
+        ExecuteWrite(ConnOf(&C), TbvxSQLHelper::GenerateInsertQuery(&C, fields, returned),
+                     SQLOptionsToDBOptions(Options), &vars);
+        for (int i = 0; i < returned.size(); ++i) {
+            TbuBindVariable *v = vars.At(vars.Count() - int(returned.size()) + i);
+            if (v->IsNull())
+                returned[i]->SetNull(NewRec);
+            else
+                returned[i]->SetAsVariant(NewRec, v->AsVariant());
+        }
+        if (!returned.isEmpty())
+            TbuRecordSet::SetRecordFlags(NewRec, rfKeyFromDatabase, rfKeyFromDatabase);
+    }
+    ctx.InsertedCnt = 1;
+    TbvxSQLHelper::AfterDMLOperation(&C, ctx);
+    if (Options.testFlag(sqoSQLOnly))
+        return;
+    if (Options.testFlag(sqoReselect))
+        C.SQLReselectRecord(NewRec, {});
+    TbuRecordSet::SetRecordFlags(NewRec, rfPendingMask, 0);
+    // Until the commit the row lives only in the transaction.
+    if (ConnOf(&C)->InTransaction()) {
+        TbuRecordSet::SetRecordFlags(NewRec, rfPostedInTransaction, rfPostedInTransaction);
+        C.FTxInserted = true;
+        C.FDatabase->FollowTransactions();
+    }
+    if (RecordOwner(NewRec))
+        return;
+    C.AddRecord(NewRec);
+    if (Options.testFlag(sqoCommitPending))
+        TbuRecordSet::SetRecordFlags(NewRec, rfPendingMask, rfCommitPending);
+}
+
+void TbuContainerPoster::SQLUpdateRecord(TbuDataContainer &C, TbuRecord OldRec, TbuRecord NewRec,
+                                         TSQLQueryOptions Options)
+{
+    if (C.IsEqualRecords(OldRec, NewRec, C.FDataFields)) {
+        if (Options.testFlag(sqoCommit))
+            ConnOf(&C)->Commit();
+        return;
+    }
+    TSQLOperationContext ctx;
+    TbvxSQLHelper::BeforeDMLOperation(&C, Options, ctx);
+    TbuBindVariables vars;
+    int pos = 1;
+    TbuFieldPtrList set, keys, nulls;
+    const bool byAction =
+        C.Actions()->Execute(QStringLiteral("sql:update"), NewRec, OldRec, SQLOptionsToDBOptions(Options));
+    if (!byAction)
+        TbvxSQLHelper::PrepareUpdateValues(&C, Options, NewRec, OldRec, &vars, set, pos);
+    if (byAction) {
+        ctx.UpdatedCnt = 1;
+    } else if (set.isEmpty()) {
+        if (Options.testFlag(sqoCommit))
+            ConnOf(&C)->Commit();
+    } else {
+        TbvxSQLHelper::PrepareKeyValues(&C, Options, OldRec, &vars, keys, nulls, pos);
+        CheckSingleRow(&C, keys, OldRec, Options);
+        // The written columns must still hold what was loaded: a row another session changed
+        // meanwhile matches nothing, and its newer values are not overwritten.
+        // Large objects are not compared (their loaded value may be a stand-in); times of day
+        // have no second-rounding here.
+        QStringList guard;
+        for (TbuField *f : set) {
+            const TbuDataType t = f->DataType();
+            if (keys.contains(f) || t == ftuBLOB || t == ftuCLOB || t == ftuBFile || t == ftuObject || t == ftuPointer
+                || t == ftuTime)
+                continue;
+            if (f->SQLIsNull(OldRec)) {
+                guard.append(f->RefName() + QStringLiteral(" is null"));
+                continue;
+            }
+            const QString bind = u':' + QString::number(pos);
+            vars.Add(t, QString::number(pos++), btIn)->SetAsVariant(f->SQLValue(OldRec));
+            // Date-times travel to the second: the column is compared rounded alike.
+            if (t == ftuDate || t == ftuDateTime)
+                guard.append(
+                    QStringLiteral("date_trunc('second', %1 + interval '0.5 second') = %2").arg(f->RefName(), bind));
+            else
+                guard.append(f->RefName() + QStringLiteral(" = ") + bind);
+        }
+        QString query = TbvxSQLHelper::GenerateUpdateQuery(&C, set, keys, nulls, {}, true);
+        if (!guard.isEmpty())
+            query += QStringLiteral(" and ") + guard.join(QLatin1String(" and "));
+        const int rows = ExecuteWrite(ConnOf(&C), query, SQLOptionsToDBOptions(Options), &vars);
+        if (rows == 0)
+            throw ERecordChanged(kChangedByOther);
+        ctx.UpdatedCnt = 1;
+    }
+    if (ConnOf(&C)->InTransaction()) {
+        C.FTxChanged = true;
+        C.FDatabase->FollowTransactions();
+    }
+    TbvxSQLHelper::AfterDMLOperation(&C, ctx);
+    if (Options.testFlag(sqoSQLOnly))
+        return;
+    if (Options.testFlag(sqoReselect))
+        C.SQLReselectRecord(NewRec, {});
+    C.CopyRecordFrom(OldRec, NewRec, true);
+    C.UpdateRecord(OldRec);
+}
+
+void TbuContainerPoster::SQLDeleteRecord(TbuDataContainer &C, TbuRecord OldRec, TSQLQueryOptions Options)
+{
+    TSQLOperationContext ctx;
+    TbvxSQLHelper::BeforeDMLOperation(&C, Options, ctx);
+    if (!C.Actions()->Execute(QStringLiteral("sql:delete"), OldRec, SQLOptionsToDBOptions(Options))) {
+        TbuBindVariables vars;
+        int pos = 1;
+        TbuFieldPtrList keys, nulls;
+        TbvxSQLHelper::PrepareKeyValues(&C, Options, OldRec, &vars, keys, nulls, pos);
+        const bool ownProcedure = TbvxSQLHelper::HasDeleteProcedure(&C);
+        if (!ownProcedure)
+            CheckSingleRow(&C, keys, OldRec, Options);
+        const int rows = ExecuteWrite(ConnOf(&C), TbvxSQLHelper::GenerateDeleteQuery(&C, keys, nulls, {}, true),
+                                      SQLOptionsToDBOptions(Options), &vars);
+        // A procedure reports no row count.
+        if (!ownProcedure && rows == 0)
+            throw ERecordChanged(kChangedByOther);
+    }
+    if (ConnOf(&C)->InTransaction()) {
+        C.FTxChanged = true;
+        C.FDatabase->FollowTransactions();
+    }
+    ctx.DeletedCnt = 1;
+    TbvxSQLHelper::AfterDMLOperation(&C, ctx);
+    if (!Options.testFlag(sqoDontDelete) && RecordOwner(OldRec))
+        C.DeleteRecord(OldRec);
+}
+
+void TbuContainerPoster::SQLReselectRecord(TbuDataContainer &C, TbuRecord Rec, TSQLQueryOptions Options)
+{
+    TbuBindVariables vars;
+    int pos = 1;
+    TbuFieldPtrList keys, nulls;
+    TbvxSQLHelper::PrepareKeyValues(&C, Options, Rec, &vars, keys, nulls, pos);
+    const QString query =
+        C.SQLApplyMacros(C.SQLGetSelectQuery(QString(), true, false),
+                         TbvxSQLHelper::SQLFieldsBindsForWhere(keys, nulls, 0, true), Options, QString());
+    std::unique_ptr<TbuDBRecords> rows = ConnOf(&C)->Select(query, {}, &vars);
+    int count = rows->RowCount();
+    if (count == -1 || !rows->IsAllRows()) {
+        // Count what the cursor gives, up to two.
+        count = rows->Eof() ? 0 : 1;
+    }
+    if (count != 1)
+        throw Exception(QStringLiteral("RESELECT failed (rows = %1)").arg(count));
+    CopyColumns(&C, rows.get(), Rec);
+    rows->Next();
+    if (!rows->Eof())
+        throw Exception(QStringLiteral("RESELECT failed (rows = %1)").arg(2));
+    if (RecordOwner(Rec))
+        C.UpdateRecord(Rec);
+}
+
+// ---------------------------------------------------------------- locks
+
+void TbuContainerPoster::SQLLockByWhere(TbuDataContainer &C, const QString &Where)
+{
+    TbuDBConnection *conn = ConnOf(&C);
+    try {
+        // Opened as a cursor, the select takes the transaction that keeps its locks.
+        conn->Select(QStringLiteral("select 1 from ") + C.SQLName() + QStringLiteral(" where ") + Where
+                         + QStringLiteral(" for update nowait"),
+                     {}, static_cast<TbuBindVariables *>(nullptr));
+    } catch (const Exception &e) {
+        conn->NotifyDbgMsg(e.Message());
+        if (ERecordLocked::IsRecordLockedException(e))
+            ERecordLocked::RaiseError();
+        throw;
+    }
+}
+
+void TbuContainerPoster::SQLLockByRecord(TbuDataContainer &C, TbuRecord ARecord)
+{
+    QVariantList values;
+    for (TbuField *f : C.PKFields())
+        values.append(f->GetAsVariant(ARecord));
+    C.SQLLockByPK(values);
+}
+
+void TbuContainerPoster::SQLLockByPK(TbuDataContainer &C, const QVariantList &PKValues)
+{
+    TbuDBConnection *conn = ConnOf(&C);
+    const TInternalFieldList &pk = C.PKFields();
+    QStringList parts;
+    for (int i = 0; i < pk.Count() && i < PKValues.size(); ++i)
+        parts.append(pk[i]->SQLName() + QStringLiteral(" = ") + conn->FormatValue(PKValues[i], true));
+    if (parts.isEmpty())
+        throw Exception(QStringLiteral("[%1]: primary key not defined").arg(C.FName.toUpper()));
+    C.SQLLockByWhere(parts.join(QLatin1String(" and ")));
+}
+
+// ---------------------------------------------------------------- copies and templates
+
+int TbuContainerPoster::SQLCopyByFK(TbuDataContainer &C, TbuField *AFKField, const QVariant &ADstValue,
+                                    const QVariant &ASrcValue, bool AutoCommit)
+{
+    return C.SQLCopyByFK(QList<TbuField *>{AFKField}, QVariantList{ADstValue}, QVariantList{ASrcValue}, AutoCommit);
+}
+
+int TbuContainerPoster::SQLCopyByFK(TbuDataContainer &C, const QList<TbuField *> &AFKFields,
+                                    const QVariantList &ADstValues, const QVariantList &ASrcValues, bool AutoCommit)
+{
+    if (C.IsIgnored()) {
+        if (AutoCommit)
+            ConnOf(&C)->Commit();
+        return 0;
+    }
+    TSQLQueryOptions options = AutoCommit ? TSQLQueryOptions(sqoCommit) : TSQLQueryOptions();
+    TSQLOperationContext ctx;
+    TbvxSQLHelper::BeforeDMLOperation(&C, options, ctx);
+    TInternalFieldList list;
+    C.SQLFieldsList({}, TbuFieldOptions(ffuPrimaryKey | ffuSQLSkipInsert), list);
+    TbuFieldPtrList copied;
+    for (TbuField *f : list)
+        if (!AFKFields.contains(f))
+            copied.append(f);
+    TbuBindVariables vars;
+    int n = 1;
+    for (const QVariant &v : ADstValues)
+        vars.Add(QStringLiteral(":%1").arg(n++), v);
+    for (const QVariant &v : ASrcValues)
+        vars.Add(QStringLiteral(":%1").arg(n++), v);
+    const int rows = ConnOf(&C)->Execute(TbvxSQLHelper::GenerateInsertIntoSelectFrom(&C, AFKFields, copied),
+                                         SQLOptionsToDBOptions(options), &vars);
+    ctx.InsertedCnt = rows;
+    TbvxSQLHelper::AfterDMLOperation(&C, ctx);
+    if (rows > 0)
+        C.Invalidate();
+    return rows;
+}
+
+QString TbuContainerPoster::SQLGetDeleteQuery(TbuDataContainer &C, const QString &ID)
+{
+    C.SQLCheckIgnored();
+    if (!C.FDOMNode)
+        return QString();
+    for (int i = 0; i < C.FDOMNode->ChildrenCount(); ++i) {
+        TbuXMLNode *child = C.FDOMNode->Children(i);
+        if (child->TagName() != "sql:delete")
+            continue;
+        if (!ID.isEmpty()) {
+            TbuXMLAttr *attr = child->FindAttr("id");
+            if (!attr || !SameTextAscii(QString::fromUtf8(attr->Value()), ID))
+                continue;
+        }
+        return QString::fromUtf8(child->OwnText());
+    }
+    return QString();
+}
+
+int TbuContainerPoster::SQLDeleteRecordsA(TbuDataContainer &C, const QString &QueryId, const QString &ParamList,
+                                          const QString &ValueList, bool AutoCommit, QChar Delimiter)
+{
+    QString query = C.SQLApplyParams(C.SQLGetDeleteQuery(QueryId), ParamList, ValueList, Delimiter, false, u'\'');
+    query.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A failed statement is undone by the connection's own savepoint; earlier work of the
+    // transaction stays.
+    return ConnOf(&C)->Execute(query, AutoCommit ? TbuDBQueryOptions(qoAutoCommit) : TbuDBQueryOptions(),
+                               static_cast<TbuBindVariables *>(nullptr));
+}
+
+QString TbuContainerPoster::FieldValueToSQLString(TbuDataContainer &C, TbuField *AField, TbuRecord ARecord)
+{
+    return AField->SQLStringValue(ARecord);
+}
+
+QString TbuContainerPoster::FieldValueToSQLCompString(TbuDataContainer &C, TbuField *AField, TbuRecord ARecord)
+{
+    if (AField->SQLIsNull(ARecord))
+        return AField->SQLName() + QStringLiteral(" is null");
+    return AField->SQLName() + QStringLiteral(" = ") + AField->SQLStringValue(ARecord);
+}

@@ -1,0 +1,143 @@
+#include "session/session_field_hooks.h"
+
+#include "addresses/address.h"
+#include "base/color_text.h"
+#include "base/ip_text.h"
+#include "containers/fields.h"
+#include "session/global_params.h"
+#include "session/multilanguage.h"
+#include "session/session_p.h"
+
+namespace {
+
+// Cell texts by the field's sub-type; calculated fields keep their own.
+void GetCellDisplayText(TbuField *AField, TbuRecord ARecord, QString &Result, bool &Handled)
+{
+    if (!AField || AField->FieldKind() == fkCalc)
+        return;
+    const QString &subType = AField->SubType();
+    if (subType.compare(QLatin1String("address"), Qt::CaseInsensitive) == 0) {
+        Result = TbvxAddress::Format(AField->GetAsString(ARecord));
+        Handled = true;
+    } else if (subType.compare(QLatin1String("ip"), Qt::CaseInsensitive) == 0) {
+        Result = IPToStr(uint32_t(AField->GetAsInt64(ARecord)));
+        Handled = true;
+    } else if (subType.compare(QLatin1String("color"), Qt::CaseInsensitive) == 0) {
+        Result = ColorToRGBHex(uint32_t(AField->GetAsInt64(ARecord)));
+        Handled = true;
+    }
+}
+
+QString ContainerPart(TbuDataContainer *AContainer, TbuField *AField)
+{
+    TbuDataContainer *c = AContainer ? AContainer : AField->Container();
+    if (!c)
+        return QString();
+    return c->RefName().isEmpty() ? c->Name() : c->RefName();
+}
+
+QString FieldPart(TbuField *AField)
+{
+    return AField->RefName().isEmpty() ? AField->Name() : AField->RefName();
+}
+
+} // namespace
+
+void TSessionFieldHooks::DoCheckFieldIsHidden(TbuDataContainer *AContainer, TbuField *AField, bool &Result)
+{
+    try {
+        Result = TbvxGlobalParams::GetBoolean(
+            QStringLiteral("hid.") + ContainerPart(AContainer, AField) + QLatin1Char('.') + FieldPart(AField), Result);
+    } catch (...) {
+        d.FDatabase->OnCheckFieldIsHidden = nullptr;
+        throw;
+    }
+}
+
+void TSessionFieldHooks::DoCheckFieldIsRequired(TbuDataContainer *AContainer, TbuField *AField, bool &Result)
+{
+    try {
+        TbuDataContainer *c = AContainer ? AContainer : AField->Container();
+        QString containerPart;
+        if (c)
+            containerPart = c->RefName().isEmpty() ? c->RootContainer()->Name() : c->RefName();
+        const QString fieldPart = AField->RefName().isEmpty() ? AField->RootField()->Name() : AField->RefName();
+        Result =
+            TbvxGlobalParams::GetBoolean(QStringLiteral("req.") + containerPart + QLatin1Char('.') + fieldPart, Result);
+    } catch (...) {
+        d.FDatabase->OnCheckFieldIsRequired = nullptr;
+        throw;
+    }
+}
+
+void TSessionFieldHooks::DoGetFieldDefaultValue(TbuDataContainer *AContainer, TbuField *AField, QVariant &Result)
+{
+    try {
+        Result = TbvxGlobalParams::GetVariant(
+            QStringLiteral("def.") + ContainerPart(AContainer, AField) + QLatin1Char('.') + FieldPart(AField), Result);
+    } catch (...) {
+        d.FDatabase->OnGetFieldDefaultValue = nullptr;
+        throw;
+    }
+}
+
+void TSessionFieldHooks::DoGetFieldCaption(TbuDataContainer *AContainer, TbuField *AField, QString &Result)
+{
+    try {
+        Result = TbvxGlobalParams::GetString(
+            QStringLiteral("cap.") + ContainerPart(AContainer, AField) + QLatin1Char('.') + AField->Name(), Result);
+    } catch (...) {
+        d.FDatabase->OnGetFieldCaption = nullptr;
+        throw;
+    }
+}
+
+void TSessionFieldHooks::DoGetFieldHint(TbuDataContainer *AContainer, TbuField *AField, QString &Result)
+{
+    try {
+        Result = TbvxGlobalParams::GetString(
+            QStringLiteral("hnt.") + ContainerPart(AContainer, AField) + QLatin1Char('.') + AField->Name(), Result);
+    } catch (...) {
+        d.FDatabase->OnGetFieldHint = nullptr;
+        throw;
+    }
+}
+
+void TSessionFieldHooks::InstallDatabaseHooks()
+{
+    d.FDatabase->OnLocalizeDisplayText = [](QString &Result) { Result = TbvxMUD::LocalizeDef(Result); };
+    d.FDatabase->OnGetDisplayText = GetCellDisplayText;
+    if (d.Log.FLogHints > 0)
+        d.FDatabase->OnCheckIgnoredHint = [this](TbuDataContainer *, QString &AHint) {
+            d.Log.CollectIgnoredHint(AHint);
+        };
+}
+
+void TSessionFieldHooks::SetFieldHooks()
+{
+    // The hook removes itself when it fails; its closure touches nothing after that.
+    d.FDatabase->OnCheckFieldIsHidden = [this](TbuDataContainer *C, TbuField *F, bool &R) {
+        DoCheckFieldIsHidden(C, F, R);
+    };
+    d.FDatabase->OnCheckFieldIsRequired = [this](TbuDataContainer *C, TbuField *F, bool &R) {
+        DoCheckFieldIsRequired(C, F, R);
+    };
+    d.FDatabase->OnGetFieldDefaultValue = [this](TbuDataContainer *C, TbuField *F, QVariant &R) {
+        DoGetFieldDefaultValue(C, F, R);
+    };
+    d.FDatabase->OnGetFieldCaption = [this](TbuDataContainer *C, TbuField *F, QString &R) {
+        DoGetFieldCaption(C, F, R);
+    };
+    d.FDatabase->OnGetFieldHint = [this](TbuDataContainer *C, TbuField *F, QString &R) { DoGetFieldHint(C, F, R); };
+}
+
+void TSessionFieldHooks::RemoveFieldHooks()
+{
+    if (!d.FDatabase)
+        return;
+    d.FDatabase->OnCheckFieldIsHidden = nullptr;
+    d.FDatabase->OnCheckFieldIsRequired = nullptr;
+    d.FDatabase->OnGetFieldDefaultValue = nullptr;
+    d.FDatabase->OnGetFieldCaption = nullptr;
+    d.FDatabase->OnGetFieldHint = nullptr;
+}

@@ -1,0 +1,1067 @@
+// The wrapper list and the wrappers of the plain Qt editors.
+#include "ui/data_wrappers.h"
+
+#include "base/xml_document.h"
+#include "containers/captions.h"
+#include "containers/fields.h"
+#include "containers/lookup_fields.h"
+#include "session/permissions.h"
+#include "ui/button_edit_wrappers.h"
+#include "ui/combo_proxy.h"
+#include "ui/control_utils.h"
+#include "ui/field_marks.h"
+#include "ui/length_limiter.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <cmath>
+
+std::function<bool(QWidget *, const QString &, QString &, bool, bool)> MultilanguageEditValue;
+
+// ---------------------------------------------------------------- free routines
+
+void RaiseFieldRequired(const QString &ACaption, QWidget *AControl)
+{
+    if (AControl)
+        ShowAndFocusControl(AControl);
+    throw EFieldRequired(QStringLiteral("Укажите \"%1\"").arg(ACaption));
+}
+
+void RaiseFieldRequiredByLabel(QLabel *ALabel, QWidget *AControl)
+{
+    QString caption = ALabel ? ALabel->text() : QString();
+    if (caption.endsWith(u':'))
+        caption.chop(1);
+    RaiseFieldRequired(caption, AControl);
+}
+
+void RaiseFieldRequiredByField(TbuField *AField, QWidget *AControl)
+{
+    RaiseFieldRequired(ResolveFieldCaption(AField, vkForm, true), AControl);
+}
+
+bool IsFieldFormReadOnly(TbuDataContainer *AContainer, TbuField *AField, TbuRecord ARecord)
+{
+    if (TbuXMLNode *node = AField->DOMNode())
+        if (TbuXMLNode *form = node->FindElement("view:form", false)) {
+            if (TextToBoolean(QString::fromUtf8(form->AttrByName("readonly", "0"))))
+                return true;
+            if (AContainer->UserEditMode() == uemEdit &&
+                !TextToBoolean(QString::fromUtf8(form->AttrByName("editafterinsert", "1"))))
+                return true;
+        }
+    if (AContainer->UserEditMode() == uemEdit && ARecord && !TbvxPermissions::CanEditField(AField, ARecord))
+        return true;
+    return false;
+}
+
+int FieldTextLimit(TbuField *AField)
+{
+    switch (AField->DataType()) {
+    case ftuCurrency:
+    case ftuFloat:
+    case ftuInt64: return 64;
+    case ftuInteger:
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime: return 32;
+    case ftuBoolean: return 8;
+    case ftuChar: return 1;
+    default: return AField->MaxSize();
+    }
+}
+
+// ---------------------------------------------------------------- the list
+
+TWrapperList::TWrapperList(TbuDataContainer *AContainer) : FContainer(AContainer) {}
+
+TWrapperList::~TWrapperList()
+{
+    FDestroying = true;
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+        delete *it;
+    FItems.clear();
+}
+
+void TWrapperList::Remove(TDataWrapper *W)
+{
+    if (FDestroying)
+        return;
+    FItems.erase(std::remove(FItems.begin(), FItems.end(), W), FItems.end());
+}
+
+TDataWrapper *TWrapperList::CreateWrapper(TbuField *AField, QWidget *AControl, QLabel *AFieldCaptionLabel,
+                                          bool UseFieldParams)
+{
+    return CreateWrapper(AField->Name(), AControl, AFieldCaptionLabel, UseFieldParams);
+}
+
+TDataWrapper *TWrapperList::CreateWrapper(const QString &AField, QWidget *AControl, QLabel *AFieldCaptionLabel,
+                                          bool UseFieldParams)
+{
+    const bool lookup = FContainer->FieldByName(AField)->FieldKind() == fkLookup;
+    if (auto *dt = qobject_cast<QDateTimeEdit *>(AControl)) {
+        if (auto *d = qobject_cast<QDateEdit *>(AControl))
+            return new TRxDateWrapper(this, AField, d, AFieldCaptionLabel);
+        return new TDBDateTimeEditEhWrapper(this, AField, dt, UseFieldParams, AFieldCaptionLabel);
+    }
+    if (auto *n = qobject_cast<QDoubleSpinBox *>(AControl))
+        return new TTDBNumberEditEhWrapper(this, AField, n, UseFieldParams, AFieldCaptionLabel);
+    if (auto *e = qobject_cast<QLineEdit *>(AControl)) {
+        if (lookup)
+            return new TDBEditWithButtonLookupWrapper(this, AField, e, AFieldCaptionLabel, nullptr, QString());
+        return new TEditWrapper(this, AField, e, AFieldCaptionLabel);
+    }
+    if (auto *l = qobject_cast<QLabel *>(AControl))
+        return new TLabelWrapper(this, AField, l, AFieldCaptionLabel);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(AControl))
+        return new TMemoWrapper(this, AField, m, AFieldCaptionLabel);
+    if (auto *c = qobject_cast<QCheckBox *>(AControl))
+        return new TCheckBoxWrapper(this, AField, c, true);
+    if (auto *cb = qobject_cast<QComboBox *>(AControl)) {
+        if (lookup)
+            return new TComboBoxWrapper(this, AField, cb, AFieldCaptionLabel, nullptr);
+        return new TEditCBWrapper(this, AField, cb, AFieldCaptionLabel);
+    }
+    if (auto *cp = qobject_cast<TColorPickerButton *>(AControl))
+        return new TColorPickerButtonWrapper(this, AField, cp, AFieldCaptionLabel);
+    throw Exception(QStringLiteral("Unknown Control Type"));
+}
+
+TComboBoxWrapper *TWrapperList::CreateWrapper(const QString &AField, QComboBox *AComboBox, TbuRecordSet *ALookupRecords,
+                                              const QString &ALookupDisplayField, const QString &ALookupIDField,
+                                              QLabel *AFieldCaptionLabel)
+{
+    return new TComboBoxWrapper(this, AField, AComboBox, ALookupRecords, ALookupDisplayField, ALookupIDField,
+                                AFieldCaptionLabel, nullptr);
+}
+
+TComboBoxWrapper *TWrapperList::CreateWrapperWithFilter(const QString &ALookupField, QComboBox *AComboBox,
+                                                        QLabel *AFieldCaptionLabel, TOnRecordAccept OnAcceptRecord)
+{
+    return new TComboBoxWrapper(this, ALookupField, AComboBox, AFieldCaptionLabel, std::move(OnAcceptRecord));
+}
+
+TAddressWrapper *TWrapperList::CreateAddressWrapper(const QString &AField, QWidget *ATextEdit,
+                                                    QLabel *AFieldCaptionLabel, QWidget *AButton)
+{
+    return new TAddressWrapper(this, AField, ATextEdit, AFieldCaptionLabel, AButton, QString());
+}
+
+namespace {
+
+bool NameMatches(const QString &AControlName, const QString &ACleanField)
+{
+    const QString lower = AControlName.toLower();
+    QString rest;
+    static const QStringList three{QStringLiteral("lbl"), QStringLiteral("chk"), QStringLiteral("cmb"),
+                                   QStringLiteral("mem"), QStringLiteral("cbx")};
+    static const QStringList two{QStringLiteral("lb"), QStringLiteral("ed"), QStringLiteral("cb"),
+                                 QStringLiteral("me"), QStringLiteral("mm")};
+    if (three.contains(lower.left(3)))
+        rest = AControlName.mid(3);
+    else if (two.contains(lower.left(2)))
+        rest = AControlName.mid(2);
+    else
+        return false;
+    rest.remove(u'_');
+    return rest.compare(ACleanField, Qt::CaseInsensitive) == 0;
+}
+
+void FindByName(QWidget *AParent, const QString &AClean, QLabel *&ALabel, QWidget *&AEditor)
+{
+    for (QObject *o : AParent->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w)
+            continue;
+        if (ALabel && AEditor)
+            return;
+        FindByName(w, AClean, ALabel, AEditor);
+        if (ALabel && AEditor)
+            return;
+        if (w->objectName().isEmpty() || !NameMatches(w->objectName(), AClean))
+            continue;
+        auto *label = qobject_cast<QLabel *>(w);
+        if (label && !ALabel)
+            ALabel = label;
+        else if (!AEditor)
+            AEditor = w;
+    }
+}
+
+} // namespace
+
+TDataWrapper *TWrapperList::AutoCreateWrapper(QWidget *AWinControl, const QString &FieldName)
+{
+    QString clean = FieldName;
+    clean.remove(u'_');
+    clean.remove(u'$');
+    QLabel *label = nullptr;
+    QWidget *editor = nullptr;
+    FindByName(AWinControl, clean, label, editor);
+    if (!editor)
+        throw Exception(QStringLiteral("Не могу найти подходящий контрол для поля %1").arg(FieldName));
+    if (TDataWrapper *other = FindWrapperByControl(editor))
+        throw Exception(QStringLiteral("Для поля %1 найден контрол, который уже сопоставлен с полем %2")
+                            .arg(FieldName, other->Field()->Name()));
+    return CreateWrapper(FieldName, editor, label, true);
+}
+
+void TWrapperList::AutoCreateWrappers(QWidget *AWinControl, const QString &FieldNames)
+{
+    for (const QString &name : FieldNames.split(u';', Qt::SkipEmptyParts))
+        if (FContainer->FindField(name.trimmed()))
+            AutoCreateWrapper(AWinControl, name.trimmed());
+}
+
+namespace {
+
+// A panel that holds nothing but the control, its caption and its mark goes as a whole.
+void HideWrapperControls(TDataWrapper *W)
+{
+    QWidget *c = W->Control();
+    if (!c)
+        return;
+    QWidget *parent = c->parentWidget();
+    auto *panel = qobject_cast<QFrame *>(parent);
+    if (panel && !qobject_cast<QLabel *>(panel)) {
+        bool onlyOurs = true;
+        for (QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child != c && child != W->FieldCaptionLabel() && child != W->RequiredLabel()) {
+                onlyOurs = false;
+                break;
+            }
+        if (onlyOurs) {
+            panel->hide();
+            return;
+        }
+    }
+    c->hide();
+    if (W->FieldCaptionLabel())
+        W->FieldCaptionLabel()->hide();
+    if (W->RequiredLabel())
+        W->RequiredLabel()->hide();
+}
+
+} // namespace
+
+void TWrapperList::LoadValues(TbuRecord ARecord)
+{
+    for (TDataWrapper *w : std::vector<TDataWrapper *>(FItems)) {
+        if (!w->IsReadOnly() && IsFieldFormReadOnly(FContainer, w->Field(), ARecord))
+            w->SetIsReadOnly(true);
+        if (!w->IsIgnored() && ARecord)
+            w->LoadValue(ARecord);
+        if (w->ShouldHide())
+            HideWrapperControls(w);
+    }
+}
+
+void TWrapperList::LoadValues()
+{
+    LoadValues(FContainer->UserNewRecord());
+}
+
+void TWrapperList::SaveValues(TbuRecord ARecord, bool SkipReadOnly)
+{
+    for (TDataWrapper *w : std::vector<TDataWrapper *>(FItems)) {
+        if (w->IsIgnored() || (SkipReadOnly && w->IsReadOnly()))
+            continue;
+        w->SaveValue(ARecord);
+    }
+}
+
+void TWrapperList::SaveValues(bool SkipReadOnly)
+{
+    SaveValues(FContainer->UserNewRecord(), SkipReadOnly);
+}
+
+bool TWrapperList::CheckRequired() const
+{
+    for (TDataWrapper *w : FItems)
+        if (w->CheckRequired())
+            return true;
+    return false;
+}
+
+void TWrapperList::CheckRequiredErorr()
+{
+    for (TDataWrapper *w : FItems)
+        w->CheckRequiredErorr();
+}
+
+void TWrapperList::SetSkipCheckError(bool Value)
+{
+    for (TDataWrapper *w : FItems)
+        w->SetSkipErrorRequired(Value);
+}
+
+void TWrapperList::SetReadOnly(bool Value)
+{
+    for (TDataWrapper *w : FItems)
+        w->SetIsReadOnly(Value);
+}
+
+TDataWrapper *TWrapperList::FindWrapperByControl(QWidget *Control) const
+{
+    for (TDataWrapper *w : FItems)
+        if (w->Control() == Control || (Control && w->FieldCaptionLabel() == Control))
+            return w;
+    return nullptr;
+}
+
+TDataWrapper *TWrapperList::WrapperByControl(QWidget *Control) const
+{
+    if (TDataWrapper *w = FindWrapperByControl(Control))
+        return w;
+    throw Exception(QStringLiteral("Wrapper by control (class: \"%1\", name: \"%2\") not found")
+                        .arg(Control ? QString::fromLatin1(Control->metaObject()->className()) : QString(),
+                             Control ? Control->objectName() : QString()));
+}
+
+TDataWrapper *TWrapperList::WrapperByField(const QString &FieldName) const
+{
+    return WrapperByField(FContainer->FieldByName(FieldName));
+}
+
+TDataWrapper *TWrapperList::WrapperByField(TbuField *Field) const
+{
+    for (TDataWrapper *w : FItems)
+        if (w->Field()->IsCompatibleWith(Field))
+            return w;
+    throw Exception(QStringLiteral("Wrapper by field (name: \"%1\") not found").arg(Field->Name()));
+}
+
+// ---------------------------------------------------------------- the base wrapper
+
+TDataWrapper::TDataWrapper(TWrapperList *AList, const QString &AField, QWidget *AControl, QLabel *AFieldCaptionLabel)
+    : FList(AList), FField(AList->Container()->FieldByName(AField)), FFieldCaptionLabel(AFieldCaptionLabel),
+      FControl(AControl)
+{
+    FList->Add(this);
+    FRequiredLabel = BindFieldControls(FField, AControl, AFieldCaptionLabel, false);
+    if (AControl && HasMaxLengthProperty(AControl)) {
+        const int limit = FieldTextLimit(FField);
+        if (limit > 0) {
+            SetControlMaxLength(AControl, limit);
+            InstallUTF8LengthLimiter(AControl);
+        }
+    }
+}
+
+TDataWrapper::~TDataWrapper()
+{
+    FList->Remove(this);
+    RemoveRequiredMark(FRequiredLabel);
+}
+
+bool TDataWrapper::IsRequired() const
+{
+    return FRequiredOverride >= 0 ? FRequiredOverride == 1 : FField->IsRequired();
+}
+
+void TDataWrapper::SetIsRequired(bool Value)
+{
+    if (Value == IsRequired())
+        return;
+    FRequiredOverride = Value ? 1 : 0;
+    RemoveRequiredMark(FRequiredLabel);
+    if (Value && FFieldCaptionLabel)
+        FRequiredLabel = AddRequiredMark(FFieldCaptionLabel);
+}
+
+bool TDataWrapper::NoTrim() const
+{
+    return FNoTrimOverride >= 0 ? FNoTrimOverride == 1 : FField->HasOption(ffuNoTrimOnInput);
+}
+
+void TDataWrapper::SetNoTrim(bool Value)
+{
+    if (Value != NoTrim())
+        FNoTrimOverride = Value ? 1 : 0;
+}
+
+void TDataWrapper::LoadValue()
+{
+    LoadValue(FList->Container()->UserNewRecord());
+}
+
+void TDataWrapper::SaveValue()
+{
+    SaveValue(FList->Container()->UserNewRecord());
+}
+
+bool TDataWrapper::SetFocus()
+{
+    return FControl && ShowAndFocusControl(FControl);
+}
+
+void TDataWrapper::CheckRequiredErorr()
+{
+    if (FSkipErrorRequired || !CheckRequired())
+        return;
+    SetFocus();
+    RaiseFieldRequiredByField(FField, nullptr);
+}
+
+// ---------------------------------------------------------------- multilanguage button
+
+// Offered on a localizable field while its edit has the focus. An event filter: the form's own
+// focus and key handling of the edit stays as it was.
+class TMultilanguageHook : public QObject
+{
+public:
+    TMultilanguageHook(TDataWrapper *AWrapper, QWidget *AEdit, bool AIsMemo)
+        : QObject(AEdit), FWrapper(AWrapper), FEdit(AEdit), FIsMemo(AIsMemo)
+    {
+        AEdit->installEventFilter(this);
+    }
+    QToolButton *Button() const { return FButton; }
+    void Detach() { FWrapper = nullptr; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (!FWrapper || !MultilanguageEditValue)
+            return false;
+        if (E->type() == QEvent::FocusIn) {
+            ShowButton();
+        } else if (E->type() == QEvent::FocusOut) {
+            if (FButton && !FButton->hasFocus()) {
+                FButton->deleteLater();
+                FButton = nullptr;
+            }
+        } else if (E->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(E);
+            if (k->key() == Qt::Key_F4 && !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+                Open();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void ShowButton()
+    {
+        if (!FButton) {
+            FButton = new QToolButton(FEdit->parentWidget());
+            FButton->setObjectName(FEdit->objectName() + QStringLiteral("_mui_btn"));
+            FButton->setText(QStringLiteral("•"));
+            FButton->setToolTip(QStringLiteral("Мультиязычный редактор (F4)"));
+            FButton->setFocusPolicy(Qt::NoFocus);
+            const int side = FIsMemo ? FButton->sizeHint().height() : FEdit->height();
+            FButton->resize(side, FIsMemo ? FButton->sizeHint().height() : FEdit->height());
+            FButton->move(FEdit->x() - FButton->width(), FEdit->y());
+            connect(FButton, &QToolButton::clicked, this, [this] { Open(); });
+        }
+        FButton->show();
+    }
+    void Open()
+    {
+        QString value = FIsMemo ? static_cast<QPlainTextEdit *>(FEdit)->toPlainText()
+                                : static_cast<QLineEdit *>(FEdit)->text();
+        const bool ok = MultilanguageEditValue(FEdit, ResolveFieldCaption(FWrapper->Field(), vkForm, true), value,
+                                               FIsMemo, FWrapper->NoTrim());
+        // A read-only field only shows its texts.
+        if (ok && !FWrapper->IsReadOnly()) {
+            if (FIsMemo)
+                static_cast<QPlainTextEdit *>(FEdit)->setPlainText(value);
+            else
+                static_cast<QLineEdit *>(FEdit)->setText(value);
+        }
+        if (FEdit->focusPolicy() != Qt::NoFocus)
+            FEdit->setFocus();
+    }
+    TDataWrapper *FWrapper;
+    QWidget *FEdit;
+    bool FIsMemo;
+    QPointer<QToolButton> FButton;
+};
+
+// ---------------------------------------------------------------- the plain wrappers
+
+QLabel *TLabelWrapper::Control() const
+{
+    return static_cast<QLabel *>(FControl.data());
+}
+
+void TLabelWrapper::LoadValue(TbuRecord ARecord)
+{
+    Control()->setText(FField->GetDisplayWideText(ARecord, FField->Format()));
+}
+
+TEditWrapper::TEditWrapper(TWrapperList *AList, const QString &AField, QLineEdit *AEdit, QLabel *AFieldCaptionLabel)
+    : TDataWrapper(AList, AField, AEdit, AFieldCaptionLabel)
+{
+    AEdit->setFrame(true);
+}
+
+TEditWrapper::~TEditWrapper()
+{
+    if (FHook)
+        FHook->Detach();
+}
+
+QLineEdit *TEditWrapper::Control() const
+{
+    return static_cast<QLineEdit *>(FControl.data());
+}
+
+QToolButton *TEditWrapper::MUDButton() const
+{
+    return FHook ? FHook->Button() : nullptr;
+}
+
+bool TEditWrapper::IsReadOnly() const
+{
+    return Control()->isReadOnly();
+}
+
+void TEditWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setReadOnly(Value);
+    SetEditReadOnlyColor(Control(), Value);
+}
+
+void TEditWrapper::LoadValue(TbuRecord ARecord)
+{
+    Control()->setText(FField->IsNull(ARecord) ? QString() : FField->GetAsWString(ARecord));
+    if (!FHook && FField->IsLocalizable())
+        FHook = new TMultilanguageHook(this, Control(), false);
+}
+
+void TEditWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    FField->SetAsWString(ARecord, Trimmed(Control()->text()));
+}
+
+bool TEditWrapper::IsNull()
+{
+    return Control()->text().trimmed().isEmpty();
+}
+
+TMemoWrapper::TMemoWrapper(TWrapperList *AList, const QString &AField, QPlainTextEdit *AMemo,
+                           QLabel *AFieldCaptionLabel)
+    : TDataWrapper(AList, AField, AMemo, AFieldCaptionLabel)
+{
+}
+
+TMemoWrapper::~TMemoWrapper()
+{
+    if (FHook)
+        FHook->Detach();
+}
+
+QPlainTextEdit *TMemoWrapper::Control() const
+{
+    return static_cast<QPlainTextEdit *>(FControl.data());
+}
+
+QToolButton *TMemoWrapper::MUDButton() const
+{
+    return FHook ? FHook->Button() : nullptr;
+}
+
+bool TMemoWrapper::IsReadOnly() const
+{
+    return Control()->isReadOnly();
+}
+
+void TMemoWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setReadOnly(Value);
+    SetEditReadOnlyColor(Control(), Value);
+}
+
+void TMemoWrapper::LoadValue(TbuRecord ARecord)
+{
+    Control()->setPlainText(FField->GetAsWString(ARecord));
+    if (!FHook && FField->IsLocalizable())
+        FHook = new TMultilanguageHook(this, Control(), true);
+}
+
+void TMemoWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    FField->SetAsWString(ARecord, Trimmed(Control()->toPlainText()));
+}
+
+bool TMemoWrapper::IsNull()
+{
+    return Control()->toPlainText().trimmed().isEmpty();
+}
+
+QComboBox *TEditCBWrapper::Control() const
+{
+    return static_cast<QComboBox *>(FControl.data());
+}
+
+bool TEditCBWrapper::IsReadOnly() const
+{
+    return !Control()->isEnabled();
+}
+
+void TEditCBWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setEnabled(!Value);
+    SetEditReadOnlyColor(Control(), Value);
+}
+
+void TEditCBWrapper::LoadValue(TbuRecord ARecord)
+{
+    QComboBox *c = Control();
+    if (FField->IsNull(ARecord)) {
+        c->setCurrentIndex(-1);
+        if (c->isEditable())
+            c->setEditText(QString());
+    } else if (!c->isEditable()) {
+        c->setCurrentIndex(c->findText(FField->GetAsWString(ARecord)));
+    } else {
+        c->setEditText(FField->GetAsWString(ARecord));
+    }
+}
+
+void TEditCBWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    FField->SetAsWString(ARecord, Trimmed(Control()->currentText()));
+}
+
+bool TEditCBWrapper::IsNull()
+{
+    return Control()->currentText().trimmed().isEmpty();
+}
+
+TCheckBoxWrapper::TCheckBoxWrapper(TWrapperList *AList, const QString &AField, QCheckBox *ACheckBox, bool ChangeLabel)
+    : TDataWrapper(AList, AField, ACheckBox, nullptr)
+{
+    if (ChangeLabel)
+        ACheckBox->setText(ResolveFieldCaption(FField, vkForm, false) +
+                           (ACheckBox->layoutDirection() == Qt::RightToLeft ? QStringLiteral(":") : QString()));
+}
+
+QCheckBox *TCheckBoxWrapper::Control() const
+{
+    return static_cast<QCheckBox *>(FControl.data());
+}
+
+bool TCheckBoxWrapper::IsReadOnly() const
+{
+    return !Control()->isEnabled();
+}
+
+void TCheckBoxWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setEnabled(!Value);
+}
+
+void TCheckBoxWrapper::LoadValue(TbuRecord ARecord)
+{
+    Control()->setChecked(FField->GetAsBool(ARecord));
+}
+
+void TCheckBoxWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    FField->SetAsBool(ARecord, Control()->isChecked());
+}
+
+bool TCheckBoxWrapper::IsNull()
+{
+    return Control()->checkState() == Qt::PartiallyChecked;
+}
+
+// ---------------------------------------------------------------- dates
+
+namespace {
+
+const QDateTime kNoDate(QDate(1899, 12, 30), QTime(0, 0));
+
+void PrepareNullableDate(QDateTimeEdit *E)
+{
+    E->setMinimumDateTime(kNoDate);
+    E->setSpecialValueText(QStringLiteral(" "));
+}
+
+bool IsNoDate(QDateTimeEdit *E)
+{
+    return E->dateTime() <= E->minimumDateTime();
+}
+
+} // namespace
+
+TRxDateWrapper::TRxDateWrapper(TWrapperList *AList, const QString &AField, QDateEdit *AEdit, QLabel *AFieldCaptionLabel)
+    : TDataWrapper(AList, AField, AEdit, AFieldCaptionLabel)
+{
+    PrepareNullableDate(AEdit);
+}
+
+QDateEdit *TRxDateWrapper::Control() const
+{
+    return static_cast<QDateEdit *>(FControl.data());
+}
+
+bool TRxDateWrapper::IsReadOnly() const
+{
+    return Control()->isReadOnly();
+}
+
+void TRxDateWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setReadOnly(Value);
+    SetEditReadOnlyColor(Control(), Value);
+}
+
+void TRxDateWrapper::LoadValue(TbuRecord ARecord)
+{
+    const TDateTime d = FField->IsNull(ARecord) ? 0 : FField->GetAsDateTime(ARecord);
+    Control()->setDateTime(d == 0 ? kNoDate : DateTimeToQDateTime(std::floor(d)));
+}
+
+void TRxDateWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    if (IsNull())
+        FField->SetNull(ARecord);
+    else
+        FField->SetAsDateTime(ARecord, QDateTimeToDateTime(QDateTime(Control()->date(), QTime(0, 0))));
+}
+
+bool TRxDateWrapper::IsNull()
+{
+    return IsNoDate(Control());
+}
+
+TDBDateTimeEditEhWrapper::TDBDateTimeEditEhWrapper(TWrapperList *AList, const QString &AField, QDateTimeEdit *ADateEdit,
+                                                   bool UseFieldParams, QLabel *AFieldCaptionLabel)
+    : TDataWrapper(AList, AField, ADateEdit, AFieldCaptionLabel)
+{
+    PrepareNullableDate(ADateEdit);
+    if (!UseFieldParams)
+        return;
+    switch (FField->DataType()) {
+    case ftuDate: ADateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy")); break;
+    case ftuTime: ADateEdit->setDisplayFormat(QStringLiteral("HH:mm:ss")); break;
+    case ftuDateTime: ADateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss")); break;
+    default: break;
+    }
+    ADateEdit->setCalendarPopup(FField->DataType() != ftuTime);
+    const QString name = FField->Name().toLower();
+    if (name == u"begin_dt" || name == u"begin_date" || name == u"from_dt")
+        FDayEdge = deBeginOfDay;
+    else if (name == u"end_dt" || name == u"end_date" || name == u"till_dt")
+        FDayEdge = deEndOfDay;
+    // A date picked into an empty editor takes the edge of its day.
+    QObject::connect(ADateEdit, &QDateTimeEdit::dateTimeChanged, ADateEdit, [ADateEdit, this](const QDateTime &dt) {
+        const bool fromEmpty = !FLast.isValid() || FLast <= ADateEdit->minimumDateTime();
+        FLast = dt;
+        if (FDayEdge == deNone || !fromEmpty || dt <= ADateEdit->minimumDateTime())
+            return;
+        const QTime edge = FDayEdge == deBeginOfDay ? QTime(0, 0) : QTime(23, 59, 59);
+        if (dt.time() != edge) {
+            FLast = QDateTime(dt.date(), edge);
+            ADateEdit->setDateTime(FLast);
+        }
+    });
+}
+
+QDateTimeEdit *TDBDateTimeEditEhWrapper::Control() const
+{
+    return static_cast<QDateTimeEdit *>(FControl.data());
+}
+
+bool TDBDateTimeEditEhWrapper::IsReadOnly() const
+{
+    return Control()->isReadOnly();
+}
+
+void TDBDateTimeEditEhWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setReadOnly(Value);
+    SetEditReadOnlyColor(Control(), Value);
+}
+
+void TDBDateTimeEditEhWrapper::LoadValue(TbuRecord ARecord)
+{
+    const bool null = FField->IsNull(ARecord) || FField->GetAsDateTime(ARecord) == 0;
+    const QSignalBlocker block(Control());
+    FLast = null ? kNoDate : DateTimeToQDateTime(FField->GetAsDateTime(ARecord));
+    Control()->setDateTime(FLast);
+}
+
+void TDBDateTimeEditEhWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    if (IsNull())
+        FField->SetNull(ARecord);
+    else
+        FField->SetAsDateTime(ARecord, QDateTimeToDateTime(Control()->dateTime()));
+}
+
+bool TDBDateTimeEditEhWrapper::IsNull()
+{
+    return IsNoDate(Control());
+}
+
+// ---------------------------------------------------------------- numbers
+
+namespace {
+
+// Exact decimal text ("1 234,50", "-0.5") to the fixed-point amount; false when it is no number.
+bool ParseCurrency(QString S, Currency &Out)
+{
+    S.remove(u' ');
+    S.remove(QChar(0x00A0));
+    S.replace(u',', u'.');
+    if (S.isEmpty())
+        return false;
+    bool neg = false;
+    if (S.startsWith(u'-') || S.startsWith(u'+')) {
+        neg = S.startsWith(u'-');
+        S.remove(0, 1);
+    }
+    const int dot = int(S.indexOf(u'.'));
+    const QString whole = dot < 0 ? S : S.left(dot);
+    QString frac = dot < 0 ? QString() : S.mid(dot + 1);
+    if (frac.size() > 4 || (whole.isEmpty() && frac.isEmpty()))
+        return false;
+    bool ok1 = true, ok2 = true;
+    const qint64 w = whole.isEmpty() ? 0 : whole.toLongLong(&ok1);
+    const qint64 f = frac.isEmpty() ? 0 : frac.leftJustified(4, u'0').toLongLong(&ok2);
+    if (!ok1 || !ok2 || w > (std::numeric_limits<qint64>::max() - f) / Currency::Scale)
+        return false;
+    Out = Currency::FromRaw((w * Currency::Scale + f) * (neg ? -1 : 1));
+    return true;
+}
+
+} // namespace
+
+int TTDBNumberEditEhWrapper::DecimalsOfFormat(const QString &AFormat)
+{
+    const int at = int(AFormat.indexOf(QLatin1String("0.")));
+    if (at < 0)
+        return -1;
+    int n = 0;
+    for (int i = at + 2; i < AFormat.size() && AFormat[i] == u'0'; ++i)
+        ++n;
+    return n;
+}
+
+TTDBNumberEditEhWrapper::TTDBNumberEditEhWrapper(TWrapperList *AList, const QString &AField, QDoubleSpinBox *AControl,
+                                                 bool UseFieldParams, QLabel *AFieldCaptionLabel)
+    : TDataWrapper(AList, AField, AControl, AFieldCaptionLabel)
+{
+    // The minimum stands for "no value" and shows as an empty text.
+    AControl->setRange(-1e15 - 1, 1e15);
+    AControl->setSpecialValueText(QStringLiteral(" "));
+    AControl->setGroupSeparatorShown(false);
+    if (!UseFieldParams)
+        return;
+    const TbuDataType t = FField->DataType();
+    if (t == ftuCurrency || t == ftuInteger || t == ftuFloat || t == ftuInt64) {
+        AControl->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        double lo = AControl->minimum(), hi = AControl->maximum();
+        if (FField->MinValue().isValid() && !FField->MinValue().isNull())
+            lo = FField->MinValue().toDouble() - 1; // one below: the "no value" step
+        if (FField->MaxValue().isValid() && !FField->MaxValue().isNull())
+            hi = FField->MaxValue().toDouble();
+        AControl->setRange(lo, hi);
+        if (t == ftuInteger || t == ftuInt64)
+            AControl->setDecimals(0);
+        else {
+            const int d = DecimalsOfFormat(FField->Format());
+            if (d >= 0)
+                AControl->setDecimals(t == ftuCurrency ? qMin(d, 4) : d);
+            else if (t == ftuCurrency)
+                AControl->setDecimals(4);
+        }
+    }
+}
+
+QDoubleSpinBox *TTDBNumberEditEhWrapper::Control() const
+{
+    return static_cast<QDoubleSpinBox *>(FControl.data());
+}
+
+bool TTDBNumberEditEhWrapper::IsReadOnly() const
+{
+    return Control()->isReadOnly();
+}
+
+void TTDBNumberEditEhWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setReadOnly(Value);
+    SetEditReadOnlyColor(Control(), Value);
+}
+
+void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
+{
+    QDoubleSpinBox *c = Control();
+    const QSignalBlocker block(c);
+    if (FField->IsNull(ARecord)) {
+        c->setValue(c->minimum());
+        FLoadedValue = QVariant();
+    } else if (FField->DataType() == ftuCurrency) {
+        const Currency v = FField->GetAsCurrency(ARecord);
+        c->setValue(v.ToDouble());
+        FLoadedValue = QVariant::fromValue(v);
+    } else {
+        c->setValue(FField->GetAsFloat(ARecord));
+        FLoadedValue = FField->GetAsVariant(ARecord);
+    }
+    FLoadedText = c->cleanText();
+}
+
+void TTDBNumberEditEhWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    QDoubleSpinBox *c = Control();
+    if (IsNull()) {
+        FField->SetNull(ARecord);
+        return;
+    }
+    const bool untouched = c->cleanText() == FLoadedText && FLoadedValue.isValid();
+    switch (FField->DataType()) {
+    case ftuCurrency: {
+        Currency v;
+        if (untouched)
+            v = FLoadedValue.value<Currency>();
+        else if (!ParseCurrency(c->cleanText(), v))
+            throw EConvertError(QStringLiteral("\"%1\" is not a valid amount").arg(c->cleanText()));
+        FField->SetAsCurrency(ARecord, v);
+        break;
+    }
+    case ftuInteger: FField->SetAsInteger(ARecord, qint32(std::llround(c->value()))); break;
+    case ftuInt64:
+        FField->SetAsInt64(ARecord, untouched ? FLoadedValue.toLongLong() : c->cleanText().toLongLong());
+        break;
+    default: FField->SetAsFloat(ARecord, c->value()); break;
+    }
+}
+
+bool TTDBNumberEditEhWrapper::IsNull()
+{
+    return Control()->value() <= Control()->minimum() && !Control()->specialValueText().isEmpty();
+}
+
+// ---------------------------------------------------------------- colours
+
+TColorPickerButton::TColorPickerButton(QWidget *Parent) : QToolButton(Parent)
+{
+    setPopupMode(QToolButton::MenuButtonPopup);
+    auto *menu = new QMenu(this);
+    FDefaultAction = menu->addAction(QString());
+    FCustomAction = menu->addAction(QStringLiteral("Дополнительно"));
+    setMenu(menu);
+    ChooseColor = [](const QColor &Initial, QWidget *P) { return QColorDialog::getColor(Initial, P); };
+    connect(FDefaultAction, &QAction::triggered, this, [this] {
+        SetSelectionColor(clDefault);
+        emit colorChanged(FColor);
+    });
+    auto choose = [this] {
+        const QColor c = ChooseColor(FColor == clDefault ? QColor(Qt::white) : ColorToQColor(FColor), this);
+        if (c.isValid()) {
+            SetSelectionColor(QColorToColor(c));
+            emit colorChanged(FColor);
+        }
+    };
+    connect(FCustomAction, &QAction::triggered, this, choose);
+    connect(this, &QToolButton::clicked, this, choose);
+    SetDefaultText(QString());
+    Repaint();
+}
+
+void TColorPickerButton::SetSelectionColor(TColor V)
+{
+    FColor = V;
+    Repaint();
+}
+
+void TColorPickerButton::SetDefaultText(const QString &V)
+{
+    FDefaultText = V;
+    FDefaultAction->setText(V);
+    FDefaultAction->setVisible(!V.isEmpty());
+}
+
+void TColorPickerButton::Repaint()
+{
+    QPixmap box(18, 18);
+    box.fill(FColor == clDefault ? palette().color(QPalette::Button) : ColorToQColor(FColor));
+    QPainter p(&box);
+    p.setPen(FColor == clDefault ? palette().color(QPalette::Mid) : palette().color(QPalette::Dark));
+    p.drawRect(0, 0, 17, 17);
+    setIcon(QIcon(box));
+}
+
+TColorPickerButtonWrapper::TColorPickerButtonWrapper(TWrapperList *AList, const QString &AField,
+                                                     TColorPickerButton *AButton, QLabel *AFieldCaptionLabel)
+    : TDataWrapper(AList, AField, AButton, AFieldCaptionLabel)
+{
+    AButton->SetDefaultText(IsRequired() ? QString() : QStringLiteral("( по умолчанию )"));
+    QObject::connect(AButton, &TColorPickerButton::colorChanged, AButton, [this](TColor C) {
+        if (!FUpdating)
+            FColor = C;
+    });
+}
+
+TColorPickerButton *TColorPickerButtonWrapper::Control() const
+{
+    return static_cast<TColorPickerButton *>(FControl.data());
+}
+
+void TColorPickerButtonWrapper::SetColor(TColor V)
+{
+    FColor = V;
+    FUpdating = true;
+    Control()->SetSelectionColor(V);
+    FUpdating = false;
+}
+
+void TColorPickerButtonWrapper::SetIsRequired(bool Value)
+{
+    TDataWrapper::SetIsRequired(Value);
+    Control()->SetDefaultText(Value ? QString() : QStringLiteral("( по умолчанию )"));
+}
+
+bool TColorPickerButtonWrapper::IsReadOnly() const
+{
+    return !Control()->isEnabled();
+}
+
+void TColorPickerButtonWrapper::SetIsReadOnly(bool Value)
+{
+    Control()->setEnabled(!Value);
+}
+
+void TColorPickerButtonWrapper::LoadValue(TbuRecord ARecord)
+{
+    SetColor(FField->IsNull(ARecord) ? clDefault : FField->GetAsInteger(ARecord));
+}
+
+void TColorPickerButtonWrapper::SaveValue(TbuRecord ARecord)
+{
+    CheckRequiredErorr();
+    if (IsNull())
+        FField->SetNull(ARecord);
+    else
+        FField->SetAsInteger(ARecord, FColor);
+}

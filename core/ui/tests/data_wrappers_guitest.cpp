@@ -1,0 +1,551 @@
+// Control-to-field wrappers: each kind of control loads, edits, checks and saves its field;
+// nulls, required fields, lengths in bytes, wrong input, read-only rules, hidden fields, marks.
+#include <gtest/gtest.h>
+
+#include "base/xml_document.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "ui/batch_errors_view.h"
+#include "ui/button_edit_wrappers.h"
+#include "ui/data_wrappers.h"
+#include "ui/field_marks.h"
+#include "ui/length_limiter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstring>
+
+#include <functional>
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class Wrappers : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        LengthLimiterBeep = [] {};
+        c = db.CreateContainer(QStringLiteral("people"), QString());
+        auto field = [&](const char *n, TbuDataType t, const char *caption, TbuFieldOptions o = {}) {
+            TbuField *f = c->CreateField(QString::fromUtf8(n), fkData, t, o);
+            f->SetCaption(QString::fromUtf8(caption));
+            return f;
+        };
+        name = field("name", ftuString, "Имя", ffuRequired);
+        name->SetMaxSize(10);
+        qty = field("qty", ftuInteger, "Количество");
+        amount = field("amount", ftuCurrency, "Сумма");
+        born = field("born", ftuDate, "Родился");
+        seen = field("begin_dt", ftuDateTime, "Начало");
+        active = field("active", ftuBoolean, "Активен");
+        color = field("color", ftuInteger, "Цвет");
+        notes = field("notes", ftuString, "Заметки");
+        kind = field("kind", ftuString, "Вид");
+        gone = field("gone", ftuString, "Нет в базе", ffuIgnored);
+        rec = c->UserInsert();
+        name->SetAsString(rec, QStringLiteral("Иван"));
+        qty->SetAsInteger(rec, 3);
+        amount->SetAsCurrency(rec, Currency::FromRaw(123456789012345678));
+        born->SetAsDateTime(rec, QDateTimeToDateTime(QDateTime(QDate(1990, 5, 17), QTime())));
+        seen->SetAsDateTime(rec, QDateTimeToDateTime(QDateTime(QDate(2024, 1, 2), QTime(10, 30))));
+        active->SetAsBool(rec, true);
+        color->SetAsInteger(rec, clRed);
+        notes->SetAsString(rec, QStringLiteral("строка 1\nстрока 2"));
+        kind->SetAsString(rec, QStringLiteral("B"));
+        form.resize(400, 400);
+    }
+    void TearDown() override { c->UserCancel(); }
+
+    template <class W>
+    W *Make(const char *ObjName)
+    {
+        auto *w = new W(&form);
+        w->setObjectName(QString::fromLatin1(ObjName));
+        return w;
+    }
+
+    TbuDatabase db;
+    TbuDataContainer *c = nullptr;
+    TbuField *name, *qty, *amount, *born, *seen, *active, *color, *notes, *kind, *gone;
+    TbuRecord rec = nullptr;
+    QWidget form;
+};
+
+} // namespace
+
+// One row per kind of control: what it shows after loading, how the user changes it, what saving
+// writes into the field.
+TEST_F(Wrappers, EachKindLoadsEditsAndSaves)
+{
+    struct Case
+    {
+        const char *name;
+        TbuField *Wrappers::*field;
+        std::function<QWidget *(QWidget *)> make;
+        std::function<QString(QWidget *)> shown;
+        std::function<void(QWidget *)> edit;
+        QString saved; // the field's text after saving
+    };
+    const std::vector<Case> cases{
+        {"line edit", &Wrappers::name, [](QWidget *p) { return new QLineEdit(p); },
+         [](QWidget *w) { return static_cast<QLineEdit *>(w)->text(); },
+         [](QWidget *w) { static_cast<QLineEdit *>(w)->setText(QStringLiteral("  Пётр ")); }, QStringLiteral("Пётр")},
+        {"memo", &Wrappers::notes, [](QWidget *p) { return new QPlainTextEdit(p); },
+         [](QWidget *w) { return static_cast<QPlainTextEdit *>(w)->toPlainText(); },
+         [](QWidget *w) { static_cast<QPlainTextEdit *>(w)->setPlainText(QStringLiteral("новое")); },
+         QStringLiteral("новое")},
+        {"combo of texts", &Wrappers::kind,
+         [](QWidget *p) {
+             auto *cb = new QComboBox(p);
+             cb->addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+             return cb;
+         },
+         [](QWidget *w) { return static_cast<QComboBox *>(w)->currentText(); },
+         [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(2); }, QStringLiteral("C")},
+        {"check box", &Wrappers::active, [](QWidget *p) { return new QCheckBox(p); },
+         [](QWidget *w) { return QString::number(static_cast<QCheckBox *>(w)->isChecked()); },
+         [](QWidget *w) { static_cast<QCheckBox *>(w)->setChecked(false); }, QStringLiteral("False")},
+        {"date", &Wrappers::born, [](QWidget *p) { return new QDateEdit(p); },
+         [](QWidget *w) { return static_cast<QDateEdit *>(w)->date().toString(Qt::ISODate); },
+         [](QWidget *w) { static_cast<QDateEdit *>(w)->setDate(QDate(2000, 1, 31)); },
+         QDateTime(QDate(2000, 1, 31), QTime()).toString(QStringLiteral("dd.MM.yyyy"))},
+        {"date and time", &Wrappers::seen, [](QWidget *p) { return new QDateTimeEdit(p); },
+         [](QWidget *w) { return static_cast<QDateTimeEdit *>(w)->dateTime().toString(Qt::ISODate); },
+         [](QWidget *w) { static_cast<QDateTimeEdit *>(w)->setDateTime(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7))); },
+         QStringLiteral("04.03.2025 05:06:07")},
+        {"label", &Wrappers::qty, [](QWidget *p) { return new QLabel(p); },
+         [](QWidget *w) { return static_cast<QLabel *>(w)->text(); }, [](QWidget *) {}, QStringLiteral("3")},
+        {"number", &Wrappers::qty, [](QWidget *p) { return new QDoubleSpinBox(p); },
+         [](QWidget *w) { return static_cast<QDoubleSpinBox *>(w)->cleanText(); },
+         [](QWidget *w) { static_cast<QDoubleSpinBox *>(w)->setValue(42); }, QStringLiteral("42")},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        TWrapperList list(c);
+        QWidget *w = row.make(&form);
+        TDataWrapper *wr = list.CreateWrapper(this->*row.field, w);
+        list.LoadValues(rec);
+        EXPECT_FALSE(wr->IsNull());
+        EXPECT_FALSE(row.shown(w).isEmpty());
+        row.edit(w);
+        list.SaveValues(rec, false);
+        TbuField *f = this->*row.field;
+        QString text = f->GetAsString(rec);
+        if (f == born)
+            text = QDateTime(DateTimeToQDateTime(f->GetAsDateTime(rec))).toString(QStringLiteral("dd.MM.yyyy"));
+        if (f == seen)
+            text = DateTimeToQDateTime(f->GetAsDateTime(rec)).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        if (f == active)
+            text = f->GetAsBool(rec) ? QStringLiteral("True") : QStringLiteral("False");
+        EXPECT_EQ(text, row.saved);
+        delete w;
+    }
+}
+
+TEST_F(Wrappers, NullsLoadEmptyAndTheFirstEmptyRequiredFieldStopsTheSave)
+{
+    TbuRecord empty = c->CreateRecord(rimNone);
+    TWrapperList list(c);
+    auto *edQty = Make<QLineEdit>("edQty");
+    auto *edName = Make<QLineEdit>("edName");
+    auto *lblName = Make<QLabel>("lblName");
+    auto *dt = Make<QDateEdit>("edBorn");
+    auto *num = Make<QDoubleSpinBox>("edAmount");
+    list.CreateWrapper(qty, edQty);
+    TDataWrapper *wName = list.CreateWrapper(name, edName, lblName);
+    TDataWrapper *wBorn = list.CreateWrapper(born, dt);
+    TDataWrapper *wAmount = list.CreateWrapper(amount, num);
+    list.LoadValues(empty);
+    EXPECT_TRUE(wName->IsNull());
+    EXPECT_TRUE(wBorn->IsNull());
+    EXPECT_TRUE(wAmount->IsNull());
+    EXPECT_EQ(edQty->text(), QString());
+    EXPECT_TRUE(list.CheckRequired());
+
+    edQty->setText(QStringLiteral("7"));
+    edName->setText(QStringLiteral("   "));
+    try {
+        list.SaveValues(empty, false);
+        FAIL() << "no error";
+    } catch (const EFieldRequired &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Укажите \"Имя\""));
+    }
+    // What came before the required field stays written; what came after was not reached.
+    EXPECT_EQ(qty->GetAsInteger(empty), 7);
+    list.SetSkipCheckError(true);
+    list.SaveValues(empty, false);
+    EXPECT_TRUE(born->IsNull(empty));
+    EXPECT_TRUE(amount->IsNull(empty));
+    c->DestroyRecord(empty);
+}
+
+TEST_F(Wrappers, TextIsLimitedInUtf8BytesByTheFieldType)
+{
+    TWrapperList list(c);
+    auto *edName = Make<QLineEdit>("edName");
+    auto *edQty = Make<QLineEdit>("edQty");
+    auto *edActive = Make<QLineEdit>("edActive");
+    list.CreateWrapper(name, edName);
+    list.CreateWrapper(qty, edQty);
+    list.CreateWrapper(active, edActive);
+    EXPECT_EQ(ControlMaxLength(edName), 10);
+    EXPECT_EQ(ControlMaxLength(edQty), 32);
+    EXPECT_EQ(ControlMaxLength(edActive), 8);
+    for (QChar ch : QStringLiteral("АБВГДЕ")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edName, &press);
+    }
+    EXPECT_EQ(edName->text(), QStringLiteral("АБВГД"));
+}
+
+TEST_F(Wrappers, WrongInputRaisesOnSaveAndLeavesTheField)
+{
+    TWrapperList list(c);
+    auto *edQty = Make<QLineEdit>("edQty");
+    list.CreateWrapper(qty, edQty);
+    list.LoadValues(rec);
+    edQty->setText(QStringLiteral("три"));
+    EXPECT_THROW(list.SaveValues(rec, false), std::exception);
+    EXPECT_EQ(qty->GetAsInteger(rec), 3);
+}
+
+TEST_F(Wrappers, MoneyIsSavedExactly)
+{
+    TWrapperList list(c);
+    auto *num = Make<QDoubleSpinBox>("edAmount");
+    list.CreateWrapper(amount, num);
+    list.LoadValues(rec);
+    // Untouched: the exact amount, although a double cannot hold it.
+    list.SaveValues(rec, false);
+    EXPECT_EQ(amount->GetAsCurrency(rec).Value, 123456789012345678);
+    num->setValue(0.1);
+    num->setValue(num->value() + 0.2);
+    list.SaveValues(rec, false);
+    EXPECT_EQ(amount->GetAsCurrency(rec).Value, 3000);
+}
+
+TEST_F(Wrappers, ReadOnlyByTheListAndByTheMetadata)
+{
+    TbuXMLDocument doc("d", "1.0", "utf-8", true);
+    TbuXMLNode *el = doc.Root()->AddChild(itElement, "field", QByteArray());
+    el->AddChild(itElement, "view:form", QByteArray())->AddAttr("readonly", "1");
+    notes->SetDOMNode(el);
+    TWrapperList list(c);
+    auto *edName = Make<QLineEdit>("edName");
+    auto *mmNotes = Make<QPlainTextEdit>("mmNotes");
+    auto *chk = Make<QCheckBox>("chkActive");
+    TDataWrapper *wName = list.CreateWrapper(name, edName);
+    TDataWrapper *wNotes = list.CreateWrapper(notes, mmNotes);
+    TDataWrapper *wActive = list.CreateWrapper(active, chk);
+    EXPECT_EQ(chk->text(), QStringLiteral("Активен"));
+    list.LoadValues(rec);
+    EXPECT_FALSE(wName->IsReadOnly());
+    EXPECT_TRUE(wNotes->IsReadOnly());
+    EXPECT_TRUE(mmNotes->isReadOnly());
+    list.SetReadOnly(true);
+    EXPECT_TRUE(edName->isReadOnly());
+    EXPECT_FALSE(chk->isEnabled());
+    // Loading only ever adds read-only.
+    list.LoadValues(rec);
+    EXPECT_TRUE(wName->IsReadOnly());
+    EXPECT_TRUE(wActive->IsReadOnly());
+    // Saving may skip the read-only ones.
+    edName->setText(QStringLiteral("Другое"));
+    list.SaveValues(rec, true);
+    EXPECT_EQ(name->GetAsString(rec), QStringLiteral("Иван"));
+    notes->SetDOMNode(nullptr);
+}
+
+TEST_F(Wrappers, AFieldTheDatabaseLacksIsHiddenWithItsPanel)
+{
+    auto *panel = new QFrame(&form);
+    auto *lblGone = new QLabel(panel);
+    auto *edGone = new QLineEdit(panel);
+    auto *other = new QFrame(&form);
+    auto *lblGone2 = new QLabel(other);
+    auto *edGone2 = new QLineEdit(other);
+    auto *keep = new QPushButton(other);
+    form.show();
+    TWrapperList list(c);
+    TDataWrapper *w = list.CreateWrapper(gone, edGone, lblGone);
+    list.CreateWrapper(gone, edGone2, lblGone2);
+    EXPECT_TRUE(edGone->isHidden());
+    EXPECT_TRUE(lblGone->isHidden());
+    gone->SetAsString(rec, QStringLiteral("x"));
+    list.LoadValues(rec);
+    EXPECT_EQ(edGone->text(), QString()); // never loaded
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(other->isHidden());
+    EXPECT_FALSE(keep->isHidden());
+    EXPECT_TRUE(edGone2->isHidden());
+    gone->SetAsString(rec, QStringLiteral("kept"));
+    edGone->setText(QStringLiteral("changed"));
+    list.SaveValues(rec, false);
+    EXPECT_EQ(gone->GetAsString(rec), QStringLiteral("kept"));
+    EXPECT_EQ(list.WrapperByControl(edGone), w);
+    form.hide();
+}
+
+TEST_F(Wrappers, RequiredAndModifiedMarksFollowTheField)
+{
+    auto *lblName = Make<QLabel>("lblName");
+    lblName->move(8, 10);
+    auto *edName = Make<QLineEdit>("edName");
+    edName->move(100, 10);
+    {
+        TWrapperList list(c);
+        TDataWrapper *w = list.AutoCreateWrapper(&form, QStringLiteral("name"));
+        EXPECT_EQ(w->Control(), edName);
+        EXPECT_EQ(lblName->text(), QStringLiteral("Имя:"));
+        EXPECT_EQ(lblName->buddy(), edName);
+        ASSERT_NE(w->RequiredLabel(), nullptr);
+        EXPECT_EQ(w->RequiredLabel()->text(), QStringLiteral("*"));
+        EXPECT_EQ(w->RequiredLabel()->x(), 8);
+        EXPECT_EQ(lblName->x(), 8 + w->RequiredLabel()->width() + 2);
+        w->SetIsRequired(false);
+        EXPECT_EQ(w->RequiredLabel(), nullptr);
+        EXPECT_EQ(lblName->x(), 8);
+        w->SetIsRequired(true);
+        EXPECT_NE(w->RequiredLabel(), nullptr);
+        EXPECT_THROW(list.AutoCreateWrapper(&form, QStringLiteral("name")), Exception);
+        EXPECT_THROW(list.AutoCreateWrapper(&form, QStringLiteral("qty")), Exception);
+    }
+    // The wrapper went: its mark went and the caption is back in its place.
+    EXPECT_EQ(lblName->x(), 8);
+
+    QLabel *m1 = AddModifiedMark(edName);
+    EXPECT_EQ(AddModifiedMark(edName), m1);
+    EXPECT_TRUE(HasModifiedMark(edName));
+    EXPECT_EQ(m1->x(), edName->x() - m1->width() - 2);
+    RemoveModifiedMark(edName);
+    EXPECT_FALSE(HasModifiedMark(edName));
+}
+
+TEST_F(Wrappers, CopyNamesAndIdentifiers)
+{
+    EXPECT_EQ(MakeCopyName(QStringLiteral("Тариф")), QStringLiteral("Тариф (копия)"));
+    EXPECT_EQ(MakeCopyName(QStringLiteral("Тариф (копия)")), QStringLiteral("Тариф (копия 2)"));
+    EXPECT_EQ(MakeCopyName(QStringLiteral("Тариф (копия 7) x")), QStringLiteral("Тариф (копия 8) x"));
+    EXPECT_EQ(MakeCopyName(QStringLiteral("Пакет (копия abc)")), QStringLiteral("Пакет (копия abc) (копия)"));
+    EXPECT_EQ(CaptionToIdentifier(QStringLiteral("номер телефона 2")), QStringLiteral("номертелефона2"));
+    EXPECT_EQ(CaptionToIdentifier(QStringLiteral("client id")), QStringLiteral("ClientId"));
+}
+
+TEST_F(Wrappers, DateTimePickedIntoAnEmptyEditorTakesTheEdgeOfTheDay)
+{
+    TbuField *till = c->CreateField(QStringLiteral("till_dt"), fkData, ftuDateTime);
+    TWrapperList list(c);
+    auto *from = Make<QDateTimeEdit>("edFrom");
+    auto *to = Make<QDateTimeEdit>("edTill");
+    auto *wFrom = static_cast<TDBDateTimeEditEhWrapper *>(list.CreateWrapper(seen, from));
+    auto *wTo = static_cast<TDBDateTimeEditEhWrapper *>(list.CreateWrapper(till, to));
+    EXPECT_EQ(wFrom->DayEdge(), deBeginOfDay);
+    EXPECT_EQ(wTo->DayEdge(), deEndOfDay);
+    seen->SetNull(rec);
+    list.LoadValues(rec);
+    from->setDateTime(QDateTime(QDate(2025, 6, 1), QTime(14, 0)));
+    to->setDateTime(QDateTime(QDate(2025, 6, 30), QTime(14, 0)));
+    EXPECT_EQ(from->time(), QTime(0, 0));
+    EXPECT_EQ(to->time(), QTime(23, 59, 59));
+}
+
+TEST_F(Wrappers, ColourButtonNullAndDefault)
+{
+    TWrapperList list(c);
+    auto *btn = Make<TColorPickerButton>("btColor");
+    btn->ChooseColor = [](const QColor &, QWidget *) { return QColor(255, 0, 0); };
+    auto *w = static_cast<TColorPickerButtonWrapper *>(list.CreateWrapper(color, btn));
+    EXPECT_EQ(btn->DefaultText(), QStringLiteral("( по умолчанию )"));
+    color->SetNull(rec);
+    list.LoadValues(rec);
+    EXPECT_TRUE(w->IsNull());
+    btn->click();
+    EXPECT_EQ(w->Color(), clRed);
+    list.SaveValues(rec, false);
+    EXPECT_EQ(color->GetAsInteger(rec), clRed);
+    btn->DefaultAction()->trigger();
+    list.SaveValues(rec, false);
+    EXPECT_TRUE(color->IsNull(rec));
+    w->SetIsRequired(true);
+    EXPECT_TRUE(btn->DefaultText().isEmpty());
+}
+
+namespace {
+
+// A chooser of a client id that names it "Клиент <id>".
+class TTestChooser : public TCustomEditButtonWrapper2
+{
+public:
+    using TCustomEditButtonWrapper2::TCustomEditButtonWrapper2;
+    qint64 Next = 0;
+    bool ChooseValue(QWidget *) override
+    {
+        if (IsReadOnly() || !Next)
+            return false;
+        FIDValue = Next;
+        FNameValue.clear();
+        return true;
+    }
+    QString LookupName() override { return QStringLiteral("Клиент %1").arg(FIDValue.toLongLong()); }
+};
+
+} // namespace
+
+TEST_F(Wrappers, ChoosersShowTheNullCaptionButNeverStoreIt)
+{
+    TbuField *clientName = c->CreateField(QStringLiteral("client_name"), fkData, ftuString);
+    TWrapperList list(c);
+    auto *lbl = Make<QLabel>("lbClient");
+    auto *ed = Make<QLineEdit>("edClient");
+    auto *bt = Make<QPushButton>("btClient");
+    auto *w = new TTestChooser(&list, QStringLiteral("qty"), QStringLiteral("client_name"), ed, lbl, bt, QString());
+    qty->SetNull(rec);
+    list.LoadValues(rec);
+    EXPECT_EQ(ed->text(), QString());
+    EXPECT_EQ(ed->toolTip(), QStringLiteral("( не указан )"));
+    list.SaveValues(rec, false);
+    EXPECT_TRUE(clientName->IsNull(rec));
+
+    w->Next = 77;
+    {
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(ed, &dbl);
+    }
+    EXPECT_EQ(ed->text(), QStringLiteral("Клиент 77"));
+    list.SaveValues(rec, false);
+    EXPECT_EQ(qty->GetAsInteger(rec), 77);
+    EXPECT_EQ(clientName->GetAsString(rec), QStringLiteral("Клиент 77"));
+
+    // Read-only disables the button; editable again enables it.
+    w->SetIsReadOnly(true);
+    EXPECT_FALSE(bt->isEnabled());
+    w->Next = 5;
+    bt->click();
+    EXPECT_EQ(w->IDValue().toLongLong(), 77);
+    w->SetIsReadOnly(false);
+    EXPECT_TRUE(bt->isEnabled());
+    // Delete clears a value that is not required.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(ed, &del);
+    EXPECT_TRUE(w->IsNull());
+}
+
+TEST_F(Wrappers, BatchErrorsViewListsTheFailedRowsGrouped)
+{
+    TswContainerBuffer b(c);
+    TbuRecord r1 = b.UserAdd();
+    TbuRecord r2 = b.UserAdd();
+    b.FieldByName(u"name")->SetAsString(r1, QStringLiteral("первый"));
+    b.FieldByName(u"name")->SetAsString(r2, QStringLiteral("второй"));
+    // As the checking apply marks them.
+    b.BatchErrorsMessages() << QStringLiteral("ORA-02290: check constraint");
+    for (TbuRecord r : {r1, r2}) {
+        TbuRecordSet::SetRecordFlags(r, rfBatchFailed, rfBatchFailed);
+        quint32 one = 1, op = boInsert + 1;
+        std::memcpy(r + RecordFlagsOffset + 4, &one, 4);
+        std::memcpy(r + RecordFlagsOffset + 8, &op, 4);
+        b.BatchErrorsRecords()->Add(r);
+    }
+    TShowBatchErrorsOptions o;
+    o.Buffer = &b;
+    TfrmBatchErrorsView view(nullptr, o);
+    EXPECT_FALSE(view.Expanded());
+    EXPECT_TRUE(view.pnlRecords->isHidden());
+    view.btnMore->click();
+    ASSERT_NE(view.Frame, nullptr);
+    ASSERT_EQ(view.Frame->topLevelItemCount(), 1);
+    QTreeWidgetItem *op = view.Frame->topLevelItem(0);
+    EXPECT_EQ(op->text(0), QStringLiteral("Ошибка добавления записи"));
+    ASSERT_EQ(op->childCount(), 1);
+    EXPECT_EQ(op->child(0)->text(0), QStringLiteral("ORA-02290: check constraint"));
+    EXPECT_EQ(op->child(0)->childCount(), 2);
+    EXPECT_EQ(view.btnMore->text(), QStringLiteral("<< Скрыть"));
+    o.OnlyCancelButton = true;
+    o.ForceShowErrors = true;
+    TfrmBatchErrorsView only(nullptr, o);
+    EXPECT_TRUE(only.btnOk->isHidden());
+    EXPECT_TRUE(only.btnMore->isHidden());
+    EXPECT_TRUE(only.Expanded());
+}
+
+namespace {
+// A form's own handling of an edit, as forms install it.
+class TFormKeys : public QObject
+{
+public:
+    int keys = 0, exits = 0;
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::KeyPress)
+            ++keys;
+        if (E->type() == QEvent::FocusOut)
+            ++exits;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(Wrappers, TheMultilanguageEditorKeepsTheFormsOwnHandlers)
+{
+    TbuField *title = c->CreateField(QStringLiteral("title"), fkData, ftuString, ffuLocalizable);
+    MultilanguageEnabledHook = [] { return true; };
+    int opened = 0;
+    MultilanguageEditValue = [&](QWidget *, const QString &, QString &v, bool, bool) {
+        ++opened;
+        v = QStringLiteral("{\"ru\":\"Заголовок\"}");
+        return true;
+    };
+    form.show();
+    auto *edTitle = Make<QLineEdit>("edTitle");
+    auto *edOther = Make<QLineEdit>("edOther");
+    TFormKeys formKeys;
+    edTitle->installEventFilter(&formKeys);
+    TWrapperList list(c);
+    auto *w = static_cast<TEditWrapper *>(list.CreateWrapper(title, edTitle));
+    list.LoadValues(rec);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(edTitle, &in);
+    ASSERT_NE(w->MUDButton(), nullptr);
+    EXPECT_EQ(w->MUDButton()->objectName(), QStringLiteral("edTitle_mui_btn"));
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(edTitle, &f4);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(edTitle, &a);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(edTitle->text().left(4), QStringLiteral("{\"ru"));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edTitle, &out);
+    EXPECT_GE(formKeys.keys, 1);
+    EXPECT_EQ(formKeys.exits, 1);
+    // Read-only: the editor shows the texts, the value stays.
+    w->SetIsReadOnly(true);
+    edTitle->setText(QStringLiteral("x"));
+    QApplication::sendEvent(edTitle, &in);
+    QApplication::sendEvent(edTitle, &f4);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(edTitle->text(), QStringLiteral("x"));
+    Q_UNUSED(edOther);
+    MultilanguageEditValue = nullptr;
+    MultilanguageEnabledHook = nullptr;
+    form.hide();
+}
