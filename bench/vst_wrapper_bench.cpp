@@ -190,9 +190,14 @@ BENCHMARK(BM_GroupBaseline_SortAlone)->Unit(benchmark::kMillisecond)->Iterations
 void BM_IdlePass(benchmark::State &S)
 {
     static Data D(200000);
-    TswDataFrameWrapper F;
-    F.OnInit = [](TswDataFrameVST *X) { X->AllowActions("Default", true); };
+    // Every verb granted without a session; the rows' own rights are still read.
+    struct TFrame : TswDataFrameWrapper
+    {
+        bool Allow(TAllowVerb) override { return true; }
+    } F;
+    F.OnInit = [](TswDataFrame *X) { static_cast<TswDataFrameVST *>(X)->AllowActions("Default", true); };
     F.SetRecords(D.C.Records());
+    F.Init();
     F.Open();
     F.SetMultiSelect(true);
     F.AllowActions({F.acView, F.acEdit, F.acDelete}, true, true);

@@ -1,4 +1,5 @@
 #include "ui/data_form.h"
+#include "ui/data_form_dialog.h"
 
 #include "ground/exceptions.h"
 #include "base/global_config.h"
@@ -615,92 +616,3 @@ void TswDataFormStatus::SetSimpleInfo(const QString &ACaption, const QString &AH
     tbxStatusBar->setToolTip(AHint.isEmpty() ? ACaption : AHint);
 }
 
-// ---- TswDataFormDialog ----
-
-TswDataFormDialog::TswDataFormDialog(QWidget *AOwner, TswDlgOptions ADlgOptions) : TswDataForm(AOwner, ADlgOptions)
-{
-    SetDialogType(dtDialog);
-    pnlButtons = new QWidget(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    auto *row = new QHBoxLayout(pnlButtons);
-    row->setContentsMargins(8, 4, 8, 6);
-    row->addStretch(1);
-    btnOk = new QPushButton(swBtnOK, pnlButtons);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(swBtnCancel, pnlButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnApply = new QPushButton(swBtnApply, pnlButtons);
-    btnApply->setObjectName(QStringLiteral("btnApply"));
-    for (QPushButton *b : {btnOk, btnCancel, btnApply}) {
-        b->setMinimumWidth(75);
-        row->addWidget(b);
-    }
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, Guarded([this](auto &&...) {
-                if (IsModal())
-                    SetModalResult(mrOk);
-                else {
-                    SetModalResultRaw(mrOk);
-                    close();
-                }
-            }));
-    connect(btnCancel, &QPushButton::clicked, this, Guarded([this](auto &&...) {
-                if (IsModal())
-                    SetModalResult(mrCancel);
-                else {
-                    SetModalResultRaw(mrCancel);
-                    close();
-                }
-            }));
-    connect(btnApply, &QPushButton::clicked, this, Guarded([this](auto &&...) { actApplyExecute(); }));
-}
-
-void TswDataFormDialog::actApplyExecute()
-{
-    if (Frame())
-        Frame()->Apply();
-}
-
-void TswDataFormDialog::InsertFrame()
-{
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("pnlClient"));
-    auto *column = new QVBoxLayout(client);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const int barHeight = pnlButtons->sizeHint().height();
-    InflateConstraints(this, 0, barHeight);
-    resize(width(), Frame()->height() + barHeight);
-    Frame()->setParent(client);
-    column->addWidget(Frame(), 1);
-    column->addWidget(pnlButtons);
-    setCentralWidget(client);
-    Frame()->show();
-    Frame()->SetDialogButtonControls(btnOk, btnCancel, btnApply);
-    Frame()->setFocus();
-}
-
-void TswDataFormDialog::SetDialogButtons(TswDlgButtons ADlgButtons, const QString &OkCaption,
-                                         const QString &CancelCaption, const QString &ApplyCaption)
-{
-    TswDataForm::SetDialogButtons(ADlgButtons, OkCaption, CancelCaption, ApplyCaption);
-    btnOk->setVisible(ADlgButtons.testFlag(dbOk));
-    btnCancel->setVisible(ADlgButtons.testFlag(dbCancel));
-    btnApply->setVisible(ADlgButtons.testFlag(dbApply));
-    btnOk->setText(OkCaption.isEmpty() ? swBtnOK : OkCaption);
-    btnCancel->setText(CancelCaption.isEmpty() ? (ADlgButtons.testFlag(dbOk) ? swBtnCancel : swBtnClose) : CancelCaption);
-    btnApply->setText(ApplyCaption.isEmpty() ? swBtnApply : ApplyCaption);
-    if (Frame() && Frame()->ApplyButton() == btnApply)
-        btnApply->setEnabled(Frame()->IsDataModified());
-}
-
-void TswDataFormDialog::keyPressEvent(QKeyEvent *Event)
-{
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier
-        && btnOk->isVisible() && btnOk->isEnabled()) {
-        btnOk->click();
-        Event->accept();
-        return;
-    }
-    TswDataForm::keyPressEvent(Event);
-}

@@ -186,28 +186,6 @@ protected:
     void InsertFrame() override;
 };
 
-// The data form with an OK / Cancel / Apply button bar under the frame.
-class TswDataFormDialog : public TswDataForm
-{
-    Q_OBJECT
-public:
-    explicit TswDataFormDialog(QWidget *AOwner = nullptr, TswDlgOptions ADlgOptions = {});
-    void SetDialogButtons(TswDlgButtons ADlgButtons, const QString &OkCaption, const QString &CancelCaption,
-                          const QString &ApplyCaption) override;
-
-    QWidget *pnlButtons = nullptr;
-    QPushButton *btnOk = nullptr;
-    QPushButton *btnCancel = nullptr;
-    QPushButton *btnApply = nullptr;
-
-protected:
-    void InsertFrame() override;
-    void keyPressEvent(QKeyEvent *Event) override;
-
-private:
-    void actApplyExecute();
-};
-
 // What ShowFramer gives back: the modal result of a modal form, or the modeless form, which may
 // free itself later (hence the guarded pointer).
 struct TShowFramerResult

@@ -4,6 +4,7 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "ui/application.h"
+#include "ui/data_form.h"
 #include "ui/tree_grid_helpers.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ bool Contains(const std::vector<TbvxAction *> &L, TbvxAction *A) { return std::f
 
 // ======================================================================== grid frame
 
-TswDataFrameVST::TswDataFrameVST(QWidget *Parent) : TBaseFrame(Parent)
+TswDataFrameVST::TswDataFrameVST(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("swDataFrameVST"));
     auto *L = new QVBoxLayout(this);
@@ -85,8 +86,8 @@ TswDataFrameVST::TswDataFrameVST(QWidget *Parent) : TBaseFrame(Parent)
     acOkButton->OnUpdate = [this](TbvxAction *A) { acOkButtonUpdate(A); };
     acSelect->OnUpdate = [this](TbvxAction *A) { acSelectUpdate(A); };
     acSelect->OnExecute = [this](TbvxAction *) {
-        if (FOkButton)
-            FOkButton->click();
+        if (OkButton())
+            OkButton()->click();
     };
     acSelectAll->OnUpdate = [this](TbvxAction *A) { A->setVisible(MultiSelect() && IsActionAllowed(A, false)); };
     acSelectAll->OnExecute = [this](TbvxAction *) { vstData->SelectAll(true); };
@@ -98,7 +99,7 @@ TswDataFrameVST::TswDataFrameVST(QWidget *Parent) : TBaseFrame(Parent)
     for (TbvxAction *A : {acNewAsCopy, acView, acEdit, acDelete})
         A->OnUpdate = [this](TbvxAction *X) { acXXXUpdate(X); };
     acRefresh->OnUpdate = [this](TbvxAction *A) { acRefreshUpdate(A); };
-    acRefresh->OnExecute = [this](TbvxAction *) { Refresh(); };
+    acRefresh->OnExecute = [this](TbvxAction *) { RefreshByAction(); };
     acIdleEventer->OnUpdate = [this](TbvxAction *A) { acIdleEventerUpdate(A); };
 
     for (TbvxAction *A : {acCheckSelected, acUncheckSelected, acCheckInvert})
@@ -140,62 +141,6 @@ TswDataFrameVST::TswDataFrameVST(QWidget *Parent) : TBaseFrame(Parent)
 
 TswDataFrameVST::~TswDataFrameVST() = default;
 
-void TswDataFrameVST::SetButtons(QPushButton *Ok, QPushButton *Cancel, QPushButton *Apply)
-{
-    FOkButton = Ok;
-    FCancelButton = Cancel;
-    FApplyButton = Apply;
-}
-
-void TswDataFrameVST::Init()
-{
-    if (FInitialized)
-        return;
-    DoSetOptions();
-    DoInit();
-    FInitialized = true;
-}
-
-void TswDataFrameVST::Open()
-{
-    if (!FInitialized)
-        Init();
-    if (FDataLoaded)
-        return;
-    DoLoadData();
-    DoLoadState();
-    FDataLoaded = true;
-    UpdateActionsVisibility();
-}
-
-void TswDataFrameVST::Close()
-{
-    if (!FDataLoaded)
-        return;
-    GuardedCall([this] { DoSaveState(); });
-    FDataLoaded = false;
-}
-
-void TswDataFrameVST::Done()
-{
-    Close();
-    if (FInitialized)
-        GuardedCall([this] { DoDone(); });
-    FInitialized = false;
-}
-
-void TswDataFrameVST::Refresh()
-{
-    if (FDataLoaded)
-        GuardedCall([this] { DoRefresh(); });
-}
-
-void TswDataFrameVST::GetSimpleInfo(QString &ACaption, QString &AHint)
-{
-    ACaption.clear();
-    AHint.clear();
-}
-
 void TswDataFrameVST::DoSetOptions()
 {
     const auto Link = [](TbvxAction *A, QPushButton *B) {
@@ -210,52 +155,37 @@ void TswDataFrameVST::DoSetOptions()
             B->setEnabled(A->isEnabled());
         });
     };
-    Link(acOkButton, FOkButton);
-    Link(acCancelButton, FCancelButton);
-    Link(acApplyButton, FApplyButton);
-    if (FSelectMode && IsActionAllowed(acSelect, false) && FOkButton)
+    Link(acOkButton, OkButton());
+    Link(acCancelButton, CancelButton());
+    Link(acApplyButton, ApplyButton());
+    if (SelectMode() && IsActionAllowed(acSelect, false) && OkButton())
         SetDefaultAction(acSelect);
-    else if (FReadOnly && IsActionAllowed(acView, false))
+    else if (ReadOnly() && IsActionAllowed(acView, false))
         SetDefaultAction(acView);
-    else if (!FReadOnly && IsActionAllowed(acEdit, false))
+    else if (!ReadOnly() && IsActionAllowed(acEdit, false))
         SetDefaultAction(acEdit);
+    TswDataFrame::DoSetOptions();
 }
 
 void TswDataFrameVST::DoInit()
 {
     AdjustTreeRowHeight(vstData);
-    if (OnInit)
-        OnInit(this);
+    TswDataFrame::DoInit();
 }
 
 void TswDataFrameVST::DoLoadData()
 {
-    if (OnLoadData)
-        OnLoadData(this);
+    UpdateActionsVisibility();
+    AllowAction(acSelect, MultiSelect(), true);
+    TswDataFrame::DoLoadData();
+    acIdleEventer->SetDisableIfNoHandler(false);
 }
 
-void TswDataFrameVST::DoLoadState()
+void TswDataFrameVST::DoRefreshReports()
 {
-    if (OnLoadState)
-        OnLoadState(this);
-}
-
-void TswDataFrameVST::DoSaveState()
-{
-    if (OnSaveState)
-        OnSaveState(this);
-}
-
-void TswDataFrameVST::DoRefresh()
-{
-    if (OnRefresh)
-        OnRefresh(this);
-}
-
-void TswDataFrameVST::DoDone()
-{
-    if (OnDone)
-        OnDone(this);
+    ClearReportsMenu();
+    TswDataFrame::DoRefreshReports();
+    pmiReports->menuAction()->setVisible(!pmiReports->isEmpty());
 }
 
 bool TswDataFrameVST::IsActionAllowed(TbvxAction *AAction, bool MultiSelect) const
@@ -271,7 +201,7 @@ void TswDataFrameVST::AllowAction(TbvxAction *AAction, bool AAllow, bool MultiSe
         L.push_back(AAction);
     else if (!AAllow && Has)
         L.erase(std::find(L.begin(), L.end(), AAction));
-    if (!MultiSelect && FDataLoaded)
+    if (!MultiSelect && DataLoaded())
         UpdateActionVisibility(AAction, AAllow);
 }
 
@@ -291,7 +221,7 @@ void TswDataFrameVST::AllowActions(const QString &Category, bool AAllow, bool Mu
 void TswDataFrameVST::UpdateActionVisibility(TbvxAction *A, bool Allowed)
 {
     if (A == acSelect)
-        A->setVisible(Allowed && FSelectMode && FOkButton);
+        A->setVisible(Allowed && SelectMode() && OkButton());
     else if (A->Category() == QLatin1String("Default"))
         A->setVisible(Allowed);
 }
@@ -326,7 +256,7 @@ void TswDataFrameVST::SetDefaultAction(TbvxAction *Value)
         F.setBold(true);
         Value->setFont(F);
         FSavedShortCut = Value->shortcut();
-        Value->setShortcut(Value == acSelect || !FOkButton ? QKeySequence(Qt::Key_Return)
+        Value->setShortcut(Value == acSelect || !OkButton() ? QKeySequence(Qt::Key_Return)
                                                             : QKeySequence(Qt::SHIFT | Qt::Key_Return));
     }
     if (WasDisabled)
@@ -419,7 +349,7 @@ void TswDataFrameVST::vstDataDblClick()
 
 void TswDataFrameVST::acOkButtonUpdate(TbvxAction *A)
 {
-    if (!FSelectMode)
+    if (!SelectMode())
         return;
     acSelect->Update();
     A->setEnabled(acSelect->isEnabled());
@@ -481,17 +411,19 @@ void TswDataFrameVST::acCheckXXXExecute(TbvxAction *A)
 
 void TswDataFrameVST::acIdleEventerUpdate(TbvxAction *)
 {
-    if (FAutoSetSimpleInfo && FFramer) {
+    if (FAutoSetSimpleInfo && Framer()) {
         QString Caption, Hint;
         GetSimpleInfo(Caption, Hint);
-        FFramer->SetSimpleInfo(Caption, Hint);
+        // An empty text leaves the form's field as it was.
+        if (!Caption.isEmpty())
+            Framer()->SetSimpleInfo(Caption, Hint);
     }
     SyncShortCutsWithFocus();
 }
 
 // ======================================================================== wrapper frame
 
-TswDataFrameWrapper::TswDataFrameWrapper(QWidget *Parent) : TswDataFrameVST(Parent)
+TswDataFrameWrapper::TswDataFrameWrapper(QObject *AOwner) : TswDataFrameVST(AOwner)
 {
     setObjectName(QStringLiteral("swDataFrameWrapper"));
     vstData->SetMiscOptions(vstData->MiscOptions() | toGridExtensions);
@@ -515,8 +447,8 @@ void TswDataFrameWrapper::DoInit()
 
 void TswDataFrameWrapper::DoLoadState()
 {
-    if (FWrapper && FWrapper->Records() != FRecordSet)
-        FWrapper->SetRecords(FRecordSet);
+    if (FWrapper && FWrapper->Records() != Records())
+        FWrapper->SetRecords(Records());
     if (FWrapper && FWrapper->Records()) {
         const bool Rows = FWrapper->Records()->RecordCount() > 0;
         FWrapper->LoadState(WrapperSectionName(), Rows ? (FLoadStateOptions | FRefreshStateOptions) : FLoadStateOptions);
@@ -535,7 +467,7 @@ void TswDataFrameWrapper::DoSaveState()
 void TswDataFrameWrapper::DoRefresh()
 {
     TswDataFrameVST::DoRefresh();
-    if (FWrapper && FRecordSet && FRecordSet->RecordCount() > 0 && FNeedLoadRefreshState) {
+    if (FWrapper && Records() && Records()->RecordCount() > 0 && FNeedLoadRefreshState) {
         FWrapper->LoadState(WrapperSectionName(), FRefreshStateOptions);
         FNeedLoadRefreshState = false;
     }
@@ -547,18 +479,22 @@ void TswDataFrameWrapper::DoDone()
     FWrapper.reset();
 }
 
-TbuRecord TswDataFrameWrapper::CurrentRecord() const { return FWrapper ? FWrapper->CurrentRecord() : nullptr; }
+TbuRecord TswDataFrameWrapper::DoGetCurrentRecord() { return FWrapper ? FWrapper->CurrentRecord() : nullptr; }
 
-void TswDataFrameWrapper::SetCurrentRecord(TbuRecord Value)
+void TswDataFrameWrapper::DoSetCurrentRecord(TbuRecord ARecord)
 {
     if (FWrapper)
-        FWrapper->SetCurrentRecord(Value);
+        FWrapper->SetCurrentRecord(ARecord);
 }
 
-bool TswDataFrameWrapper::CanNew() { return !FReadOnly && (!OnAllow || OnAllow(avNew, nullptr)); }
-bool TswDataFrameWrapper::CanView(TbuRecord Rec) { return !OnAllow || OnAllow(avView, Rec); }
-bool TswDataFrameWrapper::CanEdit(TbuRecord Rec) { return !FReadOnly && (!OnAllow || OnAllow(avEdit, Rec)); }
-bool TswDataFrameWrapper::CanDelete(TbuRecord Rec) { return !FReadOnly && (!OnAllow || OnAllow(avDelete, Rec)); }
+void TswDataFrameWrapper::DoGetSelectedRecords(std::vector<TbuRecord> &ARecords)
+{
+    ARecords.clear();
+    if (!FWrapper)
+        return;
+    for (TbuRecord R : FWrapper->GetSelRecs())
+        ARecords.push_back(R);
+}
 
 bool TswDataFrameWrapper::MultiSelect() const { return FWrapper ? FWrapper->MultiSelect() : TswDataFrameVST::MultiSelect(); }
 
@@ -588,7 +524,7 @@ bool TswDataFrameWrapper::IsActionAllowedForSelection(TbvxAction *AAction)
         return true;
     // The rights of the rows are tested once per change of selection or data, not on every idle pass.
     const quint64 Stamp = qHashMulti(0, FWrapper->ChangeCount(), vstData->SelectedCount(),
-                                     quintptr(vstData->FocusedNode()), FReadOnly);
+                                     quintptr(vstData->FocusedNode()), ReadOnly());
     if (FRights.Stamp != Stamp) {
         FRights = TRightsCache();
         FRights.Stamp = Stamp;
@@ -609,15 +545,15 @@ bool TswDataFrameWrapper::IsActionAllowedForSelection(TbvxAction *AAction)
 void TswDataFrameWrapper::acSelectUpdate(TbvxAction *A)
 {
     TbuRecord R = CurrentRecord();
-    A->setEnabled(A->isVisible() && FDataLoaded && R && CanChoice(R) && IsActionAllowedForSelection(A));
+    A->setEnabled(A->isVisible() && DataLoaded() && R && CanChoice(R) && IsActionAllowedForSelection(A));
 }
 
-void TswDataFrameWrapper::acNewUpdate(TbvxAction *A) { A->setEnabled(A->isVisible() && FDataLoaded && CanNew()); }
+void TswDataFrameWrapper::acNewUpdate(TbvxAction *A) { A->setEnabled(A->isVisible() && DataLoaded() && CanNew()); }
 
 void TswDataFrameWrapper::acXXXUpdate(TbvxAction *A)
 {
     TbuRecord R = CurrentRecord();
-    bool Ok = A->isVisible() && FDataLoaded && R;
+    bool Ok = A->isVisible() && DataLoaded() && R;
     if (Ok) {
         if (A == acNewAsCopy)
             Ok = CanNew();
@@ -642,139 +578,4 @@ void TswDataFrameWrapper::GetSimpleInfo(QString &ACaption, QString &AHint)
     ACaption = Shown == All ? QStringLiteral("Записей: %1").arg(All) : QStringLiteral("Записей: %1 из %2").arg(Shown).arg(All);
     if (MultiSelect())
         ACaption += QStringLiteral("; Выделено: %1").arg(vstData->SelectedCount());
-}
-
-// ======================================================================== dialogs
-
-TswDataFormDialog::TswDataFormDialog(QWidget *Parent) : TBaseForm(Parent)
-{
-    setObjectName(QStringLiteral("swDataFormDialog"));
-    resize(312, 213);
-    FClient = new QWidget(this);
-    auto *V = new QVBoxLayout(FClient);
-    V->setContentsMargins(0, 0, 0, 0);
-    V->setSpacing(0);
-    setCentralWidget(FClient);
-    pnlBottom = new QWidget(FClient);
-    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    pnlBottom->setFixedHeight(37);
-    auto *B = new QVBoxLayout(pnlBottom);
-    B->setContentsMargins(6, 0, 6, 0);
-    B->setSpacing(0);
-    bvlPnl = new QFrame(pnlBottom);
-    bvlPnl->setObjectName(QStringLiteral("bvlPnl"));
-    bvlPnl->setFrameShape(QFrame::HLine);
-    bvlPnl->setFrameShadow(QFrame::Sunken);
-    bvlPnl->setFixedHeight(2);
-    B->addWidget(bvlPnl);
-    auto *Row = new QHBoxLayout();
-    Row->setContentsMargins(0, 4, 0, 4);
-    B->addLayout(Row);
-    pnlSimpleInfo = new QWidget(pnlBottom);
-    pnlSimpleInfo->setObjectName(QStringLiteral("pnlSimpleInfo"));
-    auto *SI = new QHBoxLayout(pnlSimpleInfo);
-    SI->setContentsMargins(0, 0, 0, 0);
-    edSimpleInfo = new QLineEdit(pnlSimpleInfo);
-    edSimpleInfo->setObjectName(QStringLiteral("edSimpleInfo"));
-    edSimpleInfo->setReadOnly(true);
-    edSimpleInfo->setFrame(false);
-    edSimpleInfo->setFocusPolicy(Qt::NoFocus);
-    edSimpleInfo->setStyleSheet(QStringLiteral("background: palette(button);"));
-    edSimpleInfo->hide();
-    SI->addWidget(edSimpleInfo);
-    Row->addWidget(pnlSimpleInfo, 1);
-    const auto Button = [&](QWidget *&Panel, QPushButton *&Btn, const char *PName, const char *BName, const QString &Text) {
-        Panel = new QWidget(pnlBottom);
-        Panel->setObjectName(QString::fromLatin1(PName));
-        Panel->setFixedWidth(81);
-        auto *L = new QHBoxLayout(Panel);
-        L->setContentsMargins(6, 0, 0, 0);
-        Btn = new QPushButton(Text, Panel);
-        Btn->setObjectName(QString::fromLatin1(BName));
-        Btn->setFixedSize(75, 23);
-        L->addWidget(Btn);
-        Row->addWidget(Panel);
-    };
-    Button(pnlOk, btnOk, "pnlOk", "btnOk", QStringLiteral("OK"));
-    Button(pnlCancel, btnCancel, "pnlCancel", "btnCancel", QStringLiteral("Отмена"));
-    Button(pnlApply, btnApply, "pnlApply", "btnApply", QStringLiteral("Применить"));
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, Guarded([this](bool) { SetModalResult(mrOk); }));
-    connect(btnCancel, &QPushButton::clicked, this, Guarded([this](bool) { SetModalResult(mrCancel); }));
-    connect(btnApply, &QPushButton::clicked, this, Guarded([this](bool) { btnApplyClick(); }));
-    V->addStretch(1);
-    V->addWidget(pnlBottom);
-    SetDialogButtons(FDialogButtons);
-}
-
-TswDataFormDialog::~TswDataFormDialog() = default;
-
-void TswDataFormDialog::SetDialogButtons(TswDlgButtons ADlgButtons, const QString &OkCaption,
-                                         const QString &CancelCaption, const QString &ApplyCaption)
-{
-    FDialogButtons = ADlgButtons;
-    pnlOk->setVisible(ADlgButtons & dbOk);
-    pnlCancel->setVisible(ADlgButtons & dbCancel);
-    pnlApply->setVisible(ADlgButtons & dbApply);
-    btnOk->setText(!OkCaption.isEmpty() ? OkCaption : FSelectMode ? QStringLiteral("Выбрать") : QStringLiteral("OK"));
-    btnCancel->setText(!CancelCaption.isEmpty()       ? CancelCaption
-                       : (ADlgButtons & dbOk)         ? QStringLiteral("Отмена")
-                                                      : QStringLiteral("Закрыть"));
-    btnApply->setText(!ApplyCaption.isEmpty() ? ApplyCaption : QStringLiteral("Применить"));
-}
-
-void TswDataFormDialog::SetSimpleInfo(const QString &ACaption, const QString &AHint)
-{
-    edSimpleInfo->setText(ACaption);
-    edSimpleInfo->setToolTip(AHint);
-    edSimpleInfo->setVisible(!ACaption.isEmpty());
-}
-
-void TswDataFormDialog::InsertFrame(TswDataFrameVST *AFrame)
-{
-    FFrame = AFrame;
-    auto *V = static_cast<QVBoxLayout *>(FClient->layout());
-    // The frame takes the place of the stretch above the bottom strip.
-    delete V->takeAt(0);
-    AFrame->setParent(FClient);
-    V->insertWidget(0, AFrame, 1);
-    resize(width(), AFrame->height() + pnlBottom->height());
-    btnApply->setEnabled(false);
-    AFrame->SetButtons(btnOk, btnCancel, btnApply);
-    AFrame->SetFramer(this);
-    AFrame->show();
-}
-
-void TswDataFormDialog::btnApplyClick()
-{
-    if (FFrame && OnApply)
-        OnApply();
-}
-
-TswDataFormDialogPC::TswDataFormDialogPC(QWidget *Parent) : TswDataFormDialog(Parent)
-{
-    setObjectName(QStringLiteral("swDataFormDialogPC"));
-    PageControl = new QTabWidget(FClient);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    tsMain = new QWidget(PageControl);
-    tsMain->setObjectName(QStringLiteral("tsMain"));
-    auto *L = new QVBoxLayout(tsMain);
-    L->setContentsMargins(0, 0, 0, 0);
-    PageControl->addTab(tsMain, QStringLiteral("Основные"));
-    auto *V = static_cast<QVBoxLayout *>(FClient->layout());
-    delete V->takeAt(0);
-    V->setContentsMargins(6, 6, 6, 0);
-    V->insertWidget(0, PageControl, 1);
-    bvlPnl->setFrameShape(QFrame::NoFrame);
-}
-
-void TswDataFormDialogPC::InsertFrame(TswDataFrameVST *AFrame)
-{
-    FFrame = AFrame;
-    AFrame->setParent(tsMain);
-    tsMain->layout()->addWidget(AFrame);
-    btnApply->setEnabled(false);
-    AFrame->SetButtons(btnOk, btnCancel, btnApply);
-    AFrame->SetFramer(this);
-    AFrame->show();
 }

@@ -1,6 +1,7 @@
 // The data form hosting a frame: modal results and the close veto, the reused modeless window,
 // dialog buttons after the frame's abilities, size limits, sections and versions; offscreen.
 #include "ui/data_form.h"
+#include "ui/data_form_dialog.h"
 
 #include "ground/exceptions.h"
 #include "base/global_config.h"
@@ -224,8 +225,8 @@ TEST_F(Forms, DialogButtonsFollowTheFrame)
         std::unique_ptr<TswDataForm> form(CreateFramer(nullptr, cls, dtDialog, k.options));
         EXPECT_EQ(form->DialogButtons(), k.buttons);
         auto *dlg = static_cast<TswDataFormDialog *>(form.get());
-        EXPECT_EQ(!dlg->btnApply->isHidden(), k.buttons.testFlag(dbApply));
-        EXPECT_EQ(!dlg->btnOk->isHidden(), k.buttons.testFlag(dbOk));
+        EXPECT_EQ(!dlg->pnlApply->isHidden(), k.buttons.testFlag(dbApply));
+        EXPECT_EQ(!dlg->pnlOk->isHidden(), k.buttons.testFlag(dbOk));
         EXPECT_EQ(form->Frame()->ReadOnly(), k.options.testFlag(doReadOnly));
         EXPECT_EQ(form->Frame()->SelectMode(), k.options.testFlag(doSelectMode));
     }

@@ -1,5 +1,7 @@
 #include "ui/grid_frames.h"
 
+#include "ui/data_form_dialog.h"
+
 #include "base/global_config.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,16 +27,33 @@ struct Accounts
     TbuField *Id = C.CreateField("id", fkData, ftuInt64, ffuPrimaryKey);
     TbuField *Name = C.CreateField("name", fkData, ftuString);
     TbuField *Locked = C.CreateField("locked", fkData, ftuInteger);
+    // The rows' own rights: a closed account may be neither changed nor deleted.
+    TbuField *CanChng = C.CreateField("can_chng", fkData, ftuInteger);
+    TbuField *CanDel = C.CreateField("can_del", fkData, ftuInteger);
     Accounts()
     {
         Id->SetCaption(QStringLiteral("Номер"));
         Name->SetCaption(QStringLiteral("Абонент"));
         Name->SetWidth(20);
         Locked->SetCaption(QStringLiteral("Закрыт"));
+        CanChng->SetVisible(false);
+        CanDel->SetVisible(false);
         const char *Names[] = {"Иванов", "Петров", "Сидоров", "Кузнецова", "Смирнов"};
-        for (int i = 0; i < 5; ++i)
-            C.AddRecord({QVariant(qint64(7000000000LL + i)), QString::fromUtf8(Names[i]), QVariant(i == 2 ? 1 : 0)});
+        for (int i = 0; i < 5; ++i) {
+            const QVariant Open(i == 2 ? 0 : 1);
+            C.AddRecord({QVariant(qint64(7000000000LL + i)), QString::fromUtf8(Names[i]), QVariant(i == 2 ? 1 : 0), Open,
+                         Open});
+        }
     }
+};
+
+// The rights layer needs a session; here every verb is granted and read-only still forbids the
+// changing ones. The rows' own rights still come from their fields.
+class AccountsFrame : public TswDataFrameWrapper
+{
+public:
+    using TswDataFrameWrapper::TswDataFrameWrapper;
+    bool Allow(TAllowVerb Verb) override { return Verb == avView || !ReadOnly(); }
 };
 
 class Frames : public ::testing::Test
@@ -47,20 +67,33 @@ protected:
         CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("accounts", stMemory, {});
     }
     void TearDown() override { FreeGlobalConfig(); }
+
+    // A form of the given type over a wrapper frame of the accounts; Setup runs on the new frame
+    // before its Init.
+    std::unique_ptr<TswDataForm> Host(TswDlgType Type, TswDlgOptions Options,
+                                      const std::function<void(TswDataFrameWrapper *)> &Setup,
+                                      const TswDataFormClass &FormClass = {})
+    {
+        const TswDataFrameClass Cls{&TswDataFrameWrapper::staticMetaObject, [&](QObject *O) -> TswDataFrame * {
+                                        auto *F = new AccountsFrame(O);
+                                        F->setObjectName("accounts");
+                                        F->SetRecords(D.C.Records());
+                                        if (Setup)
+                                            Setup(F);
+                                        return F;
+                                    }};
+        return std::unique_ptr<TswDataForm>(CreateFramer(nullptr, Cls, Type, Options, FormClass));
+    }
 };
+
+void AllowDefaults(TswDataFrame *X) { static_cast<TswDataFrameVST *>(X)->AllowActions("Default", true); }
 
 TEST_F(Frames, RightsOfEverySelectedRowDecideAndAreTestedOncePerChange)
 {
-    TswDataFormDialog Dlg;
-    auto *F = new TswDataFrameWrapper;
-    F->setObjectName("accounts");
-    F->OnInit = [](TswDataFrameVST *X) { X->AllowActions("Default", true); };
-    // A closed account may be viewed but not edited or deleted.
-    F->OnAllow = [&](TswAllowVerb Verb, TbuRecord R) {
-        return Verb == avView || Verb == avNew || !R || D.Locked->AsInteger(R) == 0;
-    };
-    F->SetRecords(D.C.Records());
-    Dlg.InsertFrame(F);
+    auto Form = Host(dtDialog, {}, [](TswDataFrameWrapper *F) { F->OnInit = AllowDefaults; });
+    auto *Dlg = qobject_cast<TswDataFormDialog *>(Form.get());
+    ASSERT_NE(Dlg, nullptr);
+    auto *F = static_cast<TswDataFrameWrapper *>(Form->Frame());
     F->Open();
     F->AllowActions({F->acView, F->acEdit, F->acDelete}, true, true);
     F->SetMultiSelect(true);
@@ -86,24 +119,25 @@ TEST_F(Frames, RightsOfEverySelectedRowDecideAndAreTestedOncePerChange)
     F->UpdateActions();
     EXPECT_FALSE(F->acEdit->isEnabled());
     EXPECT_TRUE(F->acView->isEnabled());
-    EXPECT_EQ(Dlg.edSimpleInfo->text(), "Записей: 5; Выделено: 1");
-    F->Done();
+    EXPECT_EQ(Dlg->edSimpleInfo->text(), "Записей: 5; Выделено: 1");
 }
 
 TEST_F(Frames, LayoutIsSavedOnCloseAndLoadedOnOpen)
 {
     {
         TswDataFrameWrapper F;
-        F.setObjectName("accounts");
+        F.SetRegName("accounts");
         F.SetRecords(D.C.Records());
+        F.Init();
         F.Open();
         F.Wrapper()->SortList()->SortByFields("name", TbuAutoSortMode::asDescending);
         F.Done();
     }
     EXPECT_EQ(GlobalConfig()->ReadWString("accounts", "grid.sortlist", ""), "1\r\n1 1 name\r\n");
     TswDataFrameWrapper F;
-    F.setObjectName("accounts");
+    F.SetRegName("accounts");
     F.SetRecords(D.C.Records());
+    F.Init();
     F.Open();
     EXPECT_EQ(D.Name->AsString(F.Wrapper()->GetNodeRecord(F.vstData->GetFirstNoInit())), "Смирнов");
     F.Done();
@@ -125,20 +159,20 @@ class DialogButtons : public Frames, public ::testing::WithParamInterface<Button
 TEST_P(DialogButtons, SetsAndCaptions)
 {
     const ButtonCase &K = GetParam();
-    TswDataFormDialog Dlg;
-    Dlg.SetSelectMode(K.SelectMode);
-    Dlg.SetDialogButtons(K.Buttons);
+    TswDataFormDialog Dlg(nullptr, K.SelectMode ? TswDlgOptions(doSelectMode) : TswDlgOptions());
+    Dlg.SetDialogButtonsProperty(K.Buttons);
     EXPECT_EQ(Dlg.btnOk->text(), QString::fromUtf8(K.Ok));
     EXPECT_EQ(Dlg.btnCancel->text(), QString::fromUtf8(K.Cancel));
     EXPECT_EQ(!Dlg.pnlOk->isHidden(), K.OkShown);
     EXPECT_EQ(!Dlg.pnlApply->isHidden(), K.ApplyShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DialogButtons,
-                         ::testing::Values(ButtonCase{"ReadOnly", dbCancel, false, "OK", "Закрыть", false, false},
-                                           ButtonCase{"Select", dbOk | dbCancel, true, "Выбрать", "Отмена", true, false},
-                                           ButtonCase{"Edit", dbOk | dbCancel | dbApply, false, "OK", "Отмена", true, true}),
-                         [](const auto &I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialogButtons,
+    ::testing::Values(ButtonCase{"ReadOnly", dbCancel, false, "OK", "Закрыть", false, false},
+                      ButtonCase{"Select", TswDlgButtons(dbOk) | dbCancel, true, "Выбрать", "Отмена", true, false},
+                      ButtonCase{"Edit", TswDlgButtons(dbOk) | dbCancel | dbApply, false, "OK", "Отмена", true, true}),
+    [](const auto &I) { return std::string(I.param.Name); });
 
 TEST_F(Frames, OkAndCancelCloseWithTheirResults)
 {
@@ -151,52 +185,47 @@ TEST_F(Frames, OkAndCancelCloseWithTheirResults)
     QTest::mouseClick(Dlg2.btnCancel, Qt::LeftButton);
     EXPECT_EQ(Dlg2.ModalResult(), mrCancel);
     int Applied = 0;
-    TswDataFormDialog Dlg3;
-    auto *F = new TswDataFrameWrapper;
-    Dlg3.InsertFrame(F);
-    Dlg3.OnApply = [&] { ++Applied; };
-    Dlg3.SetDialogButtons(dbOk | dbCancel | dbApply);
-    Dlg3.btnApply->setEnabled(true);
-    Dlg3.show();
-    QTest::mouseClick(Dlg3.btnApply, Qt::LeftButton);
+    auto Form = Host(dtDialog, {}, [&](TswDataFrameWrapper *F) { F->OnApply = [&](TswDataFrame *) { ++Applied; }; });
+    auto *Dlg3 = static_cast<TswDataFormDialog *>(Form.get());
+    Dlg3->SetDialogButtonsProperty(TswDlgButtons(dbOk) | dbCancel | dbApply);
+    EXPECT_FALSE(Dlg3->btnApply->isEnabled()) << "Apply starts disabled";
+    EXPECT_TRUE(Dlg3->bvlPnl->frameShape() == QFrame::NoFrame) << "a grid frame needs no separating line";
+    Form->Frame()->DataModified(true);
+    Dlg3->show();
+    QTest::mouseClick(Dlg3->btnApply, Qt::LeftButton);
     EXPECT_EQ(Applied, 1);
-    EXPECT_EQ(Dlg3.ModalResult(), mrNone);
+    EXPECT_EQ(Dlg3->ModalResult(), mrNone);
+    EXPECT_TRUE(Dlg3->isVisible());
 }
 
 TEST_F(Frames, DialogFormsShot)
 {
-    TswDataFormDialog Dlg;
-    Dlg.SetSelectMode(true);
-    auto *F = new TswDataFrameWrapper;
-    F->setObjectName("accounts");
-    F->resize(420, 220);
-    F->SetSelectMode(true);
-    F->OnInit = [](TswDataFrameVST *X) { X->AllowActions("Default", true); };
-    F->SetRecords(D.C.Records());
-    Dlg.InsertFrame(F);
-    Dlg.SetDialogButtons(dbOk | dbCancel);
-    F->Open();
+    auto Form = Host(dtDialog, doSelectMode, [](TswDataFrameWrapper *F) {
+        F->resize(420, 220);
+        F->OnInit = AllowDefaults;
+    });
+    auto *F = static_cast<TswDataFrameWrapper *>(Form->Frame());
+    Form->resize(440, 280);
+    Form->show();
+    QApplication::processEvents();
     F->Wrapper()->SetCurrentRecord(D.C.Records()->At(1));
     F->UpdateActions();
-    Dlg.resize(440, 280);
-    Dlg.show();
     QApplication::processEvents();
-    bvxtest::SaveShot(&Dlg, "grid_frames_select_dialog");
+    EXPECT_EQ(static_cast<TswDataFormDialog *>(Form.get())->btnOk->text(), "Выбрать");
+    bvxtest::SaveShot(Form.get(), "grid_frames_select_dialog");
 
-    TswDataFormDialogPC Pc;
-    auto *G = new TswDataFrameWrapper;
-    G->setObjectName("accounts");
-    G->SetRecords(D.C.Records());
-    Pc.InsertFrame(G);
-    Pc.SetDialogButtons(dbOk | dbCancel | dbApply);
-    G->Open();
-    G->UpdateActions();
-    Pc.resize(440, 300);
-    Pc.show();
+    auto Pc = Host(dtCustom, {}, {}, [](QWidget *O, TswDlgOptions Options) -> TswDataForm * {
+        return new TswDataFormDialogPC(O, Options);
+    });
+    ASSERT_NE(qobject_cast<TswDataFormDialogPC *>(Pc.get()), nullptr);
+    Pc->SetDialogButtonsProperty(TswDlgButtons(dbOk) | dbCancel | dbApply);
+    auto *G = static_cast<TswDataFrameWrapper *>(Pc->Frame());
+    Pc->resize(440, 300);
+    Pc->show();
     QApplication::processEvents();
-    bvxtest::SaveShot(&Pc, "grid_frames_page_dialog");
-    F->Done();
-    G->Done();
+    G->UpdateActions();
+    QApplication::processEvents();
+    bvxtest::SaveShot(Pc.get(), "grid_frames_page_dialog");
 }
 
 } // namespace
