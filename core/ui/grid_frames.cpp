@@ -10,10 +10,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
