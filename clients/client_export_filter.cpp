@@ -2,6 +2,8 @@
 
 #include "data_module.h"
 
+#include "cont_def.h"
+
 #include "containers/container_database.h"
 
 #include <QHash>
@@ -115,4 +117,52 @@ QString TClientExportFilterField::ComputeTyped(TbuRecord ARecord)
 void RegisterClientsCalcFields(TbuDatabase *ADatabase)
 {
     ADatabase->RegisterCalcField(QStringLiteral("client_export_filter"), &CalcFieldClassOf<TClientExportFilterField>);
+}
+
+void TDM::CheckUpStatTypesEx()
+{
+    Ttbstat_types *st = Bindings()->stat_types();
+    Ttbstat_types_ex *ex = Bindings()->stat_types_ex();
+    st->__Container()->SQLCheckUp(true, false);
+    TbuDataContainer *target = ex->__Container();
+    TbuUpdateGuard update(target);
+    target->Clear(true);
+    auto tokens = [](TbuField *F, TbuRecord R) {
+        QStringList list;
+        if (F->IsNull(R))
+            return list;
+        for (const QString &t : F->GetAsWString(R).split(u'/'))
+            list << t.trimmed();
+        return list;
+    };
+    TbuRecordSet *rs = st->__Records();
+    for (int i = 0; i < rs->Count(); ++i) {
+        const TbuRecord r = (*rs)[i];
+        const QStringList names = tokens(st->name().Field(), r);
+        const QStringList classes = tokens(st->service_classes().Field(), r);
+        const QStringList values = tokens(st->value_types().Field(), r);
+        const QStringList accounts = tokens(st->accounting_types().Field(), r);
+        const QChar type = st->stat_type().GetAsChar(r);
+        for (int k = 0; k < names.size(); ++k) {
+            // A missing or empty token leaves its attribute null.
+            const QString cls = classes.value(k);
+            // (stat_type, service_class) is the key: a second name for the same class is left out.
+            TbuRecord dup = nullptr;
+            if (target->Locate(QStringLiteral("stat_type;service_class"),
+                               std::initializer_list<QVariant>{QString(type), cls.isEmpty() ? QVariant() : QVariant(cls.left(1))},
+                               dup))
+                continue;
+            // Filled before it is added, so that the key's index sees its values.
+            TbuRecord n = target->CreateRecord(rimNone);
+            ex->stat_type().SetAsChar(n, type);
+            ex->name().SetAsWString(n, names[k]);
+            if (!cls.isEmpty())
+                ex->service_class().SetAsChar(n, cls.at(0));
+            if (!values.value(k).isEmpty())
+                ex->value_type().SetAsChar(n, values[k].at(0));
+            if (!accounts.value(k).isEmpty())
+                ex->accounting_type().SetAsChar(n, accounts[k].at(0));
+            target->AddRecord(n);
+        }
+    }
 }

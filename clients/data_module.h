@@ -147,6 +147,9 @@ public:
     // The marked-contracts check after numbering (the contracts window plugs it in); true: commit.
     std::function<bool()> ShowNumerationProblems;
 
+    // Statistics types: one row of stat_types_ex per name of a statistics type.
+    void CheckUpStatTypesEx();
+
     // Reference lookups.
     void GetCallTypesForServiceClass(QChar ServiceClass, QString &CallTypes);
     void GetWireTypesForServiceClass(QChar ServiceClass, QString &WireTypes);

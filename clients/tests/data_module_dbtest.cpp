@@ -601,3 +601,27 @@ TEST_F(ClientsDM, ClientExportFilterDescription)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientsDM, StatisticsTypesOneRowPerNameAndNoKeyTwice)
+{
+    Sql("insert into stat_types (stat_type, name, service_classes, value_types, accounting_types) values"
+        " ('a', 'A/B', 'T/I', null, 'T'), ('b', 'C/D/E', 'T/T', 'S', null), ('c', 'F', null, null, null);");
+    dm->CheckUpStatTypesEx();
+    Ttbstat_types_ex *ex = dm->Bindings()->stat_types_ex();
+    QStringList rows;
+    for (int i = 0; i < ex->__Records()->Count(); ++i) {
+        const TbuRecord r = (*ex->__Records())[i];
+        rows << QStringLiteral("%1:%2:%3:%4:%5")
+                    .arg(ex->stat_type().GetAsChar(r))
+                    .arg(ex->name().GetAsWString(r))
+                    .arg(ex->service_class().IsNull(r) ? QStringLiteral("-") : QString(ex->service_class().GetAsChar(r)))
+                    .arg(ex->value_type().IsNull(r) ? QStringLiteral("-") : QString(ex->value_type().GetAsChar(r)))
+                    .arg(ex->accounting_type().IsNull(r) ? QStringLiteral("-") : QString(ex->accounting_type().GetAsChar(r)));
+    }
+    // b: D repeats class T and is left out; E has no class token and gets none.
+    EXPECT_EQ(rows, (QStringList{"a:A:T:-:T", "a:B:I:-:-", "b:C:T:S:-", "b:E:-:-:-", "c:F:-:-:-"}));
+}
+
+} // namespace
