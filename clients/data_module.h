@@ -124,6 +124,12 @@ public:
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, bool addCommon);
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, qint32 PlanCategoryId, const QString &AName);
 
+    // Services from tariff packages.
+    qint32 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId);
+    bool GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+                                                 TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
+                                                 const QList<TbuRecord> *ASelectedTarPackDetsRecs);
+
     // Checks.
     bool CheckDuplicateServices(TbuRecord AServiceRec, TbuDataContainer *AServiceCont,
                                 TbuDataContainer *ASrvGrContainer);

@@ -625,3 +625,50 @@ TEST_F(ClientsDM, StatisticsTypesOneRowPerNameAndNoKeyTwice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientsDM, ServicesFromATariffPackage)
+{
+    Sql("insert into tariff_packages (tariff_package_id, name) values (1, 'Пакет'), (2, 'Сломанный');"
+        "insert into tariff_package_details (tariff_package_detail_id, tariff_package_id, service_type_id,"
+        " accounting_type, table_id, end_dt, _currency) values"
+        " (1, 1, 1, 'T', 12, null, null), (2, 1, 2, 'C', 5, '2020-01-01', 'RUB'), (3, 1, 1, 'T', 99, null, null),"
+        " (4, 2, 1, 'T', null, null, 'RUB'), (5, 2, 999, 'T', null, null, 'RUB');");
+    auto c = bvxtest::connectTestDb();
+    TbuDataContainer *services = dm->Bindings()->services()->__Container();
+    const int before = services->Records()->Count();
+    // Only active details: the ended one makes nothing; the one without a currency is skipped.
+    ASSERT_TRUE(dm->GenerateSrvGroupServicesByTariffPackage(3, 1, 0, 0, nullptr, true, nullptr));
+    EXPECT_EQ(scalar(c.get(), "select string_agg(service_type_id || ':' || currency, ' ') from services"
+                              " where service_group_id = 3"),
+              "1:USD");
+    EXPECT_EQ(services->Records()->Count(), before + 1);
+
+    // A run that fails on its second detail leaves nothing behind, here or in the database.
+    EXPECT_ANY_THROW(dm->GenerateSrvGroupServicesByTariffPackage(2, 2, 0, 0, nullptr, false, nullptr));
+    EXPECT_EQ(services->Records()->Count(), before + 1);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from services where service_group_id = 2"), "0");
+    // Inside the caller's transaction the failure takes back only the run's own rows.
+    TbuDBConnection *db = dm->DBConnection();
+    db->StartTransaction();
+    bvxtest::execute(*db, QStringLiteral("update clients set remark = 'kept' where client_id = 2"));
+    EXPECT_ANY_THROW(dm->GenerateSrvGroupServicesByTariffPackage(2, 2, 0, 0, nullptr, false, nullptr));
+    ASSERT_TRUE(db->InTransaction());
+    db->Commit();
+    EXPECT_EQ(scalar(c.get(), "select remark from clients where client_id = 2"), "kept");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from services where service_group_id = 2"), "0");
+    EXPECT_EQ(services->Records()->Count(), before + 1);
+
+    // Fill mode completes a given service from the first detail that fits it.
+    TbuRecord rec = services->CreateRecord(rimDefault);
+    Ttbservices *sv = dm->Bindings()->services();
+    sv->service_type_id().SetAsInteger(rec, 2);
+    EXPECT_FALSE(dm->GenerateSrvGroupServicesByTariffPackage(1, 1, 0, 0, rec, true, nullptr)) << "the C detail ended";
+    EXPECT_TRUE(dm->GenerateSrvGroupServicesByTariffPackage(1, 1, 0, 0, rec, false, nullptr));
+    EXPECT_EQ(sv->currency().Field()->GetAsString(rec), QStringLiteral("RUB"));
+    EXPECT_EQ(sv->service_group_id().GetAsInteger(rec), 1);
+    services->DestroyRecord(rec);
+}
+
+} // namespace
