@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -130,11 +131,19 @@ public:
                                                  TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
                                                  const QList<TbuRecord> *ASelectedTarPackDetsRecs);
 
+    // Service groups from a template; nil when the run made none or rolled back.
+    TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+                                   TDateTime ADate2, TbuDataContainer *AContainer);
+    void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1,
+                           TDateTime ADate2, TbuDataContainer *AContainer);
+
     // Checks.
     bool CheckDuplicateServices(TbuRecord AServiceRec, TbuDataContainer *AServiceCont,
                                 TbuDataContainer *ASrvGrContainer);
     bool GetTableId(QChar AccountingType, qint32 SrvTypeId, qint32 SrvGroupId, qint32 &tableId, qint32 &subtableId);
-    bool CheckClosedResources(QObject *AOwner, TResourceTypes AResourceTypes);
+    // A set of kinds: TResourceTypes is a QFlags over an enumeration that starts at 0, which
+    // cannot hold rtService.
+    bool CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes);
     bool SrvGrEndDtLessThanDate(qint32 ServiceGroupId, TbuDataContainer *AContainer);
     bool AccountHasOperations(qint32 AId, bool PayedBilled, TbvxObjectType AObjectType);
     TStartAutoRebill StartAutoRebill;
@@ -173,6 +182,7 @@ public:
 private:
     TbuDataContainer *Loaded(const QString &Name, bool CheckLookup = true);
     bool LocateIn(const QString &Container, const QString &Field, const QVariant &Value, TbuRecord &Rec);
+    void RunTemplate(const QString &Caption, void *Data);
     void MakeBillsCallback(TfrmProgress *Form, qint32 &Result);
     void NumerateCallback(TfrmProgress *Form, qint32 &Result);
     bool ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container);

@@ -89,16 +89,16 @@ bool TDM::GetTableId(QChar AccountingType, qint32 SrvTypeId, qint32 SrvGroupId, 
     return tableId > 0;
 }
 
-bool TDM::CheckClosedResources(QObject *AOwner, TResourceTypes AResourceTypes)
+bool TDM::CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes)
 {
-    if (!AResourceTypes)
+    if (AResourceTypes.isEmpty())
         return true;
     if (!StartAutoRebill)
         return true; // no re-billing subsystem in this program: nothing to re-bill
     const struct { TResourceType type; TAutoRebillEntityType entity; } kinds[] = {
         {rtService, arService}, {rtWire, arWire}, {rtSrvGroup, arServiceGroup}};
     for (const auto &k : kinds) {
-        if (!AResourceTypes.testFlag(k.type))
+        if (!AResourceTypes.contains(k.type))
             continue;
         StartAutoRebill(AOwner, k.entity, 0, aroTraffic, false, 0, QString());
         StartAutoRebill(AOwner, k.entity, 0, aroUnknowns, false, 0,

@@ -672,3 +672,56 @@ TEST_F(ClientsDM, ServicesFromATariffPackage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientsDM, ServiceGroupsFromATemplate)
+{
+    Sql("insert into tmpl_headers (tmpl_header_id, name) values (1, 'Шаблон');"
+        "insert into tmpl_sg_names (tmpl_sg_name_id, tmpl_header_id, par_tmpl_sg_name_id, service_class, name) values"
+        " (1, 1, null, 'T', 'Верх'), (2, 1, 1, 'T', 'Первая'), (3, 1, 1, 'T', 'Вторая');"
+        "insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active) values"
+        " (1, 1, 12, 10, 1);"
+        "select setval('service_groups_seq', 100);");
+    auto c = bvxtest::connectTestDb();
+    const TDateTime may1 = QDateTimeToDateTime(QDateTime(QDate(2026, 5, 1), QTime()));
+    TbuDataContainer *groups = dm->Bindings()->service_groups()->__Container();
+    TbuDataContainer *services = dm->Bindings()->services()->__Container();
+    const int groupsBefore = groups->Records()->Count();
+    const int servicesBefore = services->Records()->Count();
+
+    // The user cancels the re-billing dialog: nothing of the run remains anywhere.
+    int calls = 0;
+    dm->StartAutoRebill = [&](QObject *, TAutoRebillEntityType, qint64, TAutoRebillObj, bool AAsk, TDateTime,
+                              const QString &) {
+        ++calls;
+        return AAsk ? arrCancel : arrNoData;
+    };
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        EXPECT_EQ(dm->SrvGrByTemplGenerate(1, 1, 0, may1, 0, nullptr), nullptr);
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    }
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from service_groups where contract_id = 1"), "1");
+    EXPECT_EQ(groups->Records()->Count(), groupsBefore);
+    EXPECT_EQ(services->Records()->Count(), servicesBefore);
+
+    dm->StartAutoRebill = nullptr;
+    TbuRecord last = nullptr;
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        last = dm->SrvGrByTemplGenerate(1, 1, 0, may1, 0, nullptr);
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(groups->FieldByName(u"name")->GetAsString(last), QStringLiteral("Вторая"));
+    EXPECT_EQ(scalar(c.get(), "select string_agg(g.name || '<' || coalesce(p.name, '-'), ' ' order by g.service_group_id)"
+                              " from service_groups g left join service_groups p on p.service_group_id ="
+                              " g.inner_par_service_group_id where g.contract_id = 1 and g.service_group_id > 3"),
+              "Верх<- Первая<Верх Вторая<Верх");
+    EXPECT_EQ(scalar(c.get(), "select s.currency || ':' || s.table_id || ':' || s.subtable_id from services s join"
+                              " service_groups g using (service_group_id) where g.name = 'Верх'"),
+              "USD:12:10") << "the currency of the group's plan";
+}
+
+} // namespace
