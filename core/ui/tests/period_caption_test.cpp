@@ -1,4 +1,4 @@
-#include "ui/period_caption.h"
+#include "ui/period_selector.h"
 
 #include <gtest/gtest.h>
 
