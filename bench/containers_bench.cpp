@@ -3,6 +3,7 @@
 // against std::sort of the same keys, filtering, Locate by key, and memory per record.
 #include <benchmark/benchmark.h>
 
+#include "base/text_collation.h"
 #include "containers/container_database.h"
 
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,6 +145,43 @@ static void BM_IndexTwoFields(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_IndexTwoFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An index on the Russian text field; the reference is BM_StdSortTextKeys.
+static void BM_IndexTextField(benchmark::State &state)
+{
+    Table &t = Shared();
+    for (auto _ : state) {
+        TbuIndexItem index(t.c.get(), QStringLiteral("name"));
+        benchmark::DoNotOptimize(index.RecordCount());
+        state.PauseTiming();
+        t.c->UnRegMaintainedRecordSet(&index);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_IndexTextField)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// std::sort of the texts' collation keys, computed beforehand (case-insensitive, as the field).
+static void BM_StdSortTextKeys(benchmark::State &state)
+{
+    Table &t = Shared();
+    std::vector<std::string> keys;
+    keys.reserve(kRows);
+    for (TbuRecord r : *t.c->Records()) {
+        std::string k;
+        AppendTextSortKey(t.name->GetAsString(r), false, k);
+        keys.push_back(std::move(k));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> v = keys;
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: std::sort of the same keys in a plain array.
 static void BM_StdSortOneKey(benchmark::State &state)

@@ -3,7 +3,8 @@
 // (LC_NUMERIC and friends) is never consulted.
 #include "base/cell_text_p.h"
 
-#include <QCollator>
+#include "base/text_collation.h"
+
 #include <QDate>
 #include <QLocale>
 
@@ -1012,35 +1013,6 @@ TDateTime StrToDateTime(const QString &s)
 
 // ---------------------------------------------------------------- collation
 
-namespace {
-
-QLocale CollationLocale()
-{
-    const QLocale system = QLocale::system();
-    // the bare C locale would order by code units (ё after я): the suite's users are Russian
-    if (system.language() == QLocale::C)
-        return QLocale(QLocale::Russian, QLocale::Russia);
-    return system;
-}
-
-struct Collators
-{
-    QCollator insensitive;
-    QCollator sensitive;
-    Collators() : insensitive(CollationLocale()), sensitive(CollationLocale())
-    {
-        insensitive.setCaseSensitivity(Qt::CaseInsensitive);
-        sensitive.setCaseSensitivity(Qt::CaseSensitive);
-    }
-};
-
-}  // namespace
-
-int CollateCompare(QStringView a, QStringView b, bool caseSensitive)
-{
-    // QCollator initialises itself lazily on first use: one pair per thread keeps that race-free
-    thread_local Collators collators;
-    return caseSensitive ? collators.sensitive.compare(a, b) : collators.insensitive.compare(a, b);
-}
+int CollateCompare(QStringView a, QStringView b, bool caseSensitive) { return CompareCollated(a, b, caseSensitive); }
 
 }  // namespace cells_detail
