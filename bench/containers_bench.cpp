@@ -183,6 +183,73 @@ static void BM_StdSortTextKeys(benchmark::State &state)
 }
 BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same on texts that are all different (no repeated names to key once): 1,000,000 random
+// Russian words of 2-5 syllables, some capitalised, one text field.
+struct DistinctTexts
+{
+    std::unique_ptr<TbuDataContainer> c;
+    std::vector<std::string> keys;
+};
+
+DistinctTexts &SharedDistinct()
+{
+    static std::unique_ptr<DistinctTexts> t = [] {
+        static const char16_t *const syllables[] = {u"ка", u"ли", u"на", u"ро", u"ве", u"ёж", u"ми", u"ша", u"то",
+                                                    u"жу", u"ре", u"со", u"ва", u"ни", u"ль", u"ще", u"ю", u"я"};
+        auto d = std::make_unique<DistinctTexts>();
+        d->c = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("distinct"));
+        TbuField *name = d->c->CreateField(QStringLiteral("name"), fkData, ftuString);
+        d->c->SetCapacity(quint32(kRows));
+        std::mt19937 rng(4);
+        TbuUpdateGuard bracket(d->c.get());
+        for (int i = 0; i < kRows; ++i) {
+            QString s;
+            const int n = 2 + int(rng() % 4);
+            for (int k = 0; k < n; ++k)
+                s += QString::fromUtf16(syllables[rng() % std::size(syllables)]);
+            if (rng() % 2)
+                s[0] = s[0].toUpper();
+            s += QString::number(i);  // all different
+            TbuRecord r = d->c->CreateRecord(rimNone);
+            name->SetAsString(r, s);
+            d->c->AddRecord(r);
+            std::string k;
+            AppendTextSortKey(s, false, k);
+            d->keys.push_back(std::move(k));
+        }
+        return d;
+    }();
+    return *t;
+}
+
+static void BM_IndexDistinctTextField(benchmark::State &state)
+{
+    DistinctTexts &t = SharedDistinct();
+    for (auto _ : state) {
+        TbuIndexItem index(t.c.get(), QStringLiteral("name"));
+        benchmark::DoNotOptimize(index.RecordCount());
+        state.PauseTiming();
+        t.c->UnRegMaintainedRecordSet(&index);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_IndexDistinctTextField)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_StdSortDistinctTextKeys(benchmark::State &state)
+{
+    DistinctTexts &t = SharedDistinct();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> v = t.keys;
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_StdSortDistinctTextKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The reference: std::sort of the same keys in a plain array.
 static void BM_StdSortOneKey(benchmark::State &state)
 {
