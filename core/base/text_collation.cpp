@@ -58,8 +58,21 @@ UCollator *Collator(bool ACaseSensitive)
     return ACaseSensitive ? collators.Sensitive : collators.Insensitive;
 }
 
+// Upper case of the Latin and Cyrillic blocks from a table: folding runs for every compare.
+struct TUpperTable
+{
+    static constexpr char16_t Size = 0x0530;
+    char16_t Upper[Size];
+    TUpperTable()
+    {
+        for (char16_t c = 0; c < Size; ++c)
+            Upper[c] = QChar::toUpper(c);
+    }
+};
+
 void Fold(QStringView S, TFolded &Out)
 {
+    static const TUpperTable table;
     Out.resize(S.size());
     char16_t *o = Out.data();
     qsizetype n = 0;
@@ -75,7 +88,8 @@ void Fold(QStringView S, TFolded &Out)
             }
             ++i;
         } else {
-            o[n++] = c.toUpper().unicode();
+            const char16_t u = c.unicode();
+            o[n++] = u < TUpperTable::Size ? table.Upper[u] : c.toUpper().unicode();
         }
     }
     Out.resize(n);

@@ -211,13 +211,13 @@ struct TKeyDesc
 };
 
 // A text key: its first eight bytes as one number, the whole key in the arena at Off, and the
-// text for the tie-break (nil for null). A numeric key: its ordered value, Len 1 when not null.
+// text for the tie-break. A numeric key: its ordered value, Len 1 when not null.
 struct TKeyPart
 {
     quint64 Value;
     quint32 Off;
     quint32 Len;
-    const QString *Text;
+    QStringView Text;  // null for a null cell
 };
 
 template <size_t K>
@@ -234,8 +234,8 @@ int CompareKeyParts(const TKeyPart &A, const TKeyPart &B, const TKeyDesc &D, con
             return A.Len < B.Len ? -1 : 1;
         return (A.Value > B.Value) - (A.Value < B.Value);
     }
-    if (!A.Text || !B.Text)
-        return int(A.Text != nullptr) - int(B.Text != nullptr);
+    if (A.Text.isNull() || B.Text.isNull())
+        return int(!A.Text.isNull()) - int(!B.Text.isNull());
     if (A.Value != B.Value)
         return A.Value < B.Value ? -1 : 1;
     // equal first bytes: keys have no zero byte, so both are longer than eight or of one length
@@ -246,7 +246,7 @@ int CompareKeyParts(const TKeyPart &A, const TKeyPart &B, const TKeyDesc &D, con
     }
     if (A.Len != B.Len)
         return A.Len < B.Len ? -1 : 1;
-    return TieBreakCollated(*A.Text, *B.Text, D.CaseSensitive);
+    return TieBreakCollated(A.Text, B.Text, D.CaseSensitive);
 }
 
 // Orders the records as the handlers' Compare of the keys does (nulls first), computing each
@@ -263,7 +263,7 @@ void SortOnTextKeys(void **List, int N, const TKeyDesc *Keys)
             const TKeyDesc &d = Keys[k];
             const void *cell = static_cast<TbuRecord>(List[i]) + d.Offset;
             TKeyPart &p = e.Part[k];
-            p = {0, 0, 0, nullptr};
+            p = {0, 0, 0, QStringView()};
             if (d.Ph->IsNull(cell))
                 continue;
             if (d.Kind != TKeyKind::Text) {
@@ -271,9 +271,9 @@ void SortOnTextKeys(void **List, int N, const TKeyDesc *Keys)
                 p.Len = 1;
                 continue;
             }
-            p.Text = &TphString::Text(cell);
+            p.Text = TphString::View(cell);
             p.Off = quint32(arena.size());
-            AppendTextSortKey(*p.Text, d.CaseSensitive, arena);
+            AppendTextSortKey(p.Text, d.CaseSensitive, arena);
             p.Len = quint32(arena.size()) - p.Off;
             if (arena.size() > 0xFFFFFFF0u)
                 throw Exception(QStringLiteral("Sort: the texts are too long to be sorted at once"));
@@ -311,7 +311,7 @@ void SortOnOneTextKey(void **List, int N, const TKeyDesc &Key)
             textOf[static_cast<size_t>(i)] = NullText;
             continue;
         }
-        const QStringView text(TphString::Text(cell));
+        const QStringView text = TphString::View(cell);
         auto it = ids.find(text);
         if (it == ids.end()) {
             it = ids.insert(text, quint32(distinct.size()));
@@ -331,7 +331,7 @@ void SortOnOneTextKey(void **List, int N, const TKeyDesc &Key)
         if (previous && Key.Ph->Compare(previous, cell, Key.CaseSensitive ? coCaseSensitive : TPhCompareOptions()) != 0)
             ++r;
         previous = cell;
-        rank[ids.value(QStringView(TphString::Text(cell)))] = r + 1;
+        rank[ids.value(TphString::View(cell))] = r + 1;
     }
     std::vector<quint64> order(static_cast<size_t>(N));
     for (int i = 0; i < N; ++i) {
