@@ -3,6 +3,7 @@
 // against std::sort of the same keys, filtering, Locate by key, and memory per record.
 #include <benchmark/benchmark.h>
 
+#include "base/cell_memory.h"
 #include "base/text_collation.h"
 #include "containers/container_database.h"
 
@@ -33,9 +34,12 @@ struct Table
     size_t heapBytes = 0;
 };
 
+// The heap, with the text pool counted by the blocks in use rather than by the slabs it took:
+// texts freed by an earlier benchmark leave blocks in the pool that this table reuses.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const TTextPoolUsage pool = TextPoolUsage();
+    return mallinfo2().uordblks - pool.SlabBytes + pool.InUseBytes;
 }
 
 std::unique_ptr<Table> Build(int ARows)

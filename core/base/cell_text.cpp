@@ -3,6 +3,7 @@
 // (LC_NUMERIC and friends) is never consulted.
 #include "base/cell_text_p.h"
 
+#include "base/cell_memory.h"
 #include "base/text_collation.h"
 
 #include <QDate>
@@ -43,6 +44,7 @@ public:
             Refill(k);
         TFree *b = head;
         head = b->Next;
+        m_usage.InUseBytes += k * Step;
         return b;
     }
     void Free(void *Block, size_t Size)
@@ -56,6 +58,7 @@ public:
         auto *b = static_cast<TFree *>(Block);
         b->Next = m_free[k - 1];
         m_free[k - 1] = b;
+        m_usage.InUseBytes -= k * Step;
     }
 
 private:
@@ -67,6 +70,7 @@ private:
     {
         const size_t size = K * Step;
         m_slabs.push_back(std::make_unique<std::byte[]>(SlabSize));
+        m_usage.SlabBytes += SlabSize;
         std::byte *slab = m_slabs.back().get();
         TFree *head = nullptr;
         for (size_t off = 0; off + size <= SlabSize; off += size) {
@@ -77,7 +81,16 @@ private:
         m_free[K - 1] = head;
     }
 
+public:
+    TTextPoolUsage Usage()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_usage;
+    }
+
+private:
     std::mutex m_lock;
+    TTextPoolUsage m_usage;
     TFree *m_free[Classes] = {};
     std::vector<std::unique_ptr<std::byte[]>> m_slabs;
 };
@@ -92,6 +105,12 @@ TTextPool &TextPool()
 size_t TextBlockSize(qsizetype Chars) { return sizeof(CellText) + size_t(Chars) * sizeof(char16_t); }
 
 }  // namespace
+
+}  // namespace cells_detail
+
+TTextPoolUsage TextPoolUsage() { return cells_detail::TextPool().Usage(); }
+
+namespace cells_detail {
 
 CellText *MakeText(QStringView Text)
 {
