@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 // ---------------------------------------------------------------- TEventerList
 
@@ -225,6 +226,7 @@ struct TTextSortEntry
 {
     TKeyPart Part[K];
     void *Rec;
+    quint32 Index;  // the record's place before the sort
 };
 
 int CompareKeyParts(const TKeyPart &A, const TKeyPart &B, const TKeyDesc &D, const char *Arena)
@@ -251,38 +253,82 @@ int CompareKeyParts(const TKeyPart &A, const TKeyPart &B, const TKeyDesc &D, con
 
 // Orders the records as the handlers' Compare of the keys does (nulls first), computing each
 // text's collation sort key once instead of collating every pair.
+// With Ranks: also the rank of every record by its place before the sort (from 1; equal keys, equal
+// ranks).
 template <size_t K>
-void SortOnTextKeys(void **List, int N, const TKeyDesc *Keys)
+void SortOnTextKeys(void **List, int N, const TKeyDesc *Keys, std::vector<quint32> *Ranks = nullptr)
 {
-    std::string arena;
     std::vector<TTextSortEntry<K>> entries(static_cast<size_t>(N));
-    for (int i = 0; i < N; ++i) {
-        TTextSortEntry<K> &e = entries[static_cast<size_t>(i)];
-        e.Rec = List[i];
-        for (size_t k = 0; k < K; ++k) {
-            const TKeyDesc &d = Keys[k];
-            const void *cell = static_cast<TbuRecord>(List[i]) + d.Offset;
-            TKeyPart &p = e.Part[k];
-            p = {0, 0, 0, QStringView()};
-            if (d.Ph->IsNull(cell))
-                continue;
-            if (d.Kind != TKeyKind::Text) {
-                p.Value = OrderedKey(d.Kind, d.Ph, cell);
-                p.Len = 1;
-                continue;
+    // the keys of the records From..To into an arena of their own
+    auto keyRange = [&](int From, int To, std::string &Arena) {
+        for (int i = From; i < To; ++i) {
+            TTextSortEntry<K> &e = entries[static_cast<size_t>(i)];
+            e.Rec = List[i];
+            e.Index = quint32(i);
+            for (size_t k = 0; k < K; ++k) {
+                const TKeyDesc &d = Keys[k];
+                const void *cell = static_cast<TbuRecord>(List[i]) + d.Offset;
+                TKeyPart &p = e.Part[k];
+                p = {0, 0, 0, QStringView()};
+                if (d.Ph->IsNull(cell))
+                    continue;
+                if (d.Kind != TKeyKind::Text) {
+                    p.Value = OrderedKey(d.Kind, d.Ph, cell);
+                    p.Len = 1;
+                    continue;
+                }
+                p.Text = TphString::View(cell);
+                p.Off = quint32(Arena.size());
+                AppendTextSortKey(p.Text, d.CaseSensitive, Arena);
+                if (Arena.size() > 0xFFFFFFF0u)
+                    throw Exception(QStringLiteral("Sort: the texts are too long to be sorted at once"));
+                p.Len = quint32(Arena.size()) - p.Off;
+                // the first eight bytes, big-endian, zero-padded
+                quint64 v = 0;
+                for (quint32 b = 0; b < 8; ++b)
+                    v = (v << 8) | (b < p.Len ? quint8(Arena[p.Off + b]) : 0);
+                p.Value = v;
             }
-            p.Text = TphString::View(cell);
-            p.Off = quint32(arena.size());
-            AppendTextSortKey(p.Text, d.CaseSensitive, arena);
-            p.Len = quint32(arena.size()) - p.Off;
-            if (arena.size() > 0xFFFFFFF0u)
-                throw Exception(QStringLiteral("Sort: the texts are too long to be sorted at once"));
-            // the first eight bytes, big-endian, zero-padded
-            quint64 v = 0;
-            for (quint32 b = 0; b < 8; ++b)
-                v = (v << 8) | (b < p.Len ? quint8(arena[p.Off + b]) : 0);
-            p.Value = v;
         }
+    };
+    // The collator is the slow part of a large sort: its keys are made on a few threads (each
+    // with its own collator), the sort itself stays on this one.
+    const int chunks = N >= 65536 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+    std::vector<int> bounds(static_cast<size_t>(chunks) + 1);
+    for (int c = 0; c <= chunks; ++c)
+        bounds[static_cast<size_t>(c)] = int(qint64(N) * c / chunks);
+    std::vector<std::string> arenas(static_cast<size_t>(chunks));
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(chunks));
+    {
+        std::vector<std::thread> threads;
+        auto run = [&](int c) {
+            try {
+                keyRange(bounds[size_t(c)], bounds[size_t(c) + 1], arenas[size_t(c)]);
+            } catch (...) {
+                errors[size_t(c)] = std::current_exception();
+            }
+        };
+        for (int c = 1; c < chunks; ++c)
+            threads.emplace_back(run, c);
+        run(0);
+        for (std::thread &t : threads)
+            t.join();
+    }
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    // one arena: the keys of a later range move by the bytes before them
+    std::string arena = std::move(arenas[0]);
+    for (int c = 1; c < chunks; ++c) {
+        const size_t base = arena.size();
+        if (base + arenas[size_t(c)].size() > 0xFFFFFFF0u)
+            throw Exception(QStringLiteral("Sort: the texts are too long to be sorted at once"));
+        arena += arenas[size_t(c)];
+        arenas[size_t(c)] = std::string();
+        for (int i = bounds[size_t(c)]; i < bounds[size_t(c) + 1]; ++i)
+            for (size_t k = 0; k < K; ++k)
+                if (Keys[k].Kind == TKeyKind::Text && !entries[size_t(i)].Part[k].Text.isNull())
+                    entries[size_t(i)].Part[k].Off += quint32(base);
     }
     const char *a = arena.data();
     std::sort(entries.begin(), entries.end(), [a, Keys](const TTextSortEntry<K> &x, const TTextSortEntry<K> &y) {
@@ -295,6 +341,18 @@ void SortOnTextKeys(void **List, int N, const TKeyDesc *Keys)
     });
     for (int i = 0; i < N; ++i)
         List[i] = entries[static_cast<size_t>(i)].Rec;
+    if (!Ranks)
+        return;
+    Ranks->assign(static_cast<size_t>(N), 0);
+    quint32 rank = 0;
+    for (int i = 0; i < N; ++i) {
+        bool same = i > 0;
+        for (size_t k = 0; same && k < K; ++k)
+            same = CompareKeyParts(entries[size_t(i) - 1].Part[k], entries[size_t(i)].Part[k], Keys[k], a) == 0;
+        if (!same)
+            ++rank;
+        (*Ranks)[entries[size_t(i)].Index] = rank;
+    }
 }
 
 // One text key: the distinct texts are keyed and sorted once (lists repeat their names), and the
@@ -320,19 +378,8 @@ void SortOnOneTextKey(void **List, int N, const TKeyDesc &Key)
         textOf[static_cast<size_t>(i)] = *it;
     }
     const int d = int(distinct.size());
-    std::vector<void *> sorted = distinct;
-    SortOnTextKeys<1>(sorted.data(), d, &Key);
-    // equal ranks for texts the compare holds equal (case variants of one text)
-    std::vector<quint32> rank(static_cast<size_t>(d));
-    quint32 r = 0;
-    const void *previous = nullptr;
-    for (int i = 0; i < d; ++i) {
-        const void *cell = static_cast<TbuRecord>(sorted[static_cast<size_t>(i)]) + Key.Offset;
-        if (previous && Key.Ph->Compare(previous, cell, Key.CaseSensitive ? coCaseSensitive : TPhCompareOptions()) != 0)
-            ++r;
-        previous = cell;
-        rank[ids.value(TphString::View(cell))] = r + 1;
-    }
+    std::vector<quint32> rank;
+    SortOnTextKeys<1>(distinct.data(), d, &Key, &rank);
     std::vector<quint64> order(static_cast<size_t>(N));
     for (int i = 0; i < N; ++i) {
         const quint32 t = textOf[static_cast<size_t>(i)];
