@@ -319,3 +319,27 @@ TEST(RecordSets, TextIndexBuiltOnKeysStaysRightThroughChanges)
     check();
     EXPECT_TRUE(byName->At(0) == f.people->Records()->At(0) || f.name->IsNull(byName->At(0)));
 }
+
+TEST(RecordSets, LargeTextSortsMakeTheirKeysOnThreadsInTheHandlersOrder)
+{
+    // enough records for the keys to be made on several threads
+    TbuDataContainer c(nullptr, QStringLiteral("c"));
+    TbuField *name = c.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TbuField *i = c.CreateField(QStringLiteral("i"), fkData, ftuInteger);
+    const QString words[] = {QStringLiteral("ёж"), QStringLiteral("Еж"), QStringLiteral("жук"), QStringLiteral("Ёлка"),
+                             QStringLiteral("ель"), QStringLiteral("Ящер"), QStringLiteral("abc"), QStringLiteral("9")};
+    for (int n = 0; n < 70000; ++n) {
+        TbuRecord r = c.CreateRecord();
+        if (n % 97 != 0)
+            name->SetAsString(r, words[(n * 7) % 8] + QString::number((n * 7919) % 70001));
+        i->SetAsInteger(r, n % 5);
+        c.AddRecord(r);
+    }
+    for (const char *fields : {"name", "name;i", "i;name"}) {
+        TbuCustomRecordsFilter set(&c, false);
+        set.AssignList(c.Records());
+        set.Sort(QString::fromLatin1(fields), TbuAutoSortMode::asAscending);
+        EXPECT_EQ(set.RecordCount(), 70000);
+        EXPECT_TRUE(set.CheckSortedAsc()) << fields;
+    }
+}
