@@ -3,6 +3,8 @@
 // against std::sort of the same keys, filtering, Locate by key, and memory per record.
 #include <benchmark/benchmark.h>
 
+#include "base/cell_memory.h"
+#include "base/text_collation.h"
 #include "containers/container_database.h"
 
 #include <QDate>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,9 +34,12 @@ struct Table
     size_t heapBytes = 0;
 };
 
+// The heap, with the text pool counted by the blocks in use rather than by the slabs it took:
+// texts freed by an earlier benchmark leave blocks in the pool that this table reuses.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const TTextPoolUsage pool = TextPoolUsage();
+    return mallinfo2().uordblks - pool.SlabBytes + pool.InUseBytes;
 }
 
 std::unique_ptr<Table> Build(int ARows)
@@ -143,6 +149,110 @@ static void BM_IndexTwoFields(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_IndexTwoFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An index on the Russian text field; the reference is BM_StdSortTextKeys.
+static void BM_IndexTextField(benchmark::State &state)
+{
+    Table &t = Shared();
+    for (auto _ : state) {
+        TbuIndexItem index(t.c.get(), QStringLiteral("name"));
+        benchmark::DoNotOptimize(index.RecordCount());
+        state.PauseTiming();
+        t.c->UnRegMaintainedRecordSet(&index);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_IndexTextField)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// std::sort of the texts' collation keys, computed beforehand (case-insensitive, as the field).
+static void BM_StdSortTextKeys(benchmark::State &state)
+{
+    Table &t = Shared();
+    std::vector<std::string> keys;
+    keys.reserve(kRows);
+    for (TbuRecord r : *t.c->Records()) {
+        std::string k;
+        AppendTextSortKey(t.name->GetAsString(r), false, k);
+        keys.push_back(std::move(k));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> v = keys;
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same on texts that are all different (no repeated names to key once): 1,000,000 random
+// Russian words of 2-5 syllables, some capitalised, one text field.
+struct DistinctTexts
+{
+    std::unique_ptr<TbuDataContainer> c;
+    std::vector<std::string> keys;
+};
+
+DistinctTexts &SharedDistinct()
+{
+    static std::unique_ptr<DistinctTexts> t = [] {
+        static const char16_t *const syllables[] = {u"ка", u"ли", u"на", u"ро", u"ве", u"ёж", u"ми", u"ша", u"то",
+                                                    u"жу", u"ре", u"со", u"ва", u"ни", u"ль", u"ще", u"ю", u"я"};
+        auto d = std::make_unique<DistinctTexts>();
+        d->c = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("distinct"));
+        TbuField *name = d->c->CreateField(QStringLiteral("name"), fkData, ftuString);
+        d->c->SetCapacity(quint32(kRows));
+        std::mt19937 rng(4);
+        TbuUpdateGuard bracket(d->c.get());
+        for (int i = 0; i < kRows; ++i) {
+            QString s;
+            const int n = 2 + int(rng() % 4);
+            for (int k = 0; k < n; ++k)
+                s += QString::fromUtf16(syllables[rng() % std::size(syllables)]);
+            if (rng() % 2)
+                s[0] = s[0].toUpper();
+            s += QString::number(i);  // all different
+            TbuRecord r = d->c->CreateRecord(rimNone);
+            name->SetAsString(r, s);
+            d->c->AddRecord(r);
+            std::string k;
+            AppendTextSortKey(s, false, k);
+            d->keys.push_back(std::move(k));
+        }
+        return d;
+    }();
+    return *t;
+}
+
+static void BM_IndexDistinctTextField(benchmark::State &state)
+{
+    DistinctTexts &t = SharedDistinct();
+    for (auto _ : state) {
+        TbuIndexItem index(t.c.get(), QStringLiteral("name"));
+        benchmark::DoNotOptimize(index.RecordCount());
+        state.PauseTiming();
+        t.c->UnRegMaintainedRecordSet(&index);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_IndexDistinctTextField)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_StdSortDistinctTextKeys(benchmark::State &state)
+{
+    DistinctTexts &t = SharedDistinct();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> v = t.keys;
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_StdSortDistinctTextKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: std::sort of the same keys in a plain array.
 static void BM_StdSortOneKey(benchmark::State &state)

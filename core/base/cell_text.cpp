@@ -3,20 +3,134 @@
 // (LC_NUMERIC and friends) is never consulted.
 #include "base/cell_text_p.h"
 
-#include <QCollator>
+#include "base/cell_memory.h"
+#include "base/text_collation.h"
+
 #include <QDate>
 #include <QLocale>
 
 #include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 #include <cmath>
 #include <limits>
 
 namespace cells_detail {
 
+namespace {
+
+// Small blocks of texts in slabs, by size class of 8 bytes: no allocator header and no rounding
+// to 16 for every text of a million-row list. Freed blocks are kept for the next texts of their
+// class; blocks above the largest class come from the heap.
+class TTextPool
+{
+public:
+    static constexpr size_t Step = 8;
+    static constexpr size_t Classes = 32;  // up to 256 bytes: texts of up to 122 characters
+    static constexpr size_t SlabSize = 64 * 1024;
+
+    void *Allocate(size_t Size)
+    {
+        const size_t k = (Size + Step - 1) / Step;
+        if (k > Classes)
+            return ::operator new(Size);
+        std::lock_guard<std::mutex> lock(m_lock);
+        TFree *&head = m_free[k - 1];
+        if (!head)
+            Refill(k);
+        TFree *b = head;
+        head = b->Next;
+        m_usage.InUseBytes += k * Step;
+        return b;
+    }
+    void Free(void *Block, size_t Size)
+    {
+        const size_t k = (Size + Step - 1) / Step;
+        if (k > Classes) {
+            ::operator delete(Block);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto *b = static_cast<TFree *>(Block);
+        b->Next = m_free[k - 1];
+        m_free[k - 1] = b;
+        m_usage.InUseBytes -= k * Step;
+    }
+
+private:
+    struct TFree
+    {
+        TFree *Next;
+    };
+    void Refill(size_t K)
+    {
+        const size_t size = K * Step;
+        m_slabs.push_back(std::make_unique<std::byte[]>(SlabSize));
+        m_usage.SlabBytes += SlabSize;
+        std::byte *slab = m_slabs.back().get();
+        TFree *head = nullptr;
+        for (size_t off = 0; off + size <= SlabSize; off += size) {
+            auto *b = reinterpret_cast<TFree *>(slab + off);
+            b->Next = head;
+            head = b;
+        }
+        m_free[K - 1] = head;
+    }
+
+public:
+    TTextPoolUsage Usage()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_usage;
+    }
+
+private:
+    std::mutex m_lock;
+    TTextPoolUsage m_usage;
+    TFree *m_free[Classes] = {};
+    std::vector<std::unique_ptr<std::byte[]>> m_slabs;
+};
+
+TTextPool &TextPool()
+{
+    // never destroyed: cells of static objects may be released after the pool's own exit
+    static TTextPool *pool = new TTextPool;
+    return *pool;
+}
+
+size_t TextBlockSize(qsizetype Chars) { return sizeof(CellText) + size_t(Chars) * sizeof(char16_t); }
+
+}  // namespace
+
+}  // namespace cells_detail
+
+TTextPoolUsage TextPoolUsage() { return cells_detail::TextPool().Usage(); }
+
+namespace cells_detail {
+
+CellText *MakeText(QStringView Text)
+{
+    const size_t size = TextBlockSize(Text.size());
+    if (Text.size() > std::numeric_limits<qint32>::max() / 2)
+        throw std::bad_alloc();
+    auto *h = new (TextPool().Allocate(size)) CellText;
+    h->Size = qint32(Text.size());
+    std::memcpy(h->Chars(), Text.utf16(), size_t(Text.size()) * sizeof(char16_t));
+    return h;
+}
+
 void ReleaseText(CellText *h)
 {
-    if (h && !h->Ref.deref())
-        delete h;
+    if (h && !h->Ref.deref()) {
+        const size_t size = TextBlockSize(h->Size);
+        h->Tag = 0;
+        h->~CellText();
+        TextPool().Free(h, size);
+    }
 }
 
 void ReleaseObject(CellObject *h)
@@ -1012,35 +1126,6 @@ TDateTime StrToDateTime(const QString &s)
 
 // ---------------------------------------------------------------- collation
 
-namespace {
-
-QLocale CollationLocale()
-{
-    const QLocale system = QLocale::system();
-    // the bare C locale would order by code units (ё after я): the suite's users are Russian
-    if (system.language() == QLocale::C)
-        return QLocale(QLocale::Russian, QLocale::Russia);
-    return system;
-}
-
-struct Collators
-{
-    QCollator insensitive;
-    QCollator sensitive;
-    Collators() : insensitive(CollationLocale()), sensitive(CollationLocale())
-    {
-        insensitive.setCaseSensitivity(Qt::CaseInsensitive);
-        sensitive.setCaseSensitivity(Qt::CaseSensitive);
-    }
-};
-
-}  // namespace
-
-int CollateCompare(QStringView a, QStringView b, bool caseSensitive)
-{
-    // QCollator initialises itself lazily on first use: one pair per thread keeps that race-free
-    thread_local Collators collators;
-    return caseSensitive ? collators.sensitive.compare(a, b) : collators.insensitive.compare(a, b);
-}
+int CollateCompare(QStringView a, QStringView b, bool caseSensitive) { return CompareCollated(a, b, caseSensitive); }
 
 }  // namespace cells_detail

@@ -59,13 +59,20 @@ inline int CompareNullableCells(const void *a, const void *b, quint32 valueSize)
 inline constexpr quint32 CellTextTag = 0x54584554;    // "TEXT"
 inline constexpr quint32 CellObjectTag = 0x4A424F43;  // "COBJ"
 
+// A text in one block: the header and its UTF-16 code units right after it (no QString, no second
+// block). Blocks come from the small-block pool (MakeText / ReleaseText).
 struct CellText
 {
     quint32 Tag = CellTextTag;
     QAtomicInt Ref{1};
-    QString Text;
-    ~CellText() { Tag = 0; }
+    qint32 Size = 0;
+    const char16_t *Chars() const { return reinterpret_cast<const char16_t *>(this + 1); }
+    char16_t *Chars() { return reinterpret_cast<char16_t *>(this + 1); }
+    QStringView View() const { return QStringView(Chars(), Size); }
 };
+static_assert(sizeof(CellText) == 12 && alignof(CellText) == 4);
+// A new holder of Text (not empty), reference count 1.
+CellText *MakeText(QStringView Text);
 struct CellObject
 {
     quint32 Tag = CellObjectTag;

@@ -15,6 +15,7 @@
 #include <QFlags>
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstdint>
@@ -669,8 +670,10 @@ public:
     void SetAsBool(void *PValue, bool Value) const override;
     void SetAsChar(void *PValue, QChar Value) const override;
 
-    // The text of a cell without going through a virtual call (empty for null).
-    static const QString &Text(const void *PValue);
+    // The text of a cell without going through a virtual call (empty for null): a copy of its own.
+    static QString Text(const void *PValue);
+    // The characters of the cell, valid while the cell keeps its value (empty for null).
+    static QStringView View(const void *PValue);
 
 protected:
     void AddRefHolder(void *Holder) const override;

@@ -117,11 +117,12 @@ const TphString &TphString::Instance()
     return instance;
 }
 
-const QString &TphString::Text(const void *PValue)
+QString TphString::Text(const void *PValue) { return View(PValue).toString(); }
+
+QStringView TphString::View(const void *PValue)
 {
-    static const QString empty;
     const CellText *h = TextHolder(PValue);
-    return h ? h->Text : empty;
+    return h ? h->View() : QStringView();
 }
 
 void TphString::AddRefHolder(void *Holder) const
@@ -148,17 +149,17 @@ bool TphString::IsEqual(const void *PValue1, const void *PValue2) const
         return true;
     if (!a || !b)
         return false;
-    return a->Text == b->Text;
+    return a->View() == b->View();
 }
 
 int TphString::CompareData(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const
 {
-    return CollateCompare(Text(PValue1), Text(PValue2), Options.testFlag(coCaseSensitive));
+    return CollateCompare(View(PValue1), View(PValue2), Options.testFlag(coCaseSensitive));
 }
 
 void TphString::SaveToStream(const void *PValue, QIODevice &Stream) const
 {
-    const QString &text = Text(PValue);
+    const QStringView text = View(PValue);
     const qint32 count = qint32(text.size());
     const qint32 le = qToLittleEndian(count);
     bool ok = Stream.write(reinterpret_cast<const char *>(&le), 4) == 4;
@@ -235,17 +236,13 @@ bool TphString::GetAsBool(const void *PValue) const
 }
 QChar TphString::GetAsChar(const void *PValue) const
 {
-    const QString &t = Text(PValue);
+    const QStringView t = View(PValue);
     return t.isEmpty() ? QChar() : t[0];
 }
 
 void TphString::SetAsString(void *PValue, const QString &Value) const
 {
-    CellText *h = nullptr;
-    if (!Value.isEmpty()) {
-        h = new CellText;
-        h->Text = Value;  // shares the characters
-    }
+    CellText *h = Value.isEmpty() ? nullptr : MakeText(Value);
     DestroyValue(PValue);
     SetRawPointer(PValue, h);
 }
@@ -270,7 +267,7 @@ const TphNumericSortString &TphNumericSortString::Instance()
 
 int TphNumericSortString::CompareData(const void *PValue1, const void *PValue2, TPhCompareOptions Options) const
 {
-    return CompareNaturalText(Text(PValue1), Text(PValue2), Options.testFlag(coCaseSensitive));
+    return CompareNaturalText(View(PValue1), View(PValue2), Options.testFlag(coCaseSensitive));
 }
 
 const TphNumericSortWideString &TphNumericSortWideString::Instance()

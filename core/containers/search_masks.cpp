@@ -2,6 +2,7 @@
 
 #include "base/str_utils.h"
 #include "base/text_buffer.h"
+#include "base/text_collation.h"
 #include "ground/exceptions.h"
 
 namespace {
@@ -17,25 +18,6 @@ const QString &EscapeCandidates()
 }
 
 bool IsLikeWildcard(QChar c) { return c == u'%' || c == u'_'; }
-
-// Upper case letter by letter, as the server's upper() folds the column: QString::toUpper
-// turns "ß" into "SS", which the column's "ß" never matches.
-QString UpperLetterwise(const QString &S)
-{
-    QString out;
-    out.reserve(S.size());
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const QChar c = S.at(i);
-        if (c.isHighSurrogate() && i + 1 < S.size() && S.at(i + 1).isLowSurrogate()) {
-            const char32_t u = QChar::toUpper(QChar::surrogateToUcs4(c, S.at(i + 1)));
-            out += QString::fromUcs4(&u, 1);
-            ++i;
-        } else {
-            out += c.toUpper();
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

@@ -1054,8 +1054,8 @@ QString PeriodCaption(TDateTime From, TDateTime To)
     if (f.date().year() == e.date().year() && f.date().dayOfYear() == e.date().dayOfYear()) {
         r = f.date().toString(QStringLiteral("dd.MM.yyyy"));
         if (!afterMidnight)
-            r += QStringLiteral(" c ") + f.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" по ")
-                 + e.time().toString(QStringLiteral("HH:mm:ss"));
+            r += QStringLiteral(" c ") + f.time().toString(QStringLiteral("H:mm:ss")) + QStringLiteral(" по ")
+                 + e.time().toString(QStringLiteral("H:mm:ss"));
     } else if (f.date().year() == e.date().year() && f.date().month() == e.date().month()) {
         const QDate nextMonth = QDate(f.date().year(), f.date().month(), 1).addMonths(1);
         const QDate afterDay = DateTimeToQDateTime(end + kSecond + 0.5 / 86400.0).date();

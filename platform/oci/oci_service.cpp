@@ -1,5 +1,7 @@
 #include "oci/oci_service.h"
 
+#include <QHash>
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -1053,11 +1055,35 @@ void checkNoZero(const QString &sql)
 }
 } // namespace
 
+namespace {
+// A translation that asked the catalogue nothing depends on the text alone: posting one record
+// after another sends the same few texts, and each is translated once per thread.
+TOciPlan TranslateCached(const QString &sql, const TOciRoutineResolver &resolver)
+{
+    constexpr int MaxEntries = 512;
+    constexpr qsizetype MaxText = 8192;
+    thread_local QHash<QString, TOciPlan> cache;
+    if (const auto it = cache.constFind(sql); it != cache.cend())
+        return *it;
+    bool asked = false;
+    TOciPlan plan = OciTranslate(sql, [&](const QString &n) {
+        asked = true;
+        return resolver(n);
+    });
+    if (!asked && sql.size() <= MaxText) {
+        if (cache.size() >= MaxEntries)
+            cache.clear();
+        cache.insert(sql, plan);
+    }
+    return plan;
+}
+} // namespace
+
 qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCommit)
 {
     ensureConnected();
     checkNoZero(sql);
-    const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
     switch (plan.kind) {
     case TOciPlanKind::Commit:
         Commit();
@@ -1094,7 +1120,7 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     checkNoZero(sql);
     if (fetchRows < 1)
         fetchRows = 1000;
-    const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
     if (plan.kind != TOciPlanKind::Select || plan.steps.size() != 1)
         throw OciLayerError(QStringLiteral("Select: wrong query type\n") + sql);
     m_textParams.clear();
@@ -1185,7 +1211,7 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
     ensureConnected();
     checkNoZero(sql);
     TOciArrayResult result;
-    const TOciPlan plan = OciTranslate(sql, [this](const QString &n) { return resolveRoutine(n); });
+    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
     const TOciStep *step = nullptr;
     for (const TOciStep &s : plan.steps)
         if (s.kind != TOciStepKind::Null) {

@@ -70,7 +70,7 @@ TEST(StringCell, CopySharesTheTextAndEachCellReleasesItsOwn)
     TestCell b(S), c(S);
     S.SetAsString(*a, QStringLiteral("Абонентская плата"));
     S.Copy(b, *a);
-    EXPECT_EQ(TphString::Text(b).constData(), TphString::Text(*a).constData());  // no characters copied
+    EXPECT_EQ(TphString::View(b).data(), TphString::View(*a).data());  // no characters copied
     EXPECT_EQ(S.GetAsPointer(b), S.GetAsPointer(*a));
     S.SetAsPointer(c, S.GetAsPointer(b));  // the raw reference shares too
     a.reset();                             // frees its reference only
@@ -211,6 +211,50 @@ TEST(StringCell, StreamForm)
         buffer.open(QIODevice::ReadOnly);
         EXPECT_THROW(S.LoadFromStream(c, buffer), EReadError);
     }
+}
+
+// Texts live in blocks of their own size: short, long (above the pooled sizes), with surrogates
+// and zero characters, and the null text, through every operation of a cell.
+TEST(StringCell, TextsOfEverySizeSurviveEveryOperation)
+{
+    const QString texts[] = {QString(), QStringLiteral("я"), QStringLiteral("Иванов Иван Иванович 123"),
+                             QString(121, QChar(0x0436)), QString(122, u'x'), QString(123, u'y'),
+                             QString(5000, QChar(0x0451)) + QStringLiteral("конец"),
+                             QString::fromUtf16(u"\U0001F600 смайлик"), QString::fromUtf16(u"a\0b", 3)};
+    const TPhisicalFieldClass handlers[] = {&TphString::Instance(), &TphWideString::Instance(), &TphCLOB::Instance(),
+                                            &TphNumericSortString::Instance()};
+    for (TPhisicalFieldClass ph : handlers)
+        for (const QString &t : texts) {
+            TestCell a(ph), b(ph), c(ph);
+            ph->SetAsString(a, t);
+            EXPECT_EQ(ph->IsNull(a), t.isEmpty());
+            EXPECT_EQ(ph->GetAsString(a), t);
+            EXPECT_EQ(ph->GetDisplayString(a), t);
+            EXPECT_EQ(ph->GetAsVariant(a).isNull(), t.isEmpty());
+            if (!t.isEmpty()) {
+                EXPECT_EQ(ph->GetAsVariant(a).toString(), t);
+            }
+            ph->Copy(b, a);
+            EXPECT_TRUE(ph->IsEqual(a, b));
+            EXPECT_EQ(ph->Compare(a, b), 0);
+            EXPECT_EQ(ph->Compare(a, b, coCaseSensitive), 0);
+            QBuffer stream;
+            stream.open(QIODevice::ReadWrite);
+            ph->SaveToStream(a, stream);
+            stream.seek(0);
+            ph->LoadFromStream(c, stream);
+            EXPECT_EQ(ph->GetAsString(c), t);
+            EXPECT_TRUE(ph->IsEqual(a, c));
+            // a text taken from a cell outlives the cell's value
+            const QString kept = ph->GetAsString(a);
+            ph->SetAsString(a, QStringLiteral("другое"));
+            ph->SetNull(b);
+            EXPECT_EQ(kept, t);
+            EXPECT_EQ(ph->GetAsString(c), t);
+            ph->Swap(a, c);
+            EXPECT_EQ(ph->GetAsString(a), t);
+            EXPECT_EQ(ph->GetAsString(c), QStringLiteral("другое"));
+        }
 }
 
 TEST(PointerCell, AddressWithoutOwnership)

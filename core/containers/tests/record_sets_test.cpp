@@ -2,6 +2,7 @@
 
 #include "container_test_support.h"
 
+#include "base/text_collation.h"
 #include "base/xml_document.h"
 
 #include <cmath>
@@ -245,5 +246,100 @@ TEST(RecordSets, NumericKeysSortAsTheHandlersCompare)
                 ASSERT_EQ(c.CompareRecords(fast.At(n), slow.At(n), list), 0) << fields << " at " << n;
             EXPECT_TRUE(mode == TbuAutoSortMode::asAscending ? fast.CheckSortedAsc() : fast.CheckSortedDesc());
         }
+    }
+}
+
+TEST(RecordSets, TextKeysSortAsTheHandlersCompare)
+{
+    TbuDataContainer c(nullptr, QStringLiteral("c"));
+    TbuField *name = c.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TbuField *cs = c.CreateField(QStringLiteral("cs"), fkData, ftuWideString, ffuCaseSensitive);
+    TbuField *i = c.CreateField(QStringLiteral("i"), fkData, ftuInteger);
+    const QString texts[] = {QStringLiteral("ёж"), QStringLiteral("ЁЖ"), QStringLiteral("еж"), QStringLiteral("Еж"),
+                             QStringLiteral("Яков"), QStringLiteral("яков"), QStringLiteral("Абрамов 2"),
+                             QStringLiteral("абрамов 10"), QStringLiteral("Абрамов-Петров"), QStringLiteral("ООО «Ромашка»"),
+                             QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("Ivanov"), QStringLiteral("ivanov"),
+                             QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("!"), QString(),
+                             QStringLiteral("очень длинный текст, длиннее любого ключа в восемь байт: ") +
+                                 QString(300, QChar(0x0436))};
+    const int kinds = int(std::size(texts));
+    for (int n = 0; n < 300; ++n) {
+        TbuRecord r = c.CreateRecord();
+        name->SetAsString(r, texts[(n * 7) % kinds]);
+        cs->SetAsString(r, texts[(n * 11) % kinds]);
+        if (n % 7 != 0)
+            i->SetAsInteger(r, n % 4);
+        c.AddRecord(r);
+    }
+    for (const char *fields : {"name", "cs", "name;i", "i;name", "cs;name"}) {
+        for (TbuAutoSortMode mode : {TbuAutoSortMode::asAscending, TbuAutoSortMode::asDescending}) {
+            TbuCustomRecordsFilter fast(&c, false), slow(&c, false);
+            slow.SetOnCompareSortF([](void *, void *, int &) {});
+            for (TbuCustomRecordsFilter *set : {&fast, &slow}) {
+                set->AssignList(c.Records());
+                set->Sort(QString::fromLatin1(fields), mode);
+            }
+            TInternalFieldList list;
+            c.Fields()->MakeList(QString::fromLatin1(fields), list);
+            for (int n = 0; n < c.Records()->RecordCount(); ++n)
+                ASSERT_EQ(c.CompareRecords(fast.At(n), slow.At(n), list), 0) << fields << " at " << n;
+            EXPECT_TRUE(mode == TbuAutoSortMode::asAscending ? fast.CheckSortedAsc() : fast.CheckSortedDesc());
+        }
+    }
+}
+
+TEST(RecordSets, TextIndexBuiltOnKeysStaysRightThroughChanges)
+{
+    PeopleFixture f;
+    const QString names[] = {QStringLiteral("Ёлкин"), QStringLiteral("елкин"), QStringLiteral("Елкина"),
+                             QStringLiteral("Жуков"), QStringLiteral("абрамов"), QStringLiteral("Абрамов"), QString()};
+    for (int n = 0; n < 60; ++n)
+        f.Add(n, names[n % 7], n % 3);
+    TbuIndexItem *byName = f.people->CreateIndex(QStringLiteral("name"));
+    auto check = [&] {
+        ASSERT_EQ(byName->RecordCount(), f.people->Records()->RecordCount());
+        ASSERT_TRUE(byName->CheckSortedAsc());
+        TbuRecord found = nullptr;
+        // a single look-up by the collating compare finds what the key build placed
+        ASSERT_TRUE(byName->Locate(f.name, QStringLiteral("ЁЛКИН"), found));
+        EXPECT_EQ(UpperLetterwise(f.name->GetAsString(found)), QStringLiteral("ЁЛКИН"));
+    };
+    check();
+    TbuRecord r = f.Add(100, QStringLiteral("ёлкин"), 1);
+    check();
+    f.name->SetAsString(r, QStringLiteral("Яшин"));
+    f.people->UpdateRecord(r);
+    check();
+    EXPECT_EQ(f.id->AsInteger(byName->At(byName->RecordCount() - 1)), 100);
+    for (int n = 0; n < 20; ++n)
+        f.people->DeleteRecord(f.people->Records()->At(n));
+    check();
+    f.name->SetAsString(f.people->Records()->At(0), QString());
+    f.people->UpdateRecord(f.people->Records()->At(0));
+    check();
+    EXPECT_TRUE(byName->At(0) == f.people->Records()->At(0) || f.name->IsNull(byName->At(0)));
+}
+
+TEST(RecordSets, LargeTextSortsMakeTheirKeysOnThreadsInTheHandlersOrder)
+{
+    // enough records for the keys to be made on several threads
+    TbuDataContainer c(nullptr, QStringLiteral("c"));
+    TbuField *name = c.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TbuField *i = c.CreateField(QStringLiteral("i"), fkData, ftuInteger);
+    const QString words[] = {QStringLiteral("ёж"), QStringLiteral("Еж"), QStringLiteral("жук"), QStringLiteral("Ёлка"),
+                             QStringLiteral("ель"), QStringLiteral("Ящер"), QStringLiteral("abc"), QStringLiteral("9")};
+    for (int n = 0; n < 70000; ++n) {
+        TbuRecord r = c.CreateRecord();
+        if (n % 97 != 0)
+            name->SetAsString(r, words[(n * 7) % 8] + QString::number((n * 7919) % 70001));
+        i->SetAsInteger(r, n % 5);
+        c.AddRecord(r);
+    }
+    for (const char *fields : {"name", "name;i", "i;name"}) {
+        TbuCustomRecordsFilter set(&c, false);
+        set.AssignList(c.Records());
+        set.Sort(QString::fromLatin1(fields), TbuAutoSortMode::asAscending);
+        EXPECT_EQ(set.RecordCount(), 70000);
+        EXPECT_TRUE(set.CheckSortedAsc()) << fields;
     }
 }

@@ -1,0 +1,215 @@
+#pragma once
+// The clients program's data module: the start-up steps the clients program fills in, its display
+// settings, the switches read from the global parameters, and the domain helpers that the
+// program's windows call through the one instance DM (plans, checks, bills and numbering, web
+// password resets, lookups).
+
+#include "base/str_tokens.h"
+#include "ui/common_types.h"
+#include "ui/data_module.h"
+
+#include "containers/data_container.h"
+#include "session/single_instance.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TDBDefinition;
+class TfrmProgress;
+class TbuFunction;
+
+// The main window's side of the command-line requests and URL commands; the clients program's
+// main window implements it.
+class TClientsMainFormRequests
+{
+public:
+    virtual ~TClientsMainFormRequests() = default;
+    virtual void SetSearchFlags(const QString &Flags) = 0;
+    virtual void SetSearchStr(const QString &Text) = 0;
+    virtual void SetGotoObjFlag(const QString &Obj) = 0;
+    virtual void GoToObj(const TGoToRec &Rec) = 0;
+    virtual void ProcessURLCommand(const TURLCommand &Command) = 0;
+};
+
+enum TPlanType { ttNone, ttTariffPlan, ttChargePlan, ttDiscountPlan, ttMinPayPlan };
+
+struct TPlanInfo
+{
+    TPlanType PlanType = ttNone;
+    QChar AccountingType;
+    qint32 PlanGroupID = 0;
+    qint32 PlanID = 0;
+    TbuDataContainer *GroupCont = nullptr;
+    TbuDataContainer *PlanCont = nullptr;
+    TbuRecord GroupR = nullptr;
+    TbuRecord PlanR = nullptr;
+    qint32 ZoneGroupID = 0;
+    QString Name;
+    QString Currency;
+    QChar ServiceClass;
+};
+
+// The ids the bill-making dialog passes (document types, service groups).
+using TIdList = QList<qint64>;
+
+// The re-billing start of the re-billing subsystem; the program plugs it in.
+enum TAutoRebillEntityType { arTariffPlan, arTariffPlanGroup, arTariffPack, arService, arServiceGroup, arWire, arPhoneCode, arAny };
+enum TAutoRebillObj { aroTraffic, aroUnknowns, aroRecountCharges, aroAny };
+enum TAutoRebillResult { arrOk, arrCancel, arrNoData, arrError, arrNoRebill };
+using TStartAutoRebill = std::function<TAutoRebillResult(QObject *AOwner, TAutoRebillEntityType AType, qint64 AId,
+                                                         TAutoRebillObj AObj, bool AAsk, TDateTime ABeginDate,
+                                                         const QString &AMessage)>;
+
+class TDM : public TbvxDataModule
+{
+    Q_OBJECT
+public:
+    explicit TDM(QObject *Parent = nullptr);
+    ~TDM() override;
+
+    // The clients program's bindings root (DD() under its own class).
+    TDBDefinition *Bindings() const;
+
+    // Start-up steps.
+    QString GetRegistryKey() override;
+    QString GetAppName() override;
+    void CreateConnection() override;
+    void LoadDictionary() override;
+    void FreeDictionary() override;
+    void AfterConnect() override;
+    void CreateMainForm() override;
+    bool SupportsURLCommands() override;
+    void ProcessURLCommand(const TURLCommand &Command) override;
+    std::unique_ptr<TDataBaseDefinition> NewBindings(TbuDatabase *ADatabase) override;
+
+    // The command-line requests once the main window exists (CreateMainForm's second half).
+    void ApplyCommandLineRequests(const TInstanceRequest &Request);
+
+    // Display settings.
+    void ConfigChanged();
+    void SetCustomDurationOutput(bool Custom);
+    static QString DurationText(qint64 Seconds);
+    qint32 GetVolumeCoeff();
+    void OnRefContAllow(TbuDataContainer *AContainer, bool &CanBrowse);
+    TVolumeOutputFormat VolumeOutputFormat() const { return FVolumeOutputFormat; }
+    void SetVolumeOutputFormat(TVolumeOutputFormat V) { FVolumeOutputFormat = V; }
+    TDurationOutputFormat DurationOutputFormat() const { return FDurationOutputFormat; }
+    void SetDurationOutputFormat(TDurationOutputFormat V) { FDurationOutputFormat = V; }
+    const QString &DurationFmt() const { return FDurationFmt; }
+    void SetDurationFmt(const QString &V) { FDurationFmt = V; }
+    bool CustomDurationOutput() const { return FCustomDurationOutput; }
+
+    // Switches of the global parameters (always of the one instance DM).
+    bool UsingPaymentScheme();
+    bool UsingZoneGroupsForPhCodes();
+    bool UsingBalAccountNeedsContract();
+    bool UsingNullZoneGroups();
+    bool UsingNewNumBill();
+    bool TPGIsSubtableConsider();
+    bool MPPGIsSubtableConsider();
+
+    // Plans.
+    TPlanType GetPlanTypeForAccType(QChar AccountingType);
+    TPlanType GetPlanTypeForServiceType(qint32 ServiceTypeID);
+    QString GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID);
+    QString GetPlanGroupCurr(TPlanType PlanType, qint32 PlanGroupID);
+    TPlanInfo GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce);
+    bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
+                               TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
+    void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, bool addCommon);
+    void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, qint32 PlanCategoryId, const QString &AName);
+
+    // Services from tariff packages.
+    qint32 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId);
+    bool GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+                                                 TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
+                                                 const QList<TbuRecord> *ASelectedTarPackDetsRecs);
+
+    // Service groups from a template; nil when the run made none or rolled back.
+    TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+                                   TDateTime ADate2, TbuDataContainer *AContainer);
+    void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1,
+                           TDateTime ADate2, TbuDataContainer *AContainer);
+
+    // Checks.
+    bool CheckDuplicateServices(TbuRecord AServiceRec, TbuDataContainer *AServiceCont,
+                                TbuDataContainer *ASrvGrContainer);
+    bool GetTableId(QChar AccountingType, qint32 SrvTypeId, qint32 SrvGroupId, qint32 &tableId, qint32 &subtableId);
+    // A set of kinds: TResourceTypes is a QFlags over an enumeration that starts at 0, which
+    // cannot hold rtService.
+    bool CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes);
+    bool SrvGrEndDtLessThanDate(qint32 ServiceGroupId, TbuDataContainer *AContainer);
+    bool AccountHasOperations(qint32 AId, bool PayedBilled, TbvxObjectType AObjectType);
+    TStartAutoRebill StartAutoRebill;
+
+    // Bills, numbering, web password resets.
+    bool MakeBills(TPKIntArray &ANewBillIds, TDateTime ADate1, TDateTime ADate2,
+                   TDateTime ACreateDate, const TIdList &ADocTypes, const TIdList &ASrvGroups,
+                   bool ACalcMode, const QString &AOperatorCode, TbuDataContainer *ANewBills,
+                   TbuDataContainer *ANewEntries, TbuDataContainer *ANewStates, bool ANumerate,
+                   const QString &ASrvTypes, qint32 ABillGroupId);
+    bool NumerateContracts(const QList<TbuRecord> &RecordList);
+    bool WWWResetWiresPasswordForSrvGroup(qint32 SrvGroupId, TbuDataContainer *Container);
+    bool WWWResetPasswordForContract(qint32 ContractId, TbuDataContainer *Container);
+    bool WWWResetPasswordForSrvGroup(qint32 SrvGroupId, TbuDataContainer *Container);
+    const QString &NewBillIds() const { return FNewBillIds; }
+    // The marked-contracts check after numbering (the contracts window plugs it in); true: commit.
+    std::function<bool()> ShowNumerationProblems;
+
+    // Statistics types: one row of stat_types_ex per name of a statistics type.
+    void CheckUpStatTypesEx();
+
+    // Reference lookups.
+    void GetCallTypesForServiceClass(QChar ServiceClass, QString &CallTypes);
+    void GetWireTypesForServiceClass(QChar ServiceClass, QString &WireTypes);
+    bool HasOperatorsDistinct(qint32 cat);
+    bool HasContractActivityTypeManyWires(qint32 cat);
+    QString GetContractActivityTypeName(qint32 cat);
+    QString GetClientGroupName(qint32 Id);
+    void GetUniqueServiceClasses(TbuRecordSet *Records, TbuField *Field, QStringList &Strings, QList<int> &Codes);
+    qint32 GetClientIDBySrvGroup(qint32 SrvGroupId);
+    qint32 GetContractBySrvGroup(qint32 srvGr);
+    qint32 GetClientGroupByPriority(qint32 clientId, qint32 priority);
+    QString GetClientGroupNames(qint32 clientId);
+    QString GetClientAddressCaption(TbuField *Field, TbuRecord ARecord);
+
+private:
+    TbuDataContainer *Loaded(const QString &Name, bool CheckLookup = true);
+    bool LocateIn(const QString &Container, const QString &Field, const QVariant &Value, TbuRecord &Rec);
+    void RunTemplate(const QString &Caption, void *Data);
+    void MakeBillsCallback(TfrmProgress *Form, qint32 &Result);
+    void NumerateCallback(TfrmProgress *Form, qint32 &Result);
+    bool ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container);
+    qint32 SelectIntegerExpr(const QString &Expression);
+
+    qint32 FContractID = 0;
+    qint32 FServiceGroupID = 0;
+    TDateTime FDate1 = 0;
+    TDateTime FDate2 = 0;
+    TDateTime FCreateDate = 0;
+    TIdList FDocTypes;
+    TIdList FSrvGroups;
+    bool FCalcMode = false;
+    QString FOperatorCode;
+    bool FNumerate = false;
+    qint32 FBillGroupId = 0;
+    QString FNewBillIds;
+    TbuDataContainer *FtbNewBills = nullptr;
+    TbuDataContainer *FtbNewEntries = nullptr;
+    TbuDataContainer *FtbNewStates = nullptr;
+    QString FSrvTypes;
+    QList<TbuRecord> FRecordList;
+    bool FCustomDurationOutput = false;
+    TVolumeOutputFormat FVolumeOutputFormat = vofKb;
+    TDurationOutputFormat FDurationOutputFormat = dofSeconds;
+    QString FDurationFmt;
+};
+
+// The data module under its own class (nil before it is made).
+TDM *ClientsDM();

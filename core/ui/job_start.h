@@ -1,0 +1,63 @@
+#pragma once
+// Starting and stopping server jobs through the start procedure, and the dialog that asks how a
+// job of the catalogue starts: in the queue, at once in this session waiting for its end, or at
+// a given time. The dialog stands on a plain QDialog until the grid framework's dialog base exists.
+
+#include "base/phisical_fields.h"
+
+#include <QDialog>
+#include <QString>
+
+class QDateTimeEdit;
+class QLabel;
+class QRadioButton;
+
+enum TJobStartMode { jsmShedule, jsmExecute, jsmExecuteInTime };
+
+// The dialog's public fields.
+struct TJobStartValues
+{
+    QString _Msg;
+    bool _CanStartImm = true;
+    bool _CanTimed = true;
+    TJobStartMode _Mode = jsmShedule;
+    TDateTime _StartDateTime = 0;
+};
+
+class TfrmJobStart : public QDialog, public TJobStartValues
+{
+    Q_OBJECT
+public:
+    using TValues = TJobStartValues;
+    explicit TfrmJobStart(QWidget *AOwner = nullptr);
+
+    QLabel *imgQst = nullptr;
+    QLabel *lbMsg = nullptr;
+    QRadioButton *rbShedule = nullptr;
+    QRadioButton *rbExecute = nullptr;
+    QRadioButton *rbExecuteInTime = nullptr;
+    QDateTimeEdit *edStartTime = nullptr;
+
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    void ModeClick(TJobStartMode AMode);
+    TJobStartMode FJobStartMode = jsmShedule;
+};
+
+class TbvxDMHelper
+{
+public:
+    TbvxDMHelper() = delete;
+    static void StartOracleJob(const QString &JobName, qint32 Period, TDateTime StartDt, bool NoWait,
+                               qint32 CompanyID, const QString &AuxArgs);
+    static void StopOracleJob(const QString &JobName, bool NoWait, qint32 CompanyID, const QString &AuxArgs);
+    // The chosen mode, or -1 when nothing was started.
+    static int StartJobDialog(QWidget *AOwner, const QString &JobCode, const QString &PreMsg, bool AutoStart,
+                              qint32 CompanyId, const QString &AuxArgs);
+    // Whether the job deletes data: its code holds "DEL_" or ends with "DEL".
+    static bool DeletesData(const QString &JobCode);
+};

@@ -1,0 +1,87 @@
+// Starting and stopping server jobs through the start procedure, and the start dialog's paths
+// that show no window.
+#include "ui/job_start.h"
+
+#include "../../session/tests/core_session_fixture.h"
+#include "ground/exceptions.h"
+#include "message_boxes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+
+class JobStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static bool seeded = false;
+        auto c = bvxtest::connectTestDb();
+        if (!seeded) {
+            seeded = true;
+            exec(c.get(), "set role brovix_owner");
+            exec(c.get(), "create table t_job_log (company_id bigint, args varchar)");
+            exec(c.get(), "create procedure t_quick_job(a_company_id bigint, a_aux_args varchar) language plpgsql "
+                          "as $$ begin insert into t_job_log (company_id, args) values (a_company_id, a_aux_args); "
+                          "end $$");
+            exec(c.get(), "insert into jt_codes (jt_code, name, routine_name, run_wo_task, period) values "
+                          "('T_QUICK', 'Быстрое', 'brovix.t_quick_job', 1, 0), "
+                          "('T_DEL', 'Удаление', 'brovix.t_quick_job', 1, 0)");
+            exec(c.get(), "reset role");
+        }
+        exec(c.get(), "delete from t_job_log; delete from jt_status;");
+        session = std::make_unique<CoreSession>();
+    }
+    std::unique_ptr<CoreSession> session;
+};
+
+TEST_F(JobStart, ExecuteAndWaitRunsInThisSessionBeforeTheCallReturns)
+{
+    TbvxDMHelper::StartOracleJob(QStringLiteral("T_QUICK"), 0, 0, true, 7, QStringLiteral("a'b"));
+    auto c = bvxtest::connectTestDb();
+    // Committed by the call itself.
+    EXPECT_EQ(scalar(c.get(), "select company_id || ':' || args from t_job_log"), "7:a'b");
+    EXPECT_EQ(scalar(c.get(), "select state from jt_status where jt_code = 'T_QUICK'"), "done");
+}
+
+TEST_F(JobStart, QueuedThenStopped)
+{
+    bvxtest::SinkGuard boxes(IDYES);
+    EXPECT_EQ(TbvxDMHelper::StartJobDialog(nullptr, QStringLiteral("T_QUICK"), QString(), true, 3, QString()),
+              jsmShedule);
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(scalar(c.get(), "select state from jt_status where jt_code = 'T_QUICK' and company_id = 3"), "scheduled");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from t_job_log"), "0") << "queued, not run here";
+    TbvxDMHelper::StopOracleJob(QStringLiteral("T_QUICK"), false, 3, QString());
+    EXPECT_EQ(scalar(c.get(), "select state from jt_status where jt_code = 'T_QUICK' and company_id = 3"), "stopped");
+}
+
+TEST_F(JobStart, JobsThatDeleteDataAskFirst)
+{
+    for (const char *code : {"T_DEL", "XDEL", "DEL_X", "A_DEL_B"})
+        EXPECT_TRUE(TbvxDMHelper::DeletesData(QString::fromLatin1(code))) << code;
+    for (const char *code : {"DELX", "ADELB", "T_QUICK"})
+        EXPECT_FALSE(TbvxDMHelper::DeletesData(QString::fromLatin1(code))) << code;
+    bvxtest::SinkGuard boxes(IDNO);
+    EXPECT_EQ(TbvxDMHelper::StartJobDialog(nullptr, QStringLiteral("T_DEL"), QString(), true, 0, QString()), -1);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.startsWith(QStringLiteral("Внимание: выполнение задания")));
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_status"), "0");
+}
+
+TEST_F(JobStart, AnUnknownCodeIsAnErrorBeforeAnythingIsShown)
+{
+    try {
+        TbvxDMHelper::StartJobDialog(nullptr, QStringLiteral("NO_SUCH"), QString(), true, 0, QString());
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Задание с кодом NO_SUCH не найдено в списке заданий."));
+    }
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+-- Bills made from document entries, the numerators that number bills and contracts, and the web
+-- users whose passwords the clients program resets.
+
+create table doc_types (
+  doc_type_id bigint primary key,
+  name        varchar(256) not null
+);
+
+-- A numerator gives the next number of one kind of object: obj_type 1 contracts, 2 bills (of
+-- one document type, or of every type when doc_type_id is null).
+create table numerators (
+  numerator_id bigint primary key,
+  obj_type     bigint not null check (obj_type in (1, 2)),
+  doc_type_id  bigint references doc_types,
+  prefix       varchar(32) not null default '',
+  last_value   bigint not null default 0 check (last_value >= 0)
+);
+create unique index numerators_kind_ux on numerators (obj_type, coalesce(doc_type_id, 0));
+
+create sequence bills_seq;
+-- One bill per service group, document type and period.
+create table bills (
+  bill_id          bigint primary key default nextval('bills_seq'),
+  contract_id      bigint not null references client_contracts,
+  service_group_id bigint not null references service_groups,
+  doc_type_id      bigint not null references doc_types,
+  begin_dt         timestamp(0) not null,
+  end_dt           timestamp(0) not null,
+  bill_date        timestamp(0) not null,
+  amount           numeric not null default 0,
+  bill_num         varchar(64),
+  bill_group_id    bigint,
+  oper_code        varchar(16),
+  create_dt        timestamp(0) not null default localtimestamp(0),
+  check (end_dt >= begin_dt),
+  unique (service_group_id, doc_type_id, begin_dt, end_dt)
+);
+create unique index bills_num_ux on bills (doc_type_id, bill_num);
+
+-- What a service group owes: each entry goes into one bill of its document type.
+create sequence doc_entries_seq;
+create table doc_entries (
+  doc_entry_id     bigint primary key default nextval('doc_entries_seq'),
+  service_group_id bigint not null references service_groups,
+  service_id       bigint references services,
+  doc_type_id      bigint not null references doc_types,
+  entry_dt         timestamp(0) not null,
+  amount           numeric not null,
+  name             varchar(256),
+  bill_id          bigint references bills
+);
+create index doc_entries_group_ix on doc_entries (service_group_id, doc_type_id, entry_dt);
+
+-- The bills a run made (bills_tmp_r) and those shown afterwards (bills_tmp).
+insert into bvx_temp_table_defs (table_name, columns, on_commit) values
+  ('bills_tmp_r', 'bill_id bigint', 'preserve rows'),
+  ('bills_tmp', 'bill_id bigint', 'preserve rows');
+
+create schema bvx_numerate authorization brovix_owner;
+grant usage on schema bvx_numerate to brovix_staff;
+
+-- The next number of a kind; the row lock keeps two sessions from taking the same one.
+create function bvx_numerate.next_number(a_obj_type bigint, a_doc_type_id bigint)
+returns varchar
+language plpgsql
+as $$
+declare
+  n record;
+begin
+  update numerators
+     set last_value = last_value + 1
+   where numerator_id = (select numerator_id from numerators
+                          where obj_type = a_obj_type
+                            and (doc_type_id = a_doc_type_id or doc_type_id is null)
+                          order by doc_type_id nulls last limit 1)
+  returning prefix, last_value into n;
+  if not found then
+    perform raise_application_error(-20101, case a_obj_type when 1 then 'Нет нумератора договоров'
+                                          else 'Нет нумератора документов типа ' || coalesce(a_doc_type_id::text, '') end);
+  end if;
+  return n.prefix || n.last_value::text;
+end
+$$;
+
+-- Numbers one object: a_obj_type 1 a contract, 2 a bill. With a_only_empty 1 an object that has
+-- a number keeps it.
+create procedure bvx_numerate.numerate_obj(a_obj_id bigint, a_obj_type bigint, a_only_empty bigint default 0)
+language plpgsql
+as $$
+declare
+  v_doc_type bigint;
+  v_num varchar;
+begin
+  if a_obj_type = 1 then
+    select contract_no into v_num from client_contracts where contract_id = a_obj_id for update;
+    if not found then
+      perform raise_application_error(-20102, 'Договор ' || coalesce(a_obj_id::text, '') || ' не найден');
+    end if;
+    if coalesce(a_only_empty, 0) = 1 and v_num is not null then
+      return;
+    end if;
+    update client_contracts set contract_no = bvx_numerate.next_number(1, null) where contract_id = a_obj_id;
+  elsif a_obj_type = 2 then
+    select doc_type_id, bill_num into v_doc_type, v_num from bills where bill_id = a_obj_id for update;
+    if not found then
+      perform raise_application_error(-20102, 'Документ ' || coalesce(a_obj_id::text, '') || ' не найден');
+    end if;
+    if coalesce(a_only_empty, 0) = 1 and v_num is not null then
+      return;
+    end if;
+    update bills set bill_num = bvx_numerate.next_number(2, v_doc_type) where bill_id = a_obj_id;
+  else
+    perform raise_application_error(-20103, 'Неизвестный вид объекта нумерации: ' || coalesce(a_obj_type::text, ''));
+  end if;
+end
+$$;
+
+-- Numbers the bills of the last run (bills_tmp_r) in the order they were made and moves them to
+-- bills_tmp. a_obj_type and a_obj_id 0: the run's bills; a_num_if_empty 1: numbered ones keep
+-- their number.
+create procedure bvx_numerate.numerate_objects(a_obj_type bigint, a_obj_id bigint, a_num_if_empty bigint default 0)
+language plpgsql
+as $$
+declare
+  b record;
+begin
+  call brovix.bvx_create_temp_tables();
+  if coalesce(a_obj_type, 0) <> 0 or coalesce(a_obj_id, 0) <> 0 then
+    call bvx_numerate.numerate_obj(a_obj_id, a_obj_type, a_num_if_empty);
+    return;
+  end if;
+  for b in select distinct bill_id from bills_tmp_r order by bill_id loop
+    call bvx_numerate.numerate_obj(b.bill_id, 2, a_num_if_empty);
+  end loop;
+  insert into bills_tmp (bill_id) select distinct bill_id from bills_tmp_r;
+  delete from bills_tmp_r;
+end
+$$;
+
+create schema bvx_make_bill authorization brovix_owner;
+grant usage on schema bvx_make_bill to brovix_staff;
+
+-- Makes the bills of a period: one per service group (of the group, else the contract's, else
+-- the client's) and document type, from the entries of the period that no bill holds yet. A
+-- group that has its bill of the period already gets no second one. The ids made come back in
+-- a_new_bill_ids (comma-separated) and are listed in bills_tmp_r.
+create procedure bvx_make_bill.make_bill(
+  a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
+  a_begin_date timestamp, a_end_date timestamp, a_bill_date timestamp, inout a_new_bill_ids varchar,
+  a_oper_code varchar default 'all', a_numerate bigint default 0, a_service_type_ids varchar default null,
+  a_base_doc_id bigint default null, a_chk_begin_dt timestamp default null, a_chk_end_dt timestamp default null,
+  a_bill_group_id bigint default null)
+language plpgsql
+as $$
+declare
+  g record;
+  v_bill bigint;
+  v_types bigint[];
+begin
+  a_new_bill_ids := null;
+  if a_doc_type_id is null or a_begin_date is null or a_end_date is null then
+    perform raise_application_error(-20104, 'Не заданы тип документа или период');
+  end if;
+  if a_end_date < a_begin_date then
+    perform raise_application_error(-20105, 'Конец периода раньше его начала');
+  end if;
+  if a_service_group_id is null and a_contract_id is null and a_client_id is null then
+    perform raise_application_error(-20106, 'Не задан объект выставления документов');
+  end if;
+  if nullif(trim(a_service_type_ids), '') is not null then
+    if a_service_type_ids !~ '^\s*\d+(\s*,\s*\d+)*\s*$' then
+      perform raise_application_error(-20107, 'Неверный список типов услуг: ' || a_service_type_ids);
+    end if;
+    v_types := string_to_array(regexp_replace(a_service_type_ids, '\s', '', 'g'), ',')::bigint[];
+  end if;
+  call brovix.bvx_create_temp_tables();
+  for g in
+    select sg.service_group_id, sg.contract_id
+      from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+     where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
+       and (a_contract_id is null or sg.contract_id = a_contract_id)
+       and (a_client_id is null or cc.client_id = a_client_id)
+       and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code)
+     order by sg.service_group_id
+  loop
+    if exists (select 1 from bills b
+                where b.service_group_id = g.service_group_id and b.doc_type_id = a_doc_type_id
+                  and b.begin_dt = a_begin_date and b.end_dt = a_end_date) then
+      continue;
+    end if;
+    if not exists (select 1 from doc_entries e left join services s on s.service_id = e.service_id
+                    where e.service_group_id = g.service_group_id and e.doc_type_id = a_doc_type_id
+                      and e.bill_id is null and e.entry_dt >= a_begin_date and e.entry_dt < a_end_date + interval '1 day'
+                      and (v_types is null or s.service_type_id = any (v_types))) then
+      continue;
+    end if;
+    insert into bills (contract_id, service_group_id, doc_type_id, begin_dt, end_dt, bill_date,
+                       bill_group_id, oper_code)
+    values (g.contract_id, g.service_group_id, a_doc_type_id, a_begin_date, a_end_date,
+            coalesce(a_bill_date, localtimestamp(0)), a_bill_group_id, nullif(a_oper_code, 'all'))
+    returning bill_id into v_bill;
+    update doc_entries e
+       set bill_id = v_bill
+     where e.service_group_id = g.service_group_id and e.doc_type_id = a_doc_type_id
+       and e.bill_id is null and e.entry_dt >= a_begin_date and e.entry_dt < a_end_date + interval '1 day'
+       and (v_types is null or exists (select 1 from services s
+                                        where s.service_id = e.service_id and s.service_type_id = any (v_types)));
+    update bills set amount = (select coalesce(sum(amount), 0) from doc_entries where bill_id = v_bill)
+     where bill_id = v_bill;
+    if coalesce(a_numerate, 0) = 1 then
+      call bvx_numerate.numerate_obj(v_bill, 2, 0);
+    end if;
+    insert into bills_tmp_r (bill_id) values (v_bill);
+    a_new_bill_ids := coalesce(a_new_bill_ids || ',', '') || v_bill::text;
+  end loop;
+end
+$$;
+
+-- Web self-care users. password holds the digest the self-care compares (md5 in hex);
+-- plain_password is never filled by the programs.
+create sequence www_users_seq;
+create table www_users (
+  www_user_id      bigint primary key default nextval('www_users_seq'),
+  login            varchar(64) not null unique,
+  password         varchar(64),
+  plain_password   varchar(64),
+  contract_id      bigint references client_contracts,
+  service_group_id bigint references service_groups,
+  wire_id          bigint references client_wires
+);
+
+-- The digest of a web password as the self-care stores it.
+create function brovix_md5(a_text varchar)
+returns varchar
+language sql immutable strict
+as $$ select md5(a_text) $$;
