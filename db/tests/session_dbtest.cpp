@@ -11,20 +11,11 @@ namespace {
 
 const char *kPassword = "Sess1on-pass";
 
-struct Staff {
-    std::string role = roleName("sess");
-    int id = 0;
-};
+using Staff = StaffLogin;
 
 Staff &staff()
 {
-    static Staff s = [] {
-        Staff x;
-        PGconnPtr admin = connectTestDb();
-        createRole(admin.get(), x.role, kPassword);
-        x.id = addPerson(admin.get(), x.role, "Сидоров");
-        return x;
-    }();
+    static Staff s = createStaffLogin("sess", kPassword, "Сидоров");
     return s;
 }
 

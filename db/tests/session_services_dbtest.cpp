@@ -11,20 +11,11 @@ namespace {
 
 const char *kPassword = "Serv1ces-pass";
 
-struct Staff {
-    std::string role = roleName("svc");
-    int id = 0;
-};
+using Staff = StaffLogin;
 
 Staff &staff()
 {
-    static Staff s = [] {
-        Staff x;
-        PGconnPtr admin = connectTestDb();
-        createRole(admin.get(), x.role, kPassword);
-        x.id = addPerson(admin.get(), x.role, "Кузнецов");
-        return x;
-    }();
+    static Staff s = createStaffLogin("svc", kPassword, "Кузнецов");
     return s;
 }
 

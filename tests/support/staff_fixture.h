@@ -53,6 +53,21 @@ inline int addPerson(PGconn *admin, const std::string &role, const std::string &
                                    + ") returning personal_id"));
 }
 
+// A staff login of its own for one test file: role, password and staff row made once.
+struct StaffLogin {
+    std::string role;
+    int id = 0;
+};
+
+inline StaffLogin createStaffLogin(const std::string &base, const std::string &password, const std::string &lastName)
+{
+    StaffLogin s{roleName(base)};
+    PGconnPtr admin = connectTestDb();
+    createRole(admin.get(), s.role, password);
+    s.id = addPerson(admin.get(), s.role, lastName);
+    return s;
+}
+
 inline PGconnPtr loginAs(const std::string &role, const std::string &password, std::string *error = nullptr)
 {
     const std::string host = testHost(), db = testDatabaseName();
