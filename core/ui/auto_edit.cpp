@@ -31,7 +31,6 @@ struct TWaitScope
 
 const char kSavepoint[] = "savepoint bvx_auto_edit";
 const char kRollbackSavepoint[] = "rollback to savepoint bvx_auto_edit";
-const char kReleaseSavepoint[] = "release savepoint bvx_auto_edit";
 
 TbuXMLNode *FormNode(TbuXMLNode *ANode)
 {
@@ -376,9 +375,8 @@ void TfrmAutoEdit::SaveRecord()
     try {
         posted = FContainer->UserPost(_SQLOptions & ~TSQLQueryOptions(sqoCommit));
         if (conn) {
-            if (nested)
-                conn->Execute(QString::fromLatin1(kReleaseSavepoint), {}, static_cast<TbuBindVariables *>(nullptr));
-            else if (commit)
+            // The savepoint is left to the caller's transaction end (the post may have ended it).
+            if (!nested && commit)
                 conn->Commit();
         }
     } catch (...) {

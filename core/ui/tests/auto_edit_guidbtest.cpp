@@ -52,6 +52,11 @@ void WhenEditorOpen(F &&f)
     QTimer::singleShot(0, [f = std::forward<F>(f)]() mutable {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *form = qobject_cast<TfrmAutoEdit *>(w); form && form->isVisible()) {
+                // A test whose save unexpectedly fails must not hang in the open dialog.
+                QTimer::singleShot(20000, form, [form] {
+                    ADD_FAILURE() << "the editor was still open";
+                    form->btnCancel->click();
+                });
                 f(form);
                 return;
             }
@@ -279,7 +284,11 @@ TEST_F(AutoEditDb, AFailedEditInsideTheCallersTransactionUndoesOnlyItself)
         Child<QDoubleSpinBox>(f, "edQty")->setValue(7);
         f->btnOk->click();
     });
-    ASSERT_TRUE(EditContainerRecord(nullptr, c, edited, sqoCommit));
+    bvxtest::Boxes::seen.clear();
+    const bool saved = EditContainerRecord(nullptr, c, edited, sqoCommit);
+    for (const auto &b : bvxtest::Boxes::seen)
+        ADD_FAILURE() << b.Text.toStdString();
+    ASSERT_TRUE(saved);
     EXPECT_EQ(edited, row) << "the posted record is the container's row, not the freed edit copy";
     EXPECT_EQ(qty->GetAsInteger(row), 7);
     EXPECT_TRUE(conn->InTransaction());
