@@ -553,6 +553,18 @@ QByteArray TbuDBConnection::DoRunOSCommand(const QString &)
     throw Exception(kNotSupported);
 }
 
+TDBArrayResult TbuDBConnection::ExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params,
+                                             QList<QVariantList> &Rows, bool CollectErrors, bool AutoCommit)
+{
+    return DoExecuteArray(Sql, Params, Rows, CollectErrors, AutoCommit);
+}
+
+TDBArrayResult TbuDBConnection::DoExecuteArray(const QString &, const QList<TDBArrayParam> &, QList<QVariantList> &,
+                                               bool, bool)
+{
+    throw Exception(kNotSupported);
+}
+
 quint32 TbuDBConnection::DoBLOBToStream(const QString &, TbuBindVariables *, QIODevice &)
 {
     throw Exception(kNotSupported);

@@ -91,6 +91,35 @@ struct TDBColumnDescription
     int MaxSize = -1;
 };
 
+// Array execution: one statement run for many rows of binds. Each cell is a QVariant of its
+// parameter's declared type (a null or invalid QVariant is a null): Int32/Int64 as integers (ids
+// keep 64 bits), Float as double, Decimal as its exact decimal text (money never goes through a
+// double), Text as QString, Bytes as QByteArray, DateTime as a wall-clock QDateTime, Bool as bool.
+// Out values come back into the rows in the same types.
+enum class TDBValueType : quint8 { Int32, Int64, Float, Decimal, Text, Bytes, DateTime, Bool };
+enum class TDBParamDirection : quint8 { In, Out, InOut };
+
+struct TDBArrayParam
+{
+    QString Name; // without ":"; a number names a position
+    TDBParamDirection Direction = TDBParamDirection::In;
+    TDBValueType Type = TDBValueType::Text;
+};
+
+struct TDBRowError
+{
+    int Row = -1; // index into the rows
+    QString Message;
+    TDBErrorKind Kind = TDBErrorKind::Other;
+    int OraCode = 0;
+};
+
+struct TDBArrayResult
+{
+    qint64 Rows = 0;            // rows processed by the rows that succeeded
+    QList<TDBRowError> Errors;  // collecting: one per failing row, in row order
+};
+
 // "AutoCommit" when the set holds qoAutoCommit, else empty.
 QString QueryOptionsToStr(TbuDBQueryOptions Options);
 
@@ -183,6 +212,13 @@ public:
                    TbuBindVariables *BindVariables);
     int ExecuteFmt(const QString &Query, const QVariantList &Args, TbuDBQueryOptions Options,
                    const QString &BindVariableValues);
+    // Runs Sql once per row of Rows. Collecting, a failing row is listed in the result and the
+    // others still run; otherwise the first failure raises. Raises for a connection that has no
+    // array execution.
+    TDBArrayResult ExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params, QList<QVariantList> &Rows,
+                                bool CollectErrors, bool AutoCommit);
+    // Rows per array execution the connection prefers; 0: all in one.
+    virtual int PostCount() const { return 0; }
     void CallProcedure(const QString &AProcNameWithoutParams, TbuDBQueryOptions Options);
     void CallProcedure(const QString &AProcNameWithParams, const QVariantList &Params, TbuDBQueryOptions Options);
     void CallProcedure(const QString &AProcName, const QString &AParamNames, const QVariantList &AParamValues,
@@ -266,6 +302,8 @@ protected:
                                                    TbuBindVariables *BindVariables) = 0;
     virtual int DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables) = 0;
     virtual QByteArray DoRunOSCommand(const QString &ACommand);
+    virtual TDBArrayResult DoExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params,
+                                          QList<QVariantList> &Rows, bool CollectErrors, bool AutoCommit);
     virtual quint32 DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream);
     virtual int DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery,
                                const QString &UpdateQuery, TbuBindVariables *BindVariables, bool AutoCommit);

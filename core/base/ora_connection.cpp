@@ -409,6 +409,126 @@ int TbvxOraConnection::DoExecute(const QString &Query, TbuDBQueryOptions Options
     return int(action.Result());
 }
 
+namespace {
+
+TOciValueType OciTypeOf(TDBValueType T)
+{
+    switch (T) {
+    case TDBValueType::Int32: return TOciValueType::Int32;
+    case TDBValueType::Int64: return TOciValueType::Int64;
+    case TDBValueType::Float: return TOciValueType::Float;
+    case TDBValueType::Decimal: return TOciValueType::Numeric;
+    case TDBValueType::Bytes: return TOciValueType::Bytes;
+    case TDBValueType::DateTime: return TOciValueType::Timestamp;
+    case TDBValueType::Bool: return TOciValueType::Bool;
+    case TDBValueType::Text: break;
+    }
+    return TOciValueType::Text;
+}
+
+TOciValue OciValueOf(const QVariant &V, TDBValueType T)
+{
+    if (!V.isValid() || V.isNull())
+        return TOciValue::Null(OciTypeOf(T));
+    switch (T) {
+    case TDBValueType::Int32: return TOciValue::FromInt32(V.toInt());
+    case TDBValueType::Int64: return TOciValue::FromInt64(V.toLongLong());
+    case TDBValueType::Float: return TOciValue::FromFloat(V.toDouble());
+    case TDBValueType::Decimal:
+        return TOciValue::FromNumeric(V.metaType() == QMetaType::fromType<QByteArray>() ? V.toByteArray()
+                                                                                      : V.toString().toLatin1());
+    case TDBValueType::Bytes: return TOciValue::FromBytes(V.toByteArray());
+    case TDBValueType::DateTime: return TOciValue::FromDateTime(V.toDateTime());
+    case TDBValueType::Bool: return TOciValue::FromBool(V.toBool());
+    case TDBValueType::Text: break;
+    }
+    return TOciValue::FromText(V.toString());
+}
+
+QVariant VariantOf(const TOciValue &V, TDBValueType T)
+{
+    if (V.IsNull())
+        return QVariant();
+    switch (T) {
+    case TDBValueType::Int32:
+    case TDBValueType::Int64: return QVariant::fromValue<qlonglong>(V.AsInt64());
+    case TDBValueType::Float: return V.AsFloat();
+    case TDBValueType::Decimal: return V.AsString();
+    case TDBValueType::Bytes: return V.Bytes();
+    case TDBValueType::DateTime: return V.AsTimestamp().ToDateTime();
+    case TDBValueType::Bool: return V.AsBool();
+    case TDBValueType::Text: break;
+    }
+    return V.AsString();
+}
+
+// One array execution on the progress manager's worker thread, so that a long batch shows the
+// wait window and can be broken.
+class TbvxOraArrayAction : public TbvxOraAction
+{
+public:
+    TbvxOraArrayAction(TbvxOraConnection *AConnection, const QString &ASql, TOciParamArray &ARows, bool ACollect,
+                       bool ACommit)
+        : TbvxOraAction(AConnection), FSql(ASql), FRows(ARows), FCollect(ACollect), FCommit(ACommit)
+    {
+    }
+    void DoAction() override
+    {
+        PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+        PrgsMngr().Check(true);
+        Result = FConnection->Service()->ExecuteArray(FSql, FRows, FCollect, FCommit);
+    }
+    TOciArrayResult Result;
+
+private:
+    QString FSql;
+    TOciParamArray &FRows;
+    bool FCollect;
+    bool FCommit;
+};
+
+} // namespace
+
+TDBArrayResult TbvxOraConnection::DoExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params,
+                                                 QList<QVariantList> &Rows, bool CollectErrors, bool AutoCommit)
+{
+    TOciParamArray arr;
+    for (const TDBArrayParam &p : Params) {
+        arr.Names.append(p.Name);
+        arr.Directions.push_back(p.Direction == TDBParamDirection::Out     ? TOciDirection::Out
+                                 : p.Direction == TDBParamDirection::InOut ? TOciDirection::InOut
+                                                                           : TOciDirection::In);
+    }
+    arr.Rows.reserve(Rows.size());
+    for (const QVariantList &row : Rows) {
+        std::vector<TOciValue> cells;
+        cells.reserve(Params.size());
+        for (int p = 0; p < Params.size(); ++p)
+            cells.push_back(Params[p].Direction == TDBParamDirection::Out
+                                ? TOciValue::Null(OciTypeOf(Params[p].Type))
+                                : OciValueOf(row.value(p), Params[p].Type));
+        arr.Rows.push_back(std::move(cells));
+    }
+    TbvxOraArrayAction action(this, Sql, arr, CollectErrors, AutoCommit);
+    action.Execute();
+    if (AutoCommit)
+        m_inTransaction = false;
+    else if (m_service->InTransaction())
+        m_inTransaction = true;
+    TDBArrayResult result;
+    result.Rows = action.Result.Rows;
+    for (const EOciError &e : action.Result.Errors)
+        result.Errors.append({e.RowIndex(), e.Message(), e.DBKind(), e.OraCode()});
+    for (int r = 0; r < Rows.size(); ++r)
+        for (int p = 0; p < Params.size(); ++p)
+            if (Params[p].Direction != TDBParamDirection::In) {
+                if (Rows[r].size() <= p)
+                    Rows[r].resize(p + 1);
+                Rows[r][p] = VariantOf(arr.Rows[r][p], Params[p].Type);
+            }
+    return result;
+}
+
 QByteArray TbvxOraConnection::DoRunOSCommand(const QString &ACommand)
 {
     TbvxOraOSCommand action(this, ACommand, nullptr, true);

@@ -60,7 +60,7 @@ public:
     int SID() const { return m_sid; }
     qint64 Serial() const { return m_serial; }
     int FetchCount() const { return m_fetchCount; }
-    int PostCount() const { return m_postCount; }
+    int PostCount() const override { return m_postCount; }
     // The layer's connect parameters made from Database ("host[:port]/dbname", a socket folder
     // and "/dbname", or a database name alone on the default host), User, Password, "port".
     TOciConnectParams ConnectParams() const;
@@ -99,6 +99,8 @@ protected:
                                            TbuBindVariables *BindVariables) override;
     int DoExecute(const QString &Query, TbuDBQueryOptions Options, TbuBindVariables *BindVariables) override;
     QByteArray DoRunOSCommand(const QString &ACommand) override;
+    TDBArrayResult DoExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params, QList<QVariantList> &Rows,
+                                  bool CollectErrors, bool AutoCommit) override;
     quint32 DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream) override;
     int DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery, const QString &UpdateQuery,
                        TbuBindVariables *BindVariables, bool AutoCommit) override;

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-class TbvxOraConnection;
+class TbuDBConnection;
 
 enum TBufferRecordFlag { brfNone, brfInserted, brfUpdated };
 enum TswContBuffMode { cbmSourceBuff, cbmSelfBuff };
@@ -178,7 +178,7 @@ private:
     TbuRecord FindSourceByKey(const QVariantList &AKey) const;
     void RelinkToSource();
     void OnSourceEvent(TbuDataEvents Events);
-    TbvxOraConnection *OraConnection() const;
+    TbuDBConnection *DBConnection() const;
     // Runs one statement over the rows; returns the rows the server reported done.
     qint64 ExecuteRows(const QString &Query, const TBindParams &Params, const QList<TbuRecord> &Rows,
                        const QList<QVariantList> *KeyValues, int KeyFrom, bool Commit, bool BatchErrors);

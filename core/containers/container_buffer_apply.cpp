@@ -9,12 +9,11 @@
 // no row (another session changed or deleted it) fails that row; it is never counted as saved.
 #include "containers/container_buffer.h"
 
-#include "base/ora_connection.h"
+#include "base/db_connection.h"
 #include "base/progress_manager.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/sql_helper.h"
-#include "oci/oci_error.h"
 
 #include <QRegularExpression>
 
@@ -38,106 +37,84 @@ QByteArray CurrencyDecimal(Currency c)
     return v < 0 ? '-' + s : s;
 }
 
-TOciValueType OciTypeOf(TbuDataType T)
+TDBValueType DBTypeOf(TbuDataType T)
 {
     switch (T) {
-    case ftuInteger: return TOciValueType::Int32;
-    case ftuInt64: return TOciValueType::Int64;
-    case ftuCurrency: return TOciValueType::Numeric;
-    case ftuFloat: return TOciValueType::Float;
+    case ftuInteger: return TDBValueType::Int32;
+    case ftuInt64: return TDBValueType::Int64;
+    case ftuCurrency: return TDBValueType::Decimal;
+    case ftuFloat: return TDBValueType::Float;
     case ftuDate:
     case ftuTime:
-    case ftuDateTime: return TOciValueType::Timestamp;
-    case ftuBoolean: return TOciValueType::Bool;
-    case ftuBLOB: return TOciValueType::Bytes;
-    default: return TOciValueType::Text;
+    case ftuDateTime: return TDBValueType::DateTime;
+    case ftuBoolean: return TDBValueType::Bool;
+    case ftuBLOB: return TDBValueType::Bytes;
+    default: return TDBValueType::Text;
+    }
+}
+
+// A key or default value kept as a Variant, typed by its field.
+QVariant VariantValue(TbuField *F, const QVariant &V)
+{
+    if (!V.isValid() || V.isNull())
+        return QVariant();
+    switch (F->DataType()) {
+    case ftuInteger: return V.toInt();
+    case ftuInt64: return V.toLongLong();
+    case ftuCurrency:
+        return V.metaType() == QMetaType::fromType<Currency>() ? CurrencyDecimal(V.value<Currency>())
+                                                              : V.toString().toLatin1();
+    case ftuFloat: return V.toDouble();
+    case ftuDate:
+    case ftuTime:
+    case ftuDateTime:
+        return V.metaType() == QMetaType::fromType<QDateTime>() ? V.toDateTime() : DateTimeToQDateTime(V.toDouble());
+    case ftuBoolean: return V.toBool();
+    default: return V.toString();
     }
 }
 
 // The cell as the database gets it: money as its exact decimal, never through a double.
-TOciValue CellValue(TbuField *F, TbuRecord R)
+QVariant CellValue(TbuField *F, TbuRecord R)
 {
     if (F->SQLIsNull(R)) {
         if (F->HasOption(ffuNullAsDefault) && F->DefaultValue().isValid() && !F->DefaultValue().isNull())
-            return TOciValue::FromText(F->DefaultValue().toString());
-        return TOciValue::Null(OciTypeOf(F->DataType()));
+            return VariantValue(F, F->DefaultValue());
+        return QVariant();
     }
     switch (F->DataType()) {
-    case ftuInteger: return TOciValue::FromInt32(F->GetAsInteger(R));
-    case ftuInt64: return TOciValue::FromInt64(F->GetAsInt64(R));
-    case ftuCurrency: return TOciValue::FromNumeric(CurrencyDecimal(F->GetAsCurrency(R)));
-    case ftuFloat: return TOciValue::FromFloat(F->GetAsFloat(R));
+    case ftuInteger: return F->GetAsInteger(R);
+    case ftuInt64: return QVariant::fromValue<qlonglong>(F->GetAsInt64(R));
+    case ftuCurrency: return CurrencyDecimal(F->GetAsCurrency(R));
+    case ftuFloat: return F->GetAsFloat(R);
     case ftuDate:
     case ftuTime:
-    case ftuDateTime: return TOciValue::FromDateTime(DateTimeToQDateTime(F->GetAsDateTime(R)));
-    case ftuBoolean: return TOciValue::FromBool(F->GetAsBool(R));
-    default: return TOciValue::FromText(F->GetAsWString(R));
+    case ftuDateTime: return DateTimeToQDateTime(F->GetAsDateTime(R));
+    case ftuBoolean: return F->GetAsBool(R);
+    default: return F->GetAsWString(R);
     }
 }
 
-// A key value kept as a Variant, typed by its field.
-TOciValue VariantValue(TbuField *F, const QVariant &V)
+void StoreValue(TbuField *F, TbuRecord R, const QVariant &V, TDBValueType T)
 {
-    if (!V.isValid() || V.isNull())
-        return TOciValue::Null(OciTypeOf(F->DataType()));
-    switch (F->DataType()) {
-    case ftuInteger: return TOciValue::FromInt32(V.toInt());
-    case ftuInt64: return TOciValue::FromInt64(V.toLongLong());
-    case ftuCurrency:
-        return TOciValue::FromNumeric(V.canConvert<Currency>() && V.metaType() == QMetaType::fromType<Currency>()
-                                          ? CurrencyDecimal(V.value<Currency>())
-                                          : V.toString().toLatin1());
-    case ftuFloat: return TOciValue::FromFloat(V.toDouble());
-    case ftuDate:
-    case ftuTime:
-    case ftuDateTime:
-        return V.metaType() == QMetaType::fromType<QDateTime>() ? TOciValue::FromDateTime(V.toDateTime())
-                                                               : TOciValue::FromDateTime(DateTimeToQDateTime(V.toDouble()));
-    case ftuBoolean: return TOciValue::FromBool(V.toBool());
-    default: return TOciValue::FromText(V.toString());
-    }
-}
-
-void StoreValue(TbuField *F, TbuRecord R, const TOciValue &V)
-{
-    if (V.IsNull()) {
+    if (!V.isValid() || V.isNull()) {
         F->SetNull(R);
         return;
     }
-    switch (V.Type()) {
-    case TOciValueType::Int32:
-    case TOciValueType::Int64: F->SetAsInt64(R, V.AsInt64()); break;
-    case TOciValueType::Float: F->SetAsFloat(R, V.AsFloat()); break;
-    case TOciValueType::Bool: F->SetAsBool(R, V.AsBool()); break;
-    case TOciValueType::Timestamp: F->SetAsDateTime(R, QDateTimeToDateTime(V.AsTimestamp().ToDateTime())); break;
-    default: F->SetAsString(R, V.AsString()); break;
+    switch (T) {
+    case TDBValueType::Int32:
+    case TDBValueType::Int64: F->SetAsInt64(R, V.toLongLong()); break;
+    case TDBValueType::Float: F->SetAsFloat(R, V.toDouble()); break;
+    case TDBValueType::Bool: F->SetAsBool(R, V.toBool()); break;
+    case TDBValueType::DateTime: F->SetAsDateTime(R, QDateTimeToDateTime(V.toDateTime())); break;
+    default: F->SetAsString(R, V.toString()); break;
     }
 }
 
-// One array execution on the progress manager's worker thread, so that a long batch shows the
-// wait window and can be broken.
-class TswArrayAction : public TbvxOraAction
+EDBError BufferError(const QString &Message)
 {
-public:
-    TswArrayAction(TbvxOraConnection *AConnection, const QString &ASql, TOciParamArray &ARows, bool ACollect,
-                   bool ACommit)
-        : TbvxOraAction(AConnection), FSql(ASql), FRows(ARows), FCollect(ACollect), FCommit(ACommit)
-    {
-    }
-    void DoAction() override
-    {
-        PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
-        PrgsMngr().Check(true);
-        Result = FConnection->Service()->ExecuteArray(FSql, FRows, FCollect, FCommit);
-    }
-    TOciArrayResult Result;
-
-private:
-    QString FSql;
-    TOciParamArray &FRows;
-    bool FCollect;
-    bool FCommit;
-};
+    return EDBError(Message, TDBErrorKind::Client, 0);
+}
 
 TBatchOperation KindOfStatement(const QString &Sql)
 {
@@ -233,15 +210,14 @@ int TBindParams::IndexOfBindName(const QString &ABindName) const
 
 // ---------------------------------------------------------------- the engine
 
-TbvxOraConnection *TswContainerBuffer::OraConnection() const
+TbuDBConnection *TswContainerBuffer::DBConnection() const
 {
     TbuDBConnection *c = FDatabase ? FDatabase->DBConnection() : nullptr;
     if (!c && FSource->Database())
         c = FSource->Database()->DBConnection();
-    auto *ora = dynamic_cast<TbvxOraConnection *>(c);
-    if (!ora)
+    if (!c)
         throw Exception(QStringLiteral("Invalid class typecast"));
-    return ora;
+    return c;
 }
 
 QString TswContainerBuffer::BatchTraceText(const QString &Query, const TBindParams &BindParams,
@@ -296,14 +272,14 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
                                        const QList<QVariantList> *KeyValues, int KeyFrom, bool Commit,
                                        bool BatchErrors)
 {
-    TbvxOraConnection *conn = OraConnection();
+    TbuDBConnection *conn = DBConnection();
     if (Rows.isEmpty()) {
         if (Commit)
             conn->Commit();
         return 0;
     }
     if (Params.Count() == 0)
-        throw EbvxOraError(QStringLiteral("Can't execute statement: bind params not specified"));
+        throw BufferError(QStringLiteral("Can't execute statement: bind params not specified"));
     // Generated updates and deletes say per row whether they found it.
     QString sql = Query;
     const TBatchOperation kind = KindOfStatement(Query);
@@ -317,36 +293,35 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
     for (int from = 0; from < Rows.size(); from += chunk) {
         const int to = qMin(int(Rows.size()), from + chunk);
         const bool last = to == Rows.size();
-        TOciParamArray arr;
-        for (int p = 0; p < Params.Count(); ++p) {
-            arr.Names.append(Params[p].BindPos > 0 ? QString::number(Params[p].BindPos) : Params[p].BindName);
-            arr.Directions.push_back(Params[p].BindType == odOut ? TOciDirection::Out
-                                     : Params[p].BindType == odInOut ? TOciDirection::InOut
-                                                                     : TOciDirection::In);
-        }
-        if (checkFound) {
-            arr.Names.append(kFoundBind);
-            arr.Directions.push_back(TOciDirection::Out);
-        }
-        arr.Rows.reserve(to - from);
+        QList<TDBArrayParam> params;
+        for (int p = 0; p < Params.Count(); ++p)
+            params.append({Params[p].BindPos > 0 ? QString::number(Params[p].BindPos) : Params[p].BindName,
+                           Params[p].BindType == odOut     ? TDBParamDirection::Out
+                           : Params[p].BindType == odInOut ? TDBParamDirection::InOut
+                                                           : TDBParamDirection::In,
+                           DBTypeOf(Params[p].Field->DataType())});
+        if (checkFound)
+            params.append({kFoundBind, TDBParamDirection::Out, TDBValueType::Int32});
+        QList<QVariantList> arr;
+        arr.reserve(to - from);
         for (int r = from; r < to; ++r) {
             TbuRecord rec = Rows[r];
             if (BatchErrors && rec)
                 ClearFailed(rec);
-            std::vector<TOciValue> row;
-            row.reserve(arr.Names.size());
+            QVariantList row;
+            row.reserve(params.size());
             for (int p = 0; p < Params.Count(); ++p) {
                 TbuField *f = Params[p].Field;
                 if (Params[p].BindType == odOut)
-                    row.push_back(TOciValue::Null(OciTypeOf(f->DataType())));
+                    row.append(QVariant());
                 else if (KeyValues && p >= KeyFrom)
-                    row.push_back(VariantValue(f, (*KeyValues)[r].value(p - KeyFrom)));
+                    row.append(VariantValue(f, (*KeyValues)[r].value(p - KeyFrom)));
                 else
-                    row.push_back(CellValue(f, rec));
+                    row.append(CellValue(f, rec));
             }
             if (checkFound)
-                row.push_back(TOciValue::Null(TOciValueType::Int32));
-            arr.Rows.push_back(std::move(row));
+                row.append(QVariant());
+            arr.append(std::move(row));
         }
         if (conn->IsDbgUsing() && !FDoNotNotify) {
             QList<QVariantList> keys;
@@ -355,28 +330,25 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
                 keys = KeyValues->mid(from, to - from);
             conn->NotifyDbgMsg(BatchTraceText(Query, Params, part, KeyValues ? &keys : nullptr));
         }
-        TswArrayAction action(conn, sql, arr, BatchErrors, false);
-        action.Execute();
-        if (conn->Service()->InTransaction())
-            conn->StartTransaction();
+        const TDBArrayResult result = conn->ExecuteArray(sql, params, arr, BatchErrors, false);
         QSet<int> failed;
-        for (const EOciError &e : action.Result.Errors) {
-            const int r = e.RowIndex();
+        for (const TDBRowError &e : result.Errors) {
+            const int r = e.Row;
             if (r < 0 || r >= to - from)
                 break;
             failed.insert(r);
             if (TbuRecord rec = Rows[from + r])
-                MarkFailed(rec, e.Message(), kind);
+                MarkFailed(rec, e.Message, kind);
             else
-                FUnboundFailures.append({from + r, e.Message()});
+                FUnboundFailures.append({from + r, e.Message});
             if (conn->IsDbgUsing() && !FDoNotNotify)
-                conn->NotifyDbgMsg(QString::number(r) + QStringLiteral(": ") + e.Message());
+                conn->NotifyDbgMsg(QString::number(r) + QStringLiteral(": ") + e.Message);
         }
         for (int r = 0; r < to - from; ++r) {
             if (failed.contains(r))
                 continue;
-            const std::vector<TOciValue> &vals = arr.Rows[r];
-            if (checkFound && vals.back().IsNull()) {
+            const QVariantList &vals = arr[r];
+            if (checkFound && (vals.isEmpty() || vals.back().isNull())) {
                 if (!BatchErrors)
                     throw ERecordChanged(kNotFound);
                 if (TbuRecord rec = Rows[from + r])
@@ -389,7 +361,7 @@ qint64 TswContainerBuffer::ExecuteRows(const QString &Query, const TBindParams &
             if (TbuRecord rec = Rows[from + r])
                 for (int p = 0; p < Params.Count(); ++p)
                     if (Params[p].BindType == odOut || Params[p].BindType == odInOut)
-                        StoreValue(Params[p].Field, rec, vals[p]);
+                        StoreValue(Params[p].Field, rec, vals.value(p), params[p].Type);
         }
         if (Commit && last)
             conn->Commit();
@@ -432,11 +404,11 @@ void TswContainerBuffer::ApplyDeletes(bool Commit, bool BatchErrors)
     }
     if (rows.isEmpty()) {
         if (Commit)
-            OraConnection()->Commit();
+            DBConnection()->Commit();
         return;
     }
     if (keyFields.isEmpty())
-        throw EbvxOraError(QStringLiteral("Can't delete rows: primary key not specified"));
+        throw BufferError(QStringLiteral("Can't delete rows: primary key not specified"));
     TbuFieldPtrList withNulls;
     for (int i = 0; i < keyFields.size(); ++i)
         for (const QVariantList &k : keys)
@@ -500,11 +472,11 @@ void TswContainerBuffer::ApplyUpdates(bool Commit, bool BatchErrors)
     }
     if (rows.isEmpty() || setFields.isEmpty()) {
         if (Commit)
-            OraConnection()->Commit();
+            DBConnection()->Commit();
         return;
     }
     if (keyFields.isEmpty())
-        throw EbvxOraError(QStringLiteral("Can't update rows: primary key not specified"));
+        throw BufferError(QStringLiteral("Can't update rows: primary key not specified"));
     TbuFieldPtrList withNulls;
     for (int i = 0; i < keyFields.size(); ++i)
         for (const QVariantList &k : keys)
@@ -530,7 +502,7 @@ void TswContainerBuffer::ApplyInserts(bool Commit, bool BatchErrors, TRPKMode Mo
             rows.append(r);
     if (rows.isEmpty()) {
         if (Commit)
-            OraConnection()->Commit();
+            DBConnection()->Commit();
         return;
     }
     // Sequence keys for the new rows in one query.
@@ -560,7 +532,7 @@ void TswContainerBuffer::ApplyInserts(bool Commit, bool BatchErrors, TRPKMode Mo
             ++i;
     }
     if (insertFields.isEmpty())
-        throw EbvxOraError(QStringLiteral("Can't insert rows: fields list for insert is empty"));
+        throw BufferError(QStringLiteral("Can't insert rows: fields list for insert is empty"));
     TbuFieldPtrList returned;
     if (Mode != rmNone)
         for (TbuField *f : TbvxSQLHelper::GetKeyFieldsForReturn(FSource)) {
@@ -591,10 +563,10 @@ void TswContainerBuffer::ApplyBatchOnDBSide(bool AutoCommit, TRPKMode ReturningP
                                             TBatchOperations BatchOperations)
 {
     UserCancel();
-    TbvxOraConnection *conn = OraConnection();
+    TbuDBConnection *conn = DBConnection();
     if (BatchErrors)
         FreeStandIns();
-    const bool begun = !conn->Service()->InTransaction();
+    const bool begun = !(conn->InTransaction() || conn->InWriteTransaction());
     if (!begun)
         conn->Execute(QStringLiteral("savepoint bvx_buffer_batch"), {}, static_cast<TbuBindVariables *>(nullptr));
     try {
@@ -607,7 +579,7 @@ void TswContainerBuffer::ApplyBatchOnDBSide(bool AutoCommit, TRPKMode ReturningP
     } catch (...) {
         // Nothing of a failed plain apply stays in the database.
         try {
-            if (begun || !conn->Service()->InTransaction())
+            if (begun || !(conn->InTransaction() || conn->InWriteTransaction()))
                 conn->Rollback();
             else
                 conn->Execute(QStringLiteral("rollback to savepoint bvx_buffer_batch"), {},
@@ -711,9 +683,9 @@ bool TswContainerBuffer::ApplyBatchWithCheckErrors(TBatchErrorsViewOptions AOpti
     }
     if (AOptions.testFlag(beAutoCommitRollback)) {
         if (result)
-            OraConnection()->Commit();
+            DBConnection()->Commit();
         else
-            OraConnection()->Rollback();
+            DBConnection()->Rollback();
     }
     if (AOptions.testFlag(beAutoSyncWithSource) && result)
         ApplyBatchOnAppSide();
@@ -732,7 +704,7 @@ bool TswContainerBuffer::ApplyBatchWithCheckErrors(bool AutoCommitRollback, bool
 
 void TswContainerBuffer::ClearTmpTable(TClearMode ClearMode)
 {
-    TbvxOraConnection *conn = OraConnection();
+    TbuDBConnection *conn = DBConnection();
     switch (ClearMode) {
     case cmByDelete:
         conn->Execute(QStringLiteral("delete from ") + FSource->RefName(), {}, static_cast<TbuBindVariables *>(nullptr));
@@ -769,7 +741,7 @@ void TswContainerBuffer::ApplyBindedSQL(const QList<TbuRecord> &RecordsList, con
 void TswContainerBuffer::ApplyBindedSQL(const QList<TbuRecord> &RecordsList, const QString &Query,
                                         const TBindParams &BindParams, bool AutoCommit, bool BatchErrors)
 {
-    TbvxOraConnection *conn = OraConnection();
+    TbuDBConnection *conn = DBConnection();
     if (RecordsList.isEmpty()) {
         if (AutoCommit)
             conn->Commit();

@@ -152,6 +152,8 @@ public:
     quint32 URecsCnt() const { return FURecsCnt; }
     quint32 DRecsCnt() const { return FDRecsCnt; }
     TbuRecord UserOrigRecord() const { return FUserOrigRecord; }
+    // The source of a pending insert made as a copy (UserEditModeEx then says umeNewAsCopy).
+    void SetUserOrigRecord(TbuRecord V) { FUserOrigRecord = V; }
     TbuRecord UserNewRecord() const { return FUserNewRecord; }
     TUserEditMode UserEditMode() const { return FUserEditMode; }
     qint64 IUDCounter() const { return FIUDCounter; }

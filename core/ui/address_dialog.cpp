@@ -6,6 +6,7 @@
 #include "containers/fields.h"
 #include "session/permissions.h"
 #include "ui/application.h"
+#include "ui/auto_edit.h"
 #include "ui/combo_proxy.h"
 #include "ui/data_module.h"
 #include "ui/field_marks.h"
@@ -26,7 +27,11 @@
 #include <QVBoxLayout>
 
 std::function<TbuDatabase *()> AddressDialogDatabase = [] { return DM ? DM->Database() : nullptr; };
-std::function<bool(QWidget *, TbuDataContainer *, int)> ShowRecordEditorHook;
+// The generated record editor by default (or the form the container's metadata names).
+std::function<bool(QWidget *, TbuDataContainer *, int)> ShowRecordEditorHook =
+    [](QWidget *AOwner, TbuDataContainer *AContainer, int AOptions) {
+        return ShowRecordEditor(AOwner, AContainer, TSQLQueryOptions::fromInt(AOptions));
+    };
 
 namespace {
 
