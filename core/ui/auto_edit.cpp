@@ -82,7 +82,7 @@ TfrmAutoEdit::TfrmAutoEdit(QWidget *AOwner) : TswDataFormDialog(AOwner)
     tsEntityParams->setObjectName(QStringLiteral("tsEntityParams"));
     tsEntityParams->hide();
     column->addWidget(PageControl, 1);
-    column->addWidget(pnlButtons);
+    column->addWidget(pnlBottom);
     setCentralWidget(client);
     SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
     resize(403, 200);

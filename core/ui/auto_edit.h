@@ -7,6 +7,7 @@
 #include "containers/data_container.h"
 #include "ui/auto_edit_items.h"
 #include "ui/data_form.h"
+#include "ui/data_form_dialog.h"
 
 #include <memory>
 #include <vector>

@@ -175,7 +175,7 @@ TEST_F(AutoEditDb, RowsFollowTheMetadataCallbackAndViewMode)
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Текущая запись"));
     EXPECT_EQ(Child<QCheckBox>(&view, "chkActive"), nullptr);
     EXPECT_NE(Child<QLineEdit>(&view, "edActive"), nullptr);
-    EXPECT_TRUE(view.btnOk->isHidden());
+    EXPECT_TRUE(view.pnlOk->isHidden());
     EXPECT_EQ(view.btnCancel->text(), QStringLiteral("Закрыть"));
 }
 
