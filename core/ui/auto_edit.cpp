@@ -1,5 +1,8 @@
 #include "ui/auto_edit.h"
 
+#include <QStyle>
+#include <QTabBar>
+
 #include "base/db_connection.h"
 #include "containers/captions.h"
 #include "containers/container_database.h"
@@ -297,8 +300,11 @@ void TfrmAutoEdit::ApplySizeConstraints()
     const TAutoEditMetrics &m = AutoEditMetrics();
     int H = ScrollBox->minimumHeight();
     int W = m.ControlLeft + m.ShortWidth + m.RightMargin;
-    H += height() - tsMain->height();
-    W += width() - tsMain->width();
+    // The page has no geometry of its own before the first show, so the height around it is
+    // taken from the size hints of the tab bar, the page frame and the button strip.
+    const int PageFrame = 2 * PageControl->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, PageControl);
+    H += PageControl->tabBar()->sizeHint().height() + PageFrame + pnlBottom->sizeHint().height();
+    W += PageFrame;
     if (QScreen *s = screen()) {
         H = qMin(H, s->availableGeometry().height());
         W = qMin(W, s->availableGeometry().width());
