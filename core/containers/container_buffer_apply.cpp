@@ -161,6 +161,19 @@ void ScanPlaceholders(const QString &S, F &&OnPlaceholder)
     }
 }
 
+// The key fields that are null in at least one of the rows' keys: their condition is "is null".
+TbuFieldPtrList KeyFieldsWithNulls(const TbuFieldPtrList &KeyFields, const QList<QVariantList> &Keys)
+{
+    TbuFieldPtrList Result;
+    for (int i = 0; i < KeyFields.size(); ++i)
+        for (const QVariantList &k : Keys)
+            if (k.value(i).isNull()) {
+                Result.append(KeyFields[i]);
+                break;
+            }
+    return Result;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- bind parameters
@@ -409,13 +422,7 @@ void TswContainerBuffer::ApplyDeletes(bool Commit, bool BatchErrors)
     }
     if (keyFields.isEmpty())
         throw BufferError(QStringLiteral("Can't delete rows: primary key not specified"));
-    TbuFieldPtrList withNulls;
-    for (int i = 0; i < keyFields.size(); ++i)
-        for (const QVariantList &k : keys)
-            if (k.value(i).isNull()) {
-                withNulls.append(keyFields[i]);
-                break;
-            }
+    const TbuFieldPtrList withNulls = KeyFieldsWithNulls(keyFields, keys);
     const QString sql = TbvxSQLHelper::GenerateDeleteQuery(FSource, keyFields, withNulls, {}, false);
     TBindParams params;
     for (int i = 0; i < keyFields.size(); ++i)
@@ -477,13 +484,7 @@ void TswContainerBuffer::ApplyUpdates(bool Commit, bool BatchErrors)
     }
     if (keyFields.isEmpty())
         throw BufferError(QStringLiteral("Can't update rows: primary key not specified"));
-    TbuFieldPtrList withNulls;
-    for (int i = 0; i < keyFields.size(); ++i)
-        for (const QVariantList &k : keys)
-            if (k.value(i).isNull()) {
-                withNulls.append(keyFields[i]);
-                break;
-            }
+    const TbuFieldPtrList withNulls = KeyFieldsWithNulls(keyFields, keys);
     const QString sql = TbvxSQLHelper::GenerateUpdateQuery(FSource, setFields, keyFields, withNulls, {}, false);
     TBindParams params;
     int pos = 1;

@@ -88,7 +88,7 @@ TEST(InputChecks, TaxpayerAndRegistrationNumbers)
     EXPECT_FALSE(SameTaxOfficeCode(u"770801001"_qs, u"7707083893"_qs));
 }
 
-TEST(InputChecks, IPAddressSpecifications)
+TEST(InputChecks, IPAddressRangesAndMasks)
 {
     const QString maskRange = u"Ошибка при вводе маски: должна быть в диапазоне от 0 до 31"_qs;
     const QString maskDigits = u"Ошибка при вводе маски: должна состоять из цифр"_qs;
