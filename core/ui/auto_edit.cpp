@@ -1,6 +1,5 @@
 #include "ui/auto_edit.h"
 
-#include <QStyle>
 #include <QTabBar>
 
 #include "base/db_connection.h"
@@ -302,9 +301,8 @@ void TfrmAutoEdit::ApplySizeConstraints()
     int W = m.ControlLeft + m.ShortWidth + m.RightMargin;
     // The page has no geometry of its own before the first show, so the height around it is
     // taken from the size hints of the tab bar, the page frame and the button strip.
-    const int PageFrame = 2 * PageControl->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, PageControl);
-    H += PageControl->tabBar()->sizeHint().height() + PageFrame + pnlBottom->sizeHint().height();
-    W += PageFrame;
+    H += PageControl->sizeHint().height() - tsMain->sizeHint().height() + pnlBottom->sizeHint().height();
+    W += PageControl->sizeHint().width() - tsMain->sizeHint().width();
     if (QScreen *s = screen()) {
         H = qMin(H, s->availableGeometry().height());
         W = qMin(W, s->availableGeometry().width());
