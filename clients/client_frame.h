@@ -2,7 +2,10 @@
 // What the clients main window tells each client tab frame. The window asks a frame for this
 // interface (dynamic_cast) and tells only those that have it.
 
+#include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 class IClientFrame
 {
@@ -14,4 +17,21 @@ public:
     virtual void UpdateClient(qint64 ClientID) = 0;
     // The user settings changed; the frame re-reads what it takes from them.
     virtual void ConfigChanged() = 0;
+};
+
+// The client list on the left of the main window, created by class name ("TframeClientList") so
+// that the window and the list are built apart. The window sets the two events.
+class IClientListFrame
+{
+public:
+    virtual ~IClientListFrame() = default;
+    // The current row changed (ADblClick false) or a row was double-clicked; ClientID 0 = none.
+    std::function<void(qint64 ClientID, bool ADblClick)> OnClickOrDblClick;
+    // A search, a search in the found rows or a clear ended.
+    std::function<void()> OnAfterSearch;
+    // Client rows of the result, for the status bar's "Найдено клиентов: ".
+    virtual int FoundClientsCount() const = 0;
+    // Command-line and navigation requests: the search kinds by object codes, then the text.
+    virtual void SetSearchFlags(const QString &Flags) = 0;
+    virtual void SetSearchStr(const QString &Text) = 0;
 };
