@@ -246,8 +246,10 @@ void TframeViewDataBase::ShowRecords()
 void TframeViewDataBase::UpdateStatus()
 {
     TbvxStatusBar *bar = StatusBar();
-    if (!bar || bar->PanelCount() < 2 || !fraRecords->DataLoaded())
+    if (!bar || !fraRecords->DataLoaded())
         return;
+    while (bar->PanelCount() < 2)
+        bar->AddPanel(bar->PanelCount() == 0 ? 240 : 400);
     bar->Panel(0)->SetWidth(Splitter->sizes().value(0) + 2);
     QString caption, hint;
     fraContainers->GetSimpleInfo(caption, hint);

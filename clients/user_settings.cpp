@@ -121,8 +121,10 @@ TfrmSetup::TfrmSetup(QWidget *AOwner, TbuDatabase *ADatabase) : TswDataFormDialo
         cbState->setEnabled(false);
 
     PageControl->setTabVisible(PageControl->indexOf(tsCreateClientWizard), WizardFeatureOn());
+    for (int i = 0; i < PageControl->count(); ++i)
+        PageControl->setTabToolTip(i, PageControl->tabText(i));
     adjustSize();
-    setFixedSize(qMax(width(), 560), qMax(height(), 380));
+    setFixedSize(qMax(width(), 800), qMax(height(), 380));
 }
 
 TfrmSetup::~TfrmSetup() = default;
