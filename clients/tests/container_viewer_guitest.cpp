@@ -154,6 +154,8 @@ TEST_F(Viewer, UsableOverAModalDialogWithoutBelongingToIt)
     TframeViewDataBase *v = Open();
     ASSERT_NE(v, nullptr);
     ASSERT_NE(form->windowHandle(), nullptr);
+    // Qt blocks the input of every window but the modal one and the windows standing on it;
+    // test events skip that check, so the window relation itself is what is checked here.
     EXPECT_EQ(form->windowHandle()->transientParent(), modal.windowHandle());
     EXPECT_TRUE(modal.windowHandle()->isAncestorOf(form->windowHandle(), QWindow::IncludeTransients));
     EXPECT_EQ(form->parentWidget(), nullptr);

@@ -274,6 +274,20 @@ TEST_F(TextViewer, PrintPaginatesWithHeaderFromPageTwoAndFooterOnEveryPage)
     EXPECT_EQ(lines[0].trimmed(), QStringLiteral("one line only"));
     EXPECT_EQ(lines[1].trimmed(), QStringLiteral("Стр. 1"));
     EXPECT_FALSE(lines[1].startsWith(QStringLiteral("      "))) << lines[1].toStdString();
+
+    // A stream is printed from its start, without any dialog, on the same printer.
+    QBuffer stream;
+    stream.setData(ToAnsi(QStringLiteral("поток 1\nпоток 2")));
+    stream.open(QIODevice::ReadOnly);
+    stream.seek(5);
+    v->Footer.clear();
+    v->PrintStream(QStringLiteral("BROVIX: поток"), &stream);
+    const QStringList streamed = PdfPages(pdf);
+    ASSERT_EQ(streamed.size(), 1);
+    const QStringList streamLines = NonEmptyLines(streamed[0]);
+    ASSERT_EQ(streamLines.size(), 2);
+    EXPECT_EQ(streamLines[0].trimmed(), QStringLiteral("поток 1"));
+    EXPECT_EQ(streamLines[1].trimmed(), QStringLiteral("поток 2"));
 }
 
 TEST_F(TextViewer, MacrosExpandInOrder)
