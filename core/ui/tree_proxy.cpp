@@ -448,15 +448,16 @@ void TbuTreeProxy::OnAfterCellPaint(QPainter &Canvas, PVirtualNode Node, TColumn
         FOld.AfterCellPaint(Canvas, Node, Column, CellRect);
     if (!FBandMode)
         return;
-    // Each ancestor's band runs down the indent column of its level beside its descendants.
+    // Each ancestor's band runs down the indent column of its level beside its descendants (the
+    // column of its own button, which its descendants' rows leave free).
     PVirtualNode P = FTree->NodeParent(Node);
-    int L = FTree->GetNodeLevel(Node);
+    int L = FTree->GetNodeLevel(Node) - 1;
     const int Indent = FTree->Indent();
-    while (L >= 0 && P) {
+    const int X0 = CellRect.left() + FTree->Margin() - ((FTree->PaintOptions() & toShowRoot) ? 0 : Indent);
+    while (Column == FTree->Header().MainColumn() && L >= 0 && P) {
         TbuNodeManager *M = GetNodeManager(P);
         const QColor C = M && M->BandColor() != NoBandColor ? ColorToQColor(TColor(M->BandColor())) : FTree->Color();
-        Canvas.fillRect(QRect(QPoint(Indent * L + 1, CellRect.top()), QPoint(Indent * L + Indent, CellRect.bottom())),
-                        C);
+        Canvas.fillRect(QRect(X0 + Indent * L + 1, CellRect.top(), Indent - 1, CellRect.height()), C);
         P = FTree->NodeParent(P);
         --L;
     }
