@@ -238,6 +238,12 @@ void TGridVSTEditWrapper::CreateColumns()
     if (FTree)
         FTree->CancelEditNode();
     TswVSTWrapper::CreateColumns();
+    // Whether a cell may be edited is the wrapper's question (Tree_OnEditing), not the column's.
+    if (FTree) {
+        TVirtualTreeColumns &Cols = FTree->Header().Columns();
+        for (int i = 0; i < Cols.Count(); ++i)
+            Cols[i].SetOptions(Cols[i].Options() | coEditable);
+    }
 }
 
 void TGridVSTEditWrapper::RecordsNotification(TbuRecordSet *RecordSet, TbuDataEvents Events, TbuRecord Rec,
@@ -390,6 +396,7 @@ void TGridVSTEditWrapper::EditNextCell(bool AlongRow, bool Back)
     const TColumnIndex StartCol = FTree->FocusedColumn();
     const TVirtualTreeColumns &Cols = FTree->Header().Columns();
     if (AlongRow) {
+        TbuRecord StartRec = Rec;
         TColumnIndex Col = StartCol;
         do {
             Col = Back ? Cols.GetPreviousVisibleColumn(Col) : Cols.GetNextVisibleColumn(Col);
@@ -397,8 +404,12 @@ void TGridVSTEditWrapper::EditNextCell(bool AlongRow, bool Back)
                 Col = Back ? Cols.GetLastVisibleColumn() : Cols.GetFirstVisibleColumn();
                 Rec = FindNextRecord(Rec, Back);
             }
-            if (!Rec)
+            if (!Rec) {
+                // No editable cell further on: the focus stays where the edit was.
+                SetCurrentRecord(StartRec);
+                FTree->SetFocusedColumn(StartCol);
                 return;
+            }
             SetCurrentRecord(Rec);
             FTree->SetFocusedColumn(Col);
         } while (!FTree->EditNode(FTree->FocusedNode(), Col) && Col != StartCol);
