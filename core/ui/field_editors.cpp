@@ -292,11 +292,11 @@ void TswFieldEditor::CreateControl(QWidget *AOwner, bool AHaveBorder, bool AFlat
     if (auto *E = qobject_cast<QLineEdit *>(FEditor.data())) {
         E->setAlignment(A | Qt::AlignVCenter);
         E->setFrame(AHaveBorder);
+        // Without a border the flat bevel still shows where the editor is.
+        if (!AHaveBorder)
+            E->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(highlight); padding: 0 2px; }"));
     } else if (auto *D = qobject_cast<QDateTimeEdit *>(FEditor.data())) {
         D->setAlignment(A | Qt::AlignVCenter);
-        D->setFrame(AHaveBorder);
-    } else if (auto *C = qobject_cast<QComboBox *>(FEditor.data())) {
-        C->setFrame(AHaveBorder);
     }
     Q_UNUSED(AFlat);
 }
