@@ -364,6 +364,7 @@ QLabel *Link(QWidget *Parent, const char *Name, const QString &Text)
     auto *L = new QLabel(Text, Parent);
     L->setObjectName(QString::fromLatin1(Name));
     L->setCursor(Qt::PointingHandCursor);
+    L->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QFont F = L->font();
     F.setUnderline(true);
     L->setFont(F);
@@ -398,8 +399,12 @@ TfrmSelectMulti::TfrmSelectMulti(QWidget *AOwner) : TswDataFormDialog(AOwner)
     setObjectName(QStringLiteral("frSelectMulti"));
     setWindowTitle(QStringLiteral("Выбор объектов"));
     setMinimumSize(298, 240);
-    resize(340, 380);
-    auto *Client = new QWidget(this);
+    resize(420, 380);
+    // The list takes the place of the stretch above the button strip.
+    auto *Outer = static_cast<QVBoxLayout *>(FClient->layout());
+    delete Outer->takeAt(0);
+    auto *Client = new QWidget(FClient);
+    Outer->insertWidget(0, Client, 1);
     auto *V = new QVBoxLayout(Client);
     lbCaption = new QLabel(QStringLiteral("lbCaption"), Client);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));
@@ -423,7 +428,6 @@ TfrmSelectMulti::TfrmSelectMulti(QWidget *AOwner) : TswDataFormDialog(AOwner)
     V->addWidget(lbCaption);
     V->addWidget(vstData, 1);
     V->addLayout(Links);
-    setCentralWidget(Client);
     vstData->OnGetText = [this](PVirtualNode N, TColumnIndex C, TVSTTextType T, QString &S) {
         vstDataGetText(N, C, T, S);
     };
