@@ -88,14 +88,14 @@ TframeViewRecordSetW::TframeViewRecordSetW(QObject *AOwner) : TswDataFrameWrappe
     tbPeriod->addWidget(liPeriod);
     tbData->setParent(dckData);
     tbData->setVisible(true);
+    tbPeriod->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     Row1->addWidget(tbPeriod);
-    Row1->addWidget(tbData);
-    Row1->addStretch(1);
+    Row1->addWidget(tbData, 1);
     auto *Row2 = new QHBoxLayout;
     tbActive = FixedToolBar(dckData, "tbActive");
     chbIsActive = new QCheckBox(QStringLiteral("Только активные"), tbActive);
     chbIsActive->setObjectName(QStringLiteral("chbIsActive"));
-    chbIsActive->setFixedWidth(120);
+    chbIsActive->setMinimumWidth(120);
     tbActive->addWidget(chbIsActive)->setObjectName(QStringLiteral("TBControlItem2"));
     Row2->addWidget(tbActive);
     Row2->addStretch(1);
@@ -330,7 +330,7 @@ void TframeViewRecordSetW::UpdateRecordCountInfo()
     TswDataForm *F = Framer();
     if (!F)
         return;
-    TbuRecordSet *R = Wrapper() ? Wrapper()->Records() : Records();
+    TbuRecordSet *R = Wrapper() && Wrapper()->Records() ? Wrapper()->Records() : Records();
     if (R && R->RecordCount() > 0)
         F->SetSimpleInfo(QStringLiteral("записей") + QStringLiteral(": %1").arg(R->RecordCount()), QString());
     else

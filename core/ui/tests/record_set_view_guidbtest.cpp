@@ -221,7 +221,7 @@ TEST_F(ViewFrame, RecordSetViewShot)
     Data.ShowPeriod = true;
     Data.ShowActive = true;
     auto F = Open();
-    F->resize(520, 320);
+    F->resize(760, 320);
     F->show();
     QApplication::processEvents();
     bvxtest::SaveShot(F.get(), QStringLiteral("record_set_view"));
