@@ -253,3 +253,16 @@ TEST_F(EditGrid, GridWithOpenCellEditorShot)
     bvxtest::SaveShot(T.get(), QStringLiteral("cell_editing"));
     T->CancelEditNode();
 }
+
+TEST_F(EditGrid, DelRecordDeletesInTheDatabaseAndAddRecordLeavesNothingPendingWhenRefused)
+{
+    W->SetCurrentRecord(Rec(2));
+    W->DelRecord();
+    EXPECT_EQ(Db("select string_agg(id::text, ',' order by id) from ce_items"), QStringLiteral("1,3"));
+    EXPECT_EQ(id->GetAsInt64(W->CurrentRecord()), 3) << "the nearest record becomes current";
+    // The new row has no name, which the table requires: the insert is refused.
+    EXPECT_ANY_THROW(W->AddRecord());
+    EXPECT_EQ(c->UserEditMode(), uemNone);
+    EXPECT_EQ(W->OwnRecord(), nullptr);
+    EXPECT_EQ(c->Records()->RecordCount(), 2);
+}
