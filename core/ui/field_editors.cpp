@@ -119,15 +119,15 @@ TswDateTimeEdit::TswDateTimeEdit(TKind AKind, QWidget *Parent) : QDateTimeEdit(P
     case dtkTimeEh: setDisplayFormat(QStringLiteral("HH:mm:ss")); break;
     case dtkDateTimeEh: setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss")); setCalendarPopup(true); break;
     }
-    connect(this, &QDateTimeEdit::dateChanged, this, [this](QDate) {
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &) {
         // A date picked into an empty value: the start or the end of the day.
-        if (FSetting || FKindEx == dtkeNoneEh || FKind == dtkTimeEh)
+        const bool WasEmpty = FWasEmpty;
+        FWasEmpty = IsEmpty();
+        if (FSetting || !WasEmpty || FWasEmpty || FKindEx == dtkeNoneEh || FKind == dtkTimeEh)
             return;
-        if (time() == QTime(0, 0) && FKindEx == dtkeEndEh) {
-            FSetting = true;
-            setTime(QTime(23, 59, 59));
-            FSetting = false;
-        }
+        FSetting = true;
+        setTime(FKindEx == dtkeEndEh ? QTime(23, 59, 59) : QTime(0, 0));
+        FSetting = false;
     });
 }
 
@@ -154,6 +154,7 @@ void TswDateTimeEdit::SetValue(const QVariant &V)
         setDateTime(QDateTime(V.toDate(), QTime(0, 0)));
     else
         setDateTime(V.toDateTime());
+    FWasEmpty = IsEmpty();
     FSetting = false;
 }
 

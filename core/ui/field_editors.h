@@ -94,6 +94,7 @@ private:
     TKind FKind;
     TDateTimeKindEx FKindEx = dtkeNoneEh;
     bool FSetting = false;
+    bool FWasEmpty = true;
 };
 
 // A check box over a tree cell; it keeps the tree it belongs to, whose check marks it matches.

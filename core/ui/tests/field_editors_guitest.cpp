@@ -190,6 +190,25 @@ TEST_F(Fx, DatesKnowPeriodEndsAndTimesGoThroughText)
         TswFieldEditor e(nullptr, Add(k.name, ftuDate), false, true, false);
         EXPECT_EQ(qobject_cast<TswDateTimeEdit *>(e.Editor())->KindEx(), k.kind);
     }
+    // A date picked into an empty period end ends the day.
+    TswFieldEditor till(nullptr, c->FieldByName(QStringLiteral("Till_Dt")), false, true, false);
+    auto *td = qobject_cast<TswDateTimeEdit *>(till.Editor());
+    td->SetValue(QVariant());
+    td->setDate(QDate(2026, 5, 31));
+    EXPECT_EQ(td->Value(), QVariant(QDate(2026, 5, 31)));
+    TbuField *till_dt = Add("till_stamp", ftuDateTime);
+    till_dt->SetMaxSize(0);
+    TswFieldEditor stamp(nullptr, till_dt, false, true, false);
+    auto *sd = qobject_cast<TswDateTimeEdit *>(stamp.Editor());
+    sd->SetKindEx(dtkeEndEh);
+    sd->SetValue(QVariant());
+    sd->setDate(QDate(2026, 5, 31));
+    EXPECT_EQ(sd->Value(), QVariant(QDateTime(QDate(2026, 5, 31), QTime(23, 59, 59))));
+    sd->setDate(QDate(2026, 6, 1));
+    EXPECT_EQ(sd->Value(), QVariant(QDateTime(QDate(2026, 6, 1), QTime(23, 59, 59)))) << "only from empty";
+    sd->setTime(QTime(10, 0));
+    sd->setDate(QDate(2026, 6, 2));
+    EXPECT_EQ(sd->dateTime().time(), QTime(10, 0));
     TbuField *at = Add("at", ftuTime);
     NewRecord();
     TswFieldEditor e(nullptr, at, false, true, false);
