@@ -192,11 +192,40 @@ TbuSimpleContainerNode::TbuSimpleContainerNode(TVirtualStringTree *ATree, TbuRec
     }
     if (FParentIDField)
         FIterator.Init(FRecords, FParentIDField->Name());
+    FMain = FRecords->Container() ? FRecords->Container()->Records() : FRecords;
+    FMainEventer = FMain->Eventers().AddEventer([this](TbuRecordSet *, TbuDataEvents E, TbuRecord, TbuEventOption) {
+        FLiveValid = false;
+        FLive.clear();
+        if (E & devRecordSetDeleted) {
+            FMain = nullptr;
+            FMainEventer = 0;
+        }
+    });
 }
 
 TbuSimpleContainerNode::~TbuSimpleContainerNode()
 {
+    if (FMain && FMainEventer)
+        FMain->Eventers().RemoveEventer(FMainEventer);
     FIterator.Done();
+}
+
+bool TbuSimpleContainerNode::IsLiveRecord(TbuRecord ARecord)
+{
+    if (!FMain || !ARecord)
+        return false;
+    // Inside an update bracket the set's notices wait: ask the set itself.
+    if (FMain->Eventers().UpdateLock() > 0 ||
+        (FMain->Container() && FMain->Container()->UpdateDepth() > 0))
+        return FMain->IndexOf(ARecord) >= 0;
+    if (!FLiveValid) {
+        FLive.clear();
+        FLive.reserve(size_t(FMain->RecordCount()));
+        for (TbuRecord R : *FMain)
+            FLive.insert(R);
+        FLiveValid = true;
+    }
+    return FLive.count(ARecord) != 0;
 }
 
 void TbuSimpleContainerNode::MakeNodes(PVirtualNode ParentNode, bool Recursive)
@@ -240,8 +269,7 @@ QVariant TbuSimpleContainerNode::GetOwnID(PVirtualNode Node)
     PbuNodeData D = NodeData(Node);
     if (!D || !D->Rec)
         return QVariant(0);
-    TbuRecordSet *Main = FRecords->Container() ? FRecords->Container()->Records() : FRecords;
-    if (!Main->IsValidRecord(D->Rec))
+    if (!IsLiveRecord(D->Rec))
         return QVariant(0);
     return FIDField->GetAsVariant(D->Rec);
 }

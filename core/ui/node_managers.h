@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TbuNodeManager;
@@ -169,6 +170,10 @@ public:
 
 protected:
     TbuField *FieldOf(const QString &AName) const;
+    // Whether the record still belongs to the container's main record set. Answered from a set
+    // of the main set's records that any change of the set drops, so that naming every node of a
+    // large tree does not search the whole set once per node.
+    bool IsLiveRecord(TbuRecord ARecord);
 
     TbuField *FIDField = nullptr;
     TbuField *FParentIDField = nullptr;
@@ -180,6 +185,12 @@ protected:
     TbuIterator FIterator;
     bool FCheckChildren = false;
     bool FHideIfNoChildren;
+
+private:
+    TbuRecordSet *FMain = nullptr;
+    TEventerHandle FMainEventer = 0;
+    std::unordered_set<TbuRecord> FLive;
+    bool FLiveValid = false;
 };
 
 // Records that form a tree through a self-parent id, under the nodes of the level above.

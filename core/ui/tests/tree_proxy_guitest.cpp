@@ -270,6 +270,13 @@ TEST_F(Proxy, SavedStateNamesNodesByTheirPathOfIds)
     P->InitTree(true);
     EXPECT_EQ(P->GetNodeUniqName(NodeOf("Одномод")), QStringLiteral("0\\1\\2\\4\\12"));
     EXPECT_EQ(P->GetNodeUniqName(nullptr), QString());
+    {
+        // A record deleted while its node is still shown names the node with id 0.
+        PVirtualNode Gone = NodeOf("Витая пара");
+        I.C.DeleteRecord(I.C.Records()->At(0));
+        EXPECT_EQ(P->GetNodeUniqName(Gone), QStringLiteral("0\\1\\2\\0"));
+        P->InitTree(true);
+    }
     T->SetExpanded(NodeOf("[Каталог]"), true);
     T->SetExpanded(NodeOf("Сеть"), true);
     T->SetExpanded(NodeOf("коммутаторы"), true);
