@@ -81,8 +81,10 @@ TfrmViewRecordW::TfrmViewRecordW(QWidget *AOwner) : TswDataForm(AOwner)
         TVirtualTreeColumn &C = H.Columns().Add();
         C.Text = Text;
         C.SetWidth(Width);
-        if (Face)
+        if (Face) {
             C.Color = ColorToQColor(clBtnFace);
+            C.SetOptions(C.Options() & ~TVTColumnOptions(coParentColor));
+        }
         return &C;
     };
     AddCol(QStringLiteral("Столбец"), 176, true);

@@ -266,3 +266,27 @@ TEST_F(EditGrid, DelRecordDeletesInTheDatabaseAndAddRecordLeavesNothingPendingWh
     EXPECT_EQ(W->OwnRecord(), nullptr);
     EXPECT_EQ(c->Records()->RecordCount(), 2);
 }
+
+TEST_F(EditGrid, ThePostedRowKeepsItsPlaceThoughTheSortWouldMoveIt)
+{
+    W->SortByFields(QStringLiteral("name"), TbuAutoSortMode::asAscending, false);
+    auto Order = [&] {
+        QStringList L;
+        for (PVirtualNode N = T->GetFirstNoInit(); N; N = T->GetNextNoInit(N))
+            if (W->GetNodeType(N) == ntRecord)
+                L << QString::number(id->GetAsInt64(W->GetNodeRecord(N)));
+        return L.join(u',');
+    };
+    EXPECT_EQ(Order(), QStringLiteral("1,2,3"));
+    ASSERT_TRUE(Edit(1, "name"));
+    Type(QStringLiteral("Яблоко"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(name->GetAsString(Rec(1)), QStringLiteral("Кабель")) << "Escape writes nothing";
+    ASSERT_TRUE(Edit(1, "name"));
+    Type(QStringLiteral("Яблоко"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Db("select name from ce_items where id = 1"), QStringLiteral("Яблоко"));
+    EXPECT_EQ(Order(), QStringLiteral("1,2,3")) << "the edited row stays where the user is";
+    W->MakeNodes();
+    EXPECT_EQ(Order(), QStringLiteral("2,3,1"));
+}
