@@ -878,6 +878,34 @@ TEST_F(ClientsDM, ScriptPollSetsTheStatesOfEachSourcesOwnResources)
     EXPECT_FALSE(dm->DBConnection()->InTransaction()) << "the poll ends what it began";
 }
 
+TEST_F(ClientsDM, ScriptPollMatchesByDescriptionUnlessTheSourceNamesByInterfaceName)
+{
+    SeedPollingOnce();
+    // Resources that carry an interface description, in the caller's own container.
+    TbuDataContainer wires(nullptr, QStringLiteral("wires_with_desc"));
+    wires.CreateField(QStringLiteral("source_id"), fkData, ftuInteger);
+    for (const char *f : {"name", "desc", "$hardw_state"})
+        wires.CreateField(QString::fromLatin1(f), fkData, ftuString);
+    wires.AddRecord({10, QStringLiteral("x1"), QStringLiteral("uplink"), QString()});
+    wires.AddRecord({10, QStringLiteral("eth0"), QStringLiteral("other"), QString()});
+    wires.AddRecord({10, QStringLiteral("x2"), QStringLiteral("t"), QString()});
+    // The caller's transaction holds the naming rule; the poll leaves that transaction alone.
+    TbuDBConnection *db = dm->DBConnection();
+    db->StartTransaction();
+    bvxtest::execute(*db, QStringLiteral("insert into source_params (source_id, param_code, value) values (10, 'WIRE_IS', 'ifDescr')"));
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        dm->ScanWiresStatus(nullptr, 2, 904, wires.Records());
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    }
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    QStringList states;
+    for (int i = 0; i < wires.Records()->Count(); ++i)
+        states << wires.FieldByName(u"$hardw_state")->GetAsString((*wires.Records())[i]);
+    EXPECT_EQ(states, (QStringList{QStringLiteral("Включено"), QStringLiteral("не известно"), QStringLiteral("Включено")}));
+}
+
 TEST_F(ClientsDM, SnmpPollMatchesByTheSourcesNamingRuleAndGoesPastAFailedSource)
 {
     SeedPollingOnce();
