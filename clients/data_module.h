@@ -23,6 +23,7 @@
 class TDBDefinition;
 class TfrmProgress;
 class TbuFunction;
+class QWidget;
 
 // The main window's side of the command-line requests and URL commands; the clients program's
 // main window implements it.
@@ -124,6 +125,15 @@ public:
                                TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, bool addCommon);
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, qint32 PlanCategoryId, const QString &AName);
+    // The plan group of a service chosen in the selection dialog of the plan kind; false when the
+    // dialog was not confirmed or the date check was declined.
+    bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
+                         qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID,
+                         TDateTime &BeginDt, TDateTime &EndDt, qint32 &SubTableID, qint32 Is_Auto_Charge_Plan);
+    bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
+                         qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID);
+    // The group last confirmed in the selection dialog of the kind during this run, 0 for none.
+    qint32 RememberedPlanGroup(TPlanType PlanType) const;
 
     // Services from tariff packages.
     qint32 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId);
@@ -165,6 +175,14 @@ public:
     // Statistics types: one row of stat_types_ex per name of a statistics type.
     void CheckUpStatTypesEx();
 
+    // Equipment polling: the states of the resources' equipment into their $hardw_state.
+    // ScanByType 0 to 2 runs the hardware scripts, 3 to 5 the SNMP poll, of the client, the
+    // contract or the service group ScanByID.
+    void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords);
+    // The list of the resources the SNMP poll found, shown at its end (the resources window
+    // plugs its dialog in).
+    std::function<void(QObject *AOwner, const QStringList &WiresResultList)> ShowHardwWiresList;
+
     // Reference lookups.
     void GetCallTypesForServiceClass(QChar ServiceClass, QString &CallTypes);
     void GetWireTypesForServiceClass(QChar ServiceClass, QString &WireTypes);
@@ -187,6 +205,9 @@ private:
     void NumerateCallback(TfrmProgress *Form, qint32 &Result);
     bool ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container);
     qint32 SelectIntegerExpr(const QString &Expression);
+    void ScanWiresCallback(TfrmProgress *Form, qint32 &Result);
+    // Reports a long operation's error through the program's message boxes.
+    static std::function<void(QObject *Sender, const std::exception &E)> ProgressErrorBox();
 
     qint32 FContractID = 0;
     qint32 FServiceGroupID = 0;
@@ -209,6 +230,11 @@ private:
     TVolumeOutputFormat FVolumeOutputFormat = vofKb;
     TDurationOutputFormat FDurationOutputFormat = dofSeconds;
     QString FDurationFmt;
+    qint32 FScanByType = 0;
+    qint32 FScanByID = 0;
+    TbuRecordSet *FWiresRecords = nullptr;
+    // The remembered choices of the plan-group dialogs, by plan kind.
+    qint32 FLastPlanGroups[5] = {};
 };
 
 // The data module under its own class (nil before it is made).

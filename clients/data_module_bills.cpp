@@ -26,8 +26,10 @@ namespace {
     }
 }
 
+} // namespace
+
 // The progress window's report of an error, through the program's message boxes.
-TExceptionEvent ErrorBox()
+TExceptionEvent TDM::ProgressErrorBox()
 {
     return [](QObject *Sender, const std::exception &E) {
         if (dynamic_cast<const EAbort *>(&E))
@@ -36,8 +38,6 @@ TExceptionEvent ErrorBox()
         MsgError(Sender, own ? own->Message() : QString::fromUtf8(E.what()));
     };
 }
-
-} // namespace
 
 bool TDM::MakeBills(TPKIntArray &ANewBillIds, TDateTime ADate1, TDateTime ADate2, TDateTime ACreateDate,
                     const TIdList &ADocTypes, const TIdList &ASrvGroups, bool ACalcMode,
@@ -58,7 +58,7 @@ bool TDM::MakeBills(TPKIntArray &ANewBillIds, TDateTime ADate1, TDateTime ADate2
     FSrvTypes = ASrvTypes;
     FBillGroupId = ABillGroupId;
     const qint32 result = ExecuteWithProgress(nullptr, QStringLiteral("Выставление документов"),
-                                              [this](TfrmProgress *f, qint32 &r) { MakeBillsCallback(f, r); }, ErrorBox());
+                                              [this](TfrmProgress *f, qint32 &r) { MakeBillsCallback(f, r); }, ProgressErrorBox());
     if (result < 0)
         return false;
     ANewBillIds.clear();
@@ -153,7 +153,7 @@ bool TDM::NumerateContracts(const QList<TbuRecord> &RecordList)
 {
     FRecordList = RecordList;
     return ExecuteWithProgress(nullptr, QStringLiteral("Нумерация договоров"),
-                               [this](TfrmProgress *f, qint32 &r) { NumerateCallback(f, r); }, ErrorBox())
+                               [this](TfrmProgress *f, qint32 &r) { NumerateCallback(f, r); }, ProgressErrorBox())
            >= 0;
 }
 
@@ -255,7 +255,7 @@ bool TDM::ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container)
                    RethrowWithContext(QString::fromUtf8(k.error) + name);
                }
                Result = 1;
-           }, ErrorBox())
+           }, ProgressErrorBox())
            >= 0;
 }
 

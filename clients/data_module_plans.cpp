@@ -3,6 +3,7 @@
 #include "data_module.h"
 
 #include "cont_def.h"
+#include "plan_group_dialog.h"
 
 #include "base/message_sink.h"
 #include "containers/container_database.h"
@@ -261,4 +262,145 @@ void TDM::AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, bool addCom
     }
     for (const auto &c : common)
         AddNoCategory(APlanCat, c.first, c.second);
+}
+
+qint32 TDM::RememberedPlanGroup(TPlanType PlanType) const
+{
+    return FLastPlanGroups[PlanType];
+}
+
+bool TDM::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
+                          qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID,
+                          TDateTime &BeginDt, TDateTime &EndDt, qint32 &SubTableID, qint32 Is_Auto_Charge_Plan)
+{
+    if (PlanType == ttNone)
+        return false;
+    if (BeginDt == 0)
+        BeginDt = QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime()));
+    const qint32 group = PlanGroupID > 0 ? PlanGroupID : FLastPlanGroups[PlanType];
+    switch (PlanType) {
+    case ttTariffPlan: {
+        TfrmSelectTariffPlan f;
+        f._ServiceClass = ServiceClass;
+        f._TariffGroupID = group;
+        f._ZoneGroupID = ZoneGroupID;
+        f._PlanCategoryId = PlanCategoryId;
+        f._Currency = Currency;
+        f._SelectMode = smGroup;
+        f._ServiceGroupID = ServiceGroupID;
+        f._TariffPlanID = SubTableID;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = FLastPlanGroups[PlanType] = f._TariffGroupID;
+        SubTableID = f._TariffPlanID;
+        return CheckCorrectDateRange(Loaded(QStringLiteral("tariff_groups")), QStringLiteral("tariff_plan_group_id"),
+                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы тарифных планов"));
+    }
+    case ttChargePlan: {
+        TfrmSelectChargePlan f;
+        f._AccountingType = AccountingType;
+        f._ChargeGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        f._SubTableID = SubTableID;
+        f._ServiceClass = ServiceClass;
+        if (UsingPaymentScheme())
+            f._Is_Auto = Is_Auto_Charge_Plan != 0;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = FLastPlanGroups[PlanType] = f._ChargeGroupID;
+        SubTableID = f._SubTableID;
+        TbuDataContainer *plans = Loaded(QStringLiteral("charge_plans"));
+        if (SubTableID != 0)
+            return CheckCorrectDateRange(plans, QStringLiteral("charge_plan_id"), SubTableID, BeginDt, EndDt,
+                                         QStringLiteral("плана периодического платежа"));
+        return CheckCorrectDateRange(plans, QStringLiteral("charge_plan_group_id"), PlanGroupID, BeginDt, EndDt,
+                                     QStringLiteral("группы планов периодических платежей"));
+    }
+    case ttDiscountPlan: {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = FLastPlanGroups[PlanType] = f._DiscountGroupID;
+        return CheckCorrectDateRange(Loaded(QStringLiteral("discount_plans")), QStringLiteral("discount_plan_group_id"),
+                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы планов скидок"));
+    }
+    case ttMinPayPlan: {
+        TfrmSelectMinPaymentPlan f;
+        f._MinPayGroupID = group;
+        f._MinPayPlanID = SubTableID;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = FLastPlanGroups[PlanType] = f._MinPayGroupID;
+        SubTableID = f._MinPayPlanID;
+        return CheckCorrectDateRange(Loaded(QStringLiteral("minpaymt_plans")), QStringLiteral("minpaymt_plan_group_id"),
+                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы планов минимальных платежей"));
+    }
+    case ttNone:
+        break;
+    }
+    return false;
+}
+
+bool TDM::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
+                          qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID)
+{
+    const qint32 group = PlanGroupID > 0 ? PlanGroupID : FLastPlanGroups[PlanType];
+    qint32 chosen = 0;
+    switch (PlanType) {
+    case ttTariffPlan: {
+        TfrmSelectTariffPlan f;
+        f._ServiceClass = ServiceClass;
+        f._TariffGroupID = group;
+        f._ZoneGroupID = ZoneGroupID;
+        f._PlanCategoryId = PlanCategoryId;
+        f._Currency = Currency;
+        f._SelectMode = smGroup;
+        f._ServiceGroupID = ServiceGroupID;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._TariffGroupID;
+        break;
+    }
+    case ttChargePlan: {
+        TfrmSelectChargePlan f;
+        f._AccountingType = AccountingType;
+        f._ChargeGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._ChargeGroupID;
+        break;
+    }
+    case ttDiscountPlan: {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._DiscountGroupID;
+        break;
+    }
+    case ttMinPayPlan: {
+        TfrmSelectMinPaymentPlan f;
+        f._MinPayGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._MinPayGroupID;
+        break;
+    }
+    case ttNone:
+        return false;
+    }
+    PlanGroupID = FLastPlanGroups[PlanType] = chosen;
+    return true;
 }

@@ -4,9 +4,13 @@
 #include "client_export_filter.h"
 #include "cont_def.h"
 #include "data_module.h"
+#include "data_module_polling.h"
+#include "plan_group_dialog.h"
 
 #include "base/global_config.h"
+#include "containers/xml_text_reader.h"
 #include "containers/container_database.h"
+#include "containers/dictionary_builder.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "session/session.h"
@@ -14,13 +18,22 @@
 #include "ui/class_registry.h"
 
 #include "message_boxes.h"
+#include "shots.h"
 #include "private_home.h"
 #include "test_connection.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -722,6 +735,475 @@ TEST_F(ClientsDM, ServiceGroupsFromATemplate)
     EXPECT_EQ(scalar(c.get(), "select s.currency || ':' || s.table_id || ':' || s.subtable_id from services s join"
                               " service_groups g using (service_group_id) where g.name = 'Верх'"),
               "USD:12:10") << "the currency of the group's plan";
+}
+
+// ---- equipment polling ----
+
+// A value of a source parameter, and the name of a resource, that would run a command if it
+// reached the shell unquoted.
+const char kHostile[] = "a b;$(touch /tmp/bvx_scan_probe)'q";
+
+void SeedPollingOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    auto c = bvxtest::connectTestDb();
+    exec(c.get(), R"~(
+insert into wire_types (wire_type, name) values ('E', 'Ethernet') on conflict do nothing;
+insert into wire_type_states (state_id, name) values ('A', 'Активен') on conflict do nothing;
+insert into parameter_types (param_code, param_category_id, name, value_type)
+  select v.code, p.param_category_id, v.code, 'C' from parameter_categories p, (values ('SCAN_IF'), ('SCAN_TAG'), ('WIRE_IS')) v(code)
+   where p.code = 'SYSTEM'
+  on conflict do nothing;
+insert into protocols (protocol, name, service_class, wire_types) values
+  ('A', 'Сломанный', 'I', 'E'), ('N', 'Без параметров', 'I', 'E'), ('X', 'Коммутатор', 'I', 'E');
+insert into sources (source_id, name, service_class, source, protocol) values
+  (10, 'Коммутатор 1', 'I', 'sw1', 'X'), (11, 'Коммутатор 2', 'I', 'sw2', 'A'), (12, 'Маршрутизатор', 'I', 'rt1', null),
+  (13, 'Простой', 'I', 'pl1', 'N'), (20, 'SNMP 1', 'I', 's1', null), (21, 'SNMP 2', 'I', 's2', null),
+  (22, 'SNMP 3', 'I', 's3', null);
+insert into protocol_scripts (protocol, wire_type, name, run_string) values
+  ('X', 'E', 'Опрос портов', $s$printf '%s|uplink|x|1\n' {SCAN_IF}; printf 'eth1|d|x|0\neth5|d|x|1\neth3|d|x|7\neth4|d|x\n'; printf '%s|t|x|1\n' {SCAN_TAG}$s$),
+  ('A', 'E', 'Пустой', '   '),
+  ('N', 'E', 'Без параметров', $s$printf 'p1|d|x|7\n'$s$);
+insert into source_params (source_id, param_code, value) values
+  (10, 'SCAN_IF', 'eth0'), (10, 'SCAN_TAG', $h$a b;$(touch /tmp/bvx_scan_probe)'q$h$), (22, 'WIRE_IS', 'ifName');
+insert into service_groups (service_group_id, contract_id, name, begin_dt) values
+  (904, 3, 'Оборудование', '2026-01-01'), (905, 3, 'SNMP', '2026-01-01');
+insert into client_wires (service_group_id, name, source_id, wire_type, state_id) values
+  (904, 'eth0', 10, 'E', 'A'), (904, 'eth1', 10, 'E', 'A'), (904, 'eth2', 10, 'E', 'A'), (904, 'eth3', 10, 'E', 'A'),
+  (904, 'eth4', 10, 'E', 'A'), (904, $h$a b;$(touch /tmp/bvx_scan_probe)'q$h$, 10, 'E', 'A'), (904, 'eth0', 11, 'E', 'A'),
+  (904, 'eth5', 12, 'E', 'A'), (904, 'p1', 13, 'E', 'A'), (904, 'p2', 13, 'E', 'A'),
+  (905, 'eth0', 20, 'E', 'A'), (905, 'eth1', 20, 'E', 'A'), (905, 'eth2', 20, 'E', 'A'), (905, 'eth0', 21, 'E', 'A'),
+  (905, '1', 22, 'E', 'A'), (905, 'eth1', 22, 'E', 'A');
+set role brovix_owner;
+-- The equipment's answers in place of an SNMP reader: source 21 does not answer.
+create or replace procedure bvx_snmp.get_source_wire_list(a_source_id bigint) language plpgsql as $$
+begin
+  -- The rows of the sources before stay, so that what a failed call wrote would show.
+  insert into snmp_src_info_temp (port, if_name, if_desc, if_operstatus) values (0, '0', 'lost', 'up');
+  if a_source_id = 21 then
+    perform raise_application_error(-20263, 'Нет ответа от оборудования');
+  end if;
+  delete from snmp_src_info_temp where port = 0;
+  insert into snmp_src_info_temp (port, if_name, if_desc, if_operstatus) values
+    (a_source_id * 10 + 1, '1', ' eth0 ', 'up'), (a_source_id * 10 + 2, '2', 'eth1', 'down'),
+    (a_source_id * 10 + 3, '3', 'eth9', 'testing');
+end $$;
+reset role;
+)~");
+}
+
+// "source:name" -> state of every resource of the service group after the poll.
+std::map<std::string, std::string> PollGroup(TestDM &dm, qint32 Kind, qint32 Group)
+{
+    TbuDataContainer *cw = dm.Bindings()->client_wires()->__Container();
+    cw->SQLCheckUp(true, true, QStringLiteral("cw.service_group_id = %1").arg(Group));
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        dm.ScanWiresStatus(nullptr, Kind, Group, cw->Records());
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    }
+    std::map<std::string, std::string> states;
+    for (int i = 0; i < cw->Records()->Count(); ++i) {
+        const TbuRecord r = (*cw->Records())[i];
+        states[(cw->FieldByName(u"source_id")->GetAsString(r) + u':' + cw->FieldByName(u"name")->GetAsString(r)).toStdString()] =
+            cw->FieldByName(u"$hardw_state")->GetAsString(r).toStdString();
+    }
+    return states;
+}
+
+TEST(HardwareScripts, PlaceholdersFieldsAndQuotedCommands)
+{
+    EXPECT_EQ(ScriptPlaceholders(QStringLiteral("a{b}c} {  } x{y")), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(ScriptPlaceholders(QStringLiteral("{host} {count} { host }")),
+              (QStringList{QStringLiteral("host"), QStringLiteral("count")}));
+    TbuDataContainer types(nullptr, QStringLiteral("types"));
+    for (const char *f : {"param_code", "value_type", "name", "remark", "def_value"})
+        types.CreateField(QString::fromLatin1(f), fkData, ftuString);
+    types.AddRecord({QStringLiteral("host"), QStringLiteral("I"), QStringLiteral("Узел"), QString(), QStringLiteral("7")});
+    TbuDataContainer params(nullptr, QStringLiteral("$temp_script_args"));
+    CreateScriptParamFields(QStringLiteral("ping {host} -c {count}"), &params, nullptr, &types);
+    ASSERT_EQ(params.Fields()->Count(), 2);
+    EXPECT_EQ(params.FieldByName(u"host")->DataType(), ftuInteger);
+    EXPECT_EQ(params.FieldByName(u"host")->Tag(), 1);
+    EXPECT_EQ(params.FieldByName(u"host")->Caption(), QStringLiteral("Узел"));
+    EXPECT_EQ(params.FieldByName(u"count")->DataType(), ftuString);
+    EXPECT_EQ(params.FieldByName(u"count")->Tag(), 2);
+    TbuRecord r = params.CreateRecord(rimDefault);
+    params.AddRecord(r);
+    FillScriptParamValues(r, &params, nullptr, nullptr, nullptr, &types);
+    EXPECT_EQ(params.FieldByName(u"host")->GetAsInteger(r), 7) << "the parameter type's default";
+    params.FieldByName(u"count")->SetAsString(r, QStringLiteral("3; rm -rf ~ 'x'"));
+    EXPECT_EQ(FormatScriptText(QStringLiteral("ping {host} -c {count} {missing}"), r, &params),
+              QStringLiteral("ping '7' -c '3; rm -rf ~ '\\''x'\\''' ''"));
+
+    struct Case
+    {
+        const char *name, *line, *ifName, *desc;
+        int state;
+    } cases[] = {
+        {"on", "eth0|uplink|x|1", "eth0", "uplink", 1},
+        {"padded", " eth0 | uplink |x| 0 \r", "eth0", "uplink", 0},
+        {"no state", "eth0|uplink", "eth0", "uplink", -1},
+        {"not a number", "eth0|uplink|x|up", "eth0", "uplink", -1},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const TScriptReplyLine l = ParseScriptReplyLine(QString::fromUtf8(row.line));
+        EXPECT_EQ(l.Name, QString::fromUtf8(row.ifName));
+        EXPECT_EQ(l.Desc, QString::fromUtf8(row.desc));
+        EXPECT_EQ(l.State, row.state);
+    }
+}
+
+TEST_F(ClientsDM, ScriptPollSetsTheStatesOfEachSourcesOwnResources)
+{
+    SeedPollingOnce();
+    QFile::remove(QStringLiteral("/tmp/bvx_scan_probe"));
+    const auto states = PollGroup(*dm, 2, 904);
+    const std::map<std::string, std::string> expected = {
+        {"10:eth0", "Включено"},    {"10:eth1", "Отключено"},   {"10:eth2", "не известно"},
+        {"10:eth3", "не известно"}, {"10:eth4", "не известно"}, {std::string("10:") + kHostile, "Включено"},
+        // The blank script is refused by the server: its source only is in error.
+        {"11:eth0", "ошибка"},
+        // The reply naming eth5 came from source 10; the router has no script and is not asked.
+        {"12:eth5", ""},
+        // Without placeholders the script names no source: unanswered resources stay empty.
+        {"13:p1", "не известно"},   {"13:p2", ""},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/bvx_scan_probe"))) << "a parameter value ran as a command";
+    EXPECT_FALSE(dm->DBConnection()->InTransaction()) << "the poll ends what it began";
+}
+
+TEST_F(ClientsDM, ScriptPollMatchesByDescriptionUnlessTheSourceNamesByInterfaceName)
+{
+    SeedPollingOnce();
+    // Resources that carry an interface description, in the caller's own container.
+    TbuDataContainer wires(nullptr, QStringLiteral("wires_with_desc"));
+    wires.CreateField(QStringLiteral("source_id"), fkData, ftuInteger);
+    for (const char *f : {"name", "desc", "$hardw_state"})
+        wires.CreateField(QString::fromLatin1(f), fkData, ftuString);
+    wires.AddRecord({10, QStringLiteral("x1"), QStringLiteral("uplink"), QString()});
+    wires.AddRecord({10, QStringLiteral("eth0"), QStringLiteral("other"), QString()});
+    wires.AddRecord({10, QStringLiteral("x2"), QStringLiteral("t"), QString()});
+    // The caller's transaction holds the naming rule; the poll leaves that transaction alone.
+    TbuDBConnection *db = dm->DBConnection();
+    db->StartTransaction();
+    bvxtest::execute(*db, QStringLiteral("insert into source_params (source_id, param_code, value) values (10, 'WIRE_IS', 'ifDescr')"));
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        dm->ScanWiresStatus(nullptr, 2, 904, wires.Records());
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    }
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    QStringList states;
+    for (int i = 0; i < wires.Records()->Count(); ++i)
+        states << wires.FieldByName(u"$hardw_state")->GetAsString((*wires.Records())[i]);
+    EXPECT_EQ(states, (QStringList{QStringLiteral("Включено"), QStringLiteral("не известно"), QStringLiteral("Включено")}));
+}
+
+TEST_F(ClientsDM, SnmpPollMatchesByTheSourcesNamingRuleAndGoesPastAFailedSource)
+{
+    SeedPollingOnce();
+    QStringList shown;
+    dm->ShowHardwWiresList = [&](QObject *, const QStringList &Found) { shown = Found; };
+    const auto states = PollGroup(*dm, 5, 905);
+    const std::map<std::string, std::string> expected = {
+        // No WIRE_IS and no default: by the interface description, " eth0 " trimmed.
+        {"20:eth0", "Включено"}, {"20:eth1", "Отключено"}, {"20:eth2", "не известно"},
+        {"21:eth0", "ошибка"},
+        // WIRE_IS = ifName: by the interface name.
+        {"22:1", "Включено"},     {"22:eth1", "не известно"},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("eth0"), QStringLiteral("eth1"), QStringLiteral("1")}));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction()) << "committed at the end";
+    // What the failed source's call wrote went with it; the others' rows stay for the session.
+    EXPECT_EQ(dm->DBConnection()
+                  ->Select(QStringLiteral("select string_agg(port::text, ',' order by port) from snmp_src_info_temp"),
+                           QVariantList{})
+                  .toString(),
+              QStringLiteral("201,202,203,221,222,223"));
+}
+
+TEST_F(ClientsDM, MadeBillsAreReselectedIntoTheCallersContainers)
+{
+    const auto doc = ParseXMLText(R"~(<?xml version="1.0" encoding="UTF-8"?>
+        <database-definition version="1.0"><scheme>
+        <container name="t_new_bills" refname="bills" alias="b">
+          <field name="bill_id" type="integer" options="primarykey"/>
+          <field name="service_group_id" type="integer"/>
+          <field name="bill_num" type="string"/>
+        </container>
+        <container name="t_new_entries" refname="doc_entries" alias="e">
+          <field name="doc_entry_id" type="integer" options="primarykey"/>
+          <field name="bill_id" type="integer"/>
+          <field name="amount" type="string"/>
+          <sql:select><![CDATA[select %select-fields% from doc_entries e
+ where e.bill_id in (select bill_id from bills_tmp) %and-where%]]></sql:select>
+        </container>
+        </scheme></database-definition>)~", false);
+    TbuDatabase own(dm->DBConnection());
+    LoadSchemeDefinition(doc.get(), &own, true, false, QString());
+    TbuDataContainer *bills = own.GetContainer(QStringLiteral("t_new_bills"));
+    TbuDataContainer *entries = own.GetContainer(QStringLiteral("t_new_entries"));
+    const TDateTime aprFrom = QDateTimeToDateTime(QDateTime(QDate(2026, 4, 1), QTime()));
+    const TDateTime aprTo = QDateTimeToDateTime(QDateTime(QDate(2026, 4, 30), QTime()));
+    auto c = bvxtest::connectTestDb();
+    const std::string before = scalar(c.get(), "select count(*) from bills");
+    for (const bool numerate : {false, true}) {
+        SCOPED_TRACE(numerate ? "numbered" : "not numbered");
+        bills->Clear();
+        entries->Clear();
+        // What the caller showed before stays: the bills made are appended.
+        bills->AddRecord({999, 1, QStringLiteral("прежний")});
+        TPKIntArray ids;
+        {
+            bvxtest::SinkGuard boxes(IDOK);
+            ASSERT_TRUE(dm->MakeBills(ids, aprFrom, aprTo, aprTo, {1}, {3}, true, QStringLiteral("all"), bills, entries,
+                                      nullptr, numerate, QString(), 0));
+            EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+        }
+        ASSERT_EQ(ids.size(), 1);
+        ASSERT_EQ(bills->Records()->Count(), 2);
+        const TbuRecord made = (*bills->Records())[1];
+        EXPECT_EQ(bills->FieldByName(u"bill_id")->GetAsInteger(made), ids[0]);
+        EXPECT_EQ(bills->FieldByName(u"service_group_id")->GetAsInteger(made), 3);
+        EXPECT_EQ(bills->FieldByName(u"bill_num")->IsNull(made), !numerate);
+        ASSERT_EQ(entries->Records()->Count(), 1);
+        EXPECT_EQ(entries->FieldByName(u"amount")->GetAsString((*entries->Records())[0]), QStringLiteral("9"));
+        // A calculation keeps nothing in the database, the list of shown bills included.
+        EXPECT_EQ(scalar(c.get(), "select count(*) from bills"), before);
+        EXPECT_EQ(dm->DBConnection()->Select(QStringLiteral("select count(*) from bills_tmp"), QVariantList{}).toInt(), 0);
+    }
+}
+
+// ---- plan-group selection ----
+
+void SeedPlansOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    auto c = bvxtest::connectTestDb();
+    exec(c.get(), R"(
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class, is_subtable) values
+  (13, 'Междугородная', 'RUB', 'T', 1), (14, 'Интернет безлимит', 'RUB', 'I', 0);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class) values
+  (11, 'Дальний', 'RUB', 'T'), (15, 'Ночной', 'RUB', 'T'), (16, 'Безлимит 100', 'RUB', 'I');
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt, end_dt) values
+  (13, 11, '2026-01-01', '2026-06-30'), (13, 15, '2026-07-01', null), (14, 16, '2026-01-01', null);
+insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class) values
+  (6, 'Аренда оборудования', 'RUB', 'T');
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, end_dt, qty_sum, currency, note) values
+  (61, 6, '2026-01-01', null, 350, 'RUB', 'модем');
+insert into discount_plan_groups (discount_plan_group_id, name, currency) values
+  (3, 'Скидки постоянным', 'RUB'), (4, 'Сезонные скидки', 'RUB');
+insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, end_dt) values
+  (31, 3, '2026-01-01', null), (41, 4, '2026-06-01', '2026-08-31');
+insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency) values (7, 'Минимальный платёж', 'RUB');
+insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, end_dt) values
+  (71, 7, '2026-01-01', '2026-12-31'), (72, 7, '2027-01-01', null);
+)");
+}
+
+// Answers the selection dialog of class T once it is shown modally.
+template <class T>
+void AnswerPicker(const std::function<void(T &)> &Answer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Answer] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<T *>(w); f && f->isVisible() && f->IsModal()) {
+                poll->stop();
+                poll->deleteLater();
+                Answer(*f);
+                return;
+            }
+    });
+    poll->start(10);
+}
+
+QString CurrentText(TfrmSelectPlanBase &f)
+{
+    return f.tvPlans->currentItem() ? f.tvPlans->currentItem()->text(0) : QString();
+}
+
+TEST_F(ClientsDM, TariffPlanGroupChoiceIsRememberedForTheNextService)
+{
+    SeedPlansOnce();
+    qint32 group = 0, subTable = 0;
+    TDateTime begin = 0, end = 0;
+    QString focused;
+    AnswerPicker<TfrmSelectTariffPlan>([&](TfrmSelectTariffPlan &f) {
+        // Only the telephony groups are offered.
+        for (int i = 0; i < f.tvPlans->topLevelItemCount(); ++i)
+            EXPECT_NE(f.tvPlans->topLevelItem(i)->text(0), QStringLiteral("Интернет безлимит"));
+        bvxtest::SinkGuard boxes(IDOK);
+        f.tvPlans->setCurrentItem(nullptr);
+        f.btOK->click();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Выберите группу тарифных планов, или план внутри группы"));
+        EXPECT_TRUE(f.isVisible());
+        f.FocusChoice(13, 0);
+        f.btOK->click();
+    });
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        ASSERT_TRUE(dm->SelectPlanGroup(ttTariffPlan, u'T', u'T', 0, 0, QString(), 1, group, begin, end, subTable, 0));
+    }
+    EXPECT_EQ(group, 13);
+    EXPECT_EQ(subTable, 11) << "a sub-table group gives its first plan";
+    EXPECT_EQ(begin, QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime())));
+    EXPECT_EQ(dm->RememberedPlanGroup(ttTariffPlan), 13);
+
+    // The next service passes no group: the dialog opens on the one confirmed before. A plan in
+    // a group that is not a sub-table gives the group alone.
+    group = 0;
+    AnswerPicker<TfrmSelectTariffPlan>([&](TfrmSelectTariffPlan &f) {
+        focused = CurrentText(f);
+        f.FocusChoice(12, 10);
+        f.btOK->click();
+    });
+    ASSERT_TRUE(dm->SelectPlanGroup(ttTariffPlan, u'T', u'T', 0, 0, QString(), 1, group));
+    EXPECT_EQ(focused, QStringLiteral("Междугородная"));
+    EXPECT_EQ(group, 12);
+
+    AnswerPicker<TfrmSelectTariffPlan>([&](TfrmSelectTariffPlan &f) { f.btCancel->click(); });
+    group = 0;
+    EXPECT_FALSE(dm->SelectPlanGroup(ttTariffPlan, u'T', u'T', 0, 0, QString(), 1, group));
+    EXPECT_EQ(group, 0) << "a cancelled choice changes nothing";
+    EXPECT_EQ(dm->RememberedPlanGroup(ttTariffPlan), 12);
+    EXPECT_FALSE(dm->SelectPlanGroup(ttNone, u'T', u'T', 0, 0, QString(), 1, group));
+}
+
+TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
+{
+    SeedPlansOnce();
+    struct Case
+    {
+        const char *name;
+        qint32 focusGroup, focusPlan;
+        int answer;
+        bool result;
+        qint32 group, subTable;
+        const char *question;
+        QDate end;
+    } cases[] = {
+        // Plan 51 ends on 31 March, before the service starts in May.
+        {"plan ended before the service, confirmed", 5, 51, IDOK, true, 5, 51,
+         "Период действия плана периодического платежа", QDate(2026, 3, 31)},
+        {"plan ended before the service, declined", 5, 51, IDCANCEL, false, 5, 51,
+         "Период действия плана периодического платежа", QDate()},
+        // A group row clears the plan the caller preset; the group's latest plan is open-ended.
+        {"group row", 5, 0, IDOK, true, 5, 0, nullptr, QDate()},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        qint32 group = 0, subTable = 52;
+        TDateTime begin = QDateTimeToDateTime(QDateTime(QDate(2026, 5, 1), QTime())), end = 0;
+        AnswerPicker<TfrmSelectChargePlan>([&](TfrmSelectChargePlan &f) {
+            f.FocusChoice(row.focusGroup, row.focusPlan);
+            f.btOK->click();
+        });
+        bvxtest::SinkGuard boxes(row.answer);
+        EXPECT_EQ(dm->SelectPlanGroup(ttChargePlan, u'T', u'C', 0, 0, QString(), 1, group, begin, end, subTable, 0),
+                  row.result);
+        EXPECT_EQ(group, row.group);
+        EXPECT_EQ(subTable, row.subTable);
+        if (row.question) {
+            ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+            EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.startsWith(QString::fromUtf8(row.question)));
+        } else {
+            EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+        }
+        EXPECT_EQ(end, row.end.isValid() ? QDateTimeToDateTime(QDateTime(row.end, QTime())) : 0);
+    }
+    // OK without a choice keeps the dialog open without a message.
+    qint32 group = 0;
+    AnswerPicker<TfrmSelectChargePlan>([&](TfrmSelectChargePlan &f) {
+        bvxtest::SinkGuard boxes(IDOK);
+        f.tvPlans->setCurrentItem(nullptr);
+        f.btOK->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+        f.btCancel->click();
+    });
+    EXPECT_FALSE(dm->SelectPlanGroup(ttChargePlan, u'T', u'C', 0, 0, QString(), 1, group));
+}
+
+TEST_F(ClientsDM, DiscountAndMinimumPaymentChoices)
+{
+    SeedPlansOnce();
+    qint32 group = 0, subTable = 0;
+    TDateTime begin = QDateTimeToDateTime(QDateTime(QDate(2026, 2, 1), QTime())), end = 0;
+    AnswerPicker<TfrmSelectDiscountPlan>([&](TfrmSelectDiscountPlan &f) {
+        f.FocusChoice(3, 31);
+        f.btOK->click();
+    });
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        ASSERT_TRUE(dm->SelectPlanGroup(ttDiscountPlan, QChar(), u'D', 0, 0, QStringLiteral("RUB"), 1, group, begin,
+                                        end, subTable, 0));
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+    }
+    EXPECT_EQ(group, 3);
+    EXPECT_EQ(subTable, 0) << "a discount choice is a group only";
+
+    group = 0;
+    AnswerPicker<TfrmSelectMinPaymentPlan>([&](TfrmSelectMinPaymentPlan &f) {
+        f.FocusChoice(7, 72);
+        f.btOK->click();
+    });
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        ASSERT_TRUE(dm->SelectPlanGroup(ttMinPayPlan, QChar(), u'A', 0, 0, QString(), 1, group, begin, end, subTable, 0));
+    }
+    EXPECT_EQ(group, 7);
+    EXPECT_EQ(subTable, 72);
+    EXPECT_EQ(end, 0) << "the group's latest plan is open-ended";
+}
+
+TEST_F(ClientsDM, PlanGroupDialogsShot)
+{
+    SeedPlansOnce();
+    auto shoot = [](TfrmSelectPlanBase &f, const char *name) {
+        f.show();
+        bvxtest::SaveShot(&f, QString::fromLatin1(name));
+        EXPECT_GT(f.tvPlans->topLevelItemCount(), 0) << name;
+    };
+    {
+        TfrmSelectTariffPlan f;
+        f._ServiceClass = u'T';
+        f._SelectMode = smGroup;
+        f._TariffGroupID = 13;
+        f._TariffPlanID = 15;
+        shoot(f, "select_tariff_plan");
+        EXPECT_EQ(CurrentText(f), QStringLiteral("Ночной"));
+    }
+    {
+        TfrmSelectChargePlan f;
+        f._ServiceClass = u'T';
+        f._ChargeGroupID = 5;
+        shoot(f, "select_charge_plan");
+        EXPECT_EQ(CurrentText(f), QStringLiteral("Абонплаты"));
+    }
+    {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = 4;
+        shoot(f, "select_discount_plan");
+    }
+    {
+        TfrmSelectMinPaymentPlan f;
+        f._MinPayGroupID = 7;
+        f._MinPayPlanID = 72;
+        shoot(f, "select_min_payment_plan");
+    }
 }
 
 } // namespace

@@ -6,12 +6,13 @@
 #include "containers/procedures.h"
 #include "ground/exceptions.h"
 #include "session/rules_source.h"
+#include "ui/application.h"
 
 #include <QDateTimeEdit>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -47,90 +48,126 @@ void CallStartJob(const QString &JobName, bool IsStart, qint32 Period, TDateTime
 
 } // namespace
 
-TfrmJobStart::TfrmJobStart(QWidget *AOwner) : QDialog(AOwner)
+TfrmJobStart::TfrmJobStart(QWidget *AOwner)
+    : TswDataFormDialog(AOwner, TswDlgOptions(doNonSizable) | doCustomCaption)
 {
     setObjectName(QStringLiteral("frmJobStart"));
     setWindowTitle(QStringLiteral("Запуск задания"));
-    auto *layout = new QVBoxLayout(this);
+    auto *content = new QWidget(FClient);
+    content->setObjectName(QStringLiteral("pnlMain"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(10, 10, 10, 4);
     auto *top = new QHBoxLayout;
-    imgQst = new QLabel(this);
+    imgQst = new QLabel(content);
     imgQst->setObjectName(QStringLiteral("imgQst"));
     imgQst->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    lbMsg = new QLabel(this);
+    imgQst->setAlignment(Qt::AlignTop);
+    lbMsg = new QLabel(content);
     lbMsg->setObjectName(QStringLiteral("lbMsg"));
     lbMsg->setWordWrap(true);
+    lbMsg->setMinimumWidth(300);
     top->addWidget(imgQst);
     top->addWidget(lbMsg, 1);
     layout->addLayout(top);
-    layout->addWidget(new QLabel(QStringLiteral("Параметры запуска"), this));
-    auto *line = new QFrame(this);
+    layout->addSpacing(6);
+    auto *caption = new QHBoxLayout;
+    caption->addWidget(new QLabel(QStringLiteral("Параметры запуска"), content));
+    auto *line = new QFrame(content);
     line->setFrameShape(QFrame::HLine);
-    layout->addWidget(line);
-    rbShedule = new QRadioButton(QStringLiteral("Поставить задание в очередь"), this);
+    line->setFrameShadow(QFrame::Sunken);
+    caption->addWidget(line, 1);
+    layout->addLayout(caption);
+    rbShedule = new QRadioButton(QStringLiteral("Поставить задание в очередь"), content);
     rbShedule->setObjectName(QStringLiteral("rbShedule"));
-    rbExecute = new QRadioButton(QStringLiteral("Выполнить немедленно и дождаться завершения"), this);
+    rbShedule->setProperty("Tag", int(jsmShedule));
+    rbExecute = new QRadioButton(QStringLiteral("Выполнить немедленно и дождаться завершения"), content);
     rbExecute->setObjectName(QStringLiteral("rbExecute"));
-    rbExecuteInTime = new QRadioButton(QStringLiteral("Выполнить в указанное время"), this);
+    rbExecute->setProperty("Tag", int(jsmExecute));
+    rbExecuteInTime = new QRadioButton(QStringLiteral("Выполнить в указанное время"), content);
     rbExecuteInTime->setObjectName(QStringLiteral("rbExecuteInTime"));
-    edStartTime = new QDateTimeEdit(this);
+    rbExecuteInTime->setProperty("Tag", int(jsmExecuteInTime));
+    edStartTime = new QDateTimeEdit(content);
     edStartTime->setObjectName(QStringLiteral("edStartTime"));
     edStartTime->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    edStartTime->setCalendarPopup(true);
     layout->addWidget(rbShedule);
     layout->addWidget(rbExecute);
     auto *timed = new QHBoxLayout;
     timed->addWidget(rbExecuteInTime);
     timed->addWidget(edStartTime);
+    timed->addStretch(1);
     layout->addLayout(timed);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmJobStart::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmJobStart::reject);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(rbShedule, &QRadioButton::clicked, this, [this] { ModeClick(jsmShedule); });
-    connect(rbExecute, &QRadioButton::clicked, this, [this] { ModeClick(jsmExecute); });
-    connect(rbExecuteInTime, &QRadioButton::clicked, this, [this] { ModeClick(jsmExecuteInTime); });
+    // The content takes the place of the stretch above the button strip.
+    auto *column = static_cast<QVBoxLayout *>(FClient->layout());
+    delete column->takeAt(0);
+    column->insertWidget(0, content, 1);
+    SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+    for (QRadioButton *b : {rbShedule, rbExecute, rbExecuteInTime})
+        connect(b, &QRadioButton::clicked, this,
+                Guarded([this, b](auto &&...) { ModeClick(TJobStartMode(b->property("Tag").toInt())); }));
 }
 
 void TfrmJobStart::showEvent(QShowEvent *Event)
 {
-    rbExecuteInTime->setText(_CanTimed ? QStringLiteral("Выполнить в указанное время")
-                                       : QStringLiteral("Поставить задание в указанное время"));
-    FJobStartMode = _Mode;
-    lbMsg->setText(_Msg);
-    rbExecute->setEnabled(_CanStartImm);
-    if ((FJobStartMode == jsmExecute && !_CanStartImm) || (FJobStartMode == jsmExecuteInTime && !_CanTimed))
-        FJobStartMode = jsmShedule;
-    edStartTime->setDateTime(_StartDateTime != 0 ? DateTimeToQDateTime(_StartDateTime)
-                                                 : QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
-    QRadioButton *buttons[] = {rbShedule, rbExecute, rbExecuteInTime};
-    buttons[FJobStartMode]->setChecked(true);
-    ModeClick(FJobStartMode);
-    QDialog::showEvent(Event);
+    if (!Event->spontaneous()) {
+        rbExecuteInTime->setText(_CanTimed ? QStringLiteral("Выполнить в указанное время")
+                                           : QStringLiteral("Поставить задание в указанное время"));
+        FJobStartMode = _Mode;
+        lbMsg->setText(_Msg);
+        rbExecute->setEnabled(_CanStartImm);
+        if ((FJobStartMode == jsmExecute && !_CanStartImm) || (FJobStartMode == jsmExecuteInTime && !_CanTimed))
+            FJobStartMode = jsmShedule;
+        edStartTime->setDateTime(_StartDateTime != 0 ? DateTimeToQDateTime(_StartDateTime)
+                                                     : QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+        QRadioButton *buttons[] = {rbShedule, rbExecute, rbExecuteInTime};
+        buttons[FJobStartMode]->setChecked(true);
+        ModeClick(FJobStartMode);
+        // The fixed border: the size the content asks for, with the editor's room kept.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(sizeHint().expandedTo(QSize(400, 0)));
+    }
+    TswDataFormDialog::showEvent(Event);
 }
 
 void TfrmJobStart::ModeClick(TJobStartMode AMode)
 {
     FJobStartMode = AMode;
+    // Hidden, the editor keeps its room so that the dialog does not change its size.
+    QSizePolicy policy = edStartTime->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    edStartTime->setSizePolicy(policy);
     edStartTime->setVisible(AMode == jsmExecuteInTime);
 }
 
-void TfrmJobStart::accept()
+bool TfrmJobStart::CheckAndTake()
 {
     if (FJobStartMode == jsmExecute || FJobStartMode == jsmExecuteInTime) {
         const QDateTime value = edStartTime->dateTime();
         if (!value.isValid()) {
             MsgError(this, QStringLiteral("Укажите время"));
-            return;
+            return false;
         }
         // A run at once needs no time; only the timed run is refused a past one.
         if (FJobStartMode == jsmExecuteInTime && value < QDateTime::currentDateTime()) {
             MsgError(this, QStringLiteral("Указанное время уже прошло"));
-            return;
+            return false;
         }
         _StartDateTime = QDateTimeToDateTime(value);
     }
     _Mode = FJobStartMode;
-    QDialog::accept();
+    return true;
+}
+
+void TfrmJobStart::DoClose(TCloseAction &Action)
+{
+    TswDataFormDialog::DoClose(Action);
+    if (Action == caNone || ModalResult() != mrOk)
+        return;
+    if (!CheckAndTake()) {
+        SetModalResultRaw(mrNone);
+        Action = caNone;
+    }
 }
 
 void TbvxDMHelper::StartOracleJob(const QString &JobName, qint32 Period, TDateTime StartDt, bool NoWait,
@@ -177,7 +214,7 @@ int TbvxDMHelper::StartJobDialog(QWidget *AOwner, const QString &JobCode, const 
     if (AutoStart)
         mode = jsmShedule;
     dialog._Mode = mode;
-    if (form && form->exec() != QDialog::Accepted)
+    if (form && form->ShowModal() != mrOk)
         return -1;
     if (DeletesData(JobCode)
         && MsgWarning(AOwner,

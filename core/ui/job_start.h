@@ -1,11 +1,12 @@
 #pragma once
 // Starting and stopping server jobs through the start procedure, and the dialog that asks how a
 // job of the catalogue starts: in the queue, at once in this session waiting for its end, or at
-// a given time. The dialog stands on a plain QDialog until the grid framework's dialog base exists.
+// a given time. The dialog is a data-form dialog with its OK and Cancel buttons; OK is refused,
+// and the dialog stays open, while the time asked for is empty or past.
 
 #include "base/phisical_fields.h"
+#include "ui/data_form_dialog.h"
 
-#include <QDialog>
 #include <QString>
 
 class QDateTimeEdit;
@@ -24,7 +25,7 @@ struct TJobStartValues
     TDateTime _StartDateTime = 0;
 };
 
-class TfrmJobStart : public QDialog, public TJobStartValues
+class TfrmJobStart : public TswDataFormDialog, public TJobStartValues
 {
     Q_OBJECT
 public:
@@ -38,13 +39,14 @@ public:
     QRadioButton *rbExecuteInTime = nullptr;
     QDateTimeEdit *edStartTime = nullptr;
 
-    void accept() override;
-
 protected:
     void showEvent(QShowEvent *Event) override;
+    // OK checks the time and takes the mode; a refused OK keeps the dialog open.
+    void DoClose(TCloseAction &Action) override;
 
 private:
     void ModeClick(TJobStartMode AMode);
+    bool CheckAndTake();
     TJobStartMode FJobStartMode = jsmShedule;
 };
 

@@ -1,11 +1,14 @@
 #include "ui/job_start.h"
 
 #include "message_boxes.h"
+#include "shots.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTimeEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 TEST(JobStartDialog, ModesOnShow)
 {
@@ -44,22 +47,50 @@ TEST(JobStartDialog, APastTimeIsRefusedAndTheDialogStays)
     f.show();
     f.edStartTime->setDateTime(QDateTime::currentDateTime().addDays(-1));
     bvxtest::SinkGuard boxes(IDOK);
-    f.accept();
+    f.btnOk->click();
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
     EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Указанное время уже прошло"));
     EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    EXPECT_EQ(f._Mode, jsmExecuteInTime) << "the proposal stays until an OK is taken";
     f.edStartTime->setDateTime(QDateTime::currentDateTime().addDays(2));
-    f.accept();
-    EXPECT_EQ(f.result(), QDialog::Accepted);
+    f.btnOk->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(f._Mode, jsmExecuteInTime);
     EXPECT_NE(f._StartDateTime, 0);
 }
 
-TEST(JobStartDialog, ExecuteChosenByClick)
+TEST(JobStartDialog, TheChosenModeIsTakenOnOkOnly)
+{
+    {
+        TfrmJobStart f;
+        QTimer::singleShot(0, &f, [&] {
+            f.rbExecute->click();
+            f.btnOk->click();
+        });
+        EXPECT_EQ(f.ShowModal(), mrOk);
+        EXPECT_EQ(f._Mode, jsmExecute);
+    }
+    {
+        TfrmJobStart f;
+        QTimer::singleShot(0, &f, [&] {
+            f.rbExecute->click();
+            f.btnCancel->click();
+        });
+        EXPECT_EQ(f.ShowModal(), mrCancel);
+        EXPECT_EQ(f._Mode, jsmShedule);
+    }
+}
+
+TEST(JobStartDialog, JobStartShot)
 {
     TfrmJobStart f;
+    f._Msg = QStringLiteral("Запустить \"Перерасчёт периодических начислений\" (RPERIODIC)?");
+    f._Mode = jsmExecuteInTime;
     f.show();
-    f.rbExecute->click();
-    f.accept();
-    EXPECT_EQ(f._Mode, jsmExecute);
+    bvxtest::SaveShot(&f, QStringLiteral("job_start"));
+    EXPECT_TRUE(f.btnOk->isVisible());
+    EXPECT_TRUE(f.btnCancel->isVisible());
+    EXPECT_FALSE(f.btnApply->isVisible());
 }

@@ -1,5 +1,5 @@
-// Starting and stopping server jobs through the start procedure, and the start dialog's paths
-// that show no window.
+// Starting and stopping server jobs through the start procedure, and the start dialog with and
+// without its window.
 #include "ui/job_start.h"
 
 #include "../../session/tests/core_session_fixture.h"
@@ -7,6 +7,13 @@
 #include "message_boxes.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -29,7 +36,8 @@ protected:
                           "end $$");
             exec(c.get(), "insert into jt_codes (jt_code, name, routine_name, run_wo_task, period) values "
                           "('T_QUICK', 'Быстрое', 'brovix.t_quick_job', 1, 0), "
-                          "('T_DEL', 'Удаление', 'brovix.t_quick_job', 1, 0)");
+                          "('T_DEL', 'Удаление', 'brovix.t_quick_job', 1, 0), "
+                          "('T_EVERY', 'Каждый час', 'brovix.t_quick_job', 1, 60)");
             exec(c.get(), "reset role");
         }
         exec(c.get(), "delete from t_job_log; delete from jt_status;");
@@ -70,6 +78,73 @@ TEST_F(JobStart, JobsThatDeleteDataAskFirst)
     EXPECT_EQ(TbvxDMHelper::StartJobDialog(nullptr, QStringLiteral("T_DEL"), QString(), true, 0, QString()), -1);
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
     EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.startsWith(QStringLiteral("Внимание: выполнение задания")));
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_status"), "0");
+}
+
+// Answers the start dialog once it is shown: Answer gets it and presses a button.
+void AnswerDialog(const std::function<void(TfrmJobStart &)> &Answer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Answer] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TfrmJobStart *>(w); f && f->isVisible() && f->IsModal()) {
+                poll->stop();
+                poll->deleteLater();
+                Answer(*f);
+                return;
+            }
+    });
+    poll->start(10);
+}
+
+TEST_F(JobStart, TheDialogsChoiceDecidesWhetherTheCallWaitsForTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        const char *code;
+        TJobStartMode proposed;
+        QRadioButton *TfrmJobStart::*choice;
+        TJobStartMode result;
+        const char *state;
+        const char *runs;
+    };
+    const Case cases[] = {
+        // A one-time job proposes the queue even when it may run here; the user runs it here.
+        {"one-time job run at once", "T_QUICK", jsmShedule, &TfrmJobStart::rbExecute, jsmExecute, "done", "1"},
+        {"one-time job queued", "T_QUICK", jsmShedule, &TfrmJobStart::rbShedule, jsmShedule, "scheduled", "0"},
+        {"periodic job proposes the run at once", "T_EVERY", jsmExecute, nullptr, jsmExecute, "done", "1"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        auto c = bvxtest::connectTestDb();
+        exec(c.get(), "delete from t_job_log; delete from jt_status;");
+        TJobStartMode shown = jsmExecuteInTime;
+        AnswerDialog([&](TfrmJobStart &f) {
+            shown = f._Mode;
+            if (row.choice)
+                (f.*row.choice)->click();
+            f.btnOk->click();
+        });
+        EXPECT_EQ(TbvxDMHelper::StartJobDialog(nullptr, QString::fromLatin1(row.code), QString(), false, 4, QString()),
+                  row.result);
+        EXPECT_EQ(shown, row.proposed);
+        // Read as soon as the call is back: a run at once has ended by then.
+        EXPECT_EQ(scalar(c.get(), "select count(*) from t_job_log"), row.runs);
+        EXPECT_EQ(scalar(c.get(), std::string("select state from jt_status where company_id = 4 and jt_code = '") + row.code
+                                      + "'"),
+                  row.state);
+        TbvxDMHelper::StopOracleJob(QString::fromLatin1(row.code), false, 4, QString());
+    }
+}
+
+TEST_F(JobStart, CancelInTheDialogStartsNothing)
+{
+    AnswerDialog([](TfrmJobStart &f) { f.btnCancel->click(); });
+    EXPECT_EQ(TbvxDMHelper::StartJobDialog(nullptr, QStringLiteral("T_QUICK"), QStringLiteral("Перед запуском"), false, 0,
+                                           QString()),
+              -1);
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_status"), "0");
 }

@@ -1,0 +1,120 @@
+#pragma once
+// The plan-group selection dialogs of the four plan kinds: tariff, charge (periodic payment),
+// discount and minimum payment. Each shows the groups of its kind, filtered by what the caller
+// hands over, with their plans below them, and on OK returns the chosen group (and plan where
+// the kind has one) in its public fields.
+
+#include "ui/framer_dialog.h"
+
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TbuDataContainer;
+
+enum TSelectMode { smNone, smGroup, smPlan };
+
+// The common part: the tree, its filling and the focused group and plan.
+class TfrmSelectPlanBase : public TfrmTNTDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectPlanBase(QWidget *AOwner = nullptr);
+
+    QTreeWidget *tvPlans = nullptr;
+
+    // The group and plan of the focused row: a plan row gives its group and itself, a group row
+    // the group and 0; false when no row is focused.
+    bool FocusedChoice(qint32 &AGroupID, qint32 &APlanID) const;
+    // Focuses the row of the plan inside the group, or of the group, or of the plan alone.
+    void FocusChoice(qint32 AGroupID, qint32 APlanID);
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    virtual void FillTree() = 0;
+    virtual void Preselect() = 0;
+
+    QTreeWidgetItem *AddGroup(qint32 AGroupID, const QString &AName, const QString &AInfo);
+    QTreeWidgetItem *AddPlan(QTreeWidgetItem *AGroup, qint32 APlanID, const QString &AName, const QString &AInfo);
+    // The loaded container of the data module.
+    static TbuDataContainer *Container(const char *AName);
+    // Empty filter values accept every row, and so do rows without a value.
+    static bool Accepts(const QString &AFilter, const QString &AValue);
+
+private:
+    bool FFilled = false;
+};
+
+class TfrmSelectTariffPlan : public TfrmSelectPlanBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectTariffPlan(QWidget *AOwner = nullptr);
+
+    QChar _ServiceClass;
+    qint32 _TariffGroupID = 0;
+    qint32 _ZoneGroupID = 0;
+    QString _Currency;
+    TSelectMode _SelectMode = smNone;
+    qint32 _ServiceGroupID = 0;
+    qint32 _TariffPlanID = 0;
+    qint32 _PlanCategoryId = 0;
+
+protected:
+    void FillTree() override;
+    void Preselect() override;
+    void btOKClick() override;
+};
+
+class TfrmSelectChargePlan : public TfrmSelectPlanBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectChargePlan(QWidget *AOwner = nullptr);
+
+    qint32 _ChargeGroupID = 0;
+    QChar _AccountingType;
+    QString _Currency;
+    QChar _ServiceClass;
+    qint32 _SubTableID = 0;
+    bool _Is_Auto = false;
+    qint32 _PlanCategoryId = 0;
+
+protected:
+    void FillTree() override;
+    void Preselect() override;
+    void btOKClick() override;
+};
+
+class TfrmSelectDiscountPlan : public TfrmSelectPlanBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectDiscountPlan(QWidget *AOwner = nullptr);
+
+    qint32 _DiscountGroupID = 0;
+    QString _Currency;
+    qint32 _PlanCategoryId = 0;
+
+protected:
+    void FillTree() override;
+    void Preselect() override;
+    void btOKClick() override;
+};
+
+class TfrmSelectMinPaymentPlan : public TfrmSelectPlanBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectMinPaymentPlan(QWidget *AOwner = nullptr);
+
+    qint32 _MinPayGroupID = 0;
+    qint32 _MinPayPlanID = 0;
+    QString _Currency;
+    qint32 _PlanCategoryId = 0;
+
+protected:
+    void FillTree() override;
+    void Preselect() override;
+    void btOKClick() override;
+};
