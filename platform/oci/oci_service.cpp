@@ -918,6 +918,19 @@ qint64 TOciService::runSteps(const std::vector<TOciStep> &steps, TOciParams *par
     }
 }
 
+namespace {
+// SAVEPOINT, RELEASE [SAVEPOINT] and ROLLBACK [WORK] TO [SAVEPOINT] of the caller.
+bool isSavepointControl(const QByteArray &sql)
+{
+    const QList<QByteArray> w = sql.trimmed().toLower().simplified().split(' ');
+    if (w.isEmpty())
+        return false;
+    if (w[0] == "savepoint" || w[0] == "release")
+        return true;
+    return w[0] == "rollback" && w.size() > 1 && (w[1] == "to" || (w[1] == "work" && w.size() > 2 && w[2] == "to"));
+}
+} // namespace
+
 qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter)
 {
     m_committedInRun = false;
@@ -954,6 +967,33 @@ qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams 
             m_committedInRun = true;
             Rollback();
             inSp = begunHere = false;
+            continue;
+        }
+        if (isSavepointControl(st.text.sql)) {
+            // The caller's own savepoint must not sit inside the statement savepoint, whose release
+            // would destroy it; outside a transaction it begins one, as on Oracle.
+            if (inSp) {
+                runHousekeeping(kRelease);
+                inSp = false;
+            }
+            std::vector<Cmd> cmds;
+            if (m_tx == Tx::None) {
+                cmds.push_back(simple("BEGIN"));
+                begunHere = true;
+            }
+            Cmd main;
+            bind(main, st.text, params, steps.size() == 1);
+            cmds.push_back(std::move(main));
+            std::vector<Res> res = run(cmds, true);
+            const int bad = firstError(res);
+            if (bad >= 0) {
+                EOciError e = OciErrorFromResult(res[bad].r, m_conn);
+                if (begunHere)
+                    undoStatement(true);
+                throw e;
+            }
+            m_tx = Tx::Write;
+            any = true;
             continue;
         }
         std::vector<Cmd> cmds;

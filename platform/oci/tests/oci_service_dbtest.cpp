@@ -325,6 +325,30 @@ TEST_F(Oci, AFailedStatementKeepsEarlierWork)
     EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3");
 }
 
+// A savepoint the caller sets survives the statement that sets it: rolling back to it undoes only
+// what came after, and a savepoint outside a transaction begins one, as on Oracle.
+TEST_F(Oci, CallersSavepointsOutliveTheirStatements)
+{
+    s->Execute(QStringLiteral("savepoint sp_first"));
+    EXPECT_TRUE(s->InTransaction());
+    s->Execute(QStringLiteral("insert into oci_t values (1, 'kept')"));
+    s->Execute(QStringLiteral("SAVEPOINT sp_second"));
+    s->Execute(QStringLiteral("insert into oci_t values (2, 'undone')"));
+    s->Execute(QStringLiteral("rollback to savepoint sp_second"));
+    s->Execute(QStringLiteral("insert into oci_t values (3, 'kept')"));
+    s->Execute(QStringLiteral("release savepoint sp_second"));
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3");
+    // A failing statement after a savepoint leaves the savepoint usable.
+    s->Execute(QStringLiteral("insert into oci_t values (4, 'kept')"));
+    s->Execute(QStringLiteral("savepoint sp_third"));
+    s->Execute(QStringLiteral("insert into oci_t values (5, 'undone')"));
+    EXPECT_THROW(s->Execute(QStringLiteral("insert into oci_t values (1, 'dup')")), EOciError);
+    s->Execute(QStringLiteral("rollback to sp_third"));
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(id::text, ',' order by id) from oci_t"), "1,3,4");
+}
+
 TEST_F(Oci, BlockForms)
 {
     exec(admin.get(), "drop schema if exists oci_pkg cascade; create schema oci_pkg;"
