@@ -10,6 +10,7 @@
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
+#include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/combo_proxy.h"
@@ -74,6 +75,9 @@ TfrmClient::TfrmClient(QWidget *AOwner, TbuDataContainer *AContainer) : TswDataF
     TbuField *app = FContainer->FieldByName(u"app"_qs);
     if (FIsNew && app->IsNull(FRecord))
         app->SetAsChar(FRecord, QChar(kOwnBaseCode));
+    TbuField *begin = FContainer->FieldByName(u"begin_dt"_qs);
+    if (FIsNew && begin->IsNull(FRecord))
+        begin->SetAsDateTime(FRecord, double(qint64(WorkDate())));
     if (FIsNew && ClientObjectsUsingPaymentScheme())
         FContainer->FieldByName(u"payment_scheme"_qs)->SetAsInteger(FRecord, 1);
     CreateBindings();

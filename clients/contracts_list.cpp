@@ -11,6 +11,7 @@
 #include "ui/class_registry.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
@@ -184,11 +185,54 @@ void TframeContracts1::DoLoadData()
 void TframeContracts1::DoRefresh()
 {
     RefreshContainer();
+    if (Wrapper() && Wrapper()->Records())
+        Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
+    HangAgreements();
     if (FClientId > 0 && UpdateCounter() == 0) {
         FForceRefreshContractChilds = true;
         AnnounceChange();
     }
+}
+
+void TframeContracts1::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    HangAgreements();
+}
+
+// The grid lays the records out flat (or by its groups); without user grouping each additional
+// agreement is moved under its main contract. A parent chain that loops stays flat.
+void TframeContracts1::HangAgreements()
+{
+    TswVSTWrapper *w = Wrapper();
+    if (!w || !w->Records() || w->IsGrouped())
+        return;
+    TbuDataContainer *c = Container();
+    TbuField *par = c->FieldByName(u"par_contract_id"_qs);
+    TbuField *id = c->FieldByName(u"contract_id"_qs);
+    QHash<qint64, TbuRecord> byId;
+    TbuRecordSet *rs = w->Records();
+    for (int i = 0; i < rs->RecordCount(); ++i)
+        byId.insert(id->AsInt64(rs->At(i)), rs->At(i));
+    bool moved = false;
+    for (int i = 0; i < rs->RecordCount(); ++i) {
+        TbuRecord r = rs->At(i);
+        if (par->IsNull(r) || par->AsInt64(r) == 0)
+            continue;
+        TbuRecord p = byId.value(par->AsInt64(r));
+        PVirtualNode node = w->NodeOfRecord(r), parent = p ? w->NodeOfRecord(p) : nullptr;
+        bool loops = false;
+        for (PVirtualNode up = parent; up && !loops; up = vstData->NodeParent(up))
+            loops = up == node;
+        if (node && parent && !loops && vstData->NodeParent(node) != parent) {
+            vstData->MoveTo(node, parent, amAddChildLast);
+            moved = true;
+        }
+    }
+    // The agreements show at once under their contracts.
+    if (moved)
+        vstData->FullExpand();
 }
 
 void TframeContracts1::DoDone()

@@ -61,11 +61,13 @@ protected:
     void DoInit() override;
     void DoLoadData() override;
     void DoRefresh() override;
+    void DoLoadState() override;
     void DoDone() override;
     TbuRecord DoGetCurrentRecord() override;
 
 private:
     void BuildActions();
+    void HangAgreements();
     void AnnounceChange();
     void RefreshRequest();
     void SelectionChanged();

@@ -12,7 +12,7 @@ create function bvx_period_holds(a_begin timestamp, a_end timestamp, a_date time
 returns boolean
 language sql immutable
 as $$
-  select (a_begin is null or a_begin::date <= a_date::date) and (a_end is null or a_end::date >= a_date::date)
+  select (a_begin is null or a_begin::pg_catalog.date <= a_date::pg_catalog.date) and (a_end is null or a_end::pg_catalog.date >= a_date::pg_catalog.date)
 $$;
 
 -- Whether a service group is active on a date (default the work date): its period holds the
@@ -32,7 +32,7 @@ as $$
   select case when count(*) > 0
                and bool_and(bvx_period_holds(up.begin_dt, up.end_dt, d.day)
                             and bvx_period_holds(cc.begin_dt, cc.end_dt, d.day)
-                            and (cc.done_dt is null or cc.done_dt::date > d.day::date))
+                            and (cc.done_dt is null or cc.done_dt::pg_catalog.date > d.day::pg_catalog.date))
               then 1 else 0 end::smallint
     from up join client_contracts cc on cc.contract_id = up.contract_id
          cross join (select coalesce(a_date, bvx_session.work_date()) as day) d
@@ -52,7 +52,7 @@ declare
 begin
   case lower(a_kind)
     when 'c' then
-      select bvx_period_holds(cc.begin_dt, cc.end_dt, d) and (cc.done_dt is null or cc.done_dt::date > d::date)
+      select bvx_period_holds(cc.begin_dt, cc.end_dt, d) and (cc.done_dt is null or cc.done_dt::pg_catalog.date > d::pg_catalog.date)
         into r from client_contracts cc where cc.contract_id = a_id;
     when 'g' then
       return coalesce(is_service_group_active(a_id, null, d, 0), 0);

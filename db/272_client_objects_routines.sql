@@ -108,7 +108,7 @@ declare
   s record;
   new_sg bigint;
   new_srv bigint;
-  close_day timestamp(0) := coalesce(a_close_dt, bvx_session.work_date())::date;
+  close_day timestamp(0) := coalesce(a_close_dt, bvx_session.work_date())::pg_catalog.date;
   start_day timestamp(0);
   usage_tbl varchar;
 begin
@@ -157,7 +157,7 @@ begin
 
     for s in select * from services where service_group_id = g.service_group_id
                 and (not coalesce(a_only_active, false)
-                     or (is_active = 1 and (end_dt is null or end_dt >= bvx_session.work_date()::date)))
+                     or (is_active = 1 and (end_dt is null or end_dt >= bvx_session.work_date()::pg_catalog.date)))
               order by service_id loop
       if start_day is not null and s.end_dt is not null and s.end_dt < start_day then
         continue; -- ended before the copy begins: nothing to carry on
@@ -248,7 +248,7 @@ begin
                                 manager_id, economist_id, remark, contract_no, contract_type_id, known_building_id,
                                 city_id, contract_activity_type_id, company_id, company_info_id)
   values (a_client_id, c.ident, c.export_code,
-          case when coalesce(a_close_old, false) then greatest(c.begin_dt, coalesce(a_close_dt, bvx_session.work_date())::date + interval '1 day') else c.begin_dt end,
+          case when coalesce(a_close_old, false) then greatest(c.begin_dt, coalesce(a_close_dt, bvx_session.work_date())::pg_catalog.date + interval '1 day') else c.begin_dt end,
           c.end_dt, c.oper_code, c.contract_state_id, c.manager_id, c.economist_id, c.remark, c.contract_no,
           c.contract_type_id, c.known_building_id, c.city_id, c.contract_activity_type_id, c.company_id,
           c.company_info_id)

@@ -181,7 +181,7 @@ TEST_F(ClientObjects, AContractDeleteThatFailsLeavesEverything)
     EXPECT_EQ(q("select count(*) from services where service_id between 9001 and 9004"), "4");
     EXPECT_EQ(q("select count(*) from client_wires where service_group_id is not null"), "4");
     EXPECT_EQ(q("select count(*) from www_users"), "4");
-    EXPECT_NE(refused("call delete_client_contract(1)"), "") << "an unknown contract is not a success";
+    EXPECT_NE(refused("call delete_client_contract(8999999)"), "") << "an unknown contract is not a success";
     // A cycle of sub-contracts ends the walk.
     exec(c.get(), "delete from doc_entries where service_group_id = 9004;"
                   "update client_contracts set par_contract_id = 9003 where contract_id = 9001");
@@ -196,14 +196,14 @@ TEST_F(ClientObjects, CopyingAServiceGroup)
                   "null, 0, '-g', '-w')");
     const std::string copy = q("select service_group_id from service_groups where name = 'Г-1 (копия''s)'");
     const std::string sub = q("select service_group_id from service_groups where name = 'Г-1.1 (копия''s)'");
-    EXPECT_EQ(q("select contract_id || '|' || begin_dt::date from service_groups where service_group_id = " + copy),
+    EXPECT_EQ(q("select contract_id || '|' || begin_dt::pg_catalog.date from service_groups where service_group_id = " + copy),
               "9009|2026-07-01");
     EXPECT_EQ(q("select inner_par_service_group_id from service_groups where service_group_id = " + sub), copy);
     // Only the active services were copied, beginning the day after the sources end.
-    EXPECT_EQ(q("select string_agg(service_type_id || '@' || begin_dt::date, ',' order by service_id) from services "
+    EXPECT_EQ(q("select string_agg(service_type_id || '@' || begin_dt::pg_catalog.date, ',' order by service_id) from services "
                 "where service_group_id = " + copy), "9001@2026-07-01");
-    EXPECT_EQ(q("select end_dt::date from services where service_id = 9001"), "2026-06-30");
-    EXPECT_EQ(q("select end_dt::date from services where service_id = 9002"), "2026-02-01") << "ended before: kept";
+    EXPECT_EQ(q("select end_dt::pg_catalog.date from services where service_id = 9001"), "2026-06-30");
+    EXPECT_EQ(q("select end_dt::pg_catalog.date from services where service_id = 9002"), "2026-02-01") << "ended before: kept";
     // The related service of the sub-group points at the copy of its partner.
     EXPECT_EQ(q("select d.service_group_id from services s join services d on d.service_id = s.dep_service_id "
                 "where s.service_group_id = " + sub), copy);
@@ -212,7 +212,7 @@ TEST_F(ClientObjects, CopyingAServiceGroup)
               "9001,9002");
     EXPECT_EQ(q("select count(*) from service_client_wires l join services s using (service_id) "
                 "where l.wire_id = 9001 and s.service_group_id = " + copy), "1");
-    EXPECT_EQ(q("select end_dt::date from service_client_wires where service_id = 9001"), "2026-06-30");
+    EXPECT_EQ(q("select end_dt::pg_catalog.date from service_client_wires where service_id = 9001"), "2026-06-30");
     // Web users of the copy, by the two suffixes.
     EXPECT_EQ(q("select string_agg(login, ',' order by login) from www_users where service_group_id = " + copy),
               "web-g-g,web-w-w");
@@ -221,7 +221,7 @@ TEST_F(ClientObjects, CopyingAServiceGroup)
     EXPECT_NE(refused("call cpy_service_groups(9001, 9009, false, false, null, false, false, ' (копия''s)', true, "
                       "null, 0, null, null)"), "");
     EXPECT_EQ(q("select count(*) from service_groups"), groups);
-    EXPECT_NE(refused("call cpy_service_groups(1, 9009, false, false, null, false, false, null, false, null, 0, null, null)"),
+    EXPECT_NE(refused("call cpy_service_groups(8999999, 9009, false, false, null, false, false, null, false, null, 0, null, null)"),
               "");
 }
 
