@@ -15,6 +15,7 @@
 #include "ui/class_registry.h"
 #include "ui/combo_proxy.h"
 #include "ui/data_wrappers.h"
+#include "containers/record_sets.h"
 #include "ui/message_dialog.h"
 
 #include <QButtonGroup>
@@ -47,6 +48,16 @@ TbuDBConnection *Conn()
 void Run(const QString &Sql)
 {
     Conn()->Execute(Sql, {}, static_cast<TbuBindVariables *>(nullptr));
+}
+
+// A filtered lookup list asks its filter again, then the combo shows the new list.
+void Refilter(TComboBoxWrapper *W)
+{
+    if (!W)
+        return;
+    if (auto *f = dynamic_cast<TbuCustomRecordsFilter *>(W->Records()))
+        f->FullReindex();
+    W->UpdateLookupRecords();
 }
 
 QLabel *BoldLabel(const QString &Text, QWidget *Parent)
@@ -291,6 +302,20 @@ void TfrmClient::BuildUi()
 
 void TfrmClient::CreateBindings()
 {
+    // The card's captions where the metadata gives none.
+    const std::pair<const char *, const char *> captions[] = {
+        {"code", "Кр. наименование"}, {"name", "Оф. наименование"}, {"physical", "Физическое лицо"},
+        {"export_code", "Код экспорта"}, {"begin_dt", "Период действия с"}, {"end_dt", "по"},
+        {"$client_form", "Орг.-правовая форма"}, {"$client_type", "Тип клиента"}, {"$manager_name", "Менеджер"},
+        {"resident", "Резидент"}, {"can_use_info", "Факт согласия публ. сведений"},
+        {"$country_name", "Нац. принадлежность"}, {"$state_name", "Состояние"}, {"$activity_name", "Род деятельности"},
+        {"prev_client_id", "Предыдущий клиент"}, {"$company", "Компания"}, {"$company_info", "Филиал/реквизиты"},
+        {"remark", "Примечание"}, {"$payment_scheme", "Схема платежей клиента"}, {"known_building_name", "Объект"},
+        {"$client_group", "Основная группа"}};
+    for (const auto &[field, caption] : captions)
+        if (TbuField *f = FContainer->FindField(QString::fromLatin1(field)))
+            if (f->Caption().isEmpty() || f->Caption() == f->Name())
+                f->SetCaption(QString::fromUtf8(caption));
     FWrappers = std::make_unique<TWrapperList>(FContainer);
     auto lbl = [this](const char *name) { return findChild<QLabel *>(QString::fromLatin1(name)); };
     FWrappers->CreateWrapper(u"code"_qs, edCode, lbl("lblCode"))->SetIsRequired(true);
@@ -378,8 +403,7 @@ void TfrmClient::LoadRecord()
     TbuField *company = FContainer->FieldByName(u"company_id"_qs);
     FCompanyId = company->IsNull(FRecord) ? 0 : company->AsInt64(FRecord);
     FWrappers->LoadValues(FRecord);
-    if (FwrCompanyInfo)
-        FwrCompanyInfo->UpdateLookupRecords();
+    Refilter(FwrCompanyInfo);
     FwrCompanyInfo->LoadValue(FRecord);
     mmLegalAddress->setPlainText(FContainer->FieldByName(u"legal_address_fmt"_qs)->AsString(FRecord));
     mmPostalAddress->setPlainText(FContainer->FieldByName(u"postal_address_fmt"_qs)->AsString(FRecord));
@@ -404,16 +428,17 @@ void TfrmClient::FillPrevClients()
 
 void TfrmClient::RefilterBranches()
 {
-    TbuDataContainer *companies = ClientObjectsDatabase()->FindContainer(u"companies"_qs);
-    qint64 id = 0;
-    if (auto *w = dynamic_cast<TComboBoxWrapper *>(FWrappers->WrapperByField(u"$company"_qs)))
-        if (TbuRecord r = w->CurrentRec())
-            id = companies->FieldByName(u"company_id"_qs)->AsInt64(r);
+    // The chosen company goes into the edited record, whose company_id the branch filter reads.
+    TDataWrapper *w = FWrappers ? FWrappers->WrapperByField(u"$company"_qs) : nullptr;
+    if (!w || w->IsReadOnly())
+        return;
+    w->SaveValue(FRecord);
+    TbuField *company = FContainer->FieldByName(u"company_id"_qs);
+    const qint64 id = company->IsNull(FRecord) ? 0 : company->AsInt64(FRecord);
     if (id == FCompanyId)
         return;
     FCompanyId = id;
-    if (FwrCompanyInfo)
-        FwrCompanyInfo->UpdateLookupRecords();
+    Refilter(FwrCompanyInfo);
 }
 
 void TfrmClient::showEvent(QShowEvent *Event)
@@ -441,8 +466,7 @@ void TfrmClient::ShowClientPages()
     PageControl->setTabVisible(PageControl->indexOf(tsPrivacy), privacy);
     if (privacy)
         LoadAccessList();
-    if (FwrManager)
-        FwrManager->UpdateLookupRecords();
+    Refilter(FwrManager);
 }
 
 void TfrmClient::LoadAccessList()

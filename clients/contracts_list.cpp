@@ -120,6 +120,7 @@ void TframeContracts1::DoInit()
     if (!Container())
         if (TbuDataContainer *cc = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs))
             SetContainerAsClone(cc, QString(), u"_frame"_qs);
+    ShapeColumns();
     SetRecordsFilter([this](TbuRecord R) {
         return !acShowActiveOnly->isChecked() || Container()->FieldByName(u"is_active"_qs)->AsBool(R);
     });
@@ -169,6 +170,32 @@ void TframeContracts1::DoInit()
     acCreateSrvGroupsByWizard->setVisible(wizard);
     acRenewContract->setVisible(TContractRoutines::RenewVisible());
     acWWWResetPassword->setVisible(TbvxPermissions::Allow(u"www_users_reset_pass"_qs, avView, QString(), true));
+}
+
+// The frame's own copy of the container shows the contract's name first (the tree hangs on it)
+// with the list's captions; the keys and the technical columns stay out of sight.
+void TframeContracts1::ShapeColumns()
+{
+    TbuDataContainer *c = Container();
+    if (!c || !c->IsClone())
+        return;
+    const std::pair<const char *, const char *> shown[] = {
+        {"name", "Договор"}, {"$period", "Период"}, {"done_dt", "Дата расторжения"}, {"$state_name", "Состояние"},
+        {"sg_cnt", "ГУ"}, {"s_cnt", "У"}, {"w_cnt", "Р"}, {"$manager_name", "Менеджер"},
+        {"$contract_type_name", "Тип договора"}, {"contract_no", "Номер договора (для экспорта)"}, {"remark", "Примечание"}};
+    QHash<QString, QString> captions;
+    for (const auto &[f, cap] : shown)
+        captions.insert(QString::fromLatin1(f), QString::fromUtf8(cap));
+    for (int i = 0; i < c->Fields()->Count(); ++i) {
+        TbuField *f = c->Fields()->At(i);
+        const auto it = captions.constFind(f->Name());
+        f->SetVisible(it != captions.constEnd());
+        if (it != captions.constEnd() && (f->Caption().isEmpty() || f->Caption() == f->Name()))
+            f->SetCaption(*it);
+    }
+    for (const auto &[f, w] : {std::pair{"name", 18}, {"$period", 24}, {"done_dt", 12}, {"sg_cnt", 4}, {"s_cnt", 4},
+                               {"w_cnt", 4}, {"$state_name", 14}})
+        c->FieldByName(QString::fromLatin1(f))->SetWidth(w);
 }
 
 void TframeContracts1::DoLoadData()

@@ -68,6 +68,7 @@ protected:
 private:
     void BuildActions();
     void HangAgreements();
+    void ShapeColumns();
     void AnnounceChange();
     void RefreshRequest();
     void SelectionChanged();

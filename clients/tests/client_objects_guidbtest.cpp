@@ -61,6 +61,14 @@ update clients set prev_client_id = null where client_id between 9100 and 9199;
 delete from client_contracts where client_id between 9100 and 9199;
 delete from clients where client_id between 9100 and 9199 or code like 'Новый%';
 insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
+insert into client_forms (client_form_id, name) values (9101, 'ООО'), (9102, 'ИП') on conflict do nothing;
+insert into client_types (client_type_id, name) values (9101, 'Корпоративный') on conflict do nothing;
+insert into countries (country_id, name) values (9101, 'Россия') on conflict do nothing;
+insert into client_activity_types (client_activity_type_id, name) values (9101, 'Торговля') on conflict do nothing;
+insert into known_buildings (known_building_id, name) values (9101, 'БЦ Север') on conflict do nothing;
+insert into companies (company_id, name) values (9101, 'Связь'), (9102, 'Телеком') on conflict do nothing;
+insert into company_info (company_info_id, company_id, code) values (9101, 9101, 'Связь-Центр'), (9102, 9102, 'Телеком-Юг'),
+  (9103, null, 'Общий') on conflict do nothing;
 insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
 insert into client_state_types (client_state_id, name, is_enable) values (1, 'Активен', 1), (2, 'Закрыт', 0)
   on conflict do nothing;
@@ -467,6 +475,26 @@ TEST_F(ClientCard, APreviousClientMayNotBeOneOfItsSuccessors)
         }
         clients()->UserCancel();
     }
+}
+
+TEST_F(ClientCard, BranchesFollowTheChosenCompany)
+{
+    clients()->UserEdit(Client(9101));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    QApplication::processEvents();
+    auto items = [&] {
+        QStringList l;
+        for (int i = 0; i < card.cbCompanyInfo->count(); ++i)
+            if (!card.cbCompanyInfo->itemText(i).isEmpty())
+                l << card.cbCompanyInfo->itemText(i);
+        l.sort();
+        return l.join(u',');
+    };
+    EXPECT_EQ(items(), u"Общий,Связь-Центр,Телеком-Юг"_qs) << "no company: every branch";
+    card.cbCompany->setCurrentIndex(card.cbCompany->findText(u"Телеком"_qs));
+    EXPECT_EQ(items(), u"Общий,Телеком-Юг"_qs);
+    clients()->UserCancel();
 }
 
 TEST_F(ClientCard, CancellingANewCardReturnsNothingAndWritesNothing)
