@@ -2,7 +2,9 @@
 -- owns services and resources (client_wires); a resource may depend on a parent resource; a
 -- client's balance accounts hold the money. The shared core made the first three tables with the
 -- columns it reads; here they get 64-bit ids and the rest of their columns.
--- Open ends are null; a period never ends before it begins.
+-- Open ends are null; a period never ends before it begins. A service group that is deleted
+-- takes its sub-groups and services with it (their locks and links follow them) and frees its
+-- resources (db/272); a deleted contract leaves its balance accounts without a contract.
 
 create sequence clients_seq;
 create sequence client_contracts_seq;

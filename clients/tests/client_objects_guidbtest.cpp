@@ -305,6 +305,35 @@ TEST_F(ClientObjectsUi, DeletingServicesWaitsForTheRebillingAnswer)
     EXPECT_EQ(s->Records()->Count(), 0);
 }
 
+TEST_F(ClientObjectsUi, DeletingServiceGroupsChecksRightsAndAsksPerGroup)
+{
+    Sql("insert into service_groups (service_group_id, contract_id, name, begin_dt) values (9103, 9103, 'Пустая', '2026-01-01')");
+    TbuDataContainer *g = C("service_groups");
+    ASSERT_NE(g, nullptr);
+    g->SQLCheckUp(true, true, u"sg.service_group_id in (9101, 9103)"_qs);
+    TRecordList list;
+    for (int i = 0; i < g->Records()->Count(); ++i)
+        list << g->Records()->At(i);
+    ASSERT_EQ(list.size(), 2);
+    {
+        // Without the right to delete services the group that has them stops the whole delete.
+        TbvxPermissions::ObjectFeatureCheck() = [](const QString &n) { return n != u"services"_qs; };
+        Answers a({mrOk, mrAbort});
+        EXPECT_FALSE(TServiceGroupRoutines::Delete(g, list, nullptr, nullptr));
+        ASSERT_EQ(a.Texts.size(), 2);
+        EXPECT_EQ(a.Texts[1], u"У вас недостаточно прав для удаления услуг или ресурсов, связанных группой услуг \"Телефоны\"."_qs);
+        EXPECT_EQ(Q("select count(*) from service_groups where service_group_id in (9101, 9103)"), "2");
+        TbvxPermissions::ObjectFeatureCheck() = {};
+    }
+    Answers a({mrOk, mrYes});
+    EXPECT_TRUE(TServiceGroupRoutines::Delete(g, list, nullptr, nullptr));
+    ASSERT_EQ(a.Texts.size(), 2) << "the empty group is deleted without a question";
+    EXPECT_EQ(a.Texts[1], u"C группой услуг \"Телефоны\" связаны услуги или ресурсы.\r\nВы хотите её удалить?"_qs);
+    EXPECT_EQ(Q("select count(*) from service_groups where service_group_id in (9101, 9103)"), "0");
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (9101, 9102) and service_group_id is null"), "2");
+    EXPECT_EQ(g->Records()->Count(), 0);
+}
+
 TEST_F(ClientObjectsUi, FreeingResourcesAsksAboutDependentsAndFreesInOneStep)
 {
     TbuDataContainer *w = C("client_wires");
