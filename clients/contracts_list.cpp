@@ -88,7 +88,7 @@ void TframeContracts1::BuildActions()
                && Container()->FieldByName(u"par_contract_id"_qs)->AsInt64(r) != 0;
     });
     make(acCopyContract, "acCopyContract", u"Копировать договор..."_qs, [] {}, [this] {
-        return Current() && TbvxPermissions::Allow(Container(), avNew, QString(), true) && IsClassAvailable("TfrmCopySrvGroup");
+        return Current() && Can(u"client_contracts"_qs, avNew) && IsClassAvailable("TfrmCopySrvGroup");
     });
     make(acRenewContract, "acRenewContract", u"Перезаключить..."_qs, [] {},
          [this] { return TContractRoutines::AllowRenew(Container(), FSelRecList); });

@@ -33,9 +33,14 @@ TbuDataContainer *Named(const QString &Name)
     return db ? db->FindContainer(Name) : nullptr;
 }
 
+// The rights of a container are those of its root (a frame's clone asks as the original).
 bool Can(TbuDataContainer *C, TAllowVerb Verb)
 {
-    return C && TbvxPermissions::Allow(C, Verb, QString(), true);
+    if (!C || C->IsIgnored())
+        return false;
+    TbuDataContainer *root = C->RootContainer();
+    const QString object = root->RefName().isEmpty() || root->RefName() == u"*"_qs ? root->Name() : root->RefName();
+    return TbvxPermissions::Allow(object, Verb, QString(), true);
 }
 
 bool Can(const QString &Object, TAllowVerb Verb)
