@@ -9,6 +9,8 @@
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
+#include "ui/colors.h"
+#include "ui/field_conditions.h"
 
 #include <QApplication>
 #include <QHash>
@@ -198,11 +200,38 @@ void TframeContracts1::ShapeColumns()
         c->FieldByName(QString::fromLatin1(f))->SetWidth(w);
 }
 
+// Additional agreements and main contracts on their own backgrounds; terminated and inactive
+// contracts in grey.
+void TframeContracts1::AddRowFormats()
+{
+    TFormattingsList *list = Wrapper()->Formattings();
+    TbuDataContainer *c = Container();
+    TbuField *par = c->FieldByName(u"par_contract_id"_qs);
+    TbuField *done = c->FieldByName(u"done_dt"_qs);
+    TbuField *active = c->FieldByName(u"is_active"_qs);
+    auto add = [&](TbuField *field, std::function<bool(TbuRecord)> holds, TColor bk, TColor font) {
+        TFieldConditionalFormatting *f = list->AddPrivate();
+        f->SetFieldName(field->Name());
+        f->OnCompare = [holds](TFieldCondition *, TbuRecord R, bool &Result) { Result = holds(R); };
+        if (bk != clNone)
+            f->SetBkColor(bk);
+        if (font != clNone)
+            f->SetFontColor(font);
+    };
+    auto isSub = [par](TbuRecord R) { return !par->IsNull(R) && par->AsInt64(R) != 0; };
+    add(par, isSub, 0x00FFEEFF, clNone);
+    add(par, [isSub](TbuRecord R) { return !isSub(R); }, 0x00E0FCE0, clNone);
+    add(done, [done](TbuRecord R) { return !done->IsNull(R); }, clNone, clGray);
+    add(active, [active](TbuRecord R) { return !active->AsBool(R); }, clNone, clGray);
+}
+
 void TframeContracts1::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
-    if (Wrapper())
+    if (Wrapper()) {
         Wrapper()->SetSelfTreeFields(u"contract_id"_qs, u"par_contract_id"_qs, false);
+        AddRowFormats();
+    }
     const bool ro = ReadOnly();
     for (TbvxAction *a : {acNew, acNewAdditionalContract, acEdit, acDelete, acEntryGroups, acContrPayPlans})
         a->setVisible(!ro);

@@ -69,6 +69,7 @@ private:
     void BuildActions();
     void HangAgreements();
     void ShapeColumns();
+    void AddRowFormats();
     void AnnounceChange();
     void RefreshRequest();
     void SelectionChanged();

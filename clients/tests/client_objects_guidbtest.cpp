@@ -61,6 +61,8 @@ update clients set prev_client_id = null where client_id between 9100 and 9199;
 delete from client_contracts where client_id between 9100 and 9199;
 delete from clients where client_id between 9100 and 9199 or code like 'Новый%';
 insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
+insert into client_groups (client_group_id, name) values (9101, 'Корпоративные'), (9102, 'Бюджетные')
+  on conflict do nothing;
 insert into client_forms (client_form_id, name) values (9101, 'ООО'), (9102, 'ИП') on conflict do nothing;
 insert into client_types (client_type_id, name) values (9101, 'Корпоративный') on conflict do nothing;
 insert into countries (country_id, name) values (9101, 'Россия') on conflict do nothing;
