@@ -357,6 +357,36 @@ TEST_F(ClientObjectsUi, FreeingResourcesAsksAboutDependentsAndFreesInOneStep)
     EXPECT_FALSE(Conn()->InTransaction());
 }
 
+TEST_F(ClientObjectsUi, TheFreeQuestionCountsInRussian)
+{
+    Sql("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id) "
+        "select 9150 + g, 9101, 'n' || g, 9101, '9', '9' from generate_series(0, 20) g");
+    TbuDataContainer *w = C("client_wires");
+    w->SQLCheckUp(true, true, u"cw.wire_id between 9150 and 9170"_qs);
+    ASSERT_EQ(w->Records()->Count(), 21);
+    const std::pair<int, const char *> cases[] = {{1, "1 ресурс"}, {3, "3 ресурса"}, {12, "12 ресурсов"}, {21, "21 ресурс"}};
+    for (const auto &[n, words] : cases) {
+        SCOPED_TRACE(n);
+        TRecordList list;
+        for (int i = 0; i < n; ++i)
+            list << w->Records()->At(i);
+        Answers a({mrCancel});
+        EXPECT_FALSE(TClientWireRoutines::Free(w, list));
+        ASSERT_EQ(a.Texts.size(), 1);
+        EXPECT_EQ(a.Texts[0], u"Удалить и перенести в список свободных "_qs + QString::fromUtf8(words) + u"?"_qs);
+    }
+    Sql("delete from client_wires where wire_id between 9150 and 9170");
+}
+
+TEST_F(ClientObjectsUi, ArchivingIsOfferedByTheDatabaseOncePerConnection)
+{
+    Sql("delete from arc_actions where table_name = 'CLIENTS'");
+    EXPECT_FALSE(TClientRoutines::AllowArch());
+    Sql("insert into arc_actions (arc_action_id, table_name, name) values (9101, 'CLIENTS', 'Архив клиентов')");
+    EXPECT_FALSE(TClientRoutines::AllowArch()) << "read once for this connection";
+    Sql("delete from arc_actions where arc_action_id = 9101");
+}
+
 TEST_F(ClientObjectsUi, CopyingAGroupBindsWhatTheUserTyped)
 {
     TData d;
@@ -506,6 +536,29 @@ TEST_F(ClientCard, APreviousClientMayNotBeOneOfItsSuccessors)
         }
         clients()->UserCancel();
     }
+}
+
+TEST_F(ClientCard, ApplyOnANewCardTurnsItIntoAnEditOfTheSavedClient)
+{
+    clients()->UserInsert();
+    TfrmClient card(nullptr, clients());
+    card.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsPrivacy)));
+    card.edCode->setText(u"Новый-3"_qs);
+    card.cbState->setCurrentIndex(card.cbState->findText(u"Активен"_qs));
+    card.btnApplyClick();
+    EXPECT_FALSE(card.IsNew());
+    EXPECT_TRUE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsPrivacy))) << "the client pages appear";
+    EXPECT_EQ(clients()->UserEditMode(), uemEdit);
+    EXPECT_TRUE(card.btnApply->isEnabled());
+    // The next save is an update, without the duplicate question.
+    Answers a({mrCancel});
+    card.edName->setText(u"Изменён"_qs);
+    card.SaveData();
+    EXPECT_TRUE(a.Texts.isEmpty());
+    EXPECT_EQ(Q("select name || '|' || count(*) over () from clients where code = 'Новый-3'"), "Изменён|1");
+    EXPECT_FALSE(Conn()->InTransaction());
 }
 
 TEST_F(ClientCard, BranchesFollowTheChosenCompany)
