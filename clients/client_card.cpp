@@ -14,11 +14,16 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/combo_proxy.h"
+#include "ui/address_dialog.h"
 #include "ui/data_wrappers.h"
+#include "addresses/address.h"
+#include "addresses/address_services.h"
 #include "containers/record_sets.h"
 #include "ui/message_dialog.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -216,26 +221,56 @@ void TfrmClient::BuildUi()
     }
     grid->addWidget(pnlBrovixClient, row++, 0, 1, 2);
     grid->setColumnStretch(1, 1);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        GuardedCall([this] {
+            if (PageControl->currentWidget() == tsAddresses)
+                UpdateAddressActions(); // the copied address may have changed meanwhile
+        });
+    });
     connect(edCode, &QLineEdit::editingFinished, this, [this] { GuardedCall([this] { edCodeExit(); }); });
     connect(edPrevClient, &QComboBox::activated, this, [this] { GuardedCall([this] { edPrevClientChange(); }); });
 
-    // Addresses: the formatted texts, read-only.
+    // Addresses: the formatted texts, read-only, with the edit, clear, copy and paste actions.
     tsAddresses = new QWidget(PageControl);
     tsAddresses->setObjectName(u"tsAddresses"_qs);
     {
         auto *v = new QVBoxLayout(tsAddresses);
-        auto memo = [&](const char *name, const QString &caption) {
-            v->addWidget(BoldLabel(caption, tsAddresses));
+        const struct { const char *kind, *memo, *caption; } kinds[] = {
+            {"LegalAddress", "mmLegalAddress", "Адрес регистрации (Юридический адрес):"},
+            {"PostalAddress", "mmPostalAddress", "Почтовый адрес (Фактический адрес):"},
+            {"DeliveryAddress", "mmDeliveryAddress", "Адрес доставки:"}};
+        for (const auto &k : kinds) {
+            auto *lbl = BoldLabel(QString::fromUtf8(k.caption), tsAddresses);
+            lbl->setObjectName(u"lbl"_qs + QString::fromLatin1(k.kind));
+            v->addWidget(lbl);
+            auto *h = new QHBoxLayout;
             auto *m = new QPlainTextEdit(tsAddresses);
-            m->setObjectName(QString::fromLatin1(name));
+            m->setObjectName(QString::fromLatin1(k.memo));
             m->setReadOnly(true);
             m->setMaximumHeight(64);
-            v->addWidget(m);
-            return m;
-        };
-        mmLegalAddress = memo("mmLegalAddress", u"Адрес регистрации (Юридический адрес):"_qs);
-        mmPostalAddress = memo("mmPostalAddress", u"Почтовый адрес (Фактический адрес):"_qs);
-        mmDeliveryAddress = memo("mmDeliveryAddress", u"Адрес доставки:"_qs);
+            h->addWidget(m, 1);
+            auto *buttons = new QVBoxLayout;
+            const QString kind = QString::fromLatin1(k.kind);
+            const std::pair<const char *, const char *> acts[] = {{"Edit", "Редактировать адрес"}, {"Delete", "Очистить адрес"},
+                                                                  {"Copy", "Копировать адрес"}, {"Paste", "Вставить адрес"}};
+            for (const auto &[act, hint] : acts) {
+                auto *a = new QAction(QString::fromUtf8(hint), this);
+                a->setObjectName(u"ac"_qs + kind + QString::fromLatin1(act));
+                a->setToolTip(QString::fromUtf8(hint));
+                auto *b = new QToolButton(tsAddresses);
+                b->setDefaultAction(a);
+                b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                b->setMinimumWidth(150);
+                buttons->addWidget(b);
+                const QString what = QString::fromLatin1(act);
+                connect(a, &QAction::triggered, this, [this, kind, what] { GuardedCall([&] { AddressAction(kind, what); }); });
+                FAddressActions << a;
+            }
+            buttons->addStretch(1);
+            h->addLayout(buttons);
+            v->addLayout(h);
+            (kind == u"LegalAddress"_qs ? mmLegalAddress : kind == u"PostalAddress"_qs ? mmPostalAddress : mmDeliveryAddress) = m;
+        }
         v->addStretch(1);
     }
     PageControl->addTab(tsAddresses, u"Адреса"_qs);
@@ -405,9 +440,8 @@ void TfrmClient::LoadRecord()
     FWrappers->LoadValues(FRecord);
     Refilter(FwrCompanyInfo);
     FwrCompanyInfo->LoadValue(FRecord);
-    mmLegalAddress->setPlainText(FContainer->FieldByName(u"legal_address_fmt"_qs)->AsString(FRecord));
-    mmPostalAddress->setPlainText(FContainer->FieldByName(u"postal_address_fmt"_qs)->AsString(FRecord));
-    mmDeliveryAddress->setPlainText(FContainer->FieldByName(u"delivery_address_fmt"_qs)->AsString(FRecord));
+    LoadAddresses();
+    UpdateAddressActions();
     TbuField *prev = FContainer->FieldByName(u"prev_client_id"_qs);
     FLoadedPrevClient = prev->IsNull(FRecord) ? 0 : prev->AsInt64(FRecord);
     edPrevClient->setCurrentIndex(qMax(0, edPrevClient->findData(FLoadedPrevClient)));
@@ -517,6 +551,73 @@ void TfrmClient::RemovePersonal(qint64 PersonalId)
     b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(FClientID);
     Conn()->Execute(u"delete from personal_clients where personal_id = :personal_id and client_id = :client_id"_qs, {}, &b);
     LoadAccessList();
+}
+
+namespace {
+QString AddressColumn(const QString &Kind)
+{
+    return Kind == u"LegalAddress"_qs ? u"legal_address"_qs : Kind == u"PostalAddress"_qs ? u"postal_address"_qs : u"delivery_address"_qs;
+}
+} // namespace
+
+void TfrmClient::AddressAction(const QString &Kind, const QString &Action)
+{
+    TbuField *str = FContainer->FieldByName(AddressColumn(Kind) + u"_str"_qs);
+    TbuField *fmt = FContainer->FieldByName(AddressColumn(Kind) + u"_fmt"_qs);
+    if (Action == u"Edit"_qs) {
+        QString value = str->AsString(FRecord);
+        if (!EditAddress(this, value, false, true, cbPhysical->isChecked(), false, u"clients."_qs + str->Name()))
+            return;
+        str->SetAsString(FRecord, value);
+        fmt->SetAsString(FRecord, TbvxAddress::FormatDB(value));
+    } else if (Action == u"Delete"_qs) {
+        str->SetNull(FRecord);
+        fmt->SetNull(FRecord);
+    } else if (Action == u"Copy"_qs) {
+        TbvxAddress::SaveToClipboard(str->AsString(FRecord), fmt->AsString(FRecord));
+    } else if (Action == u"Paste"_qs) {
+        const QString pasted = TbvxAddress::LoadFromClipboardStr();
+        if (pasted.isEmpty())
+            return;
+        str->SetAsString(FRecord, pasted);
+        fmt->SetAsString(FRecord, TbvxAddress::LoadFromClipboardFmt());
+    }
+    LoadAddresses();
+    UpdateAddressActions();
+}
+
+void TfrmClient::LoadAddresses()
+{
+    mmLegalAddress->setPlainText(FContainer->FieldByName(u"legal_address_fmt"_qs)->AsString(FRecord));
+    mmPostalAddress->setPlainText(FContainer->FieldByName(u"postal_address_fmt"_qs)->AsString(FRecord));
+    mmDeliveryAddress->setPlainText(FContainer->FieldByName(u"delivery_address_fmt"_qs)->AsString(FRecord));
+}
+
+void TfrmClient::UpdateAddressActions()
+{
+    const bool view = TbvxPermissions::Allow(u"clients"_qs, avView, QString(), true);
+    const bool edit = view && TbvxPermissions::Allow(u"client_addresses"_qs, avEdit, QString(), true);
+    const bool del = view && TbvxPermissions::Allow(u"client_addresses"_qs, avDelete, QString(), true);
+    // Copying and pasting go through the address exchange store the session supplies.
+    const bool exchange = TbvxAddress::Services().Exchange != nullptr;
+    const bool pasteReady = exchange && !TbvxAddress::LoadFromClipboardStr().isEmpty();
+    for (QAction *a : FAddressActions) {
+        const QString name = a->objectName().mid(2);
+        const QString kind = name.left(name.indexOf(u"Address"_qs) + 7);
+        const QString act = name.mid(kind.size());
+        const bool k = TbvxPermissions::Allow(u"clients"_qs, avEdit, AddressColumn(kind), true);
+        const bool stored = !FContainer->FieldByName(AddressColumn(kind) + u"_str"_qs)->IsNull(FRecord);
+        bool on = false;
+        if (act == u"Edit"_qs)
+            on = edit && k;
+        else if (act == u"Delete"_qs)
+            on = del && k;
+        else if (act == u"Copy"_qs)
+            on = exchange && view && stored;
+        else
+            on = pasteReady && edit && k;
+        a->setEnabled(on);
+    }
 }
 
 void TfrmClient::edCodeExit()

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -57,6 +58,10 @@ public:
     QComboBox *cbAddPersonal = nullptr;
     QPushButton *btnAddPersonal = nullptr, *btnDelPersonal = nullptr;
 
+    // The address actions: Kind "LegalAddress", "PostalAddress" or "DeliveryAddress"; Action
+    // "Edit", "Delete", "Copy" or "Paste" (acLegalAddressEdit ... acDeliveryAddressPaste).
+    void AddressAction(const QString &Kind, const QString &Action);
+    void UpdateAddressActions();
     void edCodeExit();
     void edPrevClientChange();
     // The staff access list: rows are written at once and belong to the card's unit of work.
@@ -78,6 +83,7 @@ private:
     void LoadRecord();
     void ShowClientPages();
     void LoadAccessList();
+    void LoadAddresses();
     void FillPrevClients();
     bool DuplicateCheck();
     void RefilterBranches();
@@ -94,6 +100,7 @@ private:
     qint64 FCompanyId = 0;
     qint64 FLoadedPrevClient = 0;
     std::unique_ptr<TWrapperList> FWrappers;
+    QList<QAction *> FAddressActions;
     TComboBoxWrapper *FwrManager = nullptr;
     TComboBoxWrapper *FwrCompanyInfo = nullptr;
     TComboBoxWrapper *FwrDefGroup = nullptr;

@@ -8,6 +8,8 @@
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "session/permissions.h"
+#include "addresses/address.h"
+#include "addresses/address_services.h"
 #include "ui/class_registry.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +30,7 @@
 #include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -86,6 +91,8 @@ insert into clients (client_id, code, name, begin_dt, state_id) values
   (9103, 'ОБ-3', 'Третий', '2026-01-01', 1), (9104, 'ОБ-4', 'Четвёртый', '2026-01-01', 1),
   (9105, 'ДУБЛЬ', 'Двойник', '2026-01-01', 1);
 update clients set prev_client_id = 9101 where client_id = 9102;
+update clients set legal_address_str = '9101;Москва;Ленина;1', legal_address_fmt = 'Москва, ул. Ленина, д. 1',
+  postal_address_str = '9101;Москва;Мира;2', postal_address_fmt = 'Москва, пр. Мира, д. 2' where client_id = 9101;
 update clients set prev_client_id = 9104 where client_id = 9103;
 update clients set prev_client_id = 9103 where client_id = 9104;
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values
@@ -559,6 +566,41 @@ TEST_F(ClientCard, ApplyOnANewCardTurnsItIntoAnEditOfTheSavedClient)
     EXPECT_TRUE(a.Texts.isEmpty());
     EXPECT_EQ(Q("select name || '|' || count(*) over () from clients where code = 'Новый-3'"), "Изменён|1");
     EXPECT_FALSE(Conn()->InTransaction());
+}
+
+// The settings-store side of copied addresses, in memory.
+struct MemoryExchange : IAddressExchange
+{
+    QHash<QString, QString> Values;
+    QString ReadString(const QString &s, const QString &n, const QString &d) override { return Values.value(s + u'/' + n, d); }
+    void WriteString(const QString &s, const QString &n, const QString &v) override { Values[s + u'/' + n] = v; }
+    void SetClipboardText(const QString &) override {}
+};
+
+TEST_F(ClientCard, AddressesAreClearedCopiedAndPastedInTheRecord)
+{
+    MemoryExchange exchange;
+    TbvxAddressServices services = TbvxAddress::Services();
+    services.Exchange = &exchange;
+    TbvxAddressServicesScope scope(services);
+    clients()->UserEdit(Client(9101));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    QApplication::processEvents();
+    auto action = [&](const char *name) { return card.findChild<QAction *>(QString::fromLatin1(name)); };
+    ASSERT_NE(action("acDeliveryAddressCopy"), nullptr);
+    EXPECT_FALSE(action("acDeliveryAddressCopy")->isEnabled()) << "nothing stored to copy";
+    EXPECT_TRUE(action("acLegalAddressCopy")->isEnabled());
+    card.AddressAction(u"LegalAddress"_qs, u"Copy"_qs);
+    EXPECT_TRUE(action("acDeliveryAddressPaste")->isEnabled());
+    card.AddressAction(u"DeliveryAddress"_qs, u"Paste"_qs);
+    card.AddressAction(u"PostalAddress"_qs, u"Delete"_qs);
+    EXPECT_EQ(card.mmDeliveryAddress->toPlainText(), u"Москва, ул. Ленина, д. 1"_qs);
+    EXPECT_TRUE(card.mmPostalAddress->toPlainText().isEmpty());
+    card.SaveData();
+    EXPECT_EQ(Q("select delivery_address_str || '|' || coalesce(postal_address_str, '-') || '|' || coalesce(postal_address_fmt, '-') "
+                "from clients where client_id = 9101"),
+              "9101;Москва;Ленина;1|-|-");
 }
 
 TEST_F(ClientCard, BranchesFollowTheChosenCompany)
