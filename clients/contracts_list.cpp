@@ -11,6 +11,7 @@
 #include "ui/class_registry.h"
 #include "ui/colors.h"
 #include "ui/field_conditions.h"
+#include "ui/progress_form.h"
 
 #include <QApplication>
 #include <QHash>
@@ -79,9 +80,9 @@ void TframeContracts1::BuildActions()
     make(acCloseRes, "acCloseRes", u"Закрыть/Открыть..."_qs, [this] { acCloseResExecute(); },
          [this] { return TContractRoutines::AllowCloseOpen(FSelRecList); });
     // Moving and copying need the move and copy dialogs of the contracts workspace.
+    // The move dialog comes with the contracts workspace; not offered before.
     make(acMoveContracts, "acMoveContracts", u"Перенести договор..."_qs, [] {}, [this] {
-        return Current() && TbvxPermissions::Allow(u"move_client_contract"_qs, avNew, QString(), true)
-               && IsClassAvailable("TfrmMoveObject");
+        return false;
     });
     make(acMoveChildContract, "acMoveChildContract", u"Перенести доп. соглашение..."_qs, [] {}, [this] {
         TbuRecord r = Current();
@@ -89,7 +90,7 @@ void TframeContracts1::BuildActions()
                && !Container()->FieldByName(u"par_contract_id"_qs)->IsNull(r)
                && Container()->FieldByName(u"par_contract_id"_qs)->AsInt64(r) != 0;
     });
-    make(acCopyContract, "acCopyContract", u"Копировать договор..."_qs, [] {}, [this] {
+    make(acCopyContract, "acCopyContract", u"Копировать договор..."_qs, [this] { acCopyContractExecute(); }, [this] {
         return Current() && Can(u"client_contracts"_qs, avNew) && IsClassAvailable("TfrmCopySrvGroup");
     });
     make(acRenewContract, "acRenewContract", u"Перезаключить..."_qs, [] {},
@@ -103,18 +104,19 @@ void TframeContracts1::BuildActions()
     acShowActiveOnly->SetAutoCheck(true);
     acShowActiveOnly->setToolTip(u"Показать только активные"_qs);
     make(acCreateContractsByWizard, "acCreateContractsByWizard", u"Создать договоры через Мастер "_qs, [] {}, [this] {
-        return FClientId != 0 && Can(u"client_contracts"_qs, avNew) && IsClassAvailable("TfrmClientCreateWizard");
+        // The creation wizard comes with the wizards; not offered before.
+        return false;
     });
     make(acCreateSrvGroupsByWizard, "acCreateSrvGroupsByWizard", u"Создать группы услуг через Мастер "_qs, [] {}, [this] {
-        return Current() && Can(u"service_groups"_qs, avNew) && IsClassAvailable("TfrmClientCreateWizard");
+        return false;
     });
     make(acWWWResetPassword, "acWWWResetPassword", u"Сброс пароля www-пользователей"_qs,
          [this] { acWWWResetPasswordExecute(); },
          [this] { return TContractRoutines::AllowWWWResetPassword(Current()); });
     acWWWResetPassword->setToolTip(u"Сброс пароля www-пользователей договора"_qs);
     // The documents of the contracts are a page of the main window.
-    make(acGoToBills, "acGoToBills", u"Перейти к документам"_qs, [] {},
-         [this] { return !FSelRecList.isEmpty() && IsClassAvailable("TfrmMain"); });
+    make(acGoToBills, "acGoToBills", u"Перейти к документам"_qs, [this] { acGoToBillsExecute(); },
+         [this] { return !FSelRecList.isEmpty() && bool(GoToBillsByContracts()); });
 }
 
 void TframeContracts1::DoInit()
@@ -421,6 +423,37 @@ void TframeContracts1::acCloseResExecute()
 {
     if (TContractRoutines::CloseOpen(Container(), FSelRecList, 0, 0, true, caClose, this))
         RefreshRequest();
+}
+
+std::function<void(const QList<qint64> &ContractIds)> &TframeContracts1::GoToBillsByContracts()
+{
+    static std::function<void(const QList<qint64> &)> hook;
+    return hook;
+}
+
+void TframeContracts1::acGoToBillsExecute()
+{
+    QList<qint64> ids;
+    for (TbuRecord r : FSelRecList)
+        ids << Container()->FieldByName(u"contract_id"_qs)->AsInt64(r);
+    GoToBillsByContracts()(ids);
+}
+
+void TframeContracts1::acCopyContractExecute()
+{
+    TData d;
+    d.FSelectedContractID = Container()->FieldByName(u"contract_id"_qs)->AsInt64(Current());
+    d.FSelectedClientId = FClientId;
+    if (!AskCopyOptions(this, true, FClientId, d) || d.FSelectedClientId <= 0)
+        return;
+    ExecuteWithProgress(this, u"Копирование договора"_qs, [&](TfrmProgress *Form, qint32 &) {
+        Form->SetStatus(u"Копирование..."_qs);
+        CopyClientContract(ClientObjectsConnection(), d);
+        if (d.FSelectedClientId == FClientId || d.FCloseOld || d.FMoveResources) {
+            Form->SetStatus(u"Обновление..."_qs);
+            RefreshRequest();
+        }
+    });
 }
 
 void TframeContracts1::acWWWResetPasswordExecute()

@@ -42,6 +42,8 @@ public:
 
     std::function<void(TframeContracts1 *Sender)> OnChange;
     std::function<void(TframeContracts1 *Sender)> OnRefreshRequest;
+    // The main window's go-to of the documents of contracts; unset, the action is not offered.
+    static std::function<void(const QList<qint64> &ContractIds)> &GoToBillsByContracts();
 
     // IClientFrame
     void AfterInit() override {}
@@ -79,6 +81,8 @@ private:
     void acDeleteExecute();
     void acCloseResExecute();
     void acWWWResetPasswordExecute();
+    void acGoToBillsExecute();
+    void acCopyContractExecute();
 
     qint64 FClientId = 0;
     TRecordList FSelRecList;

@@ -15,6 +15,7 @@
 #include "ui/auto_edit.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include <QHash>
 #include <QPointer>
@@ -286,12 +287,16 @@ bool TContractRoutines::Delete(TbuDataContainer *Container, const TRecordList &L
 
 bool TContractRoutines::AllowPayPlans(TbuRecord Current)
 {
-    return Current && Can(QStringLiteral("payment_plans"), avView) && IsClassAvailable("TframePaymentPlans");
+    // The payment plans window comes with the accounts screens; not offered before.
+    Q_UNUSED(Current);
+    return false;
 }
 
 bool TContractRoutines::AllowEntryGroups(TbuRecord Current)
 {
-    return Current && Can(QStringLiteral("doc_entry_groups"), avView) && IsClassAvailable("TframeDocEntries");
+    // The document entries frame comes with the documents screens; not offered before.
+    Q_UNUSED(Current);
+    return false;
 }
 
 bool TContractRoutines::AllowCloseOpen(const TRecordList &List)
@@ -328,8 +333,8 @@ void TContractRoutines::WWWResetPassword(TbuDataContainer *Container, TbuRecord 
 
 bool TContractRoutines::RenewVisible()
 {
-    return ClientsDM() && ClientsDM()->DBMetainfo()->IsFunctionExists(u"IX31_RENEW_CONTRACTS"_qs)
-           && Named(u"i031_renew_cntr_params"_qs) && IsClassAvailable("TfrmRenewContract");
+    // The renewal (its parameter editor and routine) is not built yet: not shown.
+    return false;
 }
 
 bool TContractRoutines::AllowRenew(TbuDataContainer *, const TRecordList &List)
@@ -391,6 +396,31 @@ void CopyClientContract(TbuDBConnection *Connection, const TData &D)
                   ":only_active, :name_suffix, :options, :login_suffix, :login_suffix_w); END;"_qs,
                   b);
     });
+}
+
+bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &D)
+{
+    if (!IsClassAvailable("TfrmCopySrvGroup"))
+        return false;
+    auto dlg = TbvxClassRegistry::CreateAs<TBaseForm>(QStringLiteral("TfrmCopySrvGroup"), Owner);
+    dlg->setProperty("Mode", ClientMode ? u"smClient"_qs : u"smContract"_qs);
+    dlg->setProperty("SelectedID", Preselected);
+    if (dlg->ShowModal() != mrOk)
+        return false;
+    const qint64 chosen = dlg->property("SelectedID").toLongLong();
+    (ClientMode ? D.FSelectedClientId : D.FSelectedContractID) = chosen;
+    D.FCloseOld = dlg->property("CloseServices").toBool();
+    D.FMoveResources = dlg->property("MoveResources").toBool();
+    const QDate close = dlg->property("CloseDate").toDate();
+    D.FCloseDate = close.isValid() ? QDateTimeToDateTime(QDateTime(close, QTime())) : 0;
+    D.FMoveCDRS = dlg->property("MoveCDRS").toBool();
+    D.FOnlyActiveSrv = dlg->property("OnlyActiveSrv").toBool();
+    D.FCheckExists = dlg->property("CheckExists").toBool();
+    D.FSrvGroupSuf = dlg->property("SrvGroupSuffix").toString();
+    D.FOptions = dlg->property("Options").toLongLong();
+    D.FloginSuffix = dlg->property("LoginSuffix").toString();
+    D.FloginSuffixW = dlg->property("LoginSuffixW").toString();
+    return true;
 }
 
 // ---- service groups
@@ -479,6 +509,20 @@ bool TServiceGroupRoutines::AllowCopy(TbuDataContainer *Container, TbuRecord Cur
 {
     return Current && Can(Container, avNew) && Can(Services ? Services : Named(u"services"_qs), avNew)
            && IsClassAvailable("TfrmCopySrvGroup");
+}
+
+bool TServiceGroupRoutines::Copy(TbuDataContainer *Container, TbuRecord Current, qint64 CurrentContractId,
+                                 QWidget *Owner)
+{
+    TData d;
+    d.FSourceGroupID = Id(Container, Current, "service_group_id");
+    if (!AskCopyOptions(Owner, false, CurrentContractId, d) || d.FSelectedContractID <= 0)
+        return false;
+    ExecuteWithProgress(Owner, QStringLiteral("Копирование группы услуг"), [&](TfrmProgress *Form, qint32 &) {
+        Form->SetStatus(QStringLiteral("Копирование..."));
+        CopyServiceGroup(Conn(), d);
+    });
+    return true;
 }
 
 // ---- services

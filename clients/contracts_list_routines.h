@@ -88,6 +88,13 @@ struct TData
 void CopyServiceGroup(TbuDBConnection *Connection, const TData &Data);
 void CopyClientContract(TbuDBConnection *Connection, const TData &Data);
 
+// The copy dialog ("TfrmCopySrvGroup", a TBaseForm found by class name). Until it has an interface
+// of its own it is set up and read through Qt properties: in "Mode" ("smClient" or "smContract")
+// and "SelectedID"; out, after OK, "SelectedID", "CloseServices", "MoveResources", "CloseDate"
+// (QDate, invalid for none), "MoveCDRS", "OnlyActiveSrv", "CheckExists", "SrvGroupSuffix",
+// "Options", "LoginSuffix" and "LoginSuffixW". False unless OK.
+bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &Data);
+
 class TServiceGroupRoutines
 {
 public:
@@ -101,6 +108,9 @@ public:
     static bool Delete(TbuDataContainer *Container, const TRecordList &List, TbuDataContainer *Services,
                        TbuDataContainer *Wires, QWidget *Owner = nullptr);
     static bool AllowCopy(TbuDataContainer *Container, TbuRecord Current, TbuDataContainer *Services);
+    // Copies the current group to the contract chosen in the copy dialog (preset: its own).
+    static bool Copy(TbuDataContainer *Container, TbuRecord Current, qint64 CurrentContractId,
+                     QWidget *Owner = nullptr);
     static bool AllowArch() { return false; }
     static bool AllowRestore() { return false; }
 };

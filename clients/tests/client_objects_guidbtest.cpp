@@ -10,6 +10,7 @@
 #include "session/permissions.h"
 #include "addresses/address.h"
 #include "addresses/address_services.h"
+#include "ui/base_forms.h"
 #include "ui/class_registry.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
@@ -410,6 +411,47 @@ TEST_F(ClientObjectsUi, CopyingAGroupBindsWhatTheUserTyped)
     EXPECT_ANY_THROW(CopyServiceGroup(Conn(), d));
     EXPECT_FALSE(Conn()->InTransaction());
     EXPECT_EQ(Q("select count(*) from service_groups where contract_id = 9103"), "1");
+}
+
+// The copy dialog as the list meets it: it answers OK with the options a user typed.
+class FakeCopyDialog : public TBaseForm
+{
+public:
+    explicit FakeCopyDialog(QWidget *Parent = nullptr) : TBaseForm(Parent)
+    {
+        OnShow = [this](TBaseForm *) {
+            QTimer::singleShot(0, this, [this] {
+                Asked = property("Mode").toString() + u':' + property("SelectedID").toString();
+                setProperty("SelectedID", qint64(9101));
+                setProperty("CloseServices", true);
+                setProperty("CloseDate", QDate(2026, 6, 30));
+                setProperty("SrvGroupSuffix", u"-к'; --"_qs);
+                SetModalResult(mrOk);
+            });
+        };
+    }
+    static inline QString Asked;
+};
+
+TEST_F(ClientObjectsUi, CopyingAContractThroughTheListBindsTheDialogsValues)
+{
+    OpenList(9101);
+    Select({9101});
+    EXPECT_FALSE(frame->acCopyContract->isEnabled()) << "no copy dialog yet";
+    TbvxClassRegistry::RegisterClass(u"TfrmCopySrvGroup"_qs, &TBaseForm::staticMetaObject,
+                                     [](QWidget *P) -> std::unique_ptr<QObject> { return std::make_unique<FakeCopyDialog>(P); });
+    frame->UpdateActions();
+    ASSERT_TRUE(frame->acCopyContract->isEnabled());
+    int refreshes = 0;
+    frame->OnRefreshRequest = [&](TframeContracts1 *) { ++refreshes; };
+    frame->acCopyContract->Execute();
+    TbvxClassRegistry::UnregisterClass(u"TfrmCopySrvGroup"_qs);
+    EXPECT_EQ(FakeCopyDialog::Asked, u"smClient:9101"_qs);
+    EXPECT_EQ(Q("select count(*) from service_groups g join client_contracts cc using (contract_id) "
+                "where cc.client_id = 9101 and g.name = 'Телефоны-к''; --'"), "1");
+    EXPECT_EQ(Q("select to_char(end_dt, 'YYYY-MM-DD') from services where service_id = 9101"), "2026-06-30");
+    EXPECT_EQ(refreshes, 1) << "copied to its own client: the host reloads";
+    EXPECT_FALSE(Conn()->InTransaction());
 }
 
 // ---- the client card
