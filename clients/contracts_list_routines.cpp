@@ -18,7 +18,6 @@
 #include "ui/progress_form.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -702,9 +701,9 @@ bool TClientWireRoutines::UseTime()
 // ---- clients
 
 namespace {
+// The flag and the connection object it was read for (a reconnect makes a new object).
 struct TArchCache
 {
-    QPointer<QObject> Connection;
     const void *Raw = nullptr;
     bool Value = false;
 };
@@ -756,13 +755,13 @@ bool TClientRoutines::CheckClose(TbuDataContainer *Clients, TbuRecord Record, TD
     struct TState { bool Found = false; bool Enabled = false; QString Name; };
     auto state = [&](qint64 id) {
         TState s;
-        auto r = Conn()->Select(u"select name, is_enable from client_state_types where client_state_id = :id"_qs,
-                                {QVariant(id)});
-        if (r.isValid() && !r.isNull()) {
+        TbuBindVariables b;
+        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
+        auto rows = Conn()->Select(u"select name, is_enable from client_state_types where client_state_id = :id"_qs, {}, &b);
+        if (!rows->Eof()) {
             s.Found = true;
-            s.Name = r.toString();
-            s.Enabled = Conn()->Select(u"select is_enable from client_state_types where client_state_id = :id"_qs,
-                                       {QVariant(id)}).toInt() == 1;
+            s.Name = rows->GetAsString(0);
+            s.Enabled = rows->GetAsInteger(1) == 1;
         }
         return s;
     };

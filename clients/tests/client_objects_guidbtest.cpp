@@ -78,8 +78,8 @@ insert into companies (company_id, name) values (9101, 'Связь'), (9102, 'Т
 insert into company_info (company_info_id, company_id, code) values (9101, 9101, 'Связь-Центр'), (9102, 9102, 'Телеком-Юг'),
   (9103, null, 'Общий') on conflict do nothing;
 insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
-insert into client_state_types (client_state_id, name, is_enable) values (1, 'Активен', 1), (2, 'Закрыт', 0)
-  on conflict do nothing;
+insert into client_state_types (client_state_id, name, is_enable) values (1, 'Активен', 1), (2, 'Закрыт', 0),
+  (3, 'VIP', 1) on conflict do nothing;
 insert into service_classes (service_class, name) values ('Q', 'Телефония') on conflict do nothing;
 insert into service_types (service_type_id, name, service_class) values (9101, 'Звонки', 'Q') on conflict do nothing;
 insert into wire_types (wire_type, name) values ('9', 'Номер') on conflict do nothing;
@@ -452,6 +452,72 @@ TEST_F(ClientObjectsUi, CopyingAContractThroughTheListBindsTheDialogsValues)
     EXPECT_EQ(Q("select to_char(end_dt, 'YYYY-MM-DD') from services where service_id = 9101"), "2026-06-30");
     EXPECT_EQ(refreshes, 1) << "copied to its own client: the host reloads";
     EXPECT_FALSE(Conn()->InTransaction());
+}
+
+// The close and open dialog: records how it was set up and answers OK.
+class FakeCloseDialog : public TBaseForm
+{
+public:
+    explicit FakeCloseDialog(QWidget *Parent = nullptr) : TBaseForm(Parent)
+    {
+        OnShow = [this](TBaseForm *) {
+            QTimer::singleShot(0, this, [this] {
+                Setup = QStringLiteral("%1 date=%2 by=%3 state=%4")
+                            .arg(property("CloseAction").toInt() == caClose ? u"close"_qs : u"open"_qs)
+                            .arg(property("Date").toDouble() ? DateTimeToQDateTime(property("Date").toDouble()).toString(u"dd.MM.yyyy"_qs) : u"-"_qs)
+                            .arg(property("ByDate").toDouble() ? DateTimeToQDateTime(property("ByDate").toDouble()).toString(u"dd.MM.yyyy"_qs) : u"-"_qs)
+                            .arg(property("CloseState").toLongLong());
+                SetModalResult(mrOk);
+            });
+        };
+    }
+    static inline QString Setup;
+};
+
+TEST_F(ClientObjectsUi, AfterAClientEditTheCloseOrOpenOfAllItOwnsIsOffered)
+{
+    TbvxClassRegistry::RegisterClass(u"TfrmCloseResWires"_qs, &TBaseForm::staticMetaObject,
+                                     [](QWidget *P) -> std::unique_ptr<QObject> { return std::make_unique<FakeCloseDialog>(P); });
+    TbuDataContainer *cl = C("clients");
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(cl->SQLFindRecord(QVariant(qint64(9101)), r, true));
+    const TDateTime june30 = QDateTimeToDateTime(QDateTime(QDate(2026, 6, 30), QTime()));
+    struct Case
+    {
+        const char *name;
+        TDateTime oldEnd, newEnd;
+        qint64 oldState, newState;
+        const char *question; // start of the question, empty for none
+        const char *setup;    // the dialog's set-up, empty when not opened
+    };
+    const Case cases[] = {
+        {"closed by date", 0, june30, 1, 1, "Вы указали дату закрытия клиента (30.06.2026).", "close date=30.06.2026 by=- state=0"},
+        {"closed by date and made inactive: the state question only", 0, june30, 1, 2,
+         "Вы указали неактивное состояние клиента (Закрыт).", "close date=30.06.2026 by=- state=2"},
+        {"between two active states", 0, 0, 1, 3, "", ""},
+        {"reopened", june30, 0, 1, 1, "Вы указали, что клиент, закрытый (30.06.2026) вновь открыт.", "open date=- by=30.06.2026 state=0"},
+        {"reactivated without an end date", 0, 0, 2, 1, "Вы указали, что клиент, неактивный (Закрыт) вновь имеет активное состояние.",
+         "open date=- by=- state=1"},
+        {"an unknown state is neither", 0, 0, 99, 2, "", ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        TbuField *end = cl->FieldByName(u"end_dt"_qs);
+        if (row.newEnd)
+            end->SetAsDateTime(r, row.newEnd);
+        else
+            end->SetNull(r);
+        cl->FieldByName(u"state_id"_qs)->SetAsVariant(r, row.newState);
+        FakeCloseDialog::Setup.clear();
+        Answers a({mrYes});
+        const bool confirmed = TClientRoutines::CheckClose(cl, r, row.oldEnd, row.oldState);
+        EXPECT_EQ(confirmed, *row.setup != 0);
+        EXPECT_EQ(a.Texts.size(), *row.question ? 1 : 0);
+        if (!a.Texts.isEmpty())
+            EXPECT_TRUE(a.Texts[0].startsWith(QString::fromUtf8(row.question))) << a.Texts[0].toStdString();
+        EXPECT_EQ(FakeCloseDialog::Setup, QString::fromUtf8(row.setup));
+    }
+    TbvxClassRegistry::UnregisterClass(u"TfrmCloseResWires"_qs);
 }
 
 // ---- the client card
