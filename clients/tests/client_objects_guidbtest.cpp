@@ -513,8 +513,9 @@ TEST_F(ClientObjectsUi, AfterAClientEditTheCloseOrOpenOfAllItOwnsIsOffered)
         const bool confirmed = TClientRoutines::CheckClose(cl, r, row.oldEnd, row.oldState);
         EXPECT_EQ(confirmed, *row.setup != 0);
         EXPECT_EQ(a.Texts.size(), *row.question ? 1 : 0);
-        if (!a.Texts.isEmpty())
+        if (!a.Texts.isEmpty()) {
             EXPECT_TRUE(a.Texts[0].startsWith(QString::fromUtf8(row.question))) << a.Texts[0].toStdString();
+        }
         EXPECT_EQ(FakeCloseDialog::Setup, QString::fromUtf8(row.setup));
     }
     TbvxClassRegistry::UnregisterClass(u"TfrmCloseResWires"_qs);
