@@ -97,6 +97,7 @@ create index if not exists services_dep_ix on services (dep_service_id);
 create index if not exists services_aux_contract_ix on services (aux_contract_id);
 create index if not exists client_wires_prev_ix on client_wires (prev_wire_id);
 create index if not exists client_wires_account_ix on client_wires (account_id);
+create index if not exists client_wires_reserved_client_ix on client_wires (reserved_client_id);
 create index if not exists service_groups_par_ix on service_groups (par_service_group_id);
 create index if not exists service_groups_account_ix on service_groups (account_id);
 create index if not exists clients_prev_ix on clients (prev_client_id);
