@@ -1,6 +1,8 @@
 // The contracts list of a client (see the header).
 #include "contracts_list.h"
 
+#include "client_card.h"
+
 #include "contracts_list_routines.h"
 
 #include "base/db_connection.h"
@@ -463,8 +465,17 @@ void TframeContracts1::acWWWResetPasswordExecute()
 
 void RegisterClientObjectsClasses()
 {
-    // The card opens over a pending user insert or edit, through its entry routines.
     TbvxClassRegistry::Register<TframeContracts1>();
+    // Made by name (as record forms are) the card edits the pending user insert or edit of the
+    // data module's clients container; without one there is nothing to edit.
+    TbvxClassRegistry::RegisterClass(QStringLiteral("TfrmClient"), &TfrmClient::staticMetaObject,
+                                     [](QWidget *Parent) -> std::unique_ptr<QObject> {
+                                         TbuDatabase *db = ClientObjectsDatabase();
+                                         TbuDataContainer *c = db ? db->FindContainer(u"clients"_qs) : nullptr;
+                                         if (!c || c->UserEditMode() == uemNone)
+                                             throw Exception(u"Клиент не редактируется"_qs);
+                                         return std::make_unique<TfrmClient>(Parent, c);
+                                     });
 }
 
 // Compiled here, apart from the data module's moc, whose headers clash with the grid's.

@@ -747,6 +747,18 @@ TEST_F(ClientCard, CancellingANewCardReturnsNothingAndWritesNothing)
     EXPECT_EQ(clients()->UserEditMode(), uemNone);
 }
 
+TEST_F(ClientCard, TheCardAndTheListAreMadeByClassName)
+{
+    RegisterClientObjectsClasses();
+    EXPECT_THROW(TbvxClassRegistry::Create(u"TfrmClient"_qs), Exception) << "no pending client";
+    clients()->UserEdit(Client(9101));
+    auto card = TbvxClassRegistry::CreateAs<TfrmClient>(u"TfrmClient"_qs);
+    EXPECT_FALSE(card->IsNew());
+    clients()->UserCancel();
+    auto list = TbvxClassRegistry::Create(u"TframeContracts1"_qs);
+    EXPECT_NE(dynamic_cast<IClientFrame *>(list.get()), nullptr);
+}
+
 TEST_F(ClientCard, ClientCardShot)
 {
     clients()->UserEdit(Client(9101));
