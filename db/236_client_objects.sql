@@ -2,7 +2,9 @@
 -- owns services and resources (client_wires); a resource may depend on a parent resource; a
 -- client's balance accounts hold the money. The shared core made the first three tables with the
 -- columns it reads; here they get 64-bit ids and the rest of their columns.
--- Open ends are null; a period never ends before it begins.
+-- Open ends are null; a period never ends before it begins. A service group that is deleted
+-- takes its sub-groups and services with it (their locks and links follow them) and frees its
+-- resources (db/272); a deleted contract leaves its balance accounts without a contract.
 
 create sequence clients_seq;
 create sequence client_contracts_seq;
@@ -87,8 +89,8 @@ create index client_contracts_par_ix on client_contracts (par_contract_id);
 -- inner_par_service_group_id is the enclosing group of a sub-group; par_service_group_id a
 -- parent group of another kind.
 alter table service_groups
-  add column par_service_group_id       bigint references service_groups,
-  add column inner_par_service_group_id bigint references service_groups,
+  add column par_service_group_id       bigint references service_groups on delete set null,
+  add column inner_par_service_group_id bigint references service_groups on delete cascade,
   add column service_class              char(1) references service_classes,
   add column known_building_id          bigint references known_buildings,
   add column address_id                 bigint,
@@ -117,7 +119,7 @@ create index service_groups_inner_par_ix on service_groups (inner_par_service_gr
 create table accounts (
   account_id         bigint primary key default nextval('accounts_seq'),
   client_id          bigint not null references clients,
-  contract_id        bigint references client_contracts,
+  contract_id        bigint references client_contracts on delete set null,
   account_cat        char(1) references account_cats,
   account_type       char(1) references account_types,
   name               varchar(256),
@@ -150,7 +152,7 @@ alter table service_groups add constraint service_groups_account_fk foreign key 
 -- A priced item of a service group. table_id and subtable_id name its plan (group and plan).
 create table services (
   service_id          bigint primary key default nextval('services_seq'),
-  service_group_id    bigint not null references service_groups,
+  service_group_id    bigint not null references service_groups on delete cascade,
   service_type_id     bigint not null references service_types,
   begin_dt            timestamp(0) not null default localtimestamp(0)::date,
   end_dt              timestamp(0),
@@ -162,12 +164,12 @@ create table services (
   service_no          bigint,
   qty                 numeric,
   add_qty             numeric,
-  dep_service_id      bigint references services,
+  dep_service_id      bigint references services on delete set null,
   entry_type_id       bigint,
   sort_order          bigint,
   use_bill_entry_name smallint not null default 0 check (use_bill_entry_name in (0, 1)),
   bill_entry_name     varchar(128),
-  aux_contract_id     bigint references client_contracts,
+  aux_contract_id     bigint references client_contracts on delete set null,
   price_cft           numeric not null default 1,
   create_dt           timestamp(0) not null default localtimestamp(0),
   owner               bigint,

@@ -1,0 +1,120 @@
+#pragma once
+// The client card: the modal dialog in which one client of the clients container is created or
+// edited, with its pages (addresses, groups, staff access). Everything the card and its pages
+// write while it is open is one unit of work of the program's connection: OK and Apply check
+// first, then write the client and commit once; a failed save rolls back to where it began and
+// keeps the card open; Cancel rolls back all the pages wrote.
+
+#include "containers/data_container.h"
+#include "ui/data_form_dialog.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class TComboBoxWrapper;
+class TWrapperList;
+
+class TfrmClient : public TswDataFormDialogPC
+{
+    Q_OBJECT
+public:
+    // Takes the container's pending user record; a pending insert makes a new client.
+    TfrmClient(QWidget *AOwner, TbuDataContainer *AContainer);
+    ~TfrmClient() override;
+
+    TbuRecord ResultRecord() const { return FRecord; }
+    bool ChangedOnDB() const { return FChangedOnDB; }
+    bool IsNew() const { return FIsNew; }
+    qint64 ClientID() const { return FClientID; }
+
+    // Main page.
+    QLineEdit *edCode = nullptr, *edName = nullptr, *edExportCode = nullptr;
+    QCheckBox *cbPhysical = nullptr, *cbResident = nullptr, *cbPublic = nullptr, *cbBrovixClient = nullptr;
+    QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
+    QComboBox *cbClientForm = nullptr, *cbClientType = nullptr, *cbManager = nullptr, *cbCountry = nullptr,
+              *cbState = nullptr, *cbActivity = nullptr, *edPrevClient = nullptr, *cbCompany = nullptr,
+              *cbCompanyInfo = nullptr, *cbPaymentScheme = nullptr, *cmbKnownBuilding = nullptr;
+    QPlainTextEdit *memRemark = nullptr;
+    QWidget *pnlBrovixClient = nullptr, *pnlPaymentScheme = nullptr;
+    // Other pages.
+    QWidget *tsAddresses = nullptr, *tsClientGroups = nullptr, *tsPrivacy = nullptr;
+    QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
+    QComboBox *cbDefGroup = nullptr;
+    QRadioButton *rbGroupSettings = nullptr, *rbPrivateSettings = nullptr;
+    QListWidget *lstPersonal = nullptr;
+    QComboBox *cbAddPersonal = nullptr;
+    QPushButton *btnAddPersonal = nullptr, *btnDelPersonal = nullptr;
+
+    // The address actions: Kind "LegalAddress", "PostalAddress" or "DeliveryAddress"; Action
+    // "Edit", "Delete", "Copy" or "Paste" (acLegalAddressEdit ... acDeliveryAddressPaste).
+    void AddressAction(const QString &Kind, const QString &Action);
+    void UpdateAddressActions();
+    void edCodeExit();
+    void edPrevClientChange();
+    // The staff access list: rows are written at once and belong to the card's unit of work.
+    void AddPersonal(qint64 PersonalId);
+    void RemovePersonal(qint64 PersonalId);
+    QList<qint64> AccessList() const;
+    // Saves as OK and Apply do; raises on a failed check or write (the card stays as it was).
+    void SaveData();
+    void btnApplyClick();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void DoClose(TCloseAction &Action) override;
+
+private:
+    void BuildUi();
+    void CreateBindings();
+    void ApplyRights();
+    void LoadRecord();
+    void ShowClientPages();
+    void LoadAccessList();
+    void LoadAddresses();
+    void FillPrevClients();
+    bool DuplicateCheck();
+    void RefilterBranches();
+    bool OwnBase() const;
+
+    TbuDataContainer *FContainer;
+    TbuRecord FRecord = nullptr;
+    TbuRecord FEditSource = nullptr; // the row an edit started from
+    bool FIsNew = false;
+    qint64 FClientID = 0;
+    bool FChangedOnDB = false;
+    bool FShownOnce = false;
+    bool FClientPagesShown = false;
+    qint64 FCompanyId = 0;
+    qint64 FLoadedPrevClient = 0;
+    std::unique_ptr<TWrapperList> FWrappers;
+    QList<QAction *> FAddressActions;
+    TComboBoxWrapper *FwrManager = nullptr;
+    TComboBoxWrapper *FwrCompanyInfo = nullptr;
+    TComboBoxWrapper *FwrDefGroup = nullptr;
+};
+
+// The own-base code of clients.app: a client whose code is null or this belongs to our base.
+inline constexpr char16_t kOwnBaseCode = u'B';
+
+// Starts a user insert (with the group when above 0), shows the card; nil when nothing was
+// saved, otherwise the client reselected from the database.
+TbuRecord NewClientCard(QWidget *AOwner, TbuDataContainer *AContainer, qint64 AClientGroupId);
+// Starts a user edit of the record; true when the card saved anything.
+bool EditClientCard(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord);
+bool DeleteClientRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord);
+
+// Registers the card and the frames of the client objects by class name.
+void RegisterClientObjectsClasses();

@@ -1,0 +1,161 @@
+#pragma once
+// The actions on a client's objects that the contracts list, the panes under it and the entity
+// search call: one class of class functions per kind of object (contracts, service groups,
+// services, resources, clients). Each action is a pair: an Allow test that enables it and the
+// action, which returns whether the caller must refresh (or the new record).
+//
+// Every action that writes ends with its own commit or rollback, and a container shows only
+// what the database holds afterwards. An action whose dialog is built elsewhere is offered only
+// once that dialog's class is registered by name (ui/class_registry.h).
+
+#include "base/db_connection.h"
+#include "containers/data_container.h"
+#include "ui/common_types.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class QWidget;
+
+using TRecordList = QList<TbuRecord>;
+
+// The default action of the close and open dialog (TCloseAction of that dialog; the form
+// library's TCloseAction of closing windows already holds the name here).
+enum TCloseResAction { caClose, caOpen };
+
+// Whether a dialog or card of another part of the program is there to be shown.
+bool IsClassAvailable(const char *ClassName);
+
+// The data module's container database and connection, for the units that cannot include the
+// data module beside the grid headers.
+class TbuDatabase;
+TbuDatabase *ClientObjectsDatabase();
+TbuDBConnection *ClientObjectsConnection();
+bool ClientObjectsUsingPaymentScheme();
+
+class TContractRoutines
+{
+public:
+    TContractRoutines() = delete;
+
+    static bool AllowNew(qint64 ClientId);
+    // The card's record reselected from the database, or nil on Cancel.
+    static TbuRecord New(qint64 ClientId, TbuDataContainer *Container, QWidget *Owner = nullptr);
+    static bool AllowNewSubContr(TbuDataContainer *Container, TbuRecord Current);
+    static TbuRecord NewSubContr(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
+    static bool AllowEdit(TbuRecord Current);
+    static bool Edit(TbuDataContainer *Container, TbuRecord Current, QWidget *Owner = nullptr);
+    static bool AllowDelete(const TRecordList &List);
+    // Deletes the listed contracts with what they own in one transaction; the container loses
+    // them only after the commit.
+    static bool Delete(TbuDataContainer *Container, const TRecordList &List, TbuDataContainer *ServiceGroups,
+                       QWidget *Owner = nullptr);
+    static bool AllowPayPlans(TbuRecord Current);
+    static bool AllowEntryGroups(TbuRecord Current);
+    static bool AllowCloseOpen(const TRecordList &List);
+    static bool CloseOpen(TbuDataContainer *Container, const TRecordList &List, TDateTime Date, TDateTime ByDate,
+                          bool CanChangeRecordList, TCloseResAction Action, QWidget *Owner = nullptr);
+    static bool AllowWWWResetPassword(TbuRecord Current);
+    static void WWWResetPassword(TbuDataContainer *Container, TbuRecord Current);
+    static bool RenewVisible();
+    static bool AllowRenew(TbuDataContainer *Container, const TRecordList &List);
+    static bool AllowArch() { return false; }
+    static bool AllowRestore() { return false; }
+    static bool AllowMove() { return false; }
+    static bool AllowCopy() { return false; }
+};
+
+// The copy options of a service group or a contract, as the copy dialog fills them.
+struct TData
+{
+    qint64 FSelectedContractID = 0; // target contract (group copy) or source contract (contract copy)
+    qint64 FSelectedClientId = 0;   // target client of a contract copy
+    qint64 FSourceGroupID = 0;
+    bool FCheckExists = false;
+    bool FOnlyActiveSrv = false;
+    bool FMoveCDRS = false;
+    bool FMoveResources = false;
+    bool FCloseOld = false;
+    TDateTime FCloseDate = 0;
+    QString FSrvGroupSuf;
+    qint64 FOptions = 0;
+    QString FloginSuffix;
+    QString FloginSuffixW;
+};
+
+// The copies in one transaction each, every typed value bound; a failure rolls back and raises.
+void CopyServiceGroup(TbuDBConnection *Connection, const TData &Data);
+void CopyClientContract(TbuDBConnection *Connection, const TData &Data);
+
+// The copy dialog ("TfrmCopySrvGroup", a TBaseForm found by class name). Until it has an interface
+// of its own it is set up and read through Qt properties: in "Mode" ("smClient" or "smContract")
+// and "SelectedID"; out, after OK, "SelectedID", "CloseServices", "MoveResources", "CloseDate"
+// (QDate, invalid for none), "MoveCDRS", "OnlyActiveSrv", "CheckExists", "SrvGroupSuffix",
+// "Options", "LoginSuffix" and "LoginSuffixW". False unless OK.
+bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &Data);
+
+class TServiceGroupRoutines
+{
+public:
+    TServiceGroupRoutines() = delete;
+
+    static bool AllowNew(TbuDataContainer *Container, qint64 ContractId);
+    static bool AllowEdit(TbuDataContainer *Container, TbuRecord Current);
+    static bool AllowDelete(TbuDataContainer *Container, const TRecordList &List);
+    // Deletes the groups the rights and the user let go, in one transaction; the container
+    // loses them after the commit.
+    static bool Delete(TbuDataContainer *Container, const TRecordList &List, TbuDataContainer *Services,
+                       TbuDataContainer *Wires, QWidget *Owner = nullptr);
+    static bool AllowCopy(TbuDataContainer *Container, TbuRecord Current, TbuDataContainer *Services);
+    // Copies the current group to the contract chosen in the copy dialog (preset: its own).
+    static bool Copy(TbuDataContainer *Container, TbuRecord Current, qint64 CurrentContractId,
+                     QWidget *Owner = nullptr);
+    static bool AllowArch() { return false; }
+    static bool AllowRestore() { return false; }
+};
+
+class TServiceRoutines
+{
+public:
+    TServiceRoutines() = delete;
+
+    static bool AllowDelete(TbuDataContainer *Container, const TRecordList &List);
+    // The deletion waits uncommitted for the re-billing check: confirmed it commits and the
+    // container loses the rows; cancelled it rolls back and the rows stay.
+    static bool Delete(TbuDataContainer *Container, const TRecordList &List, QWidget *Owner = nullptr);
+    // The distinct service classes of the selected services charged by traffic, in order.
+    static QString CallsClasses(TbuDataContainer *Container, const TRecordList &List);
+    static bool AllowCalls(TbuDataContainer *Container, const TRecordList &List);
+};
+
+class TClientWireRoutines
+{
+public:
+    TClientWireRoutines() = delete;
+
+    static bool AllowFree(TbuDataContainer *Container, const TRecordList &List);
+    // Returns the resources to the free list after the questions on usage records and
+    // dependents; any Cancel frees nothing.
+    static bool Free(TbuDataContainer *Container, const TRecordList &List, QWidget *Owner = nullptr);
+    static bool AllowDelete(TbuDataContainer *Container, const TRecordList &List);
+    static bool Delete(TbuDataContainer *, const TRecordList &) { return false; }
+    static bool AllowMove(TbuDataContainer *, const TRecordList &) { return false; }
+    static bool UseTime();
+};
+
+class TClientRoutines
+{
+public:
+    TClientRoutines() = delete;
+
+    // Whether archive actions exist for clients; read once per connection object.
+    static bool AllowArch();
+    static bool AllowEdit(TbuRecord Current);
+    static bool Edit(TbuDataContainer *Clients, TbuRecord Current, QWidget *Owner = nullptr);
+    static bool AllowCloseOpen(const TRecordList &List);
+    // After an edit: offers to close (or reopen) all the client owns when the edit closed (or
+    // reopened) the client. True when a close and open dialog was confirmed.
+    static bool CheckClose(TbuDataContainer *Clients, TbuRecord Record, TDateTime OldEndDt, qint64 OldStateId,
+                           QWidget *Owner = nullptr);
+};

@@ -1,0 +1,326 @@
+-- The routines behind the actions on contracts, service groups and resources: deleting a
+-- contract with all it owns, copying a service group (and a contract) and returning resources
+-- to the list of free resources. Each runs inside the caller's transaction, so one commit or
+-- rollback of the caller takes or drops all its work.
+
+-- Whether a resource has usage records: the usage table of its class (service_classes.billing_tbl,
+-- by the class of its group, else of its source) holds a row of it.
+create function bvx_wire_has_usage(a_wire_id bigint)
+returns boolean
+language plpgsql stable
+as $$
+declare
+  t varchar;
+  found boolean;
+begin
+  select c.billing_tbl into t
+    from client_wires w
+    left join service_groups sg on sg.service_group_id = w.service_group_id
+    left join sources s on s.source_id = w.source_id
+    join service_classes c on c.service_class = coalesce(sg.service_class, s.service_class)
+   where w.wire_id = a_wire_id;
+  if t is null or to_regclass(t) is null
+     or not exists (select 1 from pg_attribute a
+                     where a.attrelid = to_regclass(t) and a.attname = 'wire_id' and not a.attisdropped) then
+    return false;
+  end if;
+  execute format('select exists (select 1 from %s where wire_id = $1)', to_regclass(t)) into found using a_wire_id;
+  return found;
+end
+$$;
+
+-- Returns one resource to the free list: out of its group and account, its links to services,
+-- its locks and its web users gone, its period open again.
+create procedure bvx_free_wire(a_wire_id bigint)
+language plpgsql
+as $$
+begin
+  delete from service_client_wires where wire_id = a_wire_id;
+  delete from locked_client_wires where wire_id = a_wire_id;
+  delete from www_users where wire_id = a_wire_id;
+  update client_wires
+     set service_group_id = null, account_id = null, end_dt = null, reserved_client_id = null,
+         changed = localtimestamp(0)
+   where wire_id = a_wire_id;
+end
+$$;
+
+-- A service group about to be deleted frees its resources and drops its web users; its
+-- services and sub-groups go with it through their foreign keys.
+create function bvx_service_group_before_delete()
+returns trigger
+language plpgsql
+as $$
+declare
+  w bigint;
+begin
+  for w in select wire_id from client_wires where service_group_id = old.service_group_id loop
+    call bvx_free_wire(w);
+  end loop;
+  delete from www_users where service_group_id = old.service_group_id;
+  return old;
+end
+$$;
+create trigger service_groups_before_delete before delete on service_groups
+  for each row execute function bvx_service_group_before_delete();
+
+-- Deletes a contract with its sub-contracts (to any depth; a cycle ends the walk), their
+-- service groups with sub-groups, services, locks and links; their resources return to the
+-- free list. A row elsewhere that still needs them (a bill, a document entry) refuses the
+-- whole delete.
+create procedure delete_client_contract(a_contract_id bigint)
+language plpgsql
+as $$
+declare
+  ids bigint[];
+begin
+  if not exists (select 1 from client_contracts where contract_id = a_contract_id) then
+    perform raise_application_error(-20102, 'Договор ' || coalesce(a_contract_id::text, 'null') || ' не найден');
+  end if;
+  with recursive tree (contract_id) as (
+    select a_contract_id
+    union all
+    select c.contract_id from client_contracts c join tree t on c.par_contract_id = t.contract_id
+  ) cycle contract_id set is_cycle using path
+  select array_agg(distinct contract_id) into ids from tree where not is_cycle;
+  delete from www_users where contract_id = any (ids);
+  delete from service_groups where contract_id = any (ids);
+  delete from client_contracts where contract_id = any (ids);
+end
+$$;
+
+-- Copies a service group with its sub-groups and services into a contract (see the copy
+-- dialog): the copies' names get the suffix; with a_check_exists a group of that name already
+-- in the target contract refuses the copy; with a_close_srv the source services end on the close
+-- date and the copies begin the day after; a_move_wires moves the resources (with their links)
+-- to the copy; a_move_cdrs moves the usage records of the group where its class's usage table
+-- records the group; the login suffixes make web users of the copy from those of the source.
+create procedure cpy_service_groups(a_service_group_id bigint, a_contract_id bigint, a_close_srv boolean,
+                                    a_move_wires boolean, a_close_dt timestamp, a_move_cdrs boolean,
+                                    a_only_active boolean, a_name_suffix varchar, a_check_exists boolean,
+                                    a_reserved varchar, a_options bigint, a_sg_login_suffix varchar,
+                                    a_wires_login_suffix varchar)
+language plpgsql
+as $$
+declare
+  src service_groups%rowtype;
+  g record;
+  s record;
+  new_sg bigint;
+  new_srv bigint;
+  close_day timestamp(0) := coalesce(a_close_dt, bvx_session.work_date())::pg_catalog.date;
+  start_day timestamp(0);
+  usage_tbl varchar;
+begin
+  select * into src from service_groups where service_group_id = a_service_group_id;
+  if not found then
+    perform raise_application_error(-20103, 'Группа услуг ' || coalesce(a_service_group_id::text, 'null') || ' не найдена');
+  end if;
+  if not exists (select 1 from client_contracts where contract_id = a_contract_id) then
+    perform raise_application_error(-20102, 'Договор ' || coalesce(a_contract_id::text, 'null') || ' не найден');
+  end if;
+  if coalesce(a_check_exists, false)
+     and exists (select 1 from service_groups
+                  where contract_id = a_contract_id and name = src.name || coalesce(a_name_suffix, '')) then
+    perform raise_application_error(-20104, 'В договоре уже есть группа услуг "' || src.name
+                                            || coalesce(a_name_suffix, '') || '"');
+  end if;
+  start_day := case when coalesce(a_close_srv, false) then close_day + interval '1 day' end;
+
+  create temp table if not exists bvx_cpy_sg_map (old_id bigint primary key, new_id bigint) on commit drop;
+  create temp table if not exists bvx_cpy_srv_map (old_id bigint primary key, new_id bigint) on commit drop;
+  delete from bvx_cpy_sg_map;
+  delete from bvx_cpy_srv_map;
+
+  -- Parents before children, so that each copy finds its enclosing copy.
+  for g in
+    with recursive tree (service_group_id, depth) as (
+      select a_service_group_id, 0
+      union all
+      select c.service_group_id, t.depth + 1 from service_groups c join tree t on c.inner_par_service_group_id = t.service_group_id
+    ) cycle service_group_id set is_cycle using path
+    select sg.*, t.depth from tree t join service_groups sg on sg.service_group_id = t.service_group_id
+     where not t.is_cycle order by t.depth, sg.service_group_id
+  loop
+    insert into service_groups (contract_id, name, par_service_group_id, inner_par_service_group_id, service_class,
+                                known_building_id, address_id, zone_group_id, begin_dt, end_dt, service_group_type_id,
+                                client_group_id, payment_scheme, remark, account_id, company_id, company_info_id)
+    values (a_contract_id, g.name || coalesce(a_name_suffix, ''), g.par_service_group_id,
+            case when g.depth = 0 then null else (select new_id from bvx_cpy_sg_map where old_id = g.inner_par_service_group_id) end,
+            g.service_class, g.known_building_id, g.address_id, g.zone_group_id,
+            greatest(g.begin_dt, coalesce(start_day, g.begin_dt)),
+            case when g.end_dt is null or g.end_dt >= greatest(g.begin_dt, coalesce(start_day, g.begin_dt)) then g.end_dt end,
+            g.service_group_type_id, g.client_group_id, g.payment_scheme, g.remark, g.account_id, g.company_id,
+            g.company_info_id)
+    returning service_group_id into new_sg;
+    insert into bvx_cpy_sg_map values (g.service_group_id, new_sg);
+
+    for s in select * from services where service_group_id = g.service_group_id
+                and (not coalesce(a_only_active, false)
+                     or (is_active = 1 and (end_dt is null or end_dt >= bvx_session.work_date()::pg_catalog.date)))
+              order by service_id loop
+      if start_day is not null and s.end_dt is not null and s.end_dt < start_day then
+        continue; -- ended before the copy begins: nothing to carry on
+      end if;
+      insert into services (service_group_id, service_type_id, begin_dt, end_dt, table_id, subtable_id, is_active,
+                            remark, currency, service_no, qty, add_qty, entry_type_id, sort_order,
+                            use_bill_entry_name, bill_entry_name, aux_contract_id, price_cft)
+      values (new_sg, s.service_type_id, greatest(s.begin_dt, coalesce(start_day, s.begin_dt)), s.end_dt, s.table_id,
+              s.subtable_id, s.is_active, s.remark, s.currency, s.service_no, s.qty, s.add_qty, s.entry_type_id,
+              s.sort_order, s.use_bill_entry_name, s.bill_entry_name, s.aux_contract_id, s.price_cft)
+      returning service_id into new_srv;
+      insert into bvx_cpy_srv_map values (s.service_id, new_srv);
+    end loop;
+    -- Related services point at their copies.
+    update services n set dep_service_id = m2.new_id
+      from bvx_cpy_srv_map m1 join services o on o.service_id = m1.old_id
+           join bvx_cpy_srv_map m2 on m2.old_id = o.dep_service_id
+     where n.service_id = m1.new_id;
+
+    if coalesce(a_close_srv, false) then
+      update services
+         set end_dt = greatest(begin_dt, close_day), changed = localtimestamp(0)
+       where service_group_id = g.service_group_id and (end_dt is null or end_dt > close_day);
+    end if;
+
+    if coalesce(a_move_wires, false) then
+      insert into service_client_wires (wire_id, service_id, qty, begin_dt, end_dt)
+      select l.wire_id, m.new_id, l.qty, greatest(l.begin_dt, coalesce(start_day, l.begin_dt)), l.end_dt
+        from service_client_wires l join bvx_cpy_srv_map m on m.old_id = l.service_id
+       where l.end_dt is null or l.end_dt >= coalesce(start_day, l.begin_dt);
+      if coalesce(a_close_srv, false) then
+        update service_client_wires l set end_dt = greatest(l.begin_dt, close_day)
+          from services o where o.service_id = l.service_id and o.service_group_id = g.service_group_id
+           and (l.end_dt is null or l.end_dt > close_day);
+      end if;
+      update client_wires set service_group_id = new_sg, changed = localtimestamp(0)
+       where service_group_id = g.service_group_id;
+    end if;
+
+    if coalesce(a_move_cdrs, false) then
+      select c.billing_tbl into usage_tbl from service_classes c where c.service_class = g.service_class;
+      if usage_tbl is not null and to_regclass(usage_tbl) is not null
+         and exists (select 1 from pg_attribute a where a.attrelid = to_regclass(usage_tbl)
+                        and a.attname = 'service_group_id' and not a.attisdropped) then
+        execute format('update %s set service_group_id = $1 where service_group_id = $2', to_regclass(usage_tbl))
+          using new_sg, g.service_group_id;
+      end if;
+    end if;
+
+    if coalesce(a_sg_login_suffix, '') <> '' then
+      insert into www_users (login, password, plain_password, contract_id, service_group_id)
+      select u.login || a_sg_login_suffix, u.password, u.plain_password, a_contract_id, new_sg
+        from www_users u where u.service_group_id = g.service_group_id and u.wire_id is null;
+    end if;
+    if coalesce(a_wires_login_suffix, '') <> '' then
+      insert into www_users (login, password, plain_password, contract_id, service_group_id, wire_id)
+      select u.login || a_wires_login_suffix, u.password, u.plain_password, a_contract_id, new_sg, u.wire_id
+        from www_users u join client_wires w on w.wire_id = u.wire_id
+       where w.service_group_id in (g.service_group_id, new_sg) and u.service_group_id is distinct from new_sg;
+    end if;
+  end loop;
+  delete from bvx_cpy_sg_map;
+  delete from bvx_cpy_srv_map;
+end
+$$;
+
+-- Copies a contract to a client: a new contract with the same terms, then each of its top
+-- service groups through cpy_service_groups with the same options.
+create procedure cpy_client_contract(a_contract_id bigint, a_client_id bigint, a_close_old boolean,
+                                     a_move_wires boolean, a_close_dt timestamp, a_move_cdrs boolean,
+                                     a_only_active boolean, a_name_suffix varchar, a_options bigint,
+                                     a_sg_login_suffix varchar, a_wires_login_suffix varchar)
+language plpgsql
+as $$
+declare
+  c client_contracts%rowtype;
+  new_id bigint;
+  g bigint;
+begin
+  select * into c from client_contracts where contract_id = a_contract_id;
+  if not found then
+    perform raise_application_error(-20102, 'Договор ' || coalesce(a_contract_id::text, 'null') || ' не найден');
+  end if;
+  if not exists (select 1 from clients where client_id = a_client_id) then
+    perform raise_application_error(-20105, 'Клиент ' || coalesce(a_client_id::text, 'null') || ' не найден');
+  end if;
+  insert into client_contracts (client_id, ident, export_code, begin_dt, end_dt, oper_code, contract_state_id,
+                                manager_id, economist_id, remark, contract_no, contract_type_id, known_building_id,
+                                city_id, contract_activity_type_id, company_id, company_info_id)
+  values (a_client_id, c.ident, c.export_code,
+          case when coalesce(a_close_old, false) then greatest(c.begin_dt, coalesce(a_close_dt, bvx_session.work_date())::pg_catalog.date + interval '1 day') else c.begin_dt end,
+          c.end_dt, c.oper_code, c.contract_state_id, c.manager_id, c.economist_id, c.remark, c.contract_no,
+          c.contract_type_id, c.known_building_id, c.city_id, c.contract_activity_type_id, c.company_id,
+          c.company_info_id)
+  returning contract_id into new_id;
+  update client_contracts set end_dt = null where contract_id = new_id and end_dt < begin_dt;
+  for g in select service_group_id from service_groups
+            where contract_id = a_contract_id and inner_par_service_group_id is null order by service_group_id loop
+    call cpy_service_groups(g, new_id, a_close_old, a_move_wires, a_close_dt, a_move_cdrs, a_only_active,
+                            a_name_suffix, false, null, a_options, a_sg_login_suffix, a_wires_login_suffix);
+  end loop;
+end
+$$;
+
+-- Frees the resources listed in free_wires_tmp. Mode 'c' only checks and writes each row's
+-- code: "t" it has usage records, "d" it has dependents, "T" a dependent has usage records, "p"
+-- it depends on a parent. Mode null frees by the codes the program completed: "t" rows are
+-- skipped; "d" rows free their dependents too with "f" (those with usage records stay) or unlink
+-- them with "x"; "p" rows are freed with their link to the parent dropped ("f") or only unlinked
+-- ("x"). A "d" or "p" row without an answer is left as it is.
+create procedure free_wires(a_mode varchar)
+language plpgsql
+as $$
+declare
+  r record;
+  dep bigint;
+  free_self boolean;
+begin
+  if a_mode = 'c' then
+    update free_wires_tmp t
+       set code = concat(case when bvx_wire_has_usage(t.id) then 't' end,
+                         case when exists (select 1 from client_wires_deps d where d.par_wire_id = t.id) then 'd' end,
+                         case when exists (select 1 from client_wires_deps d
+                                            where d.par_wire_id = t.id and bvx_wire_has_usage(d.wire_id)) then 'T' end,
+                         case when exists (select 1 from client_wires_deps d where d.wire_id = t.id) then 'p' end);
+    return;
+  elsif a_mode is not null then
+    perform raise_application_error(-20106, 'Неизвестный режим освобождения: ' || a_mode);
+  end if;
+
+  for r in select t.id, coalesce(t.code, '') as code from free_wires_tmp t
+            where exists (select 1 from client_wires w where w.wire_id = t.id) order by t.id loop
+    if strpos(r.code, 't') > 0 then
+      continue;
+    end if;
+    free_self := true;
+    if strpos(r.code, 'd') > 0 then
+      if strpos(r.code, 'f') > 0 then
+        for dep in select d.wire_id from client_wires_deps d where d.par_wire_id = r.id loop
+          if not bvx_wire_has_usage(dep) then
+            call bvx_free_wire(dep);
+          end if;
+        end loop;
+        delete from client_wires_deps d where d.par_wire_id = r.id;
+      elsif strpos(r.code, 'x') > 0 then
+        delete from client_wires_deps d where d.par_wire_id = r.id;
+      else
+        free_self := false;
+      end if;
+    end if;
+    if free_self and strpos(r.code, 'p') > 0 then
+      if strpos(r.code, 'f') > 0 then
+        delete from client_wires_deps d where d.wire_id = r.id;
+      elsif strpos(r.code, 'x') > 0 then
+        delete from client_wires_deps d where d.wire_id = r.id;
+        free_self := false;
+      else
+        free_self := false;
+      end if;
+    end if;
+    if free_self then
+      call bvx_free_wire(r.id);
+    end if;
+  end loop;
+end
+$$;
