@@ -81,9 +81,18 @@ TswVSTWrapper::TswVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, const QS
       FGroupList(std::make_unique<TGroupList>()), FAggrList(std::make_unique<TAggrList>()),
       FTotals(std::make_unique<TAggrRec>())
 {
-    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FSortList.get(), F); };
-    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FGroupList.get(), F); };
-    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FAggrList.get(), F); };
+    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
+        ListsChanged(FSortList.get(), F);
+        NotifyTools(2);
+    };
+    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
+        ListsChanged(FGroupList.get(), F);
+        NotifyTools(3);
+    };
+    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
+        ListsChanged(FAggrList.get(), F);
+        NotifyTools(6);
+    };
     if (FTree) {
         FTree->Clear();
         FTree->SetNodeDataSize(int(sizeof(TNodeData)));

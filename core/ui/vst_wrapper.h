@@ -127,6 +127,14 @@ public:
     TResetColumnsEvent OnResetColumns;
     TWrapperNotifyEvent OnResetGroups;
     TWrapperNotifyEvent OnUpdateHeader;
+    // The grid tools hear of changes by numbered notices: 0 records replaced, 1 columns,
+    // 2 sorting, 3 grouping, 4 filters, 5 formats, 6 totals.
+    std::function<void(TCustomVSTWrapper *Sender, quint8 Kind)> OnToolsNotice;
+    void NotifyTools(quint8 Kind)
+    {
+        if (OnToolsNotice)
+            OnToolsNotice(this, Kind);
+    }
 
     // ---- abstract operations of the concrete wrapper
     virtual bool IsColumnGrouped(TColumnIndex Column) = 0;
