@@ -626,16 +626,14 @@ void TfrmWrapperTools::acTotalsCalcExecute(TbvxAction *Sender)
                        Accept = F->window()->parentWidget() == D->Owner.data();
                        if (Accept && D->DC) {
                            F->Wrapper()->AggrList()->Clear();
-                           F->SetAutoFreeContainer(true);
-                           F->SetContainer(D->DC.release());
+                           F->SetOwnContainer(std::move(D->DC));
                            F->Wrapper()->AggrList()->SetAsText(D->Aggr);
                        }
                        break;
                    case fcboPreInit:
                        if (D->DC) {
                            F->vstData->SetPopupMenu(nullptr);
-                           F->SetAutoFreeContainer(true);
-                           F->SetContainer(D->DC.release()); // the frame owns it from here
+                           F->SetOwnContainer(std::move(D->DC)); // the frame owns it from here
                        }
                        break;
                    case fcboPreLoad:

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -269,17 +270,17 @@ void TfrmWrapperTools::ShowPage(QWidget *APage, bool AFocus)
             twTools->setMaximumSize(APage->maximumWidth() < QWIDGETSIZE_MAX ? APage->maximumWidth() : Work.width(),
                                     APage->maximumHeight() < QWIDGETSIZE_MAX ? APage->maximumHeight() + H0
                                                                              : Work.height());
-            QSize S(std::max(APage->width(), APage->minimumWidth()),
-                    std::max(APage->height(), APage->minimumHeight()) + H0);
+            const QSize Design = APage->property("designSize").toSize();
+            QSize S(std::max(Design.width(), APage->minimumWidth()),
+                    std::max(Design.height(), APage->minimumHeight()) + H0);
             twTools->resize(S);
-            // The floating window belongs to the grid's form.
+            // The floating window stays above the grid's form; the tools keep owning it, so a
+            // form that closes first takes nothing of the tools with it.
             QWidget *Owner = Prepared && CurrentVST ? CurrentVST->window() : nullptr;
-            if (twTools->parentWidget() != Owner) {
-                twTools->setParent(Owner, Qt::Tool);
-                twTools->installEventFilter(this);
-            }
             twTools->setWindowTitle(QStringLiteral("Инструменты"));
             twTools->show();
+            if (Owner && Owner->windowHandle() && twTools->windowHandle())
+                twTools->windowHandle()->setTransientParent(Owner->windowHandle());
         }
         RefreshPages();
     } catch (...) {

@@ -456,7 +456,7 @@ void TfrmWrapperTools::EditValueList(const QStringList &Values, QStringList &Cho
     if (OnValueListAnswer) {
         Ok = OnValueListAnswer(vstFilterValues);
     } else {
-        twFilterValues->setParent(Button ? Button->window() : nullptr, twFilterValues->windowFlags());
+        twFilterValues->setWindowModality(Qt::ApplicationModal);
         vstFilterValues->setFocus();
         Ok = twFilterValues->exec() == QDialog::Accepted;
     }

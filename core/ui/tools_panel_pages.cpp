@@ -31,6 +31,7 @@ QWidget *TfrmWrapperTools::MakeToolPage(const char *Name, const QString &Caption
     P->setObjectName(QString::fromLatin1(Name));
     P->setWindowTitle(Caption);
     P->resize(W, H);
+    P->setProperty("designSize", QSize(W, H));
     P->setMinimumSize(MinW, MinH);
     if (MaxH > 0)
         P->setMaximumHeight(MaxH);

@@ -1,5 +1,7 @@
 #include "ui/tools_panel.h"
 
+#include "ui/data_form.h"
+#include "ui/grid_frames.h"
 #include "ui/vst_wrapper.h"
 #include "ui/wrapper_tools.h"
 
@@ -467,6 +469,42 @@ TEST_F(Tools, PagesShot)
         bvxtest::SaveShot(TW->twTools, QString::fromLatin1(Name));
     }
     bvxtest::SaveShot(Form.get(), QStringLiteral("ToolsGridToolbar"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tools, CalculatedTotalsOpenInAWindowThatOwnsTheirContainer)
+{
+    QPointer<QObject> Made;
+    TfrmWrapperTools::CalcTotals = [&](TswVSTWrapper *) {
+        auto C = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("clients_Totals"));
+        C->SetCaption(QStringLiteral("Клиенты"));
+        TbuField *F = C->CreateField(QStringLiteral("sum_balance"), fkData, ftuCurrency);
+        F->SetCaption(QStringLiteral("Сумма: Баланс"));
+        C->AddRecord({QStringLiteral("127.01")});
+        return C;
+    };
+    TW->acTotalsCalcExecute(nullptr);
+    TfrmWrapperTools::CalcTotals = nullptr;
+    TswDataForm *Form2 = nullptr;
+    for (QWidget *Wd : QApplication::topLevelWidgets())
+        if (auto *F = qobject_cast<TswDataForm *>(Wd))
+            Form2 = F;
+    ASSERT_NE(Form2, nullptr);
+    auto *Frame = qobject_cast<TswDataFrameWrapper *>(Form2->Frame());
+    ASSERT_NE(Frame, nullptr);
+    ASSERT_NE(Frame->Container(), nullptr);
+    EXPECT_EQ(Frame->Container()->Caption(), QStringLiteral("Итоги: Клиенты"));
+    EXPECT_TRUE(Frame->AutoFreeContainer());
+    delete Form2; // frees the container once
+    // Nothing to show: a beep and no window.
+    TfrmWrapperTools::CalcTotals = [](TswVSTWrapper *) { return std::unique_ptr<TbuDataContainer>(); };
+    TW->acTotalsCalcExecute(nullptr);
+    TfrmWrapperTools::CalcTotals = nullptr;
+    for (QWidget *Wd : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TswDataForm *>(Wd), nullptr);
 }
 
 } // namespace
