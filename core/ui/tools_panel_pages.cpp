@@ -344,7 +344,7 @@ void TfrmWrapperTools::ListDrop(TVirtualStringTree *List, PVirtualNode Target, T
 
 void TfrmWrapperTools::CreateSortPages()
 {
-    twSort = MakeToolPage("twSort", QStringLiteral("Сортировка"), 220, 240, 220, 240, 240);
+    twSort = MakeToolPage("twSort", QStringLiteral("Сортировка"), 270, 240, 270, 240, 240);
     auto *G = new QGridLayout(twSort);
     lblSortBy1 = new QLabel(QStringLiteral("По столбцу:"), twSort);
     cmbSortBy1 = PickCombo("cmbSortBy1", twSort);

@@ -213,17 +213,18 @@ void TfrmWrapperTools::CreateTotalsPage()
     btnTotalCalc = new QPushButton(QStringLiteral("Посчитать итоги..."), twTotals);
     btnTotalCalc->setObjectName(QStringLiteral("btnTotalCalc"));
     connect(btnTotalCalc, &QPushButton::clicked, this, [this] { acTotalsCalc->Execute(); });
-    L->addWidget(chkTotalsActive, 0, 0, 1, 2);
-    L->addWidget(vstTotals, 1, 0, 1, 2);
+    L->addWidget(chkTotalsActive, 0, 0, 1, 3);
+    L->addWidget(vstTotals, 1, 0, 1, 3);
     L->setRowStretch(1, 1);
     L->addWidget(cmbTotalBy, 2, 0);
     L->addWidget(cmbTotalFunc, 2, 1);
+    L->addWidget(btnTotalCalc, 2, 2);
     auto *B = new QHBoxLayout;
-    for (QPushButton *P : {btnTotalAdd, btnTotalReplace, btnTotalDelete, btnTotalReset, btnTotalCalc})
+    for (QPushButton *P : {btnTotalAdd, btnTotalReplace, btnTotalDelete, btnTotalReset})
         B->addWidget(P);
     B->addStretch();
     B->addWidget(MakeCloseButton(twTotals, "btnTotalsHide", this));
-    L->addLayout(B, 3, 0, 1, 2);
+    L->addLayout(B, 3, 0, 1, 3);
 }
 
 void TfrmWrapperTools::UpdateTotalsPage()

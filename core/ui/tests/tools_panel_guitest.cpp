@@ -28,6 +28,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+inline void PrintTo(const QString &S, std::ostream *Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
 namespace {
 
 struct Clients
@@ -37,8 +42,16 @@ struct Clients
     TbuField *Region = C.CreateField(QStringLiteral("region"), fkData, ftuString);
     TbuField *Balance = C.CreateField(QStringLiteral("balance"), fkData, ftuCurrency);
     TbuField *Calls = C.CreateField(QStringLiteral("calls"), fkData, ftuInteger);
+    // A lookup field: the calls number shown as a plan's name.
+    TbuField *Plan = C.CreateField(QStringLiteral("plan"), fkDataLookup, ftuInteger);
     Clients()
     {
+        static_cast<TbuDataLookupField *>(Plan)->SetOnGetPValue(
+            [this](TbuField *, TbuRecord R) { return Calls->GetPValue(R); });
+        Plan->SetOnGetDisplayText([](TbuField *F, TbuRecord R, QString &V, const QString &) {
+            V = QStringLiteral("план %1").arg(F->AsInteger(R));
+        });
+        Plan->SetCaption(QStringLiteral("План"));
         C.SetCaption(QStringLiteral("Клиенты|Клиент"));
         Name->SetCaption(QStringLiteral("Клиент"));
         Region->SetCaption(QStringLiteral("Регион"));
@@ -52,7 +65,10 @@ struct Clients
     }
     TbuRecord Add(const char *N, const char *R, const char *B, int Cl)
     {
-        return C.AddRecord({QString::fromUtf8(N), QString::fromUtf8(R), QString::fromUtf8(B), Cl});
+        // The lookup's value goes to the calls it shows: set the calls after it.
+        TbuRecord Rec = C.AddRecord({QString::fromUtf8(N), QString::fromUtf8(R), QString::fromUtf8(B), Cl, QVariant()});
+        Calls->SetAsInteger(Rec, Cl);
+        return Rec;
     }
 };
 
@@ -288,6 +304,14 @@ TEST_F(Tools, FilterWithAValueListAndFilterByCurrentValue)
     // Again on the same column: the condition is replaced, not added.
     TW->acFilterByCurValExecute(nullptr);
     EXPECT_EQ(W->LocalFilters()->Count(), 1);
+    // A lookup field is compared by what it shows: the value taken is that text, so the row
+    // it was taken from stays.
+    W->LocalFilters()->Clear();
+    W->SelectNode(NodeOf("Сидоров"));
+    W->SelectColumn(W->FindColumn("plan")->Index());
+    TW->acFilterByCurValExecute(nullptr);
+    EXPECT_EQ(W->LocalFilters()->Items(0)->ValueA(), QStringLiteral("план 9"));
+    EXPECT_EQ(Rows(), QStringLiteral("Сидоров"));
     // Delete leaves an empty list.
     P.vst->SetFocusedNode(Row(P.vst, 0));
     TW->ListKeyDown(P.vst, Qt::Key_Delete, {});
