@@ -124,15 +124,17 @@ void BM_XlsxExportGrid(benchmark::State &S)
     Grid G(int(S.range(0)));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("grid.xlsx"));
-    long Extra = 0;
+    long Extra = 0, Peak = 0;
     for (auto _ : S) {
         ResetPeak();
         const long Before = StatusKB("VmRSS:");
         TExportWrapperToExcel E(&G.W);
         benchmark::DoNotOptimize(E.Excecute(File));
-        Extra = std::max(Extra, StatusKB("VmHWM:") - Before);
+        Peak = StatusKB("VmHWM:");
+        Extra = std::max(Extra, Peak - Before);
     }
     S.counters["PeakExtraMB"] = double(Extra) / 1024.0;
+    S.counters["PeakRSSMB"] = double(Peak) / 1024.0;
     S.counters["FileMB"] = double(QFile(File).size()) / 1048576.0;
 }
 BENCHMARK(BM_XlsxExportGrid)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

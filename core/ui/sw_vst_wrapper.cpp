@@ -1013,6 +1013,8 @@ void TswVSTWrapper::SaveState(const QString &Section, TStateOptions SaveOptions)
         if (SaveOptions & soTotals)
             Cfg->WriteWString(Section, FRegPrefix + ".totals", FAggrList->AsText(), QString());
     });
+    if ((SaveOptions & soTools) && OnToolsState)
+        OnToolsState(Section, true);
     TCustomVSTWrapper::SaveState(Section, SaveOptions & ~(soSort | soGroup | soTotals));
 }
 
@@ -1029,5 +1031,7 @@ void TswVSTWrapper::LoadState(const QString &Section, TStateOptions LoadOptions)
         if (LoadOptions & soTotals)
             FAggrList->SetAsText(Cfg->ReadWString(Section, FRegPrefix + ".totals", FAggrList->AsText()));
     });
+    if ((LoadOptions & soTools) && OnToolsState)
+        OnToolsState(Section, false);
     TCustomVSTWrapper::LoadState(Section, LoadOptions & ~(soSort | soGroup | soTotals));
 }

@@ -135,6 +135,8 @@ public:
         if (OnToolsNotice)
             OnToolsNotice(this, Kind);
     }
+    // The tools part of a layout (soTools): the toolbar's place, saved or loaded in Section.
+    std::function<void(const QString &Section, bool Save)> OnToolsState;
 
     // ---- abstract operations of the concrete wrapper
     virtual bool IsColumnGrouped(TColumnIndex Column) = 0;

@@ -96,7 +96,8 @@ TbvxAction *TToolBarsListItem::Action(const QString &Name) const
 
 void TToolBarsListItem::LoadLayout(const QString &SectionName)
 {
-    if (FToolBar && FComponent)
+    // Only a main window's toolbar areas keep a stored place.
+    if (FToolBar && FComponent && qobject_cast<QMainWindow *>(FToolBar->parentWidget()))
         LoadToolbarPosition(FToolBar, FComponent->window(), SectionName);
 }
 
@@ -265,6 +266,12 @@ void TswWrapperTools::Add(TswVSTWrapper *AWrapper, QWidget *AComponent, bool AVi
     }
     FWrappers.push_back(std::make_unique<TswWrappersListItem>(AWrapper, TBI, HeaderPM, PM, Form));
     AWrapper->OnToolsNotice = [AWrapper](TCustomVSTWrapper *, quint8 Kind) { NotifyWrapperTools(AWrapper, Kind); };
+    AWrapper->OnToolsState = [AWrapper](const QString &Section, bool Save) {
+        if (Save)
+            SaveWrapperToolsState(AWrapper, Section);
+        else
+            LoadWrapperToolsState(AWrapper, Section);
+    };
     frWrapTools->WrapperListChanged(AWrapper, TfrmWrapperTools::wlAdded);
 }
 
@@ -290,6 +297,7 @@ void TswWrapperTools::Remove(TswVSTWrapper *AWrapper)
     if (!Found)
         return;
     AWrapper->OnToolsNotice = nullptr;
+    AWrapper->OnToolsState = nullptr;
     for (size_t i = 0; i < FForms.size(); ++i)
         if (FForms[i]->FForm == Form || !FForms[i]->FForm) {
             if (--FForms[i]->RefCount <= 0 || !FForms[i]->FForm)

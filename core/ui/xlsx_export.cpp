@@ -75,12 +75,7 @@ lxw_format *TExportExcelFormattings::CellFormat(int Col, const TFormatStyle &Sty
     const TColumnFmt *C = Col >= 0 && Col < int(FColumns.size()) ? &FColumns[size_t(Col)] : nullptr;
     if (IsClearFmt(Style) && (!C || (C->NumFormat.isEmpty() && !C->Right)))
         return nullptr;
-    QByteArray Key;
-    Key.reserve(64);
-    if (C)
-        Key.append(C->NumFormat).append(C->Right ? "\1R" : "\1L");
-    Key.append('\2').append(QByteArray::number(Style.BkColor)).append(',').append(QByteArray::number(Style.FontColor));
-    Key.append(',').append(char('0' + Style.FontStyles));
+    const TKey Key{Col, Style};
     if (lxw_format *F = FFormats.value(Key))
         return F;
     lxw_format *F = workbook_add_format(FWorkbook);

@@ -73,9 +73,19 @@ private:
         QByteArray NumFormat;
         bool Right = false;
     };
+    struct TKey
+    {
+        int Col;
+        TFormatStyle Style;
+        bool operator==(const TKey &O) const { return Col == O.Col && Style == O.Style; }
+    };
+    friend size_t qHash(const TKey &K, size_t Seed) noexcept
+    {
+        return qHashMulti(Seed, K.Col, K.Style.BkColor, K.Style.FontColor, K.Style.FontStyles);
+    }
     lxw_workbook *FWorkbook;
     std::vector<TColumnFmt> FColumns;
-    QHash<QByteArray, lxw_format *> FFormats;
+    QHash<TKey, lxw_format *> FFormats;
 };
 
 class TExportWrapperToExcel
