@@ -102,6 +102,11 @@ TswVSTWrapper::TswVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, const QS
 
 TswVSTWrapper::~TswVSTWrapper()
 {
+    if (OnToolsGone) {
+        const auto Gone = std::move(OnToolsGone);
+        OnToolsGone = nullptr;
+        Gone(this);
+    }
     // Unbind here, while this class's handlers still exist.
     FSortList->OnChange = nullptr;
     FGroupList->OnChange = nullptr;

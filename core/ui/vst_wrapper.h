@@ -137,6 +137,8 @@ public:
     }
     // The tools part of a layout (soTools): the toolbar's place, saved or loaded in Section.
     std::function<void(const QString &Section, bool Save)> OnToolsState;
+    // Told once when the wrapper goes, so that the tools keep no pointer to it.
+    std::function<void(TCustomVSTWrapper *Sender)> OnToolsGone;
 
     // ---- abstract operations of the concrete wrapper
     virtual bool IsColumnGrouped(TColumnIndex Column) = 0;

@@ -163,8 +163,12 @@ TswWrappersListItem::TswWrappersListItem(TswVSTWrapper *AWrapper, TToolBarsListI
     : FWrapper(AWrapper), FTree(AWrapper->Tree()), FToolBar(AToolBar), FHeaderPopupMenu(AHeaderPM), FPopupMenu(APM),
       FForm(AForm)
 {
-    if (FTree)
+    if (FTree) {
         FTree->installEventFilter(this);
+        // A grid that goes first takes its wrapper out of the tools.
+        TswVSTWrapper *W = AWrapper;
+        connect(FTree, &QObject::destroyed, this, [W] { DetachWrapperTools(W); });
+    }
 }
 
 TswWrappersListItem::~TswWrappersListItem()
@@ -266,6 +270,7 @@ void TswWrapperTools::Add(TswVSTWrapper *AWrapper, QWidget *AComponent, bool AVi
     }
     FWrappers.push_back(std::make_unique<TswWrappersListItem>(AWrapper, TBI, HeaderPM, PM, Form));
     AWrapper->OnToolsNotice = [AWrapper](TCustomVSTWrapper *, quint8 Kind) { NotifyWrapperTools(AWrapper, Kind); };
+    AWrapper->OnToolsGone = [](TCustomVSTWrapper *W) { DetachWrapperTools(static_cast<TswVSTWrapper *>(W)); };
     AWrapper->OnToolsState = [AWrapper](const QString &Section, bool Save) {
         if (Save)
             SaveWrapperToolsState(AWrapper, Section);
@@ -298,6 +303,7 @@ void TswWrapperTools::Remove(TswVSTWrapper *AWrapper)
         return;
     AWrapper->OnToolsNotice = nullptr;
     AWrapper->OnToolsState = nullptr;
+    AWrapper->OnToolsGone = nullptr;
     for (size_t i = 0; i < FForms.size(); ++i)
         if (FForms[i]->FForm == Form || !FForms[i]->FForm) {
             if (--FForms[i]->RefCount <= 0 || !FForms[i]->FForm)

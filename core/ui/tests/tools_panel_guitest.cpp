@@ -13,25 +13,23 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "qt_printers.h"
 #include "shots.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-inline void PrintTo(const QString &S, std::ostream *Os)
-{
-    *Os << '"' << S.toStdString() << '"';
-}
 
 namespace {
 
@@ -462,6 +460,15 @@ TEST_F(Tools, PrintedPagesArePagedAndEscaped)
     const QString Last = GridPageHtml(T, QString(), 4, 2);
     EXPECT_TRUE(Last.contains(QStringLiteral("&lt;b&gt;Хакер&lt;/b&gt; &amp; Co"))) << Last.toStdString();
     EXPECT_FALSE(Last.contains(QStringLiteral("<b>Хакер")));
+    // Six rows at two a page: three pages.
+    QTemporaryDir Dir;
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(Dir.filePath(QStringLiteral("grid.pdf")));
+    PrintGridPages(T, QStringLiteral("Клиенты"), &Printer, 2);
+    QFile Pdf(Printer.outputFileName());
+    ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Pdf.readAll().count("/Type /Page\n"), 3);
 }
 
 TEST_F(Tools, PagesShot)
@@ -529,6 +536,84 @@ TEST_F(Tools, CalculatedTotalsOpenInAWindowThatOwnsTheirContainer)
     TfrmWrapperTools::CalcTotals = nullptr;
     for (QWidget *Wd : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TswDataForm *>(Wd), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tools, PreparingFollowsTheGridsAndThePageFollowsTheGridInUse)
+{
+    // A grid without a record set cannot be prepared; a shown page closes.
+    auto *T2 = new TVirtualStringTree(Form.get());
+    Form->layout()->addWidget(T2);
+    auto W2 = std::make_unique<TswVSTWrapper>(Form.get(), T2);
+    AttachWrapperTools(W2.get());
+    TW->acTotals->Execute();
+    ASSERT_TRUE(TW->twTools->isVisible());
+    TW->Prepare(W2.get());
+    EXPECT_FALSE(TW->Prepared);
+    EXPECT_FALSE(TW->twTools->isVisible());
+    // With a record set it is; the grid in use going away hands the page to the grid used before.
+    W2->SetRecords(D.C.Records());
+    TW->Prepare(W.get());
+    TW->Prepare(W2.get());
+    TW->acTotals->Execute();
+    ASSERT_EQ(TW->CurrentWrapper, W2.get());
+    DetachWrapperTools(W2.get());
+    EXPECT_EQ(TW->CurrentWrapper, W.get());
+    EXPECT_EQ(TW->CurrentPage(), TW->twTotals);
+    EXPECT_TRUE(TW->twTools->isVisible());
+    // Esc in the floating window closes it.
+    QKeyEvent Esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(TW->twTools, &Esc);
+    EXPECT_FALSE(TW->twTools->isVisible());
+    EXPECT_EQ(TW->CurrentPage(), nullptr);
+}
+
+TEST_F(Tools, ToolbarCommandsActOnTheirOwnGrid)
+{
+    TToolBarsListItem *TB = GlobalWrapperTools->GetToolBarsListItem(W.get());
+    TbvxAction *Filter = TB->Action(QStringLiteral("tbacFilterOnOff"));
+    ASSERT_NE(Filter, nullptr);
+    // The grid's form has the toolbar's shortcuts while it is the grid in use, on the grid only.
+    EXPECT_EQ(Filter->shortcut(), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F));
+    EXPECT_EQ(Filter->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_TRUE(T->actions().contains(Filter));
+    TW->Prepare(nullptr);
+    EXPECT_TRUE(Filter->shortcut().isEmpty());
+    // Its update shows its own grid's state, and pressing it makes that grid current first.
+    W->LocalFilters()->SetEnabled(true);
+    Filter->Update();
+    EXPECT_TRUE(Filter->isEnabled());
+    EXPECT_TRUE(Filter->isChecked());
+    Filter->Execute();
+    EXPECT_EQ(TW->CurrentWrapper, W.get());
+    EXPECT_FALSE(W->LocalFilters()->Enabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tools, AGridOrWrapperThatGoesLeavesTheTools)
+{
+    auto *T2 = new TVirtualStringTree(Form.get());
+    auto W2 = std::make_unique<TswVSTWrapper>(Form.get(), T2);
+    W2->SetRecords(D.C.Records());
+    AttachWrapperTools(W2.get());
+    TW->Prepare(W2.get());
+    TW->acFields->Execute();
+    W2.reset(); // without detaching
+    EXPECT_EQ(GlobalWrapperTools->RefCount(), 1);
+    EXPECT_EQ(TW->CurrentWrapper, W.get());
+    delete T2;
+    auto *T3 = new TVirtualStringTree(Form.get());
+    auto W3 = std::make_unique<TswVSTWrapper>(Form.get(), T3);
+    AttachWrapperTools(W3.get());
+    delete T3; // the grid first
+    EXPECT_EQ(GlobalWrapperTools->RefCount(), 1);
+    W3.reset();
 }
 
 } // namespace
