@@ -167,7 +167,11 @@ TswWrappersListItem::TswWrappersListItem(TswVSTWrapper *AWrapper, TToolBarsListI
         FTree->installEventFilter(this);
         // A grid that goes first takes its wrapper out of the tools.
         TswVSTWrapper *W = AWrapper;
-        connect(FTree, &QObject::destroyed, this, [W] { DetachWrapperTools(W); });
+        // The tree is half gone by now: forget it before anything could touch it.
+        connect(FTree, &QObject::destroyed, this, [this, W] {
+            FTree = nullptr;
+            DetachWrapperTools(W);
+        });
     }
 }
 
@@ -257,6 +261,11 @@ void TswWrapperTools::Add(TswVSTWrapper *AWrapper, QWidget *AComponent, bool AVi
     for (const QPointer<TbvxAction> &A : TBI->FActions)
         if (A)
             T->addAction(A);
+    // Expanding and collapsing the groups act on the grid that has focus.
+    for (TbvxAction *A : {frWrapTools->acExpand, frWrapTools->acCollapse}) {
+        A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        T->addAction(A);
+    }
     QWidget *Form = T->window();
     TFormsListItem *FI = nullptr;
     for (auto &I : FForms)
@@ -312,10 +321,13 @@ void TswWrapperTools::Remove(TswVSTWrapper *AWrapper)
         }
     for (size_t i = 0; i < FToolbars.size(); ++i)
         if (FToolbars[i].get() == TBI) {
-            if (Tree)
+            if (Tree) {
                 for (const QPointer<TbvxAction> &A : TBI->FActions)
                     if (A)
                         Tree->removeAction(A);
+                Tree->removeAction(frWrapTools->acExpand);
+                Tree->removeAction(frWrapTools->acCollapse);
+            }
             if (--TBI->RefCount <= 0)
                 FToolbars.erase(FToolbars.begin() + long(i));
             else if (TBI->FCurrentWrapper == AWrapper)
