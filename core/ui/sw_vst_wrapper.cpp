@@ -81,9 +81,18 @@ TswVSTWrapper::TswVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, const QS
       FGroupList(std::make_unique<TGroupList>()), FAggrList(std::make_unique<TAggrList>()),
       FTotals(std::make_unique<TAggrRec>())
 {
-    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FSortList.get(), F); };
-    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FGroupList.get(), F); };
-    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FAggrList.get(), F); };
+    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
+        ListsChanged(FSortList.get(), F);
+        NotifyTools(2);
+    };
+    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
+        ListsChanged(FGroupList.get(), F);
+        NotifyTools(3);
+    };
+    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
+        ListsChanged(FAggrList.get(), F);
+        NotifyTools(6);
+    };
     if (FTree) {
         FTree->Clear();
         FTree->SetNodeDataSize(int(sizeof(TNodeData)));
@@ -93,6 +102,11 @@ TswVSTWrapper::TswVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, const QS
 
 TswVSTWrapper::~TswVSTWrapper()
 {
+    if (OnToolsGone) {
+        const auto Gone = std::move(OnToolsGone);
+        OnToolsGone = nullptr;
+        Gone(this);
+    }
     // Unbind here, while this class's handlers still exist.
     FSortList->OnChange = nullptr;
     FGroupList->OnChange = nullptr;
@@ -1004,6 +1018,8 @@ void TswVSTWrapper::SaveState(const QString &Section, TStateOptions SaveOptions)
         if (SaveOptions & soTotals)
             Cfg->WriteWString(Section, FRegPrefix + ".totals", FAggrList->AsText(), QString());
     });
+    if ((SaveOptions & soTools) && OnToolsState)
+        OnToolsState(Section, true);
     TCustomVSTWrapper::SaveState(Section, SaveOptions & ~(soSort | soGroup | soTotals));
 }
 
@@ -1020,5 +1036,7 @@ void TswVSTWrapper::LoadState(const QString &Section, TStateOptions LoadOptions)
         if (LoadOptions & soTotals)
             FAggrList->SetAsText(Cfg->ReadWString(Section, FRegPrefix + ".totals", FAggrList->AsText()));
     });
+    if ((LoadOptions & soTools) && OnToolsState)
+        OnToolsState(Section, false);
     TCustomVSTWrapper::LoadState(Section, LoadOptions & ~(soSort | soGroup | soTotals));
 }

@@ -162,6 +162,7 @@ void TCustomVSTWrapper::SetRecords(TbuRecordSet *Value)
     if (FTree)
         FTree->EndUpdate();
     UpdateMainColumn();
+    NotifyTools(0);
 }
 
 void TCustomVSTWrapper::RecordsNotification(TbuRecordSet *RecordSet, TbuDataEvents Events, TbuRecord Rec,
@@ -545,6 +546,7 @@ void TCustomVSTWrapper::UpdateMainColumn()
         FTree->SetPaintOptions(FTree->PaintOptions() & ~toShowRoot);
     if (Old == New) {
         FTree->Header().SetMainColumn(Cols.GetFirstVisibleColumn());
+        NotifyTools(1);
         return;
     }
     FTree->Header().SetMainColumn(New == NoColumn ? Cols.GetFirstVisibleColumn() : New);
@@ -552,6 +554,7 @@ void TCustomVSTWrapper::UpdateMainColumn()
         Cols[Old].SetWidth(Cols[Old].Width() - 2 * FTree->Indent());
     if (Cols.IsValidColumn(New))
         Cols[New].SetWidth(Cols[New].Width() + 2 * FTree->Indent());
+    NotifyTools(1);
 }
 
 void TCustomVSTWrapper::ResetColumns(bool ResetPosition, bool ResetVisible, bool ResetWidth)
@@ -787,12 +790,14 @@ void TCustomVSTWrapper::LocalFiltersChanged()
         FTree->Header().Invalidate();
     }
     RestoreNodesState(false);
+    NotifyTools(4);
 }
 
 void TCustomVSTWrapper::FormattingsChanged()
 {
     FFormattings->Init(FRecords);
     Repaint();
+    NotifyTools(5);
 }
 
 // ---- layout

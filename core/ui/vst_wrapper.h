@@ -127,6 +127,18 @@ public:
     TResetColumnsEvent OnResetColumns;
     TWrapperNotifyEvent OnResetGroups;
     TWrapperNotifyEvent OnUpdateHeader;
+    // The grid tools hear of changes by numbered notices: 0 records replaced, 1 columns,
+    // 2 sorting, 3 grouping, 4 filters, 5 formats, 6 totals.
+    std::function<void(TCustomVSTWrapper *Sender, quint8 Kind)> OnToolsNotice;
+    void NotifyTools(quint8 Kind)
+    {
+        if (OnToolsNotice)
+            OnToolsNotice(this, Kind);
+    }
+    // The tools part of a layout (soTools): the toolbar's place, saved or loaded in Section.
+    std::function<void(const QString &Section, bool Save)> OnToolsState;
+    // Told once when the wrapper goes, so that the tools keep no pointer to it.
+    std::function<void(TCustomVSTWrapper *Sender)> OnToolsGone;
 
     // ---- abstract operations of the concrete wrapper
     virtual bool IsColumnGrouped(TColumnIndex Column) = 0;
