@@ -8,6 +8,7 @@
 #include "base/message_sink.h"
 #include "base/wait_cursor.h"
 #include "ui/data_module.h"
+#include "ui/image_list.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,8 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QFile>
+#include <QIcon>
+#include <QTextDocument>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPrintDialog>
@@ -91,6 +94,28 @@ std::unique_ptr<TbuDBRecords> SelectForClient(const QString &Sql, qint64 ClientI
     return DM->DBConnection()->Select(Sql, {}, &binds);
 }
 
+// The viewer answers the page's numeric image sources from the program's pictures: 572 an
+// expanded section, 571 a collapsed one, 488 the remark marker, 172 a parent service group.
+class TClientInfoViewer : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int Type, const QUrl &Name) override
+    {
+        if (Type == QTextDocument::ImageResource) {
+            static const QHash<QString, QString> icons = {{QStringLiteral("572"), QStringLiteral("list-remove")},
+                                                          {QStringLiteral("571"), QStringLiteral("list-add")},
+                                                          {QStringLiteral("488"), QStringLiteral("dialog-information")},
+                                                          {QStringLiteral("172"), QStringLiteral("folder")}};
+            const QString icon = icons.value(Name.toString());
+            if (!icon.isEmpty())
+                return QIcon::fromTheme(icon).pixmap(16, 16);
+            return QVariant();
+        }
+        return QTextBrowser::loadResource(Type, Name);
+    }
+};
+
 } // namespace
 
 QHash<QString, QString> &TframeClientInfo::Colors()
@@ -112,7 +137,9 @@ void TframeClientInfo::SetupUi()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    htInfo = new QTextBrowser(this);
+    if (QIcon::themeName().isEmpty())
+        InitIconTheme();
+    htInfo = new TClientInfoViewer(this);
     htInfo->setObjectName(QStringLiteral("htInfo"));
     htInfo->setOpenLinks(false);
     htInfo->setOpenExternalLinks(false);
@@ -378,8 +405,8 @@ void TframeClientInfo::WriteDebts(THTMLWriter &W)
     if (has.toLongLong() == 0)
         return;
     std::unique_ptr<TbuDBRecords> rows = SelectForClient(
-        QStringLiteral("select * from (select cc.ident, to_char(cc.begin_dt, 'DD.MM.YYYY') || '-' || "
-                       "to_char(cc.end_dt, 'DD.MM.YYYY') period, "
+        QStringLiteral("select * from (select cc.ident, coalesce(to_char(cc.begin_dt, 'DD.MM.YYYY'), '') || '-' || "
+                       "coalesce(to_char(cc.end_dt, 'DD.MM.YYYY'), '') period, "
                        "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') cc_debt_sent_dt, "
                        "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') cc_debt_received_dt, "
                        "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') cc_debt_pay_dt, "
@@ -391,7 +418,7 @@ void TframeClientInfo::WriteDebts(THTMLWriter &W)
         FClientID);
     if (rows->Eof())
         return;
-    W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\">"));
+    W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"));
     WriteHeaderRow(W,
                    {QStringLiteral("Состояние"), QStringLiteral("Договор"), QStringLiteral("Период"),
                     QStringLiteral("Дата отправки уведомления"), QStringLiteral("Дата получения уведомления"),
@@ -455,7 +482,7 @@ void TframeClientInfo::WriteNotes(THTMLWriter &W)
         W.AddHtml(QStringLiteral("<b>") + (all == 0 ? QStringLiteral("Нет заметок") : QStringLiteral("Нет опубликованных заметок"))
                   + QStringLiteral("</b>"));
     } else {
-        W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\">"));
+        W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"));
         WriteHeaderRow(W, {QStringLiteral("Заметка"), QStringLiteral("Дата создания"), QStringLiteral("Категория"), QStringLiteral("Объект")},
                        Color(FPrintVersion ? QStringLiteral("CL_PRINT_BG_H") : QStringLiteral("CL_NOTE_H")));
         int n = 0;
@@ -485,7 +512,7 @@ void TframeClientInfo::WriteNotes(THTMLWriter &W)
             if (FExpandedNotes.at(at).second || FPrintVersion) {
                 W.AddMacroHtml(QStringLiteral("SECTION_START_EXPANDED_1"),
                                {Color(QStringLiteral("CL_NOTE")), QStringLiteral("app:") + key, QStringLiteral("Больше...")});
-                W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\">"));
+                W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"));
                 WriteRow(W, {CellHtml(rest), QStringLiteral("&nbsp;"), QStringLiteral("&nbsp;"), QStringLiteral("&nbsp;")}, color);
                 W.AddHtml(QStringLiteral("</table>"));
                 W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
@@ -542,7 +569,7 @@ void TframeClientInfo::WriteLinkedClients(THTMLWriter &W)
     if (list.size() < 2) {
         W.AddHtml(QStringLiteral("<b>Нет связанных клиентов</b>"));
     } else {
-        W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\">"));
+        W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"));
         int n = 0;
         for (const TLinked &l : list) {
             ++n;

@@ -13,6 +13,7 @@
 #include "base/db_metainfo.h"
 #include "ui/class_registry.h"
 #include "ui/colors.h"
+#include "ui/image_list.h"
 #include "ui/data_module.h"
 
 #include <QApplication>
@@ -110,6 +111,8 @@ QString TframeClientList::Section() const
 
 void TframeClientList::SetupUi()
 {
+    if (QIcon::themeName().isEmpty())
+        InitIconTheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -120,6 +123,7 @@ void TframeClientList::SetupUi()
     auto *tbEditClient = new QToolBar(this);
     tbEditClient->setObjectName(QStringLiteral("tbEditClient"));
     tbEditClient->setIconSize(QSize(16, 16));
+    tbEditClient->setToolButtonStyle(Qt::ToolButtonIconOnly);
     acShortName = new TbvxAction(QStringLiteral("acShortName"), QStringLiteral("Показывать краткое название клиента"), this);
     acFullName = new TbvxAction(QStringLiteral("acFullName"), QStringLiteral("Показывать полное название клиента"), this);
     for (TbvxAction *a : {acShortName, acFullName}) {
@@ -221,6 +225,7 @@ void TframeClientList::SetupUi()
     acClearSearch->OnExecute = [this](TbvxAction *) { edSearch->setEditText(QString()); };
     auto *btnFind = new QToolButton(this);
     btnFind->setDefaultAction(acDoSearch);
+    btnFind->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto *btnClear = new QToolButton(this);
     btnClear->setDefaultAction(acClearSearch);
     searchRow->addWidget(edSearch, 1);
@@ -259,6 +264,11 @@ void TframeClientList::SetupUi()
     auto *sbFindPrev = new QToolButton(this);
     sbFindPrev->setObjectName(QStringLiteral("sbFindPrev"));
     sbFindPrev->setDefaultAction(acFindPrev);
+    // The buttons show only while their actions do.
+    for (auto [button, action] : {std::pair{sbFindNext, acFindNext}, std::pair{sbFindPrev, acFindPrev}}) {
+        button->setVisible(false);
+        connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
+    }
     connect(cbSearchInFound, &QCheckBox::toggled, this, [this] { UpdateActions(); });
     optionsRow->addWidget(cbSearchInFound);
     optionsRow->addWidget(chbNotClearResult);

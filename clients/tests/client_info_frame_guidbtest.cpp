@@ -5,6 +5,8 @@
 
 #include "client_search_fixture.h"
 
+#include "base/db_connection.h"
+
 #include "message_boxes.h"
 #include "shots.h"
 
@@ -87,9 +89,22 @@ TEST_F(ClientCard, DebtNoticesOfTheContracts)
     EXPECT_TRUE(html.contains(QStringLiteral("Дата отправки уведомления")));
     EXPECT_TRUE(html.contains(QStringLiteral("Передано взыскателю")));
     EXPECT_TRUE(html.contains(QStringLiteral("15.10.2026")));
+    card->UpdateClient(DemoClient("EX-2027"));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">01.06.2024-<"))) << "an open contract's period";
+    card->UpdateClient(DemoClient("EX-2014"));
     EXPECT_TRUE(html.contains(QStringLiteral("Долг 4 312,50 руб. &amp; пени")));
     card->UpdateClient(DemoClient("EX-2003"));
     EXPECT_FALSE(Html().contains(QStringLiteral("Дата отправки уведомления"))) << "no debt values, no table";
+    // Without the parameter type of the debt status there is no debt table at all.
+    // (in the card's own session, rolled back afterwards)
+    TbuDBConnection *conn = dm->DBConnection();
+    conn->StartTransaction();
+    conn->Execute(QStringLiteral("begin delete from contract_params where param_code = 'cc_debt_status'; "
+                                 "delete from parameter_types where param_code = 'cc_debt_status'; end;"),
+                  TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+    card->UpdateClient(DemoClient("EX-2014"));
+    EXPECT_FALSE(Html().contains(QStringLiteral("Дата отправки уведомления")));
+    conn->Rollback();
 }
 
 TEST_F(ClientCard, LinkedClientsAreLinksToTheOtherClients)
@@ -181,9 +196,10 @@ TEST_F(ClientCard, ClientCardShot)
     card->show();
     QTest::qWait(50);
     bvxtest::SaveShot(card.get(), QStringLiteral("ClientCard"));
-    card->UpdateClient(DemoClient("EX-2026"));
+    // A client with debts, a note and the clients it replaced.
+    card->UpdateClient(DemoClient("EX-2027"));
     QTest::qWait(20);
-    bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardLinkedClients"));
+    bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardDebtsNotesLinks"));
 }
 
 } // namespace

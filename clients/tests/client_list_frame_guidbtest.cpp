@@ -338,9 +338,32 @@ TEST_F(ClientList, SearchInTheFoundRowsMarksAndSteps)
     EXPECT_FALSE(frame->KindAction(sfClient)->isEnabled()) << "kinds are off while searching in the found rows";
 }
 
+TEST_F(ClientList, RequestAndWebUserKindsFollowTheirFeatures)
+{
+    EXPECT_TRUE(frame->KindAction(sfComplaint)->isVisible());
+    EXPECT_TRUE(frame->KindAction(sfWWWUser)->isVisible());
+    auto c = connectTestDb();
+    bvxtest::exec(c.get(), "update client_side_features set value = '0' where name in ('COMPLAINTS', 'CLIENT_WEB')");
+    TbvxFeatures::Reset();
+    TframeClientList other(nullptr);
+    other.Init();
+    other.Open();
+    EXPECT_FALSE(other.KindAction(sfComplaint)->isVisible());
+    EXPECT_FALSE(other.KindAction(sfWWWUser)->isVisible());
+    // A hidden kind takes no part even when ticked: the search falls back to client names.
+    other.SetSearchFlags(QStringLiteral("cmpl"));
+    other.edSearch->setEditText(QStringLiteral("Ромашка"));
+    other.RunSearch({});
+    EXPECT_EQ(other.ClientsCount(), 1);
+    other.Close();
+    other.Done();
+    bvxtest::exec(c.get(), "update client_side_features set value = '1' where name in ('COMPLAINTS', 'CLIENT_WEB')");
+    TbvxFeatures::Reset();
+}
+
 TEST_F(ClientList, ClientListWithSearchResultShot)
 {
-    frame->SetSearchFlags(QStringLiteral("c,w,cc,sg"));
+    frame->SetSearchFlags(QStringLiteral("c,w,cc,sg,sgp,prs,cnt,wwwu"));
     frame->edSearch->setEditText(QStringLiteral("Ромашка"));
     frame->DoSearch();
     frame->show();

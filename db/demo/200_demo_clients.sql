@@ -297,6 +297,12 @@ select cc.contract_id, v.code, v.value
 insert into contract_params (contract_id, param_code, value)
 select cc.contract_id, 'cc_debt_status', 'Уведомление готовится'
   from client_contracts cc where cc.export_code = 'CNT-2007';
+insert into contract_params (contract_id, param_code, value)
+select cc.contract_id, v.code, v.value
+  from client_contracts cc,
+       (values ('cc_debt_sent_dt', '02.12.2026'), ('cc_debt_status', 'Уведомление отправлено'),
+               ('cc_debt_remark', 'Долг прежнего владельца')) v(code, value)
+ where cc.export_code = 'CNT-2027';
 
 -- Payments and bills of the last three months on every account.
 insert into bills (contract_id, service_group_id, doc_type_id, begin_dt, end_dt, bill_date, amount, bill_num, bill_base)
