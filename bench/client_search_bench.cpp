@@ -91,6 +91,8 @@ bool Prepare(QString &Host)
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != "1000000") {
         std::fprintf(stderr, "client_search_bench: generating 1,000,000 clients and 3,000,000 resources...\n");
+        // One transaction: a failed generation leaves nothing behind.
+        Exec(c.get(), "begin");
         // The search indexes are dropped while the rows go in and built again from their
         // own definitions afterwards.
         PGresult *defs = PQexec(c.get(), "select indexname, indexdef from pg_indexes where schemaname = 'brovix' "
@@ -105,6 +107,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into wire_types (wire_type, name) values ('P', 'Телефонный номер'), ('L', 'Логин') on conflict do nothing");
         Exec(c.get(), "insert into wire_type_states (state_id, name) values ('A', 'Активен') on conflict do nothing");
         Exec(c.get(), "insert into sources (source_id, name) values (900001, 'Генератор') on conflict do nothing");
+        Exec(c.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing");
         Exec(c.get(), R"(
 insert into clients (client_id, code, name, export_code, legal_address_str, physical, begin_dt)
 select 100000000 + g, 'C' || lpad(g::text, 7, '0'),
@@ -132,6 +135,7 @@ select 100000000 + g, 100000000 + (g - 1) / 3 + 1,
         Exec(c.get(), "reset role");
         for (const auto &[name, def] : indexes)
             Exec(c.get(), def);
+        Exec(c.get(), "commit");
         Exec(c.get(), "analyze");
     }
     state = 1;

@@ -9,6 +9,7 @@
 #include "base/wait_cursor.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "base/db_metainfo.h"
 #include "ui/class_registry.h"
@@ -457,6 +458,7 @@ void TframeClientList::DoLoadData()
             map->insert(rows->GetAsInteger(0), ColorToQColor(TColor(rows->GetAsInteger(1))));
     }
     FClientGroupID = 0;
+    tbxCompanyFilter->setVisible(TbvxSecure::GetCompanyID() == 0);
     TswDataFrame::DoLoadData();
     UpdateFilterControls();
 }
@@ -551,7 +553,7 @@ void TframeClientList::UpdateFilterControls()
     lbGroupFilter->setVisible(f);
     cbGroupFilter->setVisible(f);
     // A user bound to one company does not choose companies.
-    cbCompany->setVisible(tbxCompanyFilter->isChecked());
+    cbCompany->setVisible(tbxCompanyFilter->isVisible() && tbxCompanyFilter->isChecked());
     cbClientState->setVisible(tbxClientStateFilter->isChecked());
     cbClientType->setVisible(tbxClientTypeFilter->isChecked());
     cbKnownBuilding->setVisible(cbKnownBuilding->count() > 1);

@@ -301,6 +301,23 @@ TEST_F(ClientList, FiltersNarrowTheResult)
     EXPECT_TRUE(TreeHas(DemoClient("EX-2002"), QString())) << "an additional member";
 }
 
+TEST_F(ClientList, ABrokenCustomFilterFailsTheSearchAndKeepsTheResult)
+{
+    auto c = connectTestDb();
+    bvxtest::exec(c.get(), "insert into bxclients_custom_filter (filter_id, name, where_condition) "
+                           "values (299, 'Сломанный', 'c.no_such_column = 1')");
+    frame->Close();
+    frame->Open();
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    ASSERT_EQ(frame->ClientsCount(), 1);
+    frame->cbCustomFilter->setCurrentIndex(frame->cbCustomFilter->findText(QStringLiteral("Сломанный")));
+    frame->edSearch->setEditText(QStringLiteral("Иванов"));
+    EXPECT_THROW(frame->RunSearch({}), std::exception);
+    EXPECT_EQ(frame->ClientsCount(), 1);
+    EXPECT_TRUE(TreeHas(DemoClient("EX-2001"), QString())) << "the previous result stays";
+    EXPECT_FALSE(dm->DBConnection()->InWriteTransaction());
+}
+
 TEST_F(ClientList, HistoryKeepsOneLinePerTextNewestFirst)
 {
     for (const char *t : {"Ромашка", "Иванов", "Ромашка"}) {
