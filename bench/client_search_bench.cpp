@@ -78,12 +78,12 @@ std::string Scalar(PGconn *C, const std::string &Sql)
 bool Prepare(QString &Host)
 {
     static int state = 0; // 0 not tried, 1 ready, -1 failed
-    if (state)
-        return state > 0;
-    state = -1;
     QString db;
     if (!bvxbench::Target(Host, db))
         return false;
+    if (state)
+        return state > 0;
+    state = -1;
     PGPtr admin = Connect(Host, QStringLiteral("postgres"));
     if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
         Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
@@ -96,7 +96,7 @@ bool Prepare(QString &Host)
         // The search indexes are dropped while the rows go in and built again from their
         // own definitions afterwards.
         PGresult *defs = PQexec(c.get(), "select indexname, indexdef from pg_indexes where schemaname = 'brovix' "
-                                          "and indexname like '%\\_trgm' order by indexname");
+                                          "and (indexname like '%\\_trgm' or indexname like 'clients\\_upper\\_%\\_ix') order by indexname");
         std::vector<std::pair<std::string, std::string>> indexes;
         for (int i = 0; i < PQntuples(defs); ++i)
             indexes.emplace_back(PQgetvalue(defs, i, 0), PQgetvalue(defs, i, 1));

@@ -413,6 +413,12 @@ void TframeClientList::DoInit()
     FflApp = FtbSearch->FieldByName(u"app");
     FflHighlight = FtbSearch->FieldByName(u"highlight");
     FflIsFnd = FtbSearch->FieldByName(u"is_fnd");
+    if (DM->DebugEnabled())
+        edSearch->setToolTip(QStringLiteral("Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
+                                            "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во "
+                                            "символов.\r\n\r\nДля строго поиска укажите символ \"\\\" в конце строки.\r\n"
+                                            "Для поиска по ID укажите символ \".\" в конце строки.\r\n\r\n"
+                                            "Поиск осуществляется без учёта регистра."));
     // Complaints are searched only by those who may see them.
     KindAction(sfComplaint)->setVisible(TbvxPermissions::Allow(QStringLiteral("complaints"), avView, QString(), true));
     bool www = TbvxPermissions::Allow(QStringLiteral("www_users"), avView, QString(), true);

@@ -625,4 +625,8 @@ void TSearchHelper::PrepareQuery()
         text->replace(u'@', match);
         text->replace(kRCR, limit);
     }
+    // The rows are read through a cursor, which the server plans for a fast start; the union is
+    // small and capped, so it is planned for all its rows, as a plain select would be.
+    if (!Query.isEmpty())
+        Query = QStringLiteral("WITH search_rows AS MATERIALIZED (\n") + Query + QStringLiteral("\n) SELECT * FROM search_rows");
 }

@@ -14,6 +14,9 @@ create index clients_postal_address_trgm on clients
   using gin (upper(bvx_fmt.address(postal_address_str)) gin_trgm_ops) where postal_address_str is not null;
 create index clients_delivery_address_trgm on clients
   using gin (upper(bvx_fmt.address(delivery_address_str)) gin_trgm_ops) where delivery_address_str is not null;
+-- An exact code or name (a text ending in "\") and a typed beginning are btree searches.
+create index clients_upper_code_ix on clients (upper(code) text_pattern_ops);
+create index clients_upper_name_ix on clients (upper(name) text_pattern_ops);
 create index clients_prev_client_ix on clients (prev_client_id);
 create index clients_manager_ix on clients (manager_id);
 create index clients_client_group_ix on clients (client_group_id);
