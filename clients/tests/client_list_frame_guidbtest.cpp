@@ -150,6 +150,12 @@ TEST_F(ClientList, WildcardsQuotesAndPercentSignsMeanWhatTheMaskSays)
     EXPECT_EQ(frame->ClientsCount(), 1);
     EXPECT_TRUE(TreeHas(DemoClient("EX-2009"), QString()));
 
+    // A backslash is typed twice to find one.
+    Search(QStringLiteral("a"), QStringLiteral("15\\\\2026"));
+    EXPECT_TRUE(TreeHas(DemoClient("EX-2030"), QStringLiteral("ЛС-102030")));
+    Search(QStringLiteral("a"), QStringLiteral("15\\2026"));
+    EXPECT_EQ(frame->ClientsCount(), 0) << "one backslash takes the next character literally";
+
     // "%" and "_" typed are the characters themselves, "*" and "?" the wildcards.
     Search(QStringLiteral("w"), QStringLiteral("user_2101"));
     EXPECT_TRUE(TreeHas(DemoClient("EX-2001"), QStringLiteral("user_2101")));

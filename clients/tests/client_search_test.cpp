@@ -26,6 +26,7 @@ TEST(ClientSearchPattern, TypedTextBecomesTheBoundPattern)
         {"question mark", "a?c", QStringLiteral("A_C")},
         {"only a backslash", "\\", QString()},
         {"quote stays", "o'b", QStringLiteral("%O'B%")},
+        {"backslash typed twice", "a\\\\b", QStringLiteral("%A\\B%")},
     };
     for (const PatternCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -217,6 +217,8 @@ select cc.client_id, cc.contract_id, 'D', null, 'ЛС-' || (100000 + substr(cc.e
        'Лицевой счёт по договору ' || cc.ident, 'RUB', 0, 201, 201
   from client_contracts cc
  where cc.export_code like 'CNT-2%';
+update accounts set remark = E'Счёт открыт по письму № 15\\2026 от 01.12.2026'
+ where contract_id = (select contract_id from client_contracts where export_code = 'CNT-2030');
 update service_groups sg set account_id = a.account_id
   from accounts a where a.contract_id = sg.contract_id and a.name like 'ЛС-1%';
 
