@@ -208,6 +208,8 @@ void BM_ClientSearchConnection(benchmark::State &state)
     auto c = std::make_unique<TbvxOraConnection>();
     c->SetDatabase(host + u'/' + QString::fromLatin1(kBenchDb));
     c->SetLoginPrompt(lmNone);
+    // As the program's session sets it from its settings (1000 when none is given).
+    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
     c->Connect();
     std::unique_ptr<TSearchHelper> owner;
     TSearchHelper *h = Build(owner, kase);
