@@ -386,8 +386,9 @@ TEST_F(ClientList, RequestAndWebUserKindsFollowTheirFeatures)
 
 TEST_F(ClientList, ClientListWithSearchResultShot)
 {
-    frame->SetSearchFlags(QStringLiteral("c,w,cc,sg,sgp,prs,cnt,wwwu"));
-    frame->edSearch->setEditText(QStringLiteral("Ромашка"));
+    // Found by its contacts, its contact person's e-mail and its web user.
+    frame->SetSearchFlags(QStringLiteral("c,w,cc,sg,prs,cnt,wwwu"));
+    frame->edSearch->setEditText(QStringLiteral("romashka"));
     frame->DoSearch();
     frame->show();
     QTest::qWait(50);
