@@ -3,6 +3,7 @@
 # bvx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [DATABASE])
 #   GUI      - the shared main creates a QApplication instead of a QCoreApplication
 #   DATABASE - the tests need the throwaway PostgreSQL cluster of the test run
+#   DEMO     - with DATABASE: the test's database is made from the template with the demo data
 
 set(BROVIX_TESTDB_DIR "${CMAKE_BINARY_DIR}/testdb" CACHE PATH "Folder of the throwaway test cluster")
 # PostgreSQL refuses to run as root; as root the server runs as postgres, who cannot
@@ -22,7 +23,7 @@ set(BROVIX_TEST_DEFINITIONS
   BVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 function(bvx_add_test name)
-  cmake_parse_arguments(T "GUI;DATABASE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;DATABASE;DEMO" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     # Widget tests drive the widgets with Qt Test's key and mouse events.
@@ -35,6 +36,9 @@ function(bvx_add_test name)
   set(props TIMEOUT 300)
   if(T_DATABASE)
     list(APPEND props FIXTURES_REQUIRED brovix_db)
+  endif()
+  if(T_DEMO)
+    list(APPEND props ENVIRONMENT BROVIX_TEST_TEMPLATE=brovix_demo)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30

@@ -1,0 +1,141 @@
+-- What the client search and the HTML client card read besides the client objects: the
+-- additional group memberships, contact persons and contacts, client and contract parameters,
+-- the parameters of service groups and resources, number and address ranges of resources,
+-- complaints, notes, the administrators' custom filters of the client list, and the few columns
+-- the search reads on tables made elsewhere.
+
+create table clients_groups_belongs (
+  client_id       bigint not null references clients on delete cascade,
+  client_group_id bigint not null references client_groups on delete cascade,
+  primary key (client_id, client_group_id)
+);
+create index clients_groups_belongs_group_ix on clients_groups_belongs (client_group_id);
+
+create sequence contact_persons_seq;
+create table contact_persons (
+  person_id  bigint primary key default nextval('contact_persons_seq'),
+  client_id  bigint not null references clients on delete cascade,
+  last_name  varchar(128) not null,
+  first_name varchar(128),
+  sec_name   varchar(128),
+  position   varchar(256)
+);
+create index contact_persons_client_ix on contact_persons (client_id);
+
+-- Contacts and parameters are values of parameter types (phones, e-mail, passport...).
+create table person_contacts (
+  person_id  bigint not null references contact_persons on delete cascade,
+  param_code varchar(64) not null references parameter_types,
+  value      varchar(4000) not null,
+  primary key (person_id, param_code, value)
+);
+
+create table client_contacts (
+  client_id  bigint not null references clients on delete cascade,
+  param_code varchar(64) not null references parameter_types,
+  value      varchar(4000) not null,
+  primary key (client_id, param_code, value)
+);
+
+create table client_params (
+  client_id  bigint not null references clients on delete cascade,
+  param_code varchar(64) not null references parameter_types,
+  value      varchar(4000) not null,
+  primary key (client_id, param_code)
+);
+create index client_params_code_ix on client_params (param_code);
+
+create table if not exists contract_params (
+  contract_id bigint not null references client_contracts on delete cascade,
+  param_code  varchar(64) not null references parameter_types,
+  value       varchar(4000) not null,
+  primary key (contract_id, param_code)
+);
+
+create table if not exists service_group_params (
+  service_group_id bigint not null references service_groups on delete cascade,
+  param_code       varchar(64) not null references parameter_types,
+  value            varchar(4000) not null,
+  primary key (service_group_id, param_code)
+);
+
+create sequence if not exists client_wire_params_seq;
+create table if not exists client_wire_params (
+  client_wire_param_id bigint primary key default nextval('client_wire_params_seq'),
+  wire_id              bigint not null references client_wires on delete cascade,
+  param_code           varchar(64) not null references parameter_types,
+  begin_date           timestamp(0) not null default localtimestamp(0)::date,
+  end_date             timestamp(0),
+  value                varchar(4000) not null,
+  check (end_date is null or end_date >= begin_date)
+);
+create index if not exists client_wire_params_wire_ix on client_wire_params (wire_id);
+create index if not exists client_wire_params_code_ix on client_wire_params (param_code, begin_date);
+
+-- A resource that stands for a range (a block of numbers, a subnet): the range as numbers.
+create table client_wires_ext (
+  wire_id    bigint primary key references client_wires on delete cascade,
+  range_from numeric not null,
+  range_to   numeric not null,
+  check (range_to >= range_from)
+);
+create index client_wires_ext_range_ix on client_wires_ext (range_from, range_to);
+
+-- can_gen_pincode: resources of the type are PIN cards; search_type: how a typed number finds a
+-- range of the type ('D' digits, 'I' an IPv4 address).
+alter table wire_types
+  add column if not exists can_gen_pincode smallint not null default 0 check (can_gen_pincode in (0, 1)),
+  add column if not exists search_type char(1) check (search_type in ('D', 'I'));
+
+-- The base text of a payment document ("за услуги связи за март") and its client.
+alter table bills
+  add column if not exists bill_base varchar(1000);
+
+-- The client a web user belongs to when it is bound to the client itself, and its name.
+alter table www_users
+  add column if not exists client_id bigint references clients,
+  add column if not exists fio varchar(256);
+
+create sequence complaints_seq;
+create table complaints (
+  complaint_id bigint primary key default nextval('complaints_seq'),
+  client_id    bigint not null references clients on delete cascade,
+  create_dt    timestamp(0) not null default localtimestamp(0),
+  subject      varchar(1000)
+);
+create index complaints_client_ix on complaints (client_id);
+
+-- Notes of clients, contact persons and contracts: link_name names the table, link_id the row.
+create table note_categories (
+  note_category_id bigint primary key,
+  name             varchar(256) not null
+);
+create sequence notes_seq;
+create table notes (
+  note_id          bigint primary key default nextval('notes_seq'),
+  link_name        varchar(32) not null check (link_name in ('CLIENTS', 'CONTACT_PERSONS', 'CLIENT_CONTRACTS')),
+  link_id          bigint not null,
+  note_category_id bigint references note_categories,
+  body             varchar(4000) not null,
+  is_public        smallint not null default 1 check (is_public in (0, 1)),
+  create_dt        timestamp(0) not null default localtimestamp(0),
+  owner            bigint
+);
+create index notes_link_ix on notes (link_name, link_id);
+
+-- Filters of the client list written by the administrators against the alias c (clients).
+create table bxclients_custom_filter (
+  filter_id       bigint primary key,
+  name            varchar(256) not null,
+  where_condition varchar(4000) not null
+);
+revoke insert, update, delete on bxclients_custom_filter from brovix_staff;
+
+-- The company row the print version of the card signs for.
+alter table company_info
+  add column if not exists is_default smallint not null default 0 check (is_default in (0, 1)),
+  add column if not exists ceo_name varchar(256);
+
+-- The oldest ancestors of the clients a hierarchy search matched.
+insert into bvx_temp_table_defs (table_name, columns, on_commit) values
+  ('clients_temp', 'client_id bigint', 'preserve rows');
