@@ -59,18 +59,7 @@ create table if not exists service_group_params (
   primary key (service_group_id, param_code)
 );
 
-create sequence if not exists client_wire_params_seq;
-create table if not exists client_wire_params (
-  client_wire_param_id bigint primary key default nextval('client_wire_params_seq'),
-  wire_id              bigint not null references client_wires on delete cascade,
-  param_code           varchar(64) not null references parameter_types,
-  begin_date           timestamp(0) not null default localtimestamp(0)::date,
-  end_date             timestamp(0),
-  value                varchar(4000) not null,
-  check (end_date is null or end_date >= begin_date)
-);
-create index if not exists client_wire_params_wire_ix on client_wire_params (wire_id);
-create index if not exists client_wire_params_code_ix on client_wire_params (param_code, begin_date);
+-- The parameters of resources (client_wire_params) come with the client objects' model.
 
 -- A resource that stands for a range (a block of numbers, a subnet): the range as numbers.
 create table client_wires_ext (
