@@ -44,13 +44,12 @@ install: build
 	@if command -v xdg-mime >/dev/null; then \
 	  xdg-mime default brovix-url-handler.desktop x-scheme-handler/brovix || true; fi
 
+# The program starts on the local database (its socket folder and database "brovix") and asks
+# for the login: one of the demo accounts of README.md.
 run: build
 	@tools/bxdb up
-	@if [ -x $(BUILD)/clients/bxClients ]; then \
-	  exec $(BUILD)/clients/bxClients; \
-	else \
-	  echo "The local database is running; no program is built yet."; \
-	fi
+	@sock=$$(tools/bxdb status | sed -n 's/^socket folder: *//p'); \
+	exec $(BUILD)/clients/bxClients -cs "oci://@$$sock/brovix" -lp1
 
 # The database benchmarks measure against a throwaway cluster of their own.
 bench: build
