@@ -31,7 +31,10 @@ TfrInfo::TfrInfo(QWidget *AOwner) : TswDataFormDialog(AOwner)
     QFont f(family);
     f.setStyleHint(QFont::Monospace);
     memInfo->setFont(f);
-    static_cast<QVBoxLayout *>(FClient->layout())->insertWidget(0, memInfo, 1);
+    // The memo takes the place of the stretch above the bottom strip.
+    auto *v = static_cast<QVBoxLayout *>(FClient->layout());
+    delete v->takeAt(0);
+    v->insertWidget(0, memInfo, 1);
     memInfo->clear();
     QStringList lines;
     ApplicationInfo().FillDiagnosticInfo([&](const QString &Name, const QString &Value) { lines << ReportLine(Name, Value); });

@@ -91,6 +91,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tcFrames->setCurrentIndex(0);
     FFramesExist = true;
     InitClientArea(true);
+    acIdleEventerUpdate();
 }
 
 TfrmMain::~TfrmMain()
@@ -124,12 +125,16 @@ void TfrmMain::SetupUi()
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setFixedHeight(2);
     outer->addWidget(bevel);
-    auto *row = new QHBoxLayout();
+    // The list, its splitter and the tabs share one row panel: the splitter works in the layout
+    // of its control's parent.
+    auto *pnlClientArea = new QWidget(pnlMain);
+    pnlClientArea->setObjectName(QStringLiteral("pnlClientArea"));
+    auto *row = new QHBoxLayout(pnlClientArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    outer->addLayout(row, 1);
+    outer->addWidget(pnlClientArea, 1);
 
-    tcFrames = new QTabWidget(pnlMain);
+    tcFrames = new QTabWidget(pnlClientArea);
     tcFrames->setObjectName(QStringLiteral("tcFrames"));
     tcFrames->setUsesScrollButtons(true);
     tcFrames->setDocumentMode(true);
@@ -168,11 +173,11 @@ void TfrmMain::SetupUi()
     }
     connect(tcFrames, &QTabWidget::currentChanged, this, Guarded([this](int) { tcFramesActiveTabChange(); }));
 
-    CreateClientList();
+    CreateClientList(pnlClientArea);
     if (frameClientList) {
         row->insertWidget(0, frameClientList);
         frameClientList->setFixedWidth(277);
-        swSplitter1 = new TswSplitter(pnlMain);
+        swSplitter1 = new TswSplitter(pnlClientArea);
         swSplitter1->setObjectName(QStringLiteral("swSplitter1"));
         swSplitter1->SetAlignControl(frameClientList, alLeft);
         swSplitter1->SetMinSize(120);
@@ -276,12 +281,12 @@ void TfrmMain::BuildMenus()
     connect(miAbout, &QAction::triggered, this, Guarded([this](bool) { miAboutClick(); }));
 }
 
-void TfrmMain::CreateClientList()
+void TfrmMain::CreateClientList(QWidget *Parent)
 {
     const QString name = QStringLiteral("TframeClientList");
     if (!TbvxClassRegistry::IsRegistered(name))
         return;
-    std::unique_ptr<QObject> object = TbvxClassRegistry::Create(name, this);
+    std::unique_ptr<QObject> object = TbvxClassRegistry::Create(name, Parent);
     auto *frame = qobject_cast<TswDataFrame *>(object.get());
     auto *list = dynamic_cast<IClientListFrame *>(object.get());
     if (!frame || !list)

@@ -99,7 +99,7 @@ protected:
 private:
     void SetupUi();
     void BuildMenus();
-    void CreateClientList();
+    void CreateClientList(QWidget *Parent);
     void SetTabAllowed(bool Visible, QWidget *Sheet);
     bool TabAllowed(const TClientTab &Tab) const;
     const TClientTab *TabOfSheet(QWidget *Sheet) const;

@@ -123,7 +123,7 @@ TfrmSplash::TfrmSplash(QWidget *Parent) : TbvxSplash(Parent)
     imgLabel->setPixmap(DotPicture());
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setGeometry(24, 52, 368, 18);
+    lblMessage->setGeometry(24, 52, 258, 18);
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
@@ -217,7 +217,7 @@ TfrmSplash::TfrmSplash(QWidget *Parent) : TbvxSplash(Parent)
     lblAppName->setGeometry(8, 48 - 2 - 16, 240, 16);
     lblVersion->setFont(f);
     lblVersion->setEnabled(false);
-    lblVersion->setGeometry(200, 48 + 2, 192, 16);
+    lblVersion->setGeometry(284, 48 + 3, 108, 16);
     for (QWidget *w : {static_cast<QWidget *>(lblMessage), static_cast<QWidget *>(lblUser),
                        static_cast<QWidget *>(lblPass), static_cast<QWidget *>(lblServer),
                        static_cast<QWidget *>(lblMode), static_cast<QWidget *>(cbMode),

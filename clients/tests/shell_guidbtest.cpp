@@ -34,7 +34,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -55,7 +58,11 @@ QStringList g_log;
 class TestTab : public TswDataFrame, public IClientFrame
 {
 public:
-    explicit TestTab(QObject *AOwner) : TswDataFrame(AOwner) {}
+    explicit TestTab(QObject *AOwner) : TswDataFrame(AOwner)
+    {
+        auto *l = new QVBoxLayout(this);
+        l->addWidget(new QLabel(QStringLiteral("Вкладка клиента (тестовая рамка)"), this), 0, Qt::AlignTop);
+    }
     void AfterInit() override { g_log << Name() + QStringLiteral(":after-init"); }
     void UpdateClient(qint64 ClientID) override { g_log << Name() + QStringLiteral(":client=%1").arg(ClientID); }
     void ConfigChanged() override { g_log << Name() + QStringLiteral(":config"); }
@@ -65,7 +72,16 @@ public:
 class TestList : public TswDataFrame, public IClientListFrame
 {
 public:
-    explicit TestList(QObject *AOwner) : TswDataFrame(AOwner) { OnRefresh = [](TswDataFrame *) { g_log << "list:refresh"; }; }
+    explicit TestList(QObject *AOwner) : TswDataFrame(AOwner)
+    {
+        OnRefresh = [](TswDataFrame *) { g_log << "list:refresh"; };
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *rows = new QListWidget(this);
+        rows->addItems({QStringLiteral("ООО «Ромашка»"), QStringLiteral("Иванов Иван Иванович"),
+                        QStringLiteral("ЗАО «Связьинвест»")});
+        l->addWidget(rows);
+    }
     int FoundClientsCount() const override { return Found; }
     void SetSearchFlags(const QString &Flags) override { g_log << QStringLiteral("list:flags=") + Flags; }
     void SetSearchStr(const QString &Text) override { g_log << QStringLiteral("list:search=") + Text; }
