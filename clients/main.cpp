@@ -2,6 +2,7 @@
 // shows the splash with the login, connects and creates the main window.
 #include "data_module.h"
 #include "register_classes.h"
+#include "splash_form.h"
 
 #include "ui/application.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("bxClients"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clients - BROVIX"));
+    QApplication::setWindowIcon(MainIcon());
     RegisterClientsClasses();
 
     TDM dm;

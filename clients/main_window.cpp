@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about.h"
+#include "splash_form.h"
 
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
@@ -74,7 +75,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     BuildProgramsMenu(tbiRun);
     // 3. The tray exists where the desktop has one.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? MainIcon() : QApplication::windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
         connect(TrayIcon, &QSystemTrayIcon::activated, this, Guarded([this](QSystemTrayIcon::ActivationReason) {
                     TrayIconClick();

@@ -244,10 +244,11 @@ TfrmSplash::~TfrmSplash()
 
 void TfrmSplash::FormLocalize()
 {
-    StageAuthentication = StageAuthentication.isEmpty() ? QStringLiteral("Проверка прав доступа в систему") : StageAuthentication;
-    StageInitialization = StageInitialization.isEmpty() ? QStringLiteral("Инициализация...") : StageInitialization;
-    StageDictionary = StageDictionary.isEmpty() ? QStringLiteral("Словарь...") : StageDictionary;
-    StageLoading = StageLoading.isEmpty() ? QStringLiteral("Загрузка...") : StageLoading;
+    // The form's string hook gives the defaults in this system.
+    StageAuthentication = QStringLiteral("Проверка прав доступа в систему");
+    StageInitialization = QStringLiteral("Инициализация...");
+    StageDictionary = QStringLiteral("Словарь...");
+    StageLoading = QStringLiteral("Загрузка...");
 }
 
 void TfrmSplash::PlaceCentered()

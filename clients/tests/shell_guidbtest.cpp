@@ -9,6 +9,7 @@
 #include "splash.h"
 
 #include "base/global_config.h"
+#include "base/phisical_fields.h"
 #include "containers/captions.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
@@ -410,6 +411,35 @@ TEST_F(MainWindow, TrayModeSurvivesARestart)
     UnregisterTestFrames();
     Open();
     EXPECT_TRUE(window->acMinimizeToTray->isChecked());
+}
+
+TEST_F(MainWindow, WorkDatePanel)
+{
+    TfrmMain &w = Open();
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    struct Case
+    {
+        const char *name;
+        QDateTime custom; // invalid: none set
+        QString format;
+        bool red;
+    };
+    const Case cases[] = {
+        {"no work date: today, default colour", QDateTime(), "dd.MM.yyyy (dddd)", false},
+        {"a day: red, no time", QDateTime(QDate(2026, 3, 9), QTime(0, 0)), "dd.MM.yyyy (dddd)", true},
+        {"a day and time: red, with the time", QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)),
+         "dd.MM.yyyy hh:mm:ss (dddd)", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->SetCustomWorkDate(c.custom.isValid() ? QDateTimeToDateTime(c.custom) : 0);
+        w.acIdleEventerUpdate();
+        TbvxStatusPanel *panel = w.tbxStatusBar->Panel(3);
+        const QDateTime shown = c.custom.isValid() ? c.custom : QDateTime::currentDateTime();
+        EXPECT_EQ(panel->Caption(), ru.toString(shown, c.format));
+        EXPECT_EQ(panel->palette().color(QPalette::WindowText) == QColor(Qt::red), c.red);
+    }
+    dm->SetCustomWorkDate(0);
 }
 
 TEST_F(MainWindow, MainWindowShot)
