@@ -413,6 +413,27 @@ TEST_F(MainWindow, TrayModeSurvivesARestart)
     EXPECT_TRUE(window->acMinimizeToTray->isChecked());
 }
 
+TEST_F(MainWindow, AnotherDatabaseClosesTheTabFramesAnotherUserKeepsThem)
+{
+    TfrmMain &w = Open();
+    w.ClientList()->OnClickOrDblClick(5, false);
+    ASSERT_EQ(w.Frames().size(), 1u);
+    auto *session = static_cast<TestConnection *>(dm->Connection());
+    ASSERT_TRUE(dm->OnReconnect);
+    session->SetConnection(bvxtest::makeConn(), QString(), crUserChanged);
+    dm->OnReconnect(dm.get());
+    EXPECT_EQ(w.Frames().size(), 1u);
+    EXPECT_EQ(w.ClientID(), 5);
+    session->SetConnection(bvxtest::makeConn(), QString(), crDataBaseChanged);
+    dm->OnReconnect(dm.get());
+    EXPECT_TRUE(w.Frames().empty());
+    EXPECT_EQ(w.ClientID(), 0);
+    // The next showing makes the frame again, for no client.
+    g_log.clear();
+    w.ShowActivePage(false);
+    EXPECT_EQ(g_log, QStringList({"tsClientInfo:after-init", "tsClientInfo:client=0"}));
+}
+
 TEST_F(MainWindow, WorkDatePanel)
 {
     TfrmMain &w = Open();
