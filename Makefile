@@ -44,13 +44,20 @@ install: build
 	@if command -v xdg-mime >/dev/null; then \
 	  xdg-mime default brovix-url-handler.desktop x-scheme-handler/brovix || true; fi
 
+# The program starts on the local database (its socket folder, database "brovix") and asks for
+# the login: one of the demo accounts of README.md. The local server listens on the socket of
+# port 5432, which the program's settings name in [server] of brovix.ini in the user's config
+# folder; the file is written when there is none.
+RUN_INI = $${XDG_CONFIG_HOME:-$$HOME/.config}/Korvald/Brovix3/brovix.ini
 run: build
 	@tools/bxdb up
-	@if [ -x $(BUILD)/clients/bxClients ]; then \
-	  exec $(BUILD)/clients/bxClients; \
-	else \
-	  echo "The local database is running; no program is built yet."; \
-	fi
+	@sock=$$(tools/bxdb status | sed -n 's/^socket folder: *//p'); ini="$(RUN_INI)"; \
+	if [ ! -f "$$ini" ]; then \
+	  mkdir -p "$$(dirname "$$ini")"; \
+	  printf '[server]\nhost=%s/brovix\nport=5432\nlogin_prompt=1\n' "$$sock" > "$$ini"; \
+	  echo "make run: wrote $$ini"; \
+	fi; \
+	exec $(BUILD)/clients/bxClients -cs "oci://@$$sock/brovix" -lp1
 
 # The database benchmarks measure against a throwaway cluster of their own.
 bench: build

@@ -53,7 +53,7 @@ select a.application_id, p.personal_id from applications a, personal p where p.u
 insert into personal_group_apps (personal_group_id, application_id)
 select g.personal_group_id, a.application_id
   from personal_groups g, applications a
- where g.name = 'Операторы' and a.name in ('bxClients', 'bxPos', 'bxContact');
+ where g.name = 'Операторы' and a.name in ('bxClients', 'Brovix3.Clients', 'bxPos', 'bxContact');
 
 -- Rights: staff and rights administration is for administrators; everybody may browse staff.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) values

@@ -1,0 +1,30 @@
+// bxClients: the clients program. The program body creates only the data module; its start-up
+// shows the splash with the login, connects and creates the main window.
+#include "data_module.h"
+#include "register_classes.h"
+#include "splash_form.h"
+
+#include "ui/application.h"
+
+int main(int argc, char **argv)
+{
+    TbvxApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bxClients"));
+    QApplication::setOrganizationName(QStringLiteral("Korvald"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Clients - BROVIX"));
+    QApplication::setWindowIcon(MainIcon());
+    RegisterClientsClasses();
+
+    TDM dm;
+    bool started = false;
+    DeliverCatchingExceptions([&] {
+        dm.DataModuleCreate();
+        started = true;
+        return true;
+    });
+    // A cancelled login or a failed start leaves no main window: the program ends, the data
+    // module closing what it opened.
+    if (!started || !frmMain)
+        return started ? 0 : 1;
+    return app.exec();
+}

@@ -1,0 +1,726 @@
+#include "main_window.h"
+
+#include "about.h"
+#include "splash_form.h"
+
+#include "base/global_config.h"
+#include "base/phisical_fields.h"
+#include "containers/container_database.h"
+#include "session/app_info.h"
+#include "session/global_params.h"
+#include "session/multilanguage.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/actions.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/program_launcher.h"
+#include "ui/splitter.h"
+#include "ui/status_bar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kMinimizeToTray = QStringLiteral("acMinimizeToTray");
+
+bool Allowed(const QString &Object, const QString &Context = QString())
+{
+    return TbvxPermissions::Allow(Object, avView, Context, true);
+}
+
+bool ContainerAllowed(const QString &Name)
+{
+    TbuDatabase *db = DM ? DM->Database() : nullptr;
+    TbuDataContainer *c = db ? db->FindContainer(Name) : nullptr;
+    return c && TbvxPermissions::Allow(c, avView, QString(), true);
+}
+
+bool ReportsExist(const QString &ObjectCode)
+{
+    if (!DR)
+        return false;
+    bool result = false;
+    // The report module answers when it is there; without one no report is linked.
+    QMetaObject::invokeMethod(DR, "ReportsExists", Qt::DirectConnection, Q_RETURN_ARG(bool, result),
+                              Q_ARG(QString, ObjectCode));
+    return result;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Clients - BROVIX"));
+    resize(792, 573);
+    setMinimumSize(328, 252);
+    // 1.
+    SetCloseByEscape(false);
+    SetupUi();
+    // 2.
+    BuildProgramsMenu(tbiRun);
+    // 3. The tray exists where the desktop has one.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? MainIcon() : QApplication::windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, Guarded([this](QSystemTrayIcon::ActivationReason) {
+                    TrayIconClick();
+                }));
+    }
+    acMinimizeToTray->setChecked(GlobalReadBoolean(SectionName(), kMinimizeToTray, false));
+    // 4.
+    if (DM)
+        DM->OnReconnect = [this](TbvxDataModule *) { DMReconnected(); };
+    // 5.
+    for (int i = 0; i < 4; ++i)
+        tbxStatusBar->Panel(i)->SetCaption(QString());
+    // 8.
+    tcFrames->setCurrentIndex(0);
+    FFramesExist = true;
+    InitClientArea(true);
+    acIdleEventerUpdate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (DM)
+        DM->OnReconnect = nullptr;
+    if (TGlobalConfig *config = GlobalConfig())
+        config->WriteBoolean(SectionName(), kMinimizeToTray, acMinimizeToTray->isChecked());
+    try {
+        CloseClientFrames();
+    } catch (...) {
+        // A destructor must not throw; the frames still go with their sheets.
+    }
+    FFramesExist = false;
+}
+
+// ---- layout ----
+
+void TfrmMain::SetupUi()
+{
+    BuildMenus();
+
+    auto *pnlMain = new QWidget(this);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    auto *outer = new QVBoxLayout(pnlMain);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bevel = new QFrame(pnlMain);
+    bevel->setObjectName(QStringLiteral("TntBevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(2);
+    outer->addWidget(bevel);
+    // The list, its splitter and the tabs share one row panel: the splitter works in the layout
+    // of its control's parent.
+    auto *pnlClientArea = new QWidget(pnlMain);
+    pnlClientArea->setObjectName(QStringLiteral("pnlClientArea"));
+    auto *row = new QHBoxLayout(pnlClientArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    outer->addWidget(pnlClientArea, 1);
+
+    tcFrames = new QTabWidget(pnlClientArea);
+    tcFrames->setObjectName(QStringLiteral("tcFrames"));
+    tcFrames->setUsesScrollButtons(true);
+    tcFrames->setDocumentMode(true);
+    row->addWidget(tcFrames, 1);
+    setCentralWidget(pnlMain);
+
+    const auto container = [](const char *Name) { return [n = QString::fromLatin1(Name)] { return ContainerAllowed(n); }; };
+    FTabs = {
+        {"SpTBXTabItem1", "Инфо", "tsClientInfo", "TframeClientInfo", [] { return Allowed("client_info"); }},
+        {"SpTBXTabItem2", "Договоры", "tsContracts", "TframeClientContracts", container("client_contracts")},
+        {"SpTBXTabItem3", "Балансовые счета", "tsClientAccounts", "TframeClientAccounts2", container("accounts")},
+        {"SpTBXTabItem5", "Платежные документы", "tsBills", "TframeBills", container("bills")},
+        {"tbiPrints", "Распечатки", "tsPrints", "TframePrints",
+         [] { return Allowed("$prints") && (Allowed("$prints", "I") || Allowed("$prints", "T")); }},
+        {"SpTBXTabItem4", "Файлы", "tsClientDocuments", "TframeClientFilesAndDocuments",
+         [] { return Allowed("client_documents") || Allowed("client_files"); }},
+        {"SpTBXTabItem6", "Контакты с клиентом", "tsComplaints", "TframeClientComplaints", container("complaints")},
+        {"tiCmplnts", "Заявки", "tsCmplnts", "TframeCmplnts",
+         [] {
+             TbuDatabase *db = DM ? DM->Database() : nullptr;
+             TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("iz36_cmplnts")) : nullptr;
+             return c && Allowed(c->RefName().isEmpty() ? c->Name() : c->RefName());
+         }},
+        {"SpTBXTabItem7", "Заметки", "tsNotes", "TframeNotes", container("notes")},
+        {"SpTBXTabItem8", "Отчет о клиенте", "tsClientInfoReport", "TframeClientInfoReport",
+         [] { return Allowed("client_info_report") && ReportsExist(QStringLiteral("client_info_report")); }},
+    };
+    for (TClientTab &tab : FTabs) {
+        auto *sheet = new QWidget(tcFrames);
+        sheet->setObjectName(tab.Sheet);
+        auto *l = new QVBoxLayout(sheet);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        tab.SheetWidget = sheet;
+        tcFrames->addTab(sheet, tab.Caption);
+    }
+    connect(tcFrames, &QTabWidget::currentChanged, this, Guarded([this](int) { tcFramesActiveTabChange(); }));
+
+    CreateClientList(pnlClientArea);
+    if (frameClientList) {
+        row->insertWidget(0, frameClientList);
+        frameClientList->setFixedWidth(277);
+        swSplitter1 = new TswSplitter(pnlClientArea);
+        swSplitter1->setObjectName(QStringLiteral("swSplitter1"));
+        swSplitter1->SetAlignControl(frameClientList, alLeft);
+        swSplitter1->SetMinSize(120);
+        swSplitter1->SetButtonVisible(true);
+    }
+
+    // Status bar: five panels.
+    struct TPanel
+    {
+        int Width;
+        Qt::Alignment Align;
+        QColor Color;
+    };
+    const TPanel panels[] = {{200, Qt::AlignLeft, QColor()},
+                             {100, Qt::AlignHCenter, QColor(0x80, 0, 0)},
+                             {200, Qt::AlignLeft, QColor(0, 0, 0x80)},
+                             {200, Qt::AlignHCenter, QColor()},
+                             {0, Qt::AlignLeft, QColor()}};
+    for (const TPanel &p : panels) {
+        TbvxStatusPanel *panel = tbxStatusBar->AddPanel(p.Width > 0 ? p.Width : 50);
+        panel->setAlignment(p.Align | Qt::AlignVCenter);
+        if (p.Color.isValid()) {
+            QPalette pal = panel->palette();
+            pal.setColor(QPalette::WindowText, p.Color);
+            panel->setPalette(pal);
+        }
+        panel->installEventFilter(this);
+    }
+    tbxStatusBar->Panel(3)->SetHint(QStringLiteral("Рабочая дата"));
+
+    acIdleEventer = new TbvxAction(QStringLiteral("acIdleEventer"), QString(), this);
+    acIdleEventer->OnUpdate = [this](TbvxAction *) { acIdleEventerUpdate(); };
+    addAction(acIdleEventer);
+}
+
+void TfrmMain::BuildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("TBXToolbar1"));
+    const auto Action = [this](TbvxAction *&A, const char *Name, const QString &Caption, const QKeySequence &Key,
+                               std::function<void()> Run) {
+        A = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        if (!Key.isEmpty())
+            A->setShortcut(Key);
+        A->OnExecute = [Run = std::move(Run)](TbvxAction *) { Run(); };
+        addAction(A);
+    };
+    QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
+    file->setObjectName(QStringLiteral("N1"));
+    Action(acReconnect, "acReconnect", QStringLiteral("&Переподключение..."), {}, [this] { acReconnectExecute(); });
+    file->addAction(acReconnect);
+    Action(acChangePassword, "acChangePassword", QStringLiteral("&Смена пароля..."), {}, [] {
+        if (DM)
+            DM->ChangePassword();
+    });
+    acChangePassword->OnUpdate = [](TbvxAction *A) { A->setEnabled(DM && DM->CanChangePassword()); };
+    file->addAction(acChangePassword);
+    file->addSeparator();
+    tbiRun = file->addMenu(QStringLiteral("Запуск"));
+    tbiRun->setObjectName(QStringLiteral("tbiRun"));
+    file->addSeparator();
+    miExit = file->addAction(QStringLiteral("&Выход"));
+    miExit->setObjectName(QStringLiteral("miExit"));
+    miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(miExit, &QAction::triggered, this, Guarded([this](bool) { close(); }));
+
+    QMenu *view = bar->addMenu(QStringLiteral("&Вид"));
+    view->setObjectName(QStringLiteral("N22"));
+    Action(acClientList, "acClientList", QStringLiteral("Скрыть/показать список клиентов"), QKeySequence(Qt::Key_F2),
+           [this] {
+               if (swSplitter1)
+                   swSplitter1->SetIsSnapped(!swSplitter1->IsSnapped());
+           });
+    view->addAction(acClientList);
+    view->addSeparator();
+    Action(acRefresh, "acRefresh", QStringLiteral("&Обновить"), QKeySequence(Qt::Key_F5), [this] {
+        RefreshClientFrames(false);
+        ShowActivePage(false);
+    });
+    view->addAction(acRefresh);
+    Action(acRefreshAll, "acRefreshAll", QStringLiteral("О&бновить справочники"), QKeySequence(Qt::CTRL | Qt::Key_F5),
+           [this] {
+               RefreshClientFrames(true);
+               ShowActivePage(false);
+           });
+    view->addAction(acRefreshAll);
+    view->addSeparator();
+    Action(acMinimizeToTray, "acMinimizeToTray", QStringLiteral("&Сворачивать в системный лоток"), {}, [] {});
+    acMinimizeToTray->SetAutoCheck(true);
+    acMinimizeToTray->SetChecked(false);
+    view->addAction(acMinimizeToTray);
+    view->addSeparator();
+    smiMUD = view->addMenu(QStringLiteral("Data Language"));
+    smiMUD->setObjectName(QStringLiteral("smiMUD"));
+    connect(smiMUD, &QMenu::aboutToShow, this, Guarded([this] { FillDataLanguageMenu(); }));
+
+    QMenu *help = bar->addMenu(QStringLiteral("&?"));
+    help->setObjectName(QStringLiteral("N2"));
+    miAbout = help->addAction(QStringLiteral("&О программе"));
+    miAbout->setObjectName(QStringLiteral("miAbout"));
+    connect(miAbout, &QAction::triggered, this, Guarded([this](bool) { miAboutClick(); }));
+}
+
+void TfrmMain::CreateClientList(QWidget *Parent)
+{
+    const QString name = QStringLiteral("TframeClientList");
+    if (!TbvxClassRegistry::IsRegistered(name))
+        return;
+    std::unique_ptr<QObject> object = TbvxClassRegistry::Create(name, Parent);
+    auto *frame = qobject_cast<TswDataFrame *>(object.get());
+    auto *list = dynamic_cast<IClientListFrame *>(object.get());
+    if (!frame || !list)
+        throw EbvxException(QStringLiteral("%1 is not a client list frame").arg(name));
+    object.release();
+    frame->setObjectName(QStringLiteral("frameClientList"));
+    // The window runs the list's Init and Open itself.
+    frame->SetAutoOptions({});
+    frameClientList = frame;
+    FClientList = list;
+}
+
+// ---- client area ----
+
+bool TfrmMain::TabAllowed(const TClientTab &Tab) const
+{
+    return TbvxClassRegistry::IsRegistered(Tab.FrameClass) && Tab.Allowed();
+}
+
+const TfrmMain::TClientTab *TfrmMain::TabOfSheet(QWidget *Sheet) const
+{
+    for (const TClientTab &tab : FTabs)
+        if (tab.SheetWidget == Sheet)
+            return &tab;
+    return nullptr;
+}
+
+void TfrmMain::InitClientArea(bool CloseFirst)
+{
+    // 1.
+    if (CloseFirst)
+        CloseClientFrames();
+    // 2.
+    ActionsUpdate();
+    InitDataLanguageMenu();
+    // 3.
+    if (frameClientList) {
+        frameClientList->Init(this);
+        frameClientList->Open(this);
+        FClientList->OnClickOrDblClick = [this](qint64 Id, bool Dbl) { ClientListClickOrDblClick(Id, Dbl); };
+        FClientList->OnAfterSearch = [this] { ClientListAfterSearch(); };
+    }
+    // 4. Rights and registered classes, in strip order; the report tab by its own rule.
+    const bool wasShowing = FInShowActivePage;
+    FInShowActivePage = true; // one page load at the end, not one per hidden tab
+    for (const TClientTab &tab : FTabs)
+        if (tab.Sheet != QLatin1String("tsClientInfoReport"))
+            SetTabAllowed(TabAllowed(tab), tab.SheetWidget);
+    UpdateReportTab();
+    FInShowActivePage = wasShowing;
+    // 5.
+    tcFrames->update();
+    ApplyConfig();
+    ShowActivePage(false);
+}
+
+void TfrmMain::UpdateReportTab()
+{
+    if (!FFramesExist)
+        return;
+    for (const TClientTab &tab : FTabs)
+        if (tab.Sheet == QLatin1String("tsClientInfoReport"))
+            SetTabAllowed(TabAllowed(tab), tab.SheetWidget);
+}
+
+void TfrmMain::SetTabAllowed(bool Visible, QWidget *Sheet)
+{
+    const int index = tcFrames->indexOf(Sheet);
+    if (index < 0 || tcFrames->isTabVisible(index) == Visible)
+        return;
+    const bool active = tcFrames->currentIndex() == index;
+    if (Visible || !active) {
+        tcFrames->setTabVisible(index, Visible);
+        return;
+    }
+    // Hiding the active page: the neighbour before it, or after it when it is the first tab.
+    int next = -1;
+    for (int i = index - 1; i >= 0 && next < 0; --i)
+        if (tcFrames->isTabVisible(i))
+            next = i;
+    for (int i = index + 1; i < tcFrames->count() && next < 0; ++i)
+        if (tcFrames->isTabVisible(i))
+            next = i;
+    if (next >= 0)
+        tcFrames->setCurrentIndex(next);
+    tcFrames->setTabVisible(index, false);
+}
+
+std::vector<TswDataFrame *> TfrmMain::Frames() const
+{
+    std::vector<TswDataFrame *> result;
+    for (const auto &[name, f] : FFrames)
+        if (f)
+            result.push_back(f);
+    return result;
+}
+
+TswDataFrame *TfrmMain::FindFrame(const QString &FrameClass) const
+{
+    for (const auto &[name, f] : FFrames)
+        if (f && name.compare(FrameClass, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+void TfrmMain::CloseClientFrames()
+{
+    if (frameClientList)
+        SafeExecute(this, {[this] { frameClientList->Done(this); }});
+    for (auto it = FFrames.rbegin(); it != FFrames.rend(); ++it) {
+        QPointer<TswDataFrame> frame = it->second;
+        if (!frame)
+            continue;
+        SafeExecute(this, {[&] { frame->Done(this); }});
+        delete frame.data();
+    }
+    FFrames.clear();
+    FClientID = 0;
+}
+
+void TfrmMain::tcFramesActiveTabChange()
+{
+    ShowActivePage(false);
+}
+
+void TfrmMain::ShowActivePage(bool Reload)
+{
+    // 1.
+    if (!FFramesExist || FInShowActivePage)
+        return;
+    QWidget *sheet = tcFrames->currentWidget();
+    const int index = tcFrames->currentIndex();
+    if (!sheet || index < 0 || !tcFrames->isTabVisible(index))
+        return;
+    const TClientTab *tab = TabOfSheet(sheet);
+    if (!tab)
+        return;
+    FInShowActivePage = true;
+    struct TDone
+    {
+        TfrmMain *W;
+        ~TDone() { W->FInShowActivePage = false; }
+    } done{this};
+    for (int attempt = 0;; ++attempt) {
+        // 2.
+        BeginWait();
+        sheet->setUpdatesEnabled(false);
+        try {
+            // 3., 4.
+            TswDataFrame *frame = FindFrame(tab->FrameClass);
+            if (!frame) {
+                std::unique_ptr<QObject> object = TbvxClassRegistry::Create(tab->FrameClass, sheet);
+                auto *made = qobject_cast<TswDataFrame *>(object.get());
+                if (!made)
+                    throw EbvxException(QStringLiteral("%1 is not a data frame").arg(tab->FrameClass));
+                made->SetAutoOptions({});
+                sheet->layout()->addWidget(made);
+                made->Init(this);
+                if (auto *client = dynamic_cast<IClientFrame *>(made))
+                    client->AfterInit();
+                object.release();
+                frame = made;
+                FFrames.emplace_back(tab->FrameClass, frame);
+            }
+            // 5.
+            if (auto *client = dynamic_cast<IClientFrame *>(frame)) {
+                if (Reload)
+                    client->UpdateClient(0);
+                client->UpdateClient(FClientID);
+            }
+            // 6.
+            frame->Open(this);
+            // 7.
+            sheet->setUpdatesEnabled(true);
+            tcFrames->repaint();
+            EndWait();
+            break;
+        } catch (...) {
+            sheet->setUpdatesEnabled(true);
+            EndWait();
+            // 8. A lost connection asks to reconnect and repeats once.
+            TBrovixConnection *session = CurrentConnection();
+            bool silent = false;
+            try {
+                throw;
+            } catch (const EAbort &) {
+                silent = true;
+            } catch (...) {
+            }
+            if (silent || !session || session->Connected() || attempt > 0)
+                throw;
+            if (!session->CheckConnected())
+                Abort();
+        }
+    }
+    // 9.
+    UpdateMainCaption();
+}
+
+bool TfrmMain::ShowTab(QWidget *Sheet)
+{
+    const int index = tcFrames->indexOf(Sheet);
+    if (index < 0 || !tcFrames->isTabVisible(index)) {
+        QApplication::beep();
+        return false;
+    }
+    if (tcFrames->currentIndex() != index)
+        tcFrames->setCurrentIndex(index);
+    else
+        ShowActivePage(false);
+    return true;
+}
+
+void TfrmMain::ClientListClickOrDblClick(qint64 AClientID, bool ADblClick)
+{
+    const qint64 old = FClientID;
+    FClientID = AClientID > 0 ? AClientID : 0;
+    // A double click goes to the object of the row, which arrives with the navigation; until
+    // then it shows the client like a click.
+    Q_UNUSED(ADblClick);
+    if (FClientID != old)
+        ShowActivePage(false);
+}
+
+void TfrmMain::ClientListAfterSearch()
+{
+    const QString text = QStringLiteral("Найдено клиентов: %1").arg(FClientList ? FClientList->FoundClientsCount() : 0);
+    tbxStatusBar->Panel(0)->SetCaption(text);
+    tbxStatusBar->Panel(0)->SetHint(text);
+    tbxStatusBar->repaint();
+}
+
+void TfrmMain::RefreshClientFrames(bool Full)
+{
+    if (Full && DM && DM->Database())
+        DM->Database()->InvalidateContainers();
+    for (TswDataFrame *f : Frames())
+        if (auto *client = dynamic_cast<IClientFrame *>(f))
+            client->UpdateClient(0);
+    if (frameClientList)
+        frameClientList->Refresh();
+}
+
+void TfrmMain::ApplyConfig()
+{
+    update();
+    if (TDM *dm = ClientsDM())
+        dm->ConfigChanged();
+    for (TswDataFrame *f : Frames())
+        if (auto *client = dynamic_cast<IClientFrame *>(f))
+            client->ConfigChanged();
+}
+
+void TfrmMain::UpdateMainCaption()
+{
+    if (!DM)
+        return;
+    DM->RefreshMainFormCaption();
+}
+
+// ---- reconnection ----
+
+void TfrmMain::acReconnectExecute()
+{
+    if (!DM)
+        return;
+    DM->Reconnect(this);
+    TBrovixConnection *session = DM->Connection();
+    if (!session)
+        return;
+    switch (session->ConnectResult()) {
+    case crDataBaseChanged:
+        InitClientArea(true);
+        ClientListClickOrDblClick(0, false);
+        break;
+    case crUserChanged:
+        InitClientArea(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::DMReconnected()
+{
+    if (DM && DM->Connection() && DM->Connection()->ConnectResult() == crDataBaseChanged)
+        CloseClientFrames();
+}
+
+// ---- idle, status bar, tray ----
+
+void TfrmMain::acIdleEventerUpdate()
+{
+    if (!DM)
+        return;
+    const QDateTime value = DateTimeToQDateTime(DM->WorkDateTime());
+    QString format = QStringLiteral("dd.MM.yyyy (dddd)");
+    QColor color;
+    if (DM->IsCustomWorkDate()) {
+        color = Qt::red;
+        if (value.time() != QTime(0, 0))
+            format = QStringLiteral("dd.MM.yyyy hh:mm:ss (dddd)");
+    }
+    TbvxStatusPanel *panel = tbxStatusBar->Panel(3);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::WindowText, color.isValid() ? color : palette().color(QPalette::WindowText));
+    panel->setPalette(pal);
+    const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, format);
+    if (panel->Caption() != text) {
+        panel->SetCaption(text);
+        tbxStatusBar->repaint();
+    }
+}
+
+void TfrmMain::tbxStatusBarPanelClick(int Index)
+{
+    if (Index == 0)
+        ClientListAfterSearch();
+    else if (Index == 3 && DM)
+        DM->InputWorkDate();
+}
+
+bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease) {
+        for (int i = 0; i < tbxStatusBar->PanelCount(); ++i)
+            if (tbxStatusBar->Panel(i) == Watched) {
+                GuardedCall([&] { tbxStatusBarPanelClick(i); });
+                return true;
+            }
+    }
+    return TswDataFormStatus::eventFilter(Watched, Event);
+}
+
+void TfrmMain::changeEvent(QEvent *Event)
+{
+    TswDataFormStatus::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon && acMinimizeToTray->isChecked()) {
+        // Hidden into the tray once the minimise has finished.
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized() && TrayIcon) {
+                TrayIcon->show();
+                hide();
+            }
+        }, Qt::QueuedConnection);
+    }
+}
+
+void TfrmMain::TrayIconClick()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    if (TrayIcon)
+        TrayIcon->hide();
+}
+
+// ---- menus ----
+
+void TfrmMain::ActionsUpdate()
+{
+    for (QAction *a : actions())
+        if (auto *action = qobject_cast<TbvxAction *>(a); action && action != acIdleEventer)
+            action->Update();
+}
+
+void TfrmMain::InitDataLanguageMenu()
+{
+    if (!FFramesExist)
+        return;
+    const bool enabled = TbvxMUD::Enabled();
+    smiMUD->menuAction()->setVisible(enabled);
+    if (enabled && TbvxMUD::GetCurrentLangCode() == QLatin1String("Default"))
+        TbvxMUD::SetCurrentLangCode(QStringLiteral("Russian"));
+}
+
+void TfrmMain::FillDataLanguageMenu()
+{
+    smiMUD->clear();
+    const QString current = TbvxMUD::GetCurrentLangCode();
+    QAction *asIs = smiMUD->addAction(QStringLiteral("As is"));
+    if (current.isEmpty() || current == QLatin1String("Default")) {
+        QFont f = asIs->font();
+        f.setBold(true);
+        asIs->setFont(f);
+    }
+    connect(asIs, &QAction::triggered, this, Guarded([](bool) { TbvxMUD::SetCurrentLangCode(QString()); }));
+    smiMUD->addSeparator();
+    TbuDatabase *db = DM ? DM->Database() : nullptr;
+    TbuDataContainer *langs = db ? db->FindContainer(QStringLiteral("langs")) : nullptr;
+    if (!langs)
+        return;
+    langs->SQLCheckUp(true, false);
+    TbuField *code = langs->FindField(u"code");
+    TbuRecordSet *rows = langs->Records();
+    for (int i = 0; code && rows && i < rows->Count(); ++i) {
+        const QString value = code->GetAsString(rows->At(i));
+        QAction *item = smiMUD->addAction(value);
+        if (value == current) {
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+        }
+        connect(item, &QAction::triggered, this, Guarded([value](bool) { TbvxMUD::SetCurrentLangCode(value); }));
+    }
+}
+
+void TfrmMain::miAboutClick()
+{
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    TbuDBConnection *db = session ? session->DB() : nullptr;
+    ShowAbout(this, QStringLiteral("Пользователь: ") + (db ? db->User() : QString()),
+              QStringLiteral("Сервер: ") + (db ? db->Database() : QString()),
+              QStringLiteral("Версия БД: ") + (session && session->Connected() ? session->GetDBVersion() : QString()),
+              QStringLiteral("Оптимальная версия БД: ") + ApplicationInfo().GetOptimalDBVersion(session));
+}
+
+// ---- requests ----
+
+void TfrmMain::SetSearchFlags(const QString &Flags)
+{
+    if (FClientList)
+        FClientList->SetSearchFlags(Flags);
+}
+
+void TfrmMain::SetSearchStr(const QString &Text)
+{
+    if (FClientList)
+        FClientList->SetSearchStr(Text);
+}
+
+void TfrmMain::SetGotoObjFlag(const QString &) {}
+
+void TfrmMain::GoToObj(const TGoToRec &) {}
+
+void TfrmMain::ProcessURLCommand(const TURLCommand &) {}

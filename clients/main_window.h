@@ -1,0 +1,120 @@
+#pragma once
+// The main window of the clients program: the client list on the left, the strip of client
+// tabs on the right and the status bar. The list and every tab frame are made by class name
+// through the class registry, so the window is built apart from them: a tab whose frame class
+// is not registered, or whose right the user lacks, is not shown at all, and without a
+// registered list the left pane is absent.
+//
+// A tab frame is made the first time its tab is shown and is told the current client only
+// while its tab is shown, and only when the client changed since it was last told.
+
+#include "client_frame.h"
+#include "data_module.h"
+
+#include "ui/data_form.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QMenu;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class TbvxAction;
+class TswSplitter;
+
+class TfrmMain : public TswDataFormStatus, public TClientsMainFormRequests
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *AOwner = nullptr);
+    ~TfrmMain() override;
+
+    qint64 ClientID() const { return FClientID; }
+
+    // One client tab: its sheet, the frame class it hosts and when it may show.
+    struct TClientTab
+    {
+        QString Item;
+        QString Caption;
+        QString Sheet;
+        QString FrameClass;
+        std::function<bool()> Allowed;
+        QWidget *SheetWidget = nullptr;
+    };
+    const std::vector<TClientTab> &Tabs() const { return FTabs; }
+    QTabWidget *tcFrames = nullptr;
+    TswDataFrame *frameClientList = nullptr;
+    TswSplitter *swSplitter1 = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+    TbvxAction *acIdleEventer = nullptr;
+    TbvxAction *acReconnect = nullptr;
+    TbvxAction *acChangePassword = nullptr;
+    TbvxAction *acRefresh = nullptr;
+    TbvxAction *acRefreshAll = nullptr;
+    TbvxAction *acClientList = nullptr;
+    TbvxAction *acMinimizeToTray = nullptr;
+    QMenu *tbiRun = nullptr;
+    QMenu *smiMUD = nullptr;
+    QAction *miAbout = nullptr;
+    QAction *miExit = nullptr;
+
+    // The tab frames made so far, in the order they were made.
+    std::vector<TswDataFrame *> Frames() const;
+    // The frame of exactly that class among them, or nil.
+    TswDataFrame *FindFrame(const QString &FrameClass) const;
+    IClientListFrame *ClientList() const { return FClientList; }
+
+    // The operations of the window.
+    void InitClientArea(bool CloseFirst);
+    void CloseClientFrames();
+    void ShowActivePage(bool Reload);
+    // Makes the sheet's tab the active one; false (with a beep) when it is hidden.
+    bool ShowTab(QWidget *Sheet);
+    void RefreshClientFrames(bool Full);
+    void ApplyConfig();
+    void UpdateMainCaption();
+    void ClientListClickOrDblClick(qint64 AClientID, bool ADblClick);
+    void ClientListAfterSearch();
+    void DMReconnected();
+    void acReconnectExecute();
+    void acIdleEventerUpdate();
+    void tbxStatusBarPanelClick(int Index);
+    void miAboutClick();
+
+    // The requests of the command line and of other processes.
+    void SetSearchFlags(const QString &Flags) override;
+    void SetSearchStr(const QString &Text) override;
+    void SetGotoObjFlag(const QString &Obj) override;
+    void GoToObj(const TGoToRec &Rec) override;
+    void ProcessURLCommand(const TURLCommand &Command) override;
+
+protected:
+    void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void SetupUi();
+    void BuildMenus();
+    void CreateClientList(QWidget *Parent);
+    void SetTabAllowed(bool Visible, QWidget *Sheet);
+    bool TabAllowed(const TClientTab &Tab) const;
+    const TClientTab *TabOfSheet(QWidget *Sheet) const;
+    void tcFramesActiveTabChange();
+    void TrayIconClick();
+    void InitDataLanguageMenu();
+    void FillDataLanguageMenu();
+    void ActionsUpdate();
+    void UpdateReportTab();
+
+    qint64 FClientID = 0;
+    std::vector<TClientTab> FTabs;
+    // The tab frames by the class name they were made from.
+    std::vector<std::pair<QString, QPointer<TswDataFrame>>> FFrames;
+    bool FFramesExist = false;
+    IClientListFrame *FClientList = nullptr;
+    bool FInShowActivePage = false;
+};

@@ -1,0 +1,16 @@
+#include "register_classes.h"
+
+#include "client_card.h"
+#include "client_list_frame.h"
+#include "main_window.h"
+#include "splash.h"
+
+#include "ui/class_registry.h"
+
+void RegisterClientsClasses()
+{
+    TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
+    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    RegisterClientSearchClasses();
+    RegisterClientObjectsClasses();
+}

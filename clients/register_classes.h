@@ -1,0 +1,5 @@
+#pragma once
+// The classes the clients program looks up by name, registered once at start-up (the class
+// registry of ui/class_registry.h): the main window, the splash, and the frames of the left
+// pane and of the client tabs.
+void RegisterClientsClasses();
