@@ -82,8 +82,8 @@ TfrmFramer::TfrmFramer(QWidget *AOwner, const TFrameClass &AFrameClass) : TfrmTN
     TntStatusBar1->setObjectName(QStringLiteral("TntStatusBar1"));
     TntStatusBar1->setFixedHeight(20);
     setStatusBar(TntStatusBar1);
-    if (AFrameClass.Create) {
-        FFrame = AFrameClass.Create(client);
+    if (AFrameClass) {
+        FFrame = AFrameClass(client);
         v->addWidget(FFrame);
         if (!FFrame->objectName().isEmpty())
             setObjectName(FFrame->objectName() + QStringLiteral("_form"));
@@ -95,7 +95,7 @@ TfrmFramer::~TfrmFramer()
 {
     // The placement is stored by the base, under the name the window has now.
     if (FFrame) {
-        TFrameMessageEvent e(TFrameMessageEvent::FrameDeactivate, this);
+        TFrameMessageEvent e(WM_FRAME_DEACTIVATE, this);
         QCoreApplication::sendEvent(FFrame, &e);
     }
 }
@@ -105,9 +105,9 @@ void TfrmFramer::showEvent(QShowEvent *Event)
     TfrmTNTSizeable::showEvent(Event);
     if (Event->spontaneous() || !FFrame)
         return;
-    TFrameMessageEvent activate(TFrameMessageEvent::FrameActivate, this);
+    TFrameMessageEvent activate(WM_FRAME_ACTIVATE, this);
     QCoreApplication::sendEvent(FFrame, &activate);
-    TFrameMessageEvent caption(TFrameMessageEvent::FrameCaption, this);
+    TFrameMessageEvent caption(WM_FRAME_CAPTION, this);
     QCoreApplication::sendEvent(FFrame, &caption);
     if (FFrame->focusPolicy() != Qt::NoFocus || FFrame->focusProxy())
         FFrame->setFocus();

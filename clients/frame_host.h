@@ -6,11 +6,12 @@
 // - TfrmFramer: such a window hosting one frame of a given class, filling itself with it and
 //   keeping its placement under the frame's name ("<frame>_form").
 //
-// The hosted frame is told of its window by events sent to it (the frame messages): activate
+// The hosted frame is told of its window by the frame messages of the framer dialog: activate
 // on show (load the data), the caption request with the window, deactivate when the window
 // goes. A frame that does not handle them ignores them.
 
 #include "ui/base_forms.h"
+#include "ui/framer_dialog.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -38,30 +39,12 @@ private:
     bool FMinimizing = false;
 };
 
-// The frame messages.
-class TFrameMessageEvent : public QEvent
+// A frame class for the host: how to make one on a parent.
+template <class T>
+TFrameClass FrameClassOf()
 {
-public:
-    static constexpr QEvent::Type FrameActivate = QEvent::Type(QEvent::User + 769);
-    static constexpr QEvent::Type FrameDeactivate = QEvent::Type(QEvent::User + 770);
-    static constexpr QEvent::Type FrameCaption = QEvent::Type(QEvent::User + 775);
-
-    TFrameMessageEvent(QEvent::Type AType, QWidget *AForm = nullptr) : QEvent(AType), Form(AForm) {}
-    // The hosting window (for the caption request).
-    QPointer<QWidget> Form;
-};
-
-// A frame class: how to make one on a parent.
-struct TFrameClass
-{
-    std::function<QWidget *(QWidget *AParent)> Create;
-
-    template <class T>
-    static TFrameClass Of()
-    {
-        return {[](QWidget *AParent) -> QWidget * { return new T(AParent); }};
-    }
-};
+    return [](QObject *AParent) -> QWidget * { return new T(qobject_cast<QWidget *>(AParent)); };
+}
 
 class TfrmFramer : public TfrmTNTSizeable
 {

@@ -358,21 +358,21 @@ public:
     static inline QString Name;
     bool event(QEvent *E) override
     {
-        switch (int(E->type())) {
-        case TFrameMessageEvent::FrameActivate:
+        if (E->type() == TFrameMessageEvent::EventType(WM_FRAME_ACTIVATE)) {
             g_frameEvents << "activate";
             return true;
-        case TFrameMessageEvent::FrameCaption:
+        }
+        if (E->type() == TFrameMessageEvent::EventType(WM_FRAME_CAPTION)) {
             g_frameEvents << "caption";
-            if (auto *form = static_cast<TFrameMessageEvent *>(E)->Form.data())
+            if (auto *form = static_cast<TFrameMessageEvent *>(E)->Param.data())
                 form->setWindowTitle(QStringLiteral("Планы платежей..."));
             return true;
-        case TFrameMessageEvent::FrameDeactivate:
+        }
+        if (E->type() == TFrameMessageEvent::EventType(WM_FRAME_DEACTIVATE)) {
             g_frameEvents << "deactivate";
             return true;
-        default:
-            return QWidget::event(E);
         }
+        return QWidget::event(E);
     }
 };
 
@@ -393,7 +393,7 @@ TEST_F(FrameHost, PlacementIsKeptUnderTheFramesName)
                           {"", "frmFramer", {60, 70, 640, 380}}};
     for (const Case &c : cases) {
         HostedFrame::Name = QString::fromLatin1(c.frameName);
-        TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+        TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
         EXPECT_EQ(f.objectName(), QString::fromLatin1(c.formName));
         f.show();
         f.setGeometry(c.placed);
@@ -402,7 +402,7 @@ TEST_F(FrameHost, PlacementIsKeptUnderTheFramesName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.formName);
         HostedFrame::Name = QString::fromLatin1(c.frameName);
-        TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+        TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
         f.show();
         QApplication::processEvents();
         EXPECT_EQ(f.geometry().size(), c.placed.size());
@@ -415,7 +415,7 @@ TEST_F(FrameHost, TellsTheFrameAndTakesItsCaption)
     g_frameEvents.clear();
     HostedFrame::Name = QStringLiteral("frameChargePlans");
     {
-        TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+        TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
         ASSERT_NE(f.Frame(), nullptr);
         EXPECT_EQ(f.Frame()->parentWidget()->window(), &f);
         f.show();
@@ -430,12 +430,12 @@ TEST_F(FrameHost, EscapeAndMinimise)
 {
     HostedFrame::Name = QStringLiteral("frameEsc");
     {
-        TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+        TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
         WhenReady(&f, [&] { return f.isVisible() && f.IsModal(); }, [&] { QTest::keyClick(&f, Qt::Key_Escape); });
         EXPECT_EQ(f.ShowModal(), mrCancel);
     }
     {
-        TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+        TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
         f.SetCloseByEscape(false);
         f.show();
         QTest::keyClick(&f, Qt::Key_Escape);
@@ -445,7 +445,7 @@ TEST_F(FrameHost, EscapeAndMinimise)
     // Minimising a host minimises the other windows of the program too.
     TBaseForm main;
     main.show();
-    TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+    TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
     f.show();
     QApplication::processEvents();
     f.showMinimized();
@@ -458,7 +458,7 @@ TEST_F(FrameHost, ConfiguredFontAppliesToSizeableWindows)
     Ini("[forms]\nfont=\"DejaVu Sans\",13\n");
     TfrmTNTSizeable plain;
     HostedFrame::Name = QString();
-    TfrmFramer host(nullptr, TFrameClass::Of<HostedFrame>());
+    TfrmFramer host(nullptr, FrameClassOf<HostedFrame>());
     for (QWidget *w : {static_cast<QWidget *>(&plain), static_cast<QWidget *>(&host)}) {
         EXPECT_EQ(w->font().family(), QStringLiteral("DejaVu Sans"));
         EXPECT_EQ(w->font().pointSize(), 13);
@@ -468,7 +468,7 @@ TEST_F(FrameHost, ConfiguredFontAppliesToSizeableWindows)
 TEST_F(FrameHost, FrameHostShot)
 {
     HostedFrame::Name = QStringLiteral("frameShot");
-    TfrmFramer f(nullptr, TFrameClass::Of<HostedFrame>());
+    TfrmFramer f(nullptr, FrameClassOf<HostedFrame>());
     auto *label = new QLabel(QStringLiteral("Рамка, размещённая в окне"), f.Frame());
     label->move(20, 20);
     f.TntStatusBar1->showMessage(QStringLiteral("Готово"));
