@@ -5,7 +5,10 @@
 
 #include "ui/actions.h"
 #include "ui/data_frame.h"
+#include "ui/button_edit_wrappers.h"
 #include "ui/vst_wrapper.h"
+
+#include <set>
 
 class QMenu;
 class QToolBar;
@@ -100,6 +103,8 @@ public:
     bool IsActionAllowedForSelection(TbvxAction *AAction) override;
     bool MultiSelect() const override;
     void SetMultiSelect(bool Value) override;
+    bool CheckSupport() const override;
+    void SetCheckSupport(bool Value) override;
     // How many times the rights of a multiple selection were tested row by row.
     int SelectionRightsRuns() const { return FRightsRuns; }
 
@@ -116,6 +121,9 @@ protected:
     void acNewUpdate(TbvxAction *A) override;
     void acXXXUpdate(TbvxAction *A) override;
 
+    // A dialog that hosts the frame opens wide enough for the grid's visible columns.
+    void FitWindowToColumns();
+
 private:
     std::unique_ptr<TswVSTWrapper> FWrapper;
     QString FDOMGridId;
@@ -129,4 +137,86 @@ private:
         int Results[4] = {-1, -1, -1, -1};
     } FRights;
     int FRightsRuns = 0;
+};
+
+class TswContainerBuffer;
+
+// A check list that edits the link rows between the listed container and one owner: the checks
+// show which records are linked, Save writes the difference into the link table.
+class TswDataFrameWrBelongs : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TswDataFrameWrBelongs(QObject *AOwner = nullptr);
+    ~TswDataFrameWrBelongs() override;
+
+    TswContainerBuffer *Belongs() const { return FBelongs.get(); }
+    void PrepareView(TbuDataContainer *AViewContainer, TbuField *AViewPK, bool AAutoSizeColumns);
+    void PrepareBelongs(TbuDataContainer *ABelongsContainer, TbuField *AForeignField, TbuField *AFilterField);
+    // Both do nothing on a nil frame.
+    static void Load(TswDataFrameWrBelongs *Frame, const QVariant &AFilterValue);
+    static void Save(TswDataFrameWrBelongs *Frame, const QVariant &AFilterValue);
+    void Load(const QVariant &AFilterValue) { Load(this, AFilterValue); }
+    void Load() { Load(this, FFilterValue); }
+    void Save(const QVariant &AFilterValue) { Save(this, AFilterValue); }
+    void Save() { Save(this, FFilterValue); }
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoLoadState() override;
+    void DoCheckData() override;
+    bool CanRefresh() override { return false; }
+
+private:
+    TbuRecord FindListedRecord(TbuRecord LinkRow);
+
+    TbuField *FPK = nullptr;
+    std::unique_ptr<TswContainerBuffer> FBelongs;
+    TbuField *FFK = nullptr;
+    TbuField *FFilterField = nullptr;
+    QVariant FFilterValue;
+    bool FCanChangeChecks = true;
+    bool FAutoSizeColumns = false;
+};
+
+// Record choosers: a wrapper frame in a select-mode dialog. True on OK.
+bool ChooseRecord(QWidget *AOwner, TbuRecordSet *ARecords, TbuRecord &ARecord);
+bool ChooseContainerRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord &ARecord);
+bool ChooseRecordByFields(QWidget *AOwner, TbuRecordSet *ARecords, const QString &AFieldNames,
+                          const QVariantList &AValues, TbuRecord &ARecord);
+bool ChooseCheckedRecords(QWidget *AOwner, TbuRecordSet *ARecords, std::vector<TbuRecord> &AList);
+
+// An edit with a button that picks its value, an id with a name, through a record chooser over a
+// lookup record set (or a lookup container loaded when needed).
+class TSelectRecordWrapper : public TCustomEditButtonWrapper2
+{
+public:
+    TSelectRecordWrapper(TWrapperList *AList, TbuRecordSet *ALookupRecords, const QString &ALookupIDField,
+                         const QString &ALookupDisplayField, const QString &AField, const QString &ANameField,
+                         QWidget *ATextEdit, QLabel *AFieldCaptionLabel, QWidget *AButton,
+                         const QString &ANullCaption = DefaultNullCaption, bool ForceSelectOnEdit = false);
+    TSelectRecordWrapper(TWrapperList *AList, TbuDataContainer *ALookupContainer, const QString &ALookupIDField,
+                         const QString &ALookupDisplayField, const QString &AField, const QString &ANameField,
+                         QWidget *ATextEdit, QLabel *AFieldCaptionLabel, QWidget *AButton,
+                         const QString &ANullCaption = DefaultNullCaption, bool ForceSelectOnEdit = false);
+
+    TbuRecordSet *Records() const;
+    bool ChooseValue(QWidget *AOwner) override;
+    // The name of the current id; an id that is nowhere to be found shows an empty name (logged
+    // once per id), since this runs while the control is painted.
+    QString GetNameByID();
+    QString LookupName() override { return GetNameByID(); }
+    // The chooser used; the record chooser of this unit unless replaced (tests).
+    std::function<bool(QWidget *, TbuRecordSet *, const QString &, const QVariantList &, TbuRecord &)> Chooser;
+
+private:
+    void Bind(const QString &ALookupIDField, const QString &ALookupDisplayField);
+
+    TbuField *FLookupKey = nullptr;
+    TbuField *FLookupName = nullptr;
+    TbuDataContainer *FContainer = nullptr;
+    TbuRecordSet *FRecords = nullptr;
+    bool FForceSelectOnEdit = false;
+    std::set<QString> FLoggedIDs;
 };

@@ -24,6 +24,7 @@
 
 QString stDefNoDataRequested = QStringLiteral("Выполните запрос");
 QString stDefNoDataFound = QStringLiteral("Нет данных");
+std::function<void(TCustomVSTWrapper *, quint8)> WrapperToolsNotifyHook;
 
 namespace {
 
@@ -162,6 +163,7 @@ void TCustomVSTWrapper::SetRecords(TbuRecordSet *Value)
     if (FTree)
         FTree->EndUpdate();
     UpdateMainColumn();
+    NotifyWrapperTools(wtnRecords);
 }
 
 void TCustomVSTWrapper::RecordsNotification(TbuRecordSet *RecordSet, TbuDataEvents Events, TbuRecord Rec,
@@ -222,6 +224,7 @@ void TCustomVSTWrapper::RecordsNotification(TbuRecordSet *RecordSet, TbuDataEven
             FTree->EndUpdate();
         UpdateDataHintLabel();
         UpdateMainColumn();
+        NotifyWrapperTools(wtnRecords);
     }
 }
 
@@ -270,7 +273,10 @@ void TCustomVSTWrapper::HookTreeEvents()
         };
     FOld.MyKeyPress = T->OnKeyPress = [this](QChar &K) { Tree_OnKeyPress(K); };
     FOld.MyHeaderClick = T->OnHeaderClick = [this](const TVTHeaderHitInfo &H) { Tree_OnHeaderClick(H); };
-    FOld.MyHeaderDragged = T->OnHeaderDragged = [this](TColumnIndex, int) { UpdateMainColumn(); };
+    FOld.MyHeaderDragged = T->OnHeaderDragged = [this](TColumnIndex, int) {
+        UpdateMainColumn();
+        NotifyWrapperTools(wtnColumns);
+    };
     FOld.MyIncrementalSearch = T->OnIncrementalSearch = [this](PVirtualNode N, const QString &S, int &R) {
         Tree_OnIncrementalSearch(N, S, R);
     };
@@ -308,6 +314,12 @@ void TCustomVSTWrapper::UnhookTreeEvents()
     T->OnIncrementalSearch.RestoreIfMine(FOld.MyIncrementalSearch, {});
     T->OnHeaderDrawQueryElements.RestoreIfMine(FOld.MyHeaderQuery, FOld.OnHeaderQuery);
     T->OnStateChange.RestoreIfMine(FOld.MyStateChange, FOld.OnStateChange);
+}
+
+void TCustomVSTWrapper::NotifyWrapperTools(quint8 Kind)
+{
+    if (FUseTools && WrapperToolsNotifyHook)
+        WrapperToolsNotifyHook(this, Kind);
 }
 
 // ---- appearance
@@ -595,6 +607,7 @@ void TCustomVSTWrapper::ResetColumns(bool ResetPosition, bool ResetVisible, bool
         UpdateMainColumn();
     }
     FTree->EndUpdate();
+    NotifyWrapperTools(wtnColumns);
 }
 
 void TCustomVSTWrapper::SetColumnsVisibilityByData()
@@ -665,6 +678,7 @@ void TCustomVSTWrapper::HideShowColumnsByNames(const QString &HideNames, const Q
     Apply(HideNames, false);
     Apply(ShowNames, true);
     UpdateMainColumn();
+    NotifyWrapperTools(wtnColumns);
 }
 
 void TCustomVSTWrapper::SetColumnVisible(TbuField *AField, bool AVisible)
@@ -674,6 +688,7 @@ void TCustomVSTWrapper::SetColumnVisible(TbuField *AField, bool AVisible)
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(I));
     FTree->Header().Columns()[I].SetVisible(AVisible);
     UpdateMainColumn();
+    NotifyWrapperTools(wtnColumns);
 }
 
 TColumnIndex TCustomVSTWrapper::GetColumn(TbuField *AField)
@@ -787,12 +802,14 @@ void TCustomVSTWrapper::LocalFiltersChanged()
         FTree->Header().Invalidate();
     }
     RestoreNodesState(false);
+    NotifyWrapperTools(wtnFilters);
 }
 
 void TCustomVSTWrapper::FormattingsChanged()
 {
     FFormattings->Init(FRecords);
     Repaint();
+    NotifyWrapperTools(wtnFormats);
 }
 
 // ---- layout
