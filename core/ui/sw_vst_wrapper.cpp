@@ -481,9 +481,19 @@ void TswVSTWrapper::MakeNodes()
             const bool Grouped = IsGrouped();
             // Records of one self-referencing set wait per group and are placed as a tree.
             const bool Self = IsSelfTree();
+            // Innermost groups of a plain grouping take their records' totals as they are made.
+            const bool FastAggr = Grouped && Plain && !Self;
             std::vector<TbuRecord> Run;
             PVirtualNode RunParent = nullptr;
-            for (TbuRecord R : Recs) {
+            const size_t RecCount = Recs.size();
+            for (size_t Pos = 0; Pos < RecCount; ++Pos) {
+                const TbuRecord R = Recs[Pos];
+                // The records come in sorted order, scattered in memory: ask for the ones
+                // ahead while this one is handled.
+                if (Pos + 16 < RecCount) {
+                    __builtin_prefetch(Recs[Pos + 16]);
+                    __builtin_prefetch(Recs[Pos + 16] + 64);
+                }
                 PVirtualNode Parent = nullptr;
                 if (Grouped && Plain) {
                     // One value per level: compared in place, nothing collected.
@@ -500,6 +510,8 @@ void TswVSTWrapper::MakeNodes()
                         PVirtualNode P = L ? Stack[size_t(L) - 1].Node : nullptr;
                         const QString PName = P ? Group(P)->Name : QString();
                         PVirtualNode G = AddGroupNode(P, L, V, GroupNodeName(PName, V), R, nullptr);
+                        if (FastAggr)
+                            FAggrList->AggrBeg(Group(G)->Aggr);
                         Stack.push_back({L, std::move(V), G, R});
                     }
                     Parent = Stack.back().Node;
@@ -529,14 +541,26 @@ void TswVSTWrapper::MakeNodes()
                     Run.push_back(R);
                     continue;
                 }
-                AddRecordNode(Parent, R, nullptr);
+                PVirtualNode N = AddRecordNode(Parent, R, nullptr);
+                if (FastAggr) {
+                    // Counted while the record is at hand: a second walk would fetch every
+                    // record from memory again, in an order that defeats the cache.
+                    TGroupInfo *G = Group(Parent);
+                    ++G->Total;
+                    if (FTree->IsVisible(N)) {
+                        ++G->Visible;
+                        FAggrList->AggrEvl(G->Aggr, R);
+                    }
+                }
             }
             if (Self && !Run.empty())
                 PlaceSelfTree(Run, RunParent);
             for (PVirtualNode N = FTree->GetFirstNoInit(); N; N = FTree->GetNextNoInit(N))
                 if (Group(N) || (Self && FTree->ChildCount(N) > 0))
                     FTree->SetExpanded(N, true);
+            FAggrFresh = FastAggr;
             RecomputeTotals();
+            FAggrFresh = false;
             UpdateGroupChecks();
         }
     } catch (...) {
@@ -592,10 +616,17 @@ void TswVSTWrapper::RecomputeTotals()
         return;
     // Post-order: every group after its sub-groups.
     std::function<void(PVirtualNode)> Walk = [&](PVirtualNode P) {
+        bool Sub = false;
         for (PVirtualNode C = FTree->GetFirstChildNoInit(P); C; C = FTree->GetNextSibling(C))
-            if (Group(C))
+            if (Group(C)) {
+                Sub = true;
                 Walk(C);
-        if (P)
+            }
+        if (!P)
+            return;
+        if (FAggrFresh && !Sub)
+            FTree->SetVisible(P, Group(P)->Visible > 0);
+        else
             RecomputeAggr(P);
     };
     if (IsGrouped())

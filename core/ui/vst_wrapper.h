@@ -479,6 +479,7 @@ private:
     std::unique_ptr<TAggrRec> FTotals;
     int FSortFailures = 0;
     bool FInMake = false;
+    bool FAggrFresh = false; // innermost groups hold their totals already
     std::unique_ptr<TQuickFilter> FQuickFilter;
     TCheckType FCheckType = ctNone;
     std::vector<TbuRecord> FCheckedList;
