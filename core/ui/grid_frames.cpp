@@ -466,7 +466,9 @@ void TswDataFrameWrapper::DoLoadState()
 void TswDataFrameWrapper::FitWindowToColumns()
 {
     QWidget *W = window();
-    if (!W || W == this || !qobject_cast<QDialog *>(W) || !FWrapper || !FWrapper->Records())
+    // Only the window that hosts this frame as its own, never the main window.
+    if (!W || W == this || !Framer() || Framer()->window() != W || (frmMain && frmMain->window() == W) || !FWrapper ||
+        !FWrapper->Records())
         return;
     const TVirtualTreeColumns &Cols = vstData->Header().Columns();
     int Need = 0;

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolBar>
@@ -163,6 +164,11 @@ void TfrmMultiselectWrapper::BuildDesign()
             New = NextCheckState(vstItems->CheckState(N));
     };
     vstItems->OnChecked = [this](PVirtualNode N) { NodeChecked(N); };
+    vstItems->OnBeforeCellPaint = [this](QPainter &P, PVirtualNode N, TColumnIndex, TVTCellPaintMode M, QRect R, QRect &) {
+        // The null item stands out in light green.
+        if (M == cpmPaint && IsNullNode(N))
+            P.fillRect(R, QColor(221, 255, 221));
+    };
     vstItems->OnDblClick = [this] {
         PVirtualNode N = vstItems->FocusedNode();
         if (!N)

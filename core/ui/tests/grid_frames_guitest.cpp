@@ -225,6 +225,13 @@ TEST_F(Frames, DialogFormsShot)
     QApplication::processEvents();
     G->UpdateActions();
     QApplication::processEvents();
+    // The dialog opened wide enough for its columns: no column runs under the right edge.
+    int Columns = 0;
+    const TVirtualTreeColumns &Cols = G->vstData->Header().Columns();
+    for (TColumnIndex C = Cols.GetFirstVisibleColumn(); C != NoColumn; C = Cols.GetNextVisibleColumn(C))
+        Columns += Cols[C].Width();
+    EXPECT_GE(G->vstData->viewport()->width(), Columns);
+    EXPECT_GT(Pc->width(), 440);
     bvxtest::SaveShot(Pc.get(), "grid_frames_page_dialog");
 }
 
