@@ -890,8 +890,11 @@ TTDBNumberEditEhWrapper::TTDBNumberEditEhWrapper(TWrapperList *AList, const QStr
             const int d = DecimalsOfFormat(FField->Format());
             if (d >= 0)
                 AControl->setDecimals(t == ftuCurrency ? qMin(d, 4) : d);
-            else if (t == ftuCurrency)
-                AControl->setDecimals(4);
+            else if (t == ftuCurrency) {
+                // The money format: two places, like the grids show amounts.
+                AControl->setDecimals(2);
+                FMoneyDefault = true;
+            }
         }
     }
 }
@@ -921,6 +924,9 @@ void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
         FLoadedValue = QVariant();
     } else if (FField->DataType() == ftuCurrency) {
         const Currency v = FField->GetAsCurrency(ARecord);
+        // A value with parts of a kopeck shows them all rather than rounding them away.
+        if (FMoneyDefault)
+            c->setDecimals(v.Value % 100 != 0 ? 4 : 2);
         c->setValue(v.ToDouble());
         FLoadedValue = QVariant::fromValue(v);
     } else {

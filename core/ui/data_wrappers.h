@@ -288,6 +288,8 @@ private:
     // The shown text and the exact amount of the last load: an untouched editor saves the amount.
     QString FLoadedText;
     QVariant FLoadedValue;
+    // Money without a display format of its own: shown in whole kopecks unless a value has more.
+    bool FMoneyDefault = false;
 };
 
 // A colour chooser button: a menu with the default entry, then the full colour dialog.
