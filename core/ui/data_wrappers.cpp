@@ -13,6 +13,7 @@
 #include "ui/length_limiter.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -25,9 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <cmath>
@@ -89,7 +92,38 @@ int FieldTextLimit(TbuField *AField)
 
 // ---------------------------------------------------------------- the list
 
-TWrapperList::TWrapperList(TbuDataContainer *AContainer) : FContainer(AContainer) {}
+namespace {
+
+class TLabelClickFocus : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (E->type() == QEvent::MouseButtonRelease)
+            if (auto *L = qobject_cast<QLabel *>(O); L && static_cast<QMouseEvent *>(E)->button() == Qt::LeftButton)
+                if (QWidget *B = L->buddy();
+                    B && B->isEnabled() && B->isVisible() && B->focusPolicy() != Qt::NoFocus && B->window() == L->window())
+                    B->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+};
+
+QPointer<TLabelClickFocus> LabelBehaviour;
+
+} // namespace
+
+void InstallLabelBehaviours()
+{
+    if (LabelBehaviour || !qApp)
+        return;
+    LabelBehaviour = new TLabelClickFocus(qApp);
+    qApp->installEventFilter(LabelBehaviour);
+}
+
+void RemoveLabelBehaviours() { delete LabelBehaviour.data(); }
+
+TWrapperList::TWrapperList(TbuDataContainer *AContainer) : FContainer(AContainer) { InstallLabelBehaviours(); }
 
 TWrapperList::~TWrapperList()
 {
