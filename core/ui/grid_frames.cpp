@@ -143,7 +143,12 @@ TswDataFrameVST::TswDataFrameVST(QObject *AOwner) : TswDataFrame(AOwner)
     EnableShortCuts(false);
 }
 
-TswDataFrameVST::~TswDataFrameVST() = default;
+TswDataFrameVST::~TswDataFrameVST()
+{
+    // The lifecycle ends here, while this class's steps still exist: the base's destructor
+    // would run only its own.
+    GuardedCall([this] { Done(Owner()); });
+}
 
 void TswDataFrameVST::DoSetOptions()
 {
@@ -436,7 +441,9 @@ TswDataFrameWrapper::TswDataFrameWrapper(QObject *AOwner) : TswDataFrameVST(AOwn
 
 TswDataFrameWrapper::~TswDataFrameWrapper()
 {
-    // The wrapper goes first: it unhooks from the grid it sits on.
+    // Close and Done with this class's steps (layout saved, wrapper freed) before the data goes;
+    // the wrapper goes first in any case: it unhooks from the grid it sits on.
+    GuardedCall([this] { Done(Owner()); });
     FWrapper.reset();
 }
 

@@ -143,6 +143,48 @@ TEST_F(Frames, LayoutIsSavedOnCloseAndLoadedOnOpen)
     F.Done();
 }
 
+TEST_F(Frames, AFrameDestroyedWhileOpenStillSavesItsLayout)
+{
+    {
+        TswDataFrameWrapper F;
+        F.SetRegName("accounts");
+        F.SetRecords(D.C.Records());
+        F.Init();
+        F.Open();
+        F.Wrapper()->SortList()->SortByFields("id", TbuAutoSortMode::asDescending);
+    } // no Close, no Done: the frame's own steps still run
+    EXPECT_EQ(GlobalConfig()->ReadWString("accounts", "grid.sortlist", ""), "1\r\n1 1 id\r\n");
+}
+
+TEST_F(Frames, CheckBoxesCountInTheStatusAndEnableSelect)
+{
+    TswDataFrameWrapper F;
+    F.SetRegName("accounts");
+    F.SetRecords(D.C.Records());
+    F.Init();
+    QString Caption, Hint;
+    F.GetSimpleInfo(Caption, Hint);
+    EXPECT_TRUE(Caption.isEmpty()) << "nothing before the data is loaded";
+    F.Open();
+    F.SetMultiSelect(true);
+    F.SetCheckSupport(true);
+    EXPECT_TRUE(F.CheckSupport());
+    EXPECT_EQ(F.Wrapper()->CheckType(), ctCheckBox);
+    F.acSelect->setVisible(true);
+    F.acSelect->Update();
+    EXPECT_FALSE(F.acSelect->isEnabled()) << "a check list is chosen from once something is checked";
+    F.Wrapper()->CheckRecords({D.C.Records()->At(1), D.C.Records()->At(3)});
+    F.acSelect->Update();
+    EXPECT_TRUE(F.acSelect->isEnabled());
+    F.vstData->SetSelected(F.Wrapper()->NodeOfRecord(D.C.Records()->At(0)), true);
+    F.Wrapper()->QuickFilter()->SetParams("нов", -1, 0);
+    F.GetSimpleInfo(Caption, Hint);
+    EXPECT_EQ(Caption, "Записей: 2 из 5; Выделено: 1; Отмечено: 2");
+    F.SetCheckSupport(false);
+    EXPECT_EQ(F.Wrapper()->CheckType(), ctNone);
+    F.Done();
+}
+
 struct ButtonCase
 {
     const char *Name;
