@@ -160,13 +160,14 @@ public:
     void Load() { Load(this, FFilterValue); }
     void Save(const QVariant &AFilterValue) { Save(this, AFilterValue); }
     void Save() { Save(this, FFilterValue); }
+    // Refresh is not offered.
+    bool CanRefresh() override { return false; }
 
 protected:
     void DoInit() override;
     void DoLoadData() override;
     void DoLoadState() override;
     void DoCheckData() override;
-    bool CanRefresh() override { return false; }
 
 private:
     TbuRecord FindListedRecord(TbuRecord LinkRow);
