@@ -185,6 +185,31 @@ TEST_F(Frames, CheckBoxesCountInTheStatusAndEnableSelect)
     F.Done();
 }
 
+TEST_F(Frames, RefreshTakesF5InItsOwnWindow)
+{
+    auto Form = Host(dtDialog, {}, [](TswDataFrameWrapper *F) {
+        F->SetCanRefresh(true);
+        F->AllowAction(F->acRefresh, true);
+    });
+    auto *F = static_cast<TswDataFrameWrapper *>(Form->Frame());
+    int Refreshed = 0;
+    F->OnRefresh = [&](TswDataFrame *) { ++Refreshed; };
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    F->vstData->setFocus();
+    QApplication::processEvents();
+    F->UpdateActions();
+    F->UpdateActions();
+    EXPECT_TRUE(F->acRefresh->isVisible());
+    EXPECT_TRUE(F->acRefresh->isEnabled());
+    EXPECT_EQ(F->acRefresh->shortcut(), QKeySequence(Qt::Key_F5)) << "the dialog is not the main window";
+    F->acRefresh->trigger();
+    EXPECT_EQ(Refreshed, 1);
+    F->SetCanRefresh(false);
+    F->UpdateActions();
+    EXPECT_FALSE(F->acRefresh->isEnabled());
+}
+
 struct ButtonCase
 {
     const char *Name;
