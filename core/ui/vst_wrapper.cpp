@@ -1104,8 +1104,8 @@ void TCustomVSTWrapper::SelectNode(PVirtualNode Node)
 {
     if (!FTree)
         return;
-    if (MultiSelect() || !Node)
-        FTree->ClearSelection();
+    // The tree keeps every node it was told to select: going to a node leaves it the only one.
+    FTree->ClearSelection();
     FTree->SetFocusedNode(Node);
     if (Node) {
         FTree->SetSelected(Node, true);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -208,6 +209,51 @@ TEST_F(Frames, RefreshTakesF5InItsOwnWindow)
     F->SetCanRefresh(false);
     F->UpdateActions();
     EXPECT_FALSE(F->acRefresh->isEnabled());
+}
+
+// Runs F on the modal chooser once it is open.
+void WhenChooserOpen(const std::function<void(TswDataFormDialog *, TswDataFrameWrapper *)> &F)
+{
+    QTimer::singleShot(0, [F] {
+        auto *D = qobject_cast<TswDataFormDialog *>(QApplication::activeModalWidget());
+        if (!D) {
+            ADD_FAILURE() << "no chooser open";
+            return;
+        }
+        QTimer::singleShot(10000, D, [D] { D->btnCancel->click(); });
+        F(D, static_cast<TswDataFrameWrapper *>(D->Frame()));
+    });
+}
+
+TEST_F(Frames, ChoosersReturnTheChosenRecordOnlyOnOk)
+{
+    TbuRecord R = D.C.Records()->At(0);
+    WhenChooserOpen([&](TswDataFormDialog *Dlg, TswDataFrameWrapper *F) {
+        EXPECT_EQ(F->CurrentRecord(), D.C.Records()->At(0)) << "opens on the given record";
+        F->SetCurrentRecord(D.C.Records()->At(3));
+        F->UpdateActions();
+        EXPECT_EQ(F->vstData->SelectedCount(), 1u) << "going to a record leaves it the only one selected";
+        EXPECT_TRUE(Dlg->btnOk->isEnabled());
+        Dlg->btnOk->click();
+    });
+    EXPECT_TRUE(ChooseRecord(nullptr, D.C.Records(), R));
+    EXPECT_EQ(R, D.C.Records()->At(3));
+
+    WhenChooserOpen([&](TswDataFormDialog *Dlg, TswDataFrameWrapper *) { Dlg->btnCancel->click(); });
+    EXPECT_FALSE(ChooseRecord(nullptr, D.C.Records(), R));
+    EXPECT_EQ(R, D.C.Records()->At(3));
+
+    std::vector<TbuRecord> List;
+    WhenChooserOpen([&](TswDataFormDialog *Dlg, TswDataFrameWrapper *F) {
+        F->UpdateActions();
+        EXPECT_FALSE(Dlg->btnOk->isEnabled()) << "nothing checked yet";
+        F->vstData->SetCheckState(F->Wrapper()->NodeOfRecord(D.C.Records()->At(2)), csCheckedNormal);
+        F->UpdateActions();
+        EXPECT_TRUE(Dlg->btnOk->isEnabled());
+        Dlg->btnOk->click();
+    });
+    EXPECT_TRUE(ChooseCheckedRecords(nullptr, D.C.Records(), List));
+    EXPECT_EQ(List, std::vector<TbuRecord>{D.C.Records()->At(2)});
 }
 
 struct ButtonCase
