@@ -815,6 +815,14 @@ void TfrmMultiselectWrapper::hideEvent(QHideEvent *E)
         OnChange(this);
 }
 
+void TfrmMultiselectWrapper::changeEvent(QEvent *E)
+{
+    QWidget::changeEvent(E);
+    // A click elsewhere closes the list and keeps the choice (OK was set when it was shown).
+    if (E->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !QApplication::activeModalWidget())
+        hide();
+}
+
 void TfrmMultiselectWrapper::DoCallBack()
 {
     if (CallBack)

@@ -119,6 +119,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent *E) override;
+    void changeEvent(QEvent *E) override;
     void keyPressEvent(QKeyEvent *E) override;
     bool eventFilter(QObject *O, QEvent *E) override;
 
