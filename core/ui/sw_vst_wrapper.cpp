@@ -490,10 +490,8 @@ void TswVSTWrapper::MakeNodes()
                 const TbuRecord R = Recs[Pos];
                 // The records come in sorted order, scattered in memory: ask for the ones
                 // ahead while this one is handled.
-                if (Pos + 16 < RecCount) {
-                    __builtin_prefetch(Recs[Pos + 16]);
-                    __builtin_prefetch(Recs[Pos + 16] + 64);
-                }
+                if (Pos + 32 < RecCount)
+                    __builtin_prefetch(Recs[Pos + 32]);
                 PVirtualNode Parent = nullptr;
                 if (Grouped && Plain) {
                     // One value per level: compared in place, nothing collected.
