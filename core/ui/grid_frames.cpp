@@ -437,6 +437,14 @@ TswDataFrameWrapper::TswDataFrameWrapper(QObject *AOwner) : TswDataFrameVST(AOwn
 {
     setObjectName(QStringLiteral("swDataFrameWrapper"));
     vstData->SetMiscOptions(vstData->MiscOptions() | toGridExtensions);
+    dckTools = new QWidget(this);
+    dckTools->setObjectName(QStringLiteral("dckTools"));
+    auto *Dock = new QHBoxLayout(dckTools);
+    Dock->setContentsMargins(0, 0, 0, 0);
+    Dock->setSpacing(0);
+    if (auto *L = qobject_cast<QVBoxLayout *>(layout()))
+        L->insertWidget(L->indexOf(vstData), dckTools);
+    FToolsComponent = dckTools;
 }
 
 TswDataFrameWrapper::~TswDataFrameWrapper()
@@ -450,7 +458,10 @@ TswDataFrameWrapper::~TswDataFrameWrapper()
 void TswDataFrameWrapper::DoInit()
 {
     TswDataFrameVST::DoInit();
-    FWrapper = std::make_unique<TswVSTWrapper>(this, vstData, FDOMGridId);
+    FWrapper = WrapperClass ? WrapperClass(this, vstData, FDOMGridId)
+                            : std::make_unique<TswVSTWrapper>(this, vstData, FDOMGridId);
+    if (FUseTools)
+        FWrapper->AttachTools(FToolsComponent ? FToolsComponent : dckTools, FToolsVisibleOnCreate, FToolsSectionName);
     FWrapper->SetLightMode(TGridLightMode::lmEven);
     FWrapper->SetLineColor(clWindow);
     FWrapper->SetLineOddColor(0xF7F7F7);

@@ -89,6 +89,20 @@ public:
     ~TswDataFrameWrapper() override;
 
     TswVSTWrapper *Wrapper() const { return FWrapper.get(); }
+    // Makes the wrapper at Init; a derived frame sets it in its constructor (e.g. an editing
+    // wrapper). Empty: TswVSTWrapper.
+    std::function<std::unique_ptr<TswVSTWrapper>(QWidget *AForm, TVirtualStringTree *ATree, const QString &DOMGridID)>
+        WrapperClass;
+    // Where the grid tools put their toolbar by default: across the top, above the grid.
+    QWidget *dckTools = nullptr;
+    bool UseTools() const { return FUseTools; }
+    void SetUseTools(bool V) { FUseTools = V; }
+    QWidget *ToolsComponent() const { return FToolsComponent; }
+    void SetToolsComponent(QWidget *V) { FToolsComponent = V; }
+    bool ToolsVisibleOnCreate() const { return FToolsVisibleOnCreate; }
+    void SetToolsVisibleOnCreate(bool V) { FToolsVisibleOnCreate = V; }
+    QString ToolsSectionName() const { return FToolsSectionName; }
+    void SetToolsSectionName(const QString &V) { FToolsSectionName = V; }
     QString DOMGridId() const { return FDOMGridId; }
     void SetDOMGridId(const QString &Value) { FDOMGridId = Value; }
     TStateOptions LoadOptions() const { return FLoadStateOptions; }
@@ -126,6 +140,10 @@ protected:
 
 private:
     std::unique_ptr<TswVSTWrapper> FWrapper;
+    bool FUseTools = true;
+    QWidget *FToolsComponent = nullptr;
+    bool FToolsVisibleOnCreate = false;
+    QString FToolsSectionName;
     QString FDOMGridId;
     QString FWrapperSectionNameSuffix;
     bool FNeedLoadRefreshState = false;

@@ -25,6 +25,9 @@
 QString stDefNoDataRequested = QStringLiteral("Выполните запрос");
 QString stDefNoDataFound = QStringLiteral("Нет данных");
 std::function<void(TCustomVSTWrapper *, quint8)> WrapperToolsNotifyHook;
+std::function<void(TCustomVSTWrapper *, QWidget *, bool, const QString &)> WrapperToolsAttachHook;
+std::function<void(TCustomVSTWrapper *)> WrapperToolsDetachHook;
+std::function<void(TCustomVSTWrapper *, const QString &, bool)> WrapperToolsStateHook;
 
 namespace {
 
@@ -114,6 +117,8 @@ TCustomVSTWrapper::TCustomVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, 
 
 TCustomVSTWrapper::~TCustomVSTWrapper()
 {
+    if (FToolsAttached && WrapperToolsDetachHook)
+        GuardedCall([this] { WrapperToolsDetachHook(this); });
     // Unbinding here touches only this class: descendants have unbound in their own destructors.
     if (FRecords && FEventer)
         FRecords->Eventers().RemoveEventer(FEventer);
@@ -314,6 +319,15 @@ void TCustomVSTWrapper::UnhookTreeEvents()
     T->OnIncrementalSearch.RestoreIfMine(FOld.MyIncrementalSearch, {});
     T->OnHeaderDrawQueryElements.RestoreIfMine(FOld.MyHeaderQuery, FOld.OnHeaderQuery);
     T->OnStateChange.RestoreIfMine(FOld.MyStateChange, FOld.OnStateChange);
+}
+
+void TCustomVSTWrapper::AttachTools(QWidget *Placement, bool Visible, const QString &Section)
+{
+    FUseTools = true;
+    if (FToolsAttached || !WrapperToolsAttachHook)
+        return;
+    WrapperToolsAttachHook(this, Placement, Visible, Section);
+    FToolsAttached = true;
 }
 
 void TCustomVSTWrapper::NotifyWrapperTools(quint8 Kind)
@@ -825,6 +839,8 @@ void TCustomVSTWrapper::SaveState(const QString &Section, TStateOptions SaveOpti
     if (!FTree || !FRecords || !Cfg || Section.isEmpty())
         return;
     FLastLoadSaveSection = Section;
+    if ((SaveOptions & soTools) && FUseTools && WrapperToolsStateHook)
+        GuardedCall([&] { WrapperToolsStateHook(this, Section, true); });
     const QString P = FRegPrefix;
     try {
         TVirtualTreeColumns &Cols = FTree->Header().Columns();
@@ -889,6 +905,8 @@ void TCustomVSTWrapper::LoadState(const QString &Section, TStateOptions LoadOpti
     if (!FTree || !FRecords || !Cfg || Section.isEmpty())
         return;
     FLastLoadSaveSection = Section;
+    if ((LoadOptions & soTools) && FUseTools && WrapperToolsStateHook)
+        GuardedCall([&] { WrapperToolsStateHook(this, Section, false); });
     const QString P = FRegPrefix;
     int Brackets = 0;
     try {

@@ -69,6 +69,12 @@ enum TWrapperToolsNotice : quint8 {
     wtnTotals = 6,
 };
 extern std::function<void(TCustomVSTWrapper *Wrapper, quint8 Kind)> WrapperToolsNotifyHook;
+// Joining and leaving the tools (placement: where the tools toolbar goes), and their part of a
+// saved layout (soTools); installed by the tools, called only for wrappers that use them.
+extern std::function<void(TCustomVSTWrapper *Wrapper, QWidget *Placement, bool Visible, const QString &Section)>
+    WrapperToolsAttachHook;
+extern std::function<void(TCustomVSTWrapper *Wrapper)> WrapperToolsDetachHook;
+extern std::function<void(TCustomVSTWrapper *Wrapper, const QString &Section, bool Save)> WrapperToolsStateHook;
 
 using TResetColumnsEvent = std::function<void(TCustomVSTWrapper *Sender, bool ResetPosition, bool ResetVisible, bool ResetWidth)>;
 using TWrapperNotifyEvent = std::function<void(TCustomVSTWrapper *Sender)>;
@@ -144,6 +150,8 @@ public:
     // ---- grid tools
     bool UseTools() const { return FUseTools; }
     void SetUseTools(bool Value) { FUseTools = Value; }
+    // Joins the tools (once); the wrapper leaves them when it goes.
+    void AttachTools(QWidget *Placement, bool Visible, const QString &Section);
     void NotifyWrapperTools(quint8 Kind);
 
     TResetColumnsEvent OnResetColumns;
@@ -305,6 +313,7 @@ protected:
     quint64 FChangeCount = 0;
     qint64 FVisibleRecords = 0;
     bool FUseTools = false;
+    bool FToolsAttached = false;
 
     struct TOldEventers
     {

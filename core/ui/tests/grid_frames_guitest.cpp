@@ -157,6 +157,39 @@ TEST_F(Frames, AFrameDestroyedWhileOpenStillSavesItsLayout)
     EXPECT_EQ(GlobalConfig()->ReadWString("accounts", "grid.sortlist", ""), "1\r\n1 1 id\r\n");
 }
 
+TEST_F(Frames, WrapperJoinsTheToolsInItsDockAndLeavesThemWhenDone)
+{
+    QStringList Calls;
+    WrapperToolsAttachHook = [&](TCustomVSTWrapper *, QWidget *P, bool Vis, const QString &) {
+        Calls << "attach " + P->objectName() + (Vis ? " shown" : " hidden");
+    };
+    WrapperToolsDetachHook = [&](TCustomVSTWrapper *) { Calls << "detach"; };
+    WrapperToolsStateHook = [&](TCustomVSTWrapper *, const QString &S, bool Save) {
+        Calls << (Save ? "save " : "load ") + S;
+    };
+    WrapperToolsNotifyHook = [&](TCustomVSTWrapper *, quint8 K) { Calls << QString::number(K); };
+    {
+        TswDataFrameWrapper F;
+        F.SetRegName("accounts");
+        F.SetRecords(D.C.Records());
+        F.Init();
+        F.Open();
+        F.Wrapper()->GroupList()->GroupByFields("locked", false);
+        F.Done();
+    }
+    {
+        TswDataFrameWrapper Off;
+        Off.SetUseTools(false);
+        Off.Init();
+        Off.Done();
+    }
+    WrapperToolsAttachHook = nullptr;
+    WrapperToolsDetachHook = nullptr;
+    WrapperToolsStateHook = nullptr;
+    WrapperToolsNotifyHook = nullptr;
+    EXPECT_EQ(Calls.join(", "), "attach dckTools hidden, 0, load accounts, 1, 3, save accounts, 0, detach");
+}
+
 TEST_F(Frames, CheckBoxesCountInTheStatusAndEnableSelect)
 {
     TswDataFrameWrapper F;
