@@ -463,6 +463,15 @@ void TswVSTWrapper::MakeNodes()
     FTree->BeginUpdate();
     ForgetNodes();
     FTree->Clear();
+    // Group boxes are settled once at the end, not by every checked record on its way in.
+    const bool Tracking = FTree->AutoTristateTracking();
+    FTree->SetAutoTristateTracking(false);
+    struct TRestore
+    {
+        TVirtualStringTree *T;
+        bool V;
+        ~TRestore() { T->SetAutoTristateTracking(V); }
+    } Restore{FTree, Tracking};
     try {
         if (FRecords) {
             const std::vector<TbuRecord> Recs = SortedRecords();
