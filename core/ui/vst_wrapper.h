@@ -372,6 +372,7 @@ private:
     TTestProc FTestProc = nullptr;
     QStringList FWords;                 // the words of a several-word mask
     QRegularExpression FPattern;        // the wildcard pattern
+    Qt::CaseSensitivity FCase = Qt::CaseInsensitive;
 };
 
 // The concrete wrapper: nodes, sorting, grouping and totals.

@@ -25,25 +25,29 @@ void TQuickFilter::SetParams(const QString &ASearchString, int AColumn, TQuickFi
     FSearchMask = (AOptions & qfoCaseSensitivity) ? ASearchString : ASearchString.toUpper();
     FWords.clear();
     FPattern = QRegularExpression();
-    // The test is chosen once; the first rule that fits wins.
+    // The test is chosen once; the first rule that fits wins. Without case sensitivity the cell
+    // is compared ignoring case, which spares an upper-cased copy of every cell.
+    FCase = (AOptions & qfoCaseSensitivity) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (AOptions & qfoStrict) {
-        FTestProc = [](const TQuickFilter &S, const QString &T) { return T == S.FSearchMask; };
+        FTestProc = [](const TQuickFilter &S, const QString &T) { return T.compare(S.FSearchMask, S.FCase) == 0; };
     } else if (FSearchMask.contains(u'*') || FSearchMask.contains(u'?')) {
         QString Rx;
         for (QChar C : FSearchMask)
             Rx += C == u'*' ? QStringLiteral(".*") : C == u'?' ? QStringLiteral(".") : QRegularExpression::escape(QString(C));
-        FPattern = QRegularExpression(QRegularExpression::anchoredPattern(Rx),
-                                      QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::PatternOptions O = QRegularExpression::DotMatchesEverythingOption;
+        if (FCase == Qt::CaseInsensitive)
+            O |= QRegularExpression::CaseInsensitiveOption;
+        FPattern = QRegularExpression(QRegularExpression::anchoredPattern(Rx), O);
         FTestProc = [](const TQuickFilter &S, const QString &T) { return S.FPattern.match(T).hasMatch(); };
     } else if (FSearchMask.contains(u' ')) {
         for (const QString &W : FSearchMask.split(u' ', Qt::SkipEmptyParts))
             if (const QString X = W.trimmed(); !X.isEmpty())
                 FWords << X;
         FTestProc = [](const TQuickFilter &S, const QString &T) {
-            return std::all_of(S.FWords.begin(), S.FWords.end(), [&](const QString &W) { return T.contains(W); });
+            return std::all_of(S.FWords.begin(), S.FWords.end(), [&](const QString &W) { return T.contains(W, S.FCase); });
         };
     } else {
-        FTestProc = [](const TQuickFilter &S, const QString &T) { return T.contains(S.FSearchMask); };
+        FTestProc = [](const TQuickFilter &S, const QString &T) { return T.contains(S.FSearchMask, S.FCase); };
     }
     if (OnChange)
         OnChange(this);
@@ -53,7 +57,7 @@ bool TQuickFilter::TestText(const QString &CellText) const
 {
     if (CellText.isEmpty() || CellText == QLatin1String(" ") || !FTestProc)
         return false;
-    return FTestProc(*this, (FSearchOptions & qfoCaseSensitivity) ? CellText : CellText.toUpper());
+    return FTestProc(*this, CellText);
 }
 
 bool TQuickFilter::TestCell(TVirtualStringTree *ATree, PVirtualNode ANode, TColumnIndex Column)
