@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -94,12 +96,39 @@ int FieldTextLimit(TbuField *AField)
 
 namespace {
 
+// Labels underline their accelerator only while Alt is held, as the keyboard cues of the
+// desktop the suite comes from do; the key itself works all the time.
+class TLabelCueStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget,
+                  QStyleHintReturn *Return) const override
+    {
+        if (Hint == SH_UnderlineShortcut)
+            return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) ? 1 : 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
 class TLabelClickFocus : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit TLabelClickFocus(QObject *Parent) : QObject(Parent), FCues(new TLabelCueStyle)
+    {
+        FCues->setParent(this);
+    }
+    TLabelCueStyle *FCues;
     bool eventFilter(QObject *O, QEvent *E) override
     {
+        if (E->type() == QEvent::Show)
+            if (auto *L = qobject_cast<QLabel *>(O); L && L->buddy() && L->style() != FCues)
+                L->setStyle(FCues);
+        if ((E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease) &&
+            static_cast<QKeyEvent *>(E)->key() == Qt::Key_Alt && qobject_cast<QWidget *>(O))
+            // The cues come and go with the key: the window's labels repaint.
+            for (QLabel *L : static_cast<QWidget *>(O)->window()->findChildren<QLabel *>())
+                if (L->style() == FCues)
+                    L->update();
         if (E->type() == QEvent::MouseButtonRelease)
             if (auto *L = qobject_cast<QLabel *>(O); L && static_cast<QMouseEvent *>(E)->button() == Qt::LeftButton)
                 if (QWidget *B = L->buddy();

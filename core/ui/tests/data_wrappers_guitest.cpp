@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -282,6 +283,9 @@ TEST_F(Wrappers, AClickOnACaptionFocusesItsControlWhenItCan)
     };
     Click();
     EXPECT_TRUE(edit->hasFocus());
+    // The accelerator's underline shows only while Alt is held.
+    EXPECT_FALSE(label->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, label));
+    EXPECT_NE(label->style(), QApplication::style());
     other->setFocus();
     edit->setEnabled(false);
     Click();
