@@ -758,6 +758,15 @@ bool TswVSTWrapper::RecordChanged(TbuRecord Rec, TbuEventOption Option, bool Bef
 {
     if (FInMake || !FTree || IsSelfTree())
         return false;
+    const bool Handled = MoveRecordNode(Rec, Option, Before);
+    // A group's box follows the members it gained or lost.
+    if (Handled && !Before && FCheckType != ctNone)
+        UpdateGroupChecks();
+    return Handled;
+}
+
+bool TswVSTWrapper::MoveRecordNode(TbuRecord Rec, TbuEventOption Option, bool Before)
+{
     switch (Option) {
     case evoDelete:
         if (Before)

@@ -472,6 +472,7 @@ private:
     void SetNodeCheck(PVirtualNode N, bool IsGroup, TbuRecord Rec);
     void Tree_OnChecked(PVirtualNode Node);
     void UpdateGroupChecks();
+    bool MoveRecordNode(TbuRecord Rec, TbuEventOption Option, bool Before);
     void AddChecked(TbuRecord R);
     void RemoveChecked(TbuRecord R);
     // Self-referencing records: each run of records of one group in tree order, with the node

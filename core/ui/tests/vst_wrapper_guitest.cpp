@@ -724,6 +724,15 @@ TEST_F(Grid, ChecksFollowRecordsGroupsAndRebuilds)
     EXPECT_FALSE(W->IsRecordChecked(nullptr));
     EXPECT_EQ(T->CheckState(GroupNode("Базовый")), csMixedNormal);
 
+    // A new unchecked member turns its checked group's box to mixed.
+    W->GroupList()->GroupByFields("region", false);
+    W->CheckIDs({1, 3, 5}, "id");
+    EXPECT_EQ(T->CheckState(GroupNode("Север")), csCheckedNormal);
+    D.Add(9, "Жуков", "Север", "Базовый", "1.00", 1);
+    EXPECT_EQ(T->CheckState(GroupNode("Север")), csMixedNormal);
+    W->StringToChecks("name", "Иванов;Алексеев", ';');
+    W->CheckedRecords(Recs);
+
     // A record that left the record set stays listed until the list is refreshed.
     TbuRecord Gone = Recs[0];
     D.C.DeleteRecord(Gone);
