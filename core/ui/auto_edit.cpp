@@ -297,12 +297,16 @@ void TfrmAutoEdit::CreateItems()
 void TfrmAutoEdit::ApplySizeConstraints()
 {
     const TAutoEditMetrics &m = AutoEditMetrics();
-    int H = ScrollBox->minimumHeight();
     int W = m.ControlLeft + m.ShortWidth + m.RightMargin;
-    // The page has no geometry of its own before the first show, so the height around it is
-    // taken from the size hints of the tab bar, the page frame and the button strip.
-    H += PageControl->sizeHint().height() - tsMain->sizeHint().height() + pnlBottom->sizeHint().height();
-    W += PageControl->sizeHint().width() - tsMain->sizeHint().width();
+    // The window's own layout says what lies around the rows (tab bar, page frame, margins,
+    // button strip): asked once with the scroll area holding all rows, then let go again.
+    ScrollArea->setMinimumSize(W, ScrollBox->minimumHeight() + 2 * ScrollArea->frameWidth());
+    if (QLayout *L = layout())
+        L->activate();
+    const QSize All = minimumSizeHint().expandedTo(sizeHint());
+    ScrollArea->setMinimumSize(0, 0);
+    int H = All.height();
+    W = qMax(W, All.width());
     if (QScreen *s = screen()) {
         H = qMin(H, s->availableGeometry().height());
         W = qMin(W, s->availableGeometry().width());

@@ -9,6 +9,7 @@
 #include "ui/data_wrappers.h"
 #include "ui/select_lines.h"
 
+#include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,18 +33,37 @@ public:
     using QWidget::QWidget;
     QList<QPointer<QWidget>> Stretching;
     QList<QPointer<QWidget>> RightAnchored;
+    // The width the children were laid out for; each child keeps its distance from the right
+    // edge as it was then. Measured from the layout, not from the last resize: a row resized
+    // while hidden gets one resize event at its first show, and a narrow pass in between must
+    // not squeeze what comes back.
+    int LaidOutWidth = -1;
+    QHash<QWidget *, int> FromRight;
+    void Track()
+    {
+        if (LaidOutWidth < 0)
+            LaidOutWidth = width();
+    }
 
 protected:
     void resizeEvent(QResizeEvent *E) override
     {
-        const int dw = E->size().width() - E->oldSize().width();
-        if (E->oldSize().width() >= 0 && dw != 0) {
+        if (LaidOutWidth >= 0) {
+            if (FromRight.isEmpty()) {
+                for (QWidget *w : Stretching)
+                    if (w)
+                        FromRight.insert(w, LaidOutWidth - (w->x() + w->width()));
+                for (QWidget *w : RightAnchored)
+                    if (w)
+                        FromRight.insert(w, LaidOutWidth - w->x());
+            }
+            const int W = E->size().width();
             for (QWidget *w : Stretching)
                 if (w)
-                    w->resize(qMax(10, w->width() + dw), w->height());
+                    w->resize(qMax(10, W - w->x() - FromRight.value(w)), w->height());
             for (QWidget *w : RightAnchored)
                 if (w)
-                    w->move(w->x() + dw, w->y());
+                    w->move(W - FromRight.value(w), w->y());
         }
         QWidget::resizeEvent(E);
     }
@@ -108,6 +128,7 @@ TAutoEditItem::TAutoEditItem(QWidget *AOwner, QWidget *AParent, TbuField *AField
 void TAutoEditItem::Stretch(QWidget *W)
 {
     W->resize(qMax(10, FParent->width() - W->x() - gMetrics.RightMargin), W->height());
+    static_cast<TAutoRowPanel *>(FParent)->Track();
     static_cast<TAutoRowPanel *>(FParent)->Stretching.append(W);
 }
 
@@ -323,6 +344,7 @@ void TAutoListEdit::CreateControl()
     b->setToolTip(QStringLiteral("Редактировать"));
     b->setText(QStringLiteral("…"));
     b->setGeometry(FControl->geometry().right() + 1 + gMetrics.RightMargin, gMetrics.Spacing, side, side);
+    row->Track();
     row->RightAnchored.append(b);
     FButton = b;
     QObject::connect(b, &QToolButton::clicked, b, [this] {

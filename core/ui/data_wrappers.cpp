@@ -13,6 +13,8 @@
 #include "ui/length_limiter.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -25,9 +27,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -89,7 +94,65 @@ int FieldTextLimit(TbuField *AField)
 
 // ---------------------------------------------------------------- the list
 
-TWrapperList::TWrapperList(TbuDataContainer *AContainer) : FContainer(AContainer) {}
+namespace {
+
+// Labels underline their accelerator only while Alt is held, as the keyboard cues of the
+// desktop the suite comes from do; the key itself works all the time.
+class TLabelCueStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget,
+                  QStyleHintReturn *Return) const override
+    {
+        if (Hint == SH_UnderlineShortcut)
+            return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) ? 1 : 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
+class TLabelClickFocus : public QObject
+{
+public:
+    explicit TLabelClickFocus(QObject *Parent) : QObject(Parent), FCues(new TLabelCueStyle)
+    {
+        FCues->setParent(this);
+    }
+    TLabelCueStyle *FCues;
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (E->type() == QEvent::Show)
+            if (auto *L = qobject_cast<QLabel *>(O); L && L->buddy() && L->style() != FCues)
+                L->setStyle(FCues);
+        if ((E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease) &&
+            static_cast<QKeyEvent *>(E)->key() == Qt::Key_Alt && qobject_cast<QWidget *>(O))
+            // The cues come and go with the key: the window's labels repaint.
+            for (QLabel *L : static_cast<QWidget *>(O)->window()->findChildren<QLabel *>())
+                if (L->style() == FCues)
+                    L->update();
+        if (E->type() == QEvent::MouseButtonRelease)
+            if (auto *L = qobject_cast<QLabel *>(O); L && static_cast<QMouseEvent *>(E)->button() == Qt::LeftButton)
+                if (QWidget *B = L->buddy();
+                    B && B->isEnabled() && B->isVisible() && B->focusPolicy() != Qt::NoFocus && B->window() == L->window())
+                    B->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+};
+
+QPointer<TLabelClickFocus> LabelBehaviour;
+
+} // namespace
+
+void InstallLabelBehaviours()
+{
+    if (LabelBehaviour || !qApp)
+        return;
+    LabelBehaviour = new TLabelClickFocus(qApp);
+    qApp->installEventFilter(LabelBehaviour);
+}
+
+void RemoveLabelBehaviours() { delete LabelBehaviour.data(); }
+
+TWrapperList::TWrapperList(TbuDataContainer *AContainer) : FContainer(AContainer) { InstallLabelBehaviours(); }
 
 TWrapperList::~TWrapperList()
 {
@@ -890,8 +953,11 @@ TTDBNumberEditEhWrapper::TTDBNumberEditEhWrapper(TWrapperList *AList, const QStr
             const int d = DecimalsOfFormat(FField->Format());
             if (d >= 0)
                 AControl->setDecimals(t == ftuCurrency ? qMin(d, 4) : d);
-            else if (t == ftuCurrency)
-                AControl->setDecimals(4);
+            else if (t == ftuCurrency) {
+                // The money format: two places, like the grids show amounts.
+                AControl->setDecimals(2);
+                FMoneyDefault = true;
+            }
         }
     }
 }
@@ -921,6 +987,9 @@ void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
         FLoadedValue = QVariant();
     } else if (FField->DataType() == ftuCurrency) {
         const Currency v = FField->GetAsCurrency(ARecord);
+        // A value with parts of a kopeck shows them all rather than rounding them away.
+        if (FMoneyDefault)
+            c->setDecimals(v.Value % 100 != 0 ? 4 : 2);
         c->setValue(v.ToDouble());
         FLoadedValue = QVariant::fromValue(v);
     } else {

@@ -63,6 +63,11 @@ bool IsFieldFormReadOnly(TbuDataContainer *AContainer, TbuField *AField, TbuReco
 extern std::function<bool(QWidget *AOwner, const QString &ACaption, QString &AValue, bool AIsMemo, bool ANoTrim)>
     MultilanguageEditValue;
 
+// A click on a field's caption label puts the focus into the label's control (its buddy), when
+// that control can take it. Installed once for the whole program; also by the first wrapper list.
+void InstallLabelBehaviours();
+void RemoveLabelBehaviours();
+
 class TWrapperList
 {
 public:
@@ -288,6 +293,8 @@ private:
     // The shown text and the exact amount of the last load: an untouched editor saves the amount.
     QString FLoadedText;
     QVariant FLoadedValue;
+    // Money without a display format of its own: shown in whole kopecks unless a value has more.
+    bool FMoneyDefault = false;
 };
 
 // A colour chooser button: a menu with the default entry, then the full colour dialog.

@@ -1,13 +1,19 @@
 #include "ui/grid_frames.h"
 
+#include "containers/container_buffer.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "ui/application.h"
 #include "ui/data_form.h"
+#include "ui/data_module.h"
 #include "ui/tree_grid_helpers.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -137,7 +143,12 @@ TswDataFrameVST::TswDataFrameVST(QObject *AOwner) : TswDataFrame(AOwner)
     EnableShortCuts(false);
 }
 
-TswDataFrameVST::~TswDataFrameVST() = default;
+TswDataFrameVST::~TswDataFrameVST()
+{
+    // The lifecycle ends here, while this class's steps still exist: the base's destructor
+    // would run only its own.
+    GuardedCall([this] { Done(Owner()); });
+}
 
 void TswDataFrameVST::DoSetOptions()
 {
@@ -365,7 +376,8 @@ void TswDataFrameVST::acXXXUpdate(TbvxAction *A)
 void TswDataFrameVST::acRefreshUpdate(TbvxAction *A)
 {
     A->setEnabled(A->isVisible() && CanRefresh());
-    const bool F5 = !FShortCutsDisabled && A->isEnabled() && window() != QApplication::activeWindow();
+    // F5 belongs to the main window itself; frames of other windows take it.
+    const bool F5 = !FShortCutsDisabled && A->isEnabled() && (!frmMain || window() != frmMain->window());
     A->setShortcut(F5 ? QKeySequence(Qt::Key_F5) : QKeySequence());
 }
 
@@ -425,18 +437,31 @@ TswDataFrameWrapper::TswDataFrameWrapper(QObject *AOwner) : TswDataFrameVST(AOwn
 {
     setObjectName(QStringLiteral("swDataFrameWrapper"));
     vstData->SetMiscOptions(vstData->MiscOptions() | toGridExtensions);
+    dckTools = new QWidget(this);
+    dckTools->setObjectName(QStringLiteral("dckTools"));
+    auto *Dock = new QHBoxLayout(dckTools);
+    Dock->setContentsMargins(0, 0, 0, 0);
+    Dock->setSpacing(0);
+    if (auto *L = qobject_cast<QVBoxLayout *>(layout()))
+        L->insertWidget(L->indexOf(vstData), dckTools);
+    FToolsComponent = dckTools;
 }
 
 TswDataFrameWrapper::~TswDataFrameWrapper()
 {
-    // The wrapper goes first: it unhooks from the grid it sits on.
+    // Close and Done with this class's steps (layout saved, wrapper freed) before the data goes;
+    // the wrapper goes first in any case: it unhooks from the grid it sits on.
+    GuardedCall([this] { Done(Owner()); });
     FWrapper.reset();
 }
 
 void TswDataFrameWrapper::DoInit()
 {
     TswDataFrameVST::DoInit();
-    FWrapper = std::make_unique<TswVSTWrapper>(this, vstData, FDOMGridId);
+    FWrapper = WrapperClass ? WrapperClass(this, vstData, FDOMGridId)
+                            : std::make_unique<TswVSTWrapper>(this, vstData, FDOMGridId);
+    if (FUseTools)
+        FWrapper->AttachTools(FToolsComponent ? FToolsComponent : dckTools, FToolsVisibleOnCreate, FToolsSectionName);
     FWrapper->SetLightMode(TGridLightMode::lmEven);
     FWrapper->SetLineColor(clWindow);
     FWrapper->SetLineOddColor(0xF7F7F7);
@@ -453,6 +478,40 @@ void TswDataFrameWrapper::DoLoadState()
         FNeedLoadRefreshState = !Rows && FRefreshStateOptions != 0;
     }
     TswDataFrameVST::DoLoadState();
+    FitWindowToColumns();
+}
+
+void TswDataFrameWrapper::FitWindowToColumns()
+{
+    QWidget *W = window();
+    // Only the window that hosts this frame as its own, never the main window.
+    if (!W || W == this || !Framer() || Framer()->window() != W || (frmMain && frmMain->window() == W) || !FWrapper ||
+        !FWrapper->Records())
+        return;
+    const TVirtualTreeColumns &Cols = vstData->Header().Columns();
+    int Need = 0;
+    for (TColumnIndex C = Cols.GetFirstVisibleColumn(); C != NoColumn; C = Cols.GetNextVisibleColumn(C))
+        Need += Cols[C].Width();
+    if (Need == 0)
+        return;
+    // Room for the vertical scroll bar and the grid's frame.
+    Need += vstData->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * vstData->frameWidth() + 2;
+    if (!W->isVisible()) {
+        // The sizes around the grid are known once the window is laid out.
+        QTimer::singleShot(0, this, [this] {
+            if (window()->isVisible())
+                FitWindowToColumns();
+        });
+        return;
+    }
+    const int Have = vstData->width();
+    if (Need <= Have)
+        return;
+    int Grow = Need - Have;
+    if (const QScreen *S = W->screen())
+        Grow = std::min(Grow, std::max(0, S->availableGeometry().width() - W->width()));
+    if (Grow > 0)
+        W->resize(W->width() + Grow, W->height());
 }
 
 void TswDataFrameWrapper::DoSaveState()
@@ -504,6 +563,20 @@ void TswDataFrameWrapper::SetMultiSelect(bool Value)
         TswDataFrameVST::SetMultiSelect(Value);
 }
 
+bool TswDataFrameWrapper::CheckSupport() const
+{
+    return FWrapper ? FWrapper->CheckType() != ctNone : TswDataFrameVST::CheckSupport();
+}
+
+void TswDataFrameWrapper::SetCheckSupport(bool Value)
+{
+    TswDataFrameVST::SetCheckSupport(Value);
+    AllowActions({acCheckSelected, acUncheckSelected, acCheckInvert}, Value);
+    if (!FWrapper || (Value && FWrapper->CheckType() != ctNone))
+        return;
+    FWrapper->SetCheckType(Value ? ctCheckBox : ctNone);
+}
+
 bool TswDataFrameWrapper::IsActionAllowedForSelection(TbvxAction *AAction)
 {
     if (!TswDataFrameVST::IsActionAllowedForSelection(AAction) || vstData->SelectedCount() < 2 || !FWrapper)
@@ -542,6 +615,14 @@ bool TswDataFrameWrapper::IsActionAllowedForSelection(TbvxAction *AAction)
 
 void TswDataFrameWrapper::acSelectUpdate(TbvxAction *A)
 {
+    if (FWrapper && FWrapper->CheckType() != ctNone) {
+        // A check list is chosen from once something is checked.
+        bool Any = false;
+        for (PVirtualNode N = vstData->GetFirstNoInit(); N && !Any; N = vstData->GetNextNoInit(N))
+            Any = vstData->CheckType(N) != ctNone && vstData->CheckState(N) == csCheckedNormal;
+        A->setEnabled(Any);
+        return;
+    }
     TbuRecord R = CurrentRecord();
     A->setEnabled(A->isVisible() && DataLoaded() && R && CanChoice(R) && IsActionAllowedForSelection(A));
 }
@@ -569,11 +650,355 @@ void TswDataFrameWrapper::GetSimpleInfo(QString &ACaption, QString &AHint)
 {
     AHint.clear();
     ACaption.clear();
-    if (!FWrapper || !FWrapper->Records())
+    if (!DataLoaded() || !FWrapper || !FWrapper->Records())
         return;
     const qint64 All = FWrapper->Records()->RecordCount();
     const qint64 Shown = FWrapper->VisibleRecordCount();
     ACaption = Shown == All ? QStringLiteral("Записей: %1").arg(All) : QStringLiteral("Записей: %1 из %2").arg(Shown).arg(All);
     if (MultiSelect())
         ACaption += QStringLiteral("; Выделено: %1").arg(vstData->SelectedCount());
+    if (CheckSupport()) {
+        qint64 Checked = 0;
+        for (PVirtualNode N = vstData->GetFirstNoInit(); N; N = vstData->GetNextNoInit(N))
+            Checked += FWrapper->GetNodeType(N) == ntRecord && vstData->CheckState(N) == csCheckedNormal;
+        ACaption += QStringLiteral("; Отмечено: %1").arg(Checked);
+    }
+}
+
+// ======================================================================== link check list
+
+TswDataFrameWrBelongs::TswDataFrameWrBelongs(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(QStringLiteral("swDataFrameWrBelongs"));
+}
+
+TswDataFrameWrBelongs::~TswDataFrameWrBelongs() = default;
+
+void TswDataFrameWrBelongs::PrepareView(TbuDataContainer *AViewContainer, TbuField *AViewPK, bool AAutoSizeColumns)
+{
+    if (AViewContainer)
+        SetContainer(AViewContainer);
+    FPK = AViewPK;
+    if (!FPK && Container() && Container()->PKFields().Count() > 0)
+        FPK = Container()->PKFields().Items(0);
+    FAutoSizeColumns = AAutoSizeColumns;
+}
+
+void TswDataFrameWrBelongs::PrepareBelongs(TbuDataContainer *ABelongsContainer, TbuField *AForeignField,
+                                           TbuField *AFilterField)
+{
+    FBelongs = TswContainerBuffer::CreateWithClone(ABelongsContainer, true);
+    // The fields of the clone the buffer works on, found by name.
+    FFK = AForeignField ? FBelongs->Source()->FieldByName(AForeignField->Name()) : nullptr;
+    FFilterField = AFilterField ? FBelongs->Source()->FieldByName(AFilterField->Name()) : nullptr;
+    FFilterValue = QVariant();
+}
+
+void TswDataFrameWrBelongs::Load(TswDataFrameWrBelongs *Frame, const QVariant &AFilterValue)
+{
+    if (!Frame)
+        return;
+    Frame->FFilterValue = AFilterValue;
+    Frame->Init(Frame->Owner());
+    Frame->Open(Frame->Owner());
+}
+
+void TswDataFrameWrBelongs::Save(TswDataFrameWrBelongs *Frame, const QVariant &AFilterValue)
+{
+    if (!Frame)
+        return;
+    Frame->FFilterValue = AFilterValue;
+    Frame->Check(mrOk);
+}
+
+void TswDataFrameWrBelongs::DoInit()
+{
+    TswDataFrameWrapper::DoInit();
+    FCanChangeChecks = !ReadOnly();
+    SetReadOnly(true);
+    AllowActions(QStringLiteral("Default"), false);
+    AllowAction(acSelectAll, true);
+    auto Old = vstData->OnChecking;
+    vstData->OnChecking = [this, Old](PVirtualNode N, TCheckState &S, bool &Allowed) {
+        if (Old)
+            Old(N, S, Allowed);
+        // Once loaded, only a frame that may change checks lets the user change them.
+        if (DataLoaded() && !FCanChangeChecks)
+            Allowed = false;
+    };
+}
+
+TbuRecord TswDataFrameWrBelongs::FindListedRecord(TbuRecord LinkRow)
+{
+    if (!FPK || !FFK || !Records())
+        return nullptr;
+    TbuField *Fk = FBelongs->FieldByName(FFK->Name());
+    if (!Fk || Fk->IsNull(LinkRow))
+        return nullptr;
+    TbuRecord Found = nullptr;
+    return Records()->Locate(FPK, Fk->GetAsVariant(LinkRow), Found) ? Found : nullptr;
+}
+
+void TswDataFrameWrBelongs::DoLoadData()
+{
+    TswDataFrameWrapper::DoLoadData();
+    if (TbuDataContainer *C = Container(); C && C->IsSQLContainer())
+        C->SQLCheckUp(false, false);
+    if (!FBelongs)
+        return;
+    FBelongs->Clear();
+    TbuDataContainer *Src = FBelongs->Source();
+    if (FFilterField && !VarIsNull(FFilterValue) && FFilterValue.isValid())
+        Src->SQLCheckUpByFK(FFilterField, FFilterValue);
+    else
+        Src->Clear();
+    FBelongs->AddAllRecordsFromSourceContainer();
+    SetMultiSelect(true);
+    SetCheckSupport(true);
+    TbuRecordArray Linked;
+    for (TbuRecord Row : *FBelongs->Records())
+        if (TbuRecord L = FindListedRecord(Row))
+            Linked.push_back(L);
+    Wrapper()->CheckRecords(Linked);
+}
+
+void TswDataFrameWrBelongs::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    SetCanRefresh(false);
+    SetReadOnly(true);
+    tbData->setVisible(false);
+    if (FAutoSizeColumns) {
+        vstData->SetPaintOptions(vstData->PaintOptions() & ~(toShowHorzGridLines | toShowTreeLines));
+        vstData->Header().SetAutoSizeIndex(0);
+        vstData->Header().SetOptions(vstData->Header().Options() | hoAutoResize);
+    }
+}
+
+void TswDataFrameWrBelongs::DoCheckData()
+{
+    TswDataFrameWrapper::DoCheckData();
+    if (ModalResult() != mrOk || !FBelongs || !Wrapper())
+        return;
+    TbuRecordArray Checked;
+    Wrapper()->CheckedRecords(Checked);
+    std::vector<TbuRecord> Rows(FBelongs->Records()->begin(), FBelongs->Records()->end());
+    for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) {
+        TbuRecord Listed = FindListedRecord(*It);
+        if (!Listed)
+            continue;
+        if (auto C = std::find(Checked.begin(), Checked.end(), Listed); C != Checked.end())
+            Checked.erase(C); // the link stays
+        else
+            FBelongs->UserDelete(*It);
+    }
+    TbuField *Fk = FFK ? FBelongs->FieldByName(FFK->Name()) : nullptr;
+    TbuField *Owner = FFilterField ? FBelongs->FieldByName(FFilterField->Name()) : nullptr;
+    for (TbuRecord R : Checked) {
+        TbuRecord New = FBelongs->UserInsert();
+        try {
+            if (Fk)
+                Fk->SetAsVariant(New, FPK->GetAsVariant(R));
+            if (Owner)
+                Owner->SetAsVariant(New, FFilterValue);
+            FBelongs->UserPost();
+        } catch (...) {
+            FBelongs->UserCancel();
+            throw;
+        }
+    }
+    FBelongs->ApplyBatchOnDBSide(false, rmNone, false, TBatchOperations(bobInsert | bobUpdate | bobDelete));
+}
+
+// ======================================================================== record choosers
+
+namespace {
+
+// A bare wrapper frame for choosing: every verb may choose.
+class TChooserFrame : public TswDataFrameWrapper
+{
+public:
+    using TswDataFrameWrapper::TswDataFrameWrapper;
+    bool CanChoice(TbuRecord) override { return true; }
+};
+
+TswDataFrameClass ChooserClass(const std::function<void(TswDataFrameWrapper *)> &Setup)
+{
+    return {&TswDataFrameWrapper::staticMetaObject, [Setup](QObject *O) -> TswDataFrame * {
+                auto *F = new TChooserFrame(O);
+                if (Setup)
+                    Setup(F);
+                return F;
+            }};
+}
+
+QString ChooserName(TbuRecordSet *R)
+{
+    return R && R->Container() ? R->Container()->Name() : QStringLiteral("records");
+}
+
+bool RunChooser(QWidget *AOwner, const std::function<void(TswDataFrameWrapper *)> &Setup,
+                const std::function<void(TswDataFrameWrapper *)> &OnOk)
+{
+    std::unique_ptr<TswDataForm> Form(CreateFramer(AOwner, ChooserClass(Setup), dtDialog, doSelectMode));
+    auto *F = static_cast<TswDataFrameWrapper *>(Form->Frame());
+    const bool Ok = Form->ShowModal() == mrOk;
+    if (Ok && OnOk)
+        OnOk(F);
+    return Ok;
+}
+
+} // namespace
+
+bool ChooseRecord(QWidget *AOwner, TbuRecordSet *ARecords, TbuRecord &ARecord)
+{
+    TbuRecord Start = ARecord;
+    return RunChooser(
+        AOwner,
+        [&](TswDataFrameWrapper *F) {
+            F->SetRegName(ChooserName(ARecords));
+            F->SetRecords(ARecords);
+            if (Start)
+                F->SetCurrentRecord(Start);
+        },
+        [&](TswDataFrameWrapper *F) { ARecord = F->CurrentRecord(); });
+}
+
+bool ChooseContainerRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord &ARecord)
+{
+    if (!AContainer)
+        return false;
+    {
+        BeginWait();
+        struct TEnd
+        {
+            ~TEnd() { EndWait(); }
+        } End;
+        if (AContainer->IsSQLContainer())
+            AContainer->SQLCheckUp(true, false);
+    }
+    return ChooseRecord(AOwner, AContainer->Records(), ARecord);
+}
+
+bool ChooseRecordByFields(QWidget *AOwner, TbuRecordSet *ARecords, const QString &AFieldNames,
+                          const QVariantList &AValues, TbuRecord &ARecord)
+{
+    return RunChooser(
+        AOwner,
+        [&](TswDataFrameWrapper *F) {
+            F->SetRegName(ChooserName(ARecords));
+            F->SetRecords(ARecords);
+            if (!AFieldNames.isEmpty())
+                F->Locate(AFieldNames, AValues);
+        },
+        [&](TswDataFrameWrapper *F) { ARecord = F->CurrentRecord(); });
+}
+
+bool ChooseCheckedRecords(QWidget *AOwner, TbuRecordSet *ARecords, std::vector<TbuRecord> &AList)
+{
+    std::vector<TbuRecord> Start = AList;
+    return RunChooser(
+        AOwner,
+        [&](TswDataFrameWrapper *F) {
+            F->SetRegName(ChooserName(ARecords));
+            F->SetRecords(ARecords);
+            auto Old = F->OnLoadState;
+            F->OnLoadState = [Start, Old](TswDataFrame *X) {
+                if (Old)
+                    Old(X);
+                auto *W = static_cast<TswDataFrameWrapper *>(X);
+                W->SetMultiSelect(true);
+                W->SetCheckSupport(true);
+                W->Wrapper()->CheckRecords(TbuRecordArray(Start.begin(), Start.end()));
+                W->tbData->setVisible(true);
+            };
+        },
+        [&](TswDataFrameWrapper *F) {
+            TbuRecordArray Out;
+            F->Wrapper()->CheckedRecords(Out);
+            AList.assign(Out.begin(), Out.end());
+        });
+}
+
+// ======================================================================== select-record wrapper
+
+TSelectRecordWrapper::TSelectRecordWrapper(TWrapperList *AList, TbuRecordSet *ALookupRecords,
+                                           const QString &ALookupIDField, const QString &ALookupDisplayField,
+                                           const QString &AField, const QString &ANameField, QWidget *ATextEdit,
+                                           QLabel *AFieldCaptionLabel, QWidget *AButton, const QString &ANullCaption,
+                                           bool ForceSelectOnEdit)
+    : TCustomEditButtonWrapper2(AList, AField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
+      FRecords(ALookupRecords), FForceSelectOnEdit(ForceSelectOnEdit)
+{
+    Bind(ALookupIDField, ALookupDisplayField);
+}
+
+TSelectRecordWrapper::TSelectRecordWrapper(TWrapperList *AList, TbuDataContainer *ALookupContainer,
+                                           const QString &ALookupIDField, const QString &ALookupDisplayField,
+                                           const QString &AField, const QString &ANameField, QWidget *ATextEdit,
+                                           QLabel *AFieldCaptionLabel, QWidget *AButton, const QString &ANullCaption,
+                                           bool ForceSelectOnEdit)
+    : TCustomEditButtonWrapper2(AList, AField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
+      FContainer(ALookupContainer), FForceSelectOnEdit(ForceSelectOnEdit)
+{
+    Bind(ALookupIDField, ALookupDisplayField);
+}
+
+void TSelectRecordWrapper::Bind(const QString &ALookupIDField, const QString &ALookupDisplayField)
+{
+    TbuRecordSet *R = Records();
+    TbuDataContainer *C = FContainer ? FContainer : R ? R->Container() : nullptr;
+    if (!C)
+        throw Exception(QStringLiteral("Wrong container"));
+    FLookupKey = C->FieldByName(ALookupIDField);
+    FLookupName = C->FieldByName(ALookupDisplayField);
+    Chooser = [](QWidget *O, TbuRecordSet *Recs, const QString &Names, const QVariantList &Values, TbuRecord &Rec) {
+        return ChooseRecordByFields(O, Recs, Names, Values, Rec);
+    };
+}
+
+TbuRecordSet *TSelectRecordWrapper::Records() const
+{
+    if (FRecords)
+        return FRecords;
+    return FContainer ? FContainer->Records() : nullptr;
+}
+
+QString TSelectRecordWrapper::GetNameByID()
+{
+    if (IsNull())
+        return QString();
+    TbuRecord Found = nullptr;
+    if (TbuRecordSet *R = Records(); R && R->Locate(FLookupKey, FIDValue, Found) && Found)
+        return FLookupName->AsString(Found);
+    TbuDataContainer *C = FLookupKey->Container();
+    if (!C || !C->IsSQLContainer() || !C->DBConnection())
+        return QString();
+    try {
+        const QString Q = QStringLiteral("select %1 from %2 where %3 = :id")
+                              .arg(FLookupName->SQLNameWithAlias(), C->SQLName(), FLookupKey->SQLName());
+        const QVariant V = C->DBConnection()->Select(Q, QVariantList{FIDValue});
+        return V.isNull() ? QString() : V.toString();
+    } catch (const std::exception &E) {
+        // Shown while the control paints: no error box, one line in the log per id.
+        if (FLoggedIDs.insert(FIDValue.toString()).second)
+            qWarning("No name for id %s of %s: %s", qPrintable(FIDValue.toString()), qPrintable(C->Name()), E.what());
+        return QString();
+    }
+}
+
+bool TSelectRecordWrapper::ChooseValue(QWidget *AOwner)
+{
+    if (IsReadOnly())
+        return false;
+    if (FForceSelectOnEdit && FContainer) {
+        FContainer->SQLCheckUp(true, true);
+        FForceSelectOnEdit = false;
+    }
+    TbuRecord Rec = nullptr;
+    if (!Chooser || !Chooser(AOwner, Records(), FLookupKey->Name(), QVariantList{FIDValue}, Rec) || !Rec)
+        return false;
+    FIDValue = FLookupKey->GetAsVariant(Rec);
+    FNameValue = FLookupName->AsString(Rec);
+    return true;
 }

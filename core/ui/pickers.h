@@ -6,6 +6,7 @@
 //    with check boxes and returns the ticked ones.
 // Where the drop-down goes and which of its edges resize it are pure functions, below.
 
+#include "ui/anchors.h"
 #include "treegrid/virtual_string_tree.h"
 #include "ui/data_form_dialog.h"
 
@@ -24,9 +25,6 @@ class TVirtualStringTree;
 class TbuField;
 class TbuRecordSet;
 
-enum TAnchorKind { akLeft = 0x1, akTop = 0x2, akRight = 0x4, akBottom = 0x8 };
-Q_DECLARE_FLAGS(TAnchors, TAnchorKind)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TAnchors)
 
 // The hit-test answers of the window system.
 enum TNCHitTest { htClient = 1, htLeft = 10, htRight = 11, htTop = 12, htTopLeft = 13, htTopRight = 14,

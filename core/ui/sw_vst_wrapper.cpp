@@ -2,6 +2,7 @@
 // once per sort, and single-record changes without a rebuild.
 
 #include "ui/vst_wrapper.h"
+#include "ui/vst_wrapper_nodes.h"
 
 #include "base/global_config.h"
 #include "containers/captions.h"
@@ -17,22 +18,6 @@
 #include <algorithm>
 #include <cstring>
 
-struct TswVSTWrapper::TGroupInfo
-{
-    int Level = 0;
-    QVariant Value;
-    TbuRecord Rec = nullptr;
-    QString Name;
-    TAggrRec Aggr;
-    qint64 Total = 0, Visible = 0;
-};
-
-struct TswVSTWrapper::TNodeData
-{
-    qint32 Type;
-    TbuRecord Rec;
-    TGroupInfo *Group;
-};
 
 namespace {
 
@@ -79,24 +64,18 @@ TSortLevel::Mode KeyMode(TbuField *F, bool Typed)
 TswVSTWrapper::TswVSTWrapper(QWidget *AForm, TVirtualStringTree *ATree, const QString &DOMGridID)
     : TCustomVSTWrapper(AForm, ATree, DOMGridID), FSortList(std::make_unique<TSortList>()),
       FGroupList(std::make_unique<TGroupList>()), FAggrList(std::make_unique<TAggrList>()),
-      FTotals(std::make_unique<TAggrRec>())
+      FTotals(std::make_unique<TAggrRec>()), FQuickFilter(std::make_unique<TQuickFilter>())
 {
-    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
-        ListsChanged(FSortList.get(), F);
-        NotifyTools(2);
-    };
-    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
-        ListsChanged(FGroupList.get(), F);
-        NotifyTools(3);
-    };
-    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) {
-        ListsChanged(FAggrList.get(), F);
-        NotifyTools(6);
-    };
+    FQuickFilter->OnChange = [this](TQuickFilter *) { QuickFilterChanged(); };
+    FSortList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FSortList.get(), F); };
+    FGroupList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FGroupList.get(), F); };
+    FAggrList->OnChange = [this](TFLNotifier *, TFLChangeFlags F) { ListsChanged(FAggrList.get(), F); };
     if (FTree) {
         FTree->Clear();
         FTree->SetNodeDataSize(int(sizeof(TNodeData)));
         FTree->SetStringOptions(FTree->StringOptions() | toShowStaticText);
+        FOldOnChecked = FTree->OnChecked;
+        FMyOnChecked = FTree->OnChecked = [this](PVirtualNode N) { Tree_OnChecked(N); };
     }
 }
 
@@ -111,9 +90,12 @@ TswVSTWrapper::~TswVSTWrapper()
     FSortList->OnChange = nullptr;
     FGroupList->OnChange = nullptr;
     FAggrList->OnChange = nullptr;
+    FQuickFilter->OnChange = nullptr;
     if (FRecords)
         SetRecords(nullptr);
     ForgetNodes();
+    if (FTree)
+        FTree->OnChecked.RestoreIfMine(FMyOnChecked, FOldOnChecked);
 }
 
 TswVSTWrapper::TNodeData *TswVSTWrapper::Data(PVirtualNode Node) const
@@ -432,7 +414,8 @@ PVirtualNode TswVSTWrapper::AddRecordNode(PVirtualNode Parent, TbuRecord Rec, PV
     D->Group = nullptr;
     if (FRecNodesValid)
         FRecNodes[Rec] = N;
-    if (FLocalFilters->IsActive() && !FLocalFilters->CheckRecord(Rec))
+    SetNodeCheck(N, false, Rec);
+    if (!PassesFilters(N, Rec))
         FTree->SetVisible(N, false);
     else
         ++FVisibleRecords;
@@ -453,6 +436,7 @@ PVirtualNode TswVSTWrapper::AddGroupNode(PVirtualNode Parent, int Level, const Q
     D->Rec = nullptr;
     D->Group = G.get();
     FGroups.push_back(std::move(G));
+    SetNodeCheck(N, true, nullptr);
     return N;
 }
 
@@ -484,6 +468,15 @@ void TswVSTWrapper::MakeNodes()
     FTree->BeginUpdate();
     ForgetNodes();
     FTree->Clear();
+    // Group boxes are settled once at the end, not by every checked record on its way in.
+    const bool Tracking = FTree->AutoTristateTracking();
+    FTree->SetAutoTristateTracking(false);
+    struct TRestore
+    {
+        TVirtualStringTree *T;
+        bool V;
+        ~TRestore() { T->SetAutoTristateTracking(V); }
+    } Restore{FTree, Tracking};
     try {
         if (FRecords) {
             const std::vector<TbuRecord> Recs = SortedRecords();
@@ -500,7 +493,19 @@ void TswVSTWrapper::MakeNodes()
             std::vector<TOpen> Stack;
             std::vector<std::pair<int, QVariant>> Path;
             const bool Grouped = IsGrouped();
-            for (TbuRecord R : Recs) {
+            // Records of one self-referencing set wait per group and are placed as a tree.
+            const bool Self = IsSelfTree();
+            // Innermost groups of a plain grouping take their records' totals as they are made.
+            const bool FastAggr = Grouped && Plain && !Self;
+            std::vector<TbuRecord> Run;
+            PVirtualNode RunParent = nullptr;
+            const size_t RecCount = Recs.size();
+            for (size_t Pos = 0; Pos < RecCount; ++Pos) {
+                const TbuRecord R = Recs[Pos];
+                // The records come in sorted order, scattered in memory: ask for the ones
+                // ahead while this one is handled.
+                if (Pos + 32 < RecCount)
+                    __builtin_prefetch(Recs[Pos + 32]);
                 PVirtualNode Parent = nullptr;
                 if (Grouped && Plain) {
                     // One value per level: compared in place, nothing collected.
@@ -517,6 +522,8 @@ void TswVSTWrapper::MakeNodes()
                         PVirtualNode P = L ? Stack[size_t(L) - 1].Node : nullptr;
                         const QString PName = P ? Group(P)->Name : QString();
                         PVirtualNode G = AddGroupNode(P, L, V, GroupNodeName(PName, V), R, nullptr);
+                        if (FastAggr)
+                            FAggrList->AggrBeg(Group(G)->Aggr);
                         Stack.push_back({L, std::move(V), G, R});
                     }
                     Parent = Stack.back().Node;
@@ -539,12 +546,34 @@ void TswVSTWrapper::MakeNodes()
                     }
                     Parent = Stack.empty() ? nullptr : Stack.back().Node;
                 }
-                AddRecordNode(Parent, R, nullptr);
+                if (Self) {
+                    if (Parent != RunParent && !Run.empty())
+                        PlaceSelfTree(Run, RunParent);
+                    RunParent = Parent;
+                    Run.push_back(R);
+                    continue;
+                }
+                PVirtualNode N = AddRecordNode(Parent, R, nullptr);
+                if (FastAggr) {
+                    // Counted while the record is at hand: a second walk would fetch every
+                    // record from memory again, in an order that defeats the cache.
+                    TGroupInfo *G = Group(Parent);
+                    ++G->Total;
+                    if (FTree->IsVisible(N)) {
+                        ++G->Visible;
+                        FAggrList->AggrEvl(G->Aggr, R);
+                    }
+                }
             }
+            if (Self && !Run.empty())
+                PlaceSelfTree(Run, RunParent);
             for (PVirtualNode N = FTree->GetFirstNoInit(); N; N = FTree->GetNextNoInit(N))
-                if (Group(N))
+                if (Group(N) || (Self && FTree->ChildCount(N) > 0))
                     FTree->SetExpanded(N, true);
+            FAggrFresh = FastAggr;
             RecomputeTotals();
+            FAggrFresh = false;
+            UpdateGroupChecks();
         }
     } catch (...) {
         FTree->EndUpdate();
@@ -563,22 +592,29 @@ void TswVSTWrapper::RecomputeAggr(PVirtualNode Node)
     TAggrRec &Acc = G ? G->Aggr : *FTotals;
     qint64 Total = 0, Visible = 0;
     FAggrList->AggrBeg(Acc);
-    for (PVirtualNode C = FTree->GetFirstChildNoInit(Node); C; C = FTree->GetNextSibling(C)) {
-        TNodeData *D = Data(C);
-        if (D->Type == ntRecord) {
-            ++Total;
-            if (FTree->IsVisible(C)) {
-                ++Visible;
-                FAggrList->AggrEvl(Acc, D->Rec);
-            }
-        } else if (D->Type == ntGroup) {
-            Total += D->Group->Total;
-            if (D->Group->Visible > 0) {
-                Visible += D->Group->Visible;
-                FAggrList->AggrEvl2(Acc, D->Group->Aggr);
+    // Records with records under them (a self-referencing set) count their subtree too.
+    const auto Count = [&](auto &&Self, PVirtualNode Parent, bool Shown) -> void {
+        for (PVirtualNode C = FTree->GetFirstChildNoInit(Parent); C; C = FTree->GetNextSibling(C)) {
+            TNodeData *D = Data(C);
+            if (D->Type == ntRecord) {
+                ++Total;
+                const bool Vis = Shown && FTree->IsVisible(C);
+                if (Vis) {
+                    ++Visible;
+                    FAggrList->AggrEvl(Acc, D->Rec);
+                }
+                if (FTree->ChildCount(C) > 0)
+                    Self(Self, C, Vis);
+            } else if (D->Type == ntGroup) {
+                Total += D->Group->Total;
+                if (Shown && D->Group->Visible > 0) {
+                    Visible += D->Group->Visible;
+                    FAggrList->AggrEvl2(Acc, D->Group->Aggr);
+                }
             }
         }
-    }
+    };
+    Count(Count, Node, true);
     if (G) {
         G->Total = Total;
         G->Visible = Visible;
@@ -592,10 +628,17 @@ void TswVSTWrapper::RecomputeTotals()
         return;
     // Post-order: every group after its sub-groups.
     std::function<void(PVirtualNode)> Walk = [&](PVirtualNode P) {
+        bool Sub = false;
         for (PVirtualNode C = FTree->GetFirstChildNoInit(P); C; C = FTree->GetNextSibling(C))
-            if (Group(C))
+            if (Group(C)) {
+                Sub = true;
                 Walk(C);
-        if (P)
+            }
+        if (!P)
+            return;
+        if (FAggrFresh && !Sub)
+            FTree->SetVisible(P, Group(P)->Visible > 0);
+        else
             RecomputeAggr(P);
     };
     if (IsGrouped())
@@ -720,6 +763,15 @@ bool TswVSTWrapper::RecordChanged(TbuRecord Rec, TbuEventOption Option, bool Bef
 {
     if (FInMake || !FTree || IsSelfTree())
         return false;
+    const bool Handled = MoveRecordNode(Rec, Option, Before);
+    // A group's box follows the members it gained or lost.
+    if (Handled && !Before && FCheckType != ctNone)
+        UpdateGroupChecks();
+    return Handled;
+}
+
+bool TswVSTWrapper::MoveRecordNode(TbuRecord Rec, TbuEventOption Option, bool Before)
+{
     switch (Option) {
     case evoDelete:
         if (Before)
@@ -877,17 +929,102 @@ void TswVSTWrapper::ListsChanged(TFieldListItemsList *List, TFLChangeFlags Flags
         RecomputeTotals();
         FTree->EndUpdate();
         Repaint();
+        NotifyWrapperTools(wtnTotals);
         return;
     }
     BindLists();
+    const quint8 Kind = List == FGroupList.get() ? wtnGroup : wtnSort;
     if (List == FGroupList.get() && Flags == FLFlags(cfText)) {
         Repaint();
+        NotifyWrapperTools(Kind);
         return;
     }
     FTree->Header().Invalidate();
     SaveNodesState(true);
     MakeNodes();
     RestoreNodesState(true);
+    NotifyWrapperTools(Kind);
+}
+
+bool TswVSTWrapper::PassesFilters(PVirtualNode N, TbuRecord Rec)
+{
+    if (FLocalFilters->IsActive() && !FLocalFilters->CheckRecord(Rec))
+        return false;
+    return !FQuickFilter->IsEnabled() || FQuickFilter->CheckNode(FTree, N);
+}
+
+void TswVSTWrapper::FiltersApplied()
+{
+    // The base applied the local filters alone; the quick filter narrows them further.
+    if (FQuickFilter->IsEnabled() && FTree)
+        for (PVirtualNode N = FTree->GetFirstNoInit(); N; N = FTree->GetNextNoInit(N))
+            if (TNodeData *D = Data(N); D->Type == ntRecord && FTree->IsVisible(N) && !FQuickFilter->CheckNode(FTree, N)) {
+                FTree->SetVisible(N, false);
+                --FVisibleRecords;
+            }
+    RecomputeTotals();
+}
+
+void TswVSTWrapper::QuickFilterChanged()
+{
+    if (!FRecords || !FTree)
+        return;
+    ++FChangeCount;
+    SaveNodesState(false);
+    FTree->BeginUpdate();
+    FVisibleRecords = 0;
+    for (PVirtualNode N = FTree->GetFirstNoInit(); N; N = FTree->GetNextNoInit(N))
+        if (TNodeData *D = Data(N); D->Type == ntRecord) {
+            const bool Vis = PassesFilters(N, D->Rec);
+            FTree->SetVisible(N, Vis);
+            FVisibleRecords += Vis;
+        }
+    RecomputeTotals();
+    FTree->EndUpdate();
+    RestoreNodesState(false);
+    UpdateDataHintLabel();
+    NotifyWrapperTools(wtnFilters);
+}
+
+void TswVSTWrapper::PlaceSelfTree(std::vector<TbuRecord> &Run, PVirtualNode Parent)
+{
+    TbuField *Id = SelfIDField(), *Par = SelfParentIDField();
+    // Children of each record in the order they came (the sort order), then a walk from the tops.
+    QHash<QString, size_t> ById;
+    ById.reserve(qsizetype(Run.size()));
+    for (size_t i = 0; i < Run.size(); ++i)
+        if (!Id->IsNull(Run[i]))
+            ById.insert(Id->AsString(Run[i]), i);
+    std::vector<std::vector<size_t>> Kids(Run.size());
+    std::vector<size_t> Tops;
+    for (size_t i = 0; i < Run.size(); ++i) {
+        const auto It = Par->IsNull(Run[i]) ? ById.cend() : ById.constFind(Par->AsString(Run[i]));
+        if (It != ById.cend() && It.value() != i)
+            Kids[It.value()].push_back(i);
+        else
+            Tops.push_back(i);
+    }
+    std::vector<quint8> Done(Run.size());
+    const auto Place = [&](size_t Top) {
+        std::vector<std::pair<size_t, PVirtualNode>> Stack{{Top, Parent}};
+        while (!Stack.empty()) {
+            auto [i, Under] = Stack.back();
+            Stack.pop_back();
+            if (Done[i])
+                continue;
+            Done[i] = 1;
+            PVirtualNode N = AddRecordNode(Under, Run[i], nullptr);
+            for (auto k = Kids[i].rbegin(); k != Kids[i].rend(); ++k)
+                Stack.emplace_back(*k, N);
+        }
+    };
+    for (size_t t : Tops)
+        Place(t);
+    // Records of a cycle have no top: the first of them starts one.
+    for (size_t i = 0; i < Run.size(); ++i)
+        if (!Done[i])
+            Place(i);
+    Run.clear();
 }
 
 void TswVSTWrapper::Tree_OnHeaderClick(const TVTHeaderHitInfo &HitInfo)
@@ -957,12 +1094,21 @@ void TswVSTWrapper::Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTT
                 const qint64 Tot = D->Type == ntGroup ? D->Group->Total : qint64(FRecords->RecordCount());
                 CellText = Vis == Tot ? QStringLiteral("(%1)").arg(Vis) : QStringLiteral("(%1 / %2)").arg(Vis).arg(Tot);
             }
+            if (OnGetStaticText)
+                OnGetStaticText(Node, Column, CellText);
             return;
         }
+        // An empty cell keeps a neighbour's text from spilling into it.
+        const bool Span = FTree->AutoOptions() & toAutoSpanColumns;
+        const auto Guard = [&] {
+            if (Span && CellText.isEmpty())
+                CellText = QStringLiteral(" ");
+        };
         switch (D->Type) {
         case ntRecord:
             if (F && GetFieldImageKind(F) == 0)
                 CellText = F->AsDisplay(D->Rec);
+            Guard();
             break;
         case ntGroup:
             if (Column == Main) {
@@ -972,22 +1118,42 @@ void TswVSTWrapper::Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTT
                     if (GI->ShowCaption())
                         CellText = ResolveFieldCaption(GI->Field(), vkNone, true) + QStringLiteral(": ") + CellText;
                 }
-            } else if (F && FAggrList->IsActive()) {
-                FAggrList->GetDisplayText(D->Group->Aggr, F, CellText);
+                Guard();
+            } else {
+                TotalText(D->Group->Aggr, Column, F, CellText, Guard);
             }
             break;
         case ntTotals:
             if (Column == Main)
                 CellText = QStringLiteral("∑");
-            else if (F && FAggrList->IsActive())
-                FAggrList->GetDisplayText(*FTotals, F, CellText);
+            else
+                TotalText(*FTotals, Column, F, CellText, Guard);
             break;
         default:
+            Guard();
+            if (OnGetCustomCellText)
+                OnGetCustomCellText(Node, Column, D->Type, D, CellText);
             break;
         }
     } catch (const Exception &E) {
         CellText = QString::fromUtf8(E.what());
     }
+}
+
+void TswVSTWrapper::TotalText(const TAggrRec &Acc, TColumnIndex Column, TbuField *F, QString &CellText,
+                              const std::function<void()> &Guard)
+{
+    if (!F || !FAggrList->IsActive())
+        return;
+    if (FAggrList->IsAggrField(F)) {
+        FAggrList->GetDisplayText(Acc, F, CellText);
+        Guard();
+        return;
+    }
+    // Spill-over into a cell without a total, unless the cell before it holds one.
+    const TColumnIndex Prev = FTree->Header().Columns().GetPreviousVisibleColumn(Column);
+    if (TbuField *PF = Prev != NoColumn ? GetDataField(Prev) : nullptr; PF && FAggrList->IsAggrField(PF))
+        Guard();
 }
 
 TColor TswVSTWrapper::GetNodeBkColor(PVirtualNode Node)

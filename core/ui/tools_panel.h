@@ -9,6 +9,7 @@
 #include "ui/actions.h"
 #include "ui/colors.h"
 #include "ui/image_list.h"
+#include "ui/vst_wrapper.h"
 
 #include "treegrid/virtual_string_tree.h"
 
@@ -41,8 +42,6 @@ class TswVSTWrapper;
 class TToolBarsListItem;
 
 // Search options of the search page and of the quick filter.
-enum TQuickFilterOption : quint8 { qfoStrict = 1, qfoCaseSensitivity = 2 };
-using TQuickFilterOptions = quint8;
 
 // The matching rules of the search: a cell text against the search text.
 class TToolsTextMatcher

@@ -9,6 +9,7 @@
 #include "containers/record_sets.h"
 #include "ui/application.h"
 #include "ui/tree_grid_helpers.h"
+#include "ui/wrapper_tools.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -162,7 +163,7 @@ void TCustomVSTWrapper::SetRecords(TbuRecordSet *Value)
     if (FTree)
         FTree->EndUpdate();
     UpdateMainColumn();
-    NotifyTools(0);
+    NotifyWrapperTools(wtnRecords);
 }
 
 void TCustomVSTWrapper::RecordsNotification(TbuRecordSet *RecordSet, TbuDataEvents Events, TbuRecord Rec,
@@ -223,6 +224,7 @@ void TCustomVSTWrapper::RecordsNotification(TbuRecordSet *RecordSet, TbuDataEven
             FTree->EndUpdate();
         UpdateDataHintLabel();
         UpdateMainColumn();
+        NotifyWrapperTools(wtnRecords);
     }
 }
 
@@ -271,7 +273,10 @@ void TCustomVSTWrapper::HookTreeEvents()
         };
     FOld.MyKeyPress = T->OnKeyPress = [this](QChar &K) { Tree_OnKeyPress(K); };
     FOld.MyHeaderClick = T->OnHeaderClick = [this](const TVTHeaderHitInfo &H) { Tree_OnHeaderClick(H); };
-    FOld.MyHeaderDragged = T->OnHeaderDragged = [this](TColumnIndex, int) { UpdateMainColumn(); };
+    FOld.MyHeaderDragged = T->OnHeaderDragged = [this](TColumnIndex, int) {
+        UpdateMainColumn();
+        NotifyWrapperTools(wtnColumns);
+    };
     FOld.MyIncrementalSearch = T->OnIncrementalSearch = [this](PVirtualNode N, const QString &S, int &R) {
         Tree_OnIncrementalSearch(N, S, R);
     };
@@ -309,6 +314,20 @@ void TCustomVSTWrapper::UnhookTreeEvents()
     T->OnIncrementalSearch.RestoreIfMine(FOld.MyIncrementalSearch, {});
     T->OnHeaderDrawQueryElements.RestoreIfMine(FOld.MyHeaderQuery, FOld.OnHeaderQuery);
     T->OnStateChange.RestoreIfMine(FOld.MyStateChange, FOld.OnStateChange);
+}
+
+void TCustomVSTWrapper::AttachTools(QWidget *Placement, bool Visible, const QString &Section)
+{
+    FUseTools = true;
+    auto *W = dynamic_cast<TswVSTWrapper *>(this);
+    if (!W || OnToolsNotice) // the tools hold it already
+        return;
+    AttachWrapperTools(W, Placement, Visible, Section);
+}
+
+void TCustomVSTWrapper::NotifyWrapperTools(quint8 Kind)
+{
+    NotifyTools(Kind);
 }
 
 // ---- appearance
@@ -546,7 +565,7 @@ void TCustomVSTWrapper::UpdateMainColumn()
         FTree->SetPaintOptions(FTree->PaintOptions() & ~toShowRoot);
     if (Old == New) {
         FTree->Header().SetMainColumn(Cols.GetFirstVisibleColumn());
-        NotifyTools(1);
+        NotifyWrapperTools(wtnColumns);
         return;
     }
     FTree->Header().SetMainColumn(New == NoColumn ? Cols.GetFirstVisibleColumn() : New);
@@ -554,7 +573,7 @@ void TCustomVSTWrapper::UpdateMainColumn()
         Cols[Old].SetWidth(Cols[Old].Width() - 2 * FTree->Indent());
     if (Cols.IsValidColumn(New))
         Cols[New].SetWidth(Cols[New].Width() + 2 * FTree->Indent());
-    NotifyTools(1);
+    NotifyWrapperTools(wtnColumns);
 }
 
 void TCustomVSTWrapper::ResetColumns(bool ResetPosition, bool ResetVisible, bool ResetWidth)
@@ -598,6 +617,7 @@ void TCustomVSTWrapper::ResetColumns(bool ResetPosition, bool ResetVisible, bool
         UpdateMainColumn();
     }
     FTree->EndUpdate();
+    NotifyWrapperTools(wtnColumns);
 }
 
 void TCustomVSTWrapper::SetColumnsVisibilityByData()
@@ -668,6 +688,7 @@ void TCustomVSTWrapper::HideShowColumnsByNames(const QString &HideNames, const Q
     Apply(HideNames, false);
     Apply(ShowNames, true);
     UpdateMainColumn();
+    NotifyWrapperTools(wtnColumns);
 }
 
 void TCustomVSTWrapper::SetColumnVisible(TbuField *AField, bool AVisible)
@@ -677,6 +698,7 @@ void TCustomVSTWrapper::SetColumnVisible(TbuField *AField, bool AVisible)
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(I));
     FTree->Header().Columns()[I].SetVisible(AVisible);
     UpdateMainColumn();
+    NotifyWrapperTools(wtnColumns);
 }
 
 TColumnIndex TCustomVSTWrapper::GetColumn(TbuField *AField)
@@ -790,14 +812,14 @@ void TCustomVSTWrapper::LocalFiltersChanged()
         FTree->Header().Invalidate();
     }
     RestoreNodesState(false);
-    NotifyTools(4);
+    NotifyWrapperTools(wtnFilters);
 }
 
 void TCustomVSTWrapper::FormattingsChanged()
 {
     FFormattings->Init(FRecords);
     Repaint();
-    NotifyTools(5);
+    NotifyWrapperTools(wtnFormats);
 }
 
 // ---- layout
@@ -1092,8 +1114,8 @@ void TCustomVSTWrapper::SelectNode(PVirtualNode Node)
 {
     if (!FTree)
         return;
-    if (MultiSelect() || !Node)
-        FTree->ClearSelection();
+    // The tree keeps every node it was told to select: going to a node leaves it the only one.
+    FTree->ClearSelection();
     FTree->SetFocusedNode(Node);
     if (Node) {
         FTree->SetSelected(Node, true);

@@ -20,9 +20,11 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <unordered_map>
+#include <unordered_set>
 
 class TbuRecordSet;
 class TbuField;
@@ -53,6 +55,20 @@ using TPKIntArray = std::vector<qint64>;
 using TbuRecordArray = std::vector<TbuRecord>;
 
 class TCustomVSTWrapper;
+class TbuDataContainer;
+
+// Notices of a wrapper to the grid tools: what changed. The tools receive them through
+// OnToolsNotice while they hold the wrapper.
+enum TWrapperToolsNotice : quint8 {
+    wtnRecords = 0,
+    wtnColumns = 1,
+    wtnSort = 2,
+    wtnGroup = 3,
+    wtnFilters = 4,
+    wtnFormats = 5,
+    wtnTotals = 6,
+};
+
 using TResetColumnsEvent = std::function<void(TCustomVSTWrapper *Sender, bool ResetPosition, bool ResetVisible, bool ResetWidth)>;
 using TWrapperNotifyEvent = std::function<void(TCustomVSTWrapper *Sender)>;
 
@@ -123,6 +139,13 @@ public:
     quint64 ChangeCount() const { return FChangeCount; }
     // Record rows the local filters let through, kept up to date on every change.
     qint64 VisibleRecordCount() const { return FVisibleRecords; }
+
+    // ---- grid tools
+    bool UseTools() const { return FUseTools; }
+    void SetUseTools(bool Value) { FUseTools = Value; }
+    // Joins the tools (once); the wrapper leaves them when it goes.
+    void AttachTools(QWidget *Placement, bool Visible, const QString &Section);
+    void NotifyWrapperTools(quint8 Kind);
 
     TResetColumnsEvent OnResetColumns;
     TWrapperNotifyEvent OnResetGroups;
@@ -294,6 +317,7 @@ protected:
     int FLayoutBracket = 0;
     quint64 FChangeCount = 0;
     qint64 FVisibleRecords = 0;
+    bool FUseTools = false;
 
     struct TOldEventers
     {
@@ -315,6 +339,46 @@ protected:
     } FOld;
 };
 
+// The quick text filter of a grid: which rows show a text typed in the tools window, and the
+// search for the next or previous such row. The test is chosen once per change of parameters.
+enum TQuickFilterOption : quint8 { qfoStrict = 0x1, qfoCaseSensitivity = 0x2 };
+using TQuickFilterOptions = quint8;
+
+class TQuickFilter
+{
+public:
+    using TTestProc = bool (*)(const TQuickFilter &Self, const QString &CellText);
+
+    int FindColumn() const { return FFindColumn; }
+    QString SearchString() const { return FSearchString; }
+    int SearchColumn() const { return FSearchColumn; }
+    TQuickFilterOptions SearchOptions() const { return FSearchOptions; }
+    std::function<void(TQuickFilter *Sender)> OnChange;
+
+    void SetParams(const QString &ASearchString, int AColumn, TQuickFilterOptions AOptions);
+    void Reset() { SetParams(QString(), -1, 0); }
+    bool IsEnabled() const { return !FSearchString.isEmpty(); }
+    // One cell's text against the mask (the text as the tree shows it).
+    bool TestText(const QString &CellText) const;
+    bool CheckNode(TVirtualStringTree *ATree, PVirtualNode ANode);
+    PVirtualNode FindNext(TVirtualStringTree *ATree);
+    PVirtualNode FindPrev(TVirtualStringTree *ATree);
+
+private:
+    bool TestCell(TVirtualStringTree *ATree, PVirtualNode ANode, TColumnIndex Column);
+    PVirtualNode Find(TVirtualStringTree *ATree, bool Forward);
+
+    int FFindColumn = -1;
+    QString FSearchString;
+    QString FSearchMask;
+    int FSearchColumn = -1;
+    TQuickFilterOptions FSearchOptions = 0;
+    TTestProc FTestProc = nullptr;
+    QStringList FWords;                 // the words of a several-word mask
+    QRegularExpression FPattern;        // the wildcard pattern
+    Qt::CaseSensitivity FCase = Qt::CaseInsensitive;
+};
+
 // The concrete wrapper: nodes, sorting, grouping and totals.
 class TswVSTWrapper : public TCustomVSTWrapper
 {
@@ -325,6 +389,33 @@ public:
     TSortList *SortList() const { return FSortList.get(); }
     TGroupList *GroupList() const { return FGroupList.get(); }
     TAggrList *AggrList() const { return FAggrList.get(); }
+
+    // ---- quick filter
+    TQuickFilter *QuickFilter() const { return FQuickFilter.get(); }
+    void ResetQuickFilter() { FQuickFilter->Reset(); }
+
+    // ---- check boxes and the checked records
+    TCheckType CheckType() const;
+    void SetCheckType(TCheckType Value);
+    // The count of the checked list as it stands (not refreshed).
+    int CheckedCount() const { return int(FCheckedList.size()); }
+    void RefreshCheckedList();
+    void CheckedRecords(TbuRecordArray &List);
+    void CheckedIDs(TPKIntArray &List, const QString &FieldName);
+    void CheckRecords(const TbuRecordArray &List);
+    void CheckIDs(const TPKIntArray &List, const QString &FieldName);
+    bool IsNodeChecked(PVirtualNode ANode) const;
+    bool IsRecordChecked(TbuRecord ARecord) const;
+    void StringToChecks(const QString &AField, const QString &ValueList, QChar Delim);
+    QString ChecksToString(const QString &AField, QChar Delim);
+
+    // A new container with one row per group of visible records (or one row when not grouped):
+    // the group values, the enabled totals and a count. The caller owns it; nil without rows.
+    std::unique_ptr<TbuDataContainer> CalcTotals();
+
+    std::function<void(PVirtualNode Node, TColumnIndex Column, int NodeType, void *Data, QString &CellText)>
+        OnGetCustomCellText;
+    std::function<void(PVirtualNode Node, TColumnIndex Column, QString &CellText)> OnGetStaticText;
 
     void SetRecords(TbuRecordSet *Value) override;
     bool IsColumnGrouped(TColumnIndex Column) override;
@@ -358,7 +449,7 @@ public:
 
 protected:
     void ForgetNodes() override;
-    void FiltersApplied() override { RecomputeTotals(); }
+    void FiltersApplied() override;
     bool RecordChanged(TbuRecord Rec, TbuEventOption Option, bool Before) override;
 
 private:
@@ -378,6 +469,19 @@ private:
     void InsertRecordNode(TbuRecord Rec);
     int CompareRecords(TbuRecord A, TbuRecord B);
     std::vector<QVariant> GroupPath(int Level, TbuRecord Rec);
+    void QuickFilterChanged();
+    void TotalText(const TAggrRec &Acc, TColumnIndex Column, TbuField *F, QString &CellText,
+                   const std::function<void()> &Guard);
+    bool PassesFilters(PVirtualNode N, TbuRecord Rec);
+    void SetNodeCheck(PVirtualNode N, bool IsGroup, TbuRecord Rec);
+    void Tree_OnChecked(PVirtualNode Node);
+    void UpdateGroupChecks();
+    bool MoveRecordNode(TbuRecord Rec, TbuEventOption Option, bool Before);
+    void AddChecked(TbuRecord R);
+    void RemoveChecked(TbuRecord R);
+    // Self-referencing records: each run of records of one group in tree order, with the node
+    // of each record's parent (nil: directly under the group).
+    void PlaceSelfTree(std::vector<TbuRecord> &Run, PVirtualNode Parent);
 
     std::unique_ptr<TSortList> FSortList;
     std::unique_ptr<TGroupList> FGroupList;
@@ -390,4 +494,10 @@ private:
     std::unique_ptr<TAggrRec> FTotals;
     int FSortFailures = 0;
     bool FInMake = false;
+    bool FAggrFresh = false; // innermost groups hold their totals already
+    std::unique_ptr<TQuickFilter> FQuickFilter;
+    TCheckType FCheckType = ctNone;
+    std::vector<TbuRecord> FCheckedList;
+    std::unordered_set<TbuRecord> FCheckedSet;
+    decltype(TVirtualStringTree::OnChecked) FOldOnChecked, FMyOnChecked;
 };

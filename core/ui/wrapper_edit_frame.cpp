@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <vector>
@@ -62,26 +63,28 @@ bool FindTreeOfActionList(QObject *ActionList, QWidget *&Tree)
     return false;
 }
 
-TframeWrapperEdit::TframeWrapperEdit(QObject *AOwner) : TswDataFrame(AOwner)
+TframeWrapperEdit::TframeWrapperEdit(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 {
-    auto make = [this](QAction *&A, const char *Name, const QString &Text) {
-        A = new QAction(Text, this);
-        A->setObjectName(QString::fromLatin1(Name));
-    };
-    make(acNew, "acNew", QStringLiteral("Создать"));
-    make(acNewAsCopy, "acNewAsCopy", QStringLiteral("Создать как копию"));
-    make(acView, "acView", QStringLiteral("Просмотр"));
-    make(acEdit, "acEdit", QStringLiteral("Редактировать"));
-    make(acDelete, "acDelete", QStringLiteral("Удалить"));
-    make(acRefresh, "acRefresh", QStringLiteral("Обновить"));
-    connect(acNew, &QAction::triggered, this, [this] { acNewExecute(acNew); });
-    connect(acNewAsCopy, &QAction::triggered, this, [this] { acNewExecute(acNewAsCopy); });
-    connect(acView, &QAction::triggered, this, [this] { acViewExecute(); });
-    connect(acEdit, &QAction::triggered, this, [this] { acEditExecute(); });
-    connect(acDelete, &QAction::triggered, this, [this] { acDeleteExecute(); });
-    connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
+    setObjectName(QStringLiteral("frameWrapperEdit"));
+    // New and New as copy share one handler.
+    acNew->OnExecute = [this](TbvxAction *A) { acNewExecute(A); };
+    acNewAsCopy->OnExecute = [this](TbvxAction *A) { acNewExecute(A); };
+    acView->OnExecute = [this](TbvxAction *) { acViewExecute(); };
+    acEdit->OnExecute = [this](TbvxAction *) { acEditExecute(); };
+    acDelete->OnExecute = [this](TbvxAction *) { acDeleteExecute(); };
+    for (TbvxAction *A : {acNew, acNewAsCopy, acView, acEdit, acDelete, acRefresh}) {
+        A->setVisible(true);
+        AllowAction(A, true);
+    }
+    tbData->setVisible(true);
     SetCanRefresh(true);
     OnRefresh = [this](TswDataFrame *) { swDataFrameRefresh(); };
+}
+
+void TframeWrapperEdit::RepaintFocusedRow()
+{
+    if (PVirtualNode N = vstData->FocusedNode())
+        vstData->InvalidateNode(N);
 }
 
 void TframeWrapperEdit::EditRecordByForm(TbuRecord, bool &Handled, bool &Confirmed)
@@ -159,7 +162,7 @@ void TframeWrapperEdit::acViewExecute()
 {
     TbuRecord current = CurrentRecord();
     if (Container() && current)
-        ShowRecordReadOnly(qobject_cast<QWidget *>(Owner()), Container(), current);
+        ShowRecordReadOnly(qobject_cast<QWidget *>(Owner()) ? qobject_cast<QWidget *>(Owner()) : this, Container(), current);
 }
 
 void TframeWrapperEdit::acDeleteExecute()

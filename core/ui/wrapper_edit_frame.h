@@ -1,18 +1,17 @@
 #pragma once
-// A frame that maintains a container record by record: New, New as copy, View, Edit, Delete and
-// Refresh. New and Edit open the form class given for the purpose, else the container's record
-// editor from its metadata; Delete asks first. The grid itself comes from the grid frame below
-// it (DoGetCurrentRecord / DoSetCurrentRecord).
+// A grid frame that maintains a container record by record: New, New as copy, View, Edit, Delete
+// and Refresh. New and Edit open the form class given for the purpose, else the container's
+// record editor from its metadata; Delete asks first. The grid, its wrapper, the actions and their
+// enabling by rights come from the wrapper frame below it.
 
-#include "ui/data_frame.h"
+#include "ui/grid_frames.h"
 
 #include <functional>
 
 class QAction;
-class QActionGroup;
 class QWidget;
 
-class TframeWrapperEdit : public TswDataFrame
+class TframeWrapperEdit : public TswDataFrameWrapper
 {
     Q_OBJECT
 public:
@@ -23,13 +22,6 @@ public:
     std::function<void(TframeWrapperEdit *Sender, TbuRecord ARecord)> OnCreateNewRecord;
     std::function<void(TframeWrapperEdit *Sender)> OnChangeRecord;
 
-    QAction *acNew = nullptr;
-    QAction *acNewAsCopy = nullptr;
-    QAction *acView = nullptr;
-    QAction *acEdit = nullptr;
-    QAction *acDelete = nullptr;
-    QAction *acRefresh = nullptr;
-
     void acNewExecute(QAction *Sender);
     void acEditExecute();
     void acViewExecute();
@@ -39,8 +31,7 @@ public:
 protected:
     virtual void EditRecordByForm(TbuRecord ARecord, bool &Handled, bool &Confirmed);
     virtual void DeleteRecordHook(TbuRecord ARecord, bool &Handled, bool &Deleted);
-    // Repaints the focused row after an edit; the grid frame does it.
-    virtual void RepaintFocusedRow() {}
+    void RepaintFocusedRow();
 };
 
 // Shortcuts of a frame's actions act only while its tree (grid) has the focus, so that two grid

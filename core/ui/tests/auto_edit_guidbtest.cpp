@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -406,6 +408,14 @@ TEST_F(AutoEditDb, AutoEditShot)
     form.Prepare();
     form.show();
     QApplication::processEvents();
+    // All rows show without a scroll bar, and money in the money format.
+    EXPECT_FALSE(form.ScrollArea->verticalScrollBar()->isVisible());
+    EXPECT_GE(form.ScrollArea->viewport()->height(), form.ScrollBox->minimumHeight());
+    EXPECT_EQ(Child<QDoubleSpinBox>(&form, "edAmount")->text(), QStringLiteral("12.50"));
+    // The widest editors keep their right margin inside the page.
+    QWidget *Wide = Child<QLineEdit>(&form, "edName");
+    const int Right = Wide->mapTo(form.ScrollBox, QPoint(Wide->width(), 0)).x();
+    EXPECT_LE(Right, form.ScrollArea->viewport()->width() - 4);
     bvxtest::SaveShot(&form, QStringLiteral("auto_edit"));
     form.hide();
     c->UserCancel();

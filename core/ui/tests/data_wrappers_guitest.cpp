@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -241,6 +242,55 @@ TEST_F(Wrappers, MoneyIsSavedExactly)
     num->setValue(num->value() + 0.2);
     list.SaveValues(rec, false);
     EXPECT_EQ(amount->GetAsCurrency(rec).Value, 3000);
+}
+
+TEST_F(Wrappers, MoneyWithoutAFormatShowsKopecksAndKeepsFinerParts)
+{
+    TWrapperList list(c);
+    auto *num = Make<QDoubleSpinBox>("edAmount");
+    list.CreateWrapper(amount, num);
+    amount->SetAsCurrency(rec, Currency::FromRaw(125000));
+    list.LoadValues(rec);
+    EXPECT_EQ(num->text(), "12.50");
+    amount->SetAsCurrency(rec, Currency::FromRaw(125001));
+    list.LoadValues(rec);
+    EXPECT_EQ(num->text(), "12.5001");
+}
+
+TEST_F(Wrappers, AClickOnACaptionFocusesItsControlWhenItCan)
+{
+    TWrapperList list(c);
+    auto *label = Make<QLabel>("lblName");
+    auto *edit = Make<QLineEdit>("edName");
+    auto *other = Make<QLineEdit>("edOther");
+    label->setGeometry(10, 10, 100, 20);
+    edit->setGeometry(120, 10, 100, 20);
+    other->setGeometry(120, 40, 100, 20);
+    list.CreateWrapper(name, edit, label);
+    ASSERT_EQ(label->buddy(), edit);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    other->setFocus();
+    QApplication::processEvents();
+    const auto Click = [&] {
+        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &Press);
+        QApplication::sendEvent(label, &Release);
+        QApplication::processEvents();
+    };
+    Click();
+    EXPECT_TRUE(edit->hasFocus());
+    // The accelerator's underline shows only while Alt is held.
+    EXPECT_FALSE(label->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, label));
+    EXPECT_NE(label->style(), QApplication::style());
+    other->setFocus();
+    edit->setEnabled(false);
+    Click();
+    EXPECT_TRUE(other->hasFocus()) << "a disabled control takes no focus";
+    form.hide();
 }
 
 TEST_F(Wrappers, ReadOnlyByTheListAndByTheMetadata)

@@ -1,6 +1,7 @@
 #include "ui/grid_frames.h"
 
 #include "ui/data_form_dialog.h"
+#include "ui/wrapper_tools.h"
 
 #include "base/global_config.h"
 #include "containers/data_container.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -143,6 +146,150 @@ TEST_F(Frames, LayoutIsSavedOnCloseAndLoadedOnOpen)
     F.Done();
 }
 
+TEST_F(Frames, AFrameDestroyedWhileOpenStillSavesItsLayout)
+{
+    {
+        TswDataFrameWrapper F;
+        F.SetRegName("accounts");
+        F.SetRecords(D.C.Records());
+        F.Init();
+        F.Open();
+        F.Wrapper()->SortList()->SortByFields("id", TbuAutoSortMode::asDescending);
+    } // no Close, no Done: the frame's own steps still run
+    EXPECT_EQ(GlobalConfig()->ReadWString("accounts", "grid.sortlist", ""), "1\r\n1 1 id\r\n");
+}
+
+TEST_F(Frames, WrapperJoinsTheToolsInItsDockAndLeavesThemWhenDone)
+{
+    {
+        TswDataFrameWrapper F;
+        F.SetRegName("accounts");
+        F.SetRecords(D.C.Records());
+        F.Init();
+        TswVSTWrapper *W = F.Wrapper();
+        ASSERT_TRUE(W->OnToolsNotice) << "the tools hold the wrapper";
+        QToolBar *Bar = FindWrapperToolsToolBar(W);
+        ASSERT_NE(Bar, nullptr);
+        EXPECT_TRUE(F.dckTools->isAncestorOf(Bar));
+        EXPECT_FALSE(Bar->isVisibleTo(&F)); // not shown on create by default
+        F.Open();
+        QList<int> Kinds;
+        auto Tools = W->OnToolsNotice;
+        W->OnToolsNotice = [&](TCustomVSTWrapper *S, quint8 K) { Kinds << K; Tools(S, K); };
+        W->GroupList()->GroupByFields("locked", false);
+        EXPECT_TRUE(Kinds.contains(wtnGroup));
+        F.Done();
+        EXPECT_FALSE(W->OnToolsNotice) << "left the tools";
+        EXPECT_EQ(FindWrapperToolsToolBar(W), nullptr);
+    }
+    {
+        TswDataFrameWrapper Off;
+        Off.SetUseTools(false);
+        Off.Init();
+        EXPECT_FALSE(Off.Wrapper()->OnToolsNotice);
+        Off.Done();
+    }
+}
+
+TEST_F(Frames, CheckBoxesCountInTheStatusAndEnableSelect)
+{
+    TswDataFrameWrapper F;
+    F.SetRegName("accounts");
+    F.SetRecords(D.C.Records());
+    F.Init();
+    QString Caption, Hint;
+    F.GetSimpleInfo(Caption, Hint);
+    EXPECT_TRUE(Caption.isEmpty()) << "nothing before the data is loaded";
+    F.Open();
+    F.SetMultiSelect(true);
+    F.SetCheckSupport(true);
+    EXPECT_TRUE(F.CheckSupport());
+    EXPECT_EQ(F.Wrapper()->CheckType(), ctCheckBox);
+    F.acSelect->setVisible(true);
+    F.acSelect->Update();
+    EXPECT_FALSE(F.acSelect->isEnabled()) << "a check list is chosen from once something is checked";
+    F.Wrapper()->CheckRecords({D.C.Records()->At(1), D.C.Records()->At(3)});
+    F.acSelect->Update();
+    EXPECT_TRUE(F.acSelect->isEnabled());
+    F.vstData->SetSelected(F.Wrapper()->NodeOfRecord(D.C.Records()->At(0)), true);
+    F.Wrapper()->QuickFilter()->SetParams("нов", -1, 0);
+    F.GetSimpleInfo(Caption, Hint);
+    EXPECT_EQ(Caption, "Записей: 2 из 5; Выделено: 1; Отмечено: 2");
+    F.SetCheckSupport(false);
+    EXPECT_EQ(F.Wrapper()->CheckType(), ctNone);
+    F.Done();
+}
+
+TEST_F(Frames, RefreshTakesF5InItsOwnWindow)
+{
+    auto Form = Host(dtDialog, {}, [](TswDataFrameWrapper *F) {
+        F->SetCanRefresh(true);
+        F->AllowAction(F->acRefresh, true);
+    });
+    auto *F = static_cast<TswDataFrameWrapper *>(Form->Frame());
+    int Refreshed = 0;
+    F->OnRefresh = [&](TswDataFrame *) { ++Refreshed; };
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    F->vstData->setFocus();
+    QApplication::processEvents();
+    F->UpdateActions();
+    F->UpdateActions();
+    EXPECT_TRUE(F->acRefresh->isVisible());
+    EXPECT_TRUE(F->acRefresh->isEnabled());
+    EXPECT_EQ(F->acRefresh->shortcut(), QKeySequence(Qt::Key_F5)) << "the dialog is not the main window";
+    F->acRefresh->trigger();
+    EXPECT_EQ(Refreshed, 1);
+    F->SetCanRefresh(false);
+    F->UpdateActions();
+    EXPECT_FALSE(F->acRefresh->isEnabled());
+}
+
+// Runs F on the modal chooser once it is open.
+void WhenChooserOpen(const std::function<void(TswDataFormDialog *, TswDataFrameWrapper *)> &F)
+{
+    QTimer::singleShot(0, [F] {
+        auto *D = qobject_cast<TswDataFormDialog *>(QApplication::activeModalWidget());
+        if (!D) {
+            ADD_FAILURE() << "no chooser open";
+            return;
+        }
+        QTimer::singleShot(10000, D, [D] { D->btnCancel->click(); });
+        F(D, static_cast<TswDataFrameWrapper *>(D->Frame()));
+    });
+}
+
+TEST_F(Frames, ChoosersReturnTheChosenRecordOnlyOnOk)
+{
+    TbuRecord R = D.C.Records()->At(0);
+    WhenChooserOpen([&](TswDataFormDialog *Dlg, TswDataFrameWrapper *F) {
+        EXPECT_EQ(F->CurrentRecord(), D.C.Records()->At(0)) << "opens on the given record";
+        F->SetCurrentRecord(D.C.Records()->At(3));
+        F->UpdateActions();
+        EXPECT_EQ(F->vstData->SelectedCount(), 1u) << "going to a record leaves it the only one selected";
+        EXPECT_TRUE(Dlg->btnOk->isEnabled());
+        Dlg->btnOk->click();
+    });
+    EXPECT_TRUE(ChooseRecord(nullptr, D.C.Records(), R));
+    EXPECT_EQ(R, D.C.Records()->At(3));
+
+    WhenChooserOpen([&](TswDataFormDialog *Dlg, TswDataFrameWrapper *) { Dlg->btnCancel->click(); });
+    EXPECT_FALSE(ChooseRecord(nullptr, D.C.Records(), R));
+    EXPECT_EQ(R, D.C.Records()->At(3));
+
+    std::vector<TbuRecord> List;
+    WhenChooserOpen([&](TswDataFormDialog *Dlg, TswDataFrameWrapper *F) {
+        F->UpdateActions();
+        EXPECT_FALSE(Dlg->btnOk->isEnabled()) << "nothing checked yet";
+        F->vstData->SetCheckState(F->Wrapper()->NodeOfRecord(D.C.Records()->At(2)), csCheckedNormal);
+        F->UpdateActions();
+        EXPECT_TRUE(Dlg->btnOk->isEnabled());
+        Dlg->btnOk->click();
+    });
+    EXPECT_TRUE(ChooseCheckedRecords(nullptr, D.C.Records(), List));
+    EXPECT_EQ(List, std::vector<TbuRecord>{D.C.Records()->At(2)});
+}
+
 struct ButtonCase
 {
     const char *Name;
@@ -225,6 +372,13 @@ TEST_F(Frames, DialogFormsShot)
     QApplication::processEvents();
     G->UpdateActions();
     QApplication::processEvents();
+    // The dialog opened wide enough for its columns: no column runs under the right edge.
+    int Columns = 0;
+    const TVirtualTreeColumns &Cols = G->vstData->Header().Columns();
+    for (TColumnIndex C = Cols.GetFirstVisibleColumn(); C != NoColumn; C = Cols.GetNextVisibleColumn(C))
+        Columns += Cols[C].Width();
+    EXPECT_GE(G->vstData->viewport()->width(), Columns);
+    EXPECT_GT(Pc->width(), 440);
     bvxtest::SaveShot(Pc.get(), "grid_frames_page_dialog");
 }
 

@@ -593,6 +593,225 @@ TEST_F(Grid, EmptyGridLabelSaysWhetherDataWereRequested)
     QApplication::processEvents();
 }
 
+// ---- quick filter
+
+struct QuickCase
+{
+    const char *Search;
+    TQuickFilterOptions Options;
+    const char *Matches;   // cell texts that match, separated by '|'
+    const char *Misses;
+};
+
+class QuickTests : public ::testing::TestWithParam<QuickCase>
+{
+};
+
+TEST_P(QuickTests, ChoosesItsTestByTheText)
+{
+    const QuickCase &C = GetParam();
+    TQuickFilter Q;
+    Q.SetParams(QString::fromUtf8(C.Search), -1, C.Options);
+    for (const QString &S : QString::fromUtf8(C.Matches).split('|', Qt::SkipEmptyParts))
+        EXPECT_TRUE(Q.TestText(S)) << C.Search << " / " << S.toStdString();
+    for (const QString &S : QString::fromUtf8(C.Misses).split('|', Qt::SkipEmptyParts))
+        EXPECT_FALSE(Q.TestText(S)) << C.Search << " / " << S.toStdString();
+    EXPECT_FALSE(Q.TestText(" "));
+    EXPECT_FALSE(Q.TestText(""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuickTests,
+    ::testing::Values(QuickCase{"ab", 0, "xABy|ab", "a b"}, QuickCase{"ab", qfoCaseSensitivity, "xaby", "xABy"},
+                      QuickCase{"a*c", 0, "abc|ac|ABBC", "abcd|xac"}, QuickCase{"a?c", 0, "abc", "ac|abbc"},
+                      QuickCase{"foo bar", 0, "bar and foo|FOOBAR", "foo"},
+                      QuickCase{"foo bar", qfoStrict, "foo bar|FOO BAR", "bar and foo|foo bar "},
+                      QuickCase{"a.c", 0, "xa.cx", "abc"}, QuickCase{"Иван", 0, "ИВАНОВ|петр иванович", "Петров"}));
+
+TEST_F(Grid, QuickFilterHidesRowsCountsGroupsAndFindsTheNextMatch)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    W->SortList()->SortByFields("name", TbuAutoSortMode::asAscending);
+    W->GroupList()->GroupByFields("region", false);
+    Totals("1 1 balance");
+    int Notices = 0;
+    QList<int> Kinds;
+    W->OnToolsNotice = [&](TCustomVSTWrapper *, quint8 K) { Kinds << K; ++Notices; };
+    W->SetUseTools(true);
+
+    W->QuickFilter()->SetParams("ов", -1, 0);
+    EXPECT_EQ(Rows(), "[Восток] Яковлев [Север] Борисов Иванов Сидоров [Юг] Петров =");
+    EXPECT_EQ(T->StaticText(GroupNode("Север"), T->Header().MainColumn()), "(3)");
+    W->QuickFilter()->SetParams("Иванов", W->FindColumn("name")->Index(), 0);
+    EXPECT_EQ(Rows(), "[Север] Иванов =");
+    EXPECT_EQ(T->StaticText(GroupNode("Север"), T->Header().MainColumn()), "(1 / 3)");
+    EXPECT_EQ(Total(W->TotalsNode(), "balance"), "10.50");
+    EXPECT_EQ(Kinds, (QList<int>{wtnFilters, wtnFilters}));
+    // The same parameters change nothing and say nothing.
+    W->QuickFilter()->SetParams("Иванов", W->FindColumn("name")->Index(), 0);
+    EXPECT_EQ(Notices, 2);
+    W->ResetQuickFilter();
+    EXPECT_EQ(Rows(), "[Восток] Яковлев [Север] Борисов Иванов Сидоров [Юг] Алексеев Петров =");
+    // A rebuild keeps the filter on its new nodes.
+    W->QuickFilter()->SetParams("Бизнес", -1, qfoStrict);
+    W->SortList()->SortByFields("balance", TbuAutoSortMode::asAscending);
+    EXPECT_EQ(Rows(), "[Восток] Яковлев [Север] Сидоров [Юг] Алексеев =");
+    EXPECT_TRUE(Kinds.contains(wtnSort));
+    W->OnToolsNotice = nullptr;
+    W->ResetQuickFilter();
+
+    // Find: the focused row is where the walk starts and never a result of its own.
+    TQuickFilter Q;
+    Q.SetParams("Петров", -1, 0);
+    PVirtualNode P = Q.FindNext(T.get());
+    ASSERT_NE(P, nullptr) << "with nothing focused the walk starts at the first row";
+    EXPECT_EQ(D.Name->AsString(W->GetNodeRecord(P)), "Петров");
+    EXPECT_EQ(Q.FindColumn(), W->FindColumn("name")->Index());
+    T->SetFocusedNode(P);
+    EXPECT_EQ(Q.FindNext(T.get()), nullptr);
+    EXPECT_EQ(Q.FindPrev(T.get()), nullptr);
+    Q.SetParams("ов", -1, 0);
+    PVirtualNode A = Q.FindNext(T.get());
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(D.Name->AsString(W->GetNodeRecord(A)), "Яковлев") << "past the end it goes on at the top";
+    // Collapsed groups are searched too; rows hidden by a filter are not.
+    T->FullCollapse();
+    T->SetFocusedNode(nullptr);
+    W->LocalFilters()->AddItem()->SetAsString("1 tariff 0 Базовый");
+    W->LocalFilters()->SetEnabled(true);
+    Q.SetParams("Сидоров", -1, 0);
+    EXPECT_EQ(Q.FindNext(T.get()), nullptr);
+    Q.SetParams("Борисов", -1, 0);
+    EXPECT_NE(Q.FindNext(T.get()), nullptr);
+    W->SetRecords(nullptr);
+    EXPECT_EQ(Q.FindNext(T.get()), nullptr) << "no row at all";
+}
+
+// ---- check boxes
+
+TEST_F(Grid, ChecksFollowRecordsGroupsAndRebuilds)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    W->GroupList()->GroupByFields("region", false);
+    W->SetCheckType(ctCheckBox);
+    EXPECT_EQ(W->CheckType(), ctCheckBox);
+    EXPECT_EQ(T->CheckType(GroupNode("Север")), ctTriStateCheckBox);
+
+    W->CheckIDs({2, 6, 7000000000LL}, "id");
+    TPKIntArray Ids;
+    W->CheckedIDs(Ids, "id");
+    EXPECT_EQ(Ids, (TPKIntArray{6, 2}));
+    EXPECT_EQ(W->ChecksToString("name", ','), "Яковлев,Петров");
+    // The group's box checks its members, each of them reported into the list.
+    T->SetCheckState(GroupNode("Север"), csCheckedNormal);
+    EXPECT_EQ(W->CheckedCount(), 5);
+    EXPECT_EQ(T->CheckState(GroupNode("Юг")), csMixedNormal);
+    T->SetCheckState(W->NodeOfRecord(D.C.Records()->At(0)), csUncheckedNormal);
+    EXPECT_EQ(W->CheckedCount(), 4);
+    EXPECT_EQ(T->CheckState(GroupNode("Север")), csMixedNormal);
+
+    // A rebuild keeps the checks, groups included.
+    W->GroupList()->GroupByFields("tariff", false);
+    EXPECT_EQ(W->ChecksToString("id", ';'), "2;5;3;6") << "in tree order";
+    EXPECT_EQ(T->CheckState(GroupNode("Бизнес")), csMixedNormal);
+    W->StringToChecks("name", "Иванов; Нет такого ;Алексеев", ';');
+    TbuRecordArray Recs;
+    W->CheckedRecords(Recs);
+    ASSERT_EQ(Recs.size(), 2u);
+    EXPECT_TRUE(W->IsRecordChecked(Recs[0]));
+    EXPECT_FALSE(W->IsRecordChecked(nullptr));
+    EXPECT_EQ(T->CheckState(GroupNode("Базовый")), csMixedNormal);
+
+    // A new unchecked member turns its checked group's box to mixed.
+    W->GroupList()->GroupByFields("region", false);
+    W->CheckIDs({1, 3, 5}, "id");
+    EXPECT_EQ(T->CheckState(GroupNode("Север")), csCheckedNormal);
+    D.Add(9, "Жуков", "Север", "Базовый", "1.00", 1);
+    EXPECT_EQ(T->CheckState(GroupNode("Север")), csMixedNormal);
+    W->StringToChecks("name", "Иванов;Алексеев", ';');
+    W->CheckedRecords(Recs);
+
+    // A record that left the record set stays listed until the list is refreshed.
+    TbuRecord Gone = Recs[0];
+    D.C.DeleteRecord(Gone);
+    EXPECT_EQ(W->CheckedCount(), 2);
+    W->RefreshCheckedList();
+    EXPECT_EQ(W->CheckedCount(), 1);
+    W->SetCheckType(ctNone);
+    EXPECT_FALSE(T->MiscOptions() & toCheckSupport);
+}
+
+// ---- totals export
+
+TEST_F(Grid, TotalsExportHasARowPerGroupOfVisibleRecords)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    {
+        std::unique_ptr<TbuDataContainer> C = W->CalcTotals();
+        ASSERT_NE(C, nullptr) << "no total asked: still a count";
+        EXPECT_EQ(C->FieldByName(u"%totals_count%")->GetAsInt64(C->Records()->At(0)), 6);
+    }
+    Totals("1 1 balance;4 1 calls");
+    W->LocalFilters()->AddItem()->SetAsString("1 region 0 Север");
+    W->LocalFilters()->SetEnabled(true);
+    {
+        std::unique_ptr<TbuDataContainer> C = W->CalcTotals();
+        ASSERT_NE(C, nullptr);
+        ASSERT_EQ(C->Records()->RecordCount(), 1u);
+        TbuRecord R = C->Records()->At(0);
+        TbuField *Sum = C->FieldByName(u"balance");
+        EXPECT_DOUBLE_EQ(Sum->GetAsFloat(R), 6.76);
+        EXPECT_EQ(Sum->Caption(), "∑ Баланс");
+        EXPECT_EQ(Sum->Hint(), "сумма (Баланс)");
+        EXPECT_DOUBLE_EQ(C->FieldByName(u"calls")->GetAsFloat(R), 5.0);
+        EXPECT_EQ(C->FieldByName(u"%totals_count%")->GetAsInt64(R), 3);
+        EXPECT_TRUE(C->Name().startsWith("clients_Totals"));
+    }
+    W->LocalFilters()->SetEnabled(false);
+    W->GroupList()->GroupByFields("region;tariff", false);
+    Totals("0 1 calls;2 1 balance");
+    std::unique_ptr<TbuDataContainer> C = W->CalcTotals();
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(C->FindField(u"%totals_count%"), nullptr) << "a count total stands in for the count";
+    QStringList Rows;
+    for (TbuRecord R : *C->Records())
+        Rows << C->FieldByName(u"region")->AsString(R) + '/' + C->FieldByName(u"tariff")->AsString(R) + '/' +
+                    C->FieldByName(u"calls")->AsString(R) + '/' + QString::number(C->FieldByName(u"balance")->GetAsFloat(R));
+    EXPECT_EQ(Rows.join(' '), "Восток/Бизнес/1/0 Север/Базовый/2/0.01 Север/Бизнес/1/-3.75 Юг/Базовый/1/20.25 Юг/Бизнес/1/100");
+}
+
+// ---- records that form a tree of themselves
+
+TEST_F(Grid, SelfReferencingRecordsNestUnderTheirParents)
+{
+    TbuDataContainer C{nullptr, QStringLiteral("regions")};
+    TbuField *Id = C.CreateField("id", fkData, ftuInt64, ffuPrimaryKey);
+    TbuField *Par = C.CreateField("parent_id", fkData, ftuInt64);
+    TbuField *Name = C.CreateField("name", fkData, ftuString);
+    C.SetSelfRefKey("id");
+    C.SetSelfRefParKey("parent_id");
+    // Children before their parents, a missing parent and a cycle of two.
+    const std::vector<std::tuple<int, QVariant, const char *>> Rows{
+        {3, 1, "Мурманск"}, {1, QVariant(), "Север"}, {2, QVariant(), "Юг"}, {4, 2, "Сочи"},
+        {5, 99, "Сирота"},  {6, 7, "Кольцо-1"},       {7, 6, "Кольцо-2"}, {8, 3, "Кола"}};
+    for (auto &[I, P, N] : Rows)
+        C.AddRecord({QVariant(qint64(I)), P.isNull() ? QVariant() : QVariant(qint64(P.toInt())), QString::fromUtf8(N)});
+    W->SetRecords(C.Records());
+    W->SortList()->SortByFields("name", TbuAutoSortMode::asAscending);
+    ASSERT_TRUE(W->IsSelfTree());
+    QStringList Out;
+    for (PVirtualNode N = T->GetFirstNoInit(); N; N = T->GetNextNoInit(N))
+        Out << QString(T->GetNodeLevel(N), '.') + Name->AsString(W->GetNodeRecord(N));
+    EXPECT_EQ(Out.join(' '), "Север .Мурманск ..Кола Сирота Юг .Сочи Кольцо-1 .Кольцо-2") << "a cycle comes last";
+    Totals("0 1 name");
+    EXPECT_EQ(Total(W->TotalsNode(), "name"), "8") << "totals count the whole tree";
+    (void)Par;
+    (void)Id;
+}
+
 TEST_F(Grid, GridOfClientsShot)
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
