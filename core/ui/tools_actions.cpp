@@ -604,7 +604,7 @@ void TfrmWrapperTools::acTotalsCalcExecute(TbvxAction *Sender)
     CheckCurrentWrapperByAction(Sender);
     if (!Prepared)
         return;
-    std::unique_ptr<TbuDataContainer> Totals = CalcTotals ? CalcTotals(CurrentWrapper) : nullptr;
+    std::unique_ptr<TbuDataContainer> Totals = CurrentWrapper->CalcTotals();
     if (!Totals || !Totals->Records() || Totals->Records()->RecordCount() == 0) {
         QApplication::beep();
         return;

@@ -35,10 +35,6 @@ constexpr int kNoField = 2147483647;
 
 } // namespace
 
-std::function<void(TswVSTWrapper *, const QString &, TColumnIndex, TQuickFilterOptions)>
-    TfrmWrapperTools::QuickFilterSetParams;
-std::function<void(TswVSTWrapper *)> TfrmWrapperTools::ResetQuickFilter;
-std::function<std::unique_ptr<TbuDataContainer>(TswVSTWrapper *)> TfrmWrapperTools::CalcTotals;
 std::function<void(TbuRecordSet *, const QString &)> TfrmWrapperTools::ShowExportContainerHook;
 
 TfrmWrapperTools::TfrmWrapperTools()
@@ -116,8 +112,8 @@ void TfrmWrapperTools::Prepare(TswVSTWrapper *AWrapper)
 
 void TfrmWrapperTools::ResetQF()
 {
-    if (CurrentWrapper && ResetQuickFilter)
-        ResetQuickFilter(CurrentWrapper);
+    if (CurrentWrapper)
+        CurrentWrapper->ResetQuickFilter();
 }
 
 void TfrmWrapperTools::Unprepare()

@@ -228,12 +228,6 @@ public:
     static QWidget *MakeToolPage(const char *Name, const QString &Caption, int W, int H, int MinW, int MinH, int MaxH = 0);
     static QPushButton *MakeCloseButton(QWidget *Page, const char *Name, TfrmWrapperTools *T);
 
-    // What the concrete wrapper offers beyond main: the quick filter and the totals export.
-    // Unset, "Фильтровать результат" filters nothing and "Посчитать итоги..." beeps.
-    static std::function<void(TswVSTWrapper *W, const QString &Text, TColumnIndex Column, TQuickFilterOptions Options)>
-        QuickFilterSetParams;
-    static std::function<void(TswVSTWrapper *W)> ResetQuickFilter;
-    static std::function<std::unique_ptr<TbuDataContainer>(TswVSTWrapper *W)> CalcTotals;
     // The data export dialog of the reports, for the visible records.
     static std::function<void(TbuRecordSet *Records, const QString &Caption)> ShowExportContainerHook;
 

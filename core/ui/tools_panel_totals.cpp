@@ -407,8 +407,7 @@ void TfrmWrapperTools::edSearchTextChange()
     const TQuickFilterOptions O = (chkSearchStrict->isChecked() ? qfoStrict : 0) |
                                   (chkSearchCase->isChecked() ? qfoCaseSensitivity : 0);
     if (chkSearchFilter->isChecked()) {
-        if (QuickFilterSetParams)
-            QuickFilterSetParams(CurrentWrapper, edSearchText->currentText(), Col, O);
+        CurrentWrapper->QuickFilter()->SetParams(edSearchText->currentText(), Col, O);
     } else {
         ResetQF();
     }

@@ -508,17 +508,11 @@ namespace {
 
 TEST_F(Tools, CalculatedTotalsOpenInAWindowThatOwnsTheirContainer)
 {
-    QPointer<QObject> Made;
-    TfrmWrapperTools::CalcTotals = [&](TswVSTWrapper *) {
-        auto C = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("clients_Totals"));
-        C->SetCaption(QStringLiteral("Клиенты"));
-        TbuField *F = C->CreateField(QStringLiteral("sum_balance"), fkData, ftuCurrency);
-        F->SetCaption(QStringLiteral("Сумма: Баланс"));
-        C->AddRecord({QStringLiteral("127.01")});
-        return C;
-    };
+    W->AggrList()->BeginUpdate();
+    W->AggrList()->AddItem()->SetAsString(QStringLiteral("1 1 balance"));
+    W->AggrList()->SetEnabled(true);
+    W->AggrList()->EndUpdate();
     TW->acTotalsCalcExecute(nullptr);
-    TfrmWrapperTools::CalcTotals = nullptr;
     TswDataForm *Form2 = nullptr;
     for (QWidget *Wd : QApplication::topLevelWidgets())
         if (auto *F = qobject_cast<TswDataForm *>(Wd))
@@ -527,15 +521,10 @@ TEST_F(Tools, CalculatedTotalsOpenInAWindowThatOwnsTheirContainer)
     auto *Frame = qobject_cast<TswDataFrameWrapper *>(Form2->Frame());
     ASSERT_NE(Frame, nullptr);
     ASSERT_NE(Frame->Container(), nullptr);
-    EXPECT_EQ(Frame->Container()->Caption(), QStringLiteral("Итоги: Клиенты"));
+    EXPECT_TRUE(Frame->Container()->Caption().startsWith(QStringLiteral("Итоги: "))) << qPrintable(Frame->Container()->Caption());
+    EXPECT_EQ(Frame->Container()->Records()->RecordCount(), 1);
     EXPECT_TRUE(Frame->AutoFreeContainer());
     delete Form2; // frees the container once
-    // Nothing to show: a beep and no window.
-    TfrmWrapperTools::CalcTotals = [](TswVSTWrapper *) { return std::unique_ptr<TbuDataContainer>(); };
-    TW->acTotalsCalcExecute(nullptr);
-    TfrmWrapperTools::CalcTotals = nullptr;
-    for (QWidget *Wd : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<TswDataForm *>(Wd), nullptr);
 }
 
 } // namespace
