@@ -478,5 +478,3 @@ void RegisterClientObjectsClasses()
                                      });
 }
 
-// Compiled here, apart from the data module's moc, whose headers clash with the grid's.
-#include "moc_contracts_list.cpp"

@@ -36,7 +36,7 @@ private:
     QChar m_delimiter;
 };
 
-using TPKIntArray = QList<int64_t>;
+using TPKIntArray = QList<qint64>;
 // Lists of key values (record identifiers are 64-bit in the database).
 using TIntList = QList<int64_t>;
 

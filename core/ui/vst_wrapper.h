@@ -10,6 +10,7 @@
 // Text sorting uses collation keys made once per sort; record pointers the wrapper keeps are
 // dropped with their nodes.
 
+#include "base/str_tokens.h"
 #include "ui/aggr_list.h"
 #include "ui/colors.h"
 #include "ui/field_conditions.h"
@@ -51,7 +52,6 @@ enum TStateOption : quint16 {
 using TStateOptions = quint16;
 inline constexpr TStateOptions soAllStates = 0x3FF;
 
-using TPKIntArray = std::vector<qint64>;
 using TbuRecordArray = std::vector<TbuRecord>;
 
 class TCustomVSTWrapper;
