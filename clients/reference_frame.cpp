@@ -187,8 +187,16 @@ void TframeReference::acNewExecute(TbvxAction *Sender)
         c->UserCancel();
         throw;
     }
-    if (confirmed)
-        SetCurrentRecord(rec);
+    // A form whose first save failed starts a new insert: only a record the container holds is
+    // made current.
+    if (confirmed) {
+        TbuRecordSet *rs = c->Records();
+        for (int i = 0; rs && i < rs->RecordCount(); ++i)
+            if (rs->At(i) == rec) {
+                SetCurrentRecord(rec);
+                break;
+            }
+    }
 }
 
 void TframeReference::acEditExecute()
