@@ -259,6 +259,19 @@ TEST_F(References, OneWindowForTheBrowserAndOnePerReference)
     QPointer<TfrmReferences> first = ShowReferences(nullptr, {}, db.get());
     EXPECT_EQ(ShowReferences(nullptr, {}, db.get()), first);
 
+    // "Open in a separate window" twice for one reference: one window.
+    TbuRecord row = Row(*first->frameReferences, QStringLiteral("ref_items"));
+    ASSERT_NE(row, nullptr);
+    first->frameReferences->SetCurrentRecord(row);
+    first->acOpenInNewWindowExecute();
+    first->acOpenInNewWindowExecute();
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TswDataForm *>(w); f && f->isVisible() && f != first)
+            if (auto *fr = qobject_cast<TframeReference *>(f->Frame()); fr && fr->Container() == C("ref_items"))
+                ++windows;
+    EXPECT_EQ(windows, 1);
+
     TbuDataContainer *items = C("ref_items");
     items->SQLCheckUp(true, true);
     QPointer<TswDataForm> a = ShowReference(nullptr, items);
