@@ -3,6 +3,7 @@
 #include "client_card.h"
 #include "client_list_frame.h"
 #include "main_window.h"
+#include "reference_forms.h"
 #include "splash.h"
 
 #include "ui/class_registry.h"
@@ -13,4 +14,5 @@ void RegisterClientsClasses()
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
+    RegisterReferenceClasses();
 }

@@ -1,0 +1,10 @@
+#include "reference_forms.h"
+
+#include "service_type_form.h"
+
+#include "ui/class_registry.h"
+
+void RegisterReferenceClasses()
+{
+    TbvxClassRegistry::Register<TfrmServiceType>();
+}
