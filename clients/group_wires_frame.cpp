@@ -72,8 +72,8 @@ void TframeWires1::DoInit()
     if (!Container())
         if (TbuDataContainer *w = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs))
             SetContainerAsClone(w, QString(), u"_frame"_qs);
-    ShowColumns({{"name", "Ресурс", 18}, {"$wire_type_name", "Тип", 10}, {"$source_name", "Источник", 12},
-                 {"$period", "Период", 22}, {"$state", "Состояние", 10}, {"remark", "Примечание", 20}});
+    ShowColumns({{"name", "Ресурс", 14}, {"$wire_type_name", "Тип", 8}, {"$source_name", "Источник", 10},
+                 {"$period", "Период", 16}, {"$state", "Состояние", 10}, {"remark", "Примечание", 16}});
     TbuDataContainer *c = Container();
     FflId = c->FieldByName(u"wire_id"_qs);
     FflName = c->FieldByName(u"name"_qs);

@@ -64,8 +64,8 @@ void TframeSrvGroups::DoInit()
     if (!Container())
         if (TbuDataContainer *g = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs))
             SetContainerAsClone(g, QString(), u"_frame"_qs);
-    ShowColumns({{"name", "Группа услуг", 24}, {"$service_class", "Класс услуг", 14}, {"$period", "Период", 22},
-                 {"$service_group_type", "Тип", 12}, {"$zone_group", "Зоновая группа", 14}, {"remark", "Примечание", 20}});
+    ShowColumns({{"name", "Группа услуг", 18}, {"$service_class", "Класс услуг", 12}, {"$period", "Период", 18},
+                 {"$service_group_type", "Тип", 10}, {"$zone_group", "Зоновая группа", 12}, {"remark", "Примечание", 16}});
     TbuDataContainer *c = Container();
     FflId = c->FieldByName(u"service_group_id"_qs);
     FflName = c->FieldByName(u"name"_qs);

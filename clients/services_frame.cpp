@@ -63,8 +63,8 @@ void TframeServices1::DoInit()
     if (!Container())
         if (TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"services"_qs))
             SetContainerAsClone(s, QString(), u"_frame"_qs);
-    ShowColumns({{"$service_type_name", "Услуга", 24}, {"service_no", "№", 4}, {"$period", "Период", 22},
-                 {"qty", "Кол-во", 6}, {"$service_group_name", "Группа услуг", 16}, {"remark", "Примечание", 20}});
+    ShowColumns({{"$service_type_name", "Услуга", 18}, {"service_no", "№", 4}, {"$period", "Период", 18},
+                 {"qty", "Кол-во", 6}, {"$service_group_name", "Группа услуг", 14}, {"remark", "Примечание", 16}});
     TbuDataContainer *c = Container();
     FflId = c->FieldByName(u"service_id"_qs);
     FflType = c->FindField(u"$service_type_name"_qs);

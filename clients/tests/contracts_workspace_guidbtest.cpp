@@ -2,6 +2,7 @@
 // rows it is handed, follows the current row of the pane above, offers its actions by rights and
 // selection, and a delete reaches the database before the pane forgets the rows.
 #include "client_objects_dm.h"
+#include "contracts_list.h"
 #include "contracts_workspace.h"
 #include "group_wires_frame.h"
 #include "service_groups_frame.h"
@@ -355,6 +356,55 @@ TEST_F(ContractsWorkspace, PanesShot)
     bvxtest::SaveShot(gHost, QStringLiteral("service_groups_pane"));
     bvxtest::SaveShot(sHost, QStringLiteral("services_pane"));
     bvxtest::SaveShot(wHost, QStringLiteral("group_wires_pane"));
+}
+
+// The whole workspace for the client: the contracts pane narrows the panes below it.
+TEST_F(ContractsWorkspace, TheWorkspaceChainsItsFourPanes)
+{
+    auto ws = std::make_unique<TframeClientContracts>(host.get());
+    ws->resize(1000, 640);
+    ws->Init();
+    ws->Open();
+    ws->UpdateClient(9201);
+    QApplication::processEvents();
+    EXPECT_EQ(ws->frameContracts->Container()->Records()->RecordCount(), 2);
+    // No contract selected: every group of the client's contracts, every service of them.
+    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    TPKIntArray one{9202};
+    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
+    ws->frameContracts->GoToContractId(9202);
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->frameWires, "wire_id"), (QList<qint64>{9203}));
+    // Another layout keeps the panes and their rows.
+    ws->SetFramesLayout(flThreeTabs);
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9204}));
+    ws->Done();
+}
+
+TEST_F(ContractsWorkspace, WorkspaceShot)
+{
+    host->resize(1100, 700);
+    auto ws = std::make_unique<TframeClientContracts>(host.get());
+    ws->Init();
+    ws->Open();
+    ws->SetFramesLayout(flSquare);
+    ws->UpdateClient(9201);
+    ws->resize(1100, 700);
+    ws->show();
+    QApplication::processEvents();
+    TPKIntArray one{9201};
+    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
+    ws->frameContracts->GoToContractId(9201);
+    QApplication::processEvents();
+    for (TswDataFrameVST *f : {(TswDataFrameVST *)ws->frameContracts, (TswDataFrameVST *)ws->frameServiceGroups,
+                               (TswDataFrameVST *)ws->frameServices, (TswDataFrameVST *)ws->frameWires})
+        f->UpdateActions();
+    bvxtest::SaveShot(ws.get(), QStringLiteral("contracts_workspace"));
+    ws->Done();
 }
 
 } // namespace
