@@ -2,6 +2,7 @@
 
 #include "client_card.h"
 #include "client_list_frame.h"
+#include "contracts_workspace.h"
 #include "main_window.h"
 #include "reference_forms.h"
 #include "splash.h"
@@ -15,4 +16,5 @@ void RegisterClientsClasses()
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
+    RegisterContractsWorkspaceClasses();
 }

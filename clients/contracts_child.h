@@ -1,0 +1,149 @@
+#pragma once
+// The common base of the panes under a client's contracts list: service groups, services and
+// resources. A pane shows the rows of the parent rows the workspace hands it (selected contracts,
+// selected service groups), loads them with a condition built from its filters, and keeps the
+// selection lists that the panes below it and the workspace read. It never reloads its host:
+// after an action changed data it raises OnRefreshRequest (or reloads itself when none is set).
+
+#include "client_frame.h"
+#include "contracts_list_routines.h"
+
+#include "ui/grid_frames.h"
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QToolBar;
+
+class TframeContractsChild : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TframeContractsChild(QObject *AOwner = nullptr);
+    ~TframeContractsChild() override;
+
+    // Context of the workspace: the selected contracts and service groups with their containers.
+    // Stored only; the next load uses them.
+    void SetContractsRecords(TbuDataContainer *AContainer, const TRecordList &ARecords);
+    void SetSGRecords(TbuDataContainer *AContainer, const TRecordList &ARecords);
+    TbuDataContainer *ContractsContainer() const { return FContractsContainer; }
+    TbuDataContainer *SrvGroupsContainer() const { return FSrvGroupsContainer; }
+    const TRecordList &ContractsRecords() const { return FrsContracts; }
+    const TRecordList &SGRecords() const { return FrsSrvGroups; }
+
+    qint64 ClientId() const { return FClientId; }
+    void SetClientId(qint64 V) { FClientId = V; }
+    bool NeedRefresh() const { return FNeedRefresh; }
+    void SetNeedRefresh(bool V) { FNeedRefresh = V; }
+    bool FilterChanged() const { return FFilterChanged; }
+    bool ActiveOnly() const;
+    void SetActiveOnly(bool V);
+    // The common contract and service group of the selection, 0 when mixed; kept while nothing is
+    // selected.
+    qint64 ActiveContractId() const { return FActiveContractId; }
+    qint64 ActiveServiceGroupId() const { return FActiveServiceGroupId; }
+
+    const TRecordList &SelectedRecordList() const { return FSelRecList; }
+    void SetSelectedRecordList(const TRecordList &AList);
+    const TRecordList &SelectedParRecordList() const { return FSelParRecList; }
+    const TRecordList &SelectedSrvGroupRecList() const { return FSelSrvGrRecList; }
+    const TRecordList &SrvGroupRecList() const { return FSrvGrRecList; }
+    const TRecordList &SelectedContractRecList() const { return FSelContractRecList; }
+    const QList<qint64> &SelectedIds() const { return FSelIdList; }
+
+    QString Caption() const;
+    void SetCaption(const QString &V);
+    bool CaptionVisible() const;
+    void SetCaptionVisible(bool V);
+
+    // Goes to the row of the id; the selection lists are current when it returns.
+    void GoToIdX(qint64 AId);
+    // The one selected row of the pane's own container, else none.
+    TbuRecord Current();
+    // Reloads through the host (or by itself), then announces the change.
+    void RequestRefresh();
+    // Queries the database again (when a refresh is due) and rebuilds the rows.
+    void Reload();
+
+    std::function<void(TframeContractsChild *Sender)> OnChange;
+    std::function<void(TframeContractsChild *Sender)> OnRefreshRequest;
+    std::function<void(TframeContractsChild *Sender)> OnFilterChanged;
+
+    QLabel *lblSelectSrvGroup = nullptr;
+    QToolBar *tbCaption = nullptr;
+    QLabel *tbiCaption = nullptr;
+    QToolBar *tbFilter = nullptr;
+    QComboBox *cbxFilterNames = nullptr;
+    TbvxAction *acShowActiveOnly, *acShowFilter, *acFilterRefresh, *acRestrictRowNum;
+
+    int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 3; }
+    virtual QString GetWhereClause();
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoRefresh() override;
+    void DoLoadState() override;
+    void DoSaveState() override;
+    void DoDone() override;
+    TbuRecord DoGetCurrentRecord() override;
+
+    // Set by the panes.
+    void SetActiveFields(TbuField *AIsActiveField, TbuField *ABeginDtField, TbuField *AEndDtField,
+                         const QString &ASqlIsActive);
+    // The pane's rows for the where clause (empty: the container is emptied).
+    virtual void LoadRecords();
+    virtual bool OnAcceptRecord(TbuRecord) { return true; }
+    // Label instead of the grid when the pane has nothing to show.
+    void ShowSelectLabel(bool AShow);
+    // The context groups into the session's service_groups_temp for the pane's select.
+    void FillSrvGroupsTemp();
+    bool IsRecordInactive(TbuRecord R) const;
+    bool IsRecordNotBegun(TbuRecord R) const;
+    bool IsRecordEnded(TbuRecord R) const;
+    void DoChange();
+    // A pane action: guarded, enabled by its test while visible.
+    TbvxAction *MakeAction(const char *Name, const QString &Caption, std::function<void()> Exec,
+                           std::function<bool()> Enabled);
+    virtual void AddRowFormats();
+    // The pane's own copy of the container shows these fields in this order, with the captions
+    // and widths given; the keys and technical columns stay out of sight.
+    struct TColumn
+    {
+        const char *Field;
+        const char *Caption;
+        int Width;
+    };
+    void ShowColumns(std::initializer_list<TColumn> AColumns);
+    static bool CanDo(const QString &Object, TAllowVerb Verb);
+    // A card or dialog of another part of the program, made by name and shown modally; true on OK.
+    bool ShowByName(const char *ClassName);
+    // After the container was loaded: filter, nodes, checks.
+    void AfterLoad();
+    // Inside a tree: the self-reference of the pane's rows.
+    virtual void HangRows() {}
+    // Moves each row under the row its parent field names (a loop stays flat).
+    void HangBySelfParent(TbuField *AId, TbuField *AParent);
+
+    TbuField *FflId = nullptr, *FflName = nullptr, *FflType = nullptr;
+    TbuField *FflIsActive = nullptr, *FflBeginDt = nullptr, *FflEndDt = nullptr;
+    QString FSqlIsActive;
+    std::vector<TbvxAction *> FOwnActions;
+
+private:
+    void SelectionChanged();
+    void FeedId(qint64 &Target, bool &Set, TbuField *F, TbuRecord R);
+    void NameFilterEntered();
+
+    qint64 FClientId = 0;
+    bool FNeedRefresh = true;
+    bool FFilterChanged = false;
+    bool FIsRefreshing = false;
+    bool FActiveOnlySetByHost = false;
+    TbuDataContainer *FContractsContainer = nullptr, *FSrvGroupsContainer = nullptr;
+    TRecordList FrsContracts, FrsSrvGroups;
+    TRecordList FSelRecList, FSelParRecList, FSelSrvGrRecList, FSrvGrRecList, FSelContractRecList, FContractRecList;
+    QList<qint64> FSelIdList;
+    qint64 FActiveContractId = 0, FActiveServiceGroupId = 0;
+};

@@ -1,0 +1,401 @@
+// The contracts workspace of a client (see the header).
+#include "contracts_workspace.h"
+
+#include "contracts_list.h"
+#include "group_wires_frame.h"
+#include "service_groups_frame.h"
+#include "services_frame.h"
+
+#include "base/global_config.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSetup = QStringLiteral("setup");
+
+bool Setting(const char *Key, bool Def)
+{
+    TGlobalConfig *c = GlobalConfig();
+    return c ? c->ReadBoolean(kSetup, QString::fromLatin1(Key), Def) : Def;
+}
+
+QList<qint64> SortedIds(TbuDataContainer *C, const TRecordList &L, const char *Field)
+{
+    QList<qint64> out;
+    TbuField *f = C ? C->FindField(QString::fromLatin1(Field)) : nullptr;
+    if (f)
+        for (TbuRecord r : L)
+            out << f->AsInt64(r);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TRecordList AllOf(TbuRecordSet *Rs)
+{
+    TRecordList out;
+    if (Rs)
+        for (int i = 0; i < Rs->RecordCount(); ++i)
+            out << Rs->At(i);
+    return out;
+}
+
+} // namespace
+
+TframeClientContracts::TframeClientContracts(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameClientContracts"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    frameContracts = new TframeContracts1(this);
+    frameServiceGroups = new TframeSrvGroups(this);
+    frameServices = new TframeServices1(this);
+    frameWires = new TframeWires1(this);
+    frameContracts->SetCaption(u"Договоры"_qs);
+    frameServiceGroups->SetCaption(u"Группы услуг"_qs);
+    frameServices->SetCaption(u"Услуги"_qs);
+    frameWires->SetCaption(u"Ресурсы"_qs);
+}
+
+TframeClientContracts::~TframeClientContracts() = default;
+
+void TframeClientContracts::DoInit()
+{
+    TswDataFrame::DoInit();
+    TGlobalConfig *c = GlobalConfig();
+    const int stored = c ? c->ReadInteger(kSetup, u"FramesLayout"_qs, 1) : 1;
+    FFramesLayout = TFramesLayout(((stored % 4) + 4) % 4);
+    BuildLayout();
+
+    frameContracts->Init(this);
+    frameContracts->SetMultiSelect(true);
+    frameContracts->OnChange = [this](TframeContracts1 *) { GuardedCall([this] { ContractsChanged(); }); };
+    frameContracts->OnRefreshRequest = [this](TframeContracts1 *S) { RefreshRequested(S); };
+    frameContracts->tbData->hide();
+
+    frameServiceGroups->Init(this);
+    frameServiceGroups->SetMultiSelect(true);
+    frameServiceGroups->OnChange = [this](TframeContractsChild *) { GuardedCall([this] { SrvGroupsChanged(); }); };
+    frameServiceGroups->OnRefreshRequest = [this](TframeContractsChild *S) { RefreshRequested(S); };
+    frameServiceGroups->SetServicesContainer(frameServices->Container());
+
+    for (TframeContractsChild *f : {(TframeContractsChild *)frameServices, (TframeContractsChild *)frameWires}) {
+        f->Init(this);
+        f->SetMultiSelect(true);
+        f->OnRefreshRequest = [this](TframeContractsChild *S) { RefreshRequested(S); };
+    }
+    frameServiceGroups->SetWiresContainer(frameWires->Container());
+    frameContracts->SetSGContainer(frameServiceGroups->Container());
+    frameContracts->SetServicesContainer(frameServices->Container());
+    frameContracts->SetWiresContainer(frameWires->Container());
+}
+
+void TframeClientContracts::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    for (TswDataFrame *f : {(TswDataFrame *)frameContracts, (TswDataFrame *)frameServiceGroups,
+                            (TswDataFrame *)frameServices, (TswDataFrame *)frameWires})
+        f->Open(this);
+    LoadForClient();
+}
+
+void TframeClientContracts::DoLoadState()
+{
+    TswDataFrame::DoLoadState();
+    TGlobalConfig *c = GlobalConfig();
+    const int stored = c ? c->ReadInteger(kSetup, u"FramesLayout"_qs, 1) : 1;
+    SetFramesLayout(TFramesLayout(((stored % 4) + 4) % 4));
+    RestoreSplitters();
+}
+
+void TframeClientContracts::DoSaveState()
+{
+    SaveSplitters();
+    TswDataFrame::DoSaveState();
+}
+
+void TframeClientContracts::DoDone()
+{
+    for (TswDataFrame *f : {(TswDataFrame *)frameWires, (TswDataFrame *)frameServices,
+                            (TswDataFrame *)frameServiceGroups, (TswDataFrame *)frameContracts})
+        f->Done(this);
+    TswDataFrame::DoDone();
+}
+
+bool TframeClientContracts::AllLoaded() const
+{
+    return frameContracts->DataLoaded() && frameServiceGroups->DataLoaded() && frameServices->DataLoaded()
+           && frameWires->DataLoaded();
+}
+
+void TframeClientContracts::UpdateClient(qint64 AClientID)
+{
+    if (AClientID == FClientID)
+        return;
+    FClientID = AClientID;
+    LoadForClient();
+}
+
+void TframeClientContracts::ConfigChanged()
+{
+    DoLoadState();
+}
+
+void TframeClientContracts::LoadForClient()
+{
+    if (!AllLoaded())
+        return;
+    frameContracts->SetClientId(FClientID);
+    // The contracts pane announces its refresh; the scope is applied once below.
+    auto onChange = std::move(frameContracts->OnChange);
+    frameContracts->OnChange = {};
+    try {
+        frameContracts->Refresh();
+    } catch (...) {
+        frameContracts->OnChange = std::move(onChange);
+        throw;
+    }
+    frameContracts->OnChange = std::move(onChange);
+    FContrIdList = SortedIds(frameContracts->Container(), frameContracts->SelRecList(), "contract_id");
+    for (TframeContractsChild *f : {(TframeContractsChild *)frameServiceGroups, (TframeContractsChild *)frameServices,
+                                    (TframeContractsChild *)frameWires})
+        f->SetClientId(FClientID);
+    ApplyContractScope();
+    RefreshLower(true);
+}
+
+// Selected contracts, or every contract shown when none is selected and the settings allow it.
+void TframeClientContracts::ApplyContractScope()
+{
+    TRecordList scope = frameContracts->SelRecList();
+    if (scope.isEmpty() && !Setting("NeedContract", false))
+        scope = AllOf(frameContracts->Records());
+    for (TframeContractsChild *f : {(TframeContractsChild *)frameServiceGroups, (TframeContractsChild *)frameServices,
+                                    (TframeContractsChild *)frameWires})
+        f->SetContractsRecords(frameContracts->Container(), scope);
+}
+
+// Selected groups (with their parents), or every group shown when none is selected and the
+// settings allow it; in three tabs every group of the contracts in scope.
+void TframeClientContracts::ApplySrvGroupScope()
+{
+    TRecordList scope;
+    const TRecordList &sel = frameServiceGroups->SelectedParRecordList();
+    if (FFramesLayout == flThreeTabs || (sel.isEmpty() && !Setting("NeedSrvGroup", false)))
+        scope = AllOf(frameServiceGroups->Records());
+    else
+        for (TbuRecord r : sel)
+            if (!scope.contains(r))
+                scope << r;
+    FSrvGrIdList = SortedIds(frameServiceGroups->Container(), sel, "service_group_id");
+    for (TframeContractsChild *f : {(TframeContractsChild *)frameServices, (TframeContractsChild *)frameWires})
+        f->SetSGRecords(frameServiceGroups->Container(), scope);
+}
+
+void TframeClientContracts::RefreshLower(bool WithGroups)
+{
+    if (WithGroups) {
+        // The groups pane announces its selection while it reloads; the scope follows once after.
+        auto onChange = std::move(frameServiceGroups->OnChange);
+        frameServiceGroups->OnChange = {};
+        try {
+            frameServiceGroups->Refresh();
+        } catch (...) {
+            frameServiceGroups->OnChange = std::move(onChange);
+            throw;
+        }
+        frameServiceGroups->OnChange = std::move(onChange);
+    }
+    ApplySrvGroupScope();
+    frameServices->Refresh();
+    frameWires->Refresh();
+}
+
+void TframeClientContracts::ContractsChanged()
+{
+    if (!AllLoaded() || !frameContracts->Wrapper())
+        return;
+    const QList<qint64> ids = SortedIds(frameContracts->Container(), frameContracts->SelRecList(), "contract_id");
+    if (!frameContracts->ForceRefreshContractChilds() && ids == FContrIdList)
+        return;
+    FContrIdList = ids;
+    ApplyContractScope();
+    RefreshLower(true);
+}
+
+void TframeClientContracts::SrvGroupsChanged()
+{
+    if (!frameServiceGroups->DataLoaded() || FFramesLayout == flThreeTabs)
+        return;
+    const QList<qint64> ids =
+        SortedIds(frameServiceGroups->Container(), frameServiceGroups->SelectedParRecordList(), "service_group_id");
+    if (ids == FSrvGrIdList)
+        return;
+    RefreshLower(false);
+}
+
+void TframeClientContracts::RefreshRequested(QObject *Sender)
+{
+    GuardedCall([&] {
+        if (Sender == frameContracts) {
+            frameContracts->Refresh();
+            FContrIdList = SortedIds(frameContracts->Container(), frameContracts->SelRecList(), "contract_id");
+            ApplyContractScope();
+            RefreshLower(true);
+        } else if (Sender == frameServiceGroups) {
+            RefreshLower(true);
+        } else if (auto *f = qobject_cast<TframeContractsChild *>(Sender)) {
+            f->Refresh();
+        }
+    });
+}
+
+void TframeClientContracts::SetFramesLayout(TFramesLayout AValue)
+{
+    if (AValue == FFramesLayout && FLayoutBuilt)
+        return;
+    const bool rescope = AValue == flThreeTabs || (FFramesLayout == flThreeTabs && AllLoaded());
+    SaveSplitters();
+    FFramesLayout = AValue;
+    BuildLayout();
+    RestoreSplitters();
+    if (rescope && AllLoaded())
+        RefreshLower(false);
+}
+
+void TframeClientContracts::BuildLayout()
+{
+    // The panes leave the old layout before its splitters and tabs go.
+    for (QWidget *w : {(QWidget *)frameContracts, (QWidget *)frameServiceGroups, (QWidget *)frameServices,
+                       (QWidget *)frameWires}) {
+        w->hide();
+        w->setParent(this);
+    }
+    delete FRoot;
+    splMain = splContrSrvGr = splSrvWires = nullptr;
+    tcFrames = nullptr;
+    const QString prompt = FFramesLayout == flThreeTabs ? u"Выберите Договор"_qs : u"Выберите Группу услуг"_qs;
+    frameServices->lblSelectSrvGroup->setText(prompt);
+    frameWires->lblSelectSrvGroup->setText(prompt);
+
+    splMain = new QSplitter(Qt::Vertical, this);
+    splMain->setObjectName(u"splMain"_qs);
+    splMain->setChildrenCollapsible(false);
+    FRoot = splMain;
+    layout()->addWidget(splMain);
+    auto tabs = [this](std::initializer_list<std::pair<TframeContractsChild *, const char *>> Panes) {
+        tcFrames = new QTabWidget(splMain);
+        tcFrames->setObjectName(u"tcFrames"_qs);
+        for (auto [f, cap] : Panes) {
+            tcFrames->addTab(f, QString::fromUtf8(cap));
+            f->SetCaptionVisible(false);
+        }
+        splMain->addWidget(tcFrames);
+    };
+    frameContracts->SetCaptionVisible(true);
+    if (FFramesLayout == flThreeTabs) {
+        splMain->addWidget(frameContracts);
+        tabs({{frameServiceGroups, "Группы услуг"}, {frameServices, "Услуги"}, {frameWires, "Ресурсы"}});
+    } else {
+        splContrSrvGr = new QSplitter(Qt::Horizontal, splMain);
+        splContrSrvGr->setObjectName(u"splContrSrvGr"_qs);
+        splContrSrvGr->addWidget(frameContracts);
+        splContrSrvGr->addWidget(frameServiceGroups);
+        frameServiceGroups->SetCaptionVisible(true);
+        splMain->addWidget(splContrSrvGr);
+        if (FFramesLayout == flTwoTabs) {
+            tabs({{frameServices, "Услуги"}, {frameWires, "Ресурсы"}});
+        } else {
+            splSrvWires = new QSplitter(FFramesLayout == flSquare ? Qt::Horizontal : Qt::Vertical, splMain);
+            splSrvWires->setObjectName(u"splSrvWires"_qs);
+            splSrvWires->addWidget(frameServices);
+            splSrvWires->addWidget(frameWires);
+            frameServices->SetCaptionVisible(true);
+            frameWires->SetCaptionVisible(true);
+            splMain->addWidget(splSrvWires);
+        }
+    }
+    splMain->setSizes({200, 400});
+    for (QWidget *w : {(QWidget *)frameContracts, (QWidget *)frameServiceGroups, (QWidget *)frameServices,
+                       (QWidget *)frameWires})
+        w->show();
+    FLayoutBuilt = true;
+}
+
+QList<QSplitter *> TframeClientContracts::Splitters() const
+{
+    QList<QSplitter *> out;
+    for (QSplitter *s : {splContrSrvGr, splMain, splSrvWires})
+        if (s)
+            out << s;
+    return out;
+}
+
+QString TframeClientContracts::LayoutSection(TFramesLayout L) const
+{
+    return SectionName() + u"\\"_qs + QString::number(int(L));
+}
+
+void TframeClientContracts::SaveSplitters()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c || !FLayoutBuilt)
+        return;
+    const QList<QSplitter *> list = Splitters();
+    for (int i = list.size() - 1; i >= 0; --i) {
+        const QList<int> sizes = list[i]->sizes();
+        if (sizes.isEmpty())
+            continue;
+        c->WriteInteger(LayoutSection(FFramesLayout), QString::number(i) + u".ControlSize"_qs, sizes.first());
+    }
+}
+
+void TframeClientContracts::RestoreSplitters()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    const QList<QSplitter *> list = Splitters();
+    for (int i = list.size() - 1; i >= 0; --i) {
+        QList<int> sizes = list[i]->sizes();
+        if (sizes.size() != 2)
+            continue;
+        const int total = sizes[0] + sizes[1];
+        const int first = c->ReadInteger(LayoutSection(FFramesLayout), QString::number(i) + u".ControlSize"_qs, sizes[0]);
+        if (total > 140 && first >= 70 && first <= total - 70)
+            list[i]->setSizes({first, total - first});
+    }
+}
+
+void TframeClientContracts::ActivateFrame(TswDataFrame *AFrame)
+{
+    if (tcFrames) {
+        const int at = tcFrames->indexOf(AFrame);
+        if (at >= 0)
+            tcFrames->setCurrentIndex(at);
+    }
+    auto *grid = dynamic_cast<TswDataFrameVST *>(AFrame);
+    if (grid && grid->vstData->isVisible())
+        grid->vstData->setFocus();
+    else
+        QApplication::beep();
+}
+
+void RegisterContractsWorkspaceClasses()
+{
+    TbvxClassRegistry::Register<TframeClientContracts>();
+    TbvxClassRegistry::Register<TframeSrvGroups>();
+    TbvxClassRegistry::Register<TframeServices1>();
+    TbvxClassRegistry::Register<TframeWires1>();
+}
+
+#include "moc_contracts_workspace.cpp"

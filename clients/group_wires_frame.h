@@ -1,0 +1,30 @@
+#pragma once
+// The resources of the service groups selected above, each dependent resource under its parent,
+// with the commands on resources carried out by TClientWireRoutines.
+
+#include "contracts_child.h"
+
+class TframeWires1 : public TframeContractsChild
+{
+    Q_OBJECT
+public:
+    explicit TframeWires1(QObject *AOwner = nullptr);
+
+    QString GetWhereClause() override;
+    int GetFrameVersion() override { return TframeContractsChild::GetFrameVersion() + 1; }
+
+    TbvxAction *acNewFromList, *acArchive, *acWireLock, *acWireUnLock, *acWireLockHistory, *acWiresMove, *acFreeWire,
+        *acCloseOpen, *acSetActive, *acWireStateLog, *acWireReserveHistory, *acWiresStates, *acUnlockConditions,
+        *acUnlockConditionsLog, *acPINCardInfo;
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void LoadRecords() override;
+    bool OnAcceptRecord(TbuRecord R) override;
+    void AddRowFormats() override;
+    void HangRows() override;
+
+private:
+    void acFreeWireExecute();
+};

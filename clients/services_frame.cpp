@@ -1,0 +1,189 @@
+// The services pane (see the header).
+#include "services_frame.h"
+
+#include "containers/container_database.h"
+#include "ui/application.h"
+#include "ui/field_conditions.h"
+
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+const QString kInTemp = QStringLiteral("s.service_group_id in (select service_group_id from service_groups_temp)");
+
+} // namespace
+
+TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
+{
+    setObjectName(QStringLiteral("frameServices1"));
+    auto never = [] { return false; };
+    auto selected = [this] { return !SelectedRecordList().isEmpty(); };
+    // Creation from a template needs its dialog; not offered before.
+    acNewByTemplate = MakeAction("acNewByTemplate", u"Создать услуги по шаблону..."_qs, [] {}, [this] {
+        return ActiveServiceGroupId() > 0 && CanDo(u"services"_qs, avNew) && IsClassAvailable("TfrmSelectSrvTemplate");
+    });
+    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
+    acCalls = MakeAction("acCalls", u"Звонки/Трафик..."_qs, [this] { ShowByName("TframeClientCalls"); },
+                         [this] { return TServiceRoutines::AllowCalls(Container(), SelectedRecordList()); });
+    acSoper = MakeAction("acSoper", u"Журнал операционного счета..."_qs, [] {}, [this, selected] {
+        return selected() && CanDo(u"soper"_qs, avView) && IsClassAvailable("TframeSoper");
+    });
+    auto lockable = [this, selected] {
+        return selected() && CanDo(u"locked_services"_qs, avNew) && IsClassAvailable("TfrmLockService");
+    };
+    acSrvLock = MakeAction("acSrvLock", u"Блокировка услуг..."_qs, [this] {
+        if (ShowByName("TfrmLockService"))
+            RequestRefresh();
+    }, lockable);
+    acSrvUnlock = MakeAction("acSrvUnlock", u"Снятие блокировки услуг..."_qs, [this] {
+        if (ShowByName("TfrmLockService"))
+            RequestRefresh();
+    }, lockable);
+    acSrvLockHistory = MakeAction("acSrvLockHistory", u"История блокировки услуг..."_qs, [] {}, [this, selected] {
+        return selected() && CanDo(u"locked_services"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
+    });
+    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [] {},
+                             [selected] { return selected() && IsClassAvailable("TfrmCloseOpenRes"); });
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
+                             [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
+    acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs, [] {}, [this] {
+        return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
+    });
+    acUnlockConditionsLog = MakeAction("acUnlockConditionsLog", u"История условий разблокировок..."_qs, [] {}, [this] {
+        return Current() && CanDo(u"unlock_conditions_log"_qs, avView) && IsClassAvailable("TframeUnlockConditionsLog");
+    });
+    acServiceBonuses = MakeAction("acServiceBonuses", u"Бонусы по услуге..."_qs, [] {}, [this] {
+        return Current() && CanDo(u"service_bonuses"_qs, avView) && IsClassAvailable("TframeViewRecordSetW");
+    });
+}
+
+void TframeServices1::DoInit()
+{
+    if (!Container())
+        if (TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"services"_qs))
+            SetContainerAsClone(s, QString(), u"_frame"_qs);
+    ShowColumns({{"$service_type_name", "Услуга", 18}, {"service_no", "№", 4}, {"$period", "Период", 18},
+                 {"qty", "Кол-во", 6}, {"$service_group_name", "Группа услуг", 14}, {"remark", "Примечание", 16}});
+    TbuDataContainer *c = Container();
+    FflId = c->FieldByName(u"service_id"_qs);
+    FflType = c->FindField(u"$service_type_name"_qs);
+    SetActiveFields(c->FieldByName(u"is_active"_qs), c->FieldByName(u"begin_dt"_qs), c->FieldByName(u"end_dt"_qs),
+                    u"bvx_get.obj_is_active('s', s.service_id) = 1"_qs);
+    TframeContractsChild::DoInit();
+    AllowActions({acNew, acEdit, acDelete}, true, true);
+    acNew->setText(u"Создать услугу..."_qs);
+    // The service card comes with its own issue; until its class is there nothing is offered.
+    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { if (ShowByName("TfrmService")) RequestRefresh(); }); };
+    acNew->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && ActiveServiceGroupId() > 0 && CanDo(u"services"_qs, avNew)
+                      && IsClassAvailable("TfrmService"));
+    };
+    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { if (ShowByName("TfrmService")) RequestRefresh(); }); };
+    acEdit->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && Current() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmService"));
+    };
+    acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acDelete->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && TServiceRoutines::AllowDelete(Container(), SelectedRecordList()));
+    };
+
+    tbData->clear();
+    auto *create = new QMenu(u"Создать услугу..."_qs, this);
+    create->addAction(acNew);
+    create->addAction(acNewByTemplate);
+    auto *del = new QMenu(u"Удалить"_qs, this);
+    del->addAction(acDelete);
+    del->addAction(acArchive);
+    auto *lock = new QMenu(u"Блокировка"_qs, this);
+    for (TbvxAction *a : {acSrvLock, acSrvUnlock, acSrvLockHistory})
+        lock->addAction(a);
+    auto *more = new QMenu(u"Дополнительно"_qs, this);
+    more->setObjectName(u"tbiAdditional"_qs);
+    for (TbvxAction *a : {acCloseOpen, acSetActive, acUnlockConditions, acUnlockConditionsLog, acServiceBonuses})
+        more->addAction(a);
+    tbData->addAction(create->menuAction());
+    tbData->addAction(acView);
+    tbData->addAction(acEdit);
+    tbData->addAction(del->menuAction());
+    tbData->addAction(lock->menuAction());
+    tbData->addAction(acCalls);
+    tbData->addAction(acSoper);
+    tbData->addAction(more->menuAction());
+    tbData->addSeparator();
+    tbData->addAction(acShowActiveOnly);
+    tbData->addAction(acShowFilter);
+    pmData->removeAction(acNew);
+    pmData->removeAction(acDelete);
+    const QList<QAction *> head = pmData->actions();
+    QAction *before = head.isEmpty() ? nullptr : head.first();
+    pmData->insertMenu(before, create);
+    pmData->insertMenu(before, del);
+    pmData->insertMenu(before, lock);
+    pmData->insertMenu(before, more);
+    acArchive->setVisible(false);
+}
+
+void TframeServices1::DoLoadData()
+{
+    TframeContractsChild::DoLoadData();
+    const bool ro = ReadOnly();
+    for (TbvxAction *a : {acNew, acEdit, acDelete, acShowFilter, acRestrictRowNum, acSrvLock, acSrvLockHistory, acCalls,
+                          acSoper, acCloseOpen, acSetActive, acUnlockConditions, acUnlockConditionsLog, acServiceBonuses})
+        a->setVisible(!ro);
+    acArchive->setVisible(false);
+}
+
+QString TframeServices1::GetWhereClause()
+{
+    const QString inherited = TframeContractsChild::GetWhereClause();
+    return inherited.isEmpty() ? kInTemp : kInTemp + u" and "_qs + inherited;
+}
+
+void TframeServices1::LoadRecords()
+{
+    if (!NeedRefresh())
+        return;
+    if (SGRecords().isEmpty()) {
+        ShowSelectLabel(true);
+        Container()->Clear();
+        SetNeedRefresh(false);
+        return;
+    }
+    ShowSelectLabel(false);
+    FillSrvGroupsTemp();
+    TframeContractsChild::LoadRecords();
+}
+
+bool TframeServices1::OnAcceptRecord(TbuRecord R)
+{
+    TbuField *gId = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
+    if (!gId)
+        return false;
+    const qint64 g = Container()->FieldByName(u"service_group_id"_qs)->AsInt64(R);
+    for (TbuRecord p : SGRecords())
+        if (gId->AsInt64(p) == g)
+            return true;
+    return false;
+}
+
+void TframeServices1::AddRowFormats()
+{
+    TframeContractsChild::AddRowFormats();
+    TbuField *locked = Container()->FindField(u"$is_locked_now"_qs);
+    if (!locked)
+        return;
+    TFieldConditionalFormatting *f = Wrapper()->Formattings()->AddPrivate();
+    f->SetFieldName(FflId->Name());
+    f->OnCompare = [locked](TFieldCondition *, TbuRecord R, bool &Result) { Result = locked->AsBool(R); };
+    f->SetBkColor(0x00D5D5FF);
+}
+
+void TframeServices1::acDeleteExecute()
+{
+    const TRecordList list = SelectedRecordList();
+    if (TServiceRoutines::Delete(Container(), list, this))
+        RequestRefresh();
+}
+
+#include "moc_services_frame.cpp"

@@ -1,0 +1,410 @@
+// The panes under the contracts list over the test database: each loads the rows of the parent
+// rows it is handed, follows the current row of the pane above, offers its actions by rights and
+// selection, and a delete reaches the database before the pane forgets the rows.
+#include "client_objects_dm.h"
+#include "contracts_list.h"
+#include "contracts_workspace.h"
+#include "group_wires_frame.h"
+#include "service_groups_frame.h"
+#include "services_frame.h"
+
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "session/permissions.h"
+#include "ui/class_registry.h"
+#include "ui/message_dialog.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+
+std::string Q(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return scalar(c.get(), sql);
+}
+
+void Sql(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    exec(c.get(), sql);
+}
+
+// Client 9201 with two contracts; the first has a group with a sub-group and an ended group.
+void Seed()
+{
+    Sql(R"(
+delete from client_wires_deps where wire_id between 9200 and 9299;
+delete from services where service_id between 9200 and 9299;
+delete from client_wires where wire_id between 9200 and 9299;
+delete from service_groups where service_group_id between 9200 and 9299;
+delete from client_contracts where client_id between 9200 and 9299;
+delete from clients where client_id between 9200 and 9299;
+insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
+insert into client_state_types (client_state_id, name, is_enable) values (1, 'Активен', 1) on conflict do nothing;
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into service_classes (service_class, name) values ('Q', 'Телефония') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class) values (9201, 'Абонентская плата', 'Q')
+  on conflict do nothing;
+insert into wire_types (wire_type, name) values ('9', 'Номер') on conflict do nothing;
+insert into wire_type_states (state_id, name, is_enable) values ('9', 'Включён', 1) on conflict do nothing;
+insert into sources (source_id, name, service_class) values (9201, 'АТС-2', 'Q') on conflict do nothing;
+insert into clients (client_id, code, name, begin_dt, state_id) values (9201, 'РП-1', 'Рабочий', '2026-01-01', 1);
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values
+  (9201, 9201, 'Р-1', '2026-01-01'), (9202, 9201, 'Р-2', '2026-01-01');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, end_dt, service_class) values
+  (9201, 9201, 'Офис', '2026-01-01', null, 'Q'), (9202, 9201, 'Офис: склад', '2026-01-01', null, 'Q'),
+  (9203, 9201, 'Старая', '2025-01-01', '2025-06-30', 'Q'), (9204, 9202, 'Филиал', '2026-01-01', null, 'Q');
+update service_groups set par_service_group_id = 9201, inner_par_service_group_id = 9201 where service_group_id = 9202;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9201, 9201, 9201, '2026-01-01', 'RUB'), (9202, 9201, 9201, '2026-01-01', 'RUB'),
+  (9203, 9202, 9201, '2026-01-01', 'RUB'), (9204, 9204, 9201, '2026-01-01', 'RUB');
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values
+  (9201, 9201, '4950201', 9201, '9', '9', '2026-01-01'), (9202, 9201, '4950202', 9201, '9', '9', '2026-01-01'),
+  (9203, 9204, '4950203', 9201, '9', '9', '2026-01-01');
+)");
+}
+
+// The questions answered in order (the last answer repeats) while it lives; the texts are kept.
+struct Replies
+{
+    QStringList Texts;
+    QList<int> Answers;
+    TMessageBoxHandler Old;
+    explicit Replies(QList<int> A) : Answers(std::move(A))
+    {
+        Old = SetMessageBoxHandler([this](TMessageBoxRequest &r) {
+            Texts << r.Text;
+            return Answers[qMin<int>(Texts.size(), Answers.size()) - 1];
+        });
+    }
+    ~Replies() { SetMessageBoxHandler(Old); }
+};
+
+QList<qint64> Ids(TbuDataContainer *C, const TRecordList &L, const char *Field)
+{
+    QList<qint64> out;
+    for (TbuRecord r : L)
+        out << C->FieldByName(QString::fromLatin1(Field))->AsInt64(r);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<qint64> Shown(TframeContractsChild *F, const char *Field)
+{
+    TRecordList all;
+    for (int i = 0; i < F->Records()->RecordCount(); ++i)
+        all << F->Records()->At(i);
+    return Ids(F->Container(), all, Field);
+}
+
+class ContractsWorkspace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        Seed();
+        objtest::StartDM();
+        TbvxPermissions::ObjectFeatureCheck() = {};
+        contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+        ASSERT_NE(contracts, nullptr);
+        contracts->SQLCheckUp(true, true, u"cc.client_id = 9201"_qs);
+        host = std::make_unique<QWidget>();
+        host->resize(900, 600);
+        auto *lay = new QVBoxLayout(host.get());
+        lay->setContentsMargins(0, 0, 0, 0);
+        for (QWidget **slot : {&gHost, &sHost, &wHost}) {
+            *slot = new QWidget(host.get());
+            lay->addWidget(*slot, 1);
+        }
+        groups = new TframeSrvGroups(gHost);
+        services = new TframeServices1(sHost);
+        wires = new TframeWires1(wHost);
+        for (auto [f, h, cap] : {std::tuple{(TframeContractsChild *)groups, gHost, "Группы услуг"},
+                                 {(TframeContractsChild *)services, sHost, "Услуги"},
+                                 {(TframeContractsChild *)wires, wHost, "Ресурсы"}}) {
+            TswDataFrame::PlaceOn(f, h);
+            f->SetClientId(9201);
+            f->SetCaption(QString::fromUtf8(cap));
+            f->SetCaptionVisible(true);
+        }
+        // The chain: a selection above reloads the panes below.
+        groups->OnChange = [this](TframeContractsChild *) {
+            services->SetContractsRecords(contracts, groups->SelectedContractRecList());
+            services->SetSGRecords(groups->Container(), groups->SelectedRecordList());
+            wires->SetContractsRecords(contracts, groups->SelectedContractRecList());
+            wires->SetSGRecords(groups->Container(), groups->SelectedRecordList());
+            services->Refresh();
+            wires->Refresh();
+        };
+        for (TframeContractsChild *f : {(TframeContractsChild *)groups, (TframeContractsChild *)services,
+                                        (TframeContractsChild *)wires}) {
+            f->Init();
+            f->Open();
+        }
+        host->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        TbvxPermissions::ObjectFeatureCheck() = {};
+        for (TframeContractsChild *f : {(TframeContractsChild *)wires, (TframeContractsChild *)services,
+                                        (TframeContractsChild *)groups})
+            if (f)
+                f->Done();
+        host.reset();
+        objtest::StopDM();
+    }
+    TbuRecord Contract(qint64 id)
+    {
+        TbuRecord r = nullptr;
+        contracts->Locate(contracts->FieldByName(u"contract_id"_qs), QVariant(id), r);
+        return r;
+    }
+    void ShowContracts(std::initializer_list<qint64> ids)
+    {
+        TRecordList l;
+        for (qint64 id : ids)
+            l << Contract(id);
+        groups->SetContractsRecords(contracts, l);
+        groups->Refresh();
+        QApplication::processEvents();
+    }
+    void Select(TframeContractsChild *f, std::initializer_list<qint64> ids)
+    {
+        TRecordList l;
+        for (qint64 id : ids) {
+            TbuRecord r = nullptr;
+            f->Container()->Locate(f->Container()->Fields()->At(0), QVariant(id), r);
+            if (r)
+                l << r;
+        }
+        f->SetSelectedRecordList(l);
+        QApplication::processEvents();
+        f->UpdateActions();
+    }
+    QTemporaryDir home;
+    std::unique_ptr<QWidget> host;
+    QWidget *gHost = nullptr, *sHost = nullptr, *wHost = nullptr;
+    TbuDataContainer *contracts = nullptr;
+    TframeSrvGroups *groups = nullptr;
+    TframeServices1 *services = nullptr;
+    TframeWires1 *wires = nullptr;
+};
+
+TEST_F(ContractsWorkspace, EachPaneLoadsTheRowsOfItsParentRows)
+{
+    // Nothing selected above: the labels stand instead of the grids and nothing is loaded.
+    EXPECT_TRUE(groups->lblSelectSrvGroup->isVisible());
+    EXPECT_EQ(groups->lblSelectSrvGroup->text(), u"Выберите договор"_qs);
+    EXPECT_TRUE(services->lblSelectSrvGroup->isVisible());
+    EXPECT_EQ(wires->lblSelectSrvGroup->text(), u"Выберите группу услуг"_qs);
+    EXPECT_EQ(groups->Records()->RecordCount(), 0);
+
+    ShowContracts({9201});
+    EXPECT_FALSE(groups->lblSelectSrvGroup->isVisible());
+    EXPECT_EQ(Shown(groups, "service_group_id"), (QList<qint64>{9201, 9202, 9203}));
+    // The sub-group hangs under its parent group.
+    TswVSTWrapper *w = groups->Wrapper();
+    auto rec = [&](qint64 id) {
+        TbuRecord r = nullptr;
+        groups->Container()->Locate(groups->Container()->FieldByName(u"service_group_id"_qs), QVariant(id), r);
+        return r;
+    };
+    EXPECT_EQ(groups->vstData->NodeParent(w->NodeOfRecord(rec(9202))), w->NodeOfRecord(rec(9201)));
+    ShowContracts({9201, 9202});
+    EXPECT_EQ(Shown(groups, "service_group_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    // Only active: the group that ended last year drops out.
+    groups->SetActiveOnly(true);
+    groups->Refresh();
+    EXPECT_EQ(Shown(groups, "service_group_id"), (QList<qint64>{9201, 9202, 9204}));
+}
+
+TEST_F(ContractsWorkspace, LowerPanesFollowTheCurrentRowAbove)
+{
+    ShowContracts({9201, 9202});
+    Select(groups, {9201});
+    EXPECT_EQ(groups->ActiveContractId(), 9201);
+    EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{9201, 9202}));
+    EXPECT_EQ(Shown(wires, "wire_id"), (QList<qint64>{9201, 9202}));
+    EXPECT_FALSE(services->lblSelectSrvGroup->isVisible());
+    Select(groups, {9204});
+    EXPECT_EQ(groups->ActiveContractId(), 9202);
+    EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(wires, "wire_id"), (QList<qint64>{9203}));
+    // Groups of two contracts: no common contract; the panes below show both groups' rows.
+    Select(groups, {9202, 9204});
+    EXPECT_EQ(groups->ActiveContractId(), 0);
+    EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{9203, 9204}));
+    // Deselecting keeps the last common contract, and the panes below show nothing.
+    Select(groups, {9201});
+    Select(groups, {});
+    EXPECT_EQ(groups->ActiveContractId(), 9201);
+    EXPECT_TRUE(services->lblSelectSrvGroup->isVisible());
+    EXPECT_EQ(services->Records()->RecordCount(), 0);
+    // The selection of the services pane names its group and contract.
+    Select(groups, {9201});
+    Select(services, {9201, 9202});
+    EXPECT_EQ(services->ActiveServiceGroupId(), 9201);
+    EXPECT_EQ(Ids(services->Container(), services->SelectedRecordList(), "service_id"), (QList<qint64>{9201, 9202}));
+    EXPECT_EQ(Ids(groups->Container(), services->SelectedSrvGroupRecList(), "service_group_id"), (QList<qint64>{9201}));
+    // GoToIdX leaves the lists current.
+    wires->GoToIdX(9202);
+    EXPECT_EQ(wires->SelectedIds(), (QList<qint64>{9202}));
+}
+
+TEST_F(ContractsWorkspace, ActionsFollowTheRightsAndTheSelection)
+{
+    ShowContracts({9201});
+    struct Case
+    {
+        const char *name;
+        std::initializer_list<qint64> groups, services;
+        const char *denied;
+        bool groupDelete, serviceDelete, free;
+    };
+    const Case cases[] = {
+        {"one group and one service", {9201}, {9201}, "", true, true, true},
+        {"nothing selected below", {9201}, {}, "", true, false, true},
+        {"no right to delete groups", {9201}, {9201}, "service_groups", false, true, true},
+        {"no right to delete services", {9201}, {9201}, "services", true, false, true},
+        {"no right to free resources", {9201}, {9201}, "free_wires", true, true, false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString denied = QString::fromLatin1(row.denied);
+        TbvxPermissions::ObjectFeatureCheck() = denied.isEmpty() ? std::function<bool(const QString &)>()
+                                                                 : [denied](const QString &n) { return n != denied; };
+        Select(groups, row.groups);
+        Select(services, row.services);
+        Select(wires, {9201});
+        groups->UpdateActions();
+        services->UpdateActions();
+        wires->UpdateActions();
+        EXPECT_EQ(groups->acDelete->isEnabled(), row.groupDelete);
+        EXPECT_EQ(services->acDelete->isEnabled(), row.serviceDelete);
+        EXPECT_EQ(wires->acFreeWire->isEnabled(), row.free);
+        // Cards and dialogs of later issues are not offered; archive and zones never are.
+        EXPECT_FALSE(groups->acNew->isEnabled());
+        EXPECT_FALSE(groups->acCopyServices->isEnabled());
+        EXPECT_FALSE(services->acNew->isEnabled());
+        EXPECT_FALSE(wires->acNew->isEnabled());
+        EXPECT_FALSE(groups->acArchive->isVisible());
+        EXPECT_FALSE(groups->acSrvZones->isVisible());
+        EXPECT_FALSE(wires->acDelete->isVisible());
+    }
+}
+
+TEST_F(ContractsWorkspace, ADeleteReachesTheDatabaseThenThePane)
+{
+    ShowContracts({9201, 9202});
+    Select(groups, {9201});
+    Select(services, {9202});
+    objtest::SetRebillAnswer(true);
+    {
+        Replies yes({mrOk});
+        services->acDelete->trigger();
+    }
+    EXPECT_EQ(Q("select count(*) from services where service_id = 9202"), "0");
+    EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{9201}));
+    // Freeing a resource moves it out of the group in the database and out of the pane.
+    Select(wires, {9202});
+    {
+        Replies yes({mrOk});
+        wires->acFreeWire->trigger();
+    }
+    EXPECT_EQ(Q("select coalesce(service_group_id::text, 'free') from client_wires where wire_id = 9202"), "free");
+    EXPECT_EQ(Shown(wires, "wire_id"), (QList<qint64>{9201}));
+    // Deleting the other contract's group takes its service with it.
+    Select(groups, {9204});
+    {
+        Replies yes({mrOk, mrYes});
+        groups->acDelete->trigger();
+        ASSERT_EQ(yes.Texts.size(), 2);
+        EXPECT_EQ(yes.Texts[1], u"C группой услуг \"Филиал\" связаны услуги или ресурсы.\r\nВы хотите её удалить?"_qs);
+    }
+    EXPECT_EQ(Q("select count(*) from service_groups where service_group_id = 9204"), "0");
+    EXPECT_FALSE(Shown(groups, "service_group_id").contains(9204));
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(ContractsWorkspace, PanesShot)
+{
+    ShowContracts({9201, 9202});
+    Select(groups, {9201});
+    Select(services, {9201});
+    Select(wires, {9201});
+    for (TframeContractsChild *f : {(TframeContractsChild *)groups, (TframeContractsChild *)services,
+                                    (TframeContractsChild *)wires})
+        f->UpdateActions();
+    bvxtest::SaveShot(host.get(), QStringLiteral("contracts_workspace_panes"));
+    bvxtest::SaveShot(gHost, QStringLiteral("service_groups_pane"));
+    bvxtest::SaveShot(sHost, QStringLiteral("services_pane"));
+    bvxtest::SaveShot(wHost, QStringLiteral("group_wires_pane"));
+}
+
+// The whole workspace for the client: the contracts pane narrows the panes below it.
+TEST_F(ContractsWorkspace, TheWorkspaceChainsItsFourPanes)
+{
+    auto ws = std::make_unique<TframeClientContracts>(host.get());
+    ws->resize(1000, 640);
+    ws->Init();
+    ws->Open();
+    ws->UpdateClient(9201);
+    QApplication::processEvents();
+    EXPECT_EQ(ws->frameContracts->Container()->Records()->RecordCount(), 2);
+    // No contract selected: every group of the client's contracts, every service of them.
+    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    TPKIntArray one{9202};
+    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
+    ws->frameContracts->GoToContractId(9202);
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->frameWires, "wire_id"), (QList<qint64>{9203}));
+    // Another layout keeps the panes and their rows.
+    ws->SetFramesLayout(flThreeTabs);
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9204}));
+    ws->Done();
+}
+
+TEST_F(ContractsWorkspace, WorkspaceShot)
+{
+    host->resize(1100, 700);
+    auto ws = std::make_unique<TframeClientContracts>(host.get());
+    ws->Init();
+    ws->Open();
+    ws->SetFramesLayout(flSquare);
+    ws->UpdateClient(9201);
+    ws->resize(1100, 700);
+    ws->show();
+    QApplication::processEvents();
+    TPKIntArray one{9201};
+    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
+    ws->frameContracts->GoToContractId(9201);
+    QApplication::processEvents();
+    for (TswDataFrameVST *f : {(TswDataFrameVST *)ws->frameContracts, (TswDataFrameVST *)ws->frameServiceGroups,
+                               (TswDataFrameVST *)ws->frameServices, (TswDataFrameVST *)ws->frameWires})
+        f->UpdateActions();
+    bvxtest::SaveShot(ws.get(), QStringLiteral("contracts_workspace"));
+    ws->Done();
+}
+
+} // namespace
