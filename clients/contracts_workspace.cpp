@@ -325,9 +325,13 @@ void TframeClientContracts::BuildLayout()
         }
     }
     splMain->setSizes({200, 400});
+    // A pane on a tab shows when its tab does: shown by hand it would lie over the current one.
     for (QWidget *w : {(QWidget *)frameContracts, (QWidget *)frameServiceGroups, (QWidget *)frameServices,
                        (QWidget *)frameWires})
-        w->show();
+        if (!tcFrames || tcFrames->indexOf(w) < 0)
+            w->show();
+    if (tcFrames && tcFrames->currentWidget())
+        tcFrames->currentWidget()->show();
     FLayoutBuilt = true;
 }
 
