@@ -321,6 +321,11 @@ bool TFieldCondition::Check(TbuRecord ARecord)
         return TextCheck(ARecord);
     const void *P = FField->GetPValue(ARecord);
     TPhisicalFieldClass H = FValueHandler;
+    // An empty cell has no order: it is neither above nor below nor between any value.
+    const bool Ordered = FOperation == coGt || FOperation == coLt || FOperation == coGtEq || FOperation == coLtEq
+                         || FOperation == coBetween || FOperation == coOutside;
+    if (Ordered && FField->IsNull(ARecord))
+        return false;
     switch (FOperation) {
     case coEq: return H->IsEqual(P, FPValueA);
     case coNotEq: return !H->IsEqual(P, FPValueA);

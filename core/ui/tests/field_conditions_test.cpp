@@ -314,3 +314,34 @@ TEST(FormatsText, ReadsItsOwnPartsAndTheCondition)
 }
 
 } // namespace
+
+namespace {
+
+// An empty number has no order: a format "balance < 0" must not paint the clients with no
+// balance, and no range takes them in or leaves them out; "not equal" still holds for them.
+TEST(Conditions, AnEmptyCellIsNeitherAboveNorBelowAnyValue)
+{
+    TbuDataContainer C{nullptr, QStringLiteral("c")};
+    TbuField *Num = C.CreateField(QStringLiteral("num"), fkData, ftuInteger);
+    TbuRecord Empty = C.CreateRecord();
+    TbuRecord Minus = C.CreateRecord();
+    Num->SetAsInteger(Minus, -5);
+    ASSERT_TRUE(Num->IsNull(Empty));
+    const std::pair<const char *, bool> Cases[] = {{"1 num 3 0", false},   {"1 num 2 0", false},  {"1 num 4 0", false},
+                                                   {"1 num 5 0", false},   {"1 num 8 -10;10", false},
+                                                   {"1 num 9 -10;10", false}, {"1 num 1 0", true}};
+    for (const auto &[Text, EmptyPasses] : Cases) {
+        TFieldLocalFilter F;
+        F.SetAsString(QString::fromLatin1(Text));
+        ASSERT_TRUE(F.Init(C.Fields())) << Text;
+        EXPECT_EQ(F.Check(Empty), EmptyPasses) << Text;
+    }
+    TFieldLocalFilter Below;
+    Below.SetAsString(QStringLiteral("1 num 3 0"));
+    ASSERT_TRUE(Below.Init(C.Fields()));
+    EXPECT_TRUE(Below.Check(Minus));
+    C.DestroyRecord(Empty);
+    C.DestroyRecord(Minus);
+}
+
+} // namespace
