@@ -1,6 +1,8 @@
 #include "ui/xlsx_export.h"
 
+#include "ui/node_managers.h"
 #include "ui/progress_form.h"
+#include "ui/tree_proxy.h"
 #include "ui/vst_wrapper.h"
 
 #include "base/global_config.h"
@@ -14,11 +16,13 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <xlsxwriter.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -525,7 +529,10 @@ bool ExportWrapperToExcelFile(TCustomVSTWrapper *AWrapper, const QString &FileNa
     return E.Excecute(FileName);
 }
 
-bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm)
+namespace {
+// Writes into a fresh temporary file (its name comes from no data) and opens it with the
+// desktop's default application; a cancelled export still opens what was written.
+bool ExportIntoTemporaryFile(const std::function<bool(const QString &)> &Write, QObject *AProgressForm)
 {
     // The file name comes from no data: a fresh temporary name.
     QTemporaryFile F(QDir::temp().filePath(QStringLiteral("brovix-export-XXXXXX.xlsx")));
@@ -538,7 +545,7 @@ bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm)
     F.close();
     bool Ok = false;
     try {
-        Ok = ExportWrapperToExcelFile(AWrapper, Name, AProgressForm);
+        Ok = Write(Name);
     } catch (const EProgressCancelled &) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(Name));
         throw;
@@ -550,4 +557,84 @@ bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm)
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(Name));
     return true;
+}
+} // namespace
+
+bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm)
+{
+    return ExportIntoTemporaryFile(
+        [&](const QString &Name) { return ExportWrapperToExcelFile(AWrapper, Name, AProgressForm); }, AProgressForm);
+}
+
+// ---- the proxy's tree
+
+TExportProxyToExcel::TExportProxyToExcel(TbuTreeProxy *AProxy, int ATag, const QString &ACaption)
+    : TExportWrapperToExcel(nullptr), FProxy(AProxy), FTag(ATag)
+{
+    if (AProxy)
+        FTree = AProxy->Tree();
+    FCaption = ACaption;
+}
+
+bool TExportProxyToExcel::IsNodeExported(PVirtualNode Node)
+{
+    if (!Node || !FProxy)
+        return false;
+    TbuNodeManager *M = FProxy->GetNodeManager(Node);
+    return Node->Has(vsVisible) && (FTag == -1 || (M && M->Tag() == FTag));
+}
+
+TbuField *TExportProxyToExcel::GetColumnField(int Index)
+{
+    return FProxy ? FProxy->GetDataField(FVisibleColumns[size_t(Index)]) : nullptr;
+}
+
+void TExportProxyToExcel::PrepareCaption()
+{
+    if (!FCaption.isEmpty() || !FirstNode() || !FProxy->GetNodeRecord(FCurrentNode))
+        return;
+    if (auto *M = dynamic_cast<TbuSimpleContainerNode *>(FProxy->GetNodeManager(FCurrentNode));
+        M && M->Records() && M->Records()->Container())
+        FCaption = ResolveContainerCaption(M->Records()->Container(), vkNone);
+}
+
+QVariant TExportProxyToExcel::GetCellValue()
+{
+    TbuRecord R = FProxy ? FProxy->GetNodeRecord(FCurrentNode) : nullptr;
+    TbuField *F = FProxy ? FProxy->GetDataField(FCurrentColumn) : nullptr;
+    if (!R || !F || F->IsNull(R) || !F->ExportAsDisplayed())
+        return FieldValue(R, F);
+    if (F->DataType() != ftuCurrency && F->DataType() != ftuFloat)
+        return DisplayedValue();
+    // A number shown by the proxy's own text: read back without the thousands separators.
+    QString S = FTree->Text(FCurrentNode, FCurrentColumn);
+    if (S.isEmpty() || S == QLatin1String(" "))
+        return {};
+    S.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
+    bool Ok = false;
+    const double V = QLocale::c().toDouble(QString(S).replace(QLatin1Char(','), QLatin1Char('.')), &Ok);
+    if (!Ok)
+        throw std::invalid_argument("the shown text of a number cannot be read back as a number");
+    return V;
+}
+
+bool ExportProxyToExcelFile(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, const QString &FileName,
+                            QObject *AProgressForm)
+{
+    TfrmProgress *P = nullptr;
+    if (AProgressForm) {
+        P = qobject_cast<TfrmProgress *>(AProgressForm);
+        if (!P)
+            throw std::invalid_argument("ExportProxyToExcel: the progress form is not a TfrmProgress");
+    }
+    TExportProxyToExcel E(AProxy, ATag, ACaption);
+    E.SetProgressForm(P);
+    return E.Excecute(FileName);
+}
+
+bool ExportProxyToExcel(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, QObject *AProgressForm)
+{
+    return ExportIntoTemporaryFile(
+        [&](const QString &Name) { return ExportProxyToExcelFile(AProxy, ATag, ACaption, Name, AProgressForm); },
+        AProgressForm);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 class TCustomVSTWrapper;
+class TbuTreeProxy;
 class TbuField;
 class TfrmProgress;
 struct lxw_workbook;
@@ -161,8 +162,32 @@ protected:
     lxw_format *FTitleFormat = nullptr;
 };
 
+// The tree of a tree proxy: every node of one node-manager tag (-1: of all), under a caption.
+class TExportProxyToExcel : public TExportWrapperToExcel
+{
+public:
+    TExportProxyToExcel(TbuTreeProxy *AProxy, int ATag, const QString &ACaption);
+    TbuTreeProxy *Proxy() const { return FProxy; }
+    int Tag() const { return FTag; }
+
+protected:
+    TbuField *GetColumnField(int Index) override;
+    void PrepareCaption() override;
+    QVariant GetCellValue() override;
+    bool IsNodeExported(PVirtualNode Node) override;
+
+private:
+    TbuTreeProxy *FProxy = nullptr;
+    int FTag = -1;
+};
+
 // Exports the wrapper's grid into a new file in the temporary folder and opens it with the
 // desktop's default application. AProgressForm, when given, must be a TfrmProgress.
 bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm);
 // The same into a named file, without opening it.
 bool ExportWrapperToExcelFile(TCustomVSTWrapper *AWrapper, const QString &FileName, QObject *AProgressForm = nullptr);
+// The proxy's tree into a named file, without opening it; and into a new temporary file opened
+// with the desktop's default application.
+bool ExportProxyToExcelFile(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, const QString &FileName,
+                            QObject *AProgressForm = nullptr);
+bool ExportProxyToExcel(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, QObject *AProgressForm);

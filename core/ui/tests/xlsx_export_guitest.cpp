@@ -1,5 +1,7 @@
 #include "ui/xlsx_export.h"
 
+#include "ui/node_managers.h"
+#include "ui/tree_proxy.h"
 #include "ui/vst_wrapper.h"
 
 #include "base/global_config.h"
@@ -249,6 +251,62 @@ TEST_F(XlsxExport, AProgressFormOfAnotherClassIsRefused)
     Demo();
     QObject NotAProgressForm;
     EXPECT_THROW(ExportWrapperToExcelFile(W.get(), Out.filePath("x.xlsx"), &NotAProgressForm), std::invalid_argument);
+}
+
+} // namespace
+
+namespace {
+
+// A proxy's tree: only the nodes of the asked node manager's tag, under the caption of the
+// container their records come from when none is given; amounts as numbers.
+TEST(XlsxProxyExport, NodesOfOneTagUnderTheirContainersCaption)
+{
+    QTemporaryDir Home, Out;
+    bvxtest::UsePrivateHome(Home);
+    CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("grid", stMemory, {});
+    TbuDataContainer C{nullptr, QStringLiteral("items")};
+    C.SetCaption(QStringLiteral("Товары|Товар"));
+    TbuField *Id = C.CreateField(QStringLiteral("id"), fkData, ftuInteger);
+    TbuField *Name = C.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TbuField *Price = C.CreateField(QStringLiteral("price"), fkData, ftuCurrency);
+    Q_UNUSED(Id);
+    C.AddRecord({10, QStringLiteral("Витая пара"), QStringLiteral("3.50")});
+    C.AddRecord({11, QStringLiteral("Коаксиал"), QStringLiteral("1234.10")});
+    {
+        TVirtualStringTree T;
+        T.resize(420, 300);
+        T.Header().Columns().Add().Text = QStringLiteral("Название");
+        T.Header().Columns().Add().Text = QStringLiteral("Цена");
+        TbuTreeProxy::BindColumnField(T.Header().Columns()[0], Name);
+        TbuTreeProxy::BindColumnField(T.Header().Columns()[1], Price);
+        T.Header().SetOptions(T.Header().Options() | hoVisible);
+        auto Root = std::make_unique<TbuSimpleTextNode>(&T, QStringLiteral("[Склад]"), 0);
+        Root->SetTag(0);
+        auto Items = std::make_unique<TbuSimpleContainerNode>(&T, C.Records(), "id", "", "", "name;price", "name");
+        Items->SetTag(1);
+        Root->SetChilds(std::move(Items));
+        TbuTreeProxy P(&T, std::move(Root));
+        P.InitTree(true);
+
+        const QString F = Out.filePath(QStringLiteral("proxy.xlsx"));
+        ASSERT_TRUE(ExportProxyToExcelFile(&P, 1, QString(), F));
+        const QString S = Part(F, QStringLiteral("xl/worksheets/sheet1.xml"));
+        EXPECT_EQ(CellText(S, "A1"), QStringLiteral("Товары"));
+        EXPECT_EQ(CellText(S, "A2"), QStringLiteral("Название"));
+        EXPECT_EQ(CellText(S, "A3"), QStringLiteral("Витая пара"));
+        EXPECT_EQ(CellText(S, "A4"), QStringLiteral("Коаксиал"));
+        EXPECT_DOUBLE_EQ(CellText(S, "B4").toDouble(), 1234.10);
+        EXPECT_TRUE(CellText(S, "A5").isEmpty()) << "the text node of tag 0 is left out";
+        EXPECT_FALSE(S.contains(QStringLiteral("<autoFilter"))) << "a proxy export gets no autofilter";
+
+        // Every tag: the text node too, under the caption given.
+        ASSERT_TRUE(ExportProxyToExcelFile(&P, -1, QStringLiteral("Склад"), F));
+        const QString All = Part(F, QStringLiteral("xl/worksheets/sheet1.xml"));
+        EXPECT_EQ(CellText(All, "A1"), QStringLiteral("Склад"));
+        EXPECT_EQ(CellText(All, "A3"), QStringLiteral("[Склад]"));
+        EXPECT_EQ(CellText(All, "A4"), QStringLiteral("Витая пара"));
+    }
+    FreeGlobalConfig();
 }
 
 } // namespace
