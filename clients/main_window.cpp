@@ -1,5 +1,11 @@
 #include "main_window.h"
 
+#include "contracts_list.h"
+#include "contracts_workspace.h"
+#include "group_wires_frame.h"
+#include "service_groups_frame.h"
+#include "services_frame.h"
+
 #include "about.h"
 #include "splash_form.h"
 
@@ -539,6 +545,46 @@ void TfrmMain::ApplyConfig()
     for (TswDataFrame *f : Frames())
         if (auto *client = dynamic_cast<IClientFrame *>(f))
             client->ConfigChanged();
+}
+
+TframeClientContracts *TfrmMain::frameClientContracts() const
+{
+    return qobject_cast<TframeClientContracts *>(FindFrame(QStringLiteral("TframeClientContracts")));
+}
+
+namespace {
+qint64 CurrentId(TswDataFrame *Pane, const char *FieldName)
+{
+    if (!Pane || !Pane->Container())
+        return 0;
+    TbuRecord R = Pane->CurrentRecord();
+    TbuField *F = Pane->Container()->FindField(QString::fromLatin1(FieldName));
+    return R && F && !F->IsNull(R) ? F->AsInt64(R) : 0;
+}
+} // namespace
+
+qint64 TfrmMain::GetCurrentContractID() const
+{
+    TframeClientContracts *W = frameClientContracts();
+    return W ? CurrentId(W->frameContracts, "contract_id") : 0;
+}
+
+qint64 TfrmMain::GetCurrentServiceGroupID() const
+{
+    TframeClientContracts *W = frameClientContracts();
+    return W ? CurrentId(W->frameServiceGroups, "service_group_id") : 0;
+}
+
+qint64 TfrmMain::GetCurrentServiceID() const
+{
+    TframeClientContracts *W = frameClientContracts();
+    return W ? CurrentId(W->frameServices, "service_id") : 0;
+}
+
+qint64 TfrmMain::GetCurrentWireID() const
+{
+    TframeClientContracts *W = frameClientContracts();
+    return W ? CurrentId(W->frameWires, "wire_id") : 0;
 }
 
 void TfrmMain::UpdateMainCaption()

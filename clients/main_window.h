@@ -26,6 +26,8 @@ class QTimer;
 class TbvxAction;
 class TswSplitter;
 
+class TframeClientContracts;
+
 class TfrmMain : public TswDataFormStatus, public TClientsMainFormRequests
 {
     Q_OBJECT
@@ -67,6 +69,13 @@ public:
     // The frame of exactly that class among them, or nil.
     TswDataFrame *FindFrame(const QString &FrameClass) const;
     IClientListFrame *ClientList() const { return FClientList; }
+    // The contracts workspace of the "Договоры" tab once it was made, else none; the ids of the
+    // current rows of its contracts, service groups, services and resources panes (0: none).
+    TframeClientContracts *frameClientContracts() const;
+    qint64 GetCurrentContractID() const;
+    qint64 GetCurrentServiceGroupID() const;
+    qint64 GetCurrentServiceID() const;
+    qint64 GetCurrentWireID() const;
 
     // The operations of the window.
     void InitClientArea(bool CloseFirst);

@@ -3,6 +3,7 @@
 // show that client.
 #include "client_info_frame.h"
 #include "client_list_frame.h"
+#include "contracts_list.h"
 #include "contracts_workspace.h"
 #include "group_wires_frame.h"
 #include "main_window.h"
@@ -10,6 +11,9 @@
 #include "register_classes.h"
 
 #include "client_search_fixture.h"
+
+#include "containers/data_container.h"
+#include "containers/record_sets.h"
 
 #include "shots.h"
 
@@ -73,6 +77,19 @@ TEST_F(MainWindowDemo, AFoundClientIsShownInTheCardAndTheContracts)
     ASSERT_NE(contracts, nullptr);
     // The lower panes share tabs: only the pane of the current tab shows.
     EXPECT_NE(contracts->frameServices->isVisible(), contracts->frameWires->isVisible());
+    EXPECT_EQ(window->frameClientContracts(), contracts);
+    // The report scripts read the current rows of the panes through the window.
+    EXPECT_EQ(window->GetCurrentContractID(), 0) << "no row is current yet";
+    TswDataFrame *pane = contracts->frameContracts;
+    ASSERT_NE(pane->Container(), nullptr);
+    ASSERT_GT(pane->Container()->Records()->RecordCount(), 0);
+    pane->SetCurrentRecord(*pane->Container()->Records()->begin());
+    QApplication::processEvents();
+    const qint64 contract = window->GetCurrentContractID();
+    EXPECT_GT(contract, 0);
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select client_id from client_contracts where contract_id = " + std::to_string(contract)),
+              std::to_string(romashka));
     bvxtest::SaveShot(window.get(), QStringLiteral("clients_main_window_contracts"));
 }
 
