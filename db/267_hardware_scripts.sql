@@ -131,6 +131,8 @@ declare
   logged text;
   program text;
   total integer := 0;
+  pos integer;
+  status text;
 begin
   perform bvx_shell.check_right();
   select ps.protocol_script_id, ps.name, ps.protocol, btrim(ps.run_string) as run_string
@@ -184,17 +186,37 @@ begin
                        format('Сценарий %s (%s), источник %s: %s', script.protocol_script_id, script.name,
                               coalesce(a_source_id::text, '-'), logged));
   -- The only shell text here is fixed: the data come in base64 (letters, digits, "+/=") and
-  -- reach the program as its arguments through xargs -0. A failing exit is reported by a line
-  -- "ERROR: ..." after the program's own output.
+  -- reach the program as its arguments through xargs -0. The program's exit status follows its
+  -- output as a last line "\001exit N", so that a failing program is not taken for an answer.
   program := 'printf %s ''' || replace(encode(items, 'base64'), E'\n', '') || ''' | base64 -d'
-             || ' | xargs -0 sh -c ''"$@" 2>&1 </dev/null; s=$?; [ $s -eq 0 ] || echo "ERROR: exit status $s"'' sh'
+             || ' | xargs -0 sh -c ''"$@" 2>&1 </dev/null; printf "\001exit %d\n" $?'' sh'
              || ' | base64 -w 76';
-  create temp table if not exists bvx_hardware_output (n bigserial, line text);
+  if to_regclass('pg_temp.bvx_hardware_output') is null then
+    create temp table bvx_hardware_output (n bigserial, line text);
+  end if;
   truncate pg_temp.bvx_hardware_output;
   begin
     execute format('copy pg_temp.bvx_hardware_output (line) from program %L', program);
     select decode(coalesce(string_agg(line, '' order by n), ''), 'base64')
       into output from pg_temp.bvx_hardware_output;
+    pos := length(output);
+    while pos > 0 and get_byte(output, pos - 1) <> 1 loop
+      pos := pos - 1;
+    end loop;
+    status := case when pos > 0 then substring(encode(substring(output from pos + 1), 'escape') from '^exit ([0-9]+)') end;
+    if status is null then
+      error_text := 'Сценарий не сообщил код завершения';
+    else
+      output := substring(output from 1 for pos - 1);
+      if status <> '0' then
+        error_text := 'Сценарий завершился с кодом ' || status;
+      end if;
+    end if;
+    if error_text is not null then
+      output := null;
+      call write_event_log('bvx_hardware', 0, 'HARDWARE_SCRIPT',
+                           format('Ошибка сценария %s: %s', script.protocol_script_id, error_text));
+    end if;
   exception when others then
     error_text := sqlerrm;
     call write_event_log('bvx_hardware', 0, 'HARDWARE_SCRIPT',
