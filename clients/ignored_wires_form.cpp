@@ -48,7 +48,7 @@ TfrmIgnoredWire::TfrmIgnoredWire(QWidget *Parent) : QDialog(Parent)
     setObjectName(QStringLiteral("frmIgnoredWire"));
     resize(440, 420);
     auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
+    form = new QFormLayout;
     cmbSource = new QComboBox;
     cmbSource->setObjectName(QStringLiteral("cmbSource"));
     form->addRow(QStringLiteral("Источник:"), cmbSource);
@@ -125,8 +125,9 @@ void TfrmIgnoredWire::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry, co
     SourceChanged();
     const QString type = !AEntry.WireType.isEmpty() ? AEntry.WireType : creating ? LastWireType : QString();
     cmbWireType->setCurrentIndex(cmbWireType->findData(type));
-    memNames->setVisible(creating);
-    edName->setVisible(!creating);
+    // Creating takes a list of names, editing the one name.
+    form->setRowVisible(memNames, creating);
+    form->setRowVisible(edName, !creating);
     edName->setText(AEntry.Name);
     cmbIgnoreMode->setCurrentIndex(cmbIgnoreMode->findData(AEntry.IgnoreMode));
     edBeginDt->setDate(AEntry.BeginDt.isValid() ? AEntry.BeginDt : QDate::currentDate());
@@ -229,7 +230,7 @@ TframeIgnoredWires::TframeIgnoredWires(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frameIgnoredWires"));
     setWindowTitle(QStringLiteral("Игнорируемые ресурсы"));
-    resize(760, 400);
+    resize(900, 400);
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar;
     bar->addWidget(new QLabel(QStringLiteral("Класс услуг: ")));

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -41,6 +42,7 @@ public:
 
 private:
     void SourceChanged();
+    QFormLayout *form = nullptr;
     TbuDBConnection *FDB = nullptr;
     TIgnoredWire FRecord;
     QString FServiceClass;

@@ -25,7 +25,7 @@
 TfrmSource::TfrmSource(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmSource"));
-    resize(560, 420);
+    resize(700, 420);
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
