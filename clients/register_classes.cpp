@@ -5,6 +5,7 @@
 #include "contracts_workspace.h"
 #include "main_window.h"
 #include "reference_forms.h"
+#include "source_card_form.h"
 #include "splash.h"
 
 #include "ui/class_registry.h"
@@ -17,4 +18,5 @@ void RegisterClientsClasses()
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
     RegisterContractsWorkspaceClasses();
+    RegisterSourceClasses();
 }

@@ -1,0 +1,67 @@
+#pragma once
+// The usage-record source card: its page rules, its save as one unit of work, and the tree of
+// IP address pools (a pool is the child of the pool whose network holds it).
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class TbuDBConnection;
+
+// ---- IP pools ----
+
+// A dotted IPv4 text as a 32-bit value, first part in the high byte; false when it is not one.
+bool ParseIPv4(const QString &AText, quint32 &AValue);
+QString IPv4Text(quint32 AValue);
+// "a.b.c.d/len", or "a.b.c.d/m.m.m.m" when the mask is not contiguous.
+QString IPNetText(quint32 AIp, quint32 AMask);
+
+struct TIPPoolNode
+{
+    qint64 Id = 0;
+    QString RouterIp, SubnetIp, Mask;
+    // Computed: the parent pool (0 for none), the network, its mask and its text (empty when the
+    // address or mask is not an IPv4 value: the pool then stays outside the tree).
+    qint64 Pid = 0;
+    quint32 Ip = 0, MaskValue = 0;
+    QString Net;
+};
+
+// Fills Pid, Ip, MaskValue and Net of every pool. The address is SubnetIp when AUseSubnetIp,
+// else RouterIp. Returns the pools' indexes in the order of network and mask.
+std::vector<int> ComputeIPPoolTree(std::vector<TIPPoolNode> &APools, bool AUseSubnetIp);
+
+// ---- page rules ----
+
+// The IP pools page: an existing source of class 'I' whose protocol is N, O or S.
+bool SourceIPPoolsPageVisible(bool AInserting, bool AContainerInUse, const QString &AServiceClass,
+                              const QString &AProtocol);
+// The access-list templates page: an existing source of class 'I' whose protocol lists a
+// resource type that may carry a template (asked of the database).
+bool SourceACLPageVisible(TbuDBConnection *ADB, bool AInserting, const QString &AServiceClass,
+                          const QString &AProtocol);
+
+// ---- the card's record and its save ----
+
+struct TSourceCard
+{
+    qint64 SourceId = 0; // 0 while inserting: a new id is taken from sources_seq
+    QString ServiceClass, Source, Name, Protocol;
+    bool IsActive = true, IsVirtual = false;
+    QDateTime BeginDate;
+    QVariant MinPeriodAlert;
+    qint64 CompanyId = 0, CompanyInfoId = 0;
+    // The additional parameters written with the record: code -> value (empty removes it).
+    std::vector<std::pair<QString, QString>> Params;
+};
+
+// Loads the card of source ASourceId; false when there is none.
+bool LoadSourceCard(TbuDBConnection *ADB, qint64 ASourceId, TSourceCard &ACard);
+
+// Writes the source, then its additional parameters, then AAfter (the card's further pages),
+// as one unit of work: committed once at the end; on any failure everything goes back to where
+// the save began, ACard keeps its values (a new card stays without id) and the error passes on.
+void SaveSourceCard(TbuDBConnection *ADB, TSourceCard &ACard, const std::function<void(qint64)> &AAfter = {});
