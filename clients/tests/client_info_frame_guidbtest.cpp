@@ -16,7 +16,7 @@
 
 namespace {
 
-class ClientCard : public bvxtest::DemoDatabaseTest
+class ClientInfoCard : public bvxtest::DemoDatabaseTest
 {
 protected:
     void SetUp() override
@@ -46,7 +46,7 @@ protected:
     QStringList opened;
 };
 
-TEST_F(ClientCard, NotesOfTheClientItsPersonsAndContracts)
+TEST_F(ClientInfoCard, NotesOfTheClientItsPersonsAndContracts)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     const QString html = Html();
@@ -74,7 +74,7 @@ TEST_F(ClientCard, NotesOfTheClientItsPersonsAndContracts)
     EXPECT_TRUE(Html().contains(QStringLiteral("src=\"571\"")));
 }
 
-TEST_F(ClientCard, NoNotesAndNoPublishedNotes)
+TEST_F(ClientInfoCard, NoNotesAndNoPublishedNotes)
 {
     card->UpdateClient(DemoClient("EX-2003"));
     EXPECT_TRUE(Html().contains(QStringLiteral("<b>Нет заметок</b>")));
@@ -82,7 +82,7 @@ TEST_F(ClientCard, NoNotesAndNoPublishedNotes)
     EXPECT_TRUE(Html().contains(QStringLiteral("<b>Нет опубликованных заметок</b>")));
 }
 
-TEST_F(ClientCard, DebtNoticesOfTheContracts)
+TEST_F(ClientInfoCard, DebtNoticesOfTheContracts)
 {
     card->UpdateClient(DemoClient("EX-2014"));
     const QString html = Html();
@@ -107,7 +107,7 @@ TEST_F(ClientCard, DebtNoticesOfTheContracts)
     conn->Rollback();
 }
 
-TEST_F(ClientCard, LinkedClientsAreLinksToTheOtherClients)
+TEST_F(ClientInfoCard, LinkedClientsAreLinksToTheOtherClients)
 {
     const qint64 first = DemoClient("EX-2025"), second = DemoClient("EX-2026"), third = DemoClient("EX-2027");
     card->UpdateClient(second);
@@ -130,7 +130,7 @@ TEST_F(ClientCard, LinkedClientsAreLinksToTheOtherClients)
     EXPECT_TRUE(Html().contains(QStringLiteral("<b>Нет связанных клиентов</b>")));
 }
 
-TEST_F(ClientCard, EveryValueIsEscaped)
+TEST_F(ClientInfoCard, EveryValueIsEscaped)
 {
     card->UpdateClient(DemoClient("EX-2005"));
     const QString html = Html();
@@ -142,7 +142,7 @@ TEST_F(ClientCard, EveryValueIsEscaped)
     EXPECT_TRUE(html.contains(QStringLiteral("Код экспорта: EX-2005")));
 }
 
-TEST_F(ClientCard, LinksRunOnlyTheCardsOwnCommands)
+TEST_F(ClientInfoCard, LinksRunOnlyTheCardsOwnCommands)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     bvxtest::SinkGuard sink(IDOK);
@@ -163,7 +163,7 @@ TEST_F(ClientCard, LinksRunOnlyTheCardsOwnCommands)
     EXPECT_FALSE(Html().contains(QStringLiteral("app:addr_")));
 }
 
-TEST_F(ClientCard, PrintVersionHasNoLinksAndSignsForTheCompany)
+TEST_F(ClientInfoCard, PrintVersionHasNoLinksAndSignsForTheCompany)
 {
     card->UpdateClient(DemoClient("EX-2005"));
     card->SetPrintVersion(true);
@@ -175,7 +175,7 @@ TEST_F(ClientCard, PrintVersionHasNoLinksAndSignsForTheCompany)
     EXPECT_TRUE(html.contains(QStringLiteral("#C0C0C0")));
 }
 
-TEST_F(ClientCard, NoClientClearsTheSameClientDoesNotRebuild)
+TEST_F(ClientInfoCard, NoClientClearsTheSameClientDoesNotRebuild)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     ASSERT_FALSE(Html().isEmpty());
@@ -189,7 +189,7 @@ TEST_F(ClientCard, NoClientClearsTheSameClientDoesNotRebuild)
     EXPECT_TRUE(Html().contains(QStringLiteral("Клиент не найден в БД")));
 }
 
-TEST_F(ClientCard, ClientCardShot)
+TEST_F(ClientInfoCard, ClientCardShot)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     card->HotSpotClick(QStringLiteral("app:client_links_expand"));
