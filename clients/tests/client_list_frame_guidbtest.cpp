@@ -617,6 +617,8 @@ TEST_F(ClientList, GoToRefusesWhatItCannotName)
     ASSERT_EQ(frame->ClientsCount(), 1);
     const QStringList before = Rows();
     published.clear();
+    ASSERT_GT(frame->cbGroups->count(), 1);
+    frame->cbGroups->setCurrentIndex(1);
     const TGoToRec refused[] = {
         {QStringLiteral("zz"), QStringLiteral("n"), QString(), QStringLiteral("Ромашка")},
         {QStringLiteral("C"), QStringLiteral("i"), QString(), QString::number(DemoClient("EX-2016"))},
@@ -630,6 +632,7 @@ TEST_F(ClientList, GoToRefusesWhatItCannotName)
         frame->GoToObj(g);
         EXPECT_EQ(Rows(), before);
     }
+    EXPECT_EQ(frame->cbGroups->currentIndex(), 0) << "a go-to that queried resets the filters to all";
     // At most the current client is published again by the reload.
     for (const auto &p : published)
         EXPECT_EQ(p.first, DemoClient("EX-2001"));
