@@ -2,6 +2,8 @@
 // What the clients main window tells each client tab frame. The window asks a frame for this
 // interface (dynamic_cast) and tells only those that have it.
 
+#include "ui/common_types.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -34,4 +36,7 @@ public:
     // Command-line and navigation requests: the search kinds by object codes, then the text.
     virtual void SetSearchFlags(const QString &Flags) = 0;
     virtual void SetSearchStr(const QString &Text) = 0;
+    // Navigation to an object by its kind's code and key; the kind ticked for later searches.
+    virtual void GoToObj(const TGoToRec &) {}
+    virtual void SetGotoObjFlag(const QString &) {}
 };

@@ -2,6 +2,8 @@
 #include "client_list_frame.h"
 
 #include "client_info_frame.h"
+#include "ext_search_dialog.h"
+#include "goto_object.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -156,6 +159,10 @@ void TframeClientList::SetupUi()
     tbxSearch->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbxSearch->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     auto *kindsMenu = new QMenu(tbxSearch);
+    tbxExtSearch = kindsMenu->addAction(QStringLiteral("Расширенный поиск..."));
+    tbxExtSearch->setObjectName(QStringLiteral("tbxExtSearch"));
+    connect(tbxExtSearch, &QAction::triggered, this, [this] { ExtSearch(); });
+    kindsMenu->addSeparator();
     for (const TSearchKindInfo &k : SearchKinds()) {
         auto *a = new TbvxAction(QString::fromLatin1(k.ActionName), QString::fromUtf8(k.Caption), this);
         a->SetCategory(QStringLiteral("Search"));
@@ -693,17 +700,7 @@ void TframeClientList::RunSearch(TSQLQueryOptions FillOptions)
     vstSearch->SetOffsetY(offset);
     if (PVirtualNode sel = vstSearch->GetFirstSelected())
         vstSearch->ScrollIntoView(sel, false);
-    bool first = true, any = false, last = false;
-    FNeedHighLight = false;
-    for (TbuRecord r : *FtbSearch->Records()) {
-        const bool h = FflHighlight->AsBool(r);
-        if (first)
-            last = h, first = false;
-        else if (h != last)
-            FNeedHighLight = true;
-        any = true;
-    }
-    Q_UNUSED(any);
+    UpdateNeedHighLight();
     if (ClientsCount() == 1) {
         const int delay = ChangeDelay();
         SetChangeDelay(0);
@@ -723,6 +720,19 @@ void TframeClientList::RunSearch(TSQLQueryOptions FillOptions)
     }
     if (OnAfterSearch)
         OnAfterSearch();
+}
+
+void TframeClientList::UpdateNeedHighLight()
+{
+    bool first = true, last = false;
+    FNeedHighLight = false;
+    for (TbuRecord r : *FtbSearch->Records()) {
+        const bool h = FflHighlight->AsBool(r);
+        if (first)
+            last = h, first = false;
+        else if (h != last)
+            FNeedHighLight = true;
+    }
 }
 
 void TframeClientList::LoadSearchResult(const QString &TempQuery, const QString &Query, TSQLQueryOptions FillOptions,
@@ -1091,6 +1101,133 @@ void TframeClientList::OnEditClientOuter(QObject *)
     TbuRecord found = nullptr;
     if (clients)
         clients->SQLFindRecord(QVariant::fromValue<qlonglong>(FflClientID->AsInt64(r)), found, true);
+}
+
+// ---- the extended search by dates ----
+
+void TframeClientList::ExtSearch()
+{
+    TfrmExtSearch dlg(this);
+    if (dlg.ShowModal() != mrOk)
+        return;
+    RunExtSearch(dlg);
+}
+
+void TframeClientList::RunExtSearch(const TfrmExtSearch &Dlg)
+{
+    TbuBindVariables binds;
+    const QString query = ExtSearchQuery(Dlg.ByContracts(), Dlg.ByServices(), Dlg.ByWires(), Dlg.ResourceCloseAction(),
+                                         Dlg.DateFr(), Dlg.DateTo(), MakeEnvironment().ViewPinCodes, &binds);
+    if (query.isEmpty())
+        return;
+    LoadSearchResult(QString(), query, {}, &binds);
+    UpdateNeedHighLight();
+    if (OnAfterSearch)
+        OnAfterSearch();
+}
+
+// ---- the go-to by object code ----
+
+void TframeClientList::GoToObj(const TGoToRec &gotorec)
+{
+    TGoToObjRec rec;
+    if (DecodeGoToRec(gotorec, rec))
+        LocateGoToObj(rec, false);
+}
+
+bool TframeClientList::LocateGoToObj(TGoToObjRec &Rec, bool SecondPass)
+{
+    TWaitCursorGuard busy;
+    if (!Rec.flags.testFlag(gtfReselect)) {
+        const QString pattern = GoToLocalPattern(Rec.Id, Rec.flags.testFlag(gtfStrict));
+        const QChar code = SearchKindInfo(Rec.Obj).RowCode;
+        TbuField *key = Rec.Spec == oisId ? FflId : Rec.Spec == oisCode ? FtbSearch->FieldByName(u"code") : FflName;
+        PVirtualNode found = nullptr;
+        vstSearch->BeginUpdate();
+        for (PVirtualNode n = vstSearch->GetFirst(); n && !found; n = vstSearch->GetNext(n)) {
+            TbuRecord r = FprSearch->NodeRecord(n);
+            if (!r)
+                continue;
+            if (Rec.Obj == sfClient) {
+                // A client node may show another row of its client: its client row is the key.
+                if (!FprSearch->IsClientNode(n))
+                    continue;
+                const QVariantList k{QVariant(QStringLiteral("C")), QVariant::fromValue<qlonglong>(FflClientID->AsInt64(r))};
+                if (!FtbSearch->Locate(QStringLiteral("tbl;client_id"), TbuValues(k.data(), size_t(k.size())), r))
+                    continue;
+            } else if (FprSearch->IsClientNode(n) || FflType->AsChar(r) != code)
+                continue;
+            if (Rec.Id.isEmpty() || GoToLocalMatch(pattern, key->AsString(r)))
+                found = n;
+        }
+        vstSearch->EndUpdate();
+        if (found) {
+            vstSearch->ClearSelection();
+            vstSearch->SetFocusedNode(found);
+            vstSearch->SetSelected(found, true);
+            vstSearch->ScrollIntoView(found, true);
+            if (Rec.flags.testFlag(gtfDblClick))
+                TreeDblClick();
+            else
+                FlushChange();
+            return true;
+        }
+    }
+    if (SecondPass)
+        return false;
+    Rec.clearFilters = true;
+    RunGoToSearch(Rec, TSQLQueryOptions(sqoAppend | sqoCheckPrimary));
+    Rec.flags &= ~TbvxGoToFlags(gtfReselect);
+    return LocateGoToObj(Rec, true);
+}
+
+void TframeClientList::RunGoToSearch(const TGoToObjRec &Rec, TSQLQueryOptions FillOptions)
+{
+    if (!DataLoaded())
+        return;
+    const QString id = Rec.Id.trimmed();
+    if (Rec.Obj == sfClient && Rec.Spec == oisId) {
+        // The target passes the client filter of the result.
+        bool ok = false;
+        const qint64 v = id.toLongLong(&ok);
+        FLocateClientID = ok ? v : 0;
+    }
+    FInSearch = true;
+    const int offset = vstSearch->OffsetY();
+    auto restore = qScopeGuard([this, offset] {
+        vstSearch->SetOffsetY(offset);
+        FInSearch = false;
+        FLocateClientID = 0;
+    });
+    if (id.isEmpty())
+        return;
+    if (Rec.clearFilters) {
+        for (QComboBox *c : {cbGroups, cbCompany, cbClientState, cbClientType})
+            if (c->count() > 0)
+                c->setCurrentIndex(0);
+        FClientGroupID = 0;
+    }
+    edSearch->setEditText(Rec.Spec == oisName || Rec.Spec == oisNone ? id : QString());
+    TGoToFilters f;
+    f.ClientGroupId = ComboId(cbGroups);
+    f.GroupFilterItem = !cbGroupFilter->isHidden() ? cbGroupFilter->currentIndex() : -1;
+    f.CompanyInfoId = ComboId(cbCompany);
+    f.CompanyVisible = !cbCompany->isHidden();
+    f.ClientStateId = ComboId(cbClientState);
+    f.ClientStateVisible = !cbClientState->isHidden();
+    f.ClientTypeId = ComboId(cbClientType);
+    f.ClientTypeVisible = !cbClientType->isHidden();
+    f.KnownBuildingId = ComboId(cbKnownBuilding);
+    f.KnownBuildingVisible = !cbKnownBuilding->isHidden();
+    TGoToQuery q;
+    if (!BuildGoToQuery(Rec, MakeEnvironment(), f, q))
+        return;
+    LoadSearchResult(q.TempQuery, q.Query, FillOptions, q.Binds.BindVariables());
+    if (PVirtualNode sel = vstSearch->GetFirstSelected())
+        vstSearch->ScrollIntoView(sel, false);
+    UpdateNeedHighLight();
+    if (OnAfterSearch)
+        OnAfterSearch();
 }
 
 void RegisterClientSearchClasses()

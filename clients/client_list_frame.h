@@ -27,6 +27,7 @@ class QToolButton;
 class TbuDataContainer;
 class TbuField;
 class TVirtualStringTree;
+class TfrmExtSearch;
 
 class TframeClientList : public TswDataFrame, public IClientListFrame
 {
@@ -39,7 +40,7 @@ public:
     int FoundClientsCount() const override { return ClientsCount(); }
     void SetSearchFlags(const QString &Flags) override;
     void SetSearchStr(const QString &Text) override;
-    void SetGotoObjFlag(const QString &Obj);
+    void SetGotoObjFlag(const QString &Obj) override;
     void GoToClient(qint64 ClientID, bool Force);
     QString ClientName();
     QString WireName();
@@ -72,6 +73,18 @@ public:
     void SetChangeDelay(int Ms);
     // Fires a pending change of the current row at once.
     void FlushChange();
+
+    // ---- the extended search by dates and the go-to by object code ----
+    // Shows the dialog; after OK searches by its choice.
+    void ExtSearch();
+    // The search by the choice of a dialog closed with OK, replacing the result.
+    void RunExtSearch(const TfrmExtSearch &Dlg);
+    // Decodes and runs a go-to request; nothing for an object code or key kind outside the lists.
+    void GoToObj(const TGoToRec &gotorec) override;
+    // Looks the object up in the tree; on the first pass loads it and looks again. True when found.
+    bool LocateGoToObj(TGoToObjRec &Rec, bool SecondPass);
+    void RunGoToSearch(const TGoToObjRec &Rec, TSQLQueryOptions FillOptions);
+    QAction *tbxExtSearch = nullptr;
 
     // ---- components (their names are the settings and rights keys) ----
     TbvxAction *KindAction(TbvxSearchFlags Kind) const { return FKindActions.at(size_t(Kind)); }
@@ -130,6 +143,7 @@ private:
     bool IsShown(const TbvxAction *Action) const;
     qint64 ComboId(QComboBox *Combo) const;
     QString Section() const;
+    void UpdateNeedHighLight();
 
     std::array<TbvxAction *, SearchKindCount> FKindActions{};
     std::vector<QIcon> FIcons;

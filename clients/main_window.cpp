@@ -765,8 +765,16 @@ void TfrmMain::SetSearchStr(const QString &Text)
         FClientList->SetSearchStr(Text);
 }
 
-void TfrmMain::SetGotoObjFlag(const QString &) {}
+void TfrmMain::SetGotoObjFlag(const QString &Obj)
+{
+    if (FClientList)
+        FClientList->SetGotoObjFlag(Obj);
+}
 
-void TfrmMain::GoToObj(const TGoToRec &) {}
+void TfrmMain::GoToObj(const TGoToRec &Rec)
+{
+    if (FClientList)
+        FClientList->GoToObj(Rec);
+}
 
 void TfrmMain::ProcessURLCommand(const TURLCommand &) {}

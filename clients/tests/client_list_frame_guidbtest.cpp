@@ -4,6 +4,11 @@
 #include "client_list_frame.h"
 
 #include "client_search_fixture.h"
+#include "ext_search_dialog.h"
+#include "goto_object.h"
+
+#include "base/phisical_fields.h"
+#include "ui/period_selector.h"
 
 #include "containers/fields.h"
 #include "ui/class_registry.h"
@@ -12,6 +17,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -393,6 +401,264 @@ TEST_F(ClientList, ClientListWithSearchResultShot)
     frame->show();
     QTest::qWait(50);
     bvxtest::SaveShot(frame.get(), QStringLiteral("ClientListWithSearchResult"));
+}
+
+// ---- the extended search by dates ----
+
+// The rows of search_result as "tbl|client export code".
+QStringList RowKinds(TframeClientList *Frame)
+{
+    QStringList out;
+    auto c = connectTestDb();
+    for (TbuRecord r : *Frame->dcSearch()->Records()) {
+        const QString client = Frame->dcSearch()->FieldByName(u"client_id")->AsString(r);
+        out << QString(Frame->dcSearch()->FieldByName(u"tbl")->AsChar(r)) + u'|'
+                   + QString::fromStdString(scalar(c.get(), "select export_code from clients where client_id = " + client.toStdString()));
+    }
+    out.sort();
+    out.removeDuplicates();
+    return out;
+}
+
+TEST_F(ClientList, ExtendedSearchFindsEachKindByItsDate)
+{
+    auto c = connectTestDb();
+    // The closed client's contract, its telephony group's services and its number all end on one day.
+    const QDate end = QDate::fromString(QString::fromStdString(scalar(
+        c.get(), "select to_char(cc.end_dt, 'YYYY-MM-DD') from client_contracts cc join clients c on c.client_id = cc.client_id "
+                 "where c.export_code = 'EX-2014' and cc.end_dt is not null")), Qt::ISODate);
+    ASSERT_TRUE(end.isValid());
+    const QDate begin = QDate::fromString(QString::fromStdString(scalar(
+        c.get(), "select to_char(cc.begin_dt, 'YYYY-MM-DD') from client_contracts cc join clients c on c.client_id = cc.client_id "
+                 "where c.export_code = 'EX-2014' order by cc.begin_dt limit 1")), Qt::ISODate);
+    ASSERT_TRUE(begin.isValid());
+    struct Case
+    {
+        const char *name;
+        bool contracts, services, wires;
+        TResourceCloseAction action;
+        QDate from, to;
+        QStringList expected; // rows of EX-2014 that must be there
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"end date, all kinds, the last day whole", true, true, true, rcaClose, end.addDays(-3), end,
+         {"T|EX-2014", "R|EX-2014", "W|EX-2014"}, {}},
+        {"end date, only contracts", true, false, false, rcaClose, end, end, {"T|EX-2014"}, {"R|EX-2014", "W|EX-2014"}},
+        {"end date, only services", false, true, false, rcaClose, end, end, {"R|EX-2014"}, {"T|EX-2014", "W|EX-2014"}},
+        {"end date, only resources", false, false, true, rcaClose, end, end, {"W|EX-2014"}, {"T|EX-2014", "R|EX-2014"}},
+        {"the day after the end", true, true, true, rcaClose, end.addDays(1), end.addDays(5), {},
+         {"T|EX-2014", "R|EX-2014", "W|EX-2014"}},
+        {"begin date", true, true, true, rcaOpen, begin, begin, {"T|EX-2014", "R|EX-2014", "W|EX-2014"}, {}},
+        {"begin date, the day before", true, true, true, rcaOpen, begin.addDays(-1), begin.addDays(-1), {},
+         {"T|EX-2014", "R|EX-2014", "W|EX-2014"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        GlobalConfig()->WriteBoolean(QStringLiteral("frmExtSearch"), QStringLiteral("contracts"), k.contracts);
+        GlobalConfig()->WriteBoolean(QStringLiteral("frmExtSearch"), QStringLiteral("services"), k.services);
+        GlobalConfig()->WriteBoolean(QStringLiteral("frmExtSearch"), QStringLiteral("wires"), k.wires);
+        GlobalConfig()->WriteInteger(QStringLiteral("frmExtSearch"), QStringLiteral("action"), int(k.action));
+        GlobalConfig()->WriteInteger(QStringLiteral("frmExtSearch"), QStringLiteral("period_search_mode"), int(psmPeriod));
+        TfrmExtSearch dlg;
+        dlg.Period()->SetPeriod(QDateTimeToDateTime(k.from.startOfDay()), QDateTimeToDateTime(k.to.startOfDay()));
+        dlg.Accept(QDate::currentDate());
+        frame->RunExtSearch(dlg);
+        const QStringList rows = RowKinds(frame.get());
+        for (const QString &e : k.expected)
+            EXPECT_TRUE(rows.contains(e)) << e.toStdString() << "\n" << rows.join(u'\n').toStdString();
+        for (const QString &e : k.absent)
+            EXPECT_FALSE(rows.contains(e)) << e.toStdString() << "\n" << rows.join(u'\n').toStdString();
+        if (!k.expected.isEmpty())
+            EXPECT_TRUE(TreeHas(DemoClient("EX-2014"), QString()));
+    }
+    // The search box plays no part: a text that matches nothing changes nothing.
+    frame->edSearch->setEditText(QStringLiteral("нет такого"));
+    TfrmExtSearch dlg;
+    dlg.rdDateKindTo->click();
+    dlg.chkWires->setChecked(true);
+    dlg.Period()->SetPeriod(QDateTimeToDateTime(end.startOfDay()), QDateTimeToDateTime(end.startOfDay()));
+    dlg.Accept(QDate::currentDate());
+    frame->RunExtSearch(dlg);
+    EXPECT_TRUE(RowKinds(frame.get()).contains(QStringLiteral("W|EX-2014")));
+}
+
+TEST_F(ClientList, ExtendedSearchWithNothingTickedSearchesNothing)
+{
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    ASSERT_EQ(frame->ClientsCount(), 1);
+    TfrmExtSearch dlg;
+    dlg.chkContracts->setChecked(false);
+    dlg.chkServices->setChecked(false);
+    dlg.chkWires->setChecked(false);
+    dlg.Accept(QDate::currentDate());
+    frame->RunExtSearch(dlg);
+    EXPECT_EQ(frame->ClientsCount(), 1) << "the previous result stays";
+}
+
+TEST_F(ClientList, ExtendedSearchDialogDatesAndMemory)
+{
+    const QDate today(2026, 12, 19);
+    {
+        TfrmExtSearch dlg;
+        EXPECT_TRUE(dlg.ByContracts() && dlg.ByServices() && dlg.ByWires());
+        EXPECT_EQ(dlg.ResourceCloseAction(), rcaClose);
+        EXPECT_EQ(dlg.PeriodSearchMode(), psmNextDays);
+        EXPECT_EQ(dlg.gbParams->title(), QStringLiteral("Окончание периода действия:"));
+        dlg.Accept(today);
+        EXPECT_EQ(dlg.DateFr(), today);
+        EXPECT_EQ(dlg.DateTo(), QDate(2026, 12, 26));
+        dlg.rbPrevDays->click();
+        dlg.edDays2->setValue(30);
+        dlg.rbDateKindFrom->click();
+        EXPECT_EQ(dlg.gbParams->title(), QStringLiteral("Начало периода действия:"));
+        dlg.chkServices->setChecked(false);
+        dlg.Accept(today);
+        EXPECT_EQ(dlg.DateFr(), QDate(2026, 11, 19));
+        EXPECT_EQ(dlg.DateTo(), today);
+    }
+    {
+        // Reopened with the last choices.
+        TfrmExtSearch dlg;
+        EXPECT_EQ(dlg.PeriodSearchMode(), psmPrevDays);
+        EXPECT_EQ(dlg.ResourceCloseAction(), rcaOpen);
+        EXPECT_EQ(dlg.edDays2->value(), 30);
+        EXPECT_FALSE(dlg.ByServices());
+        dlg.rbPeriod->click();
+        dlg.Period()->SetPeriod(QDateTimeToDateTime(QDate(2026, 3, 1).startOfDay()),
+                                QDateTimeToDateTime(QDate(2026, 3, 10).startOfDay()));
+        dlg.Accept(today);
+        EXPECT_EQ(dlg.DateFr(), QDate(2026, 3, 1));
+        EXPECT_EQ(dlg.DateTo(), QDate(2026, 3, 10));
+    }
+    {
+        TfrmExtSearch dlg;
+        EXPECT_EQ(dlg.PeriodSearchMode(), psmPeriod);
+        EXPECT_EQ(dlg.Period()->DateFrom(), QDateTimeToDateTime(QDate(2026, 3, 1).startOfDay())) << "the period too";
+        // An empty day count of the chosen mode refuses the close.
+        dlg.rbNextDays->click();
+        dlg.edDays1->findChild<QLineEdit *>()->clear();
+        try {
+            dlg.Accept(today);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), "Укажите кол-во дней");
+        }
+    }
+}
+
+TEST_F(ClientList, ExtendedSearchDialogShot)
+{
+    TfrmExtSearch dlg;
+    dlg.show();
+    QTest::qWait(50);
+    bvxtest::SaveShot(&dlg, QStringLiteral("ExtendedSearchDialog"));
+}
+
+// ---- the go-to by object code ----
+
+struct GoToCase
+{
+    const char *obj, *spec, *flags;
+    std::string id;
+    char tbl;
+    const char *client; // export code; null when several clients hold such an object
+};
+
+TEST_F(ClientList, GoToLandsOnTheObjectOfEveryKind)
+{
+    auto c = connectTestDb();
+    const std::string complaint = scalar(c.get(), "select a.complaint_id from complaints a join clients c on c.client_id = "
+                                                  "a.client_id where c.export_code = 'EX-2003'");
+    const std::string contract = scalar(c.get(), "select cc.contract_id from client_contracts cc join clients c on "
+                                                 "c.client_id = cc.client_id where c.export_code = 'EX-2013' order by 1 limit 1");
+    const std::string client = std::to_string(DemoClient("EX-2016"));
+    const GoToCase cases[] = {
+        {"c", "i", "", client, 'C', "EX-2016"},
+        {"c", "n", "", "Ромашка", 'C', "EX-2001"},
+        {"ec", "n", "s", "EX-2007", 'E', "EX-2007"},
+        {"adr", "", "", "Пресненская", 'A', "EX-2005"},
+        {"cm", "n", "", "Иванов Иван", 'M', nullptr},
+        {"cc", "n", "d", "/0013", 'T', "EX-2013"},
+        {"cc", "i", "d", contract, 'T', "EX-2013"},
+        {"sg", "n", "d", "Интернет Ромашка", 'S', "EX-2001"},
+        {"sgp", "n", "d", "500 Мбит", 's', "EX-2001"},
+        {"prs", "n", "d", "Сидорова", 'N', "EX-2001"},
+        {"cnt", "n", "d", "info@romashka", 'F', "EX-2001"},
+        {"cnt", "n", "d", "j.smith@", 'F', "EX-2005"},
+        {"par", "n", "d", "40002474", 'R', "EX-2002"},
+        {"a", "n", "d", "ЛС-102011", 'a', "EX-2011"},
+        {"b", "c", "d", "*за ноябрь*", 'B', nullptr},
+        {"w", "n", "d", "4957003001", 'W', "EX-2001"},
+        {"wp", "n", "d", "00:1A:2B:3C", 'w', nullptr},
+        {"cmpl", "i", "d", complaint, 't', "EX-2003"},
+        {"wwwu", "i", "d", "romashka_lk", 'c', "EX-2001"},
+    };
+    for (const GoToCase &k : cases) {
+        SCOPED_TRACE(std::string(k.obj) + " " + k.spec + " " + k.id);
+        frame->Clear();
+        published.clear();
+        frame->GoToObj({QString::fromLatin1(k.obj), QString::fromLatin1(k.spec), QString::fromLatin1(k.flags),
+                        QString::fromStdString(k.id)});
+        TbuRecord r = frame->prSearch()->NodeRecord(frame->vstSearch->FocusedNode());
+        ASSERT_TRUE(r) << Rows().join(u'\n').toStdString();
+        EXPECT_EQ(F("tbl")->AsChar(r), QChar::fromLatin1(k.tbl)) << Rows().join(u'\n').toStdString();
+        ASSERT_FALSE(published.isEmpty());
+        EXPECT_EQ(published.last().first, F("client_id")->AsInt64(r));
+        EXPECT_EQ(published.last().second, std::string(k.flags) == "d") << "the flag d opens the object";
+        if (k.client)
+            EXPECT_EQ(F("client_id")->AsInt64(r), DemoClient(k.client));
+    }
+}
+
+TEST_F(ClientList, GoToRefusesWhatItCannotName)
+{
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    ASSERT_EQ(frame->ClientsCount(), 1);
+    const QStringList before = Rows();
+    published.clear();
+    ASSERT_GT(frame->cbGroups->count(), 1);
+    frame->cbGroups->setCurrentIndex(1);
+    const TGoToRec refused[] = {
+        {QStringLiteral("zz"), QStringLiteral("n"), QString(), QStringLiteral("Ромашка")},
+        {QStringLiteral("C"), QStringLiteral("i"), QString(), QString::number(DemoClient("EX-2016"))},
+        {QStringLiteral("cc"), QStringLiteral("x"), QString(), QStringLiteral("/0013")},
+        {QStringLiteral("cc"), QStringLiteral("i"), QString(), QStringLiteral("13 or 1=1")},
+        {QStringLiteral("cc"), QStringLiteral("n"), QString(), QStringLiteral("нет такого' or '1'='1")},
+        {QStringLiteral("w"), QStringLiteral("n"), QString(), QStringLiteral("   ")},
+    };
+    for (const TGoToRec &g : refused) {
+        SCOPED_TRACE(g.Obj.toStdString() + " " + g.Spec.toStdString() + " " + g.Id.toStdString());
+        frame->GoToObj(g);
+        EXPECT_EQ(Rows(), before);
+    }
+    EXPECT_EQ(frame->cbGroups->currentIndex(), 0) << "a go-to that queried resets the filters to all";
+    // At most the current client is published again by the reload.
+    for (const auto &p : published)
+        EXPECT_EQ(p.first, DemoClient("EX-2001"));
+}
+
+TEST_F(ClientList, GoToFindsShownRowsAndShowsHiddenClients)
+{
+    // A contract already shown is selected among the shown rows.
+    Search(QStringLiteral("cc"), QStringLiteral("/0013"));
+    frame->GoToObj({QStringLiteral("cc"), QStringLiteral("n"), QString(), QStringLiteral("/0013")});
+    TbuRecord r = frame->prSearch()->NodeRecord(frame->vstSearch->FocusedNode());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(F("tbl")->AsChar(r), u'T');
+    // A client in the invisible state is still shown as the target of a go-to by id.
+    const qint64 client = DemoClient("EX-2016");
+    auto c = connectTestDb();
+    GlobalConfig()->WriteInteger(QStringLiteral("setup"), QStringLiteral("inv_client_state_id"),
+                                 std::stoi(scalar(c.get(), "select state_id from clients where client_id = " + std::to_string(client))));
+    frame->ConfigChanged();
+    frame->GoToObj({QStringLiteral("c"), QStringLiteral("i"), QString(), QString::number(client)});
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.last().first, client);
+    EXPECT_TRUE(TreeHas(client, QString()));
+    // The filters are reset to all by a go-to that loads.
+    EXPECT_EQ(frame->cbGroups->currentIndex(), 0);
+    EXPECT_TRUE(frame->edSearch->currentText().isEmpty()) << "the search box is emptied for an identifier";
 }
 
 TEST(ClientSearchRegistry, BothFramesAreRegisteredByName)

@@ -1,6 +1,7 @@
 // The query builder of the client search without a database: patterns, the range search of
 // resources, the row limit, and the typed text kept out of the SQL text.
 #include "client_search.h"
+#include "goto_object.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,71 @@ TEST(ClientSearchQuery, PinCardsLeftOutWithoutTheRight)
     h->CheckAll(QStringLiteral("1234"), false);
     EXPECT_EQ(Count(h->Query, QStringLiteral("wt.can_gen_pincode = 0")), 2) << "name and parameter sub-queries";
     EXPECT_EQ(h->RowsCountUsage, 3) << "with the range sub-query of the digits";
+}
+
+struct GoToDecodeCase
+{
+    const char *obj, *spec, *flags;
+    bool decoded;
+    TbvxObjectIdSpec wantSpec;
+    TbvxGoToFlags wantFlags;
+};
+
+TEST(GoToRequest, CodesKeyKindsAndFlags)
+{
+    const GoToDecodeCase cases[] = {
+        {"cc", "", "", true, oisName, {}},
+        {"cc", "i", "", true, oisId, {}}, // an empty flag list never makes the match exact
+        {"cc", "i", "d", true, oisId, TbvxGoToFlags(gtfStrict) | gtfDblClick},
+        {"cc", "n", "r", true, oisName, TbvxGoToFlags(gtfReselect)},
+        {"cc", "n", "s,r,d", true, oisName, TbvxGoToFlags(gtfStrict) | gtfReselect | gtfDblClick},
+        {"w", "c", "x", true, oisCode, TbvxGoToFlags(gtfStrict)},
+        {"wwwu", "n", "sd", true, oisName, TbvxGoToFlags(gtfDblClick)}, // letters stand between commas
+        {"CC", "n", "", false, oisName, {}},
+        {"cc", "I", "", false, oisName, {}},
+        {"", "n", "", false, oisName, {}},
+    };
+    for (const GoToDecodeCase &k : cases) {
+        SCOPED_TRACE(std::string(k.obj) + "/" + k.spec + "/" + k.flags);
+        TGoToObjRec rec;
+        const bool ok = DecodeGoToRec({QString::fromLatin1(k.obj), QString::fromLatin1(k.spec), QString::fromLatin1(k.flags),
+                                       QStringLiteral("x")},
+                                      rec);
+        ASSERT_EQ(ok, k.decoded);
+        if (!ok)
+            continue;
+        EXPECT_EQ(rec.Spec, k.wantSpec);
+        EXPECT_EQ(rec.flags, k.wantFlags);
+    }
+}
+
+TEST(GoToRequest, TheKeyNeverEntersTheText)
+{
+    const QString key = QStringLiteral("O'Brien; drop table clients --");
+    for (const TSearchKindInfo &k : SearchKinds())
+        for (TbvxObjectIdSpec spec : {oisId, oisCode, oisName}) {
+            TGoToObjRec rec;
+            rec.Obj = k.Kind;
+            rec.Spec = spec;
+            rec.Id = key;
+            TGoToQuery q;
+            const bool built = BuildGoToQuery(rec, TSearchEnvironment(), TGoToFilters(), q);
+            bool numeric = false;
+            GoToKeyColumn(k.Kind, spec, 0, &numeric);
+            SCOPED_TRACE(std::string(k.ObjCode) + " " + std::to_string(int(spec)));
+            // A numeric identifier that is not a number is refused; any other key is bound.
+            EXPECT_EQ(built, !numeric);
+            EXPECT_FALSE(q.Query.contains(QStringLiteral("Brien")));
+            EXPECT_FALSE(q.TempQuery.contains(QStringLiteral("Brien")));
+        }
+    TGoToObjRec rec;
+    rec.Obj = sfContract;
+    rec.Spec = oisId;
+    rec.Id = QStringLiteral(" 9223372036854775807 ");
+    TGoToQuery q;
+    ASSERT_TRUE(BuildGoToQuery(rec, TSearchEnvironment(), TGoToFilters(), q));
+    EXPECT_EQ(q.Binds.BindVariables()->Values(QStringLiteral("goto_id"))->AsInt64(), Q_INT64_C(9223372036854775807));
+    EXPECT_TRUE(q.Query.contains(QStringLiteral("cc.contract_id = :goto_id")));
 }
 
 } // namespace
