@@ -3,6 +3,7 @@
 #include "client_card.h"
 #include "client_list_frame.h"
 #include "main_window.h"
+#include "notes_frame.h"
 #include "reference_forms.h"
 #include "splash.h"
 
@@ -15,4 +16,5 @@ void RegisterClientsClasses()
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
+    RegisterNotesClasses();
 }
