@@ -60,22 +60,24 @@ TfrmNote::TfrmNote(QWidget *AOwner) : TfrmTNTDialog(AOwner)
 {
     setObjectName(QStringLiteral("frmNote"));
     setWindowTitle(QStringLiteral("Заметка"));
-    auto *form = new QFormLayout(ClientArea());
-    cbCategory = new QComboBox(ClientArea());
+    auto *page = new QWidget(ClientArea());
+    ClientArea()->layout()->addWidget(page);
+    auto *form = new QFormLayout(page);
+    cbCategory = new QComboBox(page);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
-    edCreateDt = BoldLabel(ClientArea());
-    edOwner = BoldLabel(ClientArea());
-    edObjName = BoldLabel(ClientArea());
-    mBody = new QPlainTextEdit(ClientArea());
+    edCreateDt = BoldLabel(page);
+    edOwner = BoldLabel(page);
+    edObjName = BoldLabel(page);
+    mBody = new QPlainTextEdit(page);
     mBody->setObjectName(QStringLiteral("mBody"));
-    cbIsPublic = new QCheckBox(QStringLiteral("Опубликовать заметку"), ClientArea());
+    cbIsPublic = new QCheckBox(QStringLiteral("Опубликовать заметку"), page);
     form->addRow(QStringLiteral("Категория:"), cbCategory);
     form->addRow(QStringLiteral("Дата/время создания:"), edCreateDt);
     form->addRow(QStringLiteral("Владелец:"), edOwner);
     form->addRow(QStringLiteral("К кому привязана заметка:"), edObjName);
     form->addRow(QStringLiteral("Текст заметки:"), mBody);
     form->addRow(QString(), cbIsPublic);
-    gbAlert = new QGroupBox(QStringLiteral("Напоминание"), ClientArea());
+    gbAlert = new QGroupBox(QStringLiteral("Напоминание"), page);
     auto *alert = new QFormLayout(gbAlert);
     deAlertDt = new QDateTimeEdit(gbAlert);
     deAlertDt->setObjectName(QStringLiteral("deAlertDt"));
@@ -199,16 +201,21 @@ QGroupBox *CreateNotePanel(TbuRecord ARecord, QWidget *AOwner, TbuDataContainer 
         v->move(ValueLeft, Top);
         return v;
     };
-    pair(12, 20, QStringLiteral("Дата/время создания:"), 162, DateTimeText(value("create_dt")));
-    pair(310, 20, QStringLiteral("Категория:"), 370, value("$note_category").toString());
-    pair(12, 44, QStringLiteral("К кому привязана заметка:"), 162, value("objname").toString());
+    // The value column starts after the widest caption of the font in use.
+    const QFontMetrics fm(box->font());
+    const int valueLeft = qMax(162, 12 + fm.horizontalAdvance(QStringLiteral("К кому привязана заметка:")) + 10);
+    const int catLeft = qMax(310, valueLeft + fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 40);
+    pair(12, 20, QStringLiteral("Дата/время создания:"), valueLeft, DateTimeText(value("create_dt")));
+    pair(catLeft, 20, QStringLiteral("Категория:"), catLeft + fm.horizontalAdvance(QStringLiteral("Категория:")) + 10,
+         value("$note_category").toString());
+    pair(12, 44, QStringLiteral("К кому привязана заметка:"), valueLeft, value("objname").toString());
     const QString body = value("body").toString();
-    QLabel *b = pair(12, 68, QStringLiteral("Текст заметки:"), 162, body);
+    QLabel *b = pair(12, 68, QStringLiteral("Текст заметки:"), valueLeft, body);
     b->setWordWrap(true);
     b->setToolTip(body);
     const int lineH = b->fontMetrics().height();
     const int extra = lineH * int(body.count(u'\n'));
-    b->resize(440, lineH * (1 + int(body.count(u'\n'))));
+    b->resize(600 - valueLeft, lineH * (1 + int(body.count(u'\n'))));
     box->setFixedHeight(94 + extra);
     return box;
 }

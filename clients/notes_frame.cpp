@@ -11,6 +11,8 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/data_module.h"
+#include "ui/colors.h"
+#include "ui/field_conditions.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 
@@ -18,6 +20,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSet>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -72,6 +75,14 @@ void TframeNotes::DoInit()
     if (!Container())
         if (TbuDataContainer *n = ClientObjectsDatabase()->FindContainer(u"notes"_qs))
             SetContainerAsClone(n, QString(), u"_frame"_qs);
+    // The list's columns; the keys and the technical fields stay out of sight.
+    if (TbuDataContainer *c = Container()) {
+        static const QStringList shown = {u"create_dt"_qs, u"$note_category"_qs, u"$owner"_qs, u"objname"_qs,
+                                          u"body"_qs, u"is_public"_qs, u"alert_dt"_qs, u"$alert_target"_qs,
+                                          u"alert_evaluated_dt"_qs, u"$company"_qs, u"$company_info"_qs};
+        for (int i = 0; i < c->Fields()->Count(); ++i)
+            c->Fields()->At(i)->SetVisible(shown.contains(c->Fields()->At(i)->Name()));
+    }
     SetRecordsFilter([this](TbuRecord R) {
         TbuDataContainer *c = Container();
         if (FCategoryFilter > 0 && c->FieldByName(u"note_category_id"_qs)->AsInt64(R) != FCategoryFilter)
@@ -79,7 +90,9 @@ void TframeNotes::DoInit()
         return !FPublicOnly || c->FieldByName(u"is_public"_qs)->AsBool(R);
     });
     TswDataFrameWrapper::DoInit();
-    AllowActions({acNew, acEdit, acDelete, acView, acRefresh}, true, false);
+    AllowActions({acNew, acEdit, acDelete, acRefresh}, true, false);
+    AllowActions({acView}, true, true);
+    SetMultiSelect(true);
     acView->setText(u"Показать"_qs);
     acView->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acViewExecute(); }); };
     // Filters: the creation or reminder period, the category and the published notes only.
@@ -133,6 +146,39 @@ void TframeNotes::DoInit()
 void TframeNotes::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
+    tbData->setVisible(!ReadOnly());
+    if (Wrapper() && !FFormatsAdded) {
+        FFormatsAdded = true;
+        TFormattingsList *list = Wrapper()->Formattings();
+        TbuDataContainer *c = Container();
+        // The rows take the text colour of their category.
+        TbuField *color = c->FieldByName(u"$note_category_color"_qs);
+        if (TbuDataContainer *cats = ClientObjectsDatabase()->FindContainer(u"note_categories"_qs)) {
+            QSet<qint64> colors;
+            for (int i = 0; i < cats->Records()->Count(); ++i) {
+                TbuField *f = cats->FieldByName(u"color"_qs);
+                if (!f->IsNull(cats->Records()->At(i)))
+                    colors.insert(f->AsInt64(cats->Records()->At(i)));
+            }
+            for (qint64 value : colors) {
+                TFieldConditionalFormatting *f = list->AddPrivate();
+                f->SetFieldName(color->Name());
+                f->OnCompare = [color, value](TFieldCondition *, TbuRecord R, bool &Result) {
+                    Result = !color->IsNull(R) && color->AsInt64(R) == value;
+                };
+                f->SetFontColor(TColor(value));
+            }
+        }
+        // A reminder still to come is bold.
+        TbuField *alert = c->FieldByName(u"alert_dt"_qs);
+        TFieldConditionalFormatting *f = list->AddPrivate();
+        f->SetFieldName(alert->Name());
+        f->SetFormatFieldName(alert->Name());
+        f->OnCompare = [alert](TFieldCondition *, TbuRecord R, bool &Result) {
+            Result = !alert->IsNull(R) && alert->AsVariant(R).toDateTime() > QDateTime::currentDateTime();
+        };
+        f->SetFontStyle(FontStyles(fsBold));
+    }
     acNew->setVisible(FObjectType.compare(u"ALL"_qs, Qt::CaseInsensitive) != 0);
 }
 

@@ -49,6 +49,9 @@ protected:
     void DoInit() override;
     void DoLoadData() override;
     void DoRefresh() override;
+
+private:
+    bool FFormatsAdded = false;
 };
 
 // Reloads a notes container with the notes of one object (a client's with those of its contact

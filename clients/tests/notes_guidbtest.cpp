@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -227,6 +228,29 @@ TEST_F(NotesUi, CreatingEditingAndDeletingANoteCommitEach)
     EXPECT_EQ(Q("select count(*) from notes where note_id = 9203"), "0");
     EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
     EXPECT_EQ(Note(9203), nullptr);
+}
+
+TEST_F(NotesUi, ShowStacksTheSelectedNotesAndTheCardLoaderFindsTheClientsNotes)
+{
+    Open(u"CLIENTS"_qs, 9201);
+    TPKIntArray ids({9201, 9203});
+    frame->Wrapper()->SelectIDs(ids, frame->Container()->FieldByName(u"note_id"_qs));
+    QApplication::processEvents();
+    int panels = 0, height = 0;
+    frame->ViewWindowShown = [&](QWidget *w) {
+        panels = int(w->findChildren<QGroupBox *>(u"gbNote"_qs).size());
+        height = w->height();
+        bvxtest::SaveShot(w, QStringLiteral("notes_view"));
+    };
+    frame->acViewExecute();
+    EXPECT_EQ(panels, 2);
+    EXPECT_EQ(height, 2 * 94 > 160 ? 190 : 2 * 94 + 30);
+
+    auto clone = frame->Container()->CreateClone(QString(), u"_card"_qs, {}, QString());
+    LoadObjectNotes(clone.get(), 9201, u"clients"_qs);
+    EXPECT_EQ(clone->Records()->Count(), 3);
+    LoadObjectNotes(clone.get(), 9201, u"client_contracts"_qs);
+    EXPECT_EQ(clone->Records()->Count(), 1);
 }
 
 TEST_F(NotesUi, NotesFrameShot)
