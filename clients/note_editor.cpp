@@ -196,9 +196,11 @@ QGroupBox *CreateNotePanel(TbuRecord ARecord, QWidget *AOwner, TbuDataContainer 
     auto pair = [box](int Left, int Top, const QString &Caption, int ValueLeft, const QString &Text) {
         auto *c = new QLabel(Caption, box);
         c->move(Left, Top);
+        c->adjustSize();
         QLabel *v = BoldLabel(box);
         v->setText(Text);
         v->move(ValueLeft, Top);
+        v->adjustSize();
         return v;
     };
     // The value column starts after the widest caption of the font in use.
