@@ -7,6 +7,7 @@
 #include "services_frame.h"
 
 #include "about.h"
+#include "notes_timer.h"
 #include "splash_form.h"
 
 #include "base/global_config.h"
@@ -77,6 +78,9 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     // 1.
     SetCloseByEscape(false);
     SetupUi();
+    // The reminders' poller, freed with the window.
+    if (DM && DM->Connection())
+        new TNotesTimer(this, DM->Connection());
     // 2.
     BuildProgramsMenu(tbiRun);
     // 3. The tray exists where the desktop has one.

@@ -4,6 +4,7 @@
 #include "client_list_frame.h"
 #include "contracts_workspace.h"
 #include "main_window.h"
+#include "notes_frame.h"
 #include "reference_forms.h"
 #include "source_card_form.h"
 #include "splash.h"
@@ -19,4 +20,5 @@ void RegisterClientsClasses()
     RegisterReferenceClasses();
     RegisterContractsWorkspaceClasses();
     RegisterSourceClasses();
+    RegisterNotesClasses();
 }
