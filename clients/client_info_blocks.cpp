@@ -425,6 +425,15 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
         QString caption = TbvxGlobalParams::GetValue(QStringLiteral("cap.clients.%1.%2").arg(field).arg(Physical ? 1 : 0));
         if (caption.isEmpty())
             caption = tdm->GetClientAddressCaption(f, nullptr);
+        // Without a caption of its own the column name would show: the card editor's words.
+        if (caption.isEmpty() || caption == field) {
+            if (context == QLatin1String("legal_address"))
+                caption = Physical ? QStringLiteral("Адрес регистрации") : QStringLiteral("Юридический адрес");
+            else if (context == QLatin1String("postal_address"))
+                caption = Physical ? QStringLiteral("Фактический адрес") : QStringLiteral("Почтовый адрес");
+            else
+                caption = QStringLiteral("Адрес доставки");
+        }
         all.append({context, field, caption});
     }
     const bool contextRights = TbvxPermissions::Exists(QStringLiteral("clients"), avView, QStringLiteral("legal_address"));
@@ -447,7 +456,11 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
             caption += QStringLiteral("/Прописка");
         if (FPrintVersion && a.Context == QLatin1String("postal_address"))
             caption += QStringLiteral("/Адрес установки");
-        W.AddHtml(QStringLiteral("<td class=\"tdsubheader\" width=50% ><span class=\"subheader\">%1</span></td>").arg(caption));
+        // Half the width each for two addresses; a third shares the row evenly (three halves
+        // squeeze the last column to a letter's width).
+        W.AddHtml(QStringLiteral("<td class=\"tdsubheader\" width=%1% ><span class=\"subheader\">%2</span></td>")
+                      .arg(shown.size() > 2 ? 100 / int(shown.size()) : 50)
+                      .arg(HTMLEscape(caption)));
     }
     W.AddHtml(QStringLiteral("</tr><tr>"));
     for (const TAddr &a : shown) {
@@ -645,7 +658,7 @@ static void WritePart(TframeClientInfo *Card, THTMLWriter &W, const TPart &P, co
         W.AddHtml(QStringLiteral("<tr valign=top>"));
         for (const TCol &c : P.Cols) {
             const QVariant v = r.value(c.Field);
-            const QString text = (c.ZeroAsNull && IsZeroOrNull(v)) ? QStringLiteral("&nbsp") : CellOf(r, c, Cell(ValueText(v)));
+            const QString text = (c.ZeroAsNull && IsZeroOrNull(v)) ? QStringLiteral("&nbsp;") : CellOf(r, c, Cell(ValueText(v)));
             W.AddHtml(ColAttrs(c, color) + text + QStringLiteral("</td>"));
         }
         W.AddHtml(QStringLiteral("</tr>"));
@@ -683,7 +696,7 @@ static void WritePart(TframeClientInfo *Card, THTMLWriter &W, const TPart &P, co
                     continue;
                 W.AddHtml(QStringLiteral("<tr valign=top>"));
                 for (const TCol &c : P.Cols) {
-                    QString v = QStringLiteral("&nbsp");
+                    QString v = QStringLiteral("&nbsp;");
                     if (c.Field == QLatin1String("currency"))
                         v = Cell(it.key());
                     else if (sums.contains(c.Field))

@@ -312,7 +312,8 @@ void TframeClientInfo::DefineMacros(THTMLWriter &W)
         W.SetMacro(QStringLiteral("SECTION_START_COLLAPSED"), kCRLF);
         W.SetMacro(QStringLiteral("SECTION_START_COLLAPSED_1"), kCRLF);
     }
-    W.SetMacro(QStringLiteral("TITLE_START"), QStringLiteral("<table border=0 cellspacing=0 cellpadding=3>"));
+    // Qt's viewer takes no table width from the style sheet: the attribute says it.
+    W.SetMacro(QStringLiteral("TITLE_START"), QStringLiteral("<table border=0 cellspacing=0 cellpadding=3 width=100%>"));
     W.SetMacro(QStringLiteral("TITLE_END"), QStringLiteral("</table>"));
     W.SetMacro(QStringLiteral("SECTION_END"), QStringLiteral("</td></tr>") + kCRLF);
 }

@@ -4,7 +4,6 @@
 #include "client_info_frame.h"
 
 #include "client_search_fixture.h"
-#include "cont_def.h"
 
 #include "base/db_connection.h"
 
@@ -375,9 +374,8 @@ TEST_F(ClientCard, ContactsPersonsAndAddresses)
                          "insert into contact_persons (client_id, last_name) values (%1, ' ');")
               .arg(client));
     card->UpdateClient(client);
-    TbuDataContainer *clients = dm->Bindings()->clients()->__Container();
-    const QString legal = dm->GetClientAddressCaption(clients->FieldByName(u"legal_address_str"), nullptr);
-    const QString postal = dm->GetClientAddressCaption(clients->FieldByName(u"postal_address_str"), nullptr);
+    // The demo defines no captions of the address columns: the card's own words.
+    const QString legal = QStringLiteral("Юридический адрес"), postal = QStringLiteral("Почтовый адрес");
     const QString html = Html();
     EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"subheader\">Контакты организации</span>")));
     EXPECT_TRUE(html.contains(QStringLiteral("rowspan=2 width=40%>Официальные</td>")));
@@ -415,6 +413,10 @@ TEST_F(ClientCard, ClientCardBlocksShot)
     card->resize(900, 900);
     card->show();
     QTest::qWait(50);
+    card->htInfo->scrollToAnchor(QString());
+    card->htInfo->verticalScrollBar()->setValue(card->htInfo->verticalScrollBar()->maximum() / 2);
+    QTest::qWait(20);
+    bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardContacts"));
     card->htInfo->verticalScrollBar()->setValue(card->htInfo->verticalScrollBar()->maximum());
     QTest::qWait(20);
     bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardBlocks"));
