@@ -151,6 +151,7 @@ void TframeClientInfo::SetupUi()
 
     TBXPopupMenu1 = new QMenu(this);
     TBXPopupMenu1->setObjectName(QStringLiteral("TBXPopupMenu1"));
+    SetupOptionActions();
     tbxPrintVersion = TBXPopupMenu1->addAction(QStringLiteral("Версия для печати"));
     tbxPrintVersion->setObjectName(QStringLiteral("tbxPrintVersion"));
     tbxPrintVersion->setCheckable(true);
@@ -285,6 +286,9 @@ void TframeClientInfo::DefineMacros(THTMLWriter &W)
                                   "transp border=0></a></td><td class=\"sectiontitle\" valign=center><span "
                                   "class=\"subheader\"><a href=\"$2\">$3</a></span></td></tr><tr><td>")
                        + kCRLF);
+        W.SetMacro(QStringLiteral("SECTION_START_EXPANDED_NT"),
+                   QStringLiteral("<tr><td  width=16 valign=top><a href=\"$2\"><img src=\"572\" transp border=0></a></td><td>")
+                       + kCRLF);
         W.SetMacro(QStringLiteral("SECTION_START_COLLAPSED"),
                    QStringLiteral("<tr bgcolor=$1><td class=\"sectiontitle\" width=16 valign=top><a href=\"$2\"><img "
                                   "src=\"571\" transp border=0></a></td><td class=\"sectiontitle\" valign=center><span "
@@ -304,10 +308,12 @@ void TframeClientInfo::DefineMacros(THTMLWriter &W)
                    QStringLiteral("<tr ><td class=\"sectiontitle\" valign=top>&nbsp</td><td class=\"sectiontitle\" "
                                   "valign=center><span class=\"subheader\">$3</span></td></tr><tr><td>")
                        + kCRLF);
+        W.SetMacro(QStringLiteral("SECTION_START_EXPANDED_NT"), QStringLiteral("<tr><td  width=16 valign=top>&nbsp;</td><td>") + kCRLF);
         W.SetMacro(QStringLiteral("SECTION_START_COLLAPSED"), kCRLF);
         W.SetMacro(QStringLiteral("SECTION_START_COLLAPSED_1"), kCRLF);
     }
-    W.SetMacro(QStringLiteral("TITLE_START"), QStringLiteral("<table border=0 cellspacing=0 cellpadding=3>"));
+    // Qt's viewer takes no table width from the style sheet: the attribute says it.
+    W.SetMacro(QStringLiteral("TITLE_START"), QStringLiteral("<table border=0 cellspacing=0 cellpadding=3 width=100%>"));
     W.SetMacro(QStringLiteral("TITLE_END"), QStringLiteral("</table>"));
     W.SetMacro(QStringLiteral("SECTION_END"), QStringLiteral("</td></tr>") + kCRLF);
 }
@@ -668,6 +674,11 @@ void TframeClientInfo::RefreshInfo()
             WriteLinkedClients(w);
             w.AddMacroHtml(QStringLiteral("TITLE_END"), {});
             WriteRemark(w);
+            w.AddMacroHtml(QStringLiteral("TITLE_START"), {});
+            WriteRequisites(w);
+            WriteContacts(w);
+            WriteContracts(w);
+            w.AddMacroHtml(QStringLiteral("TITLE_END"), {});
         } else {
             w.AddHtml(QStringLiteral("<font size=+2><b>Клиент не найден в БД</b></font>"));
         }
@@ -719,6 +730,16 @@ void TframeClientInfo::HotSpotClick(const QString &Target)
         return toggle(itNotes);
     if (word == QLatin1String("client_links_expand"))
         return toggle(itLinkedClients);
+    if (word == QLatin1String("requisites_expand"))
+        return toggle(itRequisites);
+    if (word == QLatin1String("contacts_expand"))
+        return toggle(itContacts);
+    if (word == QLatin1String("contracts_expand"))
+        return toggle(itContracts);
+    if (word == QLatin1String("services_expand"))
+        return toggle(itServices);
+    if (word == QLatin1String("wires_expand"))
+        return toggle(itWires);
     if (word.contains(QLatin1String("note_child_expand"))) {
         for (auto &item : FExpandedNotes)
             if (item.first == rest) {

@@ -59,6 +59,14 @@ public:
     QAction *tbxPrintVersion = nullptr;
     QAction *TBXItem1 = nullptr;
     QAction *TBXItem2 = nullptr;
+    // Display options of the requisites, contacts and contracts blocks.
+    QAction *tbxByContracts = nullptr;
+    QAction *tbxActiveOnly = nullptr;
+    QAction *tbxShowPeriod = nullptr;
+    QAction *tbxShowEmptyClientParams = nullptr;
+    QAction *tbxHideEmpty = nullptr;
+    QAction *tbxShowHeader = nullptr;
+    QAction *tbxShowTotals = nullptr;
 
     // The colours of the page (section "cl_info_colors" of the settings), for all cards.
     static QHash<QString, QString> &Colors();
@@ -80,6 +88,17 @@ private:
     void Message(const QString &Text);
     QString Color(const QString &Key) const;
     bool ClientExists();
+    void SetupOptionActions();
+    // client_info_blocks.cpp: requisites, contacts and addresses, contracts with their
+    // service groups, services and resources.
+    void WriteRequisites(THTMLWriter &W);
+    void WriteContacts(THTMLWriter &W);
+    void WriteAddresses(THTMLWriter &W, bool Physical);
+    void WriteContracts(THTMLWriter &W);
+    void LoadServiceData();
+    void WriteServiceGroups(THTMLWriter &W, qint64 ContractID);
+    void WriteServices(THTMLWriter &W, qint64 GroupID);
+    void WriteWires(THTMLWriter &W, qint64 GroupID);
 
     qint64 FClientID = 0;
     TItemTypes FLoaded = 0;
@@ -91,4 +110,14 @@ private:
     // The client's row read at the last build.
     QString FRemark, FExportCode;
     bool FFound = false;
+    bool FByContracts = true;
+    bool FActiveOnly = true;
+    bool FHideEmptySW = true;
+    bool FShowEmptyClientParams = false;
+    bool FShowPeriod = true;
+    bool FShowHeaders = false;
+    bool FShowTotals = false;
+    // Rows read for the client, kept while FLoaded says so: one field-to-text map per row.
+    using TCardRow = QHash<QString, QVariant>;
+    QList<TCardRow> FContracts, FSrvGroups, FServices, FWires;
 };

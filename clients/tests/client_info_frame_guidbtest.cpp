@@ -10,6 +10,8 @@
 #include "message_boxes.h"
 #include "shots.h"
 
+#include <QAction>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -159,7 +161,7 @@ TEST_F(ClientInfoCard, LinksRunOnlyTheCardsOwnCommands)
     card->HotSpotClick(QStringLiteral("http://romashka.ru"));
     EXPECT_EQ(opened, (QStringList{QStringLiteral("mailto:info@romashka.ru"), QStringLiteral("http://romashka.ru")}));
     // No editor of the card is built yet: the page offers none of their links.
-    EXPECT_FALSE(Html().contains(QStringLiteral("app:requisite")));
+    EXPECT_FALSE(Html().contains(QStringLiteral("app:requisite.")));
     EXPECT_FALSE(Html().contains(QStringLiteral("app:addr_")));
 }
 
@@ -200,6 +202,224 @@ TEST_F(ClientInfoCard, ClientCardShot)
     card->UpdateClient(DemoClient("EX-2027"));
     QTest::qWait(20);
     bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardDebtsNotesLinks"));
+}
+
+
+// The card's session runs the changes below in a transaction rolled back afterwards.
+class CardSession
+{
+public:
+    explicit CardSession(TbuDBConnection *C) : conn(C) { conn->StartTransaction(); }
+    ~CardSession() { conn->Rollback(); }
+    void Run(const QString &Sql)
+    {
+        conn->Execute(QStringLiteral("begin ") + Sql + QStringLiteral(" end;"), TbuDBQueryOptions(),
+                      static_cast<TbuBindVariables *>(nullptr));
+    }
+    TbuDBConnection *conn;
+};
+
+TEST_F(ClientCard, ContractsWithTheirServiceGroupsServicesAndResources)
+{
+    card->UpdateClient(DemoClient("EX-2001"));
+    EXPECT_TRUE(Html().contains(QStringLiteral("app:contracts_expand\">Договоры</a>"))) << "collapsed at first";
+    EXPECT_FALSE(Html().contains(QStringLiteral("Телефония Ромашка")));
+    card->HotSpotClick(QStringLiteral("app:contracts_expand"));
+    QString html = Html();
+    const int main = html.indexOf(QStringLiteral("<p><b>Договор &quot;Д-"));
+    const int second = html.indexOf(QStringLiteral("<p><b>Договор &quot;ДС-0001/И&quot;</b>"));
+    ASSERT_GE(main, 0);
+    ASSERT_GT(second, main) << "contracts in order of begin";
+    EXPECT_TRUE(html.mid(main, second - main).contains(QStringLiteral("Телефония Ромашка")));
+    EXPECT_TRUE(html.mid(second).contains(QStringLiteral("Интернет Ромашка [Скорость доступа: 500 Мбит/с]")));
+    EXPECT_TRUE(html.mid(main, 200).contains(QStringLiteral(" ( с "))) << html.mid(main, 200).toStdString();
+    // Services and resources collapsed: their counts; the internet group has one service.
+    EXPECT_TRUE(html.contains(QStringLiteral("app:services_expand\">Услуги (2)</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("app:services_expand\">Услуги (1)</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("app:wires_expand\">Ресурсы (2)</a>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("Абонентская плата за телефон")));
+
+    card->HotSpotClick(QStringLiteral("app:services_expand"));
+    card->HotSpotClick(QStringLiteral("app:wires_expand"));
+    html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral(">Абонентская плата за телефон</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Местная связь</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Доступ в Интернет</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">4957003001</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">user_2101</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Логин PPPoE</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<font color=gray>")));
+    EXPECT_FALSE(html.contains(QStringLiteral(">План</td>"))) << "no header rows by default";
+
+    // Headers on, periods off: the period column goes, the captions come.
+    card->tbxShowHeader->trigger();
+    EXPECT_TRUE(Html().contains(QStringLiteral(">План</td>")));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">Период действия</td>")));
+    card->tbxShowPeriod->trigger();
+    EXPECT_FALSE(Html().contains(QStringLiteral(">Период действия</td>")));
+    EXPECT_FALSE(Html().contains(QStringLiteral(" ( с ")));
+
+    // Not by contracts: no contracts title, the groups of both contracts follow each other.
+    card->tbxByContracts->trigger();
+    html = Html();
+    EXPECT_FALSE(html.contains(QStringLiteral(">Договоры</a>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<p><b>Договор")));
+    EXPECT_LT(html.indexOf(QStringLiteral("Телефония Ромашка")), html.indexOf(QStringLiteral("Интернет Ромашка")));
+}
+
+TEST_F(ClientCard, ClosedServicesOnlyWithAllShownInGrey)
+{
+    const qint64 client = DemoClient("EX-2001");
+    CardSession s(dm->DBConnection());
+    s.Run(QStringLiteral("update services set is_active = 0 where service_group_id in (select sg.service_group_id "
+                         "from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
+                         "where cc.client_id = %1 and sg.service_class = 'T'); "
+                         "update client_wires set end_dt = begin_dt where service_group_id = "
+                         "(select service_group_id from client_wires where name = 'user_2101');")
+              .arg(client));
+    card->UpdateClient(client);
+    card->HotSpotClick(QStringLiteral("app:contracts_expand"));
+    card->HotSpotClick(QStringLiteral("app:services_expand"));
+    card->HotSpotClick(QStringLiteral("app:wires_expand"));
+    QString html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Нет активных услуг</b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Нет активных ресурсов</b>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("Абонентская плата за телефон")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Доступ в Интернет</td>"))) << "the open group keeps its service";
+
+    card->tbxActiveOnly->trigger();
+    html = Html();
+    EXPECT_FALSE(html.contains(QStringLiteral("Нет активных услуг")));
+    const int grey = html.indexOf(QStringLiteral("<font color=gray>"));
+    ASSERT_GE(grey, 0);
+    EXPECT_TRUE(html.indexOf(QStringLiteral("Абонентская плата за телефон"), grey) > grey);
+    EXPECT_TRUE(html.contains(QStringLiteral(">user_2101</td>")));
+
+    // Hiding empty parts off: a group with no resources says so under a title without a number.
+    s.Run(QStringLiteral("delete from client_wires where name = '4957003001';"));
+    card->UpdateClient(DemoClient("EX-2002"));
+    card->UpdateClient(client);
+    card->tbxHideEmpty->trigger();
+    card->HotSpotClick(QStringLiteral("app:wires_expand"));
+    EXPECT_TRUE(Html().contains(QStringLiteral("app:wires_expand\">Ресурсы</a>"))) << "the emptied group";
+}
+
+TEST_F(ClientCard, NestedServiceGroupsAreIndentedAndValuesEscaped)
+{
+    const qint64 client = DemoClient("EX-2005");
+    CardSession s(dm->DBConnection());
+    s.Run(QStringLiteral("insert into service_groups (contract_id, name, service_class, inner_par_service_group_id) "
+                         "select sg.contract_id, 'Офис <2>', 'T', sg.service_group_id from service_groups sg "
+                         "join client_contracts cc on cc.contract_id = sg.contract_id where cc.client_id = %1 "
+                         "and sg.service_class = 'T'; "
+                         "insert into service_groups (contract_id, name, service_class, inner_par_service_group_id) "
+                         "select contract_id, 'Этаж 3', 'T', service_group_id from service_groups where name = 'Офис <2>';")
+              .arg(client));
+    card->UpdateClient(client);
+    card->HotSpotClick(QStringLiteral("app:contracts_expand"));
+    const QString html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral("Телефония Смит &amp; Партнёры")));
+    const QString nbsp = QStringLiteral("&nbsp;");
+    EXPECT_TRUE(html.contains(nbsp.repeated(6) + QStringLiteral("Офис &lt;2&gt;")));
+    const int deep = html.indexOf(nbsp.repeated(12) + QStringLiteral("Этаж 3"));
+    ASSERT_GE(deep, 0);
+    EXPECT_TRUE(html.mid(deep).startsWith(nbsp.repeated(12) + QStringLiteral("Этаж 3</a></span></td></tr><tr><td>&nbsp;</td><td>\r\n<blockquote><blockquote>")));
+    EXPECT_LT(html.indexOf(QStringLiteral("Офис &lt;2&gt;")), deep) << "a group after its parent";
+}
+
+TEST_F(ClientCard, RequisitesOfTheFixedCategories)
+{
+    CardSession s(dm->DBConnection());
+    s.Run(QStringLiteral("insert into category_types (category_type, name) values ('Q', 'Реквизиты <клиента>'); "
+                         "insert into parameter_categories (category_type, name, code) values ('Q', 'Параметры', 'CLIENT_PARAMS'), "
+                         "('Q', 'Физ. лица', 'PHYSICAL'), ('Q', 'Банк', 'BANK_REQUISITE'); "
+                         "update parameter_types set param_category_id = (select param_category_id from parameter_categories "
+                         "where code = 'CLIENT_PARAMS') where param_code = 'OKPO'; "
+                         "update parameter_types set param_category_id = (select param_category_id from parameter_categories "
+                         "where code = 'PHYSICAL') where param_code = 'PASSPORT'; "
+                         "insert into parameter_types (param_code, param_category_id, name, def_value) select 'BIK', "
+                         "param_category_id, 'БИК', '044525000' from parameter_categories where code = 'BANK_REQUISITE';"));
+    card->UpdateClient(DemoClient("EX-2001"));
+    EXPECT_TRUE(Html().contains(QStringLiteral("app:requisites_expand\">Реквизиты</a>"))) << "collapsed at first";
+    card->HotSpotClick(QStringLiteral("app:requisites_expand"));
+    QString html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"subheader\">Реквизиты &lt;клиента&gt;</span>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">ОКПО</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral(">Паспорт</td>"))) << "no physical block for a company";
+    EXPECT_FALSE(html.contains(QStringLiteral("044525000"))) << "empty values hidden";
+    EXPECT_FALSE(html.contains(QStringLiteral("app:requisite."))) << "no requisites editor is offered";
+    card->tbxShowEmptyClientParams->trigger();
+    html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral(">БИК</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">044525000</td>")));
+    EXPECT_LT(html.indexOf(QStringLiteral(">БИК</td>")), html.indexOf(QStringLiteral(">ОКПО</td>"))) << "bank block first";
+
+    // A person has the physical block.
+    std::unique_ptr<TbuDBRecords> rows = dm->DBConnection()->Select(
+        QStringLiteral("select c.export_code from clients c join client_params p on p.client_id = c.client_id "
+                       "where p.param_code = 'PASSPORT' order by c.export_code limit 1"),
+        {}, static_cast<TbuBindVariables *>(nullptr));
+    ASSERT_FALSE(rows->Eof());
+    card->UpdateClient(DemoClient(rows->GetAsWString(0).toUtf8().constData()));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">Паспорт</td>")));
+}
+
+TEST_F(ClientCard, ContactsPersonsAndAddresses)
+{
+    const qint64 client = DemoClient("EX-2001");
+    CardSession s(dm->DBConnection());
+    s.Run(QStringLiteral("update client_contacts set value = 'info@romashka.ru, buh@romashka.ru' where client_id = %1 "
+                         "and param_code = 'EMAIL'; "
+                         "update clients set legal_address_str = 'г. Москва, ул. Ленина, д. 1 <офис 5>' where client_id = %1; "
+                         "insert into contact_persons (client_id, last_name) values (%1, ' ');")
+              .arg(client));
+    card->UpdateClient(client);
+    // The demo defines no captions of the address columns: the card's own words.
+    const QString legal = QStringLiteral("Юридический адрес"), postal = QStringLiteral("Почтовый адрес");
+    const QString html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"subheader\">Контакты организации</span>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=2 width=40%>Официальные</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"mailto:info@romashka.ru?subject=Добрый%20день\">info@romashka.ru</a>, "
+                                             "<a href=\"mailto:buh@romashka.ru?subject=Добрый%20день\">buh@romashka.ru</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Сидорова Анна Викторовна<br>(Главный бухгалтер)</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("sidorova@romashka.ru</a>")));
+    // A person with no contacts: one row with empty cells; a person with no name: "( нет )".
+    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=1 width=40%>Громов Виктор Павлович<br>(Директор)</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("width=40%>( нет )</td>")));
+    EXPECT_LT(html.indexOf(QStringLiteral("Официальные")), html.indexOf(QStringLiteral("Громов"))) << "own contacts first";
+    EXPECT_TRUE(html.contains(QStringLiteral(">%1</span>").arg(legal)));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"tdb\">г. Москва, ул. Ленина, д. 1 &lt;офис 5&gt;</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"tdb\">г. Москва, ул. Тверская, д. 7, склад 2</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("app:addr_"))) << "no address editor is offered";
+    EXPECT_FALSE(html.contains(QStringLiteral("app:contact_person")));
+
+    card->SetPrintVersion(true);
+    EXPECT_TRUE(Html().contains(QStringLiteral(">%1/Прописка</span>").arg(legal)));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">%1/Адрес установки</span>").arg(postal)));
+    EXPECT_FALSE(Html().contains(QStringLiteral("href=")));
+    card->SetPrintVersion(false);
+
+    card->HotSpotClick(QStringLiteral("app:contacts_expand"));
+    EXPECT_FALSE(Html().contains(QStringLiteral("Официальные")));
+}
+
+TEST_F(ClientCard, ClientCardBlocksShot)
+{
+    card->UpdateClient(DemoClient("EX-2001"));
+    card->HotSpotClick(QStringLiteral("app:contracts_expand"));
+    card->HotSpotClick(QStringLiteral("app:services_expand"));
+    card->HotSpotClick(QStringLiteral("app:wires_expand"));
+    card->HotSpotClick(QStringLiteral("app:notes_expand"));
+    card->resize(900, 900);
+    card->show();
+    QTest::qWait(50);
+    card->htInfo->scrollToAnchor(QString());
+    card->htInfo->verticalScrollBar()->setValue(card->htInfo->verticalScrollBar()->maximum() / 2);
+    QTest::qWait(20);
+    bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardContacts"));
+    card->htInfo->verticalScrollBar()->setValue(card->htInfo->verticalScrollBar()->maximum());
+    QTest::qWait(20);
+    bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardBlocks"));
 }
 
 } // namespace
