@@ -219,7 +219,7 @@ public:
     TbuDBConnection *conn;
 };
 
-TEST_F(ClientCard, ContractsWithTheirServiceGroupsServicesAndResources)
+TEST_F(ClientInfoCard, ContractsWithTheirServiceGroupsServicesAndResources)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     EXPECT_TRUE(Html().contains(QStringLiteral("app:contracts_expand\">Договоры</a>"))) << "collapsed at first";
@@ -267,7 +267,7 @@ TEST_F(ClientCard, ContractsWithTheirServiceGroupsServicesAndResources)
     EXPECT_LT(html.indexOf(QStringLiteral("Телефония Ромашка")), html.indexOf(QStringLiteral("Интернет Ромашка")));
 }
 
-TEST_F(ClientCard, ClosedServicesOnlyWithAllShownInGrey)
+TEST_F(ClientInfoCard, ClosedServicesOnlyWithAllShownInGrey)
 {
     const qint64 client = DemoClient("EX-2001");
     CardSession s(dm->DBConnection());
@@ -304,7 +304,7 @@ TEST_F(ClientCard, ClosedServicesOnlyWithAllShownInGrey)
     EXPECT_TRUE(Html().contains(QStringLiteral("app:wires_expand\">Ресурсы</a>"))) << "the emptied group";
 }
 
-TEST_F(ClientCard, NestedServiceGroupsAreIndentedAndValuesEscaped)
+TEST_F(ClientInfoCard, NestedServiceGroupsAreIndentedAndValuesEscaped)
 {
     const qint64 client = DemoClient("EX-2005");
     CardSession s(dm->DBConnection());
@@ -327,7 +327,7 @@ TEST_F(ClientCard, NestedServiceGroupsAreIndentedAndValuesEscaped)
     EXPECT_LT(html.indexOf(QStringLiteral("Офис &lt;2&gt;")), deep) << "a group after its parent";
 }
 
-TEST_F(ClientCard, RequisitesOfTheFixedCategories)
+TEST_F(ClientInfoCard, RequisitesOfTheFixedCategories)
 {
     CardSession s(dm->DBConnection());
     s.Run(QStringLiteral("insert into category_types (category_type, name) values ('Q', 'Реквизиты <клиента>'); "
@@ -364,7 +364,7 @@ TEST_F(ClientCard, RequisitesOfTheFixedCategories)
     EXPECT_TRUE(Html().contains(QStringLiteral(">Паспорт</td>")));
 }
 
-TEST_F(ClientCard, ContactsPersonsAndAddresses)
+TEST_F(ClientInfoCard, ContactsPersonsAndAddresses)
 {
     const qint64 client = DemoClient("EX-2001");
     CardSession s(dm->DBConnection());
@@ -403,7 +403,7 @@ TEST_F(ClientCard, ContactsPersonsAndAddresses)
     EXPECT_FALSE(Html().contains(QStringLiteral("Официальные")));
 }
 
-TEST_F(ClientCard, ClientCardBlocksShot)
+TEST_F(ClientInfoCard, ClientCardBlocksShot)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     card->HotSpotClick(QStringLiteral("app:contracts_expand"));
