@@ -1,6 +1,7 @@
 #include "register_classes.h"
 
 #include "client_card.h"
+#include "client_groups_tree.h"
 #include "client_list_frame.h"
 #include "main_window.h"
 #include "reference_forms.h"
@@ -15,4 +16,5 @@ void RegisterClientsClasses()
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
+    RegisterClientGroupClasses();
 }
