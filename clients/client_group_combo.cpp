@@ -160,11 +160,13 @@ void TClientGroupSelectorCombo::ShowPopup()
     FNullRow->setVisible(!nullCaption.isEmpty());
     FClientGroupsFrame->Open();
     FClientGroupsFrame->SetCurrentGroupId(FClientGroupId);
+    FClientGroupsFrame->ApplyPopupLayout();
     const int nullH = nullCaption.isEmpty() ? 0 : FNullRow->sizeHint().height();
     FPopup->resize(FCombo->width(), RowsHeight() + 4 + nullH);
     FPopup->move(FCombo->mapToGlobal(QPoint(0, FCombo->height())));
     FClosing = false;
     FPopup->show();
+    FClientGroupsFrame->ApplyPopupLayout();
     FClientGroupsFrame->vstData->setFocus();
 }
 

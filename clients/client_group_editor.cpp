@@ -182,6 +182,7 @@ void TfrmClientGroup::BuildUi()
     edPriority->setObjectName(u"edPriority"_qs);
     edPriority->setRange(1, 5);
     auto *owner = new QHBoxLayout;
+    owner->setSpacing(8);
     owner->addWidget(lbPersonal, 1);
     owner->addWidget(label("lblPriority"));
     owner->addWidget(edPriority);

@@ -141,7 +141,7 @@ void TframeClientGroups2::DoInit()
         AllowActions({acNew, acEdit, acDelete, acRefresh}, true);
         acNewAsChild->setVisible(true);
         if (tbData)
-            tbData->insertAction(tbData->actions().value(1), acNewAsChild);
+            tbData->insertAction(tbData->actions().value(tbData->actions().indexOf(acNew) + 1), acNewAsChild);
         if (pmData)
             pmData->addAction(acNewAsChild);
         addAction(acNewAsChild);
@@ -189,12 +189,28 @@ void TframeClientGroups2::DoLoadState()
         GotoGroup(to);
     }
     if (FMode == fmPopup) {
-        vstData->Header().SetOptions(vstData->Header().Options() & ~hoVisible);
-        for (int i = 0; i < vstData->Header().Columns().Count(); ++i) {
-            TbuField *f = Wrapper()->GetDataField(i);
-            vstData->Header().Columns().Items(i).SetVisible(f && f->Name() == QLatin1String("name"));
-        }
+        ApplyPopupLayout();
         vstData->FullCollapse();
+    }
+}
+
+void TframeClientGroups2::ApplyPopupLayout()
+{
+    vstData->Header().SetOptions(vstData->Header().Options() & ~hoVisible);
+    TVirtualTreeColumns &cols = vstData->Header().Columns();
+    TColumnIndex nameCol = -1;
+    for (int i = 0; i < cols.Count(); ++i) {
+        TbuField *f = Wrapper()->GetDataField(i);
+        const bool isName = f && f->Name() == QLatin1String("name");
+        cols.Items(i).SetVisible(isName);
+        if (isName)
+            nameCol = i;
+    }
+    if (nameCol >= 0) {
+        // The name takes the whole width, also after the pop-up is re-sized.
+        vstData->Header().SetAutoSizeIndex(nameCol);
+        vstData->Header().SetOptions(vstData->Header().Options() | hoAutoResize);
+        cols.Items(nameCol).SetWidth(qMax(40, vstData->viewport()->width()));
     }
 }
 

@@ -49,6 +49,8 @@ public:
     // Goes to a group of the shown records; false when it is not among them.
     bool GotoGroup(qint64 AGroupId);
 
+    // The look of the drop-down: the name column alone, no header, collapsed.
+    void ApplyPopupLayout();
     // Fired by the select action in the pop-up mode: the choice is confirmed.
     std::function<void()> OnPopupSelect;
 

@@ -64,6 +64,11 @@ update client_groups set par_group_id = 9301 where client_group_id = 9302;
 update client_groups set par_group_id = 9302 where client_group_id = 9303;
 update client_groups set par_group_id = 9305 where client_group_id = 9304;
 update client_groups set par_group_id = 9304 where client_group_id = 9305;
+insert into companies (company_id, name) values (9301, 'Связь') on conflict do nothing;
+insert into company_info (company_info_id, company_id, code) values (9301, 9301, 'Связь-Центр') on conflict do nothing;
+insert into personal (personal_id, last_name, first_name) values (9301, 'Иванова', 'Анна') on conflict do nothing;
+update client_groups set personal_id = 9301, company_id = 9301, priority = 2, remark = 'Северные филиалы'
+  where client_group_id = 9303;
 insert into client_state_types (client_state_id, name, is_enable) values (1, 'Активен', 1) on conflict do nothing;
 insert into clients (client_id, code, name, begin_dt, state_id, client_group_id) values
   (9301, 'ГР-1', 'Первый', '2026-01-01', 1, 9307), (9302, 'ГР-2', 'Второй', '2026-01-01', 1, null),
@@ -118,7 +123,7 @@ protected:
     TframeClientGroups2 *OpenFrame(PSelectParentGroupData data = nullptr)
     {
         host = std::make_unique<QWidget>();
-        host->resize(420, 320);
+        host->resize(640, 320);
         frame.reset(new TframeClientGroups2(host.get()));
         TswDataFrame::PlaceOn(frame.get(), host.get());
         if (data)

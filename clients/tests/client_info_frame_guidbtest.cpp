@@ -189,7 +189,7 @@ TEST_F(ClientCard, NoClientClearsTheSameClientDoesNotRebuild)
     EXPECT_TRUE(Html().contains(QStringLiteral("Клиент не найден в БД")));
 }
 
-TEST_F(ClientCard, ClientCardShot)
+TEST_F(ClientCard, HtmlClientCardShot)
 {
     card->UpdateClient(DemoClient("EX-2001"));
     card->HotSpotClick(QStringLiteral("app:client_links_expand"));
