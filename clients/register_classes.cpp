@@ -1,6 +1,7 @@
 #include "register_classes.h"
 
 #include "client_card.h"
+#include "client_groups_tree.h"
 #include "client_list_frame.h"
 #include "contracts_workspace.h"
 #include "main_window.h"
@@ -21,4 +22,5 @@ void RegisterClientsClasses()
     RegisterContractsWorkspaceClasses();
     RegisterSourceClasses();
     RegisterNotesClasses();
+    RegisterClientGroupClasses();
 }

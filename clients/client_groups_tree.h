@@ -1,0 +1,82 @@
+#pragma once
+// Client groups as a tree: the groups window of the main window, the choice of a parent group and
+// the drop-down tree of the group selector; the group operations that the client list calls too.
+
+#include "ui/data_form.h"
+#include "ui/grid_frames.h"
+
+#include <QPointer>
+
+class TbuDataContainer;
+
+enum TframeClientGroupMode { fmDefault, fmSelectParentGroup, fmCheckClientBelongs, fmPopup, fmCheckNotificationBelongs };
+
+struct TSelectParentGroupData
+{
+    TbuDataContainer *Container = nullptr;
+    qint64 GroupID = 0;
+    qint64 ParentGroupID = 0;
+};
+using PSelectParentGroupData = TSelectParentGroupData *;
+
+// The data module's client_groups (nil without a data module).
+TbuDataContainer *ClientGroupsContainer();
+// The parents of a group from its direct parent up to the root, as far as they are in the
+// container; the walk stops at a repeat, so a cycle in the data ends it.
+QList<TbuRecord> ClientGroupParents(TbuDataContainer *AContainer, TbuRecord ARecord);
+// Whether ACandidate may become the parent of AGroupId: not the group itself, none of its
+// descendants and, unless ACheckCurrentParent is false, not its present parent.
+bool IsValidParentGroup(TbuDataContainer *AContainer, qint64 AGroupId, qint64 ACandidate, bool ACheckCurrentParent);
+// "клиента" after 1, 21...; "клиентов" otherwise.
+QString ClientsWordGenitive(qint64 N);
+
+class TframeClientGroups2 : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TframeClientGroups2(QObject *AOwner = nullptr);
+
+    TframeClientGroupMode Mode() const { return FMode; }
+    void PreInitForSelectParentGroup(PSelectParentGroupData AData);
+    void PreInitForPopup();
+
+    qint64 CurrentGroupId();
+    void SetCurrentGroupId(qint64 Value);
+    bool CanChangeChecks() const { return false; }
+    void SetCanChangeChecks(bool) {}
+    QString NullCaption() const { return FNullCaption; }
+    void SetNullCaption(const QString &V) { FNullCaption = V; }
+    // Goes to a group of the shown records; false when it is not among them.
+    bool GotoGroup(qint64 AGroupId);
+
+    // The look of the drop-down: the name column alone, no header, collapsed.
+    void ApplyPopupLayout();
+    // Fired by the select action in the pop-up mode: the choice is confirmed.
+    std::function<void()> OnPopupSelect;
+
+    TbvxAction *acNewAsChild = nullptr;
+    void acNewExecute(qint64 AParentId);
+    void acEditExecute();
+    void acDeleteExecute();
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoLoadState() override;
+    void DoSaveData() override;
+    void DoRefresh() override;
+    void acSelectUpdate(TbvxAction *A) override;
+
+private:
+    TframeClientGroupMode FMode = fmDefault;
+    PSelectParentGroupData FSelectParentGroupData = nullptr;
+    QString FNullCaption;
+};
+
+// Asks, then deletes the group: refused while it has child groups or is the main group of a
+// client; its links as an additional group go with it in one transaction.
+bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord ARecord);
+bool SelectParentClientGroup(QWidget *AOwner, TSelectParentGroupData &AData);
+QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId);
+
+void RegisterClientGroupClasses();
