@@ -36,6 +36,9 @@ public:
     // Command-line and navigation requests: the search kinds by object codes, then the text.
     virtual void SetSearchFlags(const QString &Flags) = 0;
     virtual void SetSearchStr(const QString &Text) = 0;
+    // The current row's client and resource names for the window's caption; empty when none.
+    virtual QString ClientName() { return {}; }
+    virtual QString WireName() { return {}; }
     // Navigation to an object by its kind's code and key; the kind ticked for later searches.
     virtual void GoToObj(const TGoToRec &) {}
     virtual void SetGotoObjFlag(const QString &) {}

@@ -42,8 +42,8 @@ public:
     void SetSearchStr(const QString &Text) override;
     void SetGotoObjFlag(const QString &Obj) override;
     void GoToClient(qint64 ClientID, bool Force);
-    QString ClientName();
-    QString WireName();
+    QString ClientName() override;
+    QString WireName() override;
     int ClientsCount() const { return int(FrsClients.size()); }
     // Clears the list and adds the client ids of the client set in its order; returns false.
     bool GetClientList(QList<qint64> *ClientIDList);

@@ -518,8 +518,10 @@ void TfrmMain::ClientListClickOrDblClick(qint64 AClientID, bool ADblClick)
     // A double click goes to the object of the row, which arrives with the navigation; until
     // then it shows the client like a click.
     Q_UNUSED(ADblClick);
-    if (FClientID != old)
+    if (FClientID != old) {
         ShowActivePage(false);
+        UpdateMainCaption();
+    }
 }
 
 void TfrmMain::ClientListAfterSearch()
@@ -596,6 +598,17 @@ void TfrmMain::UpdateMainCaption()
     if (!DM)
         return;
     DM->RefreshMainFormCaption();
+    if (!FClientList)
+        return;
+    QString Caption = windowTitle();
+    if (const QString Name = FClientList->ClientName(); !Name.isEmpty())
+        Caption = QStringLiteral("%1 [%2]").arg(Caption, Name);
+    if (TbvxGlobalParams::GetBoolean(QStringLiteral("show_wire_names_in_title"), false)) {
+        const QString Wire = FClientList->WireName();
+        if (!Wire.isEmpty() && Wire != QLatin1String("-"))
+            Caption = QStringLiteral("%1 [%2]").arg(Caption, Wire);
+    }
+    setWindowTitle(Caption);
 }
 
 // ---- reconnection ----

@@ -66,6 +66,9 @@ TEST_F(MainWindowDemo, AFoundClientIsShownInTheCardAndTheContracts)
     list->GoToClient(romashka, true);
     QApplication::processEvents();
     EXPECT_EQ(window->ClientID(), romashka);
+    // The caption names the current client.
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[%1]").arg(list->ClientName()))) << qPrintable(window->windowTitle());
+    EXPECT_FALSE(list->ClientName().isEmpty());
 
     auto *card = qobject_cast<TframeClientInfo *>(window->FindFrame(QStringLiteral("TframeClientInfo")));
     ASSERT_NE(card, nullptr);
