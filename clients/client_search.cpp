@@ -94,34 +94,19 @@ bool WireRangeSearchValue(const QString &Trimmed, QChar &SearchType, QString &Va
     return false;
 }
 
-// The columns of one sub-query; unset ones take the client's values or the common defaults.
-struct TSearchHelper::TColumns
+QString TSearchColumns::Select() const
 {
-    QString Tbl, Id, Name, Code;
-    QString ClientName = QStringLiteral("c.name");
-    QString ClientCode = QStringLiteral("c.code");
-    QString ClientId = QStringLiteral("c.client_id");
-    QString ContractId = QStringLiteral("0");
-    QString ServiceGroupId = QStringLiteral("0");
-    QString BeginDt = QStringLiteral("cast(null as timestamp)");
-    QString EndDt = QStringLiteral("cast(null as timestamp)");
-    QString WireId = QStringLiteral("cast(null as bigint)");
-    QString PrevClientId = QStringLiteral("0");
-    QString Highlight = QStringLiteral("0");
-
-    QString Select() const
-    {
-        return QStringLiteral("SELECT '") + Tbl + QStringLiteral("' tbl, ") + Id + QStringLiteral(" id, ") + Name
-               + QStringLiteral(" name, ") + Code + QStringLiteral(" code, ") + ClientName + QStringLiteral(" client_name, ")
-               + ClientCode + QStringLiteral(" client_code, ") + ClientId + QStringLiteral(" client_id, ") + ContractId
-               + QStringLiteral(" contract_id, ") + ServiceGroupId
-               + QStringLiteral(" service_group_id, c.client_group_id cgroup_id, c.state_id cstate_id, "
-                                "c.client_type_id ctype_id, ")
-               + BeginDt + QStringLiteral(" begin_dt, ") + EndDt + QStringLiteral(" end_dt, ") + WireId
-               + QStringLiteral(" wire_id, c.app app, ") + PrevClientId + QStringLiteral(" prev_client_id, ") + Highlight
-               + QStringLiteral(" highlight");
-    }
-};
+    const QString IdExpr = IdAsText ? QStringLiteral("(") + Id + QStringLiteral(")::text") : Id;
+    return QStringLiteral("SELECT '") + Tbl + QStringLiteral("' tbl, ") + IdExpr + QStringLiteral(" id, ") + Name
+           + QStringLiteral(" name, ") + Code + QStringLiteral(" code, ") + ClientName + QStringLiteral(" client_name, ")
+           + ClientCode + QStringLiteral(" client_code, ") + ClientId + QStringLiteral(" client_id, ") + ContractId
+           + QStringLiteral(" contract_id, ") + ServiceGroupId
+           + QStringLiteral(" service_group_id, c.client_group_id cgroup_id, c.state_id cstate_id, "
+                            "c.client_type_id ctype_id, ")
+           + BeginDt + QStringLiteral(" begin_dt, ") + EndDt + QStringLiteral(" end_dt, ") + WireId
+           + QStringLiteral(" wire_id, c.app app, ") + PrevClientId + QStringLiteral(" prev_client_id, ") + Highlight
+           + QStringLiteral(" highlight");
+}
 
 TSearchHelper::TSearchHelper() : FBindVariables(std::make_unique<TbuBindVariables>()) {}
 

@@ -61,6 +61,26 @@ struct TSearchEnvironment
     std::function<QString(qint64 FilterID)> CustomFilterCondition;
 };
 
+// The columns of one sub-query of the search's union; unset ones take the client's values or the
+// common defaults. The go-to's queries give the id as text.
+struct TSearchColumns
+{
+    QString Tbl, Id, Name, Code;
+    QString ClientName = QStringLiteral("c.name");
+    QString ClientCode = QStringLiteral("c.code");
+    QString ClientId = QStringLiteral("c.client_id");
+    QString ContractId = QStringLiteral("0");
+    QString ServiceGroupId = QStringLiteral("0");
+    QString BeginDt = QStringLiteral("cast(null as timestamp)");
+    QString EndDt = QStringLiteral("cast(null as timestamp)");
+    QString WireId = QStringLiteral("cast(null as bigint)");
+    QString PrevClientId = QStringLiteral("0");
+    QString Highlight = QStringLiteral("0");
+    bool IdAsText = false;
+
+    QString Select() const;
+};
+
 class TSearchHelper
 {
 public:
@@ -121,7 +141,7 @@ public:
     void PrepareQuery();
 
 private:
-    struct TColumns;
+    using TColumns = TSearchColumns;
     void AddSubQuery(const TColumns &Cols, const QString &From, const QString &Where);
     QString WithId(const QString &Condition, const QString &IdColumn) const;
     QString PinCodeFrom() const;

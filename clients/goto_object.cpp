@@ -20,30 +20,6 @@ QString ParamValue(const QString &A)
            + QStringLiteral(".value end)");
 }
 
-struct TCols
-{
-    QString Tbl, Id, Name, Code;
-    QString ClientId = QStringLiteral("c.client_id");
-    QString ContractId = QStringLiteral("0");
-    QString ServiceGroupId = QStringLiteral("0");
-    QString BeginDt = QStringLiteral("cast(null as timestamp)");
-    QString EndDt = QStringLiteral("cast(null as timestamp)");
-    QString WireId = QStringLiteral("cast(null as bigint)");
-    QString PrevClientId = QStringLiteral("0");
-    QString Highlight = QStringLiteral("0");
-
-    QString Select() const
-    {
-        return QStringLiteral("SELECT '") + Tbl + QStringLiteral("' tbl, (") + Id + QStringLiteral(")::text id, ") + Name
-               + QStringLiteral(" name, ") + Code + QStringLiteral(" code, c.name client_name, c.code client_code, ") + ClientId
-               + QStringLiteral(" client_id, ") + ContractId + QStringLiteral(" contract_id, ") + ServiceGroupId
-               + QStringLiteral(" service_group_id, c.client_group_id cgroup_id, c.state_id cstate_id, c.client_type_id ctype_id, ")
-               + BeginDt + QStringLiteral(" begin_dt, ") + EndDt + QStringLiteral(" end_dt, ") + WireId
-               + QStringLiteral(" wire_id, c.app app, ") + PrevClientId + QStringLiteral(" prev_client_id, ") + Highlight
-               + QStringLiteral(" highlight");
-    }
-};
-
 struct TKeys
 {
     const char *Id, *Code, *Name;
@@ -191,7 +167,7 @@ bool BuildGoToQuery(const TGoToObjRec &Rec, const TSearchEnvironment &Env, const
     const QString filters = h.GroupFilterWhere + h.CompanyFilterWhere + h.ClientStateFilterWhere + h.ClientTypeFilterWhere
                             + h.KnownBuildingFilterWhere;
     QStringList parts;
-    const auto add = [&](const TCols &Cols, const QString &From, const QString &Where, bool Limit = false) {
+    const auto add = [&](const TSearchColumns &Cols, const QString &From, const QString &Where, bool Limit = false) {
         parts << u'(' + Cols.Select() + QStringLiteral(" FROM ") + From + h.GroupFilterFrom + QStringLiteral(" WHERE ") + Where
                      + u' ' + filters + (Limit ? QStringLiteral(" limit 999") : QString()) + u')';
     };
@@ -199,7 +175,8 @@ bool BuildGoToQuery(const TGoToObjRec &Rec, const TSearchEnvironment &Env, const
     const QString pinWhere = Env.ViewPinCodes ? QString() : QStringLiteral(" and wt.wire_type = w.wire_type and wt.can_gen_pincode = 0");
     const QString wireJoins = QStringLiteral(" and sg.service_group_id = w.service_group_id and cc.contract_id = sg.contract_id "
                                              "and c.client_id = cc.client_id");
-    TCols cols;
+    TSearchColumns cols;
+    cols.IdAsText = true;
     switch (Rec.Obj) {
     case sfClient: {
         // The chains around the clients found, the clients found marked.

@@ -559,7 +559,7 @@ TEST_F(ClientList, ExtendedSearchDialogShot)
 
 struct GoToCase
 {
-    const char *obj, *spec, *flags;
+    const char *obj, *keyKind, *flags;
     std::string id;
     char tbl;
     const char *client; // export code; null when several clients hold such an object
@@ -595,10 +595,10 @@ TEST_F(ClientList, GoToLandsOnTheObjectOfEveryKind)
         {"wwwu", "i", "d", "romashka_lk", 'c', "EX-2001"},
     };
     for (const GoToCase &k : cases) {
-        SCOPED_TRACE(std::string(k.obj) + " " + k.spec + " " + k.id);
+        SCOPED_TRACE(std::string(k.obj) + " " + k.keyKind + " " + k.id);
         frame->Clear();
         published.clear();
-        frame->GoToObj({QString::fromLatin1(k.obj), QString::fromLatin1(k.spec), QString::fromLatin1(k.flags),
+        frame->GoToObj({QString::fromLatin1(k.obj), QString::fromLatin1(k.keyKind), QString::fromLatin1(k.flags),
                         QString::fromStdString(k.id)});
         TbuRecord r = frame->prSearch()->NodeRecord(frame->vstSearch->FocusedNode());
         ASSERT_TRUE(r) << Rows().join(u'\n').toStdString();

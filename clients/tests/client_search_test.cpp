@@ -204,7 +204,7 @@ TEST(ClientSearchQuery, PinCardsLeftOutWithoutTheRight)
 
 struct GoToDecodeCase
 {
-    const char *obj, *spec, *flags;
+    const char *obj, *keyKind, *flags;
     bool decoded;
     TbvxObjectIdSpec wantSpec;
     TbvxGoToFlags wantFlags;
@@ -225,9 +225,9 @@ TEST(GoToRequest, CodesKeyKindsAndFlags)
         {"", "n", "", false, oisName, {}},
     };
     for (const GoToDecodeCase &k : cases) {
-        SCOPED_TRACE(std::string(k.obj) + "/" + k.spec + "/" + k.flags);
+        SCOPED_TRACE(std::string(k.obj) + "/" + k.keyKind + "/" + k.flags);
         TGoToObjRec rec;
-        const bool ok = DecodeGoToRec({QString::fromLatin1(k.obj), QString::fromLatin1(k.spec), QString::fromLatin1(k.flags),
+        const bool ok = DecodeGoToRec({QString::fromLatin1(k.obj), QString::fromLatin1(k.keyKind), QString::fromLatin1(k.flags),
                                        QStringLiteral("x")},
                                       rec);
         ASSERT_EQ(ok, k.decoded);
@@ -242,16 +242,16 @@ TEST(GoToRequest, TheKeyNeverEntersTheText)
 {
     const QString key = QStringLiteral("O'Brien; drop table clients --");
     for (const TSearchKindInfo &k : SearchKinds())
-        for (TbvxObjectIdSpec spec : {oisId, oisCode, oisName}) {
+        for (TbvxObjectIdSpec kind : {oisId, oisCode, oisName}) {
             TGoToObjRec rec;
             rec.Obj = k.Kind;
-            rec.Spec = spec;
+            rec.Spec = kind;
             rec.Id = key;
             TGoToQuery q;
             const bool built = BuildGoToQuery(rec, TSearchEnvironment(), TGoToFilters(), q);
             bool numeric = false;
-            GoToKeyColumn(k.Kind, spec, 0, &numeric);
-            SCOPED_TRACE(std::string(k.ObjCode) + " " + std::to_string(int(spec)));
+            GoToKeyColumn(k.Kind, kind, 0, &numeric);
+            SCOPED_TRACE(std::string(k.ObjCode) + " " + std::to_string(int(kind)));
             // A numeric identifier that is not a number is refused; any other key is bound.
             EXPECT_EQ(built, !numeric);
             EXPECT_FALSE(q.Query.contains(QStringLiteral("Brien")));
