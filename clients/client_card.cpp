@@ -790,19 +790,7 @@ void TfrmClient::DoClose(TCloseAction &Action)
     if (Action == caNone)
         return;
     if (ModalResult() == mrOk) {
-        bool failed = false;
-        GuardedCall([&] {
-            try {
-                SaveData();
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-        if (failed) {
-            SetModalResultRaw(mrNone);
-            Action = caNone;
-        }
+        SaveOnClose([this] { SaveData(); }, Action);
         return;
     }
     // Cancel: nothing of this card stays, the pages' rows included.

@@ -296,19 +296,7 @@ void TfrmClientGroup::DoClose(TCloseAction &Action)
     if (Action == caNone)
         return;
     if (ModalResult() == mrOk) {
-        bool failed = false;
-        GuardedCall([&] {
-            try {
-                SaveData();
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-        if (failed) {
-            SetModalResultRaw(mrNone);
-            Action = caNone;
-        }
+        SaveOnClose([this] { SaveData(); }, Action);
         return;
     }
     if (FContainer->UserEditMode() != uemNone)

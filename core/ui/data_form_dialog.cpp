@@ -201,3 +201,21 @@ void TswDataFormDialogPC::InsertFrame()
     F->show();
     F->setFocus();
 }
+
+bool TswDataFormDialog::SaveOnClose(const std::function<void()> &Save, TCloseAction &Action)
+{
+    bool failed = false;
+    GuardedCall([&] {
+        try {
+            Save();
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    if (failed) {
+        SetModalResultRaw(mrNone);
+        Action = caNone;
+    }
+    return !failed;
+}

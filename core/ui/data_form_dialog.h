@@ -5,6 +5,8 @@
 
 #include "ui/data_form.h"
 
+#include <functional>
+
 class QFrame;
 class QKeyEvent;
 class QLineEdit;
@@ -35,6 +37,9 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     // Gives the hosted frame the three buttons.
     void HandButtonsToFrame();
+    // The closing OK of a card: runs Save; when it fails, the error is shown and the dialog stays
+    // open in its mode (Action becomes caNone). False then.
+    bool SaveOnClose(const std::function<void()> &Save, TCloseAction &Action);
 
     QWidget *FClient = nullptr;
 };
