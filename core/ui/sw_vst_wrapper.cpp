@@ -415,6 +415,7 @@ PVirtualNode TswVSTWrapper::AddRecordNode(PVirtualNode Parent, TbuRecord Rec, PV
     if (FRecNodesValid)
         FRecNodes[Rec] = N;
     SetNodeCheck(N, false, Rec);
+    CheckNodeIsMultiline(N, D);
     if (!PassesFilters(N, Rec))
         FTree->SetVisible(N, false);
     else
@@ -437,6 +438,7 @@ PVirtualNode TswVSTWrapper::AddGroupNode(PVirtualNode Parent, int Level, const Q
     D->Group = G.get();
     FGroups.push_back(std::move(G));
     SetNodeCheck(N, true, nullptr);
+    CheckNodeIsMultiline(N, D);
     return N;
 }
 
@@ -467,6 +469,7 @@ void TswVSTWrapper::MakeNodes()
     FInMake = true;
     FTree->BeginUpdate();
     ForgetNodes();
+    ResolveMultilineFields();
     FTree->Clear();
     // Group boxes are settled once at the end, not by every checked record on its way in.
     const bool Tracking = FTree->AutoTristateTracking();

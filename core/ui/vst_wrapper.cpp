@@ -284,6 +284,21 @@ void TCustomVSTWrapper::HookTreeEvents()
     FOld.MyHeaderQuery = T->OnHeaderDrawQueryElements = [this](THeaderPaintInfo &PI, THeaderPaintElements &E) {
         Tree_OnHeaderQueryElements(PI, E);
     };
+    FOld.OnHeaderDraw = T->OnAdvancedHeaderDraw;
+    FOld.MyHeaderDraw = T->OnAdvancedHeaderDraw = [this](THeaderPaintInfo &PI, THeaderPaintElements E) {
+        if (FOld.OnHeaderDraw)
+            FOld.OnHeaderDraw(PI, E);
+        Tree_OnAdvancedHeaderDraw(PI, E);
+    };
+    // The wrapper draws the levels of its sort in the header itself.
+    FOld.OwnerDrawHeader = T->Header().Options() & hoOwnerDraw;
+    T->Header().SetOptions(T->Header().Options() | hoOwnerDraw);
+    FOld.OnMeasureItem = T->OnMeasureItem;
+    FOld.MyMeasureItem = T->OnMeasureItem = [this](PVirtualNode N, int &H) {
+        if (FOld.OnMeasureItem)
+            FOld.OnMeasureItem(N, H);
+        Tree_OnMeasureItem(N, H);
+    };
     FOld.OnStateChange = T->OnStateChange;
     FOld.MyStateChange = T->OnStateChange = [this](TVirtualTreeStates Enter, TVirtualTreeStates Leave) {
         if ((Leave & tsIncrementalSearching) && FTree)
@@ -313,6 +328,10 @@ void TCustomVSTWrapper::UnhookTreeEvents()
     T->OnHeaderDragged.RestoreIfMine(FOld.MyHeaderDragged, {});
     T->OnIncrementalSearch.RestoreIfMine(FOld.MyIncrementalSearch, {});
     T->OnHeaderDrawQueryElements.RestoreIfMine(FOld.MyHeaderQuery, FOld.OnHeaderQuery);
+    T->OnAdvancedHeaderDraw.RestoreIfMine(FOld.MyHeaderDraw, FOld.OnHeaderDraw);
+    T->OnMeasureItem.RestoreIfMine(FOld.MyMeasureItem, FOld.OnMeasureItem);
+    if (!FOld.OwnerDrawHeader)
+        T->Header().SetOptions(T->Header().Options() & ~TVTHeaderOptions(hoOwnerDraw));
     T->OnStateChange.RestoreIfMine(FOld.MyStateChange, FOld.OnStateChange);
 }
 

@@ -257,7 +257,9 @@ public:
     void Tree_OnMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Tree_OnIncrementalSearch(PVirtualNode Node, const QString &SearchText, int &Result);
     void Tree_OnGetHint(PVirtualNode Node, TColumnIndex Column, TVTTooltipLineBreakStyle &LineBreakStyle, QString &HintText);
-    void Tree_OnHeaderQueryElements(THeaderPaintInfo &PaintInfo, THeaderPaintElements &Elements);
+    virtual void Tree_OnHeaderQueryElements(THeaderPaintInfo &PaintInfo, THeaderPaintElements &Elements);
+    virtual void Tree_OnAdvancedHeaderDraw(THeaderPaintInfo &, THeaderPaintElements) {}
+    virtual void Tree_OnMeasureItem(PVirtualNode, int &) {}
     void HighlightIncremetalSearch(QPainter &Canvas, PVirtualNode Node, TColumnIndex Column, QRect CellRect);
 
 protected:
@@ -335,6 +337,9 @@ protected:
         decltype(TVirtualStringTree::OnHeaderDragged) MyHeaderDragged;
         decltype(TVirtualStringTree::OnIncrementalSearch) MyIncrementalSearch;
         decltype(TVirtualStringTree::OnHeaderDrawQueryElements) OnHeaderQuery, MyHeaderQuery;
+        decltype(TVirtualStringTree::OnAdvancedHeaderDraw) OnHeaderDraw, MyHeaderDraw;
+        decltype(TVirtualStringTree::OnMeasureItem) OnMeasureItem, MyMeasureItem;
+        bool OwnerDrawHeader = false;
         decltype(TVirtualStringTree::OnStateChange) OnStateChange, MyStateChange;
     } FOld;
 };
@@ -417,6 +422,16 @@ public:
         OnGetCustomCellText;
     std::function<void(PVirtualNode Node, TColumnIndex Column, QString &CellText)> OnGetStaticText;
 
+    // ---- rows of several lines
+    // ';'-separated names of the fields whose text wraps; the nodes are made again.
+    void SetMultilineFields(const QString &FieldNames);
+    QString MultilineFieldNames() const { return FMultilineFieldNames; }
+    // The most lines a row grows to (0: no cap).
+    int MaxNodeLinesCount() const { return FMaxNodeLinesCount; }
+    void SetMaxNodeLinesCount(int Value) { FMaxNodeLinesCount = Value; }
+    // Decides, when set, which record and group rows wrap (default: none).
+    std::function<void(PVirtualNode Node, bool &Result)> OnCheckNodeIsMultiline;
+
     void SetRecords(TbuRecordSet *Value) override;
     bool IsColumnGrouped(TColumnIndex Column) override;
     bool IsGrouped() override;
@@ -439,6 +454,9 @@ public:
     void LoadState(const QString &Section, TStateOptions LoadOptions) override;
     void Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTTextType TextType, QString &CellText) override;
     void Tree_OnHeaderClick(const TVTHeaderHitInfo &HitInfo) override;
+    void Tree_OnHeaderQueryElements(THeaderPaintInfo &PaintInfo, THeaderPaintElements &Elements) override;
+    void Tree_OnAdvancedHeaderDraw(THeaderPaintInfo &PaintInfo, THeaderPaintElements Elements) override;
+    void Tree_OnMeasureItem(PVirtualNode Node, int &NodeHeight) override;
     TColor GetNodeBkColor(PVirtualNode Node) override;
 
     // The records in the order of the group and sort levels (stable: ties keep load order).
@@ -458,6 +476,10 @@ private:
     TNodeData *Data(PVirtualNode Node) const;
     TGroupInfo *Group(PVirtualNode Node) const;
     PVirtualNode AddRecordNode(PVirtualNode Parent, TbuRecord Rec, PVirtualNode Before);
+    void CheckNodeIsMultiline(PVirtualNode Node, TNodeData *ND);
+    void ResolveMultilineFields();
+    // The enabled common sort level of a column's field and its 1-based place, or nil.
+    TFieldSortItem *HeaderSortItem(TColumnIndex Column, int &Place);
     PVirtualNode AddGroupNode(PVirtualNode Parent, int Level, const QVariant &Value, const QString &Path, TbuRecord Rec,
                               PVirtualNode Before);
     void ListsChanged(TFieldListItemsList *List, TFLChangeFlags Flags);
@@ -498,6 +520,9 @@ private:
     std::unique_ptr<TQuickFilter> FQuickFilter;
     TCheckType FCheckType = ctNone;
     std::vector<TbuRecord> FCheckedList;
+    QString FMultilineFieldNames;
+    std::vector<TbuField *> FMultilineFields;
+    int FMaxNodeLinesCount = 0;
     std::unordered_set<TbuRecord> FCheckedSet;
     decltype(TVirtualStringTree::OnChecked) FOldOnChecked, FMyOnChecked;
 };

@@ -9,6 +9,9 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -481,4 +484,135 @@ std::unique_ptr<TbuDataContainer> TswVSTWrapper::CalcTotals()
     };
     Walk(Walk, nullptr);
     return C;
+}
+
+// ======================================================================== rows of several lines
+
+void TswVSTWrapper::SetMultilineFields(const QString &FieldNames)
+{
+    FMultilineFieldNames = FieldNames;
+    MakeNodes();
+}
+
+void TswVSTWrapper::ResolveMultilineFields()
+{
+    FMultilineFields.clear();
+    if (!FRecords)
+        return;
+    for (const QString &Name : FMultilineFieldNames.split(u';', Qt::SkipEmptyParts))
+        if (TbuField *F = FRecords->Fields()->FindField(Name.trimmed()))
+            FMultilineFields.push_back(F);
+    // Wrapped rows are measured; the others keep the default height.
+    if (FTree && !FMultilineFields.empty())
+        FTree->SetMiscOptions(FTree->MiscOptions() | toVariableNodeHeight);
+}
+
+void TswVSTWrapper::CheckNodeIsMultiline(PVirtualNode Node, TNodeData *ND)
+{
+    bool Multi = false;
+    if (OnCheckNodeIsMultiline)
+        OnCheckNodeIsMultiline(Node, Multi);
+    else
+        Multi = ND->Type == ntRecord && !FMultilineFields.empty();
+    if (!Multi)
+        return;
+    FTree->SetMultiLine(Node, true);
+    int H = FTree->DefaultNodeHeight();
+    Tree_OnMeasureItem(Node, H);
+    FTree->SetNodeHeight(Node, H);
+}
+
+void TswVSTWrapper::Tree_OnMeasureItem(PVirtualNode Node, int &NodeHeight)
+{
+    const int Default = FTree->DefaultNodeHeight();
+    NodeHeight = std::max(NodeHeight, Default);
+    TNodeData *D = Data(Node);
+    if (!D || D->Type != ntRecord || !D->Rec || !FTree->MultiLine(Node))
+        return;
+    const TColumnIndex Main = FTree->Header().MainColumn();
+    for (TbuField *F : FMultilineFields) {
+        TVirtualTreeColumn *C = FindColumn(F->Name());
+        if (!C || !(C->Options() & coVisible))
+            continue;
+        int W = C->Width() - 2 * FTree->TextMargin() - FTree->Margin();
+        if (C->Index() == Main)
+            W -= (FTree->GetNodeLevel(Node) + ((FTree->PaintOptions() & toShowRoot) ? 1 : 0)) * FTree->Indent();
+        const QRect R = FTree->fontMetrics().boundingRect(QRect(0, 0, std::max(W, 1), 1 << 20),
+                                                          int(Qt::TextWordWrap), F->AsDisplay(D->Rec));
+        NodeHeight = std::max(NodeHeight, R.height() + FTree->TextMargin() + 2);
+    }
+    if (FMaxNodeLinesCount > 0)
+        NodeHeight = std::min(NodeHeight, (Default - FTree->TextMargin()) * FMaxNodeLinesCount + FTree->TextMargin());
+}
+
+// ======================================================================== the header's sort levels
+
+TFieldSortItem *TswVSTWrapper::HeaderSortItem(TColumnIndex Column, int &Place)
+{
+    Place = 0;
+    if (!FSortList->IsActive() || Column < 0)
+        return nullptr;
+    TbuField *F = GetDataField(Column);
+    if (!F)
+        return nullptr;
+    for (int i = 0; i < FSortList->Count(); ++i) {
+        TFieldSortItem *I = FSortList->Items(i);
+        if (I->Enabled() && I->FieldName().compare(F->Name(), Qt::CaseInsensitive) == 0) {
+            Place = i + 1;
+            return I;
+        }
+    }
+    return nullptr;
+}
+
+void TswVSTWrapper::Tree_OnHeaderQueryElements(THeaderPaintInfo &PaintInfo, THeaderPaintElements &Elements)
+{
+    int Place = 0;
+    if (HeaderSortItem(PaintInfo.Column, Place))
+        Elements |= hpeSortGlyph;
+    TCustomVSTWrapper::Tree_OnHeaderQueryElements(PaintInfo, Elements);
+}
+
+void TswVSTWrapper::Tree_OnAdvancedHeaderDraw(THeaderPaintInfo &PaintInfo, THeaderPaintElements Elements)
+{
+    int Place = 0;
+    TFieldSortItem *Item = HeaderSortItem(PaintInfo.Column, Place);
+    QPainter *P = PaintInfo.TargetCanvas;
+    if (!(Elements & hpeSortGlyph) || (Elements & hpeDropMark) || !Item || !P)
+        return;
+    P->save();
+    const QBrush Back = FTree->palette().brush(QPalette::Button);
+    const QColor Ink = FTree->palette().color(QPalette::WindowText);
+    const QRect &T = PaintInfo.TextRectangle;
+    int X = PaintInfo.PaintRectangle.right() + (PaintInfo.IsDownIndex ? 1 : 0);
+    const int Y = T.top() + 1;
+    // With more than one level each glyph carries its level's number.
+    if (FSortList->Count() > 1) {
+        QFont Fn(QStringLiteral("Tahoma"));
+        Fn.setPointSize(6);
+        P->setFont(Fn);
+        const QFontMetrics M(Fn);
+        const QString Num = QString::number(Place);
+        const int W = M.horizontalAdvance(Num), H = M.height();
+        X -= W + 1;
+        if (X < T.right())
+            P->fillRect(QRect(QPoint(X - 1, Y - 1), QPoint(X + W + 1, Y + H - 3)), Back);
+        P->setPen(Ink);
+        P->drawText(QPoint(X, Y - 2 + M.ascent()), Num);
+    }
+    X -= 7;
+    if (X < T.right())
+        P->fillRect(QRect(QPoint(X - 1, Y - 1), QPoint(X + 6, Y + 4)), Back);
+    P->setPen(Ink);
+    P->setRenderHint(QPainter::Antialiasing, false);
+    if (Item->SortDirection() == sdDescending) {
+        P->drawLine(X, Y, X + 4, Y);
+        P->drawLine(X + 1, Y + 1, X + 3, Y + 1);
+        P->drawPoint(X + 2, Y + 2);
+    } else {
+        P->drawLine(X, Y + 2, X + 4, Y + 2);
+        P->drawLine(X + 1, Y + 1, X + 3, Y + 1);
+        P->drawPoint(X + 2, Y);
+    }
+    P->restore();
 }

@@ -812,6 +812,91 @@ TEST_F(Grid, SelfReferencingRecordsNestUnderTheirParents)
     (void)Id;
 }
 
+// ---- rows of several lines and the header's sort levels
+
+TEST_F(Grid, WrappedRowsGrowWithTheirTextUpToTheCap)
+{
+    D.Demo();
+    const TbuRecord Long = D.C.Records()->At(0);
+    D.Name->SetAsString(Long, QStringLiteral("Иванов Иван Иванович, Северная улица, дом 12, квартира 34"));
+    W->SetRecords(D.C.Records());
+    T->Header().Columns()[W->FindColumn("name")->Index()].SetWidth(90);
+    const int Default = T->DefaultNodeHeight();
+    const int OneLine = std::max(Default, T->fontMetrics().height() + T->TextMargin() + 2);
+    const auto NodeOf = [&](TbuRecord R) { return W->NodeOfRecord(R); };
+
+    W->SetMultilineFields(QStringLiteral("name;no_such_field"));
+    ASSERT_TRUE(T->MultiLine(NodeOf(Long)));
+    const int Grown = T->NodeHeight(NodeOf(Long));
+    EXPECT_GT(Grown, 2 * Default);
+    EXPECT_EQ(T->NodeHeight(NodeOf(D.C.Records()->At(1))), OneLine); // "Петров" fits one line
+
+    // The cap counts lines of the default height.
+    W->SetMaxNodeLinesCount(2);
+    W->MakeNodes();
+    EXPECT_EQ(T->NodeHeight(NodeOf(Long)), (Default - T->TextMargin()) * 2 + T->TextMargin());
+
+    // A changed record is measured again where it lands.
+    D.Name->SetAsString(Long, QStringLiteral("Иванов"));
+    D.C.UpdateRecord(Long);
+    EXPECT_EQ(T->NodeHeight(NodeOf(Long)), OneLine);
+
+    // The host's answer decides over the field list.
+    W->OnCheckNodeIsMultiline = [](PVirtualNode, bool &Result) { Result = false; };
+    W->MakeNodes();
+    EXPECT_FALSE(T->MultiLine(NodeOf(Long)));
+
+    W->OnCheckNodeIsMultiline = nullptr;
+    W->SetMultilineFields(QString());
+    EXPECT_FALSE(T->MultiLine(NodeOf(Long)));
+}
+
+TEST_F(Grid, HeaderMarksEverySortLevelAndNumbersThemWhenThereAreSeveral)
+{
+    D.Demo();
+    W->SetRecords(D.C.Records());
+    const TColumnIndex Region = W->FindColumn("region")->Index(), Name = W->FindColumn("name")->Index();
+    T->Header().Columns()[Region].SetWidth(120);
+    T->Header().Columns()[Name].SetWidth(160);
+    T->show();
+    const auto Query = [&](TColumnIndex C) {
+        THeaderPaintInfo I;
+        I.Column = C;
+        THeaderPaintElements E = 0;
+        T->OnHeaderDrawQueryElements(I, E);
+        return bool(E & hpeSortGlyph);
+    };
+    // The leftmost dark pixel within the last 24 pixels of a column's header cell: the glyph's
+    // left edge (the captions are short and left-aligned).
+    const auto InkLeft = [&](TColumnIndex C) {
+        QApplication::processEvents();
+        const QImage Img = T->HeaderWidget()->grab().toImage();
+        const int Right = T->Header().Columns()[C].Left() + T->Header().Columns()[C].Width() - 1;
+        for (int X = Right - 24; X <= Right; ++X)
+            for (int Y = 0; Y < Img.height(); ++Y)
+                if (qGray(Img.pixel(X, Y)) < 100)
+                    return Right - X;
+        return -1;
+    };
+
+    W->SortList()->SortByFields("region", TbuAutoSortMode::asAscending);
+    EXPECT_TRUE(Query(Region));
+    EXPECT_FALSE(Query(Name));
+    const int One = InkLeft(Region);
+    EXPECT_GE(One, 5);
+    EXPECT_LE(One, 9); // the triangle alone
+
+    W->SortList()->SortByFields("region;name", TbuAutoSortMode::asDescending);
+    EXPECT_TRUE(Query(Region));
+    EXPECT_TRUE(Query(Name));
+    EXPECT_GT(InkLeft(Region), One + 2); // its number stands right of the triangle
+    EXPECT_GT(InkLeft(Name), One + 2);
+
+    W->SortList()->SetEnabled(false);
+    EXPECT_FALSE(Query(Region));
+    EXPECT_EQ(InkLeft(Region), -1);
+}
+
 TEST_F(Grid, GridOfClientsShot)
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -826,7 +911,7 @@ TEST_F(Grid, GridOfClientsShot)
     W->HideShowColumnsByNames("id", "");
     T->Header().Columns()[W->FindColumn("name")->Index()].SetWidth(200);
     W->GroupList()->GroupByFields("region;tariff", true);
-    W->SortList()->SortByFields("balance", TbuAutoSortMode::asDescending);
+    W->SortList()->SortByFields("balance;calls", TbuAutoSortMode::asDescending);
     T->Header().SetSortColumn(W->FindColumn("balance")->Index());
     T->Header().SetSortDirection(sdDescending);
     Totals("1 1 balance;0 1 calls");
