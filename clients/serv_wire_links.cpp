@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -97,8 +98,12 @@ void TframeServiceClientWires::BuildUi()
     vstData->addAction(sub->menuAction());
     vstData->addAction(acNewAsCopy);
     vstData->addAction(acDelete);
-    for (QAction *a : {acCheck, acUncheck, acSetBeginDt, acSetEndDt, acSetQty, acNewAsCopy, acDelete})
-        tbData->addAction(a);
+    // The toolbar: the bulk actions under one button, then the periods of a link.
+    tbData->addAction(sub->menuAction());
+    if (auto *b = qobject_cast<QToolButton *>(tbData->widgetForAction(sub->menuAction())))
+        b->setPopupMode(QToolButton::InstantPopup);
+    tbData->addAction(acNewAsCopy);
+    tbData->addAction(acDelete);
     connect(vstData, &QTreeWidget::itemSelectionChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
     connect(vstData, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem *I, int C) { GuardedCall([&] { ItemChanged(I, C); }); });

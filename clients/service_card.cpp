@@ -26,6 +26,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,7 +125,17 @@ QList<TbuField *> Columns(TbuDataContainer *C, const char *List)
 
 QString Caption(TbuField *F)
 {
-    return F->Caption().isEmpty() ? F->Name() : F->Caption();
+    if (!F->Caption().isEmpty() && F->Caption() != F->Name())
+        return F->Caption();
+    // Plan columns the metadata gives no caption.
+    static const QHash<QString, QString> fallback = {
+        {QStringLiteral("$date_range"), QStringLiteral("Период действия")}, {QStringLiteral("$period"), QStringLiteral("Период действия")},
+        {QStringLiteral("note"), QStringLiteral("Примечание")}, {QStringLiteral("qty_sum"), QStringLiteral("Сумма")},
+        {QStringLiteral("$currency"), QStringLiteral("Валюта")}, {QStringLiteral("$tariff_plan_curr"), QStringLiteral("Валюта")},
+        {QStringLiteral("$tariff_plan_name"), QStringLiteral("Тарифный план")}, {QStringLiteral("$period_name"), QStringLiteral("Период")},
+        {QStringLiteral("$discount_method_name"), QStringLiteral("Метод скидки")}, {QStringLiteral("wires_range"), QStringLiteral("Ресурсы")},
+        {QStringLiteral("name"), QStringLiteral("Название")}};
+    return fallback.value(F->Name(), F->Name());
 }
 
 QString HtmlPage(const QString &Content)
@@ -583,6 +594,17 @@ void TfrmService::LoadGroupPackages()
 
 void TfrmService::CreateWrappers()
 {
+    // The card's captions where the metadata gives none.
+    const std::pair<const char *, const char *> captions[] = {
+        {"qty", "Множитель"}, {"add_qty", "Доп. стоимость услуги"}, {"currency", "Валюта"},
+        {"bill_entry_name", "Название в счете"}, {"price_cft", "Коэф. цены"}, {"is_active", "Услуга активна"},
+        {"service_no", "Порядок использования"}, {"remark", "Примечание"}, {"begin_dt", "Период действия с"},
+        {"end_dt", "по"}, {"ref_service_id", "Связанная услуга"}, {"aux_contract_id", "Доп. соглашение"},
+        {"$known_building_name", "Объект"}};
+    for (const auto &[field, caption] : captions)
+        if (TbuField *f = FContainer->FindField(QString::fromLatin1(field)))
+            if (f->Caption().isEmpty() || f->Caption() == f->Name())
+                f->SetCaption(QString::fromUtf8(caption));
     FWrappers = std::make_unique<TWrapperList>(FContainer);
     FwrSrvType = FWrappers->CreateWrapper(QStringLiteral("service_type_id"), cbServiceType, FrsServiceTypes.get(),
                                           QStringLiteral("name"), QStringLiteral("service_type_id"), nullptr);

@@ -399,6 +399,26 @@ TEST_F(TfrmServiceTest, TheResourceLinksAreSavedWithTheServiceInOneCommit)
               "3151:1:2026-01-01,3152:1:2026-02-01");
 }
 
+TEST_F(TfrmServiceTest, WithoutTheEditRightEverythingShowsButNothingEdits)
+{
+    // The session's rights read, then the edit right on services taken away.
+    TbvxPermissions::Allow(services, avEdit, QString(), true);
+    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    ASSERT_NE(rights, nullptr);
+    rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
+    ASSERT_FALSE(TbvxPermissions::Allow(services, avEdit, QString(), true));
+    auto card = EditCard(3151);
+    EXPECT_TRUE(card->ReadOnlyCard());
+    EXPECT_EQ(card->cbServiceType->currentText(), u"Абонентская плата"_qs);
+    EXPECT_FALSE(card->rbTPIsAuto->isEnabled());
+    EXPECT_FALSE(card->rbTPIsManual->isEnabled());
+    EXPECT_TRUE(card->mmRemark->isReadOnly());
+    EXPECT_FALSE(card->cmbCurrency->isEnabled());
+    const QString view = card->htPlans->toPlainText();
+    EXPECT_TRUE(view.contains(u"Абонплата офис"_qs)) << "the plan group still shows";
+    EXPECT_FALSE(view.contains(u"Выбрать план"_qs));
+}
+
 TEST_F(TfrmServiceTest, TheCardIsMadeByClassNameAndOpenedFromTheRoutines)
 {
     RegisterServiceCardClasses();
