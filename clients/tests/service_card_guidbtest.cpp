@@ -2,6 +2,7 @@
 // from the group's packages or chosen by hand, the checks of the save, a failed save that keeps
 // the card open with nothing written, the plan panel's texts and the resource links page.
 #include "client_objects_dm.h"
+#include "plan_group_dialog.h"
 #include "serv_wire_links.h"
 #include "service_card.h"
 
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -221,6 +223,35 @@ TEST_F(TfrmServiceTest, ANewServiceWithAHandChosenPlanIsWrittenOnceChecked)
     EXPECT_TRUE(card->Results().contains(srTableId));
     EXPECT_TRUE(card->Results().contains(srBeginDt));
     EXPECT_FALSE(card->Results().contains(srEndDt));
+}
+
+TEST_F(TfrmServiceTest, APlanGroupChosenInItsDialogIsCheckedAgainstTheServicesPeriod)
+{
+    // The plan group's plans begin on 2026-01-01; a service from 2025-06-01 asks first.
+    struct Case { const char *name; int answer; qint64 group; };
+    const Case cases[] = {{"the user keeps the plan", IDOK, 3151}, {"the user declines it", IDCANCEL, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bvxtest::SinkGuard boxes(c.answer);
+        auto card = NewCard(3151);
+        ChooseType(*card, u"Абонентская плата"_qs);
+        card->edBegin->setDate(QDate(2025, 6, 1));
+        bool dialogSeen = false;
+        QTimer::singleShot(0, card.get(), [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TfrmSelectChargePlan *>(w); f && f->isVisible()) {
+                    dialogSeen = true;
+                    f->FocusChoice(3151, 0);
+                    f->btOK->click();
+                }
+        });
+        card->htPlansHotSpotClick(QUrl(u"1"_qs));
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1) << "the period question";
+        EXPECT_EQ(card->PlanGroupID(), c.group);
+        EXPECT_EQ(card->htPlans->toPlainText().contains(u"Абонплата офис"_qs), c.group != 0);
+        services->UserCancel();
+    }
 }
 
 TEST_F(TfrmServiceTest, ServiceTypesFollowTheGroupsClassAndHideHiddenOnes)
