@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -524,6 +525,18 @@ TEST_F(TframeServiceClientWiresTest, EveryResourceOfTheGroupIsARowAndEditsKeepTh
     EXPECT_TRUE(f->Rows()[cand].Qty.isNull());
     f->SetQty(cand, 2.5);
     EXPECT_TRUE(f->Rows()[cand].Checked);
+    // The same rules through the grid's cells.
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItem *i : f->vstData->findItems(u"4953152"_qs, Qt::MatchExactly | Qt::MatchRecursive))
+        item = i;
+    ASSERT_NE(item, nullptr);
+    item->setText(2, u"0"_qs);
+    EXPECT_FALSE(f->Rows()[cand].Checked);
+    EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(f->Rows()[cand].Qty.toDouble(), 1.0);
+    item->setText(4, u"31.12.2026"_qs);
+    EXPECT_EQ(f->Rows()[cand].EndDt, QDate(2026, 12, 31));
 
     // Bulk actions keep the selection.
     f->SelectRows({RowOf(f.get(), 3152), RowOf(f.get(), 3153)});

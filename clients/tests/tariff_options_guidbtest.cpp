@@ -189,6 +189,38 @@ TEST_F(TframeTariffOptions, AGroupsOptionsAreThoseOfItsResources)
     EXPECT_TRUE(frame.Options().isEmpty()) << "an option without resources is gone after a refresh";
 }
 
+TEST_F(TframeTariffOptions, InsideACardTheFramesLeaveTheCommitToTheCard)
+{
+    TframeSGPackOptions frame(nullptr);
+    frame.SetAutoCommit(false);
+    frame.Init();
+    frame.SetServiceGroupID(3171);
+    frame.Open();
+    frame.SetCurrentRow(0);
+    frame.DeleteCurrent();
+    frame.framePackOptionClientWires->SetPackOption(3172);
+    frame.framePackOptionClientWires->AddToWires({3172}, QDate(2026, 7, 1), QDate());
+    EXPECT_TRUE(ClientObjectsConnection()->InTransaction());
+    EXPECT_EQ(Q("select count(*) from client_wire_opt_packages where wire_id between 3171 and 3174"), "1")
+        << "others see nothing changed yet";
+    ClientObjectsConnection()->Rollback();
+    EXPECT_EQ(Q("select string_agg(wire_id || ':' || tariff_package_id, ',') from client_wire_opt_packages "
+                "where wire_id between 3171 and 3174"),
+              "3171:3171");
+    // An existing link edited in its dialog.
+    TframeClientWirePackOptions wire(nullptr);
+    wire.SetWireID(3171);
+    wire.Init();
+    wire.Open();
+    TfrmClientWirePackOption dlg(nullptr, wire.Options()[0]);
+    EXPECT_FALSE(dlg.IsNew());
+    dlg.edEndDt->setDate(QDate(2026, 4, 30));
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted) << dlg.lblError->text().toStdString();
+    ClientObjectsConnection()->Commit();
+    EXPECT_EQ(Q("select end_dt::pg_catalog.date from client_wire_opt_packages where wire_id = 3171"), "2026-04-30");
+}
+
 TEST_F(TframeTariffOptions, TframeTariffOptionsShot)
 {
     Sql("insert into client_wire_opt_packages (wire_id, tariff_package_id, begin_dt) values (3172, 3171, '2026-02-01'),"
