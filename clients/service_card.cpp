@@ -167,6 +167,8 @@ TfrmService::TfrmService(QWidget *AOwner, TbuDataContainer *AContainer, TbuDataC
 
 TfrmService::~TfrmService()
 {
+    if (FShownOnce)
+        SaveActivePage(PageControl, 0);
     // The wrappers go before the filters they list.
     FWrappers.reset();
     FprPlanCategory.reset();
@@ -459,7 +461,6 @@ void TfrmService::FormShow()
         rb->setEnabled(!IsReadonly);
     ApplyPriceCftAccess(true);
     ApplyLinksPage();
-    PageControl->setCurrentWidget(tsMain);
 
     // The currency is fixed while the service has a balance.
     TbuField *qtySum = F("qty_sum");
@@ -480,6 +481,12 @@ void TfrmService::FormShow()
     cbAuxContractName->setCurrentIndex(qMax(0, cbAuxContractName->findData(aux)));
     RedrawPlans();
     edSimpleInfo->setText(QString::number(FServiceID));
+    // A new service opens on its first page, an existing one where the user left the card
+    // (when the setting asks); the page's own loading runs for it either way.
+    const bool was = FLoading;
+    FLoading = false;
+    LoadActivePage(PageControl, FContainer, 0);
+    FLoading = was;
 }
 
 void TfrmService::CreateFilters()

@@ -7,6 +7,7 @@
 #include "service_card.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "contracts_list_routines.h"
 #include "ground/exceptions.h"
@@ -449,6 +450,25 @@ TEST_F(TfrmServiceTest, WithoutTheEditRightEverythingShowsButNothingEdits)
     const QString view = card->htPlans->toPlainText();
     EXPECT_TRUE(view.contains(u"Абонплата офис"_qs)) << "the plan group still shows";
     EXPECT_FALSE(view.contains(u"Выбрать план"_qs));
+}
+
+TEST_F(TfrmServiceTest, AnExistingServiceOpensOnTheLastPageWhenTheSettingAsks)
+{
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_pages"_qs, true);
+    {
+        auto card = EditCard(3151);
+        card->PageControl->setCurrentWidget(card->tsServiceClientWires);
+        QApplication::processEvents();
+        services->UserCancel();
+    }
+    {
+        auto card = EditCard(3151);
+        EXPECT_EQ(card->PageControl->currentWidget(), card->tsServiceClientWires);
+        EXPECT_EQ(card->frameServiceClientWires1->Rows().size(), 3) << "the page loaded its data";
+        services->UserCancel();
+    }
+    auto fresh = NewCard(3151);
+    EXPECT_EQ(fresh->PageControl->currentWidget(), fresh->tsMain) << "a new service starts on the first page";
 }
 
 TEST_F(TfrmServiceTest, TheCardIsMadeByClassNameAndOpenedFromTheRoutines)
