@@ -172,6 +172,7 @@ TfrmService::~TfrmService()
     // The wrappers go before the filters they list.
     FWrappers.reset();
     FprPlanCategory.reset();
+    FprSrvActivityType.reset();
 }
 
 TbuField *TfrmService::F(const char *Field) const
@@ -443,8 +444,6 @@ void TfrmService::FormShow()
     CreateFilters();
     FillAuxContracts();
     LoadGroupPackages();
-    // The activity types of service types have no list of their own in this database.
-    pnlActivityType->hide();
     if (FIsNew) {
         // A new row takes the table's defaults where the card shows no editor for the field.
         if (TbuField *f = F("is_active"); f && f->IsNull(FRecord))
@@ -470,6 +469,7 @@ void TfrmService::FormShow()
     pnlTPKind->setVisible(!FSrvGrPack.isEmpty());
     if (FPlanGroupID != 0 || FSrvGrPack.isEmpty())
         rbTPIsManual->setChecked(true);
+    SelectTypeChoices();
     Refilter();
     if (FIsNew) {
         const QString def = TbvxGlobalParams::GetString(QStringLiteral("currency_def_for_srv"), QString());
@@ -492,6 +492,31 @@ void TfrmService::FormShow()
 void TfrmService::CreateFilters()
 {
     TbuDataContainer *types = DMContainer("service_types");
+    if (TbuDataContainer *acts = DMContainer("service_activity_types")) {
+        acts->SQLCheckUp(true, false);
+        FrsSTforActTps = std::make_unique<TbuCustomRecordsFilter>(types, false);
+        FrsSTforActTps->SetOnAccept([this](TbuRecord R, bool &Accept) { Accept = AcceptServiceType(R, false, false); });
+        FrsActivityTypes = std::make_unique<TbuCustomRecordsFilter>(acts, false);
+        FrsActivityTypes->SetOnAccept([this, types, acts](TbuRecord R, bool &Accept) {
+            const qint64 id = acts->FieldByName(QStringLiteral("service_activity_type_id"))->AsInt64(R);
+            TbuField *act = types->FieldByName(QStringLiteral("service_activity_type_id"));
+            Accept = false;
+            for (int i = 0; i < FrsSTforActTps->RecordCount() && !Accept; ++i)
+                Accept = !act->IsNull(FrsSTforActTps->At(i)) && act->AsInt64(FrsSTforActTps->At(i)) == id;
+        });
+        FrsSTforActTps->FullReindex();
+        FrsActivityTypes->FullReindex();
+        FprSrvActivityType = std::make_unique<TComboBoxProxy>(
+            cbServiceActivityType, FrsActivityTypes.get(), acts->FieldByName(QStringLiteral("name")),
+            acts->FieldByName(QStringLiteral("service_activity_type_id")), QStringLiteral("( все )"),
+            QStringLiteral("< не указан >"));
+        FprSrvActivityType->SetEnabled(!IsReadonly);
+        connect(cbServiceActivityType, &QComboBox::activated, this, [this] {
+            GuardedCall([this] { cbServiceActivityTypeChange(); });
+        });
+    } else {
+        pnlActivityType->hide();
+    }
     FrsSTforCatPlns = std::make_unique<TbuCustomRecordsFilter>(types, false);
     FrsSTforCatPlns->SetOnAccept([this](TbuRecord R, bool &Accept) { Accept = AcceptServiceType(R, true, false); });
     TbuDataContainer *cats = DMContainer("plan_categories");
@@ -528,9 +553,39 @@ void TfrmService::CreateFilters()
     }
 }
 
+void TfrmService::SelectTypeChoices()
+{
+    // A new service offers all; an existing one starts on its type's activity and category.
+    TbuDataContainer *types = DMContainer("service_types");
+    TbuRecord t = nullptr;
+    const bool typed = !FIsNew && FieldId("service_type_id") > 0
+                       && types->Locate(types->FieldByName(QStringLiteral("service_type_id")),
+                                        QVariant(FieldId("service_type_id")), t);
+    auto select = [&](TComboBoxProxy *P, const char *Field) {
+        if (!P)
+            return;
+        TbuField *f = types->FieldByName(QString::fromLatin1(Field));
+        if (!typed)
+            P->SetCustomValue(ComboNullEntry);
+        else if (f->IsNull(t) || f->AsInt64(t) == 0)
+            P->SetCustomValue(ComboNotSetEntry);
+        else
+            P->SetValue(f->AsInt64(t));
+    };
+    if (FrsSTforActTps) {
+        FrsSTforActTps->FullReindex();
+        FrsActivityTypes->FullReindex();
+        FprSrvActivityType->Refill();
+    }
+    select(FprSrvActivityType.get(), "service_activity_type_id");
+    FrsSTforCatPlns->FullReindex();
+    FrsCategoryPlans->FullReindex();
+    FprPlanCategory->Refill();
+    select(FprPlanCategory.get(), "plan_category_id");
+}
+
 bool TfrmService::AcceptServiceType(TbuRecord R, bool ActivityTest, bool CategoryTest)
 {
-    Q_UNUSED(ActivityTest); // no activity types: the test is "( все )"
     TbuDataContainer *types = DMContainer("service_types");
     TbuField *cls = types->FieldByName(QStringLiteral("service_class"));
     if (!FGroupServiceClass.isNull() && (cls->IsNull(R) || cls->AsChar(R) != FGroupServiceClass))
@@ -539,19 +594,30 @@ bool TfrmService::AcceptServiceType(TbuRecord R, bool ActivityTest, bool Categor
     if (FPlanGroupID != 0 && !FServiceTypeInfo.AccountingType.isNull()
         && (acc->IsNull(R) || acc->AsChar(R) != FServiceTypeInfo.AccountingType))
         return false;
-    if (CategoryTest && FprPlanCategory) {
-        const QVariant v = FprPlanCategory->AsVariant();
-        TbuField *cat = types->FieldByName(QStringLiteral("plan_category_id"));
+    // "( все )" passes everything, "< не указан >" the types without one, a record its own types.
+    auto choiceTest = [&](TComboBoxProxy *P, const char *Field) {
+        const QVariant v = P->AsVariant();
+        TbuField *f = types->FieldByName(QString::fromLatin1(Field));
         if (v.isValid() && v.isNull())
-            return cat->IsNull(R) || cat->AsInt64(R) == 0;
+            return f->IsNull(R) || f->AsInt64(R) == 0;
         if (v.isValid())
-            return !cat->IsNull(R) && cat->AsInt64(R) == v.toLongLong();
-    }
+            return !f->IsNull(R) && f->AsInt64(R) == v.toLongLong();
+        return true; // "( все )", or nothing chosen yet
+    };
+    if (ActivityTest && FprSrvActivityType && !choiceTest(FprSrvActivityType.get(), "service_activity_type_id"))
+        return false;
+    if (CategoryTest && FprPlanCategory && !choiceTest(FprPlanCategory.get(), "plan_category_id"))
+        return false;
     return true;
 }
 
 void TfrmService::Refilter()
 {
+    if (FrsSTforActTps) {
+        FrsSTforActTps->FullReindex();
+        FrsActivityTypes->FullReindex();
+        FprSrvActivityType->Refill();
+    }
     FrsSTforCatPlns->FullReindex();
     FrsCategoryPlans->FullReindex();
     if (FprPlanCategory)

@@ -130,6 +130,7 @@ private:
     void ApplyPriceCftAccess(bool Opening);
     void ApplyLinksPage();
     void Refilter();
+    void SelectTypeChoices();
     bool AcceptServiceType(TbuRecord R, bool ActivityTest, bool CategoryTest);
     bool IsAutomatic() const;
     QString FieldText(const char *Field) const;
@@ -143,8 +144,9 @@ private:
     TbuRecord FResultRecord = nullptr;
     TbuRecord FrServiceGroup = nullptr;
     std::unique_ptr<TWrapperList> FWrappers;
-    std::unique_ptr<TbuCustomRecordsFilter> FrsSTforCatPlns, FrsCategoryPlans, FrsServiceTypes, FrsRefServices;
-    std::unique_ptr<TComboBoxProxy> FprPlanCategory;
+    std::unique_ptr<TbuCustomRecordsFilter> FrsSTforActTps, FrsActivityTypes, FrsSTforCatPlns, FrsCategoryPlans,
+        FrsServiceTypes, FrsRefServices;
+    std::unique_ptr<TComboBoxProxy> FprSrvActivityType, FprPlanCategory;
     TComboBoxWrapper *FwrSrvType = nullptr;
     TComboBoxWrapper *FwrCurrency = nullptr;
     QList<TSrvGrPackage> FSrvGrPack;

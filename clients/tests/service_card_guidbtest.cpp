@@ -83,6 +83,12 @@ insert into service_types (service_type_id, name, service_class, accounting_type
   accounting_type = excluded.accounting_type;
 update service_types set is_hidden = case when service_type_id = 3154 then 1 else 0 end
  where service_type_id between 3151 and 3155;
+insert into service_activity_types (service_activity_type_id, name) values (3151, 'Связь'), (3152, 'Охрана')
+  on conflict do nothing;
+insert into plan_categories (plan_category_id, name) values (3151, 'Офисные') on conflict do nothing;
+update service_types set service_activity_type_id = case when service_type_id in (3151, 3152) then 3151 end,
+  plan_category_id = case when service_type_id = 3151 then 3151 end
+ where service_type_id between 3151 and 3155;
 insert into charge_plan_groups (charge_plan_group_id, name, currency, service_class) values
   (3151, 'Абонплата офис', 'RUB', 'Q'), (3152, 'Абонплата в долларах', 'USD', 'Q');
 insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, note) values
@@ -264,6 +270,35 @@ TEST_F(TfrmServiceTest, ServiceTypesFollowTheGroupsClassAndHideHiddenOnes)
     EXPECT_TRUE(offered.contains(u"Услуга без планов"_qs));
     EXPECT_FALSE(offered.contains(u"Доступ в интернет"_qs)) << "another class";
     EXPECT_FALSE(offered.contains(u"Скрытая услуга"_qs)) << "hidden";
+}
+
+TEST_F(TfrmServiceTest, ActivityTypeAndPlanCategoryNarrowTheServiceTypes)
+{
+    auto card = NewCard(3151);
+    ASSERT_TRUE(card->cbServiceActivityType->isVisible());
+    EXPECT_EQ(Items(card->cbServiceActivityType), (QStringList{u"( все )"_qs, u"< не указан >"_qs, u"Связь"_qs}))
+        << "only activities that some offered type has";
+    auto choose = [&](QComboBox *c, const QString &text) {
+        c->setCurrentIndex(c->findText(text));
+        emit c->activated(c->currentIndex());
+        QApplication::processEvents();
+    };
+    choose(card->cbServiceActivityType, u"Связь"_qs);
+    QStringList types = Items(card->cbServiceType);
+    EXPECT_TRUE(types.contains(u"Абонентская плата"_qs));
+    EXPECT_TRUE(types.contains(u"Междугородняя связь"_qs));
+    EXPECT_FALSE(types.contains(u"Услуга без планов"_qs));
+    EXPECT_TRUE(Items(card->cbPlanCategory).contains(u"Офисные"_qs));
+    choose(card->cbPlanCategory, u"Офисные"_qs);
+    types = Items(card->cbServiceType);
+    EXPECT_TRUE(types.contains(u"Абонентская плата"_qs));
+    EXPECT_FALSE(types.contains(u"Междугородняя связь"_qs)) << "no category";
+    choose(card->cbPlanCategory, u"( все )"_qs);
+    choose(card->cbServiceActivityType, u"< не указан >"_qs);
+    types = Items(card->cbServiceType);
+    EXPECT_TRUE(types.contains(u"Услуга без планов"_qs));
+    EXPECT_FALSE(types.contains(u"Абонентская плата"_qs));
+    EXPECT_FALSE(Items(card->cbPlanCategory).contains(u"Офисные"_qs)) << "categories follow the activity";
 }
 
 TEST_F(TfrmServiceTest, PlanPanelShowsTheProblemsOfTheDataInsideTheView)
