@@ -262,6 +262,22 @@ TEST_F(TfrmServiceTest, APlanGroupChosenInItsDialogIsCheckedAgainstTheServicesPe
     }
 }
 
+TEST_F(TfrmServiceTest, AnAdditionalAgreementIsOfferedFromTheContractsSubContracts)
+{
+    {
+        auto card = EditCard(3151);
+        EXPECT_FALSE(card->pnlAuxContractName->isVisible()) << "the contract has none";
+        services->UserCancel();
+    }
+    Sql("insert into client_contracts (contract_id, client_id, ident, begin_dt, par_contract_id) values "
+        "(3152, 3151, 'У-1/доп', '2026-02-01', 3151)");
+    auto card = EditCard(3151);
+    ASSERT_TRUE(card->pnlAuxContractName->isVisible());
+    card->cbAuxContractName->setCurrentIndex(card->cbAuxContractName->findText(u"У-1/доп"_qs));
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Q("select aux_contract_id from services where service_id = 3151"), "3152");
+}
+
 TEST_F(TfrmServiceTest, ServiceTypesFollowTheGroupsClassAndHideHiddenOnes)
 {
     auto card = NewCard(3151);
