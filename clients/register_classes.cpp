@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "notes_frame.h"
 #include "reference_forms.h"
+#include "service_card.h"
 #include "source_card_form.h"
 #include "splash.h"
 
@@ -23,4 +24,5 @@ void RegisterClientsClasses()
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterClientGroupClasses();
+    RegisterServiceCardClasses();
 }

@@ -1,6 +1,8 @@
 // The services pane (see the header).
 #include "services_frame.h"
 
+#include "service_card.h"
+
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/field_conditions.h"
@@ -73,13 +75,22 @@ void TframeServices1::DoInit()
     TframeContractsChild::DoInit();
     AllowActions({acNew, acEdit, acDelete}, true, true);
     acNew->setText(u"Создать услугу..."_qs);
-    // The service card comes with its own issue; until its class is there nothing is offered.
-    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { if (ShowByName("TfrmService")) RequestRefresh(); }); };
+    acNew->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (NewServiceCard(this, Container(), ActiveServiceGroupId(), SrvGroupsContainer()))
+                RequestRefresh();
+        });
+    };
     acNew->OnUpdate = [this](TbvxAction *A) {
         A->setEnabled(A->isVisible() && ActiveServiceGroupId() > 0 && CanDo(u"services"_qs, avNew)
                       && IsClassAvailable("TfrmService"));
     };
-    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { if (ShowByName("TfrmService")) RequestRefresh(); }); };
+    acEdit->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (Current() && EditServiceCard(this, Container(), Current(), SrvGroupsContainer()))
+                RequestRefresh();
+        });
+    };
     acEdit->OnUpdate = [this](TbvxAction *A) {
         A->setEnabled(A->isVisible() && Current() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmService"));
     };
