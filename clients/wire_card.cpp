@@ -111,6 +111,7 @@ void TfrmClientWire::BuildMain()
     tsMain->setObjectName(QStringLiteral("tsMain"));
     auto *main = new QVBoxLayout(tsMain);
     auto *form = new QFormLayout;
+    FMainForm = form;
     cbSource = new QComboBox;
     cbSource->setObjectName(QStringLiteral("cbSource"));
     form->addRow(QStringLiteral("Источник:"), cbSource);
@@ -164,7 +165,7 @@ void TfrmClientWire::BuildMain()
     edQty = new QLineEdit;
     edQty->setObjectName(QStringLiteral("edQty"));
     edQty->setMaximumWidth(80);
-    form->addRow(QStringLiteral("Кол-во ресурсов для учета в планах платежей (0 - не учитывать):"), edQty);
+    form->addRow(QStringLiteral("Кол-во ресурсов для учета\nв планах платежей (0 - не учитывать):"), edQty);
     cbWireOperator = new QComboBox;
     cbWireOperator->setObjectName(QStringLiteral("cbWireOperator"));
     form->addRow(QStringLiteral("Оператор:"), cbWireOperator);
@@ -195,6 +196,7 @@ void TfrmClientWire::BuildMain()
     prev->addWidget(btnDelPrevWire);
     form->addRow(QStringLiteral("Наследует ресурс:"), prev);
     auto *parent = new QHBoxLayout;
+    FParentRow = parent;
     edWireParent = new QLineEdit;
     edWireParent->setObjectName(QStringLiteral("edWireParent"));
     edWireParent->setReadOnly(true);
@@ -513,6 +515,8 @@ void TfrmClientWire::Setup()
     PageControl->setTabVisible(PageControl->indexOf(tsParams), FInserting);
     lbDependentsMode->setVisible(ShowMode == cwAllWires);
     btnClearParent->setVisible(!FInserting);
+    // A new resource has no parent yet.
+    FMainForm->setRowVisible(FParentRow, !FInserting);
 
     // Operators, managers and currencies.
     auto fill = [this](QComboBox *C, const QString &Sql, bool Empty) {
@@ -742,10 +746,8 @@ void TfrmClientWire::FillSubTypesAndTemplates()
         if (cmbACLTemplate->count() <= 1)
             FRecord.AclTemplateId = 0;
     }
-    if (QFormLayout *f = tsMain->findChild<QFormLayout *>()) {
-        f->setRowVisible(pnlWireSubType, pnlWireSubType->isVisibleTo(tsMain));
-        f->setRowVisible(pnlACLTemplate, pnlACLTemplate->isVisibleTo(tsMain));
-    }
+    FMainForm->setRowVisible(pnlWireSubType, cbWireSubType->count() > 1);
+    FMainForm->setRowVisible(pnlACLTemplate, cmbACLTemplate->count() > 1);
 }
 
 void TfrmClientWire::UpdateHiddenUntil()

@@ -15,6 +15,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -152,4 +154,6 @@ private:
     QSet<qint64> FDepsRows; // dependents that have a link row to this resource
     QList<qint64> FDupWiresID;
     QTimer *tmrDepsApplyFilter = nullptr;
+    QFormLayout *FMainForm = nullptr;
+    QHBoxLayout *FParentRow = nullptr;
 };

@@ -104,21 +104,26 @@ TfrmViewClientWires::TfrmViewClientWires(QWidget *Parent) : QDialog(Parent)
     cbServiceClass = new QComboBox;
     cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
     cbServiceClass->setToolTip(QStringLiteral("Класс услуг группы услуг, к которой привязан ресурс"));
-    form->addRow(boldLabel(QStringLiteral("&Класс услуг:")), cbServiceClass);
+    auto buddyRow = [&](const QString &Caption, QWidget *Box) {
+        QLabel *l = boldLabel(Caption);
+        l->setBuddy(Box);
+        form->addRow(l, Box);
+    };
+    buddyRow(QStringLiteral("&Класс услуг:"), cbServiceClass);
     cbSource = new QComboBox;
     cbSource->setObjectName(QStringLiteral("cbSource"));
     cbSource->setToolTip(QStringLiteral("Источник данных"));
-    form->addRow(boldLabel(QStringLiteral("&Источник:")), cbSource);
+    buddyRow(QStringLiteral("&Источник:"), cbSource);
     cbWireType = new QComboBox;
     cbWireType->setObjectName(QStringLiteral("cbWireType"));
     cbWireType->setToolTip(QStringLiteral("Тип ресурса"));
-    form->addRow(boldLabel(QStringLiteral("&Тип ресурса:")), cbWireType);
+    buddyRow(QStringLiteral("&Тип ресурса:"), cbWireType);
     edMask = new QLineEdit;
     edMask->setObjectName(QStringLiteral("edMask"));
     edMask->setToolTip(QStringLiteral("Маска названия: \"?\" - любой символ, \"*\" - любая последовательность,\n"
                                       "\"\\\" в конце - точное совпадение; без учёта регистра;\n"
                                       "диапазон номеров, например 200-250"));
-    form->addRow(boldLabel(QStringLiteral("&Маска названия:")), edMask);
+    buddyRow(QStringLiteral("&Маска названия:"), edMask);
     lbDate = boldLabel(QStringLiteral("&По состоянию на:"));
     auto *dates = new QHBoxLayout;
     edFromDT = new TswDateTimeEdit(TswDateTimeEdit::dtkDateEh);
@@ -129,11 +134,13 @@ TfrmViewClientWires::TfrmViewClientWires(QWidget *Parent) : QDialog(Parent)
     edToDT->SetValue(QDate::currentDate());
     dates->addWidget(edFromDT);
     dates->addWidget(edToDT);
-    form->addRow(lbDate, dates);
+    lbDate->setBuddy(edFromDT);
+    form->addRow(lbDate);
+    form->addRow(dates);
     cmbWireSubType = new QComboBox;
     cmbWireSubType->setObjectName(QStringLiteral("cmbWireSubType"));
     cmbWireSubType->setToolTip(QStringLiteral("Подтип ресурса"));
-    form->addRow(boldLabel(QStringLiteral("&Подтип ресурса:")), cmbWireSubType);
+    buddyRow(QStringLiteral("&Подтип ресурса:"), cmbWireSubType);
     for (QComboBox *c : {cbServiceClass, cbSource, cbWireType, cmbWireSubType})
         c->setMaxVisibleItems(20);
     panel->addLayout(form);

@@ -3,6 +3,8 @@
 
 #include "wire_card.h"
 
+#include "data_module.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/in_words.h"
@@ -240,17 +242,32 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
                                  QStringLiteral("Пользователь")});
     vstHistory->setVisible(false);
     splHistory->addWidget(vstHistory);
+    splHistory->setStretchFactor(0, 3);
+    splHistory->setStretchFactor(1, 1);
+    vstHistory->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(splHistory, 1);
 
     connect(vstData, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChange(); });
     connect(vstData, &QTreeWidget::itemDoubleClicked, this, [this] { emit RowActivated(); });
     connect(edMask, &QLineEdit::returnPressed, acRefresh, &QAction::trigger);
     edDateTime->installEventFilter(this);
-    connect(edDateTime, &QDateTimeEdit::editingFinished, this, [] {});
     UpdateActions();
 }
 
 TframeClientWires::~TframeClientWires() = default;
+
+bool TframeClientWires::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Enter in the date box re-reads, as in the mask box.
+    if (Watched == edDateTime && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            acRefresh->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
 
 void TframeClientWires::Guarded(const std::function<void()> &F)
 {
@@ -541,8 +558,10 @@ void TframeClientWires::FillTree()
     for (qint64 id : selected)
         if (QTreeWidgetItem *item = items.value(id))
             item->setSelected(true);
-    for (int c = 0; c < colCount; ++c)
+    for (int c = 0; c < colCount; ++c) {
         vstData->resizeColumnToContents(c);
+        vstData->setColumnWidth(c, vstData->columnWidth(c) + 12);
+    }
     SelectionChange();
 }
 
@@ -818,7 +837,20 @@ void TframeClientWires::acDeleteExecute()
                          QVariantList{}, {});
             FDB->Execute(QStringLiteral("delete from client_wires where wire_id in (%1)").arg(WireIdListText(ids)),
                          QVariantList{}, {});
+            // The deleted resources may call for a recount of periodic charges; cancelling keeps them.
+            auto *dm = qobject_cast<TDM *>(DM.data());
+            const bool cancelled =
+                dm && dm->StartAutoRebill
+                && dm->StartAutoRebill(this, arService, 0, aroRecountCharges, true, 0,
+                                       QStringLiteral("Найдены причины для запуска пересчета абон. плат услуг. Вы можете "
+                                                      "запустить пересчет сейчас или запустить пересчет позже (в "
+                                                      "приложении bxBilling)."))
+                       == arrCancel;
             FDB->Execute(QStringLiteral("delete from client_wires_temp where cause = 7"), QVariantList{}, {});
+            if (cancelled) {
+                FDB->Rollback();
+                return;
+            }
             FDB->Commit();
         } catch (...) {
             FDB->Rollback();

@@ -152,6 +152,9 @@ public:
     void SetReservation(const QList<TClientWireRow> &ARows, qint64 ClientId);
     void SetManager(const QList<TClientWireRow> &ARows, qint64 ManagerId);
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 signals:
     void SelectionChanged();
     void RowActivated();
