@@ -208,6 +208,33 @@ TEST_F(WiresList, ReadOnlyFrameSkipsEveryRecord)
     exec(c.get(), "update client_wires set reserved_client_id = (select max(client_id) from clients) where name = 'res2'");
 }
 
+TEST_F(WiresList, DeletionAsksAboutLocksAndCancelChangesNothing)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string id = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                                           " values ('del1', 320, 'P', 'A', '2026-01-01') returning wire_id");
+    exec(c.get(), "insert into locked_client_wires (wire_id, begin_dt) values (" + id + ", '2026-02-01')");
+    Names(cwdAll, u"del1"_qs);
+    ASSERT_TRUE(frame.GoToID(std::stoll(id)));
+    {
+        // "Удалить?" OK, then Cancel at the locks question.
+        DialogAnswers answers({mrOk, mrCancel});
+        frame.acDeleteExecute();
+        ASSERT_EQ(DialogAnswers::texts.size(), 2);
+        EXPECT_EQ(DialogAnswers::texts.at(1),
+                  u"Ресурс del1 имеет блокировки. Удалить блокировки, не удалять, или отменить удаление"_qs);
+    }
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where wire_id = " + id), "1");
+    EXPECT_EQ(frame.Rows().size(), 1);
+    {
+        DialogAnswers answers({mrOk, mrYes});
+        frame.acDeleteExecute();
+    }
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where wire_id = " + id), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from locked_client_wires where wire_id = " + id), "0");
+    EXPECT_TRUE(frame.Rows().isEmpty());
+}
+
 TEST_F(WiresList, ListFrameShot)
 {
     frame.SetCWOptions(cwoCanCreate | cwoCanEdit | cwoCanDelete | cwoCanChangeFilter);
