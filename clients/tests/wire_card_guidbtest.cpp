@@ -1,6 +1,7 @@
 // The resource card over the demo database: creating many resources from a name list, the
 // name and uniqueness checks, a failing or cancelled save that writes nothing, editing.
 #include "wire_card.h"
+#include "wire_picker.h"
 
 #include "message_boxes.h"
 #include "shots.h"
@@ -134,6 +135,19 @@ TEST_F(WireCard, RequiredFieldsKeepTheCardOpen)
     EXPECT_FALSE(card.Save());
     EXPECT_EQ(bvxtest::Boxes::seen.last().Text, u"Укажите валюту счета"_qs);
     EXPECT_EQ(Count("name = '4951110101'"), "0");
+
+    // A start after the end is asked about; No goes back to the card with nothing saved.
+    card.rbAccNone->setChecked(true);
+    card.edEnd->SetValue(QDate(2026, 6, 1));
+    QStringList asked;
+    const TMessageBoxHandler old = SetMessageBoxHandler([&asked](TMessageBoxRequest &r) {
+        asked << r.Text;
+        return mrNo;
+    });
+    EXPECT_FALSE(card.Save());
+    SetMessageBoxHandler(old);
+    EXPECT_EQ(asked, QStringList{u"Дата начала действия больше даты конца действия. Продолжить?"_qs});
+    EXPECT_EQ(Count("name = '4951110101'"), "0");
 }
 
 TEST_F(WireCard, AClashInThePeriodSavesNothingAndKeepsTheNames)
@@ -154,6 +168,33 @@ TEST_F(WireCard, AClashInThePeriodSavesNothingAndKeepsTheNames)
     card.edBegin->SetValue(QDate(2026, 7, 1));
     EXPECT_TRUE(card.Save());
     EXPECT_EQ(Count("name in ('4951110000', '4951110201') and service_group_id is not null"), "2");
+}
+
+TEST_F(WireCard, ATemplateOfManyNamesIsTestedInChunksUpToTheLastName)
+{
+    // The clashing name is the last of 250, in the third chunk of the test.
+    const std::string clash = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                                              " values ('4951119249', 321, 'P', 'A', '2026-01-01') returning wire_id");
+    TfrmTemplateInput tpl;
+    tpl.edMask->setText(u"4951119###"_qs);
+    tpl.edBegin->setText(u"0"_qs);
+    tpl.edEnd->setText(u"249"_qs);
+    tpl.Expand();
+    ASSERT_EQ(tpl.Strings.size(), 250);
+    TfrmClientWire card;
+    Open(card);
+    card.memNames->setPlainText(tpl.Strings.join(u'\n'));
+    bvxtest::SinkGuard sink(IDNO);
+    EXPECT_FALSE(card.Save());
+    EXPECT_EQ(card.DupWiresID(), QList<qint64>{std::stoll(clash)});
+    EXPECT_EQ(Count("name like '4951119%'"), "1");
+    // Without the clashing name all 249 are created.
+    tpl.edEnd->setText(u"248"_qs);
+    tpl.Expand();
+    card.memNames->setPlainText(tpl.Strings.join(u'\n'));
+    ASSERT_TRUE(card.Save());
+    EXPECT_EQ(card.NewWireIds.size(), 249);
+    EXPECT_EQ(Count("name like '4951119%' and service_group_id is not null"), "249");
 }
 
 TEST_F(WireCard, AFailingRowOrACancelledRebillWritesNothing)
