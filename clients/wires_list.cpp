@@ -7,6 +7,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/global_config.h"
 #include "base/in_words.h"
 #include "base/message_sink.h"
 #include "containers/search_masks.h"
@@ -254,7 +255,17 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
     UpdateActions();
 }
 
-TframeClientWires::~TframeClientWires() = default;
+TframeClientWires::~TframeClientWires()
+{
+    // The history pane's state, per database.
+    if (TGlobalConfig *c = GlobalConfig(); c && FDB) {
+        const QString section = objectName() + u'\\' + FDB->Database();
+        c->WriteBoolean(section, u"HistoryOpen"_qs, acShowHideHistory->isChecked());
+        const QList<int> sizes = splHistory->sizes();
+        if (acShowHideHistory->isChecked() && sizes.size() == 2)
+            c->WriteInteger(section, u"HistorySize"_qs, sizes.at(1));
+    }
+}
 
 bool TframeClientWires::eventFilter(QObject *Watched, QEvent *Event)
 {
@@ -292,6 +303,13 @@ void TframeClientWires::Init(TbuDBConnection *ADB)
 void TframeClientWires::LoadData()
 {
     SetCWOptions(FCWOptions);
+    if (TGlobalConfig *c = GlobalConfig(); c && FDB) {
+        const QString section = objectName() + u'\\' + FDB->Database();
+        acShowHideHistory->setChecked(c->ReadBoolean(section, u"HistoryOpen"_qs, false));
+        const int size = c->ReadInteger(section, u"HistorySize"_qs, 0);
+        if (size > 0)
+            splHistory->setSizes({qMax(100, splHistory->height() - size), size});
+    }
     if (FWireIDList)
         Refresh();
 }
@@ -682,7 +700,8 @@ void TframeClientWires::acEditExecute()
     if (rows.size() != 1)
         return; // the group edit of several resources comes with its own dialog
     TfrmClientWire card(this);
-    card.ShowMode = FCWOptions.testFlag(cwoCanCreate) ? cwAllWires : cwDefault;
+    // Opened from the list of all resources: existing dependents can only be unlinked.
+    card.ShowMode = cwAllWires;
     card.SetupEdit(FDB, rows.first().WireId);
     if (card.exec() == QDialog::Accepted)
         ReselectAfter(FSelWireIDList);
