@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +40,12 @@ update wire_types set wire_name_mask = '^[0-9]+$' where wire_type = 'P';
 insert into wire_type_states (state_id, name, is_enable, is_init) values ('Z', 'Списан', 0, 0) on conflict do nothing;
 insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt) values
   ('4951110000', 321, 'P', 'A', '2026-01-01', '2026-06-30');
+update wire_types set can_no_source = 1 where wire_type = 'K';
+insert into sources (source_id, name, service_class, is_active) values (322, 'АТС Старая', 'T', 0);
+insert into parameter_types (param_code, param_category_id, name, value_type)
+select 'hide_unactive_source', param_category_id, 'Скрывать неактивные источники', 'C' from parameter_categories
+ where code = 'WIRES' on conflict do nothing;
+insert into global_params (param_code, value) values ('hide_unactive_source', '1');
 )");
 }
 
@@ -277,6 +284,51 @@ TEST_F(WireCard, FreeRemarkAndDependentsOfAFreeResource)
     EXPECT_TRUE(card.DepsModified);
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wire_params where wire_id = " + id), "0");
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_deps where par_wire_id = " + id), "0");
+}
+
+TEST_F(WireCard, LookupsFollowTheSourceAndTheHiddenSourceRule)
+{
+    const std::string old = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                                            " values ('4951110801', 322, 'P', 'A', '2026-01-01') returning wire_id");
+    {
+        // An inactive source is hidden from new resources, but kept for its own resource.
+        TfrmClientWire card;
+        Open(card);
+        EXPECT_LT(card.cbSource->findData(qint64(322)), 0);
+        // Without a source and a class only the types that need no source are offered.
+        TfrmClientWire free;
+        free.SetupInsert(db.get(), TClientWireRow());
+        free.cbSource->setCurrentIndex(-1);
+        ASSERT_EQ(free.cbWireType->count(), 1);
+        EXPECT_EQ(free.cbWireType->itemData(0).toString(), u"K"_qs);
+    }
+    TfrmClientWire card;
+    card.SetupEdit(db.get(), std::stoll(old));
+    EXPECT_EQ(card.cbSource->currentData().toLongLong(), 322);
+}
+
+TEST_F(WireCard, HiddenForEverIsACheckedBoxWithoutADate)
+{
+    const std::string id = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                                           " values ('4951110901', 321, 'P', 'A', '2026-01-01') returning wire_id");
+    {
+        TfrmClientWire card;
+        card.OnCheckClosedResources = [](QWidget *) { return true; };
+        card.SetupEdit(db.get(), std::stoll(id));
+        EXPECT_FALSE(card.cbxHiddenUntil->isEnabled()); // no end date yet
+        card.edEnd->SetValue(QDate(2026, 8, 31));
+        ASSERT_TRUE(card.cbxHiddenUntil->isEnabled());
+        card.cbxHiddenUntil->setChecked(true);
+        card.edHiddenUntil->SetValue(QVariant());
+        bvxtest::SinkGuard sink(IDOK);
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(scalar(c.get(), "select to_char(hidden_until, 'YYYY-MM-DD HH24:MI:SS') from client_wires where wire_id = " + id),
+              "9999-12-31 23:59:59");
+    TfrmClientWire again;
+    again.SetupEdit(db.get(), std::stoll(id));
+    EXPECT_TRUE(again.cbxHiddenUntil->isChecked());
+    EXPECT_TRUE(again.edHiddenUntil->IsEmpty());
 }
 
 TEST_F(WireCard, CancelUndoesTheUnlinkedParent)
