@@ -172,6 +172,15 @@ void TfrmClientWire::BuildMain()
     cbManager = new QComboBox;
     cbManager->setObjectName(QStringLiteral("cbManager"));
     form->addRow(QStringLiteral("Менеджер:"), cbManager);
+    auto *company = new QHBoxLayout;
+    cbCompany = new QComboBox;
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompanyInfo = new QComboBox;
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    company->addWidget(cbCompany, 2);
+    company->addWidget(new QLabel(QStringLiteral("Филиал:")));
+    company->addWidget(cbCompanyInfo, 1);
+    form->addRow(QStringLiteral("Компания:"), company);
     auto *flags = new QHBoxLayout;
     cbNoExt = new QCheckBox(QStringLiteral("Ресурс имеет расширение"));
     cbNoExt->setObjectName(QStringLiteral("cbNoExt"));
@@ -366,6 +375,12 @@ void TfrmClientWire::BuildMain()
                            {cbState->currentData()}) != u"0"_qs);
             }));
     connect(edEnd, &QDateTimeEdit::dateTimeChanged, this, [this] { UpdateHiddenUntil(); });
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, guarded([this] {
+                FRecord.CompanyId = cbCompany->currentData().toLongLong();
+                FillCompanyInfo();
+            }));
+    connect(cbCompanyInfo, &QComboBox::currentIndexChanged, this,
+            [this] { FRecord.CompanyInfoId = cbCompanyInfo->currentData().toLongLong(); });
     connect(cbxHiddenUntil, &QCheckBox::toggled, this, [this] { UpdateHiddenUntil(); });
     connect(btnClearHiddenUntil, &QPushButton::clicked, this, [this] { edHiddenUntil->SetValue(QVariant()); });
     connect(btnByTemplate, &QPushButton::clicked, this, guarded([this] { acByTemplateExecute(); }));
@@ -434,7 +449,8 @@ void TfrmClientWire::SetupEdit(TbuDBConnection *ADB, qint64 WireId)
         QStringLiteral("select cw.wire_id, cw.service_group_id, cc.client_id, cw.source_id, cw.wire_subtype_id,"
                        " cw.acl_template_id, cw.prev_wire_id, cw.account_id, cw.wire_operator_id, cw.manager_id,"
                        " cw.gen_log_id, cw.name, cw.wire_type, cw.state_id, cw.remark, cw.wire_qty, cw.begin_dt,"
-                       " cw.end_dt, cw.hidden_until, cw.no_ext, cw.is_transit, cw.is_beautiful"
+                       " cw.end_dt, cw.hidden_until, cw.no_ext, cw.is_transit, cw.is_beautiful, cw.company_id,"
+                       " cw.company_info_id"
                        " from client_wires cw left join service_groups sg on sg.service_group_id = cw.service_group_id"
                        " left join client_contracts cc on cc.contract_id = sg.contract_id"
                        " where cw.wire_id = :1"),
@@ -465,6 +481,8 @@ void TfrmClientWire::SetupEdit(TbuDBConnection *ADB, qint64 WireId)
     d.NoExt = r->GetAsInteger(19) != 0;
     d.IsTransit = r->GetAsInteger(20) != 0;
     d.IsBeautiful = r->GetAsInteger(21) != 0;
+    d.CompanyId = IdOf(r.get(), 22);
+    d.CompanyInfoId = IdOf(r.get(), 23);
     FOriginal = d;
     if (d.ServiceGroupId > 0)
         _ServiceClass = Lookup(QStringLiteral("select service_class from service_groups where service_group_id = :1"),
@@ -535,6 +553,20 @@ void TfrmClientWire::Setup()
          true);
     fill(cbCurrency, QStringLiteral("select currency, name from currencies order by currency"), true);
     SetCombo(cbWireOperator, IntOrNull(FRecord.WireOperatorId));
+    {
+        const qint64 companyId = FRecord.CompanyId, infoId = FRecord.CompanyInfoId;
+        fill(cbCompany, QStringLiteral("select company_id, name from companies order by name"), true);
+        SetCombo(cbCompany, IntOrNull(companyId));
+        FRecord.CompanyId = companyId;
+        FRecord.CompanyInfoId = infoId;
+        FillCompanyInfo();
+        // A user bound to a branch keeps the resource's branch as it is.
+        const qint64 own = FDB->Select(QStringLiteral("select coalesce(max(company_info_id), 0) from personal"
+                                                      " where personal_id = bvx_current_personal_id()"),
+                                       QVariantList{})
+                               .toLongLong();
+        cbCompanyInfo->setEnabled(own <= 0);
+    }
     SetCombo(cbManager, IntOrNull(FRecord.ManagerId));
 
     // Sources, then types, states and the rest follow the chosen source.
@@ -609,6 +641,21 @@ void TfrmClientWire::Setup()
     ShowPrevWire();
     ShowAccount();
     PageControl->setCurrentIndex(0);
+}
+
+void TfrmClientWire::FillCompanyInfo()
+{
+    const qint64 keep = FRecord.CompanyInfoId;
+    const QSignalBlocker block(cbCompanyInfo);
+    cbCompanyInfo->clear();
+    cbCompanyInfo->addItem(QString(), QVariant());
+    std::unique_ptr<TbuDBRecords> r = FDB->Select(
+        QStringLiteral("select company_info_id, code from company_info where :1 = 0 or company_id = :1 order by code"),
+        TbuDBQueryOptions(), QVariantList{FRecord.CompanyId});
+    for (; !r->Eof(); r->Next())
+        cbCompanyInfo->addItem(r->GetAsString(1), r->GetAsInteger(0));
+    SetCombo(cbCompanyInfo, IntOrNull(keep));
+    FRecord.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
 }
 
 void TfrmClientWire::FillSources()
@@ -1262,16 +1309,17 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
                 QStringLiteral("insert into client_wires (service_group_id, account_id, name, source_id, wire_type,"
                                " wire_subtype_id, begin_dt, end_dt, no_ext, remark, prev_wire_id, wire_qty, state_id,"
                                " gen_log_id, wire_operator_id, is_transit, manager_id, is_beautiful, acl_template_id,"
-                               " hidden_until, wire_id)"
+                               " hidden_until, company_id, company_info_id, wire_id)"
                                " values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17,"
-                               " :18, :19, :20, :21)"),
+                               " :18, :19, :20, :21, :22, :23)"),
                 QVariantList{IntOrNull(FRecord.ServiceGroupId), IntOrNull(account), n, FRecord.SourceId,
                              FRecord.WireType, IntOrNull(FRecord.WireSubTypeId), FRecord.BeginDt,
                              DateOrNull(FRecord.EndDt), qint64(FRecord.NoExt), TextOrNull(FRecord.Remark),
                              IntOrNull(FRecord.PrevWireId), TextOrNull(FRecord.WireQty), FRecord.StateId, genId,
                              IntOrNull(FRecord.WireOperatorId), qint64(FRecord.IsTransit), IntOrNull(FRecord.ManagerId),
                              qint64(FRecord.IsBeautiful), IntOrNull(FRecord.AclTemplateId),
-                             DateOrNull(FRecord.HiddenUntil), id},
+                             DateOrNull(FRecord.HiddenUntil), IntOrNull(FRecord.CompanyId),
+                             IntOrNull(FRecord.CompanyInfoId), id},
                 {});
             FDB->Execute(QStringLiteral("release savepoint bvx_wire_card_row"), QVariantList{}, {});
             NewWireIds << id;
@@ -1323,14 +1371,16 @@ void TfrmClientWire::SaveEdited()
                                 " begin_dt = :6, end_dt = :7, no_ext = :8, remark = :9, prev_wire_id = :10,"
                                 " wire_qty = :11, state_id = :12, wire_operator_id = :13, is_transit = :14,"
                                 " manager_id = :15, is_beautiful = :16, acl_template_id = :17, hidden_until = :18,"
-                                " account_id = :19, changed = localtimestamp(0) where wire_id = :20"),
+                                " account_id = :19, company_id = :20, company_info_id = :21, changed = localtimestamp(0)"
+                                " where wire_id = :22"),
                  QVariantList{FRecord.Name, FRecord.SourceId, FRecord.WireType,
                               IntOrNull(FRecord.WireSubTypeId), FRecord.BeginDt, DateOrNull(FRecord.EndDt),
                               qint64(FRecord.NoExt), TextOrNull(FRecord.Remark), IntOrNull(FRecord.PrevWireId),
                               TextOrNull(FRecord.WireQty), FRecord.StateId, IntOrNull(FRecord.WireOperatorId),
                               qint64(FRecord.IsTransit), IntOrNull(FRecord.ManagerId), qint64(FRecord.IsBeautiful),
                               IntOrNull(FRecord.AclTemplateId), DateOrNull(FRecord.HiddenUntil),
-                              IntOrNull(FRecord.AccountId), FRecord.WireId},
+                              IntOrNull(FRecord.AccountId), IntOrNull(FRecord.CompanyId),
+                              IntOrNull(FRecord.CompanyInfoId), FRecord.WireId},
                  {});
     FirstRecord = FRecord.WireId;
     if (!_DisableDeps)

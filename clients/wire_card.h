@@ -41,7 +41,8 @@ enum TCWShowMode { cwDefault, cwAllWires };
 struct TClientWireData
 {
     qint64 WireId = 0, ServiceGroupId = 0, ClientId = 0, SourceId = 0, WireSubTypeId = 0, AclTemplateId = 0,
-           PrevWireId = 0, AccountId = 0, WireOperatorId = 0, ManagerId = 0, GenLogId = 0;
+           PrevWireId = 0, AccountId = 0, WireOperatorId = 0, ManagerId = 0, GenLogId = 0, CompanyId = 0,
+           CompanyInfoId = 0;
     QString Name, WireType, StateId, Remark, WireQty;
     QDateTime BeginDt, EndDt, HiddenUntil;
     bool NoExt = false, IsTransit = false, IsBeautiful = false;
@@ -94,7 +95,8 @@ public:
     QTabWidget *PageControl = nullptr;
     QWidget *tsMain = nullptr, *tsDependedWires = nullptr, *tsAccount = nullptr, *tsParams = nullptr;
     QComboBox *cbSource = nullptr, *cbWireType = nullptr, *cbWireSubType = nullptr, *cmbACLTemplate = nullptr,
-              *cbState = nullptr, *cbWireOperator = nullptr, *cbManager = nullptr, *cbCurrency = nullptr;
+              *cbState = nullptr, *cbWireOperator = nullptr, *cbManager = nullptr, *cbCurrency = nullptr,
+              *cbCompany = nullptr, *cbCompanyInfo = nullptr;
     QWidget *pnlWireSubType = nullptr, *pnlACLTemplate = nullptr;
     TswDateTimeEdit *edBegin = nullptr, *edEnd = nullptr, *edHiddenUntil = nullptr;
     QLineEdit *edQty = nullptr, *edName = nullptr, *edWireParent = nullptr, *edDepsFilter = nullptr,
@@ -130,6 +132,7 @@ private:
     void cbSourceChange();
     void cbWireTypeChange();
     void FillStates();
+    void FillCompanyInfo();
     void FillSubTypesAndTemplates();
     void UpdateHiddenUntil();
     void ShowPrevWire();
