@@ -276,10 +276,20 @@ void TfrmClientWire::BuildMain()
         lbDependentsMode->setVisible(false);
         v->addWidget(lbDependentsMode);
         auto *h = new QHBoxLayout;
-        h->addWidget(new QLabel(QStringLiteral("Фильтровать:")));
+        cbDepsMode = new QComboBox;
+        cbDepsMode->setObjectName(QStringLiteral("tbiFilter"));
+        cbDepsMode->addItems({QStringLiteral("Фильтровать"), QStringLiteral("Искать")});
+        h->addWidget(cbDepsMode);
         edDepsFilter = new QLineEdit;
         edDepsFilter->setObjectName(QStringLiteral("edDepsFilter"));
         h->addWidget(edDepsFilter, 1);
+        auto *next = new QPushButton(QStringLiteral("Следующий"));
+        auto *prev = new QPushButton(QStringLiteral("Предыдущий"));
+        h->addWidget(next);
+        h->addWidget(prev);
+        connect(next, &QPushButton::clicked, this, [this] { FindDependent(true); });
+        connect(prev, &QPushButton::clicked, this, [this] { FindDependent(false); });
+        connect(cbDepsMode, &QComboBox::currentIndexChanged, this, [this] { ApplyDepsFilter(); });
         v->addLayout(h);
         vstDeps = new QTreeWidget;
         vstDeps->setObjectName(QStringLiteral("vstData"));
@@ -985,10 +995,33 @@ void TfrmClientWire::BuildDependents()
 void TfrmClientWire::ApplyDepsFilter()
 {
     const QString text = edDepsFilter->text().trimmed();
+    const bool filter = cbDepsMode->currentIndex() == 0;
     for (int i = 0; i < vstDeps->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = vstDeps->topLevelItem(i);
-        item->setHidden(!text.isEmpty() && !item->text(0).contains(text, Qt::CaseInsensitive));
+        item->setHidden(filter && !text.isEmpty() && !item->text(0).contains(text, Qt::CaseInsensitive));
     }
+    if (!filter && !text.isEmpty()) {
+        vstDeps->setCurrentItem(nullptr);
+        FindDependent(true);
+    }
+}
+
+bool TfrmClientWire::FindDependent(bool Forward)
+{
+    const QString text = edDepsFilter->text().trimmed();
+    const int n = vstDeps->topLevelItemCount();
+    QTreeWidgetItem *current = vstDeps->currentItem();
+    int at = current ? vstDeps->indexOfTopLevelItem(current) : (Forward ? -1 : n);
+    for (at += Forward ? 1 : -1; at >= 0 && at < n; at += Forward ? 1 : -1) {
+        QTreeWidgetItem *item = vstDeps->topLevelItem(at);
+        if (!item->isHidden() && (text.isEmpty() || item->text(0).contains(text, Qt::CaseInsensitive))) {
+            vstDeps->setCurrentItem(item);
+            vstDeps->scrollToItem(item);
+            return true;
+        }
+    }
+    QApplication::beep();
+    return false;
 }
 
 bool TfrmClientWire::CheckDependent(qint64 WireId, bool Checked)

@@ -122,6 +122,11 @@ public:
     // Checks the dependent node of this resource id (false when it is no candidate).
     bool CheckDependent(qint64 WireId, bool Checked);
     QList<qint64> DependentCandidates() const;
+    // The dependent tree's filter text: hides the others in filter mode, finds the first match
+    // in search mode; Next/Prev search on from the focused node (false when there is none).
+    void ApplyDepsFilter();
+    bool FindDependent(bool Forward);
+    QComboBox *cbDepsMode = nullptr;
     // The controls' values into the record.
     void StoreControls();
 
@@ -138,7 +143,6 @@ private:
     void ShowPrevWire();
     void ShowAccount();
     void BuildDependents();
-    void ApplyDepsFilter();
     bool RebillConfirmed();
     void SaveNew(const QStringList &Names);
     void SaveEdited();

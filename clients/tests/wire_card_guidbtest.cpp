@@ -331,6 +331,40 @@ TEST_F(WireCard, HiddenForEverIsACheckedBoxWithoutADate)
     EXPECT_TRUE(again.edHiddenUntil->IsEmpty());
 }
 
+TEST_F(WireCard, NewResourcesTakeTheCheckedDependentsOfTheirGroup)
+{
+    const std::string g = std::to_string(group);
+    const std::string cand = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                             " service_group_id) values ('blk-a', 321, 'R', 'A', '2026-01-01', " + g
+                                                 + ") returning wire_id");
+    const std::string other = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                              " service_group_id) values ('blk-b', 321, 'R', 'A', '2026-01-01', " + g
+                                                  + ") returning wire_id");
+    // A parent of another resource is no candidate.
+    const std::string parent = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                               " service_group_id) values ('blk-p', 321, 'R', 'A', '2026-01-01', " + g
+                                                   + ") returning wire_id");
+    exec(c.get(), "insert into client_wires_deps (wire_id, par_wire_id) values (" + other + ", " + parent + ")");
+    TfrmClientWire card;
+    Open(card);
+    card.PageControl->setCurrentWidget(card.tsDependedWires);
+    // Same type as the card's (the group's numbers) and parents are left out; a dependent of another too.
+    EXPECT_EQ(card.DependentCandidates(), QList<qint64>{std::stoll(cand)});
+    // Search mode finds without hiding.
+    card.cbDepsMode->setCurrentIndex(1);
+    card.edDepsFilter->setText(u"BLK"_qs);
+    card.ApplyDepsFilter();
+    ASSERT_TRUE(card.vstDeps->currentItem());
+    EXPECT_EQ(card.vstDeps->currentItem()->text(0), u"blk-a"_qs);
+    EXPECT_FALSE(card.FindDependent(true));
+    ASSERT_TRUE(card.CheckDependent(std::stoll(cand), true));
+    card.memNames->setPlainText(u"4951111001\n4951111002"_qs);
+    bvxtest::SinkGuard sink(IDOK);
+    ASSERT_TRUE(card.Save());
+    EXPECT_TRUE(card.DepsModified);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_deps where wire_id = " + cand), "2");
+}
+
 TEST_F(WireCard, CancelUndoesTheUnlinkedParent)
 {
     const std::string par = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
