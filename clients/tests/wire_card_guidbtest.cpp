@@ -380,6 +380,20 @@ TEST_F(WireCard, CancelUndoesTheUnlinkedParent)
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_deps where wire_id = " + dep), "1");
 }
 
+TEST_F(WireCard, AShownCardTestsTheNamesUnderTheProgressWindow)
+{
+    TfrmClientWire card;
+    Open(card);
+    card.show();
+    card.memNames->setPlainText(u"4951112001\n4951110000"_qs);
+    card.edBegin->SetValue(QDate(2026, 3, 1));
+    bvxtest::SinkGuard sink(IDNO);
+    EXPECT_FALSE(card.Save());
+    EXPECT_EQ(card.DupWiresID().size(), 1);
+    EXPECT_EQ(Count("name = '4951112001'"), "0");
+    card.reject();
+}
+
 TEST_F(WireCard, CardShot)
 {
     TfrmClientWire card;
