@@ -1,6 +1,9 @@
 // The resources pane of the service groups (see the header).
 #include "group_wires_frame.h"
 
+#include "dependent_wires.h"
+#include "wire_card.h"
+
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/field_conditions.h"
@@ -21,7 +24,10 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     auto selected = [this] { return !SelectedRecordList().isEmpty(); };
     // The dialogs of these commands come with their own issues; until their classes are there
     // the commands are not offered.
-    acNewFromList = MakeAction("acNewFromList", u"Из списка свободных..."_qs, [] {}, [this] {
+    acNewFromList = MakeAction("acNewFromList", u"Из списка свободных..."_qs, [this] {
+        if (NewFromList(ClientObjectsConnection(), this, ActiveServiceGroupId()))
+            RequestRefresh();
+    }, [this] {
         return ActiveServiceGroupId() > 0 && CanDo(u"create_from_free_wires"_qs, avNew)
                && IsClassAvailable("TfrmSelectFreeWires");
     });
@@ -84,12 +90,12 @@ void TframeWires1::DoInit()
     AllowActions({acNew, acEdit, acDelete}, true, true);
     acNew->setText(u"Создать ресурс..."_qs);
     // The resource card and the deletion run with its questions come with their own issues.
-    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { if (ShowByName("TfrmClientWire")) RequestRefresh(); }); };
+    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
     acNew->OnUpdate = [this](TbvxAction *A) {
         A->setEnabled(A->isVisible() && ActiveServiceGroupId() > 0 && CanDo(u"client_wires"_qs, avNew)
                       && IsClassAvailable("TfrmClientWire"));
     };
-    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { if (ShowByName("TfrmClientWire")) RequestRefresh(); }); };
+    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acEditExecute(); }); };
     acEdit->OnUpdate = [this](TbvxAction *A) {
         A->setEnabled(A->isVisible() && Current() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmClientWire"));
     };
@@ -197,6 +203,27 @@ void TframeWires1::AddRowFormats()
 void TframeWires1::HangRows()
 {
     HangBySelfParent(FflId, Container()->FindField(u"par_wire_id"_qs));
+}
+
+// The card writes the resources itself; the pane re-reads afterwards.
+void TframeWires1::acNewExecute()
+{
+    TfrmClientWire card(this);
+    TClientWireRow preset;
+    preset.ServiceGroupId = ActiveServiceGroupId();
+    card.SetupInsert(ClientObjectsConnection(), preset);
+    if (card.exec() == QDialog::Accepted)
+        RequestRefresh();
+}
+
+void TframeWires1::acEditExecute()
+{
+    if (!Current())
+        return;
+    TfrmClientWire card(this);
+    card.SetupEdit(ClientObjectsConnection(), FflId->AsInt64(Current()));
+    if (card.exec() == QDialog::Accepted)
+        RequestRefresh();
 }
 
 void TframeWires1::acFreeWireExecute()

@@ -27,4 +27,6 @@ protected:
 
 private:
     void acFreeWireExecute();
+    void acNewExecute();
+    void acEditExecute();
 };

@@ -4,6 +4,7 @@
 #include "client_groups_tree.h"
 #include "client_list_frame.h"
 #include "contracts_workspace.h"
+#include "dependent_wires.h"
 #include "main_window.h"
 #include "notes_frame.h"
 #include "reference_forms.h"
@@ -25,4 +26,5 @@ void RegisterClientsClasses()
     RegisterNotesClasses();
     RegisterClientGroupClasses();
     RegisterServiceCardClasses();
+    RegisterWireClasses();
 }

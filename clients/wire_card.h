@@ -1,0 +1,166 @@
+#pragma once
+// The card of a client resource: creates one or many resources of a service group (or free
+// ones) from a list of names, or edits one resource. On OK it checks what was entered, tests
+// the names against the resources in use in the database, and writes everything in one unit
+// of work; a failure goes back to where the OK began and keeps the card open.
+
+#include "wires_list.h"
+
+#include <QDialog>
+#include <QFlags>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TbuDBConnection;
+class TswDateTimeEdit;
+
+enum TCWResult { cwrEndDt = 0x1, cwrBeginDt = 0x2, cwrDefault = 0x4, cwrName = 0x8, cwrSource = 0x10 };
+Q_DECLARE_FLAGS(TCWResults, TCWResult)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TCWResults)
+
+enum TCWShowMode { cwDefault, cwAllWires };
+
+// The resource as the card edits it.
+struct TClientWireData
+{
+    qint64 WireId = 0, ServiceGroupId = 0, ClientId = 0, SourceId = 0, WireSubTypeId = 0, AclTemplateId = 0,
+           PrevWireId = 0, AccountId = 0, WireOperatorId = 0, ManagerId = 0, GenLogId = 0, CompanyId = 0,
+           CompanyInfoId = 0;
+    QString Name, WireType, StateId, Remark, WireQty;
+    QDateTime BeginDt, EndDt, HiddenUntil;
+    bool NoExt = false, IsTransit = false, IsBeautiful = false;
+};
+
+class TfrmClientWire : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmClientWire(QWidget *Parent = nullptr);
+    ~TfrmClientWire() override;
+
+    // New resources: Preset carries the group (0 for free ones) and its client.
+    void SetupInsert(TbuDBConnection *ADB, const TClientWireRow &Preset);
+    // Editing one resource.
+    void SetupEdit(TbuDBConnection *ADB, qint64 WireId);
+    bool Inserting() const { return FInserting; }
+
+    QString _WireTableName = QStringLiteral("client_wires");
+    qint64 _ClientID = 0;
+    QString _ServiceClass;
+    QStringList _WireNames;
+    bool _DisableDeps = false, _DisableAccount = false, _DisableAllWires = false;
+    TCWShowMode ShowMode = cwDefault;
+    QString CaptionSuffix;
+
+    // Results.
+    QList<qint64> NewWireIds;
+    qint64 FirstRecord = 0;
+    bool NotUniqFound = false;
+    TCWResults Results;
+    bool DepsModified = false;
+
+    // The automatic re-billing check after changes; false cancels. Unset: the data module's.
+    std::function<bool(QWidget *Owner)> OnCheckClosedResources;
+    // The window that lists clashing resources; unset: the resource search window.
+    std::function<void(QWidget *Owner, const QList<qint64> &Ids)> OnShowClashes;
+
+    // The name checks of the record's subtype and type: the mask, else the IP or digits rule.
+    void CheckWireName(const QString &Name) const;
+    // -1 aborted, 0 unique, -2 clashes (their ids in FDupWiresID).
+    int CheckUniqueness(const QStringList &Names);
+    const QList<qint64> &DupWiresID() const { return FDupWiresID; }
+    // Checks and saves; false keeps the card open (the message was shown).
+    bool Save();
+    void accept() override;
+    void reject() override;
+
+    // Controls.
+    QTabWidget *PageControl = nullptr;
+    QWidget *tsMain = nullptr, *tsDependedWires = nullptr, *tsAccount = nullptr, *tsParams = nullptr;
+    QComboBox *cbSource = nullptr, *cbWireType = nullptr, *cbWireSubType = nullptr, *cmbACLTemplate = nullptr,
+              *cbState = nullptr, *cbWireOperator = nullptr, *cbManager = nullptr, *cbCurrency = nullptr,
+              *cbCompany = nullptr, *cbCompanyInfo = nullptr;
+    QWidget *pnlWireSubType = nullptr, *pnlACLTemplate = nullptr;
+    TswDateTimeEdit *edBegin = nullptr, *edEnd = nullptr, *edHiddenUntil = nullptr;
+    QLineEdit *edQty = nullptr, *edName = nullptr, *edWireParent = nullptr, *edDepsFilter = nullptr,
+              *edJouRemark = nullptr, *edQtyUnits = nullptr, *edMaxSessions = nullptr;
+    QCheckBox *cbNoExt = nullptr, *cbIsTransit = nullptr, *chbIsActive = nullptr, *cbWireIsBeautiful = nullptr,
+              *cbxHiddenUntil = nullptr;
+    QPlainTextEdit *memRemark = nullptr, *memNames = nullptr, *memFreeRemark = nullptr;
+    QStackedWidget *nbNames = nullptr;
+    QWidget *pgDefault = nullptr, *pgQuery = nullptr, *pgFree = nullptr;
+    QLabel *lbFreeName = nullptr, *lbPrevWire = nullptr, *lbDependentsMode = nullptr, *lbAccClient = nullptr,
+           *lbAccName = nullptr, *lbAccBalance = nullptr, *lbAccWires = nullptr;
+    QPushButton *btnClearParent = nullptr, *btnClearHiddenUntil = nullptr, *btnSelPrevWire = nullptr,
+                *btnDelPrevWire = nullptr, *btnByTemplate = nullptr, *btnClearNames = nullptr,
+                *btnClearAccount = nullptr;
+    QRadioButton *rbAccNone = nullptr, *rbAccOne = nullptr, *rbAccEach = nullptr;
+    QTreeWidget *vstDeps = nullptr;
+
+    // The name list tools and the inherited resource.
+    void acByTemplateExecute();
+    void acClearExecute();
+    void acSelPrevWireExecute();
+    void btnClearParentClick();
+    // Checks the dependent node of this resource id (false when it is no candidate).
+    bool CheckDependent(qint64 WireId, bool Checked);
+    QList<qint64> DependentCandidates() const;
+    // The dependent tree's filter text: hides the others in filter mode, finds the first match
+    // in search mode; Next/Prev search on from the focused node (false when there is none).
+    void ApplyDepsFilter();
+    bool FindDependent(bool Forward);
+    QComboBox *cbDepsMode = nullptr;
+    // The controls' values into the record.
+    void StoreControls();
+
+private:
+    void Setup();
+    void BuildMain();
+    void FillSources();
+    void cbSourceChange();
+    void cbWireTypeChange();
+    void FillStates();
+    void FillCompanyInfo();
+    void FillSubTypesAndTemplates();
+    void UpdateHiddenUntil();
+    void ShowPrevWire();
+    void ShowAccount();
+    void BuildDependents();
+    bool RebillConfirmed();
+    void SaveNew(const QStringList &Names);
+    void SaveEdited();
+    void SaveDependents(qint64 ParentId, bool New);
+    QString Lookup(const QString &Sql, const QVariantList &Params) const;
+
+    TbuDBConnection *FDB = nullptr;
+    bool FInserting = true, FOuterTransaction = false, FIsFreeWire = true, FHideUnactiveSource = false,
+         FUseTime = false, FDepsBuilt = false, FSaving = false;
+    TClientWireData FRecord, FOriginal;
+    QString FValidWireTypes, FProtocol, FProtocolWireTypes, FServiceGroupWireTypes, FCurWireType;
+    int FCanGenPincode = 0;
+    QString F_New_JouRemark, F_New_AccMode, F_New_Currency, F_New_QtyUnits;
+    qint64 F_New_MaxSessions = 1;
+    qint64 FParWireId = 0;
+    QSet<qint64> FDepsRows; // dependents that have a link row to this resource
+    QList<qint64> FDupWiresID;
+    QTimer *tmrDepsApplyFilter = nullptr;
+    QFormLayout *FMainForm = nullptr;
+    QHBoxLayout *FParentRow = nullptr;
+};

@@ -1,0 +1,188 @@
+#pragma once
+// The general list of resources over client_wires, independent of a client: all of them, their
+// history, the free or busy ones as of a date, or those whose dates fall into a period,
+// filtered by class, source, type, subtype and a name mask or numeric range. Embedded by the
+// search window, shown as a picker of free resources, and carrying reservation, managers,
+// creation, editing and deletion of resources.
+
+#include "base/phisical_fields.h"
+
+#include <QDateTime>
+#include <QFlags>
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TbuDBConnection;
+class TswDateTimeEdit;
+
+enum TClientWiresOption {
+    cwoCanCreate = 0x1,
+    cwoCanEdit = 0x2,
+    cwoCanDelete = 0x4,
+    cwoCanChangeFilter = 0x8,
+    cwoCanChangeCustomParams = 0x10
+};
+Q_DECLARE_FLAGS(TClientWiresOptions, TClientWiresOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TClientWiresOptions)
+
+enum TClientWiresDisplayMode { cwdAll, cwdHistory, cwdFree, cwdBusy, cwdPeriod };
+enum TClientWiresPeriodKind { cwpkBeginDt, cwpkEndDt, cwpkBoth, cwpkOne, cwpkCross };
+enum TClientWiresDisplayOption { cwdoHidden = 0x1 };
+Q_DECLARE_FLAGS(TClientWiresDisplayOptions, TClientWiresDisplayOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TClientWiresDisplayOptions)
+
+// One resource row as the lists show it.
+struct TClientWireRow
+{
+    qint64 WireId = 0, ServiceGroupId = 0, SourceId = 0, AccountId = 0, ReservedClientId = 0, ManagerId = 0,
+           ParWireId = 0, ClientId = 0, WireSubTypeId = 0;
+    QString Name, WireType, WireTypeName, SourceName, StateId, StateName, Remark, ClientCode, ServiceGroupName,
+        ReservedClientCode;
+    QDateTime BeginDt, EndDt, HiddenUntil;
+    bool IsActive = true, NoExt = false, IsBeautiful = false;
+};
+
+// The rows of client_wires (alias cw) that meet Condition ("" for all), by name and start.
+QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Condition,
+                                         const QVariantList &Params = {});
+// The value of a global parameter in force now, else its type's default ("" when neither).
+QString WireGlobalParam(TbuDBConnection *ADB, const QString &Code);
+// Resource periods carry a time of day ("FIND_BY_WIRE_TIME").
+bool WiresUseTime(TbuDBConnection *ADB);
+// The count text "( N запись )" with the noun's ending for N.
+QString RecordCountText(qint64 Count);
+// The ids as an SQL list of numbers ("null" for none).
+QString WireIdListText(const QList<qint64> &Ids);
+// "hidden for ever" in hidden_until.
+QDateTime HiddenForeverDate();
+
+class TframeClientWires : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeClientWires(QWidget *Parent = nullptr);
+    ~TframeClientWires() override;
+
+    // Before Open.
+    void Init(TbuDBConnection *ADB);
+    // Applies the options and refreshes when WireIDList is set.
+    void LoadData();
+
+    TClientWiresOptions CWOptions() const { return FCWOptions; }
+    void SetCWOptions(TClientWiresOptions V);
+    TClientWiresDisplayMode CWDisplayMode() const { return FDisplayMode; }
+    void SetCWDisplayMode(TClientWiresDisplayMode V) { FDisplayMode = V; }
+    TClientWiresPeriodKind PeriodKind() const { return FPeriodKind; }
+    void SetPeriodKind(TClientWiresPeriodKind V) { FPeriodKind = V; }
+    TClientWiresDisplayOptions DisplayOptions() const { return FDisplayOptions; }
+    void SetDisplayOptions(TClientWiresDisplayOptions V) { FDisplayOptions = V; }
+    // Invalid when the box is empty; an invalid value empties it.
+    QDateTime BeginDt() const;
+    void SetBeginDt(const QDateTime &V);
+    QDateTime EndDt() const { return FEndDt; }
+    void SetEndDt(const QDateTime &V) { FEndDt = V; }
+    QString ServiceClass() const { return FServiceClass; }
+    void SetServiceClass(const QString &V) { FServiceClass = V.trimmed(); }
+    qint64 SourceID() const { return FSourceID; }
+    void SetSourceID(qint64 V) { FSourceID = V; }
+    QString WireType() const { return FWireType; }
+    void SetWireType(const QString &V) { FWireType = V.trimmed(); }
+    // nullopt: any subtype; 0: resources without a subtype; else the subtype id.
+    std::optional<qint64> WireSubType() const { return FWireSubType; }
+    void SetWireSubType(std::optional<qint64> V) { FWireSubType = V; }
+    qint64 ReservedClientId() const { return FReservedClientId; }
+    void SetReservedClientId(qint64 V);
+    QString CustomCaption() const { return FCustomCaption; }
+    void SetCustomCaption(const QString &V);
+    // When set, the frame shows exactly these resources.
+    std::optional<QList<qint64>> WireIDList() const { return FWireIDList; }
+    void SetWireIDList(std::optional<QList<qint64>> V) { FWireIDList = std::move(V); }
+    QString Mask() const;
+    void SetMask(const QString &V);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool V) { FReadOnly = V; }
+    bool OnlyReserved() const;
+    void SetOnlyReserved(bool V);
+
+    // The condition on client_wires cw / wire_types wt of the filters; ExtraTables receives the
+    // tables it needs besides those two. Raises "Укажите дату" for a mode that needs the date.
+    QString BuildFilterCondition(QString &ExtraTables) const;
+    void Refresh();
+    const QList<TClientWireRow> &Rows() const { return FRows; }
+    // The selected rows, the focused one when none is selected.
+    QList<TClientWireRow> SelectedRows() const;
+    QList<qint64> SelWireIDList() const { return FSelWireIDList; }
+    bool GoToID(qint64 WireId);
+    // False in a read-only frame and for a "beautiful" resource of another manager without the
+    // edit right on its field.
+    bool CanChangeRecord(const TClientWireRow &R) const;
+
+    // The client chooser and the staff chooser of the programs; without one the action is not
+    // offered. Each returns the chosen id, 0 when cancelled.
+    static inline std::function<qint64(QWidget *Owner)> ChooseClient;
+    static inline std::function<qint64(QWidget *Owner, qint64 Current)> ChooseManager;
+
+    QToolBar *tbFilter = nullptr, *tbData = nullptr;
+    QLineEdit *edMask = nullptr;
+    TswDateTimeEdit *edDateTime = nullptr;
+    QAction *tbiOnlyReserved = nullptr;
+    QTreeWidget *vstData = nullptr, *vstHistory = nullptr;
+    QSplitter *splHistory = nullptr;
+    QLabel *lbCaption = nullptr;
+    QAction *acRefresh = nullptr, *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acReserve = nullptr,
+            *acClearReserve = nullptr, *acAssignManager = nullptr, *acClearManager = nullptr,
+            *acShowHideHistory = nullptr, *acWireReserveHistory = nullptr, *acAddColumns = nullptr;
+
+    void acNewExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+    // Sets reserved_client_id (0: clears it) on the permitted selected rows; raises for skipped ones.
+    void SetReservation(const QList<TClientWireRow> &ARows, qint64 ClientId);
+    void SetManager(const QList<TClientWireRow> &ARows, qint64 ManagerId);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+signals:
+    void SelectionChanged();
+    void RowActivated();
+
+private:
+    void UpdateActions();
+    void SelectionChange();
+    void FillTree();
+    void ShowHistory();
+    void ReselectAfter(const QList<qint64> &Ids);
+    void acReserveExecute();
+    void acClearReserveExecute();
+    void acAssignManagerExecute();
+    void acClearManagerExecute();
+    bool HasFieldRight(const QString &Object, int Verb) const;
+    void Guarded(const std::function<void()> &F);
+
+    TbuDBConnection *FDB = nullptr;
+    TClientWiresOptions FCWOptions;
+    TClientWiresDisplayMode FDisplayMode = cwdAll;
+    TClientWiresPeriodKind FPeriodKind = cwpkBeginDt;
+    TClientWiresDisplayOptions FDisplayOptions;
+    QDateTime FEndDt;
+    QString FServiceClass, FWireType, FCustomCaption;
+    qint64 FSourceID = 0, FReservedClientId = 0, FUserId = 0;
+    std::optional<qint64> FWireSubType;
+    std::optional<QList<qint64>> FWireIDList;
+    QList<qint64> FSelWireIDList, FWireIDListReselect;
+    QList<TClientWireRow> FRows;
+    bool FReadOnly = false, FUseTime = false, FHasHiddenUntil = true;
+};

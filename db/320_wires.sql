@@ -1,0 +1,247 @@
+-- Client resources: the columns the resource list, search and card read, the histories written
+-- by triggers (so that "free as of a date" holds whatever program changed a row), the creation
+-- log, the clash test and the taking of free resources into a service group.
+
+alter table wire_types
+  add column if not exists wire_name_mask         varchar(256),
+  add column if not exists no_check_src_in_unique smallint not null default 0 check (no_check_src_in_unique in (0, 1)),
+  add column if not exists wire_type_deps         varchar(64);
+alter table wire_subtypes
+  add column if not exists wire_name_mask varchar(256);
+alter table wire_operators
+  add column if not exists is_show_on_free_wire_list smallint not null default 1
+    check (is_show_on_free_wire_list in (0, 1));
+alter table wire_type_states
+  add column if not exists is_init    smallint not null default 1 check (is_init in (0, 1)),
+  add column if not exists wire_types varchar(64);
+
+-- The change log of logged columns: one row per changed value, the key of the row as text.
+create sequence if not exists lg_history_seq;
+create table if not exists lg_history (
+  lg_history_id    bigint primary key default nextval('lg_history_seq'),
+  table_name       varchar(64) not null,
+  pk_ids           varchar(256) not null,
+  table_field_name varchar(128) not null,
+  session_id       bigint,
+  personal_id      bigint,
+  date_change      timestamp(0) not null default localtimestamp(0),
+  field_name       varchar(64),
+  data_type        varchar(16),
+  pre_value        varchar(4000),
+  new_value        varchar(4000),
+  remark           varchar(1000)
+);
+create index if not exists lg_history_field_ix on lg_history (table_field_name, pk_ids);
+revoke insert, update, delete on lg_history from brovix_staff;
+
+-- Each change of a resource's state: the state it left (state_id, held since begin_dt) and the
+-- one it entered (new_state_id) at change_dt.
+create table if not exists wire_state_log (
+  wire_id      bigint not null references client_wires on delete cascade,
+  state_id     char(1) not null,
+  new_state_id char(1),
+  begin_dt     timestamp(0),
+  change_dt    timestamp(0) not null default localtimestamp(0),
+  changer      bigint,
+  primary key (wire_id, state_id, change_dt)
+);
+revoke insert, update, delete on wire_state_log from brovix_staff;
+
+-- One row per creation run of the resource card.
+create sequence if not exists wire_gen_log_seq;
+create table if not exists wire_gen_log (
+  gen_id           bigint primary key default nextval('wire_gen_log_seq'),
+  gen_dt           timestamp(0) not null default localtimestamp(0),
+  wire_type        char(1) references wire_types,
+  state_id         char(1),
+  start_wire_name  varchar(256),
+  wire_qty         numeric,
+  mode_account     char(1),
+  nominal_name     varchar(256),
+  card_number_fmt  varchar(256),
+  pin_length       bigint,
+  expired_period   varchar(4),
+  expired_qty      bigint,
+  qty_units        numeric,
+  currency         varchar(3),
+  session_id       bigint,
+  max_sessions     bigint,
+  note             varchar(128),
+  account_id       bigint,
+  service_group_id bigint
+);
+
+-- The history of a resource row: its group and reservation in lg_history, its state in
+-- wire_state_log. A new row with a group logs the group as put in (pre_value null).
+create or replace function bvx_client_wires_history()
+returns trigger
+language plpgsql security definer
+set search_path = brovix, oracle, pg_catalog
+as $$
+declare
+  v_session bigint := bvx_session.audsid();
+  v_person  bigint := bvx_current_personal_id();
+begin
+  if tg_op = 'INSERT' or new.service_group_id is distinct from old.service_group_id then
+    if not (tg_op = 'INSERT' and new.service_group_id is null) then
+      insert into lg_history (table_name, pk_ids, table_field_name, session_id, personal_id, field_name, data_type,
+                              pre_value, new_value)
+      values ('CLIENT_WIRES', new.wire_id::text, 'CLIENT_WIRES.SERVICE_GROUP_ID', v_session, v_person,
+              'SERVICE_GROUP_ID', 'NUMBER',
+              case when tg_op = 'UPDATE' then old.service_group_id::text end, new.service_group_id::text);
+    end if;
+  end if;
+  if tg_op = 'INSERT' and new.reserved_client_id is not null
+     or tg_op = 'UPDATE' and new.reserved_client_id is distinct from old.reserved_client_id then
+    insert into lg_history (table_name, pk_ids, table_field_name, session_id, personal_id, field_name, data_type,
+                            pre_value, new_value)
+    values ('CLIENT_WIRES', new.wire_id::text, 'CLIENT_WIRES.RESERVED_CLIENT_ID', v_session, v_person,
+            'RESERVED_CLIENT_ID', 'NUMBER',
+            case when tg_op = 'UPDATE' then old.reserved_client_id::text end, new.reserved_client_id::text);
+  end if;
+  if tg_op = 'UPDATE' and new.state_id is distinct from old.state_id then
+    insert into wire_state_log (wire_id, state_id, new_state_id, begin_dt, change_dt, changer)
+    values (new.wire_id, old.state_id, new.state_id, old.state_begin_dt, localtimestamp(0), v_person)
+    on conflict (wire_id, state_id, change_dt) do update set new_state_id = excluded.new_state_id;
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists client_wires_history on client_wires;
+create trigger client_wires_history after insert or update on client_wires
+  for each row execute function bvx_client_wires_history();
+
+-- A state change restarts the count of days in the state.
+create or replace function bvx_client_wires_state_begin()
+returns trigger
+language plpgsql
+as $$
+begin
+  if new.state_id is distinct from old.state_id and new.state_begin_dt is not distinct from old.state_begin_dt then
+    new.state_begin_dt := localtimestamp(0);
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists client_wires_state_begin on client_wires;
+create trigger client_wires_state_begin before update on client_wires
+  for each row execute function bvx_client_wires_state_begin();
+
+-- The ids of resources named in a_names (a comma-separated list) of the source and type whose
+-- period overlaps the given one, comma-separated (null for none). An inactive entry meets
+-- nothing. a_mode 0 counts every overlapping resource; any other value only those whose state
+-- is enabled. A null source meets resources of any source.
+create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+                                           a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
+returns varchar
+language sql
+stable
+as $$
+  select string_agg(cw.wire_id::text, ',' order by cw.wire_id)
+    from brovix.client_wires cw
+   where coalesce(a_is_active, 1) = 1
+     and cw.name = any (select btrim(n) from unnest(string_to_array(a_name, ',')) n where btrim(n) <> '')
+     and (a_source_id is null or cw.source_id = a_source_id
+          or exists (select 1 from brovix.wire_types wt where wt.wire_type = cw.wire_type and wt.no_check_src_in_unique = 1))
+     and cw.wire_type = a_wire_type
+     and cw.begin_dt <= coalesce(a_end_dt, 'infinity'::timestamp)
+     and coalesce(cw.end_dt, 'infinity'::timestamp) >= coalesce(a_begin_dt, '-infinity'::timestamp)
+     and (coalesce(a_mode, 0) = 0
+          or exists (select 1 from brovix.wire_type_states st where st.state_id = cw.state_id and st.is_enable = 1))
+$$;
+
+-- Takes a free resource into a service group from a_date; with a_with_deps its dependents go
+-- along. The row is locked first, so two sessions cannot take one resource: the second finds it
+-- taken and is refused. A resource that belongs to no group moves into the group; one whose
+-- period in a group ended before a_date is copied into the group from a_date. Returns the id of
+-- the resource now in the group.
+create or replace function trans_client_wire_from_free(a_wire_id bigint, a_service_group_id bigint, a_date timestamp,
+                                                       a_dummy bigint, a_flag bigint, a_with_deps boolean)
+returns bigint
+language plpgsql
+as $$
+declare
+  w       client_wires%rowtype;
+  v_date  timestamp(0) := coalesce(a_date, localtimestamp(0)::date);
+  v_client bigint;
+  v_id    bigint;
+  dep     bigint;
+  v_dep   bigint;
+begin
+  select cc.client_id into v_client
+    from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+   where sg.service_group_id = a_service_group_id;
+  if not found then
+    perform raise_application_error(-20320, 'Группа услуг ' || a_service_group_id || ' не найдена');
+  end if;
+  select * into w from client_wires where wire_id = a_wire_id for update;
+  if not found then
+    perform raise_application_error(-20321, 'Ресурс ' || a_wire_id || ' не найден');
+  end if;
+  -- Another record of the name busy on the date (taken by someone else meanwhile) refuses too.
+  if (w.service_group_id is not null and coalesce(w.end_dt, 'infinity'::timestamp) >= v_date)
+     or exists (select 1 from client_wires b
+                 where b.name = w.name and b.wire_type = w.wire_type and b.source_id = w.source_id
+                   and b.wire_id <> w.wire_id and b.service_group_id is not null
+                   and coalesce(b.end_dt, 'infinity'::timestamp) >= v_date) then
+    perform raise_application_error(-20322, 'Ресурс ' || w.name || ' уже не свободен');
+  end if;
+  if w.reserved_client_id is not null and w.reserved_client_id <> v_client then
+    perform raise_application_error(-20323, 'Ресурс ' || w.name || ' зарезервирован за другим клиентом');
+  end if;
+  if w.service_group_id is null then
+    update client_wires
+       set service_group_id = a_service_group_id, begin_dt = v_date, end_dt = null, reserved_client_id = null,
+           changed = localtimestamp(0)
+     where wire_id = w.wire_id;
+    v_id := w.wire_id;
+  else
+    insert into client_wires (service_group_id, begin_dt, no_ext, remark, hrdw_link, name, wire_type, wire_subtype_id,
+                              source_id, state_id, wire_operator_id, wire_qty, account_id)
+    values (a_service_group_id, v_date, w.no_ext, w.remark, w.hrdw_link, w.name, w.wire_type, w.wire_subtype_id,
+            w.source_id, w.state_id, w.wire_operator_id, w.wire_qty, w.account_id)
+    returning wire_id into v_id;
+  end if;
+  delete from client_wire_params where wire_id = w.wire_id and param_code = 'FREE_WIRE_REMARK';
+  if w.account_id is not null then
+    update accounts set client_id = v_client where account_id = w.account_id and client_id is null;
+  end if;
+  if a_with_deps then
+    for dep in select d.wire_id from client_wires_deps d where d.par_wire_id = w.wire_id order by d.wire_id loop
+      v_dep := trans_client_wire_from_free(dep, a_service_group_id, v_date, null, a_flag, false);
+      -- Copies in the group depend on each other as their originals did.
+      if v_dep <> dep or v_id <> w.wire_id then
+        insert into client_wires_deps (wire_id, par_wire_id) values (v_dep, v_id) on conflict do nothing;
+      end if;
+    end loop;
+  end if;
+  return v_id;
+end
+$$;
+
+-- The parameters the resource screens read: the remark of a free resource, and the text that
+-- joins a group's route to a resource name in the clash test.
+insert into parameter_categories (category_type, name, code)
+select 'G', 'Ресурсы', 'WIRES' where not exists (select 1 from parameter_categories where code = 'WIRES');
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select v.code, c.param_category_id, v.name, 'C', v.def_value, v.position, v.remark
+  from (values
+  ('FREE_WIRE_REMARK', 'Примечание свободного ресурса', null, 1, 'Удаляется при переносе ресурса в группу услуг'),
+  ('ext_delimiter', 'Разделитель маршрута и имени ресурса', '#', 2, null))
+       as v(code, name, def_value, position, remark)
+  join parameter_categories c on c.code = 'WIRES'
+on conflict (param_code) do nothing;
+
+-- The value of a global parameter in force now, else its type's default.
+create or replace function bvx_wire_global_param(a_code varchar)
+returns varchar
+language sql
+stable
+as $$
+  select coalesce((select g.value from brovix.global_params g
+                    where g.param_code = a_code
+                      and (g.begin_date is null or g.begin_date <= localtimestamp(0))
+                      and (g.end_date is null or g.end_date >= localtimestamp(0))
+                    order by g.begin_date desc nulls last limit 1),
+                  (select t.def_value from brovix.parameter_types t where t.param_code = a_code))
+$$;
