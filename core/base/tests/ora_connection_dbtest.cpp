@@ -688,7 +688,9 @@ TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
 
     // A break while the command runs stops it through stop_command.
     {
-        TbvxOraOSCommand action(c.get(), QStringLiteral("sleep 30; echo late"), nullptr, true);
+        // Marked with this run's pid: other runs on the same host may sleep too.
+        const QString Late = QStringLiteral("late%1").arg(QCoreApplication::applicationPid());
+        TbvxOraOSCommand action(c.get(), QStringLiteral("sleep 30; echo ") + Late, nullptr, true);
         std::thread breaker([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             action.DoBreak();
@@ -698,7 +700,8 @@ TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
         breaker.join();
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
         // The program is gone from the host, not only the statement.
-        EXPECT_EQ(c->RunOSCommand(QStringLiteral("pgrep -f 'sleep 3[0]; echo late' | wc -l")), QByteArray("0\n"));
+        EXPECT_EQ(c->RunOSCommand(QStringLiteral("pgrep -f 'sleep 3[0]; echo ") + Late + QStringLiteral("' | wc -l")),
+                  QByteArray("0\n"));
     }
     // A staff member without the right is refused before anything runs.
     exec(admin.get(), "drop role if exists oc_staff; create role oc_staff login password 'pw' in role brovix_staff");
