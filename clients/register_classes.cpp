@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "notes_frame.h"
 #include "reference_forms.h"
+#include "ref_editors.h"
 #include "source_card_form.h"
 #include "splash.h"
 
@@ -19,6 +20,7 @@ void RegisterClientsClasses()
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
+    RegisterReferenceEditorClasses();
     RegisterContractsWorkspaceClasses();
     RegisterSourceClasses();
     RegisterNotesClasses();
