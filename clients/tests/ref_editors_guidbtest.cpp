@@ -290,6 +290,49 @@ TEST_F(TRefEditorForms, TVPackCopyGetsTheCopyNameAndNewChannelRows)
     EXPECT_EQ(Committed("select count(*) from tv_pack_chnls where tv_pack_id = 501"), "3") << "the source keeps its own";
 }
 
+// ---- groups of tariff packages and the moves between them ----
+
+TEST_F(TRefEditorForms, TariffPackageGroupOffersNoParentFromItsOwnBranch)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into tariff_package_groups (tariff_package_group_id, name, parent_tpg_id) values
+  (801, 'Все', null), (802, 'Домашние', 801), (803, 'Домашние-лайт', 802), (804, 'Бизнес', 801);
+)"));
+    TframeReference *frame = Frame("tariff_package_groups");
+    frame->SetCurrentRecord(Find(frame->Container(), "tariff_package_group_id", 802));
+    ASSERT_TRUE(WithEditor<TfrmTariffPackageGroup>([&] { frame->acEditExecute(); }, [&](TfrmTariffPackageGroup *f) {
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Группа тарификационных пакетов"));
+        EXPECT_EQ(f->edParentGroup->currentText(), QStringLiteral("Все"));
+        EXPECT_EQ(f->edParentGroup->findText(QStringLiteral("Домашние")), -1) << "not itself";
+        EXPECT_EQ(f->edParentGroup->findText(QStringLiteral("Домашние-лайт")), -1) << "nor one of its own groups";
+        Choose(f->edParentGroup, QStringLiteral("Бизнес"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select parent_tpg_id from tariff_package_groups where tariff_package_group_id = 802"), "804");
+}
+
+TEST_F(TRefEditorForms, TariffPackageGroupRouteJoinsTwoGroups)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into tariff_package_groups (tariff_package_group_id, name) values (811, 'Старт'), (812, 'Макси');");
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("tariff_package_groups_route");
+    ASSERT_TRUE(WithEditor<TfrmTariffPackageGroupRoute>([&] { frame->acNewExecute(frame->acNew); },
+                                                        {[&](TfrmTariffPackageGroupRoute *f) {
+                                                             Choose(f->edFrom, QStringLiteral("Старт"));
+                                                             Choose(f->edTo, QStringLiteral("Старт"));
+                                                             f->btnOk->click();
+                                                         },
+                                                         [&](TfrmTariffPackageGroupRoute *f) {
+                                                             EXPECT_TRUE(f->isVisible()) << "a move into the same group";
+                                                             Choose(f->edTo, QStringLiteral("Макси"));
+                                                             f->btnOk->click();
+                                                         }}));
+    EXPECT_EQ(Committed("select tpg_id_from || '>' || tpg_id_to || ' ' || bvx_fmt.tar_pack_gr_path(tpg_id_to) "
+                        "from tariff_package_groups_route"),
+              "811>812 Макси");
+}
+
 // ---- subscription types ----
 
 TEST_F(TRefEditorForms, AbonementTypeClassNarrowsTheServiceTypesOffered)
