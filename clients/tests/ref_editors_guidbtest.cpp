@@ -603,6 +603,7 @@ insert into isg_service_dets (isg_service_id, rad_reply, begin_dt, seq) values (
 insert into phone_prefix_rules (phone_prefix_rule_id, name, phone_prefix, call_type, min_len, max_len, fixed_call_types)
   values (603, 'Междугородные', '8', 'M', 11, 11, 'MI');
 insert into ntfctn_types (ntfctn_type_id, code, name, message) values (604, 'DEBT', 'Долг', 'У вас задолженность');
+insert into tariff_package_groups (tariff_package_group_id, name) values (605, 'Все тарифы');
 )"));
     auto shot = [&](const char *container, const char *key, const QVariant &id, const char *name, auto tag) {
         using F = std::remove_pointer_t<decltype(tag)>;
