@@ -9,6 +9,7 @@
 #include "notes_frame.h"
 #include "reference_forms.h"
 #include "service_card.h"
+#include "ref_editors.h"
 #include "source_card_form.h"
 #include "splash.h"
 
@@ -21,6 +22,7 @@ void RegisterClientsClasses()
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
+    RegisterReferenceEditorClasses();
     RegisterContractsWorkspaceClasses();
     RegisterSourceClasses();
     RegisterNotesClasses();

@@ -1,0 +1,643 @@
+// The class-specific reference editors over the test database with the program's own metadata,
+// opened as the references browser opens them. What was committed is read back through a second
+// connection; a failing dependent write must leave nothing behind and keep the dialog open.
+#include "doc_type_editor.h"
+#include "free_phone_form.h"
+#include "notify_type_editor.h"
+#include "plan_ref_forms.h"
+#include "prefix_rule_editor.h"
+#include "ref_editors.h"
+#include "reference_forms.h"
+#include "reference_frame.h"
+
+#include "base/global_config.h"
+#include "containers/calc_fields.h"
+#include "containers/container_buffer.h"
+#include "containers/container_database.h"
+#include "containers/dictionary_builder.h"
+#include "containers/xmb_reader.h"
+#include "session/permissions.h"
+#include "session/rules_source.h"
+#include "ui/class_registry.h"
+#include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
+#include "ui/wrapper_edit_frame.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+std::string Committed(const std::string &sql)
+{
+    return bvxtest::scalar(bvxtest::connectTestDb().get(), sql);
+}
+
+struct TRefEditorForms : ::testing::Test
+{
+    QTemporaryDir home;
+    std::unique_ptr<TbvxOraConnection> conn;
+    std::unique_ptr<TbuXMLDocument> doc;
+    std::unique_ptr<TbuDatabase> db;
+    std::unique_ptr<QWidget> host;
+    TbvxRulesSource rules;
+    TMessageBoxHandler oldHandler;
+
+    static void SetUpTestSuite()
+    {
+        auto admin = bvxtest::connectTestDb();
+        bvxtest::exec(admin.get(), (R"(
+insert into service_classes (service_class, name) values ('T', 'Телефония'), ('K', 'Телевидение'), ('I', 'Интернет')
+  on conflict do nothing;
+insert into accounting_types (accounting_type, name) values ('P', 'Периодические') on conflict do nothing;
+insert into value_types (value_type, name, short_name) values ('Q', 'Штуки', 'шт'), ('S', 'Секунды', 'сек')
+  on conflict do nothing;
+insert into call_types (service_class, call_type, name) values ('T', 'L', 'Местные'), ('T', 'M', 'Междугородные'),
+  ('T', 'I', 'Международные'), ('I', 'X', 'Трафик') on conflict do nothing;
+insert into service_types (service_type_id, name, accounting_type, service_class) values
+  (71, 'ТВ базовый', 'P', 'K'), (72, 'Интернет 100', 'P', 'I'), (73, 'Телефон', 'P', 'T') on conflict do nothing;
+insert into tv_channels (tv_channel_id, name) values (1, 'Первый'), (2, 'Второй'), (3, 'Культура'), (4, 'Новости');
+insert into sources (source_id, name, service_class) values (61, 'АТС-1', 'T'), (62, 'BRAS', 'I') on conflict do nothing;
+insert into ntfctn_hndlrs (ntfctn_hndlr_id, code, name) values (1, 'SMS', 'СМС'), (2, 'MAIL', 'Почта');
+insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901, 'Абонплата', 'мес');
+)"));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        conn = bvxtest::makeConn();
+        QFile xmb(QStringLiteral(":/BROVIX_XMB"));
+        ASSERT_TRUE(xmb.open(QIODevice::ReadOnly));
+        doc = ReadXMBDocument(&xmb);
+        db = std::make_unique<TbuDatabase>(conn.get());
+        RegisterStdCalcFields(db.get());
+        LoadSchemeDefinition(doc.get(), db.get(), true, false, QString());
+        LoadPreloadedData(doc.get(), db.get(), QString());
+        rules.Database = db.get();
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
+        RegisterReferenceClasses();
+        RegisterReferenceEditorClasses();
+        host = std::make_unique<QWidget>();
+        // Questions of the dialogs go where the message boxes go.
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        for (TframeReference *f : frames)
+            f->Done();
+        frames.clear();
+        host.reset();
+        SetRulesSource(nullptr);
+        TbvxPermissions::Reset();
+        db.reset();
+        conn->Rollback();
+        FreeGlobalConfig();
+    }
+
+    std::vector<TframeReference *> frames;
+    // The reference frame of a container, as the browser shows it.
+    TframeReference *Frame(const char *Container)
+    {
+        TbuDataContainer *c = db->GetContainer(QString::fromLatin1(Container));
+        c->SQLCheckUp(true, true);
+        auto *frame = new TframeReference(host.get());
+        frame->SetContainer(c);
+        frame->Init();
+        frame->Open();
+        frames.push_back(frame);
+        return frame;
+    }
+    TbuRecord Find(TbuDataContainer *C, const char *Field, const QVariant &Value)
+    {
+        TbuRecord r = nullptr;
+        C->SQLCheckUp(true, true);
+        C->Locate(C->FieldByName(QString::fromLatin1(Field)), Value, r);
+        return r;
+    }
+
+    // Runs the steps on the editor of class F that the action opens, each after the previous
+    // one had its effect; Cancel ends what is left open. False when no such editor opened.
+    template <class F>
+    bool WithEditor(const std::function<void()> &Open, std::vector<std::function<void(F *)>> Steps)
+    {
+        int ran = 0;
+        std::function<void(F *, size_t)> run = [&](F *f, size_t i) {
+            if (i == Steps.size()) {
+                if (f->isVisible())
+                    f->btnCancel->click();
+                return;
+            }
+            ++ran;
+            Steps[i](f);
+            QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1); });
+        };
+        std::function<void(int)> find = [&](int tries) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<F *>(w); f && f->isVisible()) {
+                    run(f, 0);
+                    return;
+                }
+            if (tries > 0)
+                QTimer::singleShot(10, [&find, tries] { find(tries - 1); });
+        };
+        QTimer::singleShot(0, [&] { find(200); });
+        Open();
+        return ran > 0;
+    }
+    template <class F>
+    bool WithEditor(const std::function<void()> &Open, const std::function<void(F *)> &One)
+    {
+        return WithEditor<F>(Open, std::vector<std::function<void(F *)>>{One});
+    }
+    static void Choose(QComboBox *Combo, const QString &Text)
+    {
+        const int i = Combo->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        Combo->setCurrentIndex(i);
+    }
+    static void NewChannel(TframeWrapperEdit *Frame, qint64 ChannelId)
+    {
+        auto *buffer = static_cast<TswContainerBuffer *>(Frame->Container());
+        TbuRecord r = buffer->UserInsert();
+        buffer->FieldByName(u"tv_channel_id")->SetAsInt64(r, ChannelId);
+        buffer->UserPost();
+    }
+};
+
+// ---- the shared lifecycle, on the TV package form ----
+
+TEST_F(TRefEditorForms, TVPackSavesWithItsChannelsAndCancelLeavesNothing)
+{
+    bvxtest::SinkGuard sink(IDCANCEL); // no service type for now
+    TframeReference *frame = Frame("tv_packs");
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmTVPack *f) {
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("ТВ пакет (создать)"));
+        EXPECT_EQ(f->PageControl->tabText(1), QStringLiteral("Состав ТВ пакета"));
+        f->edName->setText(QStringLiteral("Базовый"));
+        f->edCode->setText(QStringLiteral("BASE"));
+        NewChannel(f->PackChannelsFrame(), 1);
+        NewChannel(f->PackChannelsFrame(), 2);
+        NewChannel(f->PackChannelsFrame(), 3);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from tv_packs where name = 'Базовый' and code = 'BASE' and service_type_id is null"), "1");
+    EXPECT_EQ(Committed("select count(*) from tv_pack_chnls c join tv_packs p using (tv_pack_id) where p.name = 'Базовый'"), "3");
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << "the service type question was asked";
+
+    // Edit: one channel deleted, then cancelled: the database keeps all three.
+    TbuDataContainer *c = frame->Container();
+    frame->SetCurrentRecord(Find(c, "name", QStringLiteral("Базовый")));
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { frame->acEditExecute(); }, [&](TfrmTVPack *f) {
+        TswContainerBuffer *b = f->PackChannelsBuffer();
+        ASSERT_EQ(b->Records()->RecordCount(), 3) << "the package's channels are loaded";
+        b->UserDelete(b->Records()->At(0));
+        f->edName->setText(QStringLiteral("Базовый изменён"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(c->UserEditMode(), uemNone);
+    EXPECT_EQ(Committed("select count(*) from tv_pack_chnls c join tv_packs p using (tv_pack_id) where p.name = 'Базовый'"), "3");
+
+    // The same with OK removes the row.
+    frame->SetCurrentRecord(Find(c, "name", QStringLiteral("Базовый")));
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { frame->acEditExecute(); }, [&](TfrmTVPack *f) {
+        TswContainerBuffer *b = f->PackChannelsBuffer();
+        b->UserDelete(b->Records()->At(0));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from tv_pack_chnls c join tv_packs p using (tv_pack_id) where p.name = 'Базовый'"), "2");
+}
+
+TEST_F(TRefEditorForms, TVPackChannelFailureLeavesNothingAndKeepsTheDialogOpen)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+create function tvc_refuse() returns trigger language plpgsql as $$
+begin
+  if new.tv_channel_id = 4 then raise exception 'канал закрыт'; end if;
+  return new;
+end $$;
+create trigger tvc_refuse before insert on tv_pack_chnls for each row execute function tvc_refuse();
+)"));
+    bvxtest::SinkGuard sink(IDCANCEL);
+    TframeReference *frame = Frame("tv_packs");
+    TbuDataContainer *c = frame->Container();
+    const int before = c->Records()->RecordCount();
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { frame->acNewExecute(frame->acNew); },
+                                       {[&](TfrmTVPack *f) {
+                                            f->edName->setText(QStringLiteral("Новостной"));
+                                            NewChannel(f->PackChannelsFrame(), 1);
+                                            NewChannel(f->PackChannelsFrame(), 4);
+                                            f->btnOk->click();
+                                        },
+                                        [&](TfrmTVPack *f) {
+                                            EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
+                                            EXPECT_EQ(Committed("select count(*) from tv_packs where name = 'Новостной'"), "0")
+                                                << "the package went with its channels";
+                                            EXPECT_EQ(c->Records()->RecordCount(), before) << "no rolled-back row is shown";
+                                            EXPECT_EQ(c->UserEditMode(), uemInsert);
+                                            EXPECT_EQ(f->edName->text(), QStringLiteral("Новостной"));
+                                            EXPECT_EQ(f->PackChannelsBuffer()->Records()->RecordCount(), 2);
+                                            // Without the refused channel the same dialog saves.
+                                            TswContainerBuffer *b = f->PackChannelsBuffer();
+                                            for (TbuRecord r : *b->Records())
+                                                if (b->FieldByName(u"tv_channel_id")->GetAsInt64(r) == 4) {
+                                                    b->UserDelete(r);
+                                                    break;
+                                                }
+                                            f->btnOk->click();
+                                        },
+                                        [&](TfrmTVPack *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select count(*) from tv_pack_chnls c join tv_packs p using (tv_pack_id) where p.name = 'Новостной'"), "1");
+    EXPECT_FALSE(conn->InTransaction()) << "nothing is left open for the next commit";
+}
+
+TEST_F(TRefEditorForms, TVPackCopyGetsTheCopyNameAndNewChannelRows)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into tv_packs (tv_pack_id, name, service_type_id) values (501, 'Семейный', 71);"
+                  "insert into tv_pack_chnls (tv_pack_id, tv_channel_id) values (501, 1), (501, 2), (501, 3);");
+    TframeReference *frame = Frame("tv_packs");
+    frame->SetCurrentRecord(Find(frame->Container(), "tv_pack_id", 501));
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { frame->acNewExecute(frame->acNewAsCopy); }, [&](TfrmTVPack *f) {
+        EXPECT_EQ(f->edName->text(), QStringLiteral("Семейный (копия)"));
+        EXPECT_EQ(f->PackChannelsBuffer()->Records()->RecordCount(), 3);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from tv_pack_chnls c join tv_packs p using (tv_pack_id) where p.name = 'Семейный (копия)'"), "3");
+    EXPECT_EQ(Committed("select count(*) from tv_pack_chnls where tv_pack_id = 501"), "3") << "the source keeps its own";
+}
+
+// ---- groups of tariff packages and the moves between them ----
+
+TEST_F(TRefEditorForms, TariffPackageGroupOffersNoParentFromItsOwnBranch)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into tariff_package_groups (tariff_package_group_id, name, parent_tpg_id) values
+  (801, 'Все', null), (802, 'Домашние', 801), (803, 'Домашние-лайт', 802), (804, 'Бизнес', 801);
+)"));
+    TframeReference *frame = Frame("tariff_package_groups");
+    frame->SetCurrentRecord(Find(frame->Container(), "tariff_package_group_id", 802));
+    ASSERT_TRUE(WithEditor<TfrmTariffPackageGroup>([&] { frame->acEditExecute(); }, [&](TfrmTariffPackageGroup *f) {
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Группа тарификационных пакетов"));
+        EXPECT_EQ(f->edParentGroup->currentText(), QStringLiteral("Все"));
+        EXPECT_EQ(f->edParentGroup->findText(QStringLiteral("Домашние")), -1) << "not itself";
+        EXPECT_EQ(f->edParentGroup->findText(QStringLiteral("Домашние-лайт")), -1) << "nor one of its own groups";
+        Choose(f->edParentGroup, QStringLiteral("Бизнес"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select parent_tpg_id from tariff_package_groups where tariff_package_group_id = 802"), "804");
+}
+
+TEST_F(TRefEditorForms, TariffPackageGroupRouteJoinsTwoGroups)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into tariff_package_groups (tariff_package_group_id, name) values (811, 'Старт'), (812, 'Макси');");
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("tariff_package_groups_route");
+    ASSERT_TRUE(WithEditor<TfrmTariffPackageGroupRoute>([&] { frame->acNewExecute(frame->acNew); },
+                                                        {[&](TfrmTariffPackageGroupRoute *f) {
+                                                             Choose(f->edFrom, QStringLiteral("Старт"));
+                                                             Choose(f->edTo, QStringLiteral("Старт"));
+                                                             f->btnOk->click();
+                                                         },
+                                                         [&](TfrmTariffPackageGroupRoute *f) {
+                                                             EXPECT_TRUE(f->isVisible()) << "a move into the same group";
+                                                             Choose(f->edTo, QStringLiteral("Макси"));
+                                                             f->btnOk->click();
+                                                         }}));
+    EXPECT_EQ(Committed("select tpg_id_from || '>' || tpg_id_to || ' ' || bvx_fmt.tar_pack_gr_path(tpg_id_to) "
+                        "from tariff_package_groups_route"),
+              "811>812 Макси");
+}
+
+// ---- subscription types ----
+
+TEST_F(TRefEditorForms, AbonementTypeClassNarrowsTheServiceTypesOffered)
+{
+    TframeReference *frame = Frame("abonement_types");
+    ASSERT_TRUE(WithEditor<TfrmAbonementType>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmAbonementType *f) {
+        auto items = [](QComboBox *c) {
+            QStringList l;
+            for (int i = 0; i < c->count(); ++i)
+                if (!c->itemText(i).isEmpty())
+                    l << c->itemText(i);
+            return l;
+        };
+        Choose(f->cmbServiceClassName, QStringLiteral("Интернет"));
+        EXPECT_EQ(items(f->edServiceTypeName), QStringList{QStringLiteral("Интернет 100")});
+        Choose(f->cmbServiceClassName, QStringLiteral("Телевидение"));
+        EXPECT_EQ(items(f->edServiceTypeName), QStringList{QStringLiteral("ТВ базовый")});
+        Choose(f->edServiceTypeName, QStringLiteral("ТВ базовый"));
+        f->edName->setText(QStringLiteral("Годовой"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select service_type_id || '/' || periods || '/' || duration_period from abonement_types where name = 'Годовой'"),
+              "71/1/MM");
+}
+
+// ---- free phone numbers ----
+
+TEST_F(TRefEditorForms, FreePhoneMasksGoInOneBatchSkippingBlankLines)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("free_phones");
+    ASSERT_TRUE(WithEditor<TfrmFreePhone>([&] { frame->acNewExecute(frame->acNew); },
+                                          {[&](TfrmFreePhone *f) {
+                                               EXPECT_EQ(f->Notebook1->currentWidget()->objectName(), QStringLiteral("Query"));
+                                               EXPECT_EQ(f->lbxSrvGroup->item(0)->text(), QStringLiteral("( нет )"));
+                                               Choose(f->cbCallType, QStringLiteral("Местные"));
+                                               f->chbIsExactSearch->setChecked(true);
+                                               f->btnOk->click();
+                                           },
+                                           [&](TfrmFreePhone *f) {
+                                               ASSERT_TRUE(f->isVisible()) << "an empty list keeps the dialog open";
+                                               ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+                                               EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Укажите телефонные номера"));
+                                               f->mmNames->setPlainText(QStringLiteral("8800100 \n   \n8800200"));
+                                               f->btnOk->click();
+                                           },
+                                           [&](TfrmFreePhone *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select string_agg(phone_mask || ':' || call_type || ':' || is_exact_search, ',' order by phone_mask) "
+                        "from free_phones"),
+              "8800100:L:1,8800200:L:1");
+    EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+
+    // Editing one row shows the single mask.
+    frame->SetCurrentRecord(Find(frame->Container(), "phone_mask", QStringLiteral("8800200")));
+    ASSERT_TRUE(WithEditor<TfrmFreePhone>([&] { frame->acEditExecute(); }, [&](TfrmFreePhone *f) {
+        EXPECT_EQ(f->Notebook1->currentWidget()->objectName(), QStringLiteral("Default"));
+        EXPECT_EQ(f->edPhone->text(), QStringLiteral("8800200"));
+        f->edPhone->setText(QStringLiteral("8800201"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from free_phones where phone_mask = '8800201'"), "1");
+}
+
+TEST_F(TRefEditorForms, FreePhoneNamesAMissingServiceGroup)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "alter table free_phones drop constraint free_phones_service_group_id_fkey;"
+                  "insert into free_phones (call_type, phone_mask, service_group_id) values ('L', '555', 987654);");
+    TframeReference *frame = Frame("free_phones");
+    frame->SetCurrentRecord(Find(frame->Container(), "phone_mask", QStringLiteral("555")));
+    ASSERT_TRUE(WithEditor<TfrmFreePhone>([&] { frame->acEditExecute(); }, [&](TfrmFreePhone *f) {
+        ASSERT_EQ(f->lbxSrvGroup->count(), 1);
+        EXPECT_EQ(f->lbxSrvGroup->item(0)->text(), QStringLiteral("! Группа #987654 не найдена"));
+        f->btDeleteSrvGroup->click();
+        EXPECT_EQ(f->lbxSrvGroup->item(0)->text(), QStringLiteral("( нет )"));
+    }));
+}
+
+// ---- phone prefix rules ----
+
+TEST(TfrmPhonePrefixRulesCaption, CountsTakeTheirDeclension)
+{
+    struct Case
+    {
+        int count;
+        const char *text;
+    };
+    const Case cases[] = {{2, "( 2 записи )"}, {3, "( 3 записи )"}, {5, "( 5 записей )"},
+                          {11, "( 11 записей )"}, {21, "( 21 запись )"}, {22, "( 22 записи )"}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.count);
+        EXPECT_EQ(TfrmPhonePrefixRules::FixedCallTypesCaption(std::vector<QString>(row.count, QStringLiteral("x"))),
+                  QString::fromUtf8(row.text));
+    }
+    EXPECT_EQ(TfrmPhonePrefixRules::FixedCallTypesCaption({}), QStringLiteral("( нет )"));
+    EXPECT_EQ(TfrmPhonePrefixRules::FixedCallTypesCaption({QStringLiteral("Местные")}), QStringLiteral("Местные"));
+}
+
+TEST_F(TRefEditorForms, PrefixRuleKeepsCallTypesInTheirOrderAndDropsUnknownCodes)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into phone_prefix_rules (phone_prefix_rule_id, name, fixed_call_types) values (1, 'Мобильные', 'MZL');");
+    TframeReference *frame = Frame("phone_prefix_rules");
+    frame->SetCurrentRecord(Find(frame->Container(), "phone_prefix_rule_id", 1));
+    ASSERT_TRUE(WithEditor<TfrmPhonePrefixRules>([&] { frame->acEditExecute(); }, [&](TfrmPhonePrefixRules *f) {
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Правила обработки телефонных префиксов"));
+        EXPECT_EQ(f->btnFixedCallTypes->text(), QStringLiteral("( 2 записи )")) << "Z names no call type";
+        EXPECT_EQ(f->FixedCallTypesCodes(), QStringLiteral("ML"));
+        // Only telephony: the call type list and the sources.
+        EXPECT_EQ(f->CallTypes()->RecordCount(), 3);
+        EXPECT_EQ(f->cbxSource->findText(QStringLiteral("BRAS")), -1);
+        EXPECT_GE(f->cbxSource->findText(QStringLiteral("АТС-1")), 0);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select fixed_call_types from phone_prefix_rules where phone_prefix_rule_id = 1"), "ML");
+
+    frame->SetCurrentRecord(Find(frame->Container(), "phone_prefix_rule_id", 1));
+    ASSERT_TRUE(WithEditor<TfrmPhonePrefixRules>([&] { frame->acEditExecute(); }, [&](TfrmPhonePrefixRules *f) {
+        f->SetFixedCallTypes({});
+        EXPECT_EQ(f->btnFixedCallTypes->text(), QStringLiteral("( нет )"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(fixed_call_types, '<null>') from phone_prefix_rules where phone_prefix_rule_id = 1"),
+              "<null>");
+}
+
+// ---- notification types ----
+
+TEST_F(TRefEditorForms, NotificationTypeShowsItsHandlersOnceItExists)
+{
+    TframeReference *frame = Frame("ntfctn_types");
+    ASSERT_TRUE(WithEditor<TfrmNtfctnTypes>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmNtfctnTypes *f) {
+        EXPECT_FALSE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsHandlers)));
+        EXPECT_TRUE(f->chbIsSubRequired->isChecked()) << "the user default";
+        f->edCode->setText(QStringLiteral("PAY"));
+        f->edName->setText(QStringLiteral("Платёж"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from ntfctn_types where code = 'PAY' and display_position = 1"), "1");
+
+    frame->SetCurrentRecord(Find(frame->Container(), "code", QStringLiteral("PAY")));
+    ASSERT_TRUE(WithEditor<TfrmNtfctnTypes>([&] { frame->acEditExecute(); }, [&](TfrmNtfctnTypes *f) {
+        ASSERT_TRUE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsHandlers)));
+        EXPECT_FALSE(f->edCode->isEnabled() && !f->edCode->isReadOnly()) << "the code is fixed once the type exists";
+        TframeWrapperEdit *h = f->HandlersFrame();
+        ASSERT_TRUE(h);
+        EXPECT_FALSE(h->Container()->FieldByName(u"ntfctn_type_code")->Visible());
+        // A new handler row gets the type's id without the user choosing it.
+        TbuDataContainer *rows = h->Container();
+        TbuRecord r = rows->UserInsert();
+        if (h->OnCreateNewRecord)
+            h->OnCreateNewRecord(h, r);
+        rows->FieldByName(u"ntfctn_hndlr_id")->SetAsInt64(r, 1);
+        rows->UserPost(sqoCommit);
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from ntfctn_type_hndlrs h join ntfctn_types t using (ntfctn_type_id) "
+                        "where t.code = 'PAY' and h.ntfctn_hndlr_id = 1"),
+              "1");
+}
+
+// ---- ISG services ----
+
+TEST_F(TRefEditorForms, ISGServiceCopiesCarryTheNextCopyMarkAndTheirAttributes)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into isg_services (isg_service_id, name, passwd) values (301, 'Турбо', 's3cret');
+insert into isg_service_dets (isg_service_id, rad_reply, begin_dt, seq) values
+  (301, 'a', '2026-01-01', 1), (301, 'b', '2026-01-01', 5), (301, 'c', '2026-01-01', 2);
+)"));
+    TframeReference *frame = Frame("isg_services");
+    TbuDataContainer *c = frame->Container();
+    const char *expected[] = {"Турбо (копия)", "Турбо (копия 2)", "Турбо (копия 3)"};
+    QString source = QStringLiteral("Турбо");
+    for (const char *name : expected) {
+        SCOPED_TRACE(name);
+        frame->SetCurrentRecord(Find(c, "name", source));
+        ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acNewExecute(frame->acNewAsCopy); }, [&](TfrmISGService *f) {
+            EXPECT_EQ(f->edName->text(), QString::fromUtf8(name));
+            EXPECT_EQ(f->edPass->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(f->AttributesBuffer()->Records()->RecordCount(), 3);
+            f->btnOk->click();
+        }));
+        EXPECT_EQ(Committed("select count(*) from isg_service_dets d join isg_services s using (isg_service_id) where s.name = '"
+                            + std::string(name) + "'"),
+                  "3");
+        source = QString::fromUtf8(name);
+    }
+    // A new attribute row comes after the largest order and starts on the work date.
+    frame->SetCurrentRecord(Find(c, "isg_service_id", 301));
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acEditExecute(); }, [&](TfrmISGService *f) {
+        TswContainerBuffer *b = f->AttributesBuffer();
+        TbuRecord r = b->UserInsert();
+        f->NewAttributeRow(r);
+        EXPECT_EQ(b->FieldByName(u"seq")->GetAsInt64(r), 6);
+        EXPECT_EQ(b->FieldByName(u"begin_dt")->GetAsVariant(r).toDateTime().date(), QDate::currentDate());
+        b->UserCancel();
+    }));
+}
+
+TEST_F(TRefEditorForms, ISGAttributeFailureRollsTheServiceBack)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+create function isg_refuse() returns trigger language plpgsql as $$
+begin
+  if new.rad_reply = 'bad' then raise exception 'атрибут отклонён'; end if;
+  return new;
+end $$;
+create trigger isg_refuse before insert on isg_service_dets for each row execute function isg_refuse();
+)"));
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("isg_services");
+    auto addRow = [](TfrmISGService *f, const char *reply) {
+        TswContainerBuffer *b = f->AttributesBuffer();
+        TbuRecord r = b->UserInsert();
+        f->NewAttributeRow(r);
+        b->FieldByName(u"rad_reply")->SetAsString(r, QString::fromLatin1(reply));
+        b->UserPost();
+    };
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acNewExecute(frame->acNew); },
+                                           {[&](TfrmISGService *f) {
+                                                f->edName->setText(QStringLiteral("Гость"));
+                                                f->edPass->setText(QStringLiteral("pw"));
+                                                addRow(f, "ok");
+                                                addRow(f, "bad");
+                                                f->btnOk->click();
+                                            },
+                                            [&](TfrmISGService *f) {
+                                                EXPECT_TRUE(f->isVisible());
+                                                ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+                                                EXPECT_FALSE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("pw")))
+                                                    << "the password is not shown";
+                                                EXPECT_EQ(Committed("select count(*) from isg_services where name = 'Гость'"), "0");
+                                                f->btnCancel->click();
+                                            }}));
+    EXPECT_EQ(Committed("select count(*) from isg_service_dets"), "0");
+    EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+}
+
+// ---- document entry types ----
+
+TEST_F(TRefEditorForms, BillEntryTypeOffersEveryKnownUnit)
+{
+    TframeReference *frame = Frame("bill_entry_types");
+    ASSERT_TRUE(WithEditor<TfrmBillEntryType>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmBillEntryType *f) {
+        QStringList units;
+        for (int i = 0; i < f->cbxValueName->count(); ++i)
+            units << f->cbxValueName->itemText(i);
+        EXPECT_EQ(units, (QStringList{QStringLiteral("мес"), QStringLiteral("сек"), QStringLiteral("шт")}))
+            << "the value types' units and those already used";
+        EXPECT_EQ(f->cbxValueName->currentIndex(), -1) << "a new type has no unit";
+        f->edName->setText(QStringLiteral("Разовая"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(value_name, '<null>') || '/' || sign from bill_entry_types where name = 'Разовая'"),
+              "<null>/1");
+}
+
+// ---- pictures ----
+
+TEST_F(TRefEditorForms, RefEditorsShot)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into tv_packs (tv_pack_id, name, code, service_type_id) values (601, 'Спорт', 'SPORT', 71);
+insert into tv_pack_chnls (tv_pack_id, tv_channel_id) values (601, 1), (601, 4);
+insert into isg_services (isg_service_id, name, passwd, note) values (602, 'Турбо-ночь', 'x', 'Скорость ночью');
+insert into isg_service_dets (isg_service_id, rad_reply, begin_dt, seq) values (602, 'ip:sub-qos-policy-out=NIGHT', '2026-01-01', 1);
+insert into phone_prefix_rules (phone_prefix_rule_id, name, phone_prefix, call_type, min_len, max_len, fixed_call_types)
+  values (603, 'Междугородные', '8', 'M', 11, 11, 'MI');
+insert into ntfctn_types (ntfctn_type_id, code, name, message) values (604, 'DEBT', 'Долг', 'У вас задолженность');
+insert into tariff_package_groups (tariff_package_group_id, name) values (605, 'Все тарифы');
+)"));
+    auto shot = [&](const char *container, const char *key, const QVariant &id, const char *name, auto tag) {
+        using F = std::remove_pointer_t<decltype(tag)>;
+        TframeReference *frame = Frame(container);
+        frame->SetCurrentRecord(Find(frame->Container(), key, id));
+        WithEditor<F>([&] { frame->acEditExecute(); }, [&](F *f) {
+            QApplication::processEvents();
+            bvxtest::SaveShot(f, QString::fromLatin1(name));
+        });
+    };
+    shot("tv_packs", "tv_pack_id", 601, "ref_editor_tv_pack", static_cast<TfrmTVPack *>(nullptr));
+    shot("isg_services", "isg_service_id", 602, "ref_editor_isg_service", static_cast<TfrmISGService *>(nullptr));
+    shot("phone_prefix_rules", "phone_prefix_rule_id", 603, "ref_editor_prefix_rule",
+         static_cast<TfrmPhonePrefixRules *>(nullptr));
+    shot("ntfctn_types", "ntfctn_type_id", 604, "ref_editor_ntfctn_type", static_cast<TfrmNtfctnTypes *>(nullptr));
+    shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
+    TframeReference *fp = Frame("free_phones");
+    WithEditor<TfrmFreePhone>([&] { fp->acNewExecute(fp->acNew); }, [&](TfrmFreePhone *f) {
+        f->mmNames->setPlainText(QStringLiteral("88001000000\n88002000000"));
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_free_phone"));
+    });
+    TframeReference *ab = Frame("abonement_types");
+    WithEditor<TfrmAbonementType>([&] { ab->acNewExecute(ab->acNew); }, [&](TfrmAbonementType *f) {
+        f->edName->setText(QStringLiteral("Годовой"));
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_abonement_type"));
+    });
+    TframeReference *tg = Frame("tariff_package_groups");
+    WithEditor<TfrmTariffPackageGroup>([&] { tg->acNewExecute(tg->acNew); }, [&](TfrmTariffPackageGroup *f) {
+        f->edName->setText(QStringLiteral("Домашние"));
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_tariff_package_group"));
+    });
+}
+
+} // namespace
