@@ -917,8 +917,12 @@ void TframeClientList::TreeDblClick()
         OnClickOrDblClickRecord(r, objectClick);
     if (OnClickOrDblClick)
         OnClickOrDblClick(FClientID, objectClick);
-    if (FflType->AsChar(r) == u'C' && acEditClient)
+    // A client row opens the card (for viewing without the edit right); the rights are asked
+    // now, not at the last idle update.
+    if (FflType->AsChar(r) == u'C' && acEditClient) {
+        EditActionsUpdate();
         acEditClient->Execute();
+    }
 }
 
 void TframeClientList::SearchInFound()
