@@ -143,7 +143,6 @@ public:
     void acEditClientExecute();
     void acViewClientExecute();
     void acDelClientExecute();
-    void acRestoreClientExecute();
     void acNewGroupExecute();
     void acEditGroupExecute();
     void acDelGroupExecute();

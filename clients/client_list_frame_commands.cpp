@@ -97,7 +97,6 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
     acEditClient->OnExecute = [this](TbvxAction *) { acEditClientExecute(); };
     acViewClient->OnExecute = [this](TbvxAction *) { acViewClientExecute(); };
     acDelClient->OnExecute = [this](TbvxAction *) { acDelClientExecute(); };
-    acRestoreClient->OnExecute = [this](TbvxAction *) { acRestoreClientExecute(); };
     acNewGroup->OnExecute = [this](TbvxAction *) { acNewGroupExecute(); };
     acEditGroup->OnExecute = [this](TbvxAction *) { acEditGroupExecute(); };
     acDelGroup->OnExecute = [this](TbvxAction *) { acDelGroupExecute(); };
@@ -140,11 +139,10 @@ void TframeClientList::EditActionsUpdate()
         a->setVisible(false);
         a->setEnabled(false);
     }
-    // The restore needs the archive's restore selection, which comes with the archive.
-    const bool restore = TClientRoutines::AllowArch()
-                         && TbvxClassRegistry::IsRegistered(QStringLiteral("TfrmSelectArchiveOperation"));
-    acRestoreClient->setVisible(restore);
-    acRestoreClient->setEnabled(restore);
+    // The restore runs the archive's restore selection, which comes with the archive: until
+    // then the action stays hidden even where the clients table has archive actions.
+    acRestoreClient->setVisible(false);
+    acRestoreClient->setEnabled(false);
     if (!canEdit && canView) {
         acEditClient->setText(QStringLiteral("Просмотреть клиента"));
         acEditClient->setEnabled(current);
@@ -308,18 +306,6 @@ void TframeClientList::acDelClientExecute()
         OnClickOrDblClick(0, false);
     if (OnAfterSearch)
         OnAfterSearch();
-}
-
-void TframeClientList::acRestoreClientExecute()
-{
-    // Shown only once the archive's restore selection is registered; it reports 1 on a restore.
-    std::unique_ptr<QObject> dialog = TbvxClassRegistry::Create(QStringLiteral("TfrmSelectArchiveOperation"), this);
-    dialog->setProperty("OperationType", ListContainer("clients")->RefName().toUpper());
-    int result = 0;
-    if (auto *form = qobject_cast<TBaseForm *>(dialog.get()))
-        result = form->ShowModal();
-    if (result == mrOk || result == 1)
-        FilterChanged(false);
 }
 
 void TframeClientList::acNewGroupExecute()
