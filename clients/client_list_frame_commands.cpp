@@ -12,12 +12,10 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
-#include "session/features.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/auto_edit.h"
-#include "ui/class_registry.h"
 #include "ui/data_form.h"
 #include "ui/data_module.h"
 #include "ui/form_layout.h"
@@ -130,10 +128,10 @@ void TframeClientList::EditActionsUpdate()
     const bool canEdit = ClientsRight(avEdit);
     const bool canView = ClientsRight(avView);
     acNewClient->setEnabled(canNew);
-    // The wizards come from the class registry: none is offered before it is there.
-    const bool wizard = TbvxFeatures::IsFeatureEnabled(QStringLiteral("CREATE_CLIENT_WIZARD")) && TbvxClassRegistry::IsRegistered(QStringLiteral("TfrmClientCreateWizard"));
-    acNewClientByWizard->setVisible(wizard);
-    acNewClientByWizard->setEnabled(wizard && canNew);
+    // The creation wizards come with their own area (and their results with them): none is
+    // offered before.
+    acNewClientByWizard->setVisible(false);
+    acNewClientByWizard->setEnabled(false);
     for (TbvxAction *a : {acNewClientByWizardOrvtl, acNewClientByWizardKlmor, acNewClientByWizardKlmor2,
                           acEditClientByWizardOrvtl, acEditClientByWizardKlmor}) {
         a->setVisible(false);

@@ -343,11 +343,15 @@ void TfrmMain::BuildMenus()
         if (Op == fcboPreLoad)
             Sender->setProperty("CanGoToClient", true);
     };
-    Open("acAllWWWUsers", QStringLiteral("Все Web-пользователи"), refs, TMenuOpen::Window, "TframeWWWUsers", dtStatus);
-    Open("acAllComplaints", QStringLiteral("Все контакты с клиентами"), refs, TMenuOpen::Window,
-         "TframeClientComplaints", dtStatus);
-    FeatureAndRight("COMPLAINTS", "complaints");
-    Open("acAllCmplnts", QStringLiteral("Все заявки"), refs, TMenuOpen::Window, "TframeCmplnts", dtStatus);
+    // The lists of all web users, complaints and requests open their frames in a mode of their
+    // own ("all"): they come with their entry points.
+    Own(dummy, "acAllWWWUsers", QStringLiteral("Все Web-пользователи"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acAllComplaints", QStringLiteral("Все контакты с клиентами"), refs, {}, [] {}).Available = [] {
+        return false;
+    };
+    rules.back().Shown = [] { return Feature("COMPLAINTS"); };
+    EnabledRight("complaints");
+    Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] {}).Available = [] { return false; };
     rules.back().Shown = [] { return CRight(QStringLiteral("iz36_cmplnts")); };
     menu->addSeparator();
     // The zones and phone-codes manager opens in a mode: it comes with its entry point.
