@@ -148,6 +148,14 @@ void TframeClientList::SetupUi()
     tbiHierarchy->setCheckable(true);
     tbiHierarchy->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree")));
     tbiHierarchy->OnExecute = [this](TbvxAction *) { DoSearch(); };
+    // The commands get a row of their own: with the search and filter buttons they would not
+    // fit the list's width.
+    auto *tbCommands = new QToolBar(this);
+    tbCommands->setObjectName(QStringLiteral("tbClientCommands"));
+    tbCommands->setIconSize(QSize(16, 16));
+    tbCommands->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SetupCommands(tbCommands);
+    layout->addWidget(tbCommands);
     tbEditClient->addAction(acShortName);
     tbEditClient->addAction(acFullName);
     tbEditClient->addAction(tbiHierarchy);
@@ -909,6 +917,12 @@ void TframeClientList::TreeDblClick()
         OnClickOrDblClickRecord(r, objectClick);
     if (OnClickOrDblClick)
         OnClickOrDblClick(FClientID, objectClick);
+    // A client row opens the card (for viewing without the edit right); the rights are asked
+    // now, not at the last idle update.
+    if (FflType->AsChar(r) == u'C' && acEditClient) {
+        EditActionsUpdate();
+        acEditClient->Execute();
+    }
 }
 
 void TframeClientList::SearchInFound()

@@ -112,6 +112,44 @@ public:
     TVirtualStringTree *vstSearch = nullptr;
     TSearchResultTree *prSearch() const { return FprSearch.get(); }
 
+    // ---- the commands on the current client and the selected group ----
+    TbvxAction *acNewClient = nullptr;
+    TbvxAction *acNewClientByWizard = nullptr;
+    TbvxAction *acNewClientByWizardOrvtl = nullptr;
+    TbvxAction *acNewClientByWizardKlmor = nullptr;
+    TbvxAction *acNewClientByWizardKlmor2 = nullptr;
+    TbvxAction *acRestoreClient = nullptr;
+    TbvxAction *acEditClient = nullptr;
+    TbvxAction *acViewClient = nullptr;
+    TbvxAction *acEditClientByWizardOrvtl = nullptr;
+    TbvxAction *acEditClientByWizardKlmor = nullptr;
+    TbvxAction *acDelClient = nullptr;
+    TbvxAction *acArcClient = nullptr;
+    TbvxAction *acNewGroup = nullptr;
+    TbvxAction *acEditGroup = nullptr;
+    TbvxAction *acDelGroup = nullptr;
+    TbvxAction *acPaymentPlans = nullptr;
+    TbvxAction *acDocEntries = nullptr;
+    // The update of the command list: captions, shown and enabled states from the rights.
+    void EditActionsUpdate();
+    // The current client's record in "clients", reselected from the database when it is not
+    // in memory; raises "Клиент не найден в БД (ID=%d)".
+    TbuRecord CurrentClientRecord();
+    // The row of the result tree that is current (a client or an object row), or nil.
+    TbuRecord CurrentRow() const;
+    // The client group chosen in the group filter (0: none).
+    qint64 SelectedGroupID() const;
+    void acNewClientExecute();
+    void acEditClientExecute();
+    void acViewClientExecute();
+    void acDelClientExecute();
+    void acNewGroupExecute();
+    void acEditGroupExecute();
+    void acDelGroupExecute();
+    // The card's show for a new client; tests replace it to drive the card (default: modal).
+    std::function<TbuRecord(QWidget *Owner, TbuDataContainer *Clients, qint64 GroupId)> NewClientCardShow;
+    std::function<bool(QWidget *Owner, TbuDataContainer *Clients, TbuRecord Record)> EditClientCardShow;
+
     // The history lines stored at most.
     static constexpr int MaxHistoryLines = 100;
 
@@ -126,6 +164,8 @@ protected:
 private:
     void SetupUi();
     void SetupTree();
+    void SetupCommands(QToolBar *Toolbar);
+    void SelectGroupAt(int Index);
     void FillCombo(QComboBox *Combo, const QString &AllCaption, const QString &Sql);
     void UpdateFilterControls();
     void UpdateActions();

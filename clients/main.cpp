@@ -2,6 +2,7 @@
 // shows the splash with the login, connects and creates the main window.
 #include "data_module.h"
 #include "register_classes.h"
+#include "script_functions.h"
 #include "splash_form.h"
 
 #include "ui/application.h"
@@ -14,6 +15,12 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Clients - BROVIX"));
     QApplication::setWindowIcon(MainIcon());
     RegisterClientsClasses();
+    // The report scripts' functions of the current objects, for the program's life.
+    RegisterClientsScriptFunctions();
+    struct TUnregister
+    {
+        ~TUnregister() { UnregisterClientsScriptFunctions(); }
+    } unregister;
 
     TDM dm;
     bool started = false;

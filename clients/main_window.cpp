@@ -7,6 +7,7 @@
 #include "services_frame.h"
 
 #include "about.h"
+#include "main_window_actions_p.h"
 #include "notes_timer.h"
 #include "splash_form.h"
 
@@ -222,74 +223,6 @@ void TfrmMain::SetupUi()
     acIdleEventer = new TbvxAction(QStringLiteral("acIdleEventer"), QString(), this);
     acIdleEventer->OnUpdate = [this](TbvxAction *) { acIdleEventerUpdate(); };
     addAction(acIdleEventer);
-}
-
-void TfrmMain::BuildMenus()
-{
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("TBXToolbar1"));
-    const auto Action = [this](TbvxAction *&A, const char *Name, const QString &Caption, const QKeySequence &Key,
-                               std::function<void()> Run) {
-        A = new TbvxAction(QString::fromLatin1(Name), Caption, this);
-        if (!Key.isEmpty())
-            A->setShortcut(Key);
-        A->OnExecute = [Run = std::move(Run)](TbvxAction *) { Run(); };
-        addAction(A);
-    };
-    QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
-    file->setObjectName(QStringLiteral("N1"));
-    Action(acReconnect, "acReconnect", QStringLiteral("&Переподключение..."), {}, [this] { acReconnectExecute(); });
-    file->addAction(acReconnect);
-    Action(acChangePassword, "acChangePassword", QStringLiteral("&Смена пароля..."), {}, [] {
-        if (DM)
-            DM->ChangePassword();
-    });
-    acChangePassword->OnUpdate = [](TbvxAction *A) { A->setEnabled(DM && DM->CanChangePassword()); };
-    file->addAction(acChangePassword);
-    file->addSeparator();
-    tbiRun = file->addMenu(QStringLiteral("Запуск"));
-    tbiRun->setObjectName(QStringLiteral("tbiRun"));
-    file->addSeparator();
-    miExit = file->addAction(QStringLiteral("&Выход"));
-    miExit->setObjectName(QStringLiteral("miExit"));
-    miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(miExit, &QAction::triggered, this, Guarded([this](bool) { close(); }));
-
-    QMenu *view = bar->addMenu(QStringLiteral("&Вид"));
-    view->setObjectName(QStringLiteral("N22"));
-    Action(acClientList, "acClientList", QStringLiteral("Скрыть/показать список клиентов"), QKeySequence(Qt::Key_F2),
-           [this] {
-               if (swSplitter1)
-                   swSplitter1->SetIsSnapped(!swSplitter1->IsSnapped());
-           });
-    view->addAction(acClientList);
-    view->addSeparator();
-    Action(acRefresh, "acRefresh", QStringLiteral("&Обновить"), QKeySequence(Qt::Key_F5), [this] {
-        RefreshClientFrames(false);
-        ShowActivePage(false);
-    });
-    view->addAction(acRefresh);
-    Action(acRefreshAll, "acRefreshAll", QStringLiteral("О&бновить справочники"), QKeySequence(Qt::CTRL | Qt::Key_F5),
-           [this] {
-               RefreshClientFrames(true);
-               ShowActivePage(false);
-           });
-    view->addAction(acRefreshAll);
-    view->addSeparator();
-    Action(acMinimizeToTray, "acMinimizeToTray", QStringLiteral("&Сворачивать в системный лоток"), {}, [] {});
-    acMinimizeToTray->SetAutoCheck(true);
-    acMinimizeToTray->SetChecked(false);
-    view->addAction(acMinimizeToTray);
-    view->addSeparator();
-    smiMUD = view->addMenu(QStringLiteral("Data Language"));
-    smiMUD->setObjectName(QStringLiteral("smiMUD"));
-    connect(smiMUD, &QMenu::aboutToShow, this, Guarded([this] { FillDataLanguageMenu(); }));
-
-    QMenu *help = bar->addMenu(QStringLiteral("&?"));
-    help->setObjectName(QStringLiteral("N2"));
-    miAbout = help->addAction(QStringLiteral("&О программе"));
-    miAbout->setObjectName(QStringLiteral("miAbout"));
-    connect(miAbout, &QAction::triggered, this, Guarded([this](bool) { miAboutClick(); }));
 }
 
 void TfrmMain::CreateClientList(QWidget *Parent)
@@ -546,6 +479,8 @@ void TfrmMain::RefreshClientFrames(bool Full)
 void TfrmMain::ApplyConfig()
 {
     update();
+    if (miShowDatabase)
+        miShowDatabase->setVisible(DM && DM->DebugEnabled());
     if (TDM *dm = ClientsDM())
         dm->ConfigChanged();
     for (TswDataFrame *f : Frames())
@@ -712,6 +647,7 @@ void TfrmMain::TrayIconClick()
 
 void TfrmMain::ActionsUpdate()
 {
+    TntActionList1Update(nullptr);
     for (QAction *a : actions())
         if (auto *action = qobject_cast<TbvxAction *>(a); action && action != acIdleEventer)
             action->Update();

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -27,6 +28,14 @@ class TbvxAction;
 class TswSplitter;
 
 class TframeClientContracts;
+struct TMenuActionRule;
+
+// The client handed to a window opened for one client.
+struct TDataNE
+{
+    qint64 AClientID = 0;
+    QString AClientName;
+};
 
 class TfrmMain : public TswDataFormStatus, public TClientsMainFormRequests
 {
@@ -63,6 +72,31 @@ public:
     QMenu *smiMUD = nullptr;
     QAction *miAbout = nullptr;
     QAction *miExit = nullptr;
+    QAction *miShowDatabase = nullptr;
+    QAction *TBXItem45 = nullptr;
+    QAction *tbxSetup = nullptr;
+    // The submenus whose state the action list's update sets.
+    QMenu *tbsiPinCards = nullptr;
+    QMenu *tbsiRADIUS = nullptr;
+    QMenu *tbsiImport = nullptr;
+    QMenu *tsiSending = nullptr;
+    QMenu *smiReports = nullptr;
+    QMenu *smiZentarisServices = nullptr;
+
+    // An action of the window's menus by its name, or nil.
+    TbvxAction *Action(const QString &Name) const;
+    // The update of the action list: the shown and enabled states of every action that has no
+    // update of its own, from rights, features and parameters, and of the submenus.
+    void TntActionList1Update(TbvxAction *Action);
+    // The address of the problem-report page, from the version texts (each URL-encoded).
+    static QString ProblemReportURL(const QString &Site, const QString &VersionText, const QString &OptimalDBVersion);
+    void TBXItem45Click();
+    void tbxSetupClick();
+    void miShowDatabaseClick();
+    // What the bulk creation of notifications keeps between runs.
+    QList<qint64> FNotifClientsList;
+    int FClientEntity = -1;
+    void acCreateNotificationsExecute(TbvxAction *Sender);
 
     // The tab frames made so far, in the order they were made.
     std::vector<TswDataFrame *> Frames() const;
@@ -126,4 +160,10 @@ private:
     bool FFramesExist = false;
     IClientListFrame *FClientList = nullptr;
     bool FInShowActivePage = false;
+    // The menu actions with their rules (main_window_actions.cpp).
+    struct TMenuActions;
+    std::unique_ptr<TMenuActions> FMenuActions;
+    void UpdateMenusShown();
+    void OpenRuleWindow(const TMenuActionRule &Rule);
+    void acNotificationsExecute();
 };

@@ -1,0 +1,943 @@
+// The menus of the clients main window, their actions and the one update rule that shows and
+// enables them from rights, feature switches and global parameters.
+#include "main_window.h"
+#include "main_window_actions_p.h"
+
+#include "bulk_notify.h"
+#include "client_groups_tree.h"
+#include "client_list_frame.h"
+#include "container_viewer.h"
+#include "contracts_list.h"
+#include "contracts_workspace.h"
+#include "frame_host.h"
+#include "ignored_wires_form.h"
+#include "notes_frame.h"
+#include "reference_browser.h"
+#include "user_settings.h"
+
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "session/app_info.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/actions.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/splitter.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QUrl>
+
+namespace {
+
+TbuDataContainer *FindContainer(const QString &Name)
+{
+    TbuDatabase *db = DM ? DM->Database() : nullptr;
+    return db ? db->FindContainer(Name) : nullptr;
+}
+
+// A right on an object name.
+bool Right(const QString &Object, TAllowVerb Verb = avView)
+{
+    return TbvxPermissions::Allow(Object, Verb, QString(), true);
+}
+
+// A right on a container of the metadata; a name the program has no container for is asked as
+// an object name.
+bool CRight(const QString &Name, TAllowVerb Verb = avView)
+{
+    if (TbuDataContainer *c = FindContainer(Name))
+        return TbvxPermissions::Allow(c, Verb, QString(), true);
+    return Right(Name, Verb);
+}
+
+bool Feature(const char *Name)
+{
+    return TbvxFeatures::IsFeatureEnabled(QString::fromLatin1(Name));
+}
+
+bool Param(const char *Name)
+{
+    return TbvxGlobalParams::GetBoolean(QString::fromLatin1(Name), false);
+}
+
+bool ContainerUsed(const QString &Name)
+{
+    TbuDataContainer *c = FindContainer(Name);
+    return c && !c->IsIgnored();
+}
+
+bool FieldUsed(const QString &Container, const QString &Field)
+{
+    TbuDataContainer *c = FindContainer(Container);
+    TbuField *f = c && !c->IsIgnored() ? c->FindField(Field) : nullptr;
+    return f && !f->IsIgnored();
+}
+
+// The frame class of a registered name, made through the registry.
+TswDataFrameClass RegisteredFrame(const QString &Name)
+{
+    return {TbvxClassRegistry::FindClass(Name), [Name](QObject *AOwner) -> TswDataFrame * {
+                std::unique_ptr<QObject> object = TbvxClassRegistry::Create(Name, qobject_cast<QWidget *>(AOwner));
+                auto *frame = qobject_cast<TswDataFrame *>(object.get());
+                if (!frame)
+                    throw EbvxException(QStringLiteral("%1 is not a data frame").arg(Name));
+                object.release();
+                return frame;
+            }};
+}
+
+bool IsFrameClass(const QString &Name)
+{
+    const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
+    return meta && meta->inherits(&TswDataFrame::staticMetaObject);
+}
+
+bool IsWidgetClass(const QString &Name)
+{
+    const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
+    return meta && meta->inherits(&QWidget::staticMetaObject);
+}
+
+const char *const kOwnUpdateFree[] = {"acScrollLeft", "acScrollRight", "acChangePassword", "acIdleEventer",
+                                      "acAllCmplnts"};
+
+const QString kBugReportSite = QStringLiteral("bug_report_site");
+
+} // namespace
+
+QString TfrmMain::ProblemReportURL(const QString &Site, const QString &VersionText, const QString &OptimalDBVersion)
+{
+    // The version texts are the program's own, but a version may carry spaces, brackets or an
+    // ampersand: each value is encoded so it stays the value of its key.
+    const QString version = QStringLiteral("%1 (%2)").arg(VersionText, OptimalDBVersion);
+    return QStringLiteral("%1/bug_report_page.php?custom_field_4=%2&custom_field_5=%3")
+        .arg(Site, QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("bxClients"))),
+             QString::fromLatin1(QUrl::toPercentEncoding(version)));
+}
+
+TbvxAction *TfrmMain::Action(const QString &Name) const
+{
+    for (QAction *a : actions())
+        if (auto *action = qobject_cast<TbvxAction *>(a); action && action->objectName() == Name)
+            return action;
+    return nullptr;
+}
+
+void TfrmMain::BuildMenus()
+{
+    FMenuActions = std::make_unique<TMenuActions>();
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("TBXToolbar1"));
+    std::vector<TMenuActionRule> &rules = FMenuActions->Rules;
+    QMenu *menu = nullptr;
+    const auto Menu = [&](QMenu *Parent, const char *Name, const QString &Caption) {
+        QMenu *m = Parent ? Parent->addMenu(Caption) : bar->addMenu(Caption);
+        m->setObjectName(QString::fromLatin1(Name));
+        m->setToolTipsVisible(true);
+        FMenuActions->Menus.push_back(m);
+        return m;
+    };
+    const auto NewAction = [this](const char *Name, const QString &Caption, const QString &Category,
+                                  const QKeySequence &Key) {
+        auto *a = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        a->SetCategory(Category);
+        if (!Key.isEmpty())
+            a->setShortcut(Key);
+        addAction(a);
+        return a;
+    };
+    // An action with its own handler.
+    const auto Own = [&](TbvxAction *&Out, const char *Name, const QString &Caption, const QString &Category,
+                         const QKeySequence &Key, std::function<void()> Run) -> TMenuActionRule & {
+        Out = NewAction(Name, Caption, Category, Key);
+        Out->OnExecute = [Run = std::move(Run)](TbvxAction *) { Run(); };
+        if (menu)
+            menu->addAction(Out);
+        rules.push_back({Out});
+        return rules.back();
+    };
+    // An action that opens a registered class.
+    const auto Open = [&](const char *Name, const QString &Caption, const QString &Category, TMenuOpen How,
+                          const char *Class, TswDlgType Type = dtDefault) -> TMenuActionRule & {
+        TbvxAction *a = NewAction(Name, Caption, Category, {});
+        if (menu)
+            menu->addAction(a);
+        TMenuActionRule rule;
+        rule.Action = a;
+        rule.Open = How;
+        rule.Class = QString::fromLatin1(Class);
+        rule.DlgType = Type;
+        rules.push_back(rule);
+        const size_t index = rules.size() - 1;
+        a->OnExecute = [this, index](TbvxAction *) { OpenRuleWindow(FMenuActions->Rules[index]); };
+        return rules.back();
+    };
+    TbvxAction *dummy = nullptr;
+
+    // ---- Файл ----
+    menu = Menu(nullptr, "N1", QStringLiteral("&Файл"));
+    Own(acReconnect, "acReconnect", QStringLiteral("&Переподключение..."), QStringLiteral("File"), {},
+        [this] { acReconnectExecute(); });
+    Own(acChangePassword, "acChangePassword", QStringLiteral("&Смена пароля..."), QStringLiteral("File"), {}, [] {
+        if (DM)
+            DM->ChangePassword();
+    });
+    acChangePassword->OnUpdate = [](TbvxAction *A) { A->setEnabled(DM && DM->CanChangePassword()); };
+    menu->addSeparator();
+    // The export asks the resource picker and the export dialog for members of their own.
+    Own(dummy, "acSORMExport", QStringLiteral("Экспорт инфо по клиентам..."), QStringLiteral("File"), {}, [] {})
+        .Available = [] { return false; };
+    rules.back().Enabled = [] { return CRight(QStringLiteral("sorm_client_phones")); };
+    Open("acClientExportHistory", QStringLiteral("История экспорта инфо по клиентам"), QStringLiteral("File"),
+         TMenuOpen::Window, "TframeClientExportHistory", dtDefault);
+    rules.back().Shown = [] { return Feature("SORM_select_srv_wires"); };
+    rules.back().Enabled = [] { return CRight(QStringLiteral("client_export_history")); };
+    menu->addSeparator();
+    tbiRun = menu->addMenu(QStringLiteral("Запуск"));
+    tbiRun->setObjectName(QStringLiteral("tbiRun"));
+    menu->addSeparator();
+    Open("acDetailedCallsByClients", QStringLiteral("Детализация переговоров по выбранным клиентам..."),
+         QStringLiteral("File"), TMenuOpen::ModalForm, "TfrmDetailedCallsBatchReport");
+    rules.back().Shown = [] {
+        const QString name = TbvxFeatures::GetFeatureValue(QStringLiteral("CLIENT_NAME"));
+        return name == QLatin1String("TALVIC") || name == QLatin1String("KORVALD");
+    };
+    menu->addSeparator();
+    miExit = menu->addAction(QStringLiteral("&Выход"));
+    miExit->setObjectName(QStringLiteral("miExit"));
+    miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(miExit, &QAction::triggered, this, Guarded([this](bool) { close(); }));
+
+    // ---- Вид ----
+    menu = Menu(nullptr, "N22", QStringLiteral("&Вид"));
+    tbxSetup = menu->addAction(QStringLiteral("&Настройки..."));
+    tbxSetup->setObjectName(QStringLiteral("tbxSetup"));
+    connect(tbxSetup, &QAction::triggered, this, Guarded([this](bool) { tbxSetupClick(); }));
+    Own(acClientList, "acClientList", QStringLiteral("Скрыть/показать список клиентов"), QStringLiteral("View"),
+        QKeySequence(Qt::Key_F2), [this] {
+            if (swSplitter1)
+                swSplitter1->SetIsSnapped(!swSplitter1->IsSnapped());
+        });
+    menu->addSeparator();
+    Own(acRefresh, "acRefresh", QStringLiteral("&Обновить"), QStringLiteral("View"), QKeySequence(Qt::Key_F5), [this] {
+        RefreshClientFrames(false);
+        ShowActivePage(false);
+    });
+    Own(acRefreshAll, "acRefreshAll", QStringLiteral("О&бновить справочники"), QStringLiteral("View"),
+        QKeySequence(Qt::CTRL | Qt::Key_F5), [this] {
+            RefreshClientFrames(true);
+            ShowActivePage(false);
+        });
+    menu->addSeparator();
+    QMenu *themes = Menu(menu, "TBXSubmenuItem5", QStringLiteral("О&формление"));
+    connect(themes, &QMenu::aboutToShow, this, Guarded([themes] {
+                themes->clear();
+                const QString current = QApplication::style() ? QApplication::style()->name() : QString();
+                for (const QString &key : QStyleFactory::keys()) {
+                    QAction *item = themes->addAction(key);
+                    item->setCheckable(true);
+                    item->setChecked(key.compare(current, Qt::CaseInsensitive) == 0);
+                    QObject::connect(item, &QAction::triggered, themes, Guarded([key](bool) { QApplication::setStyle(key); }));
+                }
+            }));
+    Own(acMinimizeToTray, "acMinimizeToTray", QStringLiteral("&Сворачивать в системный лоток"), QStringLiteral("View"),
+        {}, [] {});
+    acMinimizeToTray->SetAutoCheck(true);
+    acMinimizeToTray->SetChecked(false);
+    menu->addSeparator();
+    smiMUD = menu->addMenu(QStringLiteral("Data Language"));
+    smiMUD->setObjectName(QStringLiteral("smiMUD"));
+    connect(smiMUD, &QMenu::aboutToShow, this, Guarded([this] { FillDataLanguageMenu(); }));
+
+    // ---- Тарификация ----
+    const QString tariff = QStringLiteral("Tariff");
+    menu = Menu(nullptr, "Nfhbabrfwbz1", QStringLiteral("&Тарификация"));
+    const auto FeatureAndRight = [&](const char *F, const char *C, TAllowVerb Verb = avView) {
+        rules.back().Shown = [F] { return Feature(F); };
+        rules.back().Enabled = [C, Verb] { return CRight(QString::fromLatin1(C), Verb); };
+    };
+    const auto ShownAndRight = [&](const char *C, TAllowVerb Verb = avView) {
+        rules.back().Shown = [C, Verb] { return CRight(QString::fromLatin1(C), Verb); };
+    };
+    const auto EnabledRight = [&](const char *C, TAllowVerb Verb = avView) {
+        rules.back().Enabled = [C, Verb] { return CRight(QString::fromLatin1(C), Verb); };
+    };
+    const auto Key = [&](const QKeySequence &K) { rules.back().Action->setShortcut(K); };
+    Open("acTariffPackages", QStringLiteral("Тарификационные пакеты..."), tariff, TMenuOpen::Window, "TframeTarPackMan",
+         dtStatus);
+    Key(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    FeatureAndRight("TARIFF_PKG", "tariff_packages");
+    Open("acTariffPlans", QStringLiteral("&Тарифные планы..."), tariff, TMenuOpen::Window, "TframeTariffPlans", dtStatus);
+    Key(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    FeatureAndRight("TARIFF_GROUPS", "tariff_plans");
+    Open("acChargePlans", QStringLiteral("Планы платежей..."), tariff, TMenuOpen::Framer, "TframeChargePlans").HelpContext =
+        310;
+    Key(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    FeatureAndRight("ABONS", "charge_plans");
+    Open("acMinPayPlans", QStringLiteral("Планы минимальных платежей..."), tariff, TMenuOpen::Framer,
+         "TframeMinPaymentPlans")
+        .HelpContext = 330;
+    Key(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    FeatureAndRight("MINPAYMENTS", "minpaymt_plans");
+    Open("acDiscountPlans", QStringLiteral("Планы скидок..."), tariff, TMenuOpen::Framer, "TframeDiscountPlans").HelpContext =
+        320;
+    Key(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    FeatureAndRight("DISCOUNTS", "discount_plans");
+    menu->addSeparator();
+    Open("acAdsActions", QStringLiteral("Рекламные акции..."), tariff, TMenuOpen::Window, "TframeAdsActions", dtDefault);
+    Key(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    ShownAndRight("ads_actions");
+    menu->addSeparator();
+    Open("acDiscountMethods", QStringLiteral("&Методы расчета значений..."), tariff, TMenuOpen::ModalForm,
+         "TfrmDiscountMethods")
+        .HelpContext = 340;
+    ShownAndRight("discount_methods");
+    menu->addSeparator();
+    Open("acDefTariffMethods", QStringLiteral("Условия тарификации по умолчанию..."), tariff, TMenuOpen::Window,
+         "TframeServiceTariffMethods", dtStatus);
+    ShownAndRight("service_tariff_methods");
+    menu->addSeparator();
+    // The calculator is reused in a mode of its own: it comes with its entry point.
+    Own(dummy, "acTariffCalc", QStringLiteral("Тарифный калькулятор..."), tariff, QKeySequence(Qt::Key_F9), [] {})
+        .Available = [] { return false; };
+    Open("acTariffStats", QStringLiteral("Статистика по группам тарифных планов..."), tariff, TMenuOpen::Window,
+         "TframeTariffPlanGroupStat", dtStatus);
+    rules.back().Shown = [] { return ContainerUsed(QStringLiteral("tcr_stats")); };
+    rules.back().Action->OnUpdate = [this](TbvxAction *A) {
+        TntActionList1Update(A);
+        if (TbuDataContainer *c = FindContainer(QStringLiteral("tcr_stats")); c && A->isVisible()
+                                                                                 && !c->Caption().isEmpty())
+            A->setText(c->Caption() + QStringLiteral("..."));
+    };
+
+    // ---- Справочники ----
+    const QString refs = QStringLiteral("Refs");
+    menu = Menu(nullptr, "N5", QStringLiteral("&Справочники"));
+    Own(dummy, "acReferences", QStringLiteral("&Справочники..."), refs, QKeySequence(Qt::CTRL | Qt::Key_F10), [this] {
+        TDM *dm = ClientsDM();
+        ShowReferences(this, [dm](TbuDataContainer *C, bool &CanBrowse) {
+            if (dm)
+                dm->OnRefContAllow(C, CanBrowse);
+        });
+    });
+    EnabledRight("references");
+    Open("acClassifiers", QStringLiteral("Классификаторы"), refs, TMenuOpen::Window, "TframeClassifiers", dtStatus);
+    ShownAndRight("classifiers");
+    Own(dummy, "acAllClientGroups", QStringLiteral("Все группы клиентов"), refs, {},
+        [this] { ShowClientGroups(this, 0); });
+    ShownAndRight("client_groups");
+    Open("acAllClients", QStringLiteral("Все клиенты"), refs, TMenuOpen::Window, "TframeClients", dtStatus);
+    // The list of all clients may go to a client in this window.
+    rules.back().CallBack = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+        if (Op == fcboPreLoad)
+            Sender->setProperty("CanGoToClient", true);
+    };
+    // The lists of all web users, complaints and requests open their frames in a mode of their
+    // own ("all"): they come with their entry points.
+    Own(dummy, "acAllWWWUsers", QStringLiteral("Все Web-пользователи"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acAllComplaints", QStringLiteral("Все контакты с клиентами"), refs, {}, [] {}).Available = [] {
+        return false;
+    };
+    rules.back().Shown = [] { return Feature("COMPLAINTS"); };
+    EnabledRight("complaints");
+    Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] {}).Available = [] { return false; };
+    rules.back().Shown = [] { return CRight(QStringLiteral("iz36_cmplnts")); };
+    menu->addSeparator();
+    // The zones and phone-codes manager opens in a mode: it comes with its entry point.
+    Own(dummy, "acPhoneCodes", QStringLiteral("Коды направлений..."), refs, QKeySequence(Qt::Key_F10), [] {})
+        .Available = [] { return false; };
+    EnabledRight("phone_codes");
+    Own(dummy, "acTariffZones", QStringLiteral("Тарифные зоны..."), refs, QKeySequence(Qt::Key_F11), [] {})
+        .Available = [] { return false; };
+    EnabledRight("zones");
+    Open("acDayGroups", QStringLiteral("Группы дней..."), refs, TMenuOpen::Framer, "TframeDayGroups").HelpContext = 41;
+    EnabledRight("day_groups");
+    Open("acCalendar", QStringLiteral("Календарь..."), refs, TMenuOpen::Framer, "TframeCalendar2").HelpContext = 42;
+    EnabledRight("special_days");
+    menu->addSeparator();
+    Own(dummy, "acCurrRates", QStringLiteral("Курсы валют..."), refs, {}, [] {}).Available = [] { return false; };
+    EnabledRight("currency_rates");
+    menu->addSeparator();
+    const auto NumeratorsEnabled = [] {
+        return CRight(QStringLiteral("numerators")) && FieldUsed(QStringLiteral("numerators"), QStringLiteral("object_type"));
+    };
+    Own(dummy, "acNumerators", QStringLiteral("&Нумераторы договоров..."), refs, {}, [] {}).Available = [] {
+        return false;
+    };
+    dummy->SetTag(1);
+    rules.back().Enabled = NumeratorsEnabled;
+    Own(dummy, "acNumerateContracts", QStringLiteral("Нумерация договоров..."), refs, {}, [this] {
+        TframeClientContracts *w = frameClientContracts();
+        TframeContracts1 *pane = w ? w->frameContracts : nullptr;
+        if (!pane || !ClientsDM())
+            return;
+        QList<TbuRecord> list;
+        for (TbuRecord r : pane->SelectedRecords())
+            list.push_back(r);
+        if (list.isEmpty() && pane->CurrentRecord())
+            list.push_back(pane->CurrentRecord());
+        if (list.isEmpty())
+            return;
+        if (ClientsDM()->NumerateContracts(list))
+            ShowActivePage(true);
+    });
+    dummy->setToolTip(QStringLiteral("Нумерация выделенных договоров"));
+    rules.back().Enabled = [this] {
+        TframeClientContracts *w = frameClientContracts();
+        return w && w->frameContracts && w->frameContracts->CurrentRecord()
+               && FieldUsed(QStringLiteral("numerators"), QStringLiteral("object_type"))
+               && CRight(QStringLiteral("client_contracts"), avEdit);
+    };
+    menu->addSeparator();
+    Own(dummy, "acNumeratorsBills", QStringLiteral("Нумераторы &платежных документов..."), refs, {}, [] {})
+        .Available = [] { return false; };
+    dummy->setToolTip(QStringLiteral("Нумераторы платежных документов (биллинговых счетов)"));
+    rules.back().Enabled = NumeratorsEnabled;
+    menu->addSeparator();
+    Open("acServiceTemplates", QStringLiteral("Шаблоны ввода услуг..."), refs, TMenuOpen::Window,
+         "TframeServiceTemplates", dtStatus);
+    EnabledRight("tmpl_headers");
+    menu->addSeparator();
+    Own(dummy, "acAllNotes", QStringLiteral("Все заметки..."), refs, {}, [this] {
+        const TswFrameCallBackProc callback = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+            if (Op != fcboPreInit)
+                return;
+            if (auto *notes = qobject_cast<TframeNotes *>(Sender))
+                notes->FObjectType = QStringLiteral("ALL");
+        };
+        TShowFramerResult shown = ShowFramer(this, RegisteredFrame(QStringLiteral("TframeNotes")), dtStatus,
+                                             doAppWindow, {}, callback);
+        if (shown.Form)
+            shown.Form->setWindowTitle(QStringLiteral("Все заметки"));
+    });
+    rules.back().Available = [] { return IsFrameClass(QStringLiteral("TframeNotes")); };
+    EnabledRight("notes");
+    QMenu *refsMenu = menu;
+    menu = Menu(refsMenu, "tbsiServicesGroupOperations", QStringLiteral("Групповые операции с услугами"));
+    // The creation dialogs take parameters of their own: they come with their entry points.
+    Own(dummy, "acCreateServices", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Open("acServicesGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
+         "TframeServiceGroupOperations", dtStatus);
+    rules.back().Action->setToolTip(QStringLiteral("Групповые операции с услугами"));
+    EnabledRight("service_group_operations");
+    menu = Menu(refsMenu, "tbsiWiresGroupOperations", QStringLiteral("Групповые операции с ресурсами"));
+    Own(dummy, "acCreateWires", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Open("acWiresGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
+         "TframeWireGroupOperations", dtStatus);
+    rules.back().Action->setToolTip(QStringLiteral("Групповые операции с ресурсами"));
+    EnabledRight("wire_group_operations");
+    menu = Menu(refsMenu, "tbsiSrvGrGroupOperations", QStringLiteral("Групповые операции с группами услуг"));
+    Own(dummy, "acCreateSrvGroups", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Open("acSrvGrGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
+         "TframeSrvGrGroupOperations", dtStatus)
+        .RefreshAfter = true;
+    rules.back().Action->setToolTip(QStringLiteral("Групповые операции с группами услуг"));
+    EnabledRight("service_gr_group_operations");
+    menu = Menu(refsMenu, "tbsiClContractsGroupOperations", QStringLiteral("Групповые операции с договорами"));
+    Own(dummy, "acCreateClientContracts", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Open("acClContractsGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
+         "TframeClContractsGroupOperations", dtStatus)
+        .RefreshAfter = true;
+    rules.back().Action->setToolTip(QStringLiteral("Групповые операции с договорами"));
+    EnabledRight("client_contracts_group_operations");
+    menu = refsMenu;
+    menu->addSeparator();
+    // No key of its own: Ctrl+F10 belongs to the references, and a key bound twice fires neither.
+    Open("acKLADRImport", QStringLiteral("&Импорт КЛАДР..."), refs, TMenuOpen::ModalForm, "TfrmKLADRImport");
+    FeatureAndRight("KLADR_IMPORT", "kladr_import", avNew);
+    Open("acKLADRHierarhy", QStringLiteral("Иерархия КЛАДР..."), refs, TMenuOpen::ModalForm, "TfrmKLADRHierarhy");
+    FeatureAndRight("KLADR_IMPORT", "kladr_hierarhy");
+    menu->addSeparator();
+    Open("acCitiesStreets", QStringLiteral("Структура адресов Brovix..."), refs, TMenuOpen::Window, "TframeCitiesStreets",
+         dtStatus);
+    rules.back().Action->setToolTip(QStringLiteral("Структура адресов в системе Brovix"));
+    rules.back().Enabled = [] { return CRight(QStringLiteral("cities")) && CRight(QStringLiteral("streets")); };
+
+    // ---- Документы ----
+    const QString docs = QStringLiteral("Docs");
+    menu = Menu(nullptr, "tbsiDocuments", QStringLiteral("&Документы"));
+    // The payment plans open for ids and the entry groups of all owners by a switch of their
+    // frame: both come with their entry points.
+    Own(dummy, "acAllPaymentPlans", QStringLiteral("Все условия оплаты..."), docs, {}, [] {}).Available = [] {
+        return false;
+    };
+    EnabledRight("payment_plans");
+    Own(dummy, "acDefPaymentPlans", QStringLiteral("Условия оплаты по умолчанию..."), docs, {}, [] {}).Available = [] {
+        return false;
+    };
+    EnabledRight("payment_plans");
+    Own(dummy, "acAllEntryGroups", QStringLiteral("Все статьи документов..."), docs, {}, [] {}).Available = [] {
+        return false;
+    };
+    EnabledRight("doc_entry_groups");
+    Open("acDefEntryGroups", QStringLiteral("Статьи документов по умолчанию..."), docs, TMenuOpen::Modal,
+         "TframeDocEntries", dtDefault);
+    EnabledRight("doc_entry_groups");
+    Open("acDefDocTemplates", QStringLiteral("&Шаблоны по умолчанию..."), docs, TMenuOpen::Window,
+         "TframeClientTemplates", dtStatus);
+    EnabledRight("client_docs");
+    Open("acSigns", QStringLiteral("Подписи..."), docs, TMenuOpen::Window, "TframeSignDocs", dtDefault);
+    rules.back().Enabled = [] { return Right(QStringLiteral("signs")); };
+    menu->addSeparator();
+    Open("acDocTemplates", QStringLiteral("Шаблоны документов..."), docs, TMenuOpen::Modal, "TframeDocTemplates",
+         dtStatus);
+    rules.back().Action->setToolTip(QStringLiteral("Шаблоны документов..."));
+    rules.back().Shown = [] { return Param("Tex_templates"); };
+    EnabledRight("doc_templates");
+    Open("acWinSrvQueue", QStringLiteral("Задания для формирования документов..."), docs, TMenuOpen::Window,
+         "TframeWinSrvQueue", dtStatus);
+    FeatureAndRight("WIN_SRV_QUEUE", "win_srv_queue");
+
+    // ---- Zentaris Services ----
+    const QString zntrs = QStringLiteral("ZentarisServices");
+    menu = Menu(nullptr, "smiZentarisServices", QStringLiteral("Zentaris Services"));
+    smiZentarisServices = menu;
+    FMenuActions->Submenus.emplace_back(menu, [] { return TbvxFeatures::ClientIsZentaris(); });
+    struct TZntrs
+    {
+        const char *Name;
+        const char *Caption;
+        const char *Frame;
+        bool SeparatorAfter;
+    };
+    static const TZntrs zntrsItems[] = {
+        {"acZntrsAutoregInProcess", "Неподтверждённые регистрации...", "TframeZntrsAutoregInProcess", false},
+        {"acZntrsLoginQurantine", "Логины в карантине...", "TframeZntrsLoginQuarantine", false},
+        {"acZntrsClients", "Работа с клиентами...", "TframeZntrsClients", false},
+        {"acZntrsActualWires", "Актуальные ресурсы...", "TframeZntrsActualWires", true},
+        {"acZntrsCGPAccounts", "Сравнение данных CGP и Brovix...", "TframeZntrsCGPAccounts", false},
+        {"acZntrsCGPTrunks", "Сравнение транков...", "TframeZntrsCGPTrunks", false},
+        {"acZntrsTrunks", "Таблица транков...", "TframeZntrsTrunks", false},
+        // The service names are restricted by a global parameter: it comes with its entry point.
+        {"acZntrsServiceNames", "Список служебных имён...", "", false},
+        {"acZntrsServiceWires", "Список служебных ресурсов...", "TframeZntrsServiceWires", true},
+        {"acZntrsAccQtyLmt", "Кредитный лимит по умолчанию...", "TframeZntrsAccQtyLmt", false},
+    };
+    for (const TZntrs &z : zntrsItems) {
+        const QString caption = QString::fromUtf8(z.Caption);
+        if (*z.Frame)
+            Open(z.Name, QString::fromLatin1(z.Name), zntrs, TMenuOpen::Window, z.Frame, dtStatus);
+        else
+            Own(dummy, z.Name, QString::fromLatin1(z.Name), zntrs, {}, [] {}).Available = [] { return false; };
+        rules.back().Shown = [] { return TbvxFeatures::ClientIsZentaris(); };
+        TbvxAction *a = rules.back().Action;
+        // While shown the caption is the user's text; the design caption is the action's name.
+        a->OnUpdate = [this, caption](TbvxAction *A) {
+            TntActionList1Update(A);
+            if (A->isVisible())
+                A->setText(caption);
+        };
+        if (z.SeparatorAfter)
+            menu->addSeparator();
+    }
+
+    // ---- Ресурсы ----
+    const QString wires = QStringLiteral("Wires");
+    menu = Menu(nullptr, "TBXSubmenuItem6", QStringLiteral("&Ресурсы"));
+    // The record-set viewer over the free numbers comes with the references of resources.
+    Own(dummy, "acFreePhones", QStringLiteral("Бесплатные номера..."), wires, {}, [] {}).Available = [] { return false; };
+    EnabledRight("free_phones");
+    menu->addSeparator();
+    Open("acAllWires", QStringLiteral("Все ресурсы..."), wires, TMenuOpen::AppForm, "TfrmViewClientWires");
+    rules.back().Enabled = [] { return Right(QStringLiteral("all_wires")); };
+    Own(dummy, "acIgnoredWires", QStringLiteral("Игнорируемые ресурсы..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowIgnoredWires(this, DM->DBConnection());
+    });
+    rules.back().Shown = [] { return ContainerUsed(QStringLiteral("client_wires_ignore")); };
+    EnabledRight("client_wires_ignore");
+    Open("acWiresToDisable", QStringLiteral("Управление ресурсами..."), wires, TMenuOpen::Modal, "TframeWiresControlList",
+         dtDialog);
+    EnabledRight("client_wires_control_list");
+    menu->addSeparator();
+    Open("acClientWiresTrfCtrlList", QStringLiteral("Управление скоростью подключения..."), wires, TMenuOpen::Window,
+         "TframeClientWiresTrfCtrlList", dtDefault);
+    EnabledRight("client_wires_trf_ctrl_list");
+    menu->addSeparator();
+    QMenu *wiresMenu = menu;
+    menu = Menu(wiresMenu, "tbsiWiresLogs", QStringLiteral("Журналы"));
+    Open("acWiresGenLog", QStringLiteral("Журнал создания ресурсов..."), wires, TMenuOpen::Window, "TframeWireGenLog",
+         dtStatus);
+    rules.back().Enabled = [] {
+        TbuDataContainer *c = FindContainer(QStringLiteral("wire_gen_log"));
+        return c && Right(c->RefName().isEmpty() ? c->Name() : c->RefName());
+    };
+    Open("acWiresHistory", QStringLiteral("История изменения состояний ресурсов"), wires, TMenuOpen::Window,
+         "TframeWireStateLog", dtStatus);
+    menu = wiresMenu;
+    menu->addSeparator();
+    Open("acProtocols", QStringLiteral("&Протоколы..."), wires, TMenuOpen::Window, "TframeProtocols", dtStatus);
+    ShownAndRight("protocols");
+    Open("acSources", QStringLiteral("&Источники..."), wires, TMenuOpen::Window, "TframeSources", dtStatus);
+    ShownAndRight("sources");
+    Open("acIPPoolNames", QStringLiteral("Пулы IP-адресов..."), wires, TMenuOpen::Window, "TframeIPPoolNames", dtStatus);
+    rules.back().Shown = [] { return Feature("RADIUS_SERVER") && Feature("IP_POOL_NAMES"); };
+    EnabledRight("ip_pool_names");
+    menu->addSeparator();
+    Open("acLimits", QStringLiteral("Лимиты..."), wires, TMenuOpen::Window, "TframeLimits", dtStatus);
+    rules.back().Shown = [] { return ContainerUsed(QStringLiteral("limits")); };
+    EnabledRight("limits");
+
+    // ---- PIN - карты ----
+    menu = Menu(nullptr, "tbsiPinCards", QStringLiteral("&PIN - карты"));
+    tbsiPinCards = menu;
+    FMenuActions->Submenus.emplace_back(menu, [] { return Feature("RADIUS_SERVER"); });
+    const auto Radius = [&] { rules.back().Shown = [] { return Feature("RADIUS_SERVER"); }; };
+    Open("acPINGroupOper", QStringLiteral("Групповые операции..."), QStringLiteral("PIN"), TMenuOpen::Framer,
+         "TframePINCardGroupOper");
+    rules.back().HelpContext = 603;
+    rules.back().FramerCaption = QStringLiteral("Групповые операции с PIN-картами");
+    Radius();
+    rules.back().Enabled = [] { return Right(QStringLiteral("pin_group_oper"), avNew); };
+    Open("acPINCardInfo", QStringLiteral("Информация по карте..."), QStringLiteral("PIN"), TMenuOpen::Framer,
+         "TframePINCardInfo");
+    rules.back().FramerCaption = QStringLiteral("Информация по PIN-карте");
+    Radius();
+    EnabledRight("pincodes");
+    Open("acPINCardGenReport", QStringLiteral("Отчет по генерации PIN-карт..."), QStringLiteral("PIN"), TMenuOpen::Modal,
+         "TframePINCodeGenReport", dtDialog);
+    rules.back().FramerCaption = QStringLiteral("Выберите серию PIN-карт для отчета");
+    Radius();
+    rules.back().Enabled = [] { return Right(QStringLiteral("pin_gen_report"), avNew); };
+
+    // ---- RADIUS ----
+    menu = Menu(nullptr, "tbsiRADIUS", QStringLiteral("RADIUS"));
+    tbsiRADIUS = menu;
+    FMenuActions->Submenus.emplace_back(menu, [] { return Feature("RADIUS_SERVER"); });
+    // The authorisation check is the tariff calculator in a mode of its own.
+    Own(dummy, "acPINCheckAuth", QStringLiteral("Проверка авторизации..."), QStringLiteral("RADIUS"), {}, [] {})
+        .Available = [] { return false; };
+    Radius();
+    rules.back().Enabled = [] { return Right(QStringLiteral("pin_check_auth"), avNew); };
+    menu->addSeparator();
+    Open("acRadiusLogView", QStringLiteral("Просмотр протокола RADIUS-сервера..."), QStringLiteral("RADIUS"),
+         TMenuOpen::Window, "TframeRadiusLog", dtStatus);
+    Radius();
+    rules.back().Enabled = [] { return Right(QStringLiteral("radius_log_view")); };
+    Open("acRadiusSessions", QStringLiteral("Сессии RADIUS"), QStringLiteral("RADIUS"), TMenuOpen::Window,
+         "TframeRADSessions", dtStatus);
+    Radius();
+    rules.back().Enabled = [] { return Right(QStringLiteral("rad_sessions"), avNew); };
+    menu->addSeparator();
+    const auto RadiusAssign = [] {
+        return CRight(QStringLiteral("radius_ready_to_assign")) && CRight(QStringLiteral("radius_pool_ip_addresses"));
+    };
+    Open("acRadiusReadyToAssign", QStringLiteral("Связывание MAC-адресов с клиентами"), QStringLiteral("RADIUS"),
+         TMenuOpen::Window, "TframeRadiusReadyToAssign", dtStatus);
+    Radius();
+    rules.back().Enabled = RadiusAssign;
+    Open("acRadiusPoolIPAddresses", QStringLiteral("Просмотр выделенных IP"), QStringLiteral("RADIUS"), TMenuOpen::Window,
+         "TframeRadiusPoolIPAddresses", dtStatus);
+    Radius();
+    rules.back().Enabled = RadiusAssign;
+
+    // ---- Импорт ----
+    const QString import = QStringLiteral("Import");
+    menu = Menu(nullptr, "tbsiImport", QStringLiteral("Импорт"));
+    tbsiImport = menu;
+    FMenuActions->Submenus.emplace_back(menu, [] { return Param("use_import_tariff_codes") || Param("use_import_opc"); });
+    // The import dialog's follow-up reads members of the dialog: it comes with its entry point.
+    Own(dummy, "acImportTariffCodes", QStringLiteral("Импорт кодов направлений и тарифов"), import, {}, [] {})
+        .Available = [] { return false; };
+    rules.back().Shown = [] { return Param("use_import_tariff_codes"); };
+    rules.back().Enabled = [] { return Right(QStringLiteral("import_tariff_codes_files"), avNew); };
+    Open("acTariffCodesFiles", QStringLiteral("Импортированные коды направлений и тарифы..."), import, TMenuOpen::Window,
+         "TframeTariffCodesFiles", dtStatus);
+    rules.back().Shown = [] { return Param("use_import_tariff_codes"); };
+    EnabledRight("tariff_codes_files");
+    menu->addSeparator();
+    Open("acImportIPCFiles", QStringLiteral("Импорт кодов направлений"), import, TMenuOpen::Window,
+         "TframeImportIPCFiles", dtStatus);
+    rules.back().Shown = [] { return ContainerUsed(QStringLiteral("ipc_files")); };
+    rules.back().Enabled = [] { return Right(QStringLiteral("import_ipc")); };
+    Open("acImportOPCFiles", QStringLiteral("Импорт операторских кодов направлений"), import, TMenuOpen::Window,
+         "TframeImportOPCFiles", dtStatus);
+    rules.back().Shown = [] { return Param("use_import_opc"); };
+    rules.back().Enabled = [] { return Right(QStringLiteral("import_opc")); };
+    Open("acOPCPriceListView", QStringLiteral("Прайс лист операторов"), import, TMenuOpen::Window, "TframeOPCPriceList",
+         dtStatus);
+    rules.back().Shown = [] { return Feature("INTERCONNECT_LCR"); };
+    menu->addSeparator();
+    Open("acImportLCRFiles", QStringLiteral("Импорт LCR"), import, TMenuOpen::Window, "TframeImportLCRFiles", dtStatus);
+    rules.back().Shown = [] { return Feature("INTERCONNECT_LCR"); };
+    Open("acLCRTables", QStringLiteral("Таблицы LCR"), import, TMenuOpen::Window, "TframeLCRTables", dtStatus);
+    rules.back().Shown = [] { return Feature("INTERCONNECT_LCR"); };
+    menu->addSeparator();
+    Open("acImportAOTFiles", QStringLiteral("Импорт AOT"), import, TMenuOpen::Window, "TframeImportAOTFiles", dtStatus);
+    rules.back().Shown = [] { return Feature("INTERCONNECT_AOT"); };
+    Open("acAOTTables", QStringLiteral("Таблицы AOT"), import, TMenuOpen::Window, "TframeAOTTables", dtDefault);
+    rules.back().Shown = [] { return Feature("INTERCONNECT_AOT"); };
+    menu->addSeparator();
+    Own(dummy, "acNettingBalances", QStringLiteral("Взаимозачёт"), import, {}, [] {}).Available = [] { return false; };
+    rules.back().Shown = [] { return Feature("INTERCONNECT_NETBAL"); };
+
+    // ---- Рассылка ----
+    const QString sendings = QStringLiteral("Sendings");
+    menu = Menu(nullptr, "tsiSending", QStringLiteral("&Рассылка"));
+    tsiSending = menu;
+    FMenuActions->Submenus.emplace_back(menu, [] { return Feature("SEND_NOTIFICATIONS"); });
+    const auto NotificationsView = [] { return CRight(QStringLiteral("notifications")); };
+    const auto NotificationsNew = [] { return CRight(QStringLiteral("notifications"), avNew); };
+    const auto Sending = [] { return Feature("SEND_NOTIFICATIONS"); };
+    Open("acNotifications", QStringLiteral("Оповещения..."), sendings, TMenuOpen::Own, "TframeNotifications", dtStatus);
+    rules.back().Action->setToolTip(QStringLiteral("Просмотр и рассылка оповещений"));
+    rules.back().Shown = Sending;
+    rules.back().Enabled = NotificationsView;
+    rules.back().Action->OnExecute = [this](TbvxAction *) { acNotificationsExecute(); };
+    menu->addSeparator();
+    struct TNotify
+    {
+        const char *Name;
+        const char *Caption;
+        const char *Hint;
+        bool NeedsNew;
+    };
+    static const TNotify notifyItems[] = {
+        {"acCreateNotifications", "Создать оповещения клиентов...", "Создать оповещения выбранным клиентам", true},
+        {"acCreateNotificationsForContract", "Создать оповещения договоров...", "Создать оповещения выбранным договорам",
+         true},
+        {"acCreateNotificationsForAccount", "Создать оповещения бал. счетов...",
+         "Создать оповещения выбранным бал. счетам", false},
+        {"acCreateNotificationsForSrvGroup", "Создать оповещения групп услуг...",
+         "Создать оповещения выбранным группам услуг", false},
+        {"acCreateNotificationSubscribings", "Создать подписку на оповещение...",
+         "Создать подписку на оповещение для выбранных групп клиентов", false},
+    };
+    for (int tag = 0; tag < 5; ++tag) {
+        const TNotify &n = notifyItems[tag];
+        if (tag == 4)
+            menu->addSeparator();
+        Own(dummy, n.Name, QString::fromUtf8(n.Caption), sendings, {}, [] {});
+        dummy->SetTag(tag);
+        dummy->setToolTip(QString::fromUtf8(n.Hint));
+        dummy->OnExecute = [this](TbvxAction *A) { acCreateNotificationsExecute(A); };
+        rules.back().Available = [] { return BulkNotificationsAvailable(); };
+        rules.back().Shown = tag == 4 ? std::function<bool()>([] {
+            return Feature("SEND_NOTIFICATIONS") && Feature("NOTIFICATION_SUBSCRIBING");
+        })
+                                      : std::function<bool()>(Sending);
+        rules.back().Enabled = n.NeedsNew ? std::function<bool()>(NotificationsNew) : std::function<bool()>(NotificationsView);
+    }
+
+    // ---- Отчеты ----
+    smiReports = bar->addMenu(QStringLiteral("Отчеты"));
+    smiReports->setObjectName(QStringLiteral("smiReports"));
+    FMenuActions->Submenus.emplace_back(smiReports, [] { return Right(QStringLiteral("reports")); });
+
+    // ---- ? ----
+    menu = Menu(nullptr, "N2", QStringLiteral("&?"));
+    TBXItem45 = menu->addAction(QStringLiteral("Задать вопрос службе ТП..."));
+    TBXItem45->setObjectName(QStringLiteral("TBXItem45"));
+    connect(TBXItem45, &QAction::triggered, this, Guarded([this](bool) { TBXItem45Click(); }));
+    menu->addSeparator();
+    Own(dummy, "acHelp", QStringLiteral("&Справка по программе...\tF1"), QStringLiteral("View"), {}, [] {
+        if (DM && !DM->HelpFile().isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(DM->HelpFile()));
+    });
+    dummy->setProperty("HelpContext", 1000);
+    rules.back().Available = [] { return DM && !DM->HelpFile().isEmpty() && QFileInfo::exists(DM->HelpFile()); };
+    miAbout = menu->addAction(QStringLiteral("&О программе"));
+    miAbout->setObjectName(QStringLiteral("miAbout"));
+    connect(miAbout, &QAction::triggered, this, Guarded([this](bool) { miAboutClick(); }));
+    menu->addSeparator();
+    miShowDatabase = menu->addAction(QStringLiteral("Datasets..."));
+    miShowDatabase->setObjectName(QStringLiteral("miShowDatabase"));
+    miShowDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    miShowDatabase->setVisible(false);
+    addAction(miShowDatabase);
+    connect(miShowDatabase, &QAction::triggered, this, Guarded([this](bool) { miShowDatabaseClick(); }));
+
+    // Every action of the list updates through the list's rule.
+    for (TMenuActionRule &rule : rules)
+        if (!rule.Action->OnUpdate)
+            rule.Action->OnUpdate = [this](TbvxAction *A) { TntActionList1Update(A); };
+    for (const char *name : {"acClientList", "acRefresh", "acRefreshAll", "acMinimizeToTray", "acReconnect"})
+        if (TbvxAction *a = Action(QString::fromLatin1(name)); a && !a->OnUpdate)
+            a->OnUpdate = [this](TbvxAction *A) { TntActionList1Update(A); };
+}
+
+void TfrmMain::TntActionList1Update(TbvxAction *Sender)
+{
+    if (!FMenuActions)
+        return;
+    if (Sender)
+        for (const char *name : kOwnUpdateFree)
+            if (Sender->objectName() == QLatin1String(name))
+                return;
+    // Once per idle round: the rule of every action is recomputed by whichever action updates
+    // first.
+    const int round = TActionIdleUpdater::Instance().Rounds();
+    if (Sender && round == FMenuActions->LastRound)
+        return;
+    FMenuActions->LastRound = round;
+    for (TMenuActionRule &rule : FMenuActions->Rules) {
+        bool available = true;
+        switch (rule.Open) {
+        case TMenuOpen::Own:
+            available = rule.Available ? rule.Available() : (rule.Class.isEmpty() || IsFrameClass(rule.Class));
+            break;
+        case TMenuOpen::Window:
+        case TMenuOpen::Modal:
+        case TMenuOpen::Framer:
+            available = IsFrameClass(rule.Class);
+            break;
+        case TMenuOpen::ModalForm:
+        case TMenuOpen::AppForm:
+            available = IsWidgetClass(rule.Class);
+            break;
+        }
+        const bool shown = available && (!rule.Shown || rule.Shown());
+        const bool enabled = shown && (!rule.Enabled || rule.Enabled());
+        rule.Action->setVisible(shown);
+        rule.Action->setEnabled(enabled);
+    }
+    UpdateMenusShown();
+}
+
+void TfrmMain::UpdateMenusShown()
+{
+    if (!FMenuActions)
+        return;
+    for (auto &[menu, rule] : FMenuActions->Submenus) {
+        const bool on = rule();
+        menu->menuAction()->setVisible(on);
+        menu->menuAction()->setEnabled(on);
+    }
+    // A menu with nothing to show is hidden as well (deepest menus first).
+    const auto HasShown = [](QMenu *M) {
+        for (QAction *a : M->actions())
+            if (!a->isSeparator() && a->isVisible())
+                return true;
+        return false;
+    };
+    for (auto it = FMenuActions->Menus.rbegin(); it != FMenuActions->Menus.rend(); ++it) {
+        QMenu *m = *it;
+        bool ruled = true;
+        for (auto &[menu, rule] : FMenuActions->Submenus)
+            if (menu == m)
+                ruled = menu->menuAction()->isVisible();
+        m->menuAction()->setVisible(ruled && HasShown(m));
+    }
+    if (smiReports)
+        smiReports->menuAction()->setVisible(DR != nullptr);
+    // The page address is the installation's: without one the item would open nothing.
+    if (TBXItem45)
+        TBXItem45->setVisible(!GlobalReadString(QStringLiteral("server"), kBugReportSite, QString()).isEmpty());
+}
+
+void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
+{
+    switch (Rule.Open) {
+    case TMenuOpen::Own:
+        break;
+    case TMenuOpen::Window:
+        ShowFramer(this, RegisteredFrame(Rule.Class), Rule.DlgType, doAppWindow, {}, Rule.CallBack);
+        break;
+    case TMenuOpen::Modal: {
+        TswFrameCallBackProc callback = Rule.CallBack;
+        if (!callback && !Rule.FramerCaption.isEmpty())
+            callback = [c = Rule.FramerCaption](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+                if (Op == fcboBeforeShowModal && Sender->window())
+                    Sender->window()->setWindowTitle(c);
+            };
+        ShowFramerModal(this, RegisteredFrame(Rule.Class), Rule.DlgType, {}, {}, callback);
+        break;
+    }
+    case TMenuOpen::Framer: {
+        const QString name = Rule.Class;
+        auto framer = std::make_unique<TfrmFramer>(this, [name](QObject *AOwner) -> QWidget * {
+            std::unique_ptr<QObject> object = TbvxClassRegistry::Create(name, qobject_cast<QWidget *>(AOwner));
+            auto *w = qobject_cast<QWidget *>(object.get());
+            if (!w)
+                throw EbvxException(QStringLiteral("%1 is not a widget").arg(name));
+            object.release();
+            return w;
+        });
+        framer->setProperty("HelpContext", Rule.HelpContext);
+        if (!Rule.FramerCaption.isEmpty())
+            framer->setWindowTitle(Rule.FramerCaption);
+        framer->ShowModal();
+        break;
+    }
+    case TMenuOpen::ModalForm: {
+        std::unique_ptr<QObject> object = TbvxClassRegistry::Create(Rule.Class, this);
+        if (auto *form = qobject_cast<TBaseForm *>(object.get()))
+            form->ShowModal();
+        else if (auto *dialog = qobject_cast<QDialog *>(object.get()))
+            dialog->exec();
+        break;
+    }
+    case TMenuOpen::AppForm: {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->metaObject()->className() == Rule.Class.toLatin1() || w->objectName() == Rule.Class.mid(1)) {
+                if (w->isMinimized())
+                    w->showNormal();
+                w->show();
+                w->raise();
+                w->activateWindow();
+                return;
+            }
+        std::unique_ptr<QObject> object = TbvxClassRegistry::Create(Rule.Class, this);
+        auto *w = qobject_cast<QWidget *>(object.get());
+        if (!w)
+            throw EbvxException(QStringLiteral("%1 is not a window").arg(Rule.Class));
+        object.release();
+        w->setWindowFlag(Qt::Window, true);
+        w->setAttribute(Qt::WA_DeleteOnClose, true);
+        w->show();
+        break;
+    }
+    }
+    if (Rule.RefreshAfter && acRefresh)
+        acRefresh->Execute();
+}
+
+void TfrmMain::acNotificationsExecute()
+{
+    TDataNE data;
+    data.AClientID = FClientID;
+    data.AClientName = FClientList ? FClientList->ClientName() : QString();
+    const TswFrameCallBackProc callback = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+        if (Op == fcboPreLoad)
+            Sender->setProperty("ParentID", 0);
+        else if (Op == fcboAfterOpen)
+            Sender->Refresh();
+    };
+    ShowFramer(this, RegisteredFrame(QStringLiteral("TframeNotifications")), dtStatus, doAppWindow, {}, callback, &data);
+}
+
+void TfrmMain::tbxSetupClick()
+{
+    TfrmSetup dialog(this);
+    if (dialog.ShowModal() != mrOk)
+        return;
+    ApplyConfig();
+    if (auto *list = qobject_cast<TframeClientList *>(frameClientList))
+        list->ConfigChanged();
+}
+
+void TfrmMain::miShowDatabaseClick()
+{
+    ShowViewDatabase(this);
+}
+
+void TfrmMain::TBXItem45Click()
+{
+    const QString site = GlobalReadString(QStringLiteral("server"), kBugReportSite, QString());
+    if (site.isEmpty())
+        return;
+    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
+    QDesktopServices::openUrl(QUrl(ProblemReportURL(site, ApplicationInfo().FormatVersionM(),
+                                                    ApplicationInfo().GetOptimalDBVersion(session))));
+}

@@ -1,0 +1,332 @@
+// The menus of the clients main window over the demo database: which actions show and which are
+// enabled for the feature switches, global parameters and rights of the session, the keys of the
+// actions, the functions the report scripts call, and a picture of every menu.
+#include "main_window.h"
+#include "register_classes.h"
+#include "script_functions.h"
+
+#include "client_list_frame.h"
+#include "client_search_fixture.h"
+#include "reference_browser.h"
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/permissions.h"
+#include "ui/actions.h"
+#include "ui/class_registry.h"
+#include "ui/data_frame.h"
+
+#include "shots.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A window of another area, standing in for it: the menus look it up by name.
+class TframeMenuProbe : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeMenuProbe(QObject *AOwner = nullptr) : TswDataFrame(AOwner) { ++Made; }
+    static inline int Made = 0;
+};
+
+class TfrmMenuProbe : public TBaseForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmMenuProbe(QWidget *AOwner = nullptr) : TBaseForm(AOwner)
+    {
+        ++Made;
+        QTimer::singleShot(0, this, [this] { SetModalResult(mrCancel); });
+    }
+    static inline int Made = 0;
+};
+
+const char *const kProbeFrames[] = {"TframeTariffPlans", "TframePINCardInfo",      "TframeRadiusLog",
+                                    "TframeOPCPriceList", "TframeTariffCodesFiles", "TframeSelectClientEntity"};
+const char *const kProbeForms[] = {"TfrmKLADRImport", "TfrmDetailedCallsBatchReport", "TfrmNotification"};
+
+class MainWindowMenus : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("srch_use_delay"), false);
+        RegisterClientsClasses();
+        for (const char *name : kProbeFrames)
+            TbvxClassRegistry::Register<TframeMenuProbe>(QString::fromLatin1(name));
+        for (const char *name : kProbeForms)
+            TbvxClassRegistry::Register<TfrmMenuProbe>(QString::fromLatin1(name));
+        db = bvxtest::connectTestDb();
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        window->resize(1000, 600);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        for (const char *name : kProbeFrames)
+            TbvxClassRegistry::UnregisterClass(QString::fromLatin1(name));
+        for (const char *name : kProbeForms)
+            TbvxClassRegistry::UnregisterClass(QString::fromLatin1(name));
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    void Sql(const std::string &Text) { bvxtest::exec(db.get(), Text); }
+    void SetFeature(const std::string &Name, const std::string &Value)
+    {
+        Sql("insert into client_side_features (name, value) values ('" + Name + "', '" + Value
+            + "') on conflict (name) do update set value = excluded.value");
+    }
+    void SetParam(const std::string &Code, const std::string &Value)
+    {
+        Sql("insert into parameter_types (param_code, param_category_id, value_type) select '" + Code
+            + "', min(param_category_id), 'B' from parameter_categories on conflict do nothing");
+        Sql("delete from global_params where param_code = '" + Code + "'");
+        Sql("insert into global_params (param_code, value) values ('" + Code + "', '" + Value + "')");
+    }
+    // A default row that refuses the verb to everybody.
+    void Deny(const QString &Object, char Verb)
+    {
+        QString code = Object;
+        if (TbuDataContainer *c = dm->Database()->FindContainer(Object))
+            code = c->RefName().isEmpty() ? c->Name() : c->RefName();
+        const std::string obj = code.toStdString();
+        denied.push_back(obj);
+        Sql("insert into app_sec_objects (obj_code) values ('" + obj + "') on conflict do nothing");
+        Sql("insert into app_sec (obj_id, verb, permission) select obj_id, '" + std::string(1, Verb)
+            + "', 0 from app_sec_objects where obj_code = '" + obj + "' and application_id is null");
+    }
+    void Update()
+    {
+        TbvxFeatures::Reset();
+        TbvxGlobalParams::Reset();
+        TbvxPermissions::Reset();
+        window->TntActionList1Update(nullptr);
+    }
+    TbvxAction *A(const char *Name)
+    {
+        TbvxAction *a = window->Action(QString::fromLatin1(Name));
+        EXPECT_NE(a, nullptr) << Name;
+        return a;
+    }
+    bvxtest::PGconnPtr db;
+    std::unique_ptr<TfrmMain> window;
+    std::vector<std::string> denied;
+};
+
+struct TRuleCase
+{
+    const char *Name;
+    std::vector<std::pair<std::string, std::string>> Features;
+    std::vector<std::pair<std::string, std::string>> Params;
+    std::vector<std::pair<const char *, char>> Denied;
+    const char *Action;
+    bool Visible;
+    bool Enabled;
+};
+
+TEST_F(MainWindowMenus, FeaturesParametersAndRightsDecideWhatShowsAndWhatIsEnabled)
+{
+    const TRuleCase cases[] = {
+        {"pin cards hidden without the RADIUS server", {{"RADIUS_SERVER", "0"}}, {}, {}, "acPINCardInfo", false, false},
+        {"pin cards shown but disabled without the right", {{"RADIUS_SERVER", "1"}}, {}, {{"pincodes", 'B'}},
+         "acPINCardInfo", true, false},
+        {"pin cards with the right", {{"RADIUS_SERVER", "1"}}, {}, {}, "acPINCardInfo", true, true},
+        {"radius log follows the same switch", {{"RADIUS_SERVER", "0"}}, {}, {}, "acRadiusLogView", false, false},
+        {"tariff plans hidden without plan groups", {{"TARIFF_GROUPS", "0"}}, {}, {}, "acTariffPlans", false, false},
+        {"tariff plans without the right", {{"TARIFF_GROUPS", "1"}}, {}, {{"tariff_plans", 'B'}}, "acTariffPlans", true,
+         false},
+        {"tariff plans", {{"TARIFF_GROUPS", "1"}}, {}, {}, "acTariffPlans", true, true},
+        {"a window not registered stays hidden", {{"TARIFF_PKG", "1"}}, {}, {}, "acTariffPackages", false, false},
+        {"detailed calls for TALVIC", {{"CLIENT_NAME", "TALVIC"}}, {}, {}, "acDetailedCallsByClients", true, true},
+        {"detailed calls for KORVALD", {{"CLIENT_NAME", "KORVALD"}}, {}, {}, "acDetailedCallsByClients", true, true},
+        {"no detailed calls for another operator", {{"CLIENT_NAME", "OTHER"}}, {}, {}, "acDetailedCallsByClients", false,
+         false},
+        {"price list of operators needs the import menu's parameter only for the menu", {{"INTERCONNECT_LCR", "1"}},
+         {{"use_import_opc", "1"}}, {}, "acOPCPriceListView", true, true},
+        {"imported tariff codes need their parameter", {}, {{"use_import_tariff_codes", "0"}}, {}, "acTariffCodesFiles",
+         false, false},
+        {"imported tariff codes", {}, {{"use_import_tariff_codes", "1"}}, {}, "acTariffCodesFiles", true, true},
+        {"KLADR import needs the new right", {{"KLADR_IMPORT", "1"}}, {}, {{"kladr_import", 'C'}}, "acKLADRImport", true,
+         false},
+        {"account notifications want the view right only", {{"SEND_NOTIFICATIONS", "1"}}, {}, {{"notifications", 'C'}},
+         "acCreateNotificationsForAccount", true, true},
+        {"service group notifications want the view right only", {{"SEND_NOTIFICATIONS", "1"}}, {},
+         {{"notifications", 'C'}}, "acCreateNotificationsForSrvGroup", true, true},
+        {"client notifications want the new right", {{"SEND_NOTIFICATIONS", "1"}}, {}, {{"notifications", 'C'}},
+         "acCreateNotifications", true, false},
+        {"contract notifications want the new right", {{"SEND_NOTIFICATIONS", "1"}}, {}, {{"notifications", 'C'}},
+         "acCreateNotificationsForContract", true, false},
+        {"no subscription without subscribing", {{"SEND_NOTIFICATIONS", "1"}, {"NOTIFICATION_SUBSCRIBING", "0"}}, {}, {},
+         "acCreateNotificationSubscribings", false, false},
+        {"subscription", {{"SEND_NOTIFICATIONS", "1"}, {"NOTIFICATION_SUBSCRIBING", "1"}}, {}, {},
+         "acCreateNotificationSubscribings", true, true},
+        {"all client groups shown with the right", {}, {}, {}, "acAllClientGroups", true, true},
+        {"all client groups hidden without it", {}, {}, {{"client_groups", 'B'}}, "acAllClientGroups", false, false},
+        {"references disabled without the right", {}, {}, {{"references", 'B'}}, "acReferences", true, false},
+    };
+    for (const TRuleCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sql("begin");
+        for (const auto &[name, value] : c.Features)
+            SetFeature(name, value);
+        for (const auto &[code, value] : c.Params)
+            SetParam(code, value);
+        for (const auto &[object, verb] : c.Denied)
+            Deny(QString::fromLatin1(object), verb);
+        Sql("commit");
+        Update();
+        TbvxAction *a = A(c.Action);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->isVisible(), c.Visible);
+        EXPECT_EQ(a->isEnabled(), c.Enabled);
+        // Back to the demo's state for the next row.
+        for (const std::string &obj : denied)
+            Sql("delete from app_sec where personal_group_id is null and permission = 0 and obj_id in "
+                "(select obj_id from app_sec_objects where obj_code = '" + obj + "')");
+        denied.clear();
+        for (const auto &[name, value] : c.Features)
+            Sql("update client_side_features set value = null where name = '" + name + "'");
+        for (const auto &[code, value] : c.Params)
+            Sql("delete from global_params where param_code = '" + code + "'");
+    }
+}
+
+TEST_F(MainWindowMenus, SubmenusFollowTheirSwitches)
+{
+    SetFeature("RADIUS_SERVER", "0");
+    SetFeature("INTERCONNECT_LCR", "1");
+    Update();
+    // Without either import parameter the import menu is hidden even with LCR on.
+    EXPECT_FALSE(window->tbsiImport->menuAction()->isVisible());
+    EXPECT_FALSE(window->tbsiPinCards->menuAction()->isVisible());
+    EXPECT_FALSE(window->tbsiRADIUS->menuAction()->isVisible());
+    SetFeature("RADIUS_SERVER", "1");
+    SetParam("use_import_opc", "1");
+    Update();
+    EXPECT_TRUE(window->tbsiImport->menuAction()->isVisible());
+    EXPECT_TRUE(window->tbsiPinCards->menuAction()->isVisible());
+    EXPECT_TRUE(window->tbsiRADIUS->menuAction()->isVisible());
+    // The customer's menu belongs to the customer's installation only.
+    EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowMenus, KeysOpenTheirWindows)
+{
+    SetFeature("KLADR_IMPORT", "1");
+    SetFeature("TARIFF_GROUPS", "1");
+    Update();
+    window->activateWindow();
+    QApplication::processEvents();
+    // Ctrl+F10 is the references' key; the address-classifier import has none of its own.
+    TfrmMenuProbe::Made = 0;
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(TfrmMenuProbe::Made, 0) << "the classifier import opened";
+    TfrmReferences *refs = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TfrmReferences *>(w); r && r->isVisible())
+            refs = r;
+    ASSERT_NE(refs, nullptr) << "Ctrl+F10 did not open the references";
+    refs->close();
+    QApplication::processEvents();
+
+    TframeMenuProbe::Made = 0;
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(A("acTariffPlans")->isVisible());
+    ASSERT_TRUE(A("acTariffPlans")->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_F2, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(TframeMenuProbe::Made, 1) << "Shift+F2 did not open the tariff plans";
+}
+
+TEST_F(MainWindowMenus, ProblemReportAddressEncodesTheVersionTexts)
+{
+    const QString url = TfrmMain::ProblemReportURL(QStringLiteral("https://support.example"), QStringLiteral("3.1 beta&x=1"),
+                                                   QStringLiteral("15 (orafce)"));
+    EXPECT_EQ(url, QStringLiteral("https://support.example/bug_report_page.php?custom_field_4=bxClients"
+                                  "&custom_field_5=3.1%20beta%26x%3D1%20%2815%20%28orafce%29%29"));
+}
+
+TEST_F(MainWindowMenus, ScriptFunctionsAnswerTheWindowsCurrentObjects)
+{
+    RegisterClientsScriptFunctions();
+    std::vector<std::unique_ptr<TScriptModule>> modules = TScriptModules::CreateModules();
+    ASSERT_EQ(modules.size(), 1u);
+    TScriptModule &m = *modules.front();
+    ASSERT_EQ(m.Declarations().size(), 5u);
+    EXPECT_EQ(m.Declarations().front().Declaration, QStringLiteral("function GetCurrentClientID: Integer"));
+    EXPECT_EQ(m.Declarations().front().Category, QStringLiteral("bxClients"));
+    const char *const names[] = {"GETCURRENTCLIENTID", "GETCURRENTCONTRACTID", "GETCURRENTSERVICEGROUPID",
+                                 "GETCURRENTSERVICEID", "GETCURRENTWIREID"};
+    // Nothing selected yet.
+    for (const char *n : names)
+        EXPECT_EQ(m.CallMethod(QString::fromLatin1(n), {}).toLongLong(), 0) << n;
+    EXPECT_FALSE(m.CallMethod(QStringLiteral("GETSOMETHINGELSE"), {}).isValid());
+
+    auto *list = qobject_cast<TframeClientList *>(window->frameClientList);
+    ASSERT_NE(list, nullptr);
+    const qint64 romashka = DemoClient("EX-2001");
+    list->GoToClient(romashka, true);
+    QApplication::processEvents();
+    EXPECT_EQ(m.CallMethod(QStringLiteral("GETCURRENTCLIENTID"), {}).toLongLong(), romashka);
+
+    // Without the main window every function answers 0.
+    window.reset();
+    EXPECT_EQ(m.CallMethod(QStringLiteral("GETCURRENTCLIENTID"), {}).toLongLong(), 0);
+    UnregisterClientsScriptFunctions();
+    EXPECT_TRUE(TScriptModules::CreateModules().empty());
+}
+
+TEST_F(MainWindowMenus, EveryMenuOpenShot)
+{
+    SetFeature("RADIUS_SERVER", "1");
+    SetFeature("SEND_NOTIFICATIONS", "1");
+    SetFeature("NOTIFICATION_SUBSCRIBING", "1");
+    SetFeature("TARIFF_GROUPS", "1");
+    SetFeature("KLADR_IMPORT", "1");
+    SetParam("use_import_tariff_codes", "1");
+    Update();
+    QApplication::processEvents();
+    int shown = 0;
+    for (QAction *top : window->menuBar()->actions()) {
+        QMenu *menu = top->menu();
+        if (!menu || !top->isVisible())
+            continue;
+        const QRect at = window->menuBar()->actionGeometry(top);
+        menu->popup(window->menuBar()->mapToGlobal(at.bottomLeft()));
+        QApplication::processEvents();
+        QPixmap picture = window->grab();
+        {
+            QPainter p(&picture);
+            const QPoint local = window->mapFromGlobal(menu->pos());
+            p.drawPixmap(local, menu->grab());
+        }
+        menu->hide();
+        QLabel label;
+        label.setPixmap(picture);
+        label.resize(picture.size());
+        bvxtest::SaveShot(&label, QStringLiteral("clients_main_menu_%1").arg(menu->objectName()));
+        ++shown;
+    }
+    EXPECT_GE(shown, 5);
+}
+
+} // namespace
+
+#include "main_window_menus_guidbtest.moc"
