@@ -3,10 +3,11 @@
 
 create sequence if not exists tariff_package_groups_seq;
 create table if not exists tariff_package_groups (
-  tariff_package_group_id     bigint primary key default nextval('tariff_package_groups_seq'),
-  par_tariff_package_group_id bigint references tariff_package_groups,
-  name                        varchar(256) not null,
-  check (par_tariff_package_group_id is distinct from tariff_package_group_id)
+  tariff_package_group_id bigint primary key default nextval('tariff_package_groups_seq'),
+  name                    varchar(256) not null,
+  parent_tpg_id           bigint references tariff_package_groups,
+  period                  bigint,
+  company_id              bigint references companies
 );
 alter table tariff_packages add column if not exists tariff_package_group_id bigint references tariff_package_groups;
 
@@ -28,15 +29,15 @@ create schema if not exists bvx_tariff_opt;
 grant usage on schema bvx_tariff_opt to brovix_staff;
 
 -- The path of a package group from the top ("Интернет / Опции"); a loop in the parents ends it.
-create or replace function bvx_fmt.tar_pack_gr_path(a_tariff_package_group_id bigint)
+create or replace function bvx_fmt.tar_pack_gr_path(a_tpg_id bigint)
 returns varchar
 language sql stable
 as $$
   with recursive up (id, par, name, depth) as (
-    select g.tariff_package_group_id, g.par_tariff_package_group_id, g.name, 0
-      from tariff_package_groups g where g.tariff_package_group_id = a_tariff_package_group_id
+    select g.tariff_package_group_id, g.parent_tpg_id, g.name, 0
+      from tariff_package_groups g where g.tariff_package_group_id = a_tpg_id
     union all
-    select g.tariff_package_group_id, g.par_tariff_package_group_id, g.name, u.depth + 1
+    select g.tariff_package_group_id, g.parent_tpg_id, g.name, u.depth + 1
       from tariff_package_groups g join up u on g.tariff_package_group_id = u.par
   ) cycle id set is_cycle using path
   select string_agg(name, ' / ' order by depth desc) from up where not is_cycle

@@ -62,7 +62,7 @@ insert into service_groups (service_group_id, contract_id, name, begin_dt, servi
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values
   (3171, 3171, 'user1', 3171, '8', '9', '2026-01-01'), (3172, 3171, 'user2', 3171, '8', '9', '2026-01-01'),
   (3173, 3171, 'user3', 3171, '8', '9', '2026-01-01'), (3174, 3171, 'user4', 3171, '8', '9', '2026-01-01');
-insert into tariff_package_groups (tariff_package_group_id, par_tariff_package_group_id, name) values
+insert into tariff_package_groups (tariff_package_group_id, parent_tpg_id, name) values
   (3171, null, 'Интернет'), (3172, 3171, 'Опции');
 insert into tariff_packages (tariff_package_id, name, tariff_package_group_id) values
   (3171, 'Турбо', 3172), (3172, 'Ночной безлимит', null);
