@@ -9,6 +9,7 @@
 #include "reference_forms.h"
 #include "source_card_form.h"
 #include "splash.h"
+#include "srv_group_card.h"
 
 #include "ui/class_registry.h"
 
@@ -23,4 +24,5 @@ void RegisterClientsClasses()
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterClientGroupClasses();
+    RegisterSrvGroupClasses();
 }
