@@ -300,7 +300,7 @@ void TfrmServiceGroup::BuildUi()
                 TOuterSGGroupsEditor::Load(FOuterSGroups.get());
         });
     });
-    resize(620, 640);
+    resize(620, 540);
 }
 
 void TfrmServiceGroup::CreateBindings()
@@ -469,6 +469,14 @@ void TfrmServiceGroup::showEvent(QShowEvent *Event)
         chbUpdateTarPackInChildGroups->setEnabled(HasDependents(FServiceGroupID, 0));
         chbUpdateTarPackInChildServices->setEnabled(HasDependents(FServiceGroupID, 1)
                                                     || chbUpdateTarPackInChildGroups->isEnabled());
+        // A panel whose editors all stay hidden (an empty lookup list) takes no room.
+        for (QWidget *p : {pnlZoneGroup, pnlClientGroup, pnlCompany}) {
+            bool any = false;
+            for (QWidget *w : p->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                any = any || (!qobject_cast<QLabel *>(w) && !w->isHidden());
+            if (!any)
+                p->hide();
+        }
         PageControl->setCurrentWidget(tsMain);
         if (FIsNew)
             cbSrvClass->setFocus();

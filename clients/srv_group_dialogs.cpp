@@ -179,8 +179,10 @@ public:
             it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
             it->setCheckState(0, FRequest.Checked.contains(id) ? Qt::Checked : Qt::Unchecked);
         }
-        for (int c = 0; c < tvData->columnCount(); ++c)
+        for (int c = 0; c < tvData->columnCount(); ++c) {
             tvData->resizeColumnToContents(c);
+            tvData->setColumnWidth(c, tvData->columnWidth(c) + (c == 0 ? 28 : 12)); // room for the check box
+        }
         FFilling = false;
     }
 
@@ -356,11 +358,12 @@ void TfrmSetServiceGroupName::LayOutRows()
         const QString name = FSrvGroupNameStringList[i].first;
         auto *l = new QLabel(QStringLiteral("Имя группы услуг для класса \r\n\"%1\"").arg(name), FRows);
         l->setWordWrap(true);
-        l->setGeometry(left, top, 156, 30);
+        // The rows grow with the text where the font needs more than the designed 30 pixels.
+        l->setGeometry(left, top, 156, qMax(30, l->heightForWidth(156)));
         auto *e = new QLineEdit(name, FRows);
         e->setObjectName(QStringLiteral("edName%1").arg(i + 1));
         e->setProperty("Tag", i + 1);
-        e->setGeometry(left + 160, top + (30 - e->sizeHint().height()) / 2, qMax(200, width() - left - 160 - 14),
+        e->setGeometry(left + 160, top + (l->height() - e->sizeHint().height()) / 2, qMax(200, width() - left - 160 - 14),
                        e->sizeHint().height());
         connect(e, &QLineEdit::editingFinished, this, [this, e, i] {
             if (e->text().trimmed().isEmpty())

@@ -104,6 +104,11 @@ TEST_F(SrvGroupCard, TheContractsActivityTypeLimitsTheClassesAndARenameFollowsTh
     Choose(card->cbSrvClass, u"Телефония"_qs);
     Choose(card->cbSrvClass, u"Интернет"_qs);
     EXPECT_EQ(card->edName->text(), u"Интернет"_qs) << "the old class's name follows the class";
+    QStringList types;
+    for (int i = 0; i < card->cbSrvGroupType->count(); ++i)
+        types << card->cbSrvGroupType->itemText(i);
+    EXPECT_TRUE(types.contains(u"Сетевая"_qs));
+    EXPECT_FALSE(types.contains(u"Офисная"_qs)) << "group types of another class are not offered";
     card->edName->setText(u"Мой порт"_qs);
     Choose(card->cbSrvClass, u"Телефония"_qs);
     EXPECT_EQ(card->edName->text(), u"Мой порт"_qs) << "a typed name stays";
@@ -149,6 +154,19 @@ TEST_F(SrvGroupCard, AnInnerParentMayNotBeTheGroupItselfOrOneOfItsDescendants)
         card.reset();
         groups->UserCancel();
     }
+}
+
+TEST_F(SrvGroupCard, ZoneSchemesForPhoneCodesMakeTheSchemeRequired)
+{
+    Param("use_zone_groups_for_ph_codes", "1");
+    auto card = NewCard(9301);
+    Choose(card->cbSrvClass, u"Телефония"_qs);
+    for (int i = 0; i < card->cbZoneGroup->count(); ++i)
+        EXPECT_NE(card->cbZoneGroup->itemText(i), u"( любая )"_qs);
+    card->cbZoneGroup->setCurrentIndex(-1);
+    EXPECT_THROW(card->SaveData(), EFieldRequired);
+    EXPECT_EQ(Q("select count(*) from service_groups where contract_id = 9301"), "2");
+    Param("use_zone_groups_for_ph_codes", "");
 }
 
 TEST_F(SrvGroupCard, AFailingSaveWritesNothingAndKeepsTheCardOpenInItsMode)
@@ -351,7 +369,6 @@ TEST_F(SrvGroupCard, CardPagesShot)
         "insert into outer_sgroups (service_group_id, par_service_group_id, begin_dt, end_dt) values "
         "(9301, 9304, '2025-01-01', '2025-12-31'), (9301, 9304, '2026-01-01', null)");
     auto card = EditCard(9301);
-    card->resize(640, 660);
     QApplication::processEvents();
     bvxtest::SaveShot(card.get(), u"srv_group_card_main"_qs);
     card->PageControl->setCurrentWidget(card->tsOuterSGroups);

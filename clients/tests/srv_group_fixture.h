@@ -64,6 +64,8 @@ insert into service_types (service_type_id, name, service_class, accounting_type
   (9301, 'Номер', 'T', 'A'), (9302, 'Порт', 'I', 'A') on conflict do nothing;
 insert into contract_activity_types (contract_activity_type_id, name, service_classes) values (9301, 'Связь', 'TI')
   on conflict (contract_activity_type_id) do update set service_classes = 'TI';
+insert into service_group_types (service_group_type_id, name, service_class) values (9301, 'Офисная', 'T'), (9302, 'Сетевая', 'I')
+  on conflict do nothing;
 insert into zone_groups (zone_group_id, name) values (9301, 'Зоны-1'), (9302, 'Зоны-2') on conflict do nothing;
 insert into clients (client_id, code, name, begin_dt, state_id) values
   (9301, 'СГ-1', 'Группы', '2026-01-01', 1), (9302, 'СГ-АГ', 'Агент', '2026-01-01', 1);
@@ -73,6 +75,7 @@ insert into service_groups (service_group_id, contract_id, name, begin_dt, servi
   (9301, 9301, 'Офис', '2026-01-01', 'T', 9301), (9302, 9301, 'Склад', '2026-01-01', 'T', 9302),
   (9303, 9302, 'Филиал', '2026-02-01', 'I', null), (9304, 9303, 'Агентская', '2026-01-01', 'T', null);
 update service_groups set inner_par_service_group_id = 9301 where service_group_id = 9302;
+update service_groups set service_group_type_id = 9301, remark = 'Основной офис' where service_group_id = 9301;
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) values
   (9301, 9301, 9301, '2026-01-01', 'RUB', 77);
 insert into tariff_packages (tariff_package_id, name, zone_group_id) values
