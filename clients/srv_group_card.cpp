@@ -249,6 +249,8 @@ void TfrmServiceGroup::BuildUi()
     memRemark->setObjectName(u"memRemark"_qs);
     memRemark->setMinimumHeight(48);
     row(pnlRemark, "lblRemark", memRemark);
+    if (auto *l = pnlRemark->findChild<QLabel *>(u"lblRemark"_qs))
+        static_cast<QGridLayout *>(pnlRemark->layout())->setAlignment(l, Qt::AlignTop);
     v->addWidget(pnlRemark, 1);
     pnlPaymentScheme = panel("pnlPaymentScheme");
     cbPaymentScheme = combo(pnlPaymentScheme, "cbPaymentScheme");
