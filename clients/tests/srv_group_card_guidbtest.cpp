@@ -4,6 +4,7 @@
 #include "srv_group_fixture.h"
 
 #include "outer_srv_groups.h"
+#include "service_groups_frame.h"
 #include "srv_group_card.h"
 
 #include "ground/exceptions.h"
@@ -250,6 +251,62 @@ TEST_F(SrvGroupCard, PackagesArePushedToChildServicesOnlyAfterTheirQuestion)
     card->SaveData();
     EXPECT_EQ(Q("select count(*) from service_group_packages where service_group_id = 9302 and tariff_package_id = 9301"), "1");
     EXPECT_EQ(Q("select coalesce(table_id::text, 'none') from services where service_id = 9301"), "none");
+}
+
+TEST_F(SrvGroupCard, TheGroupsPaneOpensTheCardForNewAndEdit)
+{
+    RegisterSrvGroupClasses();
+    TbuDataContainer *contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+    contracts->SQLCheckUp(true, true, u"cc.client_id = 9301"_qs);
+    TbuRecord contract = nullptr;
+    contracts->Locate(contracts->FieldByName(u"contract_id"_qs), QVariant(9301), contract);
+    QWidget host;
+    host.resize(800, 400);
+    auto *pane = new TframeSrvGroups(&host);
+    TswDataFrame::PlaceOn(pane, &host);
+    pane->SetClientId(9301);
+    pane->Init();
+    pane->Open();
+    pane->SetContractsRecords(contracts, {contract});
+    pane->Refresh();
+    host.show();
+    QApplication::processEvents();
+    auto cardDo = [](std::function<void(TfrmServiceGroup *)> Fill) {
+        QTimer::singleShot(0, [Fill] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<TfrmServiceGroup *>(w); c && c->isVisible()) {
+                    Fill(c);
+                    c->btnOk->click();
+                }
+        });
+    };
+    auto select = [&](qint64 Id) {
+        TbuRecord r = nullptr;
+        pane->Container()->Locate(pane->Container()->FieldByName(u"service_group_id"_qs), QVariant(Id), r);
+        ASSERT_NE(r, nullptr);
+        pane->SetSelectedRecordList({r});
+        QApplication::processEvents();
+        pane->UpdateActions();
+    };
+    // New: a group of the contract of the current group.
+    select(9302);
+    ASSERT_TRUE(pane->acNew->isEnabled());
+    cardDo([this](TfrmServiceGroup *c) {
+        Choose(c->cbSrvClass, u"Интернет"_qs);
+        c->edName->setText(u"Из панели"_qs);
+    });
+    pane->acNew->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Q("select count(*) from service_groups where contract_id = 9301 and name = 'Из панели'"), "1");
+    EXPECT_EQ(pane->Container()->UserEditMode(), uemNone);
+    // Edit: the current group.
+    select(9302);
+    ASSERT_TRUE(pane->acEdit->isEnabled());
+    cardDo([](TfrmServiceGroup *c) { c->edName->setText(u"Склад (изм.)"_qs); });
+    pane->acEdit->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Q("select name from service_groups where service_group_id = 9302"), "Склад (изм.)");
+    pane->Done();
 }
 
 // ---------------------------------------------------------------- outer parent groups
