@@ -399,6 +399,20 @@ TEST_F(OuterSrvGroups, AnUntouchedPageWritesNothingAndNoViewRightHidesIt)
         EXPECT_EQ(Q("select count(*) from outer_sgroups where service_group_id = 9302"), "1");
     }
     groups->UserCancel();
+    {
+        // A link dropped on the page goes when the card saves, not before.
+        auto card = EditCard(9302);
+        card->PageControl->setCurrentWidget(card->tsOuterSGroups);
+        TframeOuterSGroups *frame = card->OuterSGroups()->Frame();
+        ASSERT_EQ(frame->Links().size(), 1);
+        EXPECT_EQ(frame->Links()[0].ParName, u"СГ-АГ / А-1 / Агентская"_qs);
+        frame->SetCurrentIndex(0);
+        frame->DeleteLink();
+        EXPECT_EQ(Q("select count(*) from outer_sgroups where service_group_id = 9302"), "1");
+        card->SaveData();
+        EXPECT_EQ(Q("select count(*) from outer_sgroups where service_group_id = 9302"), "0");
+    }
+    groups->UserCancel();
     TbvxPermissions::ObjectFeatureCheck() = [](const QString &Object) { return Object != u"outer_sgroups"_qs; };
     auto card = EditCard(9302);
     EXPECT_EQ(card->OuterSGroups(), nullptr);
