@@ -12,6 +12,7 @@
 #include "ref_editors.h"
 #include "source_card_form.h"
 #include "splash.h"
+#include "srv_group_card.h"
 
 #include "ui/class_registry.h"
 
@@ -29,4 +30,5 @@ void RegisterClientsClasses()
     RegisterClientGroupClasses();
     RegisterServiceCardClasses();
     RegisterWireClasses();
+    RegisterSrvGroupClasses();
 }

@@ -1,6 +1,10 @@
 // The service groups pane (see the header).
 #include "service_groups_frame.h"
 
+#include "srv_group_card.h"
+#include "srv_group_create.h"
+#include "srv_template_services.h"
+
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/features.h"
@@ -24,15 +28,15 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
     setObjectName(QStringLiteral("frameSrvGroups"));
     lblSelectSrvGroup->setText(u"Выберите договор"_qs);
     auto never = [] { return false; };
-    acNewSubGroup = MakeAction("acNewSubGroup", u"подгруппу..."_qs, [this] { acNewExecute(); }, [this] {
+    acNewSubGroup = MakeAction("acNewSubGroup", u"подгруппу..."_qs, [this] { acNewSubGroupExecute(); }, [this] {
         return TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()) && Current()
                && IsClassAvailable("TfrmServiceGroup");
     });
-    // Creation from a template or a tariff package needs their dialogs; not offered before.
-    acSrvTemplate = MakeAction("acSrvTemplate", u"по шаблону..."_qs, [] {}, [this] {
+    acSrvTemplate = MakeAction("acSrvTemplate", u"по шаблону..."_qs, [this] { acSrvTemplateExecute(); }, [this] {
         return TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()) && IsClassAvailable("TfrmSelectSrvTemplate");
     });
-    acCreateByTariffPackage = MakeAction("acCreateByTariffPackage", u"по тарифному пакету..."_qs, [] {}, [this] {
+    acCreateByTariffPackage = MakeAction("acCreateByTariffPackage", u"по тарифному пакету..."_qs,
+                                         [this] { acCreateByTariffPackageExecute(); }, [this] {
         return TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()) && IsClassAvailable("TfrmSrvGrOperParams");
     });
     acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
@@ -215,15 +219,39 @@ void TframeSrvGroups::RefreshAndGo(qint64 Id)
 
 void TframeSrvGroups::acNewExecute()
 {
-    if (ShowByName("TfrmServiceGroup"))
-        RequestRefresh();
+    if (const qint64 id = NewServiceGroupCard(this, Container(), ContractsContainer(), ActiveContractId(), 0))
+        RefreshAndGo(id);
+}
+
+void TframeSrvGroups::acNewSubGroupExecute()
+{
+    if (!Current())
+        return;
+    if (const qint64 id = NewServiceGroupCard(this, Container(), ContractsContainer(), ActiveContractId(),
+                                              FflId->AsInt64(Current())))
+        RefreshAndGo(id);
 }
 
 void TframeSrvGroups::acEditExecute()
 {
     const qint64 id = FflId->AsInt64(Current());
-    if (ShowByName("TfrmServiceGroup"))
+    if (EditServiceGroupCard(this, Container(), ContractsContainer(), Current()))
         RefreshAndGo(id);
+}
+
+void TframeSrvGroups::acSrvTemplateExecute()
+{
+    if (NewSrvGroupsByTemplate(this, Container(), ActiveContractId()))
+        RequestRefresh();
+}
+
+void TframeSrvGroups::acCreateByTariffPackageExecute()
+{
+    qint64 client = 0;
+    if (ContractsContainer() && !ContractsRecords().isEmpty())
+        client = ContractsContainer()->FieldByName(u"client_id"_qs)->AsInt64(ContractsRecords().first());
+    if (CreateSrvGroupsByTariffPackage(this, Container(), ActiveContractId(), client))
+        RequestRefresh();
 }
 
 void TframeSrvGroups::acDeleteExecute()

@@ -28,7 +28,10 @@ protected:
 
 private:
     void acNewExecute();
+    void acNewSubGroupExecute();
     void acEditExecute();
+    void acSrvTemplateExecute();
+    void acCreateByTariffPackageExecute();
     void acDeleteExecute();
     void acCopyServicesExecute();
     // Refreshes and goes to the group of the id.

@@ -1,0 +1,125 @@
+-- Service groups beyond their basic rows: the classes that filter the card's lookups, subscription
+-- types applied to a group, outer (agent) parent groups by period, carrying a group's tariff
+-- packages down to its child groups and services, and the template columns the template choice
+-- shows.
+
+alter table contract_activity_types add column if not exists service_classes varchar(256);
+alter table service_group_types add column if not exists service_class char(1) references service_classes;
+alter table zone_groups add column if not exists service_class char(1) references service_classes;
+alter table tariff_packages
+  add column if not exists zone_group_id bigint references zone_groups,
+  add column if not exists is_option     smallint not null default 0 check (is_option in (0, 1)),
+  add column if not exists is_obsolete   smallint not null default 0 check (is_obsolete in (0, 1));
+alter table tmpl_headers add column if not exists note varchar(1000);
+
+-- A subscription type: applying it links its tariff package to a service group from a date.
+create sequence if not exists abonement_types_seq;
+create table if not exists abonement_types (
+  abonement_type_id bigint primary key default nextval('abonement_types_seq'),
+  name              varchar(256) not null,
+  tariff_package_id bigint not null references tariff_packages
+);
+
+-- The group's package links running on the date end the day before it (links starting on or after
+-- it go), and the type's package is linked from the date on. No commit: the caller commits.
+create or replace procedure apply_abon_pkg(p_abonement_type_id bigint, p_service_group_id bigint,
+                                           p_date timestamp)
+language plpgsql as $$
+declare
+  pkg bigint;
+  d   timestamp(0) := date_trunc('day', p_date);
+begin
+  if p_abonement_type_id is null or p_service_group_id is null or p_date is null then
+    perform raise_application_error(-20310, 'Не указаны тип абонемента, группа услуг или дата');
+  end if;
+  select tariff_package_id into pkg from abonement_types where abonement_type_id = p_abonement_type_id;
+  if not found then
+    perform raise_application_error(-20311, 'Тип абонемента ' || p_abonement_type_id || ' не найден');
+  end if;
+  perform 1 from service_groups where service_group_id = p_service_group_id for update;
+  if not found then
+    perform raise_application_error(-20312, 'Группа услуг ' || p_service_group_id || ' не найдена');
+  end if;
+  delete from service_group_packages where service_group_id = p_service_group_id and begin_dt >= d;
+  update service_group_packages
+     set end_dt = greatest(begin_dt, d - interval '1 day')
+   where service_group_id = p_service_group_id and (end_dt is null or end_dt >= d);
+  insert into service_group_packages (service_group_id, tariff_package_id, begin_dt)
+  values (p_service_group_id, pkg, d);
+end;
+$$;
+
+-- An outer parent group of a service group for a period; from_dt and till_dt bound the link row.
+create sequence if not exists outer_sgroups_seq;
+create table if not exists outer_sgroups (
+  outer_sg_id          bigint primary key default nextval('outer_sgroups_seq'),
+  service_group_id     bigint not null references service_groups on delete cascade,
+  par_service_group_id bigint not null references service_groups on delete cascade,
+  begin_dt             timestamp(0) not null,
+  end_dt               timestamp(0),
+  from_dt              timestamp(0) not null default localtimestamp(0),
+  till_dt              timestamp(0),
+  changer_name         varchar(128) not null default session_user,
+  check (end_dt is null or end_dt >= begin_dt),
+  check (par_service_group_id <> service_group_id)
+);
+create index if not exists outer_sgroups_group_ix on outer_sgroups (service_group_id);
+
+create or replace function bvx_outer_sgroups_changer() returns trigger
+language plpgsql as $$
+begin
+  new.changer_name := session_user;
+  return new;
+end;
+$$;
+drop trigger if exists outer_sgroups_changer on outer_sgroups;
+create trigger outer_sgroups_changer before insert or update on outer_sgroups
+  for each row execute function bvx_outer_sgroups_changer();
+
+-- A group named as its client, contract and group: "client code / contract / group".
+create or replace function bvx_fmt.c_cc_sg_name(sg_id bigint) returns varchar
+language sql stable as $$
+  select c.code || ' / ' || cc.ident || ' / ' || sg.name
+    from service_groups sg
+    join client_contracts cc on cc.contract_id = sg.contract_id
+    join clients c on c.client_id = cc.client_id
+   where sg.service_group_id = sg_id
+$$;
+
+-- The group's tariff packages are carried to its child groups (links they lack, same package and
+-- start); with change_services_wires = 1 the services of the group and of its child groups also
+-- lose their own plan, so that they are rated by the packages. No commit: the caller commits.
+create or replace procedure update_sgroup(service_group_id bigint, change_services_wires bigint,
+                                          change_type bigint)
+language plpgsql as $$
+declare
+  root bigint := update_sgroup.service_group_id;
+  ids  bigint[];
+begin
+  if root is null or not exists (select 1 from service_groups g where g.service_group_id = root) then
+    perform raise_application_error(-20313, 'Группа услуг ' || coalesce(root::text, 'null') || ' не найдена');
+  end if;
+  if coalesce(change_type, 1) <> 1 then
+    perform raise_application_error(-20314, 'Неизвестный вид изменения ' || change_type);
+  end if;
+  with recursive tree (id) as (
+    select root
+    union all
+    select g.service_group_id from service_groups g join tree t on g.inner_par_service_group_id = t.id
+  ) cycle id set is_cycle using path
+  select array_agg(distinct id) into ids from tree where not is_cycle;
+  insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt)
+  select t.id, p.tariff_package_id, p.begin_dt, p.end_dt
+    from unnest(ids) t (id)
+    join service_group_packages p on p.service_group_id = root
+   where t.id <> root
+     and not exists (select 1 from service_group_packages x
+                      where x.service_group_id = t.id and x.tariff_package_id = p.tariff_package_id
+                        and x.begin_dt = p.begin_dt);
+  if coalesce(change_services_wires, 0) = 1 then
+    update services s set table_id = null, subtable_id = null, changed = localtimestamp(0)
+     where s.service_group_id = any (ids)
+       and (s.table_id is not null or s.subtable_id is not null);
+  end if;
+end;
+$$;
