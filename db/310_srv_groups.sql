@@ -13,11 +13,23 @@ alter table tariff_packages
 alter table tmpl_headers add column if not exists note varchar(1000);
 
 -- A subscription type: applying it links its tariff package to a service group from a date.
+create table if not exists abonement_type_duration_periods (
+  duration_period varchar(2) primary key,
+  name            varchar(64) not null
+);
+insert into abonement_type_duration_periods (duration_period, name) values
+  ('DD', 'День'), ('WW', 'Неделя'), ('MM', 'Месяц'), ('YY', 'Год')
+on conflict do nothing;
 create sequence if not exists abonement_types_seq;
 create table if not exists abonement_types (
   abonement_type_id bigint primary key default nextval('abonement_types_seq'),
   name              varchar(256) not null,
-  tariff_package_id bigint not null references tariff_packages
+  service_type_id   bigint references service_types,
+  coeff             numeric not null default 0,
+  periods           bigint not null default 1,
+  duration_period   varchar(2) not null default 'MM' references abonement_type_duration_periods,
+  remark            varchar(2000),
+  tariff_package_id bigint references tariff_packages
 );
 
 -- The group's package links running on the date end the day before it (links starting on or after
@@ -35,6 +47,9 @@ begin
   select tariff_package_id into pkg from abonement_types where abonement_type_id = p_abonement_type_id;
   if not found then
     perform raise_application_error(-20311, 'Тип абонемента ' || p_abonement_type_id || ' не найден');
+  end if;
+  if pkg is null then
+    perform raise_application_error(-20313, 'У типа абонемента ' || p_abonement_type_id || ' нет тарифного пакета');
   end if;
   perform 1 from service_groups where service_group_id = p_service_group_id for update;
   if not found then
@@ -77,13 +92,13 @@ create trigger outer_sgroups_changer before insert or update on outer_sgroups
   for each row execute function bvx_outer_sgroups_changer();
 
 -- A group named as its client, contract and group: "client code / contract / group".
-create or replace function bvx_fmt.c_cc_sg_name(sg_id bigint) returns varchar
-language sql stable as $$
-  select c.code || ' / ' || cc.ident || ' / ' || sg.name
+create or replace function bvx_fmt.c_cc_sg_name(a_service_group_id bigint)
+returns varchar language sql stable as $$
+  select c.code || ' / ' || coalesce(cc.ident, '') || ' / ' || coalesce(sg.name, '')
     from service_groups sg
     join client_contracts cc on cc.contract_id = sg.contract_id
     join clients c on c.client_id = cc.client_id
-   where sg.service_group_id = sg_id
+   where sg.service_group_id = a_service_group_id
 $$;
 
 -- The group's tariff packages are carried to its child groups (links they lack, same package and

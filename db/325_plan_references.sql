@@ -1,53 +1,13 @@
 -- The plan references that have record forms of their own: groups of tariff packages and the
 -- moves between them, subscription types, TV packages with their channels, and the free phone
--- numbers of the call types.
-
-create sequence if not exists tariff_package_groups_seq;
-create table if not exists tariff_package_groups (
-  tariff_package_group_id bigint primary key default nextval('tariff_package_groups_seq'),
-  name                    varchar(256) not null,
-  parent_tpg_id           bigint references tariff_package_groups,
-  period                  bigint,
-  company_id              bigint references companies
-);
+-- numbers of the call types. The groups of tariff packages, their path, the subscription types
+-- and the group name function come with the service group and tariff option files.
 
 -- The moves a subscriber may make on the web from one group into another.
 create table if not exists tariff_package_groups_route (
   tpg_id_from bigint not null references tariff_package_groups on delete cascade,
   tpg_id_to   bigint not null references tariff_package_groups on delete cascade,
   primary key (tpg_id_from, tpg_id_to)
-);
-
--- The path of a group from the top, its names joined by " / "; stops at a repeat.
-create or replace function bvx_fmt.tar_pack_gr_path(a_tpg_id bigint)
-returns varchar language sql stable as $$
-  with recursive up (id, par, name, depth) as (
-    select g.tariff_package_group_id, g.parent_tpg_id, g.name, 0
-      from tariff_package_groups g where g.tariff_package_group_id = a_tpg_id
-    union all
-    select g.tariff_package_group_id, g.parent_tpg_id, g.name, up.depth + 1
-      from tariff_package_groups g join up on g.tariff_package_group_id = up.par
-  ) cycle id set is_cycle using visited
-  select string_agg(name, ' / ' order by depth desc) from up where not is_cycle
-$$;
-
-create table if not exists abonement_type_duration_periods (
-  duration_period varchar(2) primary key,
-  name            varchar(64) not null
-);
-insert into abonement_type_duration_periods (duration_period, name) values
-  ('DD', 'День'), ('WW', 'Неделя'), ('MM', 'Месяц'), ('YY', 'Год')
-on conflict do nothing;
-
-create sequence if not exists abonement_types_seq;
-create table if not exists abonement_types (
-  abonement_type_id bigint primary key default nextval('abonement_types_seq'),
-  name              varchar(256) not null,
-  service_type_id   bigint references service_types,
-  coeff             numeric not null default 0,
-  periods           bigint not null default 1,
-  duration_period   varchar(2) not null default 'MM' references abonement_type_duration_periods,
-  remark            varchar(2000)
 );
 
 create sequence if not exists tv_channels_seq;
@@ -90,12 +50,3 @@ create table if not exists free_phones (
 );
 create index if not exists free_phones_call_type_ix on free_phones (call_type);
 
--- The name of a service group with its client and contract, for lists.
-create or replace function bvx_fmt.c_cc_sg_name(a_service_group_id bigint)
-returns varchar language sql stable as $$
-  select c.code || ' / ' || coalesce(cc.ident, '') || ' / ' || coalesce(sg.name, '')
-    from service_groups sg
-    join client_contracts cc on cc.contract_id = sg.contract_id
-    join clients c on c.client_id = cc.client_id
-   where sg.service_group_id = a_service_group_id
-$$;
