@@ -10,6 +10,7 @@
 #include "source_card_form.h"
 #include "splash.h"
 
+#include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
 
 void RegisterClientsClasses()
@@ -23,4 +24,5 @@ void RegisterClientsClasses()
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterClientGroupClasses();
+    RegisterParametersClasses();
 }
