@@ -317,8 +317,11 @@ void TframeChangeInfo::DoRefresh()
             Decode();
     }
     TswDataFrameWrapper::DoRefresh();
-    if (Wrapper())
+    if (Wrapper()) {
         Wrapper()->MakeNodes();
+        if (TVirtualTreeColumn *col = Wrapper()->FindColumn(QStringLiteral("date_change")))
+            col->SetWidth(qMax(col->Width(), fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
+    }
 }
 
 void TframeChangeInfo::Decode()

@@ -256,6 +256,10 @@ void TframeClassifiers::DoLoadState()
         FLinkRows = FEditLinksData->LinkContainer->CreateClone(QString(), QStringLiteral("_links"), ccoIndexes, QString());
         FLinkRows->SQLCheckUpByFK(FLinkRows->FieldByName(FEditLinksData->LinkPK->Name()), QVariant(FEditLinksData->LinkID));
     }
+    // Check boxes of our own rules: no automatic tri-state tracking between parents and children.
+    vstData->SetMiscOptions(vstData->MiscOptions() | toCheckSupport);
+    vstData->SetAutoTristateTracking(false);
+    vstData->SetAutoOptions(vstData->AutoOptions() & ~TVTOptions(toAutoTristateTracking));
     Wrapper()->MakeNodes();
     ApplyVisibility();
     ApplyCheckTypes();

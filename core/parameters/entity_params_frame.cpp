@@ -196,6 +196,8 @@ void TframeEntityParams::DoLoadState()
     if (!FEditor)
         return;
     tbPeriod->setVisible(FEditor->HaveDatesFields());
+    if (tbData)
+        tbData->setVisible(FEditor->CanEdit());
     TbuDataContainer *ec = FEditor->EntityContainer();
     FCanSaveChecks = !(ec && ec->UserEditMode() == uemInsert);
     if (FPeriod)

@@ -25,6 +25,7 @@
 #include "test_connection.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -32,6 +33,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -319,6 +322,64 @@ TEST_F(ParamsEditorDb, ValueKindsThroughTheCellEditors)
     EXPECT_EQ(e->Text(list, "v_value"), QStringLiteral("R;G"));
 }
 
+TEST_F(ParamsEditorDb, AddValueClosesTheOpenPeriodAndStartsTheNextOne)
+{
+    bvxtest::exec(pg.get(), "update client_params set begin_date = current_date - 10 where param_code = 'T_NUM'");
+    bvxtest::exec(pg.get(), "update parameter_types set is_not_unique = 1 where param_code = 'T_NUM'");
+    dm->Database()->GetContainer(QStringLiteral("parameter_types"))->Invalidate();
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    TframeEntityParams *frame = e->Frame();
+    TbuRecord num = Row(e.get(), "T_NUM");
+    frame->SetCurrentRecord(num);
+    EXPECT_TRUE(frame->Allow(avNew));
+    frame->acNewAsCopyExecute();
+    const TDateTime today = std::floor(dm->WorkDate());
+    TbuField *b = e->EditorBuffer()->FieldByName(u"v_begin_dt");
+    TbuField *en = e->EditorBuffer()->FieldByName(u"v_end_dt");
+    EXPECT_EQ(en->AsDatetime(num), today - 1) << "ended yesterday";
+    QList<TbuRecord> rows;
+    for (TbuRecord r : *e->EditorRecords())
+        if (e->Text(r, "param_code") == QLatin1String("T_NUM"))
+            rows << r;
+    ASSERT_EQ(rows.size(), 2);
+    TbuRecord added = rows[0] == num ? rows[1] : rows[0];
+    EXPECT_EQ(b->AsDatetime(added), today) << "the new value begins today";
+
+    // Deleting one of two rows removes it; the only row left is emptied instead.
+    frame->SetCurrentRecord(added);
+    frame->acDeleteExecute();
+    int left = 0;
+    for (TbuRecord r : *e->EditorRecords())
+        left += e->Text(r, "param_code") == QLatin1String("T_NUM") ? 1 : 0;
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
+{
+    bvxtest::exec(pg.get(), "insert into custom_param_tables (custom_param_table_id, data_table, dt_keyfieldname, param_table)"
+                            " values (9100, 'clients', 'client_type_id', 'client_params');"
+                            "insert into custom_param_filters values (9100, 'T_NUM', '5'), (9100, 'T_REQ', '6')");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    EXPECT_EQ(e->FilterFieldsNames(), QStringLiteral("client_type_id"));
+    TbuField *type = clients->FieldByName(u"client_type_id");
+    type->SetAsInteger(record, 5);
+    e->Load(record);
+    EXPECT_TRUE(Row(e.get(), "T_NUM"));
+    EXPECT_FALSE(Row(e.get(), "T_REQ"));
+    type->SetAsInteger(record, 6);
+    e->RefreshFilter(record);
+    EXPECT_FALSE(Row(e.get(), "T_NUM"));
+    EXPECT_TRUE(Row(e.get(), "T_REQ"));
+    // Hidden rows are neither saved nor deleted: the stored T_NUM stays.
+    e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("y"));
+    e->Save(record, true);
+    EXPECT_EQ(Stored("T_NUM"), "12");
+    EXPECT_EQ(Stored("T_REQ"), "y");
+}
+
 TEST_F(ParamsEditorDb, EntityParamsFrameShot)
 {
     QWidget host;
@@ -326,6 +387,7 @@ TEST_F(ParamsEditorDb, EntityParamsFrameShot)
     std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
     e->Load(record);
     host.show();
+    QApplication::processEvents();
     bvxtest::SaveShot(&host, QStringLiteral("entity_params_frame"));
     EXPECT_GT(e->RecordsCount(), 0);
 }
@@ -401,6 +463,7 @@ TEST_F(ClassifierLinksDb, ClassifierTreeFrameShot)
     ASSERT_TRUE(editor->Init());
     editor->Frame()->CheckClassifier(9002);
     host.show();
+    QApplication::processEvents();
     bvxtest::SaveShot(&host, QStringLiteral("classifier_links"));
 }
 
@@ -450,6 +513,7 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
         paramFound = paramFound || params->Container()->FieldByName(u"field_name_out")->AsString(r) == QStringLiteral("Число");
     EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
     tabs.show();
+    QApplication::processEvents();
     bvxtest::SaveShot(&tabs, QStringLiteral("change_info_frame"));
 }
 
@@ -483,6 +547,7 @@ TEST_F(ClassifierLinksDb, RecordEditorShowsThePagesWhereTheTableHasThem)
         EXPECT_TRUE(tabs.contains(QStringLiteral("tsParamsHistory")));
         form.show();
         form.PageControl->setCurrentWidget(form.tsEntityParams);
+        QApplication::processEvents();
         bvxtest::SaveShot(&form, QStringLiteral("auto_edit_with_pages"));
     }
     clients->UserCancel();
