@@ -1,5 +1,6 @@
 #include "parameters/classifiers.h"
 
+#include "base/db_metainfo.h"
 #include "containers/container_buffer.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
@@ -8,6 +9,7 @@
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/auto_edit.h"
+#include "ui/data_module.h"
 #include "ui/data_wrappers.h"
 #include "ui/ui_texts.h"
 
@@ -131,6 +133,87 @@ void TClassifiersIterator::IterateEntities(const QString &EntityName, const TCal
         CallBack(0, r, IterateChilds);
         if (IterateChilds)
             IterateClassifiers(F(e, "link_shortcut")->AsString(r), CallBack);
+    }
+}
+
+void TClassifiersHelper::PrepareChoices(TbuDataContainer *EntityContainer, TbuDataContainer *ChoicesContainer)
+{
+    ChoicesContainer->Clear();
+    TbuDataContainer *kinds = ParamsContainer(QStringLiteral("_classifier_entities"));
+    TbuDataContainer *cls = Classifiers();
+    TbuDatabase *db = ParamsDatabase();
+    TbuRecord kind = nullptr;
+    int kindPos = 0;
+    TbuUpdateGuard guard(ChoicesContainer);
+    bool descend = true;
+    TClassifiersIterator::IterateEntities(
+        EntityContainer->RefName(),
+        [&](int AKind, TbuRecord R, bool &) {
+            if (AKind == 0) {
+                kind = R;
+                kindPos = 0;
+                for (TbuRecord k : *kinds->Records()) {
+                    if (k == R)
+                        break;
+                    ++kindPos;
+                }
+                return;
+            }
+            if (!TClassifiersIterator::HasChilds(R))
+                return;
+            TbuRecord row = ChoicesContainer->CreateRecord();
+            try {
+                auto set = [&](const char *N, const QVariant &V) { F(ChoicesContainer, N)->SetAsVariant(row, V); };
+                set("sort_order", kindPos);
+                for (const char *n : {"entity_table_name", "entity_key_name", "link_table_name", "sql_func", "link_shortcut"})
+                    set(n, F(kinds, n)->AsString(kind));
+                set("link_table_caption", F(kinds, "name")->AsString(kind));
+                set("entity_table_caption", db->GetContainer(F(kinds, "entity_table_name")->AsString(kind))->Caption());
+                for (const char *n : {"position", "classifier_id", "parent_classifier_id", "name"})
+                    set(n, F(cls, n)->AsVariant(R));
+                ChoicesContainer->AddRecord(row);
+            } catch (...) {
+                ChoicesContainer->DestroyRecord(row);
+                throw;
+            }
+        },
+        descend);
+    TbuDBMetainfo *meta = DM ? DM->DBMetainfo() : nullptr;
+    QSet<QString> used;
+    for (TbuRecord r : *ChoicesContainer->Records()) {
+        const qint64 id = F(ChoicesContainer, "classifier_id")->AsInt64(r);
+        const QString text = QStringLiteral("%1:%2").arg(F(ChoicesContainer, "link_table_name")->AsString(r)).arg(id);
+        const QString base = QStringLiteral("__cf") + QStringLiteral("%1").arg(HashFieldName(text), 8, 16, QLatin1Char('0')).toUpper();
+        QString name;
+        for (int i = 0;; ++i) {
+            name = base + QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+            if (!used.contains(name))
+                break;
+        }
+        used.insert(name);
+        F(ChoicesContainer, "child_field_name")->SetAsString(r, name);
+        const QString func = F(ChoicesContainer, "sql_func")->AsString(r);
+        QString ref;
+        if (!func.isEmpty() && meta && meta->IsFunctionExists(func)) {
+            TbuField *key = EntityContainer->FieldByName(F(ChoicesContainer, "entity_key_name")->AsString(r));
+            ref = QStringLiteral("%1(%2, %3)").arg(func, key->SQLName()).arg(id);
+        }
+        F(ChoicesContainer, "child_field_ref_name")->SetAsString(r, ref);
+        ChoicesContainer->UpdateRecord(r);
+    }
+}
+
+void TClassifiersHelper::ValidateChoices(TbuDataContainer *EntityContainer,
+                                         std::unique_ptr<TbuDataContainer> &ChoicesContainer)
+{
+    if (!ChoicesContainer) {
+        ChoicesContainer = ParamsContainer(QStringLiteral("_classifiers_expanded"))
+                               ->CreateClone(QString(), QStringLiteral("_choices"), ccoIndexes, QString());
+        ChoicesContainer->SetState(ChoicesContainer->State() | csuNeedRefresh);
+    }
+    if (ChoicesContainer->State().testFlag(csuNeedRefresh)) {
+        PrepareChoices(EntityContainer, ChoicesContainer.get());
+        ChoicesContainer->SetState(ChoicesContainer->State() & ~TbuContainerStates(csuNeedRefresh));
     }
 }
 

@@ -30,6 +30,17 @@ public:
     static void IterateEntities(const QString &EntityName, const TCallBack &CallBack, bool &IterateChilds);
 };
 
+class TClassifiersHelper
+{
+public:
+    TClassifiersHelper() = delete;
+    // Creates the choices (a clone of _classifiers_expanded, owned by the caller) on the first
+    // call and rebuilds them whenever they are marked for refresh.
+    static void ValidateChoices(TbuDataContainer *EntityContainer, std::unique_ptr<TbuDataContainer> &ChoicesContainer);
+    // One row per classifier group that applies to a kind of the entity container's table.
+    static void PrepareChoices(TbuDataContainer *EntityContainer, TbuDataContainer *ChoicesContainer);
+};
+
 enum TframeClassifiersMode { fmDefault, fmSelectParent, fmPreviewResult, fmEditLinks };
 
 struct TEditLinksData

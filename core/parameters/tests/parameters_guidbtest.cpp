@@ -8,6 +8,7 @@
 #include "parameters/register_parameters.h"
 
 #include "containers/container_database.h"
+#include "containers/data_container.h"
 #include "containers/dictionary_builder.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
@@ -453,6 +454,37 @@ TEST_F(ClassifierLinksDb, LinksSavedReloadedAndRequiredRefused)
     TClassifierLinksEditor::Check(nullptr);
     TClassifierLinksEditor::Save(nullptr, client, true);
     EXPECT_FALSE(TClassifierLinksEditor::Init(nullptr));
+}
+
+TEST_F(ClassifierLinksDb, ExtraColumnChoicesOfGroupsAndParameters)
+{
+    std::unique_ptr<TbuDataContainer> groups;
+    TClassifiersHelper::ValidateChoices(clients, groups);
+    QStringList names;
+    for (TbuRecord r : *groups->Records()) {
+        names << groups->FieldByName(u"name")->AsString(r);
+        const qint64 id = groups->FieldByName(u"classifier_id")->AsInt64(r);
+        const QString base = QStringLiteral("__cf%1").arg(HashFieldName(QStringLiteral("client_classifiers:%1").arg(id)), 8, 16,
+                                                          QLatin1Char('0'));
+        EXPECT_EQ(groups->FieldByName(u"child_field_name")->AsString(r).toUpper(), (base + QStringLiteral("00")).toUpper());
+        EXPECT_TRUE(groups->FieldByName(u"child_field_ref_name")->AsString(r).isEmpty()) << "no such server function here";
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Отметки"), QStringLiteral("Сегмент")}))
+        << "groups only, and not the one excluded for clients";
+
+    std::unique_ptr<TbuDataContainer> params;
+    TCustomParamsHelper::ValidateChoices(clients, params);
+    bool num = false;
+    for (TbuRecord r : *params->Records()) {
+        const QString code = params->FieldByName(u"param_code")->AsString(r);
+        EXPECT_NE(code, QStringLiteral("T_HIDDEN"));
+        if (code == QLatin1String("T_NUM")) {
+            num = true;
+            EXPECT_TRUE(params->FieldByName(u"child_field_name")->AsString(r).startsWith(QLatin1String("__cp")));
+        }
+    }
+    EXPECT_TRUE(num);
 }
 
 TEST_F(ClassifierLinksDb, ClassifierTreeFrameShot)
