@@ -222,6 +222,13 @@ public:
     void acDeleteExecute();
     // The cell editor of the value: chosen by the row's value type (also for tests).
     void SetupValueEditor(TswVSTEditLink *Link, QWidget *&AEditor, TswCEPropertyKind &AKind);
+    // The rows a list (U) or reference (L) parameter offers, with their key field; raises
+    // "Ошибка инициализации списочного типа" for an unknown list type.
+    std::unique_ptr<TbuDataContainer> ListChoices(TbuRecord ARow, TbuField *&AKeyField, bool &AMultiSelect);
+    // The keys of the chosen rows joined by ";".
+    static QString KeysText(TbuField *AKeyField, const std::vector<TbuRecord> &ARows);
+    // The list picker: true and the new raw value when confirmed.
+    bool PickListValue(TbuRecord ARow, QString &ARaw);
     // What the grid runs after a changed value: trims, asks the server for the display text and
     // fires the editor's events.
     void AfterValueEdit(TbuField *AField, TbuRecord ARow);

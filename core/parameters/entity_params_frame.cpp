@@ -2,6 +2,7 @@
 #include "parameters/entity_params.h"
 
 #include "base/str_utils.h"
+#include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "parameters/custom_params.h"
@@ -387,6 +388,26 @@ void TframeEntityParams::SetupValueEditor(TswVSTEditLink *Link, QWidget *&AEdito
     default:
         break;
     }
+    if (edit && (type == 10 || type == 11) && fe) {
+        // The picker writes the raw keys; typed characters open it instead.
+        edit->setReadOnly(true);
+        fe->AddButton();
+        fe->OnClickButton = [this, fe, R, edit](QObject *, TswFieldEditor *) {
+            GuardedCall([&] {
+                QString raw = edit->text();
+                fe->LockEditing();
+                struct TUnlock
+                {
+                    TswFieldEditor *E;
+                    ~TUnlock() { E->UnlockEditing(); }
+                } unlock{fe};
+                if (PickListValue(R, raw)) {
+                    edit->setText(raw);
+                    edit->setModified(true);
+                }
+            });
+        };
+    }
     if (edit) {
         switch (type) {
         case 4:
@@ -420,6 +441,120 @@ void TframeEntityParams::SetupValueEditor(TswVSTEditLink *Link, QWidget *&AEdito
             Allow = text.isEmpty() || IsValidParamValue(text, type);
         };
     }
+}
+
+std::unique_ptr<TbuDataContainer> TframeEntityParams::ListChoices(TbuRecord ARow, TbuField *&AKeyField, bool &AMultiSelect)
+{
+    AKeyField = nullptr;
+    AMultiSelect = false;
+    TbuDatabase *db = ParamsDatabase();
+    TbuDataContainer *types = ParamsContainer(QStringLiteral("list_type_codes"));
+    EnsureLoaded(types);
+    const QString code = FEditor->Text(ARow, "value_type_code");
+    TbuRecord type = nullptr;
+    if (code.isEmpty() || !types->Locate(types->FieldByName(u"value_type_code"), QVariant(code), type) || !type)
+        throw Exception(QStringLiteral("Ошибка инициализации списочного типа"));
+    AMultiSelect = types->FieldByName(u"is_multy")->AsBool(type);
+    const QString letter = FEditor->Text(ARow, "value_type");
+    std::unique_ptr<TbuDataContainer> choices;
+    if (letter == QLatin1String("U")) {
+        TbuDataContainer *values = ParamsContainer(QStringLiteral("list_type_code_values"));
+        choices = values->CreateClone(QString(), QStringLiteral("_choice"), ccoIndexes, QString());
+        choices->SQLCheckUpByFK(choices->FieldByName(u"value_type_code"), QVariant(code));
+        AKeyField = choices->FieldByName(u"value");
+    } else {
+        const QString table = types->FieldByName(u"lk_table")->AsString(type);
+        const QString key = types->FieldByName(u"lk_lkey")->AsString(type);
+        const QStringList shown = types->FieldByName(u"lk_lres")->AsString(type).split(u';', Qt::SkipEmptyParts);
+        if (TbuDataContainer *known = db->FindContainerByRefName(table)) {
+            choices = known->CreateClone(QString(), QStringLiteral("_choice"), ccoIndexes, QString());
+        } else {
+            choices = std::make_unique<TbuDataContainer>(db, table + QStringLiteral("_choice"), table);
+            choices->CreateField(key, fkData, ftuWideString, ffuPrimaryKey, key);
+            for (const QString &n : shown)
+                if (n != key)
+                    choices->CreateField(n, fkData, ftuWideString, ffuLocalizable, n);
+        }
+        choices->SetDBConnection(DM ? DM->DBConnection() : nullptr);
+        // The condition's placeholders {?field} become binds of the entity's edited values.
+        choices->ClearBindVars();
+        QString filter = types->FieldByName(u"lk_filter")->AsString(type);
+        QString where;
+        int bind = 0;
+        TbuDataContainer *entity = FEditor->EntityContainer();
+        TbuRecord edited = entity ? entity->UserNewRecord() : nullptr;
+        for (int i = 0; i < filter.size();) {
+            const int open = filter.indexOf(u'{', i);
+            const int close = open < 0 ? -1 : filter.indexOf(u'}', open);
+            if (open < 0 || close < 0) {
+                where += filter.mid(i);
+                break;
+            }
+            where += filter.mid(i, open - i);
+            const QString name = filter.mid(open + 2, close - open - 2);
+            TbuField *f = entity && edited ? entity->FindField(name) : nullptr;
+            if (!entity) {
+                where += filter.mid(open, close - open + 1);
+            } else if (f) {
+                const QString b = QString::number(++bind);
+                choices->BindVariables()->Add(b, f->AsVariant(edited));
+                where += u':' + b;
+            }
+            i = close + 1;
+        }
+        choices->SQLCheckUp(true, true, where);
+        AKeyField = choices->FindField(key);
+        if (!AKeyField)
+            AKeyField = choices->FieldByRefName(key);
+        for (TbuField *f : *choices->Fields()) {
+            const bool visible = shown.contains(f->RefName()) || shown.contains(f->Name());
+            f->SetOptions(visible ? f->Options() & ~TbuFieldOptions(ffuNotVisible | ffuUserNotVisible)
+                                  : f->Options() | ffuUserNotVisible);
+        }
+    }
+    if (FEditor->OnLookupFilter) {
+        QList<TbuRecord> drop;
+        for (TbuRecord r : *choices->Records()) {
+            bool accept = true;
+            FEditor->OnLookupFilter(r, accept);
+            if (!accept)
+                drop << r;
+        }
+        for (TbuRecord r : drop)
+            choices->DeleteRecord(r);
+    }
+    return choices;
+}
+
+QString TframeEntityParams::KeysText(TbuField *AKeyField, const std::vector<TbuRecord> &ARows)
+{
+    QStringList keys;
+    for (TbuRecord r : ARows)
+        keys << AKeyField->AsString(r);
+    return keys.join(u';');
+}
+
+bool TframeEntityParams::PickListValue(TbuRecord ARow, QString &ARaw)
+{
+    TbuField *key = nullptr;
+    bool multi = false;
+    std::unique_ptr<TbuDataContainer> choices = ListChoices(ARow, key, multi);
+    const QStringList current = ARaw.split(u';', Qt::SkipEmptyParts);
+    std::vector<TbuRecord> chosen;
+    for (TbuRecord r : *choices->Records())
+        if (current.contains(key->AsString(r)))
+            chosen.push_back(r);
+    if (multi) {
+        if (!ChooseCheckedRecords(this, choices->Records(), chosen))
+            return false;
+    } else {
+        TbuRecord one = chosen.empty() ? nullptr : chosen.front();
+        if (!ChooseRecord(this, choices->Records(), one))
+            return false;
+        chosen.assign(one ? 1 : 0, one);
+    }
+    ARaw = KeysText(key, chosen);
+    return true;
 }
 
 void TframeEntityParams::acNewAsCopyExecute()

@@ -381,6 +381,43 @@ TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
     EXPECT_EQ(Stored("T_REQ"), "y");
 }
 
+TEST_F(ParamsEditorDb, ListAndReferenceValuesOfferTheirRows)
+{
+    bvxtest::exec(pg.get(), "insert into client_types (client_type_id, name) values (9701, 'Тестовый тип');"
+                            "insert into list_type_codes (value_type_code, name, lk_table, lk_lkey, lk_lres, is_multy)"
+                            " values ('CTYPES', 'Типы клиентов', 'client_types', 'client_type_id', 'name', 0);"
+                            "insert into parameter_types (param_code, param_category_id, name, value_type, value_type_code, position)"
+                            " select 'T_REF', param_category_id, 'Тип', 'L', 'CTYPES', 9 from parameter_categories where code = 'TST';"
+                            "insert into parameter_types (param_code, param_category_id, name, value_type, value_type_code, position)"
+                            " select 'T_BADLIST', param_category_id, 'Без типа', 'U', 'NOSUCH', 10 from parameter_categories where code = 'TST'");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    TframeEntityParams *frame = e->Frame();
+    TbuField *key = nullptr;
+    bool multi = false;
+
+    auto list = frame->ListChoices(Row(e.get(), "T_LIST"), key, multi);
+    EXPECT_TRUE(multi);
+    std::vector<TbuRecord> rows(list->Records()->begin(), list->Records()->end());
+    EXPECT_EQ(TframeEntityParams::KeysText(key, rows).split(u';').size(), 2);
+
+    e->OnLookupFilter = [](TbuRecord R, bool &Accept) { Accept = RecordOwner(R)->Container()->FieldByName(u"value")->AsString(R) == u"G"; };
+    list = frame->ListChoices(Row(e.get(), "T_LIST"), key, multi);
+    rows.assign(list->Records()->begin(), list->Records()->end());
+    EXPECT_EQ(TframeEntityParams::KeysText(key, rows), QStringLiteral("G")) << "only what the screen's filter accepts";
+    e->OnLookupFilter = nullptr;
+
+    auto refs = frame->ListChoices(Row(e.get(), "T_REF"), key, multi);
+    EXPECT_FALSE(multi);
+    bool found = false;
+    for (TbuRecord r : *refs->Records())
+        found = found || key->AsString(r) == QLatin1String("9701");
+    EXPECT_TRUE(found);
+
+    EXPECT_THROW(frame->ListChoices(Row(e.get(), "T_BADLIST"), key, multi), Exception);
+}
+
 TEST_F(ParamsEditorDb, EntityParamsFrameShot)
 {
     QWidget host;
