@@ -13,6 +13,7 @@
 #include "ui/data_wrappers.h"
 #include "ui/ui_texts.h"
 
+#include <QPainter>
 #include <QSet>
 #include <QTabWidget>
 #include <QToolBar>
@@ -355,6 +356,23 @@ void TframeClassifiers::DoLoadState()
         FInRules = false;
     }
     vstData->FullExpand();
+    // A red star after a required group that has choices of its own.
+    auto prevAfter = vstData->OnAfterCellPaint;
+    vstData->OnAfterCellPaint = [this, prevAfter](QPainter &Canvas, PVirtualNode N, TColumnIndex C, QRect Cell) {
+        if (prevAfter)
+            prevAfter(Canvas, N, C, Cell);
+        TbuRecord R = RecordOf(N);
+        TbuField *f = Wrapper()->GetDataField(C);
+        if (!R || !f || f->Name() != QLatin1String("name") || !Container()->FieldByName(u"required")->AsBool(R)
+            || vstData->CheckType(N) != ctNone)
+            return;
+        Canvas.save();
+        Canvas.setPen(QColor(255, 0, 0));
+        Canvas.setBackgroundMode(Qt::TransparentMode);
+        const int x = Cell.left() + (vstData->GetNodeLevel(N) + 1) * vstData->Indent();
+        Canvas.drawText(QRect(x, Cell.top(), 10, Cell.height()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("*"));
+        Canvas.restore();
+    };
     auto prev = vstData->OnChecked;
     vstData->OnChecked = [this, prev](PVirtualNode N) {
         if (prev)

@@ -242,6 +242,8 @@ protected:
 
 private:
     bool EditorBufferHasContacts() const;
+    // The marks, colours and fonts of the rows (required star, validity, periods, links).
+    void InstallPainting();
 
     TEntityParamsEditor *FEditor = nullptr;
     TswTBPeriod *FPeriod = nullptr;

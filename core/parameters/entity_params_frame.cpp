@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDoubleValidator>
+#include <QPainter>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,11 +179,74 @@ void TframeEntityParams::DoLoadData()
     w->OnCreateEditor = [this](TswVSTEditLink *Link, QWidget *&AEditor, TswCEPropertyKind &AKind) {
         SetupValueEditor(Link, AEditor, AKind);
     };
+    InstallPainting();
     w->OnResetGroups = [this](TCustomVSTWrapper *) {
         auto *sw = static_cast<TswVSTWrapper *>(Wrapper());
         sw->GroupByFields(FEditor->ParamsTablesCount() > 1 ? QStringLiteral("params_table_caption;category_name")
                                                              : QStringLiteral("category_name"),
                           false);
+    };
+}
+
+void TframeEntityParams::InstallPainting()
+{
+    auto fieldOf = [this](TColumnIndex C) -> QString {
+        TbuField *f = Wrapper() ? Wrapper()->GetDataField(C) : nullptr;
+        return f ? f->Name() : QString();
+    };
+    auto typeOf = [this](TbuRecord R) {
+        const QString letter = FEditor->Text(R, "value_type");
+        return ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(R, "param_code"));
+    };
+    auto prevText = vstData->OnPaintText;
+    vstData->OnPaintText = [=](QPainter &Canvas, PVirtualNode N, TColumnIndex C, TVSTTextType T) {
+        if (prevText)
+            prevText(Canvas, N, C, T);
+        TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;
+        if (!R || !FEditor)
+            return;
+        if (FEditor->Value(R, "use_date_history").toBool()) {
+            const TDateTime now = Now(FEditor->UseTime());
+            TbuField *b = EF(FEditor, "v_begin_dt");
+            TbuField *e = EF(FEditor, "v_end_dt");
+            if (!b->IsNull(R) && b->AsDatetime(R) > now)
+                Canvas.setPen(QColor(0, 128, 0));
+            else if (!e->IsNull(R) && e->AsDatetime(R) < now)
+                Canvas.setPen(QColor(255, 0, 0));
+        }
+        if (fieldOf(C) == QLatin1String("v_value")) {
+            if (typeOf(R) == 12) {
+                QFont f = Canvas.font();
+                f.setUnderline(true);
+                Canvas.setFont(f);
+                Canvas.setPen(QColor(0, 0, 255));
+            } else if (FEditor->Text(R, "v_value").isEmpty()) {
+                Canvas.setPen(QColor(128, 128, 128));
+            }
+        }
+    };
+    auto prevBefore = vstData->OnBeforeCellPaint;
+    vstData->OnBeforeCellPaint = [=](QPainter &Canvas, PVirtualNode N, TColumnIndex C, TVTCellPaintMode M, QRect Cell,
+                                     QRect &Content) {
+        if (prevBefore)
+            prevBefore(Canvas, N, C, M, Cell, Content);
+        TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;
+        if (R && FEditor && fieldOf(C) == QLatin1String("v_value")
+            && !IsValidParamValue(FEditor->Text(R, "v_value"), typeOf(R)))
+            Canvas.fillRect(Cell, QColor(255, 0, 255));
+    };
+    auto prevAfter = vstData->OnAfterCellPaint;
+    vstData->OnAfterCellPaint = [=](QPainter &Canvas, PVirtualNode N, TColumnIndex C, QRect Cell) {
+        if (prevAfter)
+            prevAfter(Canvas, N, C, Cell);
+        TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;
+        if (!R || !FEditor || fieldOf(C) != QLatin1String("name") || !FEditor->Value(R, "required").toBool())
+            return;
+        Canvas.save();
+        Canvas.setPen(QColor(255, 0, 0));
+        const int x = Cell.left() + 1 + (C == vstData->Header().MainColumn() ? (vstData->GetNodeLevel(N) + 1) * vstData->Indent() : 0);
+        Canvas.drawText(QRect(x, Cell.top(), 10, Cell.height()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("*"));
+        Canvas.restore();
     };
 }
 
