@@ -13,6 +13,7 @@
 #include "ui/period_selector.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QDateTime>
 
 #include <cmath>
@@ -386,10 +387,13 @@ void TEntityParamsEditor::LoadValues()
         if (FEntityContainer && (!nullKey || copying)) {
             clone->SQLCheckUpByFK(clone->FieldByName(keyName), key);
             if (copying)
-                for (TbuRecord r : *clone->Records())
+                for (TbuRecord r : *clone->Records()) {
                     for (TbuField *f : clone->PKFields())
                         if (f->Name() != QLatin1String("param_code") && f->Name() != QLatin1String("begin_date"))
                             f->SetNull(r);
+                    if (TbuField *k = clone->FindField(keyName))
+                        k->SetNull(r);
+                }
         } else if (!FEntityContainer) {
             clone->SQLCheckUp(true, true);
         }
@@ -429,6 +433,20 @@ void TEntityParamsEditor::LoadValues()
                 for (const char *n : {"contact_surname", "contact_patronymic", "contact_name"})
                     F(ed, n)->SetAsVariant(row, buffer->FieldByName(QString::fromLatin1(n))->AsVariant(s));
             ed->UpdateRecord(row);
+        }
+        // A copied value of a parameter nobody here may see has no row to save it through: it is
+        // not copied (it would be written without its entity).
+        if (copying) {
+            QSet<TbuRecord> attached;
+            for (TbuRecord r : *ed->Records())
+                if (F(ed, "v_container")->AsPointer(r) == buffer.get())
+                    attached.insert(static_cast<TbuRecord>(F(ed, "v_record")->AsPointer(r)));
+            QList<TbuRecord> orphans;
+            for (TbuRecord s : *buffer->Records())
+                if (!attached.contains(s))
+                    orphans << s;
+            for (TbuRecord s : orphans)
+                buffer->UserDelete(s);
         }
     }
 }

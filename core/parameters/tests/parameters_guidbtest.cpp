@@ -273,6 +273,25 @@ TEST_F(ParamsEditorDb, LoadCheckSaveRoundTrip)
     EXPECT_EQ(Q(pg.get(), "select count(*) from lg_history"), before);
 }
 
+TEST_F(ParamsEditorDb, ANewEntityMadeAsACopyTakesTheValuesAsNewRows)
+{
+    const qint64 copy = std::stoll(Q(pg.get(), "insert into clients (name) values ('Копия') returning client_id"));
+    TbuRecord pending = clients->UserInsert();
+    clients->SetUserOrigRecord(record);
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(pending);
+    EXPECT_EQ(e->Text(Row(e.get(), "T_NUM"), "v_value"), QStringLiteral("12"));
+    e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("z"));
+    e->Save(copy, true);
+    clients->UserCancel();
+    EXPECT_EQ(Q(pg.get(), "select string_agg(param_code || '=' || value, ',' order by param_code) from client_params where client_id = "
+                              + std::to_string(copy)),
+              "T_DATE=01.02.2026,T_NUM=12,T_REQ=z");
+    EXPECT_EQ(Stored("T_NUM"), "12") << "the source keeps its rows";
+    EXPECT_EQ(Stored("T_HIDDEN"), "тайна") << "a value nobody sees is not copied (nor written again)";
+}
+
 TEST_F(ParamsEditorDb, SaveForIdListAddsEveryValueToEveryEntity)
 {
     const qint64 c2 = std::stoll(Q(pg.get(), "insert into clients (name) values ('Лютик') returning client_id"));
