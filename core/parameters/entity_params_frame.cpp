@@ -10,6 +10,7 @@
 #include "ui/cell_editing.h"
 #include "ui/data_module.h"
 #include "ui/grid_frames.h"
+#include "ui/address_dialog.h"
 #include "ui/input_value.h"
 #include "ui/period_selector.h"
 #include "base/global_config.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDoubleValidator>
+#include <QUrl>
 #include <QPainter>
 #include <QIntValidator>
 #include <QLabel>
@@ -468,6 +471,49 @@ void TframeEntityParams::SetupValueEditor(TswVSTEditLink *Link, QWidget *&AEdito
                 if (PickListValue(R, raw)) {
                     edit->setText(raw);
                     edit->setModified(true);
+                }
+            });
+        };
+    }
+    if (edit && fe && (type == 6 || type == 12 || type == 14)) {
+        QAction *button = fe->AddButton();
+        if (type == 12 && button)
+            button->setToolTip(QStringLiteral("Перейти по ссылке"));
+        if (type == 6)
+            edit->setReadOnly(true);
+        fe->OnClickButton = [this, fe, R, edit, type](QObject *, TswFieldEditor *) {
+            GuardedCall([&] {
+                QString text = edit->text();
+                if (type == 12) {
+                    // The link is opened only as a web or mail address, never as a command.
+                    const QUrl url = QUrl::fromUserInput(text);
+                    if (!text.isEmpty() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")
+                                            || url.scheme() == QLatin1String("mailto")))
+                        QDesktopServices::openUrl(url);
+                    return;
+                }
+                fe->LockEditing();
+                struct TUnlock
+                {
+                    TswFieldEditor *E;
+                    ~TUnlock() { E->UnlockEditing(); }
+                } unlock{fe};
+                bool ok = false;
+                if (type == 6) {
+                    ok = EditAddress(this, text, false, true, false, false,
+                                     FEditor->Text(R, "params_table_name") + QStringLiteral(" '") + FEditor->Text(R, "param_code")
+                                         + u'\'');
+                } else {
+                    TfrmInputValue dlg(this);
+                    dlg.SetInputType(itMemo);
+                    dlg.SetPrompt(FEditor->Text(R, "name") + u':');
+                    dlg.SetNoTrim(FEditor->Value(R, "no_trim").toBool());
+                    ok = dlg.Execute(text, QStringLiteral("Дополнительный параметр"));
+                }
+                if (ok) {
+                    edit->setText(text);
+                    edit->setModified(true);
+                    edit->selectAll();
                 }
             });
         };
