@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -603,6 +604,39 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     tabs.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&tabs, QStringLiteral("change_info_frame"));
+}
+
+TEST_F(ClassifierLinksDb, RecordEditorOkChecksThePagesAndSavesThemWithTheRecord)
+{
+    RegisterParametersClasses();
+    struct Reset
+    {
+        ~Reset() { AutoEditPagesHook = nullptr; }
+    } reset;
+    clients->UserEdit(record);
+    int step = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TfrmAutoEdit *>(w); form && form->isVisible()) {
+                auto *params = form->findChild<TframeEntityParams *>();
+                auto *tree = form->findChild<TframeClassifiers *>();
+                ASSERT_TRUE(params && tree);
+                // Missing required values keep the editor open and write nothing.
+                form->btnOk->click();
+                step = form->isVisible() ? 1 : -1;
+                params->Editor()->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("ok"));
+                tree->CheckClassifier(9002);
+                form->btnOk->click();
+                return;
+            }
+        ADD_FAILURE() << "no editor open";
+    });
+    const bool ok = ShowAutoEdit(nullptr, clients, nullptr, nullptr, sqoCommit);
+    EXPECT_EQ(step, 1);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    EXPECT_EQ(Stored("T_REQ"), "ok");
+    EXPECT_EQ(Links(), "9002");
 }
 
 TEST(ParamsHistoryKey, KeysAndLoggedDates)
