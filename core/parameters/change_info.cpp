@@ -144,6 +144,7 @@ void TframeChangeInfo::DoInit()
     if (TbuField *f = Container()->FindField(u"field_name_out"))
         f->SetCaption(params ? QStringLiteral("Параметр") : QStringLiteral("Поле"));
     if (tbData) {
+        tbData->setVisible(true);
         auto *label = new QLabel(QStringLiteral(" За период "), tbData);
         tbData->addWidget(label);
         FTBPeriod = new TswTBPeriod(tbData);

@@ -601,6 +601,16 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     for (TbuRecord r : *params->Container()->Records())
         paramFound = paramFound || params->Container()->FieldByName(u"field_name_out")->AsString(r) == QStringLiteral("Число");
     EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
+}
+
+TEST_F(ClassifierLinksDb, ChangeInfoFrameShot)
+{
+    bvxtest::exec(pg.get(), "update clients set name = 'Ромашка-2' where client_id = " + std::to_string(client));
+    QTabWidget tabs;
+    tabs.resize(600, 300);
+    TframeChangeInfo *frame = CreateChangeInfoFrame(&tabs, &tabs, clients, record, {}, QString(), true);
+    ASSERT_TRUE(frame);
+    frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
     tabs.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&tabs, QStringLiteral("change_info_frame"));
@@ -639,6 +649,27 @@ TEST_F(ClassifierLinksDb, RecordEditorOkChecksThePagesAndSavesThemWithTheRecord)
     EXPECT_EQ(Links(), "9002");
 }
 
+TEST_F(ClassifierLinksDb, RecordEditorWithPagesShot)
+{
+    RegisterParametersClasses();
+    struct Reset
+    {
+        ~Reset() { AutoEditPagesHook = nullptr; }
+    } reset;
+    clients->UserEdit(record);
+    {
+        TfrmAutoEdit form;
+        form.Set_Container(clients);
+        form._Record = clients->UserNewRecord();
+        form.Prepare();
+        form.show();
+        form.PageControl->setCurrentWidget(form.tsEntityParams);
+        QApplication::processEvents();
+        bvxtest::SaveShot(&form, QStringLiteral("auto_edit_with_pages"));
+    }
+    clients->UserCancel();
+}
+
 TEST(ParamsHistoryKey, KeysAndLoggedDates)
 {
     EXPECT_EQ(TframeChangeInfo::DateValueText(QStringLiteral("2026-03-04 05:06:07")), QStringLiteral("04.03.2026 05:06:07"));
@@ -667,10 +698,6 @@ TEST_F(ClassifierLinksDb, RecordEditorShowsThePagesWhereTheTableHasThem)
         EXPECT_TRUE(tabs.contains(QStringLiteral("tsEntityParams")));
         EXPECT_TRUE(tabs.contains(QStringLiteral("tsHistory")));
         EXPECT_TRUE(tabs.contains(QStringLiteral("tsParamsHistory")));
-        form.show();
-        form.PageControl->setCurrentWidget(form.tsEntityParams);
-        QApplication::processEvents();
-        bvxtest::SaveShot(&form, QStringLiteral("auto_edit_with_pages"));
     }
     clients->UserCancel();
 
