@@ -20,6 +20,9 @@
 #include "addresses/address_services.h"
 #include "containers/record_sets.h"
 #include "ui/message_dialog.h"
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -274,6 +277,9 @@ void TfrmClient::BuildUi()
         v->addStretch(1);
     }
     PageControl->addTab(tsAddresses, u"Адреса"_qs);
+    tsEntityParams = new QWidget(PageControl);
+    tsEntityParams->setObjectName(u"tsEntityParams"_qs);
+    PageControl->setTabVisible(PageControl->addTab(tsEntityParams, u"Доп. параметры"_qs), false);
 
     tsClientGroups = new QWidget(PageControl);
     tsClientGroups->setObjectName(u"tsClientGroups"_qs);
@@ -288,6 +294,9 @@ void TfrmClient::BuildUi()
         v->addStretch(1);
     }
     PageControl->addTab(tsClientGroups, u"Группы"_qs);
+    tsClassifiers = new QWidget(PageControl);
+    tsClassifiers->setObjectName(u"tsClassifiers"_qs);
+    PageControl->setTabVisible(PageControl->addTab(tsClassifiers, u"Классификатор"_qs), false);
 
     tsPrivacy = new QWidget(PageControl);
     tsPrivacy->setObjectName(u"tsPrivacy"_qs);
@@ -486,11 +495,24 @@ void TfrmClient::showEvent(QShowEvent *Event)
         if (idF->IsNull(FRecord) || idF->AsInt64(FRecord) == 0)
             idF->SetAsVariant(FRecord, Conn()->GetNextSequence(u"clients_seq"_qs));
         FClientID = idF->AsInt64(FRecord);
+        CreateParameterPages();
         if (!FIsNew)
             ShowClientPages();
         PageControl->setCurrentWidget(tsMain);
         edCode->setFocus();
     });
+}
+
+void TfrmClient::CreateParameterPages()
+{
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
+    TEntityParamsEditor::Load(FEntityParams, FClientID);
+    FClassifier = TClassifierLinksEditor::CreateFrameForClient(this, tsClassifiers, FClientID);
+    PageControl->setTabVisible(PageControl->indexOf(tsClassifiers), TClassifierLinksEditor::Init(FClassifier.get()));
+    CreateChangeInfoFrame(this, PageControl, FContainer, FRecord, {}, QString(), true);
+    if (FEntityParams && FEntityParams->DefaultParamsContainer())
+        CreateParamsChangeInfoFrame(this, PageControl, FEntityParams->DefaultParamsContainer()->Source(),
+                                    QString::number(FClientID), true);
 }
 
 void TfrmClient::ShowClientPages()
@@ -711,6 +733,8 @@ void TfrmClient::SaveData()
         prev->SetNull(FRecord);
     if (FIsNew && !DuplicateCheck())
         throw EAbort();
+    TEntityParamsEditor::Check(FEntityParams);
+    TClassifierLinksEditor::Check(FClassifier.get());
 
     // One transaction for the client and what its pages wrote; a failure goes back to here.
     TbuDBConnection *c = Conn();
@@ -731,6 +755,9 @@ void TfrmClient::SaveData()
     TbuRecord posted = nullptr;
     try {
         posted = FContainer->UserPost({});
+        // The card's pages write in its transaction; the one commit covers them.
+        TEntityParamsEditor::Save(FEntityParams, FClientID, false);
+        TClassifierLinksEditor::Save(FClassifier.get(), FClientID, false);
         c->Commit();
     } catch (...) {
         try {
@@ -777,6 +804,8 @@ void TfrmClient::btnApplyClick()
     FIsNew = false;
     ApplyRights();
     LoadRecord();
+    TEntityParamsEditor::Reload(FEntityParams);
+    TClassifierLinksEditor::Reload(FClassifier.get());
     if (first || !FClientPagesShown)
         ShowClientPages();
     else

@@ -24,7 +24,9 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class TClassifierLinksEditor;
 class TComboBoxWrapper;
+class TEntityParamsEditor;
 class TWrapperList;
 
 class TfrmClient : public TswDataFormDialogPC
@@ -51,6 +53,10 @@ public:
     QWidget *pnlBrovixClient = nullptr, *pnlPaymentScheme = nullptr;
     // Other pages.
     QWidget *tsAddresses = nullptr, *tsClientGroups = nullptr, *tsPrivacy = nullptr;
+    // The custom parameters and the classifiers of the client (nil editors: no page).
+    QWidget *tsEntityParams = nullptr, *tsClassifiers = nullptr;
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
     QComboBox *cbDefGroup = nullptr;
     QRadioButton *rbGroupSettings = nullptr, *rbPrivateSettings = nullptr;
@@ -104,6 +110,9 @@ private:
     TComboBoxWrapper *FwrManager = nullptr;
     TComboBoxWrapper *FwrCompanyInfo = nullptr;
     TComboBoxWrapper *FwrDefGroup = nullptr;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
+    void CreateParameterPages();
 };
 
 // The own-base code of clients.app: a client whose code is null or this belongs to our base.

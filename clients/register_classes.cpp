@@ -14,6 +14,7 @@
 #include "splash.h"
 #include "srv_group_card.h"
 
+#include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
 
 void RegisterClientsClasses()
@@ -31,4 +32,5 @@ void RegisterClientsClasses()
     RegisterServiceCardClasses();
     RegisterWireClasses();
     RegisterSrvGroupClasses();
+    RegisterParametersClasses();
 }

@@ -14,6 +14,8 @@
 #include "ui/class_registry.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -607,6 +609,36 @@ TEST_F(ClientCard, AFailedSaveThenCancelLeavesNoStaffAccessRows)
     EXPECT_EQ(clients()->UserEditMode(), uemNone);
     EXPECT_FALSE(Conn()->InTransaction());
     EXPECT_EQ(Q("select count(*) from personal_clients where client_id = 9101"), "0");
+}
+
+TEST_F(ClientCard, ParametersAndClassifiersAreSavedWithTheClientInOneCommit)
+{
+    Sql("insert into category_types (category_type, name) values ('Q', 'Карточка') on conflict do nothing;"
+        "insert into category_type_tables values ('Q', 'client_params') on conflict do nothing;"
+        "insert into parameter_categories (category_type, name, code) values ('Q', 'Карточка', 'CARD');"
+        "insert into parameter_types (param_code, param_category_id, name, value_type, required)"
+        " select 'CARD_REQ', param_category_id, 'Обязательный реквизит', 'C', 1 from parameter_categories where code = 'CARD';"
+        "insert into classifiers (classifier_id, name, disjoint_childs, required) values (9501, 'Сегмент', 1, 1);"
+        "insert into classifiers (classifier_id, parent_classifier_id, name) values (9502, 9501, 'Малый'), (9503, 9501, 'Крупный')");
+    clients()->UserEdit(Client(9101));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(card.EntityParams());
+    ASSERT_TRUE(TClassifierLinksEditor::IsInitialized(card.Classifier()));
+    EXPECT_TRUE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsEntityParams)));
+    EXPECT_TRUE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsClassifiers)));
+    // Both required: the card refuses before it writes anything.
+    EXPECT_ANY_THROW(card.SaveData());
+    card.EntityParams()->SetParamValue(u"CARD_REQ"_qs, u"есть"_qs);
+    EXPECT_ANY_THROW(card.SaveData()) << "the classifier is still missing";
+    card.Classifier()->Frame()->CheckClassifier(9503);
+    card.SaveData();
+    EXPECT_FALSE(Conn()->InTransaction());
+    EXPECT_EQ(Q("select value from client_params where client_id = 9101 and param_code = 'CARD_REQ'"), "есть");
+    EXPECT_EQ(Q("select string_agg(classifier_id::text, ',') from client_classifiers where client_id = 9101"), "9503");
+    card.hide();
+    Sql("delete from client_classifiers where client_id = 9101; delete from client_params where param_code = 'CARD_REQ'");
 }
 
 TEST_F(ClientCard, StaffAccessRowsAreSavedWithTheClientInOneCommit)

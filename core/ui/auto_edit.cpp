@@ -54,6 +54,8 @@ TbuDBConnection *WritingConnection(TbuDataContainer *C, TSQLQueryOptions O)
 
 } // namespace
 
+std::function<std::unique_ptr<IAutoEditPages>(TfrmAutoEdit *Form)> AutoEditPagesHook;
+
 TfrmAutoEdit::TfrmAutoEdit(QWidget *AOwner) : TswDataFormDialog(AOwner)
 {
     setObjectName(QStringLiteral("frmAutoEdit"));
@@ -155,6 +157,8 @@ void TfrmAutoEdit::PrepareEditor()
             item->SetFocus();
             break;
         }
+    if (AutoEditPagesHook && FContainer)
+        FPages = AutoEditPagesHook(this);
     ApplySizeConstraints();
     if (DM && DM->DebugEnabled() && FRecordType != artTemp && _Record)
         SetSimpleInfo(FContainer, _Record);
@@ -312,6 +316,13 @@ void TfrmAutoEdit::ApplySizeConstraints()
         W = qMin(W, s->availableGeometry().width());
     }
     setMinimumSize(W, H);
+    // The pages of parameters and history grow with the window.
+    if (FPages && FPages->HasPages()) {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        const int pagesH = qMax(H, 360);
+        resize(qMax(width(), qMax(W, 560)), pagesH);
+        return;
+    }
     setMaximumHeight(H);
     resize(qMax(width(), W), H);
 }
@@ -345,6 +356,8 @@ void TfrmAutoEdit::SaveRecord()
     for (auto &item : FItems)
         if (!item->Options().testFlag(eoReadOnly))
             item->SaveValue(_Record);
+    if (FPages)
+        FPages->Check();
 
     const TUserEditMode mode = FContainer->UserEditMode();
     TbuRecord orig = FContainer->UserOrigRecord();
@@ -382,6 +395,8 @@ void TfrmAutoEdit::SaveRecord()
     TbuRecord posted = nullptr;
     try {
         posted = FContainer->UserPost(_SQLOptions & ~TSQLQueryOptions(sqoCommit));
+        if (FPages && posted)
+            FPages->Save(posted);
         if (conn) {
             // The savepoint is left to the caller's transaction end (the post may have ended it).
             if (!nested && commit)

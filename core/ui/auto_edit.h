@@ -14,6 +14,23 @@
 
 class QScrollArea;
 class QTabWidget;
+class TfrmAutoEdit;
+
+// The pages the record editor adds after its rows (classifiers, custom parameters, change
+// history). They come from a layer above this one, which fills AutoEditPagesHook at start-up;
+// without it the editor has none of them.
+class IAutoEditPages
+{
+public:
+    virtual ~IAutoEditPages() = default;
+    // Some page was added to the editor's page control.
+    virtual bool HasPages() const = 0;
+    // Before the record is posted: raises for a missing required classifier or parameter.
+    virtual void Check() = 0;
+    // After the record was posted, inside the editor's transaction (nothing commits here).
+    virtual void Save(TbuRecord APosted) = 0;
+};
+extern std::function<std::unique_ptr<IAutoEditPages>(TfrmAutoEdit *Form)> AutoEditPagesHook;
 
 enum TAutoShowMode { asmEdit, asmView };
 enum TAutoRecordType { artDefault, artTemp };
@@ -54,6 +71,8 @@ public:
     TbuRecord PostedRecord() const { return FPosted; }
     // Builds the rows now (the first show does it otherwise).
     void Prepare();
+    // The classifier, parameters and history pages; nil until prepared or without the hook.
+    IAutoEditPages *Pages() const { return FPages.get(); }
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -77,6 +96,7 @@ private:
     bool FNeedPrepare = true;
     QString FPrimaryKey;
     TbuRecord FPosted = nullptr;
+    std::unique_ptr<IAutoEditPages> FPages;
 };
 
 // The form class the container's metadata names for its records (view:reference-form, else

@@ -1,0 +1,718 @@
+// Custom parameters, classifiers and change history over the test database, with a data module
+// that reads the core's metadata: value types, the editor's load/check/save round trip, the value
+// cell editors, classifier links, the history frame and the pages of the generated record editor.
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/custom_params.h"
+#include "parameters/entity_params.h"
+#include "parameters/register_parameters.h"
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/dictionary_builder.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "containers/xml_text_reader.h"
+#include "session/session.h"
+#include "ui/auto_edit.h"
+#include "ui/cell_editing.h"
+#include "ui/data_module.h"
+#include "ui/data_wrappers.h"
+#include "ui/period_selector.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class TParamsTestConnection : public TBrovix3Connection
+{
+public:
+    using TBrovixConnection::SetConnection;
+};
+
+class TParamsTestDM : public TbvxDataModule
+{
+public:
+    QString GetRegistryKey() override { return QStringLiteral("\\Software\\Korvald\\Brovix3\\bxParamsTest"); }
+    QString GetAppName() override { return QStringLiteral("Brovix3.ParamsTest"); }
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<TParamsTestConnection>(); }
+    void LoadDictionary() override
+    {
+        FXMLDocument = LoadXMLFile(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
+        LoadSchemeDefinition(FXMLDocument.get(), Database(), true, false, QString());
+        LoadPreloadedData(FXMLDocument.get(), Database(), QString());
+    }
+    bool ConnectToDatabase() override
+    {
+        static_cast<TParamsTestConnection *>(Connection())->SetConnection(bvxtest::makeConn(), QString(), crConnected);
+        return true;
+    }
+};
+
+std::string Q(PGconn *c, const std::string &sql)
+{
+    return bvxtest::scalar(c, sql);
+}
+
+class ParamsEditorDb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        dm = std::make_unique<TParamsTestDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        pg = bvxtest::connectTestDb();
+        // One category type of client parameters with a parameter of every kind the tests use.
+        bvxtest::exec(pg.get(),
+                      "delete from lg_history; delete from client_params; delete from client_contacts;"
+                      "delete from client_classifiers; delete from classifiers; delete from category_type_tables where category_type = 'T';"
+                      "delete from list_type_code_values; delete from list_type_codes;"
+                      "delete from parameter_types where param_category_id in (select param_category_id from parameter_categories where category_type = 'T');"
+                      "delete from parameter_categories where category_type = 'T'; delete from category_types where category_type = 'T';"
+                      "insert into category_types (category_type, name) values ('T', 'Тестовые');"
+                      "insert into category_type_tables (category_type, table_name) values ('T', 'client_params');"
+                      "insert into parameter_categories (category_type, name, code) values ('T', 'Общие', 'TST');"
+                      "insert into list_type_codes (value_type_code, name, is_multy) values ('COLORS', 'Цвета', 1);"
+                      "insert into list_type_code_values values ('COLORS', 'R', 'Красный'), ('COLORS', 'G', 'Зелёный');"
+                      "insert into parameter_types (param_code, param_category_id, name, value_type, required, def_value,"
+                      "  value_type_code, is_hidden, position)"
+                      " select v.code, c.param_category_id, v.name, v.vt, v.req, v.def, v.ltc, v.hid, v.pos"
+                      "   from parameter_categories c,"
+                      "        (values ('T_REQ', 'Обязательный', 'C', 1, null, null, 0, 1),"
+                      "                ('T_NUM', 'Число', 'I', 0, null, null, 0, 2),"
+                      "                ('T_DATE', 'Дата', 'D', 0, null, null, 0, 3),"
+                      "                ('T_MONEY', 'Сумма', '$', 0, null, null, 0, 4),"
+                      "                ('T_FLAG', 'Признак', 'B', 0, null, null, 0, 5),"
+                      "                ('T_LIST', 'Цвет', 'U', 0, null, 'COLORS', 0, 6),"
+                      "                ('T_DEF', 'С умолчанием', 'C', 1, 'нет', null, 0, 7),"
+                      "                ('T_HIDDEN', 'Скрытый', 'C', 0, null, null, 1, 8))"
+                      "        as v(code, name, vt, req, def, ltc, hid, pos)"
+                      "  where c.category_type = 'T';"
+                      "insert into lg_table_fields values ('CLIENT_PARAMS', 'VALUE') on conflict do nothing;");
+        client = std::stoll(Q(pg.get(), "insert into clients (name) values ('Ромашка') returning client_id"));
+        bvxtest::exec(pg.get(), "insert into client_params (client_id, param_code, value) values (" + std::to_string(client)
+                                    + ", 'T_NUM', '12'), (" + std::to_string(client) + ", 'T_DATE', '01.02.2026'), ("
+                                    + std::to_string(client) + ", 'T_HIDDEN', 'тайна')");
+        clients = dm->Database()->GetContainer(QStringLiteral("clients"));
+        clients->SQLCheckUp(QStringLiteral("client_id = ") + QString::number(client));
+        ASSERT_EQ(clients->Records()->Count(), 1);
+        record = (*clients->Records())[0];
+    }
+    void TearDown() override
+    {
+        if (dm && dm->DBConnection() && dm->DBConnection()->InTransaction())
+            dm->DBConnection()->Rollback();
+        dm->FreeDictionary();
+        dm->FreeConnection();
+        dm.reset();
+    }
+    TbuRecord Row(TEntityParamsEditor *E, const char *Code)
+    {
+        for (TbuRecord r : *E->EditorRecords())
+            if (E->Text(r, "param_code") == QLatin1String(Code))
+                return r;
+        return nullptr;
+    }
+    std::string Stored(const char *Code)
+    {
+        return Q(pg.get(), "select coalesce(string_agg(value, ',' order by value), '<none>') from client_params where client_id = "
+                               + std::to_string(client) + " and param_code = '" + Code + "'");
+    }
+
+    QTemporaryDir home;
+    bvxtest::SinkGuard sink{IDOK};
+    std::unique_ptr<TParamsTestDM> dm;
+    bvxtest::PGconnPtr pg;
+    qint64 client = 0;
+    TbuDataContainer *clients = nullptr;
+    TbuRecord record = nullptr;
+};
+
+} // namespace
+
+TEST(ParamsValueTypes, LettersAndValidity)
+{
+    struct Case
+    {
+        const char *name;
+        const char *value;
+        QChar letter;
+        const char *code;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"money two decimals", "10.25", u'$', "X", true},
+        {"money three decimals", "10.255", u'$', "X", false},
+        {"money whole", "10", u'$', "X", true},
+        {"bool word", "true", u'B', "X", false},
+        {"bool one", "1", u'B', "X", true},
+        {"integer", "42", u'I', "X", true},
+        {"integer text", "4x", u'I', "X", false},
+        {"date", "31.12.2026", u'D', "X", true},
+        {"date wrong", "31.13.2026", u'D', "X", false},
+        {"period", "01.01.2026-31.01.2026", u'P', "X", true},
+        {"period open end", "01.01.2026-", u'P', "X", false},
+        {"email code", "not-an-address", u'C', "EMAIL", false},
+        {"email code case", "not-an-address", u'C', "Email", true},
+        {"email list", "a@b.ru, Иван <c@d.org>", u'C', "EMAIL", true},
+        {"inn", "7707083893", u'#', "X", true},
+        {"inn bad digit", "7707083894", u'#', "X", false},
+        {"empty is valid", "", u'I', "X", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsValidParamValue(QString::fromUtf8(c.value), ParamValueType(c.letter, QString::fromLatin1(c.code))), c.valid);
+    }
+    EXPECT_EQ(ParamValueTypeOf(u'E'), 15);
+    EXPECT_EQ(ParamValueTypeOf(u'?'), 0);
+}
+
+TEST_F(ParamsEditorDb, DefinitionsPerEntityTable)
+{
+    QStringList tables;
+    TCustomParamsIterator::IterateCustomParamsEntities(
+        QString(), [&](int K, TbuRecord R, bool &) {
+            if (K == 0)
+                tables << dm->Database()->GetContainer(QStringLiteral("_custom_params_entities"))->FieldByName(u"params_table_name")->AsString(R);
+        },
+        false);
+    EXPECT_EQ(tables, QStringList{QStringLiteral("global_params")});
+
+    QStringList codes;
+    TCustomParamsIterator::IterateCustomParamsEntities(
+        QStringLiteral("clients"),
+        [&](int K, TbuRecord R, bool &) {
+            if (K == 4)
+                codes << dm->Database()->GetContainer(QStringLiteral("parameter_types"))->FieldByName(u"param_code")->AsString(R);
+        },
+        true);
+    EXPECT_TRUE(codes.contains(QStringLiteral("T_REQ")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("T_HIDDEN"))) << "the walk visits hidden types; callers skip them";
+
+    // A kind without a row gives no editor and a nil editor is harmless.
+    TbuDataContainer *currencies = dm->Database()->GetContainer(QStringLiteral("currencies"));
+    QWidget tab;
+    TEntityParamsEditor *none = TEntityParamsEditor::CreateOnTabSheet(nullptr, &tab, currencies);
+    EXPECT_EQ(none, nullptr);
+    TEntityParamsEditor::Load(none, record);
+    TEntityParamsEditor::Check(none);
+    TEntityParamsEditor::Save(none, record, false);
+    QString a, b;
+    EXPECT_FALSE(TEntityParamsEditor::GetParamValue(none, QStringLiteral("T_NUM"), a, b));
+    EXPECT_EQ(TEntityParamsEditor::RecordsCount(none), 0);
+}
+
+TEST_F(ParamsEditorDb, LoadCheckSaveRoundTrip)
+{
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    ASSERT_TRUE(e);
+    e->Load(record);
+    EXPECT_EQ(Row(e.get(), "T_HIDDEN"), nullptr) << "a hidden parameter is never offered";
+    ASSERT_TRUE(Row(e.get(), "T_NUM"));
+    EXPECT_EQ(e->Text(Row(e.get(), "T_NUM"), "v_value"), QStringLiteral("12"));
+
+    // A required parameter without value and without default stops the check; one with a
+    // default takes it.
+    EXPECT_THROW(e->Check(), EParamRequired);
+
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("есть")));
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_NUM"), QStringLiteral("13")));
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_DATE"), QString()));
+    QString oldV, newV;
+    EXPECT_TRUE(e->GetParamValue(QStringLiteral("T_NUM"), oldV, newV));
+    EXPECT_EQ(oldV, QStringLiteral("12"));
+    EXPECT_EQ(newV, QStringLiteral("13"));
+    EXPECT_NO_THROW(e->Check());
+    EXPECT_EQ(e->Text(Row(e.get(), "T_DEF"), "v_value"), QStringLiteral("нет"));
+
+    // Inside a card the save does not commit: a rollback leaves the stored values as they were.
+    TbuDBConnection *db = dm->DBConnection();
+    e->Save(record, false);
+    EXPECT_TRUE(db->InTransaction() || db->InWriteTransaction());
+    db->Rollback();
+    EXPECT_EQ(Stored("T_NUM"), "12");
+
+    e->Load(record);
+    e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("есть"));
+    e->SetParamValue(QStringLiteral("T_NUM"), QStringLiteral("13"));
+    e->SetParamValue(QStringLiteral("T_DATE"), QString());
+    e->Check();
+    e->Save(record, true);
+    EXPECT_EQ(Stored("T_REQ"), "есть");
+    EXPECT_EQ(Stored("T_NUM"), "13");
+    EXPECT_EQ(Stored("T_DATE"), "<none>");
+    EXPECT_EQ(Stored("T_DEF"), "нет");
+    EXPECT_EQ(Stored("T_HIDDEN"), "тайна") << "values the user may not see stay untouched";
+
+    // Saving again what is stored writes nothing (no change in the history).
+    const std::string before = Q(pg.get(), "select count(*) from lg_history");
+    e->Load(record);
+    e->Save(record, true);
+    EXPECT_EQ(Q(pg.get(), "select count(*) from lg_history"), before);
+}
+
+TEST_F(ParamsEditorDb, ANewEntityMadeAsACopyTakesTheValuesAsNewRows)
+{
+    const qint64 copy = std::stoll(Q(pg.get(), "insert into clients (name) values ('Копия') returning client_id"));
+    TbuRecord pending = clients->UserInsert();
+    clients->SetUserOrigRecord(record);
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(pending);
+    EXPECT_EQ(e->Text(Row(e.get(), "T_NUM"), "v_value"), QStringLiteral("12"));
+    e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("z"));
+    e->Save(copy, true);
+    clients->UserCancel();
+    EXPECT_EQ(Q(pg.get(), "select string_agg(param_code || '=' || value, ',' order by param_code) from client_params where client_id = "
+                              + std::to_string(copy)),
+              "T_DATE=01.02.2026,T_NUM=12,T_REQ=z");
+    EXPECT_EQ(Stored("T_NUM"), "12") << "the source keeps its rows";
+    EXPECT_EQ(Stored("T_HIDDEN"), "тайна") << "a value nobody sees is not copied (nor written again)";
+}
+
+TEST_F(ParamsEditorDb, SaveForIdListAddsEveryValueToEveryEntity)
+{
+    const qint64 c2 = std::stoll(Q(pg.get(), "insert into clients (name) values ('Лютик') returning client_id"));
+    const qint64 c3 = std::stoll(Q(pg.get(), "insert into clients (name) values ('Ландыш') returning client_id"));
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(QVariant());
+    e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("x"));
+    e->SetParamValue(QStringLiteral("T_NUM"), QStringLiteral("7"));
+    // T_DEF is empty here (its default is taken only by the check).
+    e->SaveForIdList({c2, c3}, true);
+    EXPECT_EQ(Q(pg.get(), "select count(*) from client_params where client_id in (" + std::to_string(c2) + ", "
+                              + std::to_string(c3) + ")"),
+              "4");
+}
+
+TEST_F(ParamsEditorDb, ValueKindsThroughTheCellEditors)
+{
+    QWidget host;
+    host.resize(500, 400);
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    TframeEntityParams *frame = e->Frame();
+    ASSERT_TRUE(frame);
+    TGridVSTEditWrapper *w = frame->EditWrapper();
+    ASSERT_TRUE(w);
+    TbuField *value = e->EditorBuffer()->FieldByName(u"v_value");
+
+    // The money rule refuses three decimals, the integer editor takes digits only.
+    EXPECT_FALSE(IsValidParamValue(QStringLiteral("1.234"), Row(e.get(), "T_MONEY")));
+    EXPECT_TRUE(IsValidParamValue(QStringLiteral("1.23"), Row(e.get(), "T_MONEY")));
+
+    // After an edit the value is trimmed and the server gives its display text.
+    TbuRecord flag = Row(e.get(), "T_FLAG");
+    value->SetAsString(flag, QStringLiteral("  1 "));
+    QString changed;
+    e->OnChangeParam = [&](const QString &C, const QString &V) { changed = C + u'=' + V; };
+    frame->AfterValueEdit(value, flag);
+    EXPECT_EQ(e->Text(flag, "v_value"), QStringLiteral("1"));
+    EXPECT_EQ(e->Text(flag, "v_display_value"), QStringLiteral("Да"));
+    EXPECT_EQ(frame->ValueDisplayText(flag), QStringLiteral("Да"));
+    EXPECT_EQ(changed, QStringLiteral("T_FLAG=1"));
+
+    // A list value keeps its blanks (its raw form comes from the picker).
+    TbuRecord list = Row(e.get(), "T_LIST");
+    value->SetAsString(list, QStringLiteral("R;G"));
+    frame->AfterValueEdit(value, list);
+    EXPECT_EQ(e->Text(list, "v_value"), QStringLiteral("R;G"));
+}
+
+TEST_F(ParamsEditorDb, AddValueClosesTheOpenPeriodAndStartsTheNextOne)
+{
+    bvxtest::exec(pg.get(), "update client_params set begin_date = current_date - 10 where param_code = 'T_NUM'");
+    bvxtest::exec(pg.get(), "update parameter_types set is_not_unique = 1 where param_code = 'T_NUM'");
+    dm->Database()->GetContainer(QStringLiteral("parameter_types"))->Invalidate();
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    TframeEntityParams *frame = e->Frame();
+    TbuRecord num = Row(e.get(), "T_NUM");
+    frame->SetCurrentRecord(num);
+    EXPECT_TRUE(frame->Allow(avNew));
+    frame->acNewAsCopyExecute();
+    const TDateTime today = std::floor(dm->WorkDate());
+    TbuField *b = e->EditorBuffer()->FieldByName(u"v_begin_dt");
+    TbuField *en = e->EditorBuffer()->FieldByName(u"v_end_dt");
+    EXPECT_EQ(en->AsDatetime(num), today - 1) << "ended yesterday";
+    QList<TbuRecord> rows;
+    for (TbuRecord r : *e->EditorRecords())
+        if (e->Text(r, "param_code") == QLatin1String("T_NUM"))
+            rows << r;
+    ASSERT_EQ(rows.size(), 2);
+    TbuRecord added = rows[0] == num ? rows[1] : rows[0];
+    EXPECT_EQ(b->AsDatetime(added), today) << "the new value begins today";
+
+    // Deleting one of two rows removes it; the only row left is emptied instead.
+    frame->SetCurrentRecord(added);
+    frame->acDeleteExecute();
+    int left = 0;
+    for (TbuRecord r : *e->EditorRecords())
+        left += e->Text(r, "param_code") == QLatin1String("T_NUM") ? 1 : 0;
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(ParamsEditorDb, FiltersBySelectingFieldOfTheEntity)
+{
+    bvxtest::exec(pg.get(), "insert into custom_param_tables (custom_param_table_id, data_table, dt_keyfieldname, param_table)"
+                            " values (9100, 'clients', 'client_type_id', 'client_params');"
+                            "insert into custom_param_filters values (9100, 'T_NUM', '5'), (9100, 'T_REQ', '6')");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    EXPECT_EQ(e->FilterFieldsNames(), QStringLiteral("client_type_id"));
+    TbuField *type = clients->FieldByName(u"client_type_id");
+    type->SetAsInteger(record, 5);
+    e->Load(record);
+    EXPECT_TRUE(Row(e.get(), "T_NUM"));
+    EXPECT_FALSE(Row(e.get(), "T_REQ"));
+    type->SetAsInteger(record, 6);
+    e->RefreshFilter(record);
+    EXPECT_FALSE(Row(e.get(), "T_NUM"));
+    EXPECT_TRUE(Row(e.get(), "T_REQ"));
+    // Hidden rows are neither saved nor deleted: the stored T_NUM stays.
+    e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("y"));
+    e->Save(record, true);
+    EXPECT_EQ(Stored("T_NUM"), "12");
+    EXPECT_EQ(Stored("T_REQ"), "y");
+}
+
+TEST_F(ParamsEditorDb, ListAndReferenceValuesOfferTheirRows)
+{
+    bvxtest::exec(pg.get(), "insert into client_types (client_type_id, name) values (9701, 'Тестовый тип');"
+                            "insert into list_type_codes (value_type_code, name, lk_table, lk_lkey, lk_lres, is_multy)"
+                            " values ('CTYPES', 'Типы клиентов', 'client_types', 'client_type_id', 'name', 0);"
+                            "insert into parameter_types (param_code, param_category_id, name, value_type, value_type_code, position)"
+                            " select 'T_REF', param_category_id, 'Тип', 'L', 'CTYPES', 9 from parameter_categories where code = 'TST';"
+                            "insert into parameter_types (param_code, param_category_id, name, value_type, value_type_code, position)"
+                            " select 'T_BADLIST', param_category_id, 'Без типа', 'U', 'NOSUCH', 10 from parameter_categories where code = 'TST'");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    TframeEntityParams *frame = e->Frame();
+    TbuField *key = nullptr;
+    bool multi = false;
+
+    auto list = frame->ListChoices(Row(e.get(), "T_LIST"), key, multi);
+    EXPECT_TRUE(multi);
+    std::vector<TbuRecord> rows(list->Records()->begin(), list->Records()->end());
+    EXPECT_EQ(TframeEntityParams::KeysText(key, rows).split(u';').size(), 2);
+
+    e->OnLookupFilter = [](TbuRecord R, bool &Accept) { Accept = RecordOwner(R)->Container()->FieldByName(u"value")->AsString(R) == u"G"; };
+    list = frame->ListChoices(Row(e.get(), "T_LIST"), key, multi);
+    rows.assign(list->Records()->begin(), list->Records()->end());
+    EXPECT_EQ(TframeEntityParams::KeysText(key, rows), QStringLiteral("G")) << "only what the screen's filter accepts";
+    e->OnLookupFilter = nullptr;
+
+    auto refs = frame->ListChoices(Row(e.get(), "T_REF"), key, multi);
+    EXPECT_FALSE(multi);
+    bool found = false;
+    for (TbuRecord r : *refs->Records())
+        found = found || key->AsString(r) == QLatin1String("9701");
+    EXPECT_TRUE(found);
+
+    EXPECT_THROW(frame->ListChoices(Row(e.get(), "T_BADLIST"), key, multi), Exception);
+}
+
+TEST_F(ParamsEditorDb, EntityParamsFrameShot)
+{
+    QWidget host;
+    host.resize(480, 320);
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    e->Load(record);
+    host.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&host, QStringLiteral("entity_params_frame"));
+    EXPECT_GT(e->RecordsCount(), 0);
+}
+
+// ---------------------------------------------------------------- classifiers
+
+class ClassifierLinksDb : public ParamsEditorDb
+{
+protected:
+    void SetUp() override
+    {
+        ParamsEditorDb::SetUp();
+        // A single-choice required group "Сегмент" with two values, a group excluded for clients,
+        // and a free group of flags.
+        bvxtest::exec(pg.get(),
+                      "insert into classifiers (classifier_id, parent_classifier_id, name, position, disjoint_childs, required, exclude_entities) values"
+                      " (9001, null, 'Сегмент', 1, 1, 1, null), (9002, 9001, 'Корпоративный', 1, 1, 0, null),"
+                      " (9003, 9001, 'Частный', 2, 1, 0, null),"
+                      " (9010, null, 'Только группам', 2, 0, 0, 'c'), (9011, 9010, 'Элемент', 1, 1, 0, null),"
+                      " (9020, null, 'Отметки', 3, 0, 0, null), (9021, 9020, 'VIP', 1, 1, 0, null),"
+                      " (9022, 9020, 'Должник', 2, 1, 0, null)");
+        dm->Database()->GetContainer(QStringLiteral("classifiers"))->Invalidate();
+    }
+    std::string Links()
+    {
+        return Q(pg.get(), "select coalesce(string_agg(classifier_id::text, ',' order by classifier_id), '') from client_classifiers where client_id = "
+                               + std::to_string(client));
+    }
+};
+
+TEST_F(ClassifierLinksDb, LinksSavedReloadedAndRequiredRefused)
+{
+    QWidget host;
+    auto editor = TClassifierLinksEditor::CreateFrameForClient(nullptr, &host, client);
+    ASSERT_TRUE(TClassifierLinksEditor::IsInitialized(editor.get()));
+    ASSERT_TRUE(editor->Init());
+    TframeClassifiers *f = editor->Frame();
+    EXPECT_FALSE(f->IsClassifierVisible(9010)) << "excluded for clients";
+    EXPECT_TRUE(f->IsClassifierVisible(9020));
+
+    // The required single-choice group has no value yet.
+    EXPECT_THROW(editor->Check(), EFieldRequired);
+    f->CheckClassifier(9002);
+    f->CheckClassifier(9003);
+    EXPECT_FALSE(f->IsClassifierChecked(9002)) << "single choice: the sibling goes";
+    f->CheckClassifier(9021);
+    f->CheckClassifier(9022);
+    EXPECT_TRUE(f->IsClassifierChecked(9021)) << "a free group keeps both";
+    EXPECT_NO_THROW(editor->Check());
+    editor->Save(client, true);
+    EXPECT_EQ(Links(), "9003,9021,9022");
+
+    // Reloaded, the stored links are checked; unchecking one deletes its row.
+    auto again = TClassifierLinksEditor::CreateFrameForClient(nullptr, &host, client);
+    ASSERT_TRUE(again->Init());
+    EXPECT_TRUE(again->Frame()->IsClassifierChecked(9003));
+    EXPECT_TRUE(again->Frame()->IsClassifierChecked(9022));
+    again->Frame()->CheckClassifier(9022, false);
+    again->Save(client, true);
+    EXPECT_EQ(Links(), "9003,9021");
+
+    // Nil editors do nothing.
+    TClassifierLinksEditor::Check(nullptr);
+    TClassifierLinksEditor::Save(nullptr, client, true);
+    EXPECT_FALSE(TClassifierLinksEditor::Init(nullptr));
+}
+
+TEST_F(ClassifierLinksDb, ExtraColumnChoicesOfGroupsAndParameters)
+{
+    std::unique_ptr<TbuDataContainer> groups;
+    TClassifiersHelper::ValidateChoices(clients, groups);
+    QStringList names;
+    for (TbuRecord r : *groups->Records()) {
+        names << groups->FieldByName(u"name")->AsString(r);
+        const qint64 id = groups->FieldByName(u"classifier_id")->AsInt64(r);
+        const QString base = QStringLiteral("__cf%1").arg(HashFieldName(QStringLiteral("client_classifiers:%1").arg(id)), 8, 16,
+                                                          QLatin1Char('0'));
+        EXPECT_EQ(groups->FieldByName(u"child_field_name")->AsString(r).toUpper(), (base + QStringLiteral("00")).toUpper());
+        EXPECT_TRUE(groups->FieldByName(u"child_field_ref_name")->AsString(r).isEmpty()) << "no such server function here";
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Отметки"), QStringLiteral("Сегмент")}))
+        << "groups only, and not the one excluded for clients";
+
+    std::unique_ptr<TbuDataContainer> params;
+    TCustomParamsHelper::ValidateChoices(clients, params);
+    bool num = false;
+    for (TbuRecord r : *params->Records()) {
+        const QString code = params->FieldByName(u"param_code")->AsString(r);
+        EXPECT_NE(code, QStringLiteral("T_HIDDEN"));
+        if (code == QLatin1String("T_NUM")) {
+            num = true;
+            EXPECT_TRUE(params->FieldByName(u"child_field_name")->AsString(r).startsWith(QLatin1String("__cp")));
+        }
+    }
+    EXPECT_TRUE(num);
+}
+
+TEST_F(ClassifierLinksDb, ClassifierTreeFrameShot)
+{
+    QWidget host;
+    host.resize(320, 260);
+    auto editor = TClassifierLinksEditor::CreateFrameForClient(nullptr, &host, client);
+    ASSERT_TRUE(editor->Init());
+    editor->Frame()->CheckClassifier(9002);
+    host.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&host, QStringLiteral("classifier_links"));
+}
+
+// ---------------------------------------------------------------- history and the record editor
+
+TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
+{
+    bvxtest::exec(pg.get(), "update clients set name = 'Ромашка-2' where client_id = " + std::to_string(client));
+    clients->SQLCheckUp(QStringLiteral("client_id = ") + QString::number(client));
+    record = (*clients->Records())[0];
+    QTabWidget tabs;
+    tabs.resize(600, 300);
+    TframeChangeInfo *frame = CreateChangeInfoFrame(&tabs, &tabs, clients, record, {}, QString(), true);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(tabs.widget(tabs.count() - 1)->objectName(), QStringLiteral("tsHistory"));
+    frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    frame->Open();
+    frame->Refresh();
+    TbuDataContainer *h = frame->Container();
+    bool found = false;
+    for (TbuRecord r : *h->Records())
+        if (h->FieldByName(u"new_value")->AsString(r) == QStringLiteral("Ромашка-2")) {
+            found = true;
+            EXPECT_EQ(h->FieldByName(u"pre_value_out")->AsString(r), QStringLiteral("Ромашка"));
+        }
+    QString boxes;
+    for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
+        boxes += b.Text + u'\n';
+    EXPECT_TRUE(found) << frame->LastQuery().toStdString() << boxes.toStdString();
+
+    // An inserting container gets no tab.
+    clients->UserInsert();
+    EXPECT_EQ(CreateChangeInfoFrame(&tabs, &tabs, clients, nullptr, {}, QString(), true), nullptr);
+    clients->UserCancel();
+
+    // The parameters' history: keyed by the entity and the code.
+    bvxtest::exec(pg.get(), "update client_params set value = '99' where param_code = 'T_NUM' and client_id = " + std::to_string(client));
+    TframeChangeInfo *params = CreateParamsChangeInfoFrame(&tabs, &tabs, dm->Database()->GetContainer(QStringLiteral("client_params")),
+                                                           QString::number(client), true);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->objectName(), QStringLiteral("frameChangeInfo_1"));
+    params->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    params->Open();
+    params->Refresh();
+    bool paramFound = false;
+    for (TbuRecord r : *params->Container()->Records())
+        paramFound = paramFound || params->Container()->FieldByName(u"field_name_out")->AsString(r) == QStringLiteral("Число");
+    EXPECT_TRUE(paramFound) << params->LastQuery().toStdString();
+}
+
+TEST_F(ClassifierLinksDb, ChangeInfoFrameShot)
+{
+    bvxtest::exec(pg.get(), "update clients set name = 'Ромашка-2' where client_id = " + std::to_string(client));
+    QTabWidget tabs;
+    tabs.resize(600, 300);
+    TframeChangeInfo *frame = CreateChangeInfoFrame(&tabs, &tabs, clients, record, {}, QString(), true);
+    ASSERT_TRUE(frame);
+    frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    tabs.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&tabs, QStringLiteral("change_info_frame"));
+}
+
+TEST_F(ClassifierLinksDb, RecordEditorOkChecksThePagesAndSavesThemWithTheRecord)
+{
+    RegisterParametersClasses();
+    struct Reset
+    {
+        ~Reset() { AutoEditPagesHook = nullptr; }
+    } reset;
+    clients->UserEdit(record);
+    int step = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TfrmAutoEdit *>(w); form && form->isVisible()) {
+                auto *params = form->findChild<TframeEntityParams *>();
+                auto *tree = form->findChild<TframeClassifiers *>();
+                ASSERT_TRUE(params && tree);
+                // Missing required values keep the editor open and write nothing.
+                form->btnOk->click();
+                step = form->isVisible() ? 1 : -1;
+                params->Editor()->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("ok"));
+                tree->CheckClassifier(9002);
+                form->btnOk->click();
+                return;
+            }
+        ADD_FAILURE() << "no editor open";
+    });
+    const bool ok = ShowAutoEdit(nullptr, clients, nullptr, nullptr, sqoCommit);
+    EXPECT_EQ(step, 1);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    EXPECT_EQ(Stored("T_REQ"), "ok");
+    EXPECT_EQ(Links(), "9002");
+}
+
+TEST_F(ClassifierLinksDb, RecordEditorWithPagesShot)
+{
+    RegisterParametersClasses();
+    struct Reset
+    {
+        ~Reset() { AutoEditPagesHook = nullptr; }
+    } reset;
+    clients->UserEdit(record);
+    {
+        TfrmAutoEdit form;
+        form.Set_Container(clients);
+        form._Record = clients->UserNewRecord();
+        form.Prepare();
+        form.show();
+        form.PageControl->setCurrentWidget(form.tsEntityParams);
+        QApplication::processEvents();
+        bvxtest::SaveShot(&form, QStringLiteral("auto_edit_with_pages"));
+    }
+    clients->UserCancel();
+}
+
+TEST(ParamsHistoryKey, KeysAndLoggedDates)
+{
+    EXPECT_EQ(TframeChangeInfo::DateValueText(QStringLiteral("2026-03-04 05:06:07")), QStringLiteral("04.03.2026 05:06:07"));
+    EXPECT_EQ(TframeChangeInfo::DateValueText(QStringLiteral("20260304")), QStringLiteral("04.03.2026"));
+    EXPECT_EQ(TframeChangeInfo::DateValueText(QStringLiteral("2026")), QStringLiteral("2026"));
+}
+
+TEST_F(ClassifierLinksDb, RecordEditorShowsThePagesWhereTheTableHasThem)
+{
+    RegisterParametersClasses();
+    struct Reset
+    {
+        ~Reset() { AutoEditPagesHook = nullptr; }
+    } reset;
+    clients->UserEdit(record);
+    {
+        TfrmAutoEdit form;
+        form.Set_Container(clients);
+        form._Record = clients->UserNewRecord();
+        form.Prepare();
+        QStringList tabs;
+        for (int i = 0; i < form.PageControl->count(); ++i)
+            if (form.PageControl->isTabVisible(i))
+                tabs << form.PageControl->widget(i)->objectName();
+        EXPECT_TRUE(tabs.contains(QStringLiteral("tsClassifiers"))) << tabs.join(u',').toStdString();
+        EXPECT_TRUE(tabs.contains(QStringLiteral("tsEntityParams")));
+        EXPECT_TRUE(tabs.contains(QStringLiteral("tsHistory")));
+        EXPECT_TRUE(tabs.contains(QStringLiteral("tsParamsHistory")));
+    }
+    clients->UserCancel();
+
+    TbuDataContainer *currencies = dm->Database()->GetContainer(QStringLiteral("currencies"));
+    currencies->SQLCheckUp();
+    TbuRecord cur = currencies->UserInsert();
+    {
+        TfrmAutoEdit form;
+        form.Set_Container(currencies);
+        form._Record = cur;
+        form.Prepare();
+        int visible = 0;
+        for (int i = 0; i < form.PageControl->count(); ++i)
+            visible += form.PageControl->isTabVisible(i) ? 1 : 0;
+        EXPECT_EQ(visible, 1) << "only the main page";
+    }
+    currencies->UserCancel();
+}

@@ -1,0 +1,182 @@
+-- Custom parameters of entities: the links of category types to parameters tables, list types,
+-- the per-entity filters, and one parameters table per entity kind, each row one value of one
+-- parameter with an optional period. Tables made earlier by other areas gain the surrogate key
+-- and the period here.
+create table if not exists category_type_tables (
+  category_type char(1) not null references category_types on delete cascade,
+  table_name    varchar(64) not null,
+  primary key (category_type, table_name)
+);
+
+create table if not exists list_type_codes (
+  value_type_code varchar(32) primary key,
+  name            varchar(256) not null,
+  res_type        char(1),
+  lk_table        varchar(128),
+  lk_lkey         varchar(128),
+  lk_lres         varchar(512),
+  lk_key          varchar(128),
+  lk_filter       varchar(2000),
+  is_multy        smallint not null default 0 check (is_multy in (0, 1))
+);
+
+create table if not exists list_type_code_values (
+  value_type_code varchar(32) not null references list_type_codes on delete cascade,
+  value           varchar(256) not null,
+  caption         varchar(256),
+  primary key (value_type_code, value)
+);
+
+create sequence if not exists custom_param_tables_seq;
+create table if not exists custom_param_tables (
+  custom_param_table_id bigint primary key default nextval('custom_param_tables_seq'),
+  data_table            varchar(64) not null,
+  data_table_name       varchar(256),
+  dt_keyfieldname       varchar(64) not null,
+  param_table           varchar(64) not null,
+  filtering_table       varchar(64),
+  ft_keyfieldname       varchar(64),
+  ft_datafieldname      varchar(64)
+);
+
+create table if not exists custom_param_filters (
+  custom_param_table_id bigint not null references custom_param_tables on delete cascade,
+  param_code            varchar(64) not null references parameter_types on delete cascade,
+  ft_value              varchar(256) not null,
+  primary key (custom_param_table_id, param_code, ft_value)
+);
+
+alter table parameter_types
+  add column if not exists create_dt timestamp(0) default localtimestamp(0),
+  add column if not exists owner     bigint,
+  add column if not exists changed   timestamp(0),
+  add column if not exists changer   bigint;
+
+-- The parameters tables: (table, entity key column or null, date column prefix, surrogate key).
+-- An existing table keeps its rows; it gains what it lacks, and its old key gives way to the
+-- surrogate one, since one parameter may hold several dated values.
+do $$
+declare
+  r record;
+  v_pk text;
+  v_entity_table text;
+begin
+  for r in select * from (values
+      ('ads_action_params', 'ads_action_id', 'date', 'ads_action_param_id', 'ads_actions'),
+      ('account_params', 'account_id', 'dt', 'account_param_id', 'accounts'),
+      ('classifier_params', 'classifier_id', 'dt', 'classifier_param_id', null),
+      ('contract_params', 'contract_id', 'date', 'contract_param_id', 'client_contracts'),
+      ('client_params', 'client_id', 'date', 'client_param_id', 'clients'),
+      ('client_contacts', 'client_id', 'date', 'client_contact_id', 'clients'),
+      ('person_contacts', 'person_id', 'date', 'person_contact_id', 'contact_persons'),
+      ('client_group_params', 'client_group_id', 'date', 'client_group_param_id', 'client_groups'),
+      ('client_wire_params', 'wire_id', 'date', 'client_wire_param_id', 'client_wires'),
+      ('company_info_params', 'company_info_id', 'date', 'company_info_param_id', 'company_info'),
+      ('known_building_params', 'known_building_id', 'dt', 'known_building_param_id', 'known_buildings'),
+      ('doc_templ_params', 'doc_template_id', 'date', 'doc_templ_param_id', null),
+      ('personal_params', 'personal_id', 'date', 'personal_param_id', 'personal'),
+      ('personal_group_params', 'personal_group_id', 'date', 'personal_group_param_id', 'personal_groups'),
+      ('protocol_params', 'protocol', 'date', 'protocol_param_id', null),
+      ('service_params', 'service_id', 'date', 'service_param_id', 'services'),
+      ('service_group_params', 'service_group_id', 'date', 'service_group_param_id', 'service_groups'),
+      ('source_params', 'source_id', 'date', 'source_param_id', 'sources'),
+      ('tariff_package_params', 'tariff_package_id', 'date', 'tariff_package_param_id', null),
+      ('notification_params', 'notification_id', 'date', 'notification_param_id', null),
+      ('i147_gateway_params', 'gateway_id', 'dt', 'gateway_param_id', null))
+    as t(tbl, key_col, dates, id_col, entity) loop
+    execute format('create sequence if not exists %I', r.tbl || '_seq');
+    v_entity_table := case when r.entity is not null and to_regclass(r.entity) is not null then r.entity end;
+    if to_regclass(r.tbl) is null then
+      execute format('create table %I (%I bigint primary key default nextval(%L), %I %s not null, '
+                     || 'param_code varchar(64) not null references parameter_types on delete cascade, '
+                     || 'value varchar(4000) not null, %I timestamp(0), %I timestamp(0))',
+                     r.tbl, r.id_col, r.tbl || '_seq', r.key_col,
+                     case when r.key_col = 'protocol' then 'varchar(32)' else 'bigint' end,
+                     'begin_' || r.dates, 'end_' || r.dates);
+      if v_entity_table is not null then
+        execute format('alter table %I add foreign key (%I) references %I on delete cascade',
+                       r.tbl, r.key_col, v_entity_table);
+      end if;
+    else
+      execute format('alter table %I add column if not exists %I bigint default nextval(%L)',
+                     r.tbl, r.id_col, r.tbl || '_seq');
+      execute format('update %I set %I = nextval(%L) where %I is null', r.tbl, r.id_col, r.tbl || '_seq', r.id_col);
+      execute format('alter table %I add column if not exists %I timestamp(0)', r.tbl, 'begin_' || r.dates);
+      execute format('alter table %I add column if not exists %I timestamp(0)', r.tbl, 'end_' || r.dates);
+      select c.conname into v_pk from pg_constraint c
+       where c.conrelid = to_regclass(r.tbl) and c.contype = 'p';
+      if v_pk is not null and not exists (
+          select 1 from pg_constraint c join pg_attribute a on a.attrelid = c.conrelid and a.attnum = any (c.conkey)
+           where c.conname = v_pk and c.conrelid = to_regclass(r.tbl) and a.attname = r.id_col
+             and array_length(c.conkey, 1) = 1) then
+        execute format('alter table %I drop constraint %I', r.tbl, v_pk);
+        v_pk := null;
+      end if;
+      if v_pk is null then
+        execute format('alter table %I add primary key (%I)', r.tbl, r.id_col);
+      end if;
+    end if;
+    execute format('create index if not exists %I on %I (%I, param_code)', r.tbl || '_key_ix', r.tbl, r.key_col);
+  end loop;
+end
+$$;
+
+alter table global_params
+  add column if not exists create_dt timestamp(0) default localtimestamp(0),
+  add column if not exists owner     bigint,
+  add column if not exists changed   timestamp(0),
+  add column if not exists changer   bigint;
+alter table client_params
+  add column if not exists create_dt timestamp(0) default localtimestamp(0),
+  add column if not exists owner     bigint,
+  add column if not exists changed   timestamp(0),
+  add column if not exists changer   bigint;
+alter table notification_params
+  add column if not exists create_dt timestamp(0) default localtimestamp(0),
+  add column if not exists owner     bigint,
+  add column if not exists changed   timestamp(0),
+  add column if not exists changer   bigint;
+alter table i147_gateway_params
+  add column if not exists create_dt timestamp(0) default localtimestamp(0),
+  add column if not exists owner     bigint,
+  add column if not exists changed   timestamp(0),
+  add column if not exists changer   bigint;
+alter table client_contacts
+  add column if not exists official           smallint not null default 0,
+  add column if not exists contact_surname    varchar(128),
+  add column if not exists contact_patronymic varchar(128),
+  add column if not exists contact_name       varchar(128);
+
+-- Who made and who last changed a row of a table with the four history columns.
+create or replace function bvx_stamp_history()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_op = 'INSERT' then
+    new.create_dt := coalesce(new.create_dt, localtimestamp(0));
+    new.owner := coalesce(new.owner, bvx_current_personal_id());
+  else
+    new.changed := localtimestamp(0);
+    new.changer := bvx_current_personal_id();
+  end if;
+  return new;
+end
+$$;
+
+do $$
+declare
+  t text;
+begin
+  foreach t in array array['parameter_types', 'global_params', 'client_params', 'notification_params',
+                           'i147_gateway_params'] loop
+    execute format('drop trigger if exists %I on %I', t || '_stamp', t);
+    execute format('create trigger %I before insert or update on %I for each row execute function bvx_stamp_history()',
+                   t || '_stamp', t);
+  end loop;
+end
+$$;
+
+-- The global parameters are offered by the category type of the global ones.
+insert into category_type_tables (category_type, table_name) values ('G', 'global_params')
+  on conflict do nothing;

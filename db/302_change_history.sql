@@ -1,0 +1,150 @@
+-- The change history of logged tables: lg_table_fields names the logged columns, a row trigger
+-- writes one lg_history row per changed logged column with the old and the new value as text.
+-- The history key (pk_ids) is the trigger's key columns joined by "|".
+create table if not exists lg_table_fields (
+  table_name  varchar(128) not null check (table_name = upper(table_name)),
+  column_name varchar(128) not null check (column_name = upper(column_name)),
+  primary key (table_name, column_name)
+);
+
+create sequence if not exists lg_history_seq;
+create table if not exists lg_history (
+  lg_history_id    bigint primary key default nextval('lg_history_seq'),
+  pk_ids           varchar(4000) not null,
+  table_field_name varchar(300) not null,
+  date_change      timestamp(0) not null default localtimestamp(0),
+  pre_value        varchar(4000),
+  new_value        varchar(4000),
+  session_id       bigint,
+  personal_id      bigint
+);
+create index if not exists lg_history_key_ix on lg_history (table_field_name, pk_ids);
+create index if not exists lg_history_date_ix on lg_history (date_change);
+-- Only the trigger writes it.
+revoke insert, update, delete on lg_history from brovix_staff;
+
+-- The columns of the schema's tables as the history query reads them (upper-case names).
+create or replace view all_tab_columns as
+select upper(c.table_schema)::varchar(128) as owner, upper(c.table_name)::varchar(128) as table_name,
+       upper(c.column_name)::varchar(128) as column_name,
+       case when c.data_type like 'timestamp%' or c.data_type = 'date' then 'DATE'
+            when c.data_type in ('numeric', 'bigint', 'integer', 'smallint', 'double precision') then 'NUMBER'
+            else 'VARCHAR2' end::varchar(128) as data_type
+  from information_schema.columns c;
+
+-- The element at a 1-based position of a separated list; null past its end.
+create or replace function list_elem(a_text varchar, a_pos bigint, a_sep varchar)
+returns varchar
+language sql immutable
+as $$
+  select nullif(split_part(a_text, a_sep, a_pos::integer), '')
+$$;
+
+-- The client of a changed row, where the table names one directly or through its entity.
+create or replace function get_client_by_table(a_pk_ids varchar, a_table_name varchar)
+returns varchar
+language plpgsql stable
+as $$
+declare
+  v_id bigint;
+  v_key text := split_part(a_pk_ids, '|', 1);
+begin
+  if v_key !~ '^[0-9]+$' then
+    return null;
+  end if;
+  v_id := v_key::bigint;
+  case upper(a_table_name)
+    when 'CLIENTS', 'CLIENT_PARAMS', 'CLIENT_CONTACTS' then
+      null;
+    when 'CLIENT_CONTRACTS', 'CONTRACT_PARAMS' then
+      select client_id into v_id from client_contracts where contract_id = v_id;
+    when 'SERVICE_GROUPS', 'SERVICE_GROUP_PARAMS' then
+      select cc.client_id into v_id from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+       where sg.service_group_id = v_id;
+    else
+      return null;
+  end case;
+  return (select name from clients where client_id = v_id);
+end
+$$;
+
+-- A description of one logged change: the parameter's name for the parameters tables.
+create or replace function get_lg_info(a_pk_ids varchar, a_table_field_name varchar)
+returns varchar
+language sql stable
+as $$
+  select case when a_table_field_name like '%PARAMS.%' or a_table_field_name like '%CONTACTS.%' then
+           (select pt.name from parameter_types pt
+             where pt.param_code = coalesce(list_elem(a_pk_ids, 2, '|'), a_pk_ids))
+         end
+$$;
+
+-- The trigger: tg_argv holds the key columns. Only the columns lg_table_fields names are logged.
+create or replace function bvx_lg_track()
+returns trigger
+language plpgsql security definer
+set search_path = brovix, oracle, pg_catalog
+as $$
+declare
+  v_table text := upper(tg_table_name);
+  v_key text;
+  v_col text;
+  v_old text;
+  v_new text;
+  v_row record;
+  v_sid bigint;
+  v_pid bigint;
+begin
+  if tg_op = 'DELETE' then v_row := old; else v_row := new; end if;
+  for i in 0 .. tg_nargs - 1 loop
+    execute format('select ($1).%I::text', tg_argv[i]) into v_col using v_row;
+    v_key := case when i = 0 then coalesce(v_col, '') else v_key || '|' || coalesce(v_col, '') end;
+  end loop;
+  begin
+    v_sid := bvx_session.audsid();
+  exception when others then
+    v_sid := null;
+  end;
+  v_pid := bvx_current_personal_id();
+  for v_col in select f.column_name from lg_table_fields f where f.table_name = v_table loop
+    v_old := null;
+    v_new := null;
+    if tg_op <> 'INSERT' then
+      execute format('select ($1).%I::text', lower(v_col)) into v_old using old;
+    end if;
+    if tg_op <> 'DELETE' then
+      execute format('select ($1).%I::text', lower(v_col)) into v_new using new;
+    end if;
+    if v_old is distinct from v_new then
+      insert into lg_history (pk_ids, table_field_name, date_change, pre_value, new_value, session_id, personal_id)
+      values (v_key, v_table || '.' || v_col, localtimestamp(0), v_old, v_new, v_sid, v_pid);
+    end if;
+  end loop;
+  return null;
+end
+$$;
+
+-- The tables logged from the start: clients, contracts, service groups and their parameters.
+insert into lg_table_fields (table_name, column_name) values
+  ('CLIENTS', 'NAME'), ('CLIENTS', 'STATE_ID'), ('CLIENTS', 'MANAGER_ID'), ('CLIENTS', 'INN'),
+  ('CLIENT_CONTRACTS', 'CONTRACT_STATE_ID'), ('CLIENT_CONTRACTS', 'MANAGER_ID'),
+  ('CLIENT_PARAMS', 'VALUE'), ('CLIENT_PARAMS', 'BEGIN_DATE'), ('CLIENT_PARAMS', 'END_DATE'),
+  ('CONTRACT_PARAMS', 'VALUE'), ('SERVICE_GROUP_PARAMS', 'VALUE'), ('GLOBAL_PARAMS', 'VALUE')
+  on conflict do nothing;
+
+do $$
+declare
+  r record;
+begin
+  for r in select * from (values
+      ('clients', array['client_id']), ('client_contracts', array['contract_id']),
+      ('client_params', array['client_id', 'param_code']), ('contract_params', array['contract_id', 'param_code']),
+      ('service_group_params', array['service_group_id', 'param_code']), ('global_params', array['param_code']))
+    as t(tbl, cols) loop
+    execute format('drop trigger if exists %I on %I', r.tbl || '_lg', r.tbl);
+    execute format('create trigger %I after insert or update or delete on %I for each row '
+                   || 'execute function bvx_lg_track(%s)', r.tbl || '_lg', r.tbl,
+                   (select string_agg(quote_literal(c), ', ') from unnest(r.cols) c));
+  end loop;
+end
+$$;
