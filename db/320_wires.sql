@@ -15,23 +15,13 @@ alter table wire_type_states
   add column if not exists is_init    smallint not null default 1 check (is_init in (0, 1)),
   add column if not exists wire_types varchar(64);
 
--- The change log of logged columns: one row per changed value, the key of the row as text.
-create sequence if not exists lg_history_seq;
-create table if not exists lg_history (
-  lg_history_id    bigint primary key default nextval('lg_history_seq'),
-  table_name       varchar(64) not null,
-  pk_ids           varchar(256) not null,
-  table_field_name varchar(128) not null,
-  session_id       bigint,
-  personal_id      bigint,
-  date_change      timestamp(0) not null default localtimestamp(0),
-  field_name       varchar(64),
-  data_type        varchar(16),
-  pre_value        varchar(4000),
-  new_value        varchar(4000),
-  remark           varchar(1000)
-);
-create index if not exists lg_history_field_ix on lg_history (table_field_name, pk_ids);
+-- The change log of logged columns comes with the record history; the resource histories also
+-- show these.
+alter table lg_history
+  add column if not exists table_name varchar(64),
+  add column if not exists field_name varchar(64),
+  add column if not exists data_type  varchar(16),
+  add column if not exists remark     varchar(1000);
 revoke insert, update, delete on lg_history from brovix_staff;
 
 -- Each change of a resource's state: the state it left (state_id, held since begin_dt) and the
