@@ -24,7 +24,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class TClientStaffAccess;
 class TComboBoxWrapper;
+class TframeClientPersons;
+class TframePersonal;
+class TframeWWWUsers;
 class TWrapperList;
 
 class TfrmClient : public TswDataFormDialogPC
@@ -53,10 +57,15 @@ public:
     QWidget *tsAddresses = nullptr, *tsClientGroups = nullptr, *tsPrivacy = nullptr;
     QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
     QComboBox *cbDefGroup = nullptr;
-    QRadioButton *rbGroupSettings = nullptr, *rbPrivateSettings = nullptr;
-    QListWidget *lstPersonal = nullptr;
-    QComboBox *cbAddPersonal = nullptr;
-    QPushButton *btnAddPersonal = nullptr, *btnDelPersonal = nullptr;
+    // Contact persons, web users and staff access (their frames work in the card's unit of work).
+    QWidget *tsPersons = nullptr, *tsWWWUsers = nullptr;
+    TframeClientPersons *frameClientPersons = nullptr;
+    TframeWWWUsers *frameWWWUsers = nullptr;
+    QRadioButton *rbPrivacyClientGroup = nullptr, *rbPrivacyCustom = nullptr;
+    TframePersonal *framePersonal1 = nullptr;
+    TClientStaffAccess *StaffAccess() const { return FAccess.get(); }
+    // A contact person of a client being created: asks to create it first (Apply).
+    void frameClientPersonsGetClientId();
 
     // The address actions: Kind "LegalAddress", "PostalAddress" or "DeliveryAddress"; Action
     // "Edit", "Delete", "Copy" or "Paste" (acLegalAddressEdit ... acDeliveryAddressPaste).
@@ -83,6 +92,8 @@ private:
     void LoadRecord();
     void ShowClientPages();
     void LoadAccessList();
+    void BuildPeoplePages();
+    void ShowPeoplePages();
     void LoadAddresses();
     void FillPrevClients();
     bool DuplicateCheck();
@@ -104,6 +115,8 @@ private:
     TComboBoxWrapper *FwrManager = nullptr;
     TComboBoxWrapper *FwrCompanyInfo = nullptr;
     TComboBoxWrapper *FwrDefGroup = nullptr;
+    std::unique_ptr<TClientStaffAccess> FAccess;
+    bool FPersonsOpened = false;
 };
 
 // The own-base code of clients.app: a client whose code is null or this belongs to our base.

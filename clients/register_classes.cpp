@@ -3,6 +3,7 @@
 #include "client_card.h"
 #include "client_groups_tree.h"
 #include "client_list_frame.h"
+#include "contact_person.h"
 #include "contracts_workspace.h"
 #include "main_window.h"
 #include "notes_frame.h"
@@ -23,4 +24,5 @@ void RegisterClientsClasses()
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterClientGroupClasses();
+    RegisterPeopleClasses();
 }
