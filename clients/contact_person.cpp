@@ -126,6 +126,7 @@ void TframeClientPersons::DoInit()
                                           u"contract_name"_qs, u"service_group_name"_qs};
         for (int i = 0; i < c->Fields()->Count(); ++i)
             c->Fields()->At(i)->SetVisible(shown.contains(c->Fields()->At(i)->Name()));
+        c->FieldByName(u"shortname"_qs)->SetWidth(30);
     }
     TswDataFrameWrapper::DoInit();
     AllowActions({acNew, acEdit, acDelete, acRefresh}, true, false);

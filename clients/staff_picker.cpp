@@ -103,8 +103,10 @@ void TframePersonal::DoInit()
         static const QStringList shown = {u"fullname"_qs, u"fire_date"_qs, u"email"_qs};
         for (int i = 0; i < c->Fields()->Count(); ++i)
             c->Fields()->At(i)->SetVisible(shown.contains(c->Fields()->At(i)->Name()));
-        if (TbuField *f = c->FindField(u"fullname"_qs))
+        if (TbuField *f = c->FindField(u"fullname"_qs)) {
             f->SetCaption(u"Сотрудник"_qs);
+            f->SetWidth(30);
+        }
         if (TbuField *f = c->FindField(u"fire_date"_qs))
             f->SetCaption(u"Дата увольнения"_qs);
         if (TbuField *f = c->FindField(u"email"_qs))

@@ -108,7 +108,9 @@ void TframeWWWUsers::DoInit()
                 f->SetVisible(false);
     }
     TswDataFrameWrapper::DoInit();
-    AllowActions({acNew, acEdit, acDelete}, true, false);
+    AllowActions({acEdit, acDelete}, true, false);
+    // The list of every login creates none: a login is made for its owner.
+    AllowAction(acNew, FMode != wuAll);
     AllowAction(acRefresh, FMode == wuAll);
     acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
     acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acEditExecute(); }); };
@@ -208,6 +210,7 @@ void TframeWWWUsers::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
     tbData->setVisible(true);
+    acNew->setVisible(FMode != wuAll);
     Refresh();
 }
 

@@ -14,6 +14,7 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "session/global_params.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/data_module.h"
 #include "ui/data_wrappers.h"
@@ -373,6 +374,38 @@ TEST_F(ContactPersonsUi, PersonsCollectedBeforeTheClientAreSavedWithIt)
     EXPECT_EQ(Q("select count(*) from contact_persons where client_id = 9306"), "0");
 }
 
+TEST_F(ContactPersonsUi, ACourierListPersonNeedsTheCourierRight)
+{
+    Sql("update contact_persons set courierlist = 1 where person_id = 9301;"
+        "delete from app_sec_objects where obj_code = 'contact_persons:courierlist';"
+        "with o as (insert into app_sec_objects (obj_code, verbs, area) values ('contact_persons:courierlist', 'E', 'ppl') "
+        "returning obj_id) insert into app_sec (obj_id, verb, permission) select obj_id, 'E', 0 from o");
+    TbvxPermissions::Reset();
+    TframeClientPersons *f = Open(cpmByClient, 9301);
+    TbuDataContainer *c = f->Container();
+    auto person = [&](qint64 Id) {
+        TbuRecord r = nullptr;
+        c->Locate(c->FieldByName(u"person_id"_qs), QVariant(Id), r);
+        return r;
+    };
+    EXPECT_FALSE(f->CanEdit(person(9301)));
+    EXPECT_FALSE(f->CanDelete(person(9301)));
+    EXPECT_TRUE(f->CanEdit(person(9302))) << "the others stay editable";
+    c->UserEdit(person(9301));
+    {
+        TfrmContactPerson e(nullptr, c);
+        e.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(e.chkCourierList->isEnabled());
+        EXPECT_FALSE(e.btnOk->isEnabled());
+        EXPECT_FALSE(e.btnDelete->isEnabled());
+        e.hide();
+    }
+    c->UserCancel();
+    Sql("delete from app_sec_objects where obj_code = 'contact_persons:courierlist'");
+    TbvxPermissions::Reset();
+}
+
 TEST_F(ContactPersonsUi, ContactPersonsShot)
 {
     TframeClientPersons *f = Open(cpmByClient, 9301);
@@ -551,6 +584,7 @@ TEST_F(WWWUsersUi, TheListOfEveryLoginGoesToTheOwnersButCreatesNone)
 {
     TframeWWWUsers *f = Open(wuAll, 0);
     EXPECT_FALSE(f->CanNew());
+    EXPECT_FALSE(f->acNew->isVisible());
     EXPECT_TRUE(f->Container()->FieldByName(u"lnk_tp_name"_qs)->Visible());
     QList<TGoToRec> went;
     f->OnGoTo = [&](const TGoToRec &R) { went << R; };
