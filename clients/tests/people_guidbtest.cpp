@@ -516,6 +516,29 @@ TEST_F(WWWUsersUi, ANewLoginNeedsAPasswordLongEnoughAndKeepsOnlyItsDigest)
     EXPECT_FALSE(Conn()->InTransaction() || Conn()->InWriteTransaction());
 }
 
+TEST_F(WWWUsersUi, InsideACardALoginWaitsForTheCardsSave)
+{
+    TframeWWWUsers *f = Open(wuByClient, 9301);
+    f->FInHostTransaction = true;
+    ModalRun run;
+    f->ShowEditor = [&](TbuDataContainer *Cont, bool InHost) {
+        TfrmWWWUser e(nullptr, Cont, InHost);
+        return run.Run(&e, e.btnOk, e.btnCancel, [&] {
+            e.edLogin->setText(u"ppl_card"_qs);
+            e.edFIO->setText(u"Из карточки"_qs);
+            e.edMail->setText(u"card@ppl.ru"_qs);
+            e.edPass->setText(u"Card-pass1"_qs);
+        });
+    };
+    f->acNewExecute();
+    EXPECT_FALSE(run.Stayed);
+    EXPECT_TRUE(Column(f->Container(), "login").contains(u"ppl_card"_qs));
+    EXPECT_EQ(Q("select count(*) from www_users where login = 'ppl_card'"), "0") << "not committed by the editor";
+    ASSERT_TRUE(Conn()->InTransaction() || Conn()->InWriteTransaction());
+    Conn()->Rollback();
+    EXPECT_EQ(Q("select count(*) from www_users where login = 'ppl_card'"), "0") << "a cancelled card leaves none";
+}
+
 TEST_F(WWWUsersUi, EditingWithoutTouchingThePasswordKeepsItsDigest)
 {
     TframeWWWUsers *f = Open(wuByClient, 9301);
@@ -533,6 +556,18 @@ TEST_F(WWWUsersUi, EditingWithoutTouchingThePasswordKeepsItsDigest)
     EXPECT_FALSE(run.Stayed);
     EXPECT_EQ(Q("select fio || ':' || (password = md5('Secret-1'))::text from www_users where login = 'ppl_client'"),
               "Люди-1, бухгалтерия:true");
+
+    // A renamed login is the same row under its new name.
+    f->SetCurrentRecord(Login(f, "ppl_client"));
+    ModalRun rename;
+    f->ShowEditor = [&](TbuDataContainer *Cont, bool InHost) {
+        TfrmWWWUser e(nullptr, Cont, InHost);
+        return rename.Run(&e, e.btnOk, e.btnCancel, [&] { e.edLogin->setText(u"ppl_client_new"_qs); });
+    };
+    f->acEditExecute();
+    EXPECT_FALSE(rename.Stayed);
+    EXPECT_EQ(Q("select string_agg(login, ',') from www_users where login like 'ppl_client%'"), "ppl_client_new");
+    EXPECT_EQ(Column(f->Container(), "login"), QStringList{u"ppl_client_new"_qs});
 }
 
 TEST_F(WWWUsersUi, AResetStoresTheDigestOfTheResetValueAndAnEmptyOneIsRefused)
