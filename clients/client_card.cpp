@@ -1,7 +1,11 @@
 // The client card (see the header).
 #include "client_card.h"
 
+#include "contact_person.h"
 #include "contracts_list_routines.h"
+#include "staff_access.h"
+#include "staff_picker.h"
+#include "web_users.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -298,50 +302,8 @@ void TfrmClient::BuildUi()
     tsClassifiers->setObjectName(u"tsClassifiers"_qs);
     PageControl->setTabVisible(PageControl->addTab(tsClassifiers, u"Классификатор"_qs), false);
 
-    tsPrivacy = new QWidget(PageControl);
-    tsPrivacy->setObjectName(u"tsPrivacy"_qs);
-    {
-        auto *v = new QVBoxLayout(tsPrivacy);
-        rbGroupSettings = new QRadioButton(u"Настройки группы"_qs, tsPrivacy);
-        rbGroupSettings->setObjectName(u"rbGroupSettings"_qs);
-        rbPrivateSettings = new QRadioButton(u"Индивидуальные настройки"_qs, tsPrivacy);
-        rbPrivateSettings->setObjectName(u"rbPrivateSettings"_qs);
-        auto *group = new QButtonGroup(tsPrivacy);
-        group->addButton(rbGroupSettings);
-        group->addButton(rbPrivateSettings);
-        v->addWidget(rbGroupSettings);
-        v->addWidget(rbPrivateSettings);
-        v->addWidget(new QLabel(u"Сотрудники, которым доступен клиент:"_qs, tsPrivacy));
-        lstPersonal = new QListWidget(tsPrivacy);
-        lstPersonal->setObjectName(u"lstPersonal"_qs);
-        v->addWidget(lstPersonal, 1);
-        auto *h = new QHBoxLayout;
-        cbAddPersonal = new QComboBox(tsPrivacy);
-        cbAddPersonal->setObjectName(u"cbAddPersonal"_qs);
-        btnAddPersonal = new QPushButton(u"Добавить"_qs, tsPrivacy);
-        btnAddPersonal->setObjectName(u"btnAddPersonal"_qs);
-        btnDelPersonal = new QPushButton(u"Удалить"_qs, tsPrivacy);
-        btnDelPersonal->setObjectName(u"btnDelPersonal"_qs);
-        h->addWidget(cbAddPersonal, 1);
-        h->addWidget(btnAddPersonal);
-        h->addWidget(btnDelPersonal);
-        v->addLayout(h);
-        connect(btnAddPersonal, &QPushButton::clicked, this, [this] {
-            GuardedCall([this] {
-                if (cbAddPersonal->currentIndex() >= 0)
-                    AddPersonal(cbAddPersonal->currentData().toLongLong());
-            });
-        });
-        connect(btnDelPersonal, &QPushButton::clicked, this, [this] {
-            GuardedCall([this] {
-                if (QListWidgetItem *i = lstPersonal->currentItem())
-                    RemovePersonal(i->data(Qt::UserRole).toLongLong());
-            });
-        });
-    }
-    PageControl->addTab(tsPrivacy, u"Доступ"_qs);
-    PageControl->setTabVisible(PageControl->indexOf(tsPrivacy), false);
-    resize(560, 640);
+    BuildPeoplePages();
+    resize(700, 640);
 }
 
 void TfrmClient::CreateBindings()
@@ -425,10 +387,8 @@ void TfrmClient::ApplyRights()
         FwrDefGroup->SetIsRequired(FContainer->FieldByName(u"client_group_id"_qs)->IsRequired()
                                    || (!FwrDefGroup->IsReadOnly()
                                        && TbvxGlobalParams::GetBoolean(u"G_CLIENT_GROUP_REQUIRED"_qs, false)));
-    rbGroupSettings->setEnabled(mayChange);
-    rbPrivateSettings->setEnabled(mayChange);
-    btnAddPersonal->setEnabled(mayChange);
-    btnDelPersonal->setEnabled(mayChange);
+    rbPrivacyClientGroup->setEnabled(mayChange);
+    rbPrivacyCustom->setEnabled(mayChange);
     const bool own = OwnBase();
     cbBrovixClient->setEnabled(pnlBrovixClient->isVisibleTo(this) && mayChange && !own);
     if (!cbBrovixClient->isEnabled())
@@ -454,9 +414,8 @@ void TfrmClient::LoadRecord()
     TbuField *prev = FContainer->FieldByName(u"prev_client_id"_qs);
     FLoadedPrevClient = prev->IsNull(FRecord) ? 0 : prev->AsInt64(FRecord);
     edPrevClient->setCurrentIndex(qMax(0, edPrevClient->findData(FLoadedPrevClient)));
-    const bool priv = FContainer->FieldByName(u"private"_qs)->AsBool(FRecord);
-    rbPrivateSettings->setChecked(priv);
-    rbGroupSettings->setChecked(!priv);
+    FAccess->SetRecord(FRecord);
+    FAccess->SetCustom(FContainer->FieldByName(u"private"_qs)->AsBool(FRecord));
 }
 
 void TfrmClient::FillPrevClients()
@@ -496,6 +455,7 @@ void TfrmClient::showEvent(QShowEvent *Event)
             idF->SetAsVariant(FRecord, Conn()->GetNextSequence(u"clients_seq"_qs));
         FClientID = idF->AsInt64(FRecord);
         CreateParameterPages();
+        ShowPeoplePages();
         if (!FIsNew)
             ShowClientPages();
         PageControl->setCurrentWidget(tsMain);
@@ -518,61 +478,106 @@ void TfrmClient::CreateParameterPages()
 void TfrmClient::ShowClientPages()
 {
     FClientPagesShown = true;
+    if (TframeWWWUsers::Enabled()) {
+        PageControl->setTabVisible(PageControl->indexOf(tsWWWUsers), true);
+        frameWWWUsers->Preload(wuByClient, FClientID);
+        if (!frameWWWUsers->Initialized())
+            frameWWWUsers->Init();
+        if (!frameWWWUsers->DataLoaded())
+            frameWWWUsers->Open();
+        else
+            frameWWWUsers->Refresh();
+    }
     const bool privacy = TbvxPermissions::Allow(u"personal_client_groups"_qs, avView, QString(), true);
-    PageControl->setTabVisible(PageControl->indexOf(tsPrivacy), privacy);
     if (privacy)
-        LoadAccessList();
+        FAccess->Setup(FContainer, FRecord, FClientID);
     Refilter(FwrManager);
 }
 
 void TfrmClient::LoadAccessList()
 {
-    lstPersonal->clear();
-    cbAddPersonal->clear();
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(FClientID);
-    auto rows = Conn()->Select(u"select p.personal_id, p.last_name || coalesce(' ' || p.first_name, ''), "
-                               "case when pc.personal_id is null then 0 else 1 end "
-                               "from personal p left join personal_clients pc on pc.personal_id = p.personal_id "
-                               "and pc.client_id = :client_id order by 2"_qs,
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next()) {
-        if (rows->GetAsInteger(2) == 1) {
-            auto *item = new QListWidgetItem(rows->GetAsString(1), lstPersonal);
-            item->setData(Qt::UserRole, rows->GetAsInteger(0));
-        } else {
-            cbAddPersonal->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
-        }
-    }
+    FAccess->SetRecord(FRecord);
+    FAccess->Refresh();
 }
 
 QList<qint64> TfrmClient::AccessList() const
 {
-    QList<qint64> ids;
-    for (int i = 0; i < lstPersonal->count(); ++i)
-        ids << lstPersonal->item(i)->data(Qt::UserRole).toLongLong();
-    return ids;
+    return FAccess->AccessList();
 }
 
 void TfrmClient::AddPersonal(qint64 PersonalId)
 {
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"personal_id"_qs, btIn)->SetAsVariant(PersonalId);
-    b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(FClientID);
-    // No commit: the row is part of the card's unit of work.
-    Conn()->Execute(u"insert into personal_clients (personal_id, client_id) values (:personal_id, :client_id) "
-                    "on conflict do nothing"_qs,
-                    {}, &b);
-    LoadAccessList();
+    FAccess->AddPersonal({PersonalId});
 }
 
 void TfrmClient::RemovePersonal(qint64 PersonalId)
 {
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"personal_id"_qs, btIn)->SetAsVariant(PersonalId);
-    b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(FClientID);
-    Conn()->Execute(u"delete from personal_clients where personal_id = :personal_id and client_id = :client_id"_qs, {}, &b);
-    LoadAccessList();
+    FAccess->RemovePersonal({PersonalId});
+}
+
+void TfrmClient::BuildPeoplePages()
+{
+    tsPersons = new QWidget(PageControl);
+    tsPersons->setObjectName(u"tsPersons"_qs);
+    {
+        auto *v = new QVBoxLayout(tsPersons);
+        auto *lbl = BoldLabel(u"Контактные лица клиента:"_qs, tsPersons);
+        lbl->setObjectName(u"lblPersons"_qs);
+        v->addWidget(lbl);
+        auto *host = new QWidget(tsPersons);
+        v->addWidget(host, 1);
+        frameClientPersons = new TframeClientPersons(this);
+        TswDataFrame::PlaceOn(frameClientPersons, host);
+        frameClientPersons->SetAutoOptions({});
+        frameClientPersons->FInHostTransaction = true;
+    }
+    PageControl->addTab(tsPersons, u"Контактные лица"_qs);
+    PageControl->setTabVisible(PageControl->indexOf(tsPersons), false);
+    tsWWWUsers = new QWidget(PageControl);
+    tsWWWUsers->setObjectName(u"tsWWWUsers"_qs);
+    {
+        auto *v = new QVBoxLayout(tsWWWUsers);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto *host = new QWidget(tsWWWUsers);
+        v->addWidget(host, 1);
+        frameWWWUsers = new TframeWWWUsers(this);
+        TswDataFrame::PlaceOn(frameWWWUsers, host);
+        frameWWWUsers->SetAutoOptions({});
+        frameWWWUsers->FInHostTransaction = true;
+    }
+    PageControl->addTab(tsWWWUsers, u"Web-пользователи"_qs);
+    PageControl->setTabVisible(PageControl->indexOf(tsWWWUsers), false);
+    FAccess = std::make_unique<TClientStaffAccess>(this, PageControl);
+    tsPrivacy = FAccess->tsPrivacy;
+    rbPrivacyClientGroup = FAccess->rbPrivacyClientGroup;
+    rbPrivacyCustom = FAccess->rbPrivacyCustom;
+    framePersonal1 = FAccess->framePersonal1;
+}
+
+void TfrmClient::ShowPeoplePages()
+{
+    if (!TbvxPermissions::Allow(u"contact_persons"_qs, avView, QString(), true))
+        return;
+    PageControl->setTabVisible(PageControl->indexOf(tsPersons), true);
+    if (FPersonsOpened)
+        return;
+    FPersonsOpened = true;
+    frameClientPersons->Init();
+    if (FIsNew)
+        frameClientPersons->FOnGetClientId = [this](TframeClientPersons *) { frameClientPersonsGetClientId(); };
+    else
+        frameClientPersons->Preload(FClientID);
+    frameClientPersons->Open();
+    frameClientPersons->Refresh();
+}
+
+void TfrmClient::frameClientPersonsGetClientId()
+{
+    if (!FIsNew)
+        return;
+    if (ConfirmationDlg(this, u"Эта операция создаст клиента в БД.\r\nПродолжить?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    btnApplyClick();
 }
 
 namespace {
@@ -712,7 +717,7 @@ void TfrmClient::SaveData()
     if (cbBrovixClient->isEnabled() && cbBrovixClient->isChecked())
         app->SetAsChar(FRecord, QChar(kOwnBaseCode));
     if (PageControl->isTabVisible(PageControl->indexOf(tsPrivacy)))
-        FContainer->FieldByName(u"private"_qs)->SetAsBool(FRecord, rbPrivateSettings->isChecked());
+        FContainer->FieldByName(u"private"_qs)->SetAsBool(FRecord, rbPrivacyCustom->isChecked());
     try {
         FWrappers->SaveValues(FRecord, true);
     } catch (const EFieldRequired &) {
@@ -806,10 +811,17 @@ void TfrmClient::btnApplyClick()
     LoadRecord();
     TEntityParamsEditor::Reload(FEntityParams);
     TClassifierLinksEditor::Reload(FClassifier.get());
-    if (first || !FClientPagesShown)
+    // The persons frame has its client now; its client-id request is not fired again.
+    frameClientPersons->Preload(FClientID);
+    if (frameClientPersons->DataLoaded())
+        frameClientPersons->Refresh();
+    if (first || !FClientPagesShown) {
         ShowClientPages();
-    else
+    } else {
+        if (frameWWWUsers->DataLoaded())
+            frameWWWUsers->Refresh();
         LoadAccessList();
+    }
     btnApply->setEnabled(true);
 }
 

@@ -25,8 +25,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TClassifierLinksEditor;
+class TClientStaffAccess;
 class TComboBoxWrapper;
 class TEntityParamsEditor;
+class TframeClientPersons;
+class TframePersonal;
+class TframeWWWUsers;
 class TWrapperList;
 
 class TfrmClient : public TswDataFormDialogPC
@@ -59,10 +63,15 @@ public:
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
     QComboBox *cbDefGroup = nullptr;
-    QRadioButton *rbGroupSettings = nullptr, *rbPrivateSettings = nullptr;
-    QListWidget *lstPersonal = nullptr;
-    QComboBox *cbAddPersonal = nullptr;
-    QPushButton *btnAddPersonal = nullptr, *btnDelPersonal = nullptr;
+    // Contact persons, web users and staff access (their frames work in the card's unit of work).
+    QWidget *tsPersons = nullptr, *tsWWWUsers = nullptr;
+    TframeClientPersons *frameClientPersons = nullptr;
+    TframeWWWUsers *frameWWWUsers = nullptr;
+    QRadioButton *rbPrivacyClientGroup = nullptr, *rbPrivacyCustom = nullptr;
+    TframePersonal *framePersonal1 = nullptr;
+    TClientStaffAccess *StaffAccess() const { return FAccess.get(); }
+    // A contact person of a client being created: asks to create it first (Apply).
+    void frameClientPersonsGetClientId();
 
     // The address actions: Kind "LegalAddress", "PostalAddress" or "DeliveryAddress"; Action
     // "Edit", "Delete", "Copy" or "Paste" (acLegalAddressEdit ... acDeliveryAddressPaste).
@@ -89,6 +98,8 @@ private:
     void LoadRecord();
     void ShowClientPages();
     void LoadAccessList();
+    void BuildPeoplePages();
+    void ShowPeoplePages();
     void LoadAddresses();
     void FillPrevClients();
     bool DuplicateCheck();
@@ -113,6 +124,8 @@ private:
     TEntityParamsEditor *FEntityParams = nullptr;
     std::unique_ptr<TClassifierLinksEditor> FClassifier;
     void CreateParameterPages();
+    std::unique_ptr<TClientStaffAccess> FAccess;
+    bool FPersonsOpened = false;
 };
 
 // The own-base code of clients.app: a client whose code is null or this belongs to our base.

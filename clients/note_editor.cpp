@@ -1,9 +1,16 @@
 // The note editor and the note panel (see the header).
 #include "note_editor.h"
 
+#include "data_module.h"
+
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "ui/common_types.h"
+#include "ui/company_info_wrappers.h"
+#include "ui/data_module.h"
 #include "ui/message_dialog.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +63,11 @@ void SelectId(QComboBox *Combo, const QVariant &Id)
 
 } // namespace
 
+std::function<void(const TGoToRec &)> NotePanelGoTo = [](const TGoToRec &Rec) {
+    if (auto *main = dynamic_cast<TClientsMainFormRequests *>(frmMain.data()))
+        main->GoToObj(Rec);
+};
+
 TfrmNote::TfrmNote(QWidget *AOwner) : TfrmTNTDialog(AOwner)
 {
     setObjectName(QStringLiteral("frmNote"));
@@ -77,6 +89,13 @@ TfrmNote::TfrmNote(QWidget *AOwner) : TfrmTNTDialog(AOwner)
     form->addRow(QStringLiteral("К кому привязана заметка:"), edObjName);
     form->addRow(QStringLiteral("Текст заметки:"), mBody);
     form->addRow(QString(), cbIsPublic);
+    cbCompany = new QComboBox(page);
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompanyInfo = new QComboBox(page);
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    form->addRow(QStringLiteral("Компания:"), cbCompany);
+    form->addRow(QStringLiteral("Филиал/реквизиты:"), cbCompanyInfo);
+    connect(cbCompany, &QComboBox::activated, this, [this] { cbCompanyChange(); });
     gbAlert = new QGroupBox(QStringLiteral("Напоминание"), page);
     auto *alert = new QFormLayout(gbAlert);
     deAlertDt = new QDateTimeEdit(gbAlert);
@@ -96,7 +115,7 @@ TfrmNote::TfrmNote(QWidget *AOwner) : TfrmTNTDialog(AOwner)
     alert->addRow(QStringLiteral("Когда было показано:"), shown);
     form->addRow(gbAlert);
     connect(bReAlert, &QPushButton::clicked, this, [this] { bReAlertClick(); });
-    resize(520, 420);
+    resize(520, 480);
 }
 
 QDateTime TfrmNote::NextFullHour(const QDateTime &Now)
@@ -121,6 +140,13 @@ void TfrmNote::LoadRecord()
 {
     FillCombo(cbCategory, FContainer, "note_categories", "note_category_id", "name");
     FillCombo(cbAlertTarget, FContainer, "personal", "personal_id", "fullname");
+    FillCombo(cbCompany, FContainer, "companies", "company_id", "name");
+    SelectId(cbCompany, Value("company_id"));
+    FCompanyId = Value("company_id").toLongLong();
+    FillBranches();
+    SelectId(cbCompanyInfo, Value("company_info_id"));
+    // A user bound to a branch of their own keeps it.
+    cbCompanyInfo->setEnabled(!CurrentUserCompanyInfoId || CurrentUserCompanyInfoId() == 0);
     SelectId(cbCategory, Value("note_category_id"));
     SelectId(cbAlertTarget, Value("alert_target"));
     edCreateDt->setText(DateTimeText(Value("create_dt")));
@@ -133,6 +159,33 @@ void TfrmNote::LoadRecord()
     edAlertEvaluatedDt->setText(DateTimeText(Value("alert_evaluated_dt")));
     FEvaluatedCleared = false;
     UpdateAlertState();
+}
+
+void TfrmNote::FillBranches()
+{
+    const QVariant chosen = cbCompanyInfo->currentData();
+    cbCompanyInfo->clear();
+    cbCompanyInfo->addItem(QString(), QVariant());
+    TbuDatabase *db = FContainer ? FContainer->Database() : nullptr;
+    TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("company_info")) : nullptr;
+    if (!c)
+        return;
+    c->SQLCheckUp(false, false);
+    TbuField *id = c->FieldByName(QStringLiteral("company_info_id")), *company = c->FieldByName(QStringLiteral("company_id")),
+             *code = c->FieldByName(QStringLiteral("code"));
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        if (company->IsNull(r) || FCompanyId == 0 || company->AsInt64(r) == FCompanyId)
+            cbCompanyInfo->addItem(code->AsString(r), QVariant::fromValue<qlonglong>(id->AsInt64(r)));
+    }
+    if (!chosen.isNull())
+        SelectId(cbCompanyInfo, chosen);
+}
+
+void TfrmNote::cbCompanyChange()
+{
+    FCompanyId = cbCompany->currentData().toLongLong();
+    FillBranches();
 }
 
 void TfrmNote::UpdateAlertState()
@@ -164,6 +217,9 @@ void TfrmNote::btOKClick()
     set("body", mBody->toPlainText());
     set("is_public", cbIsPublic->isChecked());
     set("alert_target", cbAlertTarget->currentData());
+    set("company_id", cbCompany->currentData());
+    if (cbCompanyInfo->isEnabled())
+        set("company_info_id", cbCompanyInfo->currentData());
     set("alert_dt", deAlertDt->dateTime());
     if (FEvaluatedCleared)
         set("alert_evaluated_dt", QVariant());
@@ -210,7 +266,36 @@ QGroupBox *CreateNotePanel(TbuRecord ARecord, QWidget *AOwner, TbuDataContainer 
     pair(12, 20, QStringLiteral("Дата/время создания:"), valueLeft, DateTimeText(value("create_dt")));
     pair(catLeft, 20, QStringLiteral("Категория:"), catLeft + fm.horizontalAdvance(QStringLiteral("Категория:")) + 10,
          value("$note_category").toString());
-    pair(12, 44, QStringLiteral("К кому привязана заметка:"), valueLeft, value("objname").toString());
+    QLabel *obj = pair(12, 44, QStringLiteral("К кому привязана заметка:"), valueLeft, value("objname").toString());
+    // A client or a contract is a link: the client's id, or the contract's id negated.
+    const QString link = value("link_name").toString();
+    const qint64 linkId = value("link_id").toLongLong();
+    qint64 target = 0;
+    if (linkId > 0 && link.compare(QStringLiteral("clients"), Qt::CaseInsensitive) == 0)
+        target = linkId;
+    else if (linkId > 0 && link.compare(QStringLiteral("client_contracts"), Qt::CaseInsensitive) == 0)
+        target = -linkId;
+    if (target != 0) {
+        obj->setObjectName(QStringLiteral("lblObjLink"));
+        obj->setTextFormat(Qt::RichText);
+        obj->setText(QStringLiteral("<a href=\"app:%1\">%2</a>").arg(target).arg(value("objname").toString().toHtmlEscaped()));
+        obj->adjustSize();
+        QObject::connect(obj, &QLabel::linkActivated, box, [box, target](const QString &) {
+            QWidget *w = box->window();
+            if (w == box || !NotePanelGoTo) {
+                QApplication::beep();
+                return;
+            }
+            TGoToRec rec;
+            rec.Obj = target > 0 ? QStringLiteral("c") : QStringLiteral("cc");
+            rec.Spec = QStringLiteral("i");
+            rec.Id = QString::number(target > 0 ? target : -target);
+            if (target < 0)
+                rec.Flags = QStringLiteral("d");
+            w->close();
+            NotePanelGoTo(rec);
+        });
+    }
     const QString body = value("body").toString();
     QLabel *b = pair(12, 68, QStringLiteral("Текст заметки:"), valueLeft, body);
     b->setWordWrap(true);

@@ -6,6 +6,8 @@
 
 #include "containers/data_container.h"
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -25,7 +27,7 @@ public:
     // Shows the record modally; true when the note was posted.
     bool Execute();
 
-    QComboBox *cbCategory = nullptr, *cbAlertTarget = nullptr;
+    QComboBox *cbCategory = nullptr, *cbAlertTarget = nullptr, *cbCompany = nullptr, *cbCompanyInfo = nullptr;
     QLabel *edCreateDt = nullptr, *edOwner = nullptr, *edObjName = nullptr, *edAlertEvaluatedDt = nullptr;
     QPlainTextEdit *mBody = nullptr;
     QCheckBox *cbIsPublic = nullptr;
@@ -35,6 +37,9 @@ public:
 
     // The reminder time proposed for a note without one: the start of the next full hour.
     static QDateTime NextFullHour(const QDateTime &Now);
+    // The company chosen in the company combo (0: none); the branches follow it.
+    qint64 FCompanyId = 0;
+    void cbCompanyChange();
 
 protected:
     void btOKClick() override;
@@ -43,6 +48,7 @@ private:
     void LoadRecord();
     void UpdateAlertState();
     void bReAlertClick();
+    void FillBranches();
     QVariant Value(const char *Field);
 
     TbuDataContainer *FContainer = nullptr;
@@ -50,5 +56,9 @@ private:
     bool FEvaluatedCleared = false;
 };
 
-// One note read-only in a group box 94 pixels high (more for a body of several lines).
+// One note read-only in a group box 94 pixels high (more for a body of several lines). The name of
+// a client or contract is a link that goes there and closes the window holding the panel.
 QGroupBox *CreateNotePanel(TbuRecord ARecord, QWidget *AOwner, TbuDataContainer *AContainer);
+// Where the panel's links send their request (default: the main window); tests replace it.
+struct TGoToRec;
+extern std::function<void(const TGoToRec &)> NotePanelGoTo;

@@ -302,6 +302,28 @@ void LoadObjectNotes(TbuDataContainer *AContainer, qint64 AId, const QString &AL
     AContainer->SQLCheckUp(true, true, where);
 }
 
+QPointer<TswDataForm> ShowNotes(QWidget *AOwner)
+{
+    auto callback = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Operation, bool &Accept) {
+        auto *f = qobject_cast<TframeNotes *>(Sender);
+        if (!f)
+            return;
+        if (Operation == fcboCompare) {
+            Accept = f->FObjectType.compare(u"ALL"_qs, Qt::CaseInsensitive) == 0;
+        } else if (Operation == fcboPreInit) {
+            f->FObjectType = u"ALL"_qs;
+            f->FObjectPK = 0;
+            f->SetFramerCaption(u"Все заметки"_qs);
+        } else if (Operation == fcboAfterOpen) {
+            f->Refresh();
+        }
+    };
+    TShowFramerResult r = ShowFramer(AOwner, TswDataFrameClass::Of<TframeNotes>(), dtStatus, doAppWindow, {}, callback, nullptr);
+    if (r.Form)
+        r.Form->setWindowTitle(u"Все заметки"_qs);
+    return r.Form;
+}
+
 void RegisterNotesClasses()
 {
     TbvxClassRegistry::Register<TframeNotes>(QStringLiteral("TframeNotes"));

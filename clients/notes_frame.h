@@ -4,6 +4,7 @@
 
 #include "client_frame.h"
 
+#include "ui/data_form.h"
 #include "ui/grid_frames.h"
 
 class QComboBox;
@@ -57,5 +58,8 @@ private:
 // Reloads a notes container with the notes of one object (a client's with those of its contact
 // persons and contracts).
 void LoadObjectNotes(TbuDataContainer *AContainer, qint64 AId, const QString &ALinkName);
+
+// The window "Все заметки" with every note (one at a time; a second call brings it forward).
+QPointer<TswDataForm> ShowNotes(QWidget *AOwner);
 
 void RegisterNotesClasses();

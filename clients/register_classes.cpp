@@ -3,6 +3,7 @@
 #include "client_card.h"
 #include "client_groups_tree.h"
 #include "client_list_frame.h"
+#include "contact_person.h"
 #include "contracts_workspace.h"
 #include "dependent_wires.h"
 #include "main_window.h"
@@ -33,4 +34,5 @@ void RegisterClientsClasses()
     RegisterWireClasses();
     RegisterSrvGroupClasses();
     RegisterParametersClasses();
+    RegisterPeopleClasses();
 }

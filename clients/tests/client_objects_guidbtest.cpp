@@ -593,6 +593,7 @@ TEST_F(ClientCard, AFailedSaveThenCancelLeavesNoStaffAccessRows)
     card->show();
     QApplication::processEvents();
     ASSERT_TRUE(card->PageControl->isTabVisible(card->PageControl->indexOf(card->tsPrivacy)));
+    card->rbPrivacyCustom->setChecked(true);
     card->AddPersonal(9101);
     EXPECT_EQ(card->AccessList(), QList<qint64>{9101});
     // The database refuses the client (it would end before it begins).
@@ -647,8 +648,8 @@ TEST_F(ClientCard, StaffAccessRowsAreSavedWithTheClientInOneCommit)
     TfrmClient card(nullptr, clients());
     card.show();
     QApplication::processEvents();
+    card.rbPrivacyCustom->setChecked(true);
     card.AddPersonal(9102);
-    card.rbPrivateSettings->setChecked(true);
     card.SaveData();
     EXPECT_FALSE(Conn()->InTransaction());
     EXPECT_EQ(Q("select count(*) from personal_clients where client_id = 9101 and personal_id = 9102"), "1");
@@ -797,6 +798,7 @@ TEST_F(ClientCard, ClientCardShot)
     TfrmClient card(nullptr, clients());
     card.show();
     QApplication::processEvents();
+    card.rbPrivacyCustom->setChecked(true);
     card.AddPersonal(9101);
     const struct { QWidget *page; const char *name; } pages[] = {
         {card.tsMain, "client_card_main"}, {card.tsAddresses, "client_card_addresses"},

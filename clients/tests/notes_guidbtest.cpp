@@ -11,6 +11,8 @@
 #include "containers/fields.h"
 #include "session/session.h"
 #include "ui/data_module.h"
+#include "ui/common_types.h"
+#include "ui/data_form.h"
 #include "ui/message_dialog.h"
 
 #include "private_home.h"
@@ -21,6 +23,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -251,6 +257,83 @@ TEST_F(NotesUi, ShowStacksTheSelectedNotesAndTheCardLoaderFindsTheClientsNotes)
     EXPECT_EQ(clone->Records()->Count(), 3);
     LoadObjectNotes(clone.get(), 9201, u"client_contracts"_qs);
     EXPECT_EQ(clone->Records()->Count(), 1);
+}
+
+TEST_F(NotesUi, TheBranchesFollowTheCompanyAndTheLinksGoToTheClientOrContract)
+{
+    Sql("insert into companies (company_id, name) values (9201, 'Связь-З'), (9202, 'Телеком-З') on conflict do nothing;"
+        "insert into company_info (company_info_id, company_id, code) values (9201, 9201, 'Связь-Север'), "
+        "(9202, 9202, 'Телеком-Юг'), (9203, null, 'Общий-З') on conflict do nothing");
+    Open(u"CLIENTS"_qs, 9201);
+    TbuDataContainer *c = frame->Container();
+    auto branches = [](QComboBox *Combo) {
+        QStringList out;
+        for (int i = 0; i < Combo->count(); ++i)
+            if (Combo->itemText(i).endsWith(u"-З"_qs) || Combo->itemText(i).contains(u"-Север"_qs)
+                || Combo->itemText(i).contains(u"-Юг"_qs))
+                out << Combo->itemText(i);
+        out.sort();
+        return out;
+    };
+    frame->ShowEditor = [&](TbuDataContainer *C, TbuRecord R) {
+        TfrmNote f;
+        f.Preload(C, R);
+        EXPECT_EQ(branches(f.cbCompanyInfo), (QStringList{u"Общий-З"_qs, u"Связь-Север"_qs, u"Телеком-Юг"_qs}));
+        f.cbCompany->setCurrentIndex(f.cbCompany->findText(u"Связь-З"_qs));
+        f.cbCompanyChange();
+        EXPECT_EQ(branches(f.cbCompanyInfo), (QStringList{u"Общий-З"_qs, u"Связь-Север"_qs})) << "own and common branches";
+        f.cbCompanyInfo->setCurrentIndex(f.cbCompanyInfo->findText(u"Связь-Север"_qs));
+        f.btOK->click();
+        return f.ModalResult() == mrOk;
+    };
+    frame->SetCurrentRecord(Note(9201));
+    frame->acEditExecute();
+    EXPECT_EQ(Q("select company_id || ':' || company_info_id from notes where note_id = 9201"), "9201:9201");
+
+    // The name of a client or contract is a link that closes the window; a person's is not.
+    QList<TGoToRec> went;
+    auto oldGoTo = NotePanelGoTo;
+    NotePanelGoTo = [&](const TGoToRec &R) { went << R; };
+    struct Case
+    {
+        qint64 note;
+        const char *go; // empty: no link
+    };
+    for (const Case &row : {Case{9201, "c:9201"}, Case{9203, "cc:9201"}, Case{9202, ""}}) {
+        SCOPED_TRACE(row.note);
+        went.clear();
+        QDialog w;
+        QGroupBox *panel = CreateNotePanel(Note(row.note), &w, c);
+        auto *link = panel->findChild<QLabel *>(u"lblObjLink"_qs);
+        ASSERT_EQ(link != nullptr, *row.go != 0);
+        if (!link)
+            continue;
+        w.show();
+        emit link->linkActivated(link->text());
+        ASSERT_EQ(went.size(), 1);
+        EXPECT_EQ(went[0].Obj + u':' + went[0].Id, QString::fromLatin1(row.go));
+        EXPECT_FALSE(w.isVisible()) << "the window holding the panel closes";
+    }
+    NotePanelGoTo = oldGoTo;
+}
+
+TEST_F(NotesUi, TheAllNotesWindowListsEveryNoteWithoutCreate)
+{
+    QPointer<TswDataForm> form = ShowNotes(nullptr);
+    ASSERT_TRUE(form);
+    QApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), u"Все заметки"_qs);
+    auto *f = form->findChild<TframeNotes *>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->FObjectType, u"ALL"_qs);
+    EXPECT_FALSE(f->acNew->isVisible());
+    QStringList bodies;
+    for (int i = 0; i < f->Container()->Records()->Count(); ++i)
+        bodies << f->Container()->FieldByName(u"body"_qs)->AsString(f->Container()->Records()->At(i));
+    EXPECT_TRUE(bodies.contains(u"Чужой клиент"_qs) && bodies.contains(u"Позвонить в понедельник"_qs));
+    EXPECT_EQ(ShowNotes(nullptr), form) << "one window at a time";
+    form->close();
+    QApplication::processEvents();
 }
 
 TEST_F(NotesUi, NotesFrameShot)
