@@ -47,7 +47,8 @@ TDBValueType DBTypeOf(TbuDataType T)
     case ftuDate:
     case ftuTime:
     case ftuDateTime: return TDBValueType::DateTime;
-    case ftuBoolean: return TDBValueType::Bool;
+    // Flags live in 0/1 number columns, as the container's own post writes them.
+    case ftuBoolean: return TDBValueType::Int32;
     case ftuBLOB: return TDBValueType::Bytes;
     default: return TDBValueType::Text;
     }
@@ -69,7 +70,7 @@ QVariant VariantValue(TbuField *F, const QVariant &V)
     case ftuTime:
     case ftuDateTime:
         return V.metaType() == QMetaType::fromType<QDateTime>() ? V.toDateTime() : DateTimeToQDateTime(V.toDouble());
-    case ftuBoolean: return V.toBool();
+    case ftuBoolean: return V.toBool() ? 1 : 0;
     default: return V.toString();
     }
 }
@@ -90,7 +91,7 @@ QVariant CellValue(TbuField *F, TbuRecord R)
     case ftuDate:
     case ftuTime:
     case ftuDateTime: return DateTimeToQDateTime(F->GetAsDateTime(R));
-    case ftuBoolean: return F->GetAsBool(R);
+    case ftuBoolean: return F->GetAsBool(R) ? 1 : 0;
     default: return F->GetAsWString(R);
     }
 }
@@ -103,7 +104,12 @@ void StoreValue(TbuField *F, TbuRecord R, const QVariant &V, TDBValueType T)
     }
     switch (T) {
     case TDBValueType::Int32:
-    case TDBValueType::Int64: F->SetAsInt64(R, V.toLongLong()); break;
+    case TDBValueType::Int64:
+        if (F->DataType() == ftuBoolean)
+            F->SetAsBool(R, V.toLongLong() != 0);
+        else
+            F->SetAsInt64(R, V.toLongLong());
+        break;
     case TDBValueType::Float: F->SetAsFloat(R, V.toDouble()); break;
     case TDBValueType::Bool: F->SetAsBool(R, V.toBool()); break;
     case TDBValueType::DateTime: F->SetAsDateTime(R, QDateTimeToDateTime(V.toDateTime())); break;

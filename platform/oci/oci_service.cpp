@@ -1374,8 +1374,8 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
             if (first) {
                 if (begun)
                     push(simple("BEGIN"), -1);
-                if (!collectErrors)
-                    push(simple(kSavepoint), -1);
+                // The call's own savepoint; with collected errors each row also has one inside it.
+                push(simple(kSavepoint), -1);
                 prepIndex = int(cmds.size());
                 push(prep, -1);
                 first = false;
@@ -1406,11 +1406,9 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
                 r = end;
                 continue;
             }
-            // The failing row: the first row command that did not succeed.
-            int failedRow = -1;
-            for (size_t k = 0; k < res.size() && failedRow < 0; ++k)
-                if (rowOf[k] >= 0 && !res[k].ok())
-                    failedRow = rowOf[k];
+            // The failing row is the row whose command failed first; a failed prepare or savepoint
+            // fails the whole call (rows skipped after it are no rows of their own).
+            const int failedRow = rowOf[bad];
             EOciError e = OciErrorFromResult(res[bad].r, m_conn);
             e.SetRowIndex(failedRow);
             if (!collectErrors || failedRow < 0) {
@@ -1427,8 +1425,7 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
             r = size_t(failedRow) + 1;
         }
         std::vector<Cmd> fin;
-        if (!collectErrors)
-            fin.push_back(simple(kRelease));
+        fin.push_back(simple(kRelease));
         fin.push_back(simple("DEALLOCATE bvx_arr"));
         prepared = false;
         std::vector<Res> res = run(fin, false);

@@ -47,6 +47,11 @@ protected:
         TbuRecord r = nullptr;
         return src->Locate(id, AId, r) ? r : nullptr;
     }
+    static TbuRecord BufLocate(TswContainerBuffer &b, TbuField *AKey, qint64 AId)
+    {
+        TbuRecord r = nullptr;
+        return b.Locate(b.FieldByName(AKey->Name()), AId, r) ? r : nullptr;
+    }
     TbuRecord BufById(TswContainerBuffer &b, qint64 AId)
     {
         TbuRecord r = nullptr;
@@ -263,6 +268,40 @@ TEST_F(Buffer, ThousandRowsWithTwoBadOnesListExactlyThose)
             // The failed rows stay in the buffer with their flags, to be corrected.
             EXPECT_EQ(b.GetRecordFlag(BufById(b, 500)), brfUpdated);
         }
+    }
+}
+
+TEST_F(Buffer, FlagsReachTheirZeroOneColumnsInBothApplies)
+{
+    exec(*conn, QStringLiteral("create table if not exists buf_flags(id bigserial primary key, name text not null, "
+                               "active smallint not null default 0 check (active in (0, 1)))"));
+    exec(*conn, QStringLiteral("truncate buf_flags restart identity"));
+    exec(*conn, QStringLiteral("insert into buf_flags(name, active) values ('a', 0), ('b', 1)"));
+    conn->Commit();
+    TbuDataContainer *flags = db.CreateContainer(QStringLiteral("flags"), QStringLiteral("buf_flags"));
+    TbuField *fid = flags->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    flags->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    flags->CreateField(QStringLiteral("active"), fkData, ftuBoolean, {}, QStringLiteral("active"));
+    flags->SQLCheckUp(false, true);
+    for (bool checking : {false, true}) {
+        SCOPED_TRACE(checking ? "checking apply" : "plain apply");
+        TswContainerBuffer b(flags);
+        b.AddAllRecordsFromSourceContainer();
+        for (TbuRecord r : {BufLocate(b, fid, 1), BufLocate(b, fid, 2)}) {
+            TbuRecord e = b.UserEdit(r);
+            b.FieldByName(u"active")->SetAsBool(e, !b.FieldByName(u"active")->AsBool(e));
+            b.UserPost();
+        }
+        TbuRecord n = b.UserInsert();
+        b.FieldByName(u"name")->SetAsString(n, checking ? QStringLiteral("d") : QStringLiteral("c"));
+        b.FieldByName(u"active")->SetAsBool(n, true);
+        b.UserPost();
+        if (checking)
+            EXPECT_TRUE(b.ApplyBatchWithCheckErrors(true, true));
+        else
+            b.ApplyBatch(true, true);
+        EXPECT_EQ(Scalar(QStringLiteral("select string_agg(name || active, ',' order by id) from buf_flags")),
+                  checking ? QStringLiteral("a0,b1,c1,d1") : QStringLiteral("a1,b0,c1"));
     }
 }
 

@@ -652,6 +652,14 @@ TEST_F(Oci, ArrayBindsArePipelined)
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select name from oci_t where id = 4000")), QStringLiteral("earlier"));
     s->Execute(QStringLiteral("delete from oci_t where id = 4000"));
 
+    // Collecting the failing rows of a statement that does not parse: its own error, earlier work kept.
+    s->Execute(QStringLiteral("insert into oci_t values (4000, 'earlier')"));
+    const EOciError unparsed =
+        ErrorOf<EOciError>([&] { s->ExecuteArray(QStringLiteral("insert into oci_t valuez (:id, :name)"), b, true); });
+    EXPECT_EQ(unparsed.SqlState(), "42601") << unparsed.Message().toStdString();
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select name from oci_t where id = 4000")), QStringLiteral("earlier"));
+    s->Execute(QStringLiteral("delete from oci_t where id = 4000"));
+
     // Collect the failing rows and keep the others.
     const TOciArrayResult r = s->ExecuteArray(QStringLiteral("insert into oci_t values (:id, :name)"), b, true);
     EXPECT_EQ(r.Rows, 3);
