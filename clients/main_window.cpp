@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "client_list_frame.h"
 #include "contracts_list.h"
 #include "contracts_workspace.h"
 #include "group_wires_frame.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <utility>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -271,6 +273,8 @@ void TfrmMain::InitClientArea(bool CloseFirst)
         frameClientList->Init(this);
         frameClientList->Open(this);
         FClientList->OnClickOrDblClick = [this](qint64 Id, bool Dbl) { ClientListClickOrDblClick(Id, Dbl); };
+        if (auto *list = qobject_cast<TframeClientList *>(frameClientList))
+            list->OnClickOrDblClickRecord = [this](TbuRecord R, bool Dbl) { FDblClickRow = Dbl ? R : nullptr; };
         FClientList->OnAfterSearch = [this] { ClientListAfterSearch(); };
     }
     // 4. Rights and registered classes, in strip order; the report tab by its own rule.
@@ -448,13 +452,14 @@ void TfrmMain::ClientListClickOrDblClick(qint64 AClientID, bool ADblClick)
 {
     const qint64 old = FClientID;
     FClientID = AClientID > 0 ? AClientID : 0;
-    // A double click goes to the object of the row, which arrives with the navigation; until
-    // then it shows the client like a click.
-    Q_UNUSED(ADblClick);
     if (FClientID != old) {
         ShowActivePage(false);
         UpdateMainCaption();
     }
+    // A double click on an object row goes to the object.
+    TbuRecord row = std::exchange(FDblClickRow, nullptr);
+    if (ADblClick && row && FClientID > 0)
+        GuardedCall([&] { GoToSearchRow(row); });
 }
 
 void TfrmMain::ClientListAfterSearch()
@@ -730,4 +735,3 @@ void TfrmMain::GoToObj(const TGoToRec &Rec)
         FClientList->GoToObj(Rec);
 }
 
-void TfrmMain::ProcessURLCommand(const TURLCommand &) {}

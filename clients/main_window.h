@@ -128,6 +128,19 @@ public:
     void tbxStatusBarPanelClick(int Index);
     void miAboutClick();
 
+    // Navigation: the client in the list, the client tab and the object's row in its frame, or
+    // the window that lists the object. A lookup that finds no row raises "no data found".
+    void GoToClient(qint64 ClientID);
+    void GoToContract(qint64 ContractID, bool UpdateClient);
+    void GoToServiceGroup(qint64 ContractID, qint64 ServiceGroupID);
+    void GoToServiceGroup(qint64 ServiceGroupID);
+    void GoToService(qint64 ContractID, qint64 ServiceGroupID, qint64 ServiceID);
+    void GoToWire(qint64 ContractID, qint64 ServiceGroupID, qint64 WireID);
+    void GoToWire(qint64 WireID);
+    void GoToClientGroup(qint64 ClientGroupId);
+    // The object of a found row (a row of the list's search result), by the row's kind.
+    void GoToSearchRow(TbuRecord Row);
+
     // The requests of the command line and of other processes.
     void SetSearchFlags(const QString &Flags) override;
     void SetSearchStr(const QString &Text) override;
@@ -152,6 +165,9 @@ private:
     void FillDataLanguageMenu();
     void ActionsUpdate();
     void UpdateReportTab();
+    bool ShowContractsTab();
+    void GoToGroupMember(qint64 ContractID, qint64 ServiceGroupID, qint64 ID, bool Wire);
+    TbuRecord FDblClickRow = nullptr;
 
     qint64 FClientID = 0;
     std::vector<TClientTab> FTabs;

@@ -8,6 +8,7 @@
 #include "group_wires_frame.h"
 #include "main_window.h"
 #include "services_frame.h"
+#include "wire_search.h"
 #include "register_classes.h"
 
 #include "client_search_fixture.h"
@@ -94,6 +95,75 @@ TEST_F(MainWindowDemo, AFoundClientIsShownInTheCardAndTheContracts)
     EXPECT_EQ(bvxtest::scalar(c.get(), "select client_id from client_contracts where contract_id = " + std::to_string(contract)),
               std::to_string(romashka));
     bvxtest::SaveShot(window.get(), QStringLiteral("clients_main_window_contracts"));
+}
+
+// Going to objects: a resource of a group through its client, contract and group; a service
+// not among the rows shown; a free resource in the window of all resources; found rows.
+TEST_F(MainWindowDemo, GoToBringsTheWindowToTheObjectOrItsList)
+{
+    auto c = bvxtest::connectTestDb();
+    const auto num = [&](const std::string &Sql) { return std::stoll(bvxtest::scalar(c.get(), Sql)); };
+    const qint64 wire = num("select min(cw.wire_id) from client_wires cw join service_groups sg "
+                            "on sg.service_group_id = cw.service_group_id");
+    const qint64 owner = num("select cc.client_id from client_wires cw join service_groups sg on sg.service_group_id = "
+                             "cw.service_group_id join client_contracts cc on cc.contract_id = sg.contract_id "
+                             "where cw.wire_id = " + std::to_string(wire));
+    window->GoToWire(wire);
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), owner);
+    EXPECT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsContracts"));
+    EXPECT_EQ(window->GetCurrentWireID(), wire);
+
+    const qint64 service = num("select max(service_id) from services s join service_groups sg on sg.service_group_id = "
+                               "s.service_group_id join client_contracts cc on cc.contract_id = sg.contract_id "
+                               "where cc.client_id <> " + std::to_string(owner));
+    const qint64 serviceOwner = num("select cc.client_id from services s join service_groups sg on sg.service_group_id = "
+                                    "s.service_group_id join client_contracts cc on cc.contract_id = sg.contract_id "
+                                    "where s.service_id = " + std::to_string(service));
+    window->GoToClient(serviceOwner);
+    window->GoToService(0, 0, service);
+    QApplication::processEvents();
+    EXPECT_EQ(window->GetCurrentServiceID(), service);
+
+    // A resource of no group: the window of all resources, the client tabs untouched.
+    bvxtest::exec(c.get(), "insert into client_wires (wire_id, name, wire_type, source_id, begin_dt, state_id) "
+                           "values (990001, '4959990001', 'P', 201, date '2026-01-01', 'A')");
+    const qint64 before = window->ClientID();
+    window->GoToWire(990001);
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), before);
+    bool listed = false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        listed = listed || (w->isVisible() && qobject_cast<TfrmViewClientWires *>(w));
+    EXPECT_TRUE(listed);
+
+    // A found contract row goes to the contract; a client row moves nothing.
+    auto *list = qobject_cast<TframeClientList *>(window->frameClientList);
+    ASSERT_NE(list, nullptr);
+    window->ClientList()->SetSearchFlags(QStringLiteral("c,cc"));
+    const std::string ident = bvxtest::scalar(c.get(), "select ident from client_contracts where client_id = " +
+                                                           std::to_string(owner) + " order by contract_id limit 1");
+    window->ClientList()->SetSearchStr(QString::fromStdString(ident));
+    QApplication::processEvents();
+    TbuRecord contractRow = nullptr, clientRow = nullptr;
+    for (TbuRecord r : *list->dcSearch()->Records()) {
+        const QChar k = list->dcSearch()->FieldByName(u"tbl")->AsChar(r);
+        if (k == u'T' && !contractRow)
+            contractRow = r;
+        if (k == u'C' && !clientRow)
+            clientRow = r;
+    }
+    ASSERT_NE(contractRow, nullptr);
+    ShowTab("tsClientInfo");
+    window->GoToSearchRow(contractRow);
+    QApplication::processEvents();
+    EXPECT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsContracts"));
+    EXPECT_EQ(window->GetCurrentContractID(), list->dcSearch()->FieldByName(u"id")->AsString(contractRow).toLongLong());
+    if (clientRow) {
+        ShowTab("tsClientInfo");
+        window->GoToSearchRow(clientRow);
+        EXPECT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsClientInfo"));
+    }
 }
 
 } // namespace
