@@ -238,6 +238,9 @@ void LoadCore(QWidget *Window, const std::vector<TDock> &Docks, const QString &A
         dock->move(floatLeft, floatTop);
         FitFormToWorkArea(dock);
     }
+    // A tool window of its own floats always: it goes back where it was.
+    if (Window->isWindow() && !dock && !qobject_cast<QToolBar *>(Window))
+        Window->move(floatLeft, floatTop);
     Window->setVisible(visible);
 }
 

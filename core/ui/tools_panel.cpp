@@ -31,6 +31,8 @@ namespace {
 
 const QString kSection = QStringLiteral("frmWrapperTools");
 const QString kSearchItems = QStringLiteral("search_items");
+// The floating window's own section: the form's, a backslash and the window's name.
+const QString kToolsWindowSection = QStringLiteral("frmWrapperTools\\twTools");
 constexpr int kNoField = 2147483647;
 
 } // namespace
@@ -65,6 +67,7 @@ TfrmWrapperTools::TfrmWrapperTools()
     }
     FormLocalize();
     HideToolsWindow();
+    LoadToolWindowPosition(twTools, kToolsWindowSection);
     QStringList Items;
     if (GlobalConfig())
         GlobalConfig()->ReadStrings(kSection, kSearchItems, Items);
@@ -80,6 +83,7 @@ TfrmWrapperTools::~TfrmWrapperTools()
         Items << edSearchText->itemText(i);
     if (GlobalConfig())
         GlobalConfig()->WriteStrings(kSection, kSearchItems, Items);
+    SaveToolbarPosition(twTools, true, kToolsWindowSection);
     // The tools window may live under a grid's form: it goes with this window.
     delete twTools;
     delete twFilterValues;

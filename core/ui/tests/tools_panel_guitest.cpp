@@ -426,6 +426,23 @@ TEST_F(Tools, SearchFindsWrapsAndKeepsAHistory)
     EXPECT_EQ(TW->edSearchText->findText(QStringLiteral("ов")), -1);
 }
 
+TEST_F(Tools, TheFloatingWindowComesBackWhereItWas)
+{
+    TW->acSearch->Execute();
+    ASSERT_TRUE(TW->twTools->isVisible());
+    TW->twTools->move(123, 77);
+    QApplication::processEvents();
+    const QPoint Was = TW->twTools->pos();
+    // The last grid goes: the tools go with it; the next grid makes them anew.
+    DetachWrapperTools(W.get());
+    QApplication::processEvents();
+    ASSERT_EQ(GlobalWrapperTools, nullptr);
+    AttachWrapperTools(W.get());
+    TW = GlobalWrapperTools->Tools();
+    EXPECT_FALSE(TW->twTools->isVisible());
+    EXPECT_EQ(TW->twTools->pos(), Was);
+}
+
 TEST(ToolsTextMatcher, MatchingRules)
 {
     struct Case
