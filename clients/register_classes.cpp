@@ -2,6 +2,7 @@
 
 #include "client_card.h"
 #include "client_groups_tree.h"
+#include "contract_card.h"
 #include "client_list_frame.h"
 #include "contracts_workspace.h"
 #include "main_window.h"
@@ -23,4 +24,5 @@ void RegisterClientsClasses()
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterClientGroupClasses();
+    RegisterContractCardClasses();
 }
