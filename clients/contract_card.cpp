@@ -381,18 +381,28 @@ void TfrmContract::WriteContract()
     const bool changed = FInserting || !FContainer->IsEqualRecords(FEditSource, FRecord);
     if (!changed)
         return;
+    // The numbering switch goes to the database with the start-date one; both are set back
+    // whatever the write did.
+    const bool numerate = chbNumerate->isEnabled() && chbNumerate->isChecked();
     Run(u"BEGIN bvx_params.g_not_raise_error_begin_dt := true; END;"_qs);
+    if (numerate)
+        Run(u"BEGIN bvx_params.g_numerate_contracts := true; END;"_qs);
+    const auto reset = [numerate] {
+        Run(u"BEGIN bvx_params.g_not_raise_error_begin_dt := false; END;"_qs);
+        if (numerate)
+            Run(u"BEGIN bvx_params.g_numerate_contracts := false; END;"_qs);
+    };
     try {
         FContainer->UserPostOnDBSide();
     } catch (...) {
         try {
-            Run(u"BEGIN bvx_params.g_not_raise_error_begin_dt := false; END;"_qs);
+            reset();
         } catch (const std::exception &) {
             // The write's error is the one to show.
         }
         throw;
     }
-    Run(u"BEGIN bvx_params.g_not_raise_error_begin_dt := false; END;"_qs);
+    reset();
     for (TCCTProblem p : {cctpNumeration, cctpBeginDt, cctpUnique})
         if (!ShowClientContractsTemp(this, cctvmProblem, cctaViewProblem, p))
             throw EAbort();

@@ -1,5 +1,5 @@
 -- What the database marks while contracts are written in a program's session: a contract written
--- there without a number is numbered by the contract numerator (or marked 3 when none can number it), a
+-- without a number by a writer that asks for numbering is numbered by the contract numerator (or marked 3 when none can number it), a
 -- start date before the client's is marked 5 while the program asks for marks instead of errors
 -- (bvx_params.g_not_raise_error_begin_dt), and a number another contract has is marked 9. The
 -- marks go into the session's client_contracts_temp, where the writer shows them for confirmation
@@ -27,9 +27,10 @@ declare
   v_client_begin timestamp(0);
   v_others bigint;
 begin
-  -- Only a program's session leaves the number to the numerators; elsewhere an empty number
-  -- is refused as before.
-  if (new.ident is null or new.ident = '') and to_regclass('client_contracts_temp') is not null then
+  -- Only a writer that asks for numbering (bvx_params.g_numerate_contracts) leaves the number to
+  -- the numerators; elsewhere an empty number is refused as before.
+  if (new.ident is null or new.ident = '')
+     and coalesce(current_setting('bvx_params.g_numerate_contracts', true), '') = 'true' then
     begin
       new.ident := bvx_numerate.next_number(1, null);
     exception when others then
