@@ -12,6 +12,7 @@
 #include "base/db_records.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
+#include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/search_masks.h"
 #include "ground/exceptions.h"
@@ -400,6 +401,26 @@ void TframeClients::DoInit()
     // The list's conditions name the clients "c".
     if (Container()->Alias().isEmpty())
         Container()->SetAlias(u"c"_qs);
+    // The list shows the client's names, addresses and kind; keys and raw values stay hidden.
+    {
+        const std::pair<const char *, const char *> shown[] = {
+            {"code", "Кр. наименование"}, {"name", "Оф. наименование"}, {"$client_type", "Тип клиента"},
+            {"$state_name", "Состояние"}, {"$client_group", "Группа клиентов"}, {"physical", "Физ. лицо"},
+            {"legal_address_fmt", "Юридический адрес"}, {"postal_address_fmt", "Почтовый адрес"},
+            {"delivery_address_fmt", "Адрес доставки"}, {"$period", "Период"}};
+        TbuDataContainer *c = Container();
+        for (int i = 0; i < c->Fields()->Count(); ++i) {
+            TbuField *f = c->Fields()->At(i);
+            if (f->Container() != c)
+                continue;
+            const auto it = std::find_if(std::begin(shown), std::end(shown),
+                                         [f](const auto &p) { return f->Name() == QString::fromLatin1(p.first); });
+            if (it == std::end(shown))
+                f->SetOptions(f->Options() | ffuUserNotVisible);
+            else if (f->Caption().isEmpty() || f->Caption() == f->Name())
+                f->SetCaption(QString::fromUtf8(it->second));
+        }
+    }
     FflClientID = Container()->FieldByName(u"client_id"_qs);
     FflClientName = Container()->FieldByName(u"name"_qs);
     FprClientGroup = new TClientGroupSelectorCombo(cmbClientGroup, kAll);

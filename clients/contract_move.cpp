@@ -103,7 +103,7 @@ TfrmMoveObject::TfrmMoveObject(QWidget *AOwner, TbuDataContainer *AContainer) : 
     FTmp = tmp->CreateClone(QString(), u"_move"_qs, {}, QString());
     FTmp->UserInsert();
     Wrappers = std::make_unique<TWrapperList>(FTmp.get());
-    WrClient = new TSelectClientWrapper(Wrappers.get(), u"id"_qs, QString(), edDestClient, lbToClient, btnSelectClient);
+    WrClient = new TSelectClientWrapper(Wrappers.get(), u"id"_qs, QString(), edDestClient, nullptr, btnSelectClient);
     Wrappers->LoadValues(FTmp->UserNewRecord());
     resize(520, 200);
     setMinimumHeight(200);
