@@ -3,6 +3,7 @@
 
 #include "client_card.h"
 
+#include "contract_move.h"
 #include "contracts_list_routines.h"
 
 #include "base/db_connection.h"
@@ -81,12 +82,11 @@ void TframeContracts1::BuildActions()
          [this] { return TContractRoutines::AllowEntryGroups(Current()); });
     make(acCloseRes, "acCloseRes", u"Закрыть/Открыть..."_qs, [this] { acCloseResExecute(); },
          [this] { return TContractRoutines::AllowCloseOpen(FSelRecList); });
-    // Moving and copying need the move and copy dialogs of the contracts workspace.
-    // The move dialog comes with the contracts workspace; not offered before.
-    make(acMoveContracts, "acMoveContracts", u"Перенести договор..."_qs, [] {}, [this] {
-        return false;
+    make(acMoveContracts, "acMoveContracts", u"Перенести договор..."_qs, [this] { acMoveContractsExecute(); }, [this] {
+        return Current() && Can(u"client_contracts"_qs, avEdit) && IsClassAvailable("TfrmMoveObject");
     });
-    make(acMoveChildContract, "acMoveChildContract", u"Перенести доп. соглашение..."_qs, [] {}, [this] {
+    make(acMoveChildContract, "acMoveChildContract", u"Перенести доп. соглашение..."_qs,
+         [this] { acMoveContractsExecute(); }, [this] {
         TbuRecord r = Current();
         return r && acMoveContracts->isEnabled()
                && !Container()->FieldByName(u"par_contract_id"_qs)->IsNull(r)
@@ -456,6 +456,29 @@ void TframeContracts1::acCopyContractExecute()
             RefreshRequest();
         }
     });
+}
+
+// The move dialog works on a user edit of the contract; the list reloads when it moved.
+void TframeContracts1::acMoveContractsExecute()
+{
+    TbuRecord r = Current();
+    if (!r)
+        return;
+    Container()->UserEdit(r);
+    bool moved = false;
+    try {
+        TfrmMoveObject dlg(this, Container());
+        dlg.SetObjectType(otContract);
+        moved = dlg.ShowModal() == mrOk;
+    } catch (...) {
+        if (Container()->UserEditMode() != uemNone)
+            Container()->UserCancel();
+        throw;
+    }
+    if (Container()->UserEditMode() != uemNone)
+        Container()->UserCancel();
+    if (moved)
+        RefreshRequest();
 }
 
 void TframeContracts1::acWWWResetPasswordExecute()

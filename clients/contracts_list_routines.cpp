@@ -2,6 +2,7 @@
 #include "contracts_list_routines.h"
 
 #include "client_card.h"
+#include "contract_card.h"
 #include "data_module.h"
 
 #include "base/db_connection.h"
@@ -93,11 +94,10 @@ QString Ending(int N, const char *One, const char *Few, const char *Many)
     }
 }
 
-// The generic record editor, or the card the metadata names for the container, over the
-// pending user insert or edit; posted and committed on OK.
+// The contract card over the pending user insert or edit; written and committed on OK.
 bool ShowCard(QWidget *Owner, TbuDataContainer *Container)
 {
-    return ShowRecordEditor(Owner, Container, TSQLQueryOptions(sqoCommit));
+    return ShowContractCard(Owner, Container);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "client_card.h"
 #include "client_groups_tree.h"
+#include "contract_card.h"
 #include "client_list_frame.h"
 #include "contact_person.h"
 #include "contracts_workspace.h"
@@ -35,4 +36,5 @@ void RegisterClientsClasses()
     RegisterSrvGroupClasses();
     RegisterParametersClasses();
     RegisterPeopleClasses();
+    RegisterContractCardClasses();
 }

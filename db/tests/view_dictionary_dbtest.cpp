@@ -40,14 +40,14 @@ TEST(ViewDictionary, DescribedViewListsEveryColumnWithCatalogueTypesAndItsDescri
     ASSERT_TRUE(staff);
     EXPECT_EQ(scalar(staff.get(), "select synonym_name || '|' || uk_column || '|' || seq_func || '|' "
                                   "|| coalesce(apply_proc, '-') || '|' || caption || '|' || form_caption "
-                                  "from i108_synonyms"),
+                                  "from i108_synonyms where synonym_name = 'DD_PROBE'"),
               "DD_PROBE|ID|dd_probe_next_id|-|Пробы|Проба");
 
     PGresultPtr r = exec(staff.get(),
                          "select synonym_name, column_name, position, data_type, data_length, nullable, "
                          "coalesce(caption, '-'), coalesce(hint, '-'), coalesce(width::text, '-'), is_available, "
                          "is_hidden, is_natural_compare, is_calculated, is_required "
-                         "from i308_view_cols order by synonym_name, position");
+                         "from i308_view_cols where synonym_name = 'DD_PROBE' order by synonym_name, position");
     const char *expected[][14] = {
         {"DD_PROBE", "ID", "1", "NUMBER", "22", "1", "-", "-", "-", "1", "0", "0", "0", "0"},
         {"DD_PROBE", "NAME", "2", "VARCHAR2", "30", "1", "Название", "Как назвали", "20", "1", "0", "0", "0", "1"},

@@ -1,0 +1,122 @@
+#pragma once
+// The flat list of all clients with its own search line and filters (group, legal form, type,
+// state, base), and the modal client choosers built on it: ChooseClient (one client),
+// ChooseClients (several) and TSelectClientWrapper, the edit binding of a client id.
+
+#include "ui/button_edit_wrappers.h"
+#include "ui/grid_frames.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QToolBar;
+class TbuBindVariables;
+class TClientGroupSelectorCombo;
+
+// What the list's condition is built from; the frame fills it from its controls.
+struct TClientsFilter
+{
+    QString SelectFirst;            // comma-separated client ids: exactly these clients
+    qint64 ClientGroupId = 0;       // > 0: main or additional group
+    int ClientForm = -1;            // -1 all, 1 natural persons, 0 legal entities
+    qint64 ClientTypeId = 0;        // > 0
+    qint64 ClientStateId = 0;       // > 0
+    QChar ClientApp;                // null for all bases
+    QString SearchText;
+    QList<int> NameFilterTags;      // ticked name-filter items in toolbar order (1 client, 2 contract)
+    bool LegalAddressIgnored = false, PostalAddressIgnored = false, DeliveryAddressIgnored = false;
+    QString ClientsTable = QStringLiteral("clients");
+    QString BelongsTable = QStringLiteral("clients_groups_belongs");
+};
+
+// The condition on the clients (alias c) with its values added to Binds. An element of
+// SelectFirst that is not an integer raises (such lists come from report scripts).
+QString BuildClientsCondition(const TClientsFilter &F, TbuBindVariables &Binds);
+
+class TframeClients : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TframeClients(QObject *AOwner = nullptr);
+    ~TframeClients() override;
+
+    // The list then holds exactly these clients (text of comma-separated ids) after a refresh.
+    void SelectFirst(const QString &IDs);
+    bool CanGoToClient() const { return FCanGoToClient; }
+    void SetCanGoToClient(bool Value);
+    int GetFilterID(QComboBox *Combo) const;
+    void SetFilterByID(QComboBox *Combo, int ID);
+    TClientGroupSelectorCombo *ClientGroupSelector() const { return FprClientGroup; }
+    // The filter the next refresh uses, as the controls give it.
+    TClientsFilter CurrentFilter();
+    // The search history, newest first.
+    QStringList History() const;
+
+    QToolBar *tbData2 = nullptr, *tbClientsFilter = nullptr, *tbSearch = nullptr;
+    QComboBox *cmbClientGroup = nullptr, *cmbClientForm = nullptr, *cmbClientType = nullptr,
+              *cmbClientState = nullptr, *cmbClientApp = nullptr, *cmbSearchString = nullptr;
+    QLabel *lblClientGroup = nullptr, *lblSearchString = nullptr;
+    QAction *spiSearch1 = nullptr;
+    TbvxAction *acGoToClient, *acFind, *acAutoSearch, *acDontClearResults, *acClearSearchString, *acShowHierarchy,
+        *acAddColumns, *acRestore, *acArchive;
+    // The name-filter items (tag 1 client, 2 contract), created at state load.
+    QList<QAction *> NameFilterItems() const;
+
+    bool event(QEvent *E) override;
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoLoadState() override;
+    void DoSaveState() override;
+    void DoRefresh() override;
+
+private:
+    void BuildUi();
+    void FillFilterCombos();
+    void FilterChanged();
+    void PostRefresh();
+    void ApplyHierarchy();
+    void MoveToHistory(const QString &Text);
+    void CreateNameFilterItems(const QString &Ticked);
+    void acGoToClientExecute();
+    void acNewExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+
+    bool FCanGoToClient = false;
+    TbuField *FflClientID = nullptr;
+    TbuField *FflClientName = nullptr;
+    QString FSelectFirst;
+    TClientGroupSelectorCombo *FprClientGroup = nullptr;
+    QList<QAction *> FNameFilterItems;
+    bool FLoadingState = false;
+};
+
+// One client; ClientID and ClientName are the chosen one on OK.
+bool ChooseClient(QWidget *AOwner, qint64 &ClientID, QString &ClientName, qint64 ClientGroupID, bool AReadOnly);
+// Several clients: the number chosen, 0 when cancelled. ClientsIDs in: those to list first.
+int ChooseClients(QWidget *AOwner, QString &ClientsIDs, QString &ClientsNames, qint64 ClientGroupID);
+
+// A client id of a record chosen through ChooseClient and shown by name.
+class TSelectClientWrapper : public TCustomEditButtonWrapper2
+{
+public:
+    TSelectClientWrapper(TWrapperList *AList, const QString &AIDField, const QString &ANameField, QWidget *ATextEdit,
+                         QLabel *AFieldCaptionLabel, QWidget *AButton,
+                         const QString &ANullCaption = DefaultNullCaption);
+    qint64 ClientID() const { return IntID(); }
+    void SetClientID(qint64 V) { SetIDValue(V > 0 ? QVariant(V) : QVariant()); }
+    bool ChooseValue(QWidget *AOwner) override;
+    QString LookupName() override;
+    // The chooser used; ChooseClient unless replaced (tests).
+    std::function<bool(QWidget *, qint64 &, QString &, qint64, bool)> Chooser;
+};
+
+// The "Все клиенты" window of the main window (one, brought to the front when open): Enter goes
+// to the client in the main window.
+void ShowAllClients(QWidget *AOwner);
+
+void RegisterAllClientsClasses();
