@@ -257,16 +257,20 @@ void TframeWiresControlList::SetWireStatus()
     const int row = grid->CurrentRow();
     if (row < 0)
         return;
-    const QVariant list = DB()->Select(
+    std::unique_ptr<TbuDBRecords> script = DB()->Select(
         QStringLiteral("select action_list from protocol_scripts where protocol = :1 and wire_type = :2"
                        " order by protocol_script_id limit 1"),
+        TbuDBQueryOptions(),
         QVariantList{grid->Value(row, QStringLiteral("source_protocol")), grid->Value(row, QStringLiteral("wire_type"))});
-    if (!list.isValid()) {
+    const bool found = !script->Eof();
+    const QString list = found ? script->GetAsString(0) : QString();
+    script.reset();
+    if (!found) {
         ErrorDlg(this, QStringLiteral("Не найдена соответствующая запись в protocol_scripts"), {bvx_mbOK});
         return;
     }
     const QString command =
-        AskCommand(SplitActionList(list.toString()), grid->Value(row, QStringLiteral("action_code")).toString());
+        AskCommand(SplitActionList(list), grid->Value(row, QStringLiteral("action_code")).toString());
     if (command.isEmpty())
         return;
     QVariant text;
@@ -428,7 +432,7 @@ void TframeClientWiresTrfCtrlList::SetSpeed()
         return;
     QVariant text;
     try {
-        text = DB()->Select(QStringLiteral("select bvx_wire_control.set_wire_speed(:1, :2, :3) from dual"),
+        text = DB()->Select(QStringLiteral("select bvx_wire_control.set_wire_speed(:1, :2::numeric, :3::numeric) from dual"),
                             QVariantList{grid->Value(row, QStringLiteral("wire_id")), speeds->first, speeds->second});
         DB()->Commit();
     } catch (...) {
