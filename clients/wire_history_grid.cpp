@@ -24,8 +24,12 @@ QString RowsGridText(const QVariant &AValue)
 {
     if (AValue.isNull() || !AValue.isValid())
         return QString();
-    if (AValue.metaType().id() == QMetaType::QDateTime)
-        return AValue.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (AValue.metaType().id() == QMetaType::QDateTime) {
+        // A day without a time of day shows as the day alone.
+        const QDateTime v = AValue.toDateTime();
+        return v.time() == QTime(0, 0) ? v.toString(QStringLiteral("dd.MM.yyyy"))
+                                       : v.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
     if (AValue.metaType().id() == QMetaType::QDate)
         return AValue.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     return AValue.toString();

@@ -99,7 +99,7 @@ private:
     TbuDBConnection *FDB = nullptr;
 };
 
-// Text of a value as the grids show it (dates as dd.MM.yyyy hh:mm:ss).
+// Text of a value as the grids show it (dates as dd.MM.yyyy hh:mm:ss, a midnight as the day alone).
 QString RowsGridText(const QVariant &AValue);
 
 // Shows the single window of its kind over AParent, created by AMake the first time.
