@@ -145,12 +145,13 @@ void TframeWireReserveHistory::DoRefresh()
                    + remark.arg(QStringLiteral("c1")) + QStringLiteral(" || ' -> ' || ") + remark.arg(QStringLiteral("c2"))
                    + QStringLiteral(", h.pre_value, h.new_value, h.pk_ids, h.session_id"
                                     " from lg_history h"
-                                    " join client_wires cw on cw.wire_id = h.pk_ids::bigint"
-                                    " left join clients c1 on c1.client_id = h.pre_value::bigint"
-                                    " left join clients c2 on c2.client_id = h.new_value::bigint"
+                                    // keys and values of other tables need not be numbers: cast only numbers
+                                    " join client_wires cw on cw.wire_id = case when h.pk_ids ~ '^[0-9]+$' then h.pk_ids::bigint end"
+                                    " left join clients c1 on c1.client_id = case when h.pre_value ~ '^[0-9]+$' then h.pre_value::bigint end"
+                                    " left join clients c2 on c2.client_id = case when h.new_value ~ '^[0-9]+$' then h.new_value::bigint end"
                                     " left join personal p on p.personal_id = h.personal_id"
                                     " where h.table_field_name in ('CLIENT_WIRES.RESERVED_CLIENT_ID', 'CLIENT_WIRES_TBL.RESERVED_CLIENT_ID')"
-                                    " and h.pk_ids ~ '^[0-9]+$' and h.pk_ids::bigint = any(string_to_array(:1, ',')::bigint[])"
+                                    " and cw.wire_id = any(string_to_array(:1, ',')::bigint[])"
                                     " order by h.date_change, h.lg_history_id"),
                {IdsText(FlstWireId)});
 }

@@ -265,6 +265,9 @@ TRowsWindow::TRowsWindow(const QString &AName, QWidget *Parent) : QWidget(Parent
 
 TRowsWindow::~TRowsWindow()
 {
+    // Saved here so that a window shown in a modal dialog keeps its period too.
+    if (FPeriod)
+        FPeriod->SaveState(objectName(), QStringLiteral("period"));
     delete FPeriod;
 }
 
@@ -313,9 +316,3 @@ bool TRowsWindow::Guarded(const std::function<void()> &AWork)
     }
 }
 
-void TRowsWindow::closeEvent(QCloseEvent *Event)
-{
-    if (FPeriod)
-        FPeriod->SaveState(objectName(), QStringLiteral("period"));
-    QWidget::closeEvent(Event);
-}

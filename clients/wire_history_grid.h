@@ -93,7 +93,6 @@ protected:
     virtual void DoRefresh() = 0;
     // Runs AWork; an error is shown and swallowed (the window keeps its rows).
     bool Guarded(const std::function<void()> &AWork);
-    void closeEvent(QCloseEvent *Event) override;
 
 private:
     TbuDBConnection *FDB = nullptr;

@@ -101,6 +101,9 @@ TEST_F(WireHistoryWindows, ReservationHistoryGroupsSeveralResourcesAndNamesTheCl
     exec(pg.get(), "update client_wires set reserved_client_id = " + k2 + " where wire_id = " + a);
     exec(pg.get(), "update client_wires set reserved_client_id = " + k + " where wire_id in (" + b + ", " + c + ")");
     exec(pg.get(), "update client_wires set reserved_client_id = null where wire_id = " + c);
+    // A row of the same field whose key and value are not numbers is no resource of ours.
+    exec(pg.get(), "insert into lg_history (table_name, pk_ids, table_field_name, pre_value, new_value)"
+                   " values ('CLIENT_WIRES_TBL', '" + a + ",7', 'CLIENT_WIRES_TBL.RESERVED_CLIENT_ID', 'n/a', 'x')");
 
     struct Case
     {
