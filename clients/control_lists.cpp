@@ -15,6 +15,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QToolBar>
+#include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,6 +54,7 @@ std::optional<QDateTime> TimeDialog(QWidget *AParent, const QString &APrompt)
     QObject::connect(now, &QCheckBox::toggled, edit, &QWidget::setDisabled);
     layout->addWidget(now);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
@@ -75,6 +78,7 @@ QString CommandDialog(QWidget *AParent, const QStringList &ACommands, const QStr
     combo->setCurrentIndex(ACommands.indexOf(ACurrent));
     layout->addWidget(combo);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
@@ -318,6 +322,7 @@ TfrmSetWireSpeedOptions::TfrmSetWireSpeedOptions(QWidget *Parent) : QDialog(Pare
     form->addRow(QStringLiteral("Скорость входящего соединения"), edSpeedIn);
     form->addRow(QStringLiteral("Скорость исходящего соединения"), edSpeedOut);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMap>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QAction>
 #include <QCloseEvent>
@@ -237,6 +238,7 @@ void TRowsGrid::ShowRecord(int ARow, bool AShowKey)
     list->resizeColumnToContents(0);
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
     dlg.resize(480, 360);
