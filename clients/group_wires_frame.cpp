@@ -1,6 +1,8 @@
 // The resources pane of the service groups (see the header).
 #include "group_wires_frame.h"
 
+#include "wire_history.h"
+
 #include "dependent_wires.h"
 #include "wire_card.h"
 
@@ -56,9 +58,16 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
                              [selected] { return selected() && IsClassAvailable("TfrmCloseOpenRes"); });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
                              [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
-    acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [] {},
+    acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [this] {
+        ShowWireStateLogOf(this, ClientObjectsConnection(), FflId->AsInt64(Current()));
+    },
                                 [this] { return Current() && IsClassAvailable("TframeWireStateLog"); });
-    acWireReserveHistory = MakeAction("acWireReserveHistory", u"История резервирования ресурсов..."_qs, [] {},
+    acWireReserveHistory = MakeAction("acWireReserveHistory", u"История резервирования ресурсов..."_qs, [this] {
+        QList<qint64> ids;
+        for (TbuRecord r : SelectedRecordList())
+            ids << FflId->AsInt64(r);
+        ShowWireReserveHistory(this, ClientObjectsConnection(), ids);
+    },
                                       [selected] { return selected() && IsClassAvailable("TframeWireReserveHistory"); });
     acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [] {},
                                [this] { return ActiveContractId() != 0 && IsClassAvailable("TfrmWiresStatus"); });

@@ -9,6 +9,7 @@
 #include "dependent_wires.h"
 #include "main_window.h"
 #include "notes_frame.h"
+#include "radius_windows.h"
 #include "reference_forms.h"
 #include "service_card.h"
 #include "ref_editors.h"
@@ -37,4 +38,5 @@ void RegisterClientsClasses()
     RegisterParametersClasses();
     RegisterPeopleClasses();
     RegisterContractCardClasses();
+    RegisterRadiusClasses();
 }

@@ -1,6 +1,8 @@
 // The general resource list (see the header).
 #include "wires_list.h"
 
+#include "wire_history.h"
+
 #include "wire_card.h"
 
 #include "data_module.h"
@@ -208,9 +210,14 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
         vstHistory->setVisible(On);
         SelectionChange();
     });
-    // The reservation history and the extra columns of parameters come with their own windows.
+    // The extra columns of parameters come with their own window.
     acWireReserveHistory = make("acWireReserveHistory", QStringLiteral("История резервирования ресурсов..."), nullptr);
-    acWireReserveHistory->setVisible(false);
+    connect(acWireReserveHistory, &QAction::triggered, this, [this] {
+        QList<qint64> ids;
+        for (const TClientWireRow &r : SelectedRows())
+            ids << r.WireId;
+        ShowWireReserveHistory(this, FDB, ids);
+    });
     acAddColumns = make("acAddColumns", QStringLiteral("Дополнительные колонки..."), nullptr);
     acAddColumns->setVisible(false);
     for (QAction *a : {acRefresh, acNew, acEdit, acDelete})
@@ -234,6 +241,7 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
     vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction *a : {acNew, acEdit, acDelete, acReserve, acClearReserve, acAssignManager, acClearManager})
         vstData->addAction(a);
+    vstData->addAction(acWireReserveHistory);
     splHistory->addWidget(vstData);
     vstHistory = new QTreeWidget;
     vstHistory->setObjectName(QStringLiteral("vstHistory"));
