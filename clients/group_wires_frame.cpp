@@ -1,6 +1,7 @@
 // The resources pane of the service groups (see the header).
 #include "group_wires_frame.h"
 
+#include "close_open.h"
 #include "dependent_wires.h"
 #include "wire_card.h"
 
@@ -52,8 +53,10 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     });
     acFreeWire = MakeAction("acFreeWire", u"Удалить и перенести в список свободных"_qs, [this] { acFreeWireExecute(); },
                             [this] { return TClientWireRoutines::AllowFree(Container(), SelectedRecordList()); });
-    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmCloseOpenRes"); });
+    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
                              [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
     acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [] {},

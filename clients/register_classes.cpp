@@ -3,6 +3,7 @@
 #include "client_card.h"
 #include "client_groups_tree.h"
 #include "client_list_frame.h"
+#include "close_open.h"
 #include "contracts_workspace.h"
 #include "dependent_wires.h"
 #include "main_window.h"
@@ -29,4 +30,5 @@ void RegisterClientsClasses()
     RegisterClientGroupClasses();
     RegisterServiceCardClasses();
     RegisterWireClasses();
+    RegisterCloseOpenClasses();
 }

@@ -1,6 +1,8 @@
 // The service groups pane (see the header).
 #include "service_groups_frame.h"
 
+#include "close_open.h"
+
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/features.h"
@@ -47,8 +49,11 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
     acCopyServices = MakeAction("acCopyServices", u"Копировать"_qs, [this] { acCopyServicesExecute(); },
                                 [this] { return TServiceGroupRoutines::AllowCopy(Container(), Current(), FtbServices); });
     acCopyServices->setToolTip(u"Копировать группу услуг..."_qs);
-    acCloseGrpRes = MakeAction("acCloseGrpRes", u"Закрыть/открыть..."_qs, [] {}, [this] {
-        return !SelectedRecordList().isEmpty() && IsClassAvailable("TfrmCloseOpenRes");
+    acCloseGrpRes = MakeAction("acCloseGrpRes", u"Закрыть/открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this] {
+        return !SelectedRecordList().isEmpty() && CanDo(u"service_groups"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires");
     });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [] {}, [this] {
         return !SelectedRecordList().isEmpty() && IsClassAvailable("TfrmActivateRes");

@@ -1,6 +1,7 @@
 // The services pane (see the header).
 #include "services_frame.h"
 
+#include "close_open.h"
 #include "service_card.h"
 
 #include "containers/container_database.h"
@@ -45,8 +46,10 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
     acSrvLockHistory = MakeAction("acSrvLockHistory", u"История блокировки услуг..."_qs, [] {}, [this, selected] {
         return selected() && CanDo(u"locked_services"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
-    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmCloseOpenRes"); });
+    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
                              [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
     acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs, [] {}, [this] {
