@@ -1,6 +1,8 @@
 // The close and open dialog and its result window (see the header).
 #include "close_open.h"
 
+#include "activation.h"
+
 #include "data_module.h"
 #include "dependent_wires.h"
 #include "wires_list.h"
@@ -668,6 +670,7 @@ void TfrmCloseResWiresResult::ShowTable(TCloseOpenKind Kind)
         const QColor bg = failed ? QColor(0xFF, 0xCC, 0xCC) : QColor(0xCC, 0xFF, 0xCC);
         for (int col = 0; col < 2; ++col)
             item->setBackground(col, bg);
+        item->setToolTip(1, rows->GetAsString(1));
         t.Marked = t.Marked || failed;
     }
     if (!t.Used) {
@@ -707,4 +710,5 @@ void RegisterCloseOpenClasses()
 {
     TbvxClassRegistry::Register<TfrmCloseResWires>(u"TfrmCloseResWires"_qs);
     TbvxClassRegistry::Register<TfrmCloseResWiresResult>(u"TfrmCloseResWiresResult"_qs);
+    RegisterActivationClasses();
 }

@@ -1,6 +1,7 @@
 // The resources pane of the service groups (see the header).
 #include "group_wires_frame.h"
 
+#include "activation.h"
 #include "close_open.h"
 #include "dependent_wires.h"
 #include "wire_card.h"
@@ -57,8 +58,10 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
-    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"activate_wires"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [] {},
                                 [this] { return Current() && IsClassAvailable("TframeWireStateLog"); });
     acWireReserveHistory = MakeAction("acWireReserveHistory", u"История резервирования ресурсов..."_qs, [] {},

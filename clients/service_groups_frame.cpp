@@ -1,6 +1,7 @@
 // The service groups pane (see the header).
 #include "service_groups_frame.h"
 
+#include "activation.h"
 #include "close_open.h"
 
 #include "base/global_config.h"
@@ -55,8 +56,12 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
     }, [this] {
         return !SelectedRecordList().isEmpty() && CanDo(u"service_groups"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires");
     });
-    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [] {}, [this] {
-        return !SelectedRecordList().isEmpty() && IsClassAvailable("TfrmActivateRes");
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this] {
+        return !SelectedRecordList().isEmpty() && CanDo(u"activate_services"_qs, avNew) && CanDo(u"activate_wires"_qs, avNew)
+               && IsClassAvailable("TfrmActivateResWires");
     });
     acSrvZones = MakeAction("acSrvZones", u"Тарифные зоны..."_qs, [] {}, never);
     acCreateWiresByWizard = MakeAction("acCreateWiresByWizard", u"Создать ресурсы с помошью Мастера"_qs, [] {}, [this] {

@@ -1,6 +1,7 @@
 // The services pane (see the header).
 #include "services_frame.h"
 
+#include "activation.h"
 #include "close_open.h"
 #include "service_card.h"
 
@@ -50,8 +51,10 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
-    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"activate_services"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs, [] {}, [this] {
         return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
     });

@@ -3,6 +3,7 @@
 // object shows the result window, whose Cancel leaves everything as it was; the already-closed
 // warning keeps the dialog open with nothing sent.
 #include "client_objects_dm.h"
+#include "activation.h"
 #include "close_open.h"
 
 #include "base/db_connection.h"
@@ -142,7 +143,7 @@ protected:
     }
     // Shows the dialog, lets Setup change it, presses OK and, while the result window is up,
     // ResultAnswer; returns the dialog's modal result.
-    int Run(TfrmCloseResWires &Dlg, const std::function<void()> &Setup, int ResultAnswer = mrCancel,
+    int Run(TswDataFormDialog &Dlg, const std::function<void()> &Setup, int ResultAnswer = mrCancel,
             bool *ResultShown = nullptr)
     {
         QTimer poll;
@@ -351,6 +352,95 @@ TEST_F(CloseOpenDialog, CloseOpenShot)
     result.PageControl->setCurrentIndex(1);
     bvxtest::SaveShot(&result, u"close_open_result"_qs);
     c->Rollback();
+}
+
+using ActivateResWires = CloseOpenDialog;
+
+TEST_F(ActivateResWires, AGroupPassesStateAndFlagToItsInnerGroups)
+{
+    const TRecordList list = Rows(groups, {93501});
+    TfrmActivateResWires dlg;
+    dlg.SetContainer(groups);
+    dlg.SetRecordList(&list);
+    EXPECT_EQ(dlg.Kind(), cokSrvGroups);
+    EXPECT_EQ(Run(dlg, [&] { dlg.cbxWireState->setCurrentIndex(dlg.cbxWireState->findData(u"2"_qs)); }), mrOk)
+        << Shown.join(u" | "_qs).toStdString();
+    EXPECT_EQ(Q("select string_agg(state_id, '' order by wire_id) from client_wires where wire_id between 93501 and 93503"),
+              "22A") << "the inner group's resource too, the other contract's group untouched";
+    EXPECT_EQ(Q("select string_agg(is_active::text, '' order by service_id) from services "
+                "where service_id between 93501 and 93503"),
+              "001");
+    EXPECT_EQ(Ends(), kAllOpen) << "nothing is closed";
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(ActivateResWires, ServicesTakeTheFlagAndContractsNothing)
+{
+    Q("update services set is_active = 0 where service_id between 93501 and 93503 returning 1");
+    const TRecordList list = Rows(services, {93501, 93503});
+    {
+        TfrmActivateResWires dlg;
+        dlg.SetContainer(services);
+        dlg.SetRecordList(&list);
+        dlg.SetActivateAction(aaActivate);
+        EXPECT_TRUE(dlg.pnlWires->isHidden());
+        EXPECT_EQ(Run(dlg, [] {}), mrOk);
+    }
+    EXPECT_EQ(Q("select string_agg(is_active::text, '' order by service_id) from services "
+                "where service_id between 93501 and 93503"),
+              "101");
+    EXPECT_EQ(services->FieldByName(u"is_active"_qs)->AsInt64(list.first()), 1) << "the container follows";
+
+    const TRecordList cl = Rows(contracts, {93501});
+    TfrmActivateResWires dlg;
+    dlg.SetContainer(contracts);
+    dlg.SetRecordList(&cl);
+    EXPECT_EQ(Run(dlg, [] {}), mrOk);
+    EXPECT_EQ(Q("select string_agg(state_id, '' order by wire_id) from client_wires where wire_id between 93501 and 93503"),
+              "AAA");
+
+    Shown.clear();
+    TfrmActivateResWires empty;
+    empty.SetContainer(services);
+    EXPECT_EQ(Run(empty, [] {}), mrCancel);
+    EXPECT_EQ(Shown, QStringList{u"Список записей пуст."_qs});
+}
+
+TEST_F(ActivateResWires, TheStateChoiceIsPerAction)
+{
+    const TRecordList list = Rows(groups, {93503});
+    {
+        TfrmActivateResWires dlg;
+        dlg.SetContainer(groups);
+        dlg.SetRecordList(&list);
+        dlg.show();
+        QApplication::processEvents();
+        dlg.cbxWireState->setCurrentIndex(2);
+        dlg.btnCancel->click();
+        QApplication::processEvents();
+    }
+    TfrmActivateResWires dlg;
+    dlg.SetContainer(groups);
+    dlg.SetRecordList(&list);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.cbxWireState->currentIndex(), 2);
+    dlg.SetActivateAction(aaActivate);
+    EXPECT_EQ(dlg.cbxWireState->currentIndex(), 0) << "activating keeps a choice of its own";
+    EXPECT_EQ(dlg.cbxWireState->findData(u"2"_qs), -1);
+    dlg.close();
+}
+
+TEST_F(ActivateResWires, ActivateShot)
+{
+    const TRecordList list = Rows(groups, {93501, 93503});
+    TfrmActivateResWires dlg;
+    dlg.SetContainer(groups);
+    dlg.SetRecordList(&list);
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, u"activate_dialog"_qs);
+    dlg.close();
 }
 
 } // namespace
