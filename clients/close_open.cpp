@@ -2,6 +2,7 @@
 #include "close_open.h"
 
 #include "activation.h"
+#include "wire_move.h"
 
 #include "data_module.h"
 #include "dependent_wires.h"
@@ -711,4 +712,5 @@ void RegisterCloseOpenClasses()
     TbvxClassRegistry::Register<TfrmCloseResWires>(u"TfrmCloseResWires"_qs);
     TbvxClassRegistry::Register<TfrmCloseResWiresResult>(u"TfrmCloseResWiresResult"_qs);
     RegisterActivationClasses();
+    RegisterWireMoveClasses();
 }

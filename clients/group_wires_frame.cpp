@@ -4,6 +4,7 @@
 #include "activation.h"
 #include "close_open.h"
 #include "dependent_wires.h"
+#include "wire_move.h"
 #include "wire_card.h"
 
 #include "containers/container_database.h"
@@ -48,7 +49,16 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     acWireLockHistory = MakeAction("acWireLockHistory", u"История блокировки ресурсов..."_qs, [] {}, [this, selected] {
         return selected() && CanDo(u"locked_client_wires"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
-    acWiresMove = MakeAction("acWiresMove", u"Переместить ресурсы..."_qs, [] {}, [this, selected] {
+    acWiresMove = MakeAction("acWiresMove", u"Переместить ресурсы..."_qs, [this] {
+        const TRecordList list = SelectedRecordList();
+        TfrmMoveResources dlg(this, Container());
+        dlg._RecordList = list;
+        TbuField *cls = list.isEmpty() ? nullptr : Container()->FindField(u"srv_group_service_class"_qs);
+        if (cls && !cls->IsNull(list.first()) && !cls->AsString(list.first()).isEmpty())
+            dlg._ServiceClass = cls->AsString(list.first()).at(0);
+        if (dlg.ShowModal() == mrOk)
+            RequestRefresh();
+    }, [this, selected] {
         return selected() && CanDo(u"client_wires"_qs, avNew) && CanDo(u"move_wires"_qs, avNew)
                && IsClassAvailable("TfrmMoveResources");
     });

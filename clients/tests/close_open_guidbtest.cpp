@@ -5,6 +5,7 @@
 #include "client_objects_dm.h"
 #include "activation.h"
 #include "close_open.h"
+#include "wire_move.h"
 
 #include "base/db_connection.h"
 #include "base/phisical_fields.h"
@@ -12,6 +13,7 @@
 #include "session/permissions.h"
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -162,8 +165,11 @@ protected:
                     r->SetModalResult(ResultAnswer);
                     return;
                 }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TfrmProgress *>(w) && w->isVisible())
+                    return;
             // A dialog that stayed open is cancelled.
-            if (ticks > 5 && Dlg.isVisible() && Dlg.IsModal()) {
+            if (ticks > 10 && Dlg.isVisible() && Dlg.IsModal()) {
                 for (const TMessageBoxRequest &m : bvxtest::Boxes::seen)
                     Shown << m.Text;
                 Dlg.btnCancel->click();
@@ -440,6 +446,153 @@ TEST_F(ActivateResWires, ActivateShot)
     dlg.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&dlg, u"activate_dialog"_qs);
+    dlg.close();
+}
+
+// Usage records of the telephony class: three of resource 93501, dated in May and June.
+class MoveResources : public CloseOpenDialog
+{
+protected:
+    void SetUp() override
+    {
+        auto c = bvxtest::connectTestDb();
+        exec(c.get(), R"(
+create table if not exists usage_mv (wire_id bigint, service_group_id bigint, call_dt timestamp(0));
+delete from usage_mv;
+update service_classes set billing_tbl = 'usage_mv' where service_class = 'T';
+insert into usage_mv values (93501, 93501, '2026-05-10'), (93501, 93501, '2026-06-05'), (93501, 93501, '2026-06-20');
+)");
+        CloseOpenDialog::SetUp();
+        wires = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs);
+        ASSERT_NE(wires, nullptr);
+    }
+    void Prepare(TfrmMoveResources &Dlg, std::initializer_list<qint64> Ids, qint64 Target, const QDate &Close)
+    {
+        Dlg._RecordList = Rows(wires, Ids);
+        Dlg._ServiceClass = u'T';
+        Dlg._NewSrvGroupID = Target;
+        Dlg.edCloseDate->SetValue(Close.isValid() ? QVariant(Close) : QVariant());
+    }
+    TbuDataContainer *wires = nullptr;
+};
+
+TEST_F(MoveResources, AResourceGoesOnInTheTargetWithTheTrafficAfterTheCloseDate)
+{
+    Replies r({mrOk});
+    TfrmMoveResources dlg;
+    Prepare(dlg, {93501}, 93503, QDate(2026, 5, 31));
+    QString preview;
+    EXPECT_EQ(Run(dlg, [&] {
+                  QApplication::processEvents();
+                  EXPECT_EQ(dlg.DateEdit2->Value().toDate(), QDate(2026, 6, 1));
+                  preview = dlg.memInfo->toPlainText();
+              }),
+              mrOk)
+        << Shown.join(u" | "_qs).toStdString();
+    EXPECT_EQ(preview, u"В выбранной группе будет создан новый ресурс 4993501."_qs);
+    EXPECT_EQ(Q("select to_char(end_dt, 'YYYY-MM-DD') || ' ' || service_group_id from client_wires where wire_id = 93501"),
+              "2026-05-31 93501");
+    const std::string newId = Q("select wire_id from client_wires where name = '4993501' and service_group_id = 93503");
+    EXPECT_EQ(Q("select to_char(begin_dt, 'YYYY-MM-DD') || ' ' || coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') || ' ' || "
+                "prev_wire_id from client_wires where wire_id = " + newId),
+              "2026-06-01 - 93501");
+    EXPECT_EQ(Q("select string_agg(to_char(call_dt, 'MM-DD') || '>' || case when wire_id = 93501 then 'old' else 'new' end "
+                "|| '/' || service_group_id, ' ' order by call_dt) from usage_mv"),
+              "05-10>old/93501 06-05>new/93503 06-20>new/93503");
+    ASSERT_FALSE(r.Texts.isEmpty());
+    EXPECT_EQ(r.Texts.last(), u"Ресурс перенесен. \r\nНа повторную тарификацию поставлено 2 записей.\r\n"
+                              u"Ждите окончания процесса повторной тарификации. \r\nДанных для обработки неизвестных нет. "_qs);
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(MoveResources, AnExistingResourceOfTheTargetTakesTheTraffic)
+{
+    Q("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values "
+      "(93511, 93503, '4993501', 201, 'P', 'A', '2026-06-01') returning 1");
+    {
+        TfrmMoveResources dlg;
+        Prepare(dlg, {93501}, 93503, QDate(2026, 5, 31));
+        EXPECT_EQ(Run(dlg, [&] {
+                      QApplication::processEvents();
+                      EXPECT_EQ(dlg.NewWireIDs(), QList<qint64>{93511});
+                      EXPECT_TRUE(dlg.memInfo->toPlainText().startsWith(
+                          u"В выбранной группе найден ресурс \"4993501\" (01.06.2026 - )"_qs));
+                      dlg.chbTransAndRebill->setChecked(false);
+                  }),
+                  mrCancel);
+        EXPECT_EQ(Shown, QStringList{u"В данной ситуации возможен только перенос трафика и перебиливание"_qs});
+    }
+    EXPECT_EQ(Q("select coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') from client_wires where wire_id = 93501"), "-");
+
+    {
+        Replies r({mrOk});
+        TfrmMoveResources dlg;
+        Prepare(dlg, {93501}, 93503, QDate(2026, 5, 31));
+        EXPECT_EQ(Run(dlg, [] {}), mrOk);
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where name = '4993501'"), "2") << "no third resource";
+    EXPECT_EQ(Q("select count(*) from usage_mv where wire_id = 93511"), "2");
+
+    // A second one of that name in the period: no choice is made, a new resource would be made.
+    Q("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values "
+      "(93512, 93503, '4993502', 201, 'P', 'A', '2026-01-01'), (93513, 93503, '4993502', 201, 'P', 'A', '2026-03-01') returning 1");
+    TfrmMoveResources dlg;
+    Prepare(dlg, {93502}, 93503, QDate(2026, 5, 31));
+    dlg.show();
+    QApplication::processEvents();
+    dlg.RebuildPreview();
+    EXPECT_EQ(dlg.NewWireIDs(), QList<qint64>{0});
+    EXPECT_EQ(dlg.memInfo->toPlainText(), u"В выбранной группе найдены несколько ресурсов с одним именем и пересекающимися "
+                                          u"диапазонами действия."_qs);
+    dlg.close();
+}
+
+TEST_F(MoveResources, DeletingTheOldResourceTakesAllItsTraffic)
+{
+    Replies r({mrOk});
+    TfrmMoveResources dlg;
+    Prepare(dlg, {93501}, 93503, QDate());
+    EXPECT_EQ(Run(dlg, [&] {
+                  dlg.chbDelWires->click();
+                  EXPECT_FALSE(dlg.edCloseDate->isEnabled());
+                  EXPECT_TRUE(dlg.chbTransAndRebill->isChecked());
+              }),
+              mrOk)
+        << Shown.join(u" | "_qs).toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 93501"), "0");
+    EXPECT_EQ(Q("select to_char(begin_dt, 'YYYY-MM-DD') from client_wires where name = '4993501' and service_group_id = 93503"),
+              "2026-01-01");
+    EXPECT_EQ(Q("select count(*) from usage_mv where service_group_id = 93503"), "3");
+    ASSERT_FALSE(r.Texts.isEmpty());
+    EXPECT_TRUE(r.Texts.last().contains(u"На повторную тарификацию было поставлено 3 записей.\r\nПроцесс повторной "
+                                        u"тарификации завершен. "_qs))
+        << r.Texts.last().toStdString();
+}
+
+TEST_F(MoveResources, ARefusedResourceLeavesTheWholeMoveUndone)
+{
+    // The second resource begins after the close date.
+    Q("update client_wires set begin_dt = '2026-07-01' where wire_id = 93502 returning 1");
+    TfrmMoveResources dlg;
+    Prepare(dlg, {93501, 93502}, 93503, QDate(2026, 5, 31));
+    EXPECT_EQ(Run(dlg, [] {}), mrCancel);
+    ASSERT_FALSE(Shown.isEmpty());
+    EXPECT_TRUE(Shown.last().contains(u"начинает действовать позже даты закрытия"_qs)) << Shown.last().toStdString();
+    EXPECT_TRUE(Shown.last().contains(u"\r\nпри перемещении"_qs)) << Shown.last().toStdString();
+    EXPECT_EQ(Q("select count(*) from client_wires where service_group_id = 93503"), "1");
+    EXPECT_EQ(Q("select coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') from client_wires where wire_id = 93501"), "-");
+    EXPECT_EQ(Q("select count(*) from usage_mv where wire_id = 93501"), "3");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(MoveResources, MoveShot)
+{
+    TfrmMoveResources dlg;
+    Prepare(dlg, {93501, 93502}, 93503, QDate(2026, 5, 31));
+    dlg.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, u"wire_move_dialog"_qs);
     dlg.close();
 }
 
