@@ -5,6 +5,7 @@
 #include "client_objects_dm.h"
 #include "activation.h"
 #include "close_open.h"
+#include "wires_group_edit.h"
 #include "wire_move.h"
 
 #include "base/db_connection.h"
@@ -593,6 +594,96 @@ TEST_F(MoveResources, MoveShot)
     QApplication::processEvents();
     QApplication::processEvents();
     bvxtest::SaveShot(&dlg, u"wire_move_dialog"_qs);
+    dlg.close();
+}
+
+// Two resources of one group with different remarks and extension flags.
+class ClientWireEd : public CloseOpenDialog
+{
+protected:
+    void SetUp() override
+    {
+        CloseOpenDialog::SetUp();
+        Q("update client_wires set remark = case wire_id when 93501 then 'первый' else 'второй' end, "
+          "no_ext = case wire_id when 93501 then 1 else 0 end where wire_id in (93501, 93502) returning 1");
+        rows = LoadClientWireRows(ClientObjectsConnection(), u"cw.wire_id in (93501, 93502)"_qs);
+        ASSERT_EQ(rows.size(), 2);
+    }
+    QList<TClientWireRow> rows;
+};
+
+TEST_F(ClientWireEd, OnlyTheChangedControlsAreWrittenToAll)
+{
+    TfrmClientWireEd dlg;
+    dlg.DB = ClientObjectsConnection();
+    dlg.SelectedRecords = rows;
+    EXPECT_EQ(Run(dlg, [&] {
+                  EXPECT_TRUE(dlg.memRemark->toPlainText().isEmpty()) << "remarks differ";
+                  EXPECT_EQ(dlg.chkNoExt->checkState(), Qt::PartiallyChecked);
+                  EXPECT_EQ(dlg.cmbState->currentData().toString(), u"A"_qs) << "the shared state";
+                  EXPECT_GE(dlg.cmbState->findData(u"2"_qs), 0) << "every state is offered";
+                  EXPECT_FALSE(dlg.pnlSource->isHidden()) << "one source class";
+                  dlg.chkNoExt->click();
+                  EXPECT_TRUE(dlg.IsChanged(dlg.chkNoExt));
+                  EXPECT_EQ(dlg.chkNoExt->checkState(), Qt::Checked);
+                  // Changed and changed back through the marker: not written.
+                  dlg.cmbState->setCurrentIndex(dlg.cmbState->findData(u"2"_qs));
+                  EXPECT_TRUE(dlg.IsChanged(dlg.cmbState));
+                  dlg.Restore(dlg.cmbState);
+                  EXPECT_FALSE(dlg.IsChanged(dlg.cmbState));
+                  dlg.edEndDt->SetValue(QDate(2026, 9, 30));
+              }),
+              mrOk)
+        << Shown.join(u" | "_qs).toStdString();
+    EXPECT_EQ(Q("select string_agg(remark || ':' || no_ext || ':' || state_id || ':' || to_char(end_dt, 'YYYY-MM-DD'), ' ' "
+                "order by wire_id) from client_wires where wire_id in (93501, 93502)"),
+              "первый:1:A:2026-09-30 второй:1:A:2026-09-30");
+}
+
+TEST_F(ClientWireEd, OneRefusedResourceLeavesAllUnchanged)
+{
+    // The second resource begins after the new end.
+    Q("update client_wires set begin_dt = '2026-07-01' where wire_id = 93502 returning 1");
+    TfrmClientWireEd dlg;
+    dlg.DB = ClientObjectsConnection();
+    dlg.SelectedRecords = rows;
+    EXPECT_EQ(Run(dlg, [&] {
+                  dlg.edEndDt->SetValue(QDate(2026, 5, 31));
+                  dlg.memRemark->setPlainText(u"общее"_qs);
+              }),
+              mrCancel);
+    EXPECT_EQ(Shown.size(), 1) << "the refusal was shown and the dialog stayed open";
+    EXPECT_EQ(Q("select string_agg(remark || ':' || coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ' ' order by wire_id) "
+                "from client_wires where wire_id in (93501, 93502)"),
+              "первый:- второй:-");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(ClientWireEd, ResourcesOfDifferentClassesHaveNoSourceBox)
+{
+    Q("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values "
+      "(93521, null, 'login1', 202, 'L', 'A', '2026-01-01') returning 1");
+    TfrmClientWireEd dlg;
+    dlg.DB = ClientObjectsConnection();
+    dlg.SelectedRecords = LoadClientWireRows(ClientObjectsConnection(), u"cw.wire_id in (93501, 93521)"_qs);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.pnlSource->isHidden());
+    EXPECT_TRUE(dlg.ServiceClasses().isEmpty());
+    dlg.close();
+}
+
+TEST_F(ClientWireEd, GroupEditShot)
+{
+    TfrmClientWireEd dlg;
+    dlg.DB = ClientObjectsConnection();
+    dlg.SelectedRecords = rows;
+    dlg.show();
+    QApplication::processEvents();
+    dlg.chkNoExt->click();
+    dlg.memRemark->setPlainText(u"Общее примечание"_qs);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, u"wires_group_edit"_qs);
     dlg.close();
 }
 
