@@ -230,6 +230,34 @@ TEST_F(CloseOpenDialog, AContractClosesWithAllItOwnsAndOpensAgain)
     EXPECT_EQ(Q("select count(*) from client_contracts where contract_id in (93501, 93502) and begin_dt = '2026-01-01'"), "2");
 }
 
+TEST_F(CloseOpenDialog, TheContractRoutineSetsTheDialogUpByName)
+{
+    RegisterCloseOpenClasses();
+    const TRecordList list = Rows(contracts, {93502});
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfrmCloseResWires *>(w); d && d->isVisible() && d->IsModal() && !seen) {
+                seen = true;
+                EXPECT_EQ(d->Kind(), cokContracts);
+                EXPECT_EQ(d->RecordList().size(), 1);
+                EXPECT_FALSE(d->CanChangeRecordList());
+                EXPECT_EQ(DateTimeToQDateTime(d->Date()).date(), QDate(2026, 4, 30)) << "the preset date stays";
+                d->btnOk->click();
+            }
+    });
+    poll.start();
+    bvxtest::SinkGuard sink(IDOK);
+    EXPECT_TRUE(TContractRoutines::CloseOpen(contracts, list, QDateTimeToDateTime(QDateTime(QDate(2026, 4, 30), QTime())),
+                                             0, false, caClose, nullptr));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Q("select to_char(end_dt, 'YYYY-MM-DD') from service_groups where service_group_id = 93503"), "2026-04-30");
+    EXPECT_EQ(Q("select coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') from client_contracts where contract_id = 93501"), "-")
+        << "the main contract is not under the sub-contract";
+}
+
 TEST_F(CloseOpenDialog, ARefusedObjectShowsTheResultAndCancelLeavesEverything)
 {
     // A resource that begins after the close date cannot end at it.
