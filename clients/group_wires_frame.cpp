@@ -3,7 +3,10 @@
 
 #include "wire_history.h"
 
+#include "activation.h"
+#include "close_open.h"
 #include "dependent_wires.h"
+#include "wire_move.h"
 #include "wire_card.h"
 
 #include "containers/container_database.h"
@@ -48,16 +51,29 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     acWireLockHistory = MakeAction("acWireLockHistory", u"История блокировки ресурсов..."_qs, [] {}, [this, selected] {
         return selected() && CanDo(u"locked_client_wires"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
-    acWiresMove = MakeAction("acWiresMove", u"Переместить ресурсы..."_qs, [] {}, [this, selected] {
+    acWiresMove = MakeAction("acWiresMove", u"Переместить ресурсы..."_qs, [this] {
+        const TRecordList list = SelectedRecordList();
+        TfrmMoveResources dlg(this, Container());
+        dlg._RecordList = list;
+        TbuField *cls = list.isEmpty() ? nullptr : Container()->FindField(u"srv_group_service_class"_qs);
+        if (cls && !cls->IsNull(list.first()) && !cls->AsString(list.first()).isEmpty())
+            dlg._ServiceClass = cls->AsString(list.first()).at(0);
+        if (dlg.ShowModal() == mrOk)
+            RequestRefresh();
+    }, [this, selected] {
         return selected() && CanDo(u"client_wires"_qs, avNew) && CanDo(u"move_wires"_qs, avNew)
                && IsClassAvailable("TfrmMoveResources");
     });
     acFreeWire = MakeAction("acFreeWire", u"Удалить и перенести в список свободных"_qs, [this] { acFreeWireExecute(); },
                             [this] { return TClientWireRoutines::AllowFree(Container(), SelectedRecordList()); });
-    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmCloseOpenRes"); });
-    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
+    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"activate_wires"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [this] {
         ShowWireStateLogOf(this, ClientObjectsConnection(), FflId->AsInt64(Current()));
     },

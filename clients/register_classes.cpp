@@ -5,6 +5,7 @@
 #include "contract_card.h"
 #include "client_list_frame.h"
 #include "contact_person.h"
+#include "close_open.h"
 #include "contracts_workspace.h"
 #include "dependent_wires.h"
 #include "main_window.h"
@@ -39,4 +40,5 @@ void RegisterClientsClasses()
     RegisterPeopleClasses();
     RegisterContractCardClasses();
     RegisterRadiusClasses();
+    RegisterCloseOpenClasses();
 }

@@ -4,6 +4,8 @@
 #include "srv_group_card.h"
 #include "srv_group_create.h"
 #include "srv_template_services.h"
+#include "activation.h"
+#include "close_open.h"
 
 #include "base/global_config.h"
 #include "containers/container_database.h"
@@ -51,11 +53,18 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
     acCopyServices = MakeAction("acCopyServices", u"Копировать"_qs, [this] { acCopyServicesExecute(); },
                                 [this] { return TServiceGroupRoutines::AllowCopy(Container(), Current(), FtbServices); });
     acCopyServices->setToolTip(u"Копировать группу услуг..."_qs);
-    acCloseGrpRes = MakeAction("acCloseGrpRes", u"Закрыть/открыть..."_qs, [] {}, [this] {
-        return !SelectedRecordList().isEmpty() && IsClassAvailable("TfrmCloseOpenRes");
+    acCloseGrpRes = MakeAction("acCloseGrpRes", u"Закрыть/открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this] {
+        return !SelectedRecordList().isEmpty() && CanDo(u"service_groups"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires");
     });
-    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [] {}, [this] {
-        return !SelectedRecordList().isEmpty() && IsClassAvailable("TfrmActivateRes");
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this] {
+        return !SelectedRecordList().isEmpty() && CanDo(u"activate_services"_qs, avNew) && CanDo(u"activate_wires"_qs, avNew)
+               && IsClassAvailable("TfrmActivateResWires");
     });
     acSrvZones = MakeAction("acSrvZones", u"Тарифные зоны..."_qs, [] {}, never);
     acCreateWiresByWizard = MakeAction("acCreateWiresByWizard", u"Создать ресурсы с помошью Мастера"_qs, [] {}, [this] {

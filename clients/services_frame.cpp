@@ -1,6 +1,8 @@
 // The services pane (see the header).
 #include "services_frame.h"
 
+#include "activation.h"
+#include "close_open.h"
 #include "service_card.h"
 
 #include "containers/container_database.h"
@@ -45,10 +47,14 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
     acSrvLockHistory = MakeAction("acSrvLockHistory", u"История блокировки услуг..."_qs, [] {}, [this, selected] {
         return selected() && CanDo(u"locked_services"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
-    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmCloseOpenRes"); });
-    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [] {},
-                             [selected] { return selected() && IsClassAvailable("TfrmActivateRes"); });
+    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"activate_services"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs, [] {}, [this] {
         return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
     });

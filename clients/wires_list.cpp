@@ -2,6 +2,7 @@
 #include "wires_list.h"
 
 #include "wire_history.h"
+#include "wires_group_edit.h"
 
 #include "wire_card.h"
 
@@ -675,7 +676,7 @@ void TframeClientWires::UpdateActions()
     };
     const bool loaded = FDB != nullptr;
     acNew->setEnabled(loaded && !FReadOnly);
-    acEdit->setEnabled(loaded && rows.size() == 1 && !FReadOnly);
+    acEdit->setEnabled(loaded && !rows.isEmpty() && !FReadOnly);
     acDelete->setEnabled(loaded && !rows.isEmpty() && !FReadOnly);
     acReserve->setEnabled(loaded && any([&](const TClientWireRow &r) {
                               return r.ReservedClientId == 0
@@ -705,8 +706,18 @@ void TframeClientWires::acNewExecute()
 void TframeClientWires::acEditExecute()
 {
     const QList<TClientWireRow> rows = SelectedRows();
-    if (rows.size() != 1)
-        return; // the group edit of several resources comes with its own dialog
+    if (rows.isEmpty())
+        return;
+    if (rows.size() > 1) {
+        // Several resources: the group edit of their common properties.
+        if (EditClientWires(this, FDB, rows)) {
+            QList<qint64> ids;
+            for (const TClientWireRow &r : rows)
+                ids << r.WireId;
+            ReselectAfter(ids);
+        }
+        return;
+    }
     TfrmClientWire card(this);
     // Opened from the list of all resources: existing dependents can only be unlinked.
     card.ShowMode = cwAllWires;
