@@ -7,6 +7,7 @@
 #include "dependent_wires.h"
 #include "main_window.h"
 #include "notes_frame.h"
+#include "recalc_charges.h"
 #include "reference_forms.h"
 #include "service_card.h"
 #include "ref_editors.h"
@@ -29,4 +30,5 @@ void RegisterClientsClasses()
     RegisterClientGroupClasses();
     RegisterServiceCardClasses();
     RegisterWireClasses();
+    RegisterLockClasses();
 }
