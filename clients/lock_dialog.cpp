@@ -128,6 +128,7 @@ TfrmLockService::TfrmLockService(QWidget *Parent) : QDialog(Parent)
     pnlRecordList->setObjectName(QStringLiteral("pnlRecordList"));
     pnlRecordList->setFlat(true);
     pnlRecordList->setEnabled(false); // the list is the caller's selection
+    pnlRecordList->setStyleSheet(QStringLiteral("QPushButton:disabled { color: palette(window-text); font-weight: bold; }"));
     strip->addWidget(pnlRecordList);
     strip->addSpacing(16);
     strip->addWidget(new QLabel(QStringLiteral("Действие:")));
@@ -154,7 +155,7 @@ TfrmLockService::TfrmLockService(QWidget *Parent) : QDialog(Parent)
         e->setMinimumDateTime(EmptyDt());
         e->setSpecialValueText(QStringLiteral(" "));
         e->setDisplayFormat(LockPeriodFormat(QString()));
-        e->setMinimumWidth(150);
+        e->setMinimumWidth(175);
     }
     auto *incl = new QLabel(QStringLiteral("включительно"));
     incl->setToolTip(QStringLiteral("включая полностью Дату до по границе выборанного типа блокировки"));

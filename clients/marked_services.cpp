@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -79,6 +80,9 @@ TframeServicesTemp::TframeServicesTemp(QWidget *Parent) : QWidget(Parent)
     lbMsg = new QLabel;
     lbMsg->setObjectName(QStringLiteral("lbMsg"));
     lbMsg->setWordWrap(true);
+    lbMsg->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Room for the longest message: a wrapped label is not given its height otherwise.
+    lbMsg->setMinimumHeight(5 * lbMsg->fontMetrics().lineSpacing());
     message->addWidget(lbMsg, 1);
     confirm->addLayout(message);
     pnlAutoTariffing = new QWidget;

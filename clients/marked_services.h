@@ -4,6 +4,8 @@
 // confirms (a re-rating check, or keeping bill-linked operations out of the re-rating buffer).
 // Nothing is committed here: the caller ends the transaction.
 
+#include "ui/common_types.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -18,7 +20,7 @@ class TbuDBConnection;
 enum TSTViewMode { stvmDefault, stvmCheckEndDate, stvmCheckTariffingInfo };
 enum TSTTariffingInfoMode { sttimDefault, sttimWithBillEntryRefs };
 enum TSTTariffingInfoModule { sttimodRebill, sttimodPeriodic };
-#include "ui/common_types.h" // TbvxGenericTrafficSources
+// TbvxGenericTrafficSources (gtsTelephony, gtsInternet) comes from ui/common_types.h.
 
 // The condition on services_temp (alias stmp) that the view lists.
 QString ServicesTempCondition(TSTViewMode AView, TSTTariffingInfoMode AMode);
