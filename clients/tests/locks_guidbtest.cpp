@@ -8,6 +8,9 @@
 #include "unlock_conditions.h"
 
 #include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "contracts_list_routines.h"
 #include "ground/exceptions.h"
 
 #include "client_search_fixture.h"
@@ -394,6 +397,31 @@ TEST_F(TfrmLockServiceTest, MarkedServicesListedForTheirCauses)
     EXPECT_FALSE(ShowServicesTemp(nullptr, db(), stvmCheckTariffingInfo, false, sttimDefault, sttimodRebill,
                                   gtsTelephony));
     db()->Rollback();
+}
+
+TEST_F(TfrmLockServiceTest, PanesHandTheirSelectedRecordsToTheDialog)
+{
+    const qint64 wire = WireOf("CNT-2012");
+    TbuDataContainer *wires = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs);
+    ASSERT_NE(wires, nullptr);
+    wires->SQLCheckUp(true, true, QStringLiteral("cw.wire_id = %1").arg(wire));
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(wires->SQLFindRecord(QVariant(wire), r, true));
+    // The pane's lock opens the dialog on its records; OK there locks them.
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<TfrmLockService *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Target(), ltWires);
+        EXPECT_TRUE(dlg->Caption().startsWith(u"Блокировка ресурса: 495"_qs));
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(ShowLockService(nullptr, wires, {r}, laCreate));
+    EXPECT_EQ(Num("select count(*) from locked_client_wires where wire_id = " + Q(wire)), 1);
+    // Cancel of its unlocking changes nothing.
+    const std::string end = Text("select end_dt from locked_client_wires where wire_id = " + Q(wire));
+    AnswerNextModal(false);
+    EXPECT_FALSE(ShowLockService(nullptr, wires, {r}, laCancel));
+    EXPECT_EQ(Text("select end_dt from locked_client_wires where wire_id = " + Q(wire)), end);
 }
 
 class TfrmRPeriodicServicesTest : public TfrmLockServiceTest
