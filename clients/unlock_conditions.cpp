@@ -86,6 +86,8 @@ void TframeUnlockConditionsBase::Setup(TbuDBConnection *ADB, const TUnlockParent
     FParent = AParent;
     tvConditions->setColumnHidden(cWire, AParent.Kind == 's');
     tvConditions->setColumnHidden(cService, AParent.Kind == 'w');
+    if (auto *own = qobject_cast<TframeUnlockConditions *>(this))
+        own->UpdateActions();
 }
 
 void TframeUnlockConditionsBase::Refresh()
@@ -158,6 +160,17 @@ TframeUnlockConditions::TframeUnlockConditions(QWidget *Parent) : TframeUnlockCo
     connect(acNew, &QAction::triggered, this, guarded([this] { EditRow(false); }));
     connect(acEdit, &QAction::triggered, this, guarded([this] { EditRow(true); }));
     connect(acDelete, &QAction::triggered, this, guarded([this] { DeleteSelected(); }));
+    connect(tvConditions, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    UpdateActions();
+}
+
+void TframeUnlockConditions::UpdateActions()
+{
+    // A new condition needs the service or resource it belongs to.
+    acNew->setEnabled(FParent.Kind != 0 && FParent.Id != 0);
+    const qsizetype selected = tvConditions->selectedItems().size();
+    acEdit->setEnabled(selected == 1);
+    acDelete->setEnabled(selected > 0);
 }
 
 QList<std::pair<qint64, QString>> TframeUnlockConditions::ClientAccounts() const

@@ -68,6 +68,7 @@ public:
     // Deletes the selected rows after the question and reports the count; true when done.
     bool DeleteSelected();
     bool EditRow(bool AEdit);
+    void UpdateActions();
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr;
 };
 

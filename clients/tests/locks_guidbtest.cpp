@@ -17,6 +17,7 @@
 #include "message_boxes.h"
 #include "shots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -350,6 +351,8 @@ TEST_F(TfrmLockServiceTest, UnlockConditionMetAndNotMet)
     all.Refresh();
     EXPECT_FALSE(all.tvConditions->isColumnHidden(2));
     EXPECT_FALSE(all.tvConditions->isColumnHidden(3));
+    EXPECT_FALSE(all.acNew->isEnabled());
+    EXPECT_TRUE(frame.acNew->isEnabled());
     EXPECT_GE(all.Rows().size(), 1);
 }
 
