@@ -5,6 +5,8 @@
 
 #include "activation.h"
 #include "close_open.h"
+#include "lock_history.h"
+#include "unlock_conditions.h"
 #include "dependent_wires.h"
 #include "wire_move.h"
 #include "wire_card.h"
@@ -41,14 +43,17 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         return selected() && CanDo(u"locked_client_wires"_qs, avNew) && IsClassAvailable("TfrmLockService");
     };
     acWireLock = MakeAction("acWireLock", u"Блокировка ресурсов..."_qs, [this] {
-        if (ShowByName("TfrmLockService"))
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCreate))
             RequestRefresh();
     }, lockable);
     acWireUnLock = MakeAction("acWireUnLock", u"Снятие блокировки ресурсов..."_qs, [this] {
-        if (ShowByName("TfrmLockService"))
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCancel))
             RequestRefresh();
     }, lockable);
-    acWireLockHistory = MakeAction("acWireLockHistory", u"История блокировки ресурсов..."_qs, [] {}, [this, selected] {
+    acWireLockHistory = MakeAction("acWireLockHistory", u"История блокировки ресурсов..."_qs, [this] {
+        if (ShowLockHistory(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] {
         return selected() && CanDo(u"locked_client_wires"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
     acWiresMove = MakeAction("acWiresMove", u"Переместить ресурсы..."_qs, [this] {
@@ -87,10 +92,12 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
                                       [selected] { return selected() && IsClassAvailable("TframeWireReserveHistory"); });
     acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [] {},
                                [this] { return ActiveContractId() != 0 && IsClassAvailable("TfrmWiresStatus"); });
-    acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки ресурсов..."_qs, [] {}, [this] {
+    acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки ресурсов..."_qs,
+                                    [this] { ShowUnlockConditions(this, Container(), Current(), false); }, [this] {
         return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
     });
-    acUnlockConditionsLog = MakeAction("acUnlockConditionsLog", u"История условий разблокировок..."_qs, [] {}, [this] {
+    acUnlockConditionsLog = MakeAction("acUnlockConditionsLog", u"История условий разблокировок..."_qs,
+                                       [this] { ShowUnlockConditions(this, Container(), Current(), true); }, [this] {
         return Current() && CanDo(u"unlock_conditions_log"_qs, avView) && IsClassAvailable("TframeUnlockConditionsLog");
     });
     acPINCardInfo = MakeAction("acPINCardInfo", u"Информация по PIN-карте..."_qs, [] {},

@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "notes_frame.h"
 #include "radius_windows.h"
+#include "recalc_charges.h"
 #include "reference_forms.h"
 #include "service_card.h"
 #include "ref_editors.h"
@@ -41,4 +42,5 @@ void RegisterClientsClasses()
     RegisterContractCardClasses();
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
+    RegisterLockClasses();
 }

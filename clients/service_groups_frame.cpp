@@ -7,6 +7,7 @@
 #include "activation.h"
 #include "close_open.h"
 
+#include "lock_dialog.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/features.h"
@@ -42,7 +43,10 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
         return TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()) && IsClassAvailable("TfrmSrvGrOperParams");
     });
     acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
-    acLockSrvGroup = MakeAction("acLockSrvGroup", u"Блокировка"_qs, [] {}, [this] {
+    acLockSrvGroup = MakeAction("acLockSrvGroup", u"Блокировка"_qs, [this] {
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCreate))
+            RequestRefresh();
+    }, [this] {
         return !SelectedRecordList().isEmpty() && CanDo(u"locked_services"_qs, avNew)
                && CanDo(u"locked_client_wires"_qs, avNew) && IsClassAvailable("TfrmLockService");
     });

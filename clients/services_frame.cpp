@@ -3,6 +3,8 @@
 
 #include "activation.h"
 #include "close_open.h"
+#include "lock_history.h"
+#include "unlock_conditions.h"
 #include "service_card.h"
 
 #include "containers/container_database.h"
@@ -37,14 +39,17 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         return selected() && CanDo(u"locked_services"_qs, avNew) && IsClassAvailable("TfrmLockService");
     };
     acSrvLock = MakeAction("acSrvLock", u"Блокировка услуг..."_qs, [this] {
-        if (ShowByName("TfrmLockService"))
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCreate))
             RequestRefresh();
     }, lockable);
     acSrvUnlock = MakeAction("acSrvUnlock", u"Снятие блокировки услуг..."_qs, [this] {
-        if (ShowByName("TfrmLockService"))
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCancel))
             RequestRefresh();
     }, lockable);
-    acSrvLockHistory = MakeAction("acSrvLockHistory", u"История блокировки услуг..."_qs, [] {}, [this, selected] {
+    acSrvLockHistory = MakeAction("acSrvLockHistory", u"История блокировки услуг..."_qs, [this] {
+        if (ShowLockHistory(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] {
         return selected() && CanDo(u"locked_services"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
     acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
@@ -55,10 +60,12 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         if (ShowActivate(this, Container(), SelectedRecordList()))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"activate_services"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
-    acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs, [] {}, [this] {
+    acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs,
+                                    [this] { ShowUnlockConditions(this, Container(), Current(), false); }, [this] {
         return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
     });
-    acUnlockConditionsLog = MakeAction("acUnlockConditionsLog", u"История условий разблокировок..."_qs, [] {}, [this] {
+    acUnlockConditionsLog = MakeAction("acUnlockConditionsLog", u"История условий разблокировок..."_qs,
+                                       [this] { ShowUnlockConditions(this, Container(), Current(), true); }, [this] {
         return Current() && CanDo(u"unlock_conditions_log"_qs, avView) && IsClassAvailable("TframeUnlockConditionsLog");
     });
     acServiceBonuses = MakeAction("acServiceBonuses", u"Бонусы по услуге..."_qs, [] {}, [this] {
