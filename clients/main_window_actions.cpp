@@ -1,6 +1,11 @@
 // The menus of the clients main window, their actions and the one update rule that shows and
 // enables them from rights, feature switches and global parameters.
 #include "main_window.h"
+#include "control_lists.h"
+#include "radius_windows.h"
+#include "web_users.h"
+#include "wire_history.h"
+#include "wire_search.h"
 #include "main_window_actions_p.h"
 
 #include "bulk_notify.h"
@@ -345,7 +350,8 @@ void TfrmMain::BuildMenus()
     };
     // The lists of all web users, complaints and requests open their frames in a mode of their
     // own ("all"): they come with their entry points.
-    Own(dummy, "acAllWWWUsers", QStringLiteral("Все Web-пользователи"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acAllWWWUsers", QStringLiteral("Все Web-пользователи"), refs, {}, [this] { ShowWWWUsers(this); });
+    ShownAndRight("www_users");
     Own(dummy, "acAllComplaints", QStringLiteral("Все контакты с клиентами"), refs, {}, [] {}).Available = [] {
         return false;
     };
@@ -549,7 +555,10 @@ void TfrmMain::BuildMenus()
     Own(dummy, "acFreePhones", QStringLiteral("Бесплатные номера..."), wires, {}, [] {}).Available = [] { return false; };
     EnabledRight("free_phones");
     menu->addSeparator();
-    Open("acAllWires", QStringLiteral("Все ресурсы..."), wires, TMenuOpen::AppForm, "TfrmViewClientWires");
+    Own(dummy, "acAllWires", QStringLiteral("Все ресурсы..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowClientWires(this, DM->DBConnection(), 0);
+    });
     rules.back().Enabled = [] { return Right(QStringLiteral("all_wires")); };
     Own(dummy, "acIgnoredWires", QStringLiteral("Игнорируемые ресурсы..."), wires, {}, [this] {
         if (DM && DM->DBConnection())
@@ -557,24 +566,32 @@ void TfrmMain::BuildMenus()
     });
     rules.back().Shown = [] { return ContainerUsed(QStringLiteral("client_wires_ignore")); };
     EnabledRight("client_wires_ignore");
-    Open("acWiresToDisable", QStringLiteral("Управление ресурсами..."), wires, TMenuOpen::Modal, "TframeWiresControlList",
-         dtDialog);
+    Own(dummy, "acWiresToDisable", QStringLiteral("Управление ресурсами..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowWiresControlList(this, DM->DBConnection());
+    });
     EnabledRight("client_wires_control_list");
     menu->addSeparator();
-    Open("acClientWiresTrfCtrlList", QStringLiteral("Управление скоростью подключения..."), wires, TMenuOpen::Window,
-         "TframeClientWiresTrfCtrlList", dtDefault);
+    Own(dummy, "acClientWiresTrfCtrlList", QStringLiteral("Управление скоростью подключения..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowClientWiresTrfCtrlList(this, DM->DBConnection());
+    });
     EnabledRight("client_wires_trf_ctrl_list");
     menu->addSeparator();
     QMenu *wiresMenu = menu;
     menu = Menu(wiresMenu, "tbsiWiresLogs", QStringLiteral("Журналы"));
-    Open("acWiresGenLog", QStringLiteral("Журнал создания ресурсов..."), wires, TMenuOpen::Window, "TframeWireGenLog",
-         dtStatus);
+    Own(dummy, "acWiresGenLog", QStringLiteral("Журнал создания ресурсов..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowWireGenLog(this, DM->DBConnection());
+    });
     rules.back().Enabled = [] {
         TbuDataContainer *c = FindContainer(QStringLiteral("wire_gen_log"));
         return c && Right(c->RefName().isEmpty() ? c->Name() : c->RefName());
     };
-    Open("acWiresHistory", QStringLiteral("История изменения состояний ресурсов"), wires, TMenuOpen::Window,
-         "TframeWireStateLog", dtStatus);
+    Own(dummy, "acWiresHistory", QStringLiteral("История изменения состояний ресурсов"), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowWireStateLog(this, DM->DBConnection());
+    });
     menu = wiresMenu;
     menu->addSeparator();
     Open("acProtocols", QStringLiteral("&Протоколы..."), wires, TMenuOpen::Window, "TframeProtocols", dtStatus);
@@ -621,8 +638,11 @@ void TfrmMain::BuildMenus()
     Radius();
     rules.back().Enabled = [] { return Right(QStringLiteral("pin_check_auth"), avNew); };
     menu->addSeparator();
-    Open("acRadiusLogView", QStringLiteral("Просмотр протокола RADIUS-сервера..."), QStringLiteral("RADIUS"),
-         TMenuOpen::Window, "TframeRadiusLog", dtStatus);
+    Own(dummy, "acRadiusLogView", QStringLiteral("Просмотр протокола RADIUS-сервера..."), QStringLiteral("RADIUS"), {},
+        [this] {
+            if (DM && DM->DBConnection())
+                ShowRadiusLog(this, DM->DBConnection());
+        });
     Radius();
     rules.back().Enabled = [] { return Right(QStringLiteral("radius_log_view")); };
     Open("acRadiusSessions", QStringLiteral("Сессии RADIUS"), QStringLiteral("RADIUS"), TMenuOpen::Window,
@@ -633,12 +653,17 @@ void TfrmMain::BuildMenus()
     const auto RadiusAssign = [] {
         return CRight(QStringLiteral("radius_ready_to_assign")) && CRight(QStringLiteral("radius_pool_ip_addresses"));
     };
-    Open("acRadiusReadyToAssign", QStringLiteral("Связывание MAC-адресов с клиентами"), QStringLiteral("RADIUS"),
-         TMenuOpen::Window, "TframeRadiusReadyToAssign", dtStatus);
+    Own(dummy, "acRadiusReadyToAssign", QStringLiteral("Связывание MAC-адресов с клиентами"), QStringLiteral("RADIUS"), {},
+        [this] {
+            if (DM && DM->DBConnection())
+                ShowRadiusReadyToAssign(this, DM->DBConnection());
+        });
     Radius();
     rules.back().Enabled = RadiusAssign;
-    Open("acRadiusPoolIPAddresses", QStringLiteral("Просмотр выделенных IP"), QStringLiteral("RADIUS"), TMenuOpen::Window,
-         "TframeRadiusPoolIPAddresses", dtStatus);
+    Own(dummy, "acRadiusPoolIPAddresses", QStringLiteral("Просмотр выделенных IP"), QStringLiteral("RADIUS"), {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowRadiusPoolIPAddresses(this, DM->DBConnection());
+    });
     Radius();
     rules.back().Enabled = RadiusAssign;
 
