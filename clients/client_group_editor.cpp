@@ -1,4 +1,5 @@
 #include "client_group_editor.h"
+#include "card_save.h"
 
 #include "client_groups_tree.h"
 #include "contracts_list_routines.h"
@@ -266,25 +267,8 @@ void TfrmClientGroup::SaveData()
         if (!nested)
             c->Commit();
     } catch (...) {
-        try {
-            if (nested)
-                c->Execute(QString::fromLatin1(kRollbackSavepoint), QVariantList{}, {});
-            else if (c->InTransaction() || c->InWriteTransaction())
-                c->Rollback();
-        } catch (const std::exception &) {
-            // The first error is the one the user must see.
-        }
-        if (posted || FContainer->UserEditMode() == uemNone) {
-            if (mode == uemInsert) {
-                if (posted)
-                    FContainer->DeleteRecord(posted);
-                FRecord = FContainer->UserInsert();
-                FContainer->CopyRecordFrom(FRecord, typed, true);
-            } else {
-                FRecord = FContainer->UserEdit(FEditSource);
-                FContainer->CopyRecordFrom(FRecord, typed, false);
-            }
-        }
+        UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
+        RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }
     FRecord = posted;

@@ -1,5 +1,6 @@
 // The contract card (see the header).
 #include "contract_card.h"
+#include "card_save.h"
 
 #include "all_clients.h"
 #include "contract_copy.h"
@@ -425,14 +426,7 @@ void TfrmContract::SaveData()
             FConnPnts->SaveValues(ContractId(), false);
         c->Commit();
     } catch (...) {
-        try {
-            if (nested)
-                Run(QString::fromLatin1(kRollbackSavepoint));
-            else if (c->InTransaction() || c->InWriteTransaction())
-                c->Rollback();
-        } catch (const std::exception &) {
-            // The first error is the one the user must see.
-        }
+        UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
         throw;
     }
     FResultRecord = FContainer->UserPostOnAppSide();

@@ -1,4 +1,5 @@
 #include "ref_editors.h"
+#include "card_save.h"
 
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
@@ -27,14 +28,6 @@ namespace {
 
 const char kSavepoint[] = "savepoint bvx_ref_editor";
 const char kRollbackSavepoint[] = "rollback to savepoint bvx_ref_editor";
-
-bool Holds(TbuDataContainer *C, TbuRecord R)
-{
-    for (int i = 0; R && i < C->Records()->RecordCount(); ++i)
-        if (C->Records()->At(i) == R)
-            return true;
-    return false;
-}
 
 TbuDBConnection *ConnOf(TbuDataContainer *C)
 {
@@ -277,21 +270,12 @@ void TRefEditorForm::Save()
         if (conn && !nested)
             conn->Commit();
     } catch (...) {
-        if (conn) {
-            try {
-                if (nested)
-                    Run(conn, kRollbackSavepoint);
-                else if (conn->InTransaction() || conn->InWriteTransaction())
-                    conn->Rollback();
-            } catch (const std::exception &) {
-                // The first error is the one the user must see.
-            }
-        }
+        UndoCardSave(conn, nested, QString::fromLatin1(kRollbackSavepoint));
         // Memory follows the database: the rolled-back row leaves the container and the
         // pending edit is made again from what was typed.
         if (posted || FContainer->UserEditMode() == uemNone) {
             if (mode == uemInsert) {
-                if (posted && Holds(FContainer, posted))
+                if (posted && ContainerHolds(FContainer, posted))
                     FContainer->DeleteRecord(posted);
                 FRecord = FContainer->UserInsert();
                 FContainer->CopyRecordFrom(FRecord, typed, false);

@@ -1,5 +1,6 @@
 // The service card (see the header).
 #include "service_card.h"
+#include "card_save.h"
 
 #include "contracts_list_routines.h"
 #include "serv_wire_links.h"
@@ -1212,25 +1213,8 @@ bool TfrmService::SaveData()
         }
         c->Commit();
     } catch (...) {
-        try {
-            if (nested)
-                Run(QString::fromLatin1(kRollbackSavepoint));
-            else if (c->InTransaction() || c->InWriteTransaction())
-                c->Rollback();
-        } catch (const std::exception &) {
-            // The first error is the one the user must see.
-        }
-        if (posted || FContainer->UserEditMode() == uemNone) {
-            if (mode == uemInsert) {
-                if (posted && RecordOwner(posted))
-                    FContainer->DeleteRecord(posted);
-                FRecord = FContainer->UserInsert();
-                FContainer->CopyRecordFrom(FRecord, typed, true);
-            } else {
-                FRecord = FContainer->UserEdit(FEditSource);
-                FContainer->CopyRecordFrom(FRecord, typed, false);
-            }
-        }
+        UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
+        RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }
     FResultRecord = posted;

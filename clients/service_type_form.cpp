@@ -1,4 +1,5 @@
 #include "service_type_form.h"
+#include "card_save.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -70,14 +71,6 @@ QLabel *Caption(QWidget *Parent, const char *Name, const QString &Text)
     auto *l = Control<QLabel>(Parent, Name);
     l->setText(Text);
     return l;
-}
-
-bool Holds(TbuDataContainer *C, TbuRecord R)
-{
-    for (int i = 0; R && i < C->Records()->RecordCount(); ++i)
-        if (C->Records()->At(i) == R)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -521,21 +514,12 @@ void TfrmServiceType::Save()
             conn->Commit();
     } catch (const std::exception &E) {
         const QString message = QString::fromUtf8(E.what());
-        if (conn) {
-            try {
-                if (nested)
-                    conn->Execute(QString::fromLatin1(kRollbackSavepoint), {}, static_cast<TbuBindVariables *>(nullptr));
-                else if (conn->InTransaction() || conn->InWriteTransaction())
-                    conn->Rollback();
-            } catch (const std::exception &) {
-                // The first error is the one the user must see.
-            }
-        }
+        UndoCardSave(conn, nested, QString::fromLatin1(kRollbackSavepoint));
         // Memory follows the database: the rolled-back row leaves the container, and the
         // pending edit is made again from what was typed (a new row without the key it was given).
         if (posted || FContainer->UserEditMode() == uemNone) {
             if (mode == uemInsert) {
-                if (posted && Holds(FContainer, posted))
+                if (posted && ContainerHolds(FContainer, posted))
                     FContainer->DeleteRecord(posted);
                 FRecord = FContainer->UserInsert();
                 FContainer->CopyRecordFrom(FRecord, typed, false);

@@ -1,5 +1,6 @@
 // The service group card (see the header).
 #include "srv_group_card.h"
+#include "card_save.h"
 
 #include "contracts_list_routines.h"
 #include "data_module.h"
@@ -727,17 +728,7 @@ void TfrmServiceGroup::SaveData()
         });
     } catch (...) {
         // The card goes on with the values the user gave, in its mode.
-        if (posted || FContainer->UserEditMode() == uemNone) {
-            if (mode == uemInsert) {
-                if (posted && RecordOwner(posted))
-                    FContainer->DeleteRecord(posted);
-                FRecord = FContainer->UserInsert();
-                FContainer->CopyRecordFrom(FRecord, typed, true);
-            } else {
-                FRecord = FContainer->UserEdit(FEditSource);
-                FContainer->CopyRecordFrom(FRecord, typed, false);
-            }
-        }
+        RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }
     FResultRecord = posted;

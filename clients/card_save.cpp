@@ -1,0 +1,45 @@
+// The undo of a failed card save (see the header).
+#include "card_save.h"
+
+#include "base/db_connection.h"
+#include "containers/record_sets.h"
+
+#include <exception>
+
+void UndoCardSave(TbuDBConnection *Connection, bool Nested, const QString &RollbackToSavepoint)
+{
+    if (!Connection)
+        return;
+    try {
+        if (Nested)
+            Connection->Execute(RollbackToSavepoint, {}, static_cast<TbuBindVariables *>(nullptr));
+        else if (Connection->InTransaction() || Connection->InWriteTransaction())
+            Connection->Rollback();
+    } catch (const std::exception &) {
+        // The first error is the one the user must see.
+    }
+}
+
+void RestartPendingEdit(TbuDataContainer *Container, TUserEditMode Mode, TbuRecord Posted, TbuRecord Typed,
+                        TbuRecord EditSource, TbuRecord &Record)
+{
+    if (!Posted && Container->UserEditMode() != uemNone)
+        return; // the post never happened: the edit is still pending with its values
+    if (Mode == uemInsert) {
+        if (Posted && RecordOwner(Posted))
+            Container->DeleteRecord(Posted);
+        Record = Container->UserInsert();
+        Container->CopyRecordFrom(Record, Typed, true);
+    } else {
+        Record = Container->UserEdit(EditSource);
+        Container->CopyRecordFrom(Record, Typed, false);
+    }
+}
+
+bool ContainerHolds(TbuDataContainer *Container, TbuRecord Record)
+{
+    for (int i = 0; Record && i < Container->Records()->RecordCount(); ++i)
+        if (Container->Records()->At(i) == Record)
+            return true;
+    return false;
+}
