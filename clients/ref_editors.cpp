@@ -5,6 +5,7 @@
 #include "notify_type_editor.h"
 #include "prefix_rule_editor.h"
 #include "plan_ref_forms.h"
+#include "call_type_form.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -318,4 +319,5 @@ void RegisterReferenceEditorClasses()
     TbvxClassRegistry::Register<TfrmNtfctnTypes>();
     TbvxClassRegistry::Register<TfrmISGService>();
     TbvxClassRegistry::Register<TfrmBillEntryType>();
+    RegisterCallTypeForms();
 }

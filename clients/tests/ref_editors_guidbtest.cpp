@@ -1,6 +1,7 @@
 // The class-specific reference editors over the test database with the program's own metadata,
 // opened as the references browser opens them. What was committed is read back through a second
 // connection; a failing dependent write must leave nothing behind and keep the dialog open.
+#include "call_type_form.h"
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
 #include "notify_type_editor.h"
@@ -591,10 +592,150 @@ TEST_F(TRefEditorForms, BillEntryTypeOffersEveryKnownUnit)
               "<null>/1");
 }
 
+// ---- call types and their rules ----
+
+struct TfrmCallTypeData
+{
+    static void Insert()
+    {
+        bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into in_call_types (in_call_type_id, name) values (1, 'Городские'), (2, 'Междугородные') on conflict do nothing;
+update call_types set in_call_type_id = 1, direction = 'O' where service_class = 'T';
+update service_classes set wire_types = 'PK' where service_class = 'T';
+insert into wire_types (wire_type, name) values ('P', 'Телефон'), ('K', 'Транк'), ('N', 'Логин') on conflict do nothing;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, par_phone_code_id, phone_code) values
+  (1, '7', 'Россия', null, '7'), (2, '7495', 'Москва', 1, '495'), (3, '7495123', 'Центр', 2, null);
+insert into def_call_types (service_class, call_type, wire_type_in) values ('T', 'L', 'P'), ('T', 'M', 'P');
+)"));
+    }
+};
+
+TEST_F(TRefEditorForms, CallTypeKeepsItsKeyAndAReplacementNeedsAPrefix)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("L")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); },
+                                         {[&](TfrmCallType *f) {
+                                              EXPECT_TRUE(f->edCode->isReadOnly() || !f->edCode->isEnabled());
+                                              EXPECT_FALSE(f->cbServiceClass->isEnabled()) << "the class is fixed";
+                                              EXPECT_FALSE(f->cbUseLocalDir->isEnabled()) << "local traffic is the internet's";
+                                              EXPECT_EQ(f->lbDefCallTypes->text(), QStringLiteral("Правила определения типов направлений..."));
+                                              f->chkIsFixed->setChecked(true);
+                                              EXPECT_FALSE(f->cbChangeType->isEnabled());
+                                              f->edName->setText(QStringLiteral("Местные вызовы"));
+                                              f->edReplace->setText(QStringLiteral("8"));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmCallType *f) {
+                                              EXPECT_TRUE(f->isVisible()) << "a replacement without a prefix";
+                                              EXPECT_EQ(Committed("select name from call_types where call_type = 'L'"), "Местные");
+                                              f->edPrefix->setText(QStringLiteral("810"));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmCallType *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select name || '/' || prefix_code || '/' || replace_prefix || '/' || is_fixed from call_types "
+                        "where service_class = 'T' and call_type = 'L'"),
+              "Местные вызовы/810/8/1");
+
+    // Clearing the replacement makes the prefix optional again.
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("L")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        f->edReplace->clear();
+        f->edPrefix->clear();
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(prefix_code, '-') || coalesce(replace_prefix, '-') from call_types "
+                        "where service_class = 'T' and call_type = 'L'"),
+              "--");
+}
+
+TEST_F(TRefEditorForms, CallTypeDefaultCodeShowsItsPathAndMustMatchTheClass)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("M")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); },
+                                         {[&](TfrmCallType *f) {
+                                              EXPECT_EQ(f->lbPhoneCode->count(), 0);
+                                              // Chosen under the internet class: refused for a telephony type.
+                                              f->SetPhoneCode(3, QStringLiteral("I"));
+                                              QStringList lines;
+                                              for (int i = 0; i < f->lbPhoneCode->count(); ++i)
+                                                  lines << f->lbPhoneCode->item(i)->text();
+                                              EXPECT_EQ(lines, (QStringList{QStringLiteral("• Россия [7]"),
+                                                                            QStringLiteral("   • Москва [495]"),
+                                                                            QStringLiteral("      • Центр")}));
+                                              EXPECT_EQ(f->lbPhoneCode->currentRow(), 2) << "the default code itself";
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmCallType *f) {
+                                              ASSERT_TRUE(f->isVisible());
+                                              ASSERT_FALSE(bvxtest::Boxes::seen.empty());
+                                              EXPECT_EQ(bvxtest::Boxes::seen.back().Text,
+                                                        QStringLiteral("Класс услуг типа направления и направления по умолчанию не совпадают"));
+                                              f->SetPhoneCode(3, QStringLiteral("T"));
+                                              f->btnOk->click();
+                                          }}));
+    EXPECT_EQ(Committed("select phone_code_id from call_types where call_type = 'M'"), "3");
+
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("M")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        EXPECT_EQ(f->PhoneCodeID(), 3);
+        EXPECT_EQ(f->lbPhoneCode->count(), 3);
+        f->lbClearPC->click();
+        EXPECT_EQ(f->lbPhoneCode->count(), 0);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(phone_code_id::text, '<null>') from call_types where call_type = 'M'"), "<null>");
+}
+
+TEST_F(TRefEditorForms, CallTypeRulesListOnlyItsOwnAndANewRuleKeepsTheType)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("L")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        TframeWrapperEdit *rules = nullptr;
+        std::unique_ptr<TswDataFormDialog> dlg = f->CreateRulesDialog(rules);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Правила определения типов направлений: Местные"));
+        ASSERT_EQ(rules->Container()->Records()->RecordCount(), 1) << "only this type's rules";
+        EXPECT_TRUE(WithEditor<TfrmDefCallTypes>([&] { rules->acNewExecute(rules->acNew); },
+                                                 {[&](TfrmDefCallTypes *r) {
+                                                      EXPECT_EQ(r->DefCallType(), QStringLiteral("L"));
+                                                      EXPECT_FALSE(r->cmbServiceClass->isEnabled());
+                                                      EXPECT_EQ(r->cmbServiceClass->currentText(), QStringLiteral("Телефония"));
+                                                      EXPECT_EQ(r->cmbCallType->currentText(), QStringLiteral("Местные"));
+                                                      EXPECT_EQ(r->cbWireTypeIn->findText(QStringLiteral("Логин")), -1)
+                                                          << "only the class's resource types";
+                                                      Choose(r->cbWireTypeIn, QStringLiteral("Транк"));
+                                                      Choose(r->cbSide, QStringLiteral("Сторона B"));
+                                                      r->btnOk->click();
+                                                  },
+                                                  [&](TfrmDefCallTypes *r) {
+                                                      EXPECT_TRUE(r->isVisible()) << "the called side needs the outgoing type";
+                                                      Choose(r->cbWireTypeOut, QStringLiteral("Телефон"));
+                                                      r->edPhone->setText(QStringLiteral("74951234567"));
+                                                      r->btnOk->click();
+                                                  },
+                                                  [&](TfrmDefCallTypes *r) { EXPECT_FALSE(r->isVisible()); }}));
+        EXPECT_EQ(rules->Container()->Records()->RecordCount(), 2);
+        rules->Done();
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select string_agg(service_class || call_type || wire_type_in || coalesce(wire_type_out, '-') "
+                        "|| coalesce(side::text, '-'), ',' order by def_call_type_id) from def_call_types"),
+              "TLP--,TMP--,TLKP2");
+}
+
 // ---- pictures ----
 
 TEST_F(TRefEditorForms, RefEditorsShot)
 {
+    TfrmCallTypeData::Insert();
     bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
 insert into tv_packs (tv_pack_id, name, code, service_type_id) values (601, 'Спорт', 'SPORT', 71);
 insert into tv_pack_chnls (tv_pack_id, tv_channel_id) values (601, 1), (601, 4);
@@ -619,6 +760,22 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
     shot("phone_prefix_rules", "phone_prefix_rule_id", 603, "ref_editor_prefix_rule",
          static_cast<TfrmPhonePrefixRules *>(nullptr));
     shot("ntfctn_types", "ntfctn_type_id", 604, "ref_editor_ntfctn_type", static_cast<TfrmNtfctnTypes *>(nullptr));
+    bvxtest::exec(bvxtest::connectTestDb().get(), "update call_types set phone_code_id = 3, prefix_code = '810', "
+                                                  "replace_prefix = '8' where call_type = 'M'");
+    TframeReference *ct = Frame("call_types");
+    ct->SetCurrentRecord(Find(ct->Container(), "call_type", QStringLiteral("M")));
+    WithEditor<TfrmCallType>([&] { ct->acEditExecute(); }, [&](TfrmCallType *f) {
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_call_type"));
+        TframeWrapperEdit *rules = nullptr;
+        std::unique_ptr<TswDataFormDialog> dlg = f->CreateRulesDialog(rules);
+        rules->SetCurrentRecord(rules->Container()->Records()->At(0));
+        WithEditor<TfrmDefCallTypes>([&] { rules->acEditExecute(); }, [&](TfrmDefCallTypes *r) {
+            QApplication::processEvents();
+            bvxtest::SaveShot(r, QStringLiteral("ref_editor_def_call_type"));
+        });
+        rules->Done();
+    });
     shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
     TframeReference *fp = Frame("free_phones");
     WithEditor<TfrmFreePhone>([&] { fp->acNewExecute(fp->acNew); }, [&](TfrmFreePhone *f) {
