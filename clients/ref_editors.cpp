@@ -319,5 +319,6 @@ void RegisterReferenceEditorClasses()
     TbvxClassRegistry::Register<TfrmNtfctnTypes>();
     TbvxClassRegistry::Register<TfrmISGService>();
     TbvxClassRegistry::Register<TfrmBillEntryType>();
+    TbvxClassRegistry::Register<TfrmDocTypes>();
     RegisterCallTypeForms();
 }

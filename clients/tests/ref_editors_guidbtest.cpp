@@ -731,6 +731,97 @@ TEST_F(TRefEditorForms, CallTypeRulesListOnlyItsOwnAndANewRuleKeepsTheType)
               "TLP--,TMP--,TLKP2");
 }
 
+// ---- document types ----
+
+TEST(TfrmDocTypesKeys, RegistrationTakesEachOfPDAFOnce)
+{
+    struct Case
+    {
+        const char *current;
+        char16_t key;
+        bool accepted;
+        char16_t becomes;
+    };
+    const Case cases[] = {{"", u'p', true, u'P'},  {"P", u'd', true, u'D'}, {"PD", u'A', true, u'A'},
+                          {"PDA", u'p', false, u'P'}, {"PDA", u'P', false, u'P'}, {"", u'X', false, u'X'},
+                          {"", u'1', false, u'1'},  {"PDAF", u'\b', true, u'\b'}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " + " + QString(QChar(c.key)).toStdString());
+        QChar key(c.key);
+        EXPECT_EQ(TfrmDocTypes::AcceptRegAccKey(QString::fromLatin1(c.current), key), c.accepted);
+        EXPECT_EQ(key, QChar(c.becomes));
+    }
+}
+
+TEST_F(TRefEditorForms, DocTypeChecksGroupAndNameThenSavesBothPages)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_groups (doc_group_id, name) values (1, 'Счета'), (2, 'Акты');");
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("doc_types");
+    ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acNewExecute(frame->acNew); },
+                                         {[&](TfrmDocTypes *f) {
+                                              EXPECT_EQ(f->windowTitle(), QStringLiteral("Тип документа (создать)"));
+                                              EXPECT_EQ(f->PageControl->tabText(1), QStringLiteral("Дополнительно"));
+                                              EXPECT_EQ(f->edRoundLen->value(), 2);
+                                              EXPECT_EQ(f->edExportMaxLength->value(), 6);
+                                              EXPECT_TRUE(f->edCode->isReadOnly() || !f->edCode->isEnabled());
+                                              f->edDoRegAccTypes->setFocus();
+                                              QTest::keyClicks(f->edDoRegAccTypes, QStringLiteral("pdap1x"));
+                                              EXPECT_EQ(f->edDoRegAccTypes->text(), QStringLiteral("PDA"));
+                                              f->edName->setText(QStringLiteral("Счёт-фактура"));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmDocTypes *f) {
+                                              ASSERT_TRUE(f->isVisible());
+                                              ASSERT_FALSE(bvxtest::Boxes::seen.empty());
+                                              EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Выберите группу документов"));
+                                              Choose(f->cbDocGroups, QStringLiteral("Счета"));
+                                              f->edName->setText(QStringLiteral("   "));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmDocTypes *f) {
+                                              ASSERT_TRUE(f->isVisible());
+                                              EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Укажите имя!"));
+                                              EXPECT_EQ(Committed("select count(*) from doc_types"), "0");
+                                              f->edName->setText(QStringLiteral("Счёт-фактура"));
+                                              f->chkNeedCorr->setChecked(true);
+                                              f->edExportMaxLength->setValue(12);
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmDocTypes *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select doc_group_id || '/' || do_reg_acc_types || '/' || need_corr || '/' || export_max_length "
+                        "|| '/' || round_len from doc_types where name = 'Счёт-фактура'"),
+              "1/PDA/1/12/2");
+
+    // Cancel after editing leaves the committed row as it was.
+    frame->SetCurrentRecord(Find(frame->Container(), "name", QStringLiteral("Счёт-фактура")));
+    ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acEditExecute(); }, [&](TfrmDocTypes *f) {
+        EXPECT_EQ(f->cbDocGroups->currentText(), QStringLiteral("Счета"));
+        Choose(f->cbDocGroups, QStringLiteral("Акты"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select doc_group_id from doc_types where name = 'Счёт-фактура'"), "1");
+    EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+}
+
+TEST_F(TRefEditorForms, DocTypeHidesTheControlsOfColumnsTheTableLacks)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_groups (doc_group_id, name) values (1, 'Счета');"
+                  "alter table doc_types drop column check_payment, drop column use_doc_no;");
+    TframeReference *frame = Frame("doc_types");
+    ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmDocTypes *f) {
+        EXPECT_TRUE(f->chkCheckPayment->isHidden());
+        EXPECT_TRUE(f->chkUseDocNo->isHidden());
+        EXPECT_FALSE(f->chkNeedCorr->isHidden());
+        Choose(f->cbDocGroups, QStringLiteral("Счета"));
+        f->edName->setText(QStringLiteral("Акт"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from doc_types where name = 'Акт'"), "1");
+}
+
 // ---- pictures ----
 
 TEST_F(TRefEditorForms, RefEditorsShot)
@@ -776,6 +867,11 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
         });
         rules->Done();
     });
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_groups (doc_group_id, name) values (1, 'Счета');"
+                  "insert into doc_types (doc_type_id, doc_group_id, name, code, export_code, do_reg_acc_types, remark) "
+                  "values (606, 1, 'Счёт', 'BILL', 'B01', 'PD', 'Основной документ');");
+    shot("doc_types", "doc_type_id", 606, "ref_editor_doc_type", static_cast<TfrmDocTypes *>(nullptr));
     shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
     TframeReference *fp = Frame("free_phones");
     WithEditor<TfrmFreePhone>([&] { fp->acNewExecute(fp->acNew); }, [&](TfrmFreePhone *f) {
