@@ -6,6 +6,7 @@
 #include "prefix_rule_editor.h"
 #include "plan_ref_forms.h"
 #include "call_type_form.h"
+#include "poll_script_editor.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -321,4 +322,5 @@ void RegisterReferenceEditorClasses()
     TbvxClassRegistry::Register<TfrmBillEntryType>();
     TbvxClassRegistry::Register<TfrmDocTypes>();
     RegisterCallTypeForms();
+    RegisterPollScriptEditor();
 }

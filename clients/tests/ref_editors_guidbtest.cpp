@@ -6,6 +6,7 @@
 #include "free_phone_form.h"
 #include "notify_type_editor.h"
 #include "plan_ref_forms.h"
+#include "poll_script_editor.h"
 #include "prefix_rule_editor.h"
 #include "ref_editors.h"
 #include "reference_forms.h"
@@ -822,6 +823,143 @@ TEST_F(TRefEditorForms, DocTypeHidesTheControlsOfColumnsTheTableLacks)
     EXPECT_EQ(Committed("select count(*) from doc_types where name = 'Акт'"), "1");
 }
 
+// ---- polling scripts of equipment ----
+
+struct TfrmProtocolScriptData
+{
+    static void Insert()
+    {
+        bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into wire_types (wire_type, name) values ('P', 'Телефон'), ('N', 'Логин') on conflict do nothing;
+insert into protocols (protocol, name, service_class) values ('S', 'SNMP', 'T'), ('R', 'RADIUS', 'I');
+insert into sources (source_id, name, service_class) values (63, 'АТС-2', 'T') on conflict do nothing;
+insert into protocol_scripts (protocol_script_id, protocol, wire_type, name, run_string) values
+  (701, 'S', 'P', 'Опрос АТС', '/opt/poll/ats.sh');
+insert into protocol_scripts_sources (protocol_script_id, source_id) values (701, 61);
+)"));
+    }
+    static QStringList Listed(TfrmProtocolScript *F)
+    {
+        QStringList l;
+        for (int i = 0; i < F->frSources->lstSources->count(); ++i)
+            l << F->frSources->lstSources->item(i)->text();
+        return l;
+    }
+};
+
+TEST_F(TRefEditorForms, ProtocolScriptNewGetsItsKeyAtOnceAndSavesWithItsLinks)
+{
+    TfrmProtocolScriptData::Insert();
+    TframeReference *frame = Frame("protocol_scripts");
+    qint64 keyAtOpen = 0;
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmProtocolScript *f) {
+        ASSERT_TRUE(f->SourcesShown());
+        EXPECT_TRUE(TfrmProtocolScriptData::Listed(f).isEmpty()) << "no protocol, no class, no sources";
+        keyAtOpen = f->frSources->ParentId();
+        EXPECT_GT(keyAtOpen, 0) << "the key comes from the sequence when the dialog opens";
+        Choose(f->cbProtocol, QStringLiteral("SNMP"));
+        Choose(f->cbWireType, QStringLiteral("Телефон"));
+        EXPECT_EQ(TfrmProtocolScriptData::Listed(f), (QStringList{QStringLiteral("АТС-1"), QStringLiteral("АТС-2")}));
+        f->frSources->SetChecked(63, true);
+        f->edName->setText(QStringLiteral("Опрос АТС-2"));
+        f->edRunString->setText(QStringLiteral("/opt/poll/ats2.sh"));
+        f->edActionScriptUp->setText(QStringLiteral("/opt/poll/up.sh"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select protocol_script_id || '/' || protocol || wire_type || '/' || action_script_up "
+                        "from protocol_scripts where name = 'Опрос АТС-2'"),
+              std::to_string(keyAtOpen) + "/SP//opt/poll/up.sh");
+    EXPECT_EQ(Committed("select string_agg(source_id::text, ',') from protocol_scripts_sources where protocol_script_id = "
+                        + std::to_string(keyAtOpen)),
+              "63");
+    EXPECT_EQ(Committed("select count(*) from event_log where event_code = 'PROTOCOL_SCRIPT'"), "1");
+    EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(TRefEditorForms, ProtocolScriptOfAnotherClassDropsItsLinksOnlyOnOk)
+{
+    TfrmProtocolScriptData::Insert();
+    TframeReference *frame = Frame("protocol_scripts");
+    frame->SetCurrentRecord(Find(frame->Container(), "protocol_script_id", 701));
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acEditExecute(); }, [&](TfrmProtocolScript *f) {
+        ASSERT_EQ(f->frSources->CheckedIds(), QStringLiteral("61"));
+        Choose(f->cbProtocol, QStringLiteral("RADIUS"));
+        EXPECT_EQ(TfrmProtocolScriptData::Listed(f), QStringList{QStringLiteral("BRAS")});
+        EXPECT_EQ(f->frSources->CheckedIds(), QString());
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select protocol || ':' || string_agg(source_id::text, ',') from protocol_scripts "
+                        "join protocol_scripts_sources using (protocol_script_id) where protocol_script_id = 701 group by protocol"),
+              "S:61")
+        << "Cancel keeps the links";
+
+    frame->SetCurrentRecord(Find(frame->Container(), "protocol_script_id", 701));
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acEditExecute(); }, [&](TfrmProtocolScript *f) {
+        Choose(f->cbProtocol, QStringLiteral("RADIUS"));
+        Choose(f->cbWireType, QStringLiteral("Логин"));
+        f->frSources->SetChecked(62, true);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select protocol || ':' || string_agg(source_id::text, ',') from protocol_scripts "
+                        "join protocol_scripts_sources using (protocol_script_id) where protocol_script_id = 701 group by protocol"),
+              "R:62");
+}
+
+TEST_F(TRefEditorForms, ProtocolScriptLinkFailureLeavesNothingAndKeepsTheDialogOpen)
+{
+    TfrmProtocolScriptData::Insert();
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+create function pss_refuse() returns trigger language plpgsql as $$
+begin
+  if new.source_id = 63 then raise exception 'источник закрыт'; end if;
+  return new;
+end $$;
+create trigger pss_refuse before insert on protocol_scripts_sources for each row execute function pss_refuse();
+)"));
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("protocol_scripts");
+    const int before = frame->Container()->Records()->RecordCount();
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acNewExecute(frame->acNew); },
+                                               {[&](TfrmProtocolScript *f) {
+                                                    Choose(f->cbProtocol, QStringLiteral("SNMP"));
+                                                    Choose(f->cbWireType, QStringLiteral("Телефон"));
+                                                    f->edName->setText(QStringLiteral("Сбой"));
+                                                    f->edRunString->setText(QStringLiteral("/opt/poll/x.sh"));
+                                                    f->frSources->SetChecked(61, true);
+                                                    f->frSources->SetChecked(63, true);
+                                                    f->btnOk->click();
+                                                },
+                                                [&](TfrmProtocolScript *f) {
+                                                    EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
+                                                    EXPECT_EQ(Committed("select count(*) from protocol_scripts where name = 'Сбой'"), "0");
+                                                    EXPECT_EQ(frame->Container()->UserEditMode(), uemInsert);
+                                                    EXPECT_EQ(frame->Container()->Records()->RecordCount(), before);
+                                                    EXPECT_EQ(f->edName->text(), QStringLiteral("Сбой"));
+                                                    f->frSources->SetChecked(63, false);
+                                                    f->btnOk->click();
+                                                },
+                                                [&](TfrmProtocolScript *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select string_agg(source_id::text, ',') from protocol_scripts_sources s "
+                        "join protocol_scripts p using (protocol_script_id) where p.name = 'Сбой'"),
+              "61");
+    EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(TRefEditorForms, ProtocolScriptOfAProtocolResourceKeepsItsKindAndShowsNoLinks)
+{
+    TfrmProtocolScriptData::Insert();
+    TbuDataContainer *c = db->GetContainer(QStringLiteral("protocol_scripts"));
+    TbuRecord r = Find(c, "protocol_script_id", 701);
+    ASSERT_TRUE(r);
+    c->UserEdit(r);
+    TfrmProtocolScript f(host.get(), c, true);
+    f.Prepare();
+    EXPECT_FALSE(f.SourcesShown());
+    EXPECT_FALSE(f.cbProtocol->isEnabled());
+    EXPECT_FALSE(f.cbWireType->isEnabled());
+    c->UserCancel();
+}
+
 // ---- pictures ----
 
 TEST_F(TRefEditorForms, RefEditorsShot)
@@ -871,6 +1009,15 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
                   "insert into doc_groups (doc_group_id, name) values (1, 'Счета');"
                   "insert into doc_types (doc_type_id, doc_group_id, name, code, export_code, do_reg_acc_types, remark) "
                   "values (606, 1, 'Счёт', 'BILL', 'B01', 'PD', 'Основной документ');");
+    TfrmProtocolScriptData::Insert();
+    shot("protocol_scripts", "protocol_script_id", 701, "ref_editor_protocol_script", static_cast<TfrmProtocolScript *>(nullptr));
+    TframeReference *ps = Frame("protocol_scripts");
+    ps->SetCurrentRecord(Find(ps->Container(), "protocol_script_id", 701));
+    WithEditor<TfrmProtocolScript>([&] { ps->acEditExecute(); }, [&](TfrmProtocolScript *f) {
+        f->PageControl->setCurrentWidget(f->tsSources);
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_protocol_script_sources"));
+    });
     shot("doc_types", "doc_type_id", 606, "ref_editor_doc_type", static_cast<TfrmDocTypes *>(nullptr));
     shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
     TframeReference *fp = Frame("free_phones");
