@@ -151,7 +151,7 @@ TfrmProtocolScript::TfrmProtocolScript(QWidget *AOwner, TbuDataContainer *AConta
 void TfrmProtocolScript::Setup()
 {
     setObjectName(QStringLiteral("frmProtocolScript"));
-    setMinimumSize(560, 420);
+    setMinimumSize(680, 420);
     PageControl->setTabText(PageControl->indexOf(tsMain), QStringLiteral("Сценарий"));
     QWidget *body = MainRows()->parentWidget();
     cbProtocol = Make<QComboBox>(body, "cbProtocol");

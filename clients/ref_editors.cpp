@@ -6,6 +6,7 @@
 #include "prefix_rule_editor.h"
 #include "plan_ref_forms.h"
 #include "call_type_form.h"
+#include "building_editor.h"
 #include "poll_script_editor.h"
 
 #include "base/db_connection.h"
@@ -323,4 +324,5 @@ void RegisterReferenceEditorClasses()
     TbvxClassRegistry::Register<TfrmDocTypes>();
     RegisterCallTypeForms();
     RegisterPollScriptEditor();
+    RegisterBuildingEditor();
 }

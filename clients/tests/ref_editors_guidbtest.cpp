@@ -1,6 +1,7 @@
 // The class-specific reference editors over the test database with the program's own metadata,
 // opened as the references browser opens them. What was committed is read back through a second
 // connection; a failing dependent write must leave nothing behind and keep the dialog open.
+#include "building_editor.h"
 #include "call_type_form.h"
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
@@ -960,6 +961,39 @@ TEST_F(TRefEditorForms, ProtocolScriptOfAProtocolResourceKeepsItsKindAndShowsNoL
     c->UserCancel();
 }
 
+// ---- known buildings ----
+
+TEST_F(TRefEditorForms, KnownBuildingSavesItsTypeNamesAndCountsAndCancelKeepsThem)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into known_buildings (known_building_id, name) values (801, 'БЦ Север');");
+    TframeReference *frame = Frame("known_buildings");
+    ASSERT_TRUE(WithEditor<TfrmKnownBuilding>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmKnownBuilding *f) {
+        EXPECT_EQ(f->cbBuildingType->currentText(), QStringLiteral("Объект")) << "the user default";
+        EXPECT_FALSE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsClassifier)));
+        EXPECT_FALSE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsEntityParams)));
+        Choose(f->cbBuildingType, QStringLiteral("Жилой дом"));
+        f->edName->setText(QStringLiteral("Дом на Речной"));
+        f->edShortName->setText(QStringLiteral("Речная 7"));
+        f->edFloorsCnt->setValue(9);
+        f->edEntrCnt->setValue(4);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select building_type || '/' || short_name || '/' || floors_cnt || '/' || entrances_cnt "
+                        "from known_buildings where name = 'Дом на Речной'"),
+              "house/Речная 7/9/4");
+    EXPECT_GT(std::stoll(Committed("select known_building_id from known_buildings where name = 'Дом на Речной'")), 0);
+
+    frame->SetCurrentRecord(Find(frame->Container(), "known_building_id", 801));
+    ASSERT_TRUE(WithEditor<TfrmKnownBuilding>([&] { frame->acEditExecute(); }, [&](TfrmKnownBuilding *f) {
+        EXPECT_FALSE(f->edAddress->isHidden());
+        EXPECT_FALSE(f->edAddress2->isHidden());
+        f->edName->setText(QStringLiteral("БЦ Юг"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select name from known_buildings where known_building_id = 801"), "БЦ Север");
+}
+
 // ---- pictures ----
 
 TEST_F(TRefEditorForms, RefEditorsShot)
@@ -1018,6 +1052,10 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
         QApplication::processEvents();
         bvxtest::SaveShot(f, QStringLiteral("ref_editor_protocol_script_sources"));
     });
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into known_buildings (known_building_id, name, short_name, floors_cnt, entrances_cnt) "
+                  "values (802, 'Бизнес-центр «Север»', 'БЦ Север', 12, 3);");
+    shot("known_buildings", "known_building_id", 802, "ref_editor_known_building", static_cast<TfrmKnownBuilding *>(nullptr));
     shot("doc_types", "doc_type_id", 606, "ref_editor_doc_type", static_cast<TfrmDocTypes *>(nullptr));
     shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
     TframeReference *fp = Frame("free_phones");
