@@ -7,6 +7,7 @@
 #include "plan_ref_forms.h"
 #include "call_type_form.h"
 #include "building_editor.h"
+#include "operator_editor.h"
 #include "poll_script_editor.h"
 
 #include "base/db_connection.h"
@@ -325,4 +326,5 @@ void RegisterReferenceEditorClasses()
     RegisterCallTypeForms();
     RegisterPollScriptEditor();
     RegisterBuildingEditor();
+    RegisterOperatorEditor();
 }

@@ -6,6 +6,7 @@
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
 #include "notify_type_editor.h"
+#include "operator_editor.h"
 #include "plan_ref_forms.h"
 #include "poll_script_editor.h"
 #include "prefix_rule_editor.h"
@@ -119,6 +120,22 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
         db.reset();
         conn->Rollback();
         FreeGlobalConfig();
+    }
+
+    // The scheme read again, as a program started now reads it (after a change of the tables).
+    void ReloadScheme()
+    {
+        for (TframeReference *f : frames)
+            f->Done();
+        frames.clear();
+        SetRulesSource(nullptr);
+        db = std::make_unique<TbuDatabase>(conn.get());
+        RegisterStdCalcFields(db.get());
+        LoadSchemeDefinition(doc.get(), db.get(), true, false, QString());
+        LoadPreloadedData(doc.get(), db.get(), QString());
+        rules.Database = db.get();
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
     }
 
     std::vector<TframeReference *> frames;
@@ -812,6 +829,7 @@ TEST_F(TRefEditorForms, DocTypeHidesTheControlsOfColumnsTheTableLacks)
     bvxtest::exec(bvxtest::connectTestDb().get(),
                   "insert into doc_groups (doc_group_id, name) values (1, 'Счета');"
                   "alter table doc_types drop column check_payment, drop column use_doc_no;");
+    ReloadScheme();
     TframeReference *frame = Frame("doc_types");
     ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmDocTypes *f) {
         EXPECT_TRUE(f->chkCheckPayment->isHidden());
@@ -994,6 +1012,38 @@ TEST_F(TRefEditorForms, KnownBuildingSavesItsTypeNamesAndCountsAndCancelKeepsThe
     EXPECT_EQ(Committed("select name from known_buildings where known_building_id = 801"), "БЦ Север");
 }
 
+// ---- partner operators ----
+
+TEST_F(TRefEditorForms, OperatorSavesItsPrefixesAndExportAndKeepsItsCode)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_types (doc_type_id, name) values (607, 'Акт сверки');"
+                  "insert into oper_formats (oper_format, name) values ('CSV', 'Текст CSV');");
+    TframeReference *frame = Frame("operators");
+    ASSERT_TRUE(WithEditor<TfrmOperator>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmOperator *f) {
+        EXPECT_FALSE(f->ServiceGroupChoice()) << "no client: only a beep";
+        f->edOperCode->setText(QStringLiteral("MTT"));
+        f->edName->setText(QStringLiteral("Межрегиональный транзит"));
+        f->edBillPrefix->setText(QStringLiteral("МТТ-"));
+        Choose(f->cbDocType, QStringLiteral("Акт сверки"));
+        Choose(f->cbOperFormat, QStringLiteral("Текст CSV"));
+        f->edPriority->setValue(5);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select name || '/' || bill_prefix || '/' || export_doc_type_id || '/' || oper_format || '/' || priority "
+                        "from operators where oper_code = 'MTT'"),
+              "Межрегиональный транзит/МТТ-/607/CSV/5");
+
+    frame->SetCurrentRecord(Find(frame->Container(), "oper_code", QStringLiteral("MTT")));
+    ASSERT_TRUE(WithEditor<TfrmOperator>([&] { frame->acEditExecute(); }, [&](TfrmOperator *f) {
+        EXPECT_FALSE(f->edOperCode->isEnabled() && !f->edOperCode->isReadOnly()) << "the code is fixed once it exists";
+        EXPECT_EQ(f->cbDocType->currentText(), QStringLiteral("Акт сверки"));
+        f->edName->setText(QStringLiteral("МТТ"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select name from operators where oper_code = 'MTT'"), "Межрегиональный транзит");
+}
+
 // ---- pictures ----
 
 TEST_F(TRefEditorForms, RefEditorsShot)
@@ -1056,6 +1106,10 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
                   "insert into known_buildings (known_building_id, name, short_name, floors_cnt, entrances_cnt) "
                   "values (802, 'Бизнес-центр «Север»', 'БЦ Север', 12, 3);");
     shot("known_buildings", "known_building_id", 802, "ref_editor_known_building", static_cast<TfrmKnownBuilding *>(nullptr));
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into operators (oper_code, name, bill_prefix, short_bill_prefix, export_code, priority) "
+                  "values ('RTK', 'Ростелеком', 'РТК-', 'Р-', 'RT01', 1);");
+    shot("operators", "oper_code", QStringLiteral("RTK"), "ref_editor_operator", static_cast<TfrmOperator *>(nullptr));
     shot("doc_types", "doc_type_id", 606, "ref_editor_doc_type", static_cast<TfrmDocTypes *>(nullptr));
     shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
     TframeReference *fp = Frame("free_phones");
