@@ -155,12 +155,12 @@ void TfrmCallType::BindFields()
     pnl->setObjectName(QStringLiteral("pnlPhoneCode"));
     auto *pl = new QVBoxLayout(pnl);
     pl->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout;
-    head->addWidget(lblPhoneCodeName);
-    head->addStretch(1);
-    head->addWidget(lbChangePC);
-    head->addWidget(lbClearPC);
-    pl->addLayout(head);
+    pl->addWidget(lblPhoneCodeName);
+    auto *links = new QHBoxLayout;
+    links->addWidget(lbChangePC);
+    links->addWidget(lbClearPC);
+    links->addStretch(1);
+    pl->addLayout(links);
     pl->addWidget(lbPhoneCode);
     rows->addRow(pnl);
     if (TbuField *f = FContainer->FindField(u"phone_code_name")) {
@@ -200,6 +200,12 @@ void TfrmCallType::AfterLoad()
             FprSrvClass->SetIsReadOnly(true);
     }
     cbServiceClassChange();
+    // The form keeps its width: long captions are cut and shown whole in their hints.
+    for (QCheckBox *c : {cbUseLocalDir, cbChangeType, chkIsFixed}) {
+        c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        if (c->toolTip().isEmpty())
+            c->setToolTip(c->text());
+    }
     FitHeightToRows(this);
 }
 
