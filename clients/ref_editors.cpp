@@ -6,6 +6,10 @@
 #include "notify_type_editor.h"
 #include "prefix_rule_editor.h"
 #include "plan_ref_forms.h"
+#include "call_type_form.h"
+#include "building_editor.h"
+#include "operator_editor.h"
+#include "poll_script_editor.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -302,4 +306,9 @@ void RegisterReferenceEditorClasses()
     TbvxClassRegistry::Register<TfrmNtfctnTypes>();
     TbvxClassRegistry::Register<TfrmISGService>();
     TbvxClassRegistry::Register<TfrmBillEntryType>();
+    TbvxClassRegistry::Register<TfrmDocTypes>();
+    RegisterCallTypeForms();
+    RegisterPollScriptEditor();
+    RegisterBuildingEditor();
+    RegisterOperatorEditor();
 }

@@ -1,10 +1,14 @@
 // The class-specific reference editors over the test database with the program's own metadata,
 // opened as the references browser opens them. What was committed is read back through a second
 // connection; a failing dependent write must leave nothing behind and keep the dialog open.
+#include "building_editor.h"
+#include "call_type_form.h"
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
 #include "notify_type_editor.h"
+#include "operator_editor.h"
 #include "plan_ref_forms.h"
+#include "poll_script_editor.h"
 #include "prefix_rule_editor.h"
 #include "ref_editors.h"
 #include "reference_forms.h"
@@ -116,6 +120,22 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
         db.reset();
         conn->Rollback();
         FreeGlobalConfig();
+    }
+
+    // The scheme read again, as a program started now reads it (after a change of the tables).
+    void ReloadScheme()
+    {
+        for (TframeReference *f : frames)
+            f->Done();
+        frames.clear();
+        SetRulesSource(nullptr);
+        db = std::make_unique<TbuDatabase>(conn.get());
+        RegisterStdCalcFields(db.get());
+        LoadSchemeDefinition(doc.get(), db.get(), true, false, QString());
+        LoadPreloadedData(doc.get(), db.get(), QString());
+        rules.Database = db.get();
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
     }
 
     std::vector<TframeReference *> frames;
@@ -591,10 +611,444 @@ TEST_F(TRefEditorForms, BillEntryTypeOffersEveryKnownUnit)
               "<null>/1");
 }
 
+// ---- call types and their rules ----
+
+struct TfrmCallTypeData
+{
+    static void Insert()
+    {
+        bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into in_call_types (in_call_type_id, name) values (1, 'Городские'), (2, 'Междугородные') on conflict do nothing;
+update call_types set in_call_type_id = 1, direction = 'O' where service_class = 'T';
+update service_classes set wire_types = 'PK' where service_class = 'T';
+insert into wire_types (wire_type, name) values ('P', 'Телефон'), ('K', 'Транк'), ('N', 'Логин') on conflict do nothing;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, par_phone_code_id, phone_code) values
+  (1, '7', 'Россия', null, '7'), (2, '7495', 'Москва', 1, '495'), (3, '7495123', 'Центр', 2, null);
+insert into def_call_types (service_class, call_type, wire_type_in) values ('T', 'L', 'P'), ('T', 'M', 'P');
+)"));
+    }
+};
+
+TEST_F(TRefEditorForms, CallTypeKeepsItsKeyAndAReplacementNeedsAPrefix)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("L")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); },
+                                         {[&](TfrmCallType *f) {
+                                              EXPECT_TRUE(f->edCode->isReadOnly() || !f->edCode->isEnabled());
+                                              EXPECT_FALSE(f->cbServiceClass->isEnabled()) << "the class is fixed";
+                                              EXPECT_FALSE(f->cbUseLocalDir->isEnabled()) << "local traffic is the internet's";
+                                              EXPECT_EQ(f->lbDefCallTypes->text(), QStringLiteral("Правила определения типов направлений..."));
+                                              f->chkIsFixed->setChecked(true);
+                                              EXPECT_FALSE(f->cbChangeType->isEnabled());
+                                              f->edName->setText(QStringLiteral("Местные вызовы"));
+                                              f->edReplace->setText(QStringLiteral("8"));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmCallType *f) {
+                                              EXPECT_TRUE(f->isVisible()) << "a replacement without a prefix";
+                                              EXPECT_EQ(Committed("select name from call_types where call_type = 'L'"), "Местные");
+                                              f->edPrefix->setText(QStringLiteral("810"));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmCallType *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select name || '/' || prefix_code || '/' || replace_prefix || '/' || is_fixed from call_types "
+                        "where service_class = 'T' and call_type = 'L'"),
+              "Местные вызовы/810/8/1");
+
+    // Clearing the replacement makes the prefix optional again.
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("L")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        f->edReplace->clear();
+        f->edPrefix->clear();
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(prefix_code, '-') || coalesce(replace_prefix, '-') from call_types "
+                        "where service_class = 'T' and call_type = 'L'"),
+              "--");
+}
+
+TEST_F(TRefEditorForms, CallTypeDefaultCodeShowsItsPathAndMustMatchTheClass)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("M")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); },
+                                         {[&](TfrmCallType *f) {
+                                              EXPECT_EQ(f->lbPhoneCode->count(), 0);
+                                              // Chosen under the internet class: refused for a telephony type.
+                                              f->SetPhoneCode(3, QStringLiteral("I"));
+                                              QStringList lines;
+                                              for (int i = 0; i < f->lbPhoneCode->count(); ++i)
+                                                  lines << f->lbPhoneCode->item(i)->text();
+                                              EXPECT_EQ(lines, (QStringList{QStringLiteral("• Россия [7]"),
+                                                                            QStringLiteral("   • Москва [495]"),
+                                                                            QStringLiteral("      • Центр")}));
+                                              EXPECT_EQ(f->lbPhoneCode->currentRow(), 2) << "the default code itself";
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmCallType *f) {
+                                              ASSERT_TRUE(f->isVisible());
+                                              ASSERT_FALSE(bvxtest::Boxes::seen.empty());
+                                              EXPECT_EQ(bvxtest::Boxes::seen.back().Text,
+                                                        QStringLiteral("Класс услуг типа направления и направления по умолчанию не совпадают"));
+                                              f->SetPhoneCode(3, QStringLiteral("T"));
+                                              f->btnOk->click();
+                                          }}));
+    EXPECT_EQ(Committed("select phone_code_id from call_types where call_type = 'M'"), "3");
+
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("M")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        EXPECT_EQ(f->PhoneCodeID(), 3);
+        EXPECT_EQ(f->lbPhoneCode->count(), 3);
+        f->lbClearPC->click();
+        EXPECT_EQ(f->lbPhoneCode->count(), 0);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select coalesce(phone_code_id::text, '<null>') from call_types where call_type = 'M'"), "<null>");
+}
+
+TEST_F(TRefEditorForms, CallTypeRulesListOnlyItsOwnAndANewRuleKeepsTheType)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("L")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        TframeWrapperEdit *rules = nullptr;
+        std::unique_ptr<TswDataFormDialog> dlg = f->CreateRulesDialog(rules);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Правила определения типов направлений: Местные"));
+        ASSERT_EQ(rules->Container()->Records()->RecordCount(), 1) << "only this type's rules";
+        EXPECT_TRUE(WithEditor<TfrmDefCallTypes>([&] { rules->acNewExecute(rules->acNew); },
+                                                 {[&](TfrmDefCallTypes *r) {
+                                                      EXPECT_EQ(r->DefCallType(), QStringLiteral("L"));
+                                                      EXPECT_FALSE(r->cmbServiceClass->isEnabled());
+                                                      EXPECT_EQ(r->cmbServiceClass->currentText(), QStringLiteral("Телефония"));
+                                                      EXPECT_EQ(r->cmbCallType->currentText(), QStringLiteral("Местные"));
+                                                      EXPECT_EQ(r->cbWireTypeIn->findText(QStringLiteral("Логин")), -1)
+                                                          << "only the class's resource types";
+                                                      Choose(r->cbWireTypeIn, QStringLiteral("Транк"));
+                                                      Choose(r->cbSide, QStringLiteral("Сторона B"));
+                                                      r->btnOk->click();
+                                                  },
+                                                  [&](TfrmDefCallTypes *r) {
+                                                      EXPECT_TRUE(r->isVisible()) << "the called side needs the outgoing type";
+                                                      Choose(r->cbWireTypeOut, QStringLiteral("Телефон"));
+                                                      r->edPhone->setText(QStringLiteral("74951234567"));
+                                                      r->btnOk->click();
+                                                  },
+                                                  [&](TfrmDefCallTypes *r) { EXPECT_FALSE(r->isVisible()); }}));
+        EXPECT_EQ(rules->Container()->Records()->RecordCount(), 2);
+        rules->Done();
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select string_agg(service_class || call_type || wire_type_in || coalesce(wire_type_out, '-') "
+                        "|| coalesce(side::text, '-'), ',' order by def_call_type_id) from def_call_types"),
+              "TLP--,TMP--,TLKP2");
+}
+
+// ---- document types ----
+
+TEST(TfrmDocTypesKeys, RegistrationTakesEachOfPDAFOnce)
+{
+    struct Case
+    {
+        const char *current;
+        char16_t key;
+        bool accepted;
+        char16_t becomes;
+    };
+    const Case cases[] = {{"", u'p', true, u'P'},  {"P", u'd', true, u'D'}, {"PD", u'A', true, u'A'},
+                          {"PDA", u'p', false, u'P'}, {"PDA", u'P', false, u'P'}, {"", u'X', false, u'X'},
+                          {"", u'1', false, u'1'},  {"PDAF", u'\b', true, u'\b'}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " + " + QString(QChar(c.key)).toStdString());
+        QChar key(c.key);
+        EXPECT_EQ(TfrmDocTypes::AcceptRegAccKey(QString::fromLatin1(c.current), key), c.accepted);
+        EXPECT_EQ(key, QChar(c.becomes));
+    }
+}
+
+TEST_F(TRefEditorForms, DocTypeChecksGroupAndNameThenSavesBothPages)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_groups (doc_group_id, name) values (1, 'Счета'), (2, 'Акты');");
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("doc_types");
+    ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acNewExecute(frame->acNew); },
+                                         {[&](TfrmDocTypes *f) {
+                                              EXPECT_EQ(f->windowTitle(), QStringLiteral("Тип документа (создать)"));
+                                              EXPECT_EQ(f->PageControl->tabText(1), QStringLiteral("Дополнительно"));
+                                              EXPECT_EQ(f->edRoundLen->value(), 2);
+                                              EXPECT_EQ(f->edExportMaxLength->value(), 6);
+                                              EXPECT_TRUE(f->edCode->isReadOnly() || !f->edCode->isEnabled());
+                                              f->edDoRegAccTypes->setFocus();
+                                              QTest::keyClicks(f->edDoRegAccTypes, QStringLiteral("pdap1x"));
+                                              EXPECT_EQ(f->edDoRegAccTypes->text(), QStringLiteral("PDA"));
+                                              f->edName->setText(QStringLiteral("Счёт-фактура"));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmDocTypes *f) {
+                                              ASSERT_TRUE(f->isVisible());
+                                              ASSERT_FALSE(bvxtest::Boxes::seen.empty());
+                                              EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Выберите группу документов"));
+                                              Choose(f->cbDocGroups, QStringLiteral("Счета"));
+                                              f->edName->setText(QStringLiteral("   "));
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmDocTypes *f) {
+                                              ASSERT_TRUE(f->isVisible());
+                                              EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Укажите имя!"));
+                                              EXPECT_EQ(Committed("select count(*) from doc_types"), "0");
+                                              f->edName->setText(QStringLiteral("Счёт-фактура"));
+                                              f->chkNeedCorr->setChecked(true);
+                                              f->edExportMaxLength->setValue(12);
+                                              f->btnOk->click();
+                                          },
+                                          [&](TfrmDocTypes *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select doc_group_id || '/' || do_reg_acc_types || '/' || need_corr || '/' || export_max_length "
+                        "|| '/' || round_len from doc_types where name = 'Счёт-фактура'"),
+              "1/PDA/1/12/2");
+
+    // Cancel after editing leaves the committed row as it was.
+    frame->SetCurrentRecord(Find(frame->Container(), "name", QStringLiteral("Счёт-фактура")));
+    ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acEditExecute(); }, [&](TfrmDocTypes *f) {
+        EXPECT_EQ(f->cbDocGroups->currentText(), QStringLiteral("Счета"));
+        Choose(f->cbDocGroups, QStringLiteral("Акты"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select doc_group_id from doc_types where name = 'Счёт-фактура'"), "1");
+    EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+}
+
+TEST_F(TRefEditorForms, DocTypeHidesTheControlsOfColumnsTheTableLacks)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_groups (doc_group_id, name) values (1, 'Счета');"
+                  "alter table doc_types drop column check_payment, drop column use_doc_no;");
+    ReloadScheme();
+    TframeReference *frame = Frame("doc_types");
+    ASSERT_TRUE(WithEditor<TfrmDocTypes>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmDocTypes *f) {
+        EXPECT_TRUE(f->chkCheckPayment->isHidden());
+        EXPECT_TRUE(f->chkUseDocNo->isHidden());
+        EXPECT_FALSE(f->chkNeedCorr->isHidden());
+        Choose(f->cbDocGroups, QStringLiteral("Счета"));
+        f->edName->setText(QStringLiteral("Акт"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select count(*) from doc_types where name = 'Акт'"), "1");
+}
+
+// ---- polling scripts of equipment ----
+
+struct TfrmProtocolScriptData
+{
+    static void Insert()
+    {
+        bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into wire_types (wire_type, name) values ('P', 'Телефон'), ('N', 'Логин') on conflict do nothing;
+insert into protocols (protocol, name, service_class) values ('S', 'SNMP', 'T'), ('R', 'RADIUS', 'I');
+insert into sources (source_id, name, service_class) values (63, 'АТС-2', 'T') on conflict do nothing;
+insert into protocol_scripts (protocol_script_id, protocol, wire_type, name, run_string) values
+  (701, 'S', 'P', 'Опрос АТС', '/opt/poll/ats.sh');
+insert into protocol_scripts_sources (protocol_script_id, source_id) values (701, 61);
+)"));
+    }
+    static QStringList Listed(TfrmProtocolScript *F)
+    {
+        QStringList l;
+        for (int i = 0; i < F->frSources->lstSources->count(); ++i)
+            l << F->frSources->lstSources->item(i)->text();
+        return l;
+    }
+};
+
+TEST_F(TRefEditorForms, ProtocolScriptNewGetsItsKeyAtOnceAndSavesWithItsLinks)
+{
+    TfrmProtocolScriptData::Insert();
+    TframeReference *frame = Frame("protocol_scripts");
+    qint64 keyAtOpen = 0;
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmProtocolScript *f) {
+        ASSERT_TRUE(f->SourcesShown());
+        EXPECT_TRUE(TfrmProtocolScriptData::Listed(f).isEmpty()) << "no protocol, no class, no sources";
+        keyAtOpen = f->frSources->ParentId();
+        EXPECT_GT(keyAtOpen, 0) << "the key comes from the sequence when the dialog opens";
+        Choose(f->cbProtocol, QStringLiteral("SNMP"));
+        Choose(f->cbWireType, QStringLiteral("Телефон"));
+        EXPECT_EQ(TfrmProtocolScriptData::Listed(f), (QStringList{QStringLiteral("АТС-1"), QStringLiteral("АТС-2")}));
+        f->frSources->SetChecked(63, true);
+        f->edName->setText(QStringLiteral("Опрос АТС-2"));
+        f->edRunString->setText(QStringLiteral("/opt/poll/ats2.sh"));
+        f->edActionScriptUp->setText(QStringLiteral("/opt/poll/up.sh"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select protocol_script_id || '/' || protocol || wire_type || '/' || action_script_up "
+                        "from protocol_scripts where name = 'Опрос АТС-2'"),
+              std::to_string(keyAtOpen) + "/SP//opt/poll/up.sh");
+    EXPECT_EQ(Committed("select string_agg(source_id::text, ',') from protocol_scripts_sources where protocol_script_id = "
+                        + std::to_string(keyAtOpen)),
+              "63");
+    EXPECT_EQ(Committed("select count(*) from event_log where event_code = 'PROTOCOL_SCRIPT'"), "1");
+    EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(TRefEditorForms, ProtocolScriptOfAnotherClassDropsItsLinksOnlyOnOk)
+{
+    TfrmProtocolScriptData::Insert();
+    TframeReference *frame = Frame("protocol_scripts");
+    frame->SetCurrentRecord(Find(frame->Container(), "protocol_script_id", 701));
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acEditExecute(); }, [&](TfrmProtocolScript *f) {
+        ASSERT_EQ(f->frSources->CheckedIds(), QStringLiteral("61"));
+        Choose(f->cbProtocol, QStringLiteral("RADIUS"));
+        EXPECT_EQ(TfrmProtocolScriptData::Listed(f), QStringList{QStringLiteral("BRAS")});
+        EXPECT_EQ(f->frSources->CheckedIds(), QString());
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select protocol || ':' || string_agg(source_id::text, ',') from protocol_scripts "
+                        "join protocol_scripts_sources using (protocol_script_id) where protocol_script_id = 701 group by protocol"),
+              "S:61")
+        << "Cancel keeps the links";
+
+    frame->SetCurrentRecord(Find(frame->Container(), "protocol_script_id", 701));
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acEditExecute(); }, [&](TfrmProtocolScript *f) {
+        Choose(f->cbProtocol, QStringLiteral("RADIUS"));
+        Choose(f->cbWireType, QStringLiteral("Логин"));
+        f->frSources->SetChecked(62, true);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select protocol || ':' || string_agg(source_id::text, ',') from protocol_scripts "
+                        "join protocol_scripts_sources using (protocol_script_id) where protocol_script_id = 701 group by protocol"),
+              "R:62");
+}
+
+TEST_F(TRefEditorForms, ProtocolScriptLinkFailureLeavesNothingAndKeepsTheDialogOpen)
+{
+    TfrmProtocolScriptData::Insert();
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+create function pss_refuse() returns trigger language plpgsql as $$
+begin
+  if new.source_id = 63 then raise exception 'источник закрыт'; end if;
+  return new;
+end $$;
+create trigger pss_refuse before insert on protocol_scripts_sources for each row execute function pss_refuse();
+)"));
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("protocol_scripts");
+    const int before = frame->Container()->Records()->RecordCount();
+    ASSERT_TRUE(WithEditor<TfrmProtocolScript>([&] { frame->acNewExecute(frame->acNew); },
+                                               {[&](TfrmProtocolScript *f) {
+                                                    Choose(f->cbProtocol, QStringLiteral("SNMP"));
+                                                    Choose(f->cbWireType, QStringLiteral("Телефон"));
+                                                    f->edName->setText(QStringLiteral("Сбой"));
+                                                    f->edRunString->setText(QStringLiteral("/opt/poll/x.sh"));
+                                                    f->frSources->SetChecked(61, true);
+                                                    f->frSources->SetChecked(63, true);
+                                                    f->btnOk->click();
+                                                },
+                                                [&](TfrmProtocolScript *f) {
+                                                    EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
+                                                    EXPECT_EQ(Committed("select count(*) from protocol_scripts where name = 'Сбой'"), "0");
+                                                    EXPECT_EQ(frame->Container()->UserEditMode(), uemInsert);
+                                                    EXPECT_EQ(frame->Container()->Records()->RecordCount(), before);
+                                                    EXPECT_EQ(f->edName->text(), QStringLiteral("Сбой"));
+                                                    f->frSources->SetChecked(63, false);
+                                                    f->btnOk->click();
+                                                },
+                                                [&](TfrmProtocolScript *f) { EXPECT_FALSE(f->isVisible()); }}));
+    EXPECT_EQ(Committed("select string_agg(source_id::text, ',') from protocol_scripts_sources s "
+                        "join protocol_scripts p using (protocol_script_id) where p.name = 'Сбой'"),
+              "61");
+    EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(TRefEditorForms, ProtocolScriptOfAProtocolResourceKeepsItsKindAndShowsNoLinks)
+{
+    TfrmProtocolScriptData::Insert();
+    TbuDataContainer *c = db->GetContainer(QStringLiteral("protocol_scripts"));
+    TbuRecord r = Find(c, "protocol_script_id", 701);
+    ASSERT_TRUE(r);
+    c->UserEdit(r);
+    TfrmProtocolScript f(host.get(), c, true);
+    f.Prepare();
+    EXPECT_FALSE(f.SourcesShown());
+    EXPECT_FALSE(f.cbProtocol->isEnabled());
+    EXPECT_FALSE(f.cbWireType->isEnabled());
+    c->UserCancel();
+}
+
+// ---- known buildings ----
+
+TEST_F(TRefEditorForms, KnownBuildingSavesItsTypeNamesAndCountsAndCancelKeepsThem)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into known_buildings (known_building_id, name) values (801, 'БЦ Север');");
+    TframeReference *frame = Frame("known_buildings");
+    ASSERT_TRUE(WithEditor<TfrmKnownBuilding>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmKnownBuilding *f) {
+        EXPECT_EQ(f->cbBuildingType->currentText(), QStringLiteral("Объект")) << "the user default";
+        EXPECT_FALSE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsClassifier)));
+        EXPECT_FALSE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsEntityParams)));
+        Choose(f->cbBuildingType, QStringLiteral("Жилой дом"));
+        f->edName->setText(QStringLiteral("Дом на Речной"));
+        f->edShortName->setText(QStringLiteral("Речная 7"));
+        f->edFloorsCnt->setValue(9);
+        f->edEntrCnt->setValue(4);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select building_type || '/' || short_name || '/' || floors_cnt || '/' || entrances_cnt "
+                        "from known_buildings where name = 'Дом на Речной'"),
+              "house/Речная 7/9/4");
+    EXPECT_GT(std::stoll(Committed("select known_building_id from known_buildings where name = 'Дом на Речной'")), 0);
+
+    frame->SetCurrentRecord(Find(frame->Container(), "known_building_id", 801));
+    ASSERT_TRUE(WithEditor<TfrmKnownBuilding>([&] { frame->acEditExecute(); }, [&](TfrmKnownBuilding *f) {
+        EXPECT_FALSE(f->edAddress->isHidden());
+        EXPECT_FALSE(f->edAddress2->isHidden());
+        f->edName->setText(QStringLiteral("БЦ Юг"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select name from known_buildings where known_building_id = 801"), "БЦ Север");
+}
+
+// ---- partner operators ----
+
+TEST_F(TRefEditorForms, OperatorSavesItsPrefixesAndExportAndKeepsItsCode)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_types (doc_type_id, name) values (607, 'Акт сверки');"
+                  "insert into oper_formats (oper_format, name) values ('CSV', 'Текст CSV');");
+    TframeReference *frame = Frame("operators");
+    ASSERT_TRUE(WithEditor<TfrmOperator>([&] { frame->acNewExecute(frame->acNew); }, [&](TfrmOperator *f) {
+        EXPECT_FALSE(f->ServiceGroupChoice()) << "no client: only a beep";
+        f->edOperCode->setText(QStringLiteral("MTT"));
+        f->edName->setText(QStringLiteral("Межрегиональный транзит"));
+        f->edBillPrefix->setText(QStringLiteral("МТТ-"));
+        Choose(f->cbDocType, QStringLiteral("Акт сверки"));
+        Choose(f->cbOperFormat, QStringLiteral("Текст CSV"));
+        f->edPriority->setValue(5);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select name || '/' || bill_prefix || '/' || export_doc_type_id || '/' || oper_format || '/' || priority "
+                        "from operators where oper_code = 'MTT'"),
+              "Межрегиональный транзит/МТТ-/607/CSV/5");
+
+    frame->SetCurrentRecord(Find(frame->Container(), "oper_code", QStringLiteral("MTT")));
+    ASSERT_TRUE(WithEditor<TfrmOperator>([&] { frame->acEditExecute(); }, [&](TfrmOperator *f) {
+        EXPECT_FALSE(f->edOperCode->isEnabled() && !f->edOperCode->isReadOnly()) << "the code is fixed once it exists";
+        EXPECT_EQ(f->cbDocType->currentText(), QStringLiteral("Акт сверки"));
+        f->edName->setText(QStringLiteral("МТТ"));
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select name from operators where oper_code = 'MTT'"), "Межрегиональный транзит");
+}
+
 // ---- pictures ----
 
 TEST_F(TRefEditorForms, RefEditorsShot)
 {
+    TfrmCallTypeData::Insert();
     bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
 insert into tv_packs (tv_pack_id, name, code, service_type_id) values (601, 'Спорт', 'SPORT', 71);
 insert into tv_pack_chnls (tv_pack_id, tv_channel_id) values (601, 1), (601, 4);
@@ -619,6 +1073,44 @@ insert into tariff_package_groups (tariff_package_group_id, name) values (605, '
     shot("phone_prefix_rules", "phone_prefix_rule_id", 603, "ref_editor_prefix_rule",
          static_cast<TfrmPhonePrefixRules *>(nullptr));
     shot("ntfctn_types", "ntfctn_type_id", 604, "ref_editor_ntfctn_type", static_cast<TfrmNtfctnTypes *>(nullptr));
+    bvxtest::exec(bvxtest::connectTestDb().get(), "update call_types set phone_code_id = 3, prefix_code = '810', "
+                                                  "replace_prefix = '8' where call_type = 'M'");
+    TframeReference *ct = Frame("call_types");
+    ct->SetCurrentRecord(Find(ct->Container(), "call_type", QStringLiteral("M")));
+    WithEditor<TfrmCallType>([&] { ct->acEditExecute(); }, [&](TfrmCallType *f) {
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_call_type"));
+        TframeWrapperEdit *rules = nullptr;
+        std::unique_ptr<TswDataFormDialog> dlg = f->CreateRulesDialog(rules);
+        rules->SetCurrentRecord(rules->Container()->Records()->At(0));
+        WithEditor<TfrmDefCallTypes>([&] { rules->acEditExecute(); }, [&](TfrmDefCallTypes *r) {
+            QApplication::processEvents();
+            bvxtest::SaveShot(r, QStringLiteral("ref_editor_def_call_type"));
+        });
+        rules->Done();
+    });
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into doc_groups (doc_group_id, name) values (1, 'Счета');"
+                  "insert into doc_types (doc_type_id, doc_group_id, name, code, export_code, do_reg_acc_types, remark) "
+                  "values (606, 1, 'Счёт', 'BILL', 'B01', 'PD', 'Основной документ');");
+    TfrmProtocolScriptData::Insert();
+    shot("protocol_scripts", "protocol_script_id", 701, "ref_editor_protocol_script", static_cast<TfrmProtocolScript *>(nullptr));
+    TframeReference *ps = Frame("protocol_scripts");
+    ps->SetCurrentRecord(Find(ps->Container(), "protocol_script_id", 701));
+    WithEditor<TfrmProtocolScript>([&] { ps->acEditExecute(); }, [&](TfrmProtocolScript *f) {
+        f->PageControl->setCurrentWidget(f->tsSources);
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_protocol_script_sources"));
+    });
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into known_buildings (known_building_id, name, short_name, floors_cnt, entrances_cnt) "
+                  "values (802, 'Бизнес-центр «Север»', 'БЦ Север', 12, 3);");
+    shot("known_buildings", "known_building_id", 802, "ref_editor_known_building", static_cast<TfrmKnownBuilding *>(nullptr));
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into operators (oper_code, name, bill_prefix, short_bill_prefix, export_code, priority) "
+                  "values ('RTK', 'Ростелеком', 'РТК-', 'Р-', 'RT01', 1);");
+    shot("operators", "oper_code", QStringLiteral("RTK"), "ref_editor_operator", static_cast<TfrmOperator *>(nullptr));
+    shot("doc_types", "doc_type_id", 606, "ref_editor_doc_type", static_cast<TfrmDocTypes *>(nullptr));
     shot("bill_entry_types", "bill_entry_type_id", 901, "ref_editor_bill_entry_type", static_cast<TfrmBillEntryType *>(nullptr));
     TframeReference *fp = Frame("free_phones");
     WithEditor<TfrmFreePhone>([&] { fp->acNewExecute(fp->acNew); }, [&](TfrmFreePhone *f) {

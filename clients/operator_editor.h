@@ -1,0 +1,36 @@
+#pragma once
+// The partner operator editor: code, name, the client that represents the operator with that
+// client's service group, document prefixes and export settings.
+
+#include "ref_editors.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QToolButton;
+
+class TfrmOperator : public TRefEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmOperator(QWidget *AOwner = nullptr);
+
+    QLineEdit *edOperCode = nullptr, *edName = nullptr, *edClientName = nullptr, *edServiceGroupName = nullptr,
+              *edBillPrefix = nullptr, *edShortBillPrefix = nullptr, *edAccCode = nullptr, *edExportCode = nullptr;
+    QToolButton *btnServiceGroup = nullptr;
+    QComboBox *cbDocType = nullptr, *cbOperFormat = nullptr;
+    QDoubleSpinBox *edPriority = nullptr;
+    QWidget *tsEntityParams = nullptr;
+
+    // Clears the service group (Delete or Backspace on its field).
+    void ClearServiceGroup();
+    // The service group choice: without a client only a beep. False then.
+    bool ServiceGroupChoice();
+
+protected:
+    void BindFields() override;
+    void AfterLoad() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+};
+
+void RegisterOperatorEditor();
