@@ -40,7 +40,9 @@ function(bvx_add_test name)
   if(T_DEMO)
     list(APPEND props ENVIRONMENT BROVIX_TEST_TEMPLATE=brovix_demo)
   endif()
+  # Parametrised cases are named by their index or their own name, not by the bytes of the value.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 30
     PROPERTIES ${props})
 endfunction()
