@@ -1,6 +1,9 @@
 #include "building_editor.h"
 
 #include "containers/data_container.h"
+#include "containers/fields.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
 #include "ui/class_registry.h"
 #include "ui/data_wrappers.h"
 
@@ -10,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -32,7 +36,7 @@ TfrmKnownBuilding::TfrmKnownBuilding(QWidget *AOwner)
         e->setDecimals(0);
         e->setRange(0, 1000);
     }
-    // The classifier and custom-parameter editors are not part of the program yet.
+    // The pages show when classifiers or parameters are defined for buildings.
     tsClassifier = new QWidget(PageControl);
     tsClassifier->setObjectName(QStringLiteral("tsClassifier"));
     PageControl->addTab(tsClassifier, QStringLiteral("Классификатор"));
@@ -75,9 +79,40 @@ void TfrmKnownBuilding::BindFields()
     BindRow(rows, QStringLiteral("entrances_cnt"), edEntrCnt);
 }
 
+TfrmKnownBuilding::~TfrmKnownBuilding() = default;
+
+qint64 TfrmKnownBuilding::BuildingId(TbuRecord R) const
+{
+    TbuField *f = R ? FContainer->FindField(u"known_building_id") : nullptr;
+    return f && !f->IsNull(R) ? f->AsInt64(R) : 0;
+}
+
 void TfrmKnownBuilding::AfterLoad()
 {
+    const qint64 id = BuildingId(FRecord);
+    FClassifier = TClassifierLinksEditor::CreateFrameForKnownBuilding(this, tsClassifier, id);
+    const bool classifiers = TClassifierLinksEditor::Init(FClassifier.get());
+    PageControl->setTabVisible(PageControl->indexOf(tsClassifier), classifiers);
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
+    if (FEntityParams)
+        TEntityParamsEditor::Load(FEntityParams, id);
+    PageControl->setTabVisible(PageControl->indexOf(tsEntityParams), FEntityParams != nullptr);
+    PageControl->tabBar()->setVisible(classifiers || FEntityParams);
     edName->setFocus();
+}
+
+void TfrmKnownBuilding::CheckBeforePost()
+{
+    TClassifierLinksEditor::Check(FClassifier.get());
+    TEntityParamsEditor::Check(FEntityParams);
+}
+
+void TfrmKnownBuilding::WriteDependents(TbuRecord APosted)
+{
+    // Inside the building's transaction: the one commit covers them.
+    const qint64 id = BuildingId(APosted);
+    TClassifierLinksEditor::Save(FClassifier.get(), id, false);
+    TEntityParamsEditor::Save(FEntityParams, id, false);
 }
 
 void RegisterBuildingEditor()

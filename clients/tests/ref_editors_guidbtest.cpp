@@ -2,6 +2,8 @@
 // opened as the references browser opens them. What was committed is read back through a second
 // connection; a failing dependent write must leave nothing behind and keep the dialog open.
 #include "building_editor.h"
+#include "parameters/classifiers.h"
+#include "parameters/custom_params.h"
 #include "call_type_form.h"
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
@@ -1010,6 +1012,41 @@ TEST_F(TRefEditorForms, KnownBuildingSavesItsTypeNamesAndCountsAndCancelKeepsThe
         f->btnCancel->click();
     }));
     EXPECT_EQ(Committed("select name from known_buildings where known_building_id = 801"), "БЦ Север");
+}
+
+TEST_F(TRefEditorForms, KnownBuildingSavesItsClassifiersInItsOwnTransaction)
+{
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(),
+                  "insert into classifiers (classifier_id, parent_classifier_id, name, position, disjoint_childs, required, exclude_entities) values"
+                  " (8801, null, 'Тип объекта', 1, 1, 1, null), (8802, 8801, 'Офисный', 1, 1, 0, null),"
+                  " (8803, 8801, 'Жилой', 2, 1, 0, null);"
+                  "insert into known_buildings (known_building_id, name) values (803, 'БЦ Запад');");
+    TframeReference *frame = Frame("known_buildings");
+    SetParamsDatabase(db.get());
+    struct TReset
+    {
+        ~TReset() { SetParamsDatabase(nullptr); }
+    } reset;
+    ParamsContainer(QStringLiteral("classifiers"))->Invalidate();
+    frame->SetCurrentRecord(Find(frame->Container(), "known_building_id", 803));
+    bvxtest::SinkGuard boxes{IDOK};
+    ASSERT_TRUE(WithEditor<TfrmKnownBuilding>([&] { frame->acEditExecute(); }, [&](TfrmKnownBuilding *f) {
+        ASSERT_NE(f->Classifier(), nullptr);
+        EXPECT_TRUE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsClassifier)));
+        // The required group has no value: nothing is written and the dialog stays.
+        f->edName->setText(QStringLiteral("БЦ Запад-2"));
+        f->btnOk->click();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(Committed("select name from known_buildings where known_building_id = 803"), "БЦ Запад");
+        f->Classifier()->Frame()->CheckClassifier(8802);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select name from known_buildings where known_building_id = 803"), "БЦ Запад-2");
+    EXPECT_EQ(Committed("select string_agg(classifier_id::text, ',') from known_building_classifiers where known_building_id = 803"),
+              "8802");
+    bvxtest::exec(pg.get(), "delete from known_building_classifiers where known_building_id = 803;"
+                            "delete from classifiers where classifier_id between 8801 and 8803;");
 }
 
 // ---- partner operators ----

@@ -17,8 +17,16 @@
 
 #include <algorithm>
 
+namespace {
+TbuDatabase *GParamsDatabase = nullptr;
+}
+
+void SetParamsDatabase(TbuDatabase *ADatabase) { GParamsDatabase = ADatabase; }
+
 TbuDatabase *ParamsDatabase()
 {
+    if (GParamsDatabase)
+        return GParamsDatabase;
     return DM ? DM->Database() : nullptr;
 }
 

@@ -16,6 +16,9 @@ class TbuDataContainer;
 
 // The data module's container database (nil without one).
 TbuDatabase *ParamsDatabase();
+// A container database of its own for the parameters and classifiers (nil: the data module's),
+// for hosts that have no data module.
+void SetParamsDatabase(TbuDatabase *ADatabase);
 // The named container of that database; raises the engine's not-found error.
 TbuDataContainer *ParamsContainer(const QString &AName);
 // Loads a reference container when it was never loaded or is marked for reload.
