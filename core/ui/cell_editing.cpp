@@ -670,6 +670,13 @@ bool TswVSTEditLink::EditorEvent(QEvent *E)
     }
     case QEvent::KeyPress: {
         auto *K = static_cast<QKeyEvent *>(E);
+        // Alt+F4 reaches the control as it would, and the edit ends (or, refused, is cancelled)
+        // before the window may go.
+        if (K->key() == Qt::Key_F4 && (K->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            if (FEditor->Editing())
+                PostEndOrCancel();
+            return false;
+        }
         if (FEditor->OnClipboard && (K->matches(QKeySequence::Copy) || K->matches(QKeySequence::Cut) ||
                                      K->matches(QKeySequence::Paste))) {
             TswClipboardOp Op = K->matches(QKeySequence::Copy) ? cboCopy

@@ -150,6 +150,17 @@ TEST_F(EditGrid, TabEnterAndShiftTabMoveAndPostEachChange)
     EXPECT_EQ(c->UserEditMode(), uemNone);
 }
 
+TEST_F(EditGrid, AltF4EndsTheEditAndPostsItsValue)
+{
+    W->SetEditingFields(QStringLiteral("name;qty"));
+    ASSERT_TRUE(Edit(2, "name"));
+    Type(QStringLiteral("Розетка"));
+    Key(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(At(), QStringLiteral("2:name"));
+    EXPECT_EQ(Db("select name from ce_items where id = 2"), QStringLiteral("Розетка"));
+    EXPECT_EQ(c->UserEditMode(), uemNone);
+}
+
 TEST_F(EditGrid, APostTheDatabaseRefusesLeavesRecordAndDatabaseAsTheyWere)
 {
     bvxtest::SinkGuard sink(IDOK);
