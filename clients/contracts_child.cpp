@@ -307,6 +307,40 @@ QString TframeContractsChild::GetWhereClause()
     return parts.join(u" and "_qs);
 }
 
+QString TframeContractsChild::MembersWhereClause(const QString &AInTempCondition)
+{
+    const QString inherited = TframeContractsChild::GetWhereClause();
+    return inherited.isEmpty() ? AInTempCondition : AInTempCondition + u" and "_qs + inherited;
+}
+
+void TframeContractsChild::LoadGroupMembers()
+{
+    if (!FNeedRefresh)
+        return;
+    if (SGRecords().isEmpty()) {
+        ShowSelectLabel(true);
+        Container()->Clear();
+        FNeedRefresh = false;
+        return;
+    }
+    ShowSelectLabel(false);
+    FillSrvGroupsTemp();
+    TframeContractsChild::LoadRecords();
+}
+
+bool TframeContractsChild::IsMemberOfSelectedGroups(TbuRecord R)
+{
+    TbuField *gId = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
+    TbuField *own = Container()->FieldByName(u"service_group_id"_qs);
+    if (!gId || own->IsNull(R))
+        return false;
+    const qint64 g = own->AsInt64(R);
+    for (TbuRecord p : SGRecords())
+        if (gId->AsInt64(p) == g)
+            return true;
+    return false;
+}
+
 void TframeContractsChild::LoadRecords()
 {
     if (!FNeedRefresh)
@@ -520,11 +554,15 @@ bool TframeContractsChild::ShowByName(const char *ClassName)
 
 void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
 {
-    TswVSTWrapper *w = Wrapper();
-    if (!w || !w->Records() || w->IsGrouped() || !AId || !AParent)
+    HangRecordsBySelfParent(Wrapper(), vstData, AId, AParent);
+}
+
+void HangRecordsBySelfParent(TswVSTWrapper *AWrapper, TVirtualStringTree *ATree, TbuField *AId, TbuField *AParent)
+{
+    if (!AWrapper || !AWrapper->Records() || AWrapper->IsGrouped() || !AId || !AParent)
         return;
     QHash<qint64, TbuRecord> byId;
-    TbuRecordSet *rs = w->Records();
+    TbuRecordSet *rs = AWrapper->Records();
     for (int i = 0; i < rs->RecordCount(); ++i)
         byId.insert(AId->AsInt64(rs->At(i)), rs->At(i));
     bool moved = false;
@@ -533,17 +571,17 @@ void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
         if (AParent->IsNull(r) || AParent->AsInt64(r) == 0)
             continue;
         TbuRecord p = byId.value(AParent->AsInt64(r));
-        PVirtualNode node = w->NodeOfRecord(r), parent = p ? w->NodeOfRecord(p) : nullptr;
+        PVirtualNode node = AWrapper->NodeOfRecord(r), parent = p ? AWrapper->NodeOfRecord(p) : nullptr;
         bool loops = false;
-        for (PVirtualNode up = parent; up && !loops; up = vstData->NodeParent(up))
+        for (PVirtualNode up = parent; up && !loops; up = ATree->NodeParent(up))
             loops = up == node;
-        if (node && parent && !loops && vstData->NodeParent(node) != parent) {
-            vstData->MoveTo(node, parent, amAddChildLast);
+        if (node && parent && !loops && ATree->NodeParent(node) != parent) {
+            ATree->MoveTo(node, parent, amAddChildLast);
             moved = true;
         }
     }
     if (moved)
-        vstData->FullExpand();
+        ATree->FullExpand();
 }
 
 #include "moc_contracts_child.cpp"

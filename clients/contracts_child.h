@@ -95,6 +95,11 @@ protected:
     // The pane's rows for the where clause (empty: the container is emptied).
     virtual void LoadRecords();
     virtual bool OnAcceptRecord(TbuRecord) { return true; }
+    // The panes of a group's members (services, resources): their rows are those of the selected
+    // service groups, read through service_groups_temp; no group selected, nothing is read.
+    QString MembersWhereClause(const QString &AInTempCondition);
+    void LoadGroupMembers();
+    bool IsMemberOfSelectedGroups(TbuRecord R);
     // Label instead of the grid when the pane has nothing to show.
     void ShowSelectLabel(bool AShow);
     // The context groups into the session's service_groups_temp for the pane's select.
@@ -147,3 +152,8 @@ private:
     QList<qint64> FSelIdList;
     qint64 FActiveContractId = 0, FActiveServiceGroupId = 0;
 };
+
+// Without user grouping, each record whose parent key names another record of the grid is moved
+// under that record's node (the tree expanded when anything moved); a parent chain that loops
+// stays flat.
+void HangRecordsBySelfParent(TswVSTWrapper *AWrapper, TVirtualStringTree *ATree, TbuField *AId, TbuField *AParent);

@@ -4,6 +4,7 @@
 #include "client_card.h"
 
 #include "contract_move.h"
+#include "contracts_child.h"
 #include "contracts_list_routines.h"
 
 #include "base/db_connection.h"
@@ -265,34 +266,10 @@ void TframeContracts1::DoLoadState()
 // agreement is moved under its main contract. A parent chain that loops stays flat.
 void TframeContracts1::HangAgreements()
 {
-    TswVSTWrapper *w = Wrapper();
-    if (!w || !w->Records() || w->IsGrouped())
-        return;
     TbuDataContainer *c = Container();
-    TbuField *par = c->FieldByName(u"par_contract_id"_qs);
-    TbuField *id = c->FieldByName(u"contract_id"_qs);
-    QHash<qint64, TbuRecord> byId;
-    TbuRecordSet *rs = w->Records();
-    for (int i = 0; i < rs->RecordCount(); ++i)
-        byId.insert(id->AsInt64(rs->At(i)), rs->At(i));
-    bool moved = false;
-    for (int i = 0; i < rs->RecordCount(); ++i) {
-        TbuRecord r = rs->At(i);
-        if (par->IsNull(r) || par->AsInt64(r) == 0)
-            continue;
-        TbuRecord p = byId.value(par->AsInt64(r));
-        PVirtualNode node = w->NodeOfRecord(r), parent = p ? w->NodeOfRecord(p) : nullptr;
-        bool loops = false;
-        for (PVirtualNode up = parent; up && !loops; up = vstData->NodeParent(up))
-            loops = up == node;
-        if (node && parent && !loops && vstData->NodeParent(node) != parent) {
-            vstData->MoveTo(node, parent, amAddChildLast);
-            moved = true;
-        }
-    }
-    // The agreements show at once under their contracts.
-    if (moved)
-        vstData->FullExpand();
+    if (!c || !Wrapper() || !Wrapper()->Records())
+        return;
+    HangRecordsBySelfParent(Wrapper(), vstData, c->FieldByName(u"contract_id"_qs), c->FieldByName(u"par_contract_id"_qs));
 }
 
 void TframeContracts1::DoDone()

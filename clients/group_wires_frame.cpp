@@ -185,39 +185,11 @@ void TframeWires1::DoLoadData()
     acDelete->setVisible(false);
 }
 
-QString TframeWires1::GetWhereClause()
-{
-    const QString inherited = TframeContractsChild::GetWhereClause();
-    return inherited.isEmpty() ? kInTemp : kInTemp + u" and "_qs + inherited;
-}
+QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }
 
-void TframeWires1::LoadRecords()
-{
-    if (!NeedRefresh())
-        return;
-    if (SGRecords().isEmpty()) {
-        ShowSelectLabel(true);
-        Container()->Clear();
-        SetNeedRefresh(false);
-        return;
-    }
-    ShowSelectLabel(false);
-    FillSrvGroupsTemp();
-    TframeContractsChild::LoadRecords();
-}
+void TframeWires1::LoadRecords() { LoadGroupMembers(); }
 
-bool TframeWires1::OnAcceptRecord(TbuRecord R)
-{
-    TbuField *gId = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
-    TbuField *own = Container()->FieldByName(u"service_group_id"_qs);
-    if (!gId || own->IsNull(R))
-        return false;
-    const qint64 g = own->AsInt64(R);
-    for (TbuRecord p : SGRecords())
-        if (gId->AsInt64(p) == g)
-            return true;
-    return false;
-}
+bool TframeWires1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
 
 void TframeWires1::AddRowFormats()
 {

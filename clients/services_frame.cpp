@@ -158,38 +158,11 @@ void TframeServices1::DoLoadData()
     acArchive->setVisible(false);
 }
 
-QString TframeServices1::GetWhereClause()
-{
-    const QString inherited = TframeContractsChild::GetWhereClause();
-    return inherited.isEmpty() ? kInTemp : kInTemp + u" and "_qs + inherited;
-}
+QString TframeServices1::GetWhereClause() { return MembersWhereClause(kInTemp); }
 
-void TframeServices1::LoadRecords()
-{
-    if (!NeedRefresh())
-        return;
-    if (SGRecords().isEmpty()) {
-        ShowSelectLabel(true);
-        Container()->Clear();
-        SetNeedRefresh(false);
-        return;
-    }
-    ShowSelectLabel(false);
-    FillSrvGroupsTemp();
-    TframeContractsChild::LoadRecords();
-}
+void TframeServices1::LoadRecords() { LoadGroupMembers(); }
 
-bool TframeServices1::OnAcceptRecord(TbuRecord R)
-{
-    TbuField *gId = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
-    if (!gId)
-        return false;
-    const qint64 g = Container()->FieldByName(u"service_group_id"_qs)->AsInt64(R);
-    for (TbuRecord p : SGRecords())
-        if (gId->AsInt64(p) == g)
-            return true;
-    return false;
-}
+bool TframeServices1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
 
 void TframeServices1::AddRowFormats()
 {

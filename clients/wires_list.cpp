@@ -726,7 +726,10 @@ void TframeClientWires::acEditExecute()
         ReselectAfter(FSelWireIDList);
 }
 
-void TframeClientWires::SetReservation(const QList<TClientWireRow> &ARows, qint64 ClientId)
+// One column of the permitted selected rows set to Id (0: cleared) in one committed statement;
+// the rows that may not change are counted in the raised message.
+void TframeClientWires::SetWireColumn(const QList<TClientWireRow> &ARows, const char *Column, qint64 Id,
+                                      const QString &SetFailure, const QString &ClearFailure)
 {
     int skipped = 0;
     QList<qint64> ids;
@@ -737,10 +740,10 @@ void TframeClientWires::SetReservation(const QList<TClientWireRow> &ARows, qint6
             ++skipped;
     if (!ids.isEmpty()) {
         try {
-            FDB->Execute(QStringLiteral("update client_wires set reserved_client_id = :1, changed = localtimestamp(0)"
-                                        " where wire_id in (%1)")
-                             .arg(WireIdListText(ids)),
-                         QVariantList{ClientId > 0 ? QVariant(ClientId) : QVariant()}, {});
+            FDB->Execute(QStringLiteral("update client_wires set %1 = :1, changed = localtimestamp(0)"
+                                        " where wire_id in (%2)")
+                             .arg(QString::fromLatin1(Column), WireIdListText(ids)),
+                         QVariantList{Id > 0 ? QVariant(Id) : QVariant()}, {});
             FDB->Commit();
         } catch (...) {
             FDB->Rollback();
@@ -749,37 +752,19 @@ void TframeClientWires::SetReservation(const QList<TClientWireRow> &ARows, qint6
     }
     ReselectAfter(FSelWireIDList);
     if (skipped > 0)
-        throw EbvxException((ClientId > 0 ? QStringLiteral("Ошибка резервирования для %1")
-                                          : QStringLiteral("Ошибка отмены резервирования для %1"))
-                                .arg(RecordCountText(skipped)));
+        throw EbvxException((Id > 0 ? SetFailure : ClearFailure).arg(RecordCountText(skipped)));
+}
+
+void TframeClientWires::SetReservation(const QList<TClientWireRow> &ARows, qint64 ClientId)
+{
+    SetWireColumn(ARows, "reserved_client_id", ClientId, QStringLiteral("Ошибка резервирования для %1"),
+                  QStringLiteral("Ошибка отмены резервирования для %1"));
 }
 
 void TframeClientWires::SetManager(const QList<TClientWireRow> &ARows, qint64 ManagerId)
 {
-    int skipped = 0;
-    QList<qint64> ids;
-    for (const TClientWireRow &r : ARows)
-        if (CanChangeRecord(r))
-            ids << r.WireId;
-        else
-            ++skipped;
-    if (!ids.isEmpty()) {
-        try {
-            FDB->Execute(QStringLiteral("update client_wires set manager_id = :1, changed = localtimestamp(0)"
-                                        " where wire_id in (%1)")
-                             .arg(WireIdListText(ids)),
-                         QVariantList{ManagerId > 0 ? QVariant(ManagerId) : QVariant()}, {});
-            FDB->Commit();
-        } catch (...) {
-            FDB->Rollback();
-            throw;
-        }
-    }
-    ReselectAfter(FSelWireIDList);
-    if (skipped > 0)
-        throw EbvxException((ManagerId > 0 ? QStringLiteral("Ошибка назначения менеджера для %1")
-                                           : QStringLiteral("Ошибка отмены менеджера для %1"))
-                                .arg(RecordCountText(skipped)));
+    SetWireColumn(ARows, "manager_id", ManagerId, QStringLiteral("Ошибка назначения менеджера для %1"),
+                  QStringLiteral("Ошибка отмены менеджера для %1"));
 }
 
 void TframeClientWires::acReserveExecute()

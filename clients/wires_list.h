@@ -165,6 +165,8 @@ private:
     void FillTree();
     void ShowHistory();
     void ReselectAfter(const QList<qint64> &Ids);
+    void SetWireColumn(const QList<TClientWireRow> &ARows, const char *Column, qint64 Id, const QString &SetFailure,
+                       const QString &ClearFailure);
     void acReserveExecute();
     void acClearReserveExecute();
     void acAssignManagerExecute();
