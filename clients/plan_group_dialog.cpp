@@ -229,6 +229,30 @@ void TfrmSelectTariffPlan::btOKClick()
     TfrmSelectPlanBase::btOKClick();
 }
 
+void TfrmSelectPlanBase::FillGroupsWithPlans(const char *AGroups, const char *APlans, const QString &AGroupKey,
+                                             const QString &APlanKey, const QString &ACurrency, qint32 APlanCategoryId,
+                                             const std::function<bool(TbuDataContainer *, TbuRecord)> &AAccept,
+                                             const std::function<QString(TbuDataContainer *, TbuRecord)> &APlanText)
+{
+    TbuDataContainer *groups = Container(AGroups);
+    TbuDataContainer *plans = Container(APlans);
+    const auto *groupKey = reinterpret_cast<const char16_t *>(AGroupKey.utf16());
+    const auto *planKey = reinterpret_cast<const char16_t *>(APlanKey.utf16());
+    for (int i = 0; i < groups->Records()->Count(); ++i) {
+        const TbuRecord g = (*groups->Records())[i];
+        if ((AAccept && !AAccept(groups, g)) || !Accepts(ACurrency, Text(groups, g, u"currency"))
+            || !InCategory(APlanCategoryId, groups, g))
+            continue;
+        const qint32 id = Int(groups, g, groupKey);
+        QTreeWidgetItem *item = AddGroup(id, Text(groups, g, u"name"), Text(groups, g, u"currency"));
+        std::unique_ptr<TbuRecordSet> in = plans->CreateFilteredSet(AGroupKey, std::initializer_list<QVariant>{id});
+        for (int m = 0; m < in->Count(); ++m) {
+            const TbuRecord p = (*in)[m];
+            AddPlan(item, Int(plans, p, planKey), APlanText(plans, p), Period(plans, p));
+        }
+    }
+}
+
 // ---- charge plans ----
 
 TfrmSelectChargePlan::TfrmSelectChargePlan(QWidget *AOwner) : TfrmSelectPlanBase(AOwner)
@@ -239,27 +263,20 @@ TfrmSelectChargePlan::TfrmSelectChargePlan(QWidget *AOwner) : TfrmSelectPlanBase
 
 void TfrmSelectChargePlan::FillTree()
 {
-    TbuDataContainer *groups = Container("charge_plan_groups");
-    TbuDataContainer *plans = Container("charge_plans");
-    for (int i = 0; i < groups->Records()->Count(); ++i) {
-        const TbuRecord g = (*groups->Records())[i];
-        const QString cls = Text(groups, g, u"service_class");
-        if (!(_ServiceClass.isNull() || cls.isEmpty() || cls == QString(_ServiceClass))
-            || !Accepts(_Currency, Text(groups, g, u"currency")) || !InCategory(_PlanCategoryId, groups, g))
-            continue;
-        const qint32 id = Int(groups, g, u"charge_plan_group_id");
-        QTreeWidgetItem *item = AddGroup(id, Text(groups, g, u"name"), Text(groups, g, u"currency"));
-        std::unique_ptr<TbuRecordSet> in =
-            plans->CreateFilteredSet(QStringLiteral("charge_plan_group_id"), std::initializer_list<QVariant>{id});
-        for (int m = 0; m < in->Count(); ++m) {
-            const TbuRecord p = (*in)[m];
+    FillGroupsWithPlans(
+        "charge_plan_groups", "charge_plans", QStringLiteral("charge_plan_group_id"), QStringLiteral("charge_plan_id"),
+        _Currency, _PlanCategoryId,
+        [this](TbuDataContainer *C, TbuRecord G) {
+            const QString cls = Text(C, G, u"service_class");
+            return _ServiceClass.isNull() || cls.isEmpty() || cls == QString(_ServiceClass);
+        },
+        [](TbuDataContainer *C, TbuRecord P) {
             QStringList parts;
             for (const char16_t *f : {u"qty_sum", u"$currency", u"note"})
-                if (const QString t = Text(plans, p, f); !t.isEmpty())
+                if (const QString t = Text(C, P, f); !t.isEmpty())
                     parts << t;
-            AddPlan(item, Int(plans, p, u"charge_plan_id"), parts.join(QStringLiteral("; ")), Period(plans, p));
-        }
-    }
+            return parts.join(QStringLiteral("; "));
+        });
 }
 
 void TfrmSelectChargePlan::Preselect()
@@ -288,20 +305,9 @@ TfrmSelectDiscountPlan::TfrmSelectDiscountPlan(QWidget *AOwner) : TfrmSelectPlan
 
 void TfrmSelectDiscountPlan::FillTree()
 {
-    TbuDataContainer *groups = Container("discount_plan_groups");
-    TbuDataContainer *plans = Container("discount_plans");
-    for (int i = 0; i < groups->Records()->Count(); ++i) {
-        const TbuRecord g = (*groups->Records())[i];
-        if (!Accepts(_Currency, Text(groups, g, u"currency")) || !InCategory(_PlanCategoryId, groups, g))
-            continue;
-        const qint32 id = Int(groups, g, u"discount_plan_group_id");
-        QTreeWidgetItem *item = AddGroup(id, Text(groups, g, u"name"), Text(groups, g, u"currency"));
-        std::unique_ptr<TbuRecordSet> in =
-            plans->CreateFilteredSet(QStringLiteral("discount_plan_group_id"), std::initializer_list<QVariant>{id});
-        for (int m = 0; m < in->Count(); ++m)
-            AddPlan(item, Int(plans, (*in)[m], u"discount_plan_id"), QStringLiteral("<план из группы>"),
-                    Period(plans, (*in)[m]));
-    }
+    FillGroupsWithPlans("discount_plan_groups", "discount_plans", QStringLiteral("discount_plan_group_id"),
+                        QStringLiteral("discount_plan_id"), _Currency, _PlanCategoryId, {},
+                        [](TbuDataContainer *, TbuRecord) { return QStringLiteral("<план из группы>"); });
 }
 
 void TfrmSelectDiscountPlan::Preselect()
@@ -331,20 +337,9 @@ TfrmSelectMinPaymentPlan::TfrmSelectMinPaymentPlan(QWidget *AOwner) : TfrmSelect
 
 void TfrmSelectMinPaymentPlan::FillTree()
 {
-    TbuDataContainer *groups = Container("minpaymt_plan_groups");
-    TbuDataContainer *plans = Container("minpaymt_plans");
-    for (int i = 0; i < groups->Records()->Count(); ++i) {
-        const TbuRecord g = (*groups->Records())[i];
-        if (!Accepts(_Currency, Text(groups, g, u"currency")) || !InCategory(_PlanCategoryId, groups, g))
-            continue;
-        const qint32 id = Int(groups, g, u"minpaymt_plan_group_id");
-        QTreeWidgetItem *item = AddGroup(id, Text(groups, g, u"name"), Text(groups, g, u"currency"));
-        std::unique_ptr<TbuRecordSet> in =
-            plans->CreateFilteredSet(QStringLiteral("minpaymt_plan_group_id"), std::initializer_list<QVariant>{id});
-        for (int m = 0; m < in->Count(); ++m)
-            AddPlan(item, Int(plans, (*in)[m], u"minpaymt_plan_id"), QStringLiteral("<план из группы>"),
-                    Period(plans, (*in)[m]));
-    }
+    FillGroupsWithPlans("minpaymt_plan_groups", "minpaymt_plans", QStringLiteral("minpaymt_plan_group_id"),
+                        QStringLiteral("minpaymt_plan_id"), _Currency, _PlanCategoryId, {},
+                        [](TbuDataContainer *, TbuRecord) { return QStringLiteral("<план из группы>"); });
 }
 
 void TfrmSelectMinPaymentPlan::Preselect()

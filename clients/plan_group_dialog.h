@@ -6,6 +6,8 @@
 
 #include "ui/framer_dialog.h"
 
+#include <functional>
+
 #include <QString>
 
 class QTreeWidget;
@@ -40,6 +42,12 @@ protected:
     static TbuDataContainer *Container(const char *AName);
     // Empty filter values accept every row, and so do rows without a value.
     static bool Accepts(const QString &AFilter, const QString &AValue);
+    // The groups of AGroups that pass the currency, the plan category and AAccept, each with its
+    // plans of APlans under it; a plan row's text comes from APlanText.
+    void FillGroupsWithPlans(const char *AGroups, const char *APlans, const QString &AGroupKey, const QString &APlanKey,
+                             const QString &ACurrency, qint32 APlanCategoryId,
+                             const std::function<bool(TbuDataContainer *, TbuRecord)> &AAccept,
+                             const std::function<QString(TbuDataContainer *, TbuRecord)> &APlanText);
 
 private:
     bool FFilled = false;
