@@ -103,6 +103,8 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
         LoadPreloadedData(doc.get(), db.get(), QString());
         rules.Database = db.get();
         SetRulesSource(&rules);
+        // The program's parameters and classifiers read the data module's database: here this one.
+        SetParamsDatabase(db.get());
         TbvxPermissions::Reset();
         RegisterReferenceClasses();
         RegisterReferenceEditorClasses();
@@ -117,6 +119,7 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
             f->Done();
         frames.clear();
         host.reset();
+        SetParamsDatabase(nullptr);
         SetRulesSource(nullptr);
         TbvxPermissions::Reset();
         db.reset();
@@ -1023,11 +1026,6 @@ TEST_F(TRefEditorForms, KnownBuildingSavesItsClassifiersInItsOwnTransaction)
                   " (8803, 8801, 'Жилой', 2, 1, 0, null);"
                   "insert into known_buildings (known_building_id, name) values (803, 'БЦ Запад');");
     TframeReference *frame = Frame("known_buildings");
-    SetParamsDatabase(db.get());
-    struct TReset
-    {
-        ~TReset() { SetParamsDatabase(nullptr); }
-    } reset;
     ParamsContainer(QStringLiteral("classifiers"))->Invalidate();
     frame->SetCurrentRecord(Find(frame->Container(), "known_building_id", 803));
     bvxtest::SinkGuard boxes{IDOK};
