@@ -4,6 +4,7 @@
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "containers/record_sets.h"
 #include "ui/application.h"
 #include "ui/data_frame.h"
 #include "ui/data_module.h"
@@ -91,6 +92,7 @@ TfrmServiceType::TfrmServiceType(QWidget *AOwner) : TswDataFormDialogPC(AOwner)
         throw Exception(QStringLiteral("Нет набора данных service_types"));
     FCallTypes = FContainer->Database() ? FContainer->Database()->FindContainer(QStringLiteral("call_types")) : nullptr;
     SetupUi();
+    CreateDocEntryContainers();
 }
 
 TfrmServiceType::~TfrmServiceType() = default;
@@ -510,6 +512,8 @@ void TfrmServiceType::Save()
                 conn->StartTransaction();
         }
         posted = FContainer->UserPost(sqoReselect);
+        if (mode == uemInsert && conn)
+            RunDocEntryDialogue(posted);
         if (conn && !nested)
             conn->Commit();
     } catch (const std::exception &E) {

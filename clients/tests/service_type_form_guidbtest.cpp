@@ -4,6 +4,7 @@
 #include "reference_forms.h"
 #include "reference_frame.h"
 #include "service_type_form.h"
+#include "bill_entry_type_tmp.h"
 
 #include "base/global_config.h"
 #include "containers/calc_fields.h"
@@ -14,6 +15,7 @@
 #include "session/rules_source.h"
 #include "ui/class_registry.h"
 #include "ui/combo_proxy.h"
+#include "ui/message_dialog.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -45,6 +47,11 @@ struct ServiceTypeForm : ::testing::Test
     std::unique_ptr<QWidget> host;
     TframeReference *frame = nullptr;
     TbvxRulesSource rules;
+    // The message dialogs' answers by the start of the question's text, taken in order; every
+    // question is recorded. Unscripted, a question is answered No.
+    QList<QPair<QString, int>> script;
+    QStringList asked;
+    TMessageBoxHandler oldHandler;
 
     static void SetUpTestSuite()
     {
@@ -77,6 +84,12 @@ insert into call_types (service_class, call_type, name) values ('T', 'L', 'Ме�
         c = db->GetContainer(QStringLiteral("service_types"));
         c->SQLCheckUp(true, true);
         db->GetContainer(QStringLiteral("call_types"))->SQLCheckUp(true, true);
+        oldHandler = SetMessageBoxHandler([this](TMessageBoxRequest &r) {
+            asked << r.Text;
+            if (!script.isEmpty() && r.Text.startsWith(script.front().first))
+                return script.takeFirst().second;
+            return r.Buttons.Contains(bvx_mbNo) ? mrNo : mrOk;
+        });
         host = std::make_unique<QWidget>();
         frame = new TframeReference(host.get());
         frame->SetContainer(c);
@@ -87,6 +100,7 @@ insert into call_types (service_class, call_type, name) values ('T', 'L', 'Ме�
     {
         frame->Done();
         host.reset();
+        SetMessageBoxHandler(oldHandler);
         SetRulesSource(nullptr);
         TbvxPermissions::Reset();
         db.reset();
@@ -223,6 +237,8 @@ TEST_F(ServiceTypeForm, ATrafficServiceTypeIsSavedWithItsCallTypes)
     });
     EXPECT_EQ(Count(QStringLiteral("name = 'Абонплата тест' and accounting_type = 'P' and call_types is null")), 1);
     EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+    // Each new type was offered the document-entry templates, and nothing else was asked.
+    EXPECT_EQ(asked, QStringList(2, QStringLiteral("Добавить эту услугу в Статьи документов по умолчанию?")));
 }
 
 TEST_F(ServiceTypeForm, AFailingSaveKeepsTheFormOpenAndDropsThePost)
@@ -269,6 +285,230 @@ TEST_F(ServiceTypeForm, ServiceTypeFormShot)
         QApplication::processEvents();
         bvxtest::SaveShot(f, QStringLiteral("service_type_form"));
     });
+}
+
+// The dialogue that puts a new service type into the default document-entry templates: the
+// user's answers are scripted, the result is read from the database.
+struct ServiceTypeEntries : ServiceTypeForm
+{
+    static void SetUpTestSuite()
+    {
+        ServiceTypeForm::SetUpTestSuite();
+        bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+insert into doc_types (doc_type_id, name) values (201, 'Счёт'), (202, 'Акт');
+insert into bill_entry_types (bill_entry_type_id, name, value_name, export_code)
+  values (301, 'Связь', 'мин', 'SV'), (302, 'Интернет', 'Мб', 'INET');
+-- Entry type 302 is already in the bill's default templates.
+insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (100, 201);
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, entry_type_name) values (100, 302, 'Интернет');
+)"));
+    }
+    qint64 Value(const QString &sql) { return conn->Select(sql, QVariantList{}).toLongLong(); }
+    // The templates of the new service type: "doc type:entry type name:summing" in order.
+    QStringList Templates(const QString &serviceName)
+    {
+        QStringList out;
+        auto r = conn->Select(QStringLiteral(
+            "select g.doc_type_id || ':' || b.name || ':' || d.use_value_sum from doc_entry_type_details d "
+            "join doc_entry_groups g on g.doc_entry_group_id = d.doc_entry_group_id "
+            "join bill_entry_types b on b.bill_entry_type_id = d.entry_type_id "
+            "join service_types s on s.service_type_id = d.service_type_id "
+            "where s.name = :1 order by 1"), TbuDBQueryOptions(), QVariantList{serviceName});
+        for (; !r->Eof(); r->Next())
+            out << r->GetAsString(0);
+        return out;
+    }
+    static TbuRecord DocType(TbuRecordSet *Set, qint64 Id)
+    {
+        for (TbuRecord r : *Set)
+            if (Set->FieldByName(QStringLiteral("doc_type_id"))->AsInt64(r) == Id)
+                return r;
+        return nullptr;
+    }
+    static TbuRecord EntryType(TbuRecordSet *Set, const QString &Name)
+    {
+        for (TbuRecord r : *Set)
+            if (Set->FieldByName(QStringLiteral("name"))->GetAsString(r) == Name)
+                return r;
+        return nullptr;
+    }
+    static QStringList Names(TbuRecordSet *Set)
+    {
+        QStringList out;
+        for (TbuRecord r : *Set)
+            out << Set->FieldByName(QStringLiteral("name"))->GetAsString(r);
+        out.sort();
+        return out;
+    }
+};
+
+const QString kAdd = QStringLiteral("Добавить эту услугу");
+const QString kNewEntry = QStringLiteral("Создать новый тип статьи");
+const QString kChooseDocsNew = QStringLiteral("Выбрать Типы документов, в которые войдет новый");
+const QString kChooseDocsOld = QStringLiteral("Выбрать Типы документов, в которые войдет выбранный");
+const QString kViewMode = QStringLiteral("Выбрать тип статьи счета:");
+const QString kEditParams = QStringLiteral("Редактировать параметры типа услуги");
+const QString kFillParams = QStringLiteral("Для указанного Типа статьи счета");
+
+TEST_F(ServiceTypeEntries, TheAnswersDecideWhichTemplatesTheServiceTypeJoins)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QPair<QString, int>> answers;
+        std::vector<qint64> docTypes;       // ticked in the document type chooser
+        std::vector<const char *> choices;  // entry type chosen per document type ("" cancels)
+        QStringList templates;
+    };
+    const Case cases[] = {
+        {"Только тип", {{kAdd, mrNo}}, {}, {}, {}},
+        {"Новая статья", {{kAdd, mrYes}, {kNewEntry, mrYes}, {kChooseDocsNew, mrNo}, {kEditParams, mrNo}}, {}, {},
+         {QStringLiteral("201:Новая статья:1")}},
+        {"Новая в двух", {{kAdd, mrYes}, {kNewEntry, mrYes}, {kChooseDocsNew, mrYes}, {kEditParams, mrNo}}, {201, 202},
+         {}, {QStringLiteral("201:Новая в двух:1"), QStringLiteral("202:Новая в двух:1")}},
+        {"Под связью", {{kAdd, mrYes}, {kNewEntry, mrNo}, {kViewMode, mrCancel}, {kChooseDocsOld, mrNo}, {kEditParams, mrNo}},
+         {}, {"Связь"}, {QStringLiteral("201:Связь:1")}},
+        // Chosen for the first document type, the choice cancelled for the second.
+        {"Одна из двух", {{kAdd, mrYes}, {kNewEntry, mrNo}, {kViewMode, mrCancel}, {kChooseDocsOld, mrYes}, {kEditParams, mrNo}},
+         {202, 201}, {"Связь", ""}, {QStringLiteral("202:Связь:1")}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        script = row.answers;
+        asked.clear();
+        size_t choice = 0;
+        WithNewForm([&](TfrmServiceType *f) {
+            Fill(f, QString::fromUtf8(row.name), "Периодические");
+            f->OnChooseDocTypes = [&](TbuRecordSet *Set, std::vector<TbuRecord> &Ticked) {
+                for (qint64 id : row.docTypes)
+                    Ticked.push_back(DocType(Set, id));
+                return true;
+            };
+            f->OnChooseEntryType = [&](TbuRecordSet *Set, TbuRecord &Chosen) {
+                const QString name = QString::fromUtf8(row.choices.at(choice++));
+                Chosen = name.isEmpty() ? nullptr : EntryType(Set, name);
+                return Chosen != nullptr;
+            };
+            f->btnOk->click();
+        });
+        EXPECT_TRUE(script.isEmpty()) << "unasked: " << (script.isEmpty() ? "" : script.front().first.toStdString());
+        EXPECT_EQ(Count(QStringLiteral("name = '%1'").arg(QString::fromUtf8(row.name))), 1) << "the service type is saved";
+        EXPECT_EQ(Templates(QString::fromUtf8(row.name)), row.templates);
+        EXPECT_EQ(asked.filter(kEditParams).size(), row.templates.isEmpty() ? 0 : 1)
+            << "the summing is asked once per run";
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from bill_entry_types where name = 'Новая в двух'")), 1)
+        << "one new entry type for both document types";
+    EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(ServiceTypeEntries, TheViewModeOffersFreeUsedOrAllEntryTypes)
+{
+    struct Case
+    {
+        int button;
+        QStringList offered;
+    };
+    const Case cases[] = {{mrYes, {QStringLiteral("Связь")}},
+                          {mrNo, {QStringLiteral("Интернет")}},
+                          {mrCancel, {QStringLiteral("Интернет"), QStringLiteral("Связь")}}};
+    int n = 0;
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.button);
+        script = {{kAdd, mrYes}, {kNewEntry, mrNo}, {kViewMode, row.button}, {kChooseDocsOld, mrNo}};
+        asked.clear();
+        QStringList offered;
+        WithNewForm([&](TfrmServiceType *f) {
+            Fill(f, QStringLiteral("Режим %1").arg(++n), "Периодические");
+            f->OnChooseEntryType = [&](TbuRecordSet *Set, TbuRecord &) {
+                offered = Names(Set);
+                return false;
+            };
+            f->btnOk->click();
+        });
+        EXPECT_EQ(offered, row.offered);
+        EXPECT_EQ(asked.filter(kViewMode).size(), 1);
+    }
+}
+
+TEST_F(ServiceTypeEntries, AnEntryTypeWithoutUnitOrExportCodeIsCompletedFromTheServiceType)
+{
+    script = {{kAdd, mrYes}, {kNewEntry, mrYes}, {kChooseDocsNew, mrNo}, {kEditParams, mrYes}, {kFillParams, mrYes}};
+    QString detailCaption;
+    QVariant proposedCode;
+    WithNewForm([&](TfrmServiceType *f) {
+        Fill(f, QStringLiteral("Хостинг"), "Периодические");
+        Choose(f->cbValueType, QStringLiteral("Секунды"));
+        f->edCode->setText(QStringLiteral("HOST"));
+        f->OnEditTemplateDetail = [&](TbuDataContainer *Details, TbuRecord Detail, const QString &Caption) {
+            detailCaption = Caption;
+            Details->FieldByName(QStringLiteral("use_value_sum"))->SetAsVariant(Detail, 5);
+            Details->UserPost();
+            return true;
+        };
+        f->OnEditEntryTypeParams = [&](TbuDataContainer *Params, TbuRecord Values) {
+            proposedCode = Params->FieldByName(QStringLiteral("export_code"))->GetAsVariant(Values);
+            EXPECT_EQ(Params->FieldByName(QStringLiteral("value_type"))->GetAsString(Values), QStringLiteral("S"));
+            Params->FieldByName(QStringLiteral("export_code"))->SetAsVariant(Values, QStringLiteral("HOST-1"));
+            return true;
+        };
+        f->btnOk->click();
+    });
+    EXPECT_TRUE(script.isEmpty()) << "unasked: " << (script.isEmpty() ? "" : script.front().first.toStdString());
+    EXPECT_EQ(proposedCode.toString(), QStringLiteral("HOST")) << "the service type's code is proposed";
+    EXPECT_EQ(detailCaption, QStringLiteral("Параметры типа услуги для шаблона статьи документа: Счёт\\Хостинг"));
+    EXPECT_EQ(Templates(QStringLiteral("Хостинг")), QStringList{QStringLiteral("201:Хостинг:5")})
+        << "the summing the user chose";
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from bill_entry_types where name = 'Хостинг' "
+                                   "and export_code = 'HOST-1' and value_type = 'S'")),
+              1);
+}
+
+TEST_F(ServiceTypeEntries, AFailingTemplateKeepsTheServiceTypeAndSaysWhy)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
+create function det_refuse() returns trigger language plpgsql as $$
+begin
+  raise exception 'шаблоны закрыты';
+end $$;
+create trigger det_refuse before insert on doc_entry_types for each row execute function det_refuse();
+)"));
+    script = {{kAdd, mrYes}, {kNewEntry, mrYes}, {kChooseDocsNew, mrNo}, {kEditParams, mrNo}};
+    WithNewForm([&](TfrmServiceType *f) {
+        Fill(f, QStringLiteral("Без шаблона"), "Периодические");
+        f->btnOk->click();
+    });
+    EXPECT_EQ(Count(QStringLiteral("name = 'Без шаблона'")), 1) << "the service type is kept";
+    EXPECT_TRUE(Templates(QStringLiteral("Без шаблона")).isEmpty());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from bill_entry_types where name = 'Без шаблона'")), 0)
+        << "the new entry type went with the templates";
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Ошибка при создании шаблона статьи документа: ")))
+        << asked.last().toStdString();
+    EXPECT_TRUE(asked.last().contains(QStringLiteral("шаблоны закрыты")));
+    EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(ServiceTypeEntries, BillEntryTypeTmpShot)
+{
+    TbuDataContainer *params = db->GetContainer(QStringLiteral("_bill_entry_types_tmp"));
+    db->GetContainer(QStringLiteral("value_types"))->SQLCheckUp(true, true);
+    TbuRecord r = params->UserInsert();
+    params->FieldByName(QStringLiteral("value_type"))->SetAsVariant(r, QStringLiteral("S"));
+    params->FieldByName(QStringLiteral("export_code"))->SetAsVariant(r, QStringLiteral("HOST"));
+    TfrmBillEntryTypeTmp dialog(host.get(), params);
+    QTimer::singleShot(0, &dialog, [&] {
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.cbValueType->currentText(), QStringLiteral("Секунды"));
+        EXPECT_EQ(dialog.edExportCode->text(), QStringLiteral("HOST"));
+        bvxtest::SaveShot(&dialog, QStringLiteral("bill_entry_type_tmp"));
+        dialog.edExportCode->setText(QStringLiteral("HOST-2"));
+        dialog.btnOk->click();
+    });
+    ASSERT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(params->FieldByName(QStringLiteral("export_code"))->GetAsString(dialog.Record()), QStringLiteral("HOST-2"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from bill_entry_types where export_code = 'HOST-2'")), 0)
+        << "posted in memory only";
 }
 
 } // namespace
