@@ -1,0 +1,271 @@
+// The classifier, custom-parameter, history and people pages of the business cards over the
+// demo database: which pages a card offers, a value and a classifier saved with the card and
+// seen from a second connection, a required value left empty that keeps the card open with
+// nothing written, and the history pages showing a change. The cards are alike here, so one
+// table of cases drives the tests.
+#include "client_objects_dm.h"
+#include "srv_group_card.h"
+
+#include "containers/container_database.h"
+#include "contracts_list_routines.h"
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
+#include "session/permissions.h"
+#include "ui/grid_frames.h"
+#include "ui/period_selector.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::string Q(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+void Sql(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), Sql);
+}
+
+// One open card as the tests see it.
+struct Card
+{
+    virtual ~Card() = default;
+    virtual QWidget *Window() = 0;
+    virtual QTabWidget *Pages() = 0;
+    virtual TEntityParamsEditor *Params() = 0;
+    virtual TClassifierLinksEditor *Classifier() = 0;
+    virtual TframeChangeInfo *History() = 0;
+    virtual TframeChangeInfo *ParamsHistory() = 0;
+    // Saves as OK does; raises when the card refuses or the write fails.
+    virtual void Save() = 0;
+    // The card still edits its record (a failed save kept it open).
+    virtual bool Editing() = 0;
+    // A change of the main page the failed save must not write.
+    virtual void TypeName(const QString &Name) = 0;
+    bool Shown(const char *Page)
+    {
+        QTabWidget *t = Pages();
+        for (int i = 0; i < t->count(); ++i)
+            if (t->widget(i)->objectName() == QLatin1String(Page))
+                return t->isTabVisible(i);
+        return false;
+    }
+};
+
+struct SrvGroupCard : Card
+{
+    TbuDataContainer *groups = nullptr;
+    std::unique_ptr<TfrmServiceGroup> card;
+    explicit SrvGroupCard(qint64 Id)
+    {
+        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        groups->SQLCheckUp(true, true, u"sg.service_group_id = "_qs + QString::number(Id));
+        TbuRecord r = nullptr;
+        groups->Locate(groups->FieldByName(u"service_group_id"_qs), QVariant(Id), r);
+        groups->UserEdit(r);
+        card = std::make_unique<TfrmServiceGroup>(nullptr, groups);
+        card->show();
+        QApplication::processEvents();
+    }
+    ~SrvGroupCard() override
+    {
+        card->hide();
+        card.reset();
+        if (groups->UserEditMode() != uemNone)
+            groups->UserCancel();
+    }
+    QWidget *Window() override { return card.get(); }
+    QTabWidget *Pages() override { return card->PageControl; }
+    TEntityParamsEditor *Params() override { return card->EntityParams(); }
+    TClassifierLinksEditor *Classifier() override { return card->Classifier(); }
+    TframeChangeInfo *History() override { return card->HistoryFrame(); }
+    TframeChangeInfo *ParamsHistory() override { return card->ParamsHistoryFrame(); }
+    void Save() override { card->SaveData(); }
+    bool Editing() override { return groups->UserEditMode() == uemEdit; }
+    void TypeName(const QString &Name) override { card->edName->setText(Name); }
+};
+
+struct CardCase
+{
+    const char *Label;
+    // The demo row the card opens, found by this statement.
+    const char *FindId;
+    const char *Table, *Key, *ParamsTable, *NameColumn;
+    const char *ParamCode;   // a demo parameter the card offers
+    const char *CategoryCode; // its category, where a required parameter is added
+    qint64 ClassifierId;     // a demo classifier element the card offers
+    const char *ClassifierTable;
+    // Pages that must show, and pages left hidden.
+    std::vector<const char *> ShownPages, HiddenPages;
+    std::function<std::unique_ptr<Card>(qint64 Id)> Open;
+};
+
+const std::vector<CardCase> &Cases()
+{
+    static const std::vector<CardCase> cases = {
+        {"ServiceGroup", "select min(service_group_id) from service_group_params where param_code = 'SG_SPEED'",
+         "service_groups", "service_group_id", "service_group_params", "name", "SG_CONTACT_HOURS", "DEMO_SG", 39002,
+         "service_group_classifiers",
+         {"tsClassifiers", "tsEntityParams", "tsHistory", "tsCustParamsHistory", "tsContactPersons", "tsWWWUsers"},
+         {"tsTemplates", "tsNotifications", "tbTariffConditions", "tsStats"},
+         [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<SrvGroupCard>(Id)); }},
+    };
+    return cases;
+}
+
+class CardPages : public ::testing::TestWithParam<CardCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        objtest::StartDM();
+        TbvxPermissions::ObjectFeatureCheck() = {};
+        objtest::SetRebillAnswer(true);
+        id = std::stoll(Q(GetParam().FindId));
+    }
+    void TearDown() override { objtest::StopDM(); }
+    std::string Where() const { return std::string(GetParam().Key) + " = " + std::to_string(id); }
+
+    QTemporaryDir home;
+    bvxtest::SinkGuard sink{IDOK};
+    qint64 id = 0;
+};
+
+TEST_P(CardPages, OffersThePagesOfItsTable)
+{
+    auto card = GetParam().Open(id);
+    for (const char *p : GetParam().ShownPages)
+        EXPECT_TRUE(card->Shown(p)) << p;
+    for (const char *p : GetParam().HiddenPages)
+        EXPECT_FALSE(card->Shown(p)) << p;
+    ASSERT_TRUE(card->Params());
+    ASSERT_TRUE(TClassifierLinksEditor::IsInitialized(card->Classifier()));
+    EXPECT_TRUE(card->Classifier()->Frame()->IsClassifierVisible(GetParam().ClassifierId));
+    // Only the card's own table's parameters: the demo contract parameters are not offered here.
+    EXPECT_FALSE(card->Params()->SetParamValue(u"PASSPORT"_qs, u"x"_qs)) << "a client's parameter";
+}
+
+TEST_P(CardPages, SavesAValueAndAClassifierWithTheCard)
+{
+    const CardCase &c = GetParam();
+    {
+        auto card = c.Open(id);
+        ASSERT_TRUE(card->Params());
+        ASSERT_TRUE(card->Params()->SetParamValue(QString::fromLatin1(c.ParamCode), u"с 9 до 18"_qs));
+        card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
+        card->Save();
+        EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once, nothing left open";
+    }
+    // Seen from another connection: the card committed.
+    EXPECT_EQ(Q(std::string("select value from ") + c.ParamsTable + " where param_code = '" + c.ParamCode + "' and "
+                + Where()),
+              "с 9 до 18");
+    EXPECT_EQ(Q(std::string("select string_agg(classifier_id::text, ',') from ") + c.ClassifierTable + " where " + Where()),
+              std::to_string(c.ClassifierId));
+    // The card opened again shows the stored value.
+    auto again = c.Open(id);
+    QString stored, edited;
+    TEntityParamsEditor::GetParamValue(again->Params(), QString::fromLatin1(c.ParamCode), stored, edited);
+    EXPECT_EQ(edited, u"с 9 до 18"_qs);
+    EXPECT_TRUE(again->Classifier()->Frame()->IsClassifierChecked(c.ClassifierId));
+}
+
+TEST_P(CardPages, ARequiredValueLeftEmptyKeepsTheCardOpenWithNothingWritten)
+{
+    const CardCase &c = GetParam();
+    Sql(std::string("insert into parameter_types (param_code, param_category_id, name, value_type, required) "
+                    "select 'PAGES_REQ', param_category_id, 'Обязательный', 'C', 1 from parameter_categories where code = '")
+        + c.CategoryCode + "'");
+    Sql(std::string("delete from ") + c.ClassifierTable + " where " + Where());
+    const std::string before = Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where());
+    auto card = c.Open(id);
+    card->TypeName(u"Изменено картой"_qs);
+    card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
+    EXPECT_ANY_THROW(card->Save());
+    EXPECT_TRUE(card->Editing()) << "the card stays on its edit";
+    EXPECT_EQ(card->Pages()->currentWidget()->objectName(), u"tsEntityParams"_qs) << "the page of the empty value";
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_EQ(Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where()), before);
+    EXPECT_EQ(Q(std::string("select count(*) from ") + c.ClassifierTable + " where " + Where()), "0");
+    // Filled in, the same card saves.
+    ASSERT_TRUE(card->Params()->SetParamValue(u"PAGES_REQ"_qs, u"есть"_qs));
+    card->Save();
+    EXPECT_EQ(Q(std::string("select value from ") + c.ParamsTable + " where param_code = 'PAGES_REQ' and " + Where()), "есть");
+    EXPECT_EQ(Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where()), "Изменено картой");
+    Sql(std::string("delete from ") + c.ParamsTable + " where param_code = 'PAGES_REQ'; "
+        "delete from parameter_types where param_code = 'PAGES_REQ'");
+}
+
+// The rows of a history frame with this new value (the whole period).
+bool HistoryHas(TframeChangeInfo *Frame, const char *Column, const QString &Value)
+{
+    if (!Frame)
+        return false;
+    Frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    Frame->Open();
+    Frame->Refresh();
+    TbuDataContainer *h = Frame->Container();
+    for (TbuRecord r : *h->Records())
+        if (h->FieldByName(QString::fromLatin1(Column))->AsString(r) == Value)
+            return true;
+    return false;
+}
+
+TEST_P(CardPages, HistoryPagesShowTheChangesTheCardMade)
+{
+    const CardCase &c = GetParam();
+    {
+        auto card = c.Open(id);
+        card->TypeName(u"Новое имя"_qs);
+        ASSERT_TRUE(card->Params()->SetParamValue(QString::fromLatin1(c.ParamCode), u"круглосуточно"_qs));
+        card->Save();
+    }
+    auto card = c.Open(id);
+    ASSERT_TRUE(card->History());
+    EXPECT_TRUE(HistoryHas(card->History(), "new_value", u"Новое имя"_qs)) << card->History()->LastQuery().toStdString();
+    ASSERT_TRUE(card->ParamsHistory());
+    EXPECT_TRUE(HistoryHas(card->ParamsHistory(), "new_value", u"круглосуточно"_qs))
+        << card->ParamsHistory()->LastQuery().toStdString();
+}
+
+TEST_P(CardPages, PagesShot)
+{
+    const CardCase &c = GetParam();
+    auto card = c.Open(id);
+    card->Window()->resize(720, 560);
+    for (const char *p : {"tsClassifiers", "tsEntityParams", "tsHistory", "tsContactPersons", "tsWWWUsers"}) {
+        if (!card->Shown(p))
+            continue;
+        QTabWidget *t = card->Pages();
+        for (int i = 0; i < t->count(); ++i)
+            if (t->widget(i)->objectName() == QLatin1String(p))
+                t->setCurrentIndex(i);
+        QApplication::processEvents();
+        bvxtest::SaveShot(card->Window(), QString::fromLatin1(c.Label) + u'_' + QString::fromLatin1(p));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardPages, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CardCase> &I) { return std::string(I.param.Label); });
+
+} // namespace
