@@ -4,6 +4,7 @@
 // nothing written, and the history pages showing a change. The cards are alike here, so one
 // table of cases drives the tests.
 #include "client_objects_dm.h"
+#include "service_card.h"
 #include "srv_group_card.h"
 
 #include "containers/container_database.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -103,6 +105,50 @@ struct SrvGroupCard : Card
     void TypeName(const QString &Name) override { card->edName->setText(Name); }
 };
 
+struct ServiceCard : Card
+{
+    TbuDataContainer *services = nullptr, *groups = nullptr;
+    std::unique_ptr<TfrmService> card;
+    explicit ServiceCard(qint64 Id)
+    {
+        TbuDatabase *db = ClientObjectsDatabase();
+        services = db->FindContainer(u"services"_qs);
+        groups = db->FindContainer(u"service_groups"_qs);
+        services->SQLCheckUp(true, true, u"s.service_id = "_qs + QString::number(Id));
+        groups->SQLCheckUp(true, true, u"sg.service_group_id in (select service_group_id from services where service_id = "_qs
+                                           + QString::number(Id) + u')');
+        TbuRecord r = nullptr;
+        services->Locate(services->FieldByName(u"service_id"_qs), QVariant(Id), r);
+        services->UserEdit(r);
+        card = std::make_unique<TfrmService>(nullptr, services, groups);
+        card->show();
+        QApplication::processEvents();
+        // The demo services have no plan yet: the user picks one by hand.
+        if (card->PlanGroupID() < 1)
+            card->SetPlan(1, 0);
+    }
+    ~ServiceCard() override
+    {
+        card->hide();
+        card.reset();
+        if (services->UserEditMode() != uemNone)
+            services->UserCancel();
+    }
+    QWidget *Window() override { return card.get(); }
+    QTabWidget *Pages() override { return card->PageControl; }
+    TEntityParamsEditor *Params() override { return card->EntityParams(); }
+    TClassifierLinksEditor *Classifier() override { return nullptr; }
+    TframeChangeInfo *History() override { return card->HistoryFrame(); }
+    TframeChangeInfo *ParamsHistory() override { return card->ParamsHistoryFrame(); }
+    void Save() override
+    {
+        if (!card->SaveData())
+            throw std::runtime_error("the service card refused to save");
+    }
+    bool Editing() override { return services->UserEditMode() == uemEdit; }
+    void TypeName(const QString &Name) override { card->mmRemark->setPlainText(Name); }
+};
+
 struct CardCase
 {
     const char *Label;
@@ -127,6 +173,10 @@ const std::vector<CardCase> &Cases()
          {"tsClassifiers", "tsEntityParams", "tsHistory", "tsCustParamsHistory", "tsContactPersons", "tsWWWUsers"},
          {"tsTemplates", "tsNotifications", "tbTariffConditions", "tsStats"},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<SrvGroupCard>(Id)); }},
+        {"Service", "select min(service_id) from service_params where param_code = 'SRV_INSTALL_NOTE'", "services",
+         "service_id", "service_params", "remark", "SRV_INSTALL_NOTE", "DEMO_SRV", 0, nullptr,
+         {"tsEntityParams", "tsLocks", "tsServiceClientWires", "tsHistory", "tsParamsHistory"}, {},
+         [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<ServiceCard>(Id)); }},
     };
     return cases;
 }
@@ -159,8 +209,10 @@ TEST_P(CardPages, OffersThePagesOfItsTable)
     for (const char *p : GetParam().HiddenPages)
         EXPECT_FALSE(card->Shown(p)) << p;
     ASSERT_TRUE(card->Params());
-    ASSERT_TRUE(TClassifierLinksEditor::IsInitialized(card->Classifier()));
-    EXPECT_TRUE(card->Classifier()->Frame()->IsClassifierVisible(GetParam().ClassifierId));
+    if (GetParam().ClassifierId) {
+        ASSERT_TRUE(TClassifierLinksEditor::IsInitialized(card->Classifier()));
+        EXPECT_TRUE(card->Classifier()->Frame()->IsClassifierVisible(GetParam().ClassifierId));
+    }
     // Only the card's own table's parameters: the demo contract parameters are not offered here.
     EXPECT_FALSE(card->Params()->SetParamValue(u"PASSPORT"_qs, u"x"_qs)) << "a client's parameter";
 }
@@ -172,7 +224,8 @@ TEST_P(CardPages, SavesAValueAndAClassifierWithTheCard)
         auto card = c.Open(id);
         ASSERT_TRUE(card->Params());
         ASSERT_TRUE(card->Params()->SetParamValue(QString::fromLatin1(c.ParamCode), u"с 9 до 18"_qs));
-        card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
+        if (c.ClassifierId)
+            card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
         card->Save();
         EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once, nothing left open";
     }
@@ -180,14 +233,17 @@ TEST_P(CardPages, SavesAValueAndAClassifierWithTheCard)
     EXPECT_EQ(Q(std::string("select value from ") + c.ParamsTable + " where param_code = '" + c.ParamCode + "' and "
                 + Where()),
               "с 9 до 18");
-    EXPECT_EQ(Q(std::string("select string_agg(classifier_id::text, ',') from ") + c.ClassifierTable + " where " + Where()),
-              std::to_string(c.ClassifierId));
+    if (c.ClassifierId)
+        EXPECT_EQ(Q(std::string("select string_agg(classifier_id::text, ',') from ") + c.ClassifierTable + " where "
+                    + Where()),
+                  std::to_string(c.ClassifierId));
     // The card opened again shows the stored value.
     auto again = c.Open(id);
     QString stored, edited;
     TEntityParamsEditor::GetParamValue(again->Params(), QString::fromLatin1(c.ParamCode), stored, edited);
     EXPECT_EQ(edited, u"с 9 до 18"_qs);
-    EXPECT_TRUE(again->Classifier()->Frame()->IsClassifierChecked(c.ClassifierId));
+    if (c.ClassifierId)
+        EXPECT_TRUE(again->Classifier()->Frame()->IsClassifierChecked(c.ClassifierId));
 }
 
 TEST_P(CardPages, ARequiredValueLeftEmptyKeepsTheCardOpenWithNothingWritten)
@@ -196,17 +252,20 @@ TEST_P(CardPages, ARequiredValueLeftEmptyKeepsTheCardOpenWithNothingWritten)
     Sql(std::string("insert into parameter_types (param_code, param_category_id, name, value_type, required) "
                     "select 'PAGES_REQ', param_category_id, 'Обязательный', 'C', 1 from parameter_categories where code = '")
         + c.CategoryCode + "'");
-    Sql(std::string("delete from ") + c.ClassifierTable + " where " + Where());
+    if (c.ClassifierId)
+        Sql(std::string("delete from ") + c.ClassifierTable + " where " + Where());
     const std::string before = Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where());
     auto card = c.Open(id);
     card->TypeName(u"Изменено картой"_qs);
-    card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
+    if (c.ClassifierId)
+        card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
     EXPECT_ANY_THROW(card->Save());
     EXPECT_TRUE(card->Editing()) << "the card stays on its edit";
     EXPECT_EQ(card->Pages()->currentWidget()->objectName(), u"tsEntityParams"_qs) << "the page of the empty value";
     EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
     EXPECT_EQ(Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where()), before);
-    EXPECT_EQ(Q(std::string("select count(*) from ") + c.ClassifierTable + " where " + Where()), "0");
+    if (c.ClassifierId)
+        EXPECT_EQ(Q(std::string("select count(*) from ") + c.ClassifierTable + " where " + Where()), "0");
     // Filled in, the same card saves.
     ASSERT_TRUE(card->Params()->SetParamValue(u"PAGES_REQ"_qs, u"есть"_qs));
     card->Save();
@@ -253,7 +312,8 @@ TEST_P(CardPages, PagesShot)
     const CardCase &c = GetParam();
     auto card = c.Open(id);
     card->Window()->resize(720, 560);
-    for (const char *p : {"tsClassifiers", "tsEntityParams", "tsHistory", "tsContactPersons", "tsWWWUsers"}) {
+    for (const char *p : {"tsClassifiers", "tsEntityParams", "tsLocks", "tsHistory", "tsContactPersons", "tsWWWUsers",
+                          "tsTarPackOptions", "tsPinCardInfo"}) {
         if (!card->Shown(p))
             continue;
         QTabWidget *t = card->Pages();
