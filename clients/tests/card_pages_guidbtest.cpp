@@ -6,6 +6,7 @@
 #include "client_objects_dm.h"
 #include "service_card.h"
 #include "srv_group_card.h"
+#include "wire_card.h"
 
 #include "containers/container_database.h"
 #include "contracts_list_routines.h"
@@ -149,6 +150,38 @@ struct ServiceCard : Card
     void TypeName(const QString &Name) override { card->mmRemark->setPlainText(Name); }
 };
 
+struct WireCard : Card
+{
+    std::unique_ptr<TfrmClientWire> card;
+    explicit WireCard(qint64 Id)
+    {
+        card = std::make_unique<TfrmClientWire>();
+        card->OnCheckClosedResources = [](QWidget *) { return true; };
+        card->SetupEdit(ClientObjectsConnection(), Id);
+        card->show();
+        QApplication::processEvents();
+    }
+    ~WireCard() override
+    {
+        if (card->isVisible())
+            card->reject();
+    }
+    QWidget *Window() override { return card.get(); }
+    QTabWidget *Pages() override { return card->PageControl; }
+    TEntityParamsEditor *Params() override { return card->EntityParams(); }
+    TClassifierLinksEditor *Classifier() override { return card->Classifier(); }
+    TframeChangeInfo *History() override { return card->HistoryFrame(); }
+    TframeChangeInfo *ParamsHistory() override { return card->ParamsHistoryFrame(); }
+    void Save() override
+    {
+        // The card shows its own errors and answers false.
+        if (!card->Save())
+            throw std::runtime_error("the resource card refused to save");
+    }
+    bool Editing() override { return card->isVisible(); }
+    void TypeName(const QString &Name) override { card->memRemark->setPlainText(Name); }
+};
+
 struct CardCase
 {
     const char *Label;
@@ -177,6 +210,11 @@ const std::vector<CardCase> &Cases()
          "service_id", "service_params", "remark", "SRV_INSTALL_NOTE", "DEMO_SRV", 0, nullptr,
          {"tsEntityParams", "tsLocks", "tsServiceClientWires", "tsHistory", "tsParamsHistory"}, {},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<ServiceCard>(Id)); }},
+        {"Wire", "select min(wire_id) from client_wire_params where param_code = 'WIRE_MAC'", "client_wires", "wire_id",
+         "client_wire_params", "remark", "WIRE_PORT", "DEMO_WIRE", 39012, "client_wire_classifiers",
+         {"tsClassifiers", "tsEntityParams", "tsLocks", "tsWwwUsers", "tsHistory", "tsParamsHistory"},
+         {"tsPinCardInfo", "tsParams"},
+         [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<WireCard>(Id)); }},
     };
     return cases;
 }
@@ -313,7 +351,7 @@ TEST_P(CardPages, PagesShot)
     auto card = c.Open(id);
     card->Window()->resize(720, 560);
     for (const char *p : {"tsClassifiers", "tsEntityParams", "tsLocks", "tsHistory", "tsContactPersons", "tsWWWUsers",
-                          "tsTarPackOptions", "tsPinCardInfo"}) {
+                          "tsWwwUsers", "tsServiceClientWires", "tsTarPackOptions", "tsPinCardInfo"}) {
         if (!card->Shown(p))
             continue;
         QTabWidget *t = card->Pages();
