@@ -363,6 +363,68 @@ TEST_P(CardPages, PagesShot)
     }
 }
 
+// A batch of new resources: the classifier goes to each, the parameters to the first only unless
+// the user asks for all (a unique parameter would clash otherwise).
+class WireCardBatchPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        objtest::StartDM();
+        TbvxPermissions::ObjectFeatureCheck() = {};
+        group = std::stoll(Q("select service_group_id from client_wires where wire_id = "
+                             "(select min(wire_id) from client_wire_params where param_code = 'WIRE_MAC')"));
+    }
+    void TearDown() override { objtest::StopDM(); }
+    QTemporaryDir home;
+    bvxtest::SinkGuard sink{IDOK};
+    qint64 group = 0;
+};
+
+TEST_F(WireCardBatchPages, ParametersGoToTheFirstNewResourceUnlessAskedForAll)
+{
+    const struct
+    {
+        bool ToAll;
+        const char *Prefix;
+        const char *WithParam;
+    } cases[] = {{false, "pages_first_", "1"}, {true, "pages_all_", "3"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Prefix);
+        TfrmClientWire card;
+        card.OnCheckClosedResources = [](QWidget *) { return true; };
+        TClientWireRow preset;
+        preset.ServiceGroupId = group;
+        preset.SourceId = 202;
+        preset.WireType = u"L"_qs;
+        card.SetupInsert(ClientObjectsConnection(), preset);
+        card.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(card.EntityParams());
+        EXPECT_FALSE(card.chbParamsToAll->isHidden()) << "the option of a new batch";
+        const QString p = QString::fromLatin1(c.Prefix);
+        card.memNames->setPlainText(p + u"1\n"_qs + p + u"2\n"_qs + p + u'3');
+        card.chbParamsToAll->setChecked(c.ToAll);
+        ASSERT_TRUE(card.EntityParams()->SetParamValue(u"WIRE_PORT"_qs, u"Gi0/7"_qs));
+        card.Classifier()->Frame()->CheckClassifier(39013);
+        ASSERT_TRUE(card.Save()) << bvxtest::Boxes::seen.size();
+        EXPECT_EQ(card.NewWireIds.size(), 3);
+        const std::string like = "w.name like '" + std::string(c.Prefix) + "%'";
+        EXPECT_EQ(Q("select count(*) from client_wire_params p join client_wires w using (wire_id) where "
+                    "p.param_code = 'WIRE_PORT' and " + like),
+                  c.WithParam);
+        EXPECT_EQ(Q("select count(*) from client_wire_params p join client_wires w using (wire_id) where "
+                    "p.param_code = 'WIRE_PORT' and w.wire_id = " + std::to_string(card.FirstRecord)),
+                  "1");
+        EXPECT_EQ(Q("select count(*) from client_wire_classifiers l join client_wires w using (wire_id) where "
+                    "l.classifier_id = 39013 and " + like),
+                  "3");
+        card.hide();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, CardPages, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<CardCase> &I) { return std::string(I.param.Label); });
 
