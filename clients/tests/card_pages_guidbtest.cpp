@@ -4,6 +4,7 @@
 // nothing written, and the history pages showing a change. The cards are alike here, so one
 // table of cases drives the tests.
 #include "client_objects_dm.h"
+#include "contract_card.h"
 #include "service_card.h"
 #include "srv_group_card.h"
 #include "wire_card.h"
@@ -182,6 +183,39 @@ struct WireCard : Card
     void TypeName(const QString &Name) override { card->memRemark->setPlainText(Name); }
 };
 
+struct ContractCard : Card
+{
+    TbuDataContainer *contracts = nullptr;
+    std::unique_ptr<TfrmContract> card;
+    explicit ContractCard(qint64 Id)
+    {
+        contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+        contracts->SQLCheckUp(true, true, u"cc.contract_id = "_qs + QString::number(Id));
+        TbuRecord r = nullptr;
+        contracts->Locate(contracts->FieldByName(u"contract_id"_qs), QVariant(Id), r);
+        contracts->UserEdit(r);
+        card = std::make_unique<TfrmContract>(nullptr, contracts);
+        card->show();
+        QApplication::processEvents();
+    }
+    ~ContractCard() override
+    {
+        card->hide();
+        card.reset();
+        if (contracts->UserEditMode() != uemNone)
+            contracts->UserCancel();
+    }
+    QWidget *Window() override { return card.get(); }
+    QTabWidget *Pages() override { return card->PageControl; }
+    TEntityParamsEditor *Params() override { return card->EntityParams(); }
+    TClassifierLinksEditor *Classifier() override { return card->Classifier(); }
+    TframeChangeInfo *History() override { return card->HistoryFrame(); }
+    TframeChangeInfo *ParamsHistory() override { return card->ParamsHistoryFrame(); }
+    void Save() override { card->SaveData(); }
+    bool Editing() override { return contracts->UserEditMode() == uemEdit; }
+    void TypeName(const QString &Name) override { card->memRemark->setPlainText(Name); }
+};
+
 struct CardCase
 {
     const char *Label;
@@ -215,6 +249,12 @@ const std::vector<CardCase> &Cases()
          {"tsClassifiers", "tsEntityParams", "tsLocks", "tsWwwUsers", "tsHistory", "tsParamsHistory"},
          {"tsPinCardInfo", "tsParams"},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<WireCard>(Id)); }},
+        {"Contract", "select min(contract_id) from contract_params where param_code = 'cc_debt_status'",
+         "client_contracts", "contract_id", "contract_params", "remark", "CNTR_COURIER", "DEMO_CNTR", 39022,
+         "contract_classifiers",
+         {"tsClassifiers", "tsEntityParams", "tsContactPersons", "tsWwwUsers", "tsHistory", "tsParamsHistory"},
+         {"tsTemplates", "tsNotifications"},
+         [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<ContractCard>(Id)); }},
     };
     return cases;
 }
