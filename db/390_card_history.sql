@@ -27,7 +27,9 @@ declare
 begin
   for r in select * from (values
       ('service_groups', array['service_group_id']), ('services', array['service_id']),
-      ('client_wires', array['wire_id']), ('contact_persons', array['person_id']), ('www_users', array['www_user_id']),
+      ('client_wires', array['wire_id']), ('contact_persons', array['person_id']),
+      -- The program knows a web user by the login.
+      ('www_users', array['login']),
       ('service_params', array['service_id', 'param_code']), ('client_wire_params', array['wire_id', 'param_code']),
       ('person_contacts', array['person_id', 'param_code']))
     as t(tbl, cols) loop

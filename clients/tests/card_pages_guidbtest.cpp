@@ -4,9 +4,11 @@
 // nothing written, and the history pages showing a change. The cards are alike here, so one
 // table of cases drives the tests.
 #include "client_objects_dm.h"
+#include "contact_person.h"
 #include "contract_card.h"
 #include "service_card.h"
 #include "srv_group_card.h"
+#include "web_users.h"
 #include "wire_card.h"
 
 #include "containers/container_database.h"
@@ -15,6 +17,7 @@
 #include "parameters/classifiers.h"
 #include "parameters/entity_params.h"
 #include "session/permissions.h"
+#include "ui/base_forms.h"
 #include "ui/grid_frames.h"
 #include "ui/period_selector.h"
 
@@ -28,8 +31,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -64,6 +69,19 @@ struct Card
     virtual bool Editing() = 0;
     // A change of the main page the failed save must not write.
     virtual void TypeName(const QString &Name) = 0;
+    // The card's contact-persons frame (nil when it has none) and its Cancel button run modally.
+    virtual TframeClientPersons *Persons() { return nullptr; }
+    virtual TframeWWWUsers *WebUsers() { return nullptr; }
+    void Cancel()
+    {
+        auto *f = static_cast<TBaseForm *>(Window());
+        f->hide();
+        QTimer::singleShot(0, f, [f] {
+            if (auto *b = f->findChild<QPushButton *>(u"btnCancel"_qs))
+                b->click();
+        });
+        f->ShowModal();
+    }
     bool Shown(const char *Page)
     {
         QTabWidget *t = Pages();
@@ -105,6 +123,8 @@ struct SrvGroupCard : Card
     void Save() override { card->SaveData(); }
     bool Editing() override { return groups->UserEditMode() == uemEdit; }
     void TypeName(const QString &Name) override { card->edName->setText(Name); }
+    TframeClientPersons *Persons() override { return card->frameClientPersons; }
+    TframeWWWUsers *WebUsers() override { return card->frameWWWUsers; }
 };
 
 struct ServiceCard : Card
@@ -214,6 +234,41 @@ struct ContractCard : Card
     void Save() override { card->SaveData(); }
     bool Editing() override { return contracts->UserEditMode() == uemEdit; }
     void TypeName(const QString &Name) override { card->memRemark->setPlainText(Name); }
+    TframeClientPersons *Persons() override { return card->frameClientPersons; }
+    TframeWWWUsers *WebUsers() override { return card->frameWWWUsers; }
+};
+
+struct PersonEditor : Card
+{
+    TbuDataContainer *persons = nullptr;
+    std::unique_ptr<TfrmContactPerson> card;
+    explicit PersonEditor(qint64 Id)
+    {
+        persons = ClientObjectsDatabase()->FindContainer(u"contact_persons"_qs);
+        persons->SQLCheckUp(true, true, u"person_id = "_qs + QString::number(Id));
+        TbuRecord r = nullptr;
+        persons->Locate(persons->FieldByName(u"person_id"_qs), QVariant(Id), r);
+        persons->UserEdit(r);
+        card = std::make_unique<TfrmContactPerson>(nullptr, persons);
+        card->show();
+        QApplication::processEvents();
+    }
+    ~PersonEditor() override
+    {
+        card->hide();
+        card.reset();
+        if (persons->UserEditMode() != uemNone)
+            persons->UserCancel();
+    }
+    QWidget *Window() override { return card.get(); }
+    QTabWidget *Pages() override { return card->PageControl; }
+    TEntityParamsEditor *Params() override { return card->EntityParams(); }
+    TClassifierLinksEditor *Classifier() override { return nullptr; }
+    TframeChangeInfo *History() override { return card->HistoryFrame(); }
+    TframeChangeInfo *ParamsHistory() override { return nullptr; }
+    void Save() override { card->SaveData(); }
+    bool Editing() override { return persons->UserEditMode() == uemEdit; }
+    void TypeName(const QString &Name) override { card->edLast->setText(Name); }
 };
 
 struct CardCase
@@ -255,6 +310,10 @@ const std::vector<CardCase> &Cases()
          {"tsClassifiers", "tsEntityParams", "tsContactPersons", "tsWwwUsers", "tsHistory", "tsParamsHistory"},
          {"tsTemplates", "tsNotifications"},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<ContractCard>(Id)); }},
+        {"ContactPerson", "select min(person_id) from person_contacts where param_code = 'EMAIL'", "contact_persons",
+         "person_id", "person_contacts", "last_name", "PHONE", "DEMO_CONTACTS", 0, nullptr,
+         {"tsEntityParams", "tsHistory"}, {},
+         [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<PersonEditor>(Id)); }},
     };
     return cases;
 }
@@ -380,6 +439,8 @@ TEST_P(CardPages, HistoryPagesShowTheChangesTheCardMade)
     auto card = c.Open(id);
     ASSERT_TRUE(card->History());
     EXPECT_TRUE(HistoryHas(card->History(), "new_value", u"Новое имя"_qs)) << card->History()->LastQuery().toStdString();
+    if (!card->Shown("tsParamsHistory") && !card->Shown("tsCustParamsHistory"))
+        return; // an editor without a history of its parameters
     ASSERT_TRUE(card->ParamsHistory());
     EXPECT_TRUE(HistoryHas(card->ParamsHistory(), "new_value", u"круглосуточно"_qs))
         << card->ParamsHistory()->LastQuery().toStdString();
@@ -401,6 +462,136 @@ TEST_P(CardPages, PagesShot)
         QApplication::processEvents();
         bvxtest::SaveShot(card->Window(), QString::fromLatin1(c.Label) + u'_' + QString::fromLatin1(p));
     }
+}
+
+// A person and a login added on a card's pages wait for the card: OK commits them with it,
+// Cancel rolls them back.
+class CardPeoplePages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        objtest::StartDM();
+        TbvxPermissions::ObjectFeatureCheck() = {};
+        objtest::SetRebillAnswer(true);
+    }
+    void TearDown() override { objtest::StopDM(); }
+    QTemporaryDir home;
+    bvxtest::SinkGuard sink{IDOK};
+};
+
+TEST_F(CardPeoplePages, PersonsAndLoginsOfAPageWaitForTheCard)
+{
+    const struct
+    {
+        const char *Label;
+        const CardCase *Case;
+        bool Ok;
+        const char *Link; // the column that ties the new rows to the card's row
+    } rows[] = {{"group, OK", &Cases()[0], true, "service_group_id"},
+                {"group, Cancel", &Cases()[0], false, "service_group_id"},
+                {"contract, OK", &Cases()[3], true, "contract_id"},
+                {"contract, Cancel", &Cases()[3], false, "contract_id"}};
+    int n = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.Label);
+        const qint64 id = std::stoll(Q(r.Case->FindId));
+        const QString last = u"Карточкин-"_qs + QString::number(++n);
+        const QString login = u"card_login_"_qs + QString::number(n);
+        auto card = r.Case->Open(id);
+        ASSERT_TRUE(card->Persons());
+        card->Persons()->ShowEditor = [&](TbuDataContainer *C, bool InHost) {
+            TfrmContactPerson e(nullptr, C, InHost);
+            e.show();
+            QApplication::processEvents();
+            e.edLast->setText(last);
+            e.SaveData();
+            e.hide();
+            return int(mrOk);
+        };
+        card->Persons()->acNewExecute();
+        card->WebUsers()->ShowEditor = [&](TbuDataContainer *C, bool InHost) {
+            TfrmWWWUser e(nullptr, C, InHost);
+            e.show();
+            QApplication::processEvents();
+            e.edLogin->setText(login);
+            e.edFIO->setText(u"Из карточки"_qs);
+            e.edMail->setText(u"card@example.ru"_qs);
+            e.edPass->setText(u"Card-pass1"_qs);
+            e.SaveData();
+            e.hide();
+            return int(mrOk);
+        };
+        card->WebUsers()->acNewExecute();
+        const std::string persons = "select count(*) from contact_persons where last_name = '" + last.toStdString()
+                                    + "' and " + r.Link + " = " + std::to_string(id);
+        const std::string logins = "select count(*) from www_users where login = '" + login.toStdString() + "' and "
+                                   + r.Link + " = " + std::to_string(id);
+        EXPECT_EQ(Q(persons), "0") << "not committed before the card";
+        EXPECT_EQ(Q(logins), "0");
+        if (r.Ok)
+            card->Save();
+        else
+            card->Cancel();
+        EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+        EXPECT_EQ(Q(persons), r.Ok ? "1" : "0");
+        EXPECT_EQ(Q(logins), r.Ok ? "1" : "0");
+    }
+}
+
+class WebUserEditorPages : public CardPeoplePages
+{
+protected:
+    std::unique_ptr<TfrmWWWUser> Open(qint64 id)
+    {
+        TbuDataContainer *users = ClientObjectsDatabase()->FindContainer(u"www_users"_qs);
+        users->SQLCheckUp(true, true, u"w.www_user_id = "_qs + QString::number(id));
+        TbuRecord r = nullptr;
+        users->Locate(users->FieldByName(u"www_user_id"_qs), QVariant(id), r);
+        users->UserEdit(r);
+        auto e = std::make_unique<TfrmWWWUser>(nullptr, users);
+        e->show();
+        QApplication::processEvents();
+        return e;
+    }
+};
+
+TEST_F(WebUserEditorPages, ShowsItsChangeHistory)
+{
+    TbuDataContainer *users = ClientObjectsDatabase()->FindContainer(u"www_users"_qs);
+    const qint64 id = std::stoll(Q("select min(www_user_id) from www_users"));
+    {
+        auto e = Open(id);
+        e->edFIO->setText(u"Бухгалтерия клиента"_qs);
+        // The demo logins have no password nor mail yet.
+        e->edPass->setText(u"Demo-pass1"_qs);
+        e->edMail->setText(u"lk@example.ru"_qs);
+        e->SaveData();
+        EXPECT_EQ(Q("select fio from www_users where www_user_id = " + std::to_string(id)), "Бухгалтерия клиента");
+    }
+    if (users->UserEditMode() != uemNone)
+        users->UserCancel();
+    auto e = Open(id);
+    ASSERT_TRUE(e->HistoryFrame());
+    EXPECT_TRUE(HistoryHas(e->HistoryFrame(), "new_value", u"Бухгалтерия клиента"_qs))
+        << e->HistoryFrame()->LastQuery().toStdString();
+    e->hide();
+    users->UserCancel();
+}
+
+TEST_F(WebUserEditorPages, HistoryShot)
+{
+    Sql("update www_users set fio = 'Личный кабинет (бухгалтерия)' where www_user_id = (select min(www_user_id) from www_users)");
+    auto e = Open(std::stoll(Q("select min(www_user_id) from www_users")));
+    ASSERT_TRUE(e->HistoryFrame());
+    e->resize(680, 420);
+    e->PageControl->setCurrentWidget(e->HistoryFrame()->parentWidget());
+    QApplication::processEvents();
+    bvxtest::SaveShot(e.get(), u"WebUser_tsHistory"_qs);
+    e->hide();
+    ClientObjectsDatabase()->FindContainer(u"www_users"_qs)->UserCancel();
 }
 
 // A batch of new resources: the classifier goes to each, the parameters to the first only unless
