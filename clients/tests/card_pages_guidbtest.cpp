@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -592,6 +593,41 @@ TEST_F(WebUserEditorPages, HistoryShot)
     bvxtest::SaveShot(e.get(), u"WebUser_tsHistory"_qs);
     e->hide();
     ClientObjectsDatabase()->FindContainer(u"www_users"_qs)->UserCancel();
+}
+
+// A new group: its pages are there before the group exists and are written with its new id;
+// the pages of an existing group's people and history are not offered yet.
+TEST_F(CardPeoplePages, ANewGroupWritesItsPagesUnderItsNewId)
+{
+    const qint64 contract = std::stoll(Q("select contract_id from service_groups where service_group_id = ("
+                                         + std::string(Cases()[0].FindId) + ")"));
+    TbuDataContainer *groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+    groups->SQLCheckUp(true, true, u"sg.contract_id = "_qs + QString::number(contract));
+    TbuRecord r = groups->UserInsert();
+    groups->FieldByName(u"contract_id"_qs)->SetAsInt64(r, contract);
+    auto card = std::make_unique<TfrmServiceGroup>(nullptr, groups, nullptr);
+    card->show();
+    QApplication::processEvents();
+    for (QWidget *p : {card->tsHistory, card->tsCustParamsHistory, card->tsContactPersons, card->tsWWWUsers})
+        EXPECT_FALSE(card->IsPageShown(p)) << p->objectName().toStdString();
+    ASSERT_TRUE(card->IsPageShown(card->tsClassifiers));
+    ASSERT_TRUE(card->EntityParams());
+    const int i = card->cbSrvClass->findText(u"Интернет"_qs);
+    ASSERT_GE(i, 0);
+    card->cbSrvClass->setCurrentIndex(i);
+    emit card->cbSrvClass->activated(i);
+    ASSERT_TRUE(card->EntityParams()->SetParamValue(u"SG_CONTACT_HOURS"_qs, u"по звонку"_qs));
+    card->Classifier()->Frame()->CheckClassifier(39003);
+    card->SaveData();
+    const std::string id = std::to_string(card->ServiceGroupID());
+    EXPECT_EQ(Q("select name from service_groups where service_group_id = " + id), "Интернет");
+    EXPECT_EQ(Q("select value from service_group_params where param_code = 'SG_CONTACT_HOURS' and service_group_id = " + id),
+              "по звонку");
+    EXPECT_EQ(Q("select classifier_id from service_group_classifiers where service_group_id = " + id), "39003");
+    card->hide();
+    card.reset();
+    if (groups->UserEditMode() != uemNone)
+        groups->UserCancel();
 }
 
 // A batch of new resources: the classifier goes to each, the parameters to the first only unless
