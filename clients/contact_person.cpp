@@ -12,6 +12,8 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "ground/exceptions.h"
+#include "parameters/change_info.h"
+#include "parameters/entity_params.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/cell_editing.h"
@@ -363,6 +365,9 @@ void TfrmContactPerson::BuildUi()
             }
     connect(btnDelete, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnDeleteClick(); }); });
 
+    tsEntityParams = new QWidget(PageControl);
+    tsEntityParams->setObjectName(u"tsEntityParams"_qs);
+    PageControl->setTabVisible(PageControl->addTab(tsEntityParams, u"Доп. параметры"_qs), false);
     tsNotes = new QWidget(PageControl);
     tsNotes->setObjectName(u"tsNotes"_qs);
     new QVBoxLayout(tsNotes);
@@ -410,6 +415,14 @@ void TfrmContactPerson::showEvent(QShowEvent *Event)
         const int at = type->IsNull(FRecord) ? 0
                                              : cbContactType->findData(QVariant::fromValue<qlonglong>(type->AsInt64(FRecord)));
         cbContactType->setCurrentIndex(qMax(0, at));
+        const qint64 personId = FContainer->FieldByName(u"person_id"_qs)->IsNull(FRecord)
+                                    ? 0
+                                    : FContainer->FieldByName(u"person_id"_qs)->AsInt64(FRecord);
+        FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
+        // A courier-list person's parameters stay as they are for those who may not change the mark.
+        if (IsCourier(FContainer, FRecord) && !chkCourierList->isEnabled())
+            TEntityParamsEditor::ForceReadOnly(FEntityParams);
+        TEntityParamsEditor::Load(FEntityParams, personId);
         const bool notes = !FInserting && TbvxPermissions::Allow(u"notes"_qs, avView, QString(), true);
         PageControl->setTabVisible(PageControl->indexOf(tsNotes), notes);
         if (notes) {
@@ -418,9 +431,15 @@ void TfrmContactPerson::showEvent(QShowEvent *Event)
             frameNotes->FObjectType = u"CONTACT_PERSONS"_qs;
             frameNotes->FObjectPK = FContainer->FieldByName(u"person_id"_qs)->AsInt64(FRecord);
         }
+        if (!FInserting)
+            FHistory = CreateChangeInfoFrame(this, PageControl, FContainer, FRecord, {}, QString(), true);
         PageControl->setCurrentWidget(tsMain);
-        if (edLast->isEnabled())
+        if (!ContactParamName.isEmpty() && FEntityParams) {
+            PageControl->setCurrentWidget(tsEntityParams);
+            TEntityParamsEditor::LocateParam(FEntityParams, ContactParamName);
+        } else if (edLast->isEnabled()) {
             edLast->setFocus();
+        }
     });
 }
 
@@ -472,9 +491,17 @@ void TfrmContactPerson::SaveData()
         type->SetAsVariant(FRecord, id);
     else
         type->SetNull(FRecord);
+    try {
+        TEntityParamsEditor::Check(FEntityParams);
+    } catch (...) {
+        PageControl->setCurrentWidget(tsEntityParams);
+        throw;
+    }
     TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : ClientObjectsConnection();
     TPeopleWork work(db, FInHost, "bvx_contact_person");
-    FContainer->UserPost(sqoReselect);
+    TbuRecord posted = FContainer->UserPost(sqoReselect);
+    // The person's contacts go with the person: one commit (or the host's) covers both.
+    TEntityParamsEditor::Save(FEntityParams, posted, false);
     work.Commit();
 }
 

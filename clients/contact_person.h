@@ -22,6 +22,8 @@ class QPlainTextEdit;
 class QPushButton;
 class TbuDBConnection;
 class TframeNotes;
+class TEntityParamsEditor;
+class TframeChangeInfo;
 class TWrapperList;
 
 // One write of a people editor: in a transaction already open (a host's unit of work) a
@@ -97,8 +99,10 @@ public:
     QPlainTextEdit *memRemark = nullptr;
     QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
     QPushButton *btnDelete = nullptr;
-    QWidget *tsNotes = nullptr;
+    QWidget *tsNotes = nullptr, *tsEntityParams = nullptr;
     TframeNotes *frameNotes = nullptr;
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
     QString ContactParamName;
 
     bool IsInserting() const { return FInserting; }
@@ -125,6 +129,8 @@ private:
     bool FNotesOpened = false;
     std::unique_ptr<TWrapperList> FWrappers;
     QHash<qint64, QString> FPositions; // the job title proposed per contact type
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
 };
 
 // The editable grid of persons collected before their client exists: a container given by the

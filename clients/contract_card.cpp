@@ -3,11 +3,13 @@
 #include "card_save.h"
 
 #include "all_clients.h"
+#include "contact_person.h"
 #include "contract_copy.h"
 #include "contract_move.h"
 #include "contracts_list_routines.h"
 #include "marked_contracts.h"
 #include "notes_frame.h"
+#include "web_users.h"
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
@@ -18,6 +20,9 @@
 #include "containers/record_sets.h"
 #include "containers/sql_helper.h"
 #include "ground/exceptions.h"
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/session.h"
@@ -93,6 +98,7 @@ TfrmContract::TfrmContract(QWidget *AOwner, TbuDataContainer *AContainer) : TswD
     FInserting = FContainer->UserEditMode() == uemInsert;
     FEditSource = FInserting ? nullptr : FContainer->UserOrigRecord();
     SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+    FOuterTransaction = Conn()->InTransaction() || Conn()->InWriteTransaction();
     if (!FInserting)
         btnOk->setEnabled(TbvxPermissions::Allow(u"client_contracts"_qs, avEdit, QString(), true));
     BuildUi();
@@ -233,7 +239,26 @@ void TfrmContract::BuildUi()
     page(tsNotes, "tsNotes", u"Заметки"_qs);
     page(tsTemplates, "tsTemplates", u"Шаблоны"_qs);
     page(tsContactPersons, "tsContactPersons", u"Контактные лица"_qs);
+    {
+        auto *lbl = new QLabel(u"Контактные лица, привязанные к договору клиента:"_qs, tsContactPersons);
+        lbl->setObjectName(u"lblContactPersons"_qs);
+        tsContactPersons->layout()->addWidget(lbl);
+        auto *host = new QWidget(tsContactPersons);
+        static_cast<QVBoxLayout *>(tsContactPersons->layout())->addWidget(host, 1);
+        frameClientPersons = new TframeClientPersons(this);
+        TswDataFrame::PlaceOn(frameClientPersons, host);
+        frameClientPersons->SetAutoOptions({});
+        frameClientPersons->FInHostTransaction = true;
+    }
     page(tsWwwUsers, "tsWwwUsers", u"Web-пользователи"_qs);
+    {
+        auto *host = new QWidget(tsWwwUsers);
+        static_cast<QVBoxLayout *>(tsWwwUsers->layout())->addWidget(host, 1);
+        frameWWWUsers = new TframeWWWUsers(this);
+        TswDataFrame::PlaceOn(frameWWWUsers, host);
+        frameWWWUsers->SetAutoOptions({});
+        frameWWWUsers->FInHostTransaction = true;
+    }
     page(tsNotifications, "tsNotifications", u"Оповещения"_qs);
     page(tsConnPnts, "tsConnPnts", u"Точки подключения"_qs);
     PageControl->setTabText(PageControl->indexOf(tsMain), u"Договор"_qs);
@@ -327,10 +352,7 @@ void TfrmContract::ShowStep()
     SetPageVisible(tsConnPnts, FConnPnts != nullptr);
     if (FConnPnts)
         FConnPnts->LoadValues(FInserting ? 0 : ContractId());
-    // The classifier and custom-parameter editors come with the custom parameters; until then
-    // their pages are not offered.
-    SetPageVisible(tsClassifiers, false);
-    SetPageVisible(tsEntityParams, false);
+    CreatePages();
     const bool notes = !FInserting && TbvxPermissions::Allow(u"notes"_qs, u"browse"_qs, QString(), true);
     SetPageVisible(tsNotes, notes);
     if (notes) {
@@ -342,9 +364,8 @@ void TfrmContract::ShowStep()
         FNotes->Open();
         FNotes->Refresh();
     }
-    // Templates, contact persons, web users and notifications have no frames in this program
-    // yet: their pages are not offered.
-    for (QWidget *p : {tsTemplates, tsContactPersons, tsWwwUsers, tsNotifications})
+    // Templates and notifications have no frames in this program yet: their pages are not offered.
+    for (QWidget *p : {tsTemplates, tsNotifications})
         SetPageVisible(p, false);
     FNumeratorAvailable = ColumnExists(u"numerators"_qs, u"obj_type"_qs);
     chbNumerate->setEnabled(FInserting && FNumeratorAvailable);
@@ -356,6 +377,42 @@ void TfrmContract::ShowStep()
         LoadActivePage(PageControl, FContainer, 0);
     if (edIdent->isEnabled())
         edIdent->setFocus();
+}
+
+void TfrmContract::CreatePages()
+{
+    const qint64 id = ContractId();
+    FClassifier = TClassifierLinksEditor::CreateFrameForContract(this, tsClassifiers, id);
+    SetPageVisible(tsClassifiers, TClassifierLinksEditor::Init(FClassifier.get()));
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
+    TEntityParamsEditor::Load(FEntityParams, id);
+    TbuDataContainer *persons = ClientObjectsDatabase()->FindContainer(u"contact_persons"_qs);
+    TbuField *cntr = persons ? persons->FindField(u"contract_id"_qs) : nullptr;
+    const bool personsShown = !FInserting && cntr && !cntr->IsIgnored()
+                              && TbvxPermissions::Allow(persons, avView, QString(), true);
+    SetPageVisible(tsContactPersons, personsShown);
+    if (personsShown) {
+        TbuField *client = FContainer->FieldByName(u"client_id"_qs);
+        frameClientPersons->FMode = cpmByContract;
+        frameClientPersons->FClientID = client->IsNull(FRecord) ? 0 : client->AsInt64(FRecord);
+        frameClientPersons->FContractId = id;
+        frameClientPersons->Init();
+        frameClientPersons->Open();
+        frameClientPersons->Refresh();
+    }
+    const bool web = !FInserting && TframeWWWUsers::Enabled();
+    SetPageVisible(tsWwwUsers, web);
+    if (web) {
+        frameWWWUsers->Preload(wuByContract, id);
+        frameWWWUsers->Init();
+        frameWWWUsers->Open();
+    }
+    if (!FInserting) {
+        FHistory = CreateChangeInfoFrame(this, PageControl, FContainer, FRecord, {}, QString(), true);
+        if (FEntityParams && FEntityParams->DefaultParamsContainer())
+            FParamsHistory = CreateParamsChangeInfoFrame(this, PageControl, FEntityParams->DefaultParamsContainer()->Source(),
+                                                         QString::number(id), true);
+    }
 }
 
 void TfrmContract::chbNumerateClick()
@@ -414,6 +471,19 @@ void TfrmContract::SaveData()
     FWrappers->SaveValues(FRecord, true);
     if (chbNumerate->isEnabled() && chbNumerate->isChecked() && edIdent->text().trimmed().isEmpty())
         FContainer->FieldByName(u"name"_qs)->SetNull(FRecord);
+    try {
+        TClassifierLinksEditor::Check(FClassifier.get());
+    } catch (...) {
+        PageControl->setCurrentWidget(tsClassifiers);
+        throw;
+    }
+    try {
+        TEntityParamsEditor::Check(FEntityParams);
+    } catch (...) {
+        PageControl->setCurrentWidget(tsEntityParams);
+        throw;
+    }
+    const qint64 id = ContractId();
     TbuDBConnection *c = Conn();
     const bool nested = c->InTransaction() || c->InWriteTransaction();
     if (nested)
@@ -423,7 +493,10 @@ void TfrmContract::SaveData()
     try {
         WriteContract();
         if (FConnPnts)
-            FConnPnts->SaveValues(ContractId(), false);
+            FConnPnts->SaveValues(id, false);
+        // The pages write in the contract's transaction; the one commit covers them.
+        TClassifierLinksEditor::Save(FClassifier.get(), id, false);
+        TEntityParamsEditor::Save(FEntityParams, id, false);
         c->Commit();
     } catch (...) {
         UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
@@ -445,6 +518,10 @@ void TfrmContract::DoClose(TCloseAction &Action)
         FResultRecord = nullptr;
         if (FContainer->UserEditMode() != uemNone)
             FContainer->UserCancel();
+        // Cancel: the rows the persons and web-users pages wrote go with the card.
+        TbuDBConnection *c = Conn();
+        if (!FOuterTransaction && (c->InTransaction() || c->InWriteTransaction()))
+            c->Rollback();
     }
     if (FNotes)
         FNotes->Done();

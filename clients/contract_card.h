@@ -1,9 +1,10 @@
 #pragma once
 // The contract card: the modal dialog in which one record of client_contracts (a main contract
 // or an additional agreement) is created or edited. OK writes the contract, lets the user
-// confirm the contracts the database marked while writing it, and writes the connection points
-// in the same transaction, committed once; any failure or refusal rolls back and keeps the card
-// open with the user's data.
+// confirm the contracts the database marked while writing it, and writes the connection points,
+// classifiers and custom parameters in the same transaction, committed once; any failure or
+// refusal rolls back and keeps the card open with the user's data. Cancel also rolls back what
+// the contact-person and web-user pages wrote.
 
 #include "containers/data_container.h"
 #include "ui/data_form_dialog.h"
@@ -17,7 +18,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TClassifierLinksEditor;
 class TComboBoxWrapper;
+class TEntityParamsEditor;
+class TframeChangeInfo;
+class TframeClientPersons;
+class TframeWWWUsers;
 class TWrapperList;
 class TframeEntityConnPnts;
 class TframeNotes;
@@ -37,6 +43,12 @@ public:
     void SaveData();
     // The card's page of the connection points, nil when the database has none.
     TframeEntityConnPnts *ConnPnts() const { return FConnPnts; }
+    TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
+    TframeChangeInfo *ParamsHistoryFrame() const { return FParamsHistory; }
+    TframeClientPersons *frameClientPersons = nullptr;
+    TframeWWWUsers *frameWWWUsers = nullptr;
 
     QLabel *lbIDCaption = nullptr, *lbID = nullptr;
     QCheckBox *chbNumerate = nullptr;
@@ -63,6 +75,7 @@ private:
     void ShowStep();
     void SetPageVisible(QWidget *Page, bool Visible);
     void WriteContract();
+    void CreatePages();
 
     TbuDataContainer *FContainer;
     TbuRecord FRecord = nullptr;
@@ -77,6 +90,11 @@ private:
     class TDataWrapper *FwrIdent = nullptr;
     TframeEntityConnPnts *FConnPnts = nullptr;
     TframeNotes *FNotes = nullptr;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeChangeInfo *FHistory = nullptr, *FParamsHistory = nullptr;
+    // A transaction was open when the card began: Cancel leaves it to its owner.
+    bool FOuterTransaction = false;
 };
 
 // The card over the container's pending user insert or edit: true when it saved; otherwise the

@@ -3,6 +3,8 @@
 #include "card_save.h"
 
 #include "contracts_list_routines.h"
+#include "lock_history.h"
+#include "marked_contracts.h"
 #include "serv_wire_links.h"
 #include "tariff_options.h"
 
@@ -10,6 +12,8 @@
 #include "base/message_sink.h"
 #include "containers/container_database.h"
 #include "ground/exceptions.h"
+#include "parameters/change_info.h"
+#include "parameters/entity_params.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/application.h"
@@ -400,6 +404,20 @@ void TfrmService::BuildUi()
         l->addWidget(frameServiceClientWires1);
     }
     PageControl->addTab(tsServiceClientWires, QStringLiteral("Связь с ресурсами"));
+    auto page = [this](QWidget *&P, const char *Name, const QString &Caption, int At) {
+        P = new QWidget(PageControl);
+        P->setObjectName(QString::fromLatin1(Name));
+        auto *l = new QVBoxLayout(P);
+        l->setContentsMargins(0, 0, 0, 0);
+        PageControl->setTabVisible(At < 0 ? PageControl->addTab(P, Caption) : PageControl->insertTab(At, P, Caption), false);
+    };
+    page(tsEntityParams, "tsEntityParams", QStringLiteral("Доп. параметры"), 1);
+    page(tsLocks, "tsLocks", QStringLiteral("Блокировки"), 2);
+    frameSrvWireLockHistory1 = new TframeSrvWireLockHistory(tsLocks);
+    tsLocks->layout()->addWidget(frameSrvWireLockHistory1);
+    page(tsConnPnts, "tsConnPnts", QStringLiteral("Точки подключения"), -1);
+    page(tsHistory, "tsHistory", QStringLiteral("Протокол"), -1);
+    page(tsParamsHistory, "tsParamsHistory", QStringLiteral("Протокол доп. параметров"), -1);
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { GuardedCall([this] { PageControlChange(); }); });
     resize(660, 720);
     setMinimumWidth(500);
@@ -481,6 +499,7 @@ void TfrmService::FormShow()
     const qint64 aux = FieldId("aux_contract_id");
     cbAuxContractName->setCurrentIndex(qMax(0, cbAuxContractName->findData(aux)));
     RedrawPlans();
+    CreatePages();
     edSimpleInfo->setText(QString::number(FServiceID));
     // A new service opens on its first page, an existing one where the user left the card
     // (when the setting asks); the page's own loading runs for it either way.
@@ -1051,6 +1070,33 @@ void TfrmService::pmiCopyClick()
     htPlans->setTextCursor(c);
 }
 
+void TfrmService::CreatePages()
+{
+    auto show = [this](QWidget *P, bool V) { PageControl->setTabVisible(PageControl->indexOf(P), V); };
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
+    TEntityParamsEditor::FilterByServiceClass(FEntityParams,
+                                              F("$service_class") && !F("$service_class")->IsNull(FRecord)
+                                                  ? F("$service_class")->AsChar(FRecord)
+                                                  : FGroupServiceClass);
+    TEntityParamsEditor::Load(FEntityParams, FServiceID);
+    if (IsReadonly)
+        TEntityParamsEditor::ForceReadOnly(FEntityParams);
+    show(tsLocks, !FIsNew);
+    frameSrvWireLockHistory1->ReadOnly = IsReadonly;
+    FConnPnts = TframeEntityConnPnts::CreateOnTabSheet(this, tsConnPnts, QStringLiteral("srv_conn_pnts"),
+                                                       QStringLiteral("service_id"));
+    show(tsConnPnts, FConnPnts != nullptr);
+    if (FConnPnts)
+        FConnPnts->LoadValues(FServiceID);
+    if (!FIsNew) {
+        FHistory = CreateChangeInfoFrame(this, tsHistory, FContainer, FRecord, {}, QString(), true);
+        show(tsHistory, FHistory != nullptr);
+        FParamsHistory = CreateParamsChangeInfoFrame(this, tsParamsHistory, DMContainer("service_params"),
+                                                     QString::number(FServiceID), true);
+        show(tsParamsHistory, FParamsHistory != nullptr);
+    }
+}
+
 void TfrmService::cbServiceTypeChange()
 {
     TbuField *type = F("service_type_id");
@@ -1059,6 +1105,7 @@ void TfrmService::cbServiceTypeChange()
     RedrawPlans();
     ApplyLinksPage();
     ApplyPriceCftAccess(false);
+    TEntityParamsEditor::RefreshFilter(FEntityParams, FRecord);
 }
 
 void TfrmService::cbServiceActivityTypeChange()
@@ -1084,6 +1131,13 @@ void TfrmService::cmbCurrencyChange()
 
 void TfrmService::PageControlChange()
 {
+    if (PageControl->currentWidget() == tsLocks && !FLocksOpened && !FIsNew) {
+        // Once: the lock rows the page edits wait for the card's commit.
+        FLocksOpened = true;
+        frameSrvWireLockHistory1->PreInit(Conn(), 's', {TLockObject{FServiceID, FieldText("$service_type_name")}}, false);
+        frameSrvWireLockHistory1->Refresh();
+        return;
+    }
     if (PageControl->currentWidget() != tsServiceClientWires)
         return;
     TframeServiceClientWires *f = frameServiceClientWires1;
@@ -1117,6 +1171,12 @@ bool TfrmService::SaveData()
         use->SetAsBool(FRecord, !F("bill_entry_name")->IsNull(FRecord) && !FieldText("bill_entry_name").isEmpty());
     if (!edAddQty->isEnabled())
         F("add_qty")->SetAsFloat(FRecord, 0);
+    try {
+        TEntityParamsEditor::Check(FEntityParams);
+    } catch (...) {
+        PageControl->setCurrentWidget(tsEntityParams);
+        throw;
+    }
     const QChar acc = F("$accounting_type")->IsNull(FRecord) ? FServiceTypeInfo.AccountingType
                                                              : F("$accounting_type")->AsChar(FRecord);
     if (automatic) {
@@ -1200,6 +1260,10 @@ bool TfrmService::SaveData()
         }
         if (PageControl->isTabVisible(PageControl->indexOf(tsServiceClientWires)))
             frameServiceClientWires1->SaveValues(false, FServiceID);
+        // The pages write in the service's transaction; the one commit covers them.
+        TEntityParamsEditor::Save(FEntityParams, FServiceID, false);
+        if (FConnPnts)
+            FConnPnts->SaveValues(FServiceID, false);
         if (!FSResults.isEmpty() && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire}))
             refused = true;
         if (refused) {

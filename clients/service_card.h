@@ -3,9 +3,10 @@
 // edited over the services container's pending user insert or edit. The main page holds the
 // service's fields and the tariff plan panel (where the plan comes from: the group's tariff
 // packages or a hand-chosen plan group, described in an HTML view); the resource links page
-// edits the service's links to the group's resources. OK checks first, then writes the row and
-// the links in one transaction of the card and commits once; a failed save rolls back to where
-// it began and keeps the card open.
+// edits the service's links to the group's resources; further pages hold its custom parameters,
+// locks, connection points and change history. OK checks first, then writes the row, the links,
+// the parameters and the points in one transaction of the card and commits once; a failed save
+// rolls back to where it began and keeps the card open.
 
 #include "data_module.h"
 
@@ -34,6 +35,10 @@ class TComboBoxProxy;
 class TComboBoxWrapper;
 class TWrapperList;
 class TframeServiceClientWires;
+class TEntityParamsEditor;
+class TframeChangeInfo;
+class TframeEntityConnPnts;
+class TframeSrvWireLockHistory;
 
 struct TServiceTypeInfo
 {
@@ -95,6 +100,15 @@ public:
     // Other pages.
     QWidget *tsServiceClientWires = nullptr;
     TframeServiceClientWires *frameServiceClientWires1 = nullptr;
+    // The balance accounts and tariffication conditions pages are not offered: their frames
+    // belong to other parts of the program.
+    QWidget *tsEntityParams = nullptr, *tsLocks = nullptr, *tsConnPnts = nullptr, *tsHistory = nullptr,
+            *tsParamsHistory = nullptr;
+    TframeSrvWireLockHistory *frameSrvWireLockHistory1 = nullptr;
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeEntityConnPnts *ConnPnts() const { return FConnPnts; }
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
+    TframeChangeInfo *ParamsHistoryFrame() const { return FParamsHistory; }
 
     // Handlers.
     void FormShow();
@@ -165,6 +179,11 @@ private:
     bool FLoading = false;
     // Texts of the service type for the views.
     QString FServiceClassName, FAccountingTypeName, FCallTypeNames;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeEntityConnPnts *FConnPnts = nullptr;
+    TframeChangeInfo *FHistory = nullptr, *FParamsHistory = nullptr;
+    bool FLocksOpened = false;
+    void CreatePages();
 };
 
 // The service card's class functions of the service routines: a user insert (or edit) of the

@@ -2,12 +2,14 @@
 #include "srv_group_card.h"
 #include "card_save.h"
 
+#include "contact_person.h"
 #include "contracts_list_routines.h"
 #include "data_module.h"
 #include "outer_srv_groups.h"
 #include "srv_group_create.h"
 #include "srv_group_dialogs.h"
 #include "srv_template_services.h"
+#include "web_users.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
@@ -15,6 +17,9 @@
 #include "containers/container_database.h"
 #include "containers/record_sets.h"
 #include "ground/exceptions.h"
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/entity_params.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/work_date.h"
@@ -93,6 +98,7 @@ TfrmServiceGroup::TfrmServiceGroup(QWidget *AOwner, TbuDataContainer *AContainer
     FEditSource = FIsNew ? nullptr : FContainer->UserOrigRecord();
     FResultRecord = FEditSource;
     SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+    FOuterTransaction = Conn()->InTransaction() || Conn()->InWriteTransaction();
 
     TbuField *contract = FContainer->FieldByName(u"contract_id"_qs);
     FContractId = contract->IsNull(FRecord) ? 0 : contract->AsInt64(FRecord);
@@ -284,6 +290,7 @@ void TfrmServiceGroup::BuildUi()
         pv->addWidget(chbUpdateTarPackInChildServices);
     }
     PageControl->addTab(tsTariffPackages, u"Тарификационные пакеты"_qs);
+    BuildPages();
 
     connect(btSelectDepSrvGroup, &QToolButton::clicked, this, [this] { GuardedCall([this] { btSelectDepSrvGroupClick(); }); });
     connect(btClearDepSrvGroup, &QToolButton::clicked, this, [this] { GuardedCall([this] { ClearParent(false); }); });
@@ -295,6 +302,7 @@ void TfrmServiceGroup::BuildUi()
         GuardedCall([this] {
             if (TDataWrapper *w = FWrappers->WrapperByField(u"$service_group_type"_qs))
                 w->SaveValue(FRecord);
+            TEntityParamsEditor::RefreshFilter(FEntityParams, FRecord);
         });
     });
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
@@ -469,6 +477,7 @@ void TfrmServiceGroup::showEvent(QShowEvent *Event)
             FOuterSGroups->Frame()->OnShowPage = [this] { PageControl->setCurrentWidget(tsOuterSGroups); };
         LoadPackages();
         ApplyRights();
+        CreatePages();
         chbUpdateTarPackInChildGroups->setEnabled(HasDependents(FServiceGroupID, 0));
         chbUpdateTarPackInChildServices->setEnabled(HasDependents(FServiceGroupID, 1)
                                                     || chbUpdateTarPackInChildGroups->isEnabled());
@@ -486,6 +495,98 @@ void TfrmServiceGroup::showEvent(QShowEvent *Event)
         else
             edName->setFocus();
     });
+}
+
+void TfrmServiceGroup::BuildPages()
+{
+    auto page = [this](QWidget *&P, const char *Name, const QString &Caption, int At = -1) {
+        P = new QWidget(PageControl);
+        P->setObjectName(QString::fromLatin1(Name));
+        auto *l = new QVBoxLayout(P);
+        l->setContentsMargins(0, 0, 0, 0);
+        const int i = At < 0 ? PageControl->addTab(P, Caption) : PageControl->insertTab(At, P, Caption);
+        PageControl->setTabVisible(i, false);
+    };
+    page(tsClassifiers, "tsClassifiers", u"Классификатор"_qs, 1);
+    page(tsEntityParams, "tsEntityParams", u"Доп. параметры"_qs, 2);
+    page(tbTariffConditions, "tbTariffConditions", u"Условия тарификации"_qs);
+    page(tsStats, "tsStats", u"Статистика"_qs);
+    page(tsHistory, "tsHistory", u"Протокол"_qs);
+    page(tsCustParamsHistory, "tsCustParamsHistory", u"Протокол доп. параметров"_qs);
+    page(tsTemplates, "tsTemplates", u"Шаблоны"_qs);
+    page(tsNotifications, "tsNotifications", u"Оповещения"_qs);
+    page(tsContactPersons, "tsContactPersons", u"Контактные лица"_qs);
+    {
+        auto *lbl = new QLabel(u"Контактные лица, привязанные к группе услуг договора клиента:"_qs, tsContactPersons);
+        lbl->setObjectName(u"lblContactPersons"_qs);
+        lbl->setContentsMargins(6, 4, 6, 2);
+        tsContactPersons->layout()->addWidget(lbl);
+        auto *host = new QWidget(tsContactPersons);
+        static_cast<QVBoxLayout *>(tsContactPersons->layout())->addWidget(host, 1);
+        frameClientPersons = new TframeClientPersons(this);
+        TswDataFrame::PlaceOn(frameClientPersons, host);
+        frameClientPersons->SetAutoOptions({});
+        frameClientPersons->FInHostTransaction = true;
+    }
+    page(tsWWWUsers, "tsWWWUsers", u"Web-пользователи"_qs);
+    {
+        auto *host = new QWidget(tsWWWUsers);
+        static_cast<QVBoxLayout *>(tsWWWUsers->layout())->addWidget(host, 1);
+        frameWWWUsers = new TframeWWWUsers(this);
+        TswDataFrame::PlaceOn(frameWWWUsers, host);
+        frameWWWUsers->SetAutoOptions({});
+        frameWWWUsers->FInHostTransaction = true;
+    }
+}
+
+bool TfrmServiceGroup::IsPageShown(QWidget *Page) const
+{
+    return PageControl->isTabVisible(PageControl->indexOf(Page));
+}
+
+void TfrmServiceGroup::CreatePages()
+{
+    auto show = [this](QWidget *P, bool V) { PageControl->setTabVisible(PageControl->indexOf(P), V); };
+    FClassifier = TClassifierLinksEditor::CreateFrameForServiceGroup(this, tsClassifiers, FServiceGroupID);
+    show(tsClassifiers, TClassifierLinksEditor::Init(FClassifier.get()));
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
+    TEntityParamsEditor::FilterByServiceClass(FEntityParams, CurrentClass());
+    TEntityParamsEditor::Load(FEntityParams, FServiceGroupID);
+    if (IsReadOnly)
+        TEntityParamsEditor::ForceReadOnly(FEntityParams);
+    if (!FIsNew) {
+        FHistory = CreateChangeInfoFrame(this, tsHistory, FContainer, FRecord, {}, QString(), true);
+        show(tsHistory, FHistory != nullptr);
+        TbuDataContainer *params = ClientObjectsDatabase()->FindContainer(u"service_group_params"_qs);
+        FParamsHistory = CreateParamsChangeInfoFrame(this, tsCustParamsHistory, params, QString::number(FServiceGroupID), true);
+        show(tsCustParamsHistory, FParamsHistory != nullptr);
+    }
+    // Contact persons of this group: editing, the table links persons to groups, the right to see them.
+    TbuDataContainer *persons = ClientObjectsDatabase()->FindContainer(u"contact_persons"_qs);
+    TbuField *sgField = persons ? persons->FindField(u"service_group_id"_qs) : nullptr;
+    const bool personsShown = !FIsNew && sgField && !sgField->IsIgnored()
+                              && TbvxPermissions::Allow(persons, avView, QString(), true);
+    show(tsContactPersons, personsShown);
+    if (personsShown) {
+        frameClientPersons->FMode = cpmByServiceGroup;
+        frameClientPersons->FClientID = FClientId;
+        frameClientPersons->FContractId = FContractId;
+        frameClientPersons->FServiceGroupId = FServiceGroupID;
+        frameClientPersons->Init();
+        frameClientPersons->Open();
+        frameClientPersons->Refresh();
+        if (IsReadOnly)
+            frameClientPersons->SetReadOnly(true);
+    }
+    const bool webShown = !FIsNew && TframeWWWUsers::Enabled();
+    show(tsWWWUsers, webShown);
+    if (webShown) {
+        frameWWWUsers->Preload(wuByServiceGroup, FServiceGroupID);
+        frameWWWUsers->Init();
+        frameWWWUsers->Open();
+        if (IsReadOnly)
+            frameWWWUsers->SetReadOnly(true);
+    }
 }
 
 void TfrmServiceGroup::LoadRecord()
@@ -580,6 +681,7 @@ void TfrmServiceGroup::cbSrvClassChange()
     if (rename)
         edName->setText(display->AsString(FRecord));
     TOuterSGGroupsEditor::SetServiceClass(FOuterSGroups.get(), CurrentClass());
+    TEntityParamsEditor::FilterByServiceClass(FEntityParams, CurrentClass());
     RefilterLookups();
     const bool zoneRequired = (FZoneGroupsForPhons && !ClientsDM()->UsingNullZoneGroups())
                               || FContainer->FieldByName(u"$is_sg_zg_required"_qs)->AsBool(FRecord);
@@ -691,6 +793,18 @@ void TfrmServiceGroup::SaveData()
         throw EAbort();
     if (endChanged)
         FSGResults |= sgrEndDt;
+    try {
+        TClassifierLinksEditor::Check(FClassifier.get());
+    } catch (...) {
+        PageControl->setCurrentWidget(tsClassifiers);
+        throw;
+    }
+    try {
+        TEntityParamsEditor::Check(FEntityParams);
+    } catch (...) {
+        PageControl->setCurrentWidget(tsEntityParams);
+        throw;
+    }
     TOuterSGGroupsEditor::Check(FOuterSGroups.get());
     int propagate = -1;
     if (chbUpdateTarPackInChildServices->isChecked()) {
@@ -716,6 +830,9 @@ void TfrmServiceGroup::SaveData()
         InOwnUnitOfWork(c, [&] {
             posted = FContainer->UserPost({});
             TOuterSGGroupsEditor::Save(FOuterSGroups.get(), FServiceGroupID, false);
+            // The pages write in the group's unit of work; its one commit covers them.
+            TClassifierLinksEditor::Save(FClassifier.get(), FServiceGroupID, false);
+            TEntityParamsEditor::Save(FEntityParams, FServiceGroupID, false);
             if (propagate >= 0) {
                 TbuBindVariables b;
                 b.Add(ftuInt64, u"service_group_id"_qs, btIn)->SetAsVariant(FServiceGroupID);
@@ -731,7 +848,17 @@ void TfrmServiceGroup::SaveData()
         RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }
+    // What the persons and web-users pages wrote waited for this commit.
+    if (!FOuterTransaction && (c->InTransaction() || c->InWriteTransaction()))
+        c->Commit();
     FResultRecord = posted;
+}
+
+void TfrmServiceGroup::RollbackPeopleWork()
+{
+    TbuDBConnection *c = Conn();
+    if (!FOuterTransaction && c && (c->InTransaction() || c->InWriteTransaction()))
+        c->Rollback();
 }
 
 void TfrmServiceGroup::DoClose(TCloseAction &Action)
@@ -746,6 +873,8 @@ void TfrmServiceGroup::DoClose(TCloseAction &Action)
     FResultRecord = FEditSource;
     if (FContainer->UserEditMode() != uemNone)
         FContainer->UserCancel();
+    // Cancel: the rows the pages wrote go with the card.
+    RollbackPeopleWork();
 }
 
 qint64 NewServiceGroupCard(QWidget *AOwner, TbuDataContainer *AContainer, TbuDataContainer *AContracts,

@@ -1,9 +1,10 @@
 #pragma once
 // The service group card: the modal dialog in which a service group of a contract is created
 // (also as a sub-group of another group) or edited, with its outer parent groups and its tariff
-// packages. OK checks everything first, then writes the group and what depends on it in one
-// transaction and commits once; a failed save rolls back to where it began and keeps the card
-// open; Cancel writes nothing.
+// packages, classifiers, custom parameters, contact persons and web users. OK checks everything
+// first, then writes the group and what depends on it in one transaction and commits once; a
+// failed save rolls back to where it began and keeps the card open; Cancel writes nothing (the
+// rows the persons and web-users pages wrote are rolled back with it).
 
 #include "containers/data_container.h"
 #include "ui/data_form_dialog.h"
@@ -23,7 +24,12 @@ class QListWidget;
 class QPlainTextEdit;
 class QToolButton;
 class QTreeWidget;
+class TClassifierLinksEditor;
 class TComboBoxWrapper;
+class TEntityParamsEditor;
+class TframeChangeInfo;
+class TframeClientPersons;
+class TframeWWWUsers;
 class TOuterSGGroupsEditor;
 class TWrapperList;
 
@@ -64,6 +70,19 @@ public:
     QTreeWidget *vstPackages = nullptr;
     QCheckBox *chbUpdateTarPackInChildGroups = nullptr, *chbUpdateTarPackInChildServices = nullptr;
     TOuterSGGroupsEditor *OuterSGroups() const { return FOuterSGroups.get(); }
+    // Pages of the group's classifiers, parameters, history and people. The tariffing
+    // conditions, statistics, templates and notifications pages stay hidden: their frames
+    // belong to other parts of the program.
+    QWidget *tsClassifiers = nullptr, *tsEntityParams = nullptr, *tsHistory = nullptr, *tsCustParamsHistory = nullptr,
+            *tbTariffConditions = nullptr, *tsStats = nullptr, *tsTemplates = nullptr, *tsNotifications = nullptr,
+            *tsContactPersons = nullptr, *tsWWWUsers = nullptr;
+    TframeClientPersons *frameClientPersons = nullptr;
+    TframeWWWUsers *frameWWWUsers = nullptr;
+    TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
+    TframeChangeInfo *ParamsHistoryFrame() const { return FParamsHistory; }
+    bool IsPageShown(QWidget *Page) const;
 
     void cbSrvClassChange();
     void btSelectDepSrvGroupClick();
@@ -90,6 +109,9 @@ private:
     void FillDocumentAccounts();
     qint64 IdOf(const char *Field) const;
     QChar CurrentClass() const;
+    void BuildPages();
+    void CreatePages();
+    void RollbackPeopleWork();
 
     TbuDataContainer *FContainer = nullptr;
     TbuDataContainer *FContractsContainer = nullptr;
@@ -113,6 +135,11 @@ private:
     TComboBoxWrapper *FwrSrvClass = nullptr, *FwrServiceGroupType = nullptr, *FwrZoneGroup = nullptr,
                      *FwrCompanyInfo = nullptr;
     std::unique_ptr<TOuterSGGroupsEditor> FOuterSGroups;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeChangeInfo *FHistory = nullptr, *FParamsHistory = nullptr;
+    // A transaction was open when the card began (the card then never commits nor rolls it back).
+    bool FOuterTransaction = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSGResults)

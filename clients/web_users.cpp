@@ -1,5 +1,6 @@
 // Web self-care logins (see the header).
 #include "web_users.h"
+#include "parameters/change_info.h"
 
 #include "contact_person.h"
 #include "contracts_list_routines.h"
@@ -460,6 +461,8 @@ void TfrmWWWUser::showEvent(QShowEvent *Event)
         FFIOLikeLogin = FContainer->FieldByName(u"login"_qs)->AsString(FRecord)
                         == FContainer->FieldByName(u"fio"_qs)->AsString(FRecord);
         FPasswordChanged = false;
+        if (!FInserting)
+            FHistory = CreateChangeInfoFrame(this, PageControl, FContainer, FRecord, {}, QString(), true);
         edLogin->setFocus();
     });
 }

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class TWrapperList;
+class TframeChangeInfo;
 
 enum TWebUsersMode { wuAll, wuByClient, wuByContract, wuByServiceGroup, wuByWire };
 
@@ -83,6 +84,7 @@ public:
     bool FFIOLikeLogin = false;
     bool FPasswordChanged = false;
     void SaveData();
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -99,6 +101,7 @@ private:
     bool FShown = false;
     bool FSettingPlaceholder = false;
     std::unique_ptr<TWrapperList> FWrappers;
+    TframeChangeInfo *FHistory = nullptr;
 };
 
 class TfrmWwwRemindPwd : public TfrmTNTDialog

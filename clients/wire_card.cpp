@@ -1,5 +1,9 @@
 // The resource card (see the header).
 #include "wire_card.h"
+#include "lock_history.h"
+#include "serv_wire_links.h"
+#include "tariff_options.h"
+#include "web_users.h"
 
 #include "wire_picker.h"
 #include "wire_search.h"
@@ -8,6 +12,11 @@
 #include "base/db_metainfo.h"
 #include "base/db_records.h"
 #include "base/message_sink.h"
+#include "containers/container_database.h"
+#include "parameters/change_info.h"
+#include "parameters/classifiers.h"
+#include "parameters/custom_params.h"
+#include "parameters/entity_params.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
@@ -98,6 +107,11 @@ TfrmClientWire::TfrmClientWire(QWidget *Parent) : QDialog(Parent)
 }
 
 TfrmClientWire::~TfrmClientWire() = default;
+
+TClassifierLinksEditor *TfrmClientWire::Classifier() const
+{
+    return FClassifier.get();
+}
 
 void TfrmClientWire::BuildMain()
 {
@@ -361,6 +375,7 @@ void TfrmClientWire::BuildMain()
         modeChanged();
     }
     PageControl->addTab(tsParams, QStringLiteral("Параметры создания"));
+    BuildPages();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
@@ -406,6 +421,7 @@ void TfrmClientWire::BuildMain()
         ShowAccount();
     });
     connect(PageControl, &QTabWidget::currentChanged, this, guarded([this] {
+                PageControlChange();
                 if (PageControl->currentWidget() == tsDependedWires && !FDepsBuilt)
                     BuildDependents();
             }));
@@ -650,7 +666,186 @@ void TfrmClientWire::Setup()
     UpdateHiddenUntil();
     ShowPrevWire();
     ShowAccount();
+    SetupPages();
     PageControl->setCurrentIndex(0);
+}
+
+void TfrmClientWire::BuildPages()
+{
+    auto page = [this](QWidget *&P, const char *Name, const QString &Caption, QWidget *Before) {
+        P = new QWidget;
+        P->setObjectName(QString::fromLatin1(Name));
+        auto *l = new QVBoxLayout(P);
+        l->setContentsMargins(0, 0, 0, 0);
+        const int i = Before ? PageControl->insertTab(PageControl->indexOf(Before), P, Caption)
+                             : PageControl->addTab(P, Caption);
+        PageControl->setTabVisible(i, false);
+    };
+    page(tsClassifiers, "tsClassifiers", QStringLiteral("Классификатор"), tsDependedWires);
+    page(tsEntityParams, "tsEntityParams", QStringLiteral("Доп. параметры"), tsDependedWires);
+    {
+        // The editor fills the page; the option of a new batch sits below it.
+        auto *host = new QWidget(tsEntityParams);
+        host->setObjectName(QStringLiteral("pnlEntityParams"));
+        tsEntityParams->layout()->addWidget(host);
+        static_cast<QVBoxLayout *>(tsEntityParams->layout())->setStretchFactor(host, 1);
+        chbParamsToAll = new QCheckBox(QStringLiteral("Применить ко всем создаваемым ресурсам"), tsEntityParams);
+        chbParamsToAll->setObjectName(QStringLiteral("chbParamsToAll"));
+        chbParamsToAll->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
+        tsEntityParams->layout()->addWidget(chbParamsToAll);
+    }
+    page(tsPinCardInfo, "tsPinCardInfo", QStringLiteral("Параметры pin-карты"), tsDependedWires);
+    {
+        auto *f = new QFormLayout;
+        lbExpiredPeriod = Bold(QStringLiteral("--"));
+        lbExpiredPeriod->setObjectName(QStringLiteral("lbExpiredPeriod"));
+        lbExpiredQty = Bold(QStringLiteral("--"));
+        lbExpiredQty->setObjectName(QStringLiteral("lbExpiredQty"));
+        f->addRow(QStringLiteral("Период действия:"), lbExpiredPeriod);
+        f->addRow(QStringLiteral("Количество периодов:"), lbExpiredQty);
+        f->setContentsMargins(8, 8, 8, 8);
+        static_cast<QVBoxLayout *>(tsPinCardInfo->layout())->addLayout(f);
+        static_cast<QVBoxLayout *>(tsPinCardInfo->layout())->addStretch(1);
+    }
+    page(tsLocks, "tsLocks", QStringLiteral("Блокировки"), tsDependedWires);
+    frameSrvWireLockHistory1 = new TframeSrvWireLockHistory(tsLocks);
+    tsLocks->layout()->addWidget(frameSrvWireLockHistory1);
+    page(tsServiceClientWires, "tsServiceClientWires", QStringLiteral("Связь с услугами"), tsAccount);
+    frameServiceClientWires1 = new TframeServiceClientWires(this);
+    tsServiceClientWires->layout()->addWidget(frameServiceClientWires1);
+    page(tsTarPackOptions, "tsTarPackOptions", QStringLiteral("Тарифные опции"), tsAccount);
+    frameClientWirePackOptions1 = new TframeClientWirePackOptions(this);
+    tsTarPackOptions->layout()->addWidget(frameClientWirePackOptions1);
+    page(tsWwwUsers, "tsWwwUsers", QStringLiteral("Web-пользователи"), nullptr);
+    {
+        auto *host = new QWidget(tsWwwUsers);
+        tsWwwUsers->layout()->addWidget(host);
+        frameWWWUsers = new TframeWWWUsers(this);
+        TswDataFrame::PlaceOn(frameWWWUsers, host);
+        frameWWWUsers->SetAutoOptions({});
+        frameWWWUsers->FInHostTransaction = true;
+    }
+    page(tsHistory, "tsHistory", QStringLiteral("Протокол"), nullptr);
+    page(tsParamsHistory, "tsParamsHistory", QStringLiteral("Протокол доп. параметров"), nullptr);
+}
+
+void TfrmClientWire::SetupPages()
+{
+    auto show = [this](QWidget *P, bool V) { PageControl->setTabVisible(PageControl->indexOf(P), V); };
+    // The pages write through the data module; in one unit of work with the card only on its connection.
+    TbuDatabase *db = ParamsDatabase();
+    FPagesHere = db && db->DBConnection() == FDB;
+    const qint64 id = FInserting ? 0 : FRecord.WireId;
+    // The PIN page reads the creation log of the resource.
+    const bool pin = !FInserting && FCanGenPincode == 1;
+    show(tsPinCardInfo, pin);
+    if (pin && FRecord.GenLogId > 0) {
+        std::unique_ptr<TbuDBRecords> r = FDB->Select(
+            QStringLiteral("select expired_period, expired_qty from wire_gen_log where gen_id = :1"), TbuDBQueryOptions(),
+            QVariantList{FRecord.GenLogId});
+        if (!r->Eof()) {
+            lbExpiredPeriod->setText(r->IsNull(0) ? QStringLiteral("--") : r->GetAsString(0));
+            lbExpiredQty->setText(r->IsNull(1) ? QStringLiteral("--") : r->GetAsString(1));
+        }
+    }
+    show(tsLocks, !FInserting);
+    if (!FPagesHere)
+        return;
+    TbuDataContainer *wires = db->FindContainer(_WireTableName);
+    FClassifier = TClassifierLinksEditor::CreateFrameForClientWire(this, tsClassifiers, id);
+    show(tsClassifiers, TClassifierLinksEditor::Init(FClassifier.get()));
+    FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams->findChild<QWidget *>(u"pnlEntityParams"_qs),
+                                                          wires);
+    show(tsEntityParams, FEntityParams != nullptr);
+    if (!_ServiceClass.isEmpty())
+        TEntityParamsEditor::FilterByServiceClass(FEntityParams, _ServiceClass.at(0));
+    TEntityParamsEditor::Load(FEntityParams, id);
+    chbParamsToAll->setVisible(FInserting);
+    // In use: the program's container where it has one, else the table in the schema.
+    auto inUse = [this, db](const QString &Name) {
+        if (TbuDataContainer *c = db->FindContainer(Name))
+            return !c->IsIgnored();
+        return !Lookup(QStringLiteral("select to_regclass(:1)::text"), {Name}).isEmpty();
+    };
+    show(tsServiceClientWires, inUse(u"service_client_wires"_qs) && FRecord.ServiceGroupId > 0);
+    show(tsTarPackOptions, !FInserting && inUse(u"client_wire_opt_packages"_qs));
+    const bool web = !FInserting && TframeWWWUsers::Enabled();
+    show(tsWwwUsers, web);
+    if (web) {
+        frameWWWUsers->Preload(wuByWire, FRecord.WireId);
+        frameWWWUsers->Init();
+        frameWWWUsers->Open();
+    }
+    if (!FInserting && wires) {
+        FHistory = CreateChangeInfoFrame(this, tsHistory, wires, nullptr, {}, QString::number(FRecord.WireId), true);
+        show(tsHistory, FHistory != nullptr);
+        FParamsHistory = CreateParamsChangeInfoFrame(this, tsParamsHistory, db->FindContainer(u"client_wire_params"_qs),
+                                                     QString::number(FRecord.WireId), true);
+        show(tsParamsHistory, FParamsHistory != nullptr);
+    }
+}
+
+void TfrmClientWire::PageControlChange()
+{
+    QWidget *p = PageControl->currentWidget();
+    if (p == tsLocks && !FLocksOpened && !FInserting) {
+        // Once; the lock rows it edits wait for the card's commit.
+        FLocksOpened = true;
+        frameSrvWireLockHistory1->PreInit(FDB, 'w', {TLockObject{FRecord.WireId, FRecord.Name}}, false);
+        frameSrvWireLockHistory1->Refresh();
+    } else if (p == tsServiceClientWires) {
+        TframeServiceClientWires *f = frameServiceClientWires1;
+        if (f->DataLoaded())
+            f->Close();
+        if (!f->Initialized())
+            f->Init();
+        f->Preload(FRecord.ServiceGroupId, scwmByWire, FInserting ? 0 : FRecord.WireId);
+        f->Open();
+    } else if (p == tsTarPackOptions && !FOptionsOpened) {
+        FOptionsOpened = true;
+        frameClientWirePackOptions1->SetAutoCommit(false);
+        frameClientWirePackOptions1->Init();
+        frameClientWirePackOptions1->SetWireID(FRecord.WireId);
+        frameClientWirePackOptions1->Open();
+    }
+}
+
+void TfrmClientWire::CheckPages()
+{
+    try {
+        TClassifierLinksEditor::Check(FClassifier.get());
+    } catch (...) {
+        PageControl->setCurrentWidget(tsClassifiers);
+        throw;
+    }
+    try {
+        TEntityParamsEditor::Check(FEntityParams);
+    } catch (...) {
+        PageControl->setCurrentWidget(tsEntityParams);
+        throw;
+    }
+}
+
+void TfrmClientWire::SavePages()
+{
+    // Inside the card's unit of work: its one commit covers these rows.
+    const bool links = PageControl->isTabVisible(PageControl->indexOf(tsServiceClientWires))
+                       && frameServiceClientWires1->DataLoaded();
+    if (FInserting) {
+        if (links)
+            frameServiceClientWires1->SaveForIdList(NewWireIds, false);
+        TClassifierLinksEditor::SaveChecksForIdList(FClassifier.get(), NewWireIds, false);
+        // Unique parameters would clash on every resource: only the first gets them unless asked.
+        if (chbParamsToAll->isChecked())
+            TEntityParamsEditor::SaveForIdList(FEntityParams, NewWireIds, false);
+        else if (FirstRecord > 0)
+            TEntityParamsEditor::Save(FEntityParams, FirstRecord, false);
+        return;
+    }
+    TClassifierLinksEditor::Save(FClassifier.get(), FRecord.WireId, false);
+    TEntityParamsEditor::Save(FEntityParams, FRecord.WireId, false);
+    if (links)
+        frameServiceClientWires1->SaveValues(false, FRecord.WireId);
 }
 
 void TfrmClientWire::FillCompanyInfo()
@@ -1176,6 +1371,7 @@ bool TfrmClientWire::Save()
         FRecord.StateId = cbState->currentData().toString();
         if (FRecord.StateId.isEmpty())
             throw EbvxException(QStringLiteral("Укажите состояние ресурса"));
+        CheckPages();
 
         std::set<QString> names; // sorted, each once
         if (FInserting) {
@@ -1259,6 +1455,7 @@ bool TfrmClientWire::Save()
                 SaveNew(list);
             else
                 SaveEdited();
+            SavePages();
             if (!RebillConfirmed()) {
                 FDB->Execute(QString::fromLatin1(kRollbackOk), QVariantList{}, {});
                 FSaving = false;

@@ -2,7 +2,8 @@
 // The card of a client resource: creates one or many resources of a service group (or free
 // ones) from a list of names, or edits one resource. On OK it checks what was entered, tests
 // the names against the resources in use in the database, and writes everything in one unit
-// of work; a failure goes back to where the OK began and keeps the card open.
+// of work (its classifiers, custom parameters, links to services, locks and options included);
+// a failure goes back to where the OK began and keeps the card open.
 
 #include "wires_list.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +31,13 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TbuDBConnection;
+class TClassifierLinksEditor;
+class TEntityParamsEditor;
+class TframeChangeInfo;
+class TframeClientWirePackOptions;
+class TframeServiceClientWires;
+class TframeSrvWireLockHistory;
+class TframeWWWUsers;
 class TswDateTimeEdit;
 
 enum TCWResult { cwrEndDt = 0x1, cwrBeginDt = 0x2, cwrDefault = 0x4, cwrName = 0x8, cwrSource = 0x10 };
@@ -94,6 +103,20 @@ public:
     // Controls.
     QTabWidget *PageControl = nullptr;
     QWidget *tsMain = nullptr, *tsDependedWires = nullptr, *tsAccount = nullptr, *tsParams = nullptr;
+    // Pages over the program's data module (shown when the card works on its connection).
+    QWidget *tsClassifiers = nullptr, *tsEntityParams = nullptr, *tsPinCardInfo = nullptr, *tsLocks = nullptr,
+            *tsServiceClientWires = nullptr, *tsTarPackOptions = nullptr, *tsWwwUsers = nullptr, *tsHistory = nullptr,
+            *tsParamsHistory = nullptr;
+    QCheckBox *chbParamsToAll = nullptr;
+    QLabel *lbExpiredPeriod = nullptr, *lbExpiredQty = nullptr;
+    TframeSrvWireLockHistory *frameSrvWireLockHistory1 = nullptr;
+    TframeServiceClientWires *frameServiceClientWires1 = nullptr;
+    TframeClientWirePackOptions *frameClientWirePackOptions1 = nullptr;
+    TframeWWWUsers *frameWWWUsers = nullptr;
+    TClassifierLinksEditor *Classifier() const;
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeChangeInfo *HistoryFrame() const { return FHistory; }
+    TframeChangeInfo *ParamsHistoryFrame() const { return FParamsHistory; }
     QComboBox *cbSource = nullptr, *cbWireType = nullptr, *cbWireSubType = nullptr, *cmbACLTemplate = nullptr,
               *cbState = nullptr, *cbWireOperator = nullptr, *cbManager = nullptr, *cbCurrency = nullptr,
               *cbCompany = nullptr, *cbCompanyInfo = nullptr;
@@ -148,6 +171,11 @@ private:
     void SaveEdited();
     void SaveDependents(qint64 ParentId, bool New);
     QString Lookup(const QString &Sql, const QVariantList &Params) const;
+    void BuildPages();
+    void SetupPages();
+    void PageControlChange();
+    void CheckPages();
+    void SavePages();
 
     TbuDBConnection *FDB = nullptr;
     bool FInserting = true, FOuterTransaction = false, FIsFreeWire = true, FHideUnactiveSource = false,
@@ -163,4 +191,8 @@ private:
     QTimer *tmrDepsApplyFilter = nullptr;
     QFormLayout *FMainForm = nullptr;
     QHBoxLayout *FParentRow = nullptr;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeChangeInfo *FHistory = nullptr, *FParamsHistory = nullptr;
+    bool FPagesHere = false, FLocksOpened = false, FOptionsOpened = false;
 };
