@@ -140,6 +140,11 @@ public:
     // The client group chosen in the group filter (0: none).
     qint64 SelectedGroupID() const;
     void acNewClientExecute();
+    // The creation wizard; a client it created is put into the list and focused.
+    void acNewClientByWizardExecute();
+    // The wizard's run for a new client; tests replace it to drive the wizard (default: modal).
+    // Returns the new client's id, 0 when none was created.
+    std::function<qint64(QWidget *Owner)> ClientWizardShow;
     void acEditClientExecute();
     void acViewClientExecute();
     void acDelClientExecute();
@@ -154,6 +159,8 @@ public:
     static constexpr int MaxHistoryLines = 100;
 
 protected:
+    // Puts a client of the clients container into the result list and focuses it.
+    void AddClientToList(TbuDataContainer *Clients, TbuRecord Rec);
     void DoInit() override;
     void DoLoadData() override;
     void DoLoadState() override;

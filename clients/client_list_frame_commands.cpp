@@ -1,3 +1,6 @@
+#include "client_wizard.h"
+
+#include "session/features.h"
 // The commands of the client list on the current client and on the selected client group:
 // create, edit, view and delete clients, and create, edit and delete groups. Each keeps the
 // result tree consistent with what it changed.
@@ -12,6 +15,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -92,6 +96,7 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
     acDocEntries->setToolTip(QStringLiteral("Статьи документов для группы клиентов"));
 
     acNewClient->OnExecute = [this](TbvxAction *) { acNewClientExecute(); };
+    acNewClientByWizard->OnExecute = [this](TbvxAction *) { acNewClientByWizardExecute(); };
     acEditClient->OnExecute = [this](TbvxAction *) { acEditClientExecute(); };
     acViewClient->OnExecute = [this](TbvxAction *) { acViewClientExecute(); };
     acDelClient->OnExecute = [this](TbvxAction *) { acDelClientExecute(); };
@@ -128,10 +133,10 @@ void TframeClientList::EditActionsUpdate()
     const bool canEdit = ClientsRight(avEdit);
     const bool canView = ClientsRight(avView);
     acNewClient->setEnabled(canNew);
-    // The creation wizards come with their own area (and their results with them): none is
-    // offered before.
-    acNewClientByWizard->setVisible(false);
-    acNewClientByWizard->setEnabled(false);
+    const bool wizard = TbvxFeatures::IsFeatureEnabled(u"CREATE_CLIENT_WIZARD"_qs);
+    acNewClientByWizard->setVisible(wizard);
+    acNewClientByWizard->setEnabled(wizard && canNew);
+    // The installations' own wizards are not built: they stay hidden.
     for (TbvxAction *a : {acNewClientByWizardOrvtl, acNewClientByWizardKlmor, acNewClientByWizardKlmor2,
                           acEditClientByWizardOrvtl, acEditClientByWizardKlmor}) {
         a->setVisible(false);
@@ -198,6 +203,34 @@ void TframeClientList::acNewClientExecute()
     TbuRecord rec = NewClientCardShow ? NewClientCardShow(this, clients, group) : NewClientCard(this, clients, group);
     if (!rec)
         return;
+    AddClientToList(clients, rec);
+}
+
+void TframeClientList::acNewClientByWizardExecute()
+{
+    TbuDataContainer *clients = ListContainer("clients");
+    if (!clients)
+        return;
+    qint64 id = 0;
+    if (ClientWizardShow) {
+        id = ClientWizardShow(this);
+    } else {
+        TfrmClientCreateWizard wizard(this);
+        const int result = wizard.ShowModal();
+        // A client committed before a later step was cancelled still counts.
+        if (result == mrOk || !wizard.Result().IsEmpty())
+            id = wizard.ClientId();
+    }
+    if (id <= 0)
+        return;
+    TbuRecord rec = nullptr;
+    if (!clients->SQLFindRecord(QVariant::fromValue<qlonglong>(id), rec, true) || !rec)
+        throw EbvxException(QStringLiteral("Клиент не найден в БД (ID=%1)").arg(id));
+    AddClientToList(clients, rec);
+}
+
+void TframeClientList::AddClientToList(TbuDataContainer *clients, TbuRecord rec)
+{
     TbuRecord row = FtbSearch->CreateRecord();
     try {
         const auto Set = [&](const char *Field, const QVariant &Value) {

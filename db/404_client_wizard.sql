@@ -1,0 +1,55 @@
+-- What the client creation wizard writes besides the client: the requisites and contacts it
+-- keeps as client and person parameters, and the staff member's company and id it proposes.
+
+insert into category_types (category_type, name) values ('R', 'Реквизиты и контакты клиентов')
+on conflict do nothing;
+insert into category_type_tables (category_type, table_name) values ('R', 'client_params')
+on conflict do nothing;
+insert into parameter_categories (category_type, name, code)
+select 'R', 'Реквизиты клиента', 'CLIENT_REQUISITES'
+ where not exists (select 1 from parameter_categories where code = 'CLIENT_REQUISITES');
+
+insert into parameter_types (param_code, param_category_id, name, value_type, position)
+select v.code, c.param_category_id, v.name, 'C', v.position
+  from (values
+    ('C_INN', 'ИНН', 1), ('C_KPP', 'КПП', 2), ('C_OGRN', 'ОГРН', 3), ('C_ACCOUNT', 'Расчётный счёт', 4),
+    ('BANK_NAME', 'Банк', 5), ('BANK', 'Банк (код в справочнике)', 6), ('BANK_BIK', 'БИК банка', 7),
+    ('BANK_C_ACCOUNT', 'Корр. счёт банка', 8),
+    ('HOME.PHONE', 'Телефон', 9), ('MOB.PHONE', 'Мобильный телефон', 10), ('HOME.FAX', 'Факс', 11),
+    ('EMAIL', 'E-mail', 12), ('BILL.ADDR', 'Адрес отправки счета', 13)) as v(code, name, position)
+  join parameter_categories c on c.code = 'CLIENT_REQUISITES'
+on conflict (param_code) do nothing;
+
+create schema if not exists bvx_secure authorization brovix_owner;
+grant usage on schema bvx_secure to brovix_staff;
+
+-- The company of the calling staff member, through his branch.
+create or replace function bvx_secure.get_company_id()
+returns bigint
+language sql stable
+as $$
+  select ci.company_id
+    from personal p join company_info ci on ci.company_info_id = p.company_info_id
+   where p.personal_id = bvx_current_personal_id()
+$$;
+
+create or replace function get_personal_id()
+returns bigint
+language sql stable
+as $$
+  select bvx_current_personal_id()::bigint
+$$;
+
+-- The kind of client a legal-form group stands for ("phys", "jur"), and the group of a form.
+alter table client_form_groups add column if not exists code varchar(16);
+alter table client_forms add column if not exists client_form_group_id bigint references client_form_groups;
+create index if not exists client_forms_group_ix on client_forms (client_form_group_id);
+
+create sequence if not exists banks_seq;
+create table if not exists banks (
+  bank_id      bigint primary key default nextval('banks_seq'),
+  name         varchar(256) not null,
+  bik          varchar(9),
+  corr_account varchar(20)
+);
+create index if not exists banks_bik_ix on banks (bik);
