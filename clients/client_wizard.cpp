@@ -10,6 +10,7 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/record_sets.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "session/session_db_helpers.h"
 #include "ui/address_dialog.h"
@@ -539,10 +540,10 @@ void TfrmClientCreateWizard::EnterMainData()
     for (QLabel *l : {lblName, lblCode, lblBeginDt})
         if (QLabel *mark = RequiredMarkOf(l); !mark)
             FRequiredLabels << AddRequiredMark(l);
-    qint32 company = 0, manager = 0;
-    TbuDBConnection *conn = Db()->DBConnection();
-    SelectInteger(*conn, u"bvx_secure.get_company_id()"_qs, company, true);
-    SelectInteger(*conn, u"get_personal_id()"_qs, manager, true);
+    // A virtual operator's staff create clients of its company.
+    const qint32 company = TbvxSecure::GetCompanyID();
+    qint32 manager = 0;
+    SelectInteger(*Db()->DBConnection(), u"get_personal_id()"_qs, manager, true);
     if (company > 0)
         FContainer->FieldByName(u"company_id"_qs)->SetAsVariant(FRecord, company);
     if (manager > 0)

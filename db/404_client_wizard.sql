@@ -1,5 +1,5 @@
 -- What the client creation wizard writes besides the client: the requisites and contacts it
--- keeps as client and person parameters, and the staff member's company and id it proposes.
+-- keeps as client and person parameters, and the staff member it proposes as manager.
 
 insert into category_types (category_type, name) values ('R', 'Реквизиты и контакты клиентов')
 on conflict do nothing;
@@ -20,19 +20,7 @@ select v.code, c.param_category_id, v.name, 'C', v.position
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
-create schema if not exists bvx_secure authorization brovix_owner;
-grant usage on schema bvx_secure to brovix_staff;
-
--- The company of the calling staff member, through his branch.
-create or replace function bvx_secure.get_company_id()
-returns bigint
-language sql stable
-as $$
-  select ci.company_id
-    from personal p join company_info ci on ci.company_info_id = p.company_info_id
-   where p.personal_id = bvx_current_personal_id()
-$$;
-
+-- The calling staff member, as the wizard proposes him as the client's manager.
 create or replace function get_personal_id()
 returns bigint
 language sql stable
