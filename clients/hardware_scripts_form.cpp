@@ -227,6 +227,8 @@ void TfrmHardwWiresList::Setup(TbuDBConnection *ADB)
         if (FChecking) {
             name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
             name->setCheckState(Qt::Unchecked);
+        } else {
+            name->setFlags(name->flags() & ~Qt::ItemIsUserCheckable);
         }
         tvWires->setItem(i, 0, name);
         tvWires->setItem(i, 1, new QTableWidgetItem(ports[i].IfDesc));
