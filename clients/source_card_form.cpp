@@ -89,7 +89,7 @@ void TfrmTemplateText::accept()
 TfrmSource::TfrmSource(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmSource"));
-    resize(700, 420);
+    resize(860, 440);
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -292,10 +292,19 @@ void TfrmSource::CreateParameterPages()
 void TfrmSource::SetPageVisible(QWidget *APage, const QString &ACaption, bool AVisible)
 {
     const int index = PageControl->indexOf(APage);
-    if (AVisible && index < 0)
-        PageControl->addTab(APage, ACaption);
-    else if (!AVisible && index >= 0)
+    if (!AVisible && index >= 0)
         PageControl->removeTab(index);
+    if (!AVisible || index >= 0)
+        return;
+    // Back at its place: after the pages that come before it and are there.
+    int at = 0;
+    for (QWidget *p : {tsMain, tsAlarm, tsClassifiers, tsEntityParams, tsIPPoolNames, tsACLTemplates}) {
+        if (p == APage)
+            break;
+        if (PageControl->indexOf(p) >= 0)
+            at = PageControl->indexOf(p) + 1;
+    }
+    PageControl->insertTab(at, APage, ACaption);
 }
 
 void TfrmSource::ProtocolChanged()
@@ -351,6 +360,8 @@ void TfrmSource::LoadPools()
             item->setData(0, Qt::UserRole, pools[i].Id);
         }
     tvIPPools->expandAll();
+    if (tvIPPools->topLevelItemCount() > 0)
+        tvIPPools->setCurrentItem(tvIPPools->topLevelItem(0));
     btnPoolDelete->setEnabled(CurrentPoolId() > 0);
     for (int c = 0; c < tvIPPools->columnCount(); ++c)
         tvIPPools->resizeColumnToContents(c);

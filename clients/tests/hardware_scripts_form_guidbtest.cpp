@@ -4,6 +4,7 @@
 #include "ignored_wires_form.h"
 
 #include "message_boxes.h"
+#include "next_modal.h"
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
@@ -48,27 +49,7 @@ insert into source_params (source_id, param_code, value) values (10, 'HOST', '10
                       + bvxtest::sourceDir() + "/clients/tests/hardware_scripts_device.sh ports {HOST}')");
 }
 
-// Runs AWith on the next modal dialog of type T once it shows (the check fails when another
-// kind opens), then closes it by OK or Cancel.
-template <class T>
-void OnNextModal(bool AOk, std::function<void(T *)> AWith = {})
-{
-    QTimer::singleShot(0, [AOk, AWith] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dlg) {
-            ADD_FAILURE() << "the expected dialog did not open";
-            if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                other->reject();
-            return;
-        }
-        if (AWith)
-            AWith(dlg);
-        if (AOk)
-            dlg->template findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-        else
-            dlg->reject();
-    });
-}
+using bvxtest::OnNextModal;
 
 class HardwScriptForm : public ::testing::Test
 {
