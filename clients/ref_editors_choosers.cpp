@@ -63,10 +63,10 @@ void TfrmSelectSrvGroup::Refresh(const QString &AFind)
 {
     const qint64 current = CurrentId();
     tvGroups->clear();
-    // The class list and the client bind as values; the text search as a pattern of its own.
+    // Each bind name is one value, however often the text uses it.
     std::unique_ptr<TbuDBRecords> r = FDB->Select(
         QStringLiteral("select sg.service_group_id, coalesce(sg.name, '#' || sg.service_group_id), sg.service_class,"
-                       " cc.contract_id, coalesce(cc.name, '#' || cc.contract_id), c.client_id,"
+                       " cc.contract_id, coalesce(cc.ident, '#' || cc.contract_id), c.client_id,"
                        " coalesce(c.code || ' ', '') || coalesce(c.name, ''), coalesce(sc.name, sg.service_class)"
                        " from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id"
                        " join clients c on c.client_id = cc.client_id"
@@ -75,11 +75,10 @@ void TfrmSelectSrvGroup::Refresh(const QString &AFind)
                        " and (:client <= 0 or c.client_id = :client)"
                        " and (:with_parent = 1 or sg.inner_par_service_group_id is null)"
                        " and (coalesce(:find, '') = '' or strpos(lower(coalesce(c.name, '') || ' ' || coalesce(c.code, '') || ' '"
-                       " || coalesce(cc.name, '') || ' ' || coalesce(sg.name, '')), lower(:find)) > 0)"
+                       " || coalesce(cc.ident, '') || ' ' || coalesce(sg.name, '')), lower(:find)) > 0)"
                        " order by 7, c.client_id, 5, cc.contract_id, 2, sg.service_group_id"),
         TbuDBQueryOptions(),
-        QVariantList{FChoice.ServiceClasses, FChoice.ServiceClasses, FChoice.ClientId, FChoice.ClientId,
-                     qint64(FChoice.AllowWithParent), AFind.trimmed(), AFind.trimmed()});
+        QVariantList{FChoice.ServiceClasses, FChoice.ClientId, qint64(FChoice.AllowWithParent), AFind.trimmed()});
     std::map<qint64, QTreeWidgetItem *> clients, contracts;
     for (; !r->Eof(); r->Next()) {
         const qint64 clientId = r->GetAsInteger(5), contractId = r->GetAsInteger(3);
