@@ -89,7 +89,7 @@ void TfrmTemplateText::accept()
 TfrmSource::TfrmSource(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmSource"));
-    resize(860, 440);
+    resize(1100, 460);
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));

@@ -14,6 +14,7 @@
 #include "parameters/custom_params.h"
 #include "parameters/entity_params.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -298,6 +299,7 @@ TEST_F(SourcePages, SourcePagesShot)
     bvxtest::SaveShot(&f, QStringLiteral("source_card_main"));
     for (const char *page : {"tsClassifiers", "tsEntityParams", "tsHistory", "tsIPPoolNames", "tsACLTemplates"}) {
         f.PageControl->setCurrentWidget(f.PageControl->findChild<QWidget *>(QString::fromLatin1(page)));
+        QApplication::processEvents();
         bvxtest::SaveShot(&f, QStringLiteral("source_card_") + QString::fromLatin1(page).mid(2).toLower());
     }
     TfrmTemplateText t;
