@@ -98,6 +98,7 @@ void TfrmKnownBuilding::AfterLoad()
         TEntityParamsEditor::Load(FEntityParams, id);
     PageControl->setTabVisible(PageControl->indexOf(tsEntityParams), FEntityParams != nullptr);
     PageControl->tabBar()->setVisible(classifiers || FEntityParams);
+    AddHistoryPage();
     edName->setFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "call_type_form.h"
 
+#include "ref_editors_choosers.h"
+
 #include "base/db_connection.h"
 #include "base/str_utils.h"
 #include "containers/container_database.h"
@@ -113,14 +115,12 @@ TfrmCallType::TfrmCallType(QWidget *AOwner)
     cpbColor->SetDefaultText(QStringLiteral("Дополнительно"));
     edPrefix = Make<QLineEdit>(body, "edPrefix");
     edReplace = Make<QLineEdit>(body, "edReplace");
-    // The phone code tree chooser belongs to the zones and phone codes; until a host gives it,
-    // the default code can only be kept or cleared here.
-    lbChangePC->setVisible(false);
 
     connect(cbServiceClass, &QComboBox::currentIndexChanged, this, Guarded([this](int) { cbServiceClassChange(); }));
     connect(chkIsFixed, &QCheckBox::toggled, this, Guarded([this](bool) { chkIsFixedClick(); }));
     connect(edReplace, &QLineEdit::textChanged, this, Guarded([this](const QString &) { edReplaceChange(); }));
     connect(lbClearPC, &QPushButton::clicked, this, Guarded([this](bool) { lbClearPCClick(); }));
+    connect(lbChangePC, &QPushButton::clicked, this, Guarded([this](bool) { lbChangePCClick(); }));
     connect(lbDefCallTypes, &QPushButton::clicked, this, Guarded([this](bool) { lbDefCallTypesClick(); }));
 }
 
@@ -251,6 +251,32 @@ void TfrmCallType::SetPhoneCode(qint64 APhoneCodeID, const QString &AServiceClas
     FPhoneCodeID = APhoneCodeID;
     FPhoneCodeSrvClass = APhoneCodeID > 0 ? AServiceClass : QString();
     ShowPhoneCodePath();
+}
+
+void TfrmCallType::lbChangePCClick()
+{
+    const QString serviceClass = ChosenServiceClass().trimmed();
+    if (serviceClass.isEmpty())
+        throw Exception(QStringLiteral("Укажите класс услуг"));
+    TbuDBConnection *db = ConnOf(FContainer);
+    const QString findCode =
+        FPhoneCodeID > 0 ? db->Select(QStringLiteral("select max(full_phone_code) from phone_codes where phone_code_id = :1"),
+                                      QVariantList{FPhoneCodeID})
+                               .toString()
+                         : QString();
+    QList<qint64> chosen;
+    if (PhoneCodeChooser) {
+        if (!PhoneCodeChooser(this, serviceClass, FPhoneCodeID, chosen))
+            return;
+    } else {
+        TfrmSelectPhoneCodes f(this, db, FPhoneCodeID, findCode);
+        if (f.exec() != QDialog::Accepted)
+            return;
+        chosen = f.Chosen();
+    }
+    if (chosen.size() != 1)
+        throw Exception(QStringLiteral("Код не выбран"));
+    SetPhoneCode(chosen.first(), serviceClass);
 }
 
 void TfrmCallType::lbClearPCClick()

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // The call type form and the form of the rules that give usage records a call type. A call type
 // opens the list of its own rules; a rule opened from there keeps its call type fixed.
 
@@ -43,6 +45,11 @@ public:
     // The default phone code chosen under a service class; the chooser of the phone code tree
     // calls it with its answer.
     void SetPhoneCode(qint64 APhoneCodeID, const QString &AServiceClass);
+    // "Изменить": the phone code tree chooser under the chosen service class; exactly one code.
+    void lbChangePCClick();
+    // The chooser used; the phone code tree unless replaced (tests): true on OK with the codes.
+    std::function<bool(QWidget *, const QString &AServiceClass, qint64 ASelected, QList<qint64> &AChosen)>
+        PhoneCodeChooser;
     // The dialog with this type's rules, not yet shown; freed by the caller.
     std::unique_ptr<TswDataFormDialog> CreateRulesDialog(TframeWrapperEdit *&AFrame);
 

@@ -1,5 +1,7 @@
 #include "free_phone_form.h"
 
+#include "ref_editors_choosers.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "containers/container_database.h"
@@ -33,6 +35,14 @@ TfrmFreePhone::TfrmFreePhone(QWidget *AOwner)
     setFixedHeight(427);
     PageControl->tabBar()->hide();
     OnSelectSrvGroup = FreePhoneSelectSrvGroupHook;
+    if (!OnSelectSrvGroup)
+        // Telephony groups, sub-groups too, with the current one chosen on opening.
+        OnSelectSrvGroup = [this](QWidget *AOwner, qint64 &AId) {
+            TbuDataContainer *c = FContainer;
+            TbuDBConnection *db = c->Database() && c->Database()->DBConnection() ? c->Database()->DBConnection()
+                                                                                 : c->DBConnection();
+            return SelectServiceGroup(AOwner, db, {QStringLiteral("T"), 0, AId, true}, AId);
+        };
     OnTemplateInput = FreePhoneTemplateInputHook;
     QFormLayout *rows = MainRows();
     QWidget *body = rows->parentWidget();

@@ -152,3 +152,26 @@ QList<qint64> CreateWiresFromPorts(TbuDBConnection *ADB, qint64 ASourceId, const
     }
     return ids;
 }
+
+QList<TSourcePort> LoadPolledPorts(TbuDBConnection *ADB, const QStringList &ALines)
+{
+    QList<TSourcePort> ports;
+    for (const QString &line : ALines)
+        ports << ParseSourcePortLine(line);
+    if (!ALines.isEmpty())
+        return ports;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select if_name, if_desc, remark, if_operstatus from snmp_src_info_temp order by port"),
+                    TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next()) {
+        TSourcePort p;
+        p.IfName = r->GetAsString(0).trimmed();
+        p.IfDesc = r->GetAsString(1).trimmed();
+        p.Remark = r->GetAsString(2).trimmed();
+        bool ok = false;
+        const int status = r->GetAsString(3).trimmed().toInt(&ok);
+        p.Status = ok ? status : -1;
+        ports << p;
+    }
+    return ports;
+}

@@ -38,6 +38,10 @@ struct TSourcePort
 };
 TSourcePort ParseSourcePortLine(const QString &ALine);
 
+// The ports of a poll: one per reply line when lines are given, else the rows the server's poll
+// left in the session's snmp_src_info_temp.
+QList<TSourcePort> LoadPolledPorts(TbuDBConnection *ADB, const QStringList &ALines);
+
 // The naming rule of a source's ports (its parameter WIRE_IS; empty means "ifDescr").
 QString SourceWireIs(TbuDBConnection *ADB, qint64 ASourceId);
 // A port's name under the rule: "ifName" names it by IfName, every other rule by IfDesc.

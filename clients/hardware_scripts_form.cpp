@@ -3,6 +3,7 @@
 
 #include "data_module_polling.h"
 #include "ignored_wires.h"
+#include "ignored_wires_form.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -187,6 +188,72 @@ void TfrmHardwScript::accept()
     QDialog::accept();
 }
 
+// ---- picking ports ----
+
+TfrmHardwWiresList::TfrmHardwWiresList(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmHardwWiresList"));
+    setWindowTitle(QStringLiteral("Список ресурсов оборудования"));
+    resize(560, 320);
+    auto *layout = new QVBoxLayout(this);
+    tvWires = new QTableWidget(0, 4);
+    tvWires->setObjectName(QStringLiteral("tvWires"));
+    tvWires->setHorizontalHeaderLabels(
+        {QStringLiteral("Ресурс"), QStringLiteral("Описание"), QStringLiteral("Состояние"), QStringLiteral("Примечание")});
+    tvWires->horizontalHeader()->setStretchLastSection(true);
+    tvWires->verticalHeader()->hide();
+    tvWires->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvWires->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(tvWires);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmHardwWiresList::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmHardwWiresList::reject);
+    layout->addWidget(buttons);
+}
+
+void TfrmHardwWiresList::Setup(TbuDBConnection *ADB)
+{
+    const QString wireIs = SourceWireIs(ADB, _WireSourceId);
+    // Names given beforehand: only their ports show, to look at.
+    FChecking = _WiresResultList.isEmpty();
+    QList<TSourcePort> ports;
+    for (const TSourcePort &p : LoadPolledPorts(ADB, _WiresList))
+        if (FChecking || _WiresResultList.contains(SourcePortName(p, wireIs)))
+            ports << p;
+    tvWires->setRowCount(int(ports.size()));
+    for (int i = 0; i < ports.size(); ++i) {
+        auto *name = new QTableWidgetItem(SourcePortName(ports[i], wireIs));
+        if (FChecking) {
+            name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+            name->setCheckState(Qt::Unchecked);
+        } else {
+            name->setFlags(name->flags() & ~Qt::ItemIsUserCheckable);
+        }
+        tvWires->setItem(i, 0, name);
+        tvWires->setItem(i, 1, new QTableWidgetItem(ports[i].IfDesc));
+        tvWires->setItem(i, 2, new QTableWidgetItem(ports[i].OperStatus()));
+        tvWires->setItem(i, 3, new QTableWidgetItem(ports[i].Remark));
+    }
+    tvWires->resizeColumnsToContents();
+}
+
+void TfrmHardwWiresList::SetChecked(const QString &AName, bool AChecked)
+{
+    for (int i = 0; i < tvWires->rowCount(); ++i)
+        if (tvWires->item(i, 0)->text() == AName && FChecking)
+            tvWires->item(i, 0)->setCheckState(AChecked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfrmHardwWiresList::accept()
+{
+    if (_WiresResultList.isEmpty())
+        for (int i = 0; i < tvWires->rowCount(); ++i)
+            if (tvWires->item(i, 0)->checkState() == Qt::Checked)
+                _WiresResultList << tvWires->item(i, 0)->text();
+    QDialog::accept();
+}
+
 // ---- ports of a source ----
 
 TfrmSourceWires::TfrmSourceWires(QWidget *Parent) : QDialog(Parent)
@@ -210,6 +277,11 @@ TfrmSourceWires::TfrmSourceWires(QWidget *Parent) : QDialog(Parent)
         if (FLoading || Item->column() != 0)
             return;
         SetPortChecked(Item->row(), Item->checkState() == Qt::Checked);
+    });
+    // A double click on an ignored port opens its entry.
+    connect(tvWires, &QTableWidget::cellDoubleClicked, this, [this](int ARow, int) {
+        if (tvWires->item(ARow, 0)->checkState() == Qt::Checked)
+            SetPortChecked(ARow, true);
     });
 }
 
@@ -258,12 +330,20 @@ void TfrmSourceWires::SetPortChecked(int ARow, bool AChecked)
     const QString name = tvWires->item(ARow, 0)->text();
     try {
         if (AChecked) {
+            // The port's entry, or a new one active from today that ignores any use.
             TIgnoredWire e;
             e.SourceId = FSourceID;
             e.WireType = FWireType;
             e.Name = name;
             e.BeginDt = QDate::currentDate();
-            SaveIgnoredWires(FDB, {e});
+            for (const TIgnoredWire &known : LoadIgnoredWires(FDB, FSourceID, FWireType))
+                if (known.Name == name) {
+                    e = known;
+                    break;
+                }
+            TfrmSourceWireIgnore f(this);
+            f.Setup(FDB, e);
+            f.exec();
         } else if (MsgConfirm(this, QStringLiteral("Вы уверены, что хотите убрать игнорирование ресурса?"), MB_YESNOCANCEL)
                    == IDYES) {
             DeleteIgnoredWire(FDB, FSourceID, FWireType, name);

@@ -48,6 +48,27 @@ private:
     bool AllDataValid = false;
 };
 
+// "Список ресурсов оборудования": picks polled ports by check boxes and returns their names.
+class TfrmHardwWiresList : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmHardwWiresList(QWidget *Parent = nullptr);
+
+    QStringList _WiresList;       // the poll's reply lines (empty: the server poll's rows)
+    QStringList _WiresResultList; // names to show only (given), or the checked names (after OK)
+    qint64 _WireSourceId = 0;
+
+    // Fills the grid; with names given only their ports show, without check boxes.
+    void Setup(TbuDBConnection *ADB);
+    void SetChecked(const QString &AName, bool AChecked);
+    QTableWidget *tvWires = nullptr;
+    void accept() override;
+
+private:
+    bool FChecking = false;
+};
+
 // Ports of a source with check boxes; "Ресурсы источника": checking a port ignores it (an
 // entry of client_wires_ignore from today), unchecking removes its entry after a question.
 class TfrmSourceWires : public QDialog

@@ -1,6 +1,9 @@
 // The ignored resources window and its entry dialog.
 #include "ignored_wires_form.h"
 
+#include "hardware_scripts_form.h"
+#include "wire_picker.h"
+
 #include "base/db_connection.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -22,6 +25,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,7 +62,33 @@ TfrmIgnoredWire::TfrmIgnoredWire(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("Тип ресурса:"), cmbWireType);
     memNames = new QPlainTextEdit;
     memNames->setObjectName(QStringLiteral("memNames"));
-    form->addRow(QStringLiteral("Названия ресурсов"), memNames);
+    auto *names = new QWidget;
+    auto *namesColumn = new QVBoxLayout(names);
+    namesColumn->setContentsMargins(0, 0, 0, 0);
+    auto *namesBar = new QHBoxLayout;
+    btnByTemplate = new QPushButton(QStringLiteral("По шаблону"));
+    btnByTemplate->setObjectName(QStringLiteral("acByTemplate"));
+    btnByTemplate->setToolTip(QStringLiteral("Создать названия по шаблону"));
+    btnHardware = new QPushButton(QStringLiteral("Оборудование"));
+    btnHardware->setObjectName(QStringLiteral("acHardware"));
+    btnHardware->setToolTip(QStringLiteral("Опросить оборудование"));
+    btnClear = new QPushButton(QStringLiteral("Очистить"));
+    btnClear->setObjectName(QStringLiteral("acClear"));
+    btnClear->setToolTip(QStringLiteral("Очистить список"));
+    for (QPushButton *b : {btnByTemplate, btnHardware, btnClear})
+        namesBar->addWidget(b);
+    namesBar->addStretch();
+    namesColumn->addLayout(namesBar);
+    namesColumn->addWidget(memNames, 1);
+    form->addRow(QStringLiteral("Названия ресурсов"), names);
+    connect(btnByTemplate, &QPushButton::clicked, this, [this] {
+        TfrmTemplateInput dlg(this);
+        if (dlg.exec() == QDialog::Accepted)
+            AppendNames(dlg.Strings);
+    });
+    connect(btnHardware, &QPushButton::clicked, this, [this] { acHardwareExecute(); });
+    connect(btnClear, &QPushButton::clicked, memNames, &QPlainTextEdit::clear);
+    connect(memNames, &QPlainTextEdit::textChanged, this, [this] { UpdateNameActions(); });
     edName = new QLineEdit;
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(32);
@@ -92,6 +123,43 @@ TfrmIgnoredWire::TfrmIgnoredWire(QWidget *Parent) : QDialog(Parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &TfrmIgnoredWire::reject);
     layout->addWidget(buttons);
     connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { SourceChanged(); });
+    connect(cmbWireType, &QComboBox::currentIndexChanged, this, [this] { UpdateNameActions(); });
+    UpdateNameActions();
+}
+
+void TfrmIgnoredWire::UpdateNameActions()
+{
+    btnHardware->setEnabled(cmbSource->currentIndex() >= 0 && cmbWireType->currentIndex() >= 0);
+    btnClear->setEnabled(!memNames->toPlainText().isEmpty());
+}
+
+void TfrmIgnoredWire::AppendNames(const QStringList &ANames)
+{
+    if (ANames.isEmpty())
+        return;
+    QString text = memNames->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(u'\n'))
+        text += u'\n';
+    memNames->setPlainText(text + ANames.join(u'\n'));
+}
+
+void TfrmIgnoredWire::acHardwareExecute()
+{
+    if (!btnHardware->isEnabled())
+        return;
+    TfrmHardwScript poll(this);
+    poll.SetConnection(FDB);
+    poll._SourceID = cmbSource->currentData().toLongLong();
+    poll._WireType = cmbWireType->currentData().toString();
+    poll._WireIs = QStringLiteral("sep");
+    if (!poll.Execute())
+        return;
+    TfrmHardwWiresList pick(this);
+    pick._WiresList = poll.Strings;
+    pick._WireSourceId = poll._SourceID;
+    pick.Setup(FDB);
+    if (pick.exec() == QDialog::Accepted)
+        AppendNames(pick._WiresResultList);
 }
 
 void TfrmIgnoredWire::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry, const QString &AServiceClass)
@@ -219,6 +287,98 @@ bool TfrmIgnoredWire::Save()
 }
 
 void TfrmIgnoredWire::accept()
+{
+    if (Save())
+        QDialog::accept();
+}
+
+// ---- one port's entry ----
+
+TfrmSourceWireIgnore::TfrmSourceWireIgnore(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmSourceWireIgnore"));
+    setWindowTitle(QStringLiteral("Редактирование параметров игнорирования ресурса"));
+    resize(420, 240);
+    auto *layout = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    lblSource = new QLabel;
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblName = new QLabel;
+    lblName->setObjectName(QStringLiteral("lblName"));
+    for (QLabel *l : {lblSource, lblName}) {
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+    }
+    f->addRow(QStringLiteral("Источник:"), lblSource);
+    f->addRow(QStringLiteral("Название:"), lblName);
+    cmbIgnoreMode = new QComboBox;
+    cmbIgnoreMode->setObjectName(QStringLiteral("cmbIgnoreMode"));
+    for (const char *mode : {"F", "U"})
+        cmbIgnoreMode->addItem(IgnoreModeName(QString::fromLatin1(mode)), QString::fromLatin1(mode));
+    f->addRow(QStringLiteral("Режим игнорирования:"), cmbIgnoreMode);
+    chkIsActive = new QCheckBox(QStringLiteral("Ресурс активен"));
+    chkIsActive->setObjectName(QStringLiteral("chkIsActive"));
+    f->addRow(QString(), chkIsActive);
+    edBeginDt = new QDateEdit;
+    edBeginDt->setObjectName(QStringLiteral("edBeginDt"));
+    edBeginDt->setCalendarPopup(true);
+    edBeginDt->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    f->addRow(QStringLiteral("Начало действия"), edBeginDt);
+    auto *end = new QHBoxLayout;
+    edEndDt = new QDateEdit;
+    edEndDt->setObjectName(QStringLiteral("edEndDt"));
+    edEndDt->setCalendarPopup(true);
+    edEndDt->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    chkNoEnd = new QCheckBox(QStringLiteral("без окончания"));
+    chkNoEnd->setObjectName(QStringLiteral("chkNoEnd"));
+    end->addWidget(edEndDt);
+    end->addWidget(chkNoEnd);
+    connect(chkNoEnd, &QCheckBox::toggled, edEndDt, &QWidget::setDisabled);
+    f->addRow(QStringLiteral("Окончание действия"), end);
+    layout->addLayout(f);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmSourceWireIgnore::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmSourceWireIgnore::reject);
+    layout->addWidget(buttons);
+}
+
+void TfrmSourceWireIgnore::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry)
+{
+    FDB = ADB;
+    FRecord = AEntry;
+    lblSource->setText(ADB->Select(QStringLiteral("select max(name) from sources where source_id = :1"),
+                                   QVariantList{AEntry.SourceId})
+                           .toString());
+    lblName->setText(AEntry.Name);
+    cmbIgnoreMode->setCurrentIndex(std::max(0, cmbIgnoreMode->findData(AEntry.IgnoreMode)));
+    chkIsActive->setChecked(AEntry.IsActive);
+    edBeginDt->setDate(AEntry.BeginDt.isValid() ? AEntry.BeginDt : QDate::currentDate());
+    chkNoEnd->setChecked(!AEntry.EndDt.isValid());
+    edEndDt->setDate(AEntry.EndDt.isValid() ? AEntry.EndDt : edBeginDt->date());
+}
+
+bool TfrmSourceWireIgnore::Save()
+{
+    TIgnoredWire e = FRecord;
+    e.IgnoreMode = cmbIgnoreMode->currentData().toString();
+    e.IsActive = chkIsActive->isChecked();
+    e.BeginDt = edBeginDt->date();
+    e.EndDt = chkNoEnd->isChecked() ? QDate() : edEndDt->date();
+    try {
+        const QList<TIgnoredWire> saved = SaveIgnoredWires(FDB, {e});
+        if (!saved.isEmpty())
+            e = saved.first();
+    } catch (const std::exception &x) {
+        MsgError(this, ErrorText(x));
+        return false;
+    }
+    FRecord = e;
+    return true;
+}
+
+void TfrmSourceWireIgnore::accept()
 {
     if (Save())
         QDialog::accept();

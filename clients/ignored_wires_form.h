@@ -12,7 +12,9 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QPlainTextEdit;
 class QTreeWidget;
 class TbuDBConnection;
@@ -37,15 +39,45 @@ public:
     QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
     QCheckBox *chkIsActive = nullptr, *chkNoEnd = nullptr;
     QLineEdit *edRemark = nullptr;
+    QPushButton *btnHardware = nullptr, *btnByTemplate = nullptr, *btnClear = nullptr;
+
+    // "Оборудование": polls the chosen source's equipment for the chosen type, then the port
+    // picker; the picked names go to the end of the names memo.
+    void acHardwareExecute();
+    void AppendNames(const QStringList &ANames);
 
     void accept() override;
 
 private:
     void SourceChanged();
+    void UpdateNameActions();
     QFormLayout *form = nullptr;
     TbuDBConnection *FDB = nullptr;
     TIgnoredWire FRecord;
     QString FServiceClass;
+};
+
+// "Редактирование параметров игнорирования ресурса": one entry of a source's port; OK saves it
+// at once, a refused save keeps the dialog open.
+class TfrmSourceWireIgnore : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSourceWireIgnore(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry);
+    bool Save();
+    const TIgnoredWire &Entry() const { return FRecord; }
+
+    QLabel *lblSource = nullptr, *lblName = nullptr;
+    QComboBox *cmbIgnoreMode = nullptr;
+    QCheckBox *chkIsActive = nullptr, *chkNoEnd = nullptr;
+    QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
+
+    void accept() override;
+
+private:
+    TbuDBConnection *FDB = nullptr;
+    TIgnoredWire FRecord;
 };
 
 class TframeIgnoredWires : public QWidget

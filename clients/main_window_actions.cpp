@@ -16,6 +16,7 @@
 #include "contracts_workspace.h"
 #include "frame_host.h"
 #include "ignored_wires_form.h"
+#include "ip_pool_names.h"
 #include "notes_frame.h"
 #include "reference_browser.h"
 #include "user_settings.h"
@@ -598,7 +599,10 @@ void TfrmMain::BuildMenus()
     ShownAndRight("protocols");
     Open("acSources", QStringLiteral("&Источники..."), wires, TMenuOpen::Window, "TframeSources", dtStatus);
     ShownAndRight("sources");
-    Open("acIPPoolNames", QStringLiteral("Пулы IP-адресов..."), wires, TMenuOpen::Window, "TframeIPPoolNames", dtStatus);
+    Own(dummy, "acIPPoolNames", QStringLiteral("Пулы IP-адресов..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowIPPoolNames(this, DM->DBConnection());
+    });
     rules.back().Shown = [] { return Feature("RADIUS_SERVER") && Feature("IP_POOL_NAMES"); };
     EnabledRight("ip_pool_names");
     menu->addSeparator();

@@ -163,9 +163,9 @@ void TfrmISGService::BindFields()
     FAttributesFrame->AllowAction(FAttributesFrame->acRefresh, false);
     FAttributesFrame->SetCanRefresh(false);
     FAttributesFrame->Open();
-    // The change history needs the history frame of the custom parameters' area; until it is
-    // there the page stays hidden.
-    PageControl->setTabVisible(PageControl->indexOf(tsHistory), false);
+    // The history of an existing service only.
+    const bool history = AddHistoryPage(tsHistory) != nullptr;
+    PageControl->setTabVisible(PageControl->indexOf(tsHistory), history);
 }
 
 void TfrmISGService::NewAttributeRow(TbuRecord ARecord)

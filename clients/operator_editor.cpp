@@ -1,5 +1,10 @@
 #include "operator_editor.h"
 
+#include "all_clients.h"
+#include "ref_editors_choosers.h"
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+
 #include "containers/data_container.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -52,10 +57,32 @@ void TfrmOperator::BindFields()
     QWidget *body = rows->parentWidget();
     BindRow(rows, QStringLiteral("oper_code"), edOperCode);
     BindRow(rows, QStringLiteral("name"), edName);
-    // The client chooser belongs to the client lists; until it is part of the program the client
-    // is shown as it is stored.
-    BindRow(rows, QStringLiteral("client_name"), edClientName);
-    edClientName->setReadOnly(true);
+    // The client through its chooser; its name is shown, its id travels in the record.
+    if (FContainer->FindField(u"client_id") && FContainer->FindField(u"client_name")) {
+        auto *clientBox = new QWidget(body);
+        auto *cl = new QHBoxLayout(clientBox);
+        cl->setContentsMargins(0, 0, 0, 0);
+        cl->setSpacing(2);
+        cl->addWidget(edClientName, 1);
+        auto *btnClient = Make<QToolButton>(body, "btnClient");
+        btnClient->setText(QStringLiteral("…"));
+        cl->addWidget(btnClient);
+        auto *lblClient = new QLabel(body);
+        lblClient->setObjectName(QStringLiteral("lbl_client_name"));
+        rows->addRow(lblClient, clientBox);
+        FwrClient = new TSelectClientWrapper(FWrappers.get(), QStringLiteral("client_id"), QStringLiteral("client_name"),
+                                             edClientName, lblClient, btnClient);
+        FwrClient->Chooser = [this](QWidget *AOwner, qint64 &AId, QString &AName, qint64 AGroup, bool AReadOnly) {
+            const qint64 before = FwrClient->ClientID();
+            const bool chosen = (ClientChooser ? ClientChooser : ChooseClient)(AOwner, AId, AName, AGroup, AReadOnly);
+            if (chosen)
+                ClientChanged(before, AId);
+            return chosen;
+        };
+    } else {
+        BindRow(rows, QStringLiteral("client_name"), edClientName);
+        edClientName->setReadOnly(true);
+    }
     auto *sgBox = new QWidget(body);
     auto *l = new QHBoxLayout(sgBox);
     l->setContentsMargins(0, 0, 0, 0);
@@ -89,8 +116,7 @@ void TfrmOperator::AfterLoad()
         edServiceGroupName->setText(sg->GetAsString(FRecord));
     edServiceGroupName->setReadOnly(true);
     edServiceGroupName->setPalette(edClientName->palette());
-    // The service group chooser of a client's entities is not part of the program yet.
-    btnServiceGroup->setVisible(false);
+    AddHistoryPage();
     edName->setFocus();
 }
 
@@ -102,14 +128,50 @@ void TfrmOperator::ClearServiceGroup()
     edServiceGroupName->clear();
 }
 
+void TfrmOperator::ClientChanged(qint64 ABefore, qint64 AAfter)
+{
+    if (TbuField *client = FContainer->FindField(u"client_id")) {
+        if (AAfter > 0)
+            client->SetAsInt64(FRecord, AAfter);
+        else
+            client->SetNull(FRecord);
+    }
+    if (ABefore != AAfter)
+        ClearServiceGroup();
+}
+
 bool TfrmOperator::ServiceGroupChoice()
 {
     TbuField *client = FContainer->FindField(u"client_id");
-    if (!client || client->IsNull(FRecord)) {
+    const qint64 clientId = FwrClient ? FwrClient->ClientID() : client && !client->IsNull(FRecord) ? client->AsInt64(FRecord) : 0;
+    TbuField *sgId = FContainer->FindField(u"service_group_id");
+    if (!sgId || clientId <= 0) {
         QApplication::beep();
         return false;
     }
-    return false;
+    qint64 id = sgId->IsNull(FRecord) ? 0 : sgId->AsInt64(FRecord);
+    // Only the groups of the operator's client, the current one chosen on opening.
+    const bool chosen = ServiceGroupChooser
+        ? ServiceGroupChooser(this, clientId, id)
+        : SelectServiceGroup(this, FContainer->Database() && FContainer->Database()->DBConnection()
+                                       ? FContainer->Database()->DBConnection()
+                                       : FContainer->DBConnection(),
+                             {QString(), clientId, id, true}, id);
+    if (!chosen || id <= 0)
+        return false;
+    sgId->SetAsInt64(FRecord, id);
+    if (TbuField *name = FContainer->FindField(u"service_group_name")) {
+        // The name as the list of operators shows it.
+        std::unique_ptr<TbuDBRecords> r = (FContainer->Database() && FContainer->Database()->DBConnection()
+                                               ? FContainer->Database()->DBConnection()
+                                               : FContainer->DBConnection())
+                                              ->Select(QStringLiteral("select coalesce(name, '#' || service_group_id)"
+                                                                      " from service_groups where service_group_id = :1"),
+                                                       TbuDBQueryOptions(), QVariantList{id});
+        name->SetAsString(FRecord, r->Eof() ? QString() : r->GetAsString(0));
+        edServiceGroupName->setText(name->GetAsString(FRecord));
+    }
+    return true;
 }
 
 bool TfrmOperator::eventFilter(QObject *Watched, QEvent *Event)

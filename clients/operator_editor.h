@@ -4,10 +4,13 @@
 
 #include "ref_editors.h"
 
+#include <functional>
+
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QToolButton;
+class TSelectClientWrapper;
 
 class TfrmOperator : public TRefEditorForm
 {
@@ -21,6 +24,10 @@ public:
     QComboBox *cbDocType = nullptr, *cbOperFormat = nullptr;
     QDoubleSpinBox *edPriority = nullptr;
     QWidget *tsEntityParams = nullptr;
+    TSelectClientWrapper *ClientWrapper() const { return FwrClient; }
+    // The choosers used; ChooseClient and the service group chooser unless replaced (tests).
+    std::function<bool(QWidget *, qint64 &, QString &, qint64, bool)> ClientChooser;
+    std::function<bool(QWidget *, qint64 AClientId, qint64 &AServiceGroupId)> ServiceGroupChooser;
 
     // Clears the service group (Delete or Backspace on its field).
     void ClearServiceGroup();
@@ -31,6 +38,11 @@ protected:
     void BindFields() override;
     void AfterLoad() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    // A client other than before clears the service group.
+    void ClientChanged(qint64 ABefore, qint64 AAfter);
+    TSelectClientWrapper *FwrClient = nullptr;
 };
 
 void RegisterOperatorEditor();

@@ -281,6 +281,7 @@ void TfrmTVPack::BindFields()
 
 void TfrmTVPack::AfterLoad()
 {
+    AddHistoryPage();
     edName->setFocus();
 }
 

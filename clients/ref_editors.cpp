@@ -1,4 +1,6 @@
 #include "ref_editors.h"
+
+#include "parameters/change_info.h"
 #include "card_save.h"
 
 #include "doc_type_editor.h"
@@ -23,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QTabBar>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -188,6 +191,17 @@ void TRefEditorForm::showEvent(QShowEvent *Event)
     TswDataFormDialogPC::showEvent(Event);
     if (!FPrepared)
         GuardedCall([this] { Prepare(); });
+}
+
+TframeChangeInfo *TRefEditorForm::AddHistoryPage(QWidget *APage)
+{
+    if (!FContainer || !FRecord || IsInserting() || !PageControl)
+        return nullptr;
+    TframeChangeInfo *f = CreateChangeInfoFrame(this, APage ? APage : static_cast<QWidget *>(PageControl), FContainer,
+                                                FRecord, {}, QString(), true);
+    if (f)
+        PageControl->tabBar()->show();
+    return f;
 }
 
 void TRefEditorForm::ChoosePage()

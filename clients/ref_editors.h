@@ -17,6 +17,7 @@ class QScrollArea;
 class TDataWrapper;
 class TWrapperList;
 class TswDataFrame;
+class TframeChangeInfo;
 
 // The container of an owner that must be a data frame; another owner is a programming error.
 TbuDataContainer *OwnerFrameContainer(QObject *AOwner);
@@ -76,6 +77,9 @@ protected:
         return w;
     }
     bool IsInserting() const;
+    // The change-history page of the edited record: a tab of its own (APage nil) or the frame on
+    // APage; nothing while inserting or when the table keeps no history. The tab bar shows then.
+    TframeChangeInfo *AddHistoryPage(QWidget *APage = nullptr);
 
     // The show steps run before the window appears, so that it opens laid out.
     void Loaded() override;

@@ -4,6 +4,8 @@
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
 
+#include <QFile>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <algorithm>
@@ -210,4 +212,140 @@ void SaveSourceCard(TbuDBConnection *ADB, TSourceCard &ACard, const std::functio
         throw;
     }
     ACard.SourceId = id;
+}
+
+namespace {
+
+// One statement as its own unit of work (or the caller's, when one is open).
+void RunCommitted(TbuDBConnection *ADB, const QString &ASql, const QVariantList &ABinds)
+{
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        ADB->Execute(ASql, ABinds, {});
+        if (own)
+            ADB->Commit();
+    } catch (...) {
+        if (own && ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+void RaiseIfGone(TbuDBConnection *ADB, qint64 AId)
+{
+    if (ADB->Select(QStringLiteral("select count(*) from acl_templates where acl_template_id = :1"), QVariantList{AId})
+            .toLongLong()
+        == 0)
+        throw EbvxException(QStringLiteral("Запись больше не существует"));
+}
+
+} // namespace
+
+void LinkSourcePool(TbuDBConnection *ADB, qint64 ASourceId, qint64 APoolId)
+{
+    RunCommitted(ADB, QStringLiteral("insert into sources_ip_pool_names (source_id, ip_pool_name_id) values (:1, :2)"),
+                 QVariantList{ASourceId, APoolId});
+}
+
+void UnlinkSourcePool(TbuDBConnection *ADB, qint64 ASourceId, qint64 APoolId)
+{
+    RunCommitted(ADB, QStringLiteral("delete from sources_ip_pool_names where source_id = :1 and ip_pool_name_id = :2"),
+                 QVariantList{ASourceId, APoolId});
+}
+
+QList<qint64> SourcePoolIds(TbuDBConnection *ADB, qint64 ASourceId)
+{
+    QList<qint64> ids;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select ip_pool_name_id from sources_ip_pool_names where source_id = :1"),
+                    TbuDBQueryOptions(), QVariantList{ASourceId});
+    for (; !r->Eof(); r->Next())
+        ids << r->GetAsInteger(0);
+    return ids;
+}
+
+QList<TACLTemplate> LoadACLTemplates(TbuDBConnection *ADB, qint64 ASourceId)
+{
+    QList<TACLTemplate> list;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select acl_template_id, source_id, name from acl_templates"
+                       " where :1 <= 0 or source_id = :1 order by name, acl_template_id"),
+        TbuDBQueryOptions(), QVariantList{ASourceId});
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2)});
+    return list;
+}
+
+qint64 SaveACLTemplate(TbuDBConnection *ADB, const TACLTemplate &ATemplate)
+{
+    if (ATemplate.Name.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("Укажите \"Название\""));
+    if (ATemplate.SourceId <= 0)
+        throw EbvxException(QStringLiteral("Укажите \"Источник\""));
+    qint64 id = ATemplate.Id;
+    if (id <= 0) {
+        id = ADB->GetNextSequence(QStringLiteral("acl_templates_seq"));
+        RunCommitted(ADB, QStringLiteral("insert into acl_templates (acl_template_id, source_id, name) values (:1, :2, :3)"),
+                     QVariantList{id, ATemplate.SourceId, ATemplate.Name.trimmed()});
+    } else {
+        RaiseIfGone(ADB, id);
+        RunCommitted(ADB, QStringLiteral("update acl_templates set name = :1 where acl_template_id = :2"),
+                     QVariantList{ATemplate.Name.trimmed(), id});
+    }
+    return id;
+}
+
+void DeleteACLTemplate(TbuDBConnection *ADB, qint64 AId)
+{
+    RunCommitted(ADB, QStringLiteral("delete from acl_templates where acl_template_id = :1"), QVariantList{AId});
+}
+
+QString ReadACLTemplateText(TbuDBConnection *ADB, qint64 AId)
+{
+    RaiseIfGone(ADB, AId);
+    return ADB->Select(QStringLiteral("select coalesce(max(data), '') from acl_templates where acl_template_id = :1"),
+                       QVariantList{AId})
+        .toString();
+}
+
+void WriteACLTemplateText(TbuDBConnection *ADB, qint64 AId, const QString &AText)
+{
+    RaiseIfGone(ADB, AId);
+    RunCommitted(ADB, QStringLiteral("update acl_templates set data = :1 where acl_template_id = :2"),
+                 QVariantList{AText, AId});
+}
+
+QString ReadTemplateFile(const QString &APath)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(APath, f.errorString()));
+    const QByteArray data = f.readAll();
+    QString text;
+    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
+        bom && (data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))) {
+        QStringDecoder decode(*bom, QStringDecoder::Flag::ConvertInitialBom);
+        text = decode(data);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        text = QString::fromLocal8Bit(data);
+    }
+    // Read as lines and joined again: the line ends of any system become one.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+void WriteTemplateFile(const QString &APath, const QString &AText)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(APath, f.errorString()));
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encode(AText);
+    if (f.write(bytes) != bytes.size())
+        throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(APath, f.errorString()));
 }

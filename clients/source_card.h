@@ -3,6 +3,7 @@
 // IP address pools (a pool is the child of the pool whose network holds it).
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -65,3 +66,31 @@ bool LoadSourceCard(TbuDBConnection *ADB, qint64 ASourceId, TSourceCard &ACard);
 // as one unit of work: committed once at the end; on any failure everything goes back to where
 // the save began, ACard keeps its values (a new card stays without id) and the error passes on.
 void SaveSourceCard(TbuDBConnection *ADB, TSourceCard &ACard, const std::function<void(qint64)> &AAfter = {});
+
+// ---- the source's pools and access-list templates (each change committed at once) ----
+
+// Links pool APoolId to the source; a link that exists already is refused by the database.
+void LinkSourcePool(TbuDBConnection *ADB, qint64 ASourceId, qint64 APoolId);
+void UnlinkSourcePool(TbuDBConnection *ADB, qint64 ASourceId, qint64 APoolId);
+// The ids of the pools linked to the source.
+QList<qint64> SourcePoolIds(TbuDBConnection *ADB, qint64 ASourceId);
+
+struct TACLTemplate
+{
+    qint64 Id = 0; // 0: a new template
+    qint64 SourceId = 0;
+    QString Name;
+};
+// The templates of a source (all of them for 0 or less), by name; without their texts.
+QList<TACLTemplate> LoadACLTemplates(TbuDBConnection *ADB, qint64 ASourceId);
+// Inserts or renames; returns the id.
+qint64 SaveACLTemplate(TbuDBConnection *ADB, const TACLTemplate &ATemplate);
+void DeleteACLTemplate(TbuDBConnection *ADB, qint64 AId);
+// The text of a template; "Запись больше не существует" when the template is gone.
+QString ReadACLTemplateText(TbuDBConnection *ADB, qint64 AId);
+void WriteACLTemplateText(TbuDBConnection *ADB, qint64 AId, const QString &AText);
+// A template file: a byte-order mark chooses the encoding, else the system's; lines joined by
+// line feeds. Raises when the file cannot be read.
+QString ReadTemplateFile(const QString &APath);
+// Written in UTF-16 with a byte-order mark. Raises when the file cannot be written.
+void WriteTemplateFile(const QString &APath, const QString &AText);

@@ -5,7 +5,11 @@
 
 #include "source_card.h"
 
+#include <functional>
+
 #include <QDialog>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,12 +20,30 @@ class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class TbuDBConnection;
+class QPushButton;
+class TClassifierLinksEditor;
+class TEntityParamsEditor;
+class TframeChangeInfo;
+
+class QPlainTextEdit;
+
+// The text editor of one access-list template; Save runs OnSave (an error keeps it open).
+class TfrmTemplateText : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmTemplateText(QWidget *Parent = nullptr);
+    QPlainTextEdit *memText = nullptr;
+    std::function<void(const QString &)> OnSave;
+    void accept() override;
+};
 
 class TfrmSource : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfrmSource(QWidget *Parent = nullptr);
+    ~TfrmSource() override;
 
     // Loads source ASourceId (0: a new source of AServiceClass) from ADB.
     void Setup(TbuDBConnection *ADB, qint64 ASourceId, const QString &AServiceClass = QString());
@@ -38,6 +60,29 @@ public:
     QCheckBox *chkIsActive = nullptr, *chkIsVirtual = nullptr;
     QSpinBox *edMinPeriodAlert = nullptr;
     QTreeWidget *tvIPPools = nullptr, *lvACLTemplates = nullptr;
+    QWidget *tsClassifiers = nullptr, *tsEntityParams = nullptr;
+    QPushButton *btnPoolAdd = nullptr, *btnPoolDelete = nullptr;
+    QPushButton *btnACLNew = nullptr, *btnACLRename = nullptr, *btnACLDelete = nullptr, *btnACLEdit = nullptr,
+                *btnACLLoad = nullptr, *btnACLSave = nullptr;
+    TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
+    TEntityParamsEditor *EntityParams() const { return FEntityParams; }
+    TframeChangeInfo *History() const { return FHistory; }
+
+    // The pools page: "Добавить" offers the pools not linked yet (AChoose picks one of the
+    // offered ids, 0 for none; the picker window by default) and links it at once; "Удалить"
+    // asks and unlinks the current one.
+    void AddPool(const std::function<qint64(const std::function<bool(qint64)> &)> &AChoose = {});
+    void DeletePool();
+    qint64 CurrentPoolId() const;
+    // The templates page; each change is written at once.
+    void NewTemplate(const QString &AName);
+    void RenameTemplate(const QString &AName);
+    void DeleteTemplate();
+    qint64 CurrentTemplateId() const;
+    // "Редактировать шаблон...": the text editor over the current template.
+    void EditTemplateText();
+    void LoadTemplateFromFile(const QString &APath);
+    void SaveTemplateToFile(const QString &APath);
 
     void accept() override;
 
@@ -45,11 +90,17 @@ private:
     void ProtocolChanged();
     void SetPageVisible(QWidget *APage, const QString &ACaption, bool AVisible);
     void LoadPools();
-    void LoadTemplates();
+    void LoadTemplates(qint64 ACurrent = 0);
+    void UpdateTemplateActions();
+    void CreateParameterPages();
+    QString AskTemplateName(const QString &AName);
 
     TbuDBConnection *FDB = nullptr;
     TSourceCard FCard;
     bool FInserting = true;
+    std::unique_ptr<TClassifierLinksEditor> FClassifier;
+    TEntityParamsEditor *FEntityParams = nullptr;
+    TframeChangeInfo *FHistory = nullptr;
 };
 
 // The class-registry entries of the sources' windows.

@@ -3,12 +3,15 @@
 // connection; a failing dependent write must leave nothing behind and keep the dialog open.
 #include "building_editor.h"
 #include "parameters/classifiers.h"
+#include "parameters/change_info.h"
 #include "parameters/custom_params.h"
 #include "call_type_form.h"
 #include "doc_type_editor.h"
 #include "free_phone_form.h"
 #include "notify_type_editor.h"
 #include "operator_editor.h"
+#include "all_clients.h"
+#include "ref_editors_choosers.h"
 #include "plan_ref_forms.h"
 #include "poll_script_editor.h"
 #include "prefix_rule_editor.h"
@@ -30,6 +33,7 @@
 #include "ui/wrapper_edit_frame.h"
 
 #include "message_boxes.h"
+#include "next_modal.h"
 #include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
@@ -38,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -1079,7 +1084,189 @@ TEST_F(TRefEditorForms, OperatorSavesItsPrefixesAndExportAndKeepsItsCode)
     EXPECT_EQ(Committed("select name from operators where oper_code = 'MTT'"), "Межрегиональный транзит");
 }
 
+TEST_F(TRefEditorForms, OperatorClientAndItsServiceGroupAreChosenAndSavedWithTheirHistory)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), R"(
+insert into contract_state_types (contract_state_id, name, code) values (6, 'Действует', 'ACTIVE') on conflict do nothing;
+insert into clients (client_id, code, name) values (6101, 'OP-1', 'ООО «Транзит»'), (6102, 'OP-2', 'АО «Магистраль»');
+insert into client_contracts (contract_id, client_id, ident) values (6111, 6101, 'Д-1'), (6112, 6102, 'Д-2');
+insert into service_groups (service_group_id, contract_id, name, service_class) values
+  (6121, 6111, 'Транк 1', 'T'), (6122, 6111, 'Транк 2', 'T'), (6123, 6112, 'Транк 3', 'T');
+insert into operators (oper_code, name, client_id, service_group_id) values ('TRN', 'Транзит', 6101, 6121);
+)");
+    TframeReference *frame = Frame("operators");
+    frame->SetCurrentRecord(Find(frame->Container(), "oper_code", QStringLiteral("TRN")));
+    ASSERT_TRUE(WithEditor<TfrmOperator>([&] { frame->acEditExecute(); }, [&](TfrmOperator *f) {
+        ASSERT_NE(f->ClientWrapper(), nullptr);
+        EXPECT_EQ(f->ClientWrapper()->ClientID(), 6101);
+        EXPECT_TRUE(f->btnServiceGroup->isVisible());
+        EXPECT_TRUE(f->PageControl->findChild<QWidget *>(QStringLiteral("tsHistory"))) << "operators keep history";
+        // The group chooser lists the operator's client's groups only, the current one chosen.
+        bvxtest::OnNextModal<TfrmSelectSrvGroup>(true, [](TfrmSelectSrvGroup *D) {
+            EXPECT_EQ(D->CurrentId(), 6121);
+            EXPECT_EQ(D->tvGroups->topLevelItemCount(), 1);
+            EXPECT_FALSE(D->SetCurrentId(6123)) << "another client's group";
+            EXPECT_TRUE(D->SetCurrentId(6122));
+        });
+        EXPECT_TRUE(f->ServiceGroupChoice());
+        EXPECT_EQ(f->edServiceGroupName->text(), QStringLiteral("Транк 2"));
+        // The same client again keeps the group; another client clears it.
+        f->ClientChooser = [](QWidget *, qint64 &AId, QString &AName, qint64, bool) {
+            AId = 6101;
+            AName = QStringLiteral("ООО «Транзит»");
+            return true;
+        };
+        f->ClientWrapper()->Choose();
+        EXPECT_EQ(f->edServiceGroupName->text(), QStringLiteral("Транк 2"));
+        f->ClientChooser = [](QWidget *, qint64 &AId, QString &AName, qint64, bool) {
+            AId = 6102;
+            AName = QStringLiteral("АО «Магистраль»");
+            return true;
+        };
+        f->ClientWrapper()->Choose();
+        EXPECT_TRUE(f->edServiceGroupName->text().isEmpty());
+        bvxtest::OnNextModal<TfrmSelectSrvGroup>(true, [](TfrmSelectSrvGroup *D) { EXPECT_TRUE(D->SetCurrentId(6123)); });
+        EXPECT_TRUE(f->ServiceGroupChoice());
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select client_id || '/' || service_group_id from operators where oper_code = 'TRN'"), "6102/6123");
+    EXPECT_EQ(Committed("select pre_value || '>' || new_value from lg_history where pk_ids = 'TRN'"
+                        " and table_field_name = 'OPERATORS.CLIENT_ID' order by lg_history_id desc limit 1"),
+              "6101>6102");
+
+    // Cancel leaves the choice unwritten.
+    frame->SetCurrentRecord(Find(frame->Container(), "oper_code", QStringLiteral("TRN")));
+    ASSERT_TRUE(WithEditor<TfrmOperator>([&] { frame->acEditExecute(); }, [&](TfrmOperator *f) {
+        f->ClearServiceGroup();
+        f->btnCancel->click();
+    }));
+    EXPECT_EQ(Committed("select service_group_id from operators where oper_code = 'TRN'"), "6123");
+}
+
+TEST_F(TRefEditorForms, FreePhoneServiceGroupChooserOffersTelephonyGroupsAndReturnsTheChosenOne)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), R"(
+insert into contract_state_types (contract_state_id, name, code) values (6, 'Действует', 'ACTIVE') on conflict do nothing;
+insert into clients (client_id, code, name) values (6131, 'FP-1', 'ИП Соколов');
+insert into client_contracts (contract_id, client_id, ident) values (6132, 6131, 'Д-7');
+insert into service_groups (service_group_id, contract_id, name, service_class) values
+  (6133, 6132, 'Офис', 'T'), (6134, 6132, 'Интернет офиса', 'I');
+insert into free_phones (call_type, phone_mask) values ('L', '8800300');
+)");
+    TframeReference *frame = Frame("free_phones");
+    frame->SetCurrentRecord(Find(frame->Container(), "phone_mask", QStringLiteral("8800300")));
+    ASSERT_TRUE(WithEditor<TfrmFreePhone>([&] { frame->acEditExecute(); }, [&](TfrmFreePhone *f) {
+        ASSERT_TRUE(f->btSelectSrvGroup->isVisible());
+        bvxtest::OnNextModal<TfrmSelectSrvGroup>(true, [](TfrmSelectSrvGroup *D) {
+            EXPECT_EQ(D->windowTitle(), QStringLiteral("Выбор клиента"));
+            EXPECT_FALSE(D->SetCurrentId(6134)) << "internet groups are not offered";
+            // A client line is no answer: OK stays until a group is current.
+            D->tvGroups->setCurrentItem(D->tvGroups->topLevelItem(0));
+            D->accept();
+            EXPECT_TRUE(D->isVisible());
+            EXPECT_TRUE(D->SetCurrentId(6133));
+        });
+        f->btSelectSrvGroup->click();
+        ASSERT_GE(f->lbxSrvGroup->count(), 3);
+        EXPECT_EQ(f->lbxSrvGroup->item(2)->text(), QStringLiteral("    • Офис"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select service_group_id from free_phones where phone_mask = '8800300'"), "6133");
+}
+
+TEST_F(TRefEditorForms, CallTypePhoneCodeChooserGivesExactlyOneCode)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("call_types");
+    frame->SetCurrentRecord(Find(frame->Container(), "call_type", QStringLiteral("M")));
+    ASSERT_TRUE(WithEditor<TfrmCallType>([&] { frame->acEditExecute(); }, [&](TfrmCallType *f) {
+        ASSERT_TRUE(f->lbChangePC->isVisible());
+        bvxtest::OnNextModal<TfrmSelectPhoneCodes>(true, [](TfrmSelectPhoneCodes *D) {
+            ASSERT_EQ(D->tvCodes->topLevelItemCount(), 1);
+            EXPECT_EQ(D->ItemOf(3)->parent(), D->ItemOf(2));
+            EXPECT_TRUE(D->Find(QStringLiteral("7495")));
+            EXPECT_EQ(D->tvCodes->currentItem(), D->ItemOf(2));
+        });
+        f->lbChangePC->click();
+        EXPECT_EQ(f->PhoneCodeID(), 2);
+        EXPECT_EQ(f->lbPhoneCode->count(), 2);
+        // The chooser opens on the current code; an answer of no code is refused.
+        bvxtest::OnNextModal<TfrmSelectPhoneCodes>(false, [](TfrmSelectPhoneCodes *D) {
+            EXPECT_EQ(D->tvCodes->currentItem(), D->ItemOf(2));
+        });
+        f->lbChangePC->click();
+        f->PhoneCodeChooser = [](QWidget *, const QString &AClass, qint64, QList<qint64> &AChosen) {
+            EXPECT_EQ(AClass, QStringLiteral("T"));
+            AChosen.clear();
+            return true;
+        };
+        f->lbChangePC->click();
+        ASSERT_FALSE(bvxtest::Boxes::seen.empty());
+        EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Код не выбран"));
+        EXPECT_EQ(f->PhoneCodeID(), 2);
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Committed("select phone_code_id from call_types where call_type = 'M'"), "2");
+}
+
+TEST_F(TRefEditorForms, HistoryPagesShowForEditedRecordsOnly)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), R"(
+insert into tv_packs (tv_pack_id, name, code, service_type_id) values (6141, 'Кино', 'KINO', 71);
+insert into isg_services (isg_service_id, name, passwd, note) values (6142, 'Ночь', 'secret-1', 'Скорость ночью');
+update isg_services set name = 'Ночь+', passwd = 'secret-2' where isg_service_id = 6142;
+)");
+    auto history = [](QWidget *F) { return F->findChild<TframeChangeInfo *>(); };
+    TframeReference *packs = Frame("tv_packs");
+    packs->SetCurrentRecord(Find(packs->Container(), "tv_pack_id", 6141));
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { packs->acEditExecute(); }, [&](TfrmTVPack *f) { EXPECT_TRUE(history(f)); }));
+    ASSERT_TRUE(WithEditor<TfrmTVPack>([&] { packs->acNewExecute(packs->acNew); }, [&](TfrmTVPack *f) { EXPECT_FALSE(history(f)); }));
+
+    TframeReference *isg = Frame("isg_services");
+    isg->SetCurrentRecord(Find(isg->Container(), "isg_service_id", 6142));
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { isg->acEditExecute(); }, [&](TfrmISGService *f) {
+        EXPECT_TRUE(history(f));
+        EXPECT_TRUE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsHistory)));
+    }));
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { isg->acNewExecute(isg->acNew); }, [&](TfrmISGService *f) {
+        EXPECT_FALSE(f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsHistory)));
+    }));
+    // The password never reaches the history.
+    EXPECT_EQ(Committed("select count(*) from lg_history where pk_ids = '6142' and table_field_name = 'ISG_SERVICES.NAME'"), "2");
+    EXPECT_EQ(Committed("select count(*) from lg_history where new_value like 'secret%' or pre_value like 'secret%'"), "0");
+}
+
 // ---- pictures ----
+
+TEST_F(TRefEditorForms, RefEditorChoosersShot)
+{
+    TfrmCallTypeData::Insert();
+    bvxtest::exec(bvxtest::connectTestDb().get(), R"(
+insert into contract_state_types (contract_state_id, name, code) values (6, 'Действует', 'ACTIVE') on conflict do nothing;
+insert into clients (client_id, code, name) values (6151, 'OP-5', 'ООО «Транзит»'), (6152, 'OP-6', 'АО «Магистраль»');
+insert into client_contracts (contract_id, client_id, ident) values (6153, 6151, 'Д-1'), (6154, 6152, 'Д-2');
+insert into service_groups (service_group_id, contract_id, name, service_class) values
+  (6155, 6153, 'Транк 1', 'T'), (6156, 6153, 'Транк 2', 'T'), (6157, 6154, 'Транк 3', 'T');
+insert into operators (oper_code, name, client_id, service_group_id) values ('TRN', 'Транзит', 6151, 6155);
+update operators set name = 'Транзит-Север' where oper_code = 'TRN';
+)");
+    TfrmSelectSrvGroup groups(nullptr, conn.get(), {QStringLiteral("T"), 0, 6156, true});
+    groups.show();
+    bvxtest::SaveShot(&groups, QStringLiteral("ref_editor_choose_service_group"));
+    TfrmSelectPhoneCodes codes(nullptr, conn.get(), 3, QString());
+    codes.show();
+    bvxtest::SaveShot(&codes, QStringLiteral("ref_editor_choose_phone_code"));
+    TframeReference *frame = Frame("operators");
+    frame->SetCurrentRecord(Find(frame->Container(), "oper_code", QStringLiteral("TRN")));
+    WithEditor<TfrmOperator>([&] { frame->acEditExecute(); }, [&](TfrmOperator *f) {
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_operator_client"));
+        f->PageControl->setCurrentWidget(f->PageControl->findChild<QWidget *>(QStringLiteral("tsHistory")));
+        QApplication::processEvents();
+        bvxtest::SaveShot(f, QStringLiteral("ref_editor_operator_history"));
+    });
+}
 
 TEST_F(TRefEditorForms, RefEditorsShot)
 {
