@@ -1424,7 +1424,20 @@ TfrmSelectSrvGroupSP::TfrmSelectSrvGroupSP(QWidget *AOwner) : TfrmTNTDialog(AOwn
     ClientArea()->layout()->addWidget(frameSelectServiceSP1);
     btOK->setDefault(false);
     btOK->setAutoDefault(false);
+    frameSelectServiceSP1->vstTree->installEventFilter(this);
     resize(640, 575);
+}
+
+bool TfrmSelectSrvGroupSP::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == frameSelectServiceSP1->vstTree && Event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            btOK->click();
+            return true;
+        }
+    }
+    return TfrmTNTDialog::eventFilter(Watched, Event);
 }
 
 TfrmSelectSrvGroupSP::~TfrmSelectSrvGroupSP()

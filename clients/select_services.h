@@ -227,6 +227,8 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     void btOKClick() override;
+    // Enter in the tree is OK.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     bool FShown = false;

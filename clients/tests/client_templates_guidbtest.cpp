@@ -10,6 +10,7 @@
 #include "base/global_config.h"
 #include "containers/fields.h"
 #include "session/permissions.h"
+#include "ui/data_form.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -447,6 +448,21 @@ TEST_F(ClientTemplatesUi, TheSavedTabComesBackWhenPagesAreSaved)
     TframeClientTemplates *f = Open(tmAll, 0);
     EXPECT_EQ(f->pcMain->currentWidget(), f->tsLists);
     EXPECT_TRUE(f->frameLists->DataLoaded());
+}
+
+TEST_F(ClientTemplatesUi, TheMenuWindowShowsTheSystemRulesAndIsReusedWhileOpen)
+{
+    QPointer<TswDataForm> first = ShowClientTemplates(nullptr);
+    ASSERT_TRUE(first);
+    QApplication::processEvents();
+    auto *f = qobject_cast<TframeClientTemplates *>(first->Frame());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Mode(), tmAll);
+    EXPECT_EQ(Column(f->frameDocs->Container(), "$doc_print_name"), (QStringList{u"Акт"_qs, u"Счёт"_qs}));
+    EXPECT_EQ(ShowClientTemplates(nullptr), first) << "the open window comes to the front";
+    first->close();
+    QApplication::processEvents();
+    delete first.data();
 }
 
 TEST_F(ClientTemplatesUi, ClientTemplatesShot)

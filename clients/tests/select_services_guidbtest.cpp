@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -428,11 +429,12 @@ TEST_F(SelectServicesTree, TheGroupPickerNeedsAClientOnTheFocusedPath)
             stayed = dlg.isVisible();
             const QList<qint64> group{2};
             dlg.frameSelectServiceSP1->RestoreCheckedIDs(&group, smSrvGroup);
-            dlg.btOK->click();
+            QTest::keyClick(dlg.frameSelectServiceSP1->vstTree, Qt::Key_Return); // Enter in the tree is OK
         });
     });
     EXPECT_EQ(dlg.ShowModal(), mrOk);
     EXPECT_TRUE(stayed);
+    EXPECT_EQ(dlg.windowTitle(), u"Выбор группы услуг"_qs);
     ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
     EXPECT_EQ(bvxtest::Boxes::seen[0].Text, u"Не могу определить клиента"_qs);
     EXPECT_EQ(dlg.SrvGroupID, 2);
