@@ -10,6 +10,7 @@
 
 #include "bulk_notify.h"
 #include "client_groups_tree.h"
+#include "client_templates.h"
 #include "client_list_frame.h"
 #include "container_viewer.h"
 #include "contracts_list.h"
@@ -491,8 +492,8 @@ void TfrmMain::BuildMenus()
     Open("acDefEntryGroups", QStringLiteral("Статьи документов по умолчанию..."), docs, TMenuOpen::Modal,
          "TframeDocEntries", dtDefault);
     EnabledRight("doc_entry_groups");
-    Open("acDefDocTemplates", QStringLiteral("&Шаблоны по умолчанию..."), docs, TMenuOpen::Window,
-         "TframeClientTemplates", dtStatus);
+    Own(dummy, "acDefDocTemplates", QStringLiteral("&Шаблоны по умолчанию..."), docs, {},
+        [this] { ShowClientTemplates(this); });
     EnabledRight("client_docs");
     Open("acSigns", QStringLiteral("Подписи..."), docs, TMenuOpen::Window, "TframeSignDocs", dtDefault);
     rules.back().Enabled = [] { return Right(QStringLiteral("signs")); };

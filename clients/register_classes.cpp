@@ -2,6 +2,7 @@
 
 #include "client_card.h"
 #include "client_groups_tree.h"
+#include "client_templates.h"
 #include "contract_card.h"
 #include "client_list_frame.h"
 #include "contact_person.h"
@@ -43,4 +44,5 @@ void RegisterClientsClasses()
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
     RegisterLockClasses();
+    RegisterClientTemplatesClasses();
 }
