@@ -1,5 +1,6 @@
 // The client card (see the header).
 #include "client_card.h"
+#include "client_templates.h"
 #include "card_save.h"
 
 #include "contact_person.h"
@@ -479,6 +480,21 @@ void TfrmClient::CreateParameterPages()
 void TfrmClient::ShowClientPages()
 {
     FClientPagesShown = true;
+    // The client's own print templates, written in the card's transaction.
+    if (TbvxPermissions::Allow(u"client_doc_lists"_qs, avView, QString(), true)
+        || TbvxPermissions::Allow(u"client_docs"_qs, avView, QString(), true)) {
+        PageControl->setTabVisible(PageControl->indexOf(tsTemplates), true);
+        if (!frameClientTemplates1->Initialized()) {
+            frameClientTemplates1->Init();
+            frameClientTemplates1->FInHostTransaction = true;
+        }
+        frameClientTemplates1->SetMode(tmClient);
+        frameClientTemplates1->SetId(FClientID);
+        if (!frameClientTemplates1->DataLoaded())
+            frameClientTemplates1->Open();
+        else
+            frameClientTemplates1->Refresh();
+    }
     if (TframeWWWUsers::Enabled()) {
         PageControl->setTabVisible(PageControl->indexOf(tsWWWUsers), true);
         frameWWWUsers->Preload(wuByClient, FClientID);
@@ -534,6 +550,18 @@ void TfrmClient::BuildPeoplePages()
     }
     PageControl->addTab(tsPersons, u"Контактные лица"_qs);
     PageControl->setTabVisible(PageControl->indexOf(tsPersons), false);
+    tsTemplates = new QWidget(PageControl);
+    tsTemplates->setObjectName(u"tsTemplates"_qs);
+    {
+        auto *v = new QVBoxLayout(tsTemplates);
+        v->addWidget(BoldLabel(u"Индивидуальные шаблоны документов:"_qs, tsTemplates));
+        auto *host = new QWidget(tsTemplates);
+        v->addWidget(host, 1);
+        frameClientTemplates1 = new TframeClientTemplates(this);
+        TswDataFrame::PlaceOn(frameClientTemplates1, host);
+    }
+    PageControl->addTab(tsTemplates, u"Шаблоны"_qs);
+    PageControl->setTabVisible(PageControl->indexOf(tsTemplates), false);
     tsWWWUsers = new QWidget(PageControl);
     tsWWWUsers->setObjectName(u"tsWWWUsers"_qs);
     {
@@ -768,6 +796,9 @@ void TfrmClient::SaveData()
     } catch (...) {
         UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
         RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
+        // No rolled-back template rule stays shown.
+        if (frameClientTemplates1->DataLoaded())
+            frameClientTemplates1->Refresh();
         throw;
     }
     FRecord = posted;

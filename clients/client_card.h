@@ -31,6 +31,7 @@ class TEntityParamsEditor;
 class TframeClientPersons;
 class TframePersonal;
 class TframeWWWUsers;
+class TframeClientTemplates;
 class TWrapperList;
 
 class TfrmClient : public TswDataFormDialogPC
@@ -64,9 +65,10 @@ public:
     QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
     QComboBox *cbDefGroup = nullptr;
     // Contact persons, web users and staff access (their frames work in the card's unit of work).
-    QWidget *tsPersons = nullptr, *tsWWWUsers = nullptr;
+    QWidget *tsPersons = nullptr, *tsWWWUsers = nullptr, *tsTemplates = nullptr;
     TframeClientPersons *frameClientPersons = nullptr;
     TframeWWWUsers *frameWWWUsers = nullptr;
+    TframeClientTemplates *frameClientTemplates1 = nullptr;
     QRadioButton *rbPrivacyClientGroup = nullptr, *rbPrivacyCustom = nullptr;
     TframePersonal *framePersonal1 = nullptr;
     TClientStaffAccess *StaffAccess() const { return FAccess.get(); }

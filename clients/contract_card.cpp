@@ -1,5 +1,6 @@
 // The contract card (see the header).
 #include "contract_card.h"
+#include "client_templates.h"
 #include "card_save.h"
 
 #include "all_clients.h"
@@ -364,9 +365,19 @@ void TfrmContract::ShowStep()
         FNotes->Open();
         FNotes->Refresh();
     }
-    // Templates and notifications have no frames in this program yet: their pages are not offered.
-    for (QWidget *p : {tsTemplates, tsNotifications})
-        SetPageVisible(p, false);
+    // The contract's print templates, written in the card's transaction.
+    SetPageVisible(tsTemplates, !FInserting);
+    if (!FInserting) {
+        frameClientTemplates = new TframeClientTemplates(this);
+        TswDataFrame::PlaceOn(frameClientTemplates, tsTemplates);
+        frameClientTemplates->Init();
+        frameClientTemplates->SetMode(tmContract);
+        frameClientTemplates->SetId(ContractId());
+        frameClientTemplates->FInHostTransaction = true;
+        frameClientTemplates->Open();
+    }
+    // Notifications have no frame in this program yet: the page is not offered.
+    SetPageVisible(tsNotifications, false);
     FNumeratorAvailable = ColumnExists(u"numerators"_qs, u"obj_type"_qs);
     chbNumerate->setEnabled(FInserting && FNumeratorAvailable);
     if (chbNumerate->isEnabled())
@@ -500,6 +511,9 @@ void TfrmContract::SaveData()
         c->Commit();
     } catch (...) {
         UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
+        // No rolled-back template rule stays shown.
+        if (frameClientTemplates)
+            frameClientTemplates->Refresh();
         throw;
     }
     FResultRecord = FContainer->UserPostOnAppSide();
@@ -525,6 +539,8 @@ void TfrmContract::DoClose(TCloseAction &Action)
     }
     if (FNotes)
         FNotes->Done();
+    if (frameClientTemplates)
+        frameClientTemplates->Done();
     if (FConnPnts)
         FConnPnts->Done();
     SaveActivePage(PageControl, 0);

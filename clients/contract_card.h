@@ -24,6 +24,7 @@ class TEntityParamsEditor;
 class TframeChangeInfo;
 class TframeClientPersons;
 class TframeWWWUsers;
+class TframeClientTemplates;
 class TWrapperList;
 class TframeEntityConnPnts;
 class TframeNotes;
@@ -49,6 +50,7 @@ public:
     TframeChangeInfo *ParamsHistoryFrame() const { return FParamsHistory; }
     TframeClientPersons *frameClientPersons = nullptr;
     TframeWWWUsers *frameWWWUsers = nullptr;
+    TframeClientTemplates *frameClientTemplates = nullptr;
 
     QLabel *lbIDCaption = nullptr, *lbID = nullptr;
     QCheckBox *chbNumerate = nullptr;

@@ -1,5 +1,6 @@
 // The service group card (see the header).
 #include "srv_group_card.h"
+#include "client_templates.h"
 #include "card_save.h"
 
 #include "contact_person.h"
@@ -587,6 +588,19 @@ void TfrmServiceGroup::CreatePages()
         if (IsReadOnly)
             frameWWWUsers->SetReadOnly(true);
     }
+    // The group's print templates, written in the card's transaction; a new group has no rules yet.
+    show(tsTemplates, !FIsNew);
+    if (!FIsNew) {
+        frameClientTemplates = new TframeClientTemplates(this);
+        TswDataFrame::PlaceOn(frameClientTemplates, tsTemplates);
+        frameClientTemplates->Init();
+        frameClientTemplates->SetMode(tmServiceGroup);
+        frameClientTemplates->SetId(FServiceGroupID);
+        frameClientTemplates->FInHostTransaction = true;
+        frameClientTemplates->Open();
+        if (IsReadOnly)
+            frameClientTemplates->SetReadOnly(true);
+    }
 }
 
 void TfrmServiceGroup::LoadRecord()
@@ -846,6 +860,8 @@ void TfrmServiceGroup::SaveData()
     } catch (...) {
         // The card goes on with the values the user gave, in its mode.
         RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
+        if (frameClientTemplates)
+            frameClientTemplates->Refresh();
         throw;
     }
     // What the persons and web-users pages wrote waited for this commit.
@@ -867,7 +883,8 @@ void TfrmServiceGroup::DoClose(TCloseAction &Action)
     if (Action == caNone)
         return;
     if (ModalResult() == mrOk) {
-        SaveOnClose([this] { SaveData(); }, Action);
+        if (SaveOnClose([this] { SaveData(); }, Action) && frameClientTemplates)
+            frameClientTemplates->Done();
         return;
     }
     FResultRecord = FEditSource;
@@ -875,6 +892,8 @@ void TfrmServiceGroup::DoClose(TCloseAction &Action)
         FContainer->UserCancel();
     // Cancel: the rows the pages wrote go with the card.
     RollbackPeopleWork();
+    if (frameClientTemplates)
+        frameClientTemplates->Done();
 }
 
 qint64 NewServiceGroupCard(QWidget *AOwner, TbuDataContainer *AContainer, TbuDataContainer *AContracts,

@@ -30,6 +30,7 @@ class TEntityParamsEditor;
 class TframeChangeInfo;
 class TframeClientPersons;
 class TframeWWWUsers;
+class TframeClientTemplates;
 class TOuterSGGroupsEditor;
 class TWrapperList;
 
@@ -78,6 +79,7 @@ public:
             *tsContactPersons = nullptr, *tsWWWUsers = nullptr;
     TframeClientPersons *frameClientPersons = nullptr;
     TframeWWWUsers *frameWWWUsers = nullptr;
+    TframeClientTemplates *frameClientTemplates = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeChangeInfo *HistoryFrame() const { return FHistory; }

@@ -4,6 +4,7 @@
 // nothing written, and the history pages showing a change. The cards are alike here, so one
 // table of cases drives the tests.
 #include "client_objects_dm.h"
+#include "client_templates.h"
 #include "contact_person.h"
 #include "contract_card.h"
 #include "service_card.h"
@@ -293,8 +294,9 @@ const std::vector<CardCase> &Cases()
         {"ServiceGroup", "select min(service_group_id) from service_group_params where param_code = 'SG_SPEED'",
          "service_groups", "service_group_id", "service_group_params", "name", "SG_CONTACT_HOURS", "DEMO_SG", 39002,
          "service_group_classifiers",
-         {"tsClassifiers", "tsEntityParams", "tsHistory", "tsCustParamsHistory", "tsContactPersons", "tsWWWUsers"},
-         {"tsTemplates", "tsNotifications", "tbTariffConditions", "tsStats"},
+         {"tsClassifiers", "tsEntityParams", "tsHistory", "tsCustParamsHistory", "tsContactPersons", "tsWWWUsers",
+          "tsTemplates"},
+         {"tsNotifications", "tbTariffConditions", "tsStats"},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<SrvGroupCard>(Id)); }},
         {"Service", "select min(service_id) from service_params where param_code = 'SRV_INSTALL_NOTE'", "services",
          "service_id", "service_params", "remark", "SRV_INSTALL_NOTE", "DEMO_SRV", 0, nullptr,
@@ -308,8 +310,9 @@ const std::vector<CardCase> &Cases()
         {"Contract", "select min(contract_id) from contract_params where param_code = 'cc_debt_status'",
          "client_contracts", "contract_id", "contract_params", "remark", "CNTR_COURIER", "DEMO_CNTR", 39022,
          "contract_classifiers",
-         {"tsClassifiers", "tsEntityParams", "tsContactPersons", "tsWwwUsers", "tsHistory", "tsParamsHistory"},
-         {"tsTemplates", "tsNotifications"},
+         {"tsClassifiers", "tsEntityParams", "tsContactPersons", "tsWwwUsers", "tsHistory", "tsParamsHistory",
+          "tsTemplates"},
+         {"tsNotifications"},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<ContractCard>(Id)); }},
         {"ContactPerson", "select min(person_id) from person_contacts where param_code = 'EMAIL'", "contact_persons",
          "person_id", "person_contacts", "last_name", "PHONE", "DEMO_CONTACTS", 0, nullptr,
@@ -539,6 +542,26 @@ TEST_F(CardPeoplePages, PersonsAndLoginsOfAPageWaitForTheCard)
         EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
         EXPECT_EQ(Q(persons), r.Ok ? "1" : "0");
         EXPECT_EQ(Q(logins), r.Ok ? "1" : "0");
+    }
+}
+
+TEST_F(CardPeoplePages, TheTemplatesPageListsTheRulesOfTheCardsObjectInItsTransaction)
+{
+    const struct
+    {
+        const CardCase *Case;
+        TFrameTemplateMode Mode;
+    } rows[] = {{&Cases()[0], tmServiceGroup}, {&Cases()[3], tmContract}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.Case->Label);
+        const qint64 id = std::stoll(Q(r.Case->FindId));
+        auto card = r.Case->Open(id);
+        auto *frame = card->Window()->findChild<TframeClientTemplates *>();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Mode(), r.Mode);
+        EXPECT_EQ(frame->Id(), id);
+        EXPECT_TRUE(frame->FInHostTransaction) << "its rules wait for the card's OK";
+        card->Cancel();
     }
 }
 

@@ -2,6 +2,7 @@
 // its actions enabled by rights, the routines that delete, free and copy (each one transaction,
 // the containers following the database), and the client card's unit of work.
 #include "client_card.h"
+#include "client_templates.h"
 #include "client_objects_dm.h"
 #include "contracts_list.h"
 
@@ -699,6 +700,10 @@ TEST_F(ClientCard, ApplyOnANewCardTurnsItIntoAnEditOfTheSavedClient)
     card.btnApplyClick();
     EXPECT_FALSE(card.IsNew());
     EXPECT_TRUE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsPrivacy))) << "the client pages appear";
+    ASSERT_TRUE(card.PageControl->isTabVisible(card.PageControl->indexOf(card.tsTemplates)));
+    EXPECT_EQ(card.frameClientTemplates1->Mode(), tmClient);
+    EXPECT_EQ(card.frameClientTemplates1->Id(), card.ClientID()) << "the rules of the client just saved";
+    EXPECT_TRUE(card.frameClientTemplates1->FInHostTransaction) << "its rules wait for the card's OK";
     EXPECT_EQ(clients()->UserEditMode(), uemEdit);
     EXPECT_TRUE(card.btnApply->isEnabled());
     // The next save is an update, without the duplicate question.
