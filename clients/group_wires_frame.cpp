@@ -11,6 +11,7 @@
 #include "wire_move.h"
 #include "wire_card.h"
 
+#include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/field_conditions.h"
@@ -187,7 +188,30 @@ void TframeWires1::DoLoadData()
 
 QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }
 
-void TframeWires1::LoadRecords() { LoadGroupMembers(); }
+void TframeWires1::LoadRecords()
+{
+    const bool due = NeedRefresh();
+    LoadGroupMembers();
+    if (due)
+        LoadDependencies();
+}
+
+void TframeWires1::LoadDependencies()
+{
+    FParentOfWire.clear();
+    TbuField *g = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
+    if (!g || SGRecords().isEmpty())
+        return;
+    QStringList ids;
+    for (TbuRecord r : SGRecords())
+        ids << QString::number(g->AsInt64(r));
+    std::unique_ptr<TbuDBRecords> rows = ClientObjectsConnection()->Select(
+        u"select distinct wd.wire_id, wd.par_wire_id from client_wires_deps wd join client_wires w"
+        " on wd.wire_id = w.wire_id or wd.par_wire_id = w.wire_id where w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next())
+        FParentOfWire.insert(rows->GetAsInteger(0), rows->GetAsInteger(1));
+}
 
 bool TframeWires1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
 
@@ -206,7 +230,16 @@ void TframeWires1::AddRowFormats()
 
 void TframeWires1::HangRows()
 {
-    HangBySelfParent(FflId, Container()->FindField(u"par_wire_id"_qs));
+    // The table view nests by the field: it is set from the dependencies read with the rows.
+    TbuField *par = Container()->FindField(u"par_wire_id"_qs);
+    if (par && Records())
+        for (int i = 0; i < Records()->RecordCount(); ++i) {
+            TbuRecord r = Records()->At(i);
+            const qint64 p = FParentOfWire.value(FflId->AsInt64(r));
+            if (p && par->IsNull(r))
+                par->SetAsVariant(r, QVariant(p));
+        }
+    HangBySelfParent(FflId, par);
 }
 
 // The card writes the resources itself; the pane re-reads afterwards.
@@ -235,6 +268,12 @@ void TframeWires1::acFreeWireExecute()
     const TRecordList list = SelectedRecordList();
     if (TClientWireRoutines::Free(Container(), list, this))
         RequestRefresh();
+}
+
+TframeContractsChild::TTreeShape TframeWires1::TreeShape() const
+{
+    // Dependent resources under the resource they depend on.
+    return {u"par_wire_id"_qs, u"service_group_id"_qs, true, u"name"_qs, false, 1};
 }
 
 #include "moc_group_wires_frame.cpp"

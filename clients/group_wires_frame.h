@@ -4,6 +4,8 @@
 
 #include "contracts_child.h"
 
+#include <QHash>
+
 class TframeWires1 : public TframeContractsChild
 {
     Q_OBJECT
@@ -18,6 +20,8 @@ public:
         *acUnlockConditionsLog, *acPINCardInfo;
 
 protected:
+    TTreeShape TreeShape() const override;
+    qint64 SelfParentOf(TbuRecord R) const override { return FParentOfWire.value(FflId->AsInt64(R)); }
     void DoInit() override;
     void DoLoadData() override;
     void LoadRecords() override;
@@ -26,7 +30,11 @@ protected:
     void HangRows() override;
 
 private:
+    // Which resource each shown resource depends on, read with the rows.
+    void LoadDependencies();
     void acFreeWireExecute();
     void acNewExecute();
     void acEditExecute();
+
+    QHash<qint64, qint64> FParentOfWire;
 };

@@ -183,4 +183,9 @@ void TframeServices1::acDeleteExecute()
         RequestRefresh();
 }
 
+TframeContractsChild::TTreeShape TframeServices1::TreeShape() const
+{
+    return {QString(), u"service_group_id"_qs, true, u"service_no;$service_type_name;$period"_qs, false, 1};
+}
+
 #include "moc_services_frame.cpp"

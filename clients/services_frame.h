@@ -16,6 +16,7 @@ public:
         *acCloseOpen, *acSetActive, *acUnlockConditions, *acUnlockConditionsLog, *acServiceBonuses;
 
 protected:
+    TTreeShape TreeShape() const override;
     void DoInit() override;
     void DoLoadData() override;
     void LoadRecords() override;

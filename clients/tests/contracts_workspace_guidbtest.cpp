@@ -15,6 +15,7 @@
 #include "ui/message_dialog.h"
 
 #include "private_home.h"
+#include "qt_printers.h"
 #include "shots.h"
 #include "testdb.h"
 
@@ -109,6 +110,25 @@ QList<qint64> Shown(TframeContractsChild *F, const char *Field)
     for (int i = 0; i < F->Records()->RecordCount(); ++i)
         all << F->Records()->At(i);
     return Ids(F->Container(), all, Field);
+}
+
+// The tree view's rows in tree order, a dot per level, first column only.
+QString TreeRows(TframeContractsChild *F)
+{
+    QStringList out;
+    TVirtualStringTree *t = F->vstTree;
+    for (PVirtualNode n = t->GetFirstNoInit(); n; n = t->GetNextNoInit(n))
+        out << QString(int(t->GetNodeLevel(n)), u'.') + t->Text(n, 0);
+    return out.join(u' ');
+}
+
+PVirtualNode TreeNodeOf(TframeContractsChild *F, const QString &Text)
+{
+    TVirtualStringTree *t = F->vstTree;
+    for (PVirtualNode n = t->GetFirstNoInit(); n; n = t->GetNextNoInit(n))
+        if (t->Text(n, 0) == Text)
+            return n;
+    return nullptr;
 }
 
 class ContractsWorkspace : public ::testing::Test
@@ -219,7 +239,9 @@ TEST_F(ContractsWorkspace, EachPaneLoadsTheRowsOfItsParentRows)
     ShowContracts({9201});
     EXPECT_FALSE(groups->lblSelectSrvGroup->isVisible());
     EXPECT_EQ(Shown(groups, "service_group_id"), (QList<qint64>{9201, 9202, 9203}));
-    // The sub-group hangs under its parent group.
+    // The sub-group hangs under its parent group (in the table view here; the tree view has its
+    // own tests).
+    groups->SetViewStyle(ccvsTable);
     TswVSTWrapper *w = groups->Wrapper();
     auto rec = [&](qint64 id) {
         TbuRecord r = nullptr;
@@ -405,6 +427,122 @@ TEST_F(ContractsWorkspace, WorkspaceShot)
         f->UpdateActions();
     bvxtest::SaveShot(ws.get(), QStringLiteral("contracts_workspace"));
     ws->Done();
+}
+
+TEST_F(ContractsWorkspace, TheTreeViewHangsTheRowsUnderTheirContractsAndGroups)
+{
+    for (TframeContractsChild *f : {(TframeContractsChild *)groups, (TframeContractsChild *)services,
+                                    (TframeContractsChild *)wires})
+        f->SetViewStyle(ccvsTree);
+    // One contract without the option: the groups are the top rows, the sub-group under its
+    // parent, newest first.
+    groups->SetForceShowContracts(false);
+    ShowContracts({9201});
+    EXPECT_TRUE(groups->vstTree->isVisible());
+    EXPECT_FALSE(groups->vstData->isVisible());
+    EXPECT_EQ(TreeRows(groups), u"Старая Офис .Офис: склад"_qs);
+    // Two contracts, or the option on: contract rows above their groups.
+    ShowContracts({9201, 9202});
+    EXPECT_EQ(TreeRows(groups), u"Р-1 .Старая .Офис ..Офис: склад Р-2 .Филиал"_qs);
+    groups->SetForceShowContracts(true);
+    ShowContracts({9201});
+    EXPECT_EQ(TreeRows(groups), u"Р-1 .Старая .Офис ..Офис: склад"_qs);
+
+    // Selecting a group in the tree feeds the panes below; their tree starts at the groups.
+    ShowContracts({9201, 9202});
+    Select(groups, {9202});
+    EXPECT_EQ(groups->ActiveContractId(), 9201);
+    EXPECT_EQ(Ids(groups->Container(), groups->SelectedRecordList(), "service_group_id"), (QList<qint64>{9202}));
+    // The parent group comes with the selection as an ancestor.
+    EXPECT_EQ(Ids(groups->Container(), groups->SelectedParRecordList(), "service_group_id"),
+              (QList<qint64>{9201, 9202}));
+    services->SetForceShowContracts(false);
+    services->Refresh();
+    EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{9203}));
+    EXPECT_EQ(TreeRows(services), u"Офис: склад .Абонентская плата"_qs);
+    // Selecting a group row itself in the services pane names the group, not a service.
+    services->vstTree->ClearSelection();
+    services->vstTree->SetSelected(TreeNodeOf(services, u"Офис: склад"_qs), true);
+    QApplication::processEvents();
+    EXPECT_TRUE(services->SelectedRecordList().isEmpty());
+    EXPECT_EQ(services->ActiveServiceGroupId(), 9202);
+    EXPECT_EQ(Ids(groups->Container(), services->SelectedSrvGroupRecList(), "service_group_id"), (QList<qint64>{9202}));
+    // A current row and the go-to work in the tree view too.
+    wires->SetForceShowContracts(false);
+    Select(groups, {9201});
+    wires->GoToIdX(9202);
+    ASSERT_NE(wires->Current(), nullptr);
+    EXPECT_EQ(wires->SelectedIds(), (QList<qint64>{9202}));
+    EXPECT_EQ(wires->ActiveServiceGroupId(), 9201);
+    EXPECT_EQ(TreeRows(wires), u"Офис .4950201 .4950202"_qs);
+}
+
+TEST_F(ContractsWorkspace, TheTreeKeepsDependentsUnderTheirParentAndRowsWhoseParentIsNotShown)
+{
+    // 9202 depends on 9201; a resource whose parent is in another group stays in its own group.
+    Sql("insert into client_wires_deps (wire_id, par_wire_id) values (9202, 9201), (9203, 9201)");
+    wires->SetViewStyle(ccvsTree);
+    wires->SetForceShowContracts(false);
+    ShowContracts({9201, 9202});
+    Select(groups, {9204});
+    // Its parent is not shown: the resource stands on top in its group.
+    EXPECT_EQ(TreeRows(wires), u"Филиал .4950203"_qs);
+    Select(groups, {9201, 9204});
+    EXPECT_EQ(TreeRows(wires), u"Р-1 .Офис ..4950201 ...4950202 ...4950203 Р-2 .Филиал"_qs);
+    // Groups of one contract: no contract rows without the option.
+    Select(groups, {9201});
+    EXPECT_EQ(TreeRows(wires), u"Офис .4950201 ..4950202"_qs);
+}
+
+TEST_F(ContractsWorkspace, ASelectionAndChecksOutliveAReloadAndAChangeOfView)
+{
+    ShowContracts({9201});
+    Select(groups, {9201});
+    services->SetViewStyle(ccvsTree);
+    services->SetCheckType(ctCheckBox);
+    TRecordList toCheck;
+    for (int i = 0; i < services->Records()->RecordCount(); ++i)
+        if (services->Container()->FieldByName(u"service_id"_qs)->AsInt64(services->Records()->At(i)) == 9202)
+            toCheck << services->Records()->At(i);
+    services->SetCheckedRecordList(toCheck);
+    Select(services, {9201});
+    // The reload reads new records; the selection and the check marks are found again by id.
+    services->Refresh();
+    EXPECT_EQ(services->SelectedIds(), (QList<qint64>{9201}));
+    ASSERT_NE(services->Current(), nullptr);
+    EXPECT_EQ(services->Container()->FieldByName(u"service_id"_qs)->AsInt64(services->Current()), 9201);
+    EXPECT_EQ(Ids(services->Container(), services->CheckedRecordList(), "service_id"), (QList<qint64>{9202}));
+    int checked = 0;
+    for (PVirtualNode n = services->vstTree->GetFirstNoInit(); n; n = services->vstTree->GetNextNoInit(n))
+        checked += IsChecked(services->vstTree->CheckState(n));
+    EXPECT_EQ(checked, 1);
+    // Checking in the tree is remembered; the table view shows the same checks and selection.
+    for (PVirtualNode n = services->vstTree->GetFirstNoInit(); n; n = services->vstTree->GetNextNoInit(n))
+        if (services->vstTree->CheckType(n) != ctNone && !IsChecked(services->vstTree->CheckState(n)))
+            services->vstTree->SetCheckState(n, csCheckedNormal);
+    services->SetViewStyle(ccvsTable);
+    EXPECT_TRUE(services->vstData->isVisible());
+    EXPECT_FALSE(services->vstTree->isVisible());
+    EXPECT_EQ(services->SelectedIds(), (QList<qint64>{9201}));
+    EXPECT_EQ(Ids(services->Container(), services->CheckedRecordList(), "service_id"), (QList<qint64>{9201, 9202}));
+    services->Refresh();
+    EXPECT_EQ(Ids(services->Container(), services->CheckedRecordList(), "service_id"), (QList<qint64>{9201, 9202}));
+    // A service that is gone leaves the checks with the reload.
+    Sql("delete from services where service_id = 9202");
+    services->Refresh();
+    EXPECT_EQ(Ids(services->Container(), services->CheckedRecordList(), "service_id"), (QList<qint64>{9201}));
+}
+
+TEST_F(ContractsWorkspace, TreeViewShot)
+{
+    for (TframeContractsChild *f : {(TframeContractsChild *)groups, (TframeContractsChild *)services,
+                                    (TframeContractsChild *)wires})
+        f->SetViewStyle(ccvsTree);
+    ShowContracts({9201, 9202});
+    Select(groups, {9201, 9204});
+    Select(services, {9201});
+    Select(wires, {9201});
+    bvxtest::SaveShot(host.get(), QStringLiteral("contracts_panes_tree"));
 }
 
 } // namespace
