@@ -3,6 +3,7 @@
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
+#include "base/in_words.h"
 #include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/search_masks.h"
@@ -11,6 +12,9 @@
 #include "ui/class_registry.h"
 #include "ui/field_conditions.h"
 #include "ui/colors.h"
+#include "ui/multi_select_list.h"
+#include "ui/period_selector.h"
+#include "containers/lookup_fields.h"
 #include "ui/node_managers.h"
 #include "ui/tree_grid_helpers.h"
 #include "ui/tree_proxy.h"
@@ -214,6 +218,18 @@ TframeContractsChild::TframeContractsChild(QObject *AOwner) : TswDataFrameWrappe
     connect(cbxFilterNames->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { GuardedCall([this] { NameFilterEntered(); }); });
     connect(cbxFilterNames, &QComboBox::editTextChanged, this, [this] { FFilterChanged = true; });
+    lblType = new QLabel(u" Тип:"_qs, tbFilter);
+    tbFilter->addWidget(lblType)->setObjectName(u"lblType"_qs);
+    btnType = new QToolButton(tbFilter);
+    btnType->setObjectName(QStringLiteral("btnType"));
+    btnType->setText(u"( все )"_qs);
+    btnType->setPopupMode(QToolButton::InstantPopup);
+    tbFilter->addWidget(btnType)->setObjectName(u"btnTypeItem"_qs);
+    connect(btnType, &QToolButton::clicked, this, [this] { GuardedCall([this] { TypeButtonClicked(); }); });
+    lblPeriod = new QLabel(u" Активные за период"_qs, tbFilter);
+    tbFilter->addWidget(lblPeriod);
+    FswPeriod = new TswTBPeriod(tbFilter);
+    FswPeriod->OnChange = [this](TswTBPeriod *) { FFilterChanged = true; };
 
     // Installed before any grid wrapper, which passes the change on to it.
     vstData->OnChange = [this](PVirtualNode) { GuardedCall([this] { SelectionChanged(); }); };
@@ -343,6 +359,29 @@ void TframeContractsChild::DoInit()
 void TframeContractsChild::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
+    // The type list over the records of the type field's lookup.
+    auto *type = dynamic_cast<TbuLookupField *>(FflType);
+    if (type && !FarWrapper) {
+        if (!type->IsResolved())
+            type->LookupUpdate();
+        if (type->LookupContainer() && type->LookupResultField() && !type->KeyFields().isEmpty()) {
+            FarWrapper = std::make_unique<TfrmMultiselectWrapper>(this, type->LookupContainer()->Records(),
+                                                                 type->LookupResultField());
+            FarWrapper->resize(200, 300);
+            FarWrapper->SetButton(btnType);
+            FarWrapper->OnChange = [this](TfrmMultiselectWrapper *) { FFilterChanged = true; };
+        }
+    }
+    for (QAction *a : tbFilter->actions())
+        if (tbFilter->widgetForAction(a) == lblType || tbFilter->widgetForAction(a) == btnType)
+            a->setVisible(FarWrapper != nullptr);
+    if (FswPeriod)
+        FswPeriod->SetDBConnection(ClientObjectsConnection());
+    for (QAction *a : tbFilter->actions())
+        if (tbFilter->widgetForAction(a) == lblPeriod)
+            a->setVisible(FflBeginDt != nullptr);
+    if (FswPeriod)
+        FswPeriod->SetVisible(FflBeginDt != nullptr);
     if (Wrapper())
         AddRowFormats();
     if (ReadOnly())
@@ -707,6 +746,8 @@ void TframeContractsChild::DoLoadState()
         cbxFilterNames->setCurrentIndex(-1);
         acRestrictRowNum->setChecked(c->ReadBoolean(s, u"RestrictRownum"_qs, true));
         SetForceShowContracts(c->ReadBoolean(s, u"ForceShowContracts"_qs, true));
+        if (FflBeginDt)
+            FswPeriod->LoadState(s, u"period"_qs);
         // Other stored values leave the style as it is.
         const int style = c->ReadInteger(s, u"ViewStyle"_qs, 0);
         if (style == ccvsTree || style == ccvsTable)
@@ -730,6 +771,8 @@ void TframeContractsChild::DoSaveState()
         c->WriteBoolean(s, u"RestrictRownum"_qs, acRestrictRowNum->isChecked(), true);
         c->WriteBoolean(s, u"ForceShowContracts"_qs, FForceShowContracts, true);
         c->WriteInteger(s, u"ViewStyle"_qs, int(FViewStyle), 0);
+        if (FflBeginDt)
+            FswPeriod->SaveState(s, u"period"_qs);
     }
 }
 
@@ -814,6 +857,20 @@ QString TframeContractsChild::GetWhereClause()
         const QString text = cbxFilterNames->currentText().trimmed();
         if (!text.isEmpty())
             parts << u"(UPPER(%1) %2)"_qs.arg(FflName->SQLNameWithAlias(), MakeOraMaskCondition(text, true, false));
+    }
+    if (acShowFilter->isChecked() && FflBeginDt && FswPeriod) {
+        const QString period = FswPeriod->FormatSQLWhere(FflBeginDt->SQLNameWithAlias(),
+                                                         (FflEndDt ? FflEndDt : FflBeginDt)->SQLNameWithAlias(),
+                                                         TCheckNulls(cnBeginDt | cnEndDt));
+        if (!period.isEmpty())
+            parts << u"(%1)"_qs.arg(period);
+    }
+    if (acShowFilter->isChecked() && FarWrapper) {
+        auto *type = static_cast<TbuLookupField *>(FflType);
+        const QString types = FarWrapper->FormatSQLWhere(type->KeyFields().first()->SQLNameWithAlias(),
+                                                         type->LookupKeyFields().value(0), false, true);
+        if (!types.isEmpty())
+            parts << types;
     }
     // The row limit ("rownum" of the original select) has no place in a PostgreSQL condition; the
     // container loads every matching row.
@@ -955,6 +1012,36 @@ void TframeContractsChild::NameFilterEntered()
         cbxFilterNames->setCurrentIndex(0);
     }
     RequestRefresh();
+}
+
+void TframeContractsChild::TypeButtonClicked()
+{
+    if (!FarWrapper)
+        return;
+    auto *type = static_cast<TbuLookupField *>(FflType);
+    // The types as they are now, sorted by their names.
+    type->LookupContainer()->SQLCheckUp(true, false);
+    type->LookupContainer()->Records()->Sort(type->LookupResultField()->Name(), TbuAutoSortMode::asAscending);
+    FarWrapper->Show(btnType);
+    if (FarWrapper->Accepted())
+        TypeFilterChanged();
+    if (btnType->isVisible())
+        btnType->setFocus();
+}
+
+void TframeContractsChild::TypeFilterChanged()
+{
+    if (!FarWrapper)
+        return;
+    const std::vector<TbuRecord> &checked = FarWrapper->CheckedList();
+    const qint64 n = qint64(checked.size());
+    if (n == 0 || n >= FarWrapper->Records()->RecordCount())
+        btnType->setText(u"( все )"_qs);
+    else if (n == 1)
+        btnType->setText(FarWrapper->GetDisplayText(checked.front()));
+    else
+        btnType->setText(FormatPlural(u"( %d запис%s )"_qs, n, u"ей"_qs, u"ь"_qs, u"и"_qs));
+    FFilterChanged = true;
 }
 
 void TframeContractsChild::GoToIdX(qint64 AId)

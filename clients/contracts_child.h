@@ -16,6 +16,9 @@
 #include <memory>
 
 class QComboBox;
+class QToolButton;
+class TfrmMultiselectWrapper;
+class TswTBPeriod;
 class QLabel;
 class QToolBar;
 
@@ -102,6 +105,13 @@ public:
     QLabel *tbiCaption = nullptr;
     QToolBar *tbFilter = nullptr;
     QComboBox *cbxFilterNames = nullptr;
+    QLabel *lblType = nullptr, *lblPeriod = nullptr;
+    QToolButton *btnType = nullptr;
+    // The type list (panes with a type lookup) and the period of the filter bar.
+    TfrmMultiselectWrapper *TypeList() const { return FarWrapper.get(); }
+    TswTBPeriod *Period() const { return FswPeriod; }
+    // The type button sums up the checked types.
+    void TypeFilterChanged();
     TbvxAction *acShowActiveOnly, *acShowFilter, *acFilterRefresh, *acRestrictRowNum;
 
     int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 3; }
@@ -186,6 +196,7 @@ private:
     void SelectionChanged();
     void FeedId(qint64 &Target, bool &Set, TbuField *F, TbuRecord R);
     void NameFilterEntered();
+    void TypeButtonClicked();
     void RememberChecks();
     TbuRecord OwnRecordById(qint64 AId) const;
 
@@ -208,6 +219,8 @@ private:
     // proxy.
     std::unique_ptr<TbuCustomRecordsFilter> FrsTreeContracts, FrsTreeGroups;
     std::unique_ptr<TbuTreeProxy> FProxy;
+    std::unique_ptr<TfrmMultiselectWrapper> FarWrapper;
+    TswTBPeriod *FswPeriod = nullptr;
 };
 
 // Without user grouping, each record whose parent key names another record of the grid is moved

@@ -387,9 +387,11 @@ void TframeClientContracts::ActivateFrame(TswDataFrame *AFrame)
         if (at >= 0)
             tcFrames->setCurrentIndex(at);
     }
-    auto *grid = dynamic_cast<TswDataFrameVST *>(AFrame);
-    if (grid && grid->vstData->isVisible())
-        grid->vstData->setFocus();
+    auto *pane = dynamic_cast<TframeContractsChild *>(AFrame);
+    auto *frame = dynamic_cast<TswDataFrameVST *>(AFrame);
+    TVirtualStringTree *grid = pane ? pane->ActiveGrid() : frame ? frame->vstData : nullptr;
+    if (grid && grid->isVisible())
+        grid->setFocus();
     else
         QApplication::beep();
 }

@@ -13,6 +13,9 @@
 #include "session/permissions.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
+#include "ui/period_selector.h"
+#include "containers/lookup_fields.h"
 
 #include "private_home.h"
 #include "qt_printers.h"
@@ -23,7 +26,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QComboBox>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -543,6 +548,109 @@ TEST_F(ContractsWorkspace, TreeViewShot)
     Select(services, {9201});
     Select(wires, {9201});
     bvxtest::SaveShot(host.get(), QStringLiteral("contracts_panes_tree"));
+}
+
+// Checks the types of the keys in the pane's type list (none: every type).
+void CheckTypes(TframeContractsChild *F, const QVariantList &Keys)
+{
+    TfrmMultiselectWrapper *list = F->TypeList();
+    ASSERT_NE(list, nullptr);
+    std::vector<TbuRecord> checked;
+    TbuRecordSet *rs = list->Records();
+    rs->Container()->SQLCheckUp(true, false);
+    for (const QVariant &k : Keys)
+        for (int i = 0; i < rs->RecordCount(); ++i)
+            if (rs->Fields()->At(0)->GetAsVariant(rs->At(i)).toString() == k.toString())
+                checked.push_back(rs->At(i));
+    list->SetCheckedList(checked);
+}
+
+TEST_F(ContractsWorkspace, TheFilterBarNarrowsTheRowsByNameTypeAndPeriod)
+{
+    Sql("insert into service_group_types (service_group_type_id, name) values (9201, 'Основная'), (9202, 'Резерв')"
+        " on conflict do nothing;"
+        "update service_groups set service_group_type_id = 9201 where service_group_id in (9201, 9204);"
+        "update service_groups set service_group_type_id = 9202 where service_group_id = 9202;"
+        "insert into service_types (service_type_id, name, service_class) values (9202, 'Интернет', 'Q')"
+        " on conflict do nothing;"
+        "update services set service_type_id = 9202 where service_id = 9202;"
+        "update client_wires set name = 'ip-4950202' where wire_id = 9202;");
+    ShowContracts({9201, 9202});
+    Select(groups, {9201});
+    struct Case
+    {
+        const char *name;
+        TframeContractsChild *pane;
+        const char *mask;
+        QVariantList types;
+        QDate from, to;
+        QList<qint64> shown;
+        const char *idField;
+    };
+    const Case cases[] = {
+        {"no filter", groups, "", {}, {}, {}, {9201, 9202, 9203, 9204}, "service_group_id"},
+        {"name anywhere, any case", groups, "офис", {}, {}, {}, {9201, 9202}, "service_group_id"},
+        {"name mask with a wildcard", groups, "*склад", {}, {}, {}, {9202}, "service_group_id"},
+        {"a mask that is no name", groups, "нет такой", {}, {}, {}, {}, "service_group_id"},
+        {"one group type", groups, "", {9202}, {}, {}, {9202}, "service_group_id"},
+        {"every group type: not the groups without one", groups, "", {9201, 9202}, {}, {}, {9201, 9202, 9204},
+         "service_group_id"},
+        {"name and type together", groups, "офис", {9201}, {}, {}, {9201}, "service_group_id"},
+        {"a past year: the ended group", groups, "", {}, QDate(2025, 1, 1), QDate(2025, 12, 31), {9203},
+         "service_group_id"},
+        {"from a date, open end: the groups still open", groups, "", {}, QDate(2026, 3, 1), {}, {9201, 9202, 9204},
+         "service_group_id"},
+        {"a service type", services, "", {9202}, {}, {}, {9202}, "service_id"},
+        {"a period before the services began", services, "", {}, QDate(2025, 1, 1), QDate(2025, 2, 1), {},
+         "service_id"},
+        {"a resource by part of its name", wires, "ip-", {}, {}, {}, {9202}, "wire_id"},
+        {"a resource type", wires, "", {u"9"_qs}, {}, {}, {9201, 9202}, "wire_id"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        // A filter of the groups may have dropped the selected group.
+        Select(groups, {9201});
+        TframeContractsChild *f = row.pane;
+        f->acShowFilter->setChecked(true);
+        f->cbxFilterNames->setEditText(QString::fromUtf8(row.mask));
+        CheckTypes(f, row.types);
+        f->Period()->SetPeriod(row.from.isValid() ? QVariant(QDateTime(row.from, QTime())) : QVariant(),
+                               row.to.isValid() ? QVariant(QDateTime(row.to, QTime())) : QVariant());
+        f->Refresh();
+        EXPECT_EQ(Shown(f, row.idField), row.shown) << f->GetWhereClause().toStdString();
+        // Hidden, the filter bar narrows nothing.
+        f->acShowFilter->setChecked(false);
+        EXPECT_FALSE(f->GetWhereClause().contains(u"UPPER"_qs));
+        f->cbxFilterNames->setEditText(QString());
+        CheckTypes(f, {});
+        f->Period()->SetPeriod(QVariant(), QVariant());
+        f->Refresh();
+    }
+    // The type button sums the choice up.
+    groups->acShowFilter->setChecked(true);
+    const int types = groups->TypeList()->Records()->RecordCount();
+    ASSERT_GE(types, 2);
+    CheckTypes(groups, {});
+    groups->TypeFilterChanged();
+    EXPECT_EQ(groups->btnType->text(), u"( все )"_qs);
+    CheckTypes(groups, {9202});
+    groups->TypeFilterChanged();
+    EXPECT_EQ(groups->btnType->text(), u"Резерв"_qs);
+    if (types > 2) {
+        CheckTypes(groups, {9201, 9202});
+        groups->TypeFilterChanged();
+        EXPECT_EQ(groups->btnType->text(), u"( 2 записи )"_qs);
+    }
+}
+
+TEST_F(ContractsWorkspace, FilterBarShot)
+{
+    groups->acShowFilter->setChecked(true);
+    groups->tbFilter->show();
+    ShowContracts({9201, 9202});
+    groups->cbxFilterNames->setEditText(u"офис"_qs);
+    groups->Refresh();
+    bvxtest::SaveShot(gHost, QStringLiteral("service_groups_pane_filter"));
 }
 
 } // namespace
