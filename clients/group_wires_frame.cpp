@@ -14,6 +14,10 @@
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "ui/application.h"
+#include "ui/form_layout.h"
+#include "ui/message_dialog.h"
+#include "ui/progress_form.h"
+#include "lock_dialog.h"
 #include "ui/field_conditions.h"
 
 #include <QMenu>
@@ -132,14 +136,19 @@ void TframeWires1::DoInit()
     acEdit->OnUpdate = [this](TbvxAction *A) {
         A->setEnabled(A->isVisible() && Current() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmClientWire"));
     };
-    acDelete->OnExecute = [](TbvxAction *) {};
-    acDelete->OnUpdate = [](TbvxAction *A) { A->setEnabled(false); };
-    acDelete->setVisible(false);
+    acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acDelete->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && !SelectedRecordList().isEmpty() && CanDo(u"client_wires"_qs, avDelete));
+    };
 
     tbData->clear();
     auto *create = new QMenu(u"Создать ресурс..."_qs, this);
     create->addAction(acNew);
     create->addAction(acNewFromList);
+    auto *del = new QMenu(u"Удалить"_qs, this);
+    del->setObjectName(u"smiDelete"_qs);
+    del->addAction(acDelete);
+    del->addAction(acArchive);
     auto *lock = new QMenu(u"Блокировка"_qs, this);
     for (TbvxAction *a : {acWireLock, acWireUnLock, acWireLockHistory})
         lock->addAction(a);
@@ -158,6 +167,7 @@ void TframeWires1::DoInit()
     tbData->addAction(create->menuAction());
     tbData->addAction(acView);
     tbData->addAction(acEdit);
+    tbData->addAction(del->menuAction());
     tbData->addAction(acFreeWire);
     tbData->addAction(lock->menuAction());
     tbData->addAction(more->menuAction());
@@ -169,6 +179,7 @@ void TframeWires1::DoInit()
     const QList<QAction *> head = pmData->actions();
     QAction *before = head.isEmpty() ? nullptr : head.first();
     pmData->insertMenu(before, create);
+    pmData->insertMenu(before, del);
     pmData->insertMenu(before, lock);
     pmData->insertMenu(before, more);
     pmData->insertAction(before, acPINCardInfo);
@@ -179,11 +190,10 @@ void TframeWires1::DoLoadData()
 {
     TframeContractsChild::DoLoadData();
     const bool ro = ReadOnly();
-    for (TbvxAction *a : {acNew, acNewFromList, acEdit, acCloseOpen, acWireLock, acWireLockHistory, acWiresMove,
-                          acFreeWire, acShowFilter, acWireStateLog, acWiresStates, acRestrictRowNum})
+    for (TbvxAction *a : {acNew, acNewFromList, acEdit, acDelete, acCloseOpen, acWireLock, acWireLockHistory,
+                          acWiresMove, acFreeWire, acShowFilter, acWireStateLog, acWiresStates, acRestrictRowNum})
         a->setVisible(!ro);
     acArchive->setVisible(false);
-    acDelete->setVisible(false);
 }
 
 QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }
@@ -261,6 +271,179 @@ void TframeWires1::acEditExecute()
     card.SetupEdit(ClientObjectsConnection(), FflId->AsInt64(Current()));
     if (card.exec() == QDialog::Accepted)
         RequestRefresh();
+}
+
+namespace {
+
+// What the run needs of a row, taken before anything changes.
+struct TDeletedWire
+{
+    qint64 Id = 0, GroupId = 0;
+    QString Name;
+    bool IsActive = false, NoExt = false;
+    QVariant BeginDt;
+};
+
+bool Exists(TbuDBConnection *C, const QString &Sql, qint64 Id)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    return C->Select(u"select case when exists ("_qs + Sql + u") then 1 else 0 end"_qs, &b).toInt() == 1;
+}
+
+void ExecId(TbuDBConnection *C, const QString &Sql, qint64 Id)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    C->Execute(Sql, {}, &b);
+}
+
+} // namespace
+
+void TframeWires1::acDeleteExecute()
+{
+    if (DeleteWires(SelectedRecordList()))
+        RequestRefresh();
+}
+
+bool TframeWires1::DeleteWires(const TRecordList &AList)
+{
+    if (AList.isEmpty())
+        return false;
+    TbuDataContainer *c = Container();
+    auto value = [c](TbuRecord R, const char *Name) -> QVariant {
+        TbuField *f = c->FindField(QString::fromLatin1(Name));
+        return f && !f->IsNull(R) ? f->GetAsVariant(R) : QVariant();
+    };
+    QList<TDeletedWire> rows;
+    for (TbuRecord r : AList) {
+        TDeletedWire w;
+        w.Id = value(r, "wire_id").toLongLong();
+        w.GroupId = value(r, "service_group_id").toLongLong();
+        w.Name = value(r, "name").toString();
+        w.IsActive = value(r, "$is_active").toBool() || value(r, "is_active").toBool();
+        w.NoExt = value(r, "no_ext").toBool();
+        w.BeginDt = value(r, "begin_dt");
+        rows << w;
+    }
+    const QString question = rows.size() == 1 ? u"Удалить ресурс \"%1\"?"_qs.arg(rows.first().Name)
+                                              : u"Удалить выделенные ресурсы (%1 шт.)?"_qs.arg(rows.size());
+    if (!ConfirmDeleteFmt(u"%1"_qs, {question}))
+        return false;
+
+    TbuDBConnection *db = ClientObjectsConnection();
+    // Traffic since the first day of the month two months back.
+    const QDate today = QDate::currentDate();
+    const QDateTime since(QDate(today.year(), today.month(), 1).addMonths(-2), QTime(0, 0));
+    bool committed = false;
+    ExecuteWithProgress(this, u"Удаление ресурсов"_qs, [&](TfrmProgress *Form, qint32 &) {
+        Form->SetMaxPos(int(rows.size()));
+        // One answer memory for every question of the run.
+        bool repeat = false;
+        int remembered = mrNone;
+        auto ask = [&](const QString &Text, TbvxMsgButtons Buttons) {
+            if (repeat)
+                return remembered;
+            bool all = false;
+            const int answer = ConfirmationDlgCheck(this, Text, all, Buttons);
+            if (all) {
+                repeat = true;
+                remembered = answer;
+            }
+            return answer;
+        };
+        QList<qint64> locksGo, written;
+        const QString *current = nullptr;
+        db->StartTransaction();
+        try {
+            for (int i = 0; i < rows.size(); ++i) {
+                const TDeletedWire &w = rows[i];
+                current = &w.Name;
+                Form->CheckCanceled(i);
+                Form->SetPosition(i + 1);
+                TbuBindVariables t;
+                t.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(w.Id);
+                t.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(w.GroupId);
+                t.Add(ftuDateTime, u"since"_qs, btIn)->SetAsVariant(since);
+                if (db->Select(u"select bvx_wire_has_recent_traffic(:wire_id, :group_id, :since)"_qs, &t).toInt() == 1) {
+                    WarningDlg(this,
+                               u"По ресурсу %1 есть трафик."_qs.arg(w.Name) + u"\r"_qs
+                                   + u"Удаление трафика осуществляется соответствующим заданием в приложении "
+                                     "bxBilling.\rОперация отменяется."_qs,
+                               {bvx_mbOK});
+                    throw EAbort();
+                }
+                if (Exists(db, u"select 1 from client_wires_deps where par_wire_id = :id"_qs, w.Id)) {
+                    const int a = ask(u"Ресурс %1 имеет зависимые. "_qs.arg(w.Name) + u"\r\n"_qs
+                                          + u"Освободить зависимые, отвязать зависимые, или отменить %1?"_qs.arg(
+                                              u"удаление"_qs),
+                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+                    if (a == mrYes) {
+                        // Freed: out of the group, and no link left to the resource that goes.
+                        ExecId(db, u"update client_wires set service_group_id = null where wire_id in"
+                                   " (select wire_id from client_wires_deps where par_wire_id = :id)"_qs, w.Id);
+                        ExecId(db, u"delete from client_wires_deps where par_wire_id = :id"_qs, w.Id);
+                    } else if (a == mrNo) {
+                        ExecId(db, u"delete from client_wires_deps where par_wire_id = :id"_qs, w.Id);
+                    } else {
+                        throw EAbort();
+                    }
+                } else if (Exists(db, u"select 1 from client_wires_deps where wire_id = :id"_qs, w.Id)) {
+                    const int a = ask(u"Ресурс %1 зависимый. "_qs.arg(w.Name) + u"\r\n"_qs
+                                          + u"Продолжить освобождение или отменить освобождение?"_qs,
+                                      {bvx_mbYes, bvx_mbNo});
+                    if (a != mrYes)
+                        throw EAbort();
+                    ExecId(db, u"delete from client_wires_deps where wire_id = :id"_qs, w.Id);
+                }
+                if (Exists(db, u"select 1 from locked_client_wires where wire_id = :id"_qs, w.Id)) {
+                    const int a = ask(u"Ресурс %1 имеет блокировки. "_qs.arg(w.Name)
+                                          + u"Удалить блокировки, не удалять, или отменить %1"_qs.arg(u"удаление"_qs),
+                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+                    if (a == mrYes)
+                        locksGo << w.Id;
+                    else if (a != mrNo)
+                        throw EAbort();
+                }
+                // Each resource whose locks go is written once.
+                for (const TDeletedWire &g : rows)
+                    if (locksGo.contains(g.Id) && !written.contains(g.Id)) {
+                        TbuBindVariables b;
+                        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(g.Id);
+                        b.Add(ftuInt64, u"active"_qs, btIn)->SetAsVariant(g.IsActive ? 1 : 0);
+                        b.Add(ftuInt64, u"no_ext"_qs, btIn)->SetAsVariant(g.NoExt ? 1 : 0);
+                        b.Add(ftuDateTime, u"begin_dt"_qs, btIn)->SetAsVariant(g.BeginDt);
+                        b.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(g.GroupId);
+                        db->Execute(u"insert into client_wires_temp (wire_id, is_active, no_ext, begin_dt, move_srv_gr_id,"
+                                    " cause) values (:id, :active, :no_ext, :begin_dt, :group_id, 7)"_qs,
+                                    {}, &b);
+                        written << g.Id;
+                    }
+                ExecId(db, u"delete from client_wires where wire_id = :id"_qs, w.Id);
+            }
+            current = nullptr;
+            if (!CheckLockRebill(this))
+                throw EAbort();
+            db->Commit();
+            committed = true;
+        } catch (const EAbort &) {
+            db->Rollback();
+        } catch (const std::exception &e) {
+            try {
+                db->Rollback();
+            } catch (const std::exception &) {
+            }
+            QString text = QString::fromUtf8(e.what());
+            if (current)
+                text += u"\r\nпри удалении "_qs + *current;
+            throw EbvxException(text);
+        }
+    }, [this](QObject *, const std::exception &E) {
+        // The progress window reports the error in the program's own box.
+        if (!dynamic_cast<const EAbort *>(&E))
+            ErrorDlg(this, QString::fromUtf8(E.what()), {bvx_mbOK});
+    });
+    return committed;
 }
 
 void TframeWires1::acFreeWireExecute()

@@ -29,10 +29,15 @@ protected:
     void AddRowFormats() override;
     void HangRows() override;
 
+public:
+    // The deletion run over the rows: questions per row, one transaction; true when committed.
+    bool DeleteWires(const TRecordList &AList);
+
 private:
     // Which resource each shown resource depends on, read with the rows.
     void LoadDependencies();
     void acFreeWireExecute();
+    void acDeleteExecute();
     void acNewExecute();
     void acEditExecute();
 

@@ -9,6 +9,7 @@
 #include "services_frame.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/permissions.h"
 #include "ui/class_registry.h"
@@ -651,6 +652,198 @@ TEST_F(ContractsWorkspace, FilterBarShot)
     groups->cbxFilterNames->setEditText(u"офис"_qs);
     groups->Refresh();
     bvxtest::SaveShot(gHost, QStringLiteral("service_groups_pane_filter"));
+}
+
+// Answers in order (the last repeats); a tick puts the mark in "repeat for all" of that box.
+struct TickedReplies
+{
+    QStringList Texts;
+    QList<std::pair<int, bool>> Answers;
+    TMessageBoxHandler Old;
+    explicit TickedReplies(QList<std::pair<int, bool>> A) : Answers(std::move(A))
+    {
+        Old = SetMessageBoxHandler([this](TMessageBoxRequest &r) {
+            Texts << r.Text;
+            const auto &a = Answers[qMin<int>(Texts.size(), Answers.size()) - 1];
+            if (r.CheckBoxVisible)
+                r.CheckBoxChecked = a.second;
+            return a.first;
+        });
+    }
+    ~TickedReplies() { SetMessageBoxHandler(Old); }
+};
+
+TEST_F(ContractsWorkspace, DeletingAResourceWithDependentsFreesThemAndRepeatsTheAnswer)
+{
+    // 4950202 depends on 4950201, which is locked; the deleted resource's locks go with it.
+    Sql("insert into client_wires_deps (wire_id, par_wire_id) values (9202, 9201);"
+        "insert into lock_types (code, name) values ('default', 'Обычная') on conflict do nothing;"
+        "insert into locked_client_wires (wire_id, begin_dt) values (9201, '2026-02-01');");
+    ShowContracts({9201});
+    Select(groups, {9201});
+    Select(wires, {9201});
+    wires->UpdateActions();
+    ASSERT_TRUE(wires->acDelete->isEnabled());
+    objtest::SetRebillAnswer(true);
+    {
+        // Yes to the delete, Yes with "repeat for all" to the dependents: the lock question is
+        // answered Yes without being shown.
+        TickedReplies r({{mrYes, false}, {mrYes, true}});
+        wires->acDelete->trigger();
+        ASSERT_EQ(r.Texts.size(), 2) << r.Texts.join(u" | "_qs).toStdString();
+        EXPECT_EQ(r.Texts[0], u"Удалить ресурс \"4950201\"?"_qs);
+        EXPECT_EQ(r.Texts[1], u"Ресурс 4950201 имеет зависимые. \r\nОсвободить зависимые, отвязать зависимые, или "
+                              "отменить удаление?"_qs);
+    }
+    // Committed: seen from another connection.
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9201"), "0");
+    EXPECT_EQ(Q("select coalesce(service_group_id::text, 'free') from client_wires where wire_id = 9202"), "free");
+    EXPECT_EQ(Q("select count(*) from client_wires_deps where par_wire_id = 9201 or wire_id = 9202"), "0");
+    EXPECT_EQ(Q("select count(*) from locked_client_wires where wire_id = 9201"), "0");
+    EXPECT_EQ(ClientObjectsConnection()
+                  ->Select(u"select count(*) from client_wires_temp where wire_id = 9201 and cause = 7"_qs,
+                           static_cast<TbuBindVariables *>(nullptr))
+                  .toInt(),
+              1);
+    EXPECT_FALSE(Shown(wires, "wire_id").contains(9201));
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+
+    // The other answers: No unlinks the dependent, which stays in its group; a dependent itself
+    // asks whether to go on.
+    Sql("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values"
+        " (9204, 9201, '4950204', 9201, '9', '9', '2026-01-01'), (9205, 9201, '4950205', 9201, '9', '9', '2026-01-01');"
+        "update client_wires set service_group_id = 9201 where wire_id = 9202;"
+        "insert into client_wires_deps (wire_id, par_wire_id) values (9205, 9204);");
+    wires->Refresh();
+    Select(wires, {9204});
+    {
+        TickedReplies r({{mrYes, false}, {mrNo, false}});
+        wires->acDelete->trigger();
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9204"), "0");
+    EXPECT_EQ(Q("select service_group_id from client_wires where wire_id = 9205"), "9201");
+    Sql("insert into client_wires_deps (wire_id, par_wire_id) values (9205, 9202)");
+    wires->Refresh();
+    Select(wires, {9205});
+    {
+        TickedReplies r({{mrYes, false}, {mrNo, false}});
+        wires->acDelete->trigger();
+        ASSERT_EQ(r.Texts.size(), 2);
+        EXPECT_EQ(r.Texts[1], u"Ресурс 4950205 зависимый. \r\nПродолжить освобождение или отменить освобождение?"_qs);
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9205"), "1") << "No stops the run";
+    EXPECT_EQ(Q("select count(*) from client_wires_deps where wire_id = 9205"), "1");
+}
+
+TEST_F(ContractsWorkspace, ARefusalOrAFailureInTheDeleteRunLeavesEveryResource)
+{
+    Sql("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values"
+        " (9204, 9201, '4950204', 9201, '9', '9', '2026-01-01');"
+        "create table if not exists billing_stat (call_dt timestamp(0), service_id bigint, wire_id bigint);"
+        "delete from billing_stat where wire_id between 9200 and 9299;");
+    // Traffic of the second resource this month, and of the third only long ago.
+    Sql("insert into billing_stat values (date_trunc('month', localtimestamp(0)), 9201, 9202),"
+        " (date_trunc('month', localtimestamp(0)) - interval '3 months', 9201, 9204)");
+    ShowContracts({9201});
+    Select(groups, {9201});
+    objtest::SetRebillAnswer(true);
+    Select(wires, {9201, 9202});
+    {
+        TickedReplies r({{mrYes, false}, {mrOk, false}});
+        wires->acDelete->trigger();
+        ASSERT_EQ(r.Texts.size(), 2);
+        EXPECT_EQ(r.Texts[0], u"Удалить выделенные ресурсы (2 шт.)?"_qs);
+        EXPECT_EQ(r.Texts[1], u"По ресурсу 4950202 есть трафик.\rУдаление трафика осуществляется соответствующим "
+                              "заданием в приложении bxBilling.\rОперация отменяется."_qs);
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (9201, 9202)"), "2") << "the first one stays too";
+    EXPECT_EQ(Shown(wires, "wire_id"), (QList<qint64>{9201, 9202, 9204}));
+    // Old traffic does not hold a resource back; No to the delete question does nothing.
+    Select(wires, {9204});
+    {
+        TickedReplies r({{mrNo, false}});
+        wires->acDelete->trigger();
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9204"), "1");
+    // A database error on the second resource: the message names it and the first stays.
+    Sql("update client_wires set prev_wire_id = 9202 where wire_id = 9204");
+    Sql("delete from billing_stat where wire_id between 9200 and 9299");
+    Select(wires, {9201, 9202});
+    {
+        TickedReplies r({{mrYes, false}, {mrOk, false}});
+        wires->acDelete->trigger();
+        ASSERT_EQ(r.Texts.size(), 2);
+        EXPECT_TRUE(r.Texts[1].endsWith(u"\r\nпри удалении 4950202"_qs)) << r.Texts[1].toStdString();
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (9201, 9202)"), "2");
+    // Cancelling the re-rating check takes the delete back.
+    Select(wires, {9201});
+    objtest::SetRebillAnswer(false);
+    {
+        TickedReplies r({{mrYes, false}});
+        wires->acDelete->trigger();
+    }
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9201"), "1");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    Sql("drop table billing_stat");
+}
+
+TEST_F(ContractsWorkspace, AReloadOrAChangeOfViewNeverCommitsPendingWork)
+{
+    ShowContracts({9201});
+    Select(groups, {9201});
+    // Someone's unsaved work on the session's connection.
+    TbuDBConnection *c = ClientObjectsConnection();
+    c->StartTransaction();
+    c->Execute(u"update client_wires set remark = 'не сохранено' where wire_id = 9201"_qs, {},
+               static_cast<TbuBindVariables *>(nullptr));
+    for (TframeContractsChild *f : {(TframeContractsChild *)groups, (TframeContractsChild *)services,
+                                    (TframeContractsChild *)wires}) {
+        f->Refresh();
+        f->SetViewStyle(f->ViewStyle() == ccvsTree ? ccvsTable : ccvsTree);
+        f->SetForceShowContracts(!f->ForceShowContracts());
+        f->Refresh();
+    }
+    Select(groups, {9201, 9202});
+    EXPECT_TRUE(c->InTransaction());
+    EXPECT_EQ(Q("select coalesce(remark, '') from client_wires where wire_id = 9201"), "");
+    c->Rollback();
+    EXPECT_EQ(Q("select coalesce(remark, '') from client_wires where wire_id = 9201"), "");
+}
+
+TEST_F(ContractsWorkspace, EachPaneKeepsItsViewAndFiltersPerUser)
+{
+    ShowContracts({9201});
+    wires->SetViewStyle(ccvsTree);
+    wires->SetForceShowContracts(false);
+    wires->acShowFilter->setChecked(true);
+    wires->Period()->SetPeriod(QVariant(QDateTime(QDate(2026, 2, 1), QTime())), QVariant());
+    services->SetViewStyle(ccvsTable);
+    wires->Close();
+    services->Close();
+    TGlobalConfig *cfg = GlobalConfig();
+    const QString ws = wires->SectionName(), ss = services->SectionName();
+    EXPECT_EQ(cfg->ReadInteger(ws, u"ViewStyle"_qs, -1), -1) << "the default is not stored";
+    EXPECT_EQ(cfg->ReadInteger(ss, u"ViewStyle"_qs, -1), 1);
+    EXPECT_FALSE(cfg->ReadBoolean(ws, u"ForceShowContracts"_qs, true));
+    // Another start of the panes reads them back.
+    wires->SetViewStyle(ccvsTable);
+    wires->SetForceShowContracts(true);
+    wires->acShowFilter->setChecked(false);
+    wires->Period()->SetPeriod(QVariant(), QVariant());
+    services->SetViewStyle(ccvsTree);
+    wires->Open();
+    services->Open();
+    EXPECT_EQ(wires->ViewStyle(), ccvsTree);
+    EXPECT_FALSE(wires->ForceShowContracts());
+    EXPECT_TRUE(wires->acShowFilter->isChecked());
+    EXPECT_EQ(wires->Period()->DateFrom(), QDateTimeToDateTime(QDateTime(QDate(2026, 2, 1), QTime())));
+    EXPECT_EQ(services->ViewStyle(), ccvsTable);
+    // A stored style that is neither leaves the style as it is.
+    services->Close();
+    cfg->WriteInteger(ss, u"ViewStyle"_qs, 7);
+    services->Open();
+    EXPECT_EQ(services->ViewStyle(), ccvsTable);
 }
 
 } // namespace
