@@ -334,7 +334,8 @@ TEST_F(ContractsWorkspace, ActionsFollowTheRightsAndTheSelection)
         EXPECT_FALSE(wires->acNew->isEnabled());
         EXPECT_FALSE(groups->acArchive->isVisible());
         EXPECT_FALSE(groups->acSrvZones->isVisible());
-        EXPECT_FALSE(wires->acDelete->isVisible());
+        // The resources pane runs its own delete.
+        EXPECT_TRUE(wires->acDelete->isEnabled());
     }
 }
 
