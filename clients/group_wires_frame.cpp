@@ -18,6 +18,7 @@
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 #include "lock_dialog.h"
+#include "pin_card_info.h"
 #include "ui/field_conditions.h"
 
 #include <QMenu>
@@ -105,8 +106,14 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
                                        [this] { ShowUnlockConditions(this, Container(), Current(), true); }, [this] {
         return Current() && CanDo(u"unlock_conditions_log"_qs, avView) && IsClassAvailable("TframeUnlockConditionsLog");
     });
-    acPINCardInfo = MakeAction("acPINCardInfo", u"Информация по PIN-карте..."_qs, [] {},
-                               [this] { return Current() && IsClassAvailable("TframePINCardInfo"); });
+    acPINCardInfo = MakeAction("acPINCardInfo", u"Информация по PIN-карте..."_qs, [this] {
+        if (TbuRecord r = Current())
+            ShowPINCardInfo(this, FflName->AsString(r));
+    }, [this] { return IsPinCard(Current()); });
+    acStaticIpOn = MakeAction("acStaticIpOn", u"Включить статический IP..."_qs, [this] { SetStaticIp(true); },
+                              [this] { return StaticIpEnabled(true); });
+    acStaticIPOff = MakeAction("acStaticIPOff", u"Выключить статический IP..."_qs, [this] { SetStaticIp(false); },
+                               [this] { return StaticIpEnabled(false); });
     acPINCardInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
@@ -154,7 +161,7 @@ void TframeWires1::DoInit()
         lock->addAction(a);
     auto *more = new QMenu(u"Дополнительно"_qs, this);
     more->setObjectName(u"tbiAdditional"_qs);
-    for (TbvxAction *a : {acWiresMove, acFreeWire, acCloseOpen, acSetActive})
+    for (TbvxAction *a : {acWiresMove, acFreeWire, acCloseOpen, acSetActive, acStaticIpOn, acStaticIPOff})
         more->addAction(a);
     more->addSeparator();
     for (TbvxAction *a : {acWireStateLog, acWireReserveHistory})
@@ -209,6 +216,8 @@ void TframeWires1::LoadRecords()
 void TframeWires1::LoadDependencies()
 {
     FParentOfWire.clear();
+    FPinCards.clear();
+    FStaticIps.clear();
     TbuField *g = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
     if (!g || SGRecords().isEmpty())
         return;
@@ -221,6 +230,78 @@ void TframeWires1::LoadDependencies()
         TbuDBQueryOptions(), QVariantList{});
     for (; !rows->Eof(); rows->Next())
         FParentOfWire.insert(rows->GetAsInteger(0), rows->GetAsInteger(1));
+    // PIN cards and their static IP.
+    rows = ClientObjectsConnection()->Select(
+        u"select w.wire_id, bvx_wire_is_static_ip(w.wire_id) from client_wires w join wire_types t"
+        " on t.wire_type = w.wire_type where t.can_gen_pincode = 1 and w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next()) {
+        FPinCards.insert(rows->GetAsInteger(0));
+        if (rows->GetAsInteger(1) == 1)
+            FStaticIps.insert(rows->GetAsInteger(0));
+    }
+}
+
+bool TframeWires1::StaticIpEnabled(bool AOn)
+{
+    TbuRecord r = Current();
+    if (!r && !SelectedRecordList().isEmpty())
+        r = SelectedRecordList().last();
+    if (!r || !CanDo(u"client_wires"_qs, avEdit) || !IsPinCard(r))
+        return false;
+    return AOn ? !IsStaticIp(r) : IsStaticIp(r);
+}
+
+bool TframeWires1::SetStaticIp(bool AOn)
+{
+    const TRecordList list = SelectedRecordList();
+    if (list.isEmpty())
+        return false;
+    if (ConfirmationDlg(this, AOn ? u"Включить статический IP для выбранных ресурсов"_qs
+                                  : u"Отключить статический IP для выбранных ресурсов"_qs,
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return false;
+    TbuDBConnection *db = ClientObjectsConnection();
+    TbuField *group = Container()->FieldByName(u"service_group_id"_qs);
+    int done = 0;
+    try {
+        for (TbuRecord r : list) {
+            if (!IsPinCard(r) || IsStaticIp(r) == AOn)
+                continue;
+            TbuBindVariables b;
+            b.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(group->IsNull(r) ? QVariant() : QVariant(group->AsInt64(r)));
+            b.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(FflId->AsInt64(r));
+            db->Execute(AOn ? u"call bvx_radius_wires.turn_on_static_ip(:group_id, :wire_id)"_qs
+                            : u"call bvx_radius_wires.turn_off_static_ip(:group_id, :wire_id)"_qs,
+                        {}, &b);
+            ++done;
+        }
+        db->Commit();
+    } catch (const std::exception &e) {
+        try {
+            if (db->InTransaction() || db->InWriteTransaction())
+                db->Rollback();
+        } catch (const std::exception &) {
+        }
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        ErrorDlg(this, u"Ошибка при %1 статического IP ресурсов: %2"_qs.arg(AOn ? u"включения"_qs : u"отключения"_qs,
+                                                                         own ? own->Message() : QString::fromUtf8(e.what())),
+                 {bvx_mbOK});
+        return false;
+    }
+    // The genitive of "ресурс" after the count.
+    int n = done % 100;
+    if (n > 20)
+        n %= 10;
+    const QString count = u"( %1 ресурс%2 )"_qs.arg(done).arg(n == 1 ? u"а"_qs : u"ов"_qs);
+    const QString verb = AOn ? u"включен"_qs : u"отключен"_qs;
+    InformationDlg(this,
+                   done == list.size() ? u"Статический IP %1 для %2."_qs.arg(verb, count)
+                                       : u"Статический IP %1 для %2 из %3."_qs.arg(verb, count).arg(list.size()),
+                   {bvx_mbOK});
+    RequestRefresh();
+    return true;
 }
 
 bool TframeWires1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }

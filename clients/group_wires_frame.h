@@ -5,6 +5,7 @@
 #include "contracts_child.h"
 
 #include <QHash>
+#include <QSet>
 
 class TframeWires1 : public TframeContractsChild
 {
@@ -17,7 +18,7 @@ public:
 
     TbvxAction *acNewFromList, *acArchive, *acWireLock, *acWireUnLock, *acWireLockHistory, *acWiresMove, *acFreeWire,
         *acCloseOpen, *acSetActive, *acWireStateLog, *acWireReserveHistory, *acWiresStates, *acUnlockConditions,
-        *acUnlockConditionsLog, *acPINCardInfo;
+        *acUnlockConditionsLog, *acPINCardInfo, *acStaticIpOn, *acStaticIPOff;
 
 protected:
     TTreeShape TreeShape() const override;
@@ -32,6 +33,10 @@ protected:
 public:
     // The deletion run over the rows: questions per row, one transaction; true when committed.
     bool DeleteWires(const TRecordList &AList);
+    // Static IP on (true) or off for the selected PIN-card resources; true when it ran.
+    bool SetStaticIp(bool AOn);
+    bool IsPinCard(TbuRecord R) const { return R && FPinCards.contains(FflId->AsInt64(R)); }
+    bool IsStaticIp(TbuRecord R) const { return R && FStaticIps.contains(FflId->AsInt64(R)); }
 
 private:
     // Which resource each shown resource depends on, read with the rows.
@@ -42,4 +47,6 @@ private:
     void acEditExecute();
 
     QHash<qint64, qint64> FParentOfWire;
+    QSet<qint64> FPinCards, FStaticIps;
+    bool StaticIpEnabled(bool AOn);
 };

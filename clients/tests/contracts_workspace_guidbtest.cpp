@@ -5,6 +5,7 @@
 #include "contracts_list.h"
 #include "contracts_workspace.h"
 #include "group_wires_frame.h"
+#include "pin_card_info.h"
 #include "service_groups_frame.h"
 #include "services_frame.h"
 
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QComboBox>
+#include <QMenu>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -845,6 +847,122 @@ TEST_F(ContractsWorkspace, EachPaneKeepsItsViewAndFiltersPerUser)
     cfg->WriteInteger(ss, u"ViewStyle"_qs, 7);
     services->Open();
     EXPECT_EQ(services->ViewStyle(), ccvsTable);
+}
+
+// Five PIN cards in the first group; the first two have their static IP already.
+void SeedPinCards()
+{
+    Sql("insert into wire_types (wire_type, name, can_gen_pincode) values ('P', 'PIN-карта', 1)"
+        " on conflict (wire_type) do update set can_gen_pincode = 1;"
+        "insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values"
+        " (9211, 9201, '7000001', 9201, 'P', '9', '2026-01-01'), (9212, 9201, '7000002', 9201, 'P', '9', '2026-01-01'),"
+        " (9213, 9201, '7000003', 9201, 'P', '9', '2026-01-01'), (9214, 9201, '7000004', 9201, 'P', '9', '2026-01-01'),"
+        " (9215, 9201, '7000005', 9201, 'P', '9', '2026-01-01');"
+        "insert into client_wire_params (wire_id, param_code, begin_date, value) values"
+        " (9211, 'RAD_P_FRAMED-IP-ADDRESS', '2026-01-01', '$WIRE_IP'),"
+        " (9212, 'RAD_P_FRAMED-IP-ADDRESS', '2026-01-01', '$WIRE_IP'),"
+        " (9213, 'RAD_P_FRAMED-IP-ADDRESS', '2026-01-01', '10.0.0.7');");
+}
+
+std::string StaticIps()
+{
+    return Q("select string_agg(wire_id::text, ',' order by wire_id) from client_wires"
+             " where wire_id between 9211 and 9215 and bvx_wire_is_static_ip(wire_id) = 1");
+}
+
+TEST_F(ContractsWorkspace, StaticIpIsTurnedOnAndOffForThePinCardsSelected)
+{
+    SeedPinCards();
+    ShowContracts({9201});
+    Select(groups, {9201});
+    // A resource that is no PIN card offers neither.
+    Select(wires, {9201});
+    EXPECT_FALSE(wires->acStaticIpOn->isEnabled());
+    EXPECT_FALSE(wires->acStaticIPOff->isEnabled());
+    EXPECT_FALSE(wires->acPINCardInfo->isEnabled());
+    // One card that has it already: only off.
+    Select(wires, {9211});
+    EXPECT_FALSE(wires->acStaticIpOn->isEnabled());
+    EXPECT_TRUE(wires->acStaticIPOff->isEnabled());
+    EXPECT_TRUE(wires->acPINCardInfo->isEnabled());
+    // Five cards, two with it: three are turned on, the message counts them out of five.
+    Select(wires, {9211, 9212, 9213, 9214, 9215});
+    ASSERT_TRUE(wires->acStaticIpOn->isEnabled()) << "the last selected one has none";
+    {
+        Replies r({mrOk});
+        wires->acStaticIpOn->trigger();
+        ASSERT_EQ(r.Texts.size(), 2);
+        EXPECT_EQ(r.Texts[0], u"Включить статический IP для выбранных ресурсов"_qs);
+        EXPECT_EQ(r.Texts[1], u"Статический IP включен для ( 3 ресурсов ) из 5."_qs);
+    }
+    EXPECT_EQ(StaticIps(), "9211,9212,9213,9214,9215");
+    // The other address of the first card ended where the static one began.
+    EXPECT_EQ(Q("select count(*) from client_wire_params where wire_id = 9213 and value = '10.0.0.7'"
+                " and end_date is not null"), "1");
+    Select(wires, {9214});
+    {
+        Replies r({mrOk});
+        wires->acStaticIPOff->trigger();
+        ASSERT_EQ(r.Texts.size(), 2);
+        EXPECT_EQ(r.Texts[1], u"Статический IP отключен для ( 1 ресурса )."_qs);
+    }
+    EXPECT_EQ(StaticIps(), "9211,9212,9213,9215");
+    // Cancelled: nothing runs.
+    Select(wires, {9213});
+    {
+        Replies r({mrCancel});
+        wires->acStaticIPOff->trigger();
+    }
+    EXPECT_EQ(StaticIps(), "9211,9212,9213,9215");
+    // A card moved to another group meanwhile: the database refuses, nothing of the run stays.
+    Select(wires, {9211, 9212});
+    Sql("update client_wires set service_group_id = 9202 where wire_id = 9212");
+    {
+        Replies r({mrOk});
+        wires->acStaticIPOff->trigger();
+        ASSERT_EQ(r.Texts.size(), 2);
+        EXPECT_TRUE(r.Texts[1].startsWith(u"Ошибка при отключения статического IP ресурсов: "_qs))
+            << r.Texts[1].toStdString();
+    }
+    EXPECT_EQ(StaticIps(), "9211,9212,9213,9215");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(ContractsWorkspace, ThePinCardInfoFindsTheCardOfTheResource)
+{
+    SeedPinCards();
+    TframePINCardInfo info(ClientObjectsConnection());
+    info.edCardKey->setText(u"7000002"_qs);
+    info.SetViewMode(pcvmContext);
+    EXPECT_FALSE(info.btnFind->isVisibleTo(&info)) << "the context mode searches by itself";
+    ASSERT_EQ(info.Values().size(), 8);
+    EXPECT_EQ(info.Values()[0], u"PIN-карта"_qs);
+    EXPECT_EQ(info.Values()[3], u"Рабочий"_qs);
+    EXPECT_EQ(info.Values()[4], u"Офис"_qs);
+    // A resource that is no PIN card is not one.
+    info.SetViewMode(pcvmNormal);
+    info.edCardKey->setText(u"4950201"_qs);
+    EXPECT_FALSE(info.Find());
+    EXPECT_EQ(info.lblResult->text(), u"PIN-карта \"4950201\" не найдена"_qs);
+    info.edCardKey->setText(u"7000002"_qs);
+    EXPECT_TRUE(info.Find());
+    info.resize(420, 300);
+    bvxtest::SaveShot(&info, QStringLiteral("pin_card_info"));
+}
+
+TEST_F(ContractsWorkspace, ResourcesPaneMenuShot)
+{
+    SeedPinCards();
+    ShowContracts({9201});
+    Select(groups, {9201});
+    Select(wires, {9212});
+    wires->UpdateActions();
+    QMenu *more = wires->findChild<QMenu *>(u"tbiAdditional"_qs);
+    ASSERT_NE(more, nullptr);
+    more->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    bvxtest::SaveShot(more, QStringLiteral("group_wires_pane_more"));
+    more->hide();
 }
 
 } // namespace
