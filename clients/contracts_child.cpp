@@ -531,6 +531,8 @@ void TframeContractsChild::FreeTreeView()
         return;
     FBuildingTree = true;
     struct Restore { bool &F; ~Restore() { F = false; } } restore{FBuildingTree};
+    // The column layout of the tree view is the user's.
+    FProxy->SaveState(SectionName() + u"\\proxy"_qs, false, false, false, true, false);
     vstTree->BeginUpdate();
     vstTree->Clear();
     FProxy.reset();
@@ -647,6 +649,7 @@ void TframeContractsChild::BuildTreeView()
         FProxy = std::make_unique<TbuTreeProxy>(vstTree, std::move(top));
         FProxy->SetBandMode(true);
         FProxy->InitTree(true);
+        FProxy->LoadState(SectionName() + u"\\proxy"_qs, false, false, false, true, false);
         vstTree->FullExpand();
     } catch (...) {
         vstTree->EndUpdate();
@@ -729,8 +732,36 @@ void TframeContractsChild::SetCheckedRecordList(const TRecordList &AList)
     CheckCheckState();
 }
 
+void TframeContractsChild::ApplyVisibleFields()
+{
+    TbuDataContainer *c = Container();
+    TGlobalConfig *cfg = Config();
+    if (!c)
+        return;
+    const QString stored = cfg ? cfg->ReadString(SectionName(), u"VisibleFields"_qs, QString()) : QString();
+    QStringList names;
+    if (!stored.isEmpty()) {
+        const QStringList chosen = stored.split(u';', Qt::SkipEmptyParts);
+        for (int i = 0; i < c->Fields()->Count(); ++i) {
+            TbuField *f = c->Fields()->At(i);
+            f->SetUserVisible(chosen.contains(f->Name()));
+        }
+        // In the stored order.
+        for (const QString &n : chosen)
+            if (TbuField *f = c->FindField(n); f && f->Visible())
+                names << f->Name();
+        FColumnOrder = names;
+    } else {
+        for (int i = 0; i < c->Fields()->Count(); ++i)
+            if (c->Fields()->At(i)->Visible() && c->Fields()->At(i)->UserVisible())
+                names << c->Fields()->At(i)->Name();
+    }
+    FVisibleFields = names.join(u';');
+}
+
 void TframeContractsChild::DoLoadState()
 {
+    ApplyVisibleFields();
     TswDataFrameWrapper::DoLoadState();
     const QString s = SectionName();
     if (TGlobalConfig *c = Config()) {
@@ -755,6 +786,8 @@ void TframeContractsChild::DoLoadState()
     }
     if (FViewStyle == ccvsTable)
         HangRows();
+    else if (FProxy)
+        BuildTreeView(); // the columns the user keeps
 }
 
 void TframeContractsChild::DoSaveState()
@@ -771,6 +804,9 @@ void TframeContractsChild::DoSaveState()
         c->WriteBoolean(s, u"RestrictRownum"_qs, acRestrictRowNum->isChecked(), true);
         c->WriteBoolean(s, u"ForceShowContracts"_qs, FForceShowContracts, true);
         c->WriteInteger(s, u"ViewStyle"_qs, int(FViewStyle), 0);
+        c->WriteString(s, u"VisibleFields"_qs, FVisibleFields, QString());
+        if (FProxy)
+            FProxy->SaveState(s + u"\\proxy"_qs, false, false, false, true, false);
         if (FflBeginDt)
             FswPeriod->SaveState(s, u"period"_qs);
     }

@@ -191,6 +191,9 @@ protected:
     QString FSqlIsActive;
     std::vector<TbvxAction *> FOwnActions;
     QStringList FColumnOrder;
+    // The ';'-separated names of the columns shown, kept per user.
+    QString FVisibleFields;
+    void ApplyVisibleFields();
 
 private:
     void SelectionChanged();

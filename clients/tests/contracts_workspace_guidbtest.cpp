@@ -842,6 +842,15 @@ TEST_F(ContractsWorkspace, EachPaneKeepsItsViewAndFiltersPerUser)
     EXPECT_TRUE(wires->acShowFilter->isChecked());
     EXPECT_EQ(wires->Period()->DateFrom(), QDateTimeToDateTime(QDateTime(QDate(2026, 2, 1), QTime())));
     EXPECT_EQ(services->ViewStyle(), ccvsTable);
+    // The columns kept: only those, in their order.
+    groups->Close();
+    cfg->WriteString(groups->SectionName(), u"VisibleFields"_qs, u"$period;name"_qs);
+    groups->Open();
+    groups->SetViewStyle(ccvsTree);
+    ShowContracts({9201});
+    ASSERT_EQ(groups->vstTree->Header().Columns().Count(), 2);
+    EXPECT_EQ(groups->vstTree->Header().Columns()[0].Text, u"Период"_qs);
+    EXPECT_EQ(groups->vstTree->Header().Columns()[1].Text, u"Группа услуг"_qs);
     // A stored style that is neither leaves the style as it is.
     services->Close();
     cfg->WriteInteger(ss, u"ViewStyle"_qs, 7);
