@@ -384,8 +384,10 @@ void TframeContractsChild::DoLoadData()
         FswPeriod->SetVisible(FflBeginDt != nullptr);
     if (Wrapper())
         AddRowFormats();
-    if (ReadOnly())
+    if (ReadOnly()) {
         vstData->setContextMenuPolicy(Qt::NoContextMenu);
+        vstTree->SetPopupMenu(nullptr);
+    }
     FNeedRefresh = true;
     LoadRecords();
     AfterLoad();

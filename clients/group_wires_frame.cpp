@@ -14,6 +14,9 @@
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "ui/application.h"
+#include "ui/data_module.h"
+#include "base/db_metainfo.h"
+#include "session/features.h"
 #include "ui/form_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
@@ -114,6 +117,22 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
                               [this] { return StaticIpEnabled(true); });
     acStaticIPOff = MakeAction("acStaticIPOff", u"Выключить статический IP..."_qs, [this] { SetStaticIp(false); },
                                [this] { return StaticIpEnabled(false); });
+    // The second form belongs to one customer's installation and its own database function.
+    acStaticIpOn_v2 = MakeAction("acStaticIpOn_v2", u"Вкл. статический IP (v2)"_qs, [this] {
+        TbuRecord r = Current();
+        if (!r || ConfirmationDlg(this, u"Закрепить статический IP?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+            return;
+        TbuField *g = Container()->FieldByName(u"service_group_id"_qs);
+        ClientObjectsConnection()->CallProcedure(u"orvtl_wires.turn_on_static_ip"_qs, u"a_service_group_id"_qs,
+                                                 {g->IsNull(r) ? QVariant() : QVariant(g->AsInt64(r))},
+                                                 TbuDBQueryOptions());
+        RequestRefresh();
+    }, [this] {
+        TbuRecord r = Current();
+        TbuField *type = Container()->FindField(u"wire_type"_qs);
+        return r && SelectedRecordList().size() == 1 && CanDo(u"client_wires"_qs, avEdit) && type
+               && type->AsString(r) == u"I"_qs;
+    });
     acPINCardInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
@@ -163,6 +182,7 @@ void TframeWires1::DoInit()
     more->setObjectName(u"tbiAdditional"_qs);
     for (TbvxAction *a : {acWiresMove, acFreeWire, acCloseOpen, acSetActive, acStaticIpOn, acStaticIPOff})
         more->addAction(a);
+    more->addAction(acStaticIpOn_v2);
     more->addSeparator();
     for (TbvxAction *a : {acWireStateLog, acWireReserveHistory})
         more->addAction(a);
@@ -201,6 +221,8 @@ void TframeWires1::DoLoadData()
                           acWiresMove, acFreeWire, acShowFilter, acWireStateLog, acWiresStates, acRestrictRowNum})
         a->setVisible(!ro);
     acArchive->setVisible(false);
+    acStaticIpOn_v2->setVisible(TbvxFeatures::ClientIsOrvantel() && DM && DM->DBMetainfo()
+                                && DM->DBMetainfo()->IsFunctionExists(u"orvtl_wires.turn_on_static_ip"_qs));
 }
 
 QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }

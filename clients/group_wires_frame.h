@@ -18,7 +18,7 @@ public:
 
     TbvxAction *acNewFromList, *acArchive, *acWireLock, *acWireUnLock, *acWireLockHistory, *acWiresMove, *acFreeWire,
         *acCloseOpen, *acSetActive, *acWireStateLog, *acWireReserveHistory, *acWiresStates, *acUnlockConditions,
-        *acUnlockConditionsLog, *acPINCardInfo, *acStaticIpOn, *acStaticIPOff;
+        *acUnlockConditionsLog, *acPINCardInfo, *acStaticIpOn, *acStaticIPOff, *acStaticIpOn_v2;
 
 protected:
     TTreeShape TreeShape() const override;

@@ -884,6 +884,8 @@ TEST_F(ContractsWorkspace, StaticIpIsTurnedOnAndOffForThePinCardsSelected)
     SeedPinCards();
     ShowContracts({9201});
     Select(groups, {9201});
+    // The second form is not this installation's.
+    EXPECT_FALSE(wires->acStaticIpOn_v2->isVisible());
     // A resource that is no PIN card offers neither.
     Select(wires, {9201});
     EXPECT_FALSE(wires->acStaticIpOn->isEnabled());
@@ -972,6 +974,56 @@ TEST_F(ContractsWorkspace, ResourcesPaneMenuShot)
     QApplication::processEvents();
     bvxtest::SaveShot(more, QStringLiteral("group_wires_pane_more"));
     more->hide();
+}
+
+// The pane's own rows in tree order, by id.
+QList<qint64> TreeIds(TframeContractsChild *F)
+{
+    QList<qint64> out;
+    TbuField *id = F->Container()->Fields()->At(0);
+    for (PVirtualNode n = F->vstTree->GetFirstNoInit(); n; n = F->vstTree->GetNextNoInit(n))
+        if (TbuNodeManager *m = F->Proxy()->GetNodeManager(n); m && m->Tag() == 1)
+            out << id->AsInt64(F->Proxy()->GetNodeRecord(n));
+    return out;
+}
+
+TEST_F(ContractsWorkspace, TheUsersOrderOfServicesSwapsNeighboursEvenWithoutAnOrder)
+{
+    Sql("update services set service_no = 1 where service_id = 9201;"
+        "update services set service_no = 2 where service_id = 9202;");
+    ShowContracts({9201});
+    Select(groups, {9201});
+    services->SetViewStyle(ccvsTable);
+    services->UpdateActions();
+    EXPECT_FALSE(services->acShowSortOrder->isEnabled()) << "the tree view only";
+    services->SetViewStyle(ccvsTree);
+    services->UpdateActions();
+    ASSERT_TRUE(services->acShowSortOrder->isEnabled());
+    EXPECT_FALSE(services->acMoveUp->isEnabled()) << "not before the user's order is on";
+    services->acShowSortOrder->trigger();
+    EXPECT_TRUE(services->UserSorted());
+    // Rows without an order took their places.
+    EXPECT_EQ(Q("select string_agg(service_id || ':' || sort_order, ',' order by service_id) from services"
+                " where service_id in (9201, 9202)"), "9201:1,9202:2");
+    // Both without an order again: the move gives each the other's place + 1.
+    Sql("update services set sort_order = 0 where service_id in (9201, 9202)");
+    services->Refresh();
+    EXPECT_EQ(TreeIds(services), (QList<qint64>{9201, 9202}));
+    Select(services, {9202});
+    EXPECT_TRUE(services->acMoveUp->isEnabled());
+    EXPECT_FALSE(services->acMoveDown->isEnabled()) << "the last one";
+    services->acMoveUp->trigger();
+    EXPECT_EQ(Q("select string_agg(service_id || ':' || sort_order, ',' order by service_id) from services"
+                " where service_id in (9201, 9202)"), "9201:2,9202:1");
+    EXPECT_EQ(TreeIds(services), (QList<qint64>{9202, 9201}));
+    EXPECT_EQ(services->SelectedIds(), (QList<qint64>{9202}));
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    // Kept per user.
+    services->Close();
+    EXPECT_TRUE(GlobalConfig()->ReadBoolean(services->SectionName(), u"UseSortOrder"_qs, false));
+    services->SetUserSorted(false);
+    services->Open();
+    EXPECT_TRUE(services->UserSorted());
 }
 
 } // namespace
