@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -653,6 +654,15 @@ void TframeContractsChild::BuildTreeView()
         FProxy->InitTree(true);
         FProxy->LoadState(SectionName() + u"\\proxy"_qs, false, false, false, true, false);
         vstTree->FullExpand();
+        // The first column fits its deepest and longest text (within reason).
+        if (cols.Count() > 0) {
+            const QFontMetrics fm(vstTree->font());
+            int need = cols[0].Width();
+            for (PVirtualNode n = vstTree->GetFirstNoInit(); n; n = vstTree->GetNextNoInit(n))
+                need = std::max(need, int(vstTree->GetNodeLevel(n) + 2) * vstTree->Indent()
+                                          + fm.horizontalAdvance(vstTree->Text(n, 0)) + 3 * vstTree->Margin());
+            cols[0].SetWidth(std::min(need, 360));
+        }
     } catch (...) {
         vstTree->EndUpdate();
         throw;
