@@ -81,6 +81,7 @@ private:
         return !FSelf || FSelf->IsNull(R) ? 0 : FSelf->AsInt64(R);
     }
 
+    // Once per build: the records by id, under their parent, by their link and the top ones.
     void Index()
     {
         if (FIndexed)
@@ -88,6 +89,16 @@ private:
         FIndexed = true;
         for (int i = 0; i < FRecords->RecordCount(); ++i)
             FById.insert(FIDField->AsInt64(FRecords->At(i)), FRecords->At(i));
+        for (int i = 0; i < FRecords->RecordCount(); ++i) {
+            TbuRecord r = FRecords->At(i);
+            if (const qint64 p = ParentOf(r); p && FById.contains(p))
+                FChildren[p] << r;
+            if (IsTop(r)) {
+                FTops << r;
+                if (FParentIDField && !FParentIDField->IsNull(FRecords->At(i)))
+                    FTopsByLink[FParentIDField->AsInt64(r)] << r;
+            }
+        }
     }
 
     // At the top: no parent among the records, or the smallest id of a loop of parents.
@@ -120,32 +131,34 @@ private:
             if (!FSelf && !ParentOfRecord)
                 return out;
             const qint64 id = FIDField->AsInt64(NodeData(ParentNode)->Rec);
+            const QList<TbuRecord> children = FChildren.value(id);
+            if (children.isEmpty())
+                return out;
             QSet<TbuRecord> path;
             for (PVirtualNode p = ParentNode; p && !IsForeignNode(p); p = FTree->NodeParent(p))
                 path.insert(NodeData(p)->Rec);
-            for (int i = 0; i < FRecords->RecordCount(); ++i) {
-                TbuRecord r = FRecords->At(i);
-                if (ParentOf(r) == id && FById.value(id) && !path.contains(r))
+            for (TbuRecord r : children)
+                if (!path.contains(r))
                     out.push_back(r);
-            }
             return out;
         }
-        const bool linked = ParentNode && FParentIDField;
-        const QVariant parentId = linked ? ParentIDOf(ParentNode) : QVariant();
-        for (int i = 0; i < FRecords->RecordCount(); ++i) {
-            TbuRecord r = FRecords->At(i);
-            if (linked && (FParentIDField->IsNull(r) || parentId.isNull()
-                           || FParentIDField->AsInt64(r) != parentId.toLongLong()))
-                continue;
-            if (IsTop(r))
+        if (ParentNode && FParentIDField) {
+            const QVariant parentId = ParentIDOf(ParentNode);
+            if (parentId.isNull())
+                return out;
+            for (TbuRecord r : FTopsByLink.value(parentId.toLongLong()))
                 out.push_back(r);
+            return out;
         }
+        out.assign(FTops.begin(), FTops.end());
         return out;
     }
 
     TbuField *FSelf = nullptr;
     bool FIndexed = false;
     QHash<qint64, TbuRecord> FById;
+    QHash<qint64, QList<TbuRecord>> FChildren, FTopsByLink;
+    QList<TbuRecord> FTops;
 };
 
 } // namespace

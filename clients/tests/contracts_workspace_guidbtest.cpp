@@ -501,6 +501,11 @@ TEST_F(ContractsWorkspace, TheTreeKeepsDependentsUnderTheirParentAndRowsWhosePar
     // Groups of one contract: no contract rows without the option.
     Select(groups, {9201});
     EXPECT_EQ(TreeRows(wires), u"Офис .4950201 ..4950202"_qs);
+    // Two resources that depend on each other are both shown, the smaller id on top.
+    Sql("delete from client_wires_deps where wire_id between 9200 and 9299;"
+        "insert into client_wires_deps (wire_id, par_wire_id) values (9201, 9202), (9202, 9201)");
+    wires->Refresh();
+    EXPECT_EQ(TreeRows(wires), u"Офис .4950201 ..4950202"_qs);
 }
 
 TEST_F(ContractsWorkspace, ASelectionAndChecksOutliveAReloadAndAChangeOfView)
