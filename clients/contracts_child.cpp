@@ -3,6 +3,7 @@
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
+#include "base/in_words.h"
 #include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/search_masks.h"
@@ -10,16 +11,26 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/field_conditions.h"
+#include "ui/colors.h"
+#include "ui/multi_select_list.h"
+#include "ui/period_selector.h"
+#include "containers/lookup_fields.h"
+#include "ui/node_managers.h"
+#include "ui/tree_grid_helpers.h"
+#include "ui/tree_proxy.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
+#include <QActionGroup>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,6 +40,126 @@ namespace {
 const QString kSetup = QStringLiteral("setup");
 
 TGlobalConfig *Config() { return GlobalConfig(); }
+
+// Tags of the tree view's levels.
+constexpr int kOwnTag = 1, kGroupTag = 2, kContractTag = 3;
+
+// One level of the tree view: records under the node of their parent row (by a link field), and
+// under each other by a self-parent field. A record whose parent is not among the records stands
+// at the top of its level instead of being lost; in a loop of parents the record with the
+// smallest id stands at the top.
+class TPaneLevelNode : public TbuSimpleContainerNode
+{
+public:
+    TPaneLevelNode(TVirtualStringTree *ATree, TbuRecordSet *ARecords, const QString &AIdField, const QString &ASelf,
+                   const QString &ALink, const QString &ANames, const QString &ASort, bool ADesc)
+        : TbuSimpleContainerNode(ATree, ARecords, AIdField, ALink, QString(), ANames, ASort, ADesc)
+    {
+        if (!ASelf.isEmpty())
+            FSelf = ARecords->Fields()->FindField(ASelf);
+    }
+
+    void MakeNodes(PVirtualNode ParentNode, bool Recursive) override
+    {
+        const std::vector<TbuRecord> recs = RecordsUnder(ParentNode);
+        std::vector<PVirtualNode> made;
+        made.reserve(recs.size());
+        for (TbuRecord r : recs)
+            made.push_back(AddNode(ParentNode, r));
+        for (PVirtualNode n : made)
+            FinishNode(n, Recursive, false);
+    }
+    bool HasNodesUnder(PVirtualNode ParentNode) override { return !RecordsUnder(ParentNode).empty(); }
+    // The parent's id of a record when it does not come from a field.
+    std::function<qint64(TbuRecord)> ParentOfRecord;
+
+private:
+    qint64 ParentOf(TbuRecord R) const
+    {
+        if (ParentOfRecord)
+            return ParentOfRecord(R);
+        return !FSelf || FSelf->IsNull(R) ? 0 : FSelf->AsInt64(R);
+    }
+
+    // Once per build: the records by id, under their parent, by their link and the top ones.
+    void Index()
+    {
+        if (FIndexed)
+            return;
+        FIndexed = true;
+        for (int i = 0; i < FRecords->RecordCount(); ++i)
+            FById.insert(FIDField->AsInt64(FRecords->At(i)), FRecords->At(i));
+        for (int i = 0; i < FRecords->RecordCount(); ++i) {
+            TbuRecord r = FRecords->At(i);
+            if (const qint64 p = ParentOf(r); p && FById.contains(p))
+                FChildren[p] << r;
+            if (IsTop(r)) {
+                FTops << r;
+                if (FParentIDField && !FParentIDField->IsNull(FRecords->At(i)))
+                    FTopsByLink[FParentIDField->AsInt64(r)] << r;
+            }
+        }
+    }
+
+    // At the top: no parent among the records, or the smallest id of a loop of parents.
+    bool IsTop(TbuRecord R)
+    {
+        QSet<qint64> seen;
+        const qint64 own = FIDField->AsInt64(R);
+        qint64 minInLoop = own;
+        for (TbuRecord at = R;;) {
+            const qint64 p = ParentOf(at);
+            TbuRecord up = p ? FById.value(p) : nullptr;
+            if (!up)
+                return at == R; // the chain above ends at a row on top: this one hangs under it
+            const qint64 upId = FIDField->AsInt64(up);
+            if (upId == own)
+                return own == minInLoop;
+            if (seen.contains(upId))
+                return false; // a loop above that does not hold this record
+            seen.insert(upId);
+            minInLoop = std::min(minInLoop, upId);
+            at = up;
+        }
+    }
+
+    std::vector<TbuRecord> RecordsUnder(PVirtualNode ParentNode)
+    {
+        Index();
+        std::vector<TbuRecord> out;
+        if (ParentNode && !IsForeignNode(ParentNode)) {
+            if (!FSelf && !ParentOfRecord)
+                return out;
+            const qint64 id = FIDField->AsInt64(NodeData(ParentNode)->Rec);
+            const QList<TbuRecord> children = FChildren.value(id);
+            if (children.isEmpty())
+                return out;
+            QSet<TbuRecord> path;
+            for (PVirtualNode p = ParentNode; p && !IsForeignNode(p); p = FTree->NodeParent(p))
+                path.insert(NodeData(p)->Rec);
+            for (TbuRecord r : children)
+                if (!path.contains(r))
+                    out.push_back(r);
+            return out;
+        }
+        if (ParentNode && FParentIDField) {
+            const QVariant parentId = ParentIDOf(ParentNode);
+            if (parentId.isNull())
+                return out;
+            for (TbuRecord r : FTopsByLink.value(parentId.toLongLong()))
+                out.push_back(r);
+            return out;
+        }
+        out.assign(FTops.begin(), FTops.end());
+        return out;
+    }
+
+    TbuField *FSelf = nullptr;
+    bool FIndexed = false;
+    QHash<qint64, TbuRecord> FById;
+    QHash<qint64, QList<TbuRecord>> FChildren, FTopsByLink;
+    QList<TbuRecord> FTops;
+};
 
 } // namespace
 
@@ -101,9 +232,69 @@ TframeContractsChild::TframeContractsChild(QObject *AOwner) : TswDataFrameWrappe
     connect(cbxFilterNames->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { GuardedCall([this] { NameFilterEntered(); }); });
     connect(cbxFilterNames, &QComboBox::editTextChanged, this, [this] { FFilterChanged = true; });
+    lblType = new QLabel(u" Тип:"_qs, tbFilter);
+    tbFilter->addWidget(lblType)->setObjectName(u"lblType"_qs);
+    btnType = new QToolButton(tbFilter);
+    btnType->setObjectName(QStringLiteral("btnType"));
+    btnType->setText(u"( все )"_qs);
+    btnType->setPopupMode(QToolButton::InstantPopup);
+    tbFilter->addWidget(btnType)->setObjectName(u"btnTypeItem"_qs);
+    connect(btnType, &QToolButton::clicked, this, [this] { GuardedCall([this] { TypeButtonClicked(); }); });
+    lblPeriod = new QLabel(u" Активные за период"_qs, tbFilter);
+    tbFilter->addWidget(lblPeriod);
+    FswPeriod = new TswTBPeriod(tbFilter);
+    FswPeriod->OnChange = [this](TswTBPeriod *) { FFilterChanged = true; };
 
     // Installed before any grid wrapper, which passes the change on to it.
     vstData->OnChange = [this](PVirtualNode) { GuardedCall([this] { SelectionChanged(); }); };
+
+    vstTree = new TVirtualStringTree(this);
+    vstTree->setObjectName(QStringLiteral("vstTree"));
+    vstTree->SetAutoOptions(vstData->AutoOptions() & ~toAutoTristateTracking);
+    vstTree->SetMiscOptions(vstData->MiscOptions());
+    vstTree->SetPaintOptions(vstData->PaintOptions());
+    vstTree->SetSelectionOptions(vstData->SelectionOptions());
+    vstTree->SetStringOptions(vstData->StringOptions());
+    vstTree->Header().SetOptions(vstData->Header().Options() | hoVisible);
+    vstTree->Header().SetHeight(vstData->Header().Height());
+    vstTree->SetPopupMenu(pmData);
+    vstTree->hide();
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(v->indexOf(vstData) + 1, vstTree, 1);
+    // The proxy passes the change on to this handler, holding it back while a key is held.
+    vstTree->OnChange = [this](PVirtualNode) { GuardedCall([this] { SelectionChanged(); }); };
+    vstTree->OnChecked = [this](PVirtualNode N) {
+        if (FApplyingChecks || !FProxy || FProxy->GetNodeManager(N) == nullptr || FProxy->GetNodeManager(N)->Tag() != kOwnTag)
+            return;
+        const qint64 id = FflId->AsInt64(FProxy->GetNodeRecord(N));
+        FCheckedIdList.removeAll(id);
+        if (IsChecked(vstTree->CheckState(N)))
+            FCheckedIdList << id;
+    };
+    vstTree->OnDblClick = [this] {
+        if (TbvxAction *a = DefaultAction(); a && a->isVisible()) {
+            a->Update();
+            if (a->isEnabled())
+                a->trigger();
+        }
+    };
+
+    acSetViewStyleTree = MakeAction("acSetViewStyleTree", u"В виде дерева"_qs, [this] { SetViewStyle(ccvsTree); },
+                                    [] { return true; });
+    acSetViewStyleTable = MakeAction("acSetViewStyleTable", u"В виде таблицы"_qs, [this] { SetViewStyle(ccvsTable); },
+                                     [] { return true; });
+    auto *styles = new QActionGroup(this);
+    for (TbvxAction *a : {acSetViewStyleTree, acSetViewStyleTable}) {
+        a->setCheckable(true);
+        styles->addAction(a);
+    }
+    acSetViewStyleTable->setChecked(true);
+    acForceShowContracts = MakeAction("tbiForceShowContracts", u"Всегда показывать договоры"_qs,
+                                      [this] { SetForceShowContracts(acForceShowContracts->isChecked()); },
+                                      [] { return true; });
+    acForceShowContracts->setCheckable(true);
+    acForceShowContracts->SetAutoCheck(true);
+    acForceShowContracts->setChecked(FForceShowContracts);
 }
 
 TframeContractsChild::~TframeContractsChild() = default;
@@ -163,8 +354,15 @@ void TframeContractsChild::DoInit()
         AllowAction(a, true, true);
     }
     AllowActions({acView, acRefresh}, true, true);
+    // Shortcuts of the frame act in the tree view too.
+    for (TbvxAction *a : FActions)
+        vstTree->addAction(a);
     auto *view = new QMenu(u"Стиль отображения"_qs, this);
     view->setObjectName(QStringLiteral("smiViewStyle"));
+    view->addAction(acSetViewStyleTable);
+    view->addAction(acSetViewStyleTree);
+    view->addSeparator();
+    view->addAction(acForceShowContracts);
     view->addAction(acShowActiveOnly);
     view->addAction(acRestrictRowNum);
     view->addAction(acShowFilter);
@@ -175,13 +373,40 @@ void TframeContractsChild::DoInit()
 void TframeContractsChild::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
+    // The type list over the records of the type field's lookup.
+    auto *type = dynamic_cast<TbuLookupField *>(FflType);
+    if (type && !FarWrapper) {
+        if (!type->IsResolved())
+            type->LookupUpdate();
+        if (type->LookupContainer() && type->LookupResultField() && !type->KeyFields().isEmpty()) {
+            FarWrapper = std::make_unique<TfrmMultiselectWrapper>(this, type->LookupContainer()->Records(),
+                                                                 type->LookupResultField());
+            FarWrapper->resize(200, 300);
+            FarWrapper->SetButton(btnType);
+            FarWrapper->OnChange = [this](TfrmMultiselectWrapper *) { FFilterChanged = true; };
+        }
+    }
+    for (QAction *a : tbFilter->actions())
+        if (tbFilter->widgetForAction(a) == lblType || tbFilter->widgetForAction(a) == btnType)
+            a->setVisible(FarWrapper != nullptr);
+    if (FswPeriod)
+        FswPeriod->SetDBConnection(ClientObjectsConnection());
+    for (QAction *a : tbFilter->actions())
+        if (tbFilter->widgetForAction(a) == lblPeriod)
+            a->setVisible(FflBeginDt != nullptr);
+    if (FswPeriod)
+        FswPeriod->SetVisible(FflBeginDt != nullptr);
     if (Wrapper())
         AddRowFormats();
-    if (ReadOnly())
+    if (ReadOnly()) {
         vstData->setContextMenuPolicy(Qt::NoContextMenu);
+        vstTree->SetPopupMenu(nullptr);
+    }
     FNeedRefresh = true;
     LoadRecords();
     AfterLoad();
+    if (FViewStyle == ccvsTree)
+        BuildTreeView();
 }
 
 void TframeContractsChild::AddRowFormats()
@@ -207,11 +432,30 @@ void TframeContractsChild::DoRefresh()
         return;
     FIsRefreshing = true;
     struct Guard { bool &F; ~Guard() { F = false; } } guard{FIsRefreshing};
+    // The rows are read again: the selection is kept by ids, never by the records of the old rows.
+    const QList<qint64> selected = FSelIdList;
+    RememberChecks();
+    FreeTreeView();
     FNeedRefresh = true;
     LoadRecords();
     AfterLoad();
     TswDataFrameWrapper::DoRefresh();
-    HangRows();
+    if (FViewStyle == ccvsTree) {
+        BuildTreeView();
+    } else {
+        HangRows();
+        CheckCheckState();
+    }
+    if (!selected.isEmpty() && DataLoaded()) {
+        TRecordList again;
+        for (qint64 id : selected)
+            if (TbuRecord r = OwnRecordById(id))
+                again << r;
+        if (!again.isEmpty())
+            SetSelectedRecordList(again);
+        else
+            SelectionChanged();
+    }
 }
 
 void TframeContractsChild::Reload()
@@ -223,12 +467,326 @@ void TframeContractsChild::AfterLoad()
 {
     if (auto *f = dynamic_cast<TbuCustomRecordsFilter *>(Records()))
         f->FullReindex();
-    if (Wrapper() && Wrapper()->Records())
+    if (FViewStyle == ccvsTable && Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
+}
+
+TVirtualStringTree *TframeContractsChild::ActiveGrid() const
+{
+    return FViewStyle == ccvsTree ? vstTree : vstData;
+}
+
+void TframeContractsChild::SetMultiSelect(bool Value)
+{
+    TswDataFrameWrapper::SetMultiSelect(Value);
+    const TVTOptions o = vstTree->SelectionOptions();
+    vstTree->SetSelectionOptions(Value ? (o | toMultiSelect) : (o & ~toMultiSelect));
+}
+
+TbuRecord TframeContractsChild::OwnRecordById(qint64 AId) const
+{
+    TbuRecordSet *rs = Records();
+    if (!rs || !FflId)
+        return nullptr;
+    TbuRecord r = nullptr;
+    return rs->Locate(FflId, QVariant(AId), r) ? r : nullptr;
+}
+
+void TframeContractsChild::SetViewStyle(TframeContractsChildViewStyle AStyle)
+{
+    if (AStyle != ccvsTree && AStyle != ccvsTable)
+        return;
+    acSetViewStyleTree->setChecked(AStyle == ccvsTree);
+    acSetViewStyleTable->setChecked(AStyle == ccvsTable);
+    if (AStyle == FViewStyle)
+        return;
+    const QList<qint64> selected = FSelIdList;
+    RememberChecks();
+    FViewStyle = AStyle;
+    if (AStyle == ccvsTree) {
+        BuildTreeView();
+    } else {
+        FreeTreeView();
+        if (DataLoaded() && Wrapper() && Wrapper()->Records()) {
+            Wrapper()->MakeNodes();
+            HangRows();
+        }
+        CheckCheckState();
+    }
+    const bool grid = !FSelectLabelShown;
+    vstTree->setVisible(grid && AStyle == ccvsTree);
+    vstData->setVisible(grid && AStyle == ccvsTable);
+    TRecordList again;
+    for (qint64 id : selected)
+        if (TbuRecord r = OwnRecordById(id))
+            again << r;
+    if (DataLoaded())
+        SetSelectedRecordList(again);
+}
+
+void TframeContractsChild::SetForceShowContracts(bool V)
+{
+    acForceShowContracts->setChecked(V);
+    if (V == FForceShowContracts)
+        return;
+    FForceShowContracts = V;
+    if (DataLoaded() && FViewStyle == ccvsTree) {
+        const QList<qint64> selected = FSelIdList;
+        BuildTreeView();
+        TRecordList again;
+        for (qint64 id : selected)
+            if (TbuRecord r = OwnRecordById(id))
+                again << r;
+        SetSelectedRecordList(again);
+    }
+}
+
+void TframeContractsChild::FreeTreeView()
+{
+    if (!FProxy)
+        return;
+    FBuildingTree = true;
+    struct Restore { bool &F; ~Restore() { F = false; } } restore{FBuildingTree};
+    // The column layout of the tree view is the user's.
+    FProxy->SaveState(SectionName() + u"\\proxy"_qs, false, false, false, true, false);
+    vstTree->BeginUpdate();
+    vstTree->Clear();
+    FProxy.reset();
+    FrsTreeContracts.reset();
+    FrsTreeGroups.reset();
+    vstTree->EndUpdate();
+}
+
+namespace {
+
+// The parent rows of the context as a record set of their container.
+std::unique_ptr<TbuCustomRecordsFilter> ContextSet(TbuDataContainer *C, const TRecordList &L)
+{
+    auto set = std::make_unique<TbuCustomRecordsFilter>(C, false);
+    QSet<TbuRecord> in(L.begin(), L.end());
+    set->SetOnAccept([in](TbuRecord R, bool &Accept) { Accept = in.contains(R); });
+    set->FullReindex();
+    return set;
+}
+
+// The names of Names (';'-separated) that are fields of C.
+QString ExistingFields(TbuDataContainer *C, const QString &Names)
+{
+    QStringList out;
+    for (const QString &n : Names.split(u';', Qt::SkipEmptyParts))
+        if (C->FindField(n.trimmed()))
+            out << n.trimmed();
+    return out.join(u';');
+}
+
+} // namespace
+
+void TframeContractsChild::BuildTreeView()
+{
+    FreeTreeView();
+    TbuDataContainer *c = Container();
+    if (!c || !FflId || !Records())
+        return;
+    FBuildingTree = true;
+    struct Restore { bool &F; ~Restore() { F = false; } } restore{FBuildingTree};
+    const TTreeShape shape = TreeShape();
+    vstTree->BeginUpdate();
+    try {
+        TVirtualTreeColumns &cols = vstTree->Header().Columns();
+        cols.Clear();
+        QStringList names;
+        // The pane's own column order first, then any other visible field.
+        std::vector<TbuField *> fields;
+        for (const QString &n : FColumnOrder)
+            if (TbuField *f = c->FindField(n))
+                fields.push_back(f);
+        for (int i = 0; i < c->Fields()->Count(); ++i)
+            if (std::find(fields.begin(), fields.end(), c->Fields()->At(i)) == fields.end())
+                fields.push_back(c->Fields()->At(i));
+        for (TbuField *f : fields) {
+            if (!f->Visible() || !f->UserVisible())
+                continue;
+            TVirtualTreeColumn &col = cols.Add();
+            col.Text = f->Caption().isEmpty() ? f->Name() : f->Caption();
+            col.Hint = f->Hint().isEmpty() ? col.Text : f->Hint();
+            TbuTreeProxy::BindColumnField(col, f);
+            if (f->Width() > 0)
+                col.SetWidth(8 * f->Width() + vstTree->Margin());
+            names << f->Name();
+        }
+        const bool contracts = FContractsContainer && (FForceShowContracts || FrsContracts.size() > 1)
+                               && FContractsContainer->FindField(u"par_contract_id"_qs);
+        const bool groups = shape.UnderGroups && FSrvGroupsContainer;
+        std::unique_ptr<TbuNodeManager> top;
+        TbuNodeManager *last = nullptr;
+        if (contracts) {
+            FrsTreeContracts = ContextSet(FContractsContainer, FrsContracts);
+            auto m = std::make_unique<TPaneLevelNode>(vstTree, FrsTreeContracts.get(), u"contract_id"_qs,
+                                                      u"par_contract_id"_qs, QString(), u"name"_qs, u"name"_qs, false);
+            m->SetBandColor(quint32(0x00E0FCE0));
+            m->SetTag(kContractTag);
+            m->SetLevel(3);
+            last = m.get();
+            top = std::move(m);
+        }
+        if (groups) {
+            FrsTreeGroups = ContextSet(FSrvGroupsContainer, FrsSrvGroups);
+            const bool desc = FSrvGroupsContainer->FindField(u"begin_dt"_qs) != nullptr;
+            auto m = std::make_unique<TPaneLevelNode>(vstTree, FrsTreeGroups.get(), u"service_group_id"_qs,
+                                                      ExistingFields(FSrvGroupsContainer, u"inner_par_service_group_id"_qs),
+                                                      contracts ? u"contract_id"_qs : QString(), u"name"_qs,
+                                                      ExistingFields(FSrvGroupsContainer, u"$service_class;name"_qs), desc);
+            m->SetBandColor(quint32(clInfoBk));
+            m->SetTag(kGroupTag);
+            m->SetLevel(2);
+            TbuNodeManager *mine = m.get();
+            if (last)
+                last->SetChilds(std::move(m));
+            else
+                top = std::move(m);
+            last = mine;
+        }
+        const bool linked = (contracts && !shape.UnderGroups) || (groups && shape.UnderGroups);
+        auto own = std::make_unique<TPaneLevelNode>(vstTree, Records(), FflId->Name(),
+                                                    ExistingFields(c, shape.SelfParent),
+                                                    linked ? shape.Link : QString(), names.join(u';'),
+                                                    ExistingFields(c, shape.SortFields), shape.DescSort);
+        own->ParentOfRecord = [this](TbuRecord R) { return SelfParentOf(R); };
+        own->SetTag(kOwnTag);
+        own->SetLevel(shape.Level);
+        own->SetCheckType(FCheckType);
+        if (last)
+            last->SetChilds(std::move(own));
+        else
+            top = std::move(own);
+        // The first column holds the levels' indents as well.
+        if (cols.Count() > 0)
+            cols[0].SetWidth(cols[0].Width() + vstTree->Indent() * ((contracts ? 1 : 0) + (groups ? 1 : 0) + 1));
+        FProxy = std::make_unique<TbuTreeProxy>(vstTree, std::move(top));
+        FProxy->SetBandMode(true);
+        FProxy->InitTree(true);
+        FProxy->LoadState(SectionName() + u"\\proxy"_qs, false, false, false, true, false);
+        vstTree->FullExpand();
+        // The first column fits its deepest and longest text (within reason).
+        if (cols.Count() > 0) {
+            const QFontMetrics fm(vstTree->font());
+            int need = cols[0].Width();
+            for (PVirtualNode n = vstTree->GetFirstNoInit(); n; n = vstTree->GetNextNoInit(n))
+                need = std::max(need, int(vstTree->GetNodeLevel(n) + 2) * vstTree->Indent()
+                                          + fm.horizontalAdvance(vstTree->Text(n, 0)) + 3 * vstTree->Margin());
+            cols[0].SetWidth(std::min(need, 360));
+        }
+    } catch (...) {
+        vstTree->EndUpdate();
+        throw;
+    }
+    vstTree->EndUpdate();
+    CheckCheckState();
+}
+
+qint64 TframeContractsChild::SelfParentOf(TbuRecord R) const
+{
+    const QString name = TreeShape().SelfParent;
+    TbuField *f = name.isEmpty() ? nullptr : Container()->FindField(name);
+    return !f || f->IsNull(R) ? 0 : f->AsInt64(R);
+}
+
+void TframeContractsChild::SetCheckType(TCheckType V)
+{
+    FCheckType = V;
+    if (Wrapper())
+        Wrapper()->SetCheckType(FViewStyle == ccvsTable ? V : ctNone);
+    CheckCheckState();
+}
+
+void TframeContractsChild::RememberChecks()
+{
+    if (FViewStyle != ccvsTable || FCheckType == ctNone || !Wrapper() || !FflId)
+        return;
+    TPKIntArray ids;
+    Wrapper()->CheckedIDs(ids, FflId->Name());
+    FCheckedIdList = QList<qint64>(ids.begin(), ids.end());
+}
+
+void TframeContractsChild::CheckCheckState()
+{
+    if (FViewStyle == ccvsTable) {
+        if (Wrapper() && FflId) {
+            Wrapper()->SetCheckType(FCheckType);
+            if (FCheckType != ctNone && Wrapper()->Records()) {
+                TPKIntArray ids(FCheckedIdList.begin(), FCheckedIdList.end());
+                Wrapper()->CheckIDs(ids, FflId->Name());
+            }
+        }
+        return;
+    }
+    if (!FProxy)
+        return;
+    FApplyingChecks = true;
+    struct Restore { bool &F; ~Restore() { F = false; } } restore{FApplyingChecks};
+    vstTree->BeginUpdate();
+    for (PVirtualNode n = vstTree->GetFirstNoInit(); n; n = vstTree->GetNextNoInit(n)) {
+        TbuNodeManager *m = FProxy->GetNodeManager(n);
+        if (!m || m->Tag() != kOwnTag)
+            continue;
+        vstTree->SetCheckType(n, FCheckType);
+        if (FCheckType != ctNone)
+            vstTree->SetCheckState(n, FCheckedIdList.contains(FflId->AsInt64(FProxy->GetNodeRecord(n)))
+                                          ? csCheckedNormal
+                                          : csUncheckedNormal);
+    }
+    vstTree->EndUpdate();
+}
+
+TRecordList TframeContractsChild::CheckedRecordList()
+{
+    RememberChecks();
+    TRecordList out;
+    for (qint64 id : FCheckedIdList)
+        if (TbuRecord r = OwnRecordById(id))
+            out << r;
+    return out;
+}
+
+void TframeContractsChild::SetCheckedRecordList(const TRecordList &AList)
+{
+    FCheckedIdList.clear();
+    for (TbuRecord r : AList)
+        if (TbuField *f = FflId)
+            FCheckedIdList << f->AsInt64(r);
+    CheckCheckState();
+}
+
+void TframeContractsChild::ApplyVisibleFields()
+{
+    TbuDataContainer *c = Container();
+    TGlobalConfig *cfg = Config();
+    if (!c)
+        return;
+    const QString stored = cfg ? cfg->ReadString(SectionName(), u"VisibleFields"_qs, QString()) : QString();
+    QStringList names;
+    if (!stored.isEmpty()) {
+        const QStringList chosen = stored.split(u';', Qt::SkipEmptyParts);
+        for (int i = 0; i < c->Fields()->Count(); ++i) {
+            TbuField *f = c->Fields()->At(i);
+            f->SetUserVisible(chosen.contains(f->Name()));
+        }
+        // In the stored order.
+        for (const QString &n : chosen)
+            if (TbuField *f = c->FindField(n); f && f->Visible())
+                names << f->Name();
+        FColumnOrder = names;
+    } else {
+        for (int i = 0; i < c->Fields()->Count(); ++i)
+            if (c->Fields()->At(i)->Visible() && c->Fields()->At(i)->UserVisible())
+                names << c->Fields()->At(i)->Name();
+    }
+    FVisibleFields = names.join(u';');
 }
 
 void TframeContractsChild::DoLoadState()
 {
+    ApplyVisibleFields();
     TswDataFrameWrapper::DoLoadState();
     const QString s = SectionName();
     if (TGlobalConfig *c = Config()) {
@@ -243,8 +801,18 @@ void TframeContractsChild::DoLoadState()
         cbxFilterNames->addItems(names);
         cbxFilterNames->setCurrentIndex(-1);
         acRestrictRowNum->setChecked(c->ReadBoolean(s, u"RestrictRownum"_qs, true));
+        SetForceShowContracts(c->ReadBoolean(s, u"ForceShowContracts"_qs, true));
+        if (FflBeginDt)
+            FswPeriod->LoadState(s, u"period"_qs);
+        // Other stored values leave the style as it is.
+        const int style = c->ReadInteger(s, u"ViewStyle"_qs, 0);
+        if (style == ccvsTree || style == ccvsTable)
+            SetViewStyle(TframeContractsChildViewStyle(style));
     }
-    HangRows();
+    if (FViewStyle == ccvsTable)
+        HangRows();
+    else if (FProxy)
+        BuildTreeView(); // the columns the user keeps
 }
 
 void TframeContractsChild::DoSaveState()
@@ -259,6 +827,13 @@ void TframeContractsChild::DoSaveState()
             names << cbxFilterNames->itemText(i);
         c->WriteString(s, u"FilterNames"_qs, names.join(u'\n'), QString());
         c->WriteBoolean(s, u"RestrictRownum"_qs, acRestrictRowNum->isChecked(), true);
+        c->WriteBoolean(s, u"ForceShowContracts"_qs, FForceShowContracts, true);
+        c->WriteInteger(s, u"ViewStyle"_qs, int(FViewStyle), 0);
+        c->WriteString(s, u"VisibleFields"_qs, FVisibleFields, QString());
+        if (FProxy)
+            FProxy->SaveState(s + u"\\proxy"_qs, false, false, false, true, false);
+        if (FflBeginDt)
+            FswPeriod->SaveState(s, u"period"_qs);
     }
 }
 
@@ -276,7 +851,47 @@ void TframeContractsChild::DoDone()
 
 TbuRecord TframeContractsChild::DoGetCurrentRecord()
 {
+    if (FViewStyle == ccvsTree) {
+        if (!FProxy || vstTree->SelectedCount() != 1)
+            return nullptr;
+        PVirtualNode n = vstTree->GetFirstSelected();
+        TbuNodeManager *m = FProxy->GetNodeManager(n);
+        return m && m->Tag() == kOwnTag ? FProxy->GetNodeRecord(n) : nullptr;
+    }
     return Wrapper() && vstData->SelectedCount() == 1 ? Wrapper()->CurrentRecord() : nullptr;
+}
+
+void TframeContractsChild::DoSetCurrentRecord(TbuRecord ARecord)
+{
+    if (FViewStyle != ccvsTree) {
+        TswDataFrameWrapper::DoSetCurrentRecord(ARecord);
+        return;
+    }
+    if (!FProxy || !ARecord)
+        return;
+    PVirtualNode n = FProxy->FindNode(ARecord);
+    if (!n) {
+        // A record loaded after the tree was built: build it once more.
+        BuildTreeView();
+        n = FProxy ? FProxy->FindNode(ARecord) : nullptr;
+    }
+    if (!n)
+        return;
+    vstTree->ClearSelection();
+    FocusTreeNode(vstTree, n);
+    vstTree->SetSelected(n, true);
+    vstTree->ScrollIntoView(n, true);
+}
+
+void TframeContractsChild::DoGetSelectedRecords(std::vector<TbuRecord> &ARecords)
+{
+    if (FViewStyle != ccvsTree) {
+        TswDataFrameWrapper::DoGetSelectedRecords(ARecords);
+        return;
+    }
+    ARecords.clear();
+    if (FProxy)
+        FProxy->GetSelectedRecords(kOwnTag, ARecords);
 }
 
 TbuRecord TframeContractsChild::Current()
@@ -286,7 +901,9 @@ TbuRecord TframeContractsChild::Current()
 
 void TframeContractsChild::ShowSelectLabel(bool AShow)
 {
-    vstData->setVisible(!AShow);
+    FSelectLabelShown = AShow;
+    vstData->setVisible(!AShow && FViewStyle == ccvsTable);
+    vstTree->setVisible(!AShow && FViewStyle == ccvsTree);
     tbData->setVisible(!AShow && !ReadOnly());
     tbFilter->setVisible(!AShow && acShowFilter->isChecked());
     lblSelectSrvGroup->setVisible(AShow);
@@ -301,6 +918,20 @@ QString TframeContractsChild::GetWhereClause()
         const QString text = cbxFilterNames->currentText().trimmed();
         if (!text.isEmpty())
             parts << u"(UPPER(%1) %2)"_qs.arg(FflName->SQLNameWithAlias(), MakeOraMaskCondition(text, true, false));
+    }
+    if (acShowFilter->isChecked() && FflBeginDt && FswPeriod) {
+        const QString period = FswPeriod->FormatSQLWhere(FflBeginDt->SQLNameWithAlias(),
+                                                         (FflEndDt ? FflEndDt : FflBeginDt)->SQLNameWithAlias(),
+                                                         TCheckNulls(cnBeginDt | cnEndDt));
+        if (!period.isEmpty())
+            parts << u"(%1)"_qs.arg(period);
+    }
+    if (acShowFilter->isChecked() && FarWrapper) {
+        auto *type = static_cast<TbuLookupField *>(FflType);
+        const QString types = FarWrapper->FormatSQLWhere(type->KeyFields().first()->SQLNameWithAlias(),
+                                                         type->LookupKeyFields().value(0), false, true);
+        if (!types.isEmpty())
+            parts << types;
     }
     // The row limit ("rownum" of the original select) has no place in a PostgreSQL condition; the
     // container loads every matching row.
@@ -444,14 +1075,72 @@ void TframeContractsChild::NameFilterEntered()
     RequestRefresh();
 }
 
+void TframeContractsChild::TypeButtonClicked()
+{
+    if (!FarWrapper)
+        return;
+    auto *type = static_cast<TbuLookupField *>(FflType);
+    // The types as they are now, sorted by their names.
+    type->LookupContainer()->SQLCheckUp(true, false);
+    type->LookupContainer()->Records()->Sort(type->LookupResultField()->Name(), TbuAutoSortMode::asAscending);
+    FarWrapper->Show(btnType);
+    if (FarWrapper->Accepted())
+        TypeFilterChanged();
+    if (btnType->isVisible())
+        btnType->setFocus();
+}
+
+void TframeContractsChild::TypeFilterChanged()
+{
+    if (!FarWrapper)
+        return;
+    const std::vector<TbuRecord> &checked = FarWrapper->CheckedList();
+    const qint64 n = qint64(checked.size());
+    if (n == 0 || n >= FarWrapper->Records()->RecordCount())
+        btnType->setText(u"( все )"_qs);
+    else if (n == 1)
+        btnType->setText(FarWrapper->GetDisplayText(checked.front()));
+    else
+        btnType->setText(FormatPlural(u"( %d запис%s )"_qs, n, u"ей"_qs, u"ь"_qs, u"и"_qs));
+    FFilterChanged = true;
+}
+
 void TframeContractsChild::GoToIdX(qint64 AId)
 {
-    GoToID(AId);
+    if (FViewStyle == ccvsTree) {
+        if (TbuRecord r = OwnRecordById(AId))
+            DoSetCurrentRecord(r);
+    } else {
+        GoToID(AId);
+    }
     SelectionChanged();
 }
 
 void TframeContractsChild::SetSelectedRecordList(const TRecordList &AList)
 {
+    if (FViewStyle == ccvsTree) {
+        if (!FProxy)
+            return;
+        // Records of another copy of the container stand for the own records of their ids.
+        std::vector<TbuRecord> own;
+        for (TbuRecord r : AList) {
+            TbuField *f = r ? FflId : nullptr;
+            TbuRecord mine = f ? OwnRecordById(f->AsInt64(r)) : nullptr;
+            if (mine)
+                own.push_back(mine);
+        }
+        FBuildingTree = true;
+        vstTree->ClearSelection();
+        FProxy->SelectRecords(own, kOwnTag);
+        if (!own.empty())
+            if (PVirtualNode n = FProxy->FindNode(own.front())) {
+                vstTree->SetFocusedNode(n);
+                vstTree->ScrollIntoView(n, true);
+            }
+        FBuildingTree = false;
+        SelectionChanged();
+        return;
+    }
     if (!Wrapper())
         return;
     TPKIntArray ids;
@@ -476,7 +1165,7 @@ void TframeContractsChild::FeedId(qint64 &Target, bool &Set, TbuField *F, TbuRec
 
 void TframeContractsChild::SelectionChanged()
 {
-    if (!DataLoaded() || !Wrapper())
+    if (FBuildingTree || !DataLoaded() || (FViewStyle == ccvsTable && !Wrapper()))
         return;
     FSelRecList.clear();
     FSelParRecList.clear();
@@ -518,7 +1207,54 @@ void TframeContractsChild::SelectionChanged()
                         FSrvGrRecList << p;
                 }
     }
-    if (!sel.empty()) {
+    // Tree view: parent rows selected themselves, and the parent rows above each selected row.
+    if (FViewStyle == ccvsTree && FProxy) {
+        auto feedParent = [&](TbuRecord p, int tag, bool nearest) {
+            if (tag == kContractTag) {
+                if (nearest && !FSelContractRecList.contains(p))
+                    FSelContractRecList << p;
+                if (!FContractRecList.contains(p))
+                    FContractRecList << p;
+                FeedId(contract, contractSet, cId, p);
+            } else if (tag == kGroupTag) {
+                if (nearest && !FSelSrvGrRecList.contains(p))
+                    FSelSrvGrRecList << p;
+                if (!FSrvGrRecList.contains(p))
+                    FSrvGrRecList << p;
+                FeedId(group, groupSet, gId, p);
+                if (TbuField *gc = FSrvGroupsContainer->FindField(u"contract_id"_qs))
+                    FeedId(contract, contractSet, gc, p);
+            }
+        };
+        for (PVirtualNode n = vstTree->GetFirstSelected(); n; n = vstTree->GetNextSelected(n)) {
+            TbuNodeManager *m = FProxy->GetNodeManager(n);
+            if (!m)
+                continue;
+            if (m->Tag() != kOwnTag) {
+                feedParent(FProxy->GetNodeRecord(n), m->Tag(), true);
+                continue;
+            }
+            bool nearestGroup = true, nearestContract = true;
+            for (PVirtualNode up = vstTree->NodeParent(n); up; up = vstTree->NodeParent(up)) {
+                TbuNodeManager *um = FProxy->GetNodeManager(up);
+                TbuRecord ur = FProxy->GetNodeRecord(up);
+                if (!um || !ur)
+                    break;
+                if (um->Tag() == kOwnTag) {
+                    if (FSelRecList.contains(ur))
+                        break;
+                    FSelParRecList << ur;
+                } else if (um->Tag() == kGroupTag) {
+                    feedParent(ur, kGroupTag, nearestGroup);
+                    nearestGroup = false;
+                } else {
+                    feedParent(ur, kContractTag, nearestContract);
+                    nearestContract = false;
+                }
+            }
+        }
+    }
+    if (!sel.empty() || !FSelContractRecList.isEmpty() || !FSelSrvGrRecList.isEmpty()) {
         FActiveContractId = contractSet ? contract : 0;
         FActiveServiceGroupId = groupSet ? group : 0;
     }
@@ -532,8 +1268,10 @@ void TframeContractsChild::ShowColumns(std::initializer_list<TColumn> AColumns)
         return;
     for (int i = 0; i < c->Fields()->Count(); ++i)
         c->Fields()->At(i)->SetVisible(false);
+    FColumnOrder.clear();
     for (const TColumn &col : AColumns)
         if (TbuField *f = c->FindField(QString::fromLatin1(col.Field))) {
+            FColumnOrder << f->Name();
             f->SetVisible(true);
             f->SetCaption(QString::fromUtf8(col.Caption));
             f->SetWidth(col.Width);

@@ -9,12 +9,21 @@
 #include "contracts_list_routines.h"
 
 #include "ui/grid_frames.h"
+#include "ui/tree_proxy.h"
+#include "containers/record_sets.h"
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
+class QToolButton;
+class TfrmMultiselectWrapper;
+class TswTBPeriod;
 class QLabel;
 class QToolBar;
+
+// 0 and 1 as kept in the settings.
+enum TframeContractsChildViewStyle { ccvsTree = 0, ccvsTable = 1 };
 
 class TframeContractsChild : public TswDataFrameWrapper
 {
@@ -70,11 +79,39 @@ public:
     std::function<void(TframeContractsChild *Sender)> OnRefreshRequest;
     std::function<void(TframeContractsChild *Sender)> OnFilterChanged;
 
+    // Tree view: the contracts and service groups of the context as parent rows over the pane's
+    // own rows; table view: the grid wrapper over the pane's rows.
+    TframeContractsChildViewStyle ViewStyle() const { return FViewStyle; }
+    void SetViewStyle(TframeContractsChildViewStyle AStyle);
+    // Contract rows in the tree even for a single contract.
+    bool ForceShowContracts() const { return FForceShowContracts; }
+    void SetForceShowContracts(bool V);
+    TbuTreeProxy *Proxy() const { return FProxy.get(); }
+    // The grid of the current view.
+    TVirtualStringTree *ActiveGrid() const;
+    // Check boxes on the pane's own rows (pickers); the checks are kept by id across reloads.
+    TCheckType CheckType() const { return FCheckType; }
+    void SetCheckType(TCheckType V);
+    TRecordList CheckedRecordList();
+    void SetCheckedRecordList(const TRecordList &AList);
+    void CheckCheckState();
+    void SetMultiSelect(bool Value) override;
+
+    // The tree of the tree view; vstData holds the table view.
+    TVirtualStringTree *vstTree = nullptr;
+    TbvxAction *acSetViewStyleTree, *acSetViewStyleTable, *acForceShowContracts;
     QLabel *lblSelectSrvGroup = nullptr;
     QToolBar *tbCaption = nullptr;
     QLabel *tbiCaption = nullptr;
     QToolBar *tbFilter = nullptr;
     QComboBox *cbxFilterNames = nullptr;
+    QLabel *lblType = nullptr, *lblPeriod = nullptr;
+    QToolButton *btnType = nullptr;
+    // The type list (panes with a type lookup) and the period of the filter bar.
+    TfrmMultiselectWrapper *TypeList() const { return FarWrapper.get(); }
+    TswTBPeriod *Period() const { return FswPeriod; }
+    // The type button sums up the checked types.
+    void TypeFilterChanged();
     TbvxAction *acShowActiveOnly, *acShowFilter, *acFilterRefresh, *acRestrictRowNum;
 
     int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 3; }
@@ -88,6 +125,24 @@ protected:
     void DoSaveState() override;
     void DoDone() override;
     TbuRecord DoGetCurrentRecord() override;
+    void DoSetCurrentRecord(TbuRecord ARecord) override;
+    void DoGetSelectedRecords(std::vector<TbuRecord> &ARecords) override;
+
+    // How the pane's own rows hang in the tree view.
+    struct TTreeShape
+    {
+        QString SelfParent;  // own rows under own rows ("" none)
+        QString Link;        // field naming the parent row (contract_id or service_group_id)
+        bool UnderGroups;    // the parent rows are service groups (else contracts)
+        QString SortFields;
+        bool DescSort;
+        int Level;           // order among the levels under one parent
+    };
+    virtual TTreeShape TreeShape() const = 0;
+    // The own row a row hangs under in the tree (0: none); by default the shape's field.
+    virtual qint64 SelfParentOf(TbuRecord R) const;
+    void BuildTreeView();
+    void FreeTreeView();
 
     // Set by the panes.
     void SetActiveFields(TbuField *AIsActiveField, TbuField *ABeginDtField, TbuField *AEndDtField,
@@ -135,11 +190,18 @@ protected:
     TbuField *FflIsActive = nullptr, *FflBeginDt = nullptr, *FflEndDt = nullptr;
     QString FSqlIsActive;
     std::vector<TbvxAction *> FOwnActions;
+    QStringList FColumnOrder;
+    // The ';'-separated names of the columns shown, kept per user.
+    QString FVisibleFields;
+    void ApplyVisibleFields();
 
 private:
     void SelectionChanged();
     void FeedId(qint64 &Target, bool &Set, TbuField *F, TbuRecord R);
     void NameFilterEntered();
+    void TypeButtonClicked();
+    void RememberChecks();
+    TbuRecord OwnRecordById(qint64 AId) const;
 
     qint64 FClientId = 0;
     bool FNeedRefresh = true;
@@ -151,6 +213,17 @@ private:
     TRecordList FSelRecList, FSelParRecList, FSelSrvGrRecList, FSrvGrRecList, FSelContractRecList, FContractRecList;
     QList<qint64> FSelIdList;
     qint64 FActiveContractId = 0, FActiveServiceGroupId = 0;
+    TframeContractsChildViewStyle FViewStyle = ccvsTable;
+    bool FForceShowContracts = true;
+    TCheckType FCheckType = ctNone;
+    bool FApplyingChecks = false, FBuildingTree = false, FSelectLabelShown = false;
+    QList<qint64> FCheckedIdList;
+    // The parent rows of the tree view as record sets (the managers read them); freed after the
+    // proxy.
+    std::unique_ptr<TbuCustomRecordsFilter> FrsTreeContracts, FrsTreeGroups;
+    std::unique_ptr<TbuTreeProxy> FProxy;
+    std::unique_ptr<TfrmMultiselectWrapper> FarWrapper;
+    TswTBPeriod *FswPeriod = nullptr;
 };
 
 // Without user grouping, each record whose parent key names another record of the grid is moved

@@ -120,6 +120,8 @@ void TframeClientContracts::DoLoadState()
 void TframeClientContracts::DoSaveState()
 {
     SaveSplitters();
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteInteger(kSetup, u"FramesLayout"_qs, int(FFramesLayout), 1);
     TswDataFrame::DoSaveState();
 }
 
@@ -359,7 +361,7 @@ void TframeClientContracts::SaveSplitters()
         const QList<int> sizes = list[i]->sizes();
         if (sizes.isEmpty())
             continue;
-        c->WriteInteger(LayoutSection(FFramesLayout), QString::number(i) + u".ControlSize"_qs, sizes.first());
+        c->WriteInteger(LayoutSection(FFramesLayout), QString::number(i) + u".ControlSize"_qs, sizes.first(), 200);
     }
 }
 
@@ -387,9 +389,11 @@ void TframeClientContracts::ActivateFrame(TswDataFrame *AFrame)
         if (at >= 0)
             tcFrames->setCurrentIndex(at);
     }
-    auto *grid = dynamic_cast<TswDataFrameVST *>(AFrame);
-    if (grid && grid->vstData->isVisible())
-        grid->vstData->setFocus();
+    auto *pane = dynamic_cast<TframeContractsChild *>(AFrame);
+    auto *frame = dynamic_cast<TswDataFrameVST *>(AFrame);
+    TVirtualStringTree *grid = pane ? pane->ActiveGrid() : frame ? frame->vstData : nullptr;
+    if (grid && grid->isVisible())
+        grid->setFocus();
     else
         QApplication::beep();
 }

@@ -280,4 +280,11 @@ void TframeSrvGroups::acCopyServicesExecute()
         RequestRefresh();
 }
 
+TframeContractsChild::TTreeShape TframeSrvGroups::TreeShape() const
+{
+    // Newest first when the groups carry their begin date.
+    return {u"inner_par_service_group_id"_qs, u"contract_id"_qs, false, u"$service_class;name"_qs,
+            Container()->FindField(u"begin_dt"_qs) != nullptr, 0};
+}
+
 #include "moc_service_groups_frame.cpp"

@@ -18,6 +18,7 @@ public:
         *acGroupPayPlans, *acCopyServices, *acCloseGrpRes, *acSetActive, *acSrvZones, *acCreateWiresByWizard;
 
 protected:
+    TTreeShape TreeShape() const override;
     void DoInit() override;
     void DoLoadData() override;
     void DoLoadState() override;

@@ -7,10 +7,13 @@
 #include "unlock_conditions.h"
 #include "service_card.h"
 
+#include "base/db_connection.h"
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/field_conditions.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
 
@@ -71,6 +74,130 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
     acServiceBonuses = MakeAction("acServiceBonuses", u"Бонусы по услуге..."_qs, [] {}, [this] {
         return Current() && CanDo(u"service_bonuses"_qs, avView) && IsClassAvailable("TframeViewRecordSetW");
     });
+    acShowSortOrder = MakeAction("acShowSortOrder", u"Сортировка"_qs, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+        SetUserSorted(acShowSortOrder->isChecked());
+    }, [this] { return ViewStyle() == ccvsTree; });
+    acShowSortOrder->setToolTip(u"Пользовательская сортировка"_qs);
+    acShowSortOrder->setCheckable(true);
+    acShowSortOrder->SetAutoCheck(true);
+    auto movable = [this](bool Up) {
+        return ViewStyle() == ccvsTree && acShowSortOrder->isChecked() && CanDo(u"services"_qs, avEdit)
+               && CurrentNode() && Neighbour(CurrentNode(), Up);
+    };
+    acMoveUp = MakeAction("acMoveUp", u"Переместить вверх"_qs, [this] { MoveService(true); },
+                          [movable] { return movable(true); });
+    acMoveDown = MakeAction("acMoveDown", u"Переместить вниз"_qs, [this] { MoveService(false); },
+                            [movable] { return movable(false); });
+}
+
+PVirtualNode TframeServices1::CurrentNode() const
+{
+    TbuRecord r = const_cast<TframeServices1 *>(this)->Current();
+    return r && Proxy() ? Proxy()->FindNode(r) : nullptr;
+}
+
+PVirtualNode TframeServices1::Neighbour(PVirtualNode N, bool Up) const
+{
+    for (PVirtualNode s = Up ? vstTree->GetPreviousSibling(N) : vstTree->GetNextSibling(N); s;
+         s = Up ? vstTree->GetPreviousSibling(s) : vstTree->GetNextSibling(s))
+        if (Proxy()->GetNodeManager(s) == Proxy()->GetNodeManager(N))
+            return s;
+    return nullptr;
+}
+
+// The service's order, or its place among its siblings when it has none.
+qint64 TframeServices1::OrderOf(PVirtualNode N) const
+{
+    TbuField *order = Container()->FieldByName(u"sort_order"_qs);
+    TbuRecord r = Proxy()->GetNodeRecord(N);
+    if (!order->IsNull(r) && order->AsInt64(r) != 0)
+        return order->AsInt64(r);
+    qint64 place = 1;
+    for (PVirtualNode s = vstTree->GetPreviousSibling(N); s; s = vstTree->GetPreviousSibling(s))
+        if (Proxy()->GetNodeManager(s) == Proxy()->GetNodeManager(N))
+            ++place;
+    return place;
+}
+
+namespace {
+
+void SetOrder(TbuDBConnection *C, qint64 Id, qint64 Order)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"sort_order"_qs, btIn)->SetAsVariant(Order);
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    C->Execute(u"update services set sort_order = :sort_order where service_id = :id"_qs, {}, &b);
+}
+
+// The writes in one transaction of their own, committed (or rolled back on an error); inside
+// someone's open work they wait for its commit.
+template <class F>
+void Committed(TbuDBConnection *C, F &&Work)
+{
+    if (C->InTransaction()) {
+        Work();
+        return;
+    }
+    try {
+        Work();
+        C->Commit();
+    } catch (...) {
+        try {
+            if (C->InTransaction() || C->InWriteTransaction())
+                C->Rollback();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+void TframeServices1::SetUserSorted(bool V, bool AFillOrders)
+{
+    acShowSortOrder->setChecked(V);
+    if (V == FUserSorted)
+        return;
+    FUserSorted = V;
+    TbuField *order = Container()->FindField(u"sort_order"_qs);
+    if (V && AFillOrders && order && ViewStyle() == ccvsTree && Proxy()) {
+        // Rows without an order take their place among their siblings.
+        QList<std::pair<qint64, qint64>> orders;
+        for (PVirtualNode n = vstTree->GetFirstNoInit(); n; n = vstTree->GetNextNoInit(n)) {
+            TbuNodeManager *m = Proxy()->GetNodeManager(n);
+            TbuRecord r = Proxy()->GetNodeRecord(n);
+            if (m && r && m->Tag() == 1 /* own rows */ && (order->IsNull(r) || order->AsInt64(r) == 0))
+                orders << std::pair{FflId->AsInt64(r), OrderOf(n)};
+        }
+        if (!orders.isEmpty())
+            Committed(ClientObjectsConnection(), [&] {
+                for (auto [id, o] : orders)
+                    SetOrder(ClientObjectsConnection(), id, o);
+            });
+    }
+    SetNeedRefresh(true);
+    Refresh();
+}
+
+bool TframeServices1::MoveService(bool Up)
+{
+    PVirtualNode n = CurrentNode();
+    PVirtualNode other = n ? Neighbour(n, Up) : nullptr;
+    if (!other)
+        return false;
+    const qint64 mine = OrderOf(n), theirs = OrderOf(other);
+    const qint64 myId = FflId->AsInt64(Proxy()->GetNodeRecord(n));
+    const qint64 otherId = FflId->AsInt64(Proxy()->GetNodeRecord(other));
+    // Each takes the other's place.
+    Committed(ClientObjectsConnection(), [&] {
+        SetOrder(ClientObjectsConnection(), myId, theirs);
+        SetOrder(ClientObjectsConnection(), otherId, mine);
+    });
+    Refresh();
+    GoToIdX(myId);
+    return true;
 }
 
 void TframeServices1::DoInit()
@@ -126,6 +253,10 @@ void TframeServices1::DoInit()
     more->setObjectName(u"tbiAdditional"_qs);
     for (TbvxAction *a : {acCloseOpen, acSetActive, acUnlockConditions, acUnlockConditionsLog, acServiceBonuses})
         more->addAction(a);
+    auto *order = new QMenu(u"Сортировка"_qs, this);
+    order->setObjectName(u"smiSortOrder"_qs);
+    for (TbvxAction *a : {acShowSortOrder, acMoveUp, acMoveDown})
+        order->addAction(a);
     tbData->addAction(create->menuAction());
     tbData->addAction(acView);
     tbData->addAction(acEdit);
@@ -145,6 +276,8 @@ void TframeServices1::DoInit()
     pmData->insertMenu(before, del);
     pmData->insertMenu(before, lock);
     pmData->insertMenu(before, more);
+    pmData->insertMenu(before, order);
+    tbData->addAction(order->menuAction());
     acArchive->setVisible(false);
 }
 
@@ -153,7 +286,8 @@ void TframeServices1::DoLoadData()
     TframeContractsChild::DoLoadData();
     const bool ro = ReadOnly();
     for (TbvxAction *a : {acNew, acEdit, acDelete, acShowFilter, acRestrictRowNum, acSrvLock, acSrvLockHistory, acCalls,
-                          acSoper, acCloseOpen, acSetActive, acUnlockConditions, acUnlockConditionsLog, acServiceBonuses})
+                          acSoper, acCloseOpen, acSetActive, acUnlockConditions, acUnlockConditionsLog, acServiceBonuses,
+                          acShowSortOrder, acMoveUp, acMoveDown})
         a->setVisible(!ro);
     acArchive->setVisible(false);
 }
@@ -181,6 +315,27 @@ void TframeServices1::acDeleteExecute()
     const TRecordList list = SelectedRecordList();
     if (TServiceRoutines::Delete(Container(), list, this))
         RequestRefresh();
+}
+
+TframeContractsChild::TTreeShape TframeServices1::TreeShape() const
+{
+    const QString sort = u"service_no;$service_type_name;$period"_qs;
+    return {QString(), u"service_group_id"_qs, true, FUserSorted ? u"sort_order;"_qs + sort : sort, false, 1};
+}
+
+void TframeServices1::DoLoadState()
+{
+    TframeContractsChild::DoLoadState();
+    if (TGlobalConfig *c = GlobalConfig())
+        // Opening the pane writes nothing: the orders are given when the user switches the order on.
+        SetUserSorted(c->ReadBoolean(SectionName(), u"UseSortOrder"_qs, false) && ViewStyle() == ccvsTree, false);
+}
+
+void TframeServices1::DoSaveState()
+{
+    TframeContractsChild::DoSaveState();
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteBoolean(SectionName(), u"UseSortOrder"_qs, FUserSorted, false);
 }
 
 #include "moc_services_frame.cpp"
