@@ -10,6 +10,7 @@
 #include "dependent_wires.h"
 #include "main_window.h"
 #include "notes_frame.h"
+#include "notifications_frame.h"
 #include "radius_windows.h"
 #include "recalc_charges.h"
 #include "reference_forms.h"
@@ -43,4 +44,5 @@ void RegisterClientsClasses()
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
     RegisterLockClasses();
+    RegisterNotificationClasses();
 }
