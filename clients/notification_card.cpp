@@ -654,6 +654,8 @@ void TfrmNotification::CreateWrappers()
     FWrappers->CreateWrapper(u"is_prev_qnt"_qs, chbIsPrevQnt, nullptr);
     FWrappers->CreateWrapper(u"quant_units"_qs, edQuantUnits, lbl("lblQuantUnits"));
     FWrappers->CreateWrapper(u"auto_thres_calc"_qs, chbAutoThresCalc, nullptr);
+    chbAutoThresCalc->setText(u"Автоматически"_qs);
+    chbIsPrevQnt->setText(u"Предыдущий"_qs);
     FWrappers->CreateWrapper(u"full_phone_codes_selected"_qs, memPhoneCodes, nullptr)->SetIsReadOnly(true);
     FWrappers->CreateWrapper(u"last_repeat_time"_qs, edLastRepeatTime, nullptr)->SetIsReadOnly(true);
     // The call type is required for a service-group notification when the sending is not in use.
@@ -859,8 +861,24 @@ void TfrmNotification::UpdateView(QObject *Sender)
     edBalance->setReadOnly(!editable);
     edBalance->setEnabled(editable);
     lblCur->setEnabled(editable);
+    UpdateActions();
     if (!qobject_cast<QComboBox *>(Sender))
         FillVars();
+}
+
+void TfrmNotification::UpdateActions()
+{
+    auto boxOn = [this](int Tag) { return !IsGroupEdit() || (ChangeBoxes.count(Tag) && ChangeBoxes[Tag]->isChecked()); };
+    acNotificationSchedule->setEnabled(Allowed("notification_schedule", avEdit) && boxOn(10));
+    acClearSchedule->setEnabled(Allowed("notification_schedule", avDelete) && boxOn(10));
+    acClearLastRepeatTime->setEnabled(FDebug == 2 && Allowed("notification_schedule", avEdit) && boxOn(23));
+    acGetResultMessage->setEnabled(NotificationObject() == noContract && FContainer->UserEditMode() == uemEdit
+                                   && NotificationFeature("SEND_NOTIFICATIONS") && NotificationFeature("NOTIFICATION_PREVIEW")
+                                   && boxOn(7));
+    sbSchedule->setEnabled(acNotificationSchedule->isEnabled());
+    sbClearSchedule->setEnabled(acClearSchedule->isEnabled());
+    sbClearLastRepeatTime->setEnabled(acClearLastRepeatTime->isEnabled());
+    sbGetResultMessage->setEnabled(acGetResultMessage->isEnabled());
 }
 
 void TfrmNotification::TypeLayout(bool TypeChanged)
@@ -1057,10 +1075,8 @@ void TfrmNotification::sbHelpClick()
 
 void TfrmNotification::acGetResultMessageExecute()
 {
-    const bool allowed = NotificationObject() == noContract && FContainer->UserEditMode() == uemEdit
-                         && NotificationFeature("SEND_NOTIFICATIONS") && NotificationFeature("NOTIFICATION_PREVIEW")
-                         && (!IsGroupEdit() || ChangeBoxes[7]->isChecked());
-    if (!allowed)
+    UpdateActions();
+    if (!acGetResultMessage->isEnabled())
         return;
     const QString text = Conn()->Select(u"select bvx_notifications.get_result_message(:1)"_qs,
                                         QVariantList{Id(NotificationId())}).toString();
@@ -1120,6 +1136,9 @@ void TfrmNotification::RefreshScheduleText()
 
 void TfrmNotification::acNotificationScheduleExecute()
 {
+    UpdateActions();
+    if (!acNotificationSchedule->isEnabled())
+        return;
     TbuRecord r = ScheduleRecord(true, true);
     if (!r)
         return;
@@ -1145,7 +1164,8 @@ void TfrmNotification::acNotificationScheduleExecute()
 void TfrmNotification::acClearScheduleExecute()
 {
     TbuDataContainer *s = FtbNotificationSchedule.get();
-    if (!s)
+    UpdateActions();
+    if (!s || !acClearSchedule->isEnabled())
         return;
     if (s->UserEditMode() != uemNone)
         s->UserCancel();
@@ -1158,7 +1178,8 @@ void TfrmNotification::acClearScheduleExecute()
 
 void TfrmNotification::acClearLastRepeatTimeExecute()
 {
-    if (FDebug != 2)
+    UpdateActions();
+    if (!acClearLastRepeatTime->isEnabled())
         return;
     TbuRecord r = ScheduleRecord(true, false);
     if (!r)

@@ -142,6 +142,8 @@ private:
     qint64 NotificationId();
     bool Allowed(const char *AContainer, int AVerb) const;
     void ApplyChangeBox(int Tag);
+    // The schedule, reset and preview actions follow the rights, the mode and the change boxes.
+    void UpdateActions();
 
     TbuDataContainer *FContainer = nullptr;
     TbuRecord FRecord = nullptr;

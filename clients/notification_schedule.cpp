@@ -68,6 +68,7 @@ TfrmNotificationSchedule::TfrmNotificationSchedule(QWidget *AOwner, TbuDataConta
     FWrappers->CreateWrapper(u"$period_end_offset_sign"_qs, cbPeriodEndOffsetSign, nullptr);
     FWrappers->CreateWrapper(u"in_period"_qs, chkInPeriod, nullptr);
     FWrappers->CreateWrapper(u"$period_quant_type"_qs, cbPeriodQuantType, nullptr);
+    chkInPeriod->setText(u"В пределах периода:"_qs);
     FWrappers->LoadValues(FRecord);
     if (GlobalReadInteger(u"debug"_qs, u"debug"_qs, 0) > 0)
         SetSimpleInfo(FContainer, FRecord);

@@ -134,8 +134,10 @@ void TframeNotifications::DoInit()
     const bool canEdit = TbvxPermissions::Allow(c, avEdit, QString(), true);
     AllowActions({acNew, acNewAsCopy, acRefresh}, true, false);
     AllowActions({acView}, true, false);
-    AllowActions({acEdit}, canEdit, true);
-    AllowActions({acDelete}, TbvxPermissions::Allow(c, avDelete, QString(), true), true);
+    const bool canDelete = TbvxPermissions::Allow(c, avDelete, QString(), true);
+    AllowActions({acEdit}, canEdit, false);
+    AllowActions({acDelete}, canDelete, false);
+    AllowActions({acDelete}, canDelete, true);
     SetMultiSelect(true);
     acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
     acNewAsCopy->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewAsCopyExecute(); }); };
@@ -350,6 +352,7 @@ QString TframeNotifications::BuildFilterCondition()
 void TframeNotifications::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
+    tbData->setVisible(!ReadOnly());
     if (Wrapper() && !FFormatsAdded) {
         FFormatsAdded = true;
         // Notifications the periodic job skips are gray.

@@ -489,6 +489,7 @@ TEST_F(TframeNotificationsTest, ListShot)
     TframeNotifications *f =
         TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2001"), noContract);
     f->Refresh();
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
     host->show();
     bvxtest::SaveShot(host.get(), u"notifications_frame"_qs);
     delete f;
