@@ -135,8 +135,8 @@ TEST_F(TframeNotificationsTest, IsEnabledFollowsTheFeatureAndTheViewRight)
 
 TEST_F(TframeNotificationsTest, TheListOfAClientOrAContractShowsItsOwnNotificationsOnly)
 {
-    const qint64 client = DemoClient("EX-2001");
-    const qint64 contract = Contract("CNT-2001");
+    const qint64 client = DemoClient("EX-2005");
+    const qint64 contract = Contract("CNT-2005");
     struct Case
     {
         const char *Name;
@@ -165,7 +165,7 @@ TEST_F(TframeNotificationsTest, TheListOfAClientOrAContractShowsItsOwnNotificati
     // A client frame follows the client the card shows.
     TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, client, noClient);
     f->Refresh();
-    const qint64 other = DemoClient("EX-2002");
+    const qint64 other = DemoClient("EX-2006");
     f->UpdateClient(other);
     EXPECT_EQ(Ids(f), DbIds("client_id = " + std::to_string(other)));
     delete f;
@@ -487,7 +487,7 @@ TEST_F(TframeNotificationsTest, ListShot)
 {
     host->resize(900, 360);
     TframeNotifications *f =
-        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2001"), noContract);
+        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract);
     f->Refresh();
     f->SetCurrentRecord(f->Container()->Records()->At(0));
     host->show();
@@ -498,7 +498,7 @@ TEST_F(TframeNotificationsTest, ListShot)
 TEST_F(TframeNotificationsTest, CardShot)
 {
     TframeNotifications *f =
-        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2001"), noContract);
+        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract);
     f->Refresh();
     ASSERT_GT(f->Container()->Records()->RecordCount(), 0);
     TbuDataContainer *c = f->Container();

@@ -1,5 +1,6 @@
 -- Demo notifications: the operator sends balance and traffic alerts by mail, with default
--- templates per type, a few notifications of clients and contracts, one with a schedule.
+-- templates per type, a few notifications of clients and contracts, one with a schedule; they
+-- belong to the fifth and sixth demo clients, so that the first ones stay without any.
 
 insert into client_side_features (name, value, remark) values
   ('SEND_NOTIFICATIONS', '1', 'Рассылка оповещений'), ('SEND_NOTIFICATIONS_SMS', '1', 'Оповещения по SMS')
@@ -35,15 +36,15 @@ insert into notifications (notification_type, notification_object, notification_
 select 'CONTRACT_THRES', 1, 'Mail', 'WARNING', 1000, 'RUB', cc.contract_id, 'client' || c.client_id || '@example.ru',
        'Уважаемый %CLIENT_NAME%! Начисления по договору %CONTRACT% превысили %THRESHOLD% %CURRENCY%.', 'Created'
   from client_contracts cc join clients c on c.client_id = cc.client_id
- where cc.export_code in ('CNT-2001', 'CNT-2002');
+ where cc.export_code in ('CNT-2005', 'CNT-2006');
 insert into notifications (notification_type, notification_object, notification_call_type, severity, client_id,
                            addresses, msg_template, notification_state, sent, is_enabled)
 select 'CLIENT', 2, 'Mail', 'INFO', c.client_id, 'client' || c.client_id || '@example.ru',
        'Уважаемый %CLIENT_NAME%! Плановые работы 20.12 с 02:00 до 04:00.', s.state, s.sent, s.enabled
   from clients c
-  join (values ('EX-2001', 'Sent', timestamp '2026-12-01 10:00:00', 1),
-               ('EX-2002', 'Created', null::timestamp, 0)) s(code, state, sent, enabled) on s.code = c.export_code;
+  join (values ('EX-2005', 'Sent', timestamp '2026-12-01 10:00:00', 1),
+               ('EX-2006', 'Created', null::timestamp, 0)) s(code, state, sent, enabled) on s.code = c.export_code;
 insert into notification_schedule (notification_id, schedule_type, start_time, repeat_each_quant_type, repeat_each_quant)
 select n.notification_id, 2, timestamp '2026-12-01 09:00:00', 0, 1
   from notifications n join client_contracts cc on cc.contract_id = n.contract_id
- where cc.export_code = 'CNT-2001' and n.notification_type = 'CONTRACT_THRES';
+ where cc.export_code = 'CNT-2005' and n.notification_type = 'CONTRACT_THRES';
