@@ -162,7 +162,53 @@ void TframeNotifications::DoInit()
     };
     if (pmData)
         pmData->addAction(acGoToNotification);
-    for (const char *f : {"is_enabled_for_cl_notify", "is_sent", "is_checked"})
+
+    // Operations: manual sending, the marks and the flags.
+    tbxOperations = new QToolBar(this);
+    tbxOperations->setObjectName(u"tbxOperations"_qs);
+    const bool canChange = canEdit;
+    auto op = [&](TbvxAction *&A, const char *Name, const QString &Caption, const QString &Hint, bool Checkable,
+                  std::function<void()> Proc, std::function<bool()> Enabled) {
+        A = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        A->setToolTip(Hint);
+        A->setCheckable(Checkable);
+        A->OnExecute = [Proc](TbvxAction *) { GuardedCall(Proc); };
+        A->OnUpdate = [this, Enabled](TbvxAction *Self) {
+            Self->setEnabled(Enabled());
+            if (Self == acIsEnabled)
+                SyncFlagMarks();
+        };
+        tbxOperations->addAction(A);
+    };
+    auto rowAndR = [this, canChange] { return canChange && CurrentRecord() != nullptr && ChangesAllowed(); };
+    op(acSendNotifications, "acSendNotifications", u"Отослать"_qs,
+       u"Отослать отмеченные (или определяемые только выбором групп клиентов) оповещения"_qs, false,
+       [this] { acSendNotificationsExecute(); }, [this, canChange] { return canChange && ChangesAllowed(); });
+    op(acIsChecked, "acIsChecked", u"Отметить"_qs, u"Отметить для оповещения вручную"_qs, false,
+       [this] { acResetCheckedExecute(1); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed(); });
+    op(acResetIsChecked, "acResetIsChecked", u"Сбросить отметку"_qs, u"Сбросить отметку для оповещения вручную"_qs, false,
+       [this] { acResetCheckedExecute(0); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed(); });
+    op(acIsEnabled, "acIsEnabled", u"Вкл./Выкл. для задания"_qs,
+       u"включить/выключить для отправки по периодическому заданию"_qs, true,
+       [this] { acSwitchFlagExecute(acIsEnabled, "is_enabled"); }, rowAndR);
+    op(acIsEnabledForClNotify, "acIsEnabledForClNotify", u"Детализация для других"_qs,
+       u"Используется как детализация при рассылке других оповещений"_qs, true,
+       [this] { acSwitchFlagExecute(acIsEnabledForClNotify, "is_enabled_for_cl_notify"); },
+       [this, rowAndR] { return rowAndR() && (FNotificationObject == noContract || FNotificationObject == noAccount); });
+    op(acIsDetailed, "acIsDetailed", u"Детализация"_qs, u"Детализация (для клиентов - по договорам)"_qs, true,
+       [this] { acSwitchFlagExecute(acIsDetailed, "is_detailed"); },
+       [this, rowAndR] { return rowAndR() && FNotificationObject == noClient; });
+    op(acResetNotificationSentFlag, "acResetNotificationSentFlag", u"Сбросить флаг отсылки"_qs, u"Сбросить флаг отсылки"_qs,
+       false, [this] { acResetNotificationSentFlagExecute(); }, [this, rowAndR] {
+           TbuRecord r = CurrentRecord();
+           return rowAndR() && Container()->FieldByName(u"notification_state"_qs)->AsString(r) == u"Sent";
+       });
+    tbxOperations->setVisible(NotificationFeature("SEND_NOTIFICATIONS"));
+    // The send action is not offered where the frame picks rows for a dialog.
+    acSendNotifications->setVisible(NotificationFeature("SEND_NOTIFICATIONS") && !IsHosted());
+    if (TbuField *checked = c->FindField(u"is_checked"_qs))
+        checked->SetVisible(NotificationFeature("SEND_NOTIFICATIONS"));
+    for (const char *f : {"is_enabled_for_cl_notify", "is_sent"})
         if (TbuField *field = c->FindField(QString::fromLatin1(f)))
             field->SetVisible(false);
     if (!c->Database()->FindContainer(u"notification_params"_qs))
@@ -206,6 +252,7 @@ void TframeNotifications::DoInit()
     cmbClientType->addItem(u"Юр. лица"_qs, 0);
     if (auto *v = qobject_cast<QVBoxLayout *>(layout())) {
         v->insertWidget(0, tbClientsFilter);
+        v->insertWidget(0, tbxOperations);
         v->insertWidget(0, tbxNotificationFilter);
         v->insertWidget(0, tbxParameters);
     }
@@ -419,6 +466,8 @@ void TframeNotifications::DoRefresh()
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
+    if (acIsEnabled)
+        SyncFlagMarks();
 }
 
 void TframeNotifications::UpdateClient(qint64 AClientID)
@@ -560,6 +609,133 @@ void TframeNotifications::acViewExecute()
     TfrmViewRecordW w(qobject_cast<QWidget *>(parent()));
     w.Wrapper = Wrapper();
     w.ShowModal();
+}
+
+std::vector<TbuRecord> TframeNotifications::Chosen()
+{
+    std::vector<TbuRecord> list = SelectedRecords();
+    if (list.empty() && CurrentRecord())
+        list.push_back(CurrentRecord());
+    return list;
+}
+
+void TframeNotifications::RunStatements(const QList<QPair<QString, QVariantList>> &Statements)
+{
+    TbuDBConnection *db = Conn();
+    // The focused notification stays focused after the reload.
+    const qint64 focused = CurrentRecord() ? Container()->FieldByName(u"notification_id"_qs)->AsInt64(CurrentRecord()) : 0;
+    {
+        TWaitCursorGuard wait;
+        try {
+            for (const auto &[sql, values] : Statements)
+                db->Execute(sql, values, {});
+            db->Commit();
+        } catch (...) {
+            if (db->InTransaction())
+                db->Rollback();
+            Refresh();
+            throw;
+        }
+    }
+    Refresh();
+    if (focused > 0)
+        Locate(focused);
+}
+
+void TframeNotifications::acSendNotificationsExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuField *checked = c->FieldByName(u"is_checked"_qs), *id = c->FieldByName(u"notification_id"_qs);
+    QList<qint64> ids;
+    for (int i = 0; i < c->Records()->RecordCount(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        if (!checked->IsNull(r) && checked->AsInt64(r) == 1)
+            ids << id->AsInt64(r);
+    }
+    if (ids.isEmpty()) {
+        WarningDlg(this, QStringLiteral("Вы не отметили для оповещения ни одной записи \n(Операции\\Отмечен)"),
+                   {bvx_mbOK});
+        return;
+    }
+    if (ConfirmationDlg(this, u"Отослать отмеченные оповещения?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    QList<QPair<QString, QVariantList>> script;
+    script << qMakePair(u"delete from notifications_temp where cause = 0"_qs, QVariantList{});
+    for (qint64 v : ids)
+        script << qMakePair(u"insert into notifications_temp (notification_id, cause, object_id) values (:1, 0, 0)"_qs,
+                            QVariantList{Id(v)});
+    script << qMakePair(u"call bvx_notifications.process_notifications(false, 1, cast(:1 as bigint))"_qs,
+                        QVariantList{FNotificationObject == noNull ? QVariant() : Id(FNotificationObject)});
+    RunStatements(script);
+}
+
+void TframeNotifications::acResetCheckedExecute(int Tag)
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty())
+        return;
+    const QString text = Tag == 0 ? u"Сбросить состояние \"Отмечен для уведомления\" для выбранных записей"_qs
+                                  : u"Установить состояние \"Отмечен для уведомления\" для выбранных записей"_qs;
+    if (ConfirmationDlg(this, text, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    QList<QPair<QString, QVariantList>> script;
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    for (TbuRecord r : rows)
+        script << qMakePair(u"update notifications set is_checked = :1 where notification_id = :2"_qs,
+                            QVariantList{Id(Tag), Id(id->AsInt64(r))});
+    RunStatements(script);
+}
+
+void TframeNotifications::acSwitchFlagExecute(TbvxAction *Action, const char *AField)
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty() || (Action == acIsEnabledForClNotify && FNotificationObject == noClient))
+        return;
+    // The mark of the focused row is switched; that new mark is written to every chosen row.
+    TbuField *flag = Container()->FieldByName(QString::fromLatin1(AField));
+    TbuRecord focused = CurrentRecord() ? CurrentRecord() : rows.front();
+    const int mark = !flag->IsNull(focused) && flag->AsInt64(focused) == 1 ? 0 : 1;
+    Action->setChecked(mark == 1);
+    if (ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk) {
+        SyncFlagMarks();
+        return;
+    }
+    // The column is one of three names of ours, never outside text.
+    const QString sql = u"update notifications set %1 = :1 where notification_id = :2"_qs.arg(QString::fromLatin1(AField));
+    QList<QPair<QString, QVariantList>> script;
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    for (TbuRecord r : rows)
+        script << qMakePair(sql, QVariantList{Id(mark), Id(id->AsInt64(r))});
+    RunStatements(script);
+    SyncFlagMarks();
+}
+
+void TframeNotifications::acResetNotificationSentFlagExecute()
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty())
+        return;
+    if (ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    QList<QPair<QString, QVariantList>> script;
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    for (TbuRecord r : rows)
+        script << qMakePair(u"call bvx_notifications.reset_notification_sent_flag(:1)"_qs, QVariantList{Id(id->AsInt64(r))});
+    RunStatements(script);
+}
+
+void TframeNotifications::SyncFlagMarks()
+{
+    TbuRecord r = CurrentRecord();
+    TbuDataContainer *c = Container();
+    auto mark = [&](TbvxAction *A, const char *F) {
+        TbuField *f = c->FindField(QString::fromLatin1(F));
+        A->setChecked(r && f && !f->IsNull(r) && f->AsInt64(r) == 1);
+    };
+    mark(acIsEnabled, "is_enabled");
+    mark(acIsEnabledForClNotify, "is_enabled_for_cl_notify");
+    mark(acIsDetailed, "is_detailed");
+    mark(acIsChecked, "is_checked");
 }
 
 void RegisterNotificationClasses()

@@ -66,6 +66,13 @@ public:
     void acEditExecute();
     void acDeleteExecute();
     void acViewExecute();
+    // Manual sending and the flags of the selected rows.
+    void acSendNotificationsExecute();
+    // Tag 1 marks the selected rows for manual sending, tag 0 takes the mark off.
+    void acResetCheckedExecute(int Tag);
+    // AField: is_enabled, is_enabled_for_cl_notify or is_detailed; the action's mark is toggled.
+    void acSwitchFlagExecute(TbvxAction *Action, const char *AField);
+    void acResetNotificationSentFlagExecute();
 
     // The card's show, replaced by tests; true on OK.
     std::function<bool(TfrmNotification *)> ShowCard;
@@ -73,7 +80,10 @@ public:
     QToolBar *tbClientsFilter = nullptr, *tbxParameters = nullptr, *tbxNotificationFilter = nullptr;
     QComboBox *cbViewMode = nullptr, *cbNotificationObject = nullptr, *cbNotificationType = nullptr,
               *cbSendByBalance = nullptr, *cmbClientType = nullptr;
-    TbvxAction *acGoToNotification = nullptr;
+    TbvxAction *acGoToNotification = nullptr, *acSendNotifications = nullptr, *acIsChecked = nullptr,
+               *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
+               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr;
+    QToolBar *tbxOperations = nullptr;
     // Where the go-to action sends the client id (default: the main window).
     std::function<void(qint64 ClientId)> GoToClient;
 
@@ -86,6 +96,10 @@ protected:
 
 private:
     bool RunCard(TbuDataContainer *C, TbuRecord R);
+    std::vector<TbuRecord> Chosen();
+    // Runs the statements with their values in one transaction and commits; the list reloads.
+    void RunStatements(const QList<QPair<QString, QVariantList>> &Statements);
+    void SyncFlagMarks();
     void FillTypes();
     void UpdateSendByBalance();
 

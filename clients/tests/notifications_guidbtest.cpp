@@ -483,6 +483,57 @@ TEST_F(TframeNotificationsTest, ATemplateWithoutAGroupStoresNoneAndShowsItsTypeU
     e.close();
 }
 
+TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCallsThemSent)
+{
+    const qint64 contract = Contract("CNT-2005");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    const std::string where = "contract_id = " + std::to_string(contract);
+    // Nothing marked: a warning, nothing queued.
+    f->acSendNotificationsExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_TRUE(boxes->seen[0].Text.startsWith(u"Вы не отметили для оповещения ни одной записи"_qs));
+    boxes->seen.clear();
+    boxes->answer = mrOk;
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
+    f->acResetCheckedExecute(1);
+    EXPECT_EQ(Q("select count(*) from notifications where is_checked = 1 and " + where), "1");
+    const std::string queuedBefore = Q("select count(*) from mail_queue");
+    f->acSendNotificationsExecute();
+    EXPECT_EQ(boxes->seen.size(), 2);
+    EXPECT_TRUE(boxes->seen.last().Text.contains(u"Отослать отмеченные оповещения?"_qs));
+    boxes->seen.clear();
+    // Handed over: in progress, unmarked, not sent; the mail waits in the queue with its text filled.
+    EXPECT_EQ(Q("select string_agg(concat_ws('|', notification_state, coalesce(is_checked, 0), sent is null), ',') "
+                "from notifications where " + where),
+              "Process|0|t");
+    EXPECT_EQ(std::stoi(Q("select count(*) from mail_queue")), std::stoi(queuedBefore) + 1);
+    EXPECT_EQ(Q("select concat_ws('|', q.process_state, q.mail_list, position('%CLIENT_NAME%' in q.message) = 0) "
+                "from mail_queue q order by q.mail_queue_id desc limit 1"),
+              "queued|" + Q("select addresses from notifications where " + where) + "|t");
+    EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
+
+    // A marked notification without addresses is refused, and the whole sending goes back.
+    Sql("update notifications set addresses = null, is_checked = 1, notification_state = 'Created' where " + where);
+    f->Refresh();
+    EXPECT_ANY_THROW(f->acSendNotificationsExecute());
+    EXPECT_EQ(Q("select notification_state || '|' || is_checked from notifications where " + where), "Created|1");
+    EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    boxes->seen.clear();
+
+    // The flag for the periodic job follows the action's mark.
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
+    f->acSwitchFlagExecute(f->acIsEnabled, "is_enabled");
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select is_enabled from notifications where " + where), "0");
+    EXPECT_FALSE(f->acIsEnabled->isChecked());
+    f->acSwitchFlagExecute(f->acIsEnabled, "is_enabled");
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select is_enabled from notifications where " + where), "1");
+    delete f;
+}
+
 TEST_F(TframeNotificationsTest, ListShot)
 {
     host->resize(900, 360);
