@@ -11,6 +11,7 @@
 #include "dependent_wires.h"
 #include "main_window.h"
 #include "notes_frame.h"
+#include "notifications_frame.h"
 #include "radius_windows.h"
 #include "recalc_charges.h"
 #include "reference_forms.h"
@@ -45,4 +46,5 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterLockClasses();
     RegisterClientTemplatesClasses();
+    RegisterNotificationClasses();
 }
