@@ -92,6 +92,8 @@ TfrmClientGroup::TfrmClientGroup(QWidget *AOwner, TbuDataContainer *AContainer)
 {
     setObjectName(QStringLiteral("frmClientGroup"));
     setMinimumSize(501, 457);
+    // Wide enough at first for the access page's check box and the page tabs.
+    resize(600, 457);
     ChooseParent = [](QWidget *O, TSelectParentGroupData &D) { return SelectParentClientGroup(O, D); };
     SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
     btnOk->setEnabled(TbvxPermissions::Allow(FContainer, avEdit, QString(), true));
