@@ -5,6 +5,7 @@
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
+#include "containers/container_buffer.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/permissions.h"
@@ -44,6 +45,23 @@ TbuDataContainer *ClientGroupsContainer()
 {
     TbuDatabase *db = ClientObjectsDatabase();
     return db ? db->FindContainer(QStringLiteral("client_groups")) : nullptr;
+}
+
+TbuDataContainer *ClientGroupLinksContainer(const QString &ATable)
+{
+    TbuDatabase *db = ClientObjectsDatabase();
+    if (!db)
+        return nullptr;
+    if (TbuDataContainer *found = db->FindContainer(ATable))
+        return found;
+    const QString owner = ATable == QLatin1String("clients_groups_belongs")        ? u"client_id"_qs
+                          : ATable == QLatin1String("notifications_client_groups") ? u"notification_id"_qs
+                                                                                   : u"source_id"_qs;
+    TbuDataContainer *c = db->CreateContainer(ATable, ATable);
+    const TbuFieldOptions key = TbuFieldOptions(ffuPrimaryKey) | ffuNotVisible;
+    c->CreateField(owner, fkData, ftuInt64, key, owner);
+    c->CreateField(u"client_group_id"_qs, fkData, ftuInt64, key, u"client_group_id"_qs);
+    return c;
 }
 
 QList<TbuRecord> ClientGroupParents(TbuDataContainer *AContainer, TbuRecord ARecord)
@@ -126,6 +144,74 @@ void TframeClientGroups2::PreInitForSelectParentGroup(PSelectParentGroupData ADa
 
 void TframeClientGroups2::PreInitForPopup() { FMode = fmPopup; }
 
+TframeClientGroups2::~TframeClientGroups2() = default;
+
+void TframeClientGroups2::PreInitForClientBelongs(qint64 AClientID)
+{
+    FMode = fmCheckClientBelongs;
+    FCheckClientBelongsData = std::make_unique<TCheckClientBelongsData>();
+    FCheckClientBelongsData->ClientID = AClientID;
+}
+
+void TframeClientGroups2::PreInitForNotificationBelongs(qint64 ANotificationID)
+{
+    FMode = fmCheckNotificationBelongs;
+    FCheckNotificationBelongsData = std::make_unique<TCheckNotificationBelongsData>();
+    FCheckNotificationBelongsData->NotificationID = ANotificationID;
+}
+
+bool TframeClientGroups2::CanChangeChecks() const
+{
+    if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
+        return FCheckClientBelongsData->CanChangeChecks;
+    if (FMode == fmCheckNotificationBelongs && FCheckNotificationBelongsData)
+        return FCheckNotificationBelongsData->CanChangeChecks;
+    return false;
+}
+
+void TframeClientGroups2::SetCanChangeChecks(bool Value)
+{
+    if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
+        FCheckClientBelongsData->CanChangeChecks = Value;
+    else if (FMode == fmCheckNotificationBelongs && FCheckNotificationBelongsData)
+        FCheckNotificationBelongsData->CanChangeChecks = Value;
+}
+
+TswContainerBuffer *TframeClientGroups2::CheckBuffer() const
+{
+    if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
+        return FCheckClientBelongsData->Buffer.get();
+    if (FMode == fmCheckNotificationBelongs && FCheckNotificationBelongsData)
+        return FCheckNotificationBelongsData->Buffer.get();
+    return nullptr;
+}
+
+void TframeClientGroups2::SetGroupTick(qint64 AGroupId, bool AOn)
+{
+    TbuRecord r = GroupById(Container(), AGroupId);
+    if (!r || !Wrapper())
+        return;
+    if (PVirtualNode n = Wrapper()->NodeOfRecord(r))
+        vstData->SetCheckState(n, AOn ? csCheckedNormal : csUncheckedNormal);
+}
+
+void TframeClientGroups2::CheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, true); }
+
+void TframeClientGroups2::UncheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, false); }
+
+QList<qint64> TframeClientGroups2::CheckedGroupIds()
+{
+    QList<qint64> ids;
+    if (!Wrapper())
+        return ids;
+    TbuField *id = Fld(Container(), "client_group_id");
+    for (PVirtualNode n = vstData->GetFirstNoInit(); n; n = vstData->GetNextNoInit(n))
+        if (vstData->CheckState(n) == csCheckedNormal)
+            if (TbuRecord r = Wrapper()->GetNodeRecord(n))
+                ids << IdOf(id, r);
+    return ids;
+}
+
 void TframeClientGroups2::DoInit()
 {
     if (FMode == fmSelectParentGroup && FSelectParentGroupData && FSelectParentGroupData->Container)
@@ -151,6 +237,28 @@ void TframeClientGroups2::DoInit()
         AllowActions(QStringLiteral("Default"), false);
         AllowAction(acSelect, true);
         break;
+    case fmCheckClientBelongs:
+    case fmCheckNotificationBelongs: {
+        const bool client = FMode == fmCheckClientBelongs;
+        std::unique_ptr<TswContainerBuffer> &slot =
+            client ? FCheckClientBelongsData->Buffer : FCheckNotificationBelongsData->Buffer;
+        slot = TswContainerBuffer::CreateWithClone(
+            ClientGroupLinksContainer(client ? u"clients_groups_belongs"_qs : u"notifications_client_groups"_qs), true);
+        TswContainerBuffer *b = slot.get();
+        (client ? FCheckClientBelongsData->Container : FCheckNotificationBelongsData->Container) = b->Source();
+        SetCanChangeChecks(!ReadOnly());
+        SetReadOnly(true);
+        AllowActions(QStringLiteral("Default"), false);
+        AllowAction(acSelectAll, true);
+        auto old = vstData->OnChecking;
+        vstData->OnChecking = [this, old](PVirtualNode N, TCheckState &S, bool &Allowed) {
+            if (old)
+                old(N, S, Allowed);
+            if (DataLoaded() && !CanChangeChecks())
+                Allowed = false;
+        };
+        break;
+    }
     case fmPopup:
         SetReadOnly(true);
         AllowActions(QStringLiteral("Default"), false);
@@ -173,13 +281,84 @@ void TframeClientGroups2::DoLoadData()
         c->SQLCheckUp(true, false);
     TswDataFrameWrapper::DoLoadData();
     Wrapper()->SetSelfTreeFields(QStringLiteral("client_group_id"), QStringLiteral("par_group_id"), false);
+    TswContainerBuffer *b = CheckBuffer();
+    if (!b)
+        return;
+    const bool client = FMode == fmCheckClientBelongs;
+    const qint64 owner = client ? FCheckClientBelongsData->ClientID : FCheckNotificationBelongsData->NotificationID;
+    TbuDataContainer *links = b->Source();
+    if (owner < 1)
+        links->Clear();
+    else
+        links->SQLCheckUpByFK(links->FieldByName(client ? u"client_id"_qs : u"notification_id"_qs), QVariant(owner));
+    b->Clear();
+    b->AddAllRecordsFromSourceContainer();
+    SetMultiSelect(true);
+    SetCheckSupport(true);
+    TbuField *gid = b->FieldByName(u"client_group_id"_qs);
+    TbuRecordArray linked;
+    for (TbuRecord row : *b->Records())
+        if (TbuRecord g = GroupById(Container(), IdOf(gid, row)))
+            linked.push_back(g);
+    Wrapper()->CheckRecords(linked);
+    vstData->SetPaintOptions(vstData->PaintOptions() & ~(toShowHorzGridLines | toShowTreeLines));
+    vstData->Header().SetAutoSizeIndex(0);
+    vstData->Header().SetOptions(vstData->Header().Options() | hoAutoResize);
+}
+
+void TframeClientGroups2::DoCheckData()
+{
+    TswDataFrameWrapper::DoCheckData();
+    TswContainerBuffer *b = CheckBuffer();
+    if (ModalResult() != mrOk || !b || !Wrapper())
+        return;
+    const bool client = FMode == fmCheckClientBelongs;
+    QList<qint64> ticked = CheckedGroupIds();
+    TbuField *gid = b->FieldByName(u"client_group_id"_qs);
+    std::vector<TbuRecord> rows(b->Records()->begin(), b->Records()->end());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const qint64 id = IdOf(gid, *it);
+        if (ticked.contains(id))
+            ticked.removeAll(id);
+        else
+            b->UserDelete(*it);
+    }
+    TbuField *owner = b->FieldByName(client ? u"client_id"_qs : u"notification_id"_qs);
+    const qint64 ownerId = client ? FCheckClientBelongsData->ClientID : FCheckNotificationBelongsData->NotificationID;
+    for (qint64 id : ticked) {
+        TbuRecord r = b->UserInsert();
+        try {
+            owner->SetAsVariant(r, QVariant(ownerId));
+            gid->SetAsVariant(r, QVariant(id));
+            b->UserPost();
+        } catch (...) {
+            if (b->UserEditMode() != uemNone)
+                b->UserCancel();
+            throw;
+        }
+    }
+    // The caller's transaction commits.
+    b->ApplyBatchOnDBSide(false, rmNone, false, TBatchOperations(bobDelete | bobUpdate | bobInsert));
+}
+
+void TframeClientGroups2::DoDone()
+{
+    TswDataFrameWrapper::DoDone();
+    if (FCheckClientBelongsData) {
+        FCheckClientBelongsData->Container = nullptr;
+        FCheckClientBelongsData->Buffer.reset();
+    }
+    if (FCheckNotificationBelongsData) {
+        FCheckNotificationBelongsData->Container = nullptr;
+        FCheckNotificationBelongsData->Buffer.reset();
+    }
 }
 
 void TframeClientGroups2::DoLoadState()
 {
     TswDataFrameWrapper::DoLoadState();
     SetCanRefresh(FMode == fmDefault);
-    if (FMode == fmSelectParentGroup)
+    if (FMode == fmSelectParentGroup || IsCheckMode())
         SetReadOnly(true);
     if (tbData)
         tbData->setVisible(!ReadOnly());

@@ -7,7 +7,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class TbuDataContainer;
+class TswContainerBuffer;
 
 enum TframeClientGroupMode { fmDefault, fmSelectParentGroup, fmCheckClientBelongs, fmPopup, fmCheckNotificationBelongs };
 
@@ -19,8 +22,29 @@ struct TSelectParentGroupData
 };
 using PSelectParentGroupData = TSelectParentGroupData *;
 
+// The ticked groups of one client (its additional groups) or of one notification: the links
+// loaded into a buffer over a clone of the link table, written by the check step.
+struct TCheckClientBelongsData
+{
+    qint64 ClientID = 0;
+    bool CanChangeChecks = false;
+    TbuDataContainer *Container = nullptr;
+    std::unique_ptr<TswContainerBuffer> Buffer;
+};
+struct TCheckNotificationBelongsData
+{
+    qint64 NotificationID = 0;
+    bool CanChangeChecks = false;
+    TbuDataContainer *Container = nullptr;
+    std::unique_ptr<TswContainerBuffer> Buffer;
+};
+
 // The data module's client_groups (nil without a data module).
 TbuDataContainer *ClientGroupsContainer();
+// A link table of client groups (its owner key and client_group_id), made in the data module's
+// container database on first use: "clients_groups_belongs", "notifications_client_groups",
+// "client_groups_sources".
+TbuDataContainer *ClientGroupLinksContainer(const QString &ATable);
 // The parents of a group from its direct parent up to the root, as far as they are in the
 // container; the walk stops at a repeat, so a cycle in the data ends it.
 QList<TbuRecord> ClientGroupParents(TbuDataContainer *AContainer, TbuRecord ARecord);
@@ -35,15 +59,25 @@ class TframeClientGroups2 : public TswDataFrameWrapper
     Q_OBJECT
 public:
     explicit TframeClientGroups2(QObject *AOwner = nullptr);
+    ~TframeClientGroups2() override;
 
     TframeClientGroupMode Mode() const { return FMode; }
     void PreInitForSelectParentGroup(PSelectParentGroupData AData);
+    void PreInitForClientBelongs(qint64 AClientID);
+    void PreInitForNotificationBelongs(qint64 ANotificationID);
     void PreInitForPopup();
 
     qint64 CurrentGroupId();
     void SetCurrentGroupId(qint64 Value);
-    bool CanChangeChecks() const { return false; }
-    void SetCanChangeChecks(bool) {}
+    // Only in the two check modes; false (and ignored) in the others.
+    bool CanChangeChecks() const;
+    void SetCanChangeChecks(bool Value);
+    void CheckGroupId(qint64 AGroupId);
+    void UncheckGroupId(qint64 AGroupId);
+    // The groups ticked now.
+    QList<qint64> CheckedGroupIds();
+    TCheckClientBelongsData *CheckClientBelongsData() const { return FCheckClientBelongsData.get(); }
+    TCheckNotificationBelongsData *CheckNotificationBelongsData() const { return FCheckNotificationBelongsData.get(); }
     QString NullCaption() const { return FNullCaption; }
     void SetNullCaption(const QString &V) { FNullCaption = V; }
     // Goes to a group of the shown records; false when it is not among them.
@@ -64,12 +98,20 @@ protected:
     void DoLoadData() override;
     void DoLoadState() override;
     void DoSaveData() override;
+    void DoCheckData() override;
     void DoRefresh() override;
+    void DoDone() override;
     void acSelectUpdate(TbvxAction *A) override;
 
 private:
+    bool IsCheckMode() const { return FMode == fmCheckClientBelongs || FMode == fmCheckNotificationBelongs; }
+    TswContainerBuffer *CheckBuffer() const;
+    void SetGroupTick(qint64 AGroupId, bool AOn);
+
     TframeClientGroupMode FMode = fmDefault;
     PSelectParentGroupData FSelectParentGroupData = nullptr;
+    std::unique_ptr<TCheckClientBelongsData> FCheckClientBelongsData;
+    std::unique_ptr<TCheckNotificationBelongsData> FCheckNotificationBelongsData;
     QString FNullCaption;
 };
 

@@ -96,7 +96,7 @@ void TframeContracts1::BuildActions()
     make(acCopyContract, "acCopyContract", u"Копировать договор..."_qs, [this] { acCopyContractExecute(); }, [this] {
         return Current() && Can(u"client_contracts"_qs, avNew) && IsClassAvailable("TfrmCopySrvGroup");
     });
-    make(acRenewContract, "acRenewContract", u"Перезаключить..."_qs, [] {},
+    make(acRenewContract, "acRenewContract", u"Перезаключить..."_qs, [this] { acRenewContractExecute(); },
          [this] { return TContractRoutines::AllowRenew(Container(), FSelRecList); });
     make(acRestoreContract, "acRestoreContract", u"Восстановление договоров..."_qs, [] {}, never);
     make(acRestoreSG, "acRestoreSG", u"Восстановление групп услуг..."_qs, [] {}, never);
@@ -433,6 +433,15 @@ void TframeContracts1::acCopyContractExecute()
             RefreshRequest();
         }
     });
+}
+
+void TframeContracts1::acRenewContractExecute()
+{
+    qint64 renewed = 0;
+    if (!TContractRoutines::Renew(Container(), FSelRecList, renewed, this))
+        return;
+    RefreshRequest();
+    GoToID(renewed);
 }
 
 // The move dialog works on a user edit of the contract; the list reloads when it moved.

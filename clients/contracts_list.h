@@ -83,6 +83,7 @@ private:
     void acWWWResetPasswordExecute();
     void acGoToBillsExecute();
     void acCopyContractExecute();
+    void acRenewContractExecute();
     void acMoveContractsExecute();
 
     qint64 FClientId = 0;

@@ -8,6 +8,7 @@
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/in_words.h"
+#include "base/phisical_fields.h"
 #include "base/message_sink.h"
 #include "containers/container_database.h"
 #include "session/global_params.h"
@@ -17,6 +18,8 @@
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
+
+#include <array>
 
 #include <QHash>
 #include <QSet>
@@ -332,8 +335,86 @@ void TContractRoutines::WWWResetPassword(TbuDataContainer *Container, TbuRecord 
 
 bool TContractRoutines::RenewVisible()
 {
-    // The renewal (its parameter editor and routine) is not built yet: not shown.
-    return false;
+    TDM *dm = ClientsDM();
+    return dm && dm->DBMetainfo() && dm->DBMetainfo()->IsFunctionExists(u"ix31_renew_contracts"_qs);
+}
+
+namespace {
+
+// The renewal parameters as the record editor shows them: the session's table
+// i031_renew_cntr_params, described here (the program's document does not hold it).
+TbuDataContainer *RenewParamsContainer()
+{
+    TbuDatabase *db = ClientsDM()->Database();
+    const QString name = u"i031_renew_cntr_params"_qs;
+    if (TbuDataContainer *found = db->FindContainer(name))
+        return found;
+    TbuDataContainer *c = db->CreateContainer(name, name);
+    c->SetCaption(u"Перезаключение договора"_qs);
+    c->SetFormCaption(u"Перезаключение договора"_qs);
+    auto add = [c](const char *Field, TbuDataType Type, const char *Caption, TbuFieldOptions Options) {
+        TbuField *f = c->CreateField(QString::fromLatin1(Field), fkData, Type, Options, QString::fromLatin1(Field));
+        f->SetCaption(QString::fromUtf8(Caption));
+        return f;
+    };
+    const TbuFieldOptions hidden = TbuFieldOptions(ffuNotVisible) | ffuZeroAsNull;
+    add("contract_id", ftuInt64, "", TbuFieldOptions(hidden) | ffuPrimaryKey);
+    add("new_contract_id", ftuInt64, "", hidden);
+    add("ident", ftuWideString, "Номер нового договора", TbuFieldOptions(ffuRequired));
+    add("begin_dt", ftuDate, "Дата начала нового договора", TbuFieldOptions(ffuRequired));
+    add("srv_begin_dt", ftuDate, "Дата начала услуг", TbuFieldOptions(ffuRequired));
+    add("srv_end_dt", ftuDate, "Дата окончания услуг", {});
+    return c;
+}
+
+} // namespace
+
+bool TContractRoutines::Renew(TbuDataContainer *Container, const TRecordList &List, qint64 &NewContractId,
+                              QWidget *Owner)
+{
+    NewContractId = 0;
+    if (!AllowRenew(Container, List))
+        return false;
+    const qint64 contract = Id(Container, List.first(), "contract_id");
+    TbuDBConnection *c = Conn();
+    TbuDataContainer *p = RenewParamsContainer();
+    // The parameters, the procedure's work and its result are one unit: committed once.
+    c->StartTransaction();
+    try {
+        c->Execute(u"delete from i031_renew_cntr_params"_qs, QVariantList{}, {});
+        TbuRecord r = p->UserInsert();
+        p->FieldByName(u"contract_id"_qs)->SetAsVariant(r, QVariant(contract));
+        p->FieldByName(u"ident"_qs)->SetAsVariant(
+            r, c->Select(u"select ident from client_contracts where contract_id = :1"_qs, QVariantList{QVariant(contract)}));
+        const QVariant today = QVariant(QDateTimeToDateTime(QDate::currentDate().startOfDay()));
+        p->FieldByName(u"begin_dt"_qs)->SetAsVariant(r, today);
+        p->FieldByName(u"srv_begin_dt"_qs)->SetAsVariant(r, today);
+        const bool ok = RenewParamsEditor ? RenewParamsEditor(Owner, p) : ShowRecordEditor(Owner, p, {});
+        if (!ok) {
+            if (p->UserEditMode() != uemNone)
+                p->UserCancel();
+            c->Rollback();
+            p->Clear();
+            return false;
+        }
+        c->Execute(u"call ix31_renew_contracts()"_qs, QVariantList{}, {});
+        NewContractId = c->Select(u"select new_contract_id from i031_renew_cntr_params where contract_id = :1"_qs,
+                                  QVariantList{QVariant(contract)})
+                            .toLongLong();
+        if (NewContractId <= 0)
+            throw EbvxException(u"Перезаключение договора не создало нового договора"_qs);
+        c->Commit();
+    } catch (...) {
+        NewContractId = 0;
+        if (p->UserEditMode() != uemNone)
+            p->UserCancel();
+        if (c->InTransaction() || c->InWriteTransaction())
+            c->Rollback();
+        p->Clear();
+        throw;
+    }
+    p->Clear();
+    return true;
 }
 
 bool TContractRoutines::AllowRenew(TbuDataContainer *, const TRecordList &List)
@@ -696,6 +777,47 @@ bool TClientWireRoutines::AllowDelete(TbuDataContainer *Container, const TRecord
 bool TClientWireRoutines::UseTime()
 {
     return TbvxGlobalParams::GetBoolean(u"FIND_BY_WIRE_TIME"_qs, false);
+}
+
+namespace {
+
+// The container layer offers no type change of a data field; date and date-time share one cell
+// layout, so the field's type and value handler are switched where they stand.
+class TDateFieldKind : public TbuField
+{
+public:
+    static void Apply(TbuField *F, TbuDataType AType)
+    {
+        if (F->DataType() == AType)
+            return;
+        F->*(&TDateFieldKind::FDataType) = AType;
+        (F->*(&TDateFieldKind::ReplacePhisical))(DefaultPhisicalClass(AType));
+    }
+};
+
+} // namespace
+
+void TClientWireRoutines::CheckUseTime()
+{
+    TDM *dm = ClientsDM();
+    TbuDatabase *db = dm ? dm->Database() : nullptr;
+    if (!db)
+        return;
+    const TbuDataType type = UseTime() ? ftuDateTime : ftuDate;
+    const std::pair<const char *, std::array<const char *, 2>> fields[] = {
+        {"client_wires", {"begin_dt", "end_dt"}},
+        {"client_wires1", {"begin_dt", "end_dt"}},
+        {"client_wire_params", {"begin_date", "end_date"}},
+    };
+    for (const auto &[container, names] : fields) {
+        TbuDataContainer *c = db->FindContainer(QString::fromLatin1(container));
+        if (!c)
+            continue;
+        for (const char *name : names)
+            if (TbuField *f = c->FindField(QString::fromLatin1(name));
+                f && (f->DataType() == ftuDate || f->DataType() == ftuDateTime))
+                TDateFieldKind::Apply(f, type);
+    }
 }
 
 // ---- clients

@@ -58,8 +58,19 @@ public:
                           bool CanChangeRecordList, TCloseResAction Action, QWidget *Owner = nullptr);
     static bool AllowWWWResetPassword(TbuRecord Current);
     static void WWWResetPassword(TbuDataContainer *Container, TbuRecord Current);
+    // The renewal belongs to an installation: offered only where the procedure
+    // "ix31_renew_contracts" exists.
     static bool RenewVisible();
     static bool AllowRenew(TbuDataContainer *Container, const TRecordList &List);
+    // Asks the renewal parameters of the one listed contract, writes them to the session's
+    // i031_renew_cntr_params and runs the renewal procedure, committing once; NewContractId is
+    // the contract the procedure made. False on Cancel; a failure rolls everything back and
+    // raises, as does a procedure that made no contract.
+    static bool Renew(TbuDataContainer *Container, const TRecordList &List, qint64 &NewContractId,
+                      QWidget *Owner = nullptr);
+    // The editor of the renewal parameters (the record editor unless replaced by tests): the
+    // container is in user insert; true when the record was posted.
+    static inline std::function<bool(QWidget *Owner, TbuDataContainer *Params)> RenewParamsEditor;
     static bool AllowArch() { return false; }
     static bool AllowRestore() { return false; }
     static bool AllowMove() { return false; }
@@ -142,6 +153,10 @@ public:
     static bool Delete(TbuDataContainer *, const TRecordList &) { return false; }
     static bool AllowMove(TbuDataContainer *, const TRecordList &) { return false; }
     static bool UseTime();
+    // The begin and end fields of the resource containers become date-time fields when resource
+    // periods carry a time of day (UseTime), date fields otherwise; a missing container or field
+    // is skipped. Run after every connect.
+    static void CheckUseTime();
 };
 
 class TClientRoutines

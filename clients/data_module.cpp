@@ -1,5 +1,7 @@
 #include "data_module.h"
 
+#include "contracts_list_routines.h"
+
 #include "client_export_filter.h"
 #include "cont_def.h"
 
@@ -79,6 +81,8 @@ void TDM::FreeDictionary()
 void TDM::AfterConnect()
 {
     TbvxDataModule::AfterConnect();
+    // Resource periods with or without a time of day, as the installation is set up.
+    TClientWireRoutines::CheckUseTime();
     TDBDefinition *dd = Bindings();
     dd->service_groups()->__Container()->SQLCheckIgnored();
     if (!TbvxGlobalParams::GetBoolean(QStringLiteral("show_srv_gr_params_on_main_ts"), false)) {

@@ -248,11 +248,17 @@ void TframeClientContractsTemp::DoSaveData()
     const std::vector<TbuRecord> &sel = SelectedRecords();
     if (sel.empty())
         return;
+    // One bound call per contract, in the order of the selection; the caller's transaction
+    // commits or rolls back what they did.
     TbuField *id = Container()->FieldByName(u"contract_id"_qs);
-    QStringList lines;
-    for (TbuRecord r : sel)
-        lines << QStringLiteral("process(%1, %2, %3)").arg(id->AsInt64(r)).arg(u"false"_qs, u"true"_qs);
-    ClientObjectsConnection()->ExecuteScript(lines.join(u"\n"_qs), {}, static_cast<TbuBindVariables *>(nullptr));
+    FUnresolvedIds.clear();
+    for (TbuRecord r : sel) {
+        const qint64 contract = id->AsInt64(r);
+        if (!ClientObjectsConnection()
+                 ->Select(u"select bvx_contract_marks.process(:1, false, true)"_qs, QVariantList{QVariant(contract)})
+                 .toBool())
+            FUnresolvedIds << contract;
+    }
 }
 
 std::function<int(TswDataForm *Form)> &ClientContractsTempShowHook()

@@ -34,6 +34,8 @@ public:
     QWidget *pnlConfirm = nullptr;
     QLabel *imgInfo = nullptr, *lbMsg = nullptr;
     QCheckBox *chbShowProblemAfter = nullptr, *chbProcess = nullptr;
+    // After "Обработать": the contracts whose problem is still there (their marks hold the error).
+    QList<qint64> UnresolvedIds() const { return FUnresolvedIds; }
 
 protected:
     void DoInit() override;
@@ -47,6 +49,7 @@ private:
     TCCTViewMode FViewMode = cctvmDefault;
     TCCTAction FAction = cctaNone;
     TCCTProblem FProblem = cctpNone;
+    QList<qint64> FUnresolvedIds;
 };
 
 // True when nothing had to be shown or the dialog was closed with OK.

@@ -6,6 +6,9 @@
 
 #include "wire_card.h"
 
+#include "all_clients.h"
+#include "staff_picker.h"
+
 #include "data_module.h"
 
 #include "base/db_connection.h"
@@ -16,6 +19,7 @@
 #include "containers/search_masks.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
+#include "ui/data_form.h"
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
 
@@ -145,6 +149,45 @@ QString WireIdListText(const QList<qint64> &Ids)
     return parts.join(u',');
 }
 
+// The ids as a bound array literal ("{1,2,3}"), for "= any(cast(:n as bigint[]))".
+QString IdArrayText(const QList<qint64> &Ids)
+{
+    QStringList parts;
+    for (qint64 id : Ids)
+        parts << QString::number(id);
+    return u'{' + parts.join(u',') + u'}';
+}
+
+// The programs' choosers: a client of the clients list, a member of staff (the first selected
+// resource's manager preselected).
+qint64 ChooseClientOfList(QWidget *Owner)
+{
+    qint64 id = 0;
+    QString name;
+    return ChooseClient(Owner, id, name, 0, true) ? id : 0;
+}
+
+qint64 ChooseStaffMember(QWidget *Owner, qint64 Current)
+{
+    struct TData
+    {
+        qint64 Current = 0, Chosen = 0;
+    } data{Current, 0};
+    auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &) {
+        auto *f = qobject_cast<TframeSelectPersonal *>(Sender);
+        auto *d = static_cast<TData *>(ExtraData);
+        if (!f)
+            return;
+        if (Operation == fcboAfterOpen && d->Current > 0)
+            f->GoToID(d->Current);
+        else if (Operation == fcboAfterClose && f->ModalResult() == mrOk && !f->FChosenIDs.isEmpty())
+            d->Chosen = f->FChosenIDs.first();
+    };
+    const int result = ShowFramerModal(Owner, TswDataFrameClass::Of<TframeSelectPersonal>(), dtDialog,
+                                       TswDlgOptions(doSelectMode) | doReadOnly, {}, callback, &data);
+    return result == mrOk ? data.Chosen : 0;
+}
+
 QDateTime HiddenForeverDate()
 {
     return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59));
@@ -154,6 +197,10 @@ QDateTime HiddenForeverDate()
 
 TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
 {
+    if (!ChooseClient)
+        ChooseClient = ChooseClientOfList;
+    if (!ChooseManager)
+        ChooseManager = ChooseStaffMember;
     setObjectName(QStringLiteral("frameClientWires"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -741,9 +788,9 @@ void TframeClientWires::SetWireColumn(const QList<TClientWireRow> &ARows, const 
     if (!ids.isEmpty()) {
         try {
             FDB->Execute(QStringLiteral("update client_wires set %1 = :1, changed = localtimestamp(0)"
-                                        " where wire_id in (%2)")
-                             .arg(QString::fromLatin1(Column), WireIdListText(ids)),
-                         QVariantList{Id > 0 ? QVariant(Id) : QVariant()}, {});
+                                        " where wire_id = any(cast(:2 as bigint[]))")
+                             .arg(QString::fromLatin1(Column)),
+                         QVariantList{Id > 0 ? QVariant(Id) : QVariant(), IdArrayText(ids)}, {});
             FDB->Commit();
         } catch (...) {
             FDB->Rollback();

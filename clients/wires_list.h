@@ -129,8 +129,9 @@ public:
     // edit right on its field.
     bool CanChangeRecord(const TClientWireRow &R) const;
 
-    // The client chooser and the staff chooser of the programs; without one the action is not
-    // offered. Each returns the chosen id, 0 when cancelled.
+    // The client chooser and the staff chooser: the programs' own (the clients list's ChooseClient,
+    // the staff picker) unless replaced; without one the action is not offered. Each returns the
+    // chosen id, 0 when cancelled.
     static inline std::function<qint64(QWidget *Owner)> ChooseClient;
     static inline std::function<qint64(QWidget *Owner, qint64 Current)> ChooseManager;
 
@@ -151,6 +152,12 @@ public:
     // Sets reserved_client_id (0: clears it) on the permitted selected rows; raises for skipped ones.
     void SetReservation(const QList<TClientWireRow> &ARows, qint64 ClientId);
     void SetManager(const QList<TClientWireRow> &ARows, qint64 ManagerId);
+    // The actions' steps (run by the actions; public for the tests).
+    void UpdateActions();
+    void acReserveExecute();
+    void acClearReserveExecute();
+    void acAssignManagerExecute();
+    void acClearManagerExecute();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -160,17 +167,12 @@ signals:
     void RowActivated();
 
 private:
-    void UpdateActions();
     void SelectionChange();
     void FillTree();
     void ShowHistory();
     void ReselectAfter(const QList<qint64> &Ids);
     void SetWireColumn(const QList<TClientWireRow> &ARows, const char *Column, qint64 Id, const QString &SetFailure,
                        const QString &ClearFailure);
-    void acReserveExecute();
-    void acClearReserveExecute();
-    void acAssignManagerExecute();
-    void acClearManagerExecute();
     bool HasFieldRight(const QString &Object, int Verb) const;
     void Guarded(const std::function<void()> &F);
 

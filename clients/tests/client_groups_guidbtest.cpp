@@ -8,7 +8,10 @@
 #include "client_objects_dm.h"
 #include "contracts_list_routines.h"
 
+#include "base/db_connection.h"
 #include "base/message_sink.h"
+#include "parameters/entity_params.h"
+#include "staff_picker.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "ui/data_wrappers.h"
@@ -28,7 +31,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QPointer>
 #include <QTest>
 
@@ -74,6 +79,13 @@ insert into clients (client_id, code, name, begin_dt, state_id, client_group_id)
   (9301, 'ГР-1', 'Первый', '2026-01-01', 1, 9307), (9302, 'ГР-2', 'Второй', '2026-01-01', 1, null),
   (9303, 'ГР-3', 'Третий', '2026-01-01', 1, null), (9304, 'ГР-4', 'Четвёртый', '2026-01-01', 1, null);
 insert into clients_groups_belongs (client_id, client_group_id) values (9302, 9308), (9303, 9308), (9304, 9308);
+delete from client_groups_sources where source_id between 9301 and 9309;
+delete from personal_client_groups where personal_id between 9301 and 9309;
+insert into personal (personal_id, last_name, first_name) values (9302, 'Петрова', 'Ольга') on conflict do nothing;
+insert into sources (source_id, name) values (9301, 'АТС Север'), (9302, 'Радиус') on conflict do nothing;
+delete from notifications where notification_id = 9301;
+insert into notifications (notification_id) values (9301);
+insert into notifications_client_groups (notification_id, client_group_id) values (9301, 9306);
 )");
 }
 
@@ -464,6 +476,248 @@ TEST_F(ClientGroups, SelectorPopupShot)
     ASSERT_TRUE(sel->PopupVisible());
     bvxtest::SaveShot(sel->Popup(), u"client_group_selector_popup"_qs);
     sel->ClosePopup(false);
+}
+
+// The tick-box modes: a client's additional groups and a notification's groups, ticked from the
+// links; the guard on changing ticks; the check step writing the difference in the caller's
+// transaction (nothing committed by it).
+TEST_F(ClientGroups, CheckModesTickTheLinksAndWriteTheChangesInTheCallersTransaction)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Notification;
+        qint64 Owner;
+        QList<qint64> TickedAtStart;
+        const char *Links; // the query of the owner's links, sorted
+    };
+    const Case cases[] = {
+        {"a client with an additional group", false, 9302, {9308},
+         "select string_agg(client_group_id::text, ',' order by 1) from clients_groups_belongs where client_id = 9302"},
+        {"a client without rows: every tick is an insert", false, 9301, {},
+         "select string_agg(client_group_id::text, ',' order by 1) from clients_groups_belongs where client_id = 9301"},
+        {"a notification", true, 9301, {9306},
+         "select string_agg(client_group_id::text, ',' order by 1) from notifications_client_groups where notification_id = 9301"},
+    };
+    TbuDBConnection *c = ClientObjectsConnection();
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.Name);
+        host = std::make_unique<QWidget>();
+        host->resize(400, 300);
+        frame.reset(new TframeClientGroups2(host.get()));
+        TswDataFrame::PlaceOn(frame.get(), host.get());
+        if (row.Notification)
+            frame->PreInitForNotificationBelongs(row.Owner);
+        else
+            frame->PreInitForClientBelongs(row.Owner);
+        frame->Init();
+        EXPECT_TRUE(frame->CanChangeChecks()) << "a frame that was not read-only may change ticks";
+        frame->SetCanChangeChecks(false);
+        frame->Open();
+        QList<qint64> ticked = frame->CheckedGroupIds();
+        std::sort(ticked.begin(), ticked.end());
+        EXPECT_EQ(ticked, row.TickedAtStart);
+        // Without the right the ticks stand.
+        frame->CheckGroupId(9301);
+        EXPECT_FALSE(frame->CheckedGroupIds().contains(9301));
+        frame->SetCanChangeChecks(true);
+        frame->CheckGroupId(9301);
+        frame->CheckGroupId(9303);
+        for (qint64 id : row.TickedAtStart)
+            frame->UncheckGroupId(id);
+        c->StartTransaction();
+        frame->Check(mrOk);
+        EXPECT_TRUE(c->InTransaction()) << "the check step does not commit";
+        EXPECT_EQ(c->Select(QString::fromUtf8(row.Links), QVariantList{}).toString(), u"9301,9303"_qs);
+        c->Rollback();
+        // Cancel writes nothing.
+        frame->Check(mrCancel);
+        EXPECT_FALSE(c->InTransaction());
+        frame->Done();
+        frame.reset();
+    }
+    // The other modes have no ticks to change.
+    OpenFrame();
+    EXPECT_FALSE(frame->CanChangeChecks());
+    frame->SetCanChangeChecks(true);
+    EXPECT_FALSE(frame->CanChangeChecks());
+}
+
+struct ClientGroupEditorPages : ClientGroups
+{
+    void SetUp() override
+    {
+        Sql("insert into category_types (category_type, name) values ('Y', 'Группа клиентов') on conflict do nothing;"
+            "insert into category_type_tables values ('Y', 'client_group_params') on conflict do nothing;"
+            "delete from client_group_params where param_code = 'CG_REGION';"
+            "delete from parameter_types where param_code = 'CG_REGION';"
+            "delete from parameter_categories where code = 'CGROUP';"
+            "insert into parameter_categories (category_type, name, code) values ('Y', 'Группа', 'CGROUP');"
+            "insert into parameter_types (param_code, param_category_id, name, value_type, required)"
+            " select 'CG_REGION', param_category_id, 'Регион', 'C', 1 from parameter_categories where code = 'CGROUP';"
+            "update client_groups set personal_id = 9301 where client_group_id = 9303;"
+            // The access page belongs to the feature of staff access.
+            "delete from client_side_features where name = 'CLIENTS_PERM';"
+            "insert into client_side_features (name, value) values ('CLIENTS_PERM', '1');");
+        ClientGroups::SetUp();
+    }
+    void TearDown() override
+    {
+        ClientGroups::TearDown();
+        Sql("delete from client_group_params where param_code = 'CG_REGION';"
+            "delete from parameter_types where param_code = 'CG_REGION';"
+            "delete from parameter_categories where code = 'CGROUP';"
+            "delete from client_side_features where name = 'CLIENTS_PERM';");
+    }
+    static void ShowPage(TfrmClientGroup &F, QWidget *Page)
+    {
+        F.PageControl->setCurrentWidget(Page);
+        QApplication::processEvents();
+    }
+};
+
+// Parameters, access rows and sources reach the database with the group in one commit; a failed
+// OK goes back to where it began: the access rows written before it stay and a retried OK saves
+// them with everything else.
+TEST_F(ClientGroupEditorPages, PagesAreSavedWithTheGroupAndAFailedOkKeepsTheAccessRows)
+{
+    TbuDBConnection *c = ClientObjectsConnection();
+    Groups()->UserEdit(Group(9303));
+    TfrmClientGroup form(nullptr);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_NE(form.EntityParams(), nullptr);
+    EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsEntityParams)));
+    EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsPrivacy)));
+    EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsClientGroupsSources)));
+    EXPECT_FALSE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsTemplates)));
+
+    ShowPage(form, form.tsPrivacy);
+    EXPECT_EQ(form.AccessList(), QList<qint64>{9301}) << "the owner is always listed";
+    form.cbPrivate->setChecked(true);
+    form.AddPersonal({9302});
+    EXPECT_TRUE(c->InTransaction()) << "the access row waits for the OK";
+    {
+        Answers a({mrOk});
+        form.RemovePersonal({9301});
+        ASSERT_EQ(a.Texts.size(), 1);
+        EXPECT_EQ(a.Texts[0], u"Владелец группы клиентов всегда имеет к ней доступ"_qs);
+    }
+    QList<qint64> listed = form.AccessList();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (QList<qint64>{9301, 9302})) << "the owner stays in the list";
+
+    ShowPage(form, form.tsClientGroupsSources);
+    ASSERT_TRUE(form.frameSources->DataLoaded());
+    form.frameSources->SetSourceChecked(9302, true);
+
+    // A required parameter is missing: refused before anything is written.
+    EXPECT_ANY_THROW(form.SaveData());
+    form.EntityParams()->SetParamValue(u"CG_REGION"_qs, u"Север"_qs);
+    // A parent the database does not hold: the post fails after the checks.
+    form.ChooseParent = [](QWidget *, TSelectParentGroupData &d) {
+        d.ParentGroupID = 987654;
+        return true;
+    };
+    form.lbChangeParentClick();
+    EXPECT_ANY_THROW(form.SaveData());
+    EXPECT_EQ(Groups()->UserEditMode(), uemEdit);
+    ASSERT_TRUE(c->InTransaction());
+    EXPECT_EQ(c->Select(u"select count(*) from personal_client_groups where client_group_id = 9303"_qs, QVariantList{})
+                  .toLongLong(),
+              1)
+        << "the access row written before the OK is kept";
+    listed = form.AccessList();
+    EXPECT_TRUE(listed.contains(9302));
+    EXPECT_EQ(Q("select count(*) from client_groups_sources where client_group_id = 9303"), "0");
+
+    {
+        Answers a({IDOK});
+        form.lbRootParentClick();
+    }
+    form.SaveData();
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(Q("select string_agg(personal_id::text, ',') from personal_client_groups where client_group_id = 9303"),
+              "9302");
+    EXPECT_EQ(Q("select string_agg(source_id::text, ',') from client_groups_sources where client_group_id = 9303"),
+              "9302");
+    EXPECT_EQ(Q("select value from client_group_params where client_group_id = 9303 and param_code = 'CG_REGION'"),
+              "Север");
+    EXPECT_EQ(Q("select private from client_groups where client_group_id = 9303"), "1");
+    EXPECT_EQ(Q("select coalesce(par_group_id::text, '-') from client_groups where client_group_id = 9303"), "-");
+}
+
+TEST_F(ClientGroupEditorPages, CancelDropsTheAccessRowsAndAnUntickedSourceIsUnlinked)
+{
+    Sql("insert into client_groups_sources values (9303, 9301)");
+    Groups()->UserEdit(Group(9303));
+    {
+        TfrmClientGroup form(nullptr);
+        form.show();
+        QApplication::processEvents();
+        ShowPage(form, form.tsPrivacy);
+        form.cbPrivate->setChecked(true);
+        form.AddPersonal({9302});
+        QTimer::singleShot(0, &form, [&] { form.btnCancel->click(); });
+        form.hide();
+        form.ShowModal();
+    }
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_EQ(Groups()->UserEditMode(), uemNone);
+    EXPECT_EQ(Q("select count(*) from personal_client_groups where client_group_id = 9303"), "0");
+
+    Groups()->UserEdit(Group(9303));
+    TfrmClientGroup form(nullptr);
+    form.show();
+    QApplication::processEvents();
+    form.EntityParams()->SetParamValue(u"CG_REGION"_qs, u"Юг"_qs);
+    // The sources page never shown: nothing of the sources is written.
+    form.SaveData();
+    EXPECT_EQ(Q("select count(*) from client_groups_sources where client_group_id = 9303"), "1");
+
+    Groups()->UserEdit(Group(9303));
+    TfrmClientGroup again(nullptr);
+    again.show();
+    QApplication::processEvents();
+    ShowPage(again, again.tsClientGroupsSources);
+    EXPECT_EQ(again.frameSources->CheckedSourceIds(), QList<qint64>{9301});
+    again.frameSources->SetSourceChecked(9301, false);
+    again.SaveData();
+    EXPECT_EQ(Q("select count(*) from client_groups_sources where client_group_id = 9303"), "0");
+}
+
+TEST_F(ClientGroupEditorPages, AccessAndSourcesPagesShot)
+{
+    Sql("insert into client_groups_sources values (9303, 9301);"
+        "insert into personal_client_groups (personal_id, client_group_id) values (9302, 9303)");
+    Groups()->UserEdit(Group(9303));
+    TfrmClientGroup form(nullptr);
+    form.show();
+    QApplication::processEvents();
+    ShowPage(form, form.tsEntityParams);
+    bvxtest::SaveShot(&form, u"client_group_editor_params"_qs);
+    ShowPage(form, form.tsPrivacy);
+    form.cbPrivate->setChecked(true);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&form, u"client_group_editor_access"_qs);
+    ShowPage(form, form.tsClientGroupsSources);
+    bvxtest::SaveShot(&form, u"client_group_editor_sources"_qs);
+    Groups()->UserCancel();
+}
+
+TEST_F(ClientGroups, ClientBelongsModeShot)
+{
+    host = std::make_unique<QWidget>();
+    host->resize(360, 300);
+    frame.reset(new TframeClientGroups2(host.get()));
+    TswDataFrame::PlaceOn(frame.get(), host.get());
+    frame->PreInitForClientBelongs(9302);
+    frame->Init();
+    frame->Open();
+    frame->vstData->FullExpand();
+    host->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(host.get(), u"client_groups_tree_client_belongs"_qs);
 }
 
 } // namespace

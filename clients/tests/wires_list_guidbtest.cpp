@@ -208,6 +208,79 @@ TEST_F(WiresList, ReadOnlyFrameSkipsEveryRecord)
     exec(c.get(), "update client_wires set reserved_client_id = (select max(client_id) from clients) where name = 'res2'");
 }
 
+// Reservation and manager through their actions: the client and the staff member come from the
+// choosers, the "beautiful" numbers of another manager are skipped and counted in the message.
+TEST_F(WiresList, ReserveAndManagerSkipTheRecordsThatMayNotChange)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string other = scalar(c.get(), "select max(personal_id) from personal");
+    const std::string staff = scalar(c.get(), "select min(personal_id) from personal");
+    const qint64 client = std::stoll(scalar(c.get(), "select min(client_id) from clients"));
+    const auto oldClient = TframeClientWires::ChooseClient;
+    const auto oldManager = TframeClientWires::ChooseManager;
+    struct TRestore
+    {
+        decltype(oldClient) C;
+        decltype(oldManager) M;
+        ~TRestore()
+        {
+            TframeClientWires::ChooseClient = C;
+            TframeClientWires::ChooseManager = M;
+        }
+    } restore{oldClient, oldManager};
+    TframeClientWires::ChooseClient = [client](QWidget *) { return client; };
+    qint64 preselected = -1;
+    TframeClientWires::ChooseManager = [&](QWidget *, qint64 Current) {
+        preselected = Current;
+        return qint64(std::stoll(staff));
+    };
+    auto selectAll = [&] {
+        Names(cwdAll, u"bf*"_qs);
+        frame.vstData->selectAll();
+    };
+    const struct
+    {
+        int Skipped;
+        const char *Count;
+    } cases[] = {{1, "( 1 запись )"}, {2, "( 2 записи )"}, {5, "( 5 записей )"}, {11, "( 11 записей )"}, {21, "( 21 запись )"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Skipped);
+        exec(c.get(), "delete from client_wires where name like 'bf%';"
+                      "insert into client_wires (name, source_id, wire_type, state_id, begin_dt, is_beautiful, manager_id)"
+                      " select 'bf' || g, 320, 'P', 'A', '2026-01-01', 1, " + other +
+                          " from generate_series(1, " + std::to_string(k.Skipped) + ") g;"
+                      "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                      " values ('bfok', 320, 'P', 'A', '2026-01-01')");
+        selectAll();
+        frame.UpdateActions();
+        EXPECT_TRUE(frame.acReserve->isEnabled()) << "one selected row may be reserved";
+        try {
+            frame.acReserveExecute();
+            ADD_FAILURE() << "the skipped records were not reported";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), u"Ошибка резервирования для "_qs + QString::fromUtf8(k.Count));
+        }
+        EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name = 'bfok' and reserved_client_id = "
+                                      + std::to_string(client)),
+                  "1");
+        EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name like 'bf_%' and name <> 'bfok'"
+                                  " and reserved_client_id is null"),
+                  std::to_string(k.Skipped));
+    }
+    // The manager: the first selected record's manager preselects, the others are skipped.
+    selectAll();
+    try {
+        frame.acAssignManagerExecute();
+        ADD_FAILURE() << "the skipped records were not reported";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"Ошибка назначения менеджера для ( 21 запись )"_qs);
+    }
+    EXPECT_GE(preselected, 0);
+    EXPECT_EQ(scalar(c.get(), "select manager_id from client_wires where name = 'bfok'"), staff);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name like 'bf%' and manager_id = " + other), "21");
+    exec(c.get(), "delete from client_wires where name like 'bf%'");
+}
+
 TEST_F(WiresList, DeletionAsksAboutLocksAndCancelChangesNothing)
 {
     auto c = bvxtest::connectTestDb();

@@ -1,0 +1,80 @@
+-- The usage-record sources linked to a client group (the sources page of the group editor), and
+-- the second try on a contract that the database marked while it was written.
+
+create table if not exists client_groups_sources (
+  client_group_id bigint not null references client_groups on delete cascade,
+  source_id       bigint not null references sources on delete cascade,
+  primary key (client_group_id, source_id)
+);
+create index if not exists client_groups_sources_source_ix on client_groups_sources (source_id);
+
+create schema if not exists bvx_contract_marks;
+
+-- Tries again what the marks of the contract stand for in the session's client_contracts_temp:
+-- a contract without a number is numbered by the contract numerator, a start date before the
+-- client's and a number another contract has are checked again. True when nothing is wrong any
+-- more; then, with a_drop_mark, the mark goes. Otherwise the mark keeps the error of this try
+-- (raised as well with a_raise_error).
+create or replace function bvx_contract_marks.process(a_contract_id bigint, a_raise_error boolean,
+                                                      a_drop_mark boolean)
+returns boolean
+language plpgsql
+as $$
+declare
+  v_cause bigint;
+  v_error text;
+  v_ident varchar;
+  v_begin timestamp(0);
+  v_client_begin timestamp(0);
+  v_others bigint;
+begin
+  if to_regclass('client_contracts_temp') is null then
+    return false;
+  end if;
+  select cause into v_cause from client_contracts_temp where contract_id = a_contract_id;
+  if not found then
+    return true;
+  end if;
+  select c.ident, c.begin_dt, cl.begin_dt into v_ident, v_begin, v_client_begin
+    from client_contracts c left join clients cl on cl.client_id = c.client_id
+   where c.contract_id = a_contract_id;
+  if not found then
+    v_error := 'Договор ' || a_contract_id || ' не найден';
+  elsif v_cause = 3 then
+    begin
+      -- The mark goes first so that the writer's own checks may mark the new number.
+      delete from client_contracts_temp where contract_id = a_contract_id;
+      update client_contracts set ident = bvx_numerate.next_number(1, null) where contract_id = a_contract_id;
+      if not a_drop_mark then
+        insert into client_contracts_temp (contract_id, cause, error) values (a_contract_id, 3, null)
+        on conflict (contract_id) do nothing;
+      end if;
+      return true;
+    exception when others then
+      v_error := sqlerrm;
+    end;
+  elsif v_cause = 5 then
+    if v_client_begin is not null and v_begin < v_client_begin then
+      v_error := 'Дата начала договора ' || to_char(v_begin, 'DD.MM.YYYY') || ' раньше даты начала клиента '
+                 || to_char(v_client_begin, 'DD.MM.YYYY');
+    end if;
+  elsif v_cause = 9 then
+    select count(1) into v_others from client_contracts where ident = v_ident and contract_id <> a_contract_id;
+    if v_others > 0 then
+      v_error := 'Договор с номером "' || v_ident || '" уже есть (' || v_others || ' шт.)';
+    end if;
+  end if;
+  if v_error is null then
+    if a_drop_mark then
+      delete from client_contracts_temp where contract_id = a_contract_id;
+    end if;
+    return true;
+  end if;
+  insert into client_contracts_temp (contract_id, cause, error) values (a_contract_id, v_cause, left(v_error, 4000))
+  on conflict (contract_id) do update set error = excluded.error;
+  if a_raise_error then
+    raise exception '%', v_error;
+  end if;
+  return false;
+end
+$$;
