@@ -1,6 +1,7 @@
 // The client card (see the header).
 #include "client_card.h"
 #include "client_templates.h"
+#include "notifications_frame.h"
 #include "card_save.h"
 
 #include "contact_person.h"
@@ -508,6 +509,7 @@ void TfrmClient::ShowClientPages()
     const bool privacy = TbvxPermissions::Allow(u"personal_client_groups"_qs, avView, QString(), true);
     if (privacy)
         FAccess->Setup(FContainer, FRecord, FClientID);
+    PageControl->setTabVisible(PageControl->indexOf(tsNotifications), TframeNotifications::IsEnabled(noClient));
     Refilter(FwrManager);
 }
 
@@ -581,6 +583,22 @@ void TfrmClient::BuildPeoplePages()
     rbPrivacyClientGroup = FAccess->rbPrivacyClientGroup;
     rbPrivacyCustom = FAccess->rbPrivacyCustom;
     framePersonal1 = FAccess->framePersonal1;
+    tsNotifications = new QWidget(PageControl);
+    tsNotifications->setObjectName(u"tsNotifications"_qs);
+    new QVBoxLayout(tsNotifications);
+    PageControl->addTab(tsNotifications, u"Оповещения"_qs);
+    PageControl->setTabVisible(PageControl->indexOf(tsNotifications), false);
+    // The client's notifications, made on the first visit of their page; their writes wait for
+    // the card's commit.
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl->currentWidget() != tsNotifications || FframeNotifications)
+            return;
+        GuardedCall([this] {
+            FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
+                                                                      FClientID, noClient);
+            FframeNotifications->FInHostTransaction = true;
+        });
+    });
 }
 
 void TfrmClient::ShowPeoplePages()
@@ -835,6 +853,8 @@ void TfrmClient::btnApplyClick()
     } else {
         if (frameWWWUsers->DataLoaded())
             frameWWWUsers->Refresh();
+        if (FframeNotifications)
+            FframeNotifications->Refresh();
         LoadAccessList();
     }
     btnApply->setEnabled(true);

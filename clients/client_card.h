@@ -32,6 +32,7 @@ class TframeClientPersons;
 class TframePersonal;
 class TframeWWWUsers;
 class TframeClientTemplates;
+class TframeNotifications;
 class TWrapperList;
 
 class TfrmClient : public TswDataFormDialogPC
@@ -65,10 +66,12 @@ public:
     QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
     QComboBox *cbDefGroup = nullptr;
     // Contact persons, web users and staff access (their frames work in the card's unit of work).
-    QWidget *tsPersons = nullptr, *tsWWWUsers = nullptr, *tsTemplates = nullptr;
+    QWidget *tsPersons = nullptr, *tsWWWUsers = nullptr, *tsTemplates = nullptr, *tsNotifications = nullptr;
     TframeClientPersons *frameClientPersons = nullptr;
     TframeWWWUsers *frameWWWUsers = nullptr;
     TframeClientTemplates *frameClientTemplates1 = nullptr;
+    // Made on the first visit of its page.
+    TframeNotifications *FframeNotifications = nullptr;
     QRadioButton *rbPrivacyClientGroup = nullptr, *rbPrivacyCustom = nullptr;
     TframePersonal *framePersonal1 = nullptr;
     TClientStaffAccess *StaffAccess() const { return FAccess.get(); }

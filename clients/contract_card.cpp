@@ -1,6 +1,7 @@
 // The contract card (see the header).
 #include "contract_card.h"
 #include "client_templates.h"
+#include "notifications_frame.h"
 #include "card_save.h"
 
 #include "all_clients.h"
@@ -376,8 +377,18 @@ void TfrmContract::ShowStep()
         frameClientTemplates->FInHostTransaction = true;
         frameClientTemplates->Open();
     }
-    // Notifications have no frame in this program yet: the page is not offered.
-    SetPageVisible(tsNotifications, false);
+    // The contract's notifications, made on the first visit of their page; their writes wait
+    // for the card's commit.
+    SetPageVisible(tsNotifications, !FInserting && TframeNotifications::IsEnabled(noContract));
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl->currentWidget() != tsNotifications || FframeNotifications)
+            return;
+        GuardedCall([this] {
+            FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
+                                                                      ContractId(), noContract);
+            FframeNotifications->FInHostTransaction = true;
+        });
+    });
     FNumeratorAvailable = ColumnExists(u"numerators"_qs, u"obj_type"_qs);
     chbNumerate->setEnabled(FInserting && FNumeratorAvailable);
     if (chbNumerate->isEnabled())

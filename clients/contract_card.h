@@ -25,6 +25,7 @@ class TframeChangeInfo;
 class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
+class TframeNotifications;
 class TWrapperList;
 class TframeEntityConnPnts;
 class TframeNotes;
@@ -51,6 +52,8 @@ public:
     TframeClientPersons *frameClientPersons = nullptr;
     TframeWWWUsers *frameWWWUsers = nullptr;
     TframeClientTemplates *frameClientTemplates = nullptr;
+    // Made on the first visit of its page.
+    TframeNotifications *FframeNotifications = nullptr;
 
     QLabel *lbIDCaption = nullptr, *lbID = nullptr;
     QCheckBox *chbNumerate = nullptr;

@@ -454,14 +454,14 @@ void TframeNotifications::DoRefresh()
         c->SQLCheckUp(true, true, BuildFilterCondition());
     } catch (...) {
         c->Clear();
-        if (Conn()->InTransaction())
+        if (!FInHostTransaction && Conn()->InTransaction())
             Conn()->Rollback();
         if (Wrapper() && Wrapper()->Records())
             Wrapper()->MakeNodes();
         throw;
     }
-    // A reload leaves no transaction open.
-    if (Conn()->InTransaction() && !Conn()->InWriteTransaction())
+    // A reload leaves no transaction open, unless it is the host card's.
+    if (!FInHostTransaction && Conn()->InTransaction() && !Conn()->InWriteTransaction())
         Conn()->Commit();
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
@@ -502,13 +502,43 @@ void TframeNotifications::GoToNotification(qint64 NotificationID)
 bool TframeNotifications::RunCard(TbuDataContainer *C, TbuRecord R)
 {
     Q_UNUSED(R);
+    // On a card's page the card's transaction holds the notification (the card sees it open).
+    if (FInHostTransaction && !Conn()->InTransaction())
+        Conn()->StartTransaction();
     TfrmNotification card(qobject_cast<QWidget *>(parent()), C);
     TParentData pd;
     pd.Container = ParentContainer;
     pd.Record = ParentRecord;
     pd.ViewMode = 0;
-    card.preload(pd, sqoCommit);
+    // Inside a card the notification waits for the card's own commit.
+    card.preload(pd, FInHostTransaction ? TSQLQueryOptions() : TSQLQueryOptions(sqoCommit));
     return ShowCard(&card);
+}
+
+void TframeNotifications::RunOwnWork(const std::function<void(TbuDBConnection *)> &Work)
+{
+    TbuDBConnection *db = Conn();
+    if (FInHostTransaction) {
+        // One step of the host card's work: a failure takes back only this step.
+        if (!db->InTransaction())
+            db->StartTransaction();
+        db->Execute(u"savepoint bvx_notifications_frame"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        try {
+            Work(db);
+        } catch (...) {
+            db->Execute(u"rollback to savepoint bvx_notifications_frame"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+            throw;
+        }
+        return;
+    }
+    try {
+        Work(db);
+        db->Commit();
+    } catch (...) {
+        if (db->InTransaction())
+            db->Rollback();
+        throw;
+    }
 }
 
 void TframeNotifications::acNewExecute()
@@ -587,14 +617,12 @@ void TframeNotifications::acDeleteExecute()
         QVariantList ids;
         for (TbuRecord r : list)
             ids << Id(id->AsInt64(r));
-        TbuDBConnection *db = Conn();
         try {
-            for (const QVariant &v : ids)
-                db->Execute(u"delete from notifications where notification_id = :1"_qs, QVariantList{v}, {});
-            db->Commit();
+            RunOwnWork([&](TbuDBConnection *db) {
+                for (const QVariant &v : ids)
+                    db->Execute(u"delete from notifications where notification_id = :1"_qs, QVariantList{v}, {});
+            });
         } catch (...) {
-            if (db->InTransaction())
-                db->Rollback();
             Refresh();
             throw;
         }
@@ -621,18 +649,16 @@ std::vector<TbuRecord> TframeNotifications::Chosen()
 
 void TframeNotifications::RunStatements(const QList<QPair<QString, QVariantList>> &Statements)
 {
-    TbuDBConnection *db = Conn();
     // The focused notification stays focused after the reload.
     const qint64 focused = CurrentRecord() ? Container()->FieldByName(u"notification_id"_qs)->AsInt64(CurrentRecord()) : 0;
     {
         TWaitCursorGuard wait;
         try {
-            for (const auto &[sql, values] : Statements)
-                db->Execute(sql, values, {});
-            db->Commit();
+            RunOwnWork([&](TbuDBConnection *Db) {
+                for (const auto &[sql, values] : Statements)
+                    Db->Execute(sql, values, {});
+            });
         } catch (...) {
-            if (db->InTransaction())
-                db->Rollback();
             Refresh();
             throw;
         }

@@ -47,6 +47,8 @@ public:
     qint64 ParentId = 0;
     // The billing job's dialog fixes the object kind.
     bool FStrictObject = false;
+    // On a card's page: the frame's writes wait for the card's commit (or go with its Cancel).
+    bool FInHostTransaction = false;
 
     // IClientFrame
     void AfterInit() override { SetNotificationObject(noClient); }
@@ -99,6 +101,8 @@ private:
     std::vector<TbuRecord> Chosen();
     // Runs the statements with their values in one transaction and commits; the list reloads.
     void RunStatements(const QList<QPair<QString, QVariantList>> &Statements);
+    // Runs writes of the frame: committed alone, or inside the host card's work.
+    void RunOwnWork(const std::function<void(TbuDBConnection *)> &Work);
     void SyncFlagMarks();
     void FillTypes();
     void UpdateSendByBalance();

@@ -1,6 +1,7 @@
 // The service group card (see the header).
 #include "srv_group_card.h"
 #include "client_templates.h"
+#include "notifications_frame.h"
 #include "card_save.h"
 
 #include "contact_person.h"
@@ -588,6 +589,18 @@ void TfrmServiceGroup::CreatePages()
         if (IsReadOnly)
             frameWWWUsers->SetReadOnly(true);
     }
+    // The group's notifications, made on the first visit of their page; their writes wait for
+    // the card's commit.
+    show(tsNotifications, !FIsNew && TframeNotifications::IsEnabled(noSrvGroup));
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl->currentWidget() != tsNotifications || FframeNotifications)
+            return;
+        GuardedCall([this] {
+            FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
+                                                                      FServiceGroupID, noSrvGroup, QString(CurrentClass()));
+            FframeNotifications->FInHostTransaction = true;
+        });
+    });
     // The group's print templates, written in the card's transaction; a new group has no rules yet.
     show(tsTemplates, !FIsNew);
     if (!FIsNew) {
@@ -696,6 +709,8 @@ void TfrmServiceGroup::cbSrvClassChange()
         edName->setText(display->AsString(FRecord));
     TOuterSGGroupsEditor::SetServiceClass(FOuterSGroups.get(), CurrentClass());
     TEntityParamsEditor::FilterByServiceClass(FEntityParams, CurrentClass());
+    if (FframeNotifications)
+        FframeNotifications->SetServiceClass(QString(CurrentClass()));
     RefilterLookups();
     const bool zoneRequired = (FZoneGroupsForPhons && !ClientsDM()->UsingNullZoneGroups())
                               || FContainer->FieldByName(u"$is_sg_zg_required"_qs)->AsBool(FRecord);

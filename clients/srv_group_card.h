@@ -31,6 +31,7 @@ class TframeChangeInfo;
 class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
+class TframeNotifications;
 class TOuterSGGroupsEditor;
 class TWrapperList;
 
@@ -80,6 +81,8 @@ public:
     TframeClientPersons *frameClientPersons = nullptr;
     TframeWWWUsers *frameWWWUsers = nullptr;
     TframeClientTemplates *frameClientTemplates = nullptr;
+    // Made on the first visit of its page.
+    TframeNotifications *FframeNotifications = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeChangeInfo *HistoryFrame() const { return FHistory; }

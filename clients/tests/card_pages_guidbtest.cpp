@@ -5,6 +5,7 @@
 // table of cases drives the tests.
 #include "client_objects_dm.h"
 #include "client_templates.h"
+#include "notifications_frame.h"
 #include "contact_person.h"
 #include "contract_card.h"
 #include "service_card.h"
@@ -295,8 +296,8 @@ const std::vector<CardCase> &Cases()
          "service_groups", "service_group_id", "service_group_params", "name", "SG_CONTACT_HOURS", "DEMO_SG", 39002,
          "service_group_classifiers",
          {"tsClassifiers", "tsEntityParams", "tsHistory", "tsCustParamsHistory", "tsContactPersons", "tsWWWUsers",
-          "tsTemplates"},
-         {"tsNotifications", "tbTariffConditions", "tsStats"},
+          "tsTemplates", "tsNotifications"},
+         {"tbTariffConditions", "tsStats"},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<SrvGroupCard>(Id)); }},
         {"Service", "select min(service_id) from service_params where param_code = 'SRV_INSTALL_NOTE'", "services",
          "service_id", "service_params", "remark", "SRV_INSTALL_NOTE", "DEMO_SRV", 0, nullptr,
@@ -311,8 +312,8 @@ const std::vector<CardCase> &Cases()
          "client_contracts", "contract_id", "contract_params", "remark", "CNTR_COURIER", "DEMO_CNTR", 39022,
          "contract_classifiers",
          {"tsClassifiers", "tsEntityParams", "tsContactPersons", "tsWwwUsers", "tsHistory", "tsParamsHistory",
-          "tsTemplates"},
-         {"tsNotifications"},
+          "tsTemplates", "tsNotifications"},
+         {},
          [](qint64 Id) { return std::unique_ptr<Card>(std::make_unique<ContractCard>(Id)); }},
         {"ContactPerson", "select min(person_id) from person_contacts where param_code = 'EMAIL'", "contact_persons",
          "person_id", "person_contacts", "last_name", "PHONE", "DEMO_CONTACTS", 0, nullptr,
@@ -545,7 +546,7 @@ TEST_F(CardPeoplePages, PersonsAndLoginsOfAPageWaitForTheCard)
     }
 }
 
-TEST_F(CardPeoplePages, TheTemplatesPageListsTheRulesOfTheCardsObjectInItsTransaction)
+TEST_F(CardPeoplePages, TheTemplatesAndNotificationsPagesWorkInTheCardsTransaction)
 {
     const struct
     {
@@ -561,6 +562,13 @@ TEST_F(CardPeoplePages, TheTemplatesPageListsTheRulesOfTheCardsObjectInItsTransa
         EXPECT_EQ(frame->Mode(), r.Mode);
         EXPECT_EQ(frame->Id(), id);
         EXPECT_TRUE(frame->FInHostTransaction) << "its rules wait for the card's OK";
+        // The notifications page makes its frame on its first visit, in the card's work too.
+        EXPECT_FALSE(card->Window()->findChild<TframeNotifications *>());
+        card->Pages()->setCurrentWidget(card->Window()->findChild<QWidget *>(u"tsNotifications"_qs));
+        auto *notifications = card->Window()->findChild<TframeNotifications *>();
+        ASSERT_TRUE(notifications);
+        EXPECT_EQ(notifications->ParentId, id);
+        EXPECT_TRUE(notifications->FInHostTransaction);
         card->Cancel();
     }
 }

@@ -279,6 +279,41 @@ TEST_F(TframeNotificationsTest, TheCardCreatesEditsAndDeletesANotificationWithIt
     delete f;
 }
 
+TEST_F(TframeNotificationsTest, OnACardsPageTheWritesWaitForTheCard)
+{
+    const qint64 contract = Contract("CNT-2002");
+    for (const bool cardOk : {false, true}) {
+        SCOPED_TRACE(cardOk ? "card saved" : "card cancelled");
+        TframeNotifications *f =
+            TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+        f->FInHostTransaction = true;
+        const std::string addresses = cardOk ? "kept@example.ru" : "dropped@example.ru";
+        f->ShowCard = [&](TfrmNotification *card) {
+            card->show();
+            Choose(card->cmbNotificationType, u"Порог по договору"_qs);
+            Choose(card->cmbSeverity, u"Предупреждение"_qs);
+            card->memAddresses->setPlainText(QString::fromStdString(addresses));
+            card->edThreshold->setText(u"10"_qs);
+            card->SaveData();
+            return true;
+        };
+        f->acNewExecute();
+        TbuDBConnection *c = ClientObjectsConnection();
+        const std::string count = "select count(*) from notifications where addresses = '" + addresses + "'";
+        EXPECT_EQ(Q(count), "0") << "nothing committed before the card";
+        ASSERT_TRUE(c->InTransaction() || c->InWriteTransaction()) << "the card's transaction holds it";
+        // Flags and deletes of the page are steps of the same work.
+        f->Refresh();
+        EXPECT_TRUE(c->InTransaction() || c->InWriteTransaction()) << "a reload commits nothing";
+        if (cardOk)
+            c->Commit();
+        else
+            c->Rollback();
+        EXPECT_EQ(Q(count), cardOk ? "1" : "0");
+        delete f;
+    }
+}
+
 TEST_F(TframeNotificationsTest, AFailingDependentWriteLeavesNothingAndKeepsTheCardOpenWithWhatWasTyped)
 {
     // The schedule table refuses every row: the notification written before it must go back too.
