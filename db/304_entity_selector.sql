@@ -129,17 +129,6 @@ returns varchar language sql stable as $$
      and (p.end_dt is null or p.end_dt >= bvx_session.work_date())
 $$;
 
--- The names of a client's groups, the main one first.
-create or replace function bvx_fmt.client_group_names_by_client(a_client_id bigint)
-returns varchar language sql stable as $$
-  select string_agg(g.name, ', ' order by (g.client_group_id = c.client_group_id) desc, g.name)
-    from clients c
-    join client_groups g on g.client_group_id = c.client_group_id
-                         or g.client_group_id in (select b.client_group_id from clients_groups_belongs b
-                                                   where b.client_id = c.client_id)
-   where c.client_id = a_client_id
-$$;
-
 -- The entities with the staged classifier elements: linked to a checked element (or one below
 -- it) and to no excluded one. The staging table is the session's own, so the views read it
 -- through a function.

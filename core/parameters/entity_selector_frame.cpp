@@ -232,7 +232,7 @@ TbuDataContainer *TframeSelectClientEntity::EnsureEntityContainer()
     // metadata has none.
     for (const QString &Name : {QStringLiteral("client_entity"), QStringLiteral("_client_entity_selector")}) {
         TbuDataContainer *C = Db->FindContainer(Name);
-        if (C && C->FieldByName(u"tree_id"))
+        if (C && C->FindField(u"tree_id"))
             return C;
         if (C)
             continue;
@@ -265,9 +265,9 @@ void TframeSelectClientEntity::swDataFrameInit()
     if (TbuDataContainer *Src = EnsureEntityContainer())
         SetContainerAsClone(Src);
     if (Container()) {
-        if (TbuField *F = Container()->FieldByName(u"contract_name"))
+        if (TbuField *F = Container()->FindField(u"contract_name"))
             F->SetVisible(FQuery.ClientEntity == E::sceAccounts);
-        if (TbuField *F = Container()->FieldByName(u"param"))
+        if (TbuField *F = Container()->FindField(u"param"))
             F->SetVisible(!FQuery.CustomParams.isEmpty());
     }
     TbuDatabase *Db = ParamsDatabase();
@@ -296,7 +296,7 @@ void TframeSelectClientEntity::swDataFrameLoadData()
         W->SetCheckType(FCheckType == scectTriStateCheckBox ? ctTriStateCheckBox
                         : FCheckType == scectCheckBox       ? ctCheckBox
                                                             : ctNone);
-        if (TbuField *C = Container()->FieldByName(u"color"))
+        if (TbuField *C = Container()->FindField(u"color"))
             W->SetTextColorField(C);
         if (W->Records() != Records())
             W->SetRecords(Records());
@@ -518,7 +518,7 @@ void TframeSelectClientEntity::RunSearch(bool Append)
     UpdateNameHistory();
     const QString Sql = FQuery.PrepareSearch(Conn);
     C->SQLSelectRecords(Sql, Append ? TSQLQueryOptions(sqoAppend | sqoCheckPrimary) : TSQLQueryOptions());
-    if (TbuField *F = C->FieldByName(u"param"))
+    if (TbuField *F = C->FindField(u"param"))
         F->SetVisible(!FQuery.CustomParams.isEmpty());
     if (Wrapper() && Wrapper()->Records() != Records())
         Wrapper()->SetRecords(Records());

@@ -524,7 +524,9 @@ TEST_F(ClassifierLinksDb, ExtraColumnChoicesOfGroupsAndParameters)
         const QString base = QStringLiteral("__cf%1").arg(HashFieldName(QStringLiteral("client_classifiers:%1").arg(id)), 8, 16,
                                                           QLatin1Char('0'));
         EXPECT_EQ(groups->FieldByName(u"child_field_name")->AsString(r).toUpper(), (base + QStringLiteral("00")).toUpper());
-        EXPECT_TRUE(groups->FieldByName(u"child_field_ref_name")->AsString(r).isEmpty()) << "no such server function here";
+        EXPECT_EQ(groups->FieldByName(u"child_field_ref_name")->AsString(r),
+                  QStringLiteral("bvx_fmt.client_classifier(%1, %2)").arg(clients->FieldByName(u"client_id")->SQLName()).arg(id))
+            << "the server function of client classifiers";
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Отметки"), QStringLiteral("Сегмент")}))
