@@ -49,6 +49,7 @@ endfunction()
 
 # One test binary per <name>_test.cpp, <name>_dbtest.cpp, <name>_guitest.cpp or
 # <name>_guidbtest.cpp (widgets over the test cluster) in <folder>; <prefix>_<name> is the binary's name.
+# A name ending in _demo_dbtest or _demo_guidbtest gets the demo data.
 function(bvx_add_test_folder folder prefix)
   set(libs ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${folder}/*_test.cpp ${folder}/*_dbtest.cpp ${folder}/*_guitest.cpp
@@ -62,6 +63,10 @@ function(bvx_add_test_folder folder prefix)
       list(APPEND flags DATABASE)
     elseif(stem MATCHES "_guitest$")
       list(APPEND flags GUI)
+    endif()
+    # <name>_demo_dbtest.cpp and <name>_demo_guidbtest.cpp run over the demo data.
+    if(stem MATCHES "_demo_(gui)?dbtest$")
+      list(APPEND flags DEMO)
     endif()
     bvx_add_test(${prefix}_${stem} SOURCES ${src} LIBS ${libs} ${flags})
   endforeach()

@@ -9,6 +9,7 @@
 #include "ui/application.h"
 #include "ui/form_layout.h"
 #include "ui/image_list.h"
+#include "ui/res_strings.h"
 #include "ui/splitter.h"
 #include "ui/status_bar.h"
 #include "ui/toolbar_state.h"
@@ -616,3 +617,18 @@ void TswDataFormStatus::SetSimpleInfo(const QString &ACaption, const QString &AH
     tbxStatusBar->setToolTip(AHint.isEmpty() ? ACaption : AHint);
 }
 
+
+QString TswDataForm::ResSectionName() const
+{
+    return objectName();
+}
+
+QString TswDataForm::ResGet(const QString &SectionName, const QString &StringID, const QString &DefaultValue) const
+{
+    return TbvxResStrings::Get(SectionName, StringID, DefaultValue);
+}
+
+QString TswDataForm::ResGet(const QString &StringID, const QString &DefaultValue) const
+{
+    return TbvxResStrings::Get(ResSectionName(), StringID, DefaultValue);
+}

@@ -105,8 +105,11 @@ public:
     void SetSimpleInfo(TbuDataContainer *AContainer, TbuRecord ARecord);
     void RefreshReports() { DoRefreshReports(); }
     void Localize();
-    QString ResGet(const QString &, const QString &, const QString &DefaultValue) const { return DefaultValue; }
-    QString ResGet(const QString &, const QString &DefaultValue) const { return DefaultValue; }
+    // The program's localisable text (ui/res_strings.h); the default when none is stored. The
+    // two-argument form looks in the form's own section (its component name).
+    QString ResGet(const QString &SectionName, const QString &StringID, const QString &DefaultValue) const;
+    QString ResGet(const QString &StringID, const QString &DefaultValue) const;
+    QString ResSectionName() const;
 
     void GlobalSaveState(const QString &Section);
     void GlobalLoadState(const QString &Section);

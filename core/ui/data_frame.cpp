@@ -12,6 +12,7 @@
 #include "ui/data_form.h"
 #include "ui/form_layout.h"
 #include "ui/image_list.h"
+#include "ui/res_strings.h"
 #include "ui/splitter.h"
 #include "ui/toolbar_state.h"
 #include "ui/ui_texts.h"
@@ -994,4 +995,19 @@ void TswDataHelper::SetContainer(TbuDataContainer *V)
         return;
     Release();
     FContainer = V;
+}
+
+QString TswDataFrame::ResSectionName() const
+{
+    return objectName();
+}
+
+QString TswDataFrame::ResGet(const QString &SectionName, const QString &StringID, const QString &DefaultValue) const
+{
+    return TbvxResStrings::Get(SectionName, StringID, DefaultValue);
+}
+
+QString TswDataFrame::ResGet(const QString &StringID, const QString &DefaultValue) const
+{
+    return TbvxResStrings::Get(ResSectionName(), StringID, DefaultValue);
 }

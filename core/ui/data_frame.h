@@ -174,8 +174,11 @@ public:
     void GlobalLoadState(const QString &Section);
 
     void Localize();
-    QString ResGet(const QString &, const QString &, const QString &DefaultValue) const { return DefaultValue; }
-    QString ResGet(const QString &, const QString &DefaultValue) const { return DefaultValue; }
+    // The program's localisable text (ui/res_strings.h); the default when none is stored. The
+    // two-argument form looks in the frame's own section (its component name).
+    QString ResGet(const QString &SectionName, const QString &StringID, const QString &DefaultValue) const;
+    QString ResGet(const QString &StringID, const QString &DefaultValue) const;
+    QString ResSectionName() const;
 
     // Objects freed at Done.
     template <class T>

@@ -1,4 +1,5 @@
 #include "ui/data_module.h"
+#include "ui/res_strings.h"
 
 #include "base/connection_string.h"
 #include "base/db_metainfo.h"
@@ -12,6 +13,7 @@
 #include "session/account_checks.h"
 #include "session/dbms_lock.h"
 #include "session/event_log.h"
+#include "session/multilanguage.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/application.h"
@@ -401,6 +403,13 @@ void TbvxDataModule::FreeDictionary()
 void TbvxDataModule::AfterConnect()
 {
     ShowProgress(kStageLoading);
+    // The program's localisable texts; without them every screen shows its defaults.
+    try {
+        TbvxResStrings::Load(DBConnection(), GetAppName(), TbvxMUD::GetCurrentLangCode());
+    } catch (const std::exception &E) {
+        TbvxResStrings::Clear();
+        DebugMessage(QStringLiteral("localisable strings not loaded: %1").arg(QString::fromUtf8(E.what())));
+    }
     // The resource use-time check of the resource containers arrives with the resource routines.
 }
 

@@ -1,4 +1,5 @@
 #include "ui/record_set_view.h"
+#include "ui/wrapper_tools.h"
 
 #include "base/bind_variables.h"
 #include "base/global_config.h"
@@ -274,6 +275,17 @@ void TframeViewRecordSetW::swDataFrameLoadData()
 {
     FData.ARecordSet = Records();
     FData.ARecords = &FSelectedRecords;
+    // The grid's tools toolbar joins the data toolbar's row.
+    if (QToolBar *TB = Wrapper() ? FindWrapperToolsToolBar(Wrapper()) : nullptr) {
+        auto *Row1 = static_cast<QBoxLayout *>(dckData->layout()->itemAt(0)->layout());
+        if (TB->parentWidget() != dckData || Row1->indexOf(TB) < 0) {
+            if (auto *Old = TB->parentWidget() ? TB->parentWidget()->layout() : nullptr)
+                Old->removeWidget(TB);
+            TB->setParent(dckData);
+            Row1->addWidget(TB);
+        }
+        TB->setVisible(true);
+    }
     UpdateRecordCountInfo();
 }
 

@@ -276,12 +276,9 @@ void TfrmWrapperTools::CreateActions()
                 const bool On = L && L->Enabled();
                 A->setEnabled(Prepared);
                 A->setChecked(On);
-                const QString What = A == acFilterOnOff ? QStringLiteral("фильтр") : A == acFormatOnOff ? QStringLiteral("усл. форматирование")
-                                                                                                 : QStringLiteral("итоги");
-                A->setText((On ? QStringLiteral("Выключить ") : QStringLiteral("Включить ")) + What);
-                A->setToolTip(A == acFormatOnOff ? (On ? QStringLiteral("Выключить условное форматирование")
-                                                       : QStringLiteral("Включить условное форматирование"))
-                                                 : A->text());
+                const TOnOffTexts &T = A == acFilterOnOff ? FFilterTexts : A == acFormatOnOff ? FFormatTexts : FTotalsTexts;
+                A->setText(On ? T.OffC : T.OnC);
+                A->setToolTip(On ? T.OffH : T.OnH);
             } else if (A == acFilterByCurVal) {
                 A->setEnabled(Prepared && W->CurrentField() && W->CurrentRecord());
             } else if (A == acTotalsCalc) {

@@ -2,6 +2,7 @@
 // the pages in the floating window, and the helpers the pages share.
 
 #include "ui/tools_panel.h"
+#include "ui/res_strings.h"
 
 #include "ui/toolbar_state.h"
 #include "ui/vst_wrapper.h"
@@ -478,11 +479,32 @@ TbuField *TfrmWrapperTools::ComboField(QComboBox *ACombo) const
     return Idx >= 0 && Idx < Fields->Count() ? Fields->Items(Idx) : nullptr;
 }
 
+QString TfrmWrapperTools::ResGet(const QString &StringID, const QString &DefaultValue) const
+{
+    return TbvxResStrings::Get(objectName(), StringID, DefaultValue);
+}
+
 void TfrmWrapperTools::FormLocalize()
 {
-    acFilterOnOff->setText(QStringLiteral("Включить фильтр"));
-    acFormatOnOff->setText(QStringLiteral("Включить усл. форматирование"));
-    acTotalsOnOff->setText(QStringLiteral("Включить итоги"));
+    const auto Texts = [this](const char *Key, const QString &OffC, const QString &OffH, const QString &OnC,
+                              const QString &OnH) {
+        const QString K = QString::fromLatin1(Key);
+        return TOnOffTexts{ResGet(K + QStringLiteral("Off.c"), OffC), ResGet(K + QStringLiteral("Off.h"), OffH),
+                           ResGet(K + QStringLiteral("On.c"), OnC), ResGet(K + QStringLiteral("On.h"), OnH)};
+    };
+    FFilterTexts = Texts("Filter", QStringLiteral("Выключить фильтр"), QStringLiteral("Выключить фильтр"),
+                         QStringLiteral("Включить фильтр"), QStringLiteral("Включить фильтр"));
+    FFormatTexts = Texts("Format", QStringLiteral("Выключить усл. форматирование"),
+                         QStringLiteral("Выключить условное форматирование"),
+                         QStringLiteral("Включить усл. форматирование"),
+                         QStringLiteral("Включить условное форматирование"));
+    FTotalsTexts = Texts("Totals", QStringLiteral("Выключить итоги"), QStringLiteral("Выключить итоги"),
+                         QStringLiteral("Включить итоги"), QStringLiteral("Включить итоги"));
+    for (auto [A, T] : {std::pair{acFilterOnOff, &FFilterTexts}, std::pair{acFormatOnOff, &FFormatTexts},
+                        std::pair{acTotalsOnOff, &FTotalsTexts}}) {
+        A->setText(A->isChecked() ? T->OffC : T->OnC);
+        A->setToolTip(A->isChecked() ? T->OffH : T->OnH);
+    }
     if (FCurrentTW)
         btnTools->setText(FCurrentTW->windowTitle());
     RefreshPages();

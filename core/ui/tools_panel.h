@@ -103,6 +103,8 @@ public:
     const std::vector<TswVSTWrapper *> &RecentWrappers() const { return FWrappers; }
 
     // ---- helpers of the pages
+    // The program's localisable text in this window's section (ui/res_strings.h).
+    QString ResGet(const QString &StringID, const QString &DefaultValue) const;
     QString ColumnCaption(TColumnIndex Index) const;
     QString ColumnHint(TColumnIndex Index) const;
     static QString FieldCaption(TbuField *AField);
@@ -245,6 +247,12 @@ private:
     void CreateSearchPage();
     void CreateValuesWindow();
     void FormLocalize();
+    // The on/off captions and hints of the filter, formatting and totals commands, as localised.
+    struct TOnOffTexts
+    {
+        QString OffC, OffH, OnC, OnH;
+    };
+    TOnOffTexts FFilterTexts, FFormatTexts, FTotalsTexts;
     void UpdateCondPage(TCondPage &P);
     TFieldListItemsList *CondList(const TCondPage &P) const;
     TFieldListItemsList *ListOfTree(TVirtualStringTree *T) const;

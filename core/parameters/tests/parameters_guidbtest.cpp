@@ -2,6 +2,7 @@
 // that reads the core's metadata: value types, the editor's load/check/save round trip, the value
 // cell editors, classifier links, the history frame and the pages of the generated record editor.
 #include "parameters/change_info.h"
+#include "parameters/classifier_element_editor.h"
 #include "parameters/classifiers.h"
 #include "parameters/custom_params.h"
 #include "parameters/entity_params.h"
@@ -29,6 +30,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -524,7 +528,9 @@ TEST_F(ClassifierLinksDb, ExtraColumnChoicesOfGroupsAndParameters)
         const QString base = QStringLiteral("__cf%1").arg(HashFieldName(QStringLiteral("client_classifiers:%1").arg(id)), 8, 16,
                                                           QLatin1Char('0'));
         EXPECT_EQ(groups->FieldByName(u"child_field_name")->AsString(r).toUpper(), (base + QStringLiteral("00")).toUpper());
-        EXPECT_TRUE(groups->FieldByName(u"child_field_ref_name")->AsString(r).isEmpty()) << "no such server function here";
+        EXPECT_EQ(groups->FieldByName(u"child_field_ref_name")->AsString(r),
+                  QStringLiteral("bvx_fmt.client_classifier(%1, %2)").arg(clients->FieldByName(u"client_id")->SQLName()).arg(id))
+            << "the server function of client classifiers";
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Отметки"), QStringLiteral("Сегмент")}))
@@ -715,4 +721,84 @@ TEST_F(ClassifierLinksDb, RecordEditorShowsThePagesWhereTheTableHasThem)
         EXPECT_EQ(visible, 1) << "only the main page";
     }
     currencies->UserCancel();
+}
+
+// ---------------------------------------------------------------- the classifier element editor
+
+TEST_F(ClassifierLinksDb, ElementEditorSavesTheElementWithItsBindingAndInduction)
+{
+    bvxtest::exec(pg.get(), "insert into induction_paths (induction_path_id, name) values (71, 'К договорам'), "
+                            "(72, 'К услугам')");
+    TbuDataContainer *c = dm->Database()->GetContainer(QStringLiteral("classifiers"));
+    EnsureLoaded(c);
+    TbuRecord r = c->UserInsert();
+    c->FieldByName(u"parent_classifier_id")->SetAsVariant(r, QVariant(qint64(9020)));
+    bvxtest::Boxes::seen.clear();
+    qint64 id = 0;
+    {
+        TfrmClassifier dlg(nullptr, c);
+        EXPECT_EQ(dlg.pnlBindingEdit->text(), QStringLiteral("< все >"));
+        EXPECT_EQ(dlg.pnlBindingEdit->toolTip(), QStringLiteral("Привязка элемента определяется родительским элементом"));
+        ASSERT_GE(dlg.lbParents->count(), 1);
+        const QStringList all = dlg.SelectedBinding();
+        ASSERT_GE(all.size(), 2);
+        dlg.SetBinding(all.mid(1));
+        EXPECT_EQ(dlg.pnlBindingEdit->text(), QStringLiteral("< выбрано: %1 >").arg(all.size() - 1));
+        EXPECT_EQ(dlg.pnlBindingEdit->toolTip(), QStringLiteral("< исключено: 1 >"));
+        dlg.lblRootParentClick();
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << "a new element is made a root without a question";
+        EXPECT_TRUE(c->FieldByName(u"parent_classifier_id")->IsNull(dlg.Record()));
+        EXPECT_EQ(dlg.pnlInductionEdit->text(), QStringLiteral("< не выбрано >"));
+        dlg.SetInduction({71, 72});
+        EXPECT_EQ(dlg.pnlInductionEdit->text(), QStringLiteral("< выбрано: 2 >"));
+        dlg.edName->setText(QStringLiteral("Госсектор"));
+        dlg.edCode->setText(QStringLiteral("GOV"));
+        dlg.chkRequired->setChecked(true);
+        ASSERT_NE(dlg.Incompatibility(), nullptr);
+        dlg.show();
+        // The incompatibility tree loads when its page is first shown.
+        dlg.PageControl->setCurrentWidget(dlg.tsIncomp);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.PageControl->isTabVisible(dlg.PageControl->indexOf(dlg.tsIncomp)));
+        EXPECT_TRUE(dlg.Incompatibility()->Frame()->DataLoaded());
+        dlg.Incompatibility()->Frame()->CheckClassifier(9021);
+        EXPECT_EQ(dlg.Incompatibility()->Frame()->CheckedClassifierIds(), QList<qint64>{9021});
+        dlg.PageControl->setCurrentWidget(dlg.tsMain);
+        QApplication::processEvents();
+        bvxtest::SaveShot(&dlg, QStringLiteral("classifier_element_editor"));
+        dlg.btnOk->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << "no step of the save reported an error";
+        EXPECT_EQ(c->UserEditMode(), uemNone);
+        id = c->FieldByName(u"classifier_id")->AsInt64(dlg.Record());
+        EXPECT_EQ(dlg.Record() != nullptr, true);
+        EXPECT_EQ(Q(pg.get(), "select name || '|' || code || '|' || required || '|' || coalesce(parent_classifier_id::text, 'root') "
+                              "|| '|' || exclude_entities from classifiers where classifier_id = " + std::to_string(id)),
+                  "Госсектор|GOV|1|root|" + all[0].toStdString());
+    }
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Q(pg.get(), "select string_agg(induction_path_id::text, ',' order by induction_path_id) from classifier_induction "
+                          "where classifier_id = " + std::to_string(id)),
+              "71,72");
+
+    // Editing it again: a root question for an existing element, one path dropped, Cancel keeps all.
+    TbuRecord saved = nullptr;
+    for (TbuRecord x : *c->Records())
+        if (c->FieldByName(u"classifier_id")->AsInt64(x) == id)
+            saved = x;
+    ASSERT_NE(saved, nullptr);
+    c->UserEdit(saved);
+    {
+        TfrmClassifier dlg(nullptr, c);
+        EXPECT_EQ(dlg.Induction(), (std::vector<qint64>{71, 72}));
+        dlg.lblRootParentClick();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Сделать этот элемент корневым?"));
+        dlg.SetInduction({72});
+        dlg.show();
+        dlg.btnCancel->click();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(c->UserEditMode(), uemNone);
+    EXPECT_EQ(Q(pg.get(), "select count(*) from classifier_induction where classifier_id = " + std::to_string(id)), "2");
 }

@@ -11,6 +11,9 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "ui/data_form_dialog.h"
+#include "ui/field_conditions.h"
+#include "ui/vst_wrapper.h"
+#include "ui/wrapper_tools.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -213,6 +216,36 @@ TEST_F(ViewFrame, CustomActionsSeeTheFrameOnlyWhileTheyRun)
     EXPECT_EQ(Rows, 1u);
     EXPECT_EQ(TframeViewRecordSetW::ActionContext(&Source), nullptr) << "the context is gone after the call";
     EXPECT_TRUE(V->tbData->actions().contains(V->CustomActionCopies()[0]));
+}
+
+TEST_F(ViewFrame, TheGridsToolsToolbarSitsBesideTheDataToolbarAndActsOnItsGrid)
+{
+    Data.AllowedActions = TRecordAction::raView;
+    auto F = Open();
+    TframeViewRecordSetW *V = Frame(F);
+    F->show();
+    QToolBar *Tools = FindWrapperToolsToolBar(V->Wrapper());
+    ASSERT_NE(Tools, nullptr);
+    EXPECT_EQ(Tools->parentWidget(), V->dckData);
+    EXPECT_TRUE(Tools->isVisible());
+    // On the first row, right of the data toolbar.
+    EXPECT_EQ(Tools->geometry().top(), V->tbData->geometry().top());
+    EXPECT_GT(Tools->geometry().left(), V->tbData->geometry().left());
+    QAction *Filter = nullptr;
+    for (QAction *A : Tools->actions())
+        if (A->objectName() == QLatin1String("tbacFilterOnOff"))
+            Filter = A;
+    ASSERT_NE(Filter, nullptr);
+    V->vstData->setFocus();
+    ASSERT_FALSE(V->Wrapper()->LocalFilters()->Enabled());
+    Filter->trigger();
+    EXPECT_TRUE(V->Wrapper()->LocalFilters()->Enabled()) << "the toolbar switches the filter of this frame's grid";
+    // Opening again does not add a second toolbar.
+    V->Reopen();
+    int Bars = 0;
+    for (QToolBar *B : V->dckData->findChildren<QToolBar *>())
+        Bars += B->objectName() == Tools->objectName();
+    EXPECT_EQ(Bars, 1);
 }
 
 TEST_F(ViewFrame, RecordSetViewShot)

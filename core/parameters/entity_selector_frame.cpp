@@ -1,0 +1,905 @@
+#include "parameters/entity_selector_frame.h"
+
+#include "parameters/custom_params.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "base/in_words.h"
+#include "base/wait_cursor.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/work_date.h"
+#include "ui/input_value.h"
+#include "ui/message_dialog.h"
+#include "ui/multi_select_list.h"
+#include "ui/vst_wrapper.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using E = TSelectClientEntity;
+
+const char *const kGroupTypeCaptions[] = {"Все", "Основная", "Дополнительная"};
+
+// Fields of the displayed rows, in the order of the display statements.
+struct TEntityField
+{
+    const char *Name;
+    TbuDataType Type;
+    const char *Caption;
+    bool Key, Hidden;
+};
+const TEntityField kEntityFields[] = {
+    {"entity", ftuChar, "Вид", true, true},
+    {"id", ftuInt64, "Код", true, true},
+    {"type", ftuWideString, "Тип", false, true},
+    {"is_active", ftuBoolean, "Активен", false, true},
+    {"color", ftuInt64, "Цвет", false, true},
+    {"tree_id", ftuString, "", false, true},
+    {"tree_parent_id", ftuString, "", false, true},
+    {"name", ftuWideString, "Наименование", false, false},
+    {"code", ftuWideString, "Короткое имя", false, true},
+    {"begin_dt", ftuDateTime, "Начало", false, false},
+    {"end_dt", ftuDateTime, "Окончание", false, false},
+    {"param", ftuWideString, "Доп. параметры", false, true},
+    {"client_groups_names", ftuWideString, "Группы клиентов", false, false},
+    {"contract_name", ftuWideString, "Договор", false, true},
+};
+
+QString TypeCaption(int Count)
+{
+    return FormatPlural(QStringLiteral("( %d запис%s )"), Count, QStringLiteral("ей"), QStringLiteral("ь"),
+                        QStringLiteral("и"));
+}
+
+} // namespace
+
+TframeSelectClientEntity::TframeSelectClientEntity(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(QStringLiteral("fraSelectClientEntity"));
+    auto *L = static_cast<QVBoxLayout *>(layout());
+    pnlFilter = new QWidget(this);
+    pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
+    auto *Row = new QHBoxLayout(pnlFilter);
+    Row->setContentsMargins(4, 4, 4, 4);
+
+    gbCriteria = new QGroupBox(QStringLiteral("Критерии поиска:"), pnlFilter);
+    auto *G = new QGridLayout(gbCriteria);
+    G->addWidget(new QLabel(QStringLiteral("Строка поиска:"), gbCriteria), 0, 0);
+    cbxName = new QComboBox(gbCriteria);
+    cbxName->setObjectName(QStringLiteral("cbxName"));
+    cbxName->setEditable(true);
+    cbxName->setInsertPolicy(QComboBox::NoInsert);
+    cbxName->setMinimumWidth(220);
+    cbxName->setToolTip(QStringLiteral("? заменяет один символ, * любое число символов, \\ в конце ищет точное "
+                                       "совпадение; регистр не учитывается"));
+    G->addWidget(cbxName, 0, 1);
+    btnNameKind = new QToolButton(gbCriteria);
+    btnNameKind->setObjectName(QStringLiteral("btnNameKind"));
+    btnNameKind->setPopupMode(QToolButton::InstantPopup);
+    btnNameKind->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnNameKind->setMinimumWidth(130);
+    pmNameKind = new QMenu(btnNameKind);
+    btnNameKind->setMenu(pmNameKind);
+    G->addWidget(btnNameKind, 0, 2);
+    lblClientGroup = new QLabel(QStringLiteral("Группа клиентов:"), gbCriteria);
+    G->addWidget(lblClientGroup, 1, 0);
+    btnClientGroup = new QPushButton(QStringLiteral("( все )"), gbCriteria);
+    btnClientGroup->setObjectName(QStringLiteral("btnClientGroup"));
+    G->addWidget(btnClientGroup, 1, 1);
+    btnClientGroupType = new QPushButton(QStringLiteral("( все )"), gbCriteria);
+    btnClientGroupType->setObjectName(QStringLiteral("btnClientGroupType"));
+    pmClientGroupType = new QMenu(btnClientGroupType);
+    for (int I = 0; I < 3; ++I) {
+        QAction *A = pmClientGroupType->addAction(QString::fromUtf8(kGroupTypeCaptions[I]));
+        A->setData(I);
+        connect(A, &QAction::triggered, this, [this, I] {
+            FQuery.ClientGroupType = TClientGroupType(I);
+            btnClientGroupType->setText(QString::fromUtf8(kGroupTypeCaptions[I]));
+            RefreshIfAutoRefresh();
+        });
+    }
+    btnClientGroupType->setMenu(pmClientGroupType);
+    G->addWidget(btnClientGroupType, 1, 2);
+    lblClassifier = new QLabel(QStringLiteral("Классификатор:"), gbCriteria);
+    G->addWidget(lblClassifier, 2, 0);
+    btnClassifier = new QPushButton(QStringLiteral("( все )"), gbCriteria);
+    btnClassifier->setObjectName(QStringLiteral("btnClassifier"));
+    G->addWidget(btnClassifier, 2, 1);
+    G->setColumnStretch(1, 1);
+    Row->addWidget(gbCriteria, 1);
+
+    auto *Right = new QVBoxLayout;
+    chbActiveOnly = new QCheckBox(QStringLiteral("Только активные"), pnlFilter);
+    chbActiveOnly->setObjectName(QStringLiteral("chbActiveOnly"));
+    chbAppend = new QCheckBox(QStringLiteral("Не очищать результат"), pnlFilter);
+    chbAppend->setObjectName(QStringLiteral("chbAppend"));
+    chbAutoRefresh = new QCheckBox(QStringLiteral("Обновлять автоматически"), pnlFilter);
+    chbAutoRefresh->setObjectName(QStringLiteral("chbAutoRefresh"));
+    chbAutoRefresh->setToolTip(QStringLiteral("Обновлять автоматически при смене фильтра"));
+    btnFind = new QPushButton(QStringLiteral("Найти"), pnlFilter);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnClearFilter = new QPushButton(QStringLiteral("Сбросить фильтр"), pnlFilter);
+    btnClearFilter->setObjectName(QStringLiteral("btnClearFilter"));
+    for (QWidget *W : std::initializer_list<QWidget *>{chbActiveOnly, chbAppend, chbAutoRefresh, btnFind, btnClearFilter})
+        Right->addWidget(W);
+    Right->addStretch(1);
+    Row->addLayout(Right);
+
+    gbSavedFilters = new QGroupBox(QStringLiteral("Сохраненные фильтры:"), pnlFilter);
+    auto *S = new QVBoxLayout(gbSavedFilters);
+    cbxSavedFilters = new QComboBox(gbSavedFilters);
+    cbxSavedFilters->setObjectName(QStringLiteral("cbxSavedFilters"));
+    cbxSavedFilters->setMinimumWidth(150);
+    S->addWidget(cbxSavedFilters);
+    auto *SB = new QHBoxLayout;
+    btnSaveFilter = new QPushButton(QStringLiteral("Сохранить"), gbSavedFilters);
+    btnSaveFilter->setToolTip(QStringLiteral("Сохранить текущий фильтр"));
+    btnDeleteFilter = new QPushButton(QStringLiteral("Удалить"), gbSavedFilters);
+    SB->addWidget(btnSaveFilter);
+    SB->addWidget(btnDeleteFilter);
+    S->addLayout(SB);
+    S->addStretch(1);
+    Row->addWidget(gbSavedFilters);
+    L->insertWidget(0, pnlFilter);
+
+    pnlBottom = new QWidget(this);
+    auto *B = new QHBoxLayout(pnlBottom);
+    B->setContentsMargins(4, 2, 4, 2);
+    lblCheckedCount = new QLabel(pnlBottom);
+    lblCheckedCount->setObjectName(QStringLiteral("lblCheckedCount"));
+    B->addWidget(lblCheckedCount, 1);
+    L->addWidget(pnlBottom);
+
+    AskFilterName = [](const QString &Caption, const QString &Prompt, QString &Name) {
+        return InputStringDialog(Caption, Prompt, Name, 256);
+    };
+    connect(btnFind, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(btnClearFilter, &QPushButton::clicked, this, [this] { acClearFilterExecute(); });
+    connect(btnClientGroup, &QPushButton::clicked, this, [this] { OpenGroupList(); });
+    connect(btnClassifier, &QPushButton::clicked, this, [this] { OpenClassifierList(); });
+    connect(btnSaveFilter, &QPushButton::clicked, this, [this] { acSaveCurrentFilterExecute(); });
+    connect(btnDeleteFilter, &QPushButton::clicked, this, [this] { acDeleteFilterExecute(); });
+    connect(cbxSavedFilters, &QComboBox::activated, this, [this] { cbxSavedFiltersChange(); });
+    connect(cbxName->lineEdit(), &QLineEdit::returnPressed, this, [this] { Refresh(); });
+    connect(chbActiveOnly, &QCheckBox::toggled, this, [this](bool V) {
+        FQuery.ActiveOnly = V;
+        RefreshIfAutoRefresh();
+    });
+    OnInit = [this](TswDataFrame *) { swDataFrameInit(); };
+    OnLoadData = [this](TswDataFrame *) { swDataFrameLoadData(); };
+    OnLoadState = [this](TswDataFrame *) { swDataFrameLoadState(); };
+    OnSaveState = [this](TswDataFrame *) { swDataFrameSaveState(); };
+    OnSaveData = [this](TswDataFrame *) { swDataFrameSaveData(); };
+    OnDone = [this](TswDataFrame *) { swDataFrameDone(); };
+    OnRefresh = [this](TswDataFrame *) { RunSearch(chbAppend->isChecked()); };
+    // Before the wrapper hooks the tree: the wrapper chains this handler.
+    vstData->OnChecked = [this](PVirtualNode N) { OnNodeChecked(N); };
+}
+
+TframeSelectClientEntity::~TframeSelectClientEntity() = default;
+
+QString TframeSelectClientEntity::Res(const char *Key, const QString &Default) const
+{
+    return ResGet(QString::fromLatin1(Key), Default);
+}
+
+void TframeSelectClientEntity::PreInit(TSelectClientEntity AClientEntity, QChar AServiceClass, QChar AAccountingType)
+{
+    FQuery.SetTarget(AClientEntity);
+    FQuery.ServiceClass = AServiceClass;
+    FQuery.AccountingType = AAccountingType;
+    FQuery.DateFrom = WorkDate();
+    FQuery.DateTo = 0;
+    FPreInitialized = true;
+}
+
+void TframeSelectClientEntity::SetDateFrom(TDateTime V)
+{
+    if (V != 0)
+        FQuery.DateFrom = V;
+}
+
+TbuDBConnection *TframeSelectClientEntity::DBConnection() const
+{
+    TbuDatabase *Db = ParamsDatabase();
+    return Db ? Db->DBConnection() : nullptr;
+}
+
+TbuDataContainer *TframeSelectClientEntity::EnsureEntityContainer()
+{
+    TbuDatabase *Db = ParamsDatabase();
+    if (!Db)
+        return nullptr;
+    // The rows live in a clone; the source is made once per container database when its
+    // metadata has none.
+    for (const QString &Name : {QStringLiteral("client_entity"), QStringLiteral("_client_entity_selector")}) {
+        TbuDataContainer *C = Db->FindContainer(Name);
+        if (C && C->FindField(u"tree_id"))
+            return C;
+        if (C)
+            continue;
+        C = Db->CreateContainer(Name, QStringLiteral("client_entity"));
+        C->SetCaption(QStringLiteral("Объекты клиентов|Объект клиента"));
+        for (const TEntityField &F : kEntityFields) {
+            TbuFieldOptions O;
+            if (F.Key)
+                O |= ffuPrimaryKey;
+            if (F.Hidden)
+                O |= ffuNotVisible;
+            TbuField *Fld = C->CreateField(QString::fromLatin1(F.Name), fkData, F.Type, O, QString::fromLatin1(F.Name));
+            Fld->SetCaption(QString::fromUtf8(F.Caption));
+        }
+        C->CreateIndex(QStringLiteral("entity;id"));
+        return C;
+    }
+    return nullptr;
+}
+
+void TframeSelectClientEntity::swDataFrameInit()
+{
+    FTexts.ObjectForSearchByNameNotFound = Res("ObjectForSearchByNameNotFound", FTexts.ObjectForSearchByNameNotFound);
+    FTexts.ClientGroupsNotFound = Res("ClientGroupsNotFound", FTexts.ClientGroupsNotFound);
+    FTexts.ClassifierElementsNotFound = Res("ClassifierElementsNotFound", FTexts.ClassifierElementsNotFound);
+    FTexts.SrvClassesNotFound = Res("SrvClassesNotFound", FTexts.SrvClassesNotFound);
+    FTexts.TypesNotFound = Res("TypesNotFound", FTexts.TypesNotFound);
+    FTexts.FilialsNotFound = Res("FilialsNotFound", FTexts.FilialsNotFound);
+    FQuery.MainGroupNotDefined = Res("MainGroupNotDefined", FQuery.MainGroupNotDefined);
+    if (TbuDataContainer *Src = EnsureEntityContainer())
+        SetContainerAsClone(Src);
+    if (Container()) {
+        if (TbuField *F = Container()->FindField(u"contract_name"))
+            F->SetVisible(FQuery.ClientEntity == E::sceAccounts);
+        if (TbuField *F = Container()->FindField(u"param"))
+            F->SetVisible(!FQuery.CustomParams.isEmpty());
+    }
+    TbuDatabase *Db = ParamsDatabase();
+    FGroups = Db ? Db->FindContainer(QStringLiteral("client_groups")) : nullptr;
+    FClassifiers = Db ? Db->FindContainer(QStringLiteral("classifiers")) : nullptr;
+    if (FGroups && FGroups->IsIgnored())
+        FGroups = nullptr;
+    if (FClassifiers && FClassifiers->IsIgnored())
+        FClassifiers = nullptr;
+    const bool Groups = FGroups && HasEntity(FQuery.VisibleEntities, E::sceClientGroups);
+    lblClientGroup->setVisible(Groups);
+    btnClientGroup->setVisible(Groups);
+    btnClientGroupType->setVisible(Groups);
+    lblClassifier->setVisible(FClassifiers != nullptr);
+    btnClassifier->setVisible(FClassifiers != nullptr);
+    TbuDBConnection *Conn = Db ? Db->DBConnection() : nullptr;
+    FSavedFilters = std::make_unique<TSelectorSavedFilters>(Conn, SectionName());
+}
+
+void TframeSelectClientEntity::swDataFrameLoadData()
+{
+    TswVSTWrapper *W = Wrapper();
+    if (W && Records()) {
+        W->SetUserCanGroup(false);
+        W->SetSelfTreeFields(QStringLiteral("tree_id"), QStringLiteral("tree_parent_id"), false);
+        W->SetCheckType(FCheckType == scectTriStateCheckBox ? ctTriStateCheckBox
+                        : FCheckType == scectCheckBox       ? ctCheckBox
+                                                            : ctNone);
+        if (TbuField *C = Container()->FindField(u"color"))
+            W->SetTextColorField(C);
+        if (W->Records() != Records())
+            W->SetRecords(Records());
+    }
+    pnlBottom->setVisible(FCheckType != scectNone && !Framer());
+    BuildNameFilterMenu();
+    UpdateCheckedCount();
+    LoadCheckedEntities();
+}
+
+void TframeSelectClientEntity::swDataFrameLoadState()
+{
+    TGlobalConfig *Cfg = GlobalConfig();
+    const QString S = SectionName();
+    if (Cfg && !S.isEmpty()) {
+        cbxName->clear();
+        cbxName->addItems(Cfg->ReadString(S, QStringLiteral("NameFilter"), QString()).split(u'\n', Qt::SkipEmptyParts));
+        cbxName->setEditText(QString());
+        chbAutoRefresh->setChecked(Cfg->ReadBoolean(S, QStringLiteral("AutoRefresh"), false));
+        chbAppend->setChecked(Cfg->ReadBoolean(S, QStringLiteral("Append"), false));
+        FQuery.CustomParams = Cfg->ReadString(S, QStringLiteral("Params"), FQuery.CustomParams);
+        const int T = Cfg->ReadInteger(S, QStringLiteral("ClientGroupType"), 0);
+        const QList<QAction *> Items = pmClientGroupType->actions();
+        Items.value(T >= 0 && T < Items.size() ? T : 0)->trigger();
+        const int N = Cfg->ReadInteger(S, QStringLiteral("NameFilterNum"), 0);
+        const QList<QAction *> Kinds = pmNameKind->actions();
+        // Nothing stored: the kind chosen when the menu was built (the target's) stays.
+        if (!Kinds.isEmpty() && Cfg->ValueExists(S, QStringLiteral("NameFilterNum")))
+            Kinds.value(N >= 0 && N < Kinds.size() ? N : 0)->trigger();
+        FSuspendAuto = true;
+        chbActiveOnly->setChecked(Cfg->ReadBoolean(S, QStringLiteral("ActiveOnly"), false));
+        FSuspendAuto = false;
+    }
+    RefreshSavedFiltersCombo();
+    FitNameColumn();
+}
+
+void TframeSelectClientEntity::FitNameColumn()
+{
+    // The tree column carries the names and their indent: never narrower than a readable name.
+    if (TVirtualTreeColumn *N = Wrapper() ? Wrapper()->FindColumn(QStringLiteral("name")) : nullptr; N && N->Width() < 320)
+        N->SetWidth(320);
+}
+
+void TframeSelectClientEntity::swDataFrameSaveState()
+{
+    TGlobalConfig *Cfg = GlobalConfig();
+    if (!Cfg)
+        return;
+    const QString S = SectionName();
+    QStringList History;
+    for (int I = 0; I < cbxName->count(); ++I)
+        History << cbxName->itemText(I);
+    // Written with their defaults, so that a default removes the key.
+    Cfg->WriteString(S, QStringLiteral("NameFilter"), History.join(u'\n'), QString());
+    Cfg->WriteBoolean(S, QStringLiteral("AutoRefresh"), chbAutoRefresh->isChecked(), false);
+    Cfg->WriteBoolean(S, QStringLiteral("Append"), chbAppend->isChecked(), false);
+    Cfg->WriteString(S, QStringLiteral("Params"), FQuery.CustomParams, QString());
+    Cfg->WriteInteger(S, QStringLiteral("ClientGroupType"), int(FQuery.ClientGroupType), 0);
+    int N = 0;
+    const QList<QAction *> Kinds = pmNameKind->actions();
+    for (int I = 0; I < Kinds.size(); ++I)
+        if (Kinds[I]->isChecked())
+            N = I;
+    Cfg->WriteInteger(S, QStringLiteral("NameFilterNum"), N, 0);
+    Cfg->WriteBoolean(S, QStringLiteral("ActiveOnly"), chbActiveOnly->isChecked());
+}
+
+void TframeSelectClientEntity::swDataFrameSaveData()
+{
+    // A single choice returns the current record only.
+    if (ModalResult() == mrOk && !MultiSelect()) {
+        TbuRecord R = CurrentRecord();
+        TbuDataContainer *C = Container();
+        if (R && C && C->FieldByName(u"entity")->AsString(R) == QString(QLatin1Char(EntityInfo(FQuery.ClientEntity).Letter)))
+            FQuery.CheckedIDs = {C->FieldByName(u"id")->AsInt64(R)};
+    }
+}
+
+void TframeSelectClientEntity::swDataFrameDone()
+{
+    FGroupList.reset();
+    FClassifierList.reset();
+    FSavedFilters.reset();
+    FPreInitialized = false;
+}
+
+void TframeSelectClientEntity::BuildNameFilterMenu()
+{
+    pmNameKind->clear();
+    auto *Group = new QActionGroup(pmNameKind);
+    QAction *Chosen = nullptr;
+    for (int K = 0; K < kSelectClientEntityCount; ++K) {
+        const auto Kind = E(K);
+        const bool Offered = (HasEntity(FQuery.VisibleEntities, Kind) && FQuery.FilteredIDs[K].empty())
+                             || (Kind == E::sceClientContracts && FQuery.ClientEntity == E::sceAccounts);
+        if (!Offered)
+            continue;
+        const TSelectClientEntityInfo &I = EntityInfo(K);
+        QAction *A = pmNameKind->addAction(Res(I.Name, QString::fromUtf8(I.Caption)));
+        A->setCheckable(true);
+        A->setData(K);
+        Group->addAction(A);
+        connect(A, &QAction::triggered, this, [this, A, K] {
+            FQuery.NameFilterEntity = E(K);
+            A->setChecked(true);
+            btnNameKind->setText(A->text());
+        });
+        if (Kind == FQuery.NameFilterEntity || (!Chosen && Kind == FQuery.ClientEntity))
+            Chosen = A;
+    }
+    if (Chosen)
+        Chosen->trigger();
+}
+
+void TframeSelectClientEntity::UpdateNameHistory()
+{
+    const QString T = cbxName->currentText();
+    FQuery.NameText = T;
+    if (T.isEmpty())
+        return;
+    const int I = cbxName->findText(T);
+    if (I >= 0)
+        cbxName->removeItem(I);
+    cbxName->insertItem(0, T);
+    while (cbxName->count() > 100)
+        cbxName->removeItem(cbxName->count() - 1);
+    cbxName->setCurrentIndex(0);
+}
+
+void TframeSelectClientEntity::RefreshIfAutoRefresh()
+{
+    if (!FSuspendAuto && AutoRefresh() && DataLoaded())
+        Refresh();
+}
+
+bool TframeSelectClientEntity::AutoRefresh() const
+{
+    return chbAutoRefresh->isChecked();
+}
+
+void TframeSelectClientEntity::SetAutoRefresh(bool V)
+{
+    if (V != chbAutoRefresh->isChecked())
+        chbAutoRefresh->setChecked(V);
+}
+
+void TframeSelectClientEntity::SetCustomCaption(const QString &V)
+{
+    FCustomCaption = V;
+    RefreshFramerCaption();
+}
+
+void TframeSelectClientEntity::SetCanNotSetParams(bool V)
+{
+    pnlFilter->setVisible(!V);
+    tbData->setVisible(V);
+}
+
+void TframeSelectClientEntity::SetHiddenFilters(TsceFilterItems V)
+{
+    FHiddenFilters = V;
+    ClearFilter();
+    const auto Hide = [&](TsceFilterItem I, std::initializer_list<QWidget *> Ws) {
+        for (QWidget *W : Ws)
+            if (V.testFlag(I))
+                W->setVisible(false);
+    };
+    Hide(scefName, {cbxName, btnNameKind});
+    Hide(scefClientGroup, {lblClientGroup, btnClientGroup, btnClientGroupType});
+    Hide(scefActiveOnly, {chbActiveOnly});
+    Hide(scefAppend, {chbAppend});
+    Hide(scefAutoRefresh, {chbAutoRefresh});
+    Hide(scefSavedFilters, {gbSavedFilters});
+    Hide(scefClearFilter, {btnClearFilter});
+    Hide(scefRefresh, {btnFind});
+}
+
+QString TframeSelectClientEntity::GetCaption()
+{
+    if (!FCustomCaption.isEmpty())
+        return FCustomCaption;
+    const TSelectClientEntityInfo &I = EntityInfo(FQuery.ClientEntity);
+    return QStringLiteral("Выбор: %1").arg(Res(I.Name, QString::fromUtf8(I.Caption)));
+}
+
+QString TframeSelectClientEntity::CheckedListAsWString(const QString &Delimiter)
+{
+    QStringList Names;
+    TswVSTWrapper *W = Wrapper();
+    TbuDataContainer *C = Container();
+    if (!W || !C)
+        return QString();
+    const QString L(QLatin1Char(EntityInfo(FQuery.ClientEntity).Letter));
+    TbuRecordArray Checked;
+    W->CheckedRecords(Checked);
+    for (TbuRecord R : Checked)
+        if (C->FieldByName(u"entity")->AsString(R) == L)
+            Names << C->FieldByName(u"name")->AsString(R);
+    return Names.join(Delimiter);
+}
+
+QString TframeSelectClientEntity::SelectedEntityName()
+{
+    TbuRecord R = CurrentRecord();
+    if (FQuery.CheckedIDs.size() != 1 || MultiSelect() || !R)
+        return QString();
+    return Container()->FieldByName(u"name")->AsString(R);
+}
+
+void TframeSelectClientEntity::RunSearch(bool Append)
+{
+    TbuDataContainer *C = Container();
+    TbuDBConnection *Conn = DBConnection();
+    if (!Conn)
+        return;
+    BeginWaitCursor();
+    struct TEnd { ~TEnd() { EndWaitCursor(); } } End;
+    UpdateNameHistory();
+    const QString Sql = FQuery.PrepareSearch(Conn);
+    C->SQLSelectRecords(Sql, Append ? TSQLQueryOptions(sqoAppend | sqoCheckPrimary) : TSQLQueryOptions());
+    if (TbuField *F = C->FindField(u"param"))
+        F->SetVisible(!FQuery.CustomParams.isEmpty());
+    if (Wrapper() && Wrapper()->Records() != Records())
+        Wrapper()->SetRecords(Records());
+    FitNameColumn();
+    ApplyCheckMarks();
+}
+
+void TframeSelectClientEntity::LoadCheckedEntities()
+{
+    TbuDataContainer *C = Container();
+    TbuDBConnection *Conn = DBConnection();
+    if (!Conn || FQuery.CheckedIDs.empty())
+        return;
+    const QString Sql = FQuery.PrepareChecked(Conn);
+    C->SQLSelectRecords(Sql);
+    ApplyCheckMarks();
+}
+
+void TframeSelectClientEntity::ApplyCheckMarks()
+{
+    TswVSTWrapper *W = Wrapper();
+    TbuDataContainer *C = Container();
+    if (!W || !C || !Records())
+        return;
+    const QString L(QLatin1Char(EntityInfo(FQuery.ClientEntity).Letter));
+    TbuField *Ent = C->FieldByName(u"entity"), *Id = C->FieldByName(u"id");
+    if (FCheckType == scectNone) {
+        if (!FQuery.CheckedIDs.empty() && !MultiSelect())
+            for (int I = 0; I < Records()->Count(); ++I) {
+                TbuRecord R = Records()->At(I);
+                if (Ent->AsString(R) == L && Id->AsInt64(R) == FQuery.CheckedIDs.front())
+                    SetCurrentRecord(R);
+            }
+        return;
+    }
+    TbuRecordArray Check;
+    std::vector<qint64> Ordered;
+    for (int I = 0; I < Records()->Count(); ++I) {
+        TbuRecord R = Records()->At(I);
+        if (Ent->AsString(R) != L)
+            continue;
+        const qint64 V = Id->AsInt64(R);
+        if (std::find(FQuery.CheckedIDs.begin(), FQuery.CheckedIDs.end(), V) != FQuery.CheckedIDs.end()
+            && std::find(Ordered.begin(), Ordered.end(), V) == Ordered.end()) {
+            Check.push_back(R);
+            Ordered.push_back(V);
+        }
+    }
+    // Checked ids not shown now stay checked.
+    for (qint64 V : FQuery.CheckedIDs)
+        if (std::find(Ordered.begin(), Ordered.end(), V) == Ordered.end())
+            Ordered.push_back(V);
+    FApplyingChecks = true;
+    W->CheckRecords(Check);
+    FApplyingChecks = false;
+    FQuery.CheckedIDs = Ordered;
+    UpdateCheckedCount();
+}
+
+void TframeSelectClientEntity::OnNodeChecked(PVirtualNode Node)
+{
+    if (FApplyingChecks || !Wrapper() || !Container())
+        return;
+    TbuRecord R = Wrapper()->GetNodeRecord(Node);
+    if (!R)
+        return;
+    TbuDataContainer *C = Container();
+    if (C->FieldByName(u"entity")->AsString(R) != QString(QLatin1Char(EntityInfo(FQuery.ClientEntity).Letter)))
+        return;
+    const qint64 V = C->FieldByName(u"id")->AsInt64(R);
+    auto &L = FQuery.CheckedIDs;
+    const auto It = std::find(L.begin(), L.end(), V);
+    const bool Checked = vstData->CheckState(Node) == csCheckedNormal;
+    if (Checked && It == L.end())
+        L.push_back(V);
+    else if (!Checked && It != L.end())
+        L.erase(It);
+    UpdateCheckedCount();
+}
+
+void TframeSelectClientEntity::UpdateCheckedCount()
+{
+    if (!MultiSelect() && FCheckType == scectNone)
+        return;
+    const QString T = QStringLiteral("Выделено  записи: %1").arg(FQuery.CheckedIDs.size());
+    if (Framer())
+        Framer()->SetSimpleInfo(T, QString());
+    else
+        lblCheckedCount->setText(T);
+}
+
+void TframeSelectClientEntity::ClearFilter()
+{
+    ClearEntityFilter(FQuery);
+    cbxName->setEditText(QString());
+    if (FGroupList)
+        FGroupList->ClearChecks();
+    if (FClassifierList)
+        FClassifierList->ClearChecks();
+    UpdateFilterButtonCaption();
+}
+
+void TframeSelectClientEntity::acClearFilterExecute()
+{
+    const bool Auto = AutoRefresh();
+    FSuspendAuto = true;
+    cbxSavedFilters->setCurrentIndex(0);
+    ClearFilter();
+    FSuspendAuto = false;
+    if (Auto && DataLoaded())
+        Refresh();
+}
+
+void TframeSelectClientEntity::SetCheckedGroups(const std::vector<qint64> &Checked, const std::vector<qint64> &Excluded)
+{
+    FQuery.CheckedGroups = Checked;
+    FQuery.ExcludedGroups = Excluded;
+    UpdateFilterButtonCaption();
+    RefreshIfAutoRefresh();
+}
+
+void TframeSelectClientEntity::UpdateFilterButtonCaption()
+{
+    const auto Caption = [](QPushButton *B, TbuDataContainer *Src, const std::vector<qint64> &Chk,
+                            const std::vector<qint64> &Exc) {
+        const auto NameOf = [Src](qint64 Id) {
+            if (Src)
+                for (int I = 0; I < Src->Records()->Count(); ++I) {
+                    TbuRecord R = Src->Records()->At(I);
+                    if (Src->PKFields().Count() > 0 && Src->PKFields().Items(0)->AsInt64(R) == Id)
+                        return Src->FieldByName(u"name")->AsString(R);
+                }
+            return QString::number(Id);
+        };
+        const int All = Src ? Src->Records()->Count() : -1;
+        QString T;
+        if ((Chk.empty() && Exc.empty()) || int(Chk.size()) == All)
+            T = QStringLiteral("( все )");
+        else if (int(Exc.size()) == All)
+            T = QStringLiteral("[-] ( все )");
+        else if (!Exc.empty() && !Chk.empty())
+            T = QStringLiteral("%1 / %2").arg(Chk.size()).arg(Exc.size());
+        else if (!Exc.empty())
+            T = Exc.size() == 1 ? QStringLiteral("[-] ") + NameOf(Exc[0]) : TypeCaption(int(Exc.size()));
+        else
+            T = Chk.size() == 1 ? NameOf(Chk[0]) : TypeCaption(int(Chk.size()));
+        B->setText(T);
+        B->setToolTip(QStringLiteral("Выбрано: %1\nИсключено: %2").arg(Chk.size()).arg(Exc.size()));
+    };
+    Caption(btnClientGroup, FGroups, FQuery.CheckedGroups, FQuery.ExcludedGroups);
+    Caption(btnClassifier, FClassifiers, FQuery.CheckedClassifiers, FQuery.ExcludedClassifiers);
+}
+
+void TframeSelectClientEntity::OpenGroupList()
+{
+    if (!FGroups)
+        return;
+    FGroups->SQLCheckUp(true, false, QString());
+    if (!FGroupList)
+        FGroupList = std::make_unique<TfrmMultiselectWrapper>(
+            pnlFilter, FGroups->Records(), FGroups->FieldByName(u"name"), QString(), true);
+    FGroupList->SetIdField(FGroups->FieldByName(u"client_group_id"));
+    FGroupList->Show(btnClientGroup);
+    if (FGroupList->Accepted()) {
+        std::vector<qint64> Chk, Exc;
+        for (TbuRecord R : FGroupList->CheckedList())
+            if (R)
+                Chk.push_back(FGroups->FieldByName(u"client_group_id")->AsInt64(R));
+        for (TbuRecord R : FGroupList->UnCheckedList())
+            if (R)
+                Exc.push_back(FGroups->FieldByName(u"client_group_id")->AsInt64(R));
+        SetCheckedGroups(Chk, Exc);
+    }
+}
+
+void TframeSelectClientEntity::OpenClassifierList()
+{
+    if (!FClassifiers)
+        return;
+    FClassifiers->SQLCheckUp(true, false, QString());
+    if (!FClassifierList)
+        FClassifierList = std::make_unique<TfrmMultiselectWrapper>(
+            pnlFilter, FClassifiers->Records(), FClassifiers->FieldByName(u"name"), QString(), true);
+    FClassifierList->Show(btnClassifier);
+    if (FClassifierList->Accepted()) {
+        FQuery.CheckedClassifiers.clear();
+        FQuery.ExcludedClassifiers.clear();
+        for (TbuRecord R : FClassifierList->CheckedList())
+            if (R)
+                FQuery.CheckedClassifiers.push_back(FClassifiers->FieldByName(u"classifier_id")->AsInt64(R));
+        for (TbuRecord R : FClassifierList->UnCheckedList())
+            if (R)
+                FQuery.ExcludedClassifiers.push_back(FClassifiers->FieldByName(u"classifier_id")->AsInt64(R));
+        UpdateFilterButtonCaption();
+        RefreshIfAutoRefresh();
+    }
+}
+
+TSelectorFilterOffer TframeSelectClientEntity::FilterOffer() const
+{
+    TSelectorFilterOffer O;
+    O.NameKindOffered = [this](int K) {
+        for (QAction *A : pmNameKind->actions())
+            if (A->data().toInt() == K)
+                return true;
+        return false;
+    };
+    const auto Has = [](TbuDataContainer *C, const char *Field) -> std::function<bool(qint64)> {
+        if (!C)
+            return {};
+        return [C, Field](qint64 Id) {
+            C->SQLCheckUp(true, false, QString());
+            TbuField *F = C->FieldByName(QString::fromLatin1(Field));
+            for (int I = 0; I < C->Records()->Count(); ++I)
+                if (F->AsInt64(C->Records()->At(I)) == Id)
+                    return true;
+            return false;
+        };
+    };
+    O.GroupOffered = Has(FGroups, "client_group_id");
+    O.ClassifierExists = Has(FClassifiers, "classifier_id");
+    O.TypeGenitive = QString::fromUtf8(EntityInfo(FQuery.ClientEntity).Genitive);
+    return O;
+}
+
+QString TframeSelectClientEntity::FilterString()
+{
+    FQuery.NameText = cbxName->currentText();
+    return EntityFilterToText(FQuery, false, false, false);
+}
+
+void TframeSelectClientEntity::SetFilterString(const QString &AText)
+{
+    ClearFilter();
+    const QString Msg = ApplyEntityFilterText(FQuery, AText, FilterOffer(), FTexts);
+    cbxName->setEditText(FQuery.NameText);
+    for (QAction *A : pmNameKind->actions())
+        if (A->data().toInt() == int(FQuery.NameFilterEntity))
+            A->trigger();
+    UpdateFilterButtonCaption();
+    if (!Msg.isEmpty())
+        throw EbvxException(Msg);
+}
+
+QString TframeSelectClientEntity::ApplySavedFilter()
+{
+    ClearFilter();
+    const int I = cbxSavedFilters->currentIndex();
+    if (I <= 0 || !FSavedFilters || I > int(FSavedFilters->Items().size()))
+        return QString();
+    const QString Msg = ApplyEntityFilterText(FQuery, FSavedFilters->Items()[I - 1].Filter, FilterOffer(), FTexts);
+    cbxName->setEditText(FQuery.NameText);
+    for (QAction *A : pmNameKind->actions())
+        if (A->data().toInt() == int(FQuery.NameFilterEntity))
+            A->trigger();
+    UpdateFilterButtonCaption();
+    return Msg;
+}
+
+void TframeSelectClientEntity::RefreshSavedFiltersCombo(qint64 ChooseId)
+{
+    cbxSavedFilters->clear();
+    cbxSavedFilters->addItem(QStringLiteral("( не указан )"));
+    if (!FSavedFilters)
+        return;
+    try {
+        FSavedFilters->Reload();
+    } catch (const std::exception &) {
+        gbSavedFilters->setVisible(false); // no saved_filters in this schema
+        return;
+    }
+    for (const TSavedFilter &F : FSavedFilters->Items()) {
+        cbxSavedFilters->addItem(F.Name, F.Id);
+        if (F.Id == ChooseId)
+            cbxSavedFilters->setCurrentIndex(cbxSavedFilters->count() - 1);
+    }
+}
+
+void TframeSelectClientEntity::acSaveCurrentFilterExecute()
+{
+    if (!FSavedFilters)
+        return;
+    const int Cur = cbxSavedFilters->currentIndex();
+    QString Name = Cur > 0 ? cbxSavedFilters->currentText() : FSavedFilters->ProposedName();
+    for (;;) {
+        if (!AskFilterName(Res("SaveFilter", QStringLiteral("Сохранить фильтр")),
+                           Res("InputFilterName", QStringLiteral("Введите название для фильтра")), Name))
+            return;
+        Name = Name.trimmed();
+        if (Name.isEmpty()) {
+            ErrorDlg(this, Res("NameErrorEmpty", QStringLiteral("Название не должно быть пустым.")), {bvx_mbOK});
+            continue;
+        }
+        if (FSavedFilters->Find(Name)) {
+            const int A = ConfirmationDlg(
+                this, Res("NameExists", QStringLiteral("Фильтр с таким названием уже существует, заменить?")),
+                {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+            if (A == mrNo)
+                continue;
+            if (A != mrYes)
+                return;
+        }
+        break;
+    }
+    const qint64 Id = FSavedFilters->Save(Name, FilterString());
+    RefreshSavedFiltersCombo(Id);
+}
+
+void TframeSelectClientEntity::acDeleteFilterExecute()
+{
+    const int I = cbxSavedFilters->currentIndex();
+    if (I <= 0 || !FSavedFilters)
+        return;
+    const TSavedFilter F = FSavedFilters->Items()[I - 1];
+    QString Q = Res("ConfirmDeleteFilter", QStringLiteral("Вы уверены, что хотите удалить фильтр \"%s\"?"));
+    Q.replace(QStringLiteral("%s"), F.Name);
+    if (ConfirmationDlg(this, Q, {bvx_mbYes, bvx_mbNo}) != mrYes)
+        return;
+    FSavedFilters->Delete(F.Id);
+    RefreshSavedFiltersCombo();
+    acClearFilterExecute();
+}
+
+void TframeSelectClientEntity::cbxSavedFiltersChange()
+{
+    const bool Auto = AutoRefresh();
+    FSuspendAuto = true;
+    ApplySavedFilter(); // ids that no longer exist are skipped
+    FSuspendAuto = false;
+    btnDeleteFilter->setEnabled(cbxSavedFilters->currentIndex() > 0);
+    if (Auto && DataLoaded())
+        Refresh();
+}
+
+void TframeSelectClientEntity::SelectClientEntityCallBack(TswDataFrame *Sender, void *ExtraData,
+                                                          TswFrameCallBackOperation Operation, bool &)
+{
+    auto *F = qobject_cast<TframeSelectClientEntity *>(Sender);
+    auto *D = static_cast<TSelectClientEntityCallBackExtraData *>(ExtraData);
+    if (!F || !D)
+        return;
+    switch (Operation) {
+    case fcboPreInit:
+        F->PreInit(D->ClientEntity, D->ServiceClass, D->AccountingType);
+        F->FCustomCaption = D->Caption;
+        F->SetMultiSelect(!D->MultiSelectOff);
+        break;
+    case fcboPreLoad:
+        D->Dummy = F->AutoRefresh();
+        F->SetAutoRefresh(false);
+        F->SetSelectMode(true);
+        if (TswDataForm *Form = F->Framer())
+            Form->SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QStringLiteral("Выбрать"), QStringLiteral("Отмена"),
+                                   QString());
+        F->SetAndWhere(D->AndWhere);
+        F->SetAddTbl(D->AddTbl);
+        F->SetCheckType(D->CheckType);
+        if (D->CheckedIDs)
+            F->SetCheckedIDs(*D->CheckedIDs);
+        F->SetDateFrom(D->DateFrom);
+        F->SetDateTo(D->DateTo);
+        F->SetHiddenFilters(D->HiddenFilters);
+        for (int K = 0; K < kSelectClientEntityCount; ++K)
+            if (D->FilteredIDs[K])
+                F->GetFilteredIDs(E(K)) = *D->FilteredIDs[K];
+        break;
+    case fcboAfterOpen:
+        F->SetAutoRefresh(D->Dummy);
+        F->SetCanNotSetParams(D->CanNotSetParams);
+        if (!D->Filter.isEmpty())
+            F->SetFilterString(D->Filter);
+        if (D->RefreshAfterOpen)
+            F->Refresh();
+        break;
+    case fcboAfterClose:
+        if (D->CheckedIDs)
+            *D->CheckedIDs = F->CheckedIDs();
+        D->CheckedListAsWString = F->CheckedListAsWString(QStringLiteral(","));
+        D->Filter = F->FilterString();
+        D->SelectedEntityName = F->SelectedEntityName();
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The selector of client entities: a filter panel over a tree of the found entities with their
+// ancestors, embedded by other screens or shown as a modal dialog through the exchange record
+// TSelectClientEntityCallBackExtraData. The caller fixes the target kind; the user filters,
+// searches and checks entities; the caller reads back the checked ids, their names, the chosen
+// entity's name and the filter text.
+
+#include "parameters/entity_selector_filter.h"
+#include "parameters/entity_selector_query.h"
+
+#include "ui/data_form.h"
+#include "ui/grid_frames.h"
+
+#include <QFlags>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TfrmMultiselectWrapper;
+class TbuDBConnection;
+
+enum TsceCheckType { scectTriStateCheckBox, scectCheckBox, scectNone };
+
+enum TsceFilterItem {
+    scefName = 0x1,
+    scefClientGroup = 0x2,
+    scefServiceClass = 0x4,
+    scefType = 0x8,
+    scefCompanyInfo = 0x10,
+    scefActiveOnly = 0x20,
+    scefAppend = 0x40,
+    scefAutoRefresh = 0x80,
+    scefSavedFilters = 0x100,
+    scefClearFilter = 0x200,
+    scefRefresh = 0x400,
+    scefAutoTriStateTracking = 0x800
+};
+Q_DECLARE_FLAGS(TsceFilterItems, TsceFilterItem)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TsceFilterItems)
+
+// Zero-filled by the caller; CheckedIDs is the caller's list (in and out).
+struct TSelectClientEntityCallBackExtraData
+{
+    TSelectClientEntity ClientEntity = TSelectClientEntity::sceClients;
+    QChar ServiceClass, AccountingType;
+    TbuRecordSet *TypeRecords = nullptr;
+    QString AndWhere, AddTbl;
+    TDateTime DateFrom = 0, DateTo = 0;
+    QString Caption;
+    bool CanNotSetParams = false;
+    bool ShowPeriod = false;
+    TsceCheckType CheckType = scectTriStateCheckBox;
+    TsceFilterItems HiddenFilters;
+    bool RefreshAfterOpen = false;
+    std::array<const std::vector<qint64> *, kSelectClientEntityCount> FilteredIDs{};
+    bool MultiSelectOff = false;
+    QString SelectedEntityName;   // out
+    QString CheckedListAsWString; // out
+    std::vector<qint64> *CheckedIDs = nullptr;
+    bool Dummy = false;           // the auto-refresh state between the stages
+    QString Filter;               // in and out
+};
+
+class TframeSelectClientEntity : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TframeSelectClientEntity(QObject *AOwner = nullptr);
+    ~TframeSelectClientEntity() override;
+
+    // ---- design
+    QWidget *pnlFilter = nullptr;
+    QGroupBox *gbCriteria = nullptr, *gbSavedFilters = nullptr;
+    QComboBox *cbxName = nullptr;
+    QToolButton *btnNameKind = nullptr;
+    QMenu *pmNameKind = nullptr;
+    QLabel *lblClientGroup = nullptr, *lblClassifier = nullptr, *lblCheckedCount = nullptr;
+    QPushButton *btnClientGroup = nullptr, *btnClientGroupType = nullptr, *btnClassifier = nullptr;
+    QMenu *pmClientGroupType = nullptr;
+    QCheckBox *chbActiveOnly = nullptr, *chbAppend = nullptr, *chbAutoRefresh = nullptr;
+    QPushButton *btnFind = nullptr, *btnClearFilter = nullptr;
+    QComboBox *cbxSavedFilters = nullptr;
+    QPushButton *btnSaveFilter = nullptr, *btnDeleteFilter = nullptr;
+    QWidget *pnlBottom = nullptr;
+
+    void PreInit(TSelectClientEntity AClientEntity, QChar AServiceClass = QChar(), QChar AAccountingType = QChar());
+    TSelectClientEntity ClientEntity() const { return FQuery.ClientEntity; }
+    // The state the searches are made from (filters, period, restriction lists).
+    TEntitySelectorQuery &Query() { return FQuery; }
+    const std::vector<qint64> &CheckedIDs() const { return FQuery.CheckedIDs; }
+    void SetCheckedIDs(const std::vector<qint64> &V) { FQuery.CheckedIDs = V; }
+    std::vector<qint64> &GetFilteredIDs(TSelectClientEntity AKind) { return FQuery.FilteredIDs[int(AKind)]; }
+    TsceCheckType CheckType() const { return FCheckType; }
+    void SetCheckType(TsceCheckType V) { FCheckType = V; }
+    TsceFilterItems HiddenFilters() const { return FHiddenFilters; }
+    void SetHiddenFilters(TsceFilterItems V);
+    bool AutoRefresh() const;
+    void SetAutoRefresh(bool V);
+    void SetCustomCaption(const QString &V);
+    void SetCanNotSetParams(bool V);
+    void SetDateFrom(TDateTime V);
+    void SetDateTo(TDateTime V) { FQuery.DateTo = V; }
+    void SetAndWhere(const QString &V) { FQuery.AndWhere = V; }
+    void SetAddTbl(const QString &V) { FQuery.AddTbl = V; }
+
+    QString GetCaption() override;
+    // The names of the checked entities of the target kind, in tree order.
+    QString CheckedListAsWString(const QString &Delimiter);
+    QString SelectedEntityName();
+
+    // The search (the frame's refresh): Append keeps the shown rows.
+    void RunSearch(bool Append);
+    void LoadCheckedEntities();
+    void ApplyCheckMarks();
+    virtual void ClearFilter();
+    virtual void UpdateCheckedCount();
+    virtual QString FilterString();
+    // Raises one error with the joined messages of what could not be applied.
+    virtual void SetFilterString(const QString &AText);
+    // Returns the joined messages instead of raising.
+    virtual QString ApplySavedFilter();
+    void acClearFilterExecute();
+    // Asks the name through AskFilterName (the input dialog by default) and saves the filter.
+    void acSaveCurrentFilterExecute();
+    void acDeleteFilterExecute();
+    void cbxSavedFiltersChange();
+    TSelectorSavedFilters *SavedFilters() const { return FSavedFilters.get(); }
+    // The name dialog: false on Cancel.
+    std::function<bool(const QString &Caption, const QString &Prompt, QString &Name)> AskFilterName;
+
+    void SetCheckedGroups(const std::vector<qint64> &Checked, const std::vector<qint64> &Excluded = {});
+    void UpdateFilterButtonCaption();
+
+    static void SelectClientEntityCallBack(TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation,
+                                           bool &Accept);
+
+protected:
+    void swDataFrameInit();
+    void swDataFrameLoadData();
+    void swDataFrameLoadState();
+    void swDataFrameSaveState();
+    void swDataFrameSaveData();
+    void swDataFrameDone();
+
+private:
+    void BuildNameFilterMenu();
+    void FitNameColumn();
+    void UpdateNameHistory();
+    void OpenGroupList();
+    void OpenClassifierList();
+    void RefreshIfAutoRefresh();
+    void RefreshSavedFiltersCombo(qint64 ChooseId = 0);
+    void OnNodeChecked(PVirtualNode Node);
+    TSelectorFilterOffer FilterOffer() const;
+    TbuDataContainer *EnsureEntityContainer();
+    TbuDBConnection *DBConnection() const;
+    QString Res(const char *Key, const QString &Default) const;
+
+    TEntitySelectorQuery FQuery;
+    bool FPreInitialized = false;
+    TsceCheckType FCheckType = scectTriStateCheckBox;
+    TsceFilterItems FHiddenFilters;
+    QString FCustomCaption;
+    TbuDataContainer *FGroups = nullptr, *FClassifiers = nullptr;
+    std::unique_ptr<TfrmMultiselectWrapper> FGroupList, FClassifierList;
+    std::unique_ptr<TSelectorSavedFilters> FSavedFilters;
+    TSelectorFilterTexts FTexts;
+    bool FSuspendAuto = false;
+    bool FApplyingChecks = false;
+};

@@ -1,0 +1,284 @@
+// The entity selector frame over the demo data with the core's metadata: the dialog's exchange
+// record (previously checked entities shown with their ancestors, the checked ids and names read
+// back), searches that replace or add to the rows, the filter text with ids that no longer
+// exist, and saved filters stored, reloaded and replaced.
+#include "parameters/entity_selector_frame.h"
+
+#include "parameters/custom_params.h"
+
+#include "base/global_config.h"
+#include "base/ora_connection.h"
+#include "containers/calc_fields.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/dictionary_builder.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "containers/xml_text_reader.h"
+#include "ground/exceptions.h"
+#include "ui/message_dialog.h"
+#include "ui/vst_wrapper.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace {
+
+using E = TSelectClientEntity;
+
+class EntitySelectorFrame : public ::testing::Test
+{
+protected:
+    QTemporaryDir Home;
+    std::unique_ptr<TbvxOraConnection> conn = bvxtest::makeConn();
+    std::unique_ptr<TbuDatabase> db;
+    std::unique_ptr<TbuXMLDocument> xml;
+
+    void SetUp() override
+    {
+        bvxtest::UsePrivateHome(Home);
+        CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("Forms", stMemory, {});
+        db = std::make_unique<TbuDatabase>(conn.get());
+        RegisterStdCalcFields(db.get());
+        xml = LoadXMLFile(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/metadata/core.xml"), true);
+        LoadSchemeDefinition(xml.get(), db.get(), true, false, QString());
+        SetParamsDatabase(db.get());
+    }
+    void TearDown() override
+    {
+        conn->Rollback();
+        bvxtest::execute(*conn, QStringLiteral("delete from saved_filters"));
+        conn->Commit();
+        SetParamsDatabase(nullptr);
+        db.reset();
+        FreeGlobalConfig();
+    }
+    std::unique_ptr<TswDataForm> Open(TSelectClientEntityCallBackExtraData &D)
+    {
+        std::unique_ptr<TswDataForm> F(CreateFramer(nullptr, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog,
+                                                    {}, {}, &TframeSelectClientEntity::SelectClientEntityCallBack, &D));
+        // Showing runs the pre-load step, Open and the after-open step.
+        F->show();
+        QApplication::processEvents();
+        return F;
+    }
+    static TframeSelectClientEntity *Frame(const std::unique_ptr<TswDataForm> &F)
+    {
+        return qobject_cast<TframeSelectClientEntity *>(F->Frame());
+    }
+    // "letter:id" of the shown rows.
+    static QStringList Rows(TframeSelectClientEntity *F)
+    {
+        QStringList Out;
+        TbuDataContainer *C = F->Container();
+        for (int I = 0; I < F->Records()->Count(); ++I) {
+            TbuRecord R = F->Records()->At(I);
+            Out << C->FieldByName(u"entity")->AsString(R) + u':' + C->FieldByName(u"id")->AsString(R);
+        }
+        Out.sort();
+        return Out;
+    }
+    QStringList Ids(const QString &Sql)
+    {
+        QStringList Out;
+        auto R = conn->Select(Sql, {}, QVariantList());
+        while (!R->Eof()) {
+            Out << R->GetAsString(0);
+            R->Next();
+        }
+        return Out;
+    }
+};
+
+} // namespace
+
+TEST_F(EntitySelectorFrame, TheDialogShowsTheCheckedEntitiesWithTheirAncestorsAndHandsThemBack)
+{
+    const QStringList Two = Ids(QStringLiteral("select service_group_id from service_groups order by service_group_id limit 2"));
+    std::vector<qint64> Checked{Two[0].toLongLong(), Two[1].toLongLong()};
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceServiceGroups;
+    D.CheckedIDs = &Checked;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    EXPECT_EQ(S->GetCaption(), QStringLiteral("Выбор: Группы услуг"));
+    QStringList Groups;
+    for (const QString &R : Rows(S))
+        if (R.startsWith(QStringLiteral("g:")))
+            Groups << R;
+    EXPECT_EQ(Groups, (QStringList{QStringLiteral("g:") + Two[0], QStringLiteral("g:") + Two[1]}));
+    EXPECT_TRUE(Rows(S).contains(QStringLiteral("C:") + Ids(QStringLiteral(
+        "select cc.client_id from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id "
+        "where sg.service_group_id = ") + Two[0])[0]));
+    TbuRecordArray Marked;
+    S->Wrapper()->CheckedRecords(Marked);
+    int MarkedGroups = 0;
+    for (TbuRecord R : Marked)
+        MarkedGroups += S->Container()->FieldByName(u"entity")->AsString(R) == QLatin1String("g");
+    EXPECT_EQ(MarkedGroups, 2) << "the two groups are checked (their parents follow in three-state mode)";
+    // The user unchecks one and searches by name; the dialog hands back what is checked.
+    S->cbxName->setEditText(QStringLiteral("Интернет"));
+    S->Refresh();
+    EXPECT_TRUE(S->cbxName->findText(QStringLiteral("Интернет")) >= 0) << "the text joins the history";
+    for (const QString &R : Rows(S))
+        if (R.startsWith(QStringLiteral("g:")))
+            EXPECT_TRUE(Ids(QStringLiteral("select name from service_groups where service_group_id = ") + R.mid(2))[0]
+                            .startsWith(QStringLiteral("Интернет")));
+    bool Accept = true;
+    TframeSelectClientEntity::SelectClientEntityCallBack(S, &D, fcboAfterClose, Accept);
+    EXPECT_EQ(Checked, (std::vector<qint64>{Two[0].toLongLong(), Two[1].toLongLong()}))
+        << "checked ids not shown now stay checked";
+    EXPECT_TRUE(D.Filter.contains(QStringLiteral("name=Интернет")));
+    EXPECT_TRUE(D.Filter.contains(QStringLiteral("name_filter_entity=3")));
+}
+
+TEST_F(EntitySelectorFrame, AppendedSearchesShowTheUnionWithoutDuplicates)
+{
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClients;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->chbAppend->setChecked(true);
+    S->cbxName->setEditText(QStringLiteral("Ромашка"));
+    S->Refresh();
+    const int First = int(Rows(S).size());
+    S->cbxName->setEditText(QStringLiteral("Северсталь"));
+    S->Refresh();
+    S->cbxName->setEditText(QStringLiteral("Ромашка"));
+    S->Refresh();
+    const QStringList All = Rows(S);
+    EXPECT_GT(All.size(), First);
+    EXPECT_EQ(QSet<QString>(All.begin(), All.end()).size(), All.size()) << "no record twice";
+    S->chbAppend->setChecked(false);
+    S->Refresh();
+    EXPECT_EQ(int(Rows(S).size()), First) << "without append a search replaces the rows";
+}
+
+TEST_F(EntitySelectorFrame, AFilterTextReadsBackAndReportsWhatNoLongerExists)
+{
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClients;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->SetFilterString(QStringLiteral("name=ИВАН*\r\nname_filter_entity=1\r\nclient_groups=201,-203"));
+    EXPECT_EQ(S->cbxName->currentText(), QStringLiteral("ИВАН*"));
+    EXPECT_EQ(S->Query().CheckedGroups, std::vector<qint64>{201});
+    EXPECT_EQ(S->Query().ExcludedGroups, std::vector<qint64>{203});
+    EXPECT_EQ(S->FilterString(), QStringLiteral("name=ИВАН*\r\nname_filter_entity=1\r\nclient_groups=201,-203"));
+    try {
+        S->SetFilterString(QStringLiteral("name_filter_entity=5\r\nclient_groups=201,999999,x\r\nclassifiers=-888888"));
+        ADD_FAILURE() << "missing ids are reported";
+    } catch (const std::exception &Ex) {
+        EXPECT_EQ(QString::fromUtf8(Ex.what()),
+                  QStringLiteral("Не найден объект для поиска по имени;\r\n"
+                                 "Не найдены группы клиентов с id: (999999,x);\r\n"
+                                 "Не найдены элементы классификатора с id: (-888888);"));
+    }
+    EXPECT_EQ(S->Query().CheckedGroups, std::vector<qint64>{201}) << "what exists is applied";
+    S->SetFilterString(QString());
+    EXPECT_TRUE(S->Query().CheckedGroups.empty()) << "an empty text only clears";
+}
+
+TEST_F(EntitySelectorFrame, SavedFiltersAreStoredReloadedAndReplaced)
+{
+    // The selector's questions, answered from Answer.
+    QStringList Questions;
+    int Answer = mrNo;
+    TMessageBoxHandler Old = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        Questions << R.Text;
+        return Answer;
+    });
+    struct TRestore
+    {
+        TMessageBoxHandler &H;
+        ~TRestore() { SetMessageBoxHandler(H); }
+    } Restore{Old};
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClients;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    QStringList Asked;
+    QStringList Answers{QStringLiteral("  Мои клиенты  ")};
+    S->AskFilterName = [&](const QString &, const QString &, QString &Name) {
+        Asked << Name;
+        if (Answers.isEmpty())
+            return false;
+        Name = Answers.takeFirst();
+        return true;
+    };
+    S->SetCheckedGroups({201}, {203});
+    S->cbxName->setEditText(QStringLiteral("Ром"));
+    S->acSaveCurrentFilterExecute();
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Фильтр")});
+    EXPECT_EQ(Ids(QStringLiteral("select name from saved_filters where frame_id = '") + S->SectionName() + u'\''),
+              QStringList{QStringLiteral("Мои клиенты")});
+    EXPECT_EQ(S->cbxSavedFilters->currentText(), QStringLiteral("Мои клиенты"));
+
+    // Saving again under the same name, answering No: asked again with the same text, then cancelled.
+    Asked.clear();
+    Answers = QStringList{QStringLiteral("Мои клиенты")};
+    S->acSaveCurrentFilterExecute();
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Мои клиенты"), QStringLiteral("Мои клиенты")}));
+    EXPECT_EQ(Questions, QStringList{QStringLiteral("Фильтр с таким названием уже существует, заменить?")});
+
+    // A new selector of the same place reads it back, excluded groups as excluded.
+    const QString Section = S->SectionName();
+    F.reset();
+    TSelectClientEntityCallBackExtraData D2;
+    D2.ClientEntity = E::sceClients;
+    auto F2 = Open(D2);
+    TframeSelectClientEntity *S2 = Frame(F2);
+    ASSERT_EQ(S2->SectionName(), Section);
+    ASSERT_EQ(S2->cbxSavedFilters->count(), 2);
+    EXPECT_EQ(S2->cbxSavedFilters->currentIndex(), 0) << "loading chooses none";
+    S2->cbxSavedFilters->setCurrentIndex(1);
+    S2->cbxSavedFiltersChange();
+    EXPECT_EQ(S2->cbxName->currentText(), QStringLiteral("Ром"));
+    EXPECT_EQ(S2->Query().CheckedGroups, std::vector<qint64>{201});
+    EXPECT_EQ(S2->Query().ExcludedGroups, std::vector<qint64>{203});
+
+    // Replacing with Yes keeps one row with the new text.
+    Answer = mrYes;
+    S2->AskFilterName = [](const QString &, const QString &, QString &) { return true; };
+    S2->SetCheckedGroups({202});
+    S2->acSaveCurrentFilterExecute();
+    EXPECT_EQ(Ids(QStringLiteral("select filter from saved_filters")),
+              QStringList{QStringLiteral("name=Ром\r\nname_filter_entity=1\r\nclient_groups=202")});
+    S2->acDeleteFilterExecute();
+    EXPECT_TRUE(Ids(QStringLiteral("select name from saved_filters")).isEmpty());
+}
+
+TEST_F(EntitySelectorFrame, EntitySelectorShot)
+{
+    std::vector<qint64> Checked;
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceServiceGroups;
+    D.CheckedIDs = &Checked;
+    D.RefreshAfterOpen = true;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->cbxName->setEditText(QStringLiteral("Ромашка"));
+    for (QAction *A : S->pmNameKind->actions())
+        if (A->data().toInt() == int(E::sceClients))
+            A->trigger();
+    S->Refresh();
+    S->vstData->FullExpand();
+    F->resize(900, 520);
+    F->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(F.get(), QStringLiteral("entity_selector_dialog"));
+    QWidget *Embedded = S->pnlFilter->parentWidget();
+    bvxtest::SaveShot(Embedded, QStringLiteral("entity_selector_frame"));
+}

@@ -1,0 +1,286 @@
+// The entity selector's statements over the demo data: each target kind with its ancestors,
+// filters by name, client group, restriction list, classifier, service class and period, the
+// clients without a main group, and the display of previously checked entities.
+#include "parameters/entity_selector_query.h"
+
+#include "base/ora_connection.h"
+
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QSet>
+
+namespace {
+
+using E = TSelectClientEntity;
+
+class EntitySelectorQuery : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TbvxOraConnection> conn = bvxtest::makeConn();
+    TEntitySelectorQuery Q;
+
+    void SetUp() override { Q.WorkDate = QDateTimeToDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0))); }
+    void TearDown() override { conn->Rollback(); }
+
+    QString Scalar(const QString &Sql) { return conn->Select(Sql, QVariantList()).toString(); }
+    QSet<QString> Ids(const QString &Sql)
+    {
+        QSet<QString> Out;
+        auto R = conn->Select(Sql, {}, QVariantList());
+        while (!R->Eof()) {
+            Out.insert(R->GetAsString(0));
+            R->Next();
+        }
+        return Out;
+    }
+    // "letter:id" of every displayed row.
+    QSet<QString> Shown(const QString &Display)
+    {
+        return Ids(QStringLiteral("select entity || ':' || id from (") + Display + QStringLiteral(") x"));
+    }
+    QSet<QString> Search()
+    {
+        const QString D = Q.PrepareSearch(conn.get());
+        return Shown(D);
+    }
+    // Rows of one kind.
+    static QSet<QString> Of(const QSet<QString> &Rows, char Letter)
+    {
+        QSet<QString> Out;
+        for (const QString &R : Rows)
+            if (R.startsWith(QLatin1Char(Letter) + QStringLiteral(":")))
+                Out.insert(R);
+        return Out;
+    }
+    QSet<QString> Expect(char Letter, const QString &Sql)
+    {
+        QSet<QString> Out;
+        for (const QString &I : Ids(Sql))
+            Out.insert(QLatin1Char(Letter) + QStringLiteral(":") + I);
+        return Out;
+    }
+};
+
+} // namespace
+
+TEST_F(EntitySelectorQuery, EachTargetShowsItsKindWithTheKindsAboveIt)
+{
+    struct Case
+    {
+        E target;
+        const char *letters;   // kinds shown
+        const char *targetSql; // ids expected of the target kind
+    } cases[] = {
+        {E::sceClientGroups, "G", "select client_group_id from client_groups"},
+        {E::sceClients, "GC", "select client_id from clients"},
+        {E::sceClientContracts, "GCc", "select contract_id from client_contracts"},
+        {E::sceServiceGroups, "GCcg", "select service_group_id from service_groups"},
+        {E::sceServices, "GCcgs", "select service_id from services"},
+        {E::sceClientWires, "GCcgw", "select wire_id from client_wires where service_group_id is not null"},
+        {E::sceAccounts, "GCA", "select account_id from accounts where account_cat <> 'd'"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(EntityInfo(k.target).Name);
+        Q.SetTarget(k.target);
+        const QSet<QString> Rows = Search();
+        const char L = EntityInfo(k.target).Letter;
+        EXPECT_EQ(Of(Rows, L), Expect(L, QString::fromLatin1(k.targetSql)));
+        QString Kinds;
+        for (const QString &R : Rows)
+            if (!Kinds.contains(R[0]))
+                Kinds += R[0];
+        for (QChar Ch : QString::fromLatin1(k.letters))
+            EXPECT_TRUE(Kinds.contains(Ch)) << Ch.toLatin1();
+        EXPECT_EQ(Kinds.size(), int(strlen(k.letters))) << Kinds.toStdString();
+    }
+}
+
+TEST_F(EntitySelectorQuery, StatementsNameOnlyTheVisibleKinds)
+{
+    Q.SetTarget(E::sceClientGroups);
+    QString S = Q.BuildSearchInsert(conn.get());
+    EXPECT_TRUE(S.contains(QStringLiteral("from client_groups cg\n")) || S.endsWith(QStringLiteral("client_groups cg;\nend;")))
+        << S.toStdString();
+    EXPECT_FALSE(S.contains(QStringLiteral(" = ")));
+    EXPECT_EQ(S.count(QStringLiteral("insert into")), 1) << "no second insert";
+    Q.SetTarget(E::sceClientWires);
+    S = Q.BuildSearchInsert(conn.get());
+    EXPECT_FALSE(S.contains(QStringLiteral("services s")));
+    EXPECT_FALSE(S.contains(QStringLiteral("service_id")));
+    EXPECT_TRUE(S.contains(QStringLiteral("sg.service_group_id = cw.service_group_id")));
+}
+
+TEST_F(EntitySelectorQuery, AClientWithoutAMainGroupHangsUnderTheNoGroupNode)
+{
+    bvxtest::execute(*conn, QStringLiteral("insert into clients (code, name, physical) values ('NG', 'Безгрупный', 1)"));
+    const QString Id = Scalar(QStringLiteral("select client_id from clients where code = 'NG'"));
+    Q.SetTarget(E::sceClients);
+    const QString D = Q.PrepareSearch(conn.get());
+    EXPECT_EQ(Scalar(QStringLiteral("select tree_parent_id from (") + D + QStringLiteral(") x where entity = 'C' and id = ") + Id),
+              QStringLiteral("cg0"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from (") + D + QStringLiteral(") x where tree_id = 'cg0'")),
+              QStringLiteral("( Основная группа не определена )"));
+    // A name search in clients keeps it too.
+    Q.NameText = QStringLiteral("безгруп");
+    const QSet<QString> Rows = Search();
+    EXPECT_EQ(Of(Rows, 'C'), QSet<QString>{QStringLiteral("C:") + Id});
+    EXPECT_TRUE(Rows.contains(QStringLiteral("G:0")));
+}
+
+TEST_F(EntitySelectorQuery, NameSearchesByKind)
+{
+    struct Case
+    {
+        const char *name;
+        E target, nameKind;
+        const char *text;
+        char letter;
+        const char *sql;
+    } cases[] = {
+        {"clients by name", E::sceClients, E::sceClients, "иванов", 'C',
+         "select client_id from clients where upper(name) like '%ИВАНОВ%'"},
+        {"clients by short name too", E::sceClients, E::sceClients, "С.П.", 'C',
+         "select client_id from clients where upper(name) like '%С.П.%' or upper(code) like '%С.П.%'"},
+        {"a list of exact names", E::sceClients, E::sceClients, "Ромашка, Северсталь-Связь", 'C',
+         "select client_id from clients where name in ('Ромашка', 'Северсталь-Связь') "
+         "or code in ('Ромашка', 'Северсталь-Связь')"},
+        {"clients through any group of theirs", E::sceClients, E::sceClientGroups, "Бюджет", 'C',
+         "select c.client_id from clients c where c.client_group_id = 203 "
+         "or exists (select 1 from clients_groups_belongs b where b.client_id = c.client_id and b.client_group_id = 203)"},
+        {"services by their type's name", E::sceServices, E::sceServices, "*", 's', "select service_id from services"},
+        {"accounts by their contract", E::sceAccounts, E::sceClientContracts, "ДС-*", 'A',
+         "select a.account_id from accounts a join client_contracts cc on cc.contract_id = a.contract_id "
+         "where cc.ident like 'ДС-%' and a.account_cat <> 'd'"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Q.SetTarget(k.target);
+        Q.NameFilterEntity = k.nameKind;
+        Q.NameText = QString::fromUtf8(k.text);
+        const QSet<QString> Want = Expect(k.letter, QString::fromUtf8(k.sql));
+        ASSERT_FALSE(Want.isEmpty());
+        EXPECT_EQ(Of(Search(), k.letter), Want);
+    }
+}
+
+TEST_F(EntitySelectorQuery, GroupChoicesRestrictionListsAndTheirStaleRows)
+{
+    Q.SetTarget(E::sceClients);
+    // Excluded group: its clients (main or additional) are gone.
+    Q.ExcludedGroups = {203};
+    EXPECT_EQ(Of(Search(), 'C'), Expect('C', QStringLiteral(
+        "select c.client_id from clients c where coalesce(c.client_group_id, 0) <> 203 and not exists "
+        "(select 1 from clients_groups_belongs b where b.client_id = c.client_id and b.client_group_id = 203)")));
+    // Checked group as additional group only.
+    Q.ExcludedGroups.clear();
+    Q.CheckedGroups = {203};
+    Q.ClientGroupType = cgtAdditional;
+    EXPECT_EQ(Of(Search(), 'C'), Expect('C', QStringLiteral(
+        "select client_id from clients_groups_belongs where client_group_id = 203")));
+    // As main group.
+    Q.ClientGroupType = cgtDefault;
+    EXPECT_EQ(Of(Search(), 'C'), Expect('C', QStringLiteral("select client_id from clients where client_group_id = 203")));
+    // A restriction list of one client, target contracts.
+    Q.CheckedGroups.clear();
+    Q.ClientGroupType = cgtAll;
+    Q.SetTarget(E::sceClientContracts);
+    const QString One = Scalar(QStringLiteral("select client_id from clients where code = 'Ромашка' or name = 'Ромашка' limit 1"));
+    Q.FilteredIDs[1] = {One.toLongLong()};
+    EXPECT_EQ(Of(Search(), 'c'), Expect('c', QStringLiteral("select contract_id from client_contracts where client_id = ") + One));
+    // The next search without the list sees every contract: nothing stays behind in params_tmp.
+    Q.FilteredIDs[1].clear();
+    EXPECT_EQ(Of(Search(), 'c'), Expect('c', QStringLiteral("select contract_id from client_contracts")));
+}
+
+TEST_F(EntitySelectorQuery, ClassifierServiceClassTypeAndPeriodFilters)
+{
+    // A classifier element given to one client.
+    bvxtest::execute(*conn, QStringLiteral("insert into classifiers (classifier_id, name, code) values (90001, 'VIP', 'VIP')"));
+    const QString Client = Scalar(QStringLiteral("select min(client_id) from clients"));
+    bvxtest::execute(*conn, QStringLiteral("insert into client_classifiers (client_id, classifier_id) values (%1, 90001)").arg(Client));
+    Q.SetTarget(E::sceClients);
+    Q.CheckedClassifiers = {90001};
+    EXPECT_EQ(Of(Search(), 'C'), QSet<QString>{QStringLiteral("C:") + Client});
+    Q.CheckedClassifiers.clear();
+
+    Q.SetTarget(E::sceServiceGroups);
+    Q.CheckedServiceClasses = QStringLiteral("I");
+    QString S = Q.BuildSearchInsert(conn.get());
+    EXPECT_TRUE(S.contains(QStringLiteral("coalesce(sg.service_class, 'I') = 'I'"))) << S.toStdString();
+    EXPECT_EQ(Of(Search(), 'g'), Expect('g', QStringLiteral("select service_group_id from service_groups where service_class = 'I'")));
+    Q.CheckedServiceClasses = QStringLiteral("IT");
+    S = Q.BuildSearchInsert(conn.get());
+    EXPECT_TRUE(S.contains(QStringLiteral("(sg.service_class is null or sg.service_class in ('I','T'))")));
+    Q.CheckedServiceClasses.clear();
+
+    // Accounting type of services: groups that have such a service.
+    Q.AccountingType = QLatin1Char('C');
+    EXPECT_EQ(Of(Search(), 'g'), Expect('g', QStringLiteral(
+        "select distinct s.service_group_id from services s join service_types st on st.service_type_id = s.service_type_id "
+        "where st.accounting_type = 'C'")));
+    Q.AccountingType = QChar();
+
+    // Resource types: the checked types and those without one.
+    Q.SetTarget(E::sceClientWires);
+    Q.CheckedTypes = {QStringLiteral("L"), QStringLiteral("N")};
+    EXPECT_EQ(Of(Search(), 'w'), Expect('w', QStringLiteral(
+        "select wire_id from client_wires where service_group_id is not null and (wire_type is null or wire_type in ('L', 'N'))")));
+    Q.CheckedTypes.clear();
+
+    // Active only in a period: the contracts that ended before it drop out.
+    Q.SetTarget(E::sceClientContracts);
+    Q.ActiveOnly = true;
+    Q.DateFrom = QDateTimeToDateTime(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+    Q.DateTo = QDateTimeToDateTime(QDateTime(QDate(2030, 12, 31), QTime(0, 0)));
+    const QSet<QString> Want = Expect('c', QStringLiteral(
+        "select contract_id from client_contracts where begin_dt <= date '2030-12-31' "
+        "and coalesce(done_dt, end_dt, date '2999-01-01') >= date '2030-01-01'"));
+    EXPECT_EQ(Of(Search(), 'c'), Want);
+    EXPECT_LT(Want.size(), Ids(QStringLiteral("select contract_id from client_contracts")).size())
+        << "the demo has contracts that ended";
+}
+
+TEST_F(EntitySelectorQuery, CheckedEntitiesShowWithTheirAncestorsOnly)
+{
+    Q.SetTarget(E::sceServiceGroups);
+    const QSet<QString> Two = Ids(QStringLiteral("select service_group_id from service_groups order by service_group_id limit 2"));
+    for (const QString &I : Two)
+        Q.CheckedIDs.push_back(I.toLongLong());
+    const QSet<QString> Rows = Shown(Q.PrepareChecked(conn.get()));
+    QSet<QString> Groups;
+    for (const QString &I : Two)
+        Groups.insert(QStringLiteral("g:") + I);
+    EXPECT_EQ(Of(Rows, 'g'), Groups);
+    const QString In = QStringList(Two.begin(), Two.end()).join(u',');
+    EXPECT_EQ(Of(Rows, 'c'), Expect('c', QStringLiteral("select contract_id from service_groups where service_group_id in (%1)").arg(In)));
+    EXPECT_EQ(Of(Rows, 'C'), Expect('C', QStringLiteral("select cc.client_id from service_groups sg join client_contracts cc "
+                                                        "on cc.contract_id = sg.contract_id where sg.service_group_id in (%1)").arg(In)));
+    EXPECT_TRUE(Q.PrepareChecked(conn.get()).isEmpty() == false);
+    Q.CheckedIDs.clear();
+    EXPECT_TRUE(Q.PrepareChecked(conn.get()).isEmpty()) << "nothing checked: nothing to show";
+}
+
+TEST_F(EntitySelectorQuery, AccountsOfTheAuxiliaryCategoryNeverShowAndParametersFillTheirColumn)
+{
+    const QString Client = Scalar(QStringLiteral("select min(client_id) from clients"));
+    bvxtest::execute(*conn, QStringLiteral("insert into account_cats (account_cat, name) values ('d', 'Вспомогательный') "
+                                           "on conflict do nothing"));
+    bvxtest::execute(*conn, QStringLiteral("insert into accounts (client_id, account_cat, name, currency, balance) "
+                                           "values (%1, 'd', 'Вспомогательный', 'RUB', 0)").arg(Client));
+    Q.SetTarget(E::sceAccounts);
+    const QSet<QString> Rows = Search();
+    EXPECT_EQ(Of(Rows, 'A'), Expect('A', QStringLiteral("select account_id from accounts where account_cat <> 'd'")));
+    // A client parameter shown in the param column.
+    const QString Code = Scalar(QStringLiteral("select param_code from client_params limit 1"));
+    const QString With = Scalar(QStringLiteral("select client_id from client_params where param_code = '%1' limit 1").arg(Code));
+    Q.SetTarget(E::sceClients);
+    Q.CustomParams = QStringLiteral("C:S::%1").arg(Code);
+    const QString D = Q.PrepareSearch(conn.get());
+    EXPECT_EQ(Scalar(QStringLiteral("select param from (") + D + QStringLiteral(") x where entity = 'C' and id = ") + With),
+              Scalar(QStringLiteral("select get_client_param(%1, '%2', 1)").arg(With, Code)));
+    EXPECT_FALSE(Scalar(QStringLiteral("select param from (") + D + QStringLiteral(") x where entity = 'C' and id = ") + With).isEmpty());
+}

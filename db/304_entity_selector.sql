@@ -1,0 +1,179 @@
+-- The entity selector: its result table (one row per path of ids from the client group down to
+-- the deepest kind shown), the staging tables of its filters, the classifier views that apply the
+-- staged elements, the functions its statements call, and the saved filters of each selector.
+insert into bvx_temp_table_defs (table_name, columns, on_commit)
+select t.table_name, t.columns, t.on_commit
+  from (values
+    ('client_entity_tmp', 'client_group_id bigint, client_id bigint, contract_id bigint, service_group_id bigint, '
+                          'service_id bigint, wire_id bigint, account_id bigint', 'preserve rows'),
+    ('classifiers_tmp', 'classifier_id bigint', 'delete rows'),
+    ('parameters_tmp', 'code varchar(1), value varchar(4000)', 'preserve rows')) as t(table_name, columns, on_commit)
+ where not exists (select 1 from bvx_temp_table_defs d where d.table_name = t.table_name);
+
+alter table client_wires add column if not exists company_info_id bigint references company_info;
+alter table accounts add column if not exists company_info_id bigint references company_info;
+
+-- Whether a client belongs to a group as its main or as an additional group.
+create or replace function is_client_in_group(a_client_id bigint, a_client_group_id bigint)
+returns smallint
+language sql stable
+as $$
+  select case when exists (select 1 from clients c
+                            where c.client_id = a_client_id and c.client_group_id = a_client_group_id)
+                or exists (select 1 from clients_groups_belongs b
+                            where b.client_id = a_client_id and b.client_group_id = a_client_group_id)
+              then 1 else 0 end::smallint
+$$;
+
+-- Whether an object's period meets [a_from, a_to] (an open end: no limit). The kind is the
+-- selector's letter: G client group, C client, c contract, g service group, s service,
+-- w resource, A balance account; groups and accounts have no period.
+create or replace function bvx_get.obj_is_active(a_kind varchar, a_id bigint, a_from timestamp, a_to timestamp)
+returns smallint
+language plpgsql stable
+as $$
+declare
+  b timestamp(0);
+  e timestamp(0);
+  ok boolean := true;
+begin
+  case a_kind
+    when 'G', 'A' then
+      return 1;
+    when 'C' then
+      select c.begin_dt, c.end_dt into b, e from clients c where c.client_id = a_id;
+    when 'c' then
+      select cc.begin_dt, coalesce(cc.done_dt, cc.end_dt) into b, e from client_contracts cc where cc.contract_id = a_id;
+    when 'g' then
+      select sg.begin_dt, sg.end_dt into b, e from service_groups sg where sg.service_group_id = a_id;
+    when 's' then
+      select s.begin_dt, s.end_dt, s.is_active = 1 into b, e, ok from services s where s.service_id = a_id;
+    when 'w' then
+      select w.begin_dt, w.end_dt into b, e from client_wires w where w.wire_id = a_id;
+    else
+      perform raise_application_error(-20101, 'Неизвестный вид объекта: ' || coalesce(a_kind, 'null'));
+  end case;
+  if not found then
+    return 0;
+  end if;
+  return case when coalesce(ok, false)
+                   and (a_to is null or b is null or b <= a_to)
+                   and (a_from is null or e is null or e >= a_from)
+              then 1 else 0 end;
+end
+$$;
+
+-- Text colours of the selector's rows: grey for what is not active on the work date.
+create or replace function bvx_get.client_color(a_id bigint) returns bigint language sql stable as $$
+  select case when bvx_get.obj_is_active('C', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+              then 0 else 8421504 end::bigint
+$$;
+create or replace function bvx_get.contract_color(a_id bigint) returns bigint language sql stable as $$
+  select case when bvx_get.obj_is_active('c', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+              then 0 else 8421504 end::bigint
+$$;
+create or replace function bvx_get.service_group_color(a_id bigint) returns bigint language sql stable as $$
+  select case when bvx_get.obj_is_active('g', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+              then 0 else 8421504 end::bigint
+$$;
+create or replace function bvx_get.service_color(a_id bigint) returns bigint language sql stable as $$
+  select case when bvx_get.obj_is_active('s', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+              then 0 else 8421504 end::bigint
+$$;
+create or replace function bvx_get.wire_color(a_id bigint) returns bigint language sql stable as $$
+  select case when bvx_get.obj_is_active('w', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+              then 0 else 8421504 end::bigint
+$$;
+
+-- The value of an entity's custom parameter on the work date (several values joined by ", ").
+create or replace function get_client_param(a_id bigint, a_code varchar, a_mode bigint)
+returns varchar language sql stable as $$
+  select string_agg(p.value, ', ' order by p.value) from client_params p
+   where p.client_id = a_id and p.param_code = a_code
+     and (p.begin_date is null or p.begin_date <= bvx_session.work_date())
+     and (p.end_date is null or p.end_date >= bvx_session.work_date())
+$$;
+create or replace function get_contract_param(a_id bigint, a_code varchar, a_mode bigint)
+returns varchar language sql stable as $$
+  select string_agg(p.value, ', ' order by p.value) from contract_params p
+   where p.contract_id = a_id and p.param_code = a_code
+     and (p.begin_date is null or p.begin_date <= bvx_session.work_date())
+     and (p.end_date is null or p.end_date >= bvx_session.work_date())
+$$;
+create or replace function get_sgroup_param(a_id bigint, a_code varchar, a_mode bigint)
+returns varchar language sql stable as $$
+  select string_agg(p.value, ', ' order by p.value) from service_group_params p
+   where p.service_group_id = a_id and p.param_code = a_code
+     and (p.begin_date is null or p.begin_date <= bvx_session.work_date())
+     and (p.end_date is null or p.end_date >= bvx_session.work_date())
+$$;
+create or replace function get_service_param(a_id bigint, a_code varchar, a_mode bigint)
+returns varchar language sql stable as $$
+  select string_agg(p.value, ', ' order by p.value) from service_params p
+   where p.service_id = a_id and p.param_code = a_code
+     and (p.begin_date is null or p.begin_date <= bvx_session.work_date())
+     and (p.end_date is null or p.end_date >= bvx_session.work_date())
+$$;
+create or replace function get_wire_param_def(a_id bigint, a_code varchar, a_mode bigint)
+returns varchar language sql stable as $$
+  select string_agg(p.value, ', ' order by p.value) from client_wire_params p
+   where p.wire_id = a_id and p.param_code = a_code
+     and (p.begin_date is null or p.begin_date <= bvx_session.work_date())
+     and (p.end_date is null or p.end_date >= bvx_session.work_date())
+$$;
+create or replace function bvx_fmt.account_param(a_id bigint, a_code varchar)
+returns varchar language sql stable as $$
+  select string_agg(p.value, ', ' order by p.value) from account_params p
+   where p.account_id = a_id and p.param_code = a_code
+     and (p.begin_dt is null or p.begin_dt <= bvx_session.work_date())
+     and (p.end_dt is null or p.end_dt >= bvx_session.work_date())
+$$;
+
+-- The entities with the staged classifier elements: linked to a checked element (or one below
+-- it) and to no excluded one. The staging table is the session's own, so the views read it
+-- through a function.
+create or replace function bvx_classifier_uc_ids(a_table varchar, a_key_col varchar)
+returns setof bigint
+language plpgsql stable
+as $$
+begin
+  return query execute format(
+    'with recursive inc(classifier_id) as ('
+    '  select t.classifier_id from classifiers_tmp t where t.classifier_id > 0 '
+    '  union select c.classifier_id from classifiers c join inc on c.parent_classifier_id = inc.classifier_id), '
+    'exc(classifier_id) as ('
+    '  select -t.classifier_id from classifiers_tmp t where t.classifier_id < 0 '
+    '  union select c.classifier_id from classifiers c join exc on c.parent_classifier_id = exc.classifier_id) '
+    'select distinct l.%I from %I l '
+    ' where l.classifier_id in (select classifier_id from inc) '
+    '   and not exists (select 1 from %I x where x.%I = l.%I and x.classifier_id in (select classifier_id from exc))',
+    a_key_col, a_table, a_table, a_key_col, a_key_col);
+end
+$$;
+
+do $$
+declare
+  r record;
+begin
+  for r in select * from (values
+      ('client_group_classifiers', 'client_group_id'),
+      ('client_classifiers', 'client_id'),
+      ('contract_classifiers', 'contract_id'),
+      ('service_group_classifiers', 'service_group_id'),
+      ('service_classifiers', 'service_id'),
+      ('client_wire_classifiers', 'wire_id')) as t(tbl, key_col) loop
+    execute format('create or replace view %I as select u as %I from bvx_classifier_uc_ids(%L, %L) u',
+                   r.tbl || '_uc', r.key_col, r.tbl, r.key_col);
+  end loop;
+end
+$$;
+
+-- Named filters of each selector place (frame_id: the selector's settings section).
+create sequence if not exists saved_filters_seq;
+create table if not exists saved_filters (
+  saved_filter_id bigint primary key default nextval('saved_filters_seq'),
+  name            varchar(256) not null,
+  frame_id        varchar(256) not null,
+  filter          text,
+  unique (frame_id, name)
+);
