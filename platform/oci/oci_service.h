@@ -8,9 +8,11 @@
 // only by Commit or Rollback), and can be broken from another thread.
 //
 // TOciCursor is an open select: rows come in batches of the fetch count through a WITH HOLD
-// cursor, so that other statements, commits included, may run while it is open. A select
-// begun outside a transaction opens a read-only one that the layer ends itself when its last
-// cursor is done. While the caller reads a batch, the next one is already asked for, so that
+// cursor, so that other statements, commits included, may run while it is open. Outside a
+// transaction a select first runs as one statement capped one row past its first batch; a
+// result that fits needs no cursor at all, a bigger one runs again through the cursor (and so
+// does its text later on). A cursor begun outside a transaction opens a read-only one that the
+// layer ends itself when its last cursor is done. While the caller reads a batch, the next one is already asked for, so that
 // the server works meanwhile; its answer is taken by the next call on the connection. A select
 // FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
 //
