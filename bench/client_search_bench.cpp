@@ -5,7 +5,8 @@
 // clients and resources; an exact client code. The data is generated once into a database of its
 // own (bvx_search_bench, made from BROVIX_BENCH_DB) with one INSERT ... SELECT generate_series per
 // table, the search indexes of the schema dropped meanwhile and built again from their own
-// definitions. The query plans are printed to stderr with the indexes they use.
+// definitions, and the tables' own triggers off. The query plans are printed to stderr with the
+// indexes they use.
 #include <benchmark/benchmark.h>
 
 #include "bench_target.h"
@@ -104,6 +105,11 @@ bool Prepare(QString &Host)
         for (const auto &[name, def] : indexes)
             Exec(c.get(), "drop index brovix." + name);
         Exec(c.get(), "set role brovix_owner");
+        // The tables' own triggers (change logs, contract marks) cost milliseconds a row and
+        // write nothing the search reads: they are off while the rows go in.
+        const char *generated[] = {"clients", "client_contracts", "service_groups", "client_wires"};
+        for (const char *t : generated)
+            Exec(c.get(), std::string("alter table ") + t + " disable trigger user");
         Exec(c.get(), "insert into wire_types (wire_type, name) values ('P', 'Телефонный номер'), ('L', 'Логин') on conflict do nothing");
         Exec(c.get(), "insert into wire_type_states (state_id, name) values ('A', 'Активен') on conflict do nothing");
         Exec(c.get(), "insert into sources (source_id, name) values (900001, 'Генератор') on conflict do nothing");
@@ -132,6 +138,8 @@ select 100000000 + g, 100000000 + (g - 1) / 3 + 1,
        case g % 3 when 0 then 'login' || g when 1 then '49' || lpad(g::text, 8, '0') else '10.' || (g / 65536) % 256 || '.' || (g / 256) % 256 || '.' || g % 256 end,
        900001, case g % 3 when 0 then 'L' else 'P' end, 'A', date '2015-01-01' + g % 3000
   from generate_series(1, 3000000) g)");
+        for (const char *t : generated)
+            Exec(c.get(), std::string("alter table ") + t + " enable trigger user");
         Exec(c.get(), "reset role");
         for (const auto &[name, def] : indexes)
             Exec(c.get(), def);

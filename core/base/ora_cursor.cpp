@@ -32,7 +32,7 @@ TbvxOraRecords::~TbvxOraRecords()
 void TbvxOraRecords::Prepare(const QString &AQuery)
 {
     PrgsMngr().Check(true);
-    if (OciTranslate(AQuery).kind != TOciPlanKind::Select)
+    if (!FConnection->Service()->IsSelect(AQuery))
         throw EbvxOraError(QStringLiteral("[BVX] Select: wrong query type\n") + AQuery);
     FQuery = AQuery;
 }

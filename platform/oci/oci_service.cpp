@@ -487,27 +487,47 @@ std::vector<TOciService::Res> TOciService::run(std::vector<Cmd> &cmds, bool brea
     return read(cmds);
 }
 
-void TOciService::sendPending(TOciCursor *cursor, std::vector<Cmd> cmds)
+bool TOciService::sendPending(TOciCursor *cursor, std::vector<Cmd> cmds)
 {
-    if (m_pending || !m_conn || !PQenterPipelineMode(m_conn))
-        return;
+    if (!m_pendingCmds.empty() || cmds.empty() || !m_conn || !PQenterPipelineMode(m_conn))
+        return false;
     if (!send(cmds)) {
         // Whatever went wrong shows when the answer is read.
     }
     m_pending = cursor;
     m_pendingCmds = std::move(cmds);
-    cursor->m_prefetching = true;
+    if (cursor)
+        cursor->m_prefetching = true;
+    return true;
+}
+
+// The end of a cursor sent ahead. Its failure spoils nothing of the call that collects it: the
+// rows were all read, and what the failed end left in the transaction is undone here. A lost
+// connection is that call's error.
+void TOciService::collectEnd(const std::vector<Cmd> &cmds, bool undoAll)
+{
+    std::vector<Res> res = read(cmds);
+    const int bad = firstError(res);
+    if (bad < 0)
+        return;
+    debug(QStringLiteral("closing a cursor: %1").arg(OciErrorFromResult(res[bad].r, m_conn).Message()));
+    if (m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        undoStatement(undoAll);
 }
 
 void TOciService::collectPending()
 {
-    TOciCursor *c = m_pending;
-    if (!c)
+    if (m_pendingCmds.empty())
         return;
+    TOciCursor *c = m_pending;
     m_pending = nullptr;
-    c->m_prefetching = false;
     std::vector<Cmd> cmds = std::move(m_pendingCmds);
     m_pendingCmds.clear();
+    if (!c) {
+        collectEnd(cmds, m_pendingEndUndoAll);
+        return;
+    }
+    c->m_prefetching = false;
     std::vector<Res> res;
     try {
         InFlight guard(m_breakMutex, m_inFlight, true);
@@ -1154,6 +1174,12 @@ qint64 TOciService::Execute(const QString &sql, TOciParams *params, bool autoCom
     return runSteps(plan.steps, params, autoCommit || m_autoCommit);
 }
 
+bool TOciService::IsSelect(const QString &sql)
+{
+    const TOciPlan plan = TranslateCached(sql, [this](const QString &n) { return resolveRoutine(n); });
+    return plan.kind == TOciPlanKind::Select && plan.steps.size() == 1;
+}
+
 std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciParams *params, int fetchRows)
 {
     ensureConnected();
@@ -1180,9 +1206,54 @@ std::unique_ptr<TOciCursor> TOciService::Select(const QString &sql, const TOciPa
     }
 }
 
+void TOciService::describeColumns(TOciCursor &cur, const PGresult *r)
+{
+    const int nf = PQnfields(r);
+    cur.m_columns.resize(nf);
+    for (int i = 0; i < nf; ++i) {
+        TOciColumn &c = cur.m_columns[i];
+        c.Name = QString::fromUtf8(PQfname(r, i));
+        c.TypeOid = PQftype(r, i);
+        c.Type = OciTypeOfOid(c.TypeOid);
+        c.TypeMod = PQfmod(r, i);
+        c.TableOid = PQftable(r, i) == InvalidOid ? 0 : PQftable(r, i);
+        c.TableColumn = PQftablecol(r, i);
+    }
+    resolveTypes(cur.m_columns);
+}
+
 std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const QString &sql,
                                                     const TOciParams *params, int fetchRows)
 {
+    // Outside a transaction a select runs first as one statement capped one row past the batch:
+    // a result that fits is complete with no cursor and no transaction. One that does not runs
+    // again through a cursor, and so does its text from then on. Its first run committed on its
+    // own, so a select that wrote would write twice: selects write nothing, as on Oracle.
+    const QByteArray &plainSql = plan.steps[0].text.sql;
+    if (m_tx == Tx::None && !plan.locking && !m_bigSelects.contains(plainSql)) {
+        Cmd q;
+        TOciSqlText text = plan.steps[0].text;
+        // The line break ends a comment that the text may end with.
+        text.sql = "SELECT * FROM (" + text.sql + "\n) bvx_q LIMIT " + QByteArray::number(qint64(fetchRows) + 1);
+        bind(q, text, params, true);
+        std::vector<Cmd> cmds;
+        cmds.push_back(std::move(q));
+        std::vector<Res> res = run(cmds, true);
+        const int bad = firstError(res);
+        if (bad >= 0)
+            raise(res, bad);
+        if (PQntuples(res[0].r) <= fetchRows) {
+            std::unique_ptr<TOciCursor> cur(new TOciCursor(nullptr, QByteArray(), fetchRows));
+            describeColumns(*cur, res[0].r);
+            cur->takeBatch(res[0].r);
+            res[0].r = nullptr;
+            cur->m_done = true;
+            return cur;
+        }
+        if (m_bigSelects.size() >= 256)
+            m_bigSelects.clear();
+        m_bigSelects.insert(plainSql);
+    }
     const QByteArray name = "bvx_c" + QByteArray::number(++m_cursorCounter);
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;
@@ -1194,7 +1265,11 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     bind(declare, text, params, true);
     cmds.push_back(std::move(declare));
     cmds.push_back(simple("FETCH " + QByteArray::number(fetchRows) + " FROM " + name));
-    if (!begun)
+    // Whether the transaction begun here has written anything, for a commit that need not be
+    // waited for.
+    if (begun)
+        cmds.push_back(simple("SELECT pg_current_xact_id_if_assigned() IS NULL"));
+    else
         cmds.push_back(simple(kRelease));
     std::vector<Res> res;
     try {
@@ -1215,22 +1290,12 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
     std::unique_ptr<TOciCursor> cur(new TOciCursor(this, name, fetchRows));
     cur->m_txBound = true;
     cur->m_hold = !plan.locking;
+    cur->m_quietCommit = begun && !plan.locking && PQntuples(res[3].r) == 1 && PQgetvalue(res[3].r, 0, 0)[0] == 't';
     m_cursors.push_back(cur.get());
     PGresult *r = res[2].r;
     res[2].r = nullptr;
-    const int nf = PQnfields(r);
-    cur->m_columns.resize(nf);
-    for (int i = 0; i < nf; ++i) {
-        TOciColumn &c = cur->m_columns[i];
-        c.Name = QString::fromUtf8(PQfname(r, i));
-        c.TypeOid = PQftype(r, i);
-        c.Type = OciTypeOfOid(c.TypeOid);
-        c.TypeMod = PQfmod(r, i);
-        c.TableOid = PQftable(r, i) == InvalidOid ? 0 : PQftable(r, i);
-        c.TableColumn = PQftablecol(r, i);
-    }
     try {
-        resolveTypes(cur->m_columns);
+        describeColumns(*cur, r);
     } catch (...) {
         PQclear(r);
         throw;
@@ -1548,6 +1613,8 @@ void TOciCursor::takeBatch(PGresult *r)
         PQclear(m_batch);
     m_batch = r;
     m_batchRows = PQntuples(r);
+    if (m_rowsFetched > 0)
+        m_quietCommit = false; // only the first batch was checked for writes
     m_rowsFetched += m_batchRows;
     if (m_batchRows < m_fetchRows)
         finish();
@@ -1575,8 +1642,10 @@ void TOciCursor::finish()
     TOciService *s = m_service;
     if (!s)
         return;
-    if (m_prefetching)
+    if (m_prefetching) {
         s->collectPending();
+        m_quietCommit = false; // the batch asked for ahead was not checked
+    }
     if (m_stashBatch)
         PQclear(m_stashBatch);
     m_stashBatch = nullptr;
@@ -1590,6 +1659,24 @@ void TOciCursor::finish()
                             && std::none_of(s->m_cursors.begin(), s->m_cursors.end(),
                                             [](TOciCursor *c) { return c->m_txBound; });
     const bool write = s->m_tx == TOciService::Tx::Write;
+    const bool undoAll = lastReader || !write;
+    if (!lastReader || m_quietCommit) {
+        // Nobody else can tell when this end is done: it is not waited for.
+        std::vector<TOciService::Cmd> cmds;
+        if (write)
+            cmds.push_back(TOciService::simple(kSavepoint));
+        cmds.push_back(TOciService::simple("CLOSE " + m_name));
+        if (write)
+            cmds.push_back(TOciService::simple(kRelease));
+        if (lastReader)
+            cmds.push_back(TOciService::simple("COMMIT"));
+        if (s->sendPending(nullptr, std::move(cmds))) {
+            s->m_pendingEndUndoAll = undoAll;
+            if (lastReader)
+                s->afterCommit();
+            return;
+        }
+    }
     try {
         if (lastReader) {
             s->runHousekeeping("CLOSE " + m_name + ";COMMIT");
@@ -1603,7 +1690,7 @@ void TOciCursor::finish()
         // The rows are all here; a cursor that cannot be closed must not spoil the transaction.
         s->debug(QStringLiteral("closing cursor %1: %2").arg(QString::fromLatin1(m_name), e.Message()));
         if (s->m_conn && PQtransactionStatus(s->m_conn) == PQTRANS_INERROR)
-            s->undoStatement(lastReader || !write);
+            s->undoStatement(undoAll);
     }
 }
 
@@ -1617,7 +1704,7 @@ void TOciCursor::Close()
 void TOciCursor::prefetch()
 {
     TOciService *s = m_service;
-    if (m_done || m_dead || !s || s->m_pending)
+    if (m_done || m_dead || !s || !s->m_pendingCmds.empty())
         return;
     std::vector<TOciService::Cmd> cmds;
     const bool inTx = s->m_tx != TOciService::Tx::None;

@@ -8,9 +8,11 @@
 // only by Commit or Rollback), and can be broken from another thread.
 //
 // TOciCursor is an open select: rows come in batches of the fetch count through a WITH HOLD
-// cursor, so that other statements, commits included, may run while it is open. A select
-// begun outside a transaction opens a read-only one that the layer ends itself when its last
-// cursor is done. While the caller reads a batch, the next one is already asked for, so that
+// cursor, so that other statements, commits included, may run while it is open. Outside a
+// transaction a select first runs as one statement capped one row past its first batch; a
+// result that fits needs no cursor at all, a bigger one runs again through the cursor (and so
+// does its text later on). A cursor begun outside a transaction opens a read-only one that the
+// layer ends itself when its last cursor is done. While the caller reads a batch, the next one is already asked for, so that
 // the server works meanwhile; its answer is taken by the next call on the connection. A select
 // FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
 //
@@ -149,6 +151,9 @@ private:
     bool m_done = false;     // last row fetched, or closed
     bool m_txBound = false;  // lives in the open transaction (not yet kept by a commit)
     bool m_hold = true;      // WITH HOLD: survives a commit (selects FOR UPDATE do not)
+    // Its read transaction had written nothing when the first batch came: committing it later
+    // shows nothing to anyone. Only the first batch is checked.
+    bool m_quietCommit = false;
     bool m_dead = false;
     std::unique_ptr<EOciError> m_deadReason;
     // The next batch is asked for as soon as one arrives, so that the server makes it while
@@ -215,6 +220,8 @@ public:
     // Returns the rows processed (the sum over a block's statements). autoCommit commits the
     // transaction after success.
     qint64 Execute(const QString &sql, TOciParams *params = nullptr, bool autoCommit = false);
+    // Whether Select takes the text (one select); translated once per thread and text.
+    bool IsSelect(const QString &sql);
     // Opens a select; the first batch is read at once.
     std::unique_ptr<TOciCursor> Select(const QString &sql, const TOciParams *params = nullptr,
                                        int fetchRows = 1000);
@@ -278,9 +285,12 @@ private:
     std::vector<Res> run(std::vector<Cmd> &cmds, bool breakable);
     bool send(std::vector<Cmd> &cmds);
     std::vector<Res> read(const std::vector<Cmd> &cmds);
-    // A cursor's batch asked for ahead: sent now, read by the next call on the connection.
-    void sendPending(TOciCursor *cursor, std::vector<Cmd> cmds);
+    // A cursor's batch asked for ahead (cursor set), or the end of a finished cursor (cursor
+    // null): sent now, read by the next call on the connection. False when it could not be
+    // sent ahead, because something else is pending.
+    bool sendPending(TOciCursor *cursor, std::vector<Cmd> cmds);
     void collectPending();
+    void collectEnd(const std::vector<Cmd> &cmds, bool undoAll);
     // First failure of a run: the error and the index of the command.
     int firstError(const std::vector<Res> &res) const;
     [[noreturn]] void raise(const std::vector<Res> &res, int index);
@@ -295,6 +305,7 @@ private:
     void resolveTypes(std::vector<TOciColumn> &cols);
     qint64 runSteps(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter);
     qint64 runStepsOnce(const std::vector<TOciStep> &steps, TOciParams *params, bool commitAfter);
+    void describeColumns(TOciCursor &cur, const PGresult *r);
     std::unique_ptr<TOciCursor> selectOnce(const TOciPlan &plan, const QString &sql, const TOciParams *params,
                                            int fetchRows);
     // Learns from "could not determine data type of parameter $n" that the text parameter n
@@ -328,8 +339,11 @@ private:
     int m_step = 0;
     bool m_committedInRun = false;
     TOciCursor *m_pending = nullptr;
-    std::vector<Cmd> m_pendingCmds;
+    std::vector<Cmd> m_pendingCmds; // empty: nothing pending
     size_t m_pendingFetch = 0;
+    bool m_pendingEndUndoAll = false; // a failed end undoes the whole transaction
+    // Select texts whose results did not fit in their first batch: they go through a cursor.
+    QSet<QByteArray> m_bigSelects;
 
     // Shared with the breaking threads.
     std::mutex m_breakMutex;

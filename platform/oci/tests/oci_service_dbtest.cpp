@@ -687,3 +687,149 @@ TEST_F(Oci, ArrayBindsArePipelined)
     s->Commit();
     EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "2000");
 }
+
+namespace {
+// What the server says of the session: "idle" when no transaction is left open.
+std::string sessionState(PGconn *admin, const TOciService &s)
+{
+    return scalar(admin, "select state from pg_stat_activity where pid = " + std::to_string(s.SID()));
+}
+} // namespace
+
+TEST_F(Oci, ASmallSelectLeavesNoTransactionAndABigOneStreams)
+{
+    // A result that fits in its first batch is complete at once: no cursor, nothing left open.
+    auto small = s->Select(QStringLiteral("select g from generate_series(1, 5) g"), nullptr, 5);
+    EXPECT_EQ(small->RowCount(), 5);
+    EXPECT_TRUE(small->IsAllRows());
+    EXPECT_EQ(small->Fetch(), 0);
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from pg_cursors where name <> ''")), QStringLiteral("0"));
+
+    // A million rows, read a batch at a time: the server makes only the rows asked for, which
+    // the sequence counts (the capped first run, the first batch and the one asked for ahead).
+    exec(admin.get(), "drop sequence if exists oci_stream_seq; create sequence oci_stream_seq");
+    const QString big = QStringLiteral("select g, nextval('oci_stream_seq') from generate_series(1, 1000000) g");
+    auto c = s->Select(big, nullptr, 100);
+    ASSERT_EQ(c->RowCount(), 100);
+    EXPECT_FALSE(c->IsAllRows());
+    std::vector<qint64> seen;
+    for (int batch = 0; batch < 3; ++batch) {
+        for (int r = 0; r < c->RowCount(); ++r)
+            seen.push_back(c->AsInt64(0, r));
+        ASSERT_EQ(c->Fetch(), 100);
+    }
+    for (size_t i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], qint64(i) + 1);
+    EXPECT_LE(std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq")), 101 + 500);
+    c.reset();
+    // The same text again goes straight to its cursor.
+    const qint64 before = std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq"));
+    auto again = s->Select(big, nullptr, 100);
+    EXPECT_EQ(again->RowCount(), 100);
+    EXPECT_LE(std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq")) - before, 200);
+    again.reset();
+    EXPECT_FALSE(s->InTransaction());
+}
+
+// Nested selects: each row of an open cursor runs a select of its own and a write, before the
+// outer one has all its rows; the outer rows and the inner answers stay right.
+TEST_F(Oci, NestedSelectsAndWritesBetweenTheBatchesOfACursor)
+{
+    exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 10) g;"
+                      "drop table if exists oci_copy; create table oci_copy (id int, name text)");
+    auto outer = s->Select(QStringLiteral("select id from oci_t order by id"), nullptr, 3);
+    std::vector<qint64> ids;
+    do {
+        for (int r = 0; r < outer->RowCount(); ++r) {
+            const qint64 id = outer->AsInt64(0, r);
+            ids.push_back(id);
+            TOciParams p;
+            p.Add(QStringLiteral("id"), TOciValue::FromInt64(id));
+            // Before the first write outside a transaction, after it inside one.
+            EXPECT_EQ(scalarOf(*s, QStringLiteral("select name from oci_t where id = :id"), &p), QStringLiteral("n%1").arg(id));
+            auto inner = s->Select(QStringLiteral("select g from generate_series(1, :id) g"), &p, 4);
+            qint64 sum = 0;
+            do {
+                for (int k = 0; k < inner->RowCount(); ++k)
+                    sum += inner->AsInt64(0, k);
+            } while (inner->Fetch() > 0);
+            EXPECT_EQ(sum, id * (id + 1) / 2);
+            s->Execute(QStringLiteral("insert into oci_copy select id, name from oci_t where id = :id"), &p);
+        }
+    } while (outer->Fetch() > 0);
+    EXPECT_EQ(ids.size(), 10u);
+    EXPECT_EQ(ids.back(), 10);
+    EXPECT_TRUE(s->InWriteTransaction());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_copy"), "0");
+    s->Commit();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_copy"), "10");
+    EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+}
+
+TEST_F(Oci, AnErrorInTheMiddleOfAResult)
+{
+    struct Case {
+        const char *name;
+        bool inWrite;   // after a write of the open transaction
+        int failingRow; // of 30, read 10 a batch
+    } cases[] = {{"first batch, no transaction", false, 5},   {"later batch, no transaction", false, 15},
+                 {"first batch, in a transaction", true, 5}, {"later batch, in a transaction", true, 15},
+                 {"past the capped run", false, 12}};
+    int id = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.inWrite)
+            s->Execute(QStringLiteral("insert into oci_t values (%1, 'kept')").arg(++id));
+        const QString sql = QStringLiteral("select 1 / (g - %1) from generate_series(1, 30) g").arg(k.failingRow);
+        const EOciError e = ErrorOf<EOciError>([&] {
+            auto c = s->Select(sql, nullptr, 10);
+            EXPECT_GT(k.failingRow, 10); // a failing first batch raises from Select
+            EXPECT_EQ(c->RowCount(), 10);
+            try {
+                c->Fetch();
+            } catch (const EOciError &) {
+                EXPECT_FALSE(c->IsAllRows());
+                EXPECT_THROW(c->Fetch(), EOciError); // cut, never ended like a whole result
+                throw;
+            }
+        });
+        EXPECT_EQ(e.OraCode(), 1476) << qPrintable(e.Message());
+        EXPECT_EQ(s->InWriteTransaction(), k.inWrite);
+        EXPECT_EQ(scalarOf(*s, QStringLiteral("select 7 from dual")), QStringLiteral("7"));
+        if (k.inWrite) {
+            s->Commit();
+            EXPECT_EQ(scalar(admin.get(), "select name from oci_t where id = " + std::to_string(id)), "kept");
+        }
+        EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+    }
+}
+
+// The end of a cursor that read all its rows is not waited for; the next call takes its answer.
+TEST_F(Oci, TheEndOfACursorIsTakenByTheNextCall)
+{
+    s->Execute(QStringLiteral("insert into oci_t values (1, 'a')"));
+    auto c = s->Select(QStringLiteral("select id from oci_t"));
+    EXPECT_TRUE(c->IsAllRows());
+    c.reset();
+    EXPECT_FALSE(s->Break()); // nothing runs while the end is on its way
+    s->Rollback();
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "0");
+    EXPECT_EQ(sessionState(admin.get(), *s), "idle");
+
+    // The session lost while the end is on its way: the next call says so.
+    s->Execute(QStringLiteral("insert into oci_t values (2, 'b')"));
+    s->Select(QStringLiteral("select id from oci_t"));
+    exec(admin.get(), "select pg_terminate_backend(" + std::to_string(s->SID()) + ")");
+    EXPECT_EQ(ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select 1")); }).Kind(), TOciErrorKind::LostConnection);
+    EXPECT_FALSE(s->Connected());
+
+    // Closing the session with an end on its way.
+    s = connectOci(QStringLiteral("oci-test"));
+    s->Execute(QStringLiteral("insert into oci_t values (3, 'c')"));
+    s->Select(QStringLiteral("select id from oci_t"));
+    s->Disconnect();
+    EXPECT_FALSE(s->Connected());
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "0");
+}
