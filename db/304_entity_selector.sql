@@ -13,22 +13,31 @@ select t.table_name, t.columns, t.on_commit
 alter table client_wires add column if not exists company_info_id bigint references company_info;
 alter table accounts add column if not exists company_info_id bigint references company_info;
 
--- Whether a client belongs to a group as its main or as an additional group.
+-- Whether a client belongs to a group: its main or an additional group is the group or one of
+-- its subgroups (a loop of parents ends).
 create or replace function is_client_in_group(a_client_id bigint, a_client_group_id bigint)
 returns smallint
 language sql stable
 as $$
-  select case when exists (select 1 from clients c
-                            where c.client_id = a_client_id and c.client_group_id = a_client_group_id)
-                or exists (select 1 from clients_groups_belongs b
-                            where b.client_id = a_client_id and b.client_group_id = a_client_group_id)
-              then 1 else 0 end::smallint
+  select case when exists (
+    with recursive g (client_group_id) as (
+      select a_client_group_id
+      union
+      select cg.client_group_id from brovix.client_groups cg join g on cg.par_group_id = g.client_group_id
+    ) cycle client_group_id set is_cycle using path
+    select 1 from g
+     where not g.is_cycle
+       and (exists (select 1 from brovix.clients c
+                     where c.client_id = a_client_id and c.client_group_id = g.client_group_id)
+            or exists (select 1 from brovix.clients_groups_belongs b
+                        where b.client_id = a_client_id and b.client_group_id = g.client_group_id)))
+  then 1 else 0 end::smallint
 $$;
 
 -- Whether an object's period meets [a_from, a_to] (an open end: no limit). The kind is the
 -- selector's letter: G client group, C client, c contract, g service group, s service,
 -- w resource, A balance account; groups and accounts have no period.
-create or replace function bvx_get.obj_is_active(a_kind varchar, a_id bigint, a_from timestamp, a_to timestamp)
+create or replace function bvx_get.obj_is_active_in(a_kind varchar, a_id bigint, a_from timestamp, a_to timestamp)
 returns smallint
 language plpgsql stable
 as $$
@@ -65,23 +74,23 @@ $$;
 
 -- Text colours of the selector's rows: grey for what is not active on the work date.
 create or replace function bvx_get.client_color(a_id bigint) returns bigint language sql stable as $$
-  select case when bvx_get.obj_is_active('C', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+  select case when bvx_get.obj_is_active_in('C', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
               then 0 else 8421504 end::bigint
 $$;
 create or replace function bvx_get.contract_color(a_id bigint) returns bigint language sql stable as $$
-  select case when bvx_get.obj_is_active('c', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+  select case when bvx_get.obj_is_active_in('c', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
               then 0 else 8421504 end::bigint
 $$;
 create or replace function bvx_get.service_group_color(a_id bigint) returns bigint language sql stable as $$
-  select case when bvx_get.obj_is_active('g', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+  select case when bvx_get.obj_is_active_in('g', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
               then 0 else 8421504 end::bigint
 $$;
 create or replace function bvx_get.service_color(a_id bigint) returns bigint language sql stable as $$
-  select case when bvx_get.obj_is_active('s', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+  select case when bvx_get.obj_is_active_in('s', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
               then 0 else 8421504 end::bigint
 $$;
 create or replace function bvx_get.wire_color(a_id bigint) returns bigint language sql stable as $$
-  select case when bvx_get.obj_is_active('w', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
+  select case when bvx_get.obj_is_active_in('w', a_id, bvx_session.work_date(), bvx_session.work_date()) = 1
               then 0 else 8421504 end::bigint
 $$;
 

@@ -1,22 +1,6 @@
 -- Routines of the notifications: defaults for new notifications, the substitution variables
 -- and the filled message, the texts of a schedule and of the destination codes, custom
--- parameter values of a notification, and client-group membership.
-
--- Whether a client belongs to a group or to one of its subgroups (a loop of parents ends).
-create or replace function is_client_in_group(a_client_id bigint, a_client_group_id bigint)
-returns bigint
-language sql stable
-as $$
-  select case when exists (
-    with recursive g (client_group_id) as (
-      select a_client_group_id
-      union
-      select cg.client_group_id from brovix.client_groups cg join g on cg.par_group_id = g.client_group_id
-    ) cycle client_group_id set is_cycle using path
-    select 1 from brovix.clients_groups_belongs b join g on g.client_group_id = b.client_group_id
-     where b.client_id = a_client_id and not g.is_cycle)
-  then 1 else 0 end
-$$;
+-- parameter values of a notification (client-group membership is is_client_in_group, db/304).
 
 create or replace function bvx_notifications.get_max_thres_mode()
 returns bigint

@@ -432,7 +432,7 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
         if (Target && Kind == E::sceAccounts)
             I.Conds.push_back({K, QStringLiteral("a.account_cat <> 'd'")});
         if (Target && ActiveOnly)
-            I.Conds.push_back({K, QStringLiteral("bvx_get.obj_is_active(%1, %2, %3, %4) = 1")
+            I.Conds.push_back({K, QStringLiteral("bvx_get.obj_is_active_in(%1, %2, %3, %4) = 1")
                                       .arg(Conn->FormatString(QString(QLatin1Char(Info.Letter))), Id, StartLiteral(Conn),
                                            EndLiteral(Conn))});
     }
@@ -487,7 +487,7 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
     const QString P = Params[int(AE)].isEmpty() ? QStringLiteral("null") : Params[int(AE)];
     const QString From = StartLiteral(Conn), To = EndLiteral(Conn);
     const auto Active = [&](char L, const QString &Id) {
-        return QStringLiteral("bvx_get.obj_is_active('%1', %2, %3, %4)").arg(QLatin1Char(L)).arg(Id, From, To);
+        return QStringLiteral("bvx_get.obj_is_active_in('%1', %2, %3, %4)").arg(QLatin1Char(L)).arg(Id, From, To);
     };
     QString Where = Condition;
     if (Checked && ActiveOnly
