@@ -1,10 +1,22 @@
 #include "bulk_notify.h"
 
+#include "contracts_list_routines.h"
 #include "main_window.h"
+#include "notification_card.h"
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "parameters/entity_selector_frame.h"
+#include "ui/data_form.h"
+#include "ui/message_dialog.h"
+
+#include <QCheckBox>
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "ui/actions.h"
 #include "ui/class_registry.h"
@@ -36,14 +48,16 @@ qint64 InsertNotification(TbuDBConnection *DB, TBulkNotifyKind Kind, qint64 Obje
     b.Add(QStringLiteral("quant_units"), QVariant::fromValue<qlonglong>(T.QuantUnits));
     b.Add(QStringLiteral("service_class"), T.ServiceClass);
     b.Add(QStringLiteral("object_id"), QVariant::fromValue<qlonglong>(ObjectId));
+    b.Add(QStringLiteral("addresses"), T.Addresses);
     const QString objectColumn = Kind == bnkSubscription ? QStringLiteral("subscribe_type")
                                                          : QString::fromLatin1(kKindField[Kind]);
     const QString objectValue = Kind == bnkSubscription ? QStringLiteral("'client_groups'") : QStringLiteral(":object_id");
     Exec(DB,
          QStringLiteral("insert into notifications (notification_id, notification_type, notification_object, "
                         "notification_call_type, severity, threshold, auto_thres_calc, quant_type, quant_units, "
-                        "service_class, %1) values (:id, :ntype, :nobject, :call_type, :severity, "
-                        "cast(:threshold as numeric), :auto_thres, :quant_type, :quant_units, :service_class, %2)")
+                        "service_class, addresses, %1) values (:id, :ntype, :nobject, :call_type, :severity, "
+                        "cast(:threshold as numeric), :auto_thres, :quant_type, :quant_units, :service_class, "
+                        "nullif(:addresses, ''), %2)")
              .arg(objectColumn, objectValue),
          &b);
     if (O.AutoFillAddress) {
@@ -151,20 +165,124 @@ TBulkNotifyResult CreateBulkNotifications(TbuDBConnection *ADB, TBulkNotifyKind 
 
 bool BulkNotificationsAvailable()
 {
-    return TbvxClassRegistry::IsRegistered(QStringLiteral("TframeSelectClientEntity"))
-           && TbvxClassRegistry::IsRegistered(QStringLiteral("TfrmNotification"));
+    return TbvxClassRegistry::IsRegistered(QStringLiteral("TfrmNotification"));
 }
+
+std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> &BulkNotifyPickHook()
+{
+    static std::function<bool(QWidget *, TSelectClientEntityCallBackExtraData &)> hook;
+    return hook;
+}
+
+std::function<bool(TfrmNotification *)> &BulkNotifyEditHook()
+{
+    static std::function<bool(TfrmNotification *)> hook;
+    return hook;
+}
+
+namespace {
+
+const TSelectClientEntity kKindEntity[] = {TSelectClientEntity::sceClients, TSelectClientEntity::sceClientContracts,
+                                           TSelectClientEntity::sceAccounts, TSelectClientEntity::sceServiceGroups,
+                                           TSelectClientEntity::sceClientGroups};
+const char *const kKindTypes[] = {"client_types", "contract_types", "account_types", "service_group_types", nullptr};
+
+QVariant Value(TbuDataContainer *C, TbuRecord R, const char *Field)
+{
+    TbuField *f = C->FindField(QString::fromLatin1(Field));
+    return f && !f->IsNull(R) ? f->GetAsVariant(R) : QVariant();
+}
+
+} // namespace
 
 void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
 {
-    // Shown only with both windows registered; the entity selector's pick and the editor's
-    // template come through them and their own interfaces.
     if (!BulkNotificationsAvailable())
         throw EbvxException(QStringLiteral("Создание оповещений недоступно"));
     const int kind = int(Sender ? Sender->Tag() : 0);
-    // A pick of another kind discards the previous one.
+    if (kind < 0 || kind > bnkSubscription)
+        return;
+    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDBConnection *conn = ClientObjectsConnection();
+    if (!db || !conn)
+        return;
+    // A pick of another kind discards the previous one; the same kind starts from it.
     if (FClientEntity != -1 && FClientEntity != kind)
         FNotifClientsList.clear();
     FClientEntity = kind;
-    throw EbvxException(QStringLiteral("Создание оповещений недоступно"));
+
+    // 1. The objects.
+    std::vector<qint64> checked(FNotifClientsList.begin(), FNotifClientsList.end());
+    TSelectClientEntityCallBackExtraData pick;
+    pick.ClientEntity = kKindEntity[kind];
+    if (kKindTypes[kind])
+        if (TbuDataContainer *types = db->FindContainer(QString::fromLatin1(kKindTypes[kind]))) {
+            types->SQLCheckUp(true, false);
+            pick.TypeRecords = types->Records();
+        }
+    pick.ShowPeriod = true;
+    pick.CheckedIDs = &checked;
+    bool picked = false;
+    if (BulkNotifyPickHook()) {
+        picked = BulkNotifyPickHook()(this, pick);
+    } else {
+        picked = ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                                 &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
+                 == mrOk;
+    }
+    if (!picked)
+        return;
+    FNotifClientsList = QList<qint64>(checked.begin(), checked.end());
+    if (FNotifClientsList.isEmpty())
+        return;
+
+    // 2. The notification, described once on a template record of a clone.
+    TbuDataContainer *source = db->GetContainer(QStringLiteral("notifications"));
+    std::unique_ptr<TbuDataContainer> clone = source->CreateClone(QString(), QStringLiteral("_bulk"), {}, QString());
+    TbuRecord tmpl = clone->UserInsert();
+    struct TCleanUp
+    {
+        TbuDataContainer *C;
+        ~TCleanUp()
+        {
+            if (C->UserEditMode() != uemNone)
+                C->UserCancel();
+        }
+    } cleanUp{clone.get()};
+    if (kind != bnkSubscription)
+        clone->FieldByName(QStringLiteral("notification_object"))->SetAsVariant(tmpl, kKindObject[kind]);
+    TfrmNotification editor(this, clone.get());
+    if (kind == bnkSubscription)
+        editor.SetGroupOperationsMode(ngopmSubscribe);
+    TParentData parent;
+    parent.ViewMode = 2;
+    editor.preload(parent, sqoCommit);
+    const bool edited = BulkNotifyEditHook() ? BulkNotifyEditHook()(&editor) : editor.ShowModal() == mrOk;
+    if (!edited)
+        return;
+    tmpl = clone->UserNewRecord() ? clone->UserNewRecord() : tmpl;
+
+    TBulkNotifyTemplate t;
+    TbuDataContainer *c = clone.get();
+    t.NotificationType = Value(c, tmpl, "notification_type").toString();
+    t.CallType = Value(c, tmpl, "notification_call_type").toString();
+    t.Severity = Value(c, tmpl, "severity").toString();
+    t.ServiceClass = Value(c, tmpl, "service_class").toString();
+    t.Addresses = Value(c, tmpl, "addresses").toString();
+    t.NotificationObject = Value(c, tmpl, "notification_object").toInt();
+    t.Threshold = Value(c, tmpl, "threshold");
+    t.AutoThresCalc = Value(c, tmpl, "auto_thres_calc").toInt() != 0;
+    t.QuantType = Value(c, tmpl, "quant_type").toLongLong();
+    t.QuantUnits = Value(c, tmpl, "quant_units").toLongLong();
+    TBulkNotifyOptions o;
+    o.CreateByDefault = editor.chbCreateByDefault && editor.chbCreateByDefault->isChecked();
+    o.AutoFillAddress = editor.chbAutoFillAddressAfterCreate && editor.chbAutoFillAddressAfterCreate->isChecked();
+
+    // 3. The notifications; the count is known after the commit.
+    TBulkNotifyResult result;
+    {
+        TWaitCursorGuard wait;
+        result = CreateBulkNotifications(conn, TBulkNotifyKind(kind), FNotifClientsList, t, o);
+    }
+    InformationDlg(this, result.Message(), {bvx_mbOK});
 }

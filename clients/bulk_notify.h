@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TbuDBConnection;
 
 // The kinds, by the action's Tag.
@@ -22,6 +24,8 @@ struct TBulkNotifyTemplate
     QString CallType;
     QString Severity;
     QString ServiceClass;
+    // The addresses typed in the editor; the default ones replace them when asked.
+    QString Addresses;
     // Left as the editor set it for a subscription; set from the kind for the others.
     int NotificationObject = 0;
     QVariant Threshold;
@@ -59,3 +63,11 @@ TBulkNotifyResult CreateBulkNotifications(TbuDBConnection *ADB, TBulkNotifyKind 
 
 // Whether the entity selector and the notification editor are there.
 bool BulkNotificationsAvailable();
+
+class QWidget;
+class TfrmNotification;
+struct TSelectClientEntityCallBackExtraData;
+// The pick in the entity selector (true on OK) and the edit of the template in the notification
+// editor (true on OK); empty: the real dialogs. Tests replace them.
+std::function<bool(QWidget *Owner, TSelectClientEntityCallBackExtraData &Pick)> &BulkNotifyPickHook();
+std::function<bool(TfrmNotification *Editor)> &BulkNotifyEditHook();

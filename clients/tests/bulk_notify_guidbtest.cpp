@@ -4,8 +4,19 @@
 #include "bulk_notify.h"
 
 #include "client_search_fixture.h"
+#include "main_window.h"
+#include "notification_card.h"
+#include "register_classes.h"
 
 #include "base/db_connection.h"
+#include "base/message_sink.h"
+#include "parameters/entity_selector_frame.h"
+#include "ui/actions.h"
+#include "ui/message_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -137,6 +148,70 @@ TEST_F(BulkNotifications, EachNotificationTakesTheDefaultAddressOfItsOwnClient)
         seen.push_back(own);
     }
     EXPECT_NE(seen[0], seen[1]);
+}
+
+
+// The main window's actions: the pick in the entity selector, the template in the notification
+// editor, one notification per picked contract with what the editor was given.
+TEST_F(BulkNotifications, TheMenuActionCreatesOneNotificationPerPickedObjectFromTheEditor)
+{
+    RegisterClientsClasses();
+    TfrmMain window;
+    const QList<qint64> contracts = Ids("select contract_id from client_contracts", 2);
+    std::vector<qint64> offered;
+    int picks = 0;
+    BulkNotifyPickHook() = [&](QWidget *, TSelectClientEntityCallBackExtraData &Pick) {
+        ++picks;
+        offered = *Pick.CheckedIDs;
+        EXPECT_TRUE(Pick.ShowPeriod);
+        if (Pick.ClientEntity == TSelectClientEntity::sceClientContracts)
+            *Pick.CheckedIDs = {contracts[0], contracts[1]};
+        return Pick.ClientEntity == TSelectClientEntity::sceClientContracts;
+    };
+    BulkNotifyEditHook() = [&](TfrmNotification *E) {
+        E->show();
+        QApplication::processEvents();
+        const int type = E->cmbNotificationType->findText(QStringLiteral("Порог по договору"));
+        EXPECT_GE(type, 0);
+        E->cmbNotificationType->setCurrentIndex(type);
+        emit E->cmbNotificationType->activated(type);
+        const int severity = E->cmbSeverity->findText(QStringLiteral("Предупреждение"));
+        E->cmbSeverity->setCurrentIndex(severity);
+        emit E->cmbSeverity->activated(severity);
+        E->memAddresses->setPlainText(QStringLiteral("bulk@example.ru"));
+        E->SaveData();
+        E->hide();
+        return true;
+    };
+    QStringList told;
+    TMessageBoxHandler old = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        told << R.Text;
+        return int(mrOk);
+    });
+    TbvxAction contractsAction(&window);
+    contractsAction.SetTag(bnkContracts);
+    window.acCreateNotificationsExecute(&contractsAction);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("Было создано 2 из 2 оповещений."));
+    for (qint64 c : contracts)
+        EXPECT_EQ(Q("select concat_ws('|', notification_object, severity, addresses) from notifications "
+                    "where addresses = 'bulk@example.ru' and contract_id = " + std::to_string(c)),
+                  "1|WARNING|bulk@example.ru");
+
+    // The same kind again starts from the last pick; another kind starts from nothing.
+    BulkNotifyEditHook() = [](TfrmNotification *) { return false; };
+    window.acCreateNotificationsExecute(&contractsAction);
+    EXPECT_EQ(offered, (std::vector<qint64>{contracts[0], contracts[1]}));
+    TbvxAction clientsAction(&window);
+    clientsAction.SetTag(bnkClients);
+    window.acCreateNotificationsExecute(&clientsAction);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(picks, 3);
+    EXPECT_EQ(told.size(), 1) << "a cancelled editor or pick creates nothing and says nothing";
+    EXPECT_EQ(Q("select count(*) from notifications where addresses = 'bulk@example.ru'"), "2");
+    SetMessageBoxHandler(old);
+    BulkNotifyPickHook() = {};
+    BulkNotifyEditHook() = {};
 }
 
 } // namespace
