@@ -220,6 +220,7 @@ void TframeSelectServiceSP::BuildUi()
         edDateTo = Make<QDateEdit>(pnlActiveFilter, "edDateTo");
         for (QDateEdit *e : {edDateFrom, edDateTo}) {
             e->setCalendarPopup(true);
+            e->setDisplayFormat(u"dd.MM.yyyy"_qs);
             e->setSpecialValueText(u" "_qs);
             e->setMinimumDate(QDate(1900, 1, 1));
             e->setDate(e->minimumDate());

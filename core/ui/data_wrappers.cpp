@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -775,6 +776,9 @@ TRxDateWrapper::TRxDateWrapper(TWrapperList *AList, const QString &AField, QDate
     : TDataWrapper(AList, AField, AEdit, AFieldCaptionLabel)
 {
     PrepareNullableDate(AEdit);
+    // Dates read as the operator writes them, whatever the desktop's locale.
+    if (AEdit->displayFormat() == QLocale().dateFormat(QLocale::ShortFormat))
+        AEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
 }
 
 QDateEdit *TRxDateWrapper::Control() const
