@@ -1,4 +1,5 @@
 #include "client_group_editor.h"
+#include "client_templates.h"
 #include "card_save.h"
 
 #include "client_groups_tree.h"
@@ -268,8 +269,20 @@ void TfrmClientGroup::BuildPages()
     // Custom parameters: the editor sets the page's caption and whether it shows.
     FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
     TEntityParamsEditor::Load(FEntityParams, GroupId());
-    // The group's document templates come with the templates frame; the page stays hidden.
-    PageControl->setTabVisible(PageControl->indexOf(tsTemplates), false);
+    // The group's print templates, written in the editor's unit of work; a new group has none yet.
+    const bool templates = !inserting && Allow(u"client_docs"_qs, avView);
+    PageControl->setTabVisible(PageControl->indexOf(tsTemplates), templates);
+    if (templates) {
+        frameClientTemplates = new TframeClientTemplates(this);
+        TswDataFrame::PlaceOn(frameClientTemplates, tsTemplates);
+        frameClientTemplates->Init();
+        frameClientTemplates->SetMode(tmClientGroup);
+        frameClientTemplates->ParentContainer = FContainer;
+        frameClientTemplates->ParentRecord = FRecord;
+        frameClientTemplates->SetId(GroupId());
+        frameClientTemplates->FInHostTransaction = true;
+        frameClientTemplates->Open();
+    }
 
     const bool sources =
         ClientObjectsConnection()->Select(u"select to_regclass('client_groups_sources') is not null"_qs, QVariantList{})
@@ -515,6 +528,8 @@ void TfrmClientGroup::SaveData()
         try {
             if (FAccessLoaded && framePersonal1->DataLoaded())
                 framePersonal1->Refresh();
+            if (frameClientTemplates)
+                frameClientTemplates->Refresh();
         } catch (const std::exception &) {
         }
         throw;
@@ -549,7 +564,10 @@ void TfrmClientGroup::DoClose(TCloseAction &Action)
 
 void TfrmClientGroup::ClosePages()
 {
-    for (TswDataFrame *f : {static_cast<TswDataFrame *>(framePersonal1), static_cast<TswDataFrame *>(frameSources)}) {
+    for (TswDataFrame *f : {static_cast<TswDataFrame *>(framePersonal1), static_cast<TswDataFrame *>(frameSources),
+                            static_cast<TswDataFrame *>(frameClientTemplates)}) {
+        if (!f)
+            continue;
         f->Close();
         f->Done();
     }

@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class TEntityParamsEditor;
 class TframePersonal;
+class TframeClientTemplates;
 class TswContainerBuffer;
 class QLabel;
 class QLineEdit;
@@ -78,6 +79,7 @@ public:
     QCheckBox *cbPrivate = nullptr;
     TframePersonal *framePersonal1 = nullptr;
     TframeClientGroupsSources *frameSources = nullptr;
+    TframeClientTemplates *frameClientTemplates = nullptr;
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
 
     void RebuildParents();

@@ -4,6 +4,7 @@
 // record field, kept across a reload of the groups.
 #include "client_group_combo.h"
 #include "client_group_editor.h"
+#include "client_templates.h"
 #include "client_groups_tree.h"
 #include "client_objects_dm.h"
 #include "contracts_list_routines.h"
@@ -590,7 +591,11 @@ TEST_F(ClientGroupEditorPages, PagesAreSavedWithTheGroupAndAFailedOkKeepsTheAcce
     EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsEntityParams)));
     EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsPrivacy)));
     EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsClientGroupsSources)));
-    EXPECT_FALSE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsTemplates)));
+    ASSERT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tsTemplates)));
+    ASSERT_NE(form.frameClientTemplates, nullptr);
+    EXPECT_EQ(form.frameClientTemplates->Mode(), tmClientGroup);
+    EXPECT_EQ(form.frameClientTemplates->Id(), 9303);
+    EXPECT_TRUE(form.frameClientTemplates->FInHostTransaction) << "its rules wait for the editor's OK";
 
     ShowPage(form, form.tsPrivacy);
     EXPECT_EQ(form.AccessList(), QList<qint64>{9301}) << "the owner is always listed";
