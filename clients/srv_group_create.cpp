@@ -187,8 +187,18 @@ void TfrmSrvGrOperParams::BuildUi()
         g->addWidget(lblPeriod, 1, 0);
         g->addLayout(hp, 1, 1);
         cbTariffPackage = combo(common, "cbTariffPackage");
+        cbxTPG = combo(common, "cbxTPG");
+        cbxTPG->setToolTip(u"Группа тарификационных пакетов"_qs);
+        btnClearTPG = new QToolButton(common);
+        btnClearTPG->setObjectName(u"btnClearTPG"_qs);
+        btnClearTPG->setText(u"X"_qs);
+        btnClearTPG->setToolTip(u"Все группы пакетов"_qs);
+        auto *hpk = new QHBoxLayout;
+        hpk->addWidget(cbxTPG, 1);
+        hpk->addWidget(btnClearTPG);
+        hpk->addWidget(cbTariffPackage, 2);
         g->addWidget(new QLabel(u"Тарифный пакет:"_qs, common), 2, 0);
-        g->addWidget(cbTariffPackage, 2, 1);
+        g->addLayout(hpk, 2, 1);
         chbHideObsoletePackages = check(common, "chbHideObsoletePackages", u"Скрыть устаревшие пакеты"_qs);
         chbHideObsoletePackages->setChecked(true);
         chbOnlyActivePlans = check(common, "chbOnlyActivePlans", u"Только действующие планы"_qs);
@@ -238,6 +248,11 @@ void TfrmSrvGrOperParams::BuildUi()
     connect(cbZoneGroup, &QComboBox::activated, this, [this] { GuardedCall([this] { cbZoneGroupChange(); }); });
     connect(cbTariffPackage, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { cbTariffPackageChange(); }); });
     connect(chbHideObsoletePackages, &QCheckBox::clicked, this, [this] { GuardedCall([this] { RefilterPackages(); }); });
+    connect(cbxTPG, &QComboBox::activated, this, [this] { GuardedCall([this] { RefilterPackages(); }); });
+    connect(btnClearTPG, &QToolButton::clicked, this, [this] {
+        cbxTPG->setCurrentIndex(-1);
+        GuardedCall([this] { RefilterPackages(); });
+    });
     connect(btnSelectServices, &QPushButton::clicked, this, [this] { GuardedCall([this] { acSelectServicesExecute(); }); });
     connect(chbChangeZoneGroup, &QCheckBox::toggled, this, [this](bool On) { cbZoneGroup->setEnabled(On); });
 }
@@ -288,18 +303,30 @@ qint64 TfrmSrvGrOperParams::TariffPackageId() const
 
 void TfrmSrvGrOperParams::RefilterPackages()
 {
+    // The package groups, once: "( нет )" stands for packages without a group.
+    if (cbxTPG->count() == 0) {
+        QSignalBlocker blockGroups(cbxTPG);
+        cbxTPG->addItem(u"( нет )"_qs, qint64(-1));
+        auto groups = Conn()->Select(u"select tariff_package_group_id, name from tariff_package_groups order by name"_qs,
+                                     {}, static_cast<TbuBindVariables *>(nullptr));
+        for (; !groups->Eof(); groups->Next())
+            cbxTPG->addItem(groups->GetAsString(1), qint64(groups->GetAsInteger(0)));
+        cbxTPG->setCurrentIndex(-1);
+    }
+    const qint64 group = cbxTPG->currentIndex() < 0 ? 0 : cbxTPG->currentData().toLongLong();
     const qint64 keep = TariffPackageId();
     QSignalBlocker block(cbTariffPackage);
     cbTariffPackage->clear();
     cbTariffPackage->addItem(QString(), qint64(0));
-    auto rows = Conn()->Select(u"select tariff_package_id, name, coalesce(zone_group_id, 0), is_option, is_obsolete "
-                               "from tariff_packages order by name"_qs,
+    auto rows = Conn()->Select(u"select tariff_package_id, name, coalesce(zone_group_id, 0), is_option, is_obsolete, "
+                               "coalesce(tariff_package_group_id, -1) from tariff_packages order by name"_qs,
                                {}, static_cast<TbuBindVariables *>(nullptr));
     for (; !rows->Eof(); rows->Next()) {
         const TPackageRow p{rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsInteger(2), rows->GetAsInteger(3) != 0,
                             rows->GetAsInteger(4) != 0};
         const bool zoneOk = !FZoneGroupsForPhons || p.Zone == FZoneGroupId || p.Zone == 0 || FZoneGroupId <= 0;
-        if (!zoneOk || p.Option || (chbHideObsoletePackages->isChecked() && p.Obsolete))
+        const bool groupOk = group == 0 || rows->GetAsInteger(5) == group;
+        if (!zoneOk || !groupOk || p.Option || (chbHideObsoletePackages->isChecked() && p.Obsolete))
             continue;
         cbTariffPackage->addItem(p.Name, p.Id);
     }

@@ -34,6 +34,9 @@ public:
 
     QWidget *pnlMain = nullptr, *pnlClients = nullptr, *pnlCloseCurTariffPackages = nullptr;
     QComboBox *cbSrvClass = nullptr, *cbSrvGroupType = nullptr, *cbZoneGroup = nullptr, *cbTariffPackage = nullptr;
+    // The package group the packages are filtered by: nothing chosen, "( нет )" or a group.
+    QComboBox *cbxTPG = nullptr;
+    QToolButton *btnClearTPG = nullptr;
     QLineEdit *edName = nullptr;
     QLabel *lblSelectObject = nullptr, *lblPeriod = nullptr, *lblDateFrom = nullptr, *lblName = nullptr;
     QPushButton *lbServiceGroups = nullptr, *lblParServiceGroup = nullptr, *btnSelectServices = nullptr;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace sgtest;
 
@@ -154,6 +155,37 @@ TEST_F(SrvGrOperParams, PackagesOfAnotherZoneSchemeAreNotOfferedWhenSchemesServe
     auto any = Dialog(sgopmCreate, csgmContracts, 0, nullptr, 0);
     EXPECT_TRUE(Items(any->cbTariffPackage).contains(u"Пакет Зоны-2"_qs)) << "no scheme chosen: all";
     Param("use_zone_groups_for_ph_codes", "");
+}
+
+TEST_F(SrvGrOperParams, ThePackageGroupNarrowsTheOfferedPackages)
+{
+    Sql(R"(
+delete from tariff_package_groups where tariff_package_group_id between 9300 and 9399;
+insert into tariff_package_groups (tariff_package_group_id, name) values (9301, 'Группа А'), (9302, 'Группа Б');
+update tariff_packages set tariff_package_group_id = 9301 where tariff_package_id = 9301;
+update tariff_packages set tariff_package_group_id = 9302 where tariff_package_id = 9302;
+)");
+    auto d = Dialog(sgopmCreate, csgmContracts, 0, nullptr, 0);
+    d->chbHideObsoletePackages->click();
+    struct Case
+    {
+        const char *group; // empty: nothing chosen
+        QStringList offered;
+    };
+    const Case cases[] = {{"", {u"Пакет Зоны-2"_qs, u"Пакет Т"_qs, u"Старый"_qs}},
+                          {"( нет )", {u"Старый"_qs}},
+                          {"Группа А", {u"Пакет Т"_qs}},
+                          {"Группа Б", {u"Пакет Зоны-2"_qs}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        if (*c.group)
+            Pick(d->cbxTPG, QString::fromUtf8(c.group));
+        else
+            d->btnClearTPG->click();
+        QStringList got = Items(d->cbTariffPackage);
+        got.sort();
+        EXPECT_EQ(got, c.offered);
+    }
 }
 
 TEST_F(SrvGrOperParams, AFailingCreationRollsEveryGroupBack)
