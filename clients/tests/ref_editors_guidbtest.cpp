@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QTreeWidget>
 #include <QCheckBox>
@@ -185,17 +187,28 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
             Steps[i](f);
             QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1); });
         };
-        std::function<void(int)> find = [&](int tries) {
+        // The editor may take long to appear on a loaded machine; the search ends with this call.
+        auto alive = std::make_shared<bool>(true);
+        std::function<void(int)> find = [&, alive](int tries) {
+            if (!*alive)
+                return;
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *f = qobject_cast<F *>(w); f && f->isVisible()) {
                     run(f, 0);
                     return;
                 }
             if (tries > 0)
-                QTimer::singleShot(10, [&find, tries] { find(tries - 1); });
+                QTimer::singleShot(10, [&find, tries, alive] {
+                    if (*alive)
+                        find(tries - 1);
+                });
         };
-        QTimer::singleShot(0, [&] { find(200); });
+        QTimer::singleShot(0, [&find, alive] {
+            if (*alive)
+                find(1500);
+        });
         Open();
+        *alive = false;
         return ran > 0;
     }
     template <class F>
