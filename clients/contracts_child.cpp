@@ -1,5 +1,6 @@
 // The base of the panes under the contracts list (see the header).
 #include "contracts_child.h"
+#include "column_chooser.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -30,6 +31,8 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QActionGroup>
+#include <QScrollBar>
+#include <QCursor>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -250,7 +253,8 @@ TframeContractsChild::TframeContractsChild(QObject *AOwner) : TswDataFrameWrappe
 
     vstTree = new TVirtualStringTree(this);
     vstTree->setObjectName(QStringLiteral("vstTree"));
-    vstTree->SetAutoOptions(vstData->AutoOptions() & ~toAutoTristateTracking);
+    // The levels order their own rows; the header only shows the sort.
+    vstTree->SetAutoOptions(vstData->AutoOptions() & ~TVTOptions(toAutoTristateTracking) & ~TVTOptions(toAutoSort));
     vstTree->SetMiscOptions(vstData->MiscOptions());
     vstTree->SetPaintOptions(vstData->PaintOptions());
     vstTree->SetSelectionOptions(vstData->SelectionOptions());
@@ -295,6 +299,83 @@ TframeContractsChild::TframeContractsChild(QObject *AOwner) : TswDataFrameWrappe
     acForceShowContracts->setCheckable(true);
     acForceShowContracts->SetAutoCheck(true);
     acForceShowContracts->setChecked(FForceShowContracts);
+
+    const auto inTree = [this] { return FViewStyle == ccvsTree; };
+    acColumns = MakeAction("acColumns", u"Столбцы"_qs, [this] { acColumnsExecute(); }, inTree);
+    acSort = MakeAction("acSort", u"Сортировать по столбцу"_qs, [this] { SortByColumn(FHeaderColumn); },
+                        [this, inTree] { return inTree() && FHeaderColumn != NoColumn; });
+    acCancelSort = MakeAction("acCancelSort", u"Отменить сортировку"_qs, [this] { acCancelSortExecute(); }, inTree);
+    pmTreeHeader = new QMenu(this);
+    pmTreeHeader->setObjectName(QStringLiteral("pmTreeHeader"));
+    pmTreeHeader->addActions({acColumns, acSort, acCancelSort});
+    // The column under the mouse when the menu opens.
+    connect(pmTreeHeader, &QMenu::aboutToShow, this, [this] {
+        const QPoint at = vstTree->viewport()->mapFromGlobal(QCursor::pos());
+        FHeaderColumn = vstTree->Header().Columns().ColumnAt(at.x() + vstTree->horizontalScrollBar()->value());
+        for (TbvxAction *a : {acColumns, acSort, acCancelSort})
+            a->Update();
+    });
+    vstTree->Header().SetPopupMenu(pmTreeHeader);
+    vstTree->OnHeaderClick = [this](const TVTHeaderHitInfo &Hit) {
+        if (Hit.Button == Qt::LeftButton && Hit.Column != NoColumn)
+            GuardedCall([this, &Hit] { SortByColumn(Hit.Column); });
+    };
+}
+
+void TframeContractsChild::acColumnsExecute()
+{
+    TbuDataContainer *c = Container();
+    if (!c)
+        return;
+    TfrmProxyColumns chooser(this->window(), c, false);
+    QList<TbuField *> shown;
+    for (int i = 0; i < c->Fields()->Count(); ++i)
+        if (c->Fields()->At(i)->Visible() && c->Fields()->At(i)->UserVisible())
+            shown << c->Fields()->At(i);
+    chooser.SetVisibleFieldList(shown);
+    if (chooser.ShowModal() == mrOk) {
+        const QList<TbuField *> &chosen = chooser.VisibleFieldList();
+        QStringList names;
+        for (int i = 0; i < c->Fields()->Count(); ++i) {
+            TbuField *f = c->Fields()->At(i);
+            if (f->Visible())
+                f->SetUserVisible(chosen.contains(f));
+        }
+        for (TbuField *f : chosen)
+            names << f->Name();
+        FColumnOrder = names;
+        FVisibleFields = names.join(u';');
+    }
+    if (FViewStyle == ccvsTree && DataLoaded())
+        BuildTreeView();
+}
+
+void TframeContractsChild::SortByColumn(TColumnIndex Column)
+{
+    TVirtualTreeColumns &cols = vstTree->Header().Columns();
+    if (Column < 0 || Column >= cols.Count())
+        return;
+    auto *f = reinterpret_cast<TbuField *>(quintptr(cols[Column].Tag));
+    if (!f)
+        return;
+    if (FTreeSortField == f->Name())
+        FTreeSortDesc = !FTreeSortDesc;
+    else {
+        FTreeSortField = f->Name();
+        FTreeSortDesc = false;
+    }
+    TreeSortChosen();
+    if (DataLoaded())
+        BuildTreeView();
+}
+
+void TframeContractsChild::acCancelSortExecute()
+{
+    FTreeSortField.clear();
+    FTreeSortDesc = false;
+    TreeSortChosen();
+    if (DataLoaded())
+        BuildTreeView();
 }
 
 TframeContractsChild::~TframeContractsChild() = default;
@@ -650,7 +731,9 @@ void TframeContractsChild::BuildTreeView()
         auto own = std::make_unique<TPaneLevelNode>(vstTree, Records(), FflId->Name(),
                                                     ExistingFields(c, shape.SelfParent),
                                                     linked ? shape.Link : QString(), names.join(u';'),
-                                                    ExistingFields(c, shape.SortFields), shape.DescSort);
+                                                    FTreeSortField.isEmpty() ? ExistingFields(c, shape.SortFields)
+                                                                             : FTreeSortField,
+                                                    FTreeSortField.isEmpty() ? shape.DescSort : FTreeSortDesc);
         own->ParentOfRecord = [this](TbuRecord R) { return SelfParentOf(R); };
         own->SetTag(kOwnTag);
         own->SetLevel(shape.Level);
@@ -676,6 +759,13 @@ void TframeContractsChild::BuildTreeView()
                                           + fm.horizontalAdvance(vstTree->Text(n, 0)) + 3 * vstTree->Margin());
             cols[0].SetWidth(std::min(need, 360));
         }
+        // The header shows the sort chosen in it.
+        TColumnIndex sortColumn = NoColumn;
+        for (int i = 0; i < cols.Count(); ++i)
+            if (auto *f = reinterpret_cast<TbuField *>(quintptr(cols[i].Tag)); f && f->Name() == FTreeSortField)
+                sortColumn = i;
+        vstTree->Header().SetSortColumn(sortColumn);
+        vstTree->Header().SetSortDirection(FTreeSortDesc ? sdDescending : sdAscending);
     } catch (...) {
         vstTree->EndUpdate();
         throw;

@@ -20,6 +20,7 @@ class QToolButton;
 class TfrmMultiselectWrapper;
 class TswTBPeriod;
 class QLabel;
+class QMenu;
 class QToolBar;
 
 // 0 and 1 as kept in the settings.
@@ -100,6 +101,15 @@ public:
     // The tree of the tree view; vstData holds the table view.
     TVirtualStringTree *vstTree = nullptr;
     TbvxAction *acSetViewStyleTree, *acSetViewStyleTable, *acForceShowContracts;
+    // The tree view's header menu: the column chooser and the sort by a column.
+    QMenu *pmTreeHeader = nullptr;
+    TbvxAction *acColumns = nullptr, *acSort = nullptr, *acCancelSort = nullptr;
+    void acColumnsExecute();
+    // The same column turns its direction, another becomes the sort column ascending.
+    void SortByColumn(TColumnIndex Column);
+    void acCancelSortExecute();
+    const QString &TreeSortField() const { return FTreeSortField; }
+    bool TreeSortDesc() const { return FTreeSortDesc; }
     QLabel *lblSelectSrvGroup = nullptr;
     QToolBar *tbCaption = nullptr;
     QLabel *tbiCaption = nullptr;
@@ -139,6 +149,8 @@ protected:
         int Level;           // order among the levels under one parent
     };
     virtual TTreeShape TreeShape() const = 0;
+    // A sort chosen in the header replaces the pane's own order (the services pane's user order).
+    virtual void TreeSortChosen() {}
     // The own row a row hangs under in the tree (0: none); by default the shape's field.
     virtual qint64 SelfParentOf(TbuRecord R) const;
     void BuildTreeView();
@@ -190,6 +202,9 @@ protected:
     TbuField *FflIsActive = nullptr, *FflBeginDt = nullptr, *FflEndDt = nullptr;
     QString FSqlIsActive;
     std::vector<TbvxAction *> FOwnActions;
+    QString FTreeSortField;
+    bool FTreeSortDesc = false;
+    TColumnIndex FHeaderColumn = NoColumn;
     QStringList FColumnOrder;
     // The ';'-separated names of the columns shown, kept per user.
     QString FVisibleFields;

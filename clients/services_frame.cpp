@@ -155,6 +155,12 @@ void Committed(TbuDBConnection *C, F &&Work)
 
 } // namespace
 
+void TframeServices1::TreeSortChosen()
+{
+    if (FUserSorted && TreeSortField() != u"sort_order"_qs)
+        SetUserSorted(false, false);
+}
+
 void TframeServices1::SetUserSorted(bool V, bool AFillOrders)
 {
     acShowSortOrder->setChecked(V);

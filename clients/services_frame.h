@@ -24,6 +24,8 @@ public:
 
 protected:
     TTreeShape TreeShape() const override;
+    // A header sort by another column ends the user's own order.
+    void TreeSortChosen() override;
     void DoInit() override;
     void DoLoadData() override;
     void DoLoadState() override;

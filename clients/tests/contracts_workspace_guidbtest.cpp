@@ -486,6 +486,35 @@ TEST_F(ContractsWorkspace, TheTreeViewHangsTheRowsUnderTheirContractsAndGroups)
     EXPECT_EQ(TreeRows(wires), u"Офис .4950201 .4950202"_qs);
 }
 
+TEST_F(ContractsWorkspace, TheTreeHeaderSortsByAColumnTurnsItAndCancels)
+{
+    wires->SetViewStyle(ccvsTree);
+    wires->SetForceShowContracts(false);
+    ShowContracts({9201});
+    Select(groups, {9201});
+    const QString own = TreeRows(wires);
+    EXPECT_EQ(own, u"Офис .4950201 .4950202"_qs);
+    TVirtualTreeColumns &cols = wires->vstTree->Header().Columns();
+    TColumnIndex name = NoColumn;
+    for (int i = 0; i < cols.Count(); ++i)
+        if (cols[i].Text == u"Ресурс"_qs)
+            name = i;
+    ASSERT_NE(name, NoColumn);
+    wires->SortByColumn(name);
+    EXPECT_EQ(wires->TreeSortField(), u"name"_qs);
+    EXPECT_FALSE(wires->TreeSortDesc());
+    EXPECT_EQ(TreeRows(wires), u"Офис .4950201 .4950202"_qs) << "ascending";
+    EXPECT_EQ(wires->vstTree->Header().SortColumn(), name) << "the header shows it";
+    // The same column again turns the direction; the level rows stay above their own rows.
+    wires->SortByColumn(name);
+    EXPECT_TRUE(wires->TreeSortDesc());
+    EXPECT_EQ(TreeRows(wires), u"Офис .4950202 .4950201"_qs);
+    wires->acCancelSortExecute();
+    EXPECT_TRUE(wires->TreeSortField().isEmpty());
+    EXPECT_EQ(wires->vstTree->Header().SortColumn(), NoColumn);
+    EXPECT_EQ(TreeRows(wires), own) << "the pane's own order again";
+}
+
 TEST_F(ContractsWorkspace, TheTreeKeepsDependentsUnderTheirParentAndRowsWhoseParentIsNotShown)
 {
     // 9202 depends on 9201; a resource whose parent is in another group stays in its own group.
