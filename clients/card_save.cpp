@@ -3,8 +3,12 @@
 
 #include "base/db_connection.h"
 #include "containers/record_sets.h"
+#include "ui/application.h"
+
+#include <QTabWidget>
 
 #include <exception>
+#include <memory>
 
 void UndoCardSave(TbuDBConnection *Connection, bool Nested, const QString &RollbackToSavepoint)
 {
@@ -42,4 +46,17 @@ bool ContainerHolds(TbuDataContainer *Container, TbuRecord Record)
         if (Container->Records()->At(i) == Record)
             return true;
     return false;
+}
+
+void OnFirstVisit(QTabWidget *Pages, QWidget *Page, std::function<void()> Make)
+{
+    auto made = std::make_shared<bool>(false);
+    QObject::connect(Pages, &QTabWidget::currentChanged, Page, [Pages, Page, made, Make](int) {
+        if (*made || Pages->currentWidget() != Page)
+            return;
+        GuardedCall([&] {
+            Make();
+            *made = true;
+        });
+    });
 }

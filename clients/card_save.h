@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QTabWidget;
+class QWidget;
 class TbuDBConnection;
 
 // Back to the savepoint taken when the OK began inside a transaction that was open then, else
@@ -19,3 +23,7 @@ void RestartPendingEdit(TbuDataContainer *Container, TUserEditMode Mode, TbuReco
 
 // The record is one of the container's own (not a copy or a freed row).
 bool ContainerHolds(TbuDataContainer *Container, TbuRecord Record);
+
+// Runs Make the first time Page becomes the current page of Pages (once it succeeded); what it
+// raises is shown and the next visit tries again.
+void OnFirstVisit(QTabWidget *Pages, QWidget *Page, std::function<void()> Make);

@@ -590,14 +590,9 @@ void TfrmClient::BuildPeoplePages()
     PageControl->setTabVisible(PageControl->indexOf(tsNotifications), false);
     // The client's notifications, made on the first visit of their page; their writes wait for
     // the card's commit.
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
-        if (PageControl->currentWidget() != tsNotifications || FframeNotifications)
-            return;
-        GuardedCall([this] {
-            FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
-                                                                      FClientID, noClient);
-            FframeNotifications->FInHostTransaction = true;
-        });
+    OnFirstVisit(PageControl, tsNotifications, [this] {
+        FframeNotifications =
+            TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord, FClientID, noClient, QString(), true);
     });
 }
 

@@ -273,15 +273,8 @@ void TfrmClientGroup::BuildPages()
     const bool templates = !inserting && Allow(u"client_docs"_qs, avView);
     PageControl->setTabVisible(PageControl->indexOf(tsTemplates), templates);
     if (templates) {
-        frameClientTemplates = new TframeClientTemplates(this);
-        TswDataFrame::PlaceOn(frameClientTemplates, tsTemplates);
-        frameClientTemplates->Init();
-        frameClientTemplates->SetMode(tmClientGroup);
-        frameClientTemplates->ParentContainer = FContainer;
-        frameClientTemplates->ParentRecord = FRecord;
-        frameClientTemplates->SetId(GroupId());
-        frameClientTemplates->FInHostTransaction = true;
-        frameClientTemplates->Open();
+        frameClientTemplates =
+            TframeClientTemplates::OpenOnPage(this, tsTemplates, tmClientGroup, GroupId(), FContainer, FRecord);
     }
 
     const bool sources =

@@ -423,6 +423,22 @@ void TframeClientListTemplates::acDeleteExecute()
 
 // ======================================================================== the page frame
 
+TframeClientTemplates *TframeClientTemplates::OpenOnPage(QObject *AOwner, QWidget *APage, TFrameTemplateMode AMode,
+                                                         qint64 AId, TbuDataContainer *AParentContainer,
+                                                         TbuRecord AParentRecord)
+{
+    auto *f = new TframeClientTemplates(AOwner);
+    TswDataFrame::PlaceOn(f, APage);
+    f->Init();
+    f->SetMode(AMode);
+    f->SetId(AId);
+    f->ParentContainer = AParentContainer;
+    f->ParentRecord = AParentRecord;
+    f->FInHostTransaction = true;
+    f->Open();
+    return f;
+}
+
 TframeClientTemplates::TframeClientTemplates(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("frameClientTemplates"));

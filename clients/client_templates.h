@@ -98,6 +98,10 @@ public:
     explicit TframeClientTemplates(QObject *AOwner = nullptr);
     ~TframeClientTemplates() override;
 
+    // The frame of a card's page, opened in the card's unit of work for one owner.
+    static TframeClientTemplates *OpenOnPage(QObject *AOwner, QWidget *APage, TFrameTemplateMode AMode, qint64 AId,
+                                             TbuDataContainer *AParentContainer = nullptr,
+                                             TbuRecord AParentRecord = nullptr);
     TFrameTemplateMode Mode() const { return FMode; }
     void SetMode(TFrameTemplateMode V) { FMode = V; }
     qint64 Id() const { return FId; }

@@ -369,25 +369,14 @@ void TfrmContract::ShowStep()
     // The contract's print templates, written in the card's transaction.
     SetPageVisible(tsTemplates, !FInserting);
     if (!FInserting) {
-        frameClientTemplates = new TframeClientTemplates(this);
-        TswDataFrame::PlaceOn(frameClientTemplates, tsTemplates);
-        frameClientTemplates->Init();
-        frameClientTemplates->SetMode(tmContract);
-        frameClientTemplates->SetId(ContractId());
-        frameClientTemplates->FInHostTransaction = true;
-        frameClientTemplates->Open();
+        frameClientTemplates = TframeClientTemplates::OpenOnPage(this, tsTemplates, tmContract, ContractId());
     }
     // The contract's notifications, made on the first visit of their page; their writes wait
     // for the card's commit.
     SetPageVisible(tsNotifications, !FInserting && TframeNotifications::IsEnabled(noContract));
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
-        if (PageControl->currentWidget() != tsNotifications || FframeNotifications)
-            return;
-        GuardedCall([this] {
-            FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
-                                                                      ContractId(), noContract);
-            FframeNotifications->FInHostTransaction = true;
-        });
+    OnFirstVisit(PageControl, tsNotifications, [this] {
+        FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
+                                                                  ContractId(), noContract, QString(), true);
     });
     FNumeratorAvailable = ColumnExists(u"numerators"_qs, u"obj_type"_qs);
     chbNumerate->setEnabled(FInserting && FNumeratorAvailable);

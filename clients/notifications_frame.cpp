@@ -98,7 +98,7 @@ bool TframeNotifications::IsEnabled(TNotificationObject AObject)
 
 TframeNotifications *TframeNotifications::CreateParented(QObject *AOwner, QWidget *AParent, TbuDataContainer *AParCont,
                                                          TbuRecord AParRec, qint64 AParID, TNotificationObject AParObj,
-                                                         const QString &ASGServiceClass)
+                                                         const QString &ASGServiceClass, bool AInHostTransaction)
 {
     TWaitCursorGuard wait;
     auto *f = new TframeNotifications(AOwner);
@@ -107,6 +107,7 @@ TframeNotifications *TframeNotifications::CreateParented(QObject *AOwner, QWidge
         TswDataFrame::PlaceOn(f, AParent);
         f->SetAutoOptions(TAutoOptions(aoClose) | aoDone);
         f->SetCanRefresh(true);
+        f->FInHostTransaction = AInHostTransaction;
         f->Init();
         f->ParentContainer = AParCont;
         f->ParentRecord = AParRec;

@@ -34,7 +34,8 @@ public:
     // frame) when a step fails.
     static TframeNotifications *CreateParented(QObject *AOwner, QWidget *AParent, TbuDataContainer *AParCont,
                                                TbuRecord AParRec, qint64 AParID, TNotificationObject AParObj,
-                                               const QString &ASGServiceClass = QString());
+                                               const QString &ASGServiceClass = QString(),
+                                               bool AInHostTransaction = false);
 
     TNotificationObject NotificationObject() const { return FNotificationObject; }
     void SetNotificationObject(TNotificationObject V);

@@ -592,25 +592,14 @@ void TfrmServiceGroup::CreatePages()
     // The group's notifications, made on the first visit of their page; their writes wait for
     // the card's commit.
     show(tsNotifications, !FIsNew && TframeNotifications::IsEnabled(noSrvGroup));
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
-        if (PageControl->currentWidget() != tsNotifications || FframeNotifications)
-            return;
-        GuardedCall([this] {
-            FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
-                                                                      FServiceGroupID, noSrvGroup, QString(CurrentClass()));
-            FframeNotifications->FInHostTransaction = true;
-        });
+    OnFirstVisit(PageControl, tsNotifications, [this] {
+        FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
+                                                                  FServiceGroupID, noSrvGroup, QString(CurrentClass()), true);
     });
     // The group's print templates, written in the card's transaction; a new group has no rules yet.
     show(tsTemplates, !FIsNew);
     if (!FIsNew) {
-        frameClientTemplates = new TframeClientTemplates(this);
-        TswDataFrame::PlaceOn(frameClientTemplates, tsTemplates);
-        frameClientTemplates->Init();
-        frameClientTemplates->SetMode(tmServiceGroup);
-        frameClientTemplates->SetId(FServiceGroupID);
-        frameClientTemplates->FInHostTransaction = true;
-        frameClientTemplates->Open();
+        frameClientTemplates = TframeClientTemplates::OpenOnPage(this, tsTemplates, tmServiceGroup, FServiceGroupID);
         if (IsReadOnly)
             frameClientTemplates->SetReadOnly(true);
     }
