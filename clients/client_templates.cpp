@@ -124,6 +124,32 @@ TframeClientDocsNew::TframeClientDocsNew(QObject *AOwner) : TswDataFrameWrapper(
     };
 }
 
+namespace {
+
+// The rules of one owner (Owner nil: the system-wide rules, AllWhere).
+void LoadRules(TbuDataContainer *C, TbuField *Owner, qint64 Id, const QString &AllWhere)
+{
+    C->ClearBindVars();
+    if (!Owner)
+        C->SQLCheckUp(true, true, AllWhere);
+    else
+        C->SQLCheckUp(true, true, C->BindEqual(Owner, QVariant(Id)));
+}
+
+// Deletes the current rule after the question, in its own work or the host card's; true when
+// deleted.
+bool DeleteRule(QWidget *Owner, TbuDataContainer *C, TbuRecord Current, bool InHostTransaction, const char *Savepoint)
+{
+    if (ConfirmationDlg(Owner, u"Вы действительно хотите удалить запись?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return false;
+    TPeopleWork work(Conn(C), InHostTransaction, Savepoint);
+    C->UserDelete(Current, {});
+    work.Commit();
+    return true;
+}
+
+} // namespace
+
 QString TframeClientDocsNew::OwnerField(TClientDocsMode AMode)
 {
     switch (AMode) {
@@ -182,11 +208,8 @@ void TframeClientDocsNew::DoRefresh()
     TbuDataContainer *c = Container();
     if (!c)
         return;
-    c->ClearBindVars();
-    if (FMode == mdAll)
-        c->SQLCheckUp(true, true, u"cd.client_id is null and cd.client_group_id is null and cd.contract_id is null"_qs);
-    else
-        c->SQLCheckUp(true, true, c->BindEqual(c->FieldByName(OwnerField(FMode)), QVariant(FID)));
+    LoadRules(c, FMode == mdAll ? nullptr : c->FieldByName(OwnerField(FMode)), FID,
+              u"cd.client_id is null and cd.client_group_id is null and cd.contract_id is null"_qs);
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
@@ -290,14 +313,8 @@ void TframeClientDocsNew::acDeleteExecute()
     TbuRecord cur = CurrentRecord();
     if (!c || !cur)
         return;
-    if (ConfirmationDlg(this, u"Вы действительно хотите удалить запись?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
-        return;
-    {
-        TPeopleWork work(Conn(c), FInHostTransaction, "bvx_client_docs_del");
-        c->UserDelete(cur, {});
-        work.Commit();
-    }
-    Refresh();
+    if (DeleteRule(this, c, cur, FInHostTransaction, "bvx_client_docs_del"))
+        Refresh();
 }
 
 // ======================================================================== listings
@@ -360,11 +377,7 @@ void TframeClientListTemplates::DoRefresh()
         return;
     FIdFieldName = OwnerField(FMode);
     FIdField = FIdFieldName.isEmpty() ? nullptr : c->FieldByName(FIdFieldName);
-    c->ClearBindVars();
-    if (FMode == fmAll)
-        c->SQLCheckUp(true, true, u"client_group_id IS NULL AND client_id IS NULL AND sg_id IS NULL"_qs);
-    else
-        c->SQLCheckUp(true, true, c->BindEqual(FIdField, QVariant(FId)));
+    LoadRules(c, FMode == fmAll ? nullptr : FIdField, FId, u"client_group_id IS NULL AND client_id IS NULL AND sg_id IS NULL"_qs);
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
@@ -411,14 +424,8 @@ void TframeClientListTemplates::acDeleteExecute()
     TbuRecord cur = CurrentRecord();
     if (!c || !cur)
         return;
-    if (ConfirmationDlg(this, u"Вы действительно хотите удалить запись?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
-        return;
-    {
-        TPeopleWork work(Conn(c), FInHostTransaction, "bvx_client_doc_lists_del");
-        c->UserDelete(cur, {});
-        work.Commit();
-    }
-    Refresh();
+    if (DeleteRule(this, c, cur, FInHostTransaction, "bvx_client_doc_lists_del"))
+        Refresh();
 }
 
 // ======================================================================== the page frame
