@@ -35,6 +35,15 @@ bool Ask(QWidget *Owner, const QString &Text)
     return ConfirmationDlg(Owner, Text, {bvx_mbYes, bvx_mbNo}) == mrYes;
 }
 
+// A call of the dialogue: a line of the script when one is collected, else run at once.
+void AddOrRun(TbuDBConnection *Conn, const QString &Call, QStringList *Script)
+{
+    if (Script)
+        Script->append(Call);
+    else
+        Conn->Execute(QStringLiteral("call ") + Call, {}, static_cast<TbuBindVariables *>(nullptr));
+}
+
 QString DocTypeText(TbuRecord DocType, TbuDataContainer *DocTypes)
 {
     if (!DocType)
@@ -174,11 +183,7 @@ void TfrmServiceType::AddNewEntryLine(TbuRecord DocType, QStringList *Script)
                              .arg(FNewServiceTypeId)
                              .arg(docType)
                              .arg(FEditParams ? 1 : 0);
-    if (Script)
-        Script->append(call);
-    else
-        FContainer->Database()->DBConnection()->Execute(QStringLiteral("call ") + call, {},
-                                                        static_cast<TbuBindVariables *>(nullptr));
+    AddOrRun(FContainer->Database()->DBConnection(), call, Script);
 }
 
 void TfrmServiceType::GetDefaultGroup(TbuRecord DocType)
@@ -226,11 +231,7 @@ void TfrmServiceType::AddExistingEntryLine(TbuRecord DocType, QStringList *Scrip
                              .arg(EntryTypeId)
                              .arg(docType)
                              .arg(FEditParams ? 1 : 0);
-    if (Script)
-        Script->append(call);
-    else
-        FContainer->Database()->DBConnection()->Execute(QStringLiteral("call ") + call, {},
-                                                        static_cast<TbuBindVariables *>(nullptr));
+    AddOrRun(FContainer->Database()->DBConnection(), call, Script);
 }
 
 bool TfrmServiceType::EditNewTemplateDetails()
