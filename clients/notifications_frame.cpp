@@ -116,6 +116,8 @@ TframeNotifications *TframeNotifications::CreateParented(QObject *AOwner, QWidge
         if (AParObj == noSrvGroup)
             f->SetServiceClass(ASGServiceClass);
         f->Open();
+        // The object's notifications are shown at once, not after a refresh by hand.
+        f->Refresh();
         f->show();
     } catch (...) {
         delete f;

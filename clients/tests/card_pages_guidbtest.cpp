@@ -457,7 +457,8 @@ TEST_P(CardPages, PagesShot)
     auto card = c.Open(id);
     card->Window()->resize(720, 560);
     for (const char *p : {"tsClassifiers", "tsEntityParams", "tsLocks", "tsHistory", "tsContactPersons", "tsWWWUsers",
-                          "tsWwwUsers", "tsServiceClientWires", "tsTarPackOptions", "tsPinCardInfo"}) {
+                          "tsWwwUsers", "tsServiceClientWires", "tsTarPackOptions", "tsPinCardInfo", "tsTemplates",
+                          "tsNotifications"}) {
         if (!card->Shown(p))
             continue;
         QTabWidget *t = card->Pages();
