@@ -1,5 +1,7 @@
 // The resource card (see the header).
 #include "wire_card.h"
+
+#include "hardware_scripts_form.h"
 #include "lock_history.h"
 #include "serv_wire_links.h"
 #include "tariff_options.h"
@@ -252,9 +254,13 @@ void TfrmClientWire::BuildMain()
         bar->addStretch();
         btnByTemplate = new QPushButton(QStringLiteral("По шаблону"));
         btnByTemplate->setObjectName(QStringLiteral("acByTemplate"));
+        btnHardw = new QPushButton(QStringLiteral("Оборудование"));
+        btnHardw->setObjectName(QStringLiteral("acHardw"));
+        btnHardw->setToolTip(QStringLiteral("Опросить оборудование"));
         btnClearNames = new QPushButton(QStringLiteral("Очистить"));
         btnClearNames->setObjectName(QStringLiteral("acClear"));
         bar->addWidget(btnByTemplate);
+        bar->addWidget(btnHardw);
         bar->addWidget(btnClearNames);
         v->addLayout(bar);
         memNames = new QPlainTextEdit;
@@ -410,6 +416,7 @@ void TfrmClientWire::BuildMain()
     connect(btnClearHiddenUntil, &QPushButton::clicked, this, [this] { edHiddenUntil->SetValue(QVariant()); });
     connect(btnByTemplate, &QPushButton::clicked, this, guarded([this] { acByTemplateExecute(); }));
     connect(btnClearNames, &QPushButton::clicked, this, [this] { acClearExecute(); });
+    connect(btnHardw, &QPushButton::clicked, this, guarded([this] { acHardwExecute(); }));
     connect(btnSelPrevWire, &QPushButton::clicked, this, guarded([this] { acSelPrevWireExecute(); }));
     connect(btnDelPrevWire, &QPushButton::clicked, this, [this] {
         FRecord.PrevWireId = 0;
@@ -940,6 +947,7 @@ void TfrmClientWire::cbWireTypeChange()
                              .toInt();
         FRecord.WireType = FCurWireType;
     }
+    UpdateHardwAction();
 }
 
 void TfrmClientWire::FillStates()
@@ -1082,6 +1090,35 @@ void TfrmClientWire::acByTemplateExecute()
 }
 
 void TfrmClientWire::acClearExecute() { memNames->clear(); }
+
+void TfrmClientWire::UpdateHardwAction()
+{
+    btnHardw->setEnabled(!cbSource->currentData().isNull() && !cbWireType->currentData().toString().isEmpty());
+}
+
+void TfrmClientWire::acHardwExecute()
+{
+    UpdateHardwAction();
+    if (!btnHardw->isEnabled())
+        return;
+    TfrmHardwScript poll(this);
+    poll.SetConnection(FDB);
+    poll._SourceID = cbSource->currentData().toLongLong();
+    poll._WireType = cbWireType->currentData().toString();
+    poll._WireIs = QStringLiteral("sep");
+    if (!poll.Execute())
+        return;
+    TfrmHardwWiresList pick(this);
+    pick._WiresList = poll.Strings;
+    pick._WireSourceId = poll._SourceID;
+    pick.Setup(FDB);
+    if (pick.exec() != QDialog::Accepted || pick._WiresResultList.isEmpty())
+        return;
+    QString text = memNames->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(u'\n'))
+        text += u'\n';
+    memNames->setPlainText(text + pick._WiresResultList.join(u'\n'));
+}
 
 void TfrmClientWire::acSelPrevWireExecute()
 {

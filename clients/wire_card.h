@@ -132,7 +132,7 @@ public:
     QLabel *lbFreeName = nullptr, *lbPrevWire = nullptr, *lbDependentsMode = nullptr, *lbAccClient = nullptr,
            *lbAccName = nullptr, *lbAccBalance = nullptr, *lbAccWires = nullptr;
     QPushButton *btnClearParent = nullptr, *btnClearHiddenUntil = nullptr, *btnSelPrevWire = nullptr,
-                *btnDelPrevWire = nullptr, *btnByTemplate = nullptr, *btnClearNames = nullptr,
+                *btnDelPrevWire = nullptr, *btnByTemplate = nullptr, *btnHardw = nullptr, *btnClearNames = nullptr,
                 *btnClearAccount = nullptr;
     QRadioButton *rbAccNone = nullptr, *rbAccOne = nullptr, *rbAccEach = nullptr;
     QTreeWidget *vstDeps = nullptr;
@@ -140,6 +140,8 @@ public:
     // The name list tools and the inherited resource.
     void acByTemplateExecute();
     void acClearExecute();
+    // The equipment poll of the chosen source and type; the ports picked go to the name list.
+    void acHardwExecute();
     void acSelPrevWireExecute();
     void btnClearParentClick();
     // Checks the dependent node of this resource id (false when it is no candidate).
@@ -159,6 +161,7 @@ private:
     void FillSources();
     void cbSourceChange();
     void cbWireTypeChange();
+    void UpdateHardwAction();
     void FillStates();
     void FillCompanyInfo();
     void FillSubTypesAndTemplates();

@@ -11,14 +11,21 @@
 
 #include "data_module.h"
 
+#include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
 #include "base/in_words.h"
 #include "base/message_sink.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
 #include "containers/search_masks.h"
 #include "ground/exceptions.h"
+#include "parameters/custom_params.h"
+#include "parameters/extra_columns.h"
 #include "session/permissions.h"
+#include "ui/actions.h"
 #include "ui/data_form.h"
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
@@ -63,6 +70,13 @@ QDateTime DateTimeOf(TbuDBRecords *r, int i)
 
 enum TCol { colName, colType, colSource, colPeriod, colState, colClient, colGroup, colReserved, colRemark, colCount };
 
+QStringList BaseColumnCaptions()
+{
+    return {QStringLiteral("Ресурс"),       QStringLiteral("Тип"),           QStringLiteral("Источник"),
+            QStringLiteral("Период"),       QStringLiteral("Состояние"),     QStringLiteral("Клиент"),
+            QStringLiteral("Группа услуг"), QStringLiteral("Зарезервирован"), QStringLiteral("Примечание")};
+}
+
 QString Period(const TClientWireRow &R, bool UseTime)
 {
     const QString f = UseTime ? QStringLiteral("dd.MM.yyyy hh:mm") : QStringLiteral("dd.MM.yyyy");
@@ -84,12 +98,23 @@ bool Right(const QString &Object, TAllowVerb Verb, bool Default)
 
 } // namespace
 
-QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Condition, const QVariantList &Params)
+QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Condition, const QVariantList &Params,
+                                         const QList<TClientWireExtraColumn> &ExtraColumns)
 {
     QList<TClientWireRow> rows;
-    const QString sql = kRowSelect + (Condition.isEmpty() ? QString() : u" where "_qs + Condition)
+    QString select = kRowSelect;
+    // The extra items go before the from, with their binds by name; the condition's in order.
+    TbuBindVariables binds(Condition, Params);
+    QString items;
+    for (const TClientWireExtraColumn &c : ExtraColumns) {
+        items += u", "_qs + c.Expression;
+        for (const auto &b : c.Binds)
+            binds.Add(b.first, b.second);
+    }
+    select.insert(select.indexOf(u" from client_wires cw"_qs), items);
+    const QString sql = select + (Condition.isEmpty() ? QString() : u" where "_qs + Condition)
                         + u" order by cw.name, cw.begin_dt, cw.wire_id"_qs;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), Params);
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), &binds);
     for (; !r->Eof(); r->Next()) {
         TClientWireRow w;
         w.WireId = r->GetAsInteger(0);
@@ -117,6 +142,8 @@ QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Co
         w.NoExt = r->GetAsInteger(22) != 0;
         w.IsBeautiful = r->GetAsInteger(23) != 0;
         w.WireSubTypeId = r->IsNull(24) ? 0 : r->GetAsInteger(24);
+        for (int i = 0; i < ExtraColumns.size(); ++i)
+            w.Extra << (r->IsNull(25 + i) ? QString() : r->GetAsString(25 + i));
         rows << w;
     }
     return rows;
@@ -258,7 +285,6 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
         vstHistory->setVisible(On);
         SelectionChange();
     });
-    // The extra columns of parameters come with their own window.
     acWireReserveHistory = make("acWireReserveHistory", QStringLiteral("История резервирования ресурсов..."), nullptr);
     connect(acWireReserveHistory, &QAction::triggered, this, [this] {
         QList<qint64> ids;
@@ -266,8 +292,11 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
             ids << r.WireId;
         ShowWireReserveHistory(this, FDB, ids);
     });
-    acAddColumns = make("acAddColumns", QStringLiteral("Дополнительные колонки..."), nullptr);
+    // Its caption, picture and handler come with the extra columns (Init).
+    acAddColumns = new TbvxAction(QStringLiteral("acAddColumns"), QStringLiteral("Дополнительные столбцы..."), this);
+    addAction(acAddColumns);
     acAddColumns->setVisible(false);
+    acAddColumns->setEnabled(false);
     for (QAction *a : {acRefresh, acNew, acEdit, acDelete})
         tbData->addAction(a);
     tbData->addSeparator();
@@ -275,6 +304,7 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
         tbData->addAction(a);
     tbData->addSeparator();
     tbData->addAction(acShowHideHistory);
+    tbData->addAction(acAddColumns);
     layout->addWidget(tbData);
 
     splHistory = new QSplitter(Qt::Vertical, this);
@@ -282,14 +312,12 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
     vstData = new QTreeWidget;
     vstData->setObjectName(QStringLiteral("vstData"));
     vstData->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vstData->setHeaderLabels({QStringLiteral("Ресурс"), QStringLiteral("Тип"), QStringLiteral("Источник"),
-                              QStringLiteral("Период"), QStringLiteral("Состояние"), QStringLiteral("Клиент"),
-                              QStringLiteral("Группа услуг"), QStringLiteral("Зарезервирован"),
-                              QStringLiteral("Примечание")});
+    vstData->setHeaderLabels(BaseColumnCaptions());
     vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction *a : {acNew, acEdit, acDelete, acReserve, acClearReserve, acAssignManager, acClearManager})
         vstData->addAction(a);
     vstData->addAction(acWireReserveHistory);
+    vstData->addAction(acAddColumns);
     splHistory->addWidget(vstData);
     vstHistory = new QTreeWidget;
     vstHistory->setObjectName(QStringLiteral("vstHistory"));
@@ -313,14 +341,69 @@ TframeClientWires::TframeClientWires(QWidget *Parent) : QWidget(Parent)
 
 TframeClientWires::~TframeClientWires()
 {
-    // The history pane's state, per database.
-    if (TGlobalConfig *c = GlobalConfig(); c && FDB) {
-        const QString section = objectName() + u'\\' + FDB->Database();
-        c->WriteBoolean(section, u"HistoryOpen"_qs, acShowHideHistory->isChecked());
-        const QList<int> sizes = splHistory->sizes();
-        if (acShowHideHistory->isChecked() && sizes.size() == 2)
-            c->WriteInteger(section, u"HistorySize"_qs, sizes.at(1));
+    try {
+        SaveState();
+    } catch (const std::exception &) {
+        // A settings store that cannot be written loses the layout, nothing else.
     }
+    // The helper's fields live in the container: the helper goes first.
+    FChildFields.reset();
+    FContainer.reset();
+}
+
+QString TframeClientWires::SectionName() const
+{
+    // Layouts are kept per database.
+    return FDB ? objectName() + u'\\' + FDB->Database() : objectName();
+}
+
+void TframeClientWires::SaveState()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c || !FDB)
+        return;
+    const QString section = SectionName();
+    c->WriteBoolean(section, u"HistoryOpen"_qs, acShowHideHistory->isChecked());
+    const QList<int> sizes = splHistory->sizes();
+    if (acShowHideHistory->isChecked() && sizes.size() == 2)
+        c->WriteInteger(section, u"HistorySize"_qs, sizes.at(1));
+    if (FChildFields && FCWOptions.testFlag(cwoCanChangeCustomParams))
+        FChildFields->SaveState(section);
+}
+
+QStringList TframeClientWires::ExtraColumnNames() const
+{
+    QStringList names;
+    for (const TExtraHeader &h : FExtraHeaders)
+        names << h.Name;
+    return names;
+}
+
+QList<TClientWireRow> TframeClientWires::LoadRows(const QString &Condition, const QVariantList &Params)
+{
+    QList<TClientWireExtraColumn> extra;
+    QList<TExtraHeader> headers;
+    if (FChildFields)
+        for (const TChildFieldSelectItem &i : FChildFields->SelectItems(u"cw.wire_id"_qs)) {
+            extra << TClientWireExtraColumn{i.Expression, i.Binds};
+            headers << TExtraHeader{i.Field->Name(), i.Field->Caption(), i.Field->Hint(),
+                                    i.Field->Align() == taRightJustify};
+        }
+    QList<TClientWireRow> rows = LoadClientWireRows(FDB, Condition, Params, extra);
+    FExtraHeaders = headers;
+    return rows;
+}
+
+void TframeClientWires::ApplyExtraColumns()
+{
+    // A list with rows was read again with its new columns; an empty one only shows them.
+    if (!FRows.isEmpty() || !FChildFields)
+        return;
+    FExtraHeaders.clear();
+    for (const TChildFieldSelectItem &i : FChildFields->SelectItems(u"cw.wire_id"_qs))
+        FExtraHeaders << TExtraHeader{i.Field->Name(), i.Field->Caption(), i.Field->Hint(),
+                                      i.Field->Align() == taRightJustify};
+    FillTree();
 }
 
 bool TframeClientWires::eventFilter(QObject *Watched, QEvent *Event)
@@ -354,13 +437,38 @@ void TframeClientWires::Init(TbuDBConnection *ADB)
         edDateTime->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
     FUserId = ADB->Select(QStringLiteral("select coalesce(bvx_current_personal_id(), 0) from dual"), QVariantList{})
                   .toLongLong();
+    // The extra columns need the program's containers: their fields live on a clone of its
+    // resources container, the list's own select reads their values.
+    FChildFields.reset();
+    FContainer.reset();
+    TbuDatabase *base = ParamsDatabase();
+    if (TbuDataContainer *wires = base ? base->FindContainer(QStringLiteral("client_wires")) : nullptr) {
+        FContainer = wires->CreateClone(QString(), QStringLiteral("_list"), {}, QString());
+        FChildFields = std::make_unique<TChildFieldsHelper>(this, FContainer.get(), acAddColumns);
+        FChildFields->OnRefresh = [this](TChildFieldsHelper *) { Refresh(); };
+        FChildFields->RowCount = [this] { return int(FRows.size()); };
+        if (auto *a = qobject_cast<TbvxAction *>(acAddColumns)) {
+            const TbvxAction::TActionEvent choose = a->OnExecute;
+            a->OnExecute = [this, choose](TbvxAction *Sender) {
+                choose(Sender);
+                ApplyExtraColumns();
+            };
+        }
+    }
 }
 
 void TframeClientWires::LoadData()
 {
     SetCWOptions(FCWOptions);
+    if (FChildFields && FCWOptions.testFlag(cwoCanChangeCustomParams)) {
+        FChildFields->LoadState(SectionName());
+        ApplyExtraColumns();
+    } else {
+        acAddColumns->setVisible(false);
+        acAddColumns->setEnabled(false);
+    }
     if (TGlobalConfig *c = GlobalConfig(); c && FDB) {
-        const QString section = objectName() + u'\\' + FDB->Database();
+        const QString section = SectionName();
         acShowHideHistory->setChecked(c->ReadBoolean(section, u"HistoryOpen"_qs, false));
         const int size = c->ReadInteger(section, u"HistorySize"_qs, 0);
         if (size > 0)
@@ -562,7 +670,7 @@ void TframeClientWires::Refresh()
         // Only the re-read records change; the rest of the list stays as read.
         const QList<qint64> ids = FWireIDListReselect;
         FWireIDListReselect.clear();
-        const QList<TClientWireRow> fresh = LoadClientWireRows(FDB, listCondition(ids), params);
+        const QList<TClientWireRow> fresh = LoadRows(listCondition(ids), params);
         QHash<qint64, TClientWireRow> byId;
         for (const TClientWireRow &r : fresh)
             byId.insert(r.WireId, r);
@@ -593,7 +701,7 @@ void TframeClientWires::Refresh()
             condition = QStringLiteral("cw.wire_id in (select id from params_tmp)");
         }
     }
-    FRows = LoadClientWireRows(FDB, condition, params);
+    FRows = LoadRows(condition, params);
     FillTree();
 }
 
@@ -602,6 +710,13 @@ void TframeClientWires::FillTree()
     const QList<qint64> selected = FSelWireIDList;
     const QSignalBlocker block(vstData);
     vstData->clear();
+    QStringList captions = BaseColumnCaptions();
+    for (const TExtraHeader &h : FExtraHeaders)
+        captions << h.Caption;
+    vstData->setColumnCount(captions.size());
+    vstData->setHeaderLabels(captions);
+    for (int c = 0; c < FExtraHeaders.size(); ++c)
+        vstData->headerItem()->setToolTip(colCount + c, FExtraHeaders[c].Hint);
     QHash<qint64, QTreeWidgetItem *> items;
     QHash<qint64, int> index;
     for (int i = 0; i < FRows.size(); ++i)
@@ -615,13 +730,18 @@ void TframeClientWires::FillTree()
         QTreeWidgetItem *parent = nullptr;
         if (r.ParWireId > 0 && index.contains(r.ParWireId) && depth < FRows.size())
             parent = itemOf(index.value(r.ParWireId), depth + 1);
-        const QStringList texts{r.Name,     r.WireTypeName, r.SourceName,       Period(r, FUseTime),
-                                r.StateName, r.ClientCode,  r.ServiceGroupName, r.ReservedClientCode,
-                                r.Remark};
+        QStringList texts{r.Name,      r.WireTypeName, r.SourceName,       Period(r, FUseTime),
+                          r.StateName, r.ClientCode,   r.ServiceGroupName, r.ReservedClientCode,
+                          r.Remark};
+        for (int c = 0; c < FExtraHeaders.size(); ++c)
+            texts << r.Extra.value(c);
         auto *item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(vstData, texts);
         item->setData(0, Qt::UserRole, r.WireId);
+        for (int c = 0; c < FExtraHeaders.size(); ++c)
+            if (FExtraHeaders[c].RightAligned)
+                item->setTextAlignment(colCount + c, Qt::AlignRight | Qt::AlignVCenter);
         if (r.HiddenUntil.isValid() && r.HiddenUntil > now)
-            for (int c = 0; c < colCount; ++c)
+            for (int c = 0; c < texts.size(); ++c)
                 item->setForeground(c, QColor(Qt::gray));
         items.insert(r.WireId, item);
         return item;
@@ -632,7 +752,7 @@ void TframeClientWires::FillTree()
     for (qint64 id : selected)
         if (QTreeWidgetItem *item = items.value(id))
             item->setSelected(true);
-    for (int c = 0; c < colCount; ++c) {
+    for (int c = 0; c < captions.size(); ++c) {
         vstData->resizeColumnToContents(c);
         vstData->setColumnWidth(c, vstData->columnWidth(c) + 12);
     }

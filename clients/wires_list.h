@@ -10,10 +10,12 @@
 #include <QDateTime>
 #include <QFlags>
 #include <QList>
+#include <QPair>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -25,6 +27,9 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TbuDBConnection;
+class TbuDataContainer;
+class TbuField;
+class TChildFieldsHelper;
 class TswDateTimeEdit;
 
 enum TClientWiresOption {
@@ -52,11 +57,22 @@ struct TClientWireRow
         ReservedClientCode;
     QDateTime BeginDt, EndDt, HiddenUntil;
     bool IsActive = true, NoExt = false, IsBeautiful = false;
+    // The values of the list's extra columns, in their order.
+    QStringList Extra;
+};
+
+// One extra item of the rows' select: an expression and its bind variables by name.
+struct TClientWireExtraColumn
+{
+    QString Expression;
+    QList<QPair<QString, QVariant>> Binds;
 };
 
 // The rows of client_wires (alias cw) that meet Condition ("" for all), by name and start.
+// Extra columns are added to the select list; their values come in TClientWireRow::Extra.
 QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Condition,
-                                         const QVariantList &Params = {});
+                                         const QVariantList &Params = {},
+                                         const QList<TClientWireExtraColumn> &ExtraColumns = {});
 // The value of a global parameter in force now, else its type's default ("" when neither).
 QString WireGlobalParam(TbuDBConnection *ADB, const QString &Code);
 // Resource periods carry a time of day ("FIND_BY_WIRE_TIME").
@@ -79,6 +95,15 @@ public:
     void Init(TbuDBConnection *ADB);
     // Applies the options and refreshes when WireIDList is set.
     void LoadData();
+    // The history pane and, with cwoCanChangeCustomParams, the chosen extra columns, under the
+    // frame's section for this database (the destructor saves too).
+    void SaveState();
+    QString SectionName() const;
+    // The extra columns of custom parameters and classifiers (none without the program's
+    // containers).
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
+    // The extra columns the tree shows, after the base columns.
+    QStringList ExtraColumnNames() const;
 
     TClientWiresOptions CWOptions() const { return FCWOptions; }
     void SetCWOptions(TClientWiresOptions V);
@@ -168,6 +193,8 @@ signals:
 
 private:
     void SelectionChange();
+    QList<TClientWireRow> LoadRows(const QString &Condition, const QVariantList &Params);
+    void ApplyExtraColumns();
     void FillTree();
     void ShowHistory();
     void ReselectAfter(const QList<qint64> &Ids);
@@ -188,5 +215,15 @@ private:
     std::optional<QList<qint64>> FWireIDList;
     QList<qint64> FSelWireIDList, FWireIDListReselect;
     QList<TClientWireRow> FRows;
+    // The container that carries the extra columns' fields (a clone of the program's), and the
+    // columns the rows were read with.
+    std::unique_ptr<TbuDataContainer> FContainer;
+    std::unique_ptr<TChildFieldsHelper> FChildFields;
+    struct TExtraHeader
+    {
+        QString Name, Caption, Hint;
+        bool RightAligned = false;
+    };
+    QList<TExtraHeader> FExtraHeaders;
     bool FReadOnly = false, FUseTime = false, FHasHiddenUntil = true;
 };

@@ -1,9 +1,11 @@
 // The resource card over the demo database: creating many resources from a name list, the
 // name and uniqueness checks, a failing or cancelled save that writes nothing, editing.
+#include "hardware_scripts_form.h"
 #include "wire_card.h"
 #include "wire_picker.h"
 
 #include "message_boxes.h"
+#include "next_modal.h"
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
@@ -16,8 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -404,6 +408,98 @@ TEST_F(WireCard, CardShot)
     card.PageControl->setCurrentWidget(card.tsParams);
     bvxtest::SaveShot(&card, u"wire_card_params"_qs);
     card.reject();
+}
+
+// A switch of the internet class polled by the device-like script; its answer is the source's
+// parameter POLL_MODE.
+class WireCardPoll : public WireCard
+{
+protected:
+    void SetUp() override
+    {
+        WireCard::SetUp();
+        static bool seeded = false;
+        if (!seeded) {
+            seeded = true;
+            exec(c.get(), R"(
+insert into protocols (protocol, name, service_class, wire_types) values ('Y', 'Коммутатор доступа', 'I', 'L');
+insert into sources (source_id, name, service_class, source, protocol) values
+  (324, 'Коммутатор доступа 1', 'I', 'sw-access-1', 'Y');
+insert into parameter_types (param_code, param_category_id, name, value_type)
+select 'POLL_MODE', param_category_id, 'Ответ коммутатора', 'C' from parameter_categories where code = 'SYSTEM';
+insert into source_params (source_id, param_code, value) values (324, 'POLL_MODE', 'ports');
+)");
+            exec(c.get(), "insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Y', 'L',"
+                          " 'Порты доступа', '" + bvxtest::sourceDir()
+                              + "/clients/tests/hardware_scripts_device.sh {POLL_MODE} sw-access-1')");
+        }
+    }
+    void OpenOnSwitch(TfrmClientWire &Card, const char *Mode)
+    {
+        exec(c.get(), std::string("update source_params set value = '") + Mode
+                          + "' where source_id = 324 and param_code = 'POLL_MODE'");
+        TClientWireRow preset;
+        preset.ServiceGroupId =
+            std::stoll(scalar(c.get(), "select min(service_group_id) from service_groups where service_class = 'I'"));
+        preset.SourceId = 324;
+        preset.WireType = u"L"_qs;
+        Card.OnCheckClosedResources = [](QWidget *) { return true; };
+        Card.SetupInsert(db.get(), preset);
+    }
+};
+
+TEST_F(WireCardPoll, ThePortsPickedAfterAPollAreAppendedToTheNames)
+{
+    TfrmClientWire card;
+    OpenOnSwitch(card, "ports");
+    ASSERT_EQ(card.cbSource->currentData().toLongLong(), 324);
+    ASSERT_EQ(card.cbWireType->currentData().toString(), u"L"_qs);
+    ASSERT_TRUE(card.btnHardw->isEnabled());
+    EXPECT_EQ(card.btnHardw->toolTip(), u"Опросить оборудование"_qs);
+    card.memNames->setPlainText(u"login-1"_qs);
+    bvxtest::OnNextModal<TfrmHardwWiresList>(true, [](TfrmHardwWiresList *P) {
+        ASSERT_EQ(P->tvWires->rowCount(), 3);
+        P->SetChecked(u"client 3"_qs, true);
+        P->SetChecked(u"uplink"_qs, true);
+    });
+    card.btnHardw->click();
+    EXPECT_EQ(card.memNames->toPlainText(), u"login-1\nuplink\nclient 3"_qs);
+    card.show();
+    bvxtest::SaveShot(&card, u"wire_card_after_poll"_qs);
+
+    // Nothing picked: the names stay as they are.
+    bvxtest::OnNextModal<TfrmHardwWiresList>(false);
+    card.btnHardw->click();
+    EXPECT_EQ(card.memNames->toPlainText(), u"login-1\nuplink\nclient 3"_qs);
+    // Without a type there is nothing to poll.
+    card.cbWireType->setCurrentIndex(-1);
+    EXPECT_FALSE(card.btnHardw->isEnabled());
+    card.reject();
+}
+
+TEST_F(WireCardPoll, AFailedPollShowsItsReasonAndTheDialogAndAddsNoName)
+{
+    const struct {
+        const char *mode;
+        QString message;
+    } cases[] = {
+        {"empty", u"Сценарий не вернул никаких результатов"_qs},
+        {"error", u"Ошибка выполнения сценария:\r\n\r\nerror: no answer from sw-access-1"_qs},
+    };
+    for (const auto &k : cases) {
+        TfrmClientWire card;
+        OpenOnSwitch(card, k.mode);
+        card.memNames->setPlainText(u"login-1"_qs);
+        bvxtest::SinkGuard sink(IDOK);
+        // The poll dialog opens for a correction; cancelling it ends the poll.
+        bvxtest::OnNextModal<TfrmHardwScript>(false);
+        card.btnHardw->click();
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty()) << k.mode;
+        EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.startsWith(k.message)) << k.mode << ": "
+                                                                              << bvxtest::Boxes::seen.first().Text.toStdString();
+        EXPECT_EQ(card.memNames->toPlainText(), u"login-1"_qs) << k.mode;
+        card.reject();
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -251,7 +252,7 @@ bool TChildFieldsHelper::ShowChoices(bool AutoRefresh)
         QApplication::beep();
         return false;
     }
-    const int Rows = FEntityContainer->Records()->Count();
+    const int Rows = RowCount ? RowCount() : FEntityContainer->Records()->Count();
     QString CP = FSelectedCustomParams, Clf = FSelectedClassifiers;
     bool Ok = false;
     if (AskChoices) {
@@ -269,6 +270,39 @@ bool TChildFieldsHelper::ShowChoices(bool AutoRefresh)
     if (!Ok)
         return false;
     return ApplyChoices(CP, Clf, AutoRefresh && Rows > 0, false);
+}
+
+QList<TChildFieldSelectItem> TChildFieldsHelper::SelectItems(const QString &AKeyExpression,
+                                                             const QString &ABindPrefix) const
+{
+    // The function names come from the metadata; anything but a (schema-qualified) name is left out.
+    static const QRegularExpression kFunction(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    QList<TChildFieldSelectItem> Out;
+    const auto Add = [&](TbuDataContainer *Choices, const QString &List, const char *ValueField, const char *Type) {
+        if (!Choices)
+            return;
+        for (const QString &Name : Items(List)) {
+            TbuField *F = FEntityContainer->FindField(Name);
+            TbuRecord Ch = FindBy(Choices, "child_field_name", Name);
+            if (!F || !Ch)
+                continue;
+            bool Listed = false;
+            for (const TChildFieldSelectItem &I : Out)
+                Listed = Listed || I.Field == F;
+            const QString Func = Choices->FieldByName(u"sql_func")->AsString(Ch);
+            if (Listed || !kFunction.match(Func).hasMatch())
+                continue;
+            const QString Bind = ABindPrefix + QString::number(Out.size());
+            TChildFieldSelectItem I;
+            I.Field = F;
+            I.Expression = QStringLiteral("%1(%2, cast(:%3 as %4))").arg(Func, AKeyExpression, Bind, QLatin1String(Type));
+            I.Binds << qMakePair(Bind, Choices->FieldByName(QString::fromLatin1(ValueField))->AsVariant(Ch));
+            Out << I;
+        }
+    };
+    Add(FtbCustomParamsChoices.get(), FSelectedCustomParams, "param_code", "varchar");
+    Add(FtbClassifiersChoices.get(), FSelectedClassifiers, "classifier_id", "bigint");
+    return Out;
 }
 
 bool TChildFieldsHelper::ForceSelectChoices(const QString &AParamCategoryCode)

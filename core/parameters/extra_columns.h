@@ -11,7 +11,10 @@
 
 #include "ui/data_form_dialog.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -21,6 +24,15 @@ class QObject;
 class TbuDataContainer;
 class TbuField;
 class TswDataFrameWrapper;
+
+// A chosen column as an item of a select that a list builds itself: the expression names the
+// parameter code or classifier group as a bind variable, never as text in the statement.
+struct TChildFieldSelectItem
+{
+    TbuField *Field = nullptr; // the column's field (caption, hint, alignment)
+    QString Expression;        // e.g. "bvx_fmt.wire_param(cw.wire_id, cast(:xc0 as varchar))"
+    QList<QPair<QString, QVariant>> Binds; // bind names (without ':') and values, in order
+};
 
 class TChildFieldsHelper
 {
@@ -47,6 +59,14 @@ public:
     TbuDataContainer *ClassifiersChoices();
     // Called instead of the owner's refresh after a change.
     std::function<void(TChildFieldsHelper *Sender)> OnRefresh;
+    // The chosen columns that are fields of the container, parameters first, as items of the
+    // list's own select: AKeyExpression stands for the entity's key there, the bind names begin
+    // with ABindPrefix.
+    QList<TChildFieldSelectItem> SelectItems(const QString &AKeyExpression,
+                                             const QString &ABindPrefix = QStringLiteral("xc")) const;
+    // The list's row count when its rows are not the container's (ShowChoices refreshes a list
+    // with rows only).
+    std::function<int()> RowCount;
     // The dialog step of ShowChoices (the modal dialog by default): false on Cancel.
     std::function<bool(TChildFieldsHelper *Sender, QString &CustomParams, QString &Classifiers)> AskChoices;
 
