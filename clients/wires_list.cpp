@@ -371,14 +371,6 @@ void TframeClientWires::SaveState()
         FChildFields->SaveState(section);
 }
 
-QStringList TframeClientWires::ExtraColumnNames() const
-{
-    QStringList names;
-    for (const TExtraHeader &h : FExtraHeaders)
-        names << h.Name;
-    return names;
-}
-
 QList<TClientWireRow> TframeClientWires::LoadRows(const QString &Condition, const QVariantList &Params)
 {
     QList<TClientWireExtraColumn> extra;
@@ -399,10 +391,19 @@ void TframeClientWires::ApplyExtraColumns()
     // A list with rows was read again with its new columns; an empty one only shows them.
     if (!FRows.isEmpty() || !FChildFields)
         return;
-    FExtraHeaders.clear();
+    QList<TExtraHeader> headers;
     for (const TChildFieldSelectItem &i : FChildFields->SelectItems(u"cw.wire_id"_qs))
-        FExtraHeaders << TExtraHeader{i.Field->Name(), i.Field->Caption(), i.Field->Hint(),
-                                      i.Field->Align() == taRightJustify};
+        headers << TExtraHeader{i.Field->Name(), i.Field->Caption(), i.Field->Hint(),
+                                i.Field->Align() == taRightJustify};
+    const auto names = [](const QList<TExtraHeader> &L) {
+        QStringList n;
+        for (const TExtraHeader &h : L)
+            n << h.Name;
+        return n;
+    };
+    if (names(headers) == names(FExtraHeaders))
+        return;
+    FExtraHeaders = headers;
     FillTree();
 }
 

@@ -102,8 +102,6 @@ public:
     // The extra columns of custom parameters and classifiers (none without the program's
     // containers).
     TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
-    // The extra columns the tree shows, after the base columns.
-    QStringList ExtraColumnNames() const;
 
     TClientWiresOptions CWOptions() const { return FCWOptions; }
     void SetCWOptions(TClientWiresOptions V);
