@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -717,7 +718,8 @@ void TframeClientWires::FillTree()
     vstData->setColumnCount(captions.size());
     vstData->setHeaderLabels(captions);
     for (int c = 0; c < FExtraHeaders.size(); ++c)
-        vstData->headerItem()->setToolTip(colCount + c, FExtraHeaders[c].Hint);
+        // Tool tips take markup: the names of parameters are shown as text.
+        vstData->headerItem()->setToolTip(colCount + c, Qt::convertFromPlainText(FExtraHeaders[c].Hint, Qt::WhiteSpaceNormal));
     QHash<qint64, QTreeWidgetItem *> items;
     QHash<qint64, int> index;
     for (int i = 0; i < FRows.size(); ++i)

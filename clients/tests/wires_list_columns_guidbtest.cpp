@@ -135,12 +135,14 @@ TEST_F(WiresListColumns, ChosenColumnsShowTheValuesOfEachResource)
     // The hostile code reached the database as a value: nothing else ran.
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where source_id = 329"), "3");
-    // Numbers sit on the right; the hint names the parameter.
+    // Numbers sit on the right; the hint names the parameter as text, not as markup.
     frame.ChildFields()->ApplyChoices(hostile, {}, true, false);
     for (QTreeWidgetItemIterator it(frame.vstData); *it; ++it)
         if ((*it)->text(0) == u"col-1"_qs)
             EXPECT_TRUE((*it)->textAlignment(9) & Qt::AlignRight);
-    EXPECT_EQ(frame.vstData->headerItem()->toolTip(9), u"Доп. параметр: "_qs + kHostileName);
+    const QString hint = frame.vstData->headerItem()->toolTip(9);
+    EXPECT_TRUE(hint.contains(u"Доп. параметр: Порт &lt;b&gt;"_qs)) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(u"<b>"_qs)) << hint.toStdString();
 }
 
 TEST_F(WiresListColumns, TheActionAddsColumnsToAnEmptyListAndRereadsAListWithRows)
