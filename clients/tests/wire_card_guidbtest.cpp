@@ -464,8 +464,6 @@ TEST_F(WireCardPoll, ThePortsPickedAfterAPollAreAppendedToTheNames)
     });
     card.btnHardw->click();
     EXPECT_EQ(card.memNames->toPlainText(), u"login-1\nuplink\nclient 3"_qs);
-    card.show();
-    bvxtest::SaveShot(&card, u"wire_card_after_poll"_qs);
 
     // Nothing picked: the names stay as they are.
     bvxtest::OnNextModal<TfrmHardwWiresList>(false);
@@ -474,6 +472,21 @@ TEST_F(WireCardPoll, ThePortsPickedAfterAPollAreAppendedToTheNames)
     // Without a type there is nothing to poll.
     card.cbWireType->setCurrentIndex(-1);
     EXPECT_FALSE(card.btnHardw->isEnabled());
+    card.reject();
+}
+
+TEST_F(WireCardPoll, NameListAfterAPollShot)
+{
+    TfrmClientWire card;
+    OpenOnSwitch(card, "ports");
+    card.memNames->setPlainText(u"login-1"_qs);
+    bvxtest::OnNextModal<TfrmHardwWiresList>(true, [](TfrmHardwWiresList *P) {
+        P->SetChecked(u"uplink"_qs, true);
+        P->SetChecked(u"client 2"_qs, true);
+    });
+    card.btnHardw->click();
+    card.show();
+    bvxtest::SaveShot(&card, u"wire_card_after_poll"_qs);
     card.reject();
 }
 
