@@ -2,11 +2,13 @@
 #include "select_account.h"
 
 #include "ground/exceptions.h"
+#include "treegrid/virtual_string_tree.h"
 #include "ui/application.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QShowEvent>
+#include <QTimer>
 
 TfrmSelectAccount::TfrmSelectAccount(QWidget *AOwner) : TfrmTNTDialog(AOwner)
 {
@@ -56,6 +58,11 @@ void TfrmSelectAccount::showEvent(QShowEvent *Event)
             one << _ClientID;
             f->RestoreCheckedIDs(&one, smClient);
         }
+        // The dialog has its size only now: the preselected node comes into view then.
+        QTimer::singleShot(0, this, [f] {
+            if (PVirtualNode n = f->vstTree->FocusedNode())
+                f->vstTree->ScrollIntoView(n, true);
+        });
     });
 }
 

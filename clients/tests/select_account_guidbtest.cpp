@@ -283,7 +283,6 @@ TEST_F(TfrmSelectAccountTest, AccountChooserShot)
     dlg._AccountID = Account("КШ-402001");
     dlg.show();
     QApplication::processEvents();
-    dlg.frameSelectServiceSP1->vstTree->FullExpand();
     QApplication::processEvents();
     bvxtest::SaveShot(&dlg, u"select_account"_qs);
 }
