@@ -278,6 +278,21 @@ TEST_F(TframeServiceAccountsTest, AFailedSaveUndoesItsLinksAndTheRetryWritesThem
         + std::to_string(rub) + ", 1); update services set remark = null where service_id = " + std::to_string(service));
 }
 
+TEST_F(TframeServiceAccountsTest, WithoutTheEditRightTheListShowsButTakesNoChange)
+{
+    TbvxPermissions::Allow(services, avEdit, QString(), true);
+    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    ASSERT_NE(rights, nullptr);
+    rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
+    ASSERT_FALSE(TbvxPermissions::Allow(services, avEdit, QString(), true));
+    auto card = EditCard(ServiceOf("CNT-2001"));
+    TframeServiceAccounts *f = card->frameServiceAccounts1;
+    EXPECT_TRUE(f->Initialized());
+    EXPECT_EQ(Order(f).size(), 3u) << "the accounts still show";
+    EXPECT_FALSE(f->isEnabled());
+    services->UserCancel();
+}
+
 TEST_F(TframeServiceAccountsTest, ServiceAccountsPageShot)
 {
     const qint64 service = ServiceOf("CNT-2101");
