@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -143,6 +145,7 @@ protected:
         F->SetTicked(n, On);
     }
     static TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    static qint64 Client() { return Id("select client_id from clients where export_code = 'EX-2001'"); }
 
     QTemporaryDir home;
     TbuDataContainer *services = nullptr, *groups = nullptr;
@@ -220,6 +223,31 @@ TEST_F(TframeServiceAccountsTest, TicksUnticksAndMovesAreSavedWithTheCardsCommit
     Sql("delete from accounts_services where service_id = " + std::to_string(service)
         + "; insert into accounts_services (service_id, account_id, priority) values (" + std::to_string(service) + ", "
         + std::to_string(rub) + ", 1)");
+}
+
+TEST_F(TframeServiceAccountsTest, ANewServiceIsLinkedWithItsTickedAccountsAfterItsRow)
+{
+    const qint64 group = Id("select sg.service_group_id from service_groups sg join client_contracts cc"
+                            " on cc.contract_id = sg.contract_id where cc.export_code = 'CNT-2001'");
+    const qint64 contract = Id("select contract_id from client_contracts where export_code = 'CNT-2001'");
+    groups->SQLCheckUp(true, true, QStringLiteral("sg.contract_id = %1").arg(contract));
+    TbuRecord r = services->UserInsert();
+    services->FieldByName(u"service_group_id")->SetAsVariant(r, group);
+    services->FieldByName(u"currency")->SetAsString(r, u"RUB"_qs);
+    auto card = std::make_unique<TfrmService>(nullptr, services, groups);
+    card->_ClientID = Client();
+    card->_ContractID = contract;
+    card->show();
+    QApplication::processEvents();
+    TframeServiceAccounts *f = card->frameServiceAccounts1;
+    EXPECT_EQ(Order(f), (std::vector<qint64>{unnamed, rub, usd})) << "nothing linked yet: by name";
+    Tick(f, usd, true);
+    Tick(f, rub, true);
+    card->cbServiceType->setCurrentIndex(card->cbServiceType->findText(u"Абонентская плата за телефон"_qs));
+    card->edBegin->setDate(QDate(2026, 8, 1));
+    card->SetPlan(4161, 0);
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Links(card->ServiceID()), Link(rub, 1) + "," + Link(usd, 2));
 }
 
 TEST_F(TframeServiceAccountsTest, CancelLeavesTheLinksAsTheyWere)
