@@ -5,8 +5,8 @@
 #include "tariff_options.h"
 #include "web_users.h"
 
-#include "wire_picker.h"
 #include "select_account.h"
+#include "wire_picker.h"
 #include "wire_search.h"
 
 #include "base/db_connection.h"
