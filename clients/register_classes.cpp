@@ -15,6 +15,7 @@
 #include "radius_windows.h"
 #include "recalc_charges.h"
 #include "reference_forms.h"
+#include "service_accounts.h"
 #include "service_card.h"
 #include "ref_editors.h"
 #include "source_card_form.h"
@@ -37,6 +38,7 @@ void RegisterClientsClasses()
     RegisterNotesClasses();
     RegisterClientGroupClasses();
     RegisterServiceCardClasses();
+    RegisterAccountLinkClasses();
     RegisterWireClasses();
     RegisterSrvGroupClasses();
     RegisterParametersClasses();

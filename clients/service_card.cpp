@@ -6,6 +6,7 @@
 #include "lock_history.h"
 #include "marked_contracts.h"
 #include "serv_wire_links.h"
+#include "service_accounts.h"
 #include "tariff_options.h"
 
 #include "base/db_connection.h"
@@ -415,6 +416,7 @@ void TfrmService::BuildUi()
     page(tsLocks, "tsLocks", QStringLiteral("Блокировки"), 2);
     frameSrvWireLockHistory1 = new TframeSrvWireLockHistory(tsLocks);
     tsLocks->layout()->addWidget(frameSrvWireLockHistory1);
+    frameServiceAccounts1 = CreateServiceAccountsPage(PageControl, 3);
     page(tsConnPnts, "tsConnPnts", QStringLiteral("Точки подключения"), -1);
     page(tsHistory, "tsHistory", QStringLiteral("Протокол"), -1);
     page(tsParamsHistory, "tsParamsHistory", QStringLiteral("Протокол доп. параметров"), -1);
@@ -1082,6 +1084,7 @@ void TfrmService::CreatePages()
     if (IsReadonly)
         TEntityParamsEditor::ForceReadOnly(FEntityParams);
     show(tsLocks, !FIsNew);
+    frameServiceAccounts1->ActivateFor(_ClientID, _ContractID, FServiceID, IsReadonly);
     frameSrvWireLockHistory1->ReadOnly = IsReadonly;
     FConnPnts = TframeEntityConnPnts::CreateOnTabSheet(this, tsConnPnts, QStringLiteral("srv_conn_pnts"),
                                                        QStringLiteral("service_id"));
@@ -1260,6 +1263,7 @@ bool TfrmService::SaveData()
         }
         if (PageControl->isTabVisible(PageControl->indexOf(tsServiceClientWires)))
             frameServiceClientWires1->SaveValues(false, FServiceID);
+        frameServiceAccounts1->SaveAccounts();
         // The pages write in the service's transaction; the one commit covers them.
         TEntityParamsEditor::Save(FEntityParams, FServiceID, false);
         if (FConnPnts)
@@ -1278,6 +1282,13 @@ bool TfrmService::SaveData()
         c->Commit();
     } catch (...) {
         UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
+        // The post wrote the edited values into the row in memory: it reads the database again,
+        // so that the retry sees what it has to write.
+        if (posted && mode == uemEdit && ContainerHolds(FContainer, posted))
+            try {
+                FContainer->SQLReselectRecord(posted, {});
+            } catch (const std::exception &) {
+            }
         RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }

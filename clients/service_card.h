@@ -4,9 +4,9 @@
 // service's fields and the tariff plan panel (where the plan comes from: the group's tariff
 // packages or a hand-chosen plan group, described in an HTML view); the resource links page
 // edits the service's links to the group's resources; further pages hold its custom parameters,
-// locks, connection points and change history. OK checks first, then writes the row, the links,
-// the parameters and the points in one transaction of the card and commits once; a failed save
-// rolls back to where it began and keeps the card open.
+// locks, balance accounts, connection points and change history. OK checks first, then writes
+// the row, the links, the accounts, the parameters and the points in one transaction of the
+// card and commits once; a failed save rolls back to where it began and keeps the card open.
 
 #include "data_module.h"
 
@@ -34,6 +34,7 @@ class QUrl;
 class TComboBoxProxy;
 class TComboBoxWrapper;
 class TWrapperList;
+class TframeServiceAccounts;
 class TframeServiceClientWires;
 class TEntityParamsEditor;
 class TframeChangeInfo;
@@ -100,8 +101,10 @@ public:
     // Other pages.
     QWidget *tsServiceClientWires = nullptr;
     TframeServiceClientWires *frameServiceClientWires1 = nullptr;
-    // The balance accounts and tariffication conditions pages are not offered: their frames
-    // belong to other parts of the program.
+    // The balance accounts that pay for the service ("Бал. счета"), saved in the card's work.
+    TframeServiceAccounts *frameServiceAccounts1 = nullptr;
+    // The tariffication conditions page is not offered: its frame belongs to another part of
+    // the program.
     QWidget *tsEntityParams = nullptr, *tsLocks = nullptr, *tsConnPnts = nullptr, *tsHistory = nullptr,
             *tsParamsHistory = nullptr;
     TframeSrvWireLockHistory *frameSrvWireLockHistory1 = nullptr;

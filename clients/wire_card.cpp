@@ -7,6 +7,7 @@
 #include "tariff_options.h"
 #include "web_users.h"
 
+#include "select_account.h"
 #include "wire_picker.h"
 #include "wire_search.h"
 
@@ -338,9 +339,17 @@ void TfrmClientWire::BuildMain()
         f->addRow(QStringLiteral("Счет:"), lbAccName);
         f->addRow(QStringLiteral("Баланс:"), lbAccBalance);
         f->addRow(QStringLiteral("Ресурсов на счете:"), lbAccWires);
+        btnSelectAccount = new QPushButton(QStringLiteral("Выбрать..."));
+        btnSelectAccount->setObjectName(QStringLiteral("btnSelectAccount"));
+        btnSelectAccountCur = new QPushButton(QStringLiteral("Выбрать из текущего..."));
+        btnSelectAccountCur->setObjectName(QStringLiteral("btnSelectAccountCur"));
         btnClearAccount = new QPushButton(QStringLiteral("Очистить"));
         btnClearAccount->setObjectName(QStringLiteral("btnClearAccount"));
-        f->addRow(QString(), btnClearAccount);
+        auto *buttons = new QHBoxLayout;
+        for (QPushButton *b : {btnSelectAccount, btnSelectAccountCur, btnClearAccount})
+            buttons->addWidget(b);
+        buttons->addStretch();
+        f->addRow(QString(), buttons);
     }
     PageControl->addTab(tsAccount, QStringLiteral("Балансовый счет"));
 
@@ -423,6 +432,8 @@ void TfrmClientWire::BuildMain()
         ShowPrevWire();
     });
     connect(btnClearParent, &QPushButton::clicked, this, guarded([this] { btnClearParentClick(); }));
+    connect(btnSelectAccount, &QPushButton::clicked, this, guarded([this] { SelectAccount(0); }));
+    connect(btnSelectAccountCur, &QPushButton::clicked, this, guarded([this] { SelectAccount(1); }));
     connect(btnClearAccount, &QPushButton::clicked, this, [this] {
         FRecord.AccountId = 0;
         ShowAccount();
@@ -1051,9 +1062,24 @@ void TfrmClientWire::ShowPrevWire()
     lbPrevWire->setToolTip(hint);
 }
 
+void TfrmClientWire::SelectAccount(int Tag)
+{
+    const qint64 client = FRecord.ClientId > 0 ? FRecord.ClientId : _ClientID;
+    qint64 account = FRecord.AccountId;
+    const bool chosen = OnSelectAccount ? OnSelectAccount(this, client, account, Tag)
+                                        : SelectWireAccount(this, client, account,
+                                                            Tag == 1 ? samFilterByClient : samSelectClient);
+    if (chosen && account != FRecord.AccountId) {
+        FRecord.AccountId = account;
+        ShowAccount();
+    }
+}
+
 void TfrmClientWire::ShowAccount()
 {
     btnClearAccount->setEnabled(FRecord.AccountId > 0);
+    // The current client's accounts need a client.
+    btnSelectAccountCur->setEnabled((FRecord.ClientId > 0 ? FRecord.ClientId : _ClientID) > 0);
     for (QLabel *l : {lbAccClient, lbAccName, lbAccBalance, lbAccWires}) {
         l->setText(QStringLiteral("-"));
         l->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -1559,7 +1585,8 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
     // The resources, each row under its own savepoint so that every failing row is reported.
     QStringList failed;
     for (const QString &n : Names) {
-        qint64 account = 0;
+        // Without an account mode the account chosen on the account page, if any.
+        qint64 account = F_New_AccMode.isEmpty() ? FRecord.AccountId : 0;
         if (F_New_AccMode == u"1"_qs)
             account = common;
         else if (F_New_AccMode == u"C"_qs) {

@@ -89,6 +89,12 @@ public:
     std::function<bool(QWidget *Owner)> OnCheckClosedResources;
     // The window that lists clashing resources; unset: the resource search window.
     std::function<void(QWidget *Owner, const QList<qint64> &Ids)> OnShowClashes;
+    // The account chooser in the resource-account mode: Tag 0 starts from the client, 1 offers the
+    // accounts of the resource's client only; true when AccountID became another account.
+    // Unset: the chooser window.
+    std::function<bool(QWidget *Owner, qint64 ClientID, qint64 &AccountID, int Tag)> OnSelectAccount;
+    // "Выбрать..." (Tag 0) and "Выбрать из текущего..." (Tag 1).
+    void SelectAccount(int Tag);
 
     // The name checks of the record's subtype and type: the mask, else the IP or digits rule.
     void CheckWireName(const QString &Name) const;
@@ -133,7 +139,7 @@ public:
            *lbAccName = nullptr, *lbAccBalance = nullptr, *lbAccWires = nullptr;
     QPushButton *btnClearParent = nullptr, *btnClearHiddenUntil = nullptr, *btnSelPrevWire = nullptr,
                 *btnDelPrevWire = nullptr, *btnByTemplate = nullptr, *btnHardw = nullptr, *btnClearNames = nullptr,
-                *btnClearAccount = nullptr;
+                *btnClearAccount = nullptr, *btnSelectAccount = nullptr, *btnSelectAccountCur = nullptr;
     QRadioButton *rbAccNone = nullptr, *rbAccOne = nullptr, *rbAccEach = nullptr;
     QTreeWidget *vstDeps = nullptr;
 
