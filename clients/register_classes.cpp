@@ -20,6 +20,7 @@
 #include "source_card_form.h"
 #include "splash.h"
 #include "srv_group_card.h"
+#include "tariff_methods.h"
 
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
@@ -47,4 +48,5 @@ void RegisterClientsClasses()
     RegisterLockClasses();
     RegisterClientTemplatesClasses();
     RegisterNotificationClasses();
+    RegisterTariffMethodClasses();
 }

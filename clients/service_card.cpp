@@ -6,6 +6,7 @@
 #include "lock_history.h"
 #include "marked_contracts.h"
 #include "serv_wire_links.h"
+#include "tariff_methods.h"
 #include "tariff_options.h"
 
 #include "base/db_connection.h"
@@ -415,6 +416,7 @@ void TfrmService::BuildUi()
     page(tsLocks, "tsLocks", QStringLiteral("Блокировки"), 2);
     frameSrvWireLockHistory1 = new TframeSrvWireLockHistory(tsLocks);
     tsLocks->layout()->addWidget(frameSrvWireLockHistory1);
+    page(tsServiceTariffMethods, "tsServiceTariffMethods", QStringLiteral("Условия тарификации"), -1);
     page(tsConnPnts, "tsConnPnts", QStringLiteral("Точки подключения"), -1);
     page(tsHistory, "tsHistory", QStringLiteral("Протокол"), -1);
     page(tsParamsHistory, "tsParamsHistory", QStringLiteral("Протокол доп. параметров"), -1);
@@ -1082,6 +1084,14 @@ void TfrmService::CreatePages()
     if (IsReadonly)
         TEntityParamsEditor::ForceReadOnly(FEntityParams);
     show(tsLocks, !FIsNew);
+    show(tsServiceTariffMethods, true);
+    OfferTariffMethodsPage(PageControl, tsServiceTariffMethods, this, QString(), FServiceTariffMethods,
+                           [this](TframeServiceTariffMethods *Frame) {
+                               const bool callTypes = FieldText("$accounting_type") == QLatin1String("T")
+                                                      && FieldText("$service_class") == QLatin1String("T");
+                               Frame->Load(FGroupID, FServiceID, callTypes);
+                               Frame->setEnabled(!IsReadonly);
+                           });
     frameSrvWireLockHistory1->ReadOnly = IsReadonly;
     FConnPnts = TframeEntityConnPnts::CreateOnTabSheet(this, tsConnPnts, QStringLiteral("srv_conn_pnts"),
                                                        QStringLiteral("service_id"));
@@ -1264,6 +1274,7 @@ bool TfrmService::SaveData()
         TEntityParamsEditor::Save(FEntityParams, FServiceID, false);
         if (FConnPnts)
             FConnPnts->SaveValues(FServiceID, false);
+        TframeServiceTariffMethods::Save(FServiceTariffMethods, false);
         if (!FSResults.isEmpty() && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire}))
             refused = true;
         if (refused) {
@@ -1281,6 +1292,7 @@ bool TfrmService::SaveData()
         RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }
+    TframeServiceTariffMethods::Saved(FServiceTariffMethods);
     FResultRecord = posted;
     FRecord = posted;
     return true;

@@ -39,6 +39,7 @@ class TEntityParamsEditor;
 class TframeChangeInfo;
 class TframeEntityConnPnts;
 class TframeSrvWireLockHistory;
+class TframeServiceTariffMethods;
 
 struct TServiceTypeInfo
 {
@@ -100,10 +101,11 @@ public:
     // Other pages.
     QWidget *tsServiceClientWires = nullptr;
     TframeServiceClientWires *frameServiceClientWires1 = nullptr;
-    // The balance accounts and tariffication conditions pages are not offered: their frames
-    // belong to other parts of the program.
+    // The balance accounts page is not offered: its frame belongs to another part of the
+    // program. The tariffication conditions frame is made on the first visit of its page.
     QWidget *tsEntityParams = nullptr, *tsLocks = nullptr, *tsConnPnts = nullptr, *tsHistory = nullptr,
-            *tsParamsHistory = nullptr;
+            *tsParamsHistory = nullptr, *tsServiceTariffMethods = nullptr;
+    TframeServiceTariffMethods *FServiceTariffMethods = nullptr;
     TframeSrvWireLockHistory *frameSrvWireLockHistory1 = nullptr;
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeEntityConnPnts *ConnPnts() const { return FConnPnts; }
