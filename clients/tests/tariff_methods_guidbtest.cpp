@@ -110,16 +110,17 @@ bool WithCard(const std::function<void()> &Open, std::vector<std::function<void(
 }
 
 // A row added to a card's buffer as the row card would add it.
-void AddRow(TframeServiceTariffMethods *Frame, const char *Begin, qint64 Method, int RoundLen, const char *CallType = nullptr)
+void AddRow(TframeServiceTariffMethods *Frame, const char *Begin, qint64 Method, int RoundLen, const char *CallType = nullptr,
+            bool WithIds = true)
 {
     TswContainerBuffer *b = Frame->Buffer();
     TbuRecord r = b->UserInsert();
     b->FieldByName(u"begin_dt"_qs)->SetAsString(r, QString::fromLatin1(Begin));
     b->FieldByName(u"discount_method_id"_qs)->SetAsInt64(r, Method);
     b->FieldByName(u"round_len"_qs)->SetAsInt64(r, RoundLen);
-    if (Frame->ServiceGroupId() > 0)
+    if (WithIds && Frame->ServiceGroupId() > 0)
         b->FieldByName(u"service_group_id"_qs)->SetAsInt64(r, Frame->ServiceGroupId());
-    if (Frame->ServiceId() > 0)
+    if (WithIds && Frame->ServiceId() > 0)
         b->FieldByName(u"service_id"_qs)->SetAsInt64(r, Frame->ServiceId());
     if (CallType)
         b->FieldByName(u"call_type"_qs)->SetAsString(r, QString::fromLatin1(CallType));
@@ -372,6 +373,40 @@ TEST_F(TariffMethodsTest, GroupCardWritesItsConditionsWithTheGroup)
     f->Container()->UserDelete(f->CurrentRecord());
     card.card->SaveData();
     EXPECT_EQ(Q("select count(*) from service_tariff_methods where service_id is null and service_group_id = " + sg), "1");
+}
+
+// A new group's page starts empty; its rows are written under the group's new id.
+TEST_F(TariffMethodsTest, ANewGroupWritesItsRowsUnderItsNewId)
+{
+    ShowPageOfGroups();
+    const qint64 contract = std::stoll(Q("select contract_id from service_groups where service_group_id = (" + std::string(kGroup) + ")"));
+    TbuDataContainer *groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+    groups->SQLCheckUp(true, true, u"sg.contract_id = "_qs + QString::number(contract));
+    TbuRecord r = groups->UserInsert();
+    groups->FieldByName(u"contract_id"_qs)->SetAsInt64(r, contract);
+    auto card = std::make_unique<TfrmServiceGroup>(nullptr, groups, nullptr);
+    card->show();
+    QApplication::processEvents();
+    Choose(card->cbSrvClass, u"Телефония"_qs);
+    emit card->cbSrvClass->activated(card->cbSrvClass->currentIndex());
+    card->PageControl->setCurrentWidget(card->tbTariffConditions);
+    QApplication::processEvents();
+    TframeServiceTariffMethods *f = card->FServiceTariffMethods;
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Container()->Records()->RecordCount(), 0);
+    // A row without its owner's ids (as one entered before the group had its id) gets them on save.
+    AddRow(f, "2026-04-01", 2, 1, nullptr, false);
+    card->SaveData();
+    const std::string id = std::to_string(card->ServiceGroupID());
+    EXPECT_EQ(Q("select count(*) from service_groups where service_group_id = " + id), "1");
+    EXPECT_EQ(Q("select round_len || ':' || coalesce(service_id::text, '-') from service_tariff_methods "
+                "where service_group_id = "
+                + id),
+              "1:-");
+    card->hide();
+    card.reset();
+    if (groups->UserEditMode() != uemNone)
+        groups->UserCancel();
 }
 
 // A failing save of the page takes the group's own change back with it and keeps the card open;
