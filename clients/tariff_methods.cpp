@@ -86,6 +86,8 @@ void TframeServiceTariffMethods::DoInit()
     } else {
         FBuffer = nullptr;
         SetContainerAsClone(shared, QString(), QStringLiteral("_frame"));
+        // Its own window holds the defaults, as the menu item that opens it says.
+        SetFramerCaption(QStringLiteral("Условия тарификации по умолчанию"));
     }
     TbuDataContainer *c = Container();
     if (TbuField *f = c->FindField(QStringLiteral("$call_type")))

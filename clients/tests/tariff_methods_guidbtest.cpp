@@ -525,6 +525,7 @@ TEST_F(TariffMethodsTest, DefaultsWindowShot)
             form = f;
     ASSERT_TRUE(form);
     auto *frame = form->findChild<TframeServiceTariffMethods *>();
+    EXPECT_EQ(form->windowTitle(), u"Условия тарификации по умолчанию"_qs);
     EXPECT_TRUE(frame->acRefresh->isVisible());
     EXPECT_GE(frame->Container()->Records()->RecordCount(), 3);
     ShowServiceTariffMethods(nullptr);
