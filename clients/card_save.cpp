@@ -35,6 +35,15 @@ void RestartPendingEdit(TbuDataContainer *Container, TUserEditMode Mode, TbuReco
         Record = Container->UserInsert();
         Container->CopyRecordFrom(Record, Typed, true);
     } else {
+        // The post wrote the rolled-back values into the row in memory: the row is read again,
+        // else the next post would find nothing changed and write nothing.
+        if (Posted && ContainerHolds(Container, EditSource)) {
+            try {
+                Container->SQLReselectRecord(EditSource, {});
+            } catch (const std::exception &) {
+                // The error the user must see is the one that undid the save.
+            }
+        }
         Record = Container->UserEdit(EditSource);
         Container->CopyRecordFrom(Record, Typed, false);
     }

@@ -21,6 +21,7 @@
 #include "source_card_form.h"
 #include "splash.h"
 #include "srv_group_card.h"
+#include "tariff_methods.h"
 
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
@@ -49,4 +50,5 @@ void RegisterClientsClasses()
     RegisterLockClasses();
     RegisterClientTemplatesClasses();
     RegisterNotificationClasses();
+    RegisterTariffMethodClasses();
 }

@@ -7,6 +7,7 @@
 #include "marked_contracts.h"
 #include "serv_wire_links.h"
 #include "service_accounts.h"
+#include "tariff_methods.h"
 #include "tariff_options.h"
 
 #include "base/db_connection.h"
@@ -417,6 +418,7 @@ void TfrmService::BuildUi()
     frameSrvWireLockHistory1 = new TframeSrvWireLockHistory(tsLocks);
     tsLocks->layout()->addWidget(frameSrvWireLockHistory1);
     frameServiceAccounts1 = CreateServiceAccountsPage(PageControl, 3);
+    page(tsServiceTariffMethods, "tsServiceTariffMethods", QStringLiteral("Условия тарификации"), -1);
     page(tsConnPnts, "tsConnPnts", QStringLiteral("Точки подключения"), -1);
     page(tsHistory, "tsHistory", QStringLiteral("Протокол"), -1);
     page(tsParamsHistory, "tsParamsHistory", QStringLiteral("Протокол доп. параметров"), -1);
@@ -1085,6 +1087,14 @@ void TfrmService::CreatePages()
         TEntityParamsEditor::ForceReadOnly(FEntityParams);
     show(tsLocks, !FIsNew);
     frameServiceAccounts1->ActivateFor(_ClientID, _ContractID, FServiceID, IsReadonly);
+    show(tsServiceTariffMethods, true);
+    OfferTariffMethodsPage(PageControl, tsServiceTariffMethods, this, QString(), FServiceTariffMethods,
+                           [this](TframeServiceTariffMethods *Frame) {
+                               const bool callTypes = FieldText("$accounting_type") == QLatin1String("T")
+                                                      && FieldText("$service_class") == QLatin1String("T");
+                               Frame->Load(FGroupID, FServiceID, callTypes);
+                               Frame->setEnabled(!IsReadonly);
+                           });
     frameSrvWireLockHistory1->ReadOnly = IsReadonly;
     FConnPnts = TframeEntityConnPnts::CreateOnTabSheet(this, tsConnPnts, QStringLiteral("srv_conn_pnts"),
                                                        QStringLiteral("service_id"));
@@ -1268,6 +1278,7 @@ bool TfrmService::SaveData()
         TEntityParamsEditor::Save(FEntityParams, FServiceID, false);
         if (FConnPnts)
             FConnPnts->SaveValues(FServiceID, false);
+        TframeServiceTariffMethods::Save(FServiceTariffMethods, false);
         if (!FSResults.isEmpty() && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire}))
             refused = true;
         if (refused) {
@@ -1282,16 +1293,10 @@ bool TfrmService::SaveData()
         c->Commit();
     } catch (...) {
         UndoCardSave(c, nested, QString::fromLatin1(kRollbackSavepoint));
-        // The post wrote the edited values into the row in memory: it reads the database again,
-        // so that the retry sees what it has to write.
-        if (posted && mode == uemEdit && ContainerHolds(FContainer, posted))
-            try {
-                FContainer->SQLReselectRecord(posted, {});
-            } catch (const std::exception &) {
-            }
         RestartPendingEdit(FContainer, mode, posted, typed, FEditSource, FRecord);
         throw;
     }
+    TframeServiceTariffMethods::Saved(FServiceTariffMethods);
     FResultRecord = posted;
     FRecord = posted;
     return true;

@@ -40,6 +40,7 @@ class TEntityParamsEditor;
 class TframeChangeInfo;
 class TframeEntityConnPnts;
 class TframeSrvWireLockHistory;
+class TframeServiceTariffMethods;
 
 struct TServiceTypeInfo
 {
@@ -103,10 +104,10 @@ public:
     TframeServiceClientWires *frameServiceClientWires1 = nullptr;
     // The balance accounts that pay for the service ("Бал. счета"), saved in the card's work.
     TframeServiceAccounts *frameServiceAccounts1 = nullptr;
-    // The tariffication conditions page is not offered: its frame belongs to another part of
-    // the program.
+    // The tariffication conditions frame is made on the first visit of its page.
     QWidget *tsEntityParams = nullptr, *tsLocks = nullptr, *tsConnPnts = nullptr, *tsHistory = nullptr,
-            *tsParamsHistory = nullptr;
+            *tsParamsHistory = nullptr, *tsServiceTariffMethods = nullptr;
+    TframeServiceTariffMethods *FServiceTariffMethods = nullptr;
     TframeSrvWireLockHistory *frameSrvWireLockHistory1 = nullptr;
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeEntityConnPnts *ConnPnts() const { return FConnPnts; }

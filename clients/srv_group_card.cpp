@@ -11,6 +11,7 @@
 #include "srv_group_create.h"
 #include "srv_group_dialogs.h"
 #include "srv_template_services.h"
+#include "tariff_methods.h"
 #include "web_users.h"
 
 #include "base/bind_variables.h"
@@ -596,6 +597,13 @@ void TfrmServiceGroup::CreatePages()
         FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
                                                                   FServiceGroupID, noSrvGroup, QString(CurrentClass()), true);
     });
+    // The group's tariffing conditions, written with the group.
+    show(tbTariffConditions, TbvxGlobalParams::GetBoolean(u"show_tariff_conditions_in_sg"_qs, false));
+    OfferTariffMethodsPage(PageControl, tbTariffConditions, this, u"Условия тарификации по-умолчанию для всех услуг этой группы"_qs,
+                           FServiceTariffMethods, [this](TframeServiceTariffMethods *F) {
+                               F->Load(FServiceGroupID, 0, false);
+                               F->setEnabled(!IsReadOnly);
+                           });
     // The group's print templates, written in the card's transaction; a new group has no rules yet.
     show(tsTemplates, !FIsNew);
     if (!FIsNew) {
@@ -851,6 +859,7 @@ void TfrmServiceGroup::SaveData()
             // The pages write in the group's unit of work; its one commit covers them.
             TClassifierLinksEditor::Save(FClassifier.get(), FServiceGroupID, false);
             TEntityParamsEditor::Save(FEntityParams, FServiceGroupID, false);
+            TframeServiceTariffMethods::Save(FServiceTariffMethods, FServiceGroupID, 0, false);
             if (propagate >= 0) {
                 TbuBindVariables b;
                 b.Add(ftuInt64, u"service_group_id"_qs, btIn)->SetAsVariant(FServiceGroupID);
@@ -871,6 +880,7 @@ void TfrmServiceGroup::SaveData()
     // What the persons and web-users pages wrote waited for this commit.
     if (!FOuterTransaction && (c->InTransaction() || c->InWriteTransaction()))
         c->Commit();
+    TframeServiceTariffMethods::Saved(FServiceTariffMethods);
     FResultRecord = posted;
 }
 

@@ -33,6 +33,7 @@ class TframeWWWUsers;
 class TframeClientTemplates;
 class TframeNotifications;
 class TOuterSGGroupsEditor;
+class TframeServiceTariffMethods;
 class TWrapperList;
 
 enum TSGResult { sgrEndDt = 0x1, sgrBeginDt = 0x2 };
@@ -72,9 +73,8 @@ public:
     QTreeWidget *vstPackages = nullptr;
     QCheckBox *chbUpdateTarPackInChildGroups = nullptr, *chbUpdateTarPackInChildServices = nullptr;
     TOuterSGGroupsEditor *OuterSGroups() const { return FOuterSGroups.get(); }
-    // Pages of the group's classifiers, parameters, history and people. The tariffing
-    // conditions, statistics, templates and notifications pages stay hidden: their frames
-    // belong to other parts of the program.
+    // Pages of the group's classifiers, parameters, tariffing conditions, history and people.
+    // The statistics page stays hidden: its frame belongs to another part of the program.
     QWidget *tsClassifiers = nullptr, *tsEntityParams = nullptr, *tsHistory = nullptr, *tsCustParamsHistory = nullptr,
             *tbTariffConditions = nullptr, *tsStats = nullptr, *tsTemplates = nullptr, *tsNotifications = nullptr,
             *tsContactPersons = nullptr, *tsWWWUsers = nullptr;
@@ -83,6 +83,7 @@ public:
     TframeClientTemplates *frameClientTemplates = nullptr;
     // Made on the first visit of its page.
     TframeNotifications *FframeNotifications = nullptr;
+    TframeServiceTariffMethods *FServiceTariffMethods = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeChangeInfo *HistoryFrame() const { return FHistory; }
