@@ -8,6 +8,7 @@
 #include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/search_masks.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -1458,6 +1459,13 @@ bool TframeContractsChild::ShowByName(const char *ClassName)
 void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
 {
     HangRecordsBySelfParent(Wrapper(), vstData, AId, AParent);
+}
+
+TClientWizardOnParentFunc ClientWizardOnParent = nullptr;
+
+bool ClientWizardOffered()
+{
+    return ClientWizardOnParent && TbvxFeatures::IsFeatureEnabled(u"CREATE_CLIENT_WIZARD"_qs);
 }
 
 void HangRecordsBySelfParent(TswVSTWrapper *AWrapper, TVirtualStringTree *ATree, TbuField *AId, TbuField *AParent)

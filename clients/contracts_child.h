@@ -277,6 +277,15 @@ private:
     int FIndex = -1;
 };
 
+// The client creation wizard run on an existing client, contract or service group: the parent
+// data are the container and the record of that object; it shows modally over AOwner and gives
+// true when it closed with OK or reports something it created. The wizard's unit sets it at
+// start-up; while it is unset, the actions of the panes that start the wizard stay hidden.
+using TClientWizardOnParentFunc = bool (*)(QWidget *AOwner, TbuDataContainer *AParentContainer, TbuRecord AParentRecord);
+extern TClientWizardOnParentFunc ClientWizardOnParent;
+// The panes offer the wizard: its feature is on and the wizard has set the hook.
+bool ClientWizardOffered();
+
 // Without user grouping, each record whose parent key names another record of the grid is moved
 // under that record's node (the tree expanded when anything moved); a parent chain that loops
 // stays flat.

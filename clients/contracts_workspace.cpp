@@ -7,6 +7,8 @@
 #include "services_frame.h"
 
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "session/permissions.h"
 #include "ui/actions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -94,6 +96,7 @@ void TframeClientContracts::DoInit()
     frameContracts->OnChange = [this](TframeContracts1 *) { GuardedCall([this] { ContractsChanged(); }); };
     frameContracts->OnRefreshRequest = [this](TframeContracts1 *S) { RefreshRequested(S); };
     frameContracts->tbData->hide();
+    WireWizardActions();
 
     frameServiceGroups->Init(this);
     frameServiceGroups->SetMultiSelect(true);
@@ -491,6 +494,44 @@ void TframeClientContracts::ApplyToolbarRule()
                                     (TframeContractsChild *)frameWires})
         show(f, f->tbData, [f](bool V) { f->SetToolbarsAllowed(V); });
     dckMain->setUpdatesEnabled(true);
+}
+
+void TframeClientContracts::WireWizardActions()
+{
+    TbvxAction *onClient = frameContracts->acCreateContractsByWizard;
+    TbvxAction *onContract = frameContracts->acCreateSrvGroupsByWizard;
+    onClient->OnExecute = [this](TbvxAction *) { GuardedCall([this] { WizardOnClient(); }); };
+    onClient->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && ClientWizardOnParent && FClientID != 0
+                      && TbvxPermissions::Allow(u"client_contracts"_qs, avNew, QString(), true));
+    };
+    onContract->OnExecute = [this](TbvxAction *) { GuardedCall([this] { WizardOnContract(); }); };
+    onContract->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && ClientWizardOnParent && frameContracts->Current()
+                      && TbvxPermissions::Allow(u"service_groups"_qs, avNew, QString(), true));
+    };
+    for (TbvxAction *a : {onClient, onContract})
+        a->setVisible(ClientWizardOffered());
+}
+
+void TframeClientContracts::WizardOnClient()
+{
+    TbuDataContainer *clients = ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"clients"_qs) : nullptr;
+    if (!ClientWizardOnParent || !clients || FClientID == 0)
+        return;
+    TbuField *id = clients->FieldByName(u"client_id"_qs);
+    TbuRecord client = nullptr;
+    if (!clients->Locate(id, QVariant(FClientID), client) && !clients->SQLFindRecord(id, QVariant(FClientID), client))
+        return;
+    if (ClientWizardOnParent(frameContracts, clients, client))
+        RefreshRequested(frameContracts);
+}
+
+void TframeClientContracts::WizardOnContract()
+{
+    TbuRecord contract = frameContracts->Current();
+    if (ClientWizardOnParent && contract && ClientWizardOnParent(frameContracts, frameContracts->Container(), contract))
+        RefreshRequested(frameContracts);
 }
 
 void RegisterContractsWorkspaceClasses()

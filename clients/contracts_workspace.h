@@ -70,6 +70,11 @@ private:
     void ContractsChanged();
     void SrvGroupsChanged();
     void RefreshRequested(QObject *Sender);
+    // The contracts list's two wizard actions through the wizard's hook: on the client, on the
+    // current contract.
+    void WireWizardActions();
+    void WizardOnClient();
+    void WizardOnContract();
     // The lower panes' parent rows as the scope rules give them.
     void ApplyContractScope();
     void ApplySrvGroupScope();

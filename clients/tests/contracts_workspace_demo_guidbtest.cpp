@@ -14,6 +14,7 @@
 #include "base/db_connection.h"
 #include "containers/data_container.h"
 #include "containers/lookup_fields.h"
+#include "session/features.h"
 #include "ui/multi_select_list.h"
 
 #include "shots.h"
@@ -307,6 +308,72 @@ TEST_F(ContractsWorkspaceDemo, WithoutTheViewTheSwitchIsHiddenAndAStoredCheckDoe
     ws->Done();
     ws.reset();
     c->Rollback();
+}
+
+// What the wizard's hook was handed, by the actions that start it.
+struct WizardCall
+{
+    QString Container;
+    qint64 Id = 0;
+};
+QList<WizardCall> &WizardCalls()
+{
+    static QList<WizardCall> calls;
+    return calls;
+}
+
+bool FakeWizard(QWidget *, TbuDataContainer *AContainer, TbuRecord ARecord)
+{
+    const QString root = AContainer->RootName();
+    const QString key = root == u"clients"_qs ? u"client_id"_qs
+                        : root == u"client_contracts"_qs ? u"contract_id"_qs
+                                                         : u"service_group_id"_qs;
+    WizardCalls() << WizardCall{root, ARecord ? AContainer->FieldByName(key)->AsInt64(ARecord) : 0};
+    return false;
+}
+
+TEST_F(ContractsWorkspaceDemo, TheWizardActionsStayHiddenUntilTheWizardSetsItsHook)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into client_side_features (name, value) values ('CREATE_CLIENT_WIZARD', '1')"
+                  " on conflict (name) do update set value = '1'");
+    TbvxFeatures::Reset();
+    struct Restore { ~Restore() { ClientWizardOnParent = nullptr; } } restore;
+    const auto actions = [this] {
+        return std::vector<TbvxAction *>{ws->frameContracts->acCreateContractsByWizard,
+                                         ws->frameContracts->acCreateSrvGroupsByWizard,
+                                         ws->frameServiceGroups->acCreateWiresByWizard};
+    };
+    ClientWizardOnParent = nullptr;
+    Start();
+    for (TbvxAction *a : actions())
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+
+    ClientWizardOnParent = &FakeWizard;
+    WizardCalls().clear();
+    Start();
+    for (TbvxAction *a : actions())
+        EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
+    const qint64 contract = std::stoll(Q("select contract_id from client_contracts where export_code = 'CNT-2029'"));
+    const qint64 group = std::stoll(Q("select service_group_id from service_groups where contract_id = "
+                                      + std::to_string(contract)));
+    TPKIntArray one{contract};
+    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
+    ws->frameContracts->GoToContractId(contract);
+    ws->frameServiceGroups->GoToIdX(group);
+    QApplication::processEvents();
+    for (TbvxAction *a : actions()) {
+        a->Update();
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->trigger();
+    }
+    ASSERT_EQ(WizardCalls().size(), 3);
+    EXPECT_EQ(WizardCalls()[0].Container, QStringLiteral("clients"));
+    EXPECT_EQ(WizardCalls()[0].Id, client);
+    EXPECT_EQ(WizardCalls()[1].Container, QStringLiteral("client_contracts"));
+    EXPECT_EQ(WizardCalls()[1].Id, contract);
+    EXPECT_EQ(WizardCalls()[2].Container, QStringLiteral("service_groups"));
+    EXPECT_EQ(WizardCalls()[2].Id, group);
 }
 
 TEST_F(ContractsWorkspaceDemo, CommonDockShot)
