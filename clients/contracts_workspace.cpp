@@ -81,7 +81,11 @@ TframeClientContracts::TframeClientContracts(QObject *AOwner) : TswDataFrame(AOw
     frameWires->SetCaption(u"Ресурсы"_qs);
 }
 
-TframeClientContracts::~TframeClientContracts() = default;
+TframeClientContracts::~TframeClientContracts()
+{
+    // The panes' toolbars go home before the common dock, which would free them with itself.
+    GuardedCall([this] { SetShowToolbarsInCommonWindow(false); });
+}
 
 void TframeClientContracts::DoInit()
 {
