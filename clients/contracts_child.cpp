@@ -8,6 +8,7 @@
 #include "base/phisical_fields.h"
 #include "containers/container_database.h"
 #include "containers/search_masks.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -210,7 +211,7 @@ TframeContractsChild::TframeContractsChild(QObject *AOwner) : TswDataFrameWrappe
     acShowActiveOnly->setCheckable(true);
     acShowActiveOnly->SetAutoCheck(true);
     acShowFilter = MakeAction("acShowFilter", u"Показывать фильтр"_qs, [this] {
-        tbFilter->setVisible(acShowFilter->isChecked());
+        ApplyToolbars();
         FFilterChanged = true;
     }, [] { return true; });
     acShowFilter->setCheckable(true);
@@ -465,6 +466,16 @@ void TframeContractsChild::DoLoadData()
             FarWrapper->resize(200, 300);
             FarWrapper->SetButton(btnType);
             FarWrapper->OnChange = [this](TfrmMultiselectWrapper *) { FFilterChanged = true; };
+            // The choice is kept per user in the list's own section, by the types' keys.
+            if (TbuField *key = type->LookupKeyFields().value(0)) {
+                // The types chosen last time are found among the types as they are now.
+                TGlobalConfig *cfg = Config();
+                if (cfg && !cfg->ReadWString(FarWrapper->RegistryName(), u"Checked"_qs, QString()).isEmpty())
+                    type->LookupContainer()->SQLCheckUp(true, false);
+                FarWrapper->SetIdField(key);
+                FarWrapper->SetSaveLoadIDs(true);
+                TypeFilterChanged();
+            }
         }
     }
     for (QAction *a : tbFilter->actions())
@@ -884,7 +895,7 @@ void TframeContractsChild::DoLoadState()
             acShowActiveOnly->setChecked(c->ReadBoolean(s, u"ShowInactive"_qs, false));
         if (c->ReadBoolean(s, u"ShowFilter"_qs, false)) {
             acShowFilter->setChecked(true);
-            tbFilter->show();
+            ApplyToolbars();
         }
         const QStringList names = c->ReadString(s, u"FilterNames"_qs, QString()).split(u'\n', Qt::SkipEmptyParts);
         cbxFilterNames->clear();
@@ -994,9 +1005,74 @@ void TframeContractsChild::ShowSelectLabel(bool AShow)
     FSelectLabelShown = AShow;
     vstData->setVisible(!AShow && FViewStyle == ccvsTable);
     vstTree->setVisible(!AShow && FViewStyle == ccvsTree);
-    tbData->setVisible(!AShow && !ReadOnly());
-    tbFilter->setVisible(!AShow && acShowFilter->isChecked());
     lblSelectSrvGroup->setVisible(AShow);
+    ApplyToolbars();
+}
+
+void TframeContractsChild::ApplyToolbars()
+{
+    // In the pane the toolbars give way to the label; in the host's dock they stay.
+    const bool place = FToolsDock || !FSelectLabelShown;
+    tbData->setVisible(FToolbarsAllowed && place && !ReadOnly());
+    tbFilter->setVisible(FToolbarsAllowed && place && acShowFilter->isChecked());
+}
+
+void TframeContractsChild::SetToolbarsAllowed(bool V)
+{
+    if (V == FToolbarsAllowed)
+        return;
+    FToolbarsAllowed = V;
+    ApplyToolbars();
+}
+
+void TframeContractsChild::SetToolsDock(QWidget *ADock)
+{
+    if (ADock == FToolsDock)
+        return;
+    FToolsDock = ADock;
+    if (!FDataPlace) {
+        FDataPlace = std::make_unique<TToolbarPlace>(tbData);
+        FFilterPlace = std::make_unique<TToolbarPlace>(tbFilter);
+    }
+    FDataPlace->Remember();
+    FFilterPlace->Remember();
+    FDataPlace->MoveTo(ADock);
+    FFilterPlace->MoveTo(ADock);
+    ApplyToolbars();
+}
+
+void TToolbarPlace::Remember()
+{
+    if (!FToolbar || FDock)
+        return;
+    FHome = FToolbar->parentWidget();
+    auto *home = FHome ? qobject_cast<QBoxLayout *>(FHome->layout()) : nullptr;
+    FIndex = home ? home->indexOf(FToolbar) : -1;
+}
+
+void TToolbarPlace::MoveTo(QWidget *ADock)
+{
+    if (!FToolbar || ADock == FDock)
+        return;
+    QWidget *from = FToolbar->parentWidget();
+    if (!FDock && FIndex < 0)
+        Remember();
+    QWidget *to = ADock ? ADock : FHome.data();
+    auto *target = to ? qobject_cast<QBoxLayout *>(to->layout()) : nullptr;
+    if (!target)
+        return;
+    const bool shown = !FToolbar->isHidden();
+    if (from && from->layout())
+        from->layout()->removeWidget(FToolbar);
+    FToolbar->setParent(to);
+    if (ADock)
+        target->addWidget(FToolbar);
+    else
+        target->insertWidget(FIndex, FToolbar);
+    FDock = ADock;
+    if (!ADock)
+        FIndex = -1;
+    FToolbar->setVisible(shown);
 }
 
 QString TframeContractsChild::GetWhereClause()
@@ -1383,6 +1459,13 @@ bool TframeContractsChild::ShowByName(const char *ClassName)
 void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
 {
     HangRecordsBySelfParent(Wrapper(), vstData, AId, AParent);
+}
+
+TClientWizardOnParentFunc ClientWizardOnParent = nullptr;
+
+bool ClientWizardOffered()
+{
+    return ClientWizardOnParent && TbvxFeatures::IsFeatureEnabled(u"CREATE_CLIENT_WIZARD"_qs);
 }
 
 void HangRecordsBySelfParent(TswVSTWrapper *AWrapper, TVirtualStringTree *ATree, TbuField *AId, TbuField *AParent)

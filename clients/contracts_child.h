@@ -12,6 +12,9 @@
 #include "ui/tree_proxy.h"
 #include "containers/record_sets.h"
 
+#include <QPointer>
+#include <QToolBar>
+
 #include <functional>
 #include <memory>
 
@@ -127,6 +130,15 @@ public:
     int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 3; }
     virtual QString GetWhereClause();
 
+    // Where the data and filter toolbars stand: a dock of the host (a widget with a box layout),
+    // or the pane itself (nullptr).
+    QWidget *ToolsDock() const { return FToolsDock; }
+    void SetToolsDock(QWidget *ADock);
+    // The host's word on the toolbars (the workspace shows only the last active pane's); the
+    // filter toolbar shows with the data toolbar and the filter switch.
+    bool ToolbarsAllowed() const { return FToolbarsAllowed; }
+    void SetToolbarsAllowed(bool V);
+
 protected:
     void DoInit() override;
     void DoLoadData() override;
@@ -217,6 +229,7 @@ private:
     void TypeButtonClicked();
     void RememberChecks();
     TbuRecord OwnRecordById(qint64 AId) const;
+    void ApplyToolbars();
 
     qint64 FClientId = 0;
     bool FNeedRefresh = true;
@@ -239,7 +252,39 @@ private:
     std::unique_ptr<TbuTreeProxy> FProxy;
     std::unique_ptr<TfrmMultiselectWrapper> FarWrapper;
     TswTBPeriod *FswPeriod = nullptr;
+    QPointer<QWidget> FToolsDock;
+    bool FToolbarsAllowed = true;
+    std::unique_ptr<class TToolbarPlace> FDataPlace, FFilterPlace;
 };
+
+// A toolbar that leaves its place in a frame's box layout for a dock (a widget with a box layout)
+// and comes back to the same place; its visibility goes with it.
+class TToolbarPlace
+{
+public:
+    explicit TToolbarPlace(QToolBar *AToolbar) : FToolbar(AToolbar) {}
+    QToolBar *Toolbar() const { return FToolbar; }
+    QWidget *Dock() const { return FDock; }
+    // nullptr: back home.
+    void MoveTo(QWidget *ADock);
+    // Notes the place at home; toolbars of one home that leave together note theirs first, so
+    // that each comes back to its own place.
+    void Remember();
+
+private:
+    QPointer<QToolBar> FToolbar;
+    QPointer<QWidget> FHome, FDock;
+    int FIndex = -1;
+};
+
+// The client creation wizard run on an existing client, contract or service group: the parent
+// data are the container and the record of that object; it shows modally over AOwner and gives
+// true when it closed with OK or reports something it created. The wizard's unit sets it at
+// start-up; while it is unset, the actions of the panes that start the wizard stay hidden.
+using TClientWizardOnParentFunc = bool (*)(QWidget *AOwner, TbuDataContainer *AParentContainer, TbuRecord AParentRecord);
+extern TClientWizardOnParentFunc ClientWizardOnParent;
+// The panes offer the wizard: its feature is on and the wizard has set the hook.
+bool ClientWizardOffered();
 
 // Without user grouping, each record whose parent key names another record of the grid is moved
 // under that record's node (the tree expanded when anything moved); a parent chain that loops

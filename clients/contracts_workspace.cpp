@@ -7,11 +7,15 @@
 #include "services_frame.h"
 
 #include "base/global_config.h"
+#include "containers/container_database.h"
+#include "session/permissions.h"
+#include "ui/actions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -56,6 +60,17 @@ TframeClientContracts::TframeClientContracts(QObject *AOwner) : TswDataFrame(AOw
     setObjectName(QStringLiteral("frameClientContracts"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    dckMain = new QWidget(this);
+    dckMain->setObjectName(QStringLiteral("dckMain"));
+    auto *dock = new QVBoxLayout(dckMain);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->setSpacing(0);
+    dckMain->hide();
+    v->addWidget(dckMain);
+    // The idle pass over the toolbars runs while the workspace is shown.
+    auto *idle = new TbvxAction(QStringLiteral("acToolbarsIdle"), QString(), this);
+    idle->OnUpdate = [this](TbvxAction *) { UpdateToolbars(); };
     frameContracts = new TframeContracts1(this);
     frameServiceGroups = new TframeSrvGroups(this);
     frameServices = new TframeServices1(this);
@@ -66,7 +81,11 @@ TframeClientContracts::TframeClientContracts(QObject *AOwner) : TswDataFrame(AOw
     frameWires->SetCaption(u"Ресурсы"_qs);
 }
 
-TframeClientContracts::~TframeClientContracts() = default;
+TframeClientContracts::~TframeClientContracts()
+{
+    // The panes' toolbars go home before the common dock, which would free them with itself.
+    GuardedCall([this] { SetShowToolbarsInCommonWindow(false); });
+}
 
 void TframeClientContracts::DoInit()
 {
@@ -81,6 +100,7 @@ void TframeClientContracts::DoInit()
     frameContracts->OnChange = [this](TframeContracts1 *) { GuardedCall([this] { ContractsChanged(); }); };
     frameContracts->OnRefreshRequest = [this](TframeContracts1 *S) { RefreshRequested(S); };
     frameContracts->tbData->hide();
+    WireWizardActions();
 
     frameServiceGroups->Init(this);
     frameServiceGroups->SetMultiSelect(true);
@@ -115,14 +135,28 @@ void TframeClientContracts::DoLoadState()
     const int stored = c ? c->ReadInteger(kSetup, u"FramesLayout"_qs, 1) : 1;
     SetFramesLayout(TFramesLayout(((stored % 4) + 4) % 4));
     RestoreSplitters();
+    SetShowToolbarsInCommonWindow(Setting("ShowToolbarsInCommonWindow", false));
+    SetShowTBWhenFocusedOnly(Setting("ForceShowToolbars", false));
 }
 
 void TframeClientContracts::DoSaveState()
 {
     SaveSplitters();
-    if (TGlobalConfig *c = GlobalConfig())
+    if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteInteger(kSetup, u"FramesLayout"_qs, int(FFramesLayout), 1);
+        c->WriteBoolean(kSetup, u"ShowToolbarsInCommonWindow"_qs, FShowToolbarsInCommonWindow, false);
+        c->WriteBoolean(kSetup, u"ForceShowToolbars"_qs, FShowTBWhenFocusedOnly, false);
+    }
     TswDataFrame::DoSaveState();
+}
+
+void TframeClientContracts::DoSaveData()
+{
+    // Each pane keeps its own view and filters.
+    for (TswDataFrame *f : {(TswDataFrame *)frameWires, (TswDataFrame *)frameServices,
+                            (TswDataFrame *)frameServiceGroups, (TswDataFrame *)frameContracts})
+        f->Close(this);
+    TswDataFrame::DoSaveData();
 }
 
 void TframeClientContracts::DoDone()
@@ -396,6 +430,112 @@ void TframeClientContracts::ActivateFrame(TswDataFrame *AFrame)
         grid->setFocus();
     else
         QApplication::beep();
+}
+
+void TframeClientContracts::SetShowToolbarsInCommonWindow(bool AValue)
+{
+    if (AValue == FShowToolbarsInCommonWindow)
+        return;
+    FShowToolbarsInCommonWindow = AValue;
+    QWidget *dock = AValue ? dckMain : nullptr;
+    if (!FContractsToolbar)
+        FContractsToolbar = std::make_unique<TToolbarPlace>(frameContracts->tbData);
+    FContractsToolbar->MoveTo(dock);
+    for (TframeContractsChild *f : {(TframeContractsChild *)frameServiceGroups, (TframeContractsChild *)frameServices,
+                                    (TframeContractsChild *)frameWires})
+        f->SetToolsDock(dock);
+    dckMain->setVisible(AValue);
+    ApplyToolbarRule();
+}
+
+void TframeClientContracts::SetShowTBWhenFocusedOnly(bool AValue)
+{
+    if (AValue == FShowTBWhenFocusedOnly)
+        return;
+    FShowTBWhenFocusedOnly = AValue;
+    ApplyToolbarRule();
+}
+
+TswDataFrame *TframeClientContracts::LastActiveFrame() const
+{
+    return FLastActiveFrame ? FLastActiveFrame.data() : frameContracts;
+}
+
+void TframeClientContracts::UpdateToolbars()
+{
+    if (!isVisible() || !isEnabled())
+        return;
+    // The pane that holds the focused control, if any; a control outside the panes (the common
+    // dock, a tab bar) leaves the last one as it was.
+    for (QWidget *w = window()->focusWidget(); w && w != this; w = w->parentWidget())
+        if (w == frameContracts || w == frameServiceGroups || w == frameServices || w == frameWires) {
+            FLastActiveFrame = static_cast<TswDataFrame *>(w);
+            break;
+        }
+    ApplyToolbarRule();
+}
+
+void TframeClientContracts::ApplyToolbarRule()
+{
+    const bool onlyLast = FShowToolbarsInCommonWindow || FShowTBWhenFocusedOnly;
+    TswDataFrame *last = LastActiveFrame();
+    dckMain->setUpdatesEnabled(false);
+    auto show = [this, onlyLast, last](TswDataFrame *Pane, QToolBar *Bar, const std::function<void(bool)> &Apply) {
+        const bool v = !onlyLast || Pane == last;
+        if (v != !Bar->isHidden())
+            // A menu of the pane that is open closes before its toolbar goes.
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                for (QWidget *w = menu->parentWidget(); w; w = w->parentWidget())
+                    if (w == Pane) {
+                        menu->close();
+                        break;
+                    }
+        Apply(v);
+    };
+    show(frameContracts, frameContracts->tbData,
+         [this](bool V) { frameContracts->tbData->setVisible(V && !frameContracts->ReadOnly()); });
+    for (TframeContractsChild *f : {(TframeContractsChild *)frameServiceGroups, (TframeContractsChild *)frameServices,
+                                    (TframeContractsChild *)frameWires})
+        show(f, f->tbData, [f](bool V) { f->SetToolbarsAllowed(V); });
+    dckMain->setUpdatesEnabled(true);
+}
+
+void TframeClientContracts::WireWizardActions()
+{
+    TbvxAction *onClient = frameContracts->acCreateContractsByWizard;
+    TbvxAction *onContract = frameContracts->acCreateSrvGroupsByWizard;
+    onClient->OnExecute = [this](TbvxAction *) { GuardedCall([this] { WizardOnClient(); }); };
+    onClient->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && ClientWizardOnParent && FClientID != 0
+                      && TbvxPermissions::Allow(u"client_contracts"_qs, avNew, QString(), true));
+    };
+    onContract->OnExecute = [this](TbvxAction *) { GuardedCall([this] { WizardOnContract(); }); };
+    onContract->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && ClientWizardOnParent && frameContracts->Current()
+                      && TbvxPermissions::Allow(u"service_groups"_qs, avNew, QString(), true));
+    };
+    for (TbvxAction *a : {onClient, onContract})
+        a->setVisible(ClientWizardOffered());
+}
+
+void TframeClientContracts::WizardOnClient()
+{
+    TbuDataContainer *clients = ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"clients"_qs) : nullptr;
+    if (!ClientWizardOnParent || !clients || FClientID == 0)
+        return;
+    TbuField *id = clients->FieldByName(u"client_id"_qs);
+    TbuRecord client = nullptr;
+    if (!clients->Locate(id, QVariant(FClientID), client) && !clients->SQLFindRecord(id, QVariant(FClientID), client))
+        return;
+    if (ClientWizardOnParent(frameContracts, clients, client))
+        RefreshRequested(frameContracts);
+}
+
+void TframeClientContracts::WizardOnContract()
+{
+    TbuRecord contract = frameContracts->Current();
+    if (ClientWizardOnParent && contract && ClientWizardOnParent(frameContracts, frameContracts->Container(), contract))
+        RefreshRequested(frameContracts);
 }
 
 void RegisterContractsWorkspaceClasses()

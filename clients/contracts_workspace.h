@@ -31,6 +31,19 @@ public:
 
     TFramesLayout FramesLayout() const { return FFramesLayout; }
     void SetFramesLayout(TFramesLayout AValue);
+    // The common toolbar dock above the panes.
+    QWidget *dckMain = nullptr;
+    // Every pane's toolbars in dckMain (true) or in the pane itself.
+    bool ShowToolbarsInCommonWindow() const { return FShowToolbarsInCommonWindow; }
+    void SetShowToolbarsInCommonWindow(bool AValue);
+    // Only the last active pane shows its toolbars (always so in the common dock).
+    bool ShowTBWhenFocusedOnly() const { return FShowTBWhenFocusedOnly; }
+    void SetShowTBWhenFocusedOnly(bool AValue);
+    // The pane that held the focus last (the contracts pane until another one had it).
+    TswDataFrame *LastActiveFrame() const;
+    // The idle step: the pane of the focused control becomes the last active one, and the
+    // panes' toolbars follow the rule; only while the workspace can take the focus.
+    void UpdateToolbars();
     qint64 ClientId() const { return FClientID; }
     // Brings the pane into view (its tab or splitter part) and focuses its grid.
     void ActivateFrame(TswDataFrame *AFrame);
@@ -47,6 +60,7 @@ protected:
     void DoLoadData() override;
     void DoLoadState() override;
     void DoSaveState() override;
+    void DoSaveData() override;
     void DoDone() override;
 
 private:
@@ -56,6 +70,11 @@ private:
     void ContractsChanged();
     void SrvGroupsChanged();
     void RefreshRequested(QObject *Sender);
+    // The contracts list's two wizard actions through the wizard's hook: on the client, on the
+    // current contract.
+    void WireWizardActions();
+    void WizardOnClient();
+    void WizardOnContract();
     // The lower panes' parent rows as the scope rules give them.
     void ApplyContractScope();
     void ApplySrvGroupScope();
@@ -64,6 +83,7 @@ private:
     void SaveSplitters();
     void RestoreSplitters();
     QString LayoutSection(TFramesLayout L) const;
+    void ApplyToolbarRule();
 
     qint64 FClientID = 0;
     TFramesLayout FFramesLayout = flTwoTabs;
@@ -72,6 +92,9 @@ private:
     QWidget *FRoot = nullptr;
     QSplitter *splMain = nullptr, *splContrSrvGr = nullptr, *splSrvWires = nullptr;
     QTabWidget *tcFrames = nullptr;
+    bool FShowToolbarsInCommonWindow = false, FShowTBWhenFocusedOnly = false;
+    QPointer<TswDataFrame> FLastActiveFrame;
+    std::unique_ptr<TToolbarPlace> FContractsToolbar;
 };
 
 // Registers the workspace and its service groups, services and resources panes by class name.

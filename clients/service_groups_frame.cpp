@@ -71,9 +71,10 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
                && IsClassAvailable("TfrmActivateResWires");
     });
     acSrvZones = MakeAction("acSrvZones", u"Тарифные зоны..."_qs, [] {}, never);
-    acCreateWiresByWizard = MakeAction("acCreateWiresByWizard", u"Создать ресурсы с помошью Мастера"_qs, [] {}, [this] {
-        return Current() && CanDo(u"client_wires"_qs, avNew) && IsClassAvailable("TfrmClientCreateWizard");
-    });
+    acCreateWiresByWizard = MakeAction("acCreateWiresByWizard", u"Создать ресурсы с помошью Мастера"_qs, [this] {
+        if (ClientWizardOnParent && ClientWizardOnParent(this, Container(), Current()))
+            RequestRefresh();
+    }, [this] { return ClientWizardOnParent && Current() && CanDo(u"client_wires"_qs, avNew); });
 }
 
 void TframeSrvGroups::DoInit()
@@ -144,7 +145,7 @@ void TframeSrvGroups::DoInit()
     pmData->insertMenu(before, more);
     for (TbvxAction *a : {acArchive, acSrvZones})
         a->setVisible(false);
-    acCreateWiresByWizard->setVisible(TbvxFeatures::IsFeatureEnabled(u"CREATE_CLIENT_WIZARD"_qs));
+    acCreateWiresByWizard->setVisible(ClientWizardOffered());
 }
 
 void TframeSrvGroups::DoLoadData()

@@ -8,6 +8,7 @@
 #include "service_card.h"
 
 #include "base/db_connection.h"
+#include "base/db_metainfo.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "ui/application.h"
@@ -90,6 +91,47 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
                           [movable] { return movable(true); });
     acMoveDown = MakeAction("acMoveDown", u"Переместить вниз"_qs, [this] { MoveService(false); },
                             [movable] { return movable(false); });
+    acGroupServices = MakeAction("acGroupServices", u"Скрывать устаревшие услуги"_qs, [this] { ApplySourceSwitch(); },
+                                 [this] { return FServicesLvExists; });
+    acGroupServices->setCheckable(true);
+    acGroupServices->SetAutoCheck(true);
+    acGroupServices->setVisible(false);
+}
+
+void TframeServices1::FindServicesLv()
+{
+    FServicesLvExists = false;
+    FViewRefName.clear();
+    TbuDataContainer *lv = ClientObjectsDatabase()->FindContainer(u"services_lv"_qs);
+    if (!lv || lv->RefName().isEmpty())
+        return;
+    // The metadata names the view; the schema may still lack it.
+    try {
+        TbuDBMetainfo *m = ClientObjectsConnection()->DBMetainfo();
+        FServicesLvExists = m && m->IsTableExists(lv->RefName());
+    } catch (const std::exception &) {
+        FServicesLvExists = false;
+    }
+    if (FServicesLvExists)
+        FViewRefName = lv->RefName();
+}
+
+QString TframeServices1::SourceRefName(bool AHideOutdated) const
+{
+    return AHideOutdated && FServicesLvExists ? FViewRefName : FTableRefName;
+}
+
+void TframeServices1::ApplySourceSwitch()
+{
+    TbuDataContainer *c = Container();
+    const QString ref = SourceRefName(acGroupServices->isChecked());
+    if (!c || c->RefName().compare(ref, Qt::CaseInsensitive) == 0)
+        return;
+    c->SetRefName(ref);
+    if (DataLoaded()) {
+        SetNeedRefresh(true);
+        RequestRefresh();
+    }
 }
 
 PVirtualNode TframeServices1::CurrentNode() const
@@ -214,6 +256,7 @@ void TframeServices1::DoInit()
     ShowColumns({{"$service_type_name", "Услуга", 18}, {"service_no", "№", 4}, {"$period", "Период", 18},
                  {"qty", "Кол-во", 6}, {"$service_group_name", "Группа услуг", 14}, {"remark", "Примечание", 16}});
     TbuDataContainer *c = Container();
+    FTableRefName = c->RefName();
     FflId = c->FieldByName(u"service_id"_qs);
     FflType = c->FindField(u"$service_type_name"_qs);
     SetActiveFields(c->FieldByName(u"is_active"_qs), c->FieldByName(u"begin_dt"_qs), c->FieldByName(u"end_dt"_qs),
@@ -271,6 +314,7 @@ void TframeServices1::DoInit()
     tbData->addAction(acCalls);
     tbData->addAction(acSoper);
     tbData->addAction(more->menuAction());
+    tbData->addAction(acGroupServices);
     tbData->addSeparator();
     tbData->addAction(acShowActiveOnly);
     tbData->addAction(acShowFilter);
@@ -284,11 +328,18 @@ void TframeServices1::DoInit()
     pmData->insertMenu(before, more);
     pmData->insertMenu(before, order);
     tbData->addAction(order->menuAction());
+    pmData->insertAction(order->menuAction(), acGroupServices);
     acArchive->setVisible(false);
 }
 
 void TframeServices1::DoLoadData()
 {
+    // The source is chosen before the first load; without the view a stored check does nothing.
+    FindServicesLv();
+    acGroupServices->setVisible(FServicesLvExists);
+    if (TGlobalConfig *c = GlobalConfig())
+        acGroupServices->setChecked(FServicesLvExists && c->ReadBoolean(SectionName(), u"acGroupServices"_qs, false));
+    Container()->SetRefName(SourceRefName(acGroupServices->isChecked()));
     TframeContractsChild::DoLoadData();
     const bool ro = ReadOnly();
     for (TbvxAction *a : {acNew, acEdit, acDelete, acShowFilter, acRestrictRowNum, acSrvLock, acSrvLockHistory, acCalls,
@@ -332,16 +383,21 @@ TframeContractsChild::TTreeShape TframeServices1::TreeShape() const
 void TframeServices1::DoLoadState()
 {
     TframeContractsChild::DoLoadState();
-    if (TGlobalConfig *c = GlobalConfig())
+    if (TGlobalConfig *c = GlobalConfig()) {
         // Opening the pane writes nothing: the orders are given when the user switches the order on.
         SetUserSorted(c->ReadBoolean(SectionName(), u"UseSortOrder"_qs, false) && ViewStyle() == ccvsTree, false);
+        acGroupServices->setChecked(FServicesLvExists && c->ReadBoolean(SectionName(), u"acGroupServices"_qs, false));
+        ApplySourceSwitch();
+    }
 }
 
 void TframeServices1::DoSaveState()
 {
     TframeContractsChild::DoSaveState();
-    if (TGlobalConfig *c = GlobalConfig())
+    if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteBoolean(SectionName(), u"UseSortOrder"_qs, FUserSorted, false);
+        c->WriteBoolean(SectionName(), u"acGroupServices"_qs, acGroupServices->isChecked(), false);
+    }
 }
 
 #include "moc_services_frame.cpp"
