@@ -1353,7 +1353,10 @@ void TframeContractsChild::SelectionChanged()
         FSelRecList << r;
         FSelParRecList << r;
         FSelIdList << FflId->AsInt64(r);
-        FeedId(contract, contractSet, contractId, r);
+        // A resource row carries no contract of its own: its group's contract stands for it.
+        const bool ownContract = contractId && !contractId->IsNull(r);
+        if (ownContract || !groupId || groupId->IsNull(r))
+            FeedId(contract, contractSet, contractId, r);
         FeedId(group, groupSet, groupId, r);
         // The parent rows the selection implies, found in the context by their ids.
         if (contractId && cId)
@@ -1371,6 +1374,8 @@ void TframeContractsChild::SelectionChanged()
                         FSelSrvGrRecList << p;
                     if (!FSrvGrRecList.contains(p))
                         FSrvGrRecList << p;
+                    if (!ownContract)
+                        FeedId(contract, contractSet, FSrvGroupsContainer->FindField(u"contract_id"_qs), p);
                 }
     }
     // Tree view: parent rows selected themselves, and the parent rows above each selected row.

@@ -15,6 +15,8 @@
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
+#include "data_module.h"
+#include "treegrid/virtual_string_tree.h"
 #include "base/db_metainfo.h"
 #include "session/features.h"
 #include "ui/form_layout.h"
@@ -99,8 +101,16 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         ShowWireReserveHistory(this, ClientObjectsConnection(), ids);
     },
                                       [selected] { return selected() && IsClassAvailable("TframeWireReserveHistory"); });
-    acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [] {},
-                               [this] { return ActiveContractId() != 0 && IsClassAvailable("TfrmWiresStatus"); });
+    acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [this] {
+        // The answers land in the rows' local state field: only a repaint is needed, a reload
+        // would drop them.
+        ClientsDM()->ScanWiresStatus(this, 4, ActiveContractId(), Records());
+        if (vstTree)
+            vstTree->viewport()->update();
+        if (Wrapper() && Wrapper()->Tree())
+            Wrapper()->Tree()->viewport()->update();
+    },
+                               [this] { return ActiveContractId() != 0; });
     acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки ресурсов..."_qs,
                                     [this] { ShowUnlockConditions(this, Container(), Current(), false); }, [this] {
         return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
@@ -142,7 +152,8 @@ void TframeWires1::DoInit()
         if (TbuDataContainer *w = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs))
             SetContainerAsClone(w, QString(), u"_frame"_qs);
     ShowColumns({{"name", "Ресурс", 14}, {"$wire_type_name", "Тип", 8}, {"$source_name", "Источник", 10},
-                 {"$period", "Период", 16}, {"$state", "Состояние", 10}, {"remark", "Примечание", 16}});
+                 {"$period", "Период", 16}, {"$state", "Состояние", 10}, {"remark", "Примечание", 16},
+                 {"$hardw_state", "Оборудование", 10}});
     TbuDataContainer *c = Container();
     FflId = c->FieldByName(u"wire_id"_qs);
     FflName = c->FieldByName(u"name"_qs);

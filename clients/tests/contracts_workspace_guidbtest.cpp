@@ -1061,3 +1061,26 @@ TEST_F(ContractsWorkspace, TheUsersOrderOfServicesSwapsNeighboursEvenWithoutAnOr
 }
 
 } // namespace
+
+TEST_F(ContractsWorkspace, TheEquipmentPollShowsItsAnswersWithoutAReload)
+{
+    // The demo source answers nothing (no script, no SNMP reader): its resources end "ошибка" or
+    // "не известно", and the rows the pane shows are the ones that got the answer.
+    ShowContracts({9201});
+    wires->UpdateActions();
+    EXPECT_FALSE(wires->acWiresStates->isEnabled()) << "no resource chosen yet";
+    Select(groups, {9201});
+    Select(wires, {9201});
+    ASSERT_TRUE(wires->acWiresStates->isEnabled());
+    ASSERT_GT(wires->Records()->RecordCount(), 0);
+    TbuRecord first = wires->Records()->At(0);
+    Replies r({mrOk});
+    wires->acWiresStates->trigger();
+    QApplication::processEvents();
+    ASSERT_GT(wires->Records()->RecordCount(), 0);
+    EXPECT_EQ(wires->Records()->At(0), first) << "the pane was reloaded and lost the answers";
+    TbuField *state = wires->Container()->FieldByName(u"$hardw_state"_qs);
+    for (int i = 0; i < wires->Records()->RecordCount(); ++i)
+        EXPECT_FALSE(state->AsString(wires->Records()->At(i)).isEmpty());
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
