@@ -228,3 +228,4 @@ private:
 // when it closed with OK or committed a step. Replaceable through ClientCreateWizardShow.
 bool ShowClientCreateWizard(QWidget *AOwner, TbuDataContainer *AParentContainer, TbuRecord AParentRecord);
 std::function<bool(QWidget *AOwner, TbuDataContainer *AParentContainer, TbuRecord AParentRecord)> &ClientCreateWizardShow();
+void RegisterClientWizardClasses();

@@ -17,6 +17,7 @@
 #include "ground/exceptions.h"
 #include "session/global_params.h"
 #include "ui/application.h"
+#include "ui/class_registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -511,4 +512,9 @@ bool ShowClientCreateWizard(QWidget *AOwner, TbuDataContainer *AParentContainer,
     wizard.SetParentData(parent);
     const int result = wizard.ShowModal();
     return result == mrOk || !wizard.Result().IsEmpty();
+}
+
+void RegisterClientWizardClasses()
+{
+    TbvxClassRegistry::Register<TfrmClientCreateWizard>();
 }

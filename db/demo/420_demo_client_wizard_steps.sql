@@ -4,7 +4,7 @@
 insert into contract_activity_types (contract_activity_type_id, name, has_operators_distinct, has_many_wires, service_classes)
 values (4201, 'Телефония', 1, 0, 'T'), (4202, 'Интернет', 0, 1, 'I')
 on conflict (contract_activity_type_id) do nothing;
-insert into contract_types (contract_type_id, name) values (4201, 'Типовой'), (4202, 'Агентский')
+insert into contract_types (contract_type_id, name) values (4201, 'Типовой'), (4202, 'Рамочный')
 on conflict (contract_type_id) do nothing;
 insert into operators (oper_code, name, priority) values
   ('MGRT', 'Ростелеком', 1), ('MGTT', 'ТрансТелеКом', 2), ('LOCAL', 'Местный оператор', null)
