@@ -297,8 +297,9 @@ TEST_F(ClientWizardSteps, EachEntryModeRunsOnlyItsPart)
         EXPECT_EQ(wizard->btnForward->toolTip(), QString::fromUtf8(row.hint));
     }
 
-    // A client: contracts for it, then a group under the new contract; a page with a type but no
-    // name or free resource writes no resource.
+    // A client: contracts for it (without accounts, as the setting says), then a group under the
+    // new contract; a page with a type but no name or free resource writes no resource.
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"wizard_create_accounts_to_contract"_qs, false);
     Make(Db("clients"), Parent("clients", 1));
     Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Интернет)"))->click();
     wizard->btnForward->click();
@@ -306,6 +307,8 @@ TEST_F(ClientWizardSteps, EachEntryModeRunsOnlyItsPart)
     ASSERT_EQ(wizard->MainContracts().size(), 1);
     const std::string contract = std::to_string(wizard->MainContracts().at(0).ContractId);
     EXPECT_EQ(Q("select client_id from client_contracts where contract_id = " + contract), "1");
+    EXPECT_EQ(Q("select count(*) from accounts where contract_id = " + contract), "0");
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"wizard_create_accounts_to_contract"_qs, true);
     packages = {4202};
     wizard->ServicePages().at(0)->btnTariffPackage->click();
     wizard->btnForward->click();
@@ -435,6 +438,76 @@ TEST_F(ClientWizardSteps, AFreeResourceIsTakenOnce)
         EXPECT_EQ(Q("select coalesce(service_group_id::text, 'free') from client_wires where wire_id = 4203"),
                   row.grabbed ? "33" : "free");
     }
+}
+
+TEST_F(ClientWizardSteps, TheResourcePagesFollowClassSourceAndChain)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    auto host = std::make_unique<QWidget>();
+    host->resize(520, 600);
+    auto *page = new TframeSimpleSrvGroupParams(host.get());
+    TswDataFrame::PlaceOn(page, host.get());
+    page->SetServiceClasses(u"IT"_qs);
+    page->SetBeginDt(QDate(2026, 5, 1));
+    page->SetContractActivityType(4202);
+    page->Init();
+    page->Open();
+    host->show();
+    QApplication::processEvents();
+    TframeWiresData *w = page->frameWiresData;
+    auto types = [w] {
+        QStringList t;
+        for (int i = 0; i < w->cbWireType->count(); ++i)
+            t << w->cbWireType->itemData(i).toString().trimmed();
+        return t.join(u',');
+    };
+    EXPECT_EQ(page->cbSrvClass->currentData().toString(), u"I"_qs) << "the first of the allowed classes";
+    EXPECT_EQ(page->cbSrvClass->count(), 2) << "only the allowed classes";
+    EXPECT_EQ(page->edName->text(), QStringLiteral("Группа услуг Интернет"));
+    // The types the class and the chosen source's protocol both allow; a source without a
+    // protocol does not narrow them.
+    struct Case
+    {
+        const char *name;
+        const char *serviceClass;
+        qint64 source;
+        const char *types;
+    };
+    const Case cases[] = {
+        {"internet, its source", "I", 202, "N,L"},
+        {"telephony, source without protocol", "T", 201, "R,P"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        page->cbSrvClass->setCurrentIndex(page->cbSrvClass->findData(QString::fromLatin1(row.serviceClass)));
+        w->cbSource->setCurrentIndex(w->cbSource->findData(row.source));
+        EXPECT_EQ(w->wireData()->sourceId, row.source);
+        EXPECT_EQ(types(), QString::fromLatin1(row.types));
+    }
+    // A wrong name only warns.
+    page->cbSrvClass->setCurrentIndex(page->cbSrvClass->findData(u"I"_qs));
+    w->cbWireType->setCurrentIndex(w->cbWireType->findData(u"N"_qs));
+    w->edWireName->setText(u"10.0.300.1"_qs);
+    bvxtest::Boxes::seen.clear();
+    emit w->edWireName->editingFinished();
+    EXPECT_EQ(LastBox(), QStringLiteral("Неправильный IP адрес"));
+    EXPECT_EQ(w->edWireName->text(), u"10.0.300.1"_qs);
+    // Three further pages; deleting from the second leaves one.
+    w->acNextWire->trigger();
+    w->NextFrame()->acNextWire->trigger();
+    w->NextFrame()->NextFrame()->acNextWire->trigger();
+    ASSERT_NE(w->NextFrame()->NextFrame()->NextFrame(), nullptr);
+    EXPECT_EQ(w->NextFrame()->NextFrame()->ServiceClass(), u'I') << "the chain shares the class";
+    w->NextFrame()->acDeleteNextWire->trigger();
+    EXPECT_EQ(w->NextFrame()->NextFrame(), nullptr);
+    int pages = 0;
+    for (PWireData d = page->wireData(); d; d = page->NextWireData())
+        ++pages;
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(w->NextFrame()->acNextWire->isVisible());
+    page->Close();
+    page->Done();
+    host.reset();
 }
 
 TEST_F(ClientWizardSteps, TheContractsListStartsTheWizardOnTheClientAndOnTheContract)
