@@ -440,6 +440,38 @@ TEST_F(ClientWizardSteps, AFreeResourceIsTakenOnce)
     }
 }
 
+TEST_F(ClientWizardSteps, SubAgreementsHangUnderTheLastDistinctContractAndNoChoiceMakesNothing)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    Sql("insert into contract_activity_types (contract_activity_type_id, name, has_operators_distinct, service_classes) "
+        "values (4293, 'Междугородняя связь', 1, 'T')");
+    objtest::ResetCaches();
+    Make(Db("clients"), Parent("clients", 5));
+    Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Телефония)"))->click();
+    Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Междугородняя связь)"))->click();
+    Box(wizard->SubContractBoxes(), QStringLiteral("Договор мг/мн (ТрансТелеКом)"))->click();
+    wizard->btnForward->click();
+    ASSERT_EQ(wizard->Step(), 7) << LastBox().toStdString();
+    ASSERT_EQ(wizard->SubContracts().size(), 1);
+    EXPECT_EQ(wizard->SubContracts().at(0).parentId, wizard->MainContracts().at(1).ContractId)
+        << "the box that comes last wins";
+    EXPECT_EQ(Q("select contract_activity_type_id || ':' || oper_code from client_contracts where par_contract_id = "
+                + std::to_string(wizard->MainContracts().at(1).ContractId)),
+              "4293:MGTT");
+
+    // No box ticked: nothing new, only the heading, an empty service step that closes the wizard.
+    const std::string contracts = Q("select count(*) from client_contracts where client_id = 5");
+    Make(Db("clients"), Parent("clients", 5));
+    bvxtest::Boxes::seen.clear();
+    wizard->btnForward->click();
+    EXPECT_EQ(LastBox(), QStringLiteral("Были выбраны следующие основные договора: "));
+    ASSERT_EQ(wizard->Step(), 7);
+    EXPECT_EQ(wizard->pcTariffs->count(), 0);
+    wizard->btnForward->click();
+    EXPECT_EQ(wizard->ModalResult(), mrOk);
+    EXPECT_EQ(Q("select count(*) from client_contracts where client_id = 5"), contracts);
+}
+
 TEST_F(ClientWizardSteps, TheResourcePagesFollowClassSourceAndChain)
 {
     bvxtest::SinkGuard sink(IDOK);
