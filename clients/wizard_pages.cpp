@@ -271,6 +271,8 @@ TframeWiresData::TframeWiresData(QObject *AOwner) : TswDataFrame(AOwner)
         b->setObjectName(u"btn"_qs + a->objectName().mid(2));
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // A tool button does not follow its action's visibility by itself.
+        connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
         bh->addWidget(b);
     }
     acDeleteNextWire->setVisible(false);

@@ -537,6 +537,8 @@ TEST_F(ClientWizardSteps, TheResourcePagesFollowClassSourceAndChain)
         ++pages;
     EXPECT_EQ(pages, 2);
     EXPECT_TRUE(w->NextFrame()->acNextWire->isVisible());
+    EXPECT_FALSE(w->findChild<QToolButton *>(u"btnNextWire"_qs)->isVisible()) << "the first page has its next page";
+    EXPECT_TRUE(w->findChild<QToolButton *>(u"btnDeleteNextWire"_qs)->isVisible());
     page->Close();
     page->Done();
     host.reset();
