@@ -148,12 +148,14 @@ TfrmClientCreateWizard::TfrmClientCreateWizard(QWidget *AOwner) : TswDataFormDia
     FtbBanks = clone("banks");
     FContainer = clone("clients");
     SetupUi();
+    SetupContractSteps();
     FInitHeight = minimumHeight();
     FShowClientContacts = GlobalConfig()->ReadBoolean(u"setup"_qs, u"wizard_show_client_contacts"_qs, true);
 }
 
 TfrmClientCreateWizard::~TfrmClientCreateWizard()
 {
+    CloseServicePages();
     RemoveRequiredMarks();
     FWrappers.reset();
     if (FContainer && FContainer->UserEditMode() != uemNone)
@@ -419,6 +421,20 @@ void TfrmClientCreateWizard::showEvent(QShowEvent *Event)
     if (FShown)
         return;
     FShown = true;
+    if (IsParentServiceGroup() || IsParentContract() || IsParentClient()) {
+        // Only the last part runs: no way back, no OK, the earlier steps unreachable.
+        FLock = true;
+        QWidget *start = IsParentClient() ? tsContract : tsServices;
+        PageControl->setTabVisible(PageControl->indexOf(start), true);
+        PageControl->setCurrentWidget(start);
+        PageControl->setTabVisible(0, false);
+        btnForward->setEnabled(true);
+        pnlBack->hide();
+        pnlOk->hide();
+        btnForward->setText(QStringLiteral("Создать"));
+        FLock = false;
+        LoadParentData();
+    }
     PageControlChange();
     UpdateStepLayout(1);
 }
@@ -441,6 +457,9 @@ void TfrmClientCreateWizard::UpdateStepLayout(int Mode)
         TbuField *delivery = FContainer->FindField(u"delivery_address_str"_qs);
         pnlDeliveryAddress->setVisible(delivery && !delivery->IsIgnored());
         resize(width(), FInitHeight);
+        FCreateAccountsToContract =
+            GlobalConfig()->ReadBoolean(u"setup"_qs, u"wizard_create_accounts_to_contract"_qs, true);
+        FShowClientContacts = GlobalConfig()->ReadBoolean(u"setup"_qs, u"wizard_show_client_contacts"_qs, true);
         return;
     }
     int minHeight = FInitHeight;
@@ -457,6 +476,18 @@ void TfrmClientCreateWizard::UpdateStepLayout(int Mode)
         btnForward->setText(QStringLiteral("Создать"));
         btnForward->setToolTip(QStringLiteral("Создать клиента"));
         pnlClientContactsLocation->setVisible(IsPrivatePerson() && FShowClientContacts);
+        break;
+    case 6:
+        minHeight = 462;
+        btnForward->setText(QStringLiteral("Создать"));
+        btnForward->setToolTip(QStringLiteral("Создать договора"));
+        break;
+    case 7:
+        btnForward->setText(QStringLiteral("Создать"));
+        btnForward->setToolTip(IsParentServiceGroup() ? QStringLiteral("Создать ресурсы")
+                                                      : QStringLiteral("Создать группы услуг"));
+        FitServicesPage();
+        minHeight = qMax(minHeight, minimumHeight());
         break;
     default:
         btnOk->setText(QStringLiteral("OK"));
@@ -498,6 +529,12 @@ void TfrmClientCreateWizard::PageControlChange()
         break;
     case 5:
         PrepareContacts();
+        break;
+    case 6:
+        BuildContractChoices();
+        break;
+    case 7:
+        BuildServicePages();
         break;
     default:
         break;
@@ -584,8 +621,25 @@ void TfrmClientCreateWizard::btnForwardClick()
         btnBack->setEnabled(true);
         break;
     case 5:
-        // The contracts of the client are made in the contracts list; the wizard ends with the client.
+        // Saved once: when the next step's right is refused, a second press only asks again.
         SaveNewClient();
+        if (!AllowEdit("client_contracts"))
+            return;
+        GoTo(tsContract);
+        btnForward->setEnabled(true);
+        pnlBack->hide();
+        break;
+    case 6:
+        if (!FResult.Contains(otContract))
+            ApplyContractStep();
+        if (!AllowEdit("service_groups"))
+            return;
+        GoTo(tsServices);
+        btnForward->setEnabled(true);
+        pnlBack->hide();
+        break;
+    case 7:
+        CreateServiceGroupsAndResources();
         SetModalResult(mrOk);
         break;
     default:

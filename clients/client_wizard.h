@@ -1,18 +1,31 @@
 #pragma once
 // The client creation wizard: a new client in one guided pass through its legal-form group,
-// names, addresses, requisites and contacts. The client, its requisites and its contact persons
-// are written in one transaction when the user creates it (on steps 2 to 4 with OK, on step 5
-// with "Создать"); nothing is written before.
+// names, addresses, requisites and contacts, then its contracts (step 6) and a service group
+// with resources for each main contract (step 7). The client, its requisites and its contact
+// persons are written in one transaction when the user creates it (on steps 2 to 4 with OK, on
+// step 5 with "Создать"); each later step writes in one transaction of its own and commits once.
+// Given a parent object it runs only its last part: contracts of a client, a service group of a
+// contract, resources of a service group.
+
+#include "notification_model.h"
 
 #include "ui/common_types.h"
 #include "ui/data_form_dialog.h"
 #include "ui/grid_frames.h"
 
 
+#include <QDate>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QScrollArea;
+class QTabWidget;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -21,6 +34,8 @@ class QPushButton;
 class QToolButton;
 class TComboBoxProxy;
 class TframeContactPersonsTemp;
+class TframeSimpleSrvGroupParams;
+struct TWireData;
 class TWrapperList;
 
 // The kinds of objects a wizard run committed.
@@ -60,7 +75,40 @@ public:
     TWizardCreateResult Result() const { return FResult; }
     qint64 ClientId() const { return FClientId; }
 
-    QWidget *tsMainData = nullptr, *tsAddresses = nullptr, *tsRequisites = nullptr, *tsContacts = nullptr;
+    // One main contract the wizard made (or was started from), and one sub-agreement.
+    struct TMainContract
+    {
+        qint64 ActivityType = 0;
+        qint64 ContractId = 0;
+    };
+    struct TSubContractData
+    {
+        QString operCode;
+        qint64 parentId = 0;
+        qint64 Id = 0;
+    };
+
+    // The parent object (client, contract or service group); set before the wizard is shown.
+    void SetParentData(const TParentData &AValue) { FParentData = AValue; }
+    bool IsParentClient() const;
+    bool IsParentContract() const;
+    bool IsParentServiceGroup() const;
+    const QList<TMainContract> &MainContracts() const { return FMainContracts; }
+    const QList<TSubContractData> &SubContracts() const { return FSubContracts; }
+    const QStringList &SubContractOperCodes() const { return FSubContractOperCodes; }
+    // The service groups the last service step made (or the parent group), in tab order.
+    const QList<qint64> &CreatedServiceGroups() const { return FCreatedServiceGroups; }
+
+    QWidget *tsMainData = nullptr, *tsAddresses = nullptr, *tsRequisites = nullptr, *tsContacts = nullptr,
+            *tsContract = nullptr, *tsServices = nullptr;
+    QComboBox *cbContractType = nullptr;
+    QScrollArea *sbMainContracts = nullptr, *sbSubContracts = nullptr;
+    QGroupBox *gbMainContractType = nullptr, *gbSubContractType = nullptr;
+    QTabWidget *pcTariffs = nullptr;
+    QList<QCheckBox *> MainContractBoxes() const;
+    QList<QCheckBox *> SubContractBoxes() const;
+    // The service-group page of each tab of step 7.
+    QList<TframeSimpleSrvGroupParams *> ServicePages() const;
     QPushButton *btnBack = nullptr, *btnForward = nullptr;
     QWidget *pnlBack = nullptr;
     QComboBox *cbClientFormGroup = nullptr, *cbClientForm = nullptr, *cbCompany = nullptr, *cbKnownBuilding = nullptr,
@@ -77,7 +125,7 @@ public:
     // Edit, Delete, Copy, Paste of the legal, postal and delivery addresses.
     QList<QAction *> alAddress;
 
-    // The active step, 1 to 5.
+    // The active step, 1 to 7.
     int Step() const;
     bool IsPrivatePerson() const;
     bool IsLegalEntity() const;
@@ -101,6 +149,8 @@ public:
     static QString AddressFieldOfAction(const QString &ActionName);
     // False (the key dropped, the user told) for a key that is neither a digit nor a control key.
     bool edINNKeyPress(QChar Key);
+    void chbMainContractClick(QCheckBox *Box);
+    void pcTariffsChange();
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -125,6 +175,26 @@ private:
     void SaveContacts(TbuDBConnection *Conn);
     void RemoveRequiredMarks();
     bool AllowEdit(const char *Object) const;
+    // Steps 6 and 7 (client_wizard_steps.cpp).
+    void SetupContractSteps();
+    void LoadParentData();
+    void BuildContractChoices();
+    void ApplyContractStep();
+    void CreateContracts(TbuDBConnection *Conn, QString &Report);
+    qint64 CreateMainContract(TbuDBConnection *Conn, qint64 ActivityType);
+    qint64 CreateSubContract(TbuDBConnection *Conn, qint64 Parent, const QString &OperCode, qint64 ActivityType);
+    void CreateContractAccount(TbuDBConnection *Conn, qint64 ContractId);
+    void BuildServicePages();
+    void FitServicesPage();
+    void CreateServiceGroupsAndResources();
+    qint64 CreateServiceGroup(TbuDBConnection *Conn, const QString &Name, QChar ServiceClass, qint64 ContractId,
+                              qint64 ZoneGroupId, qint64 TariffPackageId);
+    void CreateOrAttachResource(TbuDBConnection *Conn, qint64 ServiceGroupId, const TWireData &Data,
+                                QList<qint64> &Taken);
+    void CloseServicePages();
+    const TMainContract *FindMainContract(qint64 ActivityType) const;
+    QDate BeginDate() const;
+    qint64 ParentId(const char *Field) const;
     TbuDatabase *Db() const;
 
     std::unique_ptr<TbuDataContainer> FtbClientFormGroups, FtbKnownBuildings, FtbBanks, FContainer;
@@ -140,6 +210,22 @@ private:
     bool FShown = false;
     bool FMainDataEntered = false;
     bool FShowClientContacts = true;
+    bool FCreateAccountsToContract = true;
+    QString FDefAccountCur;
+    TParentData FParentData;
+    qint64 FContractTypeId = 0;
+    qint64 FZoneGroupId = 0;
+    qint64 FParentServiceGroupId = 0;
+    QList<TMainContract> FMainContracts;
+    QList<TSubContractData> FSubContracts;
+    QStringList FSubContractOperCodes;
+    QList<qint64> FCreatedServiceGroups;
     QList<QLabel *> FRequiredLabels;
     TWizardCreateResult FResult;
 };
+
+// Shows the wizard modally for a parent object (none: a new client), owned by AOwner; true
+// when it closed with OK or committed a step. Replaceable through ClientCreateWizardShow.
+bool ShowClientCreateWizard(QWidget *AOwner, TbuDataContainer *AParentContainer, TbuRecord AParentRecord);
+std::function<bool(QWidget *AOwner, TbuDataContainer *AParentContainer, TbuRecord AParentRecord)> &ClientCreateWizardShow();
+void RegisterClientWizardClasses();

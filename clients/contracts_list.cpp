@@ -2,6 +2,7 @@
 #include "contracts_list.h"
 
 #include "client_card.h"
+#include "client_wizard.h"
 
 #include "contract_move.h"
 #include "contracts_child.h"
@@ -106,13 +107,12 @@ void TframeContracts1::BuildActions()
     acShowActiveOnly->setCheckable(true);
     acShowActiveOnly->SetAutoCheck(true);
     acShowActiveOnly->setToolTip(u"Показать только активные"_qs);
-    make(acCreateContractsByWizard, "acCreateContractsByWizard", u"Создать договоры через Мастер "_qs, [] {}, [this] {
-        // The creation wizard comes with the wizards; not offered before.
-        return false;
-    });
-    make(acCreateSrvGroupsByWizard, "acCreateSrvGroupsByWizard", u"Создать группы услуг через Мастер "_qs, [] {}, [this] {
-        return false;
-    });
+    make(acCreateContractsByWizard, "acCreateContractsByWizard", u"Создать договоры через Мастер "_qs,
+         [this] { acCreateContractsByWizardExecute(); },
+         [this] { return FClientId != 0 && Can(u"client_contracts"_qs, avNew); });
+    make(acCreateSrvGroupsByWizard, "acCreateSrvGroupsByWizard", u"Создать группы услуг через Мастер "_qs,
+         [this] { acCreateSrvGroupsByWizardExecute(); },
+         [this] { return Current() && Can(u"service_groups"_qs, avNew); });
     make(acWWWResetPassword, "acWWWResetPassword", u"Сброс пароля www-пользователей"_qs,
          [this] { acWWWResetPasswordExecute(); },
          [this] { return TContractRoutines::AllowWWWResetPassword(Current()); });
@@ -408,6 +408,22 @@ std::function<void(const QList<qint64> &ContractIds)> &TframeContracts1::GoToBil
 {
     static std::function<void(const QList<qint64> &)> hook;
     return hook;
+}
+
+void TframeContracts1::acCreateContractsByWizardExecute()
+{
+    TbuDataContainer *clients = ClientObjectsDatabase()->FindContainer(u"clients"_qs);
+    TbuRecord client = nullptr;
+    if (!clients || !clients->SQLFindRecord(QVariant::fromValue<qlonglong>(FClientId), client, true) || !client)
+        return;
+    if (ShowClientCreateWizard(this, clients, client))
+        RefreshRequest();
+}
+
+void TframeContracts1::acCreateSrvGroupsByWizardExecute()
+{
+    if (TbuRecord r = Current(); r && ShowClientCreateWizard(this, Container(), r))
+        RefreshRequest();
 }
 
 void TframeContracts1::acGoToBillsExecute()

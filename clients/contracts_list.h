@@ -82,6 +82,8 @@ private:
     void acCloseResExecute();
     void acWWWResetPasswordExecute();
     void acGoToBillsExecute();
+    void acCreateContractsByWizardExecute();
+    void acCreateSrvGroupsByWizardExecute();
     void acCopyContractExecute();
     void acRenewContractExecute();
     void acMoveContractsExecute();

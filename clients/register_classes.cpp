@@ -3,6 +3,7 @@
 #include "client_card.h"
 #include "client_groups_tree.h"
 #include "client_templates.h"
+#include "client_wizard.h"
 #include "contract_card.h"
 #include "client_list_frame.h"
 #include "contact_person.h"
@@ -51,4 +52,5 @@ void RegisterClientsClasses()
     RegisterClientTemplatesClasses();
     RegisterNotificationClasses();
     RegisterTariffMethodClasses();
+    RegisterClientWizardClasses();
 }

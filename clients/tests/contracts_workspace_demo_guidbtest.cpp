@@ -338,7 +338,7 @@ TEST_F(ContractsWorkspaceDemo, TheWizardActionsStayHiddenUntilTheWizardSetsItsHo
                   "insert into client_side_features (name, value) values ('CREATE_CLIENT_WIZARD', '1')"
                   " on conflict (name) do update set value = '1'");
     TbvxFeatures::Reset();
-    struct Restore { ~Restore() { ClientWizardOnParent = nullptr; } } restore;
+    struct Restore { TClientWizardOnParentFunc Old = ClientWizardOnParent; ~Restore() { ClientWizardOnParent = Old; } } restore;
     const auto actions = [this] {
         return std::vector<TbvxAction *>{ws->frameContracts->acCreateContractsByWizard,
                                          ws->frameContracts->acCreateSrvGroupsByWizard,
