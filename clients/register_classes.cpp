@@ -12,6 +12,8 @@
 #include "main_window.h"
 #include "notes_frame.h"
 #include "notifications_frame.h"
+#include "plan_group_stat.h"
+#include "srv_group_packages.h"
 #include "radius_windows.h"
 #include "recalc_charges.h"
 #include "reference_forms.h"
@@ -47,4 +49,6 @@ void RegisterClientsClasses()
     RegisterLockClasses();
     RegisterClientTemplatesClasses();
     RegisterNotificationClasses();
+    RegisterSrvGroupPackagesClasses();
+    RegisterPlanGroupStatClasses();
 }

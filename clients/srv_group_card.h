@@ -32,6 +32,8 @@ class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
 class TframeNotifications;
+class TframeServiceGroupPackages;
+class TframeTariffPlanGroupStat;
 class TOuterSGGroupsEditor;
 class TWrapperList;
 
@@ -69,11 +71,11 @@ public:
             *pnlPeriod = nullptr, *pnlPaymentScheme = nullptr, *pnlRemark = nullptr;
     // Other pages.
     QWidget *tsOuterSGroups = nullptr, *tsTariffPackages = nullptr;
-    QTreeWidget *vstPackages = nullptr;
+    TframeServiceGroupPackages *frameServiceGroupPackages = nullptr;
     QCheckBox *chbUpdateTarPackInChildGroups = nullptr, *chbUpdateTarPackInChildServices = nullptr;
     TOuterSGGroupsEditor *OuterSGroups() const { return FOuterSGroups.get(); }
     // Pages of the group's classifiers, parameters, history and people. The tariffing
-    // conditions, statistics, templates and notifications pages stay hidden: their frames
+    // conditions, templates and notifications pages stay hidden: their frames
     // belong to other parts of the program.
     QWidget *tsClassifiers = nullptr, *tsEntityParams = nullptr, *tsHistory = nullptr, *tsCustParamsHistory = nullptr,
             *tbTariffConditions = nullptr, *tsStats = nullptr, *tsTemplates = nullptr, *tsNotifications = nullptr,
@@ -83,6 +85,7 @@ public:
     TframeClientTemplates *frameClientTemplates = nullptr;
     // Made on the first visit of its page.
     TframeNotifications *FframeNotifications = nullptr;
+    TframeTariffPlanGroupStat *FframeStats = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeChangeInfo *HistoryFrame() const { return FHistory; }
@@ -133,6 +136,7 @@ private:
     qint64 FCompanyId = 0;
     bool FZoneGroupsForPhons = false;
     bool FClassLocked = false;
+    bool FPackagesExist = false;
     TSGResults FSGResults;
     QString FValidServiceClasses;
     QHash<qint64, QChar> FTypeClasses, FZoneClasses;
