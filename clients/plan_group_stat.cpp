@@ -46,6 +46,16 @@ bool Missing(TbuProcedure *P)
     return !P || P->IsIgnored();
 }
 
+// A failed row is shown by the program's own error handler (it runs inside the handler's catch).
+void ShowFailure(QObject *, const std::exception &)
+{
+    const std::exception_ptr failure = std::current_exception();
+    GuardedCall([failure] {
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+}
+
 } // namespace
 
 TframeTariffPlanGroupStat::TframeTariffPlanGroupStat(QObject *AOwner)
@@ -331,7 +341,8 @@ void TframeTariffPlanGroupStat::acRecountExecute()
                             });
                             done = true;
                             Result = 1;
-                        });
+                        },
+                        ShowFailure);
     if (done)
         SetRowsChecked({});
     Refresh();
@@ -379,7 +390,8 @@ void TframeTariffPlanGroupStat::acDeleteStatExecute()
                             });
                             done = true;
                             Result = 1;
-                        });
+                        },
+                        ShowFailure);
     if (done)
         SetRowsChecked({});
     Refresh();

@@ -217,9 +217,9 @@ void TframeServiceGroupPackages::DoInit()
     lblGoToTarPack->setTextFormat(Qt::RichText);
     lblGoToTarPack->setContentsMargins(8, 0, 4, 0);
     connect(lblGoToTarPack, &QLabel::linkActivated, this, [this] { GuardedCall([this] { GoToTarPackClick(); }); });
-    tbData->addWidget(lblGoToTarPack);
+    FGoToAction = tbData->addWidget(lblGoToTarPack);
     // Where no package manager is there to go to, the link is not offered.
-    lblGoToTarPack->setVisible(bool(GoToTarPack));
+    FGoToAction->setVisible(bool(GoToTarPack));
     acIdleEventer->OnUpdate = [this, old = acIdleEventer->OnUpdate](TbvxAction *A) {
         if (old)
             old(A);
@@ -453,7 +453,7 @@ void TframeServiceGroupPackages::UpdateGoTo()
 {
     if (!lblGoToTarPack)
         return;
-    lblGoToTarPack->setVisible(bool(GoToTarPack));
+    FGoToAction->setVisible(bool(GoToTarPack));
     lblGoToTarPack->setEnabled(DataLoaded() && CurrentRecord()
                                && TbvxPermissions::Allow(QStringLiteral("tariff_packages"), avView, QString(), true));
 }
@@ -547,6 +547,7 @@ void TfrmTarPackInSrvGroup::showEvent(QShowEvent *Event)
         FSelectTariffPackage = new TSelectTarPackWrapper(FWrappers.get(), QStringLiteral("tariff_package_id"),
                                                          QStringLiteral("$tariff_package_name"), edTarPack,
                                                          findChild<QLabel *>(QStringLiteral("lblTarPack")), btTarPack);
+        FSelectTariffPackage->SetIsRequired(true);
         TSelectTarPackModeRec mode;
         mode.Init();
         mode.AMode = stpmTarPack;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
@@ -120,6 +121,7 @@ private:
     qint64 EnforcedZoneGroup() const;
     void UpdateGoTo();
 
+    QAction *FGoToAction = nullptr;
     qint64 FServiceGroupID = 0;
     qint64 FZoneGroupId = 0;
     bool FZoneGroupsForPhons = false;
