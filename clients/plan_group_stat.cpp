@@ -157,16 +157,22 @@ void TframeTariffPlanGroupStat::DoInit()
     acDeleteStat->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteStatExecute(); }); };
 
     tbData->addSeparator();
-    tbData->addAction(acCheckAll);
-    tbData->addAction(acUncheckAll);
-    tbData->addSeparator();
     tbData->addAction(acRecount);
     tbData->addAction(acDeleteStat);
-    auto *lblPeriod = new QLabel(QStringLiteral(" Период "), tbData);
+    // The checks and the period have a toolbar line of their own under the actions, so that a
+    // narrow page (the group card) shows them all without an overflow menu.
+    tbPeriod = new QToolBar(this);
+    tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
+    if (auto *l = qobject_cast<QVBoxLayout *>(layout()))
+        l->insertWidget(l->indexOf(tbData) + 1, tbPeriod);
+    tbPeriod->addAction(acCheckAll);
+    tbPeriod->addAction(acUncheckAll);
+    tbPeriod->addSeparator();
+    auto *lblPeriod = new QLabel(QStringLiteral(" Период "), tbPeriod);
     lblPeriod->setObjectName(QStringLiteral("lblPeriod"));
-    tbData->addWidget(lblPeriod);
-    QAction *last = tbData->addSeparator();
-    FPeriod = std::make_unique<TswTBPeriod>(tbData, last);
+    tbPeriod->addWidget(lblPeriod);
+    QAction *last = tbPeriod->addSeparator();
+    FPeriod = std::make_unique<TswTBPeriod>(tbPeriod, last);
     FPeriod->SetPeriod(pdMonth);
     pmData->addSeparator();
     pmData->addAction(acRecount);
@@ -186,6 +192,7 @@ void TframeTariffPlanGroupStat::DoInit()
             layout()->addWidget(lblUnavailable);
         vstData->hide();
         tbData->hide();
+        tbPeriod->hide();
     }
 }
 
@@ -213,6 +220,7 @@ void TframeTariffPlanGroupStat::DoLoadData()
     if (FOld)
         SetCheckSupport(true);
     tbData->setVisible(true);
+    tbPeriod->setVisible(true);
     ApplyGrouping();
 }
 

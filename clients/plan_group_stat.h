@@ -14,6 +14,7 @@
 #include <memory>
 
 class QLabel;
+class QToolBar;
 class TswTBPeriod;
 
 class TframeTariffPlanGroupStat : public TswDataFrameWrapper
@@ -38,6 +39,7 @@ public:
 
     TbvxAction *acRecount = nullptr, *acDeleteStat = nullptr, *acCheckAll = nullptr, *acUncheckAll = nullptr;
     QLabel *lblUnavailable = nullptr;
+    QToolBar *tbPeriod = nullptr;
     // The checked rows in grid order.
     TbuRecordArray CheckedRows();
     void SetRowsChecked(const TbuRecordArray &Rows);

@@ -244,6 +244,18 @@ TEST_F(TframeServiceGroupPackagesTest, ACrossingIsConfirmedOrTakenBackAndADelete
         Answers a({mrOk});
         frame.acNewExecute();
         EXPECT_EQ(Rows(&frame), (QStringList{u"9301 01.01-31.03!"_qs, u"9302 01.04-"_qs, u"9305 01.02-!"_qs}));
+        // A crossing row says so in the hint of its cells; the others show their text.
+        for (TbuRecord r : *frame.Buffer()->Records()) {
+            PVirtualNode node = frame.Wrapper()->NodeOfRecord(r);
+            ASSERT_NE(node, nullptr);
+            TVTTooltipLineBreakStyle style = hlbDefault;
+            QString hint;
+            frame.vstData->OnGetHint(node, 1, style, hint);
+            EXPECT_EQ(hint.endsWith(u" (диапазон действия данного пакета пересекается с другими пакетами)"_qs),
+                      frame.IsCrossed(r))
+                << hint.toStdString();
+            EXPECT_TRUE(hint.startsWith(frame.vstData->Text(node, 1)));
+        }
         for (TbuRecord r : *frame.Buffer()->Records())
             if (frame.Buffer()->FieldByName(u"tariff_package_id"_qs)->AsInt64(r) == 9305)
                 frame.SetCurrentRecord(r);
