@@ -9,6 +9,7 @@
 #include "containers/record_sets.h"
 #include "ui/period_selector.h"
 
+#include <QLabel>
 #include <QTabWidget>
 
 using namespace sgtest;
@@ -167,6 +168,27 @@ TEST_F(TframeTariffPlanGroupStatTest, TheCardsStatisticsPageShowsTheGroupOnItsFi
     card->show();
     QApplication::processEvents();
     EXPECT_FALSE(card->IsPageShown(card->tsStats));
+}
+
+TEST_F(TframeTariffPlanGroupStatTest, WithoutTheStatisticsTableThePageSaysWhatItCannotShow)
+{
+    objtest::StopDM();
+    Sql("alter table tgroup_stats rename to tgroup_stats_away");
+    struct TBack
+    {
+        ~TBack() { Sql("alter table tgroup_stats_away rename to tgroup_stats"); }
+    } back;
+    objtest::StartDM();
+    EXPECT_TRUE(TframeTariffPlanGroupStat::IsOldStat());
+    EXPECT_TRUE(TframeTariffPlanGroupStat::IsUnavailable());
+    TframeTariffPlanGroupStat f;
+    f.PreInit(9301, 0);
+    f.Init();
+    f.Open();
+    ASSERT_NE(f.lblUnavailable, nullptr);
+    EXPECT_TRUE(f.lblUnavailable->text().startsWith(u"Статистика по переключаемым тарифным планам недоступна"_qs));
+    EXPECT_FALSE(f.acRecount->isVisible());
+    EXPECT_NO_THROW(f.Refresh());
 }
 
 TEST_F(TframeTariffPlanGroupStatTest, StatisticsPageShot)
