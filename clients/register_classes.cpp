@@ -13,6 +13,8 @@
 #include "main_window.h"
 #include "notes_frame.h"
 #include "notifications_frame.h"
+#include "plan_group_stat.h"
+#include "srv_group_packages.h"
 #include "radius_windows.h"
 #include "recalc_charges.h"
 #include "reference_forms.h"
@@ -53,4 +55,6 @@ void RegisterClientsClasses()
     RegisterNotificationClasses();
     RegisterTariffMethodClasses();
     RegisterClientWizardClasses();
+    RegisterSrvGroupPackagesClasses();
+    RegisterPlanGroupStatClasses();
 }

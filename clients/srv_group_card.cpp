@@ -2,6 +2,8 @@
 #include "srv_group_card.h"
 #include "client_templates.h"
 #include "notifications_frame.h"
+#include "plan_group_stat.h"
+#include "srv_group_packages.h"
 #include "card_save.h"
 
 #include "contact_person.h"
@@ -278,13 +280,11 @@ void TfrmServiceGroup::BuildUi()
     tsTariffPackages->setObjectName(u"tsTariffPackages"_qs);
     {
         auto *pv = new QVBoxLayout(tsTariffPackages);
-        vstPackages = new QTreeWidget(tsTariffPackages);
-        vstPackages->setObjectName(u"vstPackages"_qs);
-        vstPackages->setRootIsDecorated(false);
-        vstPackages->setHeaderLabels({u"Тарификационный пакет"_qs, u"Начало"_qs, u"Окончание"_qs});
-        vstPackages->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        vstPackages->header()->setStretchLastSection(false);
-        pv->addWidget(vstPackages, 1);
+        auto *host = new QWidget(tsTariffPackages);
+        pv->addWidget(host, 1);
+        frameServiceGroupPackages = new TframeServiceGroupPackages(this);
+        TswDataFrame::PlaceOn(frameServiceGroupPackages, host);
+        frameServiceGroupPackages->SetAutoOptions({});
         chbUpdateTarPackInChildGroups = new QCheckBox(u"Перенести тар. пакеты на доч. группы"_qs, tsTariffPackages);
         chbUpdateTarPackInChildGroups->setObjectName(u"chbUpdateTarPackInChildGroups"_qs);
         chbUpdateTarPackInChildServices = new QCheckBox(u"Перенести тар. пакеты на услуги"_qs, tsTariffPackages);
@@ -604,6 +604,17 @@ void TfrmServiceGroup::CreatePages()
                                F->Load(FServiceGroupID, 0, false);
                                F->setEnabled(!IsReadOnly);
                            });
+    // The group's plan-group statistics, made on the first visit of their page.
+    show(tsStats, !FIsNew);
+    OnFirstVisit(PageControl, tsStats, [this] {
+        FframeStats = new TframeTariffPlanGroupStat(this);
+        TswDataFrame::PlaceOn(FframeStats, tsStats);
+        FframeStats->PreInit(FServiceGroupID, 0);
+        FframeStats->Init();
+        FframeStats->Open();
+        FframeStats->show();
+        FframeStats->Refresh();
+    });
     // The group's print templates, written in the card's transaction; a new group has no rules yet.
     show(tsTemplates, !FIsNew);
     if (!FIsNew) {
@@ -658,7 +669,7 @@ void TfrmServiceGroup::ApplyRights()
         panel->setEnabled(TbvxPermissions::Allow(object, avEdit, QString(), right.second));
     }
     const bool packages = TbvxPermissions::Allow(u"service_groups.tariff_packages"_qs, avView, QString(), true);
-    PageControl->setTabVisible(PageControl->indexOf(tsTariffPackages), packages);
+    PageControl->setTabVisible(PageControl->indexOf(tsTariffPackages), packages && FPackagesExist);
 }
 
 void TfrmServiceGroup::FillDocumentAccounts()
@@ -678,20 +689,15 @@ void TfrmServiceGroup::FillDocumentAccounts()
 
 void TfrmServiceGroup::LoadPackages()
 {
-    vstPackages->clear();
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(FServiceGroupID);
-    auto rows = Conn()->Select(u"select tp.name, to_char(p.begin_dt, 'DD.MM.YYYY'), to_char(p.end_dt, 'DD.MM.YYYY') "
-                               "from service_group_packages p join tariff_packages tp "
-                               "on tp.tariff_package_id = p.tariff_package_id "
-                               "where p.service_group_id = :sg order by p.begin_dt, p.service_group_package_id"_qs,
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        new QTreeWidgetItem(vstPackages, {rows->GetAsString(0), rows->GetAsString(1), rows->GetAsString(2)});
-    vstPackages->resizeColumnToContents(1);
-    vstPackages->resizeColumnToContents(2);
     auto any = Conn()->Select(u"select count(1) from tariff_packages"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
-    PageControl->setTabVisible(PageControl->indexOf(tsTariffPackages), !any->Eof() && any->GetAsInteger(0) > 0);
+    FPackagesExist = !any->Eof() && any->GetAsInteger(0) > 0;
+    PageControl->setTabVisible(PageControl->indexOf(tsTariffPackages), FPackagesExist);
+    frameServiceGroupPackages->SetServiceGroupID(FServiceGroupID);
+    frameServiceGroupPackages->SetZoneGroupId(IdOf("zone_group_id"));
+    frameServiceGroupPackages->Init();
+    frameServiceGroupPackages->Open();
+    if (IsReadOnly)
+        frameServiceGroupPackages->SetReadOnly(true);
 }
 
 void TfrmServiceGroup::cbSrvClassChange()
@@ -855,6 +861,7 @@ void TfrmServiceGroup::SaveData()
     try {
         InOwnUnitOfWork(c, [&] {
             posted = FContainer->UserPost({});
+            frameServiceGroupPackages->SaveToDB();
             TOuterSGGroupsEditor::Save(FOuterSGroups.get(), FServiceGroupID, false);
             // The pages write in the group's unit of work; its one commit covers them.
             TClassifierLinksEditor::Save(FClassifier.get(), FServiceGroupID, false);
@@ -867,7 +874,8 @@ void TfrmServiceGroup::SaveData()
                 b.Add(ftuInt64, u"change_type"_qs, btIn)->SetAsVariant(qint64(1));
                 c->Execute(u"begin update_sgroup(:service_group_id, :change_services_wires, :change_type); end;"_qs, {}, &b);
             }
-            if ((endChanged || propagate >= 0) && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire, rtSrvGroup}))
+            if ((endChanged || propagate >= 0 || frameServiceGroupPackages->IsDataModified())
+                && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire, rtSrvGroup}))
                 throw EAbort();
         });
     } catch (...) {

@@ -32,6 +32,8 @@ class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
 class TframeNotifications;
+class TframeServiceGroupPackages;
+class TframeTariffPlanGroupStat;
 class TOuterSGGroupsEditor;
 class TframeServiceTariffMethods;
 class TWrapperList;
@@ -70,7 +72,7 @@ public:
             *pnlPeriod = nullptr, *pnlPaymentScheme = nullptr, *pnlRemark = nullptr;
     // Other pages.
     QWidget *tsOuterSGroups = nullptr, *tsTariffPackages = nullptr;
-    QTreeWidget *vstPackages = nullptr;
+    TframeServiceGroupPackages *frameServiceGroupPackages = nullptr;
     QCheckBox *chbUpdateTarPackInChildGroups = nullptr, *chbUpdateTarPackInChildServices = nullptr;
     TOuterSGGroupsEditor *OuterSGroups() const { return FOuterSGroups.get(); }
     // Pages of the group's classifiers, parameters, tariffing conditions, history and people.
@@ -84,6 +86,7 @@ public:
     // Made on the first visit of its page.
     TframeNotifications *FframeNotifications = nullptr;
     TframeServiceTariffMethods *FServiceTariffMethods = nullptr;
+    TframeTariffPlanGroupStat *FframeStats = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }
     TEntityParamsEditor *EntityParams() const { return FEntityParams; }
     TframeChangeInfo *HistoryFrame() const { return FHistory; }
@@ -134,6 +137,7 @@ private:
     qint64 FCompanyId = 0;
     bool FZoneGroupsForPhons = false;
     bool FClassLocked = false;
+    bool FPackagesExist = false;
     TSGResults FSGResults;
     QString FValidServiceClasses;
     QHash<qint64, QChar> FTypeClasses, FZoneClasses;

@@ -6,6 +6,9 @@
 #include "outer_srv_groups.h"
 #include "service_groups_frame.h"
 #include "srv_group_card.h"
+#include "srv_group_packages.h"
+
+#include "containers/container_buffer.h"
 
 #include "ground/exceptions.h"
 #include "ui/data_wrappers.h"
@@ -232,7 +235,7 @@ TEST_F(SrvGroupCard, PackagesArePushedToChildServicesOnlyAfterTheirQuestion)
     Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values (9301, 9301, '2026-01-01')");
     auto card = EditCard(9301);
     EXPECT_TRUE(card->chbUpdateTarPackInChildGroups->isEnabled()) << "the group has a loaded sub-group";
-    EXPECT_EQ(card->vstPackages->topLevelItemCount(), 1);
+    EXPECT_EQ(card->frameServiceGroupPackages->Buffer()->Records()->Count(), 1);
     card->chbUpdateTarPackInChildGroups->setChecked(true);
     card->chbUpdateTarPackInChildServices->setChecked(true);
     {
