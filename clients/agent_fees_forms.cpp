@@ -8,6 +8,7 @@
 #include "base/db_records.h"
 #include "base/dbg.h"
 #include "base/global_config.h"
+#include "base/message_sink.h"
 #include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
@@ -676,7 +677,7 @@ void TframeAgencyFees::TrafficCheck()
                                         "действующих тарифов по группе услуг тарифа.")
                              .arg(DayStart(FDate1).toString(QStringLiteral("dd.MM.yyyy")),
                                   DayStart(FDate2).toString(QStringLiteral("dd.MM.yyyy")));
-    ShowMessageDlg(this, QStringLiteral("Внимание"), text, {bvx_mbOK}, ptWarning);
+    MsgBox(this, text, QStringLiteral("Внимание"), MB_OK | MB_ICONWARNING);
 }
 
 void TframeAgencyFees::acClearExecute()
