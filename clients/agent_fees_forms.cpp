@@ -635,10 +635,12 @@ void TframeAgencyFees::DoRefresh()
     try {
         grid->Load(DB(),
                    QStringLiteral(
-                       "select f.agency_fee_id, f.call_dt, f.call_id, st.name, ct.name, f.side,"
+                       "select f.agency_fee_id, f.call_dt, f.call_id, st.name, coalesce(ct.name, f.call_type), f.side,"
                        " trim(coalesce(pc.full_phone_code, '') || ' ' || coalesce(pc.phone_code_name, '')), f.phone,"
-                       " z.zone_name, c.name, sg.name, f.cost, f.tvalue, f.cost_out, f.cost_curr, f.wire, trc.name,"
-                       " trsg.name, f.cost_in, f.in_curr, f.sg_id, f.tr_sg_id"
+                       " z.zone_name, c.name, sg.name, to_char(f.cost, 'FM999G999G990D0000'),"
+                       " to_char(f.tvalue, 'FM999G999G990D0000'), to_char(f.cost_out, 'FM999G999G990D0000'),"
+                       " f.cost_curr, f.wire, trc.name, trsg.name, to_char(f.cost_in, 'FM999G999G990D0000'),"
+                       " f.in_curr, f.sg_id, f.tr_sg_id"
                        " from agency_fees f"
                        " left join services s on s.service_id = f.service_id"
                        " left join service_types st on st.service_type_id = s.service_type_id"
@@ -660,6 +662,10 @@ void TframeAgencyFees::DoRefresh()
         UpdateActions();
         throw;
     }
+    // Long client and group names must not push the amounts out of sight.
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->columnWidth(c) > 200)
+            grid->setColumnWidth(c, 200);
     UpdateActions();
     if (FAgencyServiceGroupId > 0 && grid->RowCount() == 0 && !FViewModes.testFlag(afvmClearing)
         && !FViewModes.testFlag(afvmAsIs))

@@ -381,8 +381,6 @@ TEST_F(AgentFeesGui, TheMonitorShowsTheJobStatusRows)
         }
         EXPECT_EQ(m->JobEnded(), c.ended);
         EXPECT_EQ(m->Polling(), !c.ended);
-        if (std::string(c.name) == "failed")
-            bvxtest::SaveShot(m, u"CountAFMonitorFailed"_qs);
         m->close();
         QApplication::processEvents();
         EXPECT_TRUE(closed) << "the callback runs on every close";
@@ -411,7 +409,6 @@ TEST_F(AgentFeesGui, TheListWarnsOfTrafficWithoutRatesAndClearsItsPeriod)
     TframeAgencyFees *list = TCountAgentFees::ShowAgentFees(nullptr, groups, Group(1), afmSrvGrTraffic, 0, {});
     EXPECT_EQ(list->grid->RowCount(), 3);
     EXPECT_TRUE(list->acClear->isEnabled());
-    bvxtest::SaveShot(list, u"AgencyFeesListShot"_qs);
 
     // Clearing asks, removes the rows and the test charges of the period, and stays silent after.
     delete list;
@@ -444,13 +441,29 @@ TEST_F(AgentFeesGui, CountDialogShot)
 
 TEST_F(AgentFeesGui, CountMonitorShot)
 {
-    Sql("insert into jt_status (jt_code, company_id, state, total_rec, processed_rec, err_rec) "
-        "values ('t_count_agent_fees', 0, 'running', 40, 25, 0) on conflict (jt_code, company_id) do update "
-        "set state = 'running', total_rec = 40, processed_rec = 25, err_rec = 0, proc_error = null");
+    // A job that ended with an error: the count of errors, the red bar and the last error.
+    Sql("insert into jt_status (jt_code, company_id, state, total_rec, processed_rec, err_rec, proc_error) "
+        "values ('t_count_agent_fees', 0, 'failed', 4, 2, 1, 'Нет курса валюты EUR на 31.12.2026') "
+        "on conflict (jt_code, company_id) do update set state = excluded.state, total_rec = excluded.total_rec, "
+        "processed_rec = excluded.processed_rec, err_rec = excluded.err_rec, proc_error = excluded.proc_error");
     TfrmCountAFMonitor *m = ShowCountAFMonitor(nullptr, u"Расчет клиентского трафика или тарифа"_qs, {});
     QApplication::processEvents();
     bvxtest::SaveShot(m, u"CountAFMonitorShot"_qs);
-    EXPECT_EQ(m->lblState->text(), QStringLiteral("Обработка"));
+    EXPECT_EQ(m->lblState->text(), QStringLiteral("Завершено"));
     m->close();
     QApplication::processEvents();
+}
+
+TEST_F(AgentFeesGui, AgencyFeesListShot)
+{
+    Sql("call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'USD', 1, 2)");
+    GlobalConfig()->WriteDateTime(u"frameAgencyFeesSrvGroupTraffic"_qs, u"period.from"_qs, QDateTime(QDate(2026, 12, 1), QTime()));
+    GlobalConfig()->WriteDateTime(u"frameAgencyFeesSrvGroupTraffic"_qs, u"period.to"_qs, QDateTime(QDate(2026, 12, 31), QTime()));
+    GlobalConfig()->WriteInteger(u"frameAgencyFeesSrvGroupTraffic"_qs, u"period."_qs, -13);
+    TframeAgencyFees *list = TCountAgentFees::ShowAgentFees(nullptr, groups, Group(1), afmSrvGrTraffic, 0, {});
+    list->resize(1100, 300);
+    list->grid->SetCurrentRow(0);
+    QApplication::processEvents();
+    bvxtest::SaveShot(list, u"AgencyFeesListShot"_qs);
+    EXPECT_EQ(list->grid->RowCount(), 3);
 }
