@@ -229,6 +229,35 @@ TEST_F(AgentFeesGui, TheDialogRefusesBadInputAndRemembersWhatItCounted)
     again.hide();
 }
 
+TEST_F(AgentFeesGui, TheBillingModeWritesOneJobRowPerCheckedGroup)
+{
+    Sql("delete from jt_agency_fees");
+    bvxtest::SinkGuard sink(IDOK);
+    TfrmSelectServicesForFees d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор клиентов"));
+    EXPECT_EQ(d.chbStartJob->text(), QStringLiteral("Поставить задание в очередь автоматически"));
+    EXPECT_TRUE(d.pnlMakeOper->isVisible());
+    d.edDate1->setDate(QDate(2026, 12, 1));
+    d.edDate2->setDate(QDate(2026, 12, 31));
+    d.cbxMakeOper->setCurrentIndex(d.cbxMakeOper->findData(1));
+    d.btnOk->click();
+    QApplication::processEvents();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Выберите группу услуг"));
+    for (int i = 0; i < d.tvGroups->topLevelItemCount(); ++i)
+        if (QList<qint64>{1, 2, 3}.contains(d.tvGroups->topLevelItem(i)->data(0, Qt::UserRole).toLongLong()))
+            d.tvGroups->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    d.btnOk->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Q("select string_agg(service_group_id || ' ' || to_char(from_dt, 'YYYY-MM-DD') || ' ' || to_char(to_dt, 'YYYY-MM-DD') || ' ' || currency "
+                "|| ' ' || make_oper, ',' order by service_group_id) from jt_agency_fees"),
+              "1 2026-12-01 2026-12-31 USD 1,2 2026-12-01 2026-12-31 USD 1,3 2026-12-01 2026-12-31 USD 1");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
 TEST_F(AgentFeesGui, ACountRunAtOnceOpensTheListWithOrWithoutCharges)
 {
     struct Case { const char *name; bool charges; const char *amounts; };
