@@ -194,7 +194,8 @@ void AddAgentFeesActions(TframeContractsChild *AFrame, QMenu *AMenu)
         };
         a->OnUpdate = [frame, count, mode](TbvxAction *Self) {
             bool on = false;
-            if (frame && Self->isVisible()) {
+            // A read-only pane (a picker) only shows counted rows; it starts no count.
+            if (frame && Self->isVisible() && !(count && frame->ReadOnly())) {
                 TbuRecord r = frame->Current();
                 if (count && mode == afmSrvGrTraffic)
                     on = TCountAgentFees::AllowCountAgencyFeesTraffic(frame->Container(), r);

@@ -7,6 +7,7 @@
 
 #include "client_objects_dm.h"
 #include "contracts_list_routines.h"
+#include "service_groups_frame.h"
 #include "srv_group_dialogs.h"
 
 #include "base/db_connection.h"
@@ -15,6 +16,7 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/features.h"
+#include "ui/actions.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -30,6 +32,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -162,6 +165,63 @@ TEST_F(AgentFeesGui, OnlyTelephonyGroupsOfferTheFees)
         EXPECT_EQ(TCountAgentFees::AllowCountAgencyFeesTariff(groups, rec), r.allowed);
     }
     EXPECT_FALSE(TCountAgentFees::AllowAgencyFees(groups, nullptr, afmSrvGrTariff));
+}
+
+TEST_F(AgentFeesGui, TheGroupsPaneOffersTheCommandsAndOpensTheCountedRows)
+{
+    Sql("call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 0, 2)");
+    TbuDataContainer *contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+    contracts->SQLCheckUp(true, true, u"cc.contract_id in (1, 31)"_qs);
+    TRecordList chosen;
+    for (qint64 id : {1, 31}) {
+        TbuRecord r = nullptr;
+        contracts->Locate(contracts->FieldByName(u"contract_id"_qs), QVariant(id), r);
+        ASSERT_TRUE(r);
+        chosen << r;
+    }
+    QWidget host;
+    host.resize(800, 400);
+    auto *pane = new TframeSrvGroups(&host);
+    TswDataFrame::PlaceOn(pane, &host);
+    pane->Init();
+    pane->Open();
+    pane->SetContractsRecords(contracts, chosen);
+    pane->Refresh();
+    host.show();
+    QApplication::processEvents();
+    QMenu *more = pane->findChild<QMenu *>(u"tbiAdditional"_qs);
+    ASSERT_TRUE(more);
+    QStringList names;
+    for (QAction *a : more->actions())
+        if (a->objectName().contains(u"AgencyFees"_qs))
+            names << a->objectName();
+    EXPECT_EQ(names.join(u' '),
+              u"acCountAgencyFeesTraffic acAgencyFeesTraffic acCountAgencyFeesTariff acAgencyFeesTariff"_qs);
+    auto action = [&](const char *Name) { return pane->findChild<TbvxAction *>(QString::fromLatin1(Name)); };
+    auto select = [&](qint64 Id) {
+        TbuRecord r = nullptr;
+        pane->Container()->Locate(pane->Container()->FieldByName(u"service_group_id"_qs), QVariant(Id), r);
+        ASSERT_NE(r, nullptr);
+        pane->SetSelectedRecordList({r});
+        QApplication::processEvents();
+        for (QAction *a : more->actions())
+            if (auto *b = qobject_cast<TbvxAction *>(a); b && b->OnUpdate)
+                b->OnUpdate(b);
+    };
+    struct Row { const char *name; qint64 group; bool enabled; };
+    const Row rows[] = {{"telephony group", 1, true}, {"internet group", 31, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        select(r.group);
+        for (const char *a : {"acCountAgencyFeesTraffic", "acAgencyFeesTraffic", "acCountAgencyFeesTariff", "acAgencyFeesTariff"})
+            EXPECT_EQ(action(a)->isEnabled(), r.enabled) << a;
+    }
+    select(1);
+    action("acAgencyFeesTraffic")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Lists().size(), 1);
+    EXPECT_EQ(Lists().first()->ParentId, 1);
+    EXPECT_EQ(Lists().first()->AgencyFeesMode(), afmSrvGrTraffic);
 }
 
 TEST_F(AgentFeesGui, TheDialogRefusesBadInputAndRemembersWhatItCounted)
