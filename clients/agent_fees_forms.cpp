@@ -244,8 +244,13 @@ void TfrmSelectServicesForFees::showEvent(QShowEvent *Event)
             cbxMakeOper->setCurrentIndex(qMax(0, cbxMakeOper->findData(0)));
         chbStartJob->setChecked(_StartJob);
         TGlobalConfig *cfg = GlobalConfig();
-        if (FSelectSrvFeesMode != sfmBilling && cfg)
-            ServiceGroupId = cfg->ReadInteger(GroupSection(), QStringLiteral("SrvgrId"), int(ServiceGroupId));
+        if (FSelectSrvFeesMode != sfmBilling && cfg) {
+            // Kept as text: ids are 64-bit.
+            bool ok = false;
+            const qint64 saved = cfg->ReadString(GroupSection(), QStringLiteral("SrvgrId"), QString()).toLongLong(&ok);
+            if (ok && saved > 0)
+                ServiceGroupId = saved;
+        }
         FillGroups();
         if (cfg) {
             SetDateEditValue(edDate1, cfg->ReadFloat(Section(), QStringLiteral("date1s"), 0));
@@ -313,7 +318,7 @@ void TfrmSelectServicesForFees::Confirm()
     _StartJob = chbStartJob->isChecked();
     if (!billing)
         if (TGlobalConfig *cfg = GlobalConfig())
-            cfg->WriteInteger(GroupSection(), QStringLiteral("SrvgrId"), int(ServiceGroupId));
+            cfg->WriteString(GroupSection(), QStringLiteral("SrvgrId"), QString::number(ServiceGroupId));
 }
 
 void TfrmSelectServicesForFees::DoClose(TCloseAction &Action)
