@@ -1,6 +1,8 @@
 // The service groups pane (see the header).
 #include "service_groups_frame.h"
 
+#include "agent_fees.h"
+
 #include "srv_group_card.h"
 #include "srv_group_create.h"
 #include "srv_template_services.h"
@@ -123,6 +125,7 @@ void TframeSrvGroups::DoInit()
     more->addSeparator();
     for (TbvxAction *a : {acCopyServices, acCloseGrpRes, acSetActive, acSrvZones})
         more->addAction(a);
+    AddAgentFeesActions(this, more);
     more->addSeparator();
     more->addAction(acCreateWiresByWizard);
     tbData->addAction(create->menuAction());

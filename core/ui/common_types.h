@@ -28,7 +28,8 @@ enum TPlansViewMode { pvmDefault, pvmByCategories };
 enum TbvxObjectType { otClientGroup, otClient, otContract, otAccount, otServiceGroup, otService, otWire, otBill };
 enum TbvxObjectIdSpec { oisId, oisCode, oisName, oisNone };
 enum TAgencyFeesMode { afmSrvGrTraffic, afmSrvGrTariff };
-enum TAgencyFeesViewMode { afvmClearing, afvmAsIs };
+// Bits of a set: a member valued 0 could never be told apart from the empty set.
+enum TAgencyFeesViewMode { afvmClearing = 0x1, afvmAsIs = 0x2 };
 Q_DECLARE_FLAGS(TAgencyFeesViewModes, TAgencyFeesViewMode)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TAgencyFeesViewModes)
 enum TbvxGenericActions { gaInsert, gaEdit, gaDelete };

@@ -1,0 +1,408 @@
+-- Agent fees: the telephony traffic of one service group (the traffic group) re-rated at the
+-- tariffs of another (the tariff group). The results stay by period in agency_fees; when asked,
+-- test charges (soper rows of kind 'T') are made on the tariff group's services from them. The
+-- count runs at once in the caller's session or as the server job t_count_agent_fees, whose
+-- arguments are typed rows of jt_count_agent_fees, never a statement text.
+
+-- The job code is longer than the catalogue's first codes: widen the code columns. The views over
+-- them are made again from their own definitions, which PostgreSQL keeps.
+do $$
+declare
+  v record;
+  defs text[] := '{}';
+  names text[] := '{}';
+  i int;
+begin
+  if (select character_maximum_length from information_schema.columns
+       where table_schema = 'brovix' and table_name = 'jt_codes' and column_name = 'jt_code') >= 32 then
+    return;
+  end if;
+  for v in select distinct c.oid::regclass::text as name, pg_get_viewdef(c.oid) as def
+             from pg_depend d
+             join pg_rewrite r on r.oid = d.objid
+             join pg_class c on c.oid = r.ev_class
+            where d.refobjid in ('brovix.jt_codes'::regclass, 'brovix.jt_status'::regclass)
+              and c.relkind = 'v' loop
+    names := names || v.name;
+    defs := defs || v.def;
+    execute 'drop view ' || v.name;
+  end loop;
+  alter table brovix.jt_codes alter column jt_code type varchar(32);
+  alter table brovix.jt_status alter column jt_code type varchar(32);
+  for i in 1 .. coalesce(array_length(names, 1), 0) loop
+    execute 'create view ' || names[i] || ' as ' || defs[i];
+  end loop;
+end
+$$;
+
+-- Rated usage records of telephony services: the traffic that agent fees re-rate. side is the
+-- side of the call the record rates; the ext_ columns are those of the call's second side.
+create sequence if not exists billing_calls_seq;
+create table if not exists billing_calls (
+  call_id        bigint primary key default nextval('billing_calls_seq'),
+  call_dt        timestamp(0) not null,
+  service_id     bigint not null references services on delete cascade,
+  wire           varchar(25),
+  call_type      char(1),
+  side           char(1) not null default 'A',
+  phone          varchar(32),
+  phone_code_id  bigint references phone_codes,
+  zone_id        bigint references zones,
+  value          numeric not null default 0,
+  cost           numeric,
+  currency       varchar(3) references currencies,
+  ext_service_id bigint references services on delete set null,
+  wire_ext       varchar(25),
+  cost_ext       numeric,
+  curr_ext       varchar(3) references currencies
+);
+create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
+
+-- What a rate row costs: qty_units per tariff_units_qty seconds of the plan (a minute when not
+-- given); the duration is rounded up to round_len seconds of the row when it has one.
+alter table tariff_plans add column if not exists tariff_units_qty numeric;
+alter table tariff_tables
+  add column if not exists phone_code_id bigint references phone_codes,
+  add column if not exists is_active     smallint not null default 1,
+  add column if not exists no_tariff     smallint not null default 0;
+
+-- Rates of currencies in a base unit: one unit of currency costs rate base units from rate_dt on.
+create table if not exists currency_rates (
+  currency varchar(3) not null references currencies,
+  rate_dt  timestamp(0) not null,
+  rate     numeric not null check (rate > 0),
+  primary key (currency, rate_dt)
+);
+
+create sequence if not exists agency_fees_seq;
+create table if not exists agency_fees (
+  agency_fee_id  bigint primary key default nextval('agency_fees_seq'),
+  call_dt        timestamp(0) not null,
+  call_id        bigint,
+  service_id     bigint not null references services on delete cascade,
+  call_type      char(1),
+  side           char(1),
+  phone_code_id  bigint,
+  phone          varchar(32),
+  zone_id        bigint,
+  sg_id          bigint not null references service_groups on delete cascade,
+  cost           numeric,
+  tvalue         numeric,
+  cost_out       numeric,
+  cost_curr      varchar(3),
+  wire           varchar(25),
+  tr_service_id  bigint references services on delete cascade,
+  tr_sg_id       bigint not null references service_groups on delete cascade,
+  cost_in        numeric,
+  in_curr        varchar(3),
+  ext_service_id bigint,
+  wire_ext       varchar(25),
+  cost_ext       numeric,
+  curr_out       varchar(3),
+  create_dt      timestamp(0) not null default localtimestamp(0)
+);
+create index if not exists agency_fees_sg_dt_ix on agency_fees (sg_id, call_dt);
+create index if not exists agency_fees_tr_sg_dt_ix on agency_fees (tr_sg_id, call_dt);
+
+-- The test charges a count made, so that a recount or a clearing removes exactly its own.
+create table if not exists agency_fees_opers (
+  soper_id  bigint primary key references soper on delete cascade,
+  sg_id     bigint not null,
+  tr_sg_id  bigint not null,
+  date_from timestamp(0) not null,
+  date_to   timestamp(0) not null
+);
+
+-- A queued count: the arguments of the next run of the job for the company.
+create sequence if not exists jt_count_agent_fees_seq;
+create table if not exists jt_count_agent_fees (
+  job_row_id    bigint primary key default nextval('jt_count_agent_fees_seq'),
+  company_id    bigint not null default 0,
+  tariff_sg_id  bigint not null,
+  traffic_sg_id bigint not null,
+  from_dt       timestamp(0) not null,
+  to_dt         timestamp(0) not null,
+  currency      varchar(3) not null,
+  make_oper     bigint not null default 0 check (make_oper in (0, 1)),
+  create_dt     timestamp(0) not null default localtimestamp(0)
+);
+
+-- The choices of the charge mode of the billing program's count, and its job rows.
+create table if not exists jt_agency_fees_oper_refbook (
+  value   bigint primary key,
+  caption varchar(256) not null
+);
+insert into jt_agency_fees_oper_refbook (value, caption) values
+  (0, 'Не выполнять'), (1, 'Выполнять')
+on conflict do nothing;
+create table if not exists jt_agency_fees (
+  service_group_id bigint not null references service_groups on delete cascade,
+  from_dt          timestamp(0) not null,
+  to_dt            timestamp(0) not null,
+  currency         varchar(3) references currencies,
+  make_oper        bigint not null default 0,
+  create_dt        timestamp(0) not null default localtimestamp(0)
+);
+
+create schema if not exists bvx_agent_fees authorization brovix_owner;
+grant usage on schema bvx_agent_fees to brovix_staff;
+
+-- An amount in another currency at a date; a missing rate is an error, never a silent 1.
+create or replace function bvx_agent_fees.convert(a_amount numeric, a_from varchar, a_to varchar, a_dt timestamp)
+returns numeric
+language plpgsql stable
+as $$
+declare
+  r_from numeric;
+  r_to numeric;
+begin
+  if a_amount is null or a_from is null or a_to is null or a_from = a_to then
+    return a_amount;
+  end if;
+  select rate into r_from from brovix.currency_rates
+   where currency = a_from and rate_dt <= a_dt order by rate_dt desc limit 1;
+  select rate into r_to from brovix.currency_rates
+   where currency = a_to and rate_dt <= a_dt order by rate_dt desc limit 1;
+  if r_from is null or r_to is null then
+    perform brovix.raise_application_error(-20431,
+      'Нет курса валюты ' || case when r_from is null then a_from else a_to end
+      || ' на ' || to_char(a_dt, 'DD.MM.YYYY'));
+  end if;
+  return a_amount * r_from / r_to;
+end
+$$;
+
+-- The group's class must be telephony for agent fees.
+create or replace function bvx_agent_fees.check_group(a_sg_id bigint)
+returns void
+language plpgsql stable
+as $$
+begin
+  if not exists (select 1 from brovix.service_groups g where g.service_group_id = a_sg_id and g.service_class = 'T') then
+    perform brovix.raise_application_error(-20430,
+      'Группа услуг ' || coalesce(a_sg_id::text, '') || ' не найдена или не относится к телефонии');
+  end if;
+end
+$$;
+
+-- Removes what earlier counts of the pair wrote for calls of the period (either group may be
+-- null: all counts of the other).
+create or replace procedure bvx_agent_fees.clear(a_tariff_sg bigint, a_traffic_sg bigint,
+                                                 a_from timestamp, a_to timestamp)
+language plpgsql
+as $$
+declare
+  v_from timestamp := date_trunc('day', a_from);
+  v_to timestamp := date_trunc('day', a_to) + interval '1 day';
+begin
+  delete from brovix.soper o
+   using brovix.agency_fees_opers l
+   where l.soper_id = o.soper_id
+     and (a_tariff_sg is null or l.sg_id = a_tariff_sg)
+     and (a_traffic_sg is null or l.tr_sg_id = a_traffic_sg)
+     and l.date_from >= v_from and l.date_to < v_to;
+  delete from brovix.agency_fees f
+   where (a_tariff_sg is null or f.sg_id = a_tariff_sg)
+     and (a_traffic_sg is null or f.tr_sg_id = a_traffic_sg)
+     and f.call_dt >= v_from and f.call_dt < v_to;
+end
+$$;
+
+-- The count. Each call of the traffic group's services in the period (whole days) is rated by
+-- the rate row of the tariff group that is in force at the call: a service of the tariff group
+-- in force then, priced by a tariff plan group, its plan in force, and the plan's active row
+-- for the call's destination code. Calls without such a row give no result. The results (cost
+-- in the tariff service's currency, cost_out in the chosen one) replace those of an earlier
+-- count of the same pair and period; with a_make_oper 1 each rated tariff service gets one test
+-- charge of the period, the sum of its costs. Everything happens in the caller's transaction: a failure
+-- leaves nothing written.
+create or replace procedure t_count_agent_fees(a_tariff_sg bigint, a_from timestamp, a_to timestamp,
+                                               a_currency varchar, a_make_oper bigint, a_traffic_sg bigint,
+                                               a_as_job boolean default false)
+language plpgsql
+as $$
+declare
+  v_from timestamp := date_trunc('day', a_from);
+  v_to timestamp := date_trunc('day', a_to) + interval '1 day';
+  chg record;
+  v_soper bigint;
+begin
+  perform bvx_agent_fees.check_group(a_tariff_sg);
+  perform bvx_agent_fees.check_group(a_traffic_sg);
+  if a_from is null or a_to is null or a_from > a_to then
+    perform raise_application_error(-20432, 'Укажите правильный диапазон дат');
+  end if;
+  if not exists (select 1 from currencies c where c.currency = a_currency) then
+    perform raise_application_error(-20433, 'Неизвестная валюта расчета ' || coalesce(a_currency, ''));
+  end if;
+
+  call bvx_agent_fees.clear(a_tariff_sg, a_traffic_sg, a_from, a_to);
+
+  insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
+                           sg_id, cost, tvalue, cost_out, cost_curr, wire, tr_service_id, tr_sg_id,
+                           cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_out)
+  select x.call_dt, x.call_id, x.service_id, x.call_type, x.side, x.phone_code_id, x.phone, x.zone_id,
+         a_tariff_sg, round(bvx_agent_fees.convert(x.cost, x.plan_curr, x.srv_curr, x.call_dt), 4), x.tvalue,
+         round(bvx_agent_fees.convert(x.cost, x.plan_curr, a_currency, x.call_dt), 4), a_currency,
+         x.wire, x.tr_service_id, a_traffic_sg, x.cost_in, x.in_curr, x.ext_service_id, x.wire_ext,
+         x.cost_ext, x.curr_ext
+    from (select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire,
+                 c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
+                 c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext,
+                 coalesce(c.zone_id, r.zone_id) as zone_id, r.service_id, r.plan_curr, r.srv_curr,
+                 r.tvalue, r.tvalue / r.units * r.qty_units as cost
+            from billing_calls c
+            join services ts on ts.service_id = c.service_id
+            cross join lateral (
+              select s.service_id, s.currency as srv_curr, tp.currency as plan_curr, tt.zone_id, tt.qty_units,
+                     coalesce(nullif(tp.tariff_units_qty, 0), 60) as units,
+                     case when coalesce(tt.round_len, 0) > 0 then ceil(c.value / tt.round_len) * tt.round_len
+                          else c.value end as tvalue
+                from services s
+                join service_types st on st.service_type_id = s.service_type_id
+                join accounting_types a on a.accounting_type = st.accounting_type
+                join tariff_groups tg on tg.tariff_plan_group_id = s.table_id
+                                     and (coalesce(s.subtable_id, 0) = 0 or tg.tariff_plan_id = s.subtable_id)
+                join tariff_plans tp on tp.tariff_plan_id = tg.tariff_plan_id
+                join tariff_tables tt on tt.tariff_plan_id = tp.tariff_plan_id
+               where s.service_group_id = a_tariff_sg
+                 and upper(a.table_name) = 'TARIFF_PLANS'
+                 and s.is_active = 1
+                 and s.begin_dt <= c.call_dt and (s.end_dt is null or s.end_dt >= c.call_dt)
+                 and tg.begin_dt <= c.call_dt and (tg.end_dt is null or tg.end_dt > c.call_dt)
+                 and (tt.start_dt is null or tt.start_dt <= c.call_dt)
+                 and (tt.end_dt is null or tt.end_dt > c.call_dt)
+                 and tt.is_active = 1 and tt.no_tariff = 0 and tt.qty_units is not null
+                 and (tt.phone_code_id = c.phone_code_id
+                      or exists (select 1 from tariff_tables_phone_codes p
+                                  where p.tariff_table_id = tt.tariff_table_id and p.phone_code_id = c.phone_code_id))
+               order by s.service_id, tt.tariff_table_id
+               limit 1) r
+           where ts.service_group_id = a_traffic_sg
+             and c.call_dt >= v_from and c.call_dt < v_to) x;
+
+  if coalesce(a_make_oper, 0) = 1 then
+    for chg in select f.service_id, sum(f.cost) as amount
+               from agency_fees f
+              where f.sg_id = a_tariff_sg and f.tr_sg_id = a_traffic_sg
+                and f.call_dt >= v_from and f.call_dt < v_to
+              group by f.service_id loop
+      insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
+      values (chg.service_id, date_trunc('day', a_to), 'T', v_from, date_trunc('day', a_to),
+              round(chg.amount, 2))
+      returning soper_id into v_soper;
+      insert into agency_fees_opers (soper_id, sg_id, tr_sg_id, date_from, date_to)
+      values (v_soper, a_tariff_sg, a_traffic_sg, v_from, date_trunc('day', a_to));
+    end loop;
+  end if;
+end
+$$;
+
+-- The calls of a group's services in the period.
+create or replace function get_traf_val_by_service_gr(a_service_group_id bigint, a_from timestamp, a_to timestamp)
+returns bigint
+language sql stable
+as $$
+  select count(*)
+    from brovix.billing_calls c join brovix.services s on s.service_id = c.service_id
+   where s.service_group_id = a_service_group_id
+     and c.call_dt >= a_from and c.call_dt <= a_to
+$$;
+
+-- Clears the results and test charges of the period shown for a group: a_mode 0, the group as
+-- the tariff group; 1, as the traffic group.
+create or replace procedure t_clear_agent_fees(a_service_group_id bigint, a_from timestamp, a_to timestamp,
+                                               a_mode bigint)
+language plpgsql
+as $$
+begin
+  if a_mode = 0 then
+    call bvx_agent_fees.clear(a_service_group_id, null, a_from, a_to);
+  elsif a_mode = 1 then
+    call bvx_agent_fees.clear(null, a_service_group_id, a_from, a_to);
+  else
+    perform raise_application_error(-20434, 'Неизвестный режим очистки ' || coalesce(a_mode::text, ''));
+  end if;
+end
+$$;
+
+-- The company whose job status the programs show to the session's user.
+create or replace function bvx_agent_fees.user_company()
+returns bigint
+language sql stable
+as $$
+  select coalesce((select ci.company_id
+                     from brovix.personal p
+                     join brovix.company_info ci on ci.company_info_id = p.company_info_id
+                    where p.user_login = upper(session_user) limit 1), 0)
+$$;
+
+-- Resets the status of a job code before a new start: counts and the last error are cleared.
+create or replace procedure jt_set_status(a_jt_code varchar, a_status varchar, a_company_id bigint)
+language plpgsql
+as $$
+declare
+  v_company bigint := coalesce(nullif(a_company_id, 0), bvx_agent_fees.user_company());
+begin
+  if a_status is distinct from 'reset' then
+    perform raise_application_error(-20435, 'Неизвестное состояние задания ' || coalesce(a_status, ''));
+  end if;
+  update jt_status set total_rec = null, processed_rec = 0, err_rec = 0, proc_error = null,
+                       update_dt = localtimestamp(0)
+   where jt_code = a_jt_code and company_id = v_company and state <> 'running';
+end
+$$;
+
+-- The server job: the queued count of the company, run as a count of its own.
+create or replace procedure bvx_agent_fees.run_queued(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  j record;
+  v_total bigint := 0;
+  v_n bigint;
+begin
+  for j in select * from jt_count_agent_fees where company_id = a_company_id order by job_row_id for update loop
+    select count(*) into v_n
+      from billing_calls c join services s on s.service_id = c.service_id
+     where s.service_group_id = j.traffic_sg_id
+       and c.call_dt >= date_trunc('day', j.from_dt) and c.call_dt < date_trunc('day', j.to_dt) + interval '1 day';
+    call t_count_agent_fees(j.tariff_sg_id, j.from_dt, j.to_dt, j.currency, j.make_oper, j.traffic_sg_id, true);
+    v_total := v_total + v_n;
+    delete from jt_count_agent_fees where job_row_id = j.job_row_id;
+  end loop;
+  update jt_status set total_rec = v_total, processed_rec = v_total, update_dt = localtimestamp(0)
+   where jt_code = 't_count_agent_fees' and company_id = a_company_id;
+end
+$$;
+
+-- Queues a count and starts the job for the user's company. A count already running is not
+-- started twice; an older request that never ran gives way to this one.
+create or replace procedure t_count_agent_fees_submit(a_tariff_sg bigint, a_from timestamp, a_to timestamp,
+                                                      a_currency varchar, a_make_oper bigint, a_traffic_sg bigint)
+language plpgsql
+as $$
+declare
+  v_company bigint := bvx_agent_fees.user_company();
+begin
+  perform bvx_agent_fees.check_group(a_tariff_sg);
+  perform bvx_agent_fees.check_group(a_traffic_sg);
+  if a_from is null or a_to is null or a_from > a_to then
+    perform raise_application_error(-20432, 'Укажите правильный диапазон дат');
+  end if;
+  if exists (select 1 from jt_status where jt_code = 't_count_agent_fees' and company_id = v_company
+                                       and state = 'running') then
+    perform raise_application_error(-20436, 'Расчет клиентского трафика уже выполняется');
+  end if;
+  call jt_set_status('t_count_agent_fees', 'reset', v_company);
+  delete from jt_count_agent_fees where company_id = v_company;
+  insert into jt_count_agent_fees (company_id, tariff_sg_id, traffic_sg_id, from_dt, to_dt, currency, make_oper)
+  values (v_company, a_tariff_sg, a_traffic_sg, a_from, a_to, a_currency, coalesce(a_make_oper, 0));
+  call start_job('t_count_agent_fees', true, 0, null, false, v_company);
+end
+$$;
+
+insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+values ('t_count_agent_fees', 'Расчет клиентского трафика или тарифа', 'jt_count_agent_fees',
+        'Тарификация трафика одной группы услуг по тарифам другой', 'bvx_agent_fees.run_queued', 1)
+on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;

@@ -1,0 +1,204 @@
+// Agent fees over the demo plan: the calls of group 2 re-rated at the plan of group 1, directly
+// and as the queued server job; test charges made or not; a count that fails writes nothing and
+// keeps what an earlier count left; clearing removes the period's results and charges.
+#include <gtest/gtest.h>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+
+using namespace bvxtest;
+
+namespace {
+
+class AgentFeesDb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        su = connectTestDb();
+        exec(su.get(), "set role brovix_owner");
+        exec(su.get(), "delete from agency_fees");
+        exec(su.get(), "delete from soper where oper_kind = 'T'");
+    }
+
+    std::string count(const std::string &where = "true")
+    {
+        return scalar(su.get(), "select count(*) from agency_fees where " + where);
+    }
+    std::string charges() { return scalar(su.get(), "select coalesce(string_agg(amount::text, ',' order by service_id), '') "
+                                                    "from soper where oper_kind = 'T'"); }
+
+    PGconnPtr su;
+};
+
+} // namespace
+
+TEST_F(AgentFeesDb, CallsOfTheTrafficGroupAreRatedAtTheTariffGroupsRates)
+{
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'USD', 0, 2)");
+    struct Row { const char *name; int call; const char *tvalue, *cost, *costOut; };
+    // 95 s rounded up to two minutes at 1.20; 30 s by the second at 3.00 a minute; a zero call
+    // costs nothing; the call to a destination without a rate gives no row.
+    const Row rows[] = {{"rounded to the minute", 4301, "120", "2.4000", "0.0267"},
+                        {"by the second", 4302, "30", "1.5000", "0.0167"},
+                        {"zero duration", 4303, "0", "0.0000", "0.0000"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(scalar(su.get(), "select tvalue || ' ' || cost || ' ' || cost_out || ' ' || cost_curr || ' ' || sg_id "
+                                   "|| ' ' || tr_sg_id || ' ' || service_id || ' ' || tr_service_id from agency_fees "
+                                   "where call_id = " + std::to_string(r.call)),
+                  std::string(r.tvalue) + " " + r.cost + " " + r.costOut + " USD 1 2 50 51");
+    }
+    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(charges(), "") << "no charges without the check box";
+
+    // A recount of the pair replaces its rows, here with charges in the service's currency.
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(count("cost_curr = 'RUB'"), "3");
+    EXPECT_EQ(charges(), "3.90");
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    EXPECT_EQ(charges(), "3.90") << "a recount replaces its charge";
+
+    // Clearing by the traffic group of a part of the period removes only that part.
+    exec(su.get(), "call t_clear_agent_fees(2, '2026-12-10', '2026-12-31', 1)");
+    EXPECT_EQ(count(), "2");
+    EXPECT_EQ(charges(), "3.90") << "the charge of the whole period is not inside the cleared part";
+    exec(su.get(), "call t_clear_agent_fees(1, '2026-12-01', '2026-12-31', 0)");
+    EXPECT_EQ(count(), "0");
+    EXPECT_EQ(charges(), "");
+}
+
+TEST_F(AgentFeesDb, AnEmptyPeriodCountsNothingAndTheTrafficValueTellsWhetherTrafficExists)
+{
+    exec(su.get(), "call t_count_agent_fees(1, '2026-11-01', '2026-11-30', 'RUB', 1, 2)");
+    EXPECT_EQ(count(), "0");
+    EXPECT_EQ(charges(), "");
+    EXPECT_EQ(scalar(su.get(), "select get_traf_val_by_service_gr(2, '2026-11-01', '2026-11-30 23:59:59')"), "0");
+    EXPECT_EQ(scalar(su.get(), "select get_traf_val_by_service_gr(2, '2026-12-01', '2026-12-31 23:59:59')"), "4");
+    // Traffic without rates: group 1 has no calls, group 3 no agent plan.
+    exec(su.get(), "call t_count_agent_fees(3, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    EXPECT_EQ(count(), "0");
+}
+
+TEST_F(AgentFeesDb, AFailingCountWritesNothingAndKeepsTheEarlierResults)
+{
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    exec(su.get(), "delete from currency_rates where currency = 'EUR'");
+    struct Case { const char *name, *call, *message; };
+    const Case cases[] = {
+        {"no rate of the currency", "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'EUR', 1, 2)",
+         "Нет курса валюты EUR"},
+        {"internet group", "call t_count_agent_fees(31, '2026-12-01', '2026-12-31', 'RUB', 1, 2)",
+         "не относится к телефонии"},
+        {"dates the wrong way round", "call t_count_agent_fees(1, '2026-12-31', '2026-12-01', 'RUB', 1, 2)",
+         "Укажите правильный диапазон дат"},
+        {"unknown currency", "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'XXX', 1, 2)",
+         "Неизвестная валюта"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto f = failure(su.get(), c.call);
+        EXPECT_NE(f.second.find(c.message), std::string::npos) << f.second;
+        EXPECT_EQ(count(), "3");
+        EXPECT_EQ(count("cost_curr = 'RUB'"), "3");
+        EXPECT_EQ(charges(), "3.90");
+    }
+}
+
+namespace {
+
+// The job daemon of this test's database while a test lives.
+class AgentFeesJob : public AgentFeesDb
+{
+protected:
+    void SetUp() override
+    {
+        AgentFeesDb::SetUp();
+        exec(su.get(), "reset role");
+        role = roleName("fees_staff");
+        createRole(su.get(), role, "fees-Secret-1");
+        exec(su.get(), "set role brovix_owner");
+        std::string error;
+        staff = loginAs(role, "fees-Secret-1", &error);
+        ASSERT_TRUE(staff) << error;
+        agent("agent-start");
+    }
+    void TearDown() override { agent("agent-stop"); }
+
+    void agent(const char *action)
+    {
+        const QString dir = QString::fromStdString(testHost()).section(QLatin1Char('/'), 0, -2);
+        QProcess p;
+        p.start(QString::fromStdString(sourceDir()) + QStringLiteral("/tools/testdb"),
+                {QLatin1String(action), dir, QString::fromStdString(testDatabaseName())});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    bool waitDone()
+    {
+        QDeadlineTimer deadline(60000);
+        while (scalar(su.get(), "select coalesce((select state from jt_status where jt_code = 't_count_agent_fees'), '')")
+               != "done"
+               && scalar(su.get(), "select coalesce((select state from jt_status where jt_code = 't_count_agent_fees'), '')")
+                      != "failed") {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(200);
+        }
+        return true;
+    }
+    std::string status()
+    {
+        return scalar(su.get(), "select state || ' ' || get_job_status(jt_code, company_id, 1) || ' ' || "
+                                "coalesce(total_rec::text, '-') || ' ' || coalesce(processed_rec::text, '-') || ' ' || "
+                                "coalesce(err_rec::text, '-') from jt_status where jt_code = 't_count_agent_fees'");
+    }
+
+    std::string role;
+    PGconnPtr staff;
+};
+
+} // namespace
+
+TEST_F(AgentFeesJob, TheQueuedCountRunsInTheBackgroundWithItsTypedArguments)
+{
+    exec(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'USD', 1, 2)");
+    // Submitted, not yet done: the queue holds the arguments, the status waits for the daemon.
+    EXPECT_EQ(scalar(su.get(), "select tariff_sg_id || ' ' || traffic_sg_id || ' ' || currency || ' ' || make_oper "
+                               "from jt_count_agent_fees"),
+              "1 2 USD 1");
+    ASSERT_TRUE(waitDone()) << status();
+    EXPECT_EQ(status(), "done 0 4 4 0");
+    EXPECT_EQ(count("cost_curr = 'USD'"), "3");
+    EXPECT_EQ(charges(), "3.90");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from jt_count_agent_fees"), "0");
+}
+
+TEST_F(AgentFeesJob, AFailingJobReportsItsErrorAndLeavesNothingHalfWritten)
+{
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    exec(su.get(), "delete from currency_rates where currency = 'EUR'");
+    exec(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'EUR', 1, 2)");
+    ASSERT_TRUE(waitDone()) << status();
+    EXPECT_EQ(status(), "failed 0 - 0 1");
+    EXPECT_NE(scalar(su.get(), "select proc_error from jt_status where jt_code = 't_count_agent_fees'").find("EUR"),
+              std::string::npos);
+    EXPECT_EQ(count("cost_curr = 'RUB'"), "3");
+    EXPECT_EQ(charges(), "3.90");
+
+    // The next submission starts from a reset status.
+    exec(su.get(), "insert into currency_rates (currency, rate_dt, rate) values ('EUR', '2026-01-01', 100)");
+    exec(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'EUR', 0, 2)");
+    EXPECT_EQ(scalar(su.get(), "select coalesce(err_rec, 0) || coalesce(proc_error, '') from jt_status "
+                               "where jt_code = 't_count_agent_fees'"),
+              "0");
+    ASSERT_TRUE(waitDone()) << status();
+    EXPECT_EQ(count("cost_curr = 'EUR'"), "3");
+    EXPECT_EQ(charges(), "") << "the count without charges took the earlier charges away";
+}
