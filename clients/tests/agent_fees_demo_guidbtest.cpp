@@ -523,7 +523,7 @@ TEST_F(AgentFeesGui, CountDialogShot)
     QApplication::processEvents();
     d.edDate1->setDate(QDate(2026, 12, 1));
     d.edDate2->setDate(QDate(2026, 12, 31));
-    bvxtest::SaveShot(&d, u"SelectServicesForFeesShot"_qs);
+    bvxtest::SaveShot(&d, u"agent_fees_select_groups"_qs);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор группы услуг тарифа для расчета"));
     d.hide();
 }
@@ -537,7 +537,7 @@ TEST_F(AgentFeesGui, CountMonitorShot)
         "processed_rec = excluded.processed_rec, err_rec = excluded.err_rec, proc_error = excluded.proc_error");
     TfrmCountAFMonitor *m = ShowCountAFMonitor(nullptr, u"Расчет клиентского трафика или тарифа"_qs, {});
     QApplication::processEvents();
-    bvxtest::SaveShot(m, u"CountAFMonitorShot"_qs);
+    bvxtest::SaveShot(m, u"agent_fees_monitor"_qs);
     EXPECT_EQ(m->lblState->text(), QStringLiteral("Завершено"));
     m->close();
     QApplication::processEvents();
@@ -553,6 +553,6 @@ TEST_F(AgentFeesGui, AgencyFeesListShot)
     list->resize(1100, 300);
     list->grid->SetCurrentRow(0);
     QApplication::processEvents();
-    bvxtest::SaveShot(list, u"AgencyFeesListShot"_qs);
+    bvxtest::SaveShot(list, u"agent_fees_list"_qs);
     EXPECT_EQ(list->grid->RowCount(), 3);
 }
