@@ -326,34 +326,19 @@ void TframeTariffPlanGroupStat::acRecountExecute()
     std::vector<TRow> work;
     for (TbuRecord r : rows)
         work.push_back({from->GetAsVariant(r), sg->AsInt64(r), wire->IsNull(r) ? 0 : wire->AsInt64(r)});
-    bool done = false;
-    ExecuteWithProgress(qobject_cast<QWidget *>(parent()), QStringLiteral("Перерасчёт статистики"),
-                        [&](TfrmProgress *Form, qint32 &Result) {
-                            Form->SetStatus(QStringLiteral("Подготовка к пересчёту статистики"));
-                            Form->SetMaxPos(int(work.size()));
-                            Form->SetStatus(QStringLiteral("Выполняется пересчёт статистики, ждите"));
-                            // All the rows or none: one unit of work.
-                            InOwnUnitOfWork(c->Database()->DBConnection(), [&] {
-                                for (const TRow &w : work) {
-                                    TbuBindVariables b;
-                                    b.Add(ftuDateTime, QStringLiteral("from_dt"), btIn)->SetAsVariant(w.From);
-                                    b.Add(ftuInt64, QStringLiteral("service_group_id"), btIn)->SetAsVariant(w.Group);
-                                    b.Add(ftuInt64, QStringLiteral("wire_id"), btIn)->SetAsVariant(w.Wire);
-                                    c->Database()->DBConnection()->Execute(
-                                        QStringLiteral("begin bvx_tg_stat.recount_tg_stat(:from_dt, :service_group_id, "
-                                                       ":wire_id); end;"),
-                                        {}, &b);
-                                    Form->NextPosition();
-                                    Form->ProcessMessages();
-                                }
-                            });
-                            done = true;
-                            Result = 1;
-                        },
-                        ShowFailure);
-    if (done)
-        SetRowsChecked({});
-    Refresh();
+    TbuBindVariables b;
+    TbuBindVariable *vFrom = b.Add(ftuDateTime, QStringLiteral("from_dt"), btIn);
+    TbuBindVariable *vGroup = b.Add(ftuInt64, QStringLiteral("service_group_id"), btIn);
+    TbuBindVariable *vWire = b.Add(ftuInt64, QStringLiteral("wire_id"), btIn);
+    RunOverRows(QStringLiteral("Перерасчёт статистики"), QStringLiteral("Подготовка к пересчёту статистики"),
+                QStringLiteral("Выполняется пересчёт статистики, ждите"), int(work.size()), [&](int i) {
+                    vFrom->SetAsVariant(work[i].From);
+                    vGroup->SetAsVariant(work[i].Group);
+                    vWire->SetAsVariant(work[i].Wire);
+                    c->Database()->DBConnection()->Execute(
+                        QStringLiteral("begin bvx_tg_stat.recount_tg_stat(:from_dt, :service_group_id, :wire_id); end;"),
+                        {}, &b);
+                });
 }
 
 void TframeTariffPlanGroupStat::acDeleteStatExecute()
@@ -376,22 +361,37 @@ void TframeTariffPlanGroupStat::acDeleteStatExecute()
     std::vector<TRow> work;
     for (TbuRecord r : rows)
         work.push_back({created->GetAsVariant(r), tpg->IsNull(r) ? 0 : tpg->AsInt64(r), sg->AsInt64(r)});
+    TbuBindVariables b;
+    TbuBindVariable *vCreated = b.Add(ftuDateTime, QStringLiteral("create_dt"), btIn);
+    TbuBindVariable *vPlanGroup = b.Add(ftuInt64, QStringLiteral("tpg"), btIn);
+    TbuBindVariable *vGroup = b.Add(ftuInt64, QStringLiteral("sg"), btIn);
+    RunOverRows(QStringLiteral("Удаление статистики"), QStringLiteral("Подготовка к удалению статистики"),
+                QStringLiteral("Выполняется удаление статистики, ждите"), int(work.size()), [&](int i) {
+                    vCreated->SetAsVariant(work[i].Created);
+                    vPlanGroup->SetAsVariant(work[i].PlanGroup);
+                    vGroup->SetAsVariant(work[i].Group);
+                    c->Database()->DBConnection()->Execute(
+                        QStringLiteral("delete from tgroup_stats where create_dt = :create_dt "
+                                       "and tariff_plan_group_id = :tpg and service_group_id = :sg"),
+                        {}, &b);
+                });
+}
+
+// Runs one statement per checked row under the progress window, all the rows or none; the
+// checks go when every row is done.
+void TframeTariffPlanGroupStat::RunOverRows(const QString &Title, const QString &Preparing, const QString &Running,
+                                            int Count, const std::function<void(int)> &Step)
+{
     bool done = false;
-    ExecuteWithProgress(qobject_cast<QWidget *>(parent()), QStringLiteral("Удаление статистики"),
+    TbuDataContainer *c = Container();
+    ExecuteWithProgress(qobject_cast<QWidget *>(parent()), Title,
                         [&](TfrmProgress *Form, qint32 &Result) {
-                            Form->SetStatus(QStringLiteral("Подготовка к удалению статистики"));
-                            Form->SetMaxPos(int(work.size()));
-                            Form->SetStatus(QStringLiteral("Выполняется удаление статистики, ждите"));
+                            Form->SetStatus(Preparing);
+                            Form->SetMaxPos(Count);
+                            Form->SetStatus(Running);
                             InOwnUnitOfWork(c->Database()->DBConnection(), [&] {
-                                for (const TRow &w : work) {
-                                    TbuBindVariables b;
-                                    b.Add(ftuDateTime, QStringLiteral("create_dt"), btIn)->SetAsVariant(w.Created);
-                                    b.Add(ftuInt64, QStringLiteral("tpg"), btIn)->SetAsVariant(w.PlanGroup);
-                                    b.Add(ftuInt64, QStringLiteral("sg"), btIn)->SetAsVariant(w.Group);
-                                    c->Database()->DBConnection()->Execute(
-                                        QStringLiteral("delete from tgroup_stats where create_dt = :create_dt "
-                                                       "and tariff_plan_group_id = :tpg and service_group_id = :sg"),
-                                        {}, &b);
+                                for (int i = 0; i < Count; ++i) {
+                                    Step(i);
                                     Form->NextPosition();
                                     Form->ProcessMessages();
                                 }

@@ -45,6 +45,8 @@ public:
     void SetRowsChecked(const TbuRecordArray &Rows);
     void acRecountExecute();
     void acDeleteStatExecute();
+    void RunOverRows(const QString &Title, const QString &Preparing, const QString &Running, int Count,
+                     const std::function<void(int)> &Step);
     void acViewExecute();
 
     int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 2; }
