@@ -353,3 +353,21 @@ void TfrmSourceWires::SetPortChecked(int ARow, bool AChecked)
     }
     LoadMarks();
 }
+
+QStringList PickPolledPorts(QWidget *AOwner, TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType)
+{
+    TfrmHardwScript poll(AOwner);
+    poll.SetConnection(ADB);
+    poll._SourceID = ASourceId;
+    poll._WireType = AWireType;
+    poll._WireIs = QStringLiteral("sep");
+    if (!poll.Execute())
+        return {};
+    TfrmHardwWiresList pick(AOwner);
+    pick._WiresList = poll.Strings;
+    pick._WireSourceId = poll._SourceID;
+    pick.Setup(ADB);
+    if (pick.exec() != QDialog::Accepted)
+        return {};
+    return pick._WiresResultList;
+}

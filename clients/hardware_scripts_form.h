@@ -90,3 +90,7 @@ private:
     QList<TSourcePort> FPorts;
     bool FLoading = false;
 };
+
+// Polls a source's equipment for its ports of a type and lets the user pick some: the picked
+// names, none when the poll failed or the pick was cancelled.
+QStringList PickPolledPorts(QWidget *AOwner, TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType);

@@ -147,19 +147,7 @@ void TfrmIgnoredWire::acHardwareExecute()
 {
     if (!btnHardware->isEnabled())
         return;
-    TfrmHardwScript poll(this);
-    poll.SetConnection(FDB);
-    poll._SourceID = cmbSource->currentData().toLongLong();
-    poll._WireType = cmbWireType->currentData().toString();
-    poll._WireIs = QStringLiteral("sep");
-    if (!poll.Execute())
-        return;
-    TfrmHardwWiresList pick(this);
-    pick._WiresList = poll.Strings;
-    pick._WireSourceId = poll._SourceID;
-    pick.Setup(FDB);
-    if (pick.exec() == QDialog::Accepted)
-        AppendNames(pick._WiresResultList);
+    AppendNames(PickPolledPorts(this, FDB, cmbSource->currentData().toLongLong(), cmbWireType->currentData().toString()));
 }
 
 void TfrmIgnoredWire::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry, const QString &AServiceClass)

@@ -1127,23 +1127,14 @@ void TfrmClientWire::acHardwExecute()
     UpdateHardwAction();
     if (!btnHardw->isEnabled())
         return;
-    TfrmHardwScript poll(this);
-    poll.SetConnection(FDB);
-    poll._SourceID = cbSource->currentData().toLongLong();
-    poll._WireType = cbWireType->currentData().toString();
-    poll._WireIs = QStringLiteral("sep");
-    if (!poll.Execute())
-        return;
-    TfrmHardwWiresList pick(this);
-    pick._WiresList = poll.Strings;
-    pick._WireSourceId = poll._SourceID;
-    pick.Setup(FDB);
-    if (pick.exec() != QDialog::Accepted || pick._WiresResultList.isEmpty())
+    const QStringList names = PickPolledPorts(this, FDB, cbSource->currentData().toLongLong(),
+                                              cbWireType->currentData().toString());
+    if (names.isEmpty())
         return;
     QString text = memNames->toPlainText();
     if (!text.isEmpty() && !text.endsWith(u'\n'))
         text += u'\n';
-    memNames->setPlainText(text + pick._WiresResultList.join(u'\n'));
+    memNames->setPlainText(text + names.join(u'\n'));
 }
 
 void TfrmClientWire::acSelPrevWireExecute()
