@@ -260,24 +260,22 @@ void TframeServiceAccounts::UpdateButtons()
 
 void TframeServiceAccounts::btUpClick()
 {
-    PVirtualNode n = vstAcc->FocusedNode();
-    if (!vstAcc->isEnabled() || !n)
-        return;
-    if (PVirtualNode prev = vstAcc->GetPreviousSibling(n))
-        vstAcc->MoveTo(n, prev, amInsertBefore);
-    vstAcc->SetFocusedNode(n);
-    vstAcc->ScrollIntoView(n, false);
-    vstAcc->Invalidate();
-    UpdateButtons();
+    MoveFocused(true);
 }
 
 void TframeServiceAccounts::btDownClick()
 {
+    MoveFocused(false);
+}
+
+// One place up or down among its siblings: the order is the accounts' priority.
+void TframeServiceAccounts::MoveFocused(bool Up)
+{
     PVirtualNode n = vstAcc->FocusedNode();
     if (!vstAcc->isEnabled() || !n)
         return;
-    if (PVirtualNode next = vstAcc->GetNextSibling(n))
-        vstAcc->MoveTo(n, next, amInsertAfter);
+    if (PVirtualNode other = Up ? vstAcc->GetPreviousSibling(n) : vstAcc->GetNextSibling(n))
+        vstAcc->MoveTo(n, other, Up ? amInsertBefore : amInsertAfter);
     vstAcc->SetFocusedNode(n);
     vstAcc->ScrollIntoView(n, false);
     vstAcc->Invalidate();

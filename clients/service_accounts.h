@@ -65,6 +65,7 @@ public:
     // The buttons: the focused node one place up or down.
     void btUpClick();
     void btDownClick();
+    void MoveFocused(bool Up);
 
     TVirtualStringTree *vstAcc = nullptr;
     QLabel *lblCaption = nullptr;
