@@ -536,7 +536,7 @@ TEST_F(TariffMethodsTest, DefaultsWindowShot)
             ++open;
     EXPECT_EQ(open, 1) << "an open window is activated instead";
     form->resize(720, 300);
-    bvxtest::SaveShot(form, u"TariffMethods_Defaults"_qs);
+    bvxtest::SaveShot(form, u"tariff_methods_defaults"_qs);
     form->close();
     QApplication::processEvents();
 }
@@ -547,15 +547,15 @@ TEST_F(TariffMethodsTest, CardPagesAndRowCardShot)
     {
         GroupCard card(group);
         ASSERT_TRUE(card.Visit());
-        bvxtest::SaveShot(card.card.get(), u"TariffMethods_SrvGroupCard"_qs);
+        bvxtest::SaveShot(card.card.get(), u"srv_group_card_tariff_methods"_qs);
     }
     ServiceCard card(rated);
     TframeServiceTariffMethods *f = card.Visit();
     ASSERT_TRUE(f);
-    bvxtest::SaveShot(card.card.get(), u"TariffMethods_ServiceCard"_qs);
+    bvxtest::SaveShot(card.card.get(), u"service_card_tariff_methods"_qs);
     f->SetCurrentRecord(f->Container()->Records()->At(0));
     ASSERT_TRUE(WithCard([&] { f->acEditExecute(); }, {[&](TfrmTariffMethod *m) {
-                             bvxtest::SaveShot(m, u"TariffMethods_RowCard"_qs);
+                             bvxtest::SaveShot(m, u"tariff_method_card"_qs);
                              m->btnCancel->click();
                          }}));
 }
