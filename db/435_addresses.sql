@@ -324,3 +324,55 @@ begin
   returning address_id into a_address_id;
 end
 $$;
+
+-- The cities and streets that a search by name (or by id) finds, as rows of one tree: every
+-- city on the way up from the cities that qualify, flagged is_fnd where it matches the city
+-- text, and the found streets under their cities. A city text matches names that begin with
+-- it or hold it right after a blank; without a street text or id no streets are returned (the
+-- chooser loads a city's streets when it is opened).
+create or replace function bvx_address.cities_streets(a_city varchar, a_street varchar, a_city_id bigint,
+                                                      a_street_id bigint)
+returns table (tree_id varchar, tree_pid varchar, obj_type_level bigint, obj_id bigint, full_name varchar,
+               zip_code varchar, is_fnd bigint)
+language sql stable
+as $$
+  with recursive
+  found_streets as (
+    select s.street_id, s.city_id, s.zip_code from streets s
+     where (a_street_id is not null and s.street_id = a_street_id)
+        or (a_street_id is null and nullif(a_street, '') is not null
+            and (upper(s.name) like upper(a_street) || '%' or upper(s.name) like '% ' || upper(a_street) || '%'))
+  ),
+  starts as (
+    select c.city_id from cities c
+     where (a_street_id is null and nullif(a_street, '') is null)
+        or c.city_id in (select f.city_id from found_streets f)
+  ),
+  walk (start_id, city_id, parent_city_id) as (
+    select c.city_id, c.city_id, c.parent_city_id from cities c join starts s on s.city_id = c.city_id
+    union all
+    select w.start_id, c.city_id, c.parent_city_id from walk w join cities c on c.city_id = w.parent_city_id
+  ) cycle city_id set is_cycle using path,
+  matching as (
+    select c.city_id from cities c
+     where (a_city_id is not null and c.city_id = a_city_id)
+        or (a_city_id is null and (nullif(a_city, '') is null or upper(c.name) like upper(a_city) || '%'
+                                   or upper(c.name) like '% ' || upper(a_city) || '%'))
+  ),
+  qualified as (
+    select distinct w.start_id from walk w join matching m on m.city_id = w.city_id where not w.is_cycle
+  ),
+  shown as (
+    select distinct w.city_id from walk w join qualified q on q.start_id = w.start_id where not w.is_cycle
+  )
+  select 'C' || c.city_id, 'C' || coalesce(c.parent_city_id::varchar, ''), 0::bigint, c.city_id,
+         bvx_fmt.city_full_name(c.city_id), c.zip_code,
+         case when (a_city_id is not null or nullif(a_city, '') is not null)
+                   and c.city_id in (select m.city_id from matching m) then 1 else 0 end::bigint
+    from cities c join shown on shown.city_id = c.city_id
+  union all
+  select 'S' || f.street_id, 'C' || f.city_id, 1::bigint, f.street_id, bvx_fmt.street_full_name(f.street_id),
+         f.zip_code, 1::bigint
+    from found_streets f where f.city_id in (select q.start_id from qualified q)
+  order by 3, 5
+$$;
