@@ -376,3 +376,17 @@ as $$
     from found_streets f where f.city_id in (select q.start_id from qualified q)
   order by 3, 5
 $$;
+
+-- The global parameters the address screens read.
+insert into parameter_categories (category_type, name, code)
+select 'G', 'Адреса', 'ADDRESSES' where not exists (select 1 from parameter_categories where code = 'ADDRESSES');
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select v.code, c.param_category_id, v.name, 'B', '0', v.position, v.remark
+  from (values
+  ('req.address.house', 'Дом в адресе обязателен', 1, null),
+  ('addresses_use_fias_only', 'Адреса только по ФИАС', 2, 'Город и улица выбираются только из ФИАС'),
+  ('known_buildings_is_big', 'Много известных зданий', 3,
+   'Здание выбирается в окне поиска, а не из полного списка'))
+       as v(code, name, position, remark)
+  join parameter_categories c on c.code = 'ADDRESSES'
+ where not exists (select 1 from parameter_types t where t.param_code = v.code);
