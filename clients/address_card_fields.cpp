@@ -10,6 +10,7 @@
 #include "ui/application.h"
 #include "ui/button_edit_wrappers.h"
 #include "ui/data_wrappers.h"
+#include "ui/length_limiter.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -75,6 +76,8 @@ TAddressWrapper *CreateShortAddressEdit(TWrapperList *AWrappers, QLineEdit *AEdi
 {
     auto *w = new TAddressIdWrapper(AWrappers, AField, AEdit, ALabel, nullptr, QString());
     w->SetIsShortAddress(true);
+    // The edit shows the address's text, not the id it stores: the column's width does not cut it.
+    SetControlMaxLength(AEdit, 0);
     // The column has no caption of its own in the metadata.
     if (ALabel)
         ALabel->setText(QStringLiteral("Адрес:"));

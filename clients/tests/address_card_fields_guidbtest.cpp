@@ -115,7 +115,6 @@ TEST_F(AddressCardFields, TheGroupsAddressIsEditedInTheShortFormAndSavedWithTheG
     });
     card->edAddress->actions().first()->trigger();
     EXPECT_EQ(card->edAddress->text(), u"помещение 110 (серверная)"_qs);
-    bvxtest::SaveShot(card.get(), u"SrvGroupCardAddress"_qs);
     card->SaveData();
     const std::string id = Q("select address_id from service_groups where service_group_id = 1");
     ASSERT_FALSE(id.empty());
@@ -143,7 +142,6 @@ TEST_F(AddressCardFields, ManyKnownBuildingsAreChosenInThePicker)
         d->edSearch->setText(u"химки"_qs);
         EXPECT_TRUE(d->vstData->currentItem() && d->vstData->currentItem()->text(0) == u"ЖК «Солнечный»"_qs)
             << "found by its address";
-        bvxtest::SaveShot(d, u"KnownBuildingSelect"_qs);
         d->accept();
     });
     ASSERT_FALSE(card->edKnownBuilding->actions().isEmpty());
@@ -157,4 +155,22 @@ TEST_F(AddressCardFields, ManyKnownBuildingsAreChosenInThePicker)
     next->edKnownBuilding->actions().first()->trigger();
     EXPECT_EQ(next->edKnownBuilding->text(), u"ЖК «Солнечный»"_qs) << "cancelled: the building stays";
     C("service_groups")->UserCancel();
+}
+
+TEST_F(AddressCardFields, SrvGroupCardAddressShot)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "update service_groups set address_id = 4351 where service_group_id = 1");
+    ManyBuildings();
+    auto card = GroupCard(1);
+    EXPECT_EQ(card->edAddress->text(), u"125009, г. Москва, ул. Тверская, Дом 12, Корпус 2, квартира 5"_qs);
+    bvxtest::SaveShot(card.get(), u"SrvGroupCardAddress"_qs);
+    C("service_groups")->UserCancel();
+
+    TbuDataContainer *buildings = C("known_buildings");
+    buildings->SQLCheckUp(true, false);
+    TfrmKnownBuildingSelect picker(nullptr, buildings->Records(), nullptr);
+    picker.show();
+    picker.edSearch->setText(u"ул."_qs);
+    bvxtest::SaveShot(&picker, u"KnownBuildingSelect"_qs);
 }

@@ -104,7 +104,6 @@ TEST_F(AddressDialog5, AStoredAddressShowsInItsControlsAndOkWithoutChangeKeepsIt
     EXPECT_FALSE(dlg->btSelectFromFias->isVisible()) << "the schema has no FIAS addresses";
     EXPECT_TRUE(dlg->btSelectCityStreet->isVisible());
     EXPECT_TRUE(dlg->btClear->isVisible());
-    bvxtest::SaveShot(dlg.get(), u"AddressDialog5"_qs);
     dlg->btOKClick();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(dlg->_AddressStr, u"4351"_qs);
@@ -217,7 +216,6 @@ TEST_F(AddressDialog5, TheShortFormShowsOnlyPlaceRoomAndRemark)
     EXPECT_FALSE(dlg->PageControl->isTabVisible(dlg->PageControl->indexOf(dlg->tsNonStandard)));
     EXPECT_TRUE(dlg->cbPlace->isVisible());
     EXPECT_LT(dlg->height(), full->height());
-    bvxtest::SaveShot(dlg.get(), u"AddressDialog5Short"_qs);
     dlg->edRoom->setText(u"7"_qs);
     dlg->btOKClick();
     EXPECT_EQ(Q("select concat_ws('|', city_id, street_id, house, office) from addresses where address_id = "
@@ -239,7 +237,6 @@ TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
     ASSERT_NE(street, nullptr);
     chooser.vstData->setCurrentItem(street);
     EXPECT_EQ(chooser.AddressPath(), u"г. Москва\\г. Зеленоград\\пр-т Центральный"_qs);
-    bvxtest::SaveShot(&chooser, u"CitiesStreetsSelect"_qs);
     TAddress a;
     ASSERT_TRUE(chooser.SaveSelection(a));
     EXPECT_EQ(a.CityID, 4351);
@@ -281,6 +278,31 @@ TEST_F(AddressDialog5, AChosenCityAndStreetReplaceTheOldOnes)
     EXPECT_EQ(Q("select concat_ws('|', zip_code, city_id, street_id, house) from addresses where address_id = "
                 + dlg->_AddressStr.toStdString()),
               "142100|4352|4353|Дом 12, Корпус 2");
+}
+
+TEST_F(AddressDialog5, AddressDialogShot)
+{
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->show();
+    dlg->mmRemark->setPlainText(u"домофон 5В"_qs);
+    bvxtest::SaveShot(dlg.get(), u"AddressDialog5"_qs);
+    dlg->_IsShort = true;
+    auto shortForm = Dialog(u"4351"_qs);
+    shortForm->_IsShort = true;
+    shortForm->show();
+    bvxtest::SaveShot(shortForm.get(), u"AddressDialog5Short"_qs);
+}
+
+TEST_F(AddressDialog5, CitiesStreetsChooserShot)
+{
+    TfrmCitiesStreetsSelect chooser;
+    chooser.show();
+    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.acFindExecute();
+    for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
+        if ((*it)->text(0) == u"пр-т Центральный"_qs)
+            chooser.vstData->setCurrentItem(*it);
+    bvxtest::SaveShot(&chooser, u"CitiesStreetsSelect"_qs);
 }
 
 class AddressClientCard : public AddressDialog5
@@ -333,9 +355,6 @@ TEST_F(AddressClientCard, TheCardsAddressIsEditedCopiedAndPastedThroughTheDialog
               "260|4352|Дом 3|14");
     EXPECT_TRUE(card.mmLegalAddress->toPlainText().contains(u"пр-т Ленинский, Дом 3"_qs))
         << card.mmLegalAddress->toPlainText().toStdString();
-    card.PageControl->setCurrentWidget(card.tsAddresses);
-    QApplication::processEvents();
-    bvxtest::SaveShot(&card, u"ClientCardAddress"_qs);
 
     ASSERT_TRUE(action("acLegalAddressCopy")->isEnabled()) << "the exchange is there";
     card.AddressAction(u"LegalAddress"_qs, u"Copy"_qs);
@@ -347,4 +366,20 @@ TEST_F(AddressClientCard, TheCardsAddressIsEditedCopiedAndPastedThroughTheDialog
     card.SaveData();
     EXPECT_EQ(Q("select legal_address_str || '|' || delivery_address_str from clients where client_id = " + std::to_string(id)),
               stored.toStdString() + "|" + stored.toStdString());
+}
+
+TEST_F(AddressClientCard, ClientCardAddressShot)
+{
+    TbuRecord r = clients()->UserEdit(Client(DemoClient("EX-2001")));
+    clients()->FieldByName(u"legal_address_str"_qs)->SetAsString(r, u"4351"_qs);
+    clients()->FieldByName(u"legal_address_fmt"_qs)->SetAsString(r, TbvxAddress::FormatDB(u"4351"_qs));
+    clients()->FieldByName(u"postal_address_str"_qs)->SetAsString(r, u"4352"_qs);
+    clients()->FieldByName(u"postal_address_fmt"_qs)->SetAsString(r, TbvxAddress::FormatDB(u"4352"_qs));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    card.PageControl->setCurrentWidget(card.tsAddresses);
+    QApplication::processEvents();
+    EXPECT_EQ(card.mmLegalAddress->toPlainText(), u"125009, г. Москва, ул. Тверская, Дом 12, Корпус 2, квартира 5"_qs);
+    bvxtest::SaveShot(&card, u"ClientCardAddress"_qs);
+    clients()->UserCancel();
 }
