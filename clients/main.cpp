@@ -5,6 +5,7 @@
 #include "script_functions.h"
 #include "splash_form.h"
 
+#include "session/address_session.h"
 #include "ui/application.h"
 
 int main(int argc, char **argv)
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Clients - BROVIX"));
     QApplication::setWindowIcon(MainIcon());
     RegisterClientsClasses();
+    InstallSessionAddressServices();
     // The report scripts' functions of the current objects, for the program's life.
     RegisterClientsScriptFunctions();
     struct TUnregister

@@ -1,5 +1,6 @@
 // The service card (see the header).
 #include "service_card.h"
+#include "address_card_fields.h"
 #include "card_save.h"
 
 #include "contracts_list_routines.h"
@@ -709,9 +710,10 @@ void TfrmService::CreateWrappers()
         if (!FLoading)
             GuardedCall([this] { cbServiceTypeChange(); });
     });
-    const bool bigBuildings = TbvxGlobalParams::GetBoolean(QStringLiteral("known_buildings_is_big"), false);
-    if (F("$known_building_name") && !bigBuildings) {
+    if (F("$known_building_name") && !KnownBuildingsIsBig()) {
         FWrappers->CreateWrapper(QStringLiteral("$known_building_name"), cmbKnownBuilding, lblKnownBuilding);
+    } else if (F("$known_building_name")) {
+        edKnownBuilding = CreateKnownBuildingEdit(FWrappers.get(), cmbKnownBuilding, lblKnownBuilding, QStringLiteral("$known_building_name"));
     } else {
         lblKnownBuilding->hide();
         cmbKnownBuilding->hide();
@@ -737,7 +739,7 @@ void TfrmService::CreateWrappers()
     }
     FWrappers->CreateWrapper(QStringLiteral("price_cft"), edPriceCft, lblPriceCft);
     for (int i = 0; i < FWrappers->Count(); ++i)
-        if (FWrappers->Items(i)->Control() != cmbKnownBuilding)
+        if (FWrappers->Items(i)->Control() != cmbKnownBuilding && FWrappers->Items(i)->Control() != edKnownBuilding)
             FWrappers->Items(i)->SetIsReadOnly(IsReadonly);
 }
 

@@ -87,6 +87,7 @@ public:
     QComboBox *cbServiceType = nullptr, *cbPlanCategory = nullptr, *cbServiceActivityType = nullptr,
               *cmbKnownBuilding = nullptr, *cbRefServiceName = nullptr, *cbAuxContractName = nullptr,
               *cmbCurrency = nullptr;
+    QLineEdit *edKnownBuilding = nullptr; // in the combo's place with many known buildings
     QLabel *lblKnownBuilding = nullptr, *lblAddQty = nullptr, *lblCurrency = nullptr, *lblPriceCft = nullptr,
            *lblBillEntryName = nullptr, *lblRefServiceName = nullptr, *lblAuxContractName = nullptr;
     QWidget *pnlTPKind = nullptr, *pnlInform = nullptr, *pnlAuxContractName = nullptr, *pnlActivityType = nullptr,

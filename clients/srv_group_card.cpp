@@ -1,5 +1,6 @@
 // The service group card (see the header).
 #include "srv_group_card.h"
+#include "address_card_fields.h"
 #include "client_templates.h"
 #include "notifications_frame.h"
 #include "plan_group_stat.h"
@@ -195,6 +196,9 @@ void TfrmServiceGroup::BuildUi()
     row(pnlMain, "lblSrvGroupType", cbSrvGroupType);
     cmbKnownBuilding = combo(pnlMain, "cmbKnownBuilding");
     row(pnlMain, "lblKnownBuilding", cmbKnownBuilding);
+    edAddress = new QLineEdit(pnlMain);
+    edAddress->setObjectName(u"edAddress"_qs);
+    row(pnlMain, "lblAddress", edAddress);
     pnlZoneGroup = panel("pnlZoneGroup");
     cbZoneGroup = combo(pnlZoneGroup, "cbZoneGroup");
     row(pnlZoneGroup, "lblZoneGroup", cbZoneGroup);
@@ -354,7 +358,11 @@ void TfrmServiceGroup::CreateBindings()
         });
     FWrappers->CreateWrapper(u"$client_group"_qs, cbClientGroup, lbl("lblClientGroup"));
     FWrappers->CreateWrapper(u"remark"_qs, memRemark, lbl("lblRemark"));
-    FWrappers->CreateWrapper(u"$known_building_name"_qs, cmbKnownBuilding, lbl("lblKnownBuilding"));
+    if (KnownBuildingsIsBig())
+        edKnownBuilding = CreateKnownBuildingEdit(FWrappers.get(), cmbKnownBuilding, lbl("lblKnownBuilding"), u"$known_building_name"_qs);
+    else
+        FWrappers->CreateWrapper(u"$known_building_name"_qs, cmbKnownBuilding, lbl("lblKnownBuilding"));
+    CreateShortAddressEdit(FWrappers.get(), edAddress, lbl("lblAddress"), u"address_id"_qs);
     FWrappers->CreateWrapper(u"begin_dt"_qs, edBegin, lbl("lblBegin"));
     FWrappers->CreateWrapper(u"end_dt"_qs, edEnd, lbl("lblEnd"));
     FWrappers->CreateWrapper(u"$company"_qs, cbCompany, lbl("lblCompany"));

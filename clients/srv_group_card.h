@@ -60,6 +60,7 @@ public:
 
     // Main page.
     QLineEdit *edName = nullptr;
+    QLineEdit *edAddress = nullptr, *edKnownBuilding = nullptr; // the picker only with many known buildings
     QComboBox *cbSrvClass = nullptr, *cbSrvGroupType = nullptr, *cbZoneGroup = nullptr, *cbClientGroup = nullptr,
               *cmbKnownBuilding = nullptr, *cbCompany = nullptr, *cbCompanyInfo = nullptr, *cbDocumentAccount = nullptr,
               *cbPaymentScheme = nullptr;

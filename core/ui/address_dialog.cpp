@@ -1,5 +1,6 @@
 // The address dialog over the stored address string.
 #include "ui/address_dialog.h"
+#include "ui/address5_dialog.h"
 
 #include "addresses/address.h"
 #include "containers/container_database.h"
@@ -470,8 +471,22 @@ void TfrmAddress3bc::btNewStreetClick()
         LoadStreets(newStreet, true);
 }
 
-bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClear, bool, bool, const QString &)
+bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClear, bool Physical, bool IsShort,
+                 const QString &ATarget)
 {
+    if (TbvxAddress::Services().Schema && TbvxAddress::AddressesNormalized()) {
+        TfrmAddress5 dlg(AOwner);
+        dlg._AddressStr = AAddress;
+        dlg._ReadOnly = ReadOnly;
+        dlg._CanClear = CanClear;
+        dlg._Physical = Physical;
+        dlg._IsShort = IsShort;
+        dlg._TargetTableFieldName = ATarget;
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        AAddress = dlg._AddressStr;
+        return true;
+    }
     TfrmAddress3bc dlg(AOwner);
     dlg._AddressStr = AAddress;
     dlg._ReadOnly = ReadOnly;

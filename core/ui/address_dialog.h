@@ -97,7 +97,8 @@ private:
     bool FPrepared = false;
 };
 
-// Edits the stored address string in the dialog; true (and the new string) on OK. Physical and
-// IsShort are the modes of the normalized address editor; this dialog has one form for both.
+// Edits the stored address string in the dialog that fits the schema's address mode (normalized
+// addresses: TfrmAddress5 with the private-person and short modes; else this one); true (and the
+// new string) on OK.
 bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClear, bool Physical = false,
                  bool IsShort = false, const QString &ATarget = QString());

@@ -1,0 +1,385 @@
+// The address dialog of normalized addresses and its city/street chooser over the demo
+// database, with the session's address services: OK and Cancel, the free-text page, view mode,
+// "Очистить", the short form, a house that cannot be split, the chosen city and street; and the
+// client card's address edited, copied and pasted through them.
+#include "client_card.h"
+#include "client_search_fixture.h"
+
+#include "addresses/address.h"
+#include "base/db_connection.h"
+#include "containers/data_container.h"
+#include "session/address_session.h"
+#include "ui/address5_dialog.h"
+#include "ui/address_dialog.h"
+#include "ui/cities_streets_select.h"
+
+#include "ui/message_dialog.h"
+#include "qt_printers.h"
+#include "shots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class AddressDialog5 : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        scope = std::make_unique<TbvxAddressServicesScope>(services.Services());
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string Q(const std::string &sql)
+    {
+        return dm->DBConnection()->Select(QString::fromStdString(sql), QVariantList{}).toString().toStdString();
+    }
+    std::unique_ptr<TfrmAddress5> Dialog(const QString &AddressStr)
+    {
+        auto dlg = std::make_unique<TfrmAddress5>();
+        dlg->_AddressStr = AddressStr;
+        dlg->_CanClear = true;
+        dlg->_Physical = true;
+        return dlg;
+    }
+    static QStringList Lines(QListWidget *l)
+    {
+        QStringList r;
+        for (int i = 0; i < l->count(); ++i)
+            r << l->item(i)->text();
+        return r;
+    }
+
+    TbvxSessionAddressServices services;
+    std::unique_ptr<TbvxAddressServicesScope> scope;
+};
+
+// Runs the dialog that EditAddress opens once it shows, then OK or Cancel.
+void WhenShown(std::function<void(TfrmAddress5 *)> Fill)
+{
+    QTimer::singleShot(0, [Fill = std::move(Fill)] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dlg = qobject_cast<TfrmAddress5 *>(w); dlg && dlg->isVisible()) {
+                Fill(dlg);
+                return;
+            }
+        ADD_FAILURE() << "no address dialog";
+    });
+}
+
+} // namespace
+
+TEST_F(AddressDialog5, AStoredAddressShowsInItsControlsAndOkWithoutChangeKeepsItsRow)
+{
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->show();
+    EXPECT_EQ(dlg->edIndex->text(), u"125009"_qs);
+    EXPECT_EQ(Lines(dlg->lbxAddressHierarhy), (QStringList{u"• г. Москва"_qs, u" • ул. Тверская"_qs}));
+    EXPECT_EQ(dlg->cbHouseType1->currentText(), u"Дом"_qs);
+    EXPECT_EQ(dlg->edHouse->text(), u"12"_qs);
+    EXPECT_EQ(dlg->cbHouseType2->currentText(), u"Корпус"_qs);
+    EXPECT_EQ(dlg->edCorpus->text(), u"2"_qs);
+    EXPECT_EQ(dlg->cbHouseType3->currentText(), u"Литер"_qs) << "an empty part offers its usual type";
+    EXPECT_FALSE(dlg->pnlCustomHome->isVisible());
+    EXPECT_EQ(dlg->cbPlace->currentText(), u"квартира"_qs);
+    EXPECT_EQ(dlg->lblRoom->text(), u"Квартира:"_qs);
+    EXPECT_EQ(dlg->edRoom->text(), u"5"_qs);
+    EXPECT_FALSE(dlg->btSelectFromFias->isVisible()) << "the schema has no FIAS addresses";
+    EXPECT_TRUE(dlg->btSelectCityStreet->isVisible());
+    EXPECT_TRUE(dlg->btClear->isVisible());
+    dlg->btOKClick();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->_AddressStr, u"4351"_qs);
+}
+
+TEST_F(AddressDialog5, ChangesMakeANewRowAndTheTypedHouseIsJoinedWithItsTypes)
+{
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->show();
+    dlg->edRoom->setText(u" 6 "_qs);
+    dlg->edLitera->setText(u"А"_qs);
+    dlg->cbPlace->setCurrentIndex(dlg->cbPlace->findText(u"офис"_qs));
+    EXPECT_EQ(dlg->lblRoom->text(), u"Офис:"_qs);
+    dlg->mmRemark->setPlainText(u"звонить заранее"_qs);
+    dlg->btOKClick();
+    ASSERT_NE(dlg->_AddressStr, u"4351"_qs);
+    EXPECT_EQ(Q("select concat_ws('|', zip_code, city_id, street_id, place_id, house, office, remark, ht3, hn3) "
+                "from addresses where address_id = " + dlg->_AddressStr.toStdString()),
+              "125009|260|4351|2|Дом 12, Корпус 2, Литер А|6|звонить заранее|5|А");
+    EXPECT_EQ(TbvxAddress::FormatDB(dlg->_AddressStr),
+              u"125009, г. Москва, ул. Тверская, Дом 12, Корпус 2, Литер А, офис 6 (звонить заранее)"_qs);
+    EXPECT_EQ(services.ReadString(u"setup"_qs, u"addr_def_ht3"_qs, QString()), u"5"_qs) << "the types used are remembered";
+}
+
+TEST_F(AddressDialog5, EditAddressReturnsTheNewStringOnOkAndNothingOnCancel)
+{
+    QString value = u"4351"_qs;
+    WhenShown([](TfrmAddress5 *d) { d->btCancel->click(); });
+    EXPECT_FALSE(EditAddress(nullptr, value, false, true));
+    EXPECT_EQ(value, u"4351"_qs);
+
+    WhenShown([](TfrmAddress5 *d) {
+        d->PageControl->setCurrentWidget(d->tsNonStandard);
+        d->mmOffice->setPlainText(u"  Подольск, рынок, павильон 7 "_qs);
+        d->btOK->click();
+    });
+    ASSERT_TRUE(EditAddress(nullptr, value, false, true));
+    EXPECT_EQ(Q("select concat_ws('|', custom_address, city_id, house) from addresses where address_id = " + value.toStdString()),
+              "Подольск, рынок, павильон 7") << "only the free text is stored";
+
+    WhenShown([](TfrmAddress5 *d) {
+        EXPECT_EQ(d->PageControl->currentWidget(), d->tsNonStandard) << "a free-text address opens on its page";
+        d->mmOffice->clear();
+        d->btOK->click();
+    });
+    ASSERT_TRUE(EditAddress(nullptr, value, false, true));
+    EXPECT_EQ(value, QString()) << "an empty free-text page is no address";
+}
+
+TEST_F(AddressDialog5, ViewModeAndClear)
+{
+    auto view = Dialog(u"4351"_qs);
+    view->_ReadOnly = true;
+    view->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{view->edIndex, view->edHouse, view->edCorpus, view->edLitera,
+                                                        view->cbPlace, view->edRoom, view->btSelectCityStreet})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(view->mmRemark->isReadOnly());
+    EXPECT_FALSE(view->btClear->isVisible());
+    const std::string before = Q("select count(*) from addresses");
+    view->btOKClick();
+    EXPECT_EQ(view->result(), QDialog::Accepted);
+    EXPECT_EQ(view->_AddressStr, u"4351"_qs);
+    EXPECT_EQ(Q("select count(*) from addresses"), before);
+
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->show();
+    QStringList asked;
+    int reply = mrCancel;
+    const TMessageBoxHandler old = SetMessageBoxHandler([&](TMessageBoxRequest &r) {
+        asked << r.Text;
+        return reply;
+    });
+    dlg->btClearClick();
+    EXPECT_EQ(asked, QStringList{u"Очистить адрес?"_qs});
+    EXPECT_NE(dlg->result(), QDialog::Accepted) << "not confirmed: nothing happens";
+    reply = mrOk;
+    dlg->btClearClick();
+    SetMessageBoxHandler(old);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->_AddressStr, QString());
+}
+
+TEST_F(AddressDialog5, AHouseThatCannotBeSplitIsKeptAsTyped)
+{
+    TAddress a;
+    a.CityID = 4352;
+    a.StreetID = 4353;
+    a.House = u"д.5 стр.2"_qs;
+    const QString stored = TbvxAddress::Encode(a);
+    auto dlg = Dialog(stored);
+    dlg->show();
+    EXPECT_TRUE(dlg->pnlCustomHome->isVisible());
+    EXPECT_EQ(dlg->edCustomHome->text(), u"д.5 стр.2"_qs);
+    EXPECT_TRUE(dlg->edHouse->text().isEmpty());
+    dlg->btOKClick();
+    EXPECT_EQ(dlg->_AddressStr, stored) << "stored back unchanged: the same row";
+}
+
+TEST_F(AddressDialog5, TheShortFormShowsOnlyPlaceRoomAndRemark)
+{
+    auto full = Dialog(u"4351"_qs);
+    full->show();
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->_IsShort = true;
+    dlg->_Physical = false;
+    dlg->show();
+    for (QWidget *w : {dlg->pnlIndex, dlg->pnlCityStreet, dlg->pnlHouse, dlg->pnlCustomHome})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_FALSE(dlg->PageControl->isTabVisible(dlg->PageControl->indexOf(dlg->tsNonStandard)));
+    EXPECT_TRUE(dlg->cbPlace->isVisible());
+    EXPECT_LT(dlg->height(), full->height());
+    dlg->edRoom->setText(u"7"_qs);
+    dlg->btOKClick();
+    EXPECT_EQ(Q("select concat_ws('|', city_id, street_id, house, office) from addresses where address_id = "
+                + dlg->_AddressStr.toStdString()),
+              "260|4351|Дом 12, Корпус 2|7")
+        << "what the short form hides stays as it was";
+}
+
+TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
+{
+    TfrmCitiesStreetsSelect chooser;
+    chooser.show();
+    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.acFindExecute();
+    QTreeWidgetItem *street = nullptr;
+    for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
+        if ((*it)->text(0) == u"пр-т Центральный"_qs)
+            street = *it;
+    ASSERT_NE(street, nullptr);
+    chooser.vstData->setCurrentItem(street);
+    EXPECT_EQ(chooser.AddressPath(), u"г. Москва\\г. Зеленоград\\пр-т Центральный"_qs);
+    TAddress a;
+    ASSERT_TRUE(chooser.SaveSelection(a));
+    EXPECT_EQ(a.CityID, 4351);
+    EXPECT_EQ(a.StreetID, 4354);
+    EXPECT_EQ(a.CountryID, 643);
+    EXPECT_EQ(a.ZipCode, u"124482"_qs);
+
+    chooser.cbSearchStreet->clear();
+    chooser.cbSearchCity->setText(u"град"_qs);
+    chooser.acFindExecute();
+    EXPECT_EQ(chooser.vstData->topLevelItemCount(), 0) << "a name matches at its start or after a blank only";
+
+    TfrmCitiesStreetsSelect opened;
+    TAddress at;
+    at.CityID = 260;
+    at.StreetID = 4351;
+    opened.SetSelectedAddress(at);
+    ASSERT_NE(opened.vstData->currentItem(), nullptr);
+    EXPECT_EQ(opened.vstData->currentItem()->text(0), u"ул. Тверская"_qs) << "opens on the address's street";
+}
+
+TEST_F(AddressDialog5, AChosenCityAndStreetReplaceTheOldOnes)
+{
+    const auto previous = SelectCityStreetHook;
+    SelectCityStreetHook = [](QWidget *, TAddress &a) {
+        a.CityID = 4352;
+        a.StreetID = 4353;
+        a.ZipCode = u"142100"_qs;
+        return true;
+    };
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->show();
+    dlg->btSelectCityStreetClick();
+    SelectCityStreetHook = previous;
+    EXPECT_EQ(Lines(dlg->lbxAddressHierarhy), (QStringList{u"• г. Подольск"_qs, u" • Садовый пер."_qs}));
+    EXPECT_EQ(dlg->edIndex->text(), u"142100"_qs);
+    EXPECT_EQ(dlg->edHouse->text(), u"12"_qs) << "the typed house stays";
+    dlg->btOKClick();
+    EXPECT_EQ(Q("select concat_ws('|', zip_code, city_id, street_id, house) from addresses where address_id = "
+                + dlg->_AddressStr.toStdString()),
+              "142100|4352|4353|Дом 12, Корпус 2");
+}
+
+TEST_F(AddressDialog5, AddressDialogShot)
+{
+    auto dlg = Dialog(u"4351"_qs);
+    dlg->show();
+    dlg->mmRemark->setPlainText(u"домофон 5В"_qs);
+    bvxtest::SaveShot(dlg.get(), u"AddressDialog5"_qs);
+    dlg->_IsShort = true;
+    auto shortForm = Dialog(u"4351"_qs);
+    shortForm->_IsShort = true;
+    shortForm->show();
+    bvxtest::SaveShot(shortForm.get(), u"AddressDialog5Short"_qs);
+}
+
+TEST_F(AddressDialog5, CitiesStreetsChooserShot)
+{
+    TfrmCitiesStreetsSelect chooser;
+    chooser.show();
+    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.acFindExecute();
+    for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
+        if ((*it)->text(0) == u"пр-т Центральный"_qs)
+            chooser.vstData->setCurrentItem(*it);
+    bvxtest::SaveShot(&chooser, u"CitiesStreetsSelect"_qs);
+}
+
+class AddressClientCard : public AddressDialog5
+{
+protected:
+    TbuDataContainer *clients() { return dm->Database()->GetContainer(u"clients"_qs); }
+    TbuRecord Client(qint64 id)
+    {
+        TbuRecord r = nullptr;
+        clients()->SQLFindRecord(QVariant(id), r, true);
+        return r;
+    }
+};
+
+TEST_F(AddressClientCard, TheCardsAddressIsEditedCopiedAndPastedThroughTheDialog)
+{
+    const qint64 id = DemoClient("EX-2001");
+    clients()->UserEdit(Client(id));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    QApplication::processEvents();
+    auto action = [&](const char *name) { return card.findChild<QAction *>(QString::fromLatin1(name)); };
+    ASSERT_NE(action("acLegalAddressEdit"), nullptr);
+    ASSERT_TRUE(action("acLegalAddressEdit")->isEnabled());
+
+    WhenShown([](TfrmAddress5 *d) {
+        // The demo's old text decodes to nothing: it is offered as a free-text address.
+        EXPECT_EQ(d->PageControl->currentWidget(), d->tsNonStandard);
+        EXPECT_EQ(d->mmOffice->toPlainText(), u"г. Москва, ул. Тверская, д. 7, офис 12"_qs);
+        d->PageControl->setCurrentWidget(d->tsAddress);
+        EXPECT_EQ(d->lblRoom->text(), d->_Physical ? u"Квартира:"_qs : u"Офис:"_qs);
+        d->edIndex->setText(u"125009"_qs);
+        d->edHouse->setText(u"3"_qs);
+        d->edRoom->setText(u"14"_qs);
+        SelectCityStreetHook = [](QWidget *, TAddress &a) {
+            a.CityID = 260;
+            a.StreetID = 4352;
+            return true;
+        };
+        d->btSelectCityStreetClick();
+        d->btOK->click();
+    });
+    const auto previous = SelectCityStreetHook;
+    card.AddressAction(u"LegalAddress"_qs, u"Edit"_qs);
+    SelectCityStreetHook = previous;
+    TbuField *str = clients()->FieldByName(u"legal_address_str"_qs);
+    const QString stored = str->AsString(card.ResultRecord());
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(Q("select concat_ws('|', city_id, street_id, house, office) from addresses where address_id = " + stored.toStdString()),
+              "260|4352|Дом 3|14");
+    EXPECT_TRUE(card.mmLegalAddress->toPlainText().contains(u"пр-т Ленинский, Дом 3"_qs))
+        << card.mmLegalAddress->toPlainText().toStdString();
+
+    ASSERT_TRUE(action("acLegalAddressCopy")->isEnabled()) << "the exchange is there";
+    card.AddressAction(u"LegalAddress"_qs, u"Copy"_qs);
+    EXPECT_TRUE(action("acDeliveryAddressPaste")->isEnabled());
+    card.AddressAction(u"DeliveryAddress"_qs, u"Paste"_qs);
+    EXPECT_EQ(clients()->FieldByName(u"delivery_address_str"_qs)->AsString(card.ResultRecord()), stored)
+        << "the pasted address names the same row";
+    EXPECT_EQ(card.mmDeliveryAddress->toPlainText(), card.mmLegalAddress->toPlainText());
+    card.SaveData();
+    EXPECT_EQ(Q("select legal_address_str || '|' || delivery_address_str from clients where client_id = " + std::to_string(id)),
+              stored.toStdString() + "|" + stored.toStdString());
+}
+
+TEST_F(AddressClientCard, ClientCardAddressShot)
+{
+    TbuRecord r = clients()->UserEdit(Client(DemoClient("EX-2001")));
+    clients()->FieldByName(u"legal_address_str"_qs)->SetAsString(r, u"4351"_qs);
+    clients()->FieldByName(u"legal_address_fmt"_qs)->SetAsString(r, TbvxAddress::FormatDB(u"4351"_qs));
+    clients()->FieldByName(u"postal_address_str"_qs)->SetAsString(r, u"4352"_qs);
+    clients()->FieldByName(u"postal_address_fmt"_qs)->SetAsString(r, TbvxAddress::FormatDB(u"4352"_qs));
+    TfrmClient card(nullptr, clients());
+    card.show();
+    card.PageControl->setCurrentWidget(card.tsAddresses);
+    QApplication::processEvents();
+    EXPECT_EQ(card.mmLegalAddress->toPlainText(), u"125009, г. Москва, ул. Тверская, Дом 12, Корпус 2, квартира 5"_qs);
+    bvxtest::SaveShot(&card, u"ClientCardAddress"_qs);
+    clients()->UserCancel();
+}

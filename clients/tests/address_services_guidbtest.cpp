@@ -1,0 +1,173 @@
+// The address code over the session's services and the demo database: the schema's address
+// mode, addresses stored and read back through get_address_id and the addresses container,
+// the texts printed from the directories and by the server, and the exchange store.
+#include "client_search_fixture.h"
+
+#include "addresses/address.h"
+#include "base/db_connection.h"
+#include "containers/data_container.h"
+#include "session/address_session.h"
+
+#include "qt_printers.h"
+
+#include <QStringList>
+
+namespace {
+
+class AddressServices : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TbvxAddressServices s = services.Services();
+        s.ShowException = [this](const std::exception_ptr &e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &ex) {
+                shown << QString::fromUtf8(ex.what());
+            }
+        };
+        scope = std::make_unique<TbvxAddressServicesScope>(s);
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    // In the data module's own transaction, which sees what Encode wrote.
+    std::string Q(const std::string &sql)
+    {
+        return dm->DBConnection()->Select(QString::fromStdString(sql), QVariantList{}).toString().toStdString();
+    }
+
+    TbvxSessionAddressServices services;
+    std::unique_ptr<TbvxAddressServicesScope> scope;
+    QStringList shown;
+};
+
+TAddress Podolsk()
+{
+    TAddress a;
+    a.ZipCode = u" 142100 "_qs;
+    a.CityID = 4352;
+    a.StreetID = 4353;
+    a.PlaceID = 2;
+    a.House = u"Дом 7, Корпус 1"_qs;
+    a.HouseRec = {1, u"7"_qs, 3, u"1"_qs, 0, QString()};
+    a.Room = u"12"_qs;
+    a.Remark = u"вход со двора"_qs;
+    return a;
+}
+
+} // namespace
+
+TEST_F(AddressServices, TheDemoSchemaHasNormalizedAddressesWithoutFias)
+{
+    EXPECT_TRUE(TbvxAddress::AddressesNormalized());
+    EXPECT_FALSE(TbvxAddress::AddressesUseFias());
+    EXPECT_FALSE(TbvxAddress::AddressesUseFiasOnly());
+    EXPECT_FALSE(TbvxAddress::NeedBackwardCompatibility()) << "nested cities and object types exist";
+    EXPECT_FALSE(TbvxAddress::HouseIsRequired());
+}
+
+TEST_F(AddressServices, ANewAddressGetsARowAndTheSameValuesGetTheSameRow)
+{
+    const std::string before = Q("select count(*) from addresses");
+    const QString id = TbvxAddress::Encode(Podolsk());
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(Q("select count(*) from addresses"), std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(Q("select concat_ws('|', zip_code, city_id, street_id, place_id, house, office, remark, ht1, hn1, ht2, hn2) "
+                "from addresses where address_id = " + id.toStdString()),
+              "142100|4352|4353|2|Дом 7, Корпус 1|12|вход со двора|1|7|3|1")
+        << "the index is stored trimmed";
+    EXPECT_EQ(TbvxAddress::Encode(Podolsk()), id) << "an equal address is found, not made again";
+    EXPECT_EQ(Q("select count(*) from addresses"), std::to_string(std::stoi(before) + 1));
+
+    TAddress other = Podolsk();
+    other.Room = u"13"_qs;
+    EXPECT_NE(TbvxAddress::Encode(other), id);
+
+    TAddress back;
+    TbvxAddress::Decode(id, back);
+    EXPECT_EQ(back.AddressId, id.toInt());
+    EXPECT_EQ(back.ZipCode, u"142100"_qs);
+    EXPECT_EQ(back.CityID, 4352);
+    EXPECT_EQ(back.StreetID, 4353);
+    EXPECT_EQ(back.PlaceID, 2);
+    EXPECT_EQ(back.House, u"Дом 7, Корпус 1"_qs);
+    EXPECT_EQ(back.Room, u"12"_qs);
+    EXPECT_EQ(back.Remark, u"вход со двора"_qs);
+    EXPECT_EQ(back.HouseRec, (THouseRec{1, u"7"_qs, 3, u"1"_qs, 0, QString()}));
+    EXPECT_EQ(back.CityStreetDisplayName, u"г. Подольск, Садовый пер."_qs);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(TbvxAddress::Format(id),
+              u"142100, Московская обл., г. Подольск, Садовый пер., Дом 7, Корпус 1, офис 12 (вход со двора)"_qs)
+        << "an id prints the server's text";
+}
+
+TEST_F(AddressServices, AnExistingRowIsReadOnceAndAFreeTextAddressKeepsItsTextOnly)
+{
+    TAddress a;
+    TbvxAddress::Decode(u"4351"_qs, a);
+    EXPECT_EQ(a.StreetID, 4351);
+    EXPECT_EQ(a.Room, u"5"_qs);
+    TbuDataContainer *addresses = dm->Database()->GetContainer(u"addresses"_qs);
+    TbuRecord r = nullptr;
+    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4351, r)) << "the row stays in the cache";
+
+    TAddress free;
+    free.NonStdAddr = u"Московская обл., 45-й км МКАД, павильон 3"_qs;
+    free.Remark = u"не сохраняется"_qs;
+    EXPECT_EQ(TbvxAddress::Encode(free), u"4352"_qs) << "the demo row of that text";
+    EXPECT_EQ(TbvxAddress::FormatDB(u"4352"_qs), free.NonStdAddr);
+}
+
+TEST_F(AddressServices, AnIdWithoutARowIsShownNotRaisedAndPrintsItsText)
+{
+    TAddress a;
+    TbvxAddress::Decode(u"999999"_qs, a);
+    EXPECT_TRUE(TbvxAddress::IsEmpty(a));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], u"Несуществующий идентификатор адреса: 999999"_qs);
+    EXPECT_EQ(TbvxAddress::Format(u"999999"_qs), u"Несуществующий идентификатор адреса: 999999"_qs);
+    EXPECT_EQ(TbvxAddress::FormatDB(u"999999"_qs), QString());
+}
+
+TEST_F(AddressServices, RecordsPrintFromTheDirectoriesAndTheServerPrintsStoredStrings)
+{
+    TAddress a = Podolsk();
+    a.ZipCode = u"142100"_qs;
+    a.HouseRec.Clear();
+    a.House = u"7 1 А"_qs;
+    EXPECT_EQ(TbvxAddress::Format(a),
+              u"142100, Московская обл., г. Подольск, Садовый пер., д.7 корп.1 лит.А, офис 12 (вход со двора)"_qs)
+        << "region, city and street types from the directories";
+    TAddress nested;
+    nested.CityID = 4351;
+    nested.StreetID = 4354;
+    EXPECT_EQ(TbvxAddress::Format(nested, u"C, S"_qs), u"г. Москва, г. Зеленоград, пр-т Центральный"_qs);
+
+    TAddress missing;
+    missing.CityID = 987654;
+    EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"?"_qs);
+    TbuDataContainer *cities = dm->Database()->GetContainer(u"cities"_qs);
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(cities->Locate(cities->FieldByName(u"city_id"), 987654, r)) << "remembered as a placeholder";
+    EXPECT_EQ(cities->FieldByName(u"name")->AsString(r), u"?"_qs);
+
+    const QChar b = TbvxAddress::LegacySeparator;
+    const QString legacy = u"101000"_qs + b + u"260"_qs + b + u"4352"_qs + b + b + u"3"_qs + b + b + b;
+    EXPECT_EQ(TbvxAddress::FormatDB(legacy), u"101000, г. Москва, пр-т Ленинский, 3"_qs);
+    EXPECT_EQ(TbvxAddress::FormatDB(QString()), QString());
+}
+
+TEST_F(AddressServices, ACopiedAddressWaitsInTheSettingsStore)
+{
+    TbvxAddress::SaveToClipboard(u"4351"_qs, u"г. Москва, ул. Тверская"_qs);
+    EXPECT_EQ(TbvxAddress::LoadFromClipboardStr(), u"4351"_qs);
+    EXPECT_EQ(TbvxAddress::LoadFromClipboardFmt(), u"г. Москва, ул. Тверская"_qs);
+    EXPECT_EQ(GlobalConfig()->ReadString(TbvxAddress::ExchangeSection(), QString(), QString()), u"4351"_qs);
+}

@@ -1,0 +1,180 @@
+#include "session/address_session.h"
+
+#include "addresses/address.h"
+
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/field_lists.h"
+#include "containers/procedures.h"
+#include "ground/exceptions.h"
+#include "session/global_params.h"
+#include "session/session.h"
+
+#include <QDebug>
+
+namespace {
+
+TAddressRow RowOf(TbuDataContainer *C, TbuRecord R)
+{
+    TAddressRow row;
+    for (TbuField *f : *C->Fields()) {
+        if (f->IsNull(R)) {
+            row.Set(f->Name(), QVariant());
+            continue;
+        }
+        // Names are read as their display texts; ids and codes as their values.
+        const TbuDataType t = f->DataType();
+        if (t == ftuInteger || t == ftuInt64)
+            row.Set(f->Name(), f->GetAsVariant(R));
+        else
+            row.Set(f->Name(), f->GetDisplayText(R, QString()));
+    }
+    return row;
+}
+
+} // namespace
+
+TbvxSessionAddressServices::TbvxSessionAddressServices(std::function<TbuDatabase *()> ADatabase)
+    : FDatabase(std::move(ADatabase))
+{
+}
+
+TbuDatabase &TbvxSessionAddressServices::Database() const
+{
+    TbuDatabase *db = nullptr;
+    if (FDatabase)
+        db = FDatabase();
+    else if (TBrovixConnection *session = CurrentConnection())
+        db = session->Database();
+    if (!db)
+        throw EbvxException(QStringLiteral("Адреса: нет соединения с базой данных"));
+    return *db;
+}
+
+bool TbvxSessionAddressServices::IsProcedureExists(const QString &procedure)
+{
+    TbuProcedure *p = Database().FindProcedure(procedure);
+    return p && p->IsNotIgnored();
+}
+
+bool TbvxSessionAddressServices::IsContainerExists(const QString &container)
+{
+    TbuDataContainer *c = Database().FindContainer(container);
+    return c && c->IsNotIgnored();
+}
+
+bool TbvxSessionAddressServices::IsFieldExists(const QString &container, const QString &field)
+{
+    TbuDataContainer *c = Database().FindContainer(container);
+    if (!c || c->IsIgnored())
+        return false;
+    c->SQLCheckIgnoredFields();
+    TbuField *f = c->FindField(field);
+    return f && !f->IsIgnored();
+}
+
+bool TbvxSessionAddressServices::GlobalParamBoolean(const QString &code, bool defaultValue)
+{
+    return TbvxGlobalParams::GetBoolean(code, defaultValue);
+}
+
+std::optional<TAddressRow> TbvxSessionAddressServices::FindRecord(const QString &container, const QString &keyField,
+                                                                  int32_t key)
+{
+    TbuDataContainer *c = Database().GetContainer(container);
+    TbuRecord r = nullptr;
+    if (!c->SQLFindRecord(c->FieldByName(keyField), QVariant(key), r) || !r)
+        return std::nullopt;
+    return RowOf(c, r);
+}
+
+void TbvxSessionAddressServices::CheckUp(const QString &container)
+{
+    Database().GetContainer(container)->SQLCheckUp(true, false);
+}
+
+std::optional<TAddressRow> TbvxSessionAddressServices::Locate(const QString &container, const QString &keyField,
+                                                              int32_t key)
+{
+    TbuDataContainer *c = Database().GetContainer(container);
+    TbuRecord r = nullptr;
+    if (!c->Locate(c->FieldByName(keyField), QVariant(key), r) || !r)
+        return std::nullopt;
+    return RowOf(c, r);
+}
+
+void TbvxSessionAddressServices::AddRecord(const QString &container, const TAddressRow &row)
+{
+    TbuDataContainer *c = Database().GetContainer(container);
+    TbuRecord r = c->CreateRecord();
+    for (auto it = row.Values().cbegin(); it != row.Values().cend(); ++it)
+        if (TbuField *f = c->FindField(it.key()); f && !it->isNull())
+            f->SetAsVariant(r, *it);
+    c->AddRecord(r);
+}
+
+QVariant TbvxSessionAddressServices::ExecuteProcedure(const QString &procedure, const QVariantMap &params,
+                                                      const QString &outParam)
+{
+    TbuProcedure *p = Database().GetProcedure(procedure);
+    p->Reset();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        p->ParamByName(it.key())->SetAsVariant(*it);
+    p->Execute();
+    return p->ParamByName(outParam)->AsVariant();
+}
+
+QVariant TbvxSessionAddressServices::ExecuteBlock(const QString &block, const QVariantMap &inBinds,
+                                                  const QString &outBind)
+{
+    TbuDBConnection *conn = Database().DBConnection();
+    if (!conn)
+        throw EbvxException(QStringLiteral("Адреса: нет соединения с базой данных"));
+    TbuBindVariables binds;
+    for (auto it = inBinds.cbegin(); it != inBinds.cend(); ++it)
+        binds.Add(it.key(), *it, btIn);
+    TbuBindVariable *out = binds.Add(ftuString, outBind, btOut);
+    out->SetNull();
+    conn->Execute(block, {}, &binds);
+    return out->AsVariant();
+}
+
+QString TbvxSessionAddressServices::ReadString(const QString &section, const QString &name,
+                                               const QString &defaultValue)
+{
+    TGlobalConfig *config = GlobalConfig();
+    return config ? config->ReadString(section, name, defaultValue) : defaultValue;
+}
+
+void TbvxSessionAddressServices::WriteString(const QString &section, const QString &name, const QString &value)
+{
+    if (TGlobalConfig *config = GlobalConfig())
+        config->WriteString(section, name, value);
+}
+
+TbvxAddressServices TbvxSessionAddressServices::Services()
+{
+    TbvxAddressServices s;
+    s.Schema = this;
+    s.Data = this;
+    s.Exchange = this;
+    s.ShowException = [](const std::exception_ptr &e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &ex) {
+            if (TBrovixConnection *session = CurrentConnection())
+                session->HandleApplicationException(ex);
+            else
+                qWarning().noquote() << ex.what();
+        }
+    };
+    return s;
+}
+
+void InstallSessionAddressServices()
+{
+    static TbvxSessionAddressServices services;
+    TbvxAddress::SetServices(services.Services());
+}
