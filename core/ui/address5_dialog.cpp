@@ -526,17 +526,8 @@ void TfrmAddress5::edIndexChange()
 
 bool TfrmAddress5::eventFilter(QObject *O, QEvent *E)
 {
-    if (O == edIndex && E->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(E);
-        const QString t = k->text();
-        if (t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
-            return false;
-        const ushort c = t[0].unicode();
-        if ((c >= '0' && c <= '9') || c == 3 || c == 8 || c == 22 || c == 24 || c == 127)
-            return false;
-        QApplication::beep();
+    if (O == edIndex && RefuseIndexKey(E))
         return true;
-    }
     return QDialog::eventFilter(O, E);
 }
 

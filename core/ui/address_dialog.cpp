@@ -381,17 +381,8 @@ void TfrmAddress3bc::LoadStreets(int AStreet, bool AForce)
 
 bool TfrmAddress3bc::eventFilter(QObject *O, QEvent *E)
 {
-    if (O == edIndex && E->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(E);
-        const QString t = k->text();
-        if (t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
-            return false;
-        const ushort c = t[0].unicode();
-        if ((c >= '0' && c <= '9') || c == 3 || c == 22 || c == 24 || c == 8 || c == 127)
-            return false;
-        QApplication::beep();
+    if (O == edIndex && RefuseIndexKey(E))
         return true;
-    }
     return QDialog::eventFilter(O, E);
 }
 
@@ -494,5 +485,21 @@ bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClea
     if (dlg.exec() != QDialog::Accepted)
         return false;
     AAddress = dlg._AddressStr;
+    return true;
+}
+
+bool RefuseIndexKey(QEvent *E)
+{
+    if (E->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(E);
+    const QString t = k->text();
+    if (t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
+        return false;
+    // Digits, and the control characters of copy, paste, cut, backspace and delete.
+    const ushort c = t[0].unicode();
+    if ((c >= '0' && c <= '9') || c == 3 || c == 8 || c == 22 || c == 24 || c == 127)
+        return false;
+    QApplication::beep();
     return true;
 }

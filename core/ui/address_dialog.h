@@ -102,3 +102,8 @@ private:
 // new string) on OK.
 bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClear, bool Physical = false,
                  bool IsShort = false, const QString &ATarget = QString());
+
+class QEvent;
+// The index box of the address dialogs takes digits and editing keys only: true when the key
+// press is refused (it beeps).
+bool RefuseIndexKey(QEvent *E);
