@@ -352,6 +352,7 @@ void TfrmClientWire::BuildMain()
         buttons->addStretch();
         f->addRow(QString(), buttons);
         auto *pay = new QHBoxLayout;
+        pay->setObjectName(QStringLiteral("layPayment"));
         edPayment = new QLineEdit;
         edPayment->setObjectName(QStringLiteral("edPayment"));
         edPayment->setMaximumWidth(160);
@@ -360,7 +361,8 @@ void TfrmClientWire::BuildMain()
         pay->addWidget(edPayment);
         pay->addWidget(btnAddPayment);
         pay->addStretch();
-        f->addRow(QString(), pay);
+        f->addRow(QStringLiteral("Платеж:"), pay);
+        f->setRowVisible(pay, false);
         FPayments = new TfrmWirePayments(this);
         // The page's amount box and the window's are one amount.
         connect(edPayment, &QLineEdit::textChanged, FPayments, [this](const QString &T) {
@@ -1108,6 +1110,8 @@ void TfrmClientWire::ShowAccount()
         l->setStyleSheet(QStringLiteral("font-weight: bold;"));
     }
     const bool canPay = FRecord.AccountId > 0 && CanAddWirePayment();
+    if (auto *f = qobject_cast<QFormLayout *>(tsAccount->layout()))
+        f->setRowVisible(tsAccount->findChild<QHBoxLayout *>(QStringLiteral("layPayment")), canPay);
     edPayment->setVisible(canPay);
     btnAddPayment->setVisible(canPay);
     edPayment->setProperty("account_id", canPay ? QVariant(FRecord.AccountId) : QVariant());
