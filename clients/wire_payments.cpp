@@ -3,6 +3,7 @@
 
 #include "base/db_connection.h"
 #include "base/bind_variables.h"
+#include "base/global_config.h"
 #include "session/permissions.h"
 #include "ui/field_editors.h"
 
@@ -68,7 +69,15 @@ TfrmWirePayments::TfrmWirePayments(QWidget *Parent) : QWidget(Parent, Qt::Tool)
     f->addRow(QStringLiteral("Сумма:"), edPaySum);
     edPayDate = new TswDateTimeEdit(TswDateTimeEdit::dtkDateEh);
     edPayDate->setObjectName(QStringLiteral("edPayDate"));
-    edPayDate->SetValue(QDate::currentDate());
+    FSection = Parent ? Parent->objectName() : QString();
+    QDate start = QDate::currentDate();
+    if (!FSection.isEmpty())
+        if (TGlobalConfig *cfg = GlobalConfig()) {
+            const QDateTime kept = cfg->ReadDateTime(FSection, QStringLiteral("edPayDate"), QDateTime());
+            if (kept.isValid())
+                start = kept.date();
+        }
+    edPayDate->SetValue(start);
     f->addRow(QStringLiteral("Дата платежа:"), edPayDate);
     edPayBasis = new QLineEdit;
     edPayBasis->setObjectName(QStringLiteral("edPayBasis"));
@@ -78,6 +87,18 @@ TfrmWirePayments::TfrmWirePayments(QWidget *Parent) : QWidget(Parent, Qt::Tool)
     btnMakePayment->setObjectName(QStringLiteral("btnMakePayment"));
     f->addRow(QString(), btnMakePayment);
     resize(320, sizeHint().height());
+}
+
+TfrmWirePayments::~TfrmWirePayments()
+{
+    if (FSection.isEmpty())
+        return;
+    try {
+        if (TGlobalConfig *cfg = GlobalConfig())
+            cfg->WriteDateTime(FSection, QStringLiteral("edPayDate"), PayDate().startOfDay());
+    } catch (const std::exception &) {
+        // A setting that cannot be kept is no reason to fail closing the card.
+    }
 }
 
 QDate TfrmWirePayments::PayDate() const

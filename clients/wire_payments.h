@@ -32,10 +32,16 @@ class TfrmWirePayments : public QWidget
 {
     Q_OBJECT
 public:
+    // The payment date starts at the one kept in the settings section named after the parent
+    // form (today when none) and is kept there again when the window goes.
     explicit TfrmWirePayments(QWidget *Parent);
+    ~TfrmWirePayments() override;
 
     QLineEdit *edPaySum = nullptr, *edPayBasis = nullptr;
     TswDateTimeEdit *edPayDate = nullptr;
     QPushButton *btnMakePayment = nullptr;
     QDate PayDate() const;
+
+private:
+    QString FSection;
 };

@@ -240,6 +240,20 @@ create trigger test_refuse_payment_t before insert on joper for each row execute
     exec(c.get(), "drop trigger test_refuse_payment_t on joper; drop function test_refuse_payment();");
 }
 
+TEST_F(WireCardPayments, ThePaymentDateIsKeptForTheNextCard)
+{
+    CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test"));
+    {
+        TfrmClientWire card;
+        Open(card);
+        EXPECT_EQ(card.Payments()->PayDate(), QDate::currentDate());
+        card.Payments()->edPayDate->SetValue(QDate(2026, 11, 30));
+    }
+    TfrmClientWire card;
+    Open(card);
+    EXPECT_EQ(card.Payments()->PayDate(), QDate(2026, 11, 30));
+}
+
 TEST_F(WireCardPayments, AccountPageWithPaymentsShot)
 {
     TfrmClientWire card;
