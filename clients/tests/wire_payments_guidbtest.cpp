@@ -240,6 +240,26 @@ create trigger test_refuse_payment_t before insert on joper for each row execute
     exec(c.get(), "drop trigger test_refuse_payment_t on joper; drop function test_refuse_payment();");
 }
 
+TEST_F(WireCardPayments, AnAccountLockedByTheCardsOwnWorkFailsThePaymentInsteadOfHanging)
+{
+    const std::string before = Balance();
+    // The caller's pending work holds the account row the payment must move.
+    db->StartTransaction();
+    db->Execute(QStringLiteral("update accounts set remark = 'занят' where account_id = :1"), QVariantList{account}, {});
+    TfrmClientWire card;
+    Open(card);
+    card.edPayment->setText(QStringLiteral("10"));
+    {
+        bvxtest::SinkGuard sink(IDYES);
+        EXPECT_FALSE(card.acMakePaymentExecute());
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 2); // the question, then the failure
+    }
+    EXPECT_EQ(Journal("qty_sum = 10"), "0");
+    card.reject();
+    db->Rollback();
+    EXPECT_EQ(Balance(), before);
+}
+
 TEST_F(WireCardPayments, ThePaymentDateIsKeptForTheNextCard)
 {
     CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test"));
