@@ -6,6 +6,7 @@
 #include "serv_wire_links.h"
 #include "tariff_options.h"
 #include "web_users.h"
+#include "wire_payments.h"
 
 #include "select_account.h"
 #include "wire_picker.h"
@@ -350,6 +351,30 @@ void TfrmClientWire::BuildMain()
             buttons->addWidget(b);
         buttons->addStretch();
         f->addRow(QString(), buttons);
+        auto *pay = new QHBoxLayout;
+        pay->setObjectName(QStringLiteral("layPayment"));
+        edPayment = new QLineEdit;
+        edPayment->setObjectName(QStringLiteral("edPayment"));
+        edPayment->setMaximumWidth(160);
+        btnAddPayment = new QPushButton(QStringLiteral("Внести"));
+        btnAddPayment->setObjectName(QStringLiteral("btnAddPayment"));
+        pay->addWidget(edPayment);
+        pay->addWidget(btnAddPayment);
+        pay->addStretch();
+        f->addRow(QStringLiteral("Платеж:"), pay);
+        f->setRowVisible(pay, false);
+        FPayments = new TfrmWirePayments(this);
+        // The page's amount box and the window's are one amount.
+        connect(edPayment, &QLineEdit::textChanged, FPayments, [this](const QString &T) {
+            if (FPayments->edPaySum->text() != T)
+                FPayments->edPaySum->setText(T);
+        });
+        connect(FPayments->edPaySum, &QLineEdit::textChanged, edPayment, [this](const QString &T) {
+            if (edPayment->text() != T)
+                edPayment->setText(T);
+        });
+        connect(btnAddPayment, &QPushButton::clicked, this, [this] { BAddPaymentClick(); });
+        connect(FPayments->btnMakePayment, &QPushButton::clicked, this, [this] { acMakePaymentExecute(); });
     }
     PageControl->addTab(tsAccount, QStringLiteral("Балансовый счет"));
 
@@ -1084,12 +1109,20 @@ void TfrmClientWire::ShowAccount()
         l->setText(QStringLiteral("-"));
         l->setStyleSheet(QStringLiteral("font-weight: bold;"));
     }
+    const bool canPay = FRecord.AccountId > 0 && CanAddWirePayment();
+    if (auto *f = qobject_cast<QFormLayout *>(tsAccount->layout()))
+        f->setRowVisible(tsAccount->findChild<QHBoxLayout *>(QStringLiteral("layPayment")), canPay);
+    edPayment->setVisible(canPay);
+    btnAddPayment->setVisible(canPay);
+    edPayment->setProperty("account_id", canPay ? QVariant(FRecord.AccountId) : QVariant());
+    if (!canPay)
+        FPayments->hide();
     if (FRecord.AccountId <= 0)
         return;
+    // The balance follows the operation journal in the database.
     std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select c.code, a.name, a.balance, a.currency,"
-                       " (select count(*) from client_wires w where w.account_id = a.account_id)"
-                       " from accounts a left join clients c on c.client_id = a.client_id where a.account_id = :1"),
+        QStringLiteral("select code, name, qty_units, currency, wires_qty from account_info_for_wire"
+                       " where account_id = :1"),
         TbuDBQueryOptions(), QVariantList{FRecord.AccountId});
     if (r->Eof()) {
         lbAccClient->setText(QStringLiteral("(счет %1 не найден)").arg(FRecord.AccountId));
@@ -1102,6 +1135,37 @@ void TfrmClientWire::ShowAccount()
     if (balance.startsWith(u'-'))
         lbAccBalance->setStyleSheet(QStringLiteral("font-weight: bold; color: red;"));
     lbAccWires->setText(r->GetAsString(4));
+}
+
+void TfrmClientWire::BAddPaymentClick()
+{
+    FPayments->show();
+    FPayments->raise();
+    FPayments->edPaySum->setFocus();
+}
+
+bool TfrmClientWire::acMakePaymentExecute()
+{
+    const qint64 account = edPayment->property("account_id").toLongLong();
+    const QString amount = ReadPaymentAmount(edPayment->text());
+    if (account <= 0 || amount.isEmpty())
+        return false;
+    if (ConfirmationDlg(this, QStringLiteral("Внести платеж на счет?"), {bvx_mbYes, bvx_mbNo}) != mrYes)
+        return false;
+    try {
+        PostWirePayment(FDB, account, amount, FPayments->PayDate(), FPayments->edPayBasis->text());
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    edPayment->clear();
+    FPayments->edPayBasis->clear();
+    try {
+        ShowAccount();
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+    return true;
 }
 
 void TfrmClientWire::acByTemplateExecute()

@@ -38,6 +38,7 @@ class TframeClientWirePackOptions;
 class TframeServiceClientWires;
 class TframeSrvWireLockHistory;
 class TframeWWWUsers;
+class TfrmWirePayments;
 class TswDateTimeEdit;
 
 enum TCWResult { cwrEndDt = 0x1, cwrBeginDt = 0x2, cwrDefault = 0x4, cwrName = 0x8, cwrSource = 0x10 };
@@ -95,6 +96,13 @@ public:
     std::function<bool(QWidget *Owner, qint64 ClientID, qint64 &AccountID, int Tag)> OnSelectAccount;
     // "Выбрать..." (Tag 0) and "Выбрать из текущего..." (Tag 1).
     void SelectAccount(int Tag);
+    // The payment onto the account: "Внести" shows the window, "Занести платеж" posts it.
+    QLineEdit *edPayment = nullptr;
+    QPushButton *btnAddPayment = nullptr;
+    TfrmWirePayments *Payments() const { return FPayments; }
+    void BAddPaymentClick();
+    // False when nothing was posted (no amount, No to the question, a failure that was shown).
+    bool acMakePaymentExecute();
 
     // The name checks of the record's subtype and type: the mask, else the IP or digits rule.
     void CheckWireName(const QString &Name) const;
@@ -204,4 +212,5 @@ private:
     TEntityParamsEditor *FEntityParams = nullptr;
     TframeChangeInfo *FHistory = nullptr, *FParamsHistory = nullptr;
     bool FPagesHere = false, FLocksOpened = false, FOptionsOpened = false;
+    TfrmWirePayments *FPayments = nullptr;
 };

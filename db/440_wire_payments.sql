@@ -1,0 +1,77 @@
+-- Payments entered on a resource's account, and the account balance following the operation
+-- journal: every journal row moves the balance of its account, whichever program wrote it.
+
+-- A journal row as the payment windows write it: the sum, the kind of operation, what it refers
+-- to and the basis typed by the operator. amount stays the column the rest of the system reads.
+alter table joper add column if not exists qty_sum   numeric;
+alter table joper add column if not exists oper_type char(1);
+alter table joper add column if not exists ref_id    bigint;
+alter table joper add column if not exists remark    varchar(1000);
+
+-- qty_sum and amount are one sum under two names: whichever was written fills the other.
+create or replace function bvx_joper_sum_sync()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_op = 'INSERT' then
+    new.amount := coalesce(new.amount, new.qty_sum);
+    new.qty_sum := coalesce(new.qty_sum, new.amount);
+  elsif new.qty_sum is distinct from old.qty_sum then
+    new.amount := new.qty_sum;
+  elsif new.amount is distinct from old.amount then
+    new.qty_sum := new.amount;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists joper_sum_sync_t on joper;
+create trigger joper_sum_sync_t before insert or update of amount, qty_sum on joper
+  for each row execute function bvx_joper_sum_sync();
+
+-- The balance moves with the journal: a row added, removed, changed or moved to another account.
+create or replace function bvx_joper_balance()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_op in ('UPDATE', 'DELETE') then
+    update accounts set balance = balance - old.amount where account_id = old.account_id;
+  end if;
+  if tg_op in ('INSERT', 'UPDATE') then
+    update accounts set balance = balance + new.amount where account_id = new.account_id;
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists joper_balance_t on joper;
+create trigger joper_balance_t after insert or delete or update of amount, account_id on joper
+  for each row execute function bvx_joper_balance();
+
+-- What the resource card's account page shows of an account.
+create or replace view account_info_for_wire as
+select a.account_id, a.client_id, c.code, a.name, a.balance as qty_units, a.currency,
+       (select count(*) from client_wires w where w.account_id = a.account_id) as wires_qty
+  from accounts a left join clients c on c.client_id = a.client_id;
+
+-- A payment onto an account, as its own piece of work: the caller runs it in a transaction of
+-- its own. A row lock held elsewhere on the account (possibly by the caller's other session)
+-- makes it fail after a few seconds instead of waiting for ever.
+create or replace procedure bvx_add_account_payment(a_account_id bigint, a_qty_sum numeric,
+                                                    a_oper_dt timestamp, a_remark varchar)
+language plpgsql
+as $$
+begin
+  if a_qty_sum is null or a_qty_sum = 0 then
+    perform raise_application_error(-20440, 'Сумма платежа не указана');
+  end if;
+  perform set_config('lock_timeout', '5s', true);
+  insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, remark)
+  values (a_account_id, a_qty_sum, 'I', 0, coalesce(a_oper_dt, localtimestamp(0)), nullif(trim(a_remark), ''));
+end
+$$;
+
+-- The right to enter such payments (verb "create").
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Платежи на счет ресурса', 'wires_add_payment', 'C', 'Ресурсы'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'wires_add_payment');
