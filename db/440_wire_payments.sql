@@ -30,11 +30,16 @@ create trigger joper_sum_sync_t before insert or update of amount, qty_sum on jo
   for each row execute function bvx_joper_sum_sync();
 
 -- The balance moves with the journal: a row added, removed, changed or moved to another account.
+-- It fires on qty_sum as well: a change of qty_sum alone reaches amount only through the sync
+-- trigger, which a column list of the update does not see.
 create or replace function bvx_joper_balance()
 returns trigger
 language plpgsql
 as $$
 begin
+  if tg_op = 'UPDATE' and new.amount = old.amount and new.account_id = old.account_id then
+    return null;
+  end if;
   if tg_op in ('UPDATE', 'DELETE') then
     update accounts set balance = balance - old.amount where account_id = old.account_id;
   end if;
@@ -45,7 +50,7 @@ begin
 end
 $$;
 drop trigger if exists joper_balance_t on joper;
-create trigger joper_balance_t after insert or delete or update of amount, account_id on joper
+create trigger joper_balance_t after insert or delete or update of amount, qty_sum, account_id on joper
   for each row execute function bvx_joper_balance();
 
 -- What the resource card's account page shows of an account.

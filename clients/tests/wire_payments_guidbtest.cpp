@@ -260,6 +260,41 @@ TEST_F(WireCardPayments, AnAccountLockedByTheCardsOwnWorkFailsThePaymentInsteadO
     EXPECT_EQ(Balance(), before);
 }
 
+// Whatever changes a journal row, each row is counted in its account's balance exactly once:
+// balance minus the journal's sum stays what it was on both accounts after every step.
+TEST_F(WireCardPayments, TheBalanceCountsEveryJournalRowOnceWhateverChangesIt)
+{
+    const std::string a = std::to_string(account);
+    const std::string b = scalar(c.get(), "select min(account_id) from accounts where account_id <> " + a);
+    const auto drift = [&](const std::string &Acc) {
+        return scalar(c.get(), "select trim_scale(a.balance - coalesce((select sum(j.amount) from joper j"
+                                   " where j.account_id = a.account_id), 0)) from accounts a where a.account_id = " + Acc);
+    };
+    const std::string driftA = drift(a), driftB = drift(b);
+    exec(c.get(), "begin");
+    const struct {
+        const char *what, *sql;
+    } steps[] = {
+        {"insert by amount", "insert into joper (account_id, amount, remark) values (%A, 10.25, 'шаг')"},
+        {"insert by qty_sum", "insert into joper (account_id, qty_sum, oper_type, remark) values (%A, 5.5, 'I', 'шаг2')"},
+        {"qty_sum changed", "update joper set qty_sum = 7.125 where remark = 'шаг2'"},
+        {"amount changed", "update joper set amount = 8 where remark = 'шаг2'"},
+        {"both changed", "update joper set amount = 9, qty_sum = 9 where remark = 'шаг2'"},
+        {"other column", "update joper set remark = 'шаг3' where remark = 'шаг2'"},
+        {"moved", "update joper set account_id = %B where remark = 'шаг3'"},
+        {"moved and changed", "update joper set account_id = %A, qty_sum = 3 where remark = 'шаг3'"},
+        {"deleted", "delete from joper where remark in ('шаг', 'шаг3')"},
+    };
+    for (const auto &st : steps) {
+        QString sql = QString::fromUtf8(st.sql);
+        sql.replace(QStringLiteral("%A"), QString::fromStdString(a)).replace(QStringLiteral("%B"), QString::fromStdString(b));
+        exec(c.get(), sql.toStdString());
+        EXPECT_EQ(drift(a), driftA) << st.what;
+        EXPECT_EQ(drift(b), driftB) << st.what;
+    }
+    exec(c.get(), "rollback");
+}
+
 TEST_F(WireCardPayments, ThePaymentDateIsKeptForTheNextCard)
 {
     CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test"));
