@@ -226,6 +226,8 @@ declare
   v_to timestamp := date_trunc('day', a_to) + interval '1 day';
   chg record;
   v_soper bigint;
+  v_from_old timestamp;
+  v_to_old timestamp;
 begin
   perform bvx_agent_fees.check_group(a_tariff_sg);
   perform bvx_agent_fees.check_group(a_traffic_sg);
@@ -234,6 +236,23 @@ begin
   end if;
   if not exists (select 1 from currencies c where c.currency = a_currency) then
     perform raise_application_error(-20433, 'Неизвестная валюта расчета ' || coalesce(a_currency, ''));
+  end if;
+
+  -- A charge of an earlier count reaching over the edge of the period is not cleared below, and
+  -- a new charge would bill its calls again.
+  if coalesce(a_make_oper, 0) = 1 then
+    select l.date_from, l.date_to into v_from_old, v_to_old
+      from agency_fees_opers l
+     where l.sg_id = a_tariff_sg and l.tr_sg_id = a_traffic_sg
+       and l.date_from < v_to and l.date_to >= v_from
+       and not (l.date_from >= v_from and l.date_to < v_to)
+     order by l.date_from
+     limit 1;
+    if found then
+      perform raise_application_error(-20437,
+        'Начисления за период ' || to_char(v_from_old, 'DD.MM.YYYY') || ' - ' || to_char(v_to_old, 'DD.MM.YYYY')
+        || ' пересекаются с периодом расчета: расчитайте их период целиком или очистите его');
+    end if;
   end if;
 
   call bvx_agent_fees.clear(a_tariff_sg, a_traffic_sg, a_from, a_to);

@@ -111,6 +111,27 @@ TEST_F(AgentFeesDb, AFailingCountWritesNothingAndKeepsTheEarlierResults)
     }
 }
 
+// A count with charges over part of a period an earlier charge covers would charge those calls
+// a second time: it is refused and the earlier results and charge stay as they were.
+TEST_F(AgentFeesDb, AChargedCountOverlappingAnEarlierChargeIsRefused)
+{
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    ASSERT_EQ(charges(), "3.90");
+    for (const char *call : {"call t_count_agent_fees(1, '2026-12-02', '2026-12-31', 'RUB', 1, 2)",
+                             "call t_count_agent_fees(1, '2026-11-15', '2026-12-01', 'RUB', 1, 2)"}) {
+        SCOPED_TRACE(call);
+        const auto f = failure(su.get(), call);
+        EXPECT_NE(f.second.find("01.12.2026 - 31.12.2026"), std::string::npos) << f.second;
+        EXPECT_EQ(charges(), "3.90");
+        EXPECT_EQ(count(), "3");
+    }
+    // The same period, a wider one, or one without charges still count.
+    exec(su.get(), "call t_count_agent_fees(1, '2026-11-01', '2026-12-31', 'RUB', 1, 2)");
+    EXPECT_EQ(charges(), "3.90");
+    exec(su.get(), "call t_count_agent_fees(1, '2026-12-02', '2026-12-31', 'RUB', 0, 2)");
+    EXPECT_EQ(charges(), "3.90");
+}
+
 namespace {
 
 // The job daemon of this test's database while a test lives.
