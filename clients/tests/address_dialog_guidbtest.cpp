@@ -224,6 +224,55 @@ TEST_F(AddressDialog5, TheShortFormShowsOnlyPlaceRoomAndRemark)
         << "what the short form hides stays as it was";
 }
 
+// The short form cannot show a house kept as free text, nor the free-text page: both stay.
+TEST_F(AddressDialog5, TheShortFormKeepsAFreeFormHouseAndAFreeTextAddress)
+{
+    TAddress a;
+    a.CityID = 4352;
+    a.StreetID = 4353;
+    a.House = u"д.5 стр.2"_qs;
+    a.Room = u"3"_qs;
+    const QString stored = TbvxAddress::Encode(a);
+    auto dlg = Dialog(stored);
+    dlg->_IsShort = true;
+    dlg->show();
+    dlg->edRoom->setText(u"4"_qs);
+    dlg->btOKClick();
+    EXPECT_EQ(Q("select concat_ws('|', city_id, street_id, house, office) from addresses where address_id = "
+                + dlg->_AddressStr.toStdString()),
+              "4352|4353|д.5 стр.2|4");
+
+    auto free = Dialog(u"4352"_qs);
+    free->_IsShort = true;
+    free->show();
+    free->btOKClick();
+    EXPECT_EQ(free->_AddressStr, u"4352"_qs) << "the free text is not dropped";
+}
+
+// Decode has reported the missing row; the id is no free text to be stored as an address.
+TEST_F(AddressDialog5, AnIdWithoutARowOpensAsNoAddress)
+{
+    QStringList shown;
+    TbvxAddressServices s = services.Services();
+    s.ShowException = [&](const std::exception_ptr &e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &ex) {
+            shown << QString::fromUtf8(ex.what());
+        }
+    };
+    TbvxAddressServicesScope local(s);
+    auto dlg = Dialog(u"999999"_qs);
+    dlg->show();
+    EXPECT_EQ(shown, QStringList{u"Несуществующий идентификатор адреса: 999999"_qs});
+    EXPECT_EQ(dlg->mmOffice->toPlainText(), QString());
+    EXPECT_EQ(dlg->PageControl->currentWidget(), dlg->tsAddress);
+    const std::string before = Q("select count(*) from addresses where custom_address = '999999'");
+    dlg->btOKClick();
+    EXPECT_EQ(dlg->_AddressStr, QString());
+    EXPECT_EQ(Q("select count(*) from addresses where custom_address = '999999'"), before);
+}
+
 TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
 {
     TfrmCitiesStreetsSelect chooser;

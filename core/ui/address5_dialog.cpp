@@ -328,9 +328,12 @@ void TfrmAddress5::FormShow()
         lblInfo->setText(FAddress->AddressId > 0 ? QString::number(FAddress->AddressId) : QString());
         lblInfo->setToolTip(QStringLiteral("addresses.address_id -> ") + _TargetTableFieldName);
     }
-    // A string that decodes to nothing is kept as a free-text address rather than lost.
+    // A string that decodes to nothing is kept as a free-text address rather than lost; an id
+    // without a row is no such text (Decode has reported it).
     const QString trimmed = TrimAll(_AddressStr);
-    if (TbvxAddress::IsEmpty(*FAddress) && !trimmed.isEmpty())
+    int32_t id = 0;
+    const bool missingId = TbvxAddress::TryStrToAddressId(_AddressStr, id) && TbvxAddress::AddressesNormalized();
+    if (TbvxAddress::IsEmpty(*FAddress) && !trimmed.isEmpty() && !missingId)
         FAddress->NonStdAddr = trimmed;
     if (_IsShort) {
         pnlIndex->hide();
@@ -393,7 +396,8 @@ void TfrmAddress5::LoadAddressControls()
     hr.HT1 = defaultType(hr.HT1, 1, FrsHouseTypes1.get(), FHouseTypes);
     hr.HT2 = defaultType(hr.HT2, 2, FrsHouseTypes2.get(), FHouseTypes);
     hr.HT3 = defaultType(hr.HT3, 3, FrsHouseTypes3.get(), FHouseTypes);
-    pnlCustomHome->setVisible(!custom.isEmpty() && !_IsShort);
+    FCustomHouse = !custom.isEmpty();
+    pnlCustomHome->setVisible(FCustomHouse && !_IsShort);
     edCustomHome->setText(custom);
     SelectId(FprHT1, hr.HT1);
     edHouse->setText(hr.HN1);
@@ -421,7 +425,10 @@ void TfrmAddress5::StoreAddressControls()
         a.NonStdAddr = TrimAll(mmOffice->toPlainText());
         return;
     }
+    // The short form has no free-text page: a free-text address keeps its text.
+    const QString nonStd = _IsShort ? a.NonStdAddr : QString();
     TbvxAddress::Clear(a, false);
+    a.NonStdAddr = nonStd;
     a.ZipCode = TrimAll(edIndex->text());
     if (a.ZipCode == a.FiasPostalCode)
         a.ZipCode.clear(); // the FIAS index applies; only another one is kept
@@ -446,7 +453,8 @@ void TfrmAddress5::StoreAddressControls()
         if (!p.Number->isEmpty())
             house << (*p.Type > 0 ? p.Combo->currentText() + u' ' + *p.Number : *p.Number);
     }
-    a.House = pnlCustomHome->isVisibleTo(this) ? TrimAll(edCustomHome->text()) : house.join(QStringLiteral(", "));
+    // The free-form house also when the short form hides its panel.
+    a.House = FCustomHouse ? TrimAll(edCustomHome->text()) : house.join(QStringLiteral(", "));
     if (!a.FiasAOGuid.isEmpty() && !a.FiasHouseGuid.isEmpty() && a.HouseRec == a.FiasHouseRec) {
         // The FIAS house alone is stored.
         a.House.clear();

@@ -112,4 +112,5 @@ private:
     TComboBoxProxy *FprHT1 = nullptr, *FprHT2 = nullptr, *FprHT3 = nullptr;
     bool FShown = false;
     bool FLoading = false;
+    bool FCustomHouse = false; // the house is edited as free text
 };
