@@ -285,6 +285,29 @@ TEST_F(ContractsWorkspaceDemo, TheSwitchReadsTheViewWithoutOutdatedServicesAndNe
     EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
 }
 
+// Versions of one service around the work date: only an ended version that a later one replaces
+// is outdated; a version still to come stays even when another comes after it, and so does the
+// last version of a service, ended or not.
+TEST_F(ContractsWorkspaceDemo, TheViewDropsOnlyEndedVersionsThatALaterOneReplaces)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "begin");
+    bvxtest::exec(c.get(), "select set_config('bvx_session.work_date', '2026-06-15 10:00:00', true)");
+    bvxtest::exec(c.get(), R"(
+insert into services (service_group_id, service_type_id, currency, service_no, begin_dt, end_dt, remark)
+select t.service_group_id, t.service_type_id, t.currency, v.no, v.b::timestamp, v.e::timestamp, v.r
+  from (select service_group_id, service_type_id, currency from services order by service_id limit 1) t,
+       (values (9701, '2025-01-01', '2025-12-31', 'past'),
+               (9701, '2026-01-01', '2026-06-30', 'current'),
+               (9701, '2026-07-01', '2026-12-31', 'next'),
+               (9701, '2027-01-01', null, 'after next'),
+               (9702, '2025-01-01', '2025-03-31', 'last ended')) v(no, b, e, r))");
+    const std::string shown = bvxtest::scalar(
+        c.get(), "select string_agg(remark, ',' order by service_no, begin_dt) from services_lv where service_no in (9701, 9702)");
+    bvxtest::exec(c.get(), "rollback");
+    EXPECT_EQ(shown, "current,next,after next,last ended");
+}
+
 TEST_F(ContractsWorkspaceDemo, WithoutTheViewTheSwitchIsHiddenAndAStoredCheckDoesNothing)
 {
     Start();
