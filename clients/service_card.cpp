@@ -454,8 +454,11 @@ void TfrmService::FormShow()
     if (!FrServiceGroup)
         throw Exception(QStringLiteral("Не найдена группа услуг"));
     TbuDataContainer *lv = DMContainer("services_lv");
-    pnlInform->setVisible(!FIsNew && lv && lv->RefName() == FContainer->RefName());
-    IsReadonly = !TbvxPermissions::Allow(FContainer, avEdit, QString(), true);
+    const bool fromView = lv && lv->RefName() == FContainer->RefName();
+    pnlInform->setVisible(!FIsNew && fromView);
+    // Read through the view of current versions, the card still edits services: their rights hold.
+    TbuDataContainer *plain = fromView ? DMContainer("services") : nullptr;
+    IsReadonly = !TbvxPermissions::Allow(plain ? plain : FContainer, avEdit, QString(), true);
 
     TbuField *grClass = FServiceGroupsContainer->FieldByName(QStringLiteral("service_class"));
     FGroupServiceClass = grClass->IsNull(FrServiceGroup) ? QChar() : grClass->AsChar(FrServiceGroup);

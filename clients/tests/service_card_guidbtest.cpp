@@ -503,6 +503,33 @@ TEST_F(TfrmServiceTest, WithoutTheEditRightEverythingShowsButNothingEdits)
     EXPECT_FALSE(view.contains(u"Выбрать план"_qs));
 }
 
+TEST_F(TfrmServiceTest, ReadThroughTheViewOfCurrentVersionsTheCardKeepsTheRightsOfServices)
+{
+    // The services pane's "hide outdated services" reads the view; the edit right stays that of
+    // services, so taking it away still makes the card read-only.
+    TbuDataContainer *lv = ClientObjectsDatabase()->FindContainer(u"services_lv"_qs);
+    ASSERT_NE(lv, nullptr);
+    TbvxPermissions::Allow(services, avEdit, QString(), true);
+    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    ASSERT_NE(rights, nullptr);
+    rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
+    // The pane's own copy reads the view, as the switch leaves it.
+    std::unique_ptr<TbuDataContainer> pane = services->CreateClone(QString(), u"_lv"_qs, ccoIndexes, QString());
+    pane->SetRefName(lv->RefName());
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(pane->SQLFindRecord(pane->FieldByName(u"service_id"_qs), QVariant(qint64(3151)), r));
+    pane->UserEdit(r);
+    auto card = std::make_unique<TfrmService>(nullptr, pane.get(), groups);
+    card->_ClientID = 3151;
+    card->_ContractID = 3151;
+    card->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(card->ReadOnlyCard());
+    EXPECT_TRUE(card->mmRemark->isReadOnly());
+    card.reset();
+    pane->UserCancel();
+}
+
 TEST_F(TfrmServiceTest, AnExistingServiceOpensOnTheLastPageWhenTheSettingAsks)
 {
     GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_pages"_qs, true);
