@@ -353,25 +353,37 @@ void TframeTariffPlanGroupStat::acDeleteStatExecute()
     TbuField *created = c->FieldByName(QStringLiteral("create_dt"));
     TbuField *tpg = c->FieldByName(QStringLiteral("tariff_plan_group_id"));
     TbuField *sg = c->FieldByName(QStringLiteral("service_group_id"));
+    TbuField *from = c->FieldByName(QStringLiteral("from_dt"));
+    TbuField *wire = c->FieldByName(QStringLiteral("wire_id"));
     struct TRow
     {
-        QVariant Created;
-        qint64 PlanGroup, Group;
+        QVariant Created, From;
+        qint64 PlanGroup, Group, Wire;
     };
     std::vector<TRow> work;
     for (TbuRecord r : rows)
-        work.push_back({created->GetAsVariant(r), tpg->IsNull(r) ? 0 : tpg->AsInt64(r), sg->AsInt64(r)});
+        work.push_back({created->GetAsVariant(r), from->GetAsVariant(r), tpg->IsNull(r) ? 0 : tpg->AsInt64(r),
+                        sg->AsInt64(r), wire->IsNull(r) ? 0 : wire->AsInt64(r)});
     TbuBindVariables b;
     TbuBindVariable *vCreated = b.Add(ftuDateTime, QStringLiteral("create_dt"), btIn);
+    TbuBindVariable *vFrom = b.Add(ftuDateTime, QStringLiteral("from_dt"), btIn);
     TbuBindVariable *vPlanGroup = b.Add(ftuInt64, QStringLiteral("tpg"), btIn);
     TbuBindVariable *vGroup = b.Add(ftuInt64, QStringLiteral("sg"), btIn);
+    TbuBindVariable *vWire = b.Add(ftuInt64, QStringLiteral("wire_id"), btIn);
     RunOverRows(QStringLiteral("Удаление статистики"), QStringLiteral("Подготовка к удалению статистики"),
                 QStringLiteral("Выполняется удаление статистики, ждите"), int(work.size()), [&](int i) {
                     vCreated->SetAsVariant(work[i].Created);
+                    vFrom->SetAsVariant(work[i].From);
                     vPlanGroup->SetAsVariant(work[i].PlanGroup);
                     vGroup->SetAsVariant(work[i].Group);
+                    vWire->SetAsVariant(work[i].Wire);
+                    // The rows keep the moment they were made, the frame only their day: the
+                    // row is found by its day, its period start and its resource.
                     c->Database()->DBConnection()->Execute(
-                        QStringLiteral("delete from tgroup_stats where create_dt = :create_dt "
+                        QStringLiteral("delete from tgroup_stats where date_trunc('day', create_dt) = "
+                                       "date_trunc('day', cast(:create_dt as timestamp)) "
+                                       "and date_trunc('day', from_dt) = date_trunc('day', cast(:from_dt as timestamp)) "
+                                       "and coalesce(wire_id, 0) = :wire_id "
                                        "and tariff_plan_group_id = :tpg and service_group_id = :sg"),
                         {}, &b);
                 });

@@ -128,6 +128,42 @@ TEST_F(TframeTariffPlanGroupStatTest, AFailingRowTakesBackTheWholeRecountAndDele
     EXPECT_TRUE(Shown(f.get()).isEmpty());
 }
 
+// Rows are made by the collection with the moment of their making: the delete finds the chosen
+// row, time of day included, and leaves the other row made that day; the recount finds it by its
+// period start.
+TEST_F(TframeTariffPlanGroupStatTest, RowsMadeAtATimeOfDayAreRecountedAndDeleted)
+{
+    Sql("insert into tgroup_stats (tariff_plan_group_id, service_group_id, create_dt, from_dt, to_dt, sum, tariff_plan_id) "
+        "values (9301, 9302, '2026-03-31 14:22:05', '2026-03-01', '2026-03-31 23:59:59', 500, 9301), "
+        "(9301, 9302, '2026-03-31 18:00:00', '2026-02-01', '2026-02-28 23:59:59', 20, 9301)");
+    auto f = Frame(9302, T(2026, 2, 1), T(2026, 3, 31, 23, 59, 59));
+    ASSERT_EQ(Shown(f.get()), (QStringList{u"01.02 20 До 100"_qs, u"01.03 500 До 100"_qs}));
+    auto march = [&] {
+        TbuField *from = f->Container()->FieldByName(u"from_dt"_qs);
+        for (TbuRecord r : *f->Records())
+            if (DateTimeToQDateTime(from->AsDatetime(r)).date() == QDate(2026, 3, 1))
+                return TbuRecordArray{r};
+        return TbuRecordArray{};
+    };
+    f->SetRowsChecked(march());
+    {
+        Answers a({mrOk});
+        f->acRecountExecute();
+        EXPECT_TRUE(a.Shown().isEmpty()) << a.Shown().join(u'|').toStdString();
+    }
+    EXPECT_EQ(Q("select tariff_plan_id || ' ' || need_rebill from tgroup_stats where service_group_id = 9302 "
+                "and from_dt = '2026-03-01'"),
+              "9302 1");
+    f->SetRowsChecked(march());
+    Answers a({mrOk});
+    f->acDeleteStatExecute();
+    EXPECT_EQ(Q("select count(*) from tgroup_stats where service_group_id = 9302 and from_dt = '2026-03-01'"), "0")
+        << "the row is gone, not only reported so";
+    EXPECT_EQ(Q("select count(*) from tgroup_stats where service_group_id = 9302 and from_dt = '2026-02-01'"), "1")
+        << "the other row of that day stays";
+    EXPECT_EQ(Shown(f.get()), QStringList{u"01.02 20 До 100"_qs});
+}
+
 TEST_F(TframeTariffPlanGroupStatTest, TheDetailsShowWhatTheGridHides)
 {
     Sql("update tgroup_stats set need_rebill = 1, value_to = 100 where service_group_id = 9301 and from_dt = '2026-01-01'");

@@ -163,6 +163,52 @@ TEST_F(TframeServiceGroupPackagesTest, RowsAddedChangedAndDeletedReachTheDatabas
     EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once";
 }
 
+// A save that fails while the packages are written leaves the stored rows and the group as they
+// were and the card in its edit; the next OK writes the delete, the change and the new row once.
+TEST_F(TframeServiceGroupPackagesTest, AFailedSaveLeavesThePackagesAndTheRetryWritesThemOnce)
+{
+    Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values "
+        "(9302, 9302, '2026-01-01', '2026-01-31 23:59:59'), (9302, 9301, '2026-01-01', null);"
+        "create function sgp_refuse() returns trigger language plpgsql as $$ begin "
+        "if new.tariff_package_id = 9306 then raise exception 'пакет запрещён'; end if; return new; end $$;"
+        "create trigger sgp_refuse before insert on service_group_packages for each row execute function sgp_refuse();");
+    const std::string before = Stored(9302);
+    const std::string name = Q("select name from service_groups where service_group_id = 9302");
+    auto card = EditCard(9302);
+    TframeServiceGroupPackages *frame = card->frameServiceGroupPackages;
+    TswContainerBuffer *b = frame->Buffer();
+    auto rowOf = [&](qint64 Package) {
+        for (TbuRecord r : *b->Records())
+            if (b->FieldByName(u"tariff_package_id"_qs)->AsInt64(r) == Package)
+                return r;
+        return TbuRecord(nullptr);
+    };
+    frame->SetCurrentRecord(rowOf(9302));
+    {
+        Answers a({mrOk});
+        frame->acDeleteExecute();
+    }
+    frame->SetCurrentRecord(rowOf(9301));
+    Answer(frame, {{9301, D(2026, 1, 1), D(2026, 3, 31, 23, 59, 59)}});
+    frame->acEditExecute();
+    Answer(frame, {{9306, D(2026, 4, 1), {}}});
+    frame->acNewExecute();
+    ASSERT_EQ(Rows(frame), (QStringList{u"9301 01.01-31.03"_qs, u"9306 01.04-"_qs}));
+    card->edName->setText(u"Переименованная"_qs);
+
+    EXPECT_ANY_THROW(card->SaveData());
+    EXPECT_EQ(Stored(9302), before) << "nothing of the failed save stays";
+    EXPECT_EQ(Q("select name from service_groups where service_group_id = 9302"), name);
+    EXPECT_EQ(groups->UserEditMode(), uemEdit) << "the card still edits its group";
+    EXPECT_EQ(Rows(frame), (QStringList{u"9301 01.01-31.03"_qs, u"9306 01.04-"_qs})) << "the page keeps its work";
+
+    Sql("drop trigger sgp_refuse on service_group_packages; drop function sgp_refuse();");
+    card->SaveData();
+    EXPECT_EQ(Stored(9302), "9301 01.01-31.03 23:59:59, 9306 01.04-");
+    EXPECT_EQ(Q("select name from service_groups where service_group_id = 9302"), "Переименованная");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once";
+}
+
 TEST_F(TframeServiceGroupPackagesTest, TheServerMarksRowsThatOverlapAndCoverTheSameServices)
 {
     struct Case
