@@ -310,9 +310,13 @@ qint64 TfrmClientCreateWizard::CreateSubContract(TbuDBConnection *Conn, qint64 P
                                                  qint64 ActivityType)
 {
     const qint64 id = Conn->GetNextSequence(u"client_contracts_seq"_qs);
+    // It begins with the client, time included: a day's start would lie before the client's.
+    const QDateTime clientBegin = FBeginDt.toDateTime();
     Conn->Execute(u"insert into client_contracts (contract_id, client_id, par_contract_id, oper_code, begin_dt,"
                   u" contract_activity_type_id) values (:1, :2, :3, :4, :5, :6)"_qs,
-                  QVariantList{id, FClientId, Parent, OperCode, DateParam(BeginDate()), ActivityType}, {});
+                  QVariantList{id, FClientId, Parent, OperCode,
+                               clientBegin.isValid() ? QVariant(clientBegin) : DateParam(BeginDate()), ActivityType},
+                  {});
     if (FCreateAccountsToContract)
         CreateContractAccount(Conn, id);
     return id;

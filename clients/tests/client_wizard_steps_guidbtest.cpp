@@ -466,7 +466,8 @@ TEST_F(ClientWizardSteps, SubAgreementsHangUnderTheLastDistinctContractAndNoChoi
 {
     bvxtest::SinkGuard sink(IDOK);
     Sql("insert into contract_activity_types (contract_activity_type_id, name, has_operators_distinct, service_classes) "
-        "values (4293, 'Междугородняя связь', 1, 'T')");
+        "values (4293, 'Междугородняя связь', 1, 'T');"
+        "update clients set begin_dt = '2025-03-01 10:30' where client_id = 5");
     objtest::ResetCaches();
     Make(Db("clients"), Parent("clients", 5));
     Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Телефония)"))->click();
@@ -480,6 +481,10 @@ TEST_F(ClientWizardSteps, SubAgreementsHangUnderTheLastDistinctContractAndNoChoi
     EXPECT_EQ(Q("select contract_activity_type_id || ':' || oper_code from client_contracts where par_contract_id = "
                 + std::to_string(wizard->MainContracts().at(1).ContractId)),
               "4293:MGTT");
+    EXPECT_EQ(Q("select to_char(begin_dt, 'YYYY-MM-DD HH24:MI') from client_contracts where par_contract_id = "
+                + std::to_string(wizard->MainContracts().at(1).ContractId)),
+              "2025-03-01 10:30")
+        << "a sub-agreement begins when its client does, to the minute";
 
     // Two operators of one priority: each box makes the sub-agreement of the operator it names.
     Sql("insert into operators (oper_code, name, priority) values ('MGAA', 'Арктик Телеком', 2)");
