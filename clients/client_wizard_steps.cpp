@@ -17,6 +17,7 @@
 #include "containers/fields.h"
 #include "ground/exceptions.h"
 #include "session/global_params.h"
+#include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 
@@ -196,10 +197,13 @@ void TfrmClientCreateWizard::BuildContractChoices()
         QCheckBox *c = AddBox(gbMainContractType, QStringLiteral("Договор (%1)").arg(r->GetAsString(1)), r->GetAsInteger(0));
         connect(c, &QCheckBox::clicked, this, Guarded([this, c](bool) { chbMainContractClick(c); }));
     }
-    r = conn->Select(u"select priority, name from operators o where o.priority is not null order by o.priority"_qs,
+    r = conn->Select(u"select priority, name, oper_code from operators o where o.priority is not null"
+                     u" order by o.priority, o.oper_code"_qs,
                      TbuDBQueryOptions(), QVariantList());
+    // Priorities may repeat: the box also keeps the operator it names.
     for (; !r->Eof(); r->Next())
-        AddBox(gbSubContractType, QStringLiteral("Договор мг/мн (%1)").arg(r->GetAsString(1)), r->GetAsInteger(0));
+        AddBox(gbSubContractType, QStringLiteral("Договор мг/мн (%1)").arg(r->GetAsString(1)), r->GetAsInteger(0))
+            ->setProperty("oper_code", r->GetAsString(2));
     gbSubContractType->setEnabled(false);
 }
 
@@ -277,8 +281,8 @@ void TfrmClientCreateWizard::CreateContracts(TbuDBConnection *Conn, QString &Rep
         if (!c->isChecked())
             continue;
         std::unique_ptr<TbuDBRecords> op =
-            Conn->Select(u"select oper_code, name from operators where priority = :1 order by oper_code limit 1"_qs,
-                         TbuDBQueryOptions(), QVariantList{c->property("tag").toLongLong()});
+            Conn->Select(u"select oper_code, name from operators where priority = :1 and oper_code = :2"_qs,
+                         TbuDBQueryOptions(), QVariantList{c->property("tag").toLongLong(), c->property("oper_code").toString()});
         if (op->Eof())
             continue;
         const QString code = op->GetAsString(0), name = op->GetAsString(1);
@@ -306,9 +310,13 @@ qint64 TfrmClientCreateWizard::CreateSubContract(TbuDBConnection *Conn, qint64 P
                                                  qint64 ActivityType)
 {
     const qint64 id = Conn->GetNextSequence(u"client_contracts_seq"_qs);
+    // It begins with the client, time included: a day's start would lie before the client's.
+    const QDateTime clientBegin = FBeginDt.toDateTime();
     Conn->Execute(u"insert into client_contracts (contract_id, client_id, par_contract_id, oper_code, begin_dt,"
                   u" contract_activity_type_id) values (:1, :2, :3, :4, :5, :6)"_qs,
-                  QVariantList{id, FClientId, Parent, OperCode, DateParam(BeginDate()), ActivityType}, {});
+                  QVariantList{id, FClientId, Parent, OperCode,
+                               clientBegin.isValid() ? QVariant(clientBegin) : DateParam(BeginDate()), ActivityType},
+                  {});
     if (FCreateAccountsToContract)
         CreateContractAccount(Conn, id);
     return id;
@@ -471,16 +479,19 @@ void TfrmClientCreateWizard::CreateOrAttachResource(TbuDBConnection *Conn, qint6
                                    QString(Data.wireType), Data.wireName, Data.wireQty, DateParam(BeginDate()), state},
                       {});
     } else if (Data.wireId != 0) {
-        // A free resource is taken once: by one page of this run, and only while no group holds it.
+        // A free resource is taken once: by one page of this run, and only while it is still free
+        // as the free list counts it (no group, or its period in its group ended before the work date).
         TbuBindVariables b;
         b.Add(ftuInt64, u"g"_qs, btIn)->SetAsVariant(ServiceGroupId);
         b.Add(ftuInteger, u"q"_qs, btIn)->SetAsVariant(Data.wireQty);
         b.Add(ftuString, u"s"_qs, btIn)->SetAsVariant(state);
         b.Add(ftuInt64, u"w"_qs, btIn)->SetAsVariant(Data.wireId);
+        b.Add(ftuDateTime, u"d"_qs, btIn)->SetAsVariant(DateTimeToQDateTime(WorkDate()));
         const int rows = Taken.contains(Data.wireId)
                              ? 0
                              : Conn->Execute(u"update client_wires set service_group_id = :g, wire_qty = :q, end_dt = null,"
-                                             u" state_id = coalesce(:s, state_id) where wire_id = :w and service_group_id is null"_qs,
+                                             u" state_id = coalesce(:s, state_id) where wire_id = :w"
+                                             u" and (service_group_id is null or end_dt < :d)"_qs,
                                              TbuDBQueryOptions(), &b);
         if (rows == 0)
             throw EbvxException(QStringLiteral("Ресурс \"%1\" уже занят").arg(Data.wireName));

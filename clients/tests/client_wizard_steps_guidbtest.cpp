@@ -440,11 +440,34 @@ TEST_F(ClientWizardSteps, AFreeResourceIsTakenOnce)
     }
 }
 
+// The free list offers a resource whose period ended in its old group; the wizard takes it into
+// the new group, open-ended again.
+TEST_F(ClientWizardSteps, AResourceWhosePeriodEndedIsFreeToTake)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    Sql("insert into client_contracts (contract_id, client_id, ident, begin_dt, contract_activity_type_id) "
+        "values (4294, 4, 'МАСТЕР-5', '2026-01-01', 4202);"
+        "update client_wires set service_group_id = 33, end_dt = '2026-06-30' where wire_id = 4203");
+    Make(Db("client_contracts"), Parent("client_contracts", 4294));
+    TframeSimpleSrvGroupParams *page = wizard->ServicePages().at(0);
+    packages = {4202};
+    freeWires = {4203};
+    page->btnTariffPackage->click();
+    page->frameWiresData->acSelectFromFree->trigger();
+    bvxtest::Boxes::seen.clear();
+    wizard->btnForward->click();
+    EXPECT_EQ(wizard->ModalResult(), mrOk) << LastBox().toStdString();
+    EXPECT_EQ(Q("select g.contract_id || ':' || coalesce(to_char(w.end_dt, 'YYYY-MM-DD'), 'open') from client_wires w "
+                "join service_groups g on g.service_group_id = w.service_group_id where w.wire_id = 4203"),
+              "4294:open");
+}
+
 TEST_F(ClientWizardSteps, SubAgreementsHangUnderTheLastDistinctContractAndNoChoiceMakesNothing)
 {
     bvxtest::SinkGuard sink(IDOK);
     Sql("insert into contract_activity_types (contract_activity_type_id, name, has_operators_distinct, service_classes) "
-        "values (4293, 'Междугородняя связь', 1, 'T')");
+        "values (4293, 'Междугородняя связь', 1, 'T');"
+        "update clients set begin_dt = '2025-03-01 10:30' where client_id = 5");
     objtest::ResetCaches();
     Make(Db("clients"), Parent("clients", 5));
     Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Телефония)"))->click();
@@ -458,6 +481,24 @@ TEST_F(ClientWizardSteps, SubAgreementsHangUnderTheLastDistinctContractAndNoChoi
     EXPECT_EQ(Q("select contract_activity_type_id || ':' || oper_code from client_contracts where par_contract_id = "
                 + std::to_string(wizard->MainContracts().at(1).ContractId)),
               "4293:MGTT");
+    EXPECT_EQ(Q("select to_char(begin_dt, 'YYYY-MM-DD HH24:MI') from client_contracts where par_contract_id = "
+                + std::to_string(wizard->MainContracts().at(1).ContractId)),
+              "2025-03-01 10:30")
+        << "a sub-agreement begins when its client does, to the minute";
+
+    // Two operators of one priority: each box makes the sub-agreement of the operator it names.
+    Sql("insert into operators (oper_code, name, priority) values ('MGAA', 'Арктик Телеком', 2)");
+    Make(Db("clients"), Parent("clients", 5));
+    Box(wizard->MainContractBoxes(), QStringLiteral("Договор (Междугородняя связь)"))->click();
+    Box(wizard->SubContractBoxes(), QStringLiteral("Договор мг/мн (ТрансТелеКом)"))->click();
+    bvxtest::Boxes::seen.clear();
+    wizard->btnForward->click();
+    ASSERT_EQ(wizard->Step(), 7) << LastBox().toStdString();
+    EXPECT_EQ(wizard->SubContractOperCodes(), QStringList{u"MGTT"_qs});
+    EXPECT_TRUE(LastBox().endsWith(QStringLiteral("\nДоговор мг/мн (ТрансТелеКом)"))) << LastBox().toStdString();
+    EXPECT_EQ(Q("select string_agg(oper_code, ',') from client_contracts where par_contract_id = "
+                + std::to_string(wizard->MainContracts().at(0).ContractId)),
+              "MGTT");
 
     // No box ticked: nothing new, only the heading, an empty service step that closes the wizard.
     const std::string contracts = Q("select count(*) from client_contracts where client_id = 5");
