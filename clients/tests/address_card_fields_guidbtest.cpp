@@ -164,7 +164,7 @@ TEST_F(AddressCardFields, SrvGroupCardAddressShot)
     ManyBuildings();
     auto card = GroupCard(1);
     EXPECT_EQ(card->edAddress->text(), u"125009, г. Москва, ул. Тверская, Дом 12, Корпус 2, квартира 5"_qs);
-    bvxtest::SaveShot(card.get(), u"SrvGroupCardAddress"_qs);
+    bvxtest::SaveShot(card.get(), u"srv_group_card_address"_qs);
     C("service_groups")->UserCancel();
 
     TbuDataContainer *buildings = C("known_buildings");
@@ -172,5 +172,5 @@ TEST_F(AddressCardFields, SrvGroupCardAddressShot)
     TfrmKnownBuildingSelect picker(nullptr, buildings->Records(), nullptr);
     picker.show();
     picker.edSearch->setText(u"ул."_qs);
-    bvxtest::SaveShot(&picker, u"KnownBuildingSelect"_qs);
+    bvxtest::SaveShot(&picker, u"known_building_select"_qs);
 }

@@ -334,12 +334,12 @@ TEST_F(AddressDialog5, AddressDialogShot)
     auto dlg = Dialog(u"4351"_qs);
     dlg->show();
     dlg->mmRemark->setPlainText(u"домофон 5В"_qs);
-    bvxtest::SaveShot(dlg.get(), u"AddressDialog5"_qs);
+    bvxtest::SaveShot(dlg.get(), u"address_dialog_normalized"_qs);
     dlg->_IsShort = true;
     auto shortForm = Dialog(u"4351"_qs);
     shortForm->_IsShort = true;
     shortForm->show();
-    bvxtest::SaveShot(shortForm.get(), u"AddressDialog5Short"_qs);
+    bvxtest::SaveShot(shortForm.get(), u"address_dialog_short"_qs);
 }
 
 TEST_F(AddressDialog5, CitiesStreetsChooserShot)
@@ -351,7 +351,7 @@ TEST_F(AddressDialog5, CitiesStreetsChooserShot)
     for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
         if ((*it)->text(0) == u"пр-т Центральный"_qs)
             chooser.vstData->setCurrentItem(*it);
-    bvxtest::SaveShot(&chooser, u"CitiesStreetsSelect"_qs);
+    bvxtest::SaveShot(&chooser, u"cities_streets_select"_qs);
 }
 
 class AddressClientCard : public AddressDialog5
@@ -429,6 +429,6 @@ TEST_F(AddressClientCard, ClientCardAddressShot)
     card.PageControl->setCurrentWidget(card.tsAddresses);
     QApplication::processEvents();
     EXPECT_EQ(card.mmLegalAddress->toPlainText(), u"125009, г. Москва, ул. Тверская, Дом 12, Корпус 2, квартира 5"_qs);
-    bvxtest::SaveShot(&card, u"ClientCardAddress"_qs);
+    bvxtest::SaveShot(&card, u"client_card_address"_qs);
     clients()->UserCancel();
 }
