@@ -148,6 +148,20 @@ bool DeleteRule(QWidget *Owner, TbuDataContainer *C, TbuRecord Current, bool InH
     return true;
 }
 
+// The editor leaves no pending insert or edit behind, whatever it ends with.
+int ShowThenCancelPending(TbuDataContainer *C, const std::function<int()> &Show)
+{
+    int result = mrCancel;
+    try {
+        result = Show();
+    } catch (...) {
+        CancelPending(C);
+        throw;
+    }
+    CancelPending(C);
+    return result;
+}
+
 } // namespace
 
 QString TframeClientDocsNew::OwnerField(TClientDocsMode AMode)
@@ -218,15 +232,7 @@ void TframeClientDocsNew::DoRefresh()
 int TframeClientDocsNew::RunEditor(TbuRecord ARecord)
 {
     TbuDataContainer *c = Container();
-    int result = mrCancel;
-    try {
-        result = ShowEditor(c, ARecord);
-        CancelPending(c);
-    } catch (...) {
-        CancelPending(c);
-        throw;
-    }
-    return result;
+    return ShowThenCancelPending(c, [&] { return ShowEditor(c, ARecord); });
 }
 
 void TframeClientDocsNew::acNewExecute()
@@ -386,15 +392,7 @@ void TframeClientListTemplates::DoRefresh()
 int TframeClientListTemplates::RunEditor()
 {
     TbuDataContainer *c = Container();
-    int result = mrCancel;
-    try {
-        result = ShowEditor(c, OwnerField(FMode), FId);
-        CancelPending(c);
-    } catch (...) {
-        CancelPending(c);
-        throw;
-    }
-    return result;
+    return ShowThenCancelPending(c, [&] { return ShowEditor(c, OwnerField(FMode), FId); });
 }
 
 void TframeClientListTemplates::acNewExecute()

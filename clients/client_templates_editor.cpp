@@ -1,5 +1,6 @@
 // The text editor of document templates (see the header).
 #include "client_templates_editor.h"
+#include "base/wait_cursor.h"
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
@@ -305,14 +306,10 @@ void TfrmDocTemplateEditorW::acSaveAndExitExecute()
 {
     if (!FOnSave)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        TWaitCursorGuard wait;
         acSaveExecute();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     SetModalResult(mrOk);
     close();
 }

@@ -1,5 +1,6 @@
 // The account chooser (see the header).
 #include "select_account.h"
+#include "base/wait_cursor.h"
 
 #include "ground/exceptions.h"
 #include "treegrid/virtual_string_tree.h"
@@ -37,11 +38,7 @@ void TfrmSelectAccount::showEvent(QShowEvent *Event)
         return;
     FShown = true;
     GuardedCall([this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct TRestore
-        {
-            ~TRestore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        TWaitCursorGuard restore;
         TframeSelectServiceSP *f = frameSelectServiceSP1;
         f->Mode = _AccountCat;
         f->Options = 0;

@@ -4,6 +4,7 @@
 #include "client_group_combo.h"
 #include "contracts_list_routines.h"
 
+#include "base/wait_cursor.h"
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/progress_manager.h"
@@ -464,11 +465,7 @@ void TframeSelectServiceSP::DoActivate()
 {
     if (FInitialized)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TWaitCursorGuard restore;
     const bool multi = Options & soMultiSelect;
     pnlSelection->setVisible(multi);
     btShowSelectedOnly->setVisible(multi);
@@ -832,7 +829,7 @@ void TframeSelectServiceSP::UpdateTree(bool Reselect, TbuRecord SelectRecord)
 {
     if (!FProxy)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TWaitCursorGuard wait;
     vstTree->BeginUpdate();
     FDisableCheckUpdate = true;
     struct Done
@@ -841,7 +838,6 @@ void TframeSelectServiceSP::UpdateTree(bool Reselect, TbuRecord SelectRecord)
         ~Done()
         {
             F->vstTree->EndUpdate();
-            QApplication::restoreOverrideCursor();
             F->FDisableCheckUpdate = false;
             F->FReconnect = false;
         }
@@ -1385,11 +1381,7 @@ void TfrmSelectServices::showEvent(QShowEvent *Event)
         return;
     FShown = true;
     GuardedCall([this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore
-        {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        TWaitCursorGuard restore;
         TframeSelectServiceSP *f = frameSelectServiceSP1;
         f->Mode = _Mode;
         f->Options = _Options;
@@ -1453,11 +1445,7 @@ void TfrmSelectSrvGroupSP::showEvent(QShowEvent *Event)
         return;
     FShown = true;
     GuardedCall([this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore
-        {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        TWaitCursorGuard restore;
         TframeSelectServiceSP *f = frameSelectServiceSP1;
         f->Mode = Mode;
         f->ServiceClasses = ServiceClasses;

@@ -1,5 +1,6 @@
 // The balance accounts of a service (see the header).
 #include "service_accounts.h"
+#include "base/wait_cursor.h"
 
 #include "contracts_list_routines.h"
 #include "select_account.h"
@@ -34,12 +35,6 @@ std::unique_ptr<TbuDataContainer> CloneOf(const char *Name)
         throw EbvxException(QStringLiteral("Нет описания данных %1").arg(QString::fromLatin1(Name)));
     return src->CreateClone(QString(), QStringLiteral("_srvacc"), ccoIndexes, QString());
 }
-
-struct TWaitCursor
-{
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -142,7 +137,7 @@ void TframeServiceAccounts::DoActivate()
 {
     if (FInitialized)
         return;
-    TWaitCursor wait;
+    TWaitCursorGuard wait;
     // The client's service accounts without a contract or bound to the service's contract.
     const QString client = FAccounts->FieldByName(u"client_id")->SQLName();
     const QString contract = FAccounts->FieldByName(u"contract_id")->SQLName();
@@ -286,7 +281,7 @@ void TframeServiceAccounts::SaveAccounts()
 {
     if (!FInitialized)
         return;
-    TWaitCursor wait;
+    TWaitCursorGuard wait;
     TbuField *service = FLinks->FieldByName(u"service_id"), *account = FLinks->FieldByName(u"account_id");
     // Written in the database only: the rows and the node states stay as the user left them, so
     // that a save rolled back by the card can run again as it is.

@@ -7,6 +7,7 @@
 #include "unlock_conditions.h"
 #include "service_card.h"
 
+#include "base/wait_cursor.h"
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
 #include "base/global_config.h"
@@ -76,8 +77,7 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         return Current() && CanDo(u"service_bonuses"_qs, avView) && IsClassAvailable("TframeViewRecordSetW");
     });
     acShowSortOrder = MakeAction("acShowSortOrder", u"Сортировка"_qs, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+        TWaitCursorGuard restore;
         SetUserSorted(acShowSortOrder->isChecked());
     }, [this] { return ViewStyle() == ccvsTree; });
     acShowSortOrder->setToolTip(u"Пользовательская сортировка"_qs);
