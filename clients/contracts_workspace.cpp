@@ -479,7 +479,16 @@ void TframeClientContracts::ApplyToolbarRule()
 {
     const bool onlyLast = FShowToolbarsInCommonWindow || FShowTBWhenFocusedOnly;
     TswDataFrame *last = LastActiveFrame();
-    dckMain->setUpdatesEnabled(false);
+    // The idle pass runs this all the time: the dock is frozen (and repainted) only when a
+    // toolbar comes or goes.
+    bool changes = false;
+    for (auto [pane, bar] : {std::pair<TswDataFrame *, QToolBar *>{frameContracts, frameContracts->tbData},
+                             {frameServiceGroups, frameServiceGroups->tbData},
+                             {frameServices, frameServices->tbData},
+                             {frameWires, frameWires->tbData}})
+        changes = changes || (!onlyLast || pane == last) != !bar->isHidden();
+    if (changes)
+        dckMain->setUpdatesEnabled(false);
     auto show = [this, onlyLast, last](TswDataFrame *Pane, QToolBar *Bar, const std::function<void(bool)> &Apply) {
         const bool v = !onlyLast || Pane == last;
         if (v != !Bar->isHidden())
@@ -497,7 +506,8 @@ void TframeClientContracts::ApplyToolbarRule()
     for (TframeContractsChild *f : {(TframeContractsChild *)frameServiceGroups, (TframeContractsChild *)frameServices,
                                     (TframeContractsChild *)frameWires})
         show(f, f->tbData, [f](bool V) { f->SetToolbarsAllowed(V); });
-    dckMain->setUpdatesEnabled(true);
+    if (changes)
+        dckMain->setUpdatesEnabled(true);
 }
 
 void TframeClientContracts::WireWizardActions()
