@@ -1,6 +1,6 @@
 #include "data_module.h"
 
-#include "contracts_list_routines.h"
+#include "clientcard/contracts_list_routines.h"
 
 #include "client_export_filter.h"
 #include "cont_def.h"

@@ -3,7 +3,7 @@
 #include "data_module.h"
 
 #include "cont_def.h"
-#include "plan_group_dialog.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "base/message_sink.h"
 #include "containers/container_database.h"

@@ -3,7 +3,7 @@
 #include "data_module.h"
 #include "register_classes.h"
 #include "script_functions.h"
-#include "splash_form.h"
+#include "shell/splash_form.h"
 
 #include "session/address_session.h"
 #include "ui/application.h"

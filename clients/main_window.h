@@ -8,7 +8,7 @@
 // A tab frame is made the first time its tab is shown and is told the current client only
 // while its tab is shown, and only when the client changed since it was last told.
 
-#include "client_frame.h"
+#include "shell/client_frame.h"
 #include "data_module.h"
 
 #include "ui/data_form.h"

@@ -2,14 +2,14 @@
 // object's row in its frame, or the window that lists the object; and the objects of found rows.
 #include "main_window.h"
 
-#include "client_groups_tree.h"
-#include "client_list_frame.h"
-#include "contracts_list.h"
-#include "contracts_workspace.h"
-#include "group_wires_frame.h"
-#include "service_groups_frame.h"
-#include "services_frame.h"
-#include "wire_search.h"
+#include "clientcard/client_groups_tree.h"
+#include "clientcard/client_list_frame.h"
+#include "contracts/contracts_list.h"
+#include "contracts/contracts_workspace.h"
+#include "resources/group_wires_frame.h"
+#include "contracts/service_groups_frame.h"
+#include "contracts/services_frame.h"
+#include "resources/wire_search.h"
 
 #include "base/db_connection.h"
 #include "containers/data_container.h"

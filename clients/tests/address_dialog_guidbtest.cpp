@@ -2,7 +2,7 @@
 // database, with the session's address services: OK and Cancel, the free-text page, view mode,
 // "Очистить", the short form, a house that cannot be split, the chosen city and street; and the
 // client card's address edited, copied and pasted through them.
-#include "client_card.h"
+#include "clientcard/client_card.h"
 #include "client_search_fixture.h"
 
 #include "addresses/address.h"

@@ -5,7 +5,7 @@
 #include "cont_def.h"
 #include "data_module.h"
 #include "data_module_polling.h"
-#include "plan_group_dialog.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "base/global_config.h"
 #include "containers/xml_text_reader.h"

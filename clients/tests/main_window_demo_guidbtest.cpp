@@ -1,14 +1,14 @@
 // The clients main window with the program's own frames over the demo database: a search in the
 // client list makes its client current in the tabs, and the card and the contracts workspace
 // show that client.
-#include "client_info_frame.h"
-#include "client_list_frame.h"
-#include "contracts_list.h"
-#include "contracts_workspace.h"
-#include "group_wires_frame.h"
+#include "clientcard/client_info_frame.h"
+#include "clientcard/client_list_frame.h"
+#include "contracts/contracts_list.h"
+#include "contracts/contracts_workspace.h"
+#include "resources/group_wires_frame.h"
 #include "main_window.h"
-#include "services_frame.h"
-#include "wire_search.h"
+#include "contracts/services_frame.h"
+#include "resources/wire_search.h"
 #include "register_classes.h"
 
 #include "client_search_fixture.h"

@@ -5,9 +5,9 @@
 #include "register_classes.h"
 #include "script_functions.h"
 
-#include "client_list_frame.h"
+#include "clientcard/client_list_frame.h"
 #include "client_search_fixture.h"
-#include "reference_browser.h"
+#include "references/reference_browser.h"
 
 #include "containers/container_database.h"
 #include "containers/data_container.h"

@@ -1,12 +1,12 @@
 // The clients program's shell over the test database: the start-up through the splash's login
 // to the main window, the client tabs by rights and registered classes, the switching of the
 // current client, the status bar, and the column chooser over a container of the program.
-#include "column_chooser.h"
+#include "shell/column_chooser.h"
 #include "data_module.h"
-#include "info_window.h"
+#include "shell/info_window.h"
 #include "main_window.h"
 #include "register_classes.h"
-#include "splash.h"
+#include "shell/splash.h"
 
 #include "base/global_config.h"
 #include "base/phisical_fields.h"

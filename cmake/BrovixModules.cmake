@@ -1,0 +1,72 @@
+# Business modules.
+#
+# bvx_add_module(<name> [NEEDS <modules>...] [UPWARD <modules>...])
+#   modules/<name>/ becomes two static libraries:
+#   - bvx_mod_<name>_data: the files of modules/<name>/data/ (routines, SQL, row types), over the
+#     core's session layer and the data parts of the modules it NEEDS; no widget header compiles
+#     there.
+#   - bvx_mod_<name>: the screens of modules/<name>/, over its data part, the core's
+#     user-interface layers and the modules it NEEDS.
+#   Headers are included by module name ("clientcard/client_card.h", "clientcard/data/..."); a
+#   module sees only its own headers and those of the modules it NEEDS, so an include of a module
+#   above it fails the build. UPWARD lists the modules above it (or "clients", the program's
+#   folder) that it still reaches while it is being cut loose; every name there is a debt.
+#   Tests are registered by the module's own CMakeLists.txt.
+function(bvx_add_module name)
+  cmake_parse_arguments(M "" "" "NEEDS;UPWARD" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/modules/${name})
+  set(root ${CMAKE_BINARY_DIR}/modules/include/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT IS_SYMLINK ${root}/${name})
+    file(CREATE_LINK ${dir} ${root}/${name} SYMBOLIC)
+  endif()
+
+  set(data_target bvx_mod_${name}_data)
+  file(GLOB data_sources CONFIGURE_DEPENDS ${dir}/data/*.cpp ${dir}/data/*.h)
+  if(NOT data_sources)
+    set(data_sources ${CMAKE_CURRENT_BINARY_DIR}/${data_target}_empty.cpp)
+    file(WRITE ${data_sources} "")
+  endif()
+  add_library(${data_target} STATIC ${data_sources})
+  target_include_directories(${data_target} PUBLIC ${root})
+  target_link_libraries(${data_target} PUBLIC bvx_session)
+  foreach(need ${M_NEEDS})
+    target_link_libraries(${data_target} PUBLIC bvx_mod_${need}_data)
+  endforeach()
+
+  set(target bvx_mod_${name})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT sources)
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC ${data_target} bvx_parameters Qt6::Concurrent)
+  foreach(need ${M_NEEDS})
+    target_link_libraries(${target} PUBLIC bvx_mod_${need})
+  endforeach()
+  foreach(up ${M_UPWARD})
+    if(up STREQUAL "clients")
+      target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/clients)
+      target_link_libraries(${target} PUBLIC bvx_clients_bindings bvx_clients)
+    else()
+      target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/modules/include/${up})
+      target_link_libraries(${target} PUBLIC bvx_mod_${up})
+    endif()
+  endforeach()
+  if(M_UPWARD)
+    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
+  endif()
+
+  # A header that arrives in an existing build tree needs its moc (see the core's layers).
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(list_old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} list_old)
+  endif()
+  if(NOT list_old STREQUAL "${sources};${data_sources}")
+    file(WRITE ${list_file} "${sources};${data_sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${data_target}_autogen/timestamp)
+  endif()
+endfunction()

@@ -1,0 +1,110 @@
+// Payments onto a resource's account (see the header).
+#include "accounts/wire_payments.h"
+
+#include "base/db_connection.h"
+#include "base/bind_variables.h"
+#include "base/global_config.h"
+#include "session/permissions.h"
+#include "ui/field_editors.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+bool CanAddWirePayment()
+{
+    try {
+        // Money moves only for users the right was granted to.
+        return TbvxPermissions::Allow(QString::fromLatin1(kWirePaymentRight), QStringLiteral("create"), QString(),
+                                      false);
+    } catch (const std::exception &) {
+        return false; // no session to ask
+    }
+}
+
+QString ReadPaymentAmount(const QString &Text)
+{
+    QString t = Text;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    t.replace(u',', u'.');
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!number.match(t).hasMatch())
+        return QString();
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    if (t.startsWith(u'.') || t.startsWith(u"-."))
+        t.insert(t.indexOf(u'.'), u'0');
+    // Zero in any spelling is no payment.
+    if (!t.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        return QString();
+    return t;
+}
+
+void PostWirePayment(TbuDBConnection *DB, qint64 AccountId, const QString &Amount, const QDate &PayDate,
+                     const QString &Basis)
+{
+    TbuBindVariables binds;
+    binds.Add(QStringLiteral("account_id"), QVariant(AccountId));
+    // The amount travels as text so that the server reads it as an exact numeric.
+    binds.Add(QStringLiteral("qty_sum"), QVariant(Amount));
+    binds.Add(QStringLiteral("oper_dt"), QVariant(QDateTime(PayDate.isValid() ? PayDate : QDate::currentDate(),
+                                                            QTime::currentTime())));
+    binds.Add(QStringLiteral("remark"), QVariant(Basis.trimmed()));
+    // The side session commits the row alone, or rolls it back whole when a step fails.
+    DB->Execute(QStringLiteral("declare pragma autonomous_transaction; begin "
+                               "bvx_add_account_payment(:account_id, :qty_sum, :oper_dt, :remark); commit; end;"),
+                TbuDBQueryOptions(), &binds);
+}
+
+TfrmWirePayments::TfrmWirePayments(QWidget *Parent) : QWidget(Parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("frmWirePayments"));
+    setWindowTitle(QStringLiteral("Платежи"));
+    auto *f = new QFormLayout(this);
+    edPaySum = new QLineEdit;
+    edPaySum->setObjectName(QStringLiteral("edPaySum"));
+    f->addRow(QStringLiteral("Сумма:"), edPaySum);
+    edPayDate = new TswDateTimeEdit(TswDateTimeEdit::dtkDateEh);
+    edPayDate->setObjectName(QStringLiteral("edPayDate"));
+    FSection = Parent ? Parent->objectName() : QString();
+    QDate start = QDate::currentDate();
+    if (!FSection.isEmpty())
+        if (TGlobalConfig *cfg = GlobalConfig()) {
+            const QDateTime kept = cfg->ReadDateTime(FSection, QStringLiteral("edPayDate"), QDateTime());
+            if (kept.isValid())
+                start = kept.date();
+        }
+    edPayDate->SetValue(start);
+    f->addRow(QStringLiteral("Дата платежа:"), edPayDate);
+    edPayBasis = new QLineEdit;
+    edPayBasis->setObjectName(QStringLiteral("edPayBasis"));
+    edPayBasis->setMaxLength(1000);
+    f->addRow(QStringLiteral("Основание:"), edPayBasis);
+    btnMakePayment = new QPushButton(QStringLiteral("Занести платеж"));
+    btnMakePayment->setObjectName(QStringLiteral("btnMakePayment"));
+    f->addRow(QString(), btnMakePayment);
+    resize(320, sizeHint().height());
+}
+
+TfrmWirePayments::~TfrmWirePayments()
+{
+    if (FSection.isEmpty())
+        return;
+    try {
+        if (TGlobalConfig *cfg = GlobalConfig())
+            cfg->WriteDateTime(FSection, QStringLiteral("edPayDate"), PayDate().startOfDay());
+    } catch (const std::exception &) {
+        // A setting that cannot be kept is no reason to fail closing the card.
+    }
+}
+
+QDate TfrmWirePayments::PayDate() const
+{
+    const QVariant v = edPayDate->Value();
+    return v.isNull() ? QDate::currentDate() : v.toDate();
+}
+
+#include "moc_wire_payments.cpp"

@@ -1,0 +1,556 @@
+#include "clientcard/client_groups_tree.h"
+
+#include "clientcard/client_group_editor.h"
+#include "clientcard/contracts_list_routines.h"
+
+#include "base/db_connection.h"
+#include "base/message_sink.h"
+#include "containers/container_buffer.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "session/permissions.h"
+#include "ui/class_registry.h"
+
+#include <QAbstractButton>
+#include <QKeySequence>
+#include <QMenu>
+#include <QToolBar>
+#include <QSet>
+
+namespace {
+
+TbuField *Fld(TbuDataContainer *C, const char *Name) { return C ? C->FindField(QString::fromLatin1(Name)) : nullptr; }
+
+qint64 IdOf(TbuField *F, TbuRecord R)
+{
+    return F && R && !F->IsNull(R) ? F->GetAsInt64(R) : 0;
+}
+
+TbuRecord GroupById(TbuDataContainer *C, qint64 Id)
+{
+    TbuRecord r = nullptr;
+    if (C && Id > 0 && C->Locate(Fld(C, "client_group_id"), QVariant(Id), r))
+        return r;
+    return nullptr;
+}
+
+qint64 CountOf(const QString &Sql, qint64 Id)
+{
+    return ClientObjectsConnection()->Select(Sql, QVariantList{QVariant(Id)}).toLongLong();
+}
+
+} // namespace
+
+TbuDataContainer *ClientGroupsContainer()
+{
+    TbuDatabase *db = ClientObjectsDatabase();
+    return db ? db->FindContainer(QStringLiteral("client_groups")) : nullptr;
+}
+
+TbuDataContainer *ClientGroupLinksContainer(const QString &ATable)
+{
+    TbuDatabase *db = ClientObjectsDatabase();
+    if (!db)
+        return nullptr;
+    if (TbuDataContainer *found = db->FindContainer(ATable))
+        return found;
+    const QString owner = ATable == QLatin1String("clients_groups_belongs")        ? u"client_id"_qs
+                          : ATable == QLatin1String("notifications_client_groups") ? u"notification_id"_qs
+                                                                                   : u"source_id"_qs;
+    TbuDataContainer *c = db->CreateContainer(ATable, ATable);
+    const TbuFieldOptions key = TbuFieldOptions(ffuPrimaryKey) | ffuNotVisible;
+    c->CreateField(owner, fkData, ftuInt64, key, owner);
+    c->CreateField(u"client_group_id"_qs, fkData, ftuInt64, key, u"client_group_id"_qs);
+    return c;
+}
+
+QList<TbuRecord> ClientGroupParents(TbuDataContainer *AContainer, TbuRecord ARecord)
+{
+    QList<TbuRecord> chain;
+    TbuField *id = Fld(AContainer, "client_group_id"), *par = Fld(AContainer, "par_group_id");
+    if (!id || !par || !ARecord)
+        return chain;
+    QSet<qint64> seen{IdOf(id, ARecord)};
+    for (qint64 p = IdOf(par, ARecord); p > 0 && !seen.contains(p); ) {
+        seen.insert(p);
+        TbuRecord r = GroupById(AContainer, p);
+        if (!r)
+            break;
+        chain.append(r);
+        p = IdOf(par, r);
+    }
+    return chain;
+}
+
+bool IsValidParentGroup(TbuDataContainer *AContainer, qint64 AGroupId, qint64 ACandidate, bool ACheckCurrentParent)
+{
+    if (ACandidate <= 0)
+        return false;
+    if (AGroupId <= 0)
+        return true;
+    if (ACandidate == AGroupId)
+        return false;
+    TbuRecord cand = GroupById(AContainer, ACandidate);
+    for (TbuRecord r : ClientGroupParents(AContainer, cand))
+        if (IdOf(Fld(AContainer, "client_group_id"), r) == AGroupId)
+            return false;
+    if (ACheckCurrentParent)
+        if (TbuRecord g = GroupById(AContainer, AGroupId); g && IdOf(Fld(AContainer, "par_group_id"), g) == ACandidate)
+            return false;
+    return true;
+}
+
+QString ClientsWordGenitive(qint64 N)
+{
+    qint64 r = N % 100;
+    if (r > 20)
+        r %= 10;
+    return r == 1 ? QStringLiteral("клиента") : QStringLiteral("клиентов");
+}
+
+// ---------------------------------------------------------------- the frame
+
+TframeClientGroups2::TframeClientGroups2(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(QStringLiteral("frameClientGroups2"));
+    acDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    acDelete->OnExecute = [this](TbvxAction *) { acDeleteExecute(); };
+    acNew->OnExecute = [this](TbvxAction *) { acNewExecute(0); };
+    acEdit->OnExecute = [this](TbvxAction *) { acEditExecute(); };
+    acNewAsChild = new TbvxAction(QStringLiteral("acNewAsChild"), QStringLiteral("Создать дочернюю группу"), this);
+    acNewAsChild->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    acNewAsChild->setVisible(false);
+    acNewAsChild->OnExecute = [this](TbvxAction *) { acNewExecute(CurrentGroupId()); };
+    acNewAsChild->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(FMode == fmDefault && DataLoaded() && CurrentRecord() && CanNew()
+                      && IsActionAllowedForSelection(acNew));
+    };
+    acSelect->OnExecute = [this](TbvxAction *) {
+        if (FMode == fmPopup) {
+            if (DataLoaded() && OnPopupSelect)
+                OnPopupSelect();
+            return;
+        }
+        if (OkButton())
+            OkButton()->click();
+    };
+}
+
+void TframeClientGroups2::PreInitForSelectParentGroup(PSelectParentGroupData AData)
+{
+    FMode = fmSelectParentGroup;
+    FSelectParentGroupData = AData;
+}
+
+void TframeClientGroups2::PreInitForPopup() { FMode = fmPopup; }
+
+TframeClientGroups2::~TframeClientGroups2() = default;
+
+void TframeClientGroups2::PreInitForClientBelongs(qint64 AClientID)
+{
+    FMode = fmCheckClientBelongs;
+    FCheckClientBelongsData = std::make_unique<TCheckClientBelongsData>();
+    FCheckClientBelongsData->ClientID = AClientID;
+}
+
+void TframeClientGroups2::PreInitForNotificationBelongs(qint64 ANotificationID)
+{
+    FMode = fmCheckNotificationBelongs;
+    FCheckNotificationBelongsData = std::make_unique<TCheckNotificationBelongsData>();
+    FCheckNotificationBelongsData->NotificationID = ANotificationID;
+}
+
+bool TframeClientGroups2::CanChangeChecks() const
+{
+    if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
+        return FCheckClientBelongsData->CanChangeChecks;
+    if (FMode == fmCheckNotificationBelongs && FCheckNotificationBelongsData)
+        return FCheckNotificationBelongsData->CanChangeChecks;
+    return false;
+}
+
+void TframeClientGroups2::SetCanChangeChecks(bool Value)
+{
+    if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
+        FCheckClientBelongsData->CanChangeChecks = Value;
+    else if (FMode == fmCheckNotificationBelongs && FCheckNotificationBelongsData)
+        FCheckNotificationBelongsData->CanChangeChecks = Value;
+}
+
+TswContainerBuffer *TframeClientGroups2::CheckBuffer() const
+{
+    if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
+        return FCheckClientBelongsData->Buffer.get();
+    if (FMode == fmCheckNotificationBelongs && FCheckNotificationBelongsData)
+        return FCheckNotificationBelongsData->Buffer.get();
+    return nullptr;
+}
+
+void TframeClientGroups2::SetGroupTick(qint64 AGroupId, bool AOn)
+{
+    TbuRecord r = GroupById(Container(), AGroupId);
+    if (!r || !Wrapper())
+        return;
+    if (PVirtualNode n = Wrapper()->NodeOfRecord(r))
+        vstData->SetCheckState(n, AOn ? csCheckedNormal : csUncheckedNormal);
+}
+
+void TframeClientGroups2::CheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, true); }
+
+void TframeClientGroups2::UncheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, false); }
+
+QList<qint64> TframeClientGroups2::CheckedGroupIds()
+{
+    QList<qint64> ids;
+    if (!Wrapper())
+        return ids;
+    TbuField *id = Fld(Container(), "client_group_id");
+    for (PVirtualNode n = vstData->GetFirstNoInit(); n; n = vstData->GetNextNoInit(n))
+        if (vstData->CheckState(n) == csCheckedNormal)
+            if (TbuRecord r = Wrapper()->GetNodeRecord(n))
+                ids << IdOf(id, r);
+    return ids;
+}
+
+void TframeClientGroups2::DoInit()
+{
+    if (FMode == fmSelectParentGroup && FSelectParentGroupData && FSelectParentGroupData->Container)
+        SetContainer(FSelectParentGroupData->Container);
+    else if (!Container())
+        SetContainer(ClientGroupsContainer());
+    if (FMode == fmPopup)
+        SetUseTools(false);
+    TswDataFrameWrapper::DoInit();
+    SetWrapperSectionNameSuffix(QStringLiteral("\\client_groups"));
+    switch (FMode) {
+    case fmDefault:
+        AllowActions({acNew, acEdit, acDelete, acRefresh}, true);
+        acNewAsChild->setVisible(true);
+        if (tbData)
+            tbData->insertAction(tbData->actions().value(tbData->actions().indexOf(acNew) + 1), acNewAsChild);
+        if (pmData)
+            pmData->addAction(acNewAsChild);
+        addAction(acNewAsChild);
+        break;
+    case fmSelectParentGroup:
+        SetReadOnly(true);
+        AllowActions(QStringLiteral("Default"), false);
+        AllowAction(acSelect, true);
+        break;
+    case fmCheckClientBelongs:
+    case fmCheckNotificationBelongs: {
+        const bool client = FMode == fmCheckClientBelongs;
+        std::unique_ptr<TswContainerBuffer> &slot =
+            client ? FCheckClientBelongsData->Buffer : FCheckNotificationBelongsData->Buffer;
+        slot = TswContainerBuffer::CreateWithClone(
+            ClientGroupLinksContainer(client ? u"clients_groups_belongs"_qs : u"notifications_client_groups"_qs), true);
+        TswContainerBuffer *b = slot.get();
+        (client ? FCheckClientBelongsData->Container : FCheckNotificationBelongsData->Container) = b->Source();
+        SetCanChangeChecks(!ReadOnly());
+        SetReadOnly(true);
+        AllowActions(QStringLiteral("Default"), false);
+        AllowAction(acSelectAll, true);
+        auto old = vstData->OnChecking;
+        vstData->OnChecking = [this, old](PVirtualNode N, TCheckState &S, bool &Allowed) {
+            if (old)
+                old(N, S, Allowed);
+            if (DataLoaded() && !CanChangeChecks())
+                Allowed = false;
+        };
+        break;
+    }
+    case fmPopup:
+        SetReadOnly(true);
+        AllowActions(QStringLiteral("Default"), false);
+        AllowAction(acSelect, true);
+        SetDefaultAction(acSelect);
+        SetLoadOptions(0);
+        SetSaveOptions(0);
+        if (tbData)
+            tbData->setVisible(false);
+        vstData->setContextMenuPolicy(Qt::NoContextMenu);
+        break;
+    default:
+        break;
+    }
+}
+
+void TframeClientGroups2::DoLoadData()
+{
+    if (TbuDataContainer *c = Container())
+        c->SQLCheckUp(true, false);
+    TswDataFrameWrapper::DoLoadData();
+    Wrapper()->SetSelfTreeFields(QStringLiteral("client_group_id"), QStringLiteral("par_group_id"), false);
+    TswContainerBuffer *b = CheckBuffer();
+    if (!b)
+        return;
+    const bool client = FMode == fmCheckClientBelongs;
+    const qint64 owner = client ? FCheckClientBelongsData->ClientID : FCheckNotificationBelongsData->NotificationID;
+    TbuDataContainer *links = b->Source();
+    if (owner < 1)
+        links->Clear();
+    else
+        links->SQLCheckUpByFK(links->FieldByName(client ? u"client_id"_qs : u"notification_id"_qs), QVariant(owner));
+    b->Clear();
+    b->AddAllRecordsFromSourceContainer();
+    SetMultiSelect(true);
+    SetCheckSupport(true);
+    TbuField *gid = b->FieldByName(u"client_group_id"_qs);
+    TbuRecordArray linked;
+    for (TbuRecord row : *b->Records())
+        if (TbuRecord g = GroupById(Container(), IdOf(gid, row)))
+            linked.push_back(g);
+    Wrapper()->CheckRecords(linked);
+    vstData->SetPaintOptions(vstData->PaintOptions() & ~(toShowHorzGridLines | toShowTreeLines));
+    vstData->Header().SetAutoSizeIndex(0);
+    vstData->Header().SetOptions(vstData->Header().Options() | hoAutoResize);
+}
+
+void TframeClientGroups2::DoCheckData()
+{
+    TswDataFrameWrapper::DoCheckData();
+    TswContainerBuffer *b = CheckBuffer();
+    if (ModalResult() != mrOk || !b || !Wrapper())
+        return;
+    const bool client = FMode == fmCheckClientBelongs;
+    QList<qint64> ticked = CheckedGroupIds();
+    TbuField *gid = b->FieldByName(u"client_group_id"_qs);
+    std::vector<TbuRecord> rows(b->Records()->begin(), b->Records()->end());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const qint64 id = IdOf(gid, *it);
+        if (ticked.contains(id))
+            ticked.removeAll(id);
+        else
+            b->UserDelete(*it);
+    }
+    TbuField *owner = b->FieldByName(client ? u"client_id"_qs : u"notification_id"_qs);
+    const qint64 ownerId = client ? FCheckClientBelongsData->ClientID : FCheckNotificationBelongsData->NotificationID;
+    for (qint64 id : ticked) {
+        TbuRecord r = b->UserInsert();
+        try {
+            owner->SetAsVariant(r, QVariant(ownerId));
+            gid->SetAsVariant(r, QVariant(id));
+            b->UserPost();
+        } catch (...) {
+            if (b->UserEditMode() != uemNone)
+                b->UserCancel();
+            throw;
+        }
+    }
+    // The caller's transaction commits.
+    b->ApplyBatchOnDBSide(false, rmNone, false, TBatchOperations(bobDelete | bobUpdate | bobInsert));
+}
+
+void TframeClientGroups2::DoDone()
+{
+    TswDataFrameWrapper::DoDone();
+    if (FCheckClientBelongsData) {
+        FCheckClientBelongsData->Container = nullptr;
+        FCheckClientBelongsData->Buffer.reset();
+    }
+    if (FCheckNotificationBelongsData) {
+        FCheckNotificationBelongsData->Container = nullptr;
+        FCheckNotificationBelongsData->Buffer.reset();
+    }
+}
+
+void TframeClientGroups2::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    SetCanRefresh(FMode == fmDefault);
+    if (FMode == fmSelectParentGroup || IsCheckMode())
+        SetReadOnly(true);
+    if (tbData)
+        tbData->setVisible(!ReadOnly());
+    if (FMode == fmSelectParentGroup && FSelectParentGroupData) {
+        const qint64 to = FSelectParentGroupData->ParentGroupID >= 1 ? FSelectParentGroupData->ParentGroupID
+                                                                     : FSelectParentGroupData->GroupID;
+        GotoGroup(to);
+    }
+    if (FMode == fmPopup) {
+        ApplyPopupLayout();
+        vstData->FullCollapse();
+    }
+}
+
+void TframeClientGroups2::ApplyPopupLayout()
+{
+    vstData->Header().SetOptions(vstData->Header().Options() & ~hoVisible);
+    TVirtualTreeColumns &cols = vstData->Header().Columns();
+    TColumnIndex nameCol = -1;
+    for (int i = 0; i < cols.Count(); ++i) {
+        TbuField *f = Wrapper()->GetDataField(i);
+        const bool isName = f && f->Name() == QLatin1String("name");
+        cols.Items(i).SetVisible(isName);
+        if (isName)
+            nameCol = i;
+    }
+    if (nameCol >= 0) {
+        // The name takes the whole width, also after the pop-up is re-sized.
+        vstData->Header().SetAutoSizeIndex(nameCol);
+        vstData->Header().SetOptions(vstData->Header().Options() | hoAutoResize);
+        cols.Items(nameCol).SetWidth(qMax(40, vstData->viewport()->width()));
+    }
+}
+
+void TframeClientGroups2::DoSaveData()
+{
+    TswDataFrameWrapper::DoSaveData();
+    if (FMode == fmSelectParentGroup && FSelectParentGroupData && ModalResult() == mrOk)
+        FSelectParentGroupData->ParentGroupID = CurrentGroupId();
+}
+
+void TframeClientGroups2::DoRefresh()
+{
+    if (FMode == fmDefault)
+        if (TbuDataContainer *c = Container())
+            c->SQLCheckUp(true, true);
+    TswDataFrameWrapper::DoRefresh();
+}
+
+qint64 TframeClientGroups2::CurrentGroupId()
+{
+    return IdOf(Fld(Container(), "client_group_id"), CurrentRecord());
+}
+
+void TframeClientGroups2::SetCurrentGroupId(qint64 Value)
+{
+    if (!GotoGroup(Value) && Wrapper())
+        Wrapper()->SetCurrentRecord(nullptr);
+}
+
+bool TframeClientGroups2::GotoGroup(qint64 AGroupId)
+{
+    TbuRecord r = GroupById(Container(), AGroupId);
+    if (!r || !Wrapper())
+        return false;
+    Wrapper()->SetCurrentRecord(r);
+    return Wrapper()->CurrentRecord() == r;
+}
+
+void TframeClientGroups2::acSelectUpdate(TbvxAction *A)
+{
+    if (FMode == fmSelectParentGroup) {
+        const qint64 cur = CurrentGroupId();
+        TbuDataContainer *c = Container();
+        const qint64 gid = FSelectParentGroupData ? FSelectParentGroupData->GroupID : 0;
+        A->setEnabled(DataLoaded() && cur > 0
+                      && (gid == 0 || IsValidParentGroup(c, gid, cur, c && c->UserEditMode() == uemNone)));
+        return;
+    }
+    if (FMode == fmPopup) {
+        A->setEnabled(DataLoaded() && CurrentRecord());
+        return;
+    }
+    TswDataFrameWrapper::acSelectUpdate(A);
+}
+
+void TframeClientGroups2::acDeleteExecute()
+{
+    TbuRecord r = CurrentRecord();
+    if (!r || !Container())
+        return;
+    DeleteClientGroup(this, Container(), r);
+}
+
+void TframeClientGroups2::acNewExecute(qint64 AParentId)
+{
+    if (TbuRecord r = NewClientGroup(this, AParentId))
+        if (Wrapper())
+            Wrapper()->SetCurrentRecord(r);
+}
+
+void TframeClientGroups2::acEditExecute()
+{
+    if (TbuRecord r = CurrentRecord())
+        EditClientGroup(this, r);
+}
+
+// ---------------------------------------------------------------- the operations
+
+bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord ARecord)
+{
+    if (!AContainer || !ARecord)
+        return false;
+    const qint64 id = IdOf(Fld(AContainer, "client_group_id"), ARecord);
+    const QString name = Fld(AContainer, "name")->AsString(ARecord);
+    if (MsgBox(AFrame, QStringLiteral("Вы действительно хотите удалить %1?").arg(u"гр. клиентов \""_qs + name + u'"'),
+               swCaptionConfirm, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    // Children would be left pointing at a gone parent: the user moves or deletes them first.
+    if (const qint64 k = CountOf(u"select count(1) cnt from client_groups where par_group_id = :1"_qs, id); k > 0) {
+        MsgBox(AFrame, QStringLiteral("Нельзя удалить группу, так как у неё есть дочерние группы (%1)").arg(k),
+               swCaptionInfo, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (const qint64 n = CountOf(u"select count(1) cnt from clients where client_group_id = :1"_qs, id); n > 0) {
+        MsgBox(AFrame, QStringLiteral("Нельзя удалить группу, так как она является основной для %1 %2")
+                           .arg(n).arg(ClientsWordGenitive(n)),
+               swCaptionInfo, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (const qint64 m = CountOf(u"select count(1) cnt from clients_groups_belongs where client_group_id = :1"_qs, id);
+        m > 0) {
+        if (MsgBox(AFrame,
+                   QStringLiteral("Эта группа является дополнительной для %1 %2.\r\nПродолжить удаление группы (также "
+                                  "будут удалены связи)?")
+                       .arg(m).arg(ClientsWordGenitive(m)),
+                   swCaptionConfirm, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return false;
+        TbuDBConnection *c = ClientObjectsConnection();
+        c->StartTransaction();
+        try {
+            c->Execute(u"delete from clients_groups_belongs where client_group_id = :1"_qs, QVariantList{QVariant(id)}, {});
+            AContainer->UserDelete(ARecord, {});
+            c->Commit();
+        } catch (...) {
+            try {
+                if (c->InTransaction() || c->InWriteTransaction())
+                    c->Rollback();
+                // What the container let go of before the rollback comes back.
+                AContainer->SQLCheckUp(true, true);
+            } catch (const std::exception &) {
+            }
+            throw;
+        }
+        return true;
+    }
+    AContainer->UserDelete(ARecord, TSQLQueryOptions(sqoCommit));
+    return true;
+}
+
+bool SelectParentClientGroup(QWidget *AOwner, TSelectParentGroupData &AData)
+{
+    auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &) {
+        if (auto *f = qobject_cast<TframeClientGroups2 *>(Sender); f && Operation == fcboPreInit)
+            f->PreInitForSelectParentGroup(static_cast<PSelectParentGroupData>(ExtraData));
+    };
+    return ShowFramerModal(AOwner, TswDataFrameClass::Of<TframeClientGroups2>(), dtDialog,
+                           TswDlgOptions(doSelectMode) | doReadOnly, {}, callback, &AData)
+           == mrOk;
+}
+
+QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId)
+{
+    auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &Accept) {
+        auto *f = qobject_cast<TframeClientGroups2 *>(Sender);
+        if (!f)
+            return;
+        const qint64 id = *static_cast<qint64 *>(ExtraData);
+        if (Operation == fcboCompare) {
+            Accept = true;
+            f->GotoGroup(id);
+        } else if (Operation == fcboAfterOpen) {
+            f->GotoGroup(id);
+        }
+    };
+    return ShowFramer(AOwner, TswDataFrameClass::Of<TframeClientGroups2>(), dtStatus, doAppWindow, {}, callback,
+                      &AGroupId)
+        .Form;
+}
+
+void RegisterClientGroupClasses()
+{
+    TbvxClassRegistry::Register<TframeClientGroups2>(QStringLiteral("TframeClientGroups2"));
+    TbvxClassRegistry::Register<TfrmClientGroup>(QStringLiteral("TfrmClientGroup"));
+}

@@ -1,0 +1,246 @@
+// The commands of the client list over the demo database: a client made through the card joins
+// the result as the current row, an edit copies the card's values into the row, a delete takes
+// every row of the client away, and the captions and enabled states follow the rights.
+#include "clientcard/client_card.h"
+#include "clientcard/client_list_frame.h"
+#include "register_classes.h"
+
+#include "client_search_fixture.h"
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/permissions.h"
+#include "ui/actions.h"
+
+#include "message_boxes.h"
+#include "shots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using bvxtest::connectTestDb;
+using bvxtest::scalar;
+
+class ClientListCommands : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("srch_use_delay"), false);
+        RegisterClientsClasses();
+        db = connectTestDb();
+        frame = std::make_unique<TframeClientList>(nullptr);
+        frame->resize(360, 640);
+        frame->Init();
+        frame->Open();
+        ASSERT_TRUE(frame->DataLoaded());
+        frame->OnClickOrDblClick = [this](qint64 Id, bool) { published.append(Id); };
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            frame->Close();
+            frame->Done();
+            frame.reset();
+        }
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    void Search(const QString &Flags, const QString &Text)
+    {
+        frame->SetSearchFlags(Flags);
+        frame->edSearch->setEditText(Text);
+        frame->RunSearch({});
+    }
+    TbuField *F(const char *Name) { return frame->dcSearch()->FieldByName(QString::fromLatin1(Name)); }
+    int RowsOf(qint64 ClientID)
+    {
+        int n = 0;
+        for (TbuRecord r : *frame->dcSearch()->Records())
+            if (F("client_id")->AsInt64(r) == ClientID)
+                ++n;
+        return n;
+    }
+    std::string Q(const std::string &Sql) { return scalar(db.get(), Sql); }
+    void Deny(const char *Object, char Verb)
+    {
+        const std::string obj = Object;
+        bvxtest::exec(db.get(), "insert into app_sec_objects (obj_code) values ('" + obj + "') on conflict do nothing");
+        bvxtest::exec(db.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, '" + std::string(1, Verb)
+                                    + "', 0 from app_sec_objects where obj_code = '" + obj + "'");
+        TbvxPermissions::Reset();
+    }
+    // Answers the card that the command shows modally, once it shows: fills the code and
+    // presses OK. Polls, since other local loops may run before the card's own.
+    static void AnswerCard(const QString &Code)
+    {
+        auto *poll = new QTimer(qApp);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, Code] {
+            TfrmClient *card = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<TfrmClient *>(w); c && c->isVisible() && c->IsModal())
+                    card = c;
+            if (!card) {
+                if (++*tries > 250)
+                    poll->deleteLater();
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            card->edCode->setText(Code);
+            card->edCodeExit();
+            // Any real state: the first item is the empty choice.
+            card->cbState->setCurrentIndex(card->cbState->count() - 1);
+            QPointer<TfrmClient> open(card);
+            card->btnOk->click();
+            // A card that refused to save would wait for ever: cancel it so the test fails.
+            QTimer::singleShot(1000, qApp, [open] {
+                if (open && open->isVisible())
+                    open->btnCancel->click();
+            });
+        });
+        poll->start(20);
+    }
+    bvxtest::PGconnPtr db;
+    std::unique_ptr<TframeClientList> frame;
+    QList<qint64> published;
+};
+
+TEST_F(ClientListCommands, ANewClientFromTheCardBecomesTheCurrentRow)
+{
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    const int before = frame->dcSearch()->Records()->RecordCount();
+    frame->EditActionsUpdate();
+    ASSERT_TRUE(frame->acNewClient->isEnabled());
+    {
+        bvxtest::SinkGuard ok(IDOK);
+        AnswerCard(QStringLiteral("Новый-из-списка"));
+        frame->acNewClient->Execute();
+        for (const TMessageBoxRequest &box : bvxtest::Boxes::seen)
+            ADD_FAILURE() << "message: " << box.Text.toStdString();
+    }
+    const std::string id = Q("select coalesce(max(client_id), 0) from clients where code = 'Новый-из-списка'");
+    ASSERT_NE(id, "0");
+    EXPECT_EQ(frame->dcSearch()->Records()->RecordCount(), before + 1);
+    TbuRecord row = frame->CurrentRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(F("tbl")->AsChar(row), u'C');
+    EXPECT_EQ(F("client_id")->AsInt64(row), std::stoll(id));
+    EXPECT_EQ(F("client_code")->AsString(row), QStringLiteral("Новый-из-списка"));
+    EXPECT_EQ(F("name")->AsString(row), QStringLiteral("Новый-из-списка"));
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.last(), std::stoll(id)) << "the new client is published";
+}
+
+TEST_F(ClientListCommands, DeletingAClientRemovesEveryRowOfIt)
+{
+    // A client with an object row: its contract, found by the contract search.
+    {
+        bvxtest::SinkGuard ok(IDOK);
+        AnswerCard(QStringLiteral("Удаляемый"));
+        frame->acNewClient->Execute();
+        ASSERT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.front().Text.toStdString();
+    }
+    const qint64 id = std::stoll(Q("select client_id from clients where code = 'Удаляемый'"));
+    TbuRecord clientRow = frame->CurrentRow();
+    ASSERT_NE(clientRow, nullptr);
+    // A second row of the same client, as an object row of the result would be.
+    TbuRecord other = frame->dcSearch()->CreateRecord();
+    F("tbl")->SetAsVariant(other, QStringLiteral("N"));
+    F("id")->SetAsVariant(other, QStringLiteral("x-1"));
+    F("client_id")->SetAsVariant(other, QVariant::fromValue<qlonglong>(id));
+    F("name")->SetAsVariant(other, QStringLiteral("договор"));
+    frame->dcSearch()->AddRecord(other);
+    frame->RebuildTree(clientRow, false);
+    ASSERT_EQ(RowsOf(id), 2);
+    const int others = frame->dcSearch()->Records()->RecordCount() - 2;
+
+    {
+        // "No" to the first question keeps the client.
+        bvxtest::SinkGuard no(IDNO);
+        frame->acDelClient->Execute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.front().Text, QStringLiteral("Удалить клиента 'Удаляемый'?"));
+        EXPECT_EQ(bvxtest::Boxes::seen.front().Caption, QStringLiteral("Удаление"));
+        EXPECT_EQ(Q("select count(*) from clients where client_id = " + std::to_string(id)), "1");
+    }
+    {
+        bvxtest::SinkGuard yes(IDYES);
+        frame->acDelClient->Execute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 2);
+        EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Вы АБСОЛЮТНО уверены?"));
+    }
+    EXPECT_EQ(Q("select count(*) from clients where client_id = " + std::to_string(id)), "0") << "deleted and committed";
+    EXPECT_EQ(RowsOf(id), 0);
+    EXPECT_EQ(frame->dcSearch()->Records()->RecordCount(), others);
+    EXPECT_EQ(frame->CurrentRow(), nullptr);
+}
+
+TEST_F(ClientListCommands, TheEditCommandViewsForAUserWithoutTheEditRight)
+{
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    frame->GoToClient(DemoClient("EX-2001"), true);
+    frame->EditActionsUpdate();
+    EXPECT_EQ(frame->acEditClient->text(), QStringLiteral("Редактировать клиента"));
+    EXPECT_TRUE(frame->acEditClient->isEnabled());
+    TbuDataContainer *clients = dm->Database()->FindContainer(QStringLiteral("clients"));
+    Deny(clients->RefName().isEmpty() ? "clients" : clients->RefName().toUtf8().constData(), 'E');
+    frame->EditActionsUpdate();
+    EXPECT_EQ(frame->acEditClient->text(), QStringLiteral("Просмотреть клиента"));
+    EXPECT_TRUE(frame->acEditClient->isEnabled()) << "viewing needs only the view right";
+    EXPECT_FALSE(frame->acArcClient->isVisible());
+    EXPECT_FALSE(frame->acRestoreClient->isVisible()) << "no archive restore here";
+    // Groups: nothing to edit or delete without a selected group.
+    frame->cbGroups->setCurrentIndex(0);
+    frame->EditActionsUpdate();
+    EXPECT_TRUE(frame->acNewGroup->isEnabled());
+    EXPECT_FALSE(frame->acEditGroup->isEnabled());
+    EXPECT_FALSE(frame->acDelGroup->isEnabled());
+}
+
+TEST_F(ClientListCommands, AnEditCopiesTheCardIntoTheRow)
+{
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    const qint64 romashka = DemoClient("EX-2001");
+    frame->GoToClient(romashka, true);
+    TbuRecord row = frame->CurrentRow();
+    ASSERT_NE(row, nullptr);
+    const QString code = F("client_code")->AsString(row);
+    published.clear();
+    frame->EditClientCardShow = [](QWidget *, TbuDataContainer *Clients, TbuRecord Rec) {
+        Clients->FieldByName(u"name")->SetAsVariant(Rec, QStringLiteral("Ромашка переименованная"));
+        return true;
+    };
+    frame->acEditClient->Execute();
+    row = frame->CurrentRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(F("client_name")->AsString(row), QStringLiteral("Ромашка переименованная"));
+    EXPECT_EQ(F("client_code")->AsString(row), code);
+    ASSERT_GE(published.size(), 2);
+    EXPECT_EQ(published.front(), 0) << "the main window forgets the client first";
+    EXPECT_EQ(published.last(), romashka);
+}
+
+TEST_F(ClientListCommands, ClientListCommandsShot)
+{
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    frame->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(frame.get(), QStringLiteral("clients_client_list_commands"));
+}
+
+} // namespace

@@ -1,0 +1,392 @@
+// The move and copy dialogs over the test database: a contract moved to another client with its
+// accounts, a move a server rule refuses returning Cancel, the dialog's own refusals, the reason
+// taken from the server's message, and the copy options as a table with what the dialog keeps.
+#include "clientcard/all_clients.h"
+#include "client_objects_dm.h"
+#include "clientcard/contract_copy.h"
+#include "clientcard/contract_move.h"
+#include "clientcard/contracts_list_routines.h"
+
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+
+std::string Q(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return scalar(c.get(), sql);
+}
+
+void Sql(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    exec(c.get(), sql);
+}
+
+void Seed()
+{
+    Sql(R"(
+delete from accounts where client_id between 9600 and 9699;
+update client_contracts set par_contract_id = null where client_id between 9600 and 9699;
+delete from client_contracts where client_id between 9600 and 9699;
+delete from clients where client_id between 9600 and 9699;
+insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into clients (client_id, code, name, begin_dt, end_dt) values
+  (9601, 'ПР-1', 'Отдающий', '2026-01-01', null), (9602, 'ПР-2', 'Принимающий', '2026-01-01', null),
+  (9603, 'ПР-3', 'Закрытый', '2024-01-01', '2024-12-31');
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values
+  (9601, 9601, 'ПД-1', '2026-01-01'), (9602, 9601, 'ПД-1/1', '2026-01-01'), (9603, 9601, 'ПД-2', '2026-01-01');
+update client_contracts set par_contract_id = 9601 where contract_id = 9602;
+insert into accounts (account_id, client_id, contract_id, name, currency) values
+  (9601, 9601, 9601, 'Счёт ПД-1', 'RUB'), (9602, 9601, 9603, 'Счёт ПД-2', 'RUB');
+)");
+}
+
+struct Answers
+{
+    QStringList Texts;
+    int Reply;
+    TMessageBoxHandler Old;
+    explicit Answers(int R) : Reply(R)
+    {
+        Old = SetMessageBoxHandler([this](TMessageBoxRequest &r) {
+            Texts << r.Text;
+            return Reply;
+        });
+    }
+    ~Answers() { SetMessageBoxHandler(Old); }
+};
+
+class TfrmMoveObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        Seed();
+        objtest::StartDM();
+    }
+    void TearDown() override
+    {
+        if (cc() && cc()->UserEditMode() != uemNone)
+            cc()->UserCancel();
+        objtest::StopDM();
+    }
+    TbuDataContainer *cc() { return ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs) : nullptr; }
+    void Edit(qint64 id)
+    {
+        TbuRecord r = nullptr;
+        ASSERT_TRUE(cc()->SQLFindRecord(QVariant(id), r, true));
+        cc()->UserEdit(r);
+    }
+    // Shows the dialog, chooses the client, sets the boxes and presses OK; Cancel when it stays.
+    int Move(qint64 contract, qint64 target, bool accounts, bool bills, QStringList *boxes = nullptr,
+             QString *options = nullptr)
+    {
+        Edit(contract);
+        int result = mrNone;
+        {
+            TfrmMoveObject dlg(nullptr, cc());
+            dlg.SetObjectType(otContract);
+            Answers a(mrOk);
+            QTimer::singleShot(0, &dlg, [&] {
+                dlg.ClientWrapper()->SetClientID(target);
+                dlg.ClientWrapper()->UpdateControl();
+                dlg.chbTransAccounts->setChecked(accounts);
+                dlg.chbTransAccountsClick();
+                dlg.chbTransBills->setChecked(bills);
+                if (options)
+                    *options = dlg.OptionsText();
+                // A dialog that stays open after OK is cancelled.
+                QTimer::singleShot(100, &dlg, [&] {
+                    if (dlg.isVisible())
+                        dlg.btnCancel->click();
+                });
+                dlg.btnOk->click();
+            });
+            bvxtest::SinkGuard sink(IDOK);
+            result = dlg.ShowModal();
+            if (boxes) {
+                *boxes = a.Texts;
+                for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+                    *boxes << r.Text;
+            }
+        }
+        cc()->UserCancel();
+        return result;
+    }
+    QTemporaryDir home;
+};
+
+TEST_F(TfrmMoveObjectTest, AContractMovesWithItsAgreementsAndAccounts)
+{
+    QString options;
+    EXPECT_EQ(Move(9601, 9602, true, true, nullptr, &options), mrOk);
+    EXPECT_EQ(options, u"ta,tb"_qs);
+    EXPECT_EQ(Q("select string_agg(client_id::text, ',' order by contract_id) from client_contracts where contract_id in (9601, 9602)"),
+              "9602,9602");
+    EXPECT_EQ(Q("select client_id from accounts where account_id = 9601"), "9602");
+    // Without the accounts they stay with the old client, unlinked from the contract.
+    EXPECT_EQ(Move(9603, 9602, false, false), mrOk);
+    EXPECT_EQ(Q("select client_id || '/' || coalesce(contract_id::text, '-') from accounts where account_id = 9602"), "9601/-");
+}
+
+TEST_F(TfrmMoveObjectTest, AMoveTheServerRefusesReturnsCancel)
+{
+    QStringList boxes;
+    EXPECT_EQ(Move(9603, 9603, false, false, &boxes), mrCancel);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], u"Нельзя перенести на закрытого клиента"_qs);
+    EXPECT_EQ(Q("select client_id from client_contracts where contract_id = 9603"), "9601");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+}
+
+TEST_F(TfrmMoveObjectTest, TheDialogRefusesNoClientAndTheSameClient)
+{
+    struct Case { const char *name; qint64 target; const char *message; };
+    const Case cases[] = {
+        {"no client", 0, "Выберите клиента"},
+        {"its own client", 9601, "Выберите другого клиента"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        QStringList boxes;
+        EXPECT_EQ(Move(9603, row.target, false, false, &boxes), mrCancel) << "the dialog stayed until Cancel";
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], QString::fromUtf8(row.message));
+    }
+    EXPECT_EQ(Q("select client_id from client_contracts where contract_id = 9603"), "9601");
+}
+
+TEST_F(TfrmMoveObjectTest, TheCheckBoxesFollowTheAccountsBoxAndAnAccountHasNoOptions)
+{
+    Edit(9601);
+    TfrmMoveObject dlg(nullptr, cc());
+    dlg.SetObjectType(otContract);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.windowTitle(), u"Перенести договор"_qs);
+    EXPECT_EQ(dlg.lbObject->text(), u"договор:"_qs);
+    EXPECT_EQ(dlg.lbObjectId->text(), u"ПД-1"_qs);
+    EXPECT_FALSE(dlg.chbTransBills->isEnabled());
+    dlg.chbTransAccounts->setChecked(true);
+    dlg.chbTransAccountsClick();
+    dlg.chbTransBills->setChecked(true);
+    dlg.chbTransAccounts->setChecked(false);
+    dlg.chbTransAccountsClick();
+    EXPECT_FALSE(dlg.chbTransBills->isEnabled());
+    EXPECT_EQ(dlg.OptionsText(), u"tb"_qs) << "a checked box is sent as it is";
+    bvxtest::SaveShot(&dlg, u"contract_move"_qs);
+    dlg.hide();
+    cc()->UserCancel();
+}
+
+TEST_F(TfrmMoveObjectTest, TheReasonIsTheServerTextAlone)
+{
+    struct Case { const char *message, *reason; };
+    const Case cases[] = {
+        {"ORA-20003: Нельзя перенести\nORA-06512: at line 1", "Нельзя перенести"},
+        {"ORA-20003: Причина без хвоста", "Причина без хвоста"},
+        {"-20003 x", "x"},
+    };
+    for (const Case &row : cases)
+        EXPECT_EQ(ServerRuleText(QString::fromUtf8(row.message)), QString::fromUtf8(row.reason)) << row.message;
+}
+
+class TfrmCopySrvGroupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        Seed();
+        objtest::StartDM();
+    }
+    void TearDown() override { objtest::StopDM(); }
+    QTemporaryDir home;
+};
+
+TEST_F(TfrmCopySrvGroupTest, TheOptionBitsFollowTheControls)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmCopySrvGroup &)> set;
+        qlonglong bits;
+    };
+    const Case cases[] = {
+        {"nothing", [](TfrmCopySrvGroup &) {}, 0},
+        {"locked services", [](TfrmCopySrvGroup &d) { d.chbCopyLockedServices->setChecked(true); }, 1},
+        {"group web users copied", [](TfrmCopySrvGroup &d) { d.cbWWWUsersActionSG->setCurrentIndex(0); }, 2},
+        {"group web users moved", [](TfrmCopySrvGroup &d) { d.cbWWWUsersActionSG->setCurrentIndex(1); }, 4},
+        {"closed resources", [](TfrmCopySrvGroup &d) { d.chbCopyClosedWires->setChecked(true); }, 8},
+        {"resource web users copied", [](TfrmCopySrvGroup &d) { d.cbWWWUsersActionW->setCurrentIndex(0); }, 16},
+        {"resource web users moved", [](TfrmCopySrvGroup &d) { d.cbWWWUsersActionW->setCurrentIndex(1); }, 32},
+        {"close the group", [](TfrmCopySrvGroup &d) { d.chbCloseSrvGroup->setChecked(true); d.chbCloseSrvGroupClick(); }, 64 + 128},
+        {"close resources", [](TfrmCopySrvGroup &d) { d.chbCloseWires->setChecked(true); }, 128},
+        {"closed parameters", [](TfrmCopySrvGroup &d) { d.chbCopyClosedSrvGroupParams->setChecked(true); }, 256},
+        {"a cleared web-user box sets no bit",
+         [](TfrmCopySrvGroup &d) {
+             d.cbWWWUsersActionSG->setCurrentIndex(1);
+             QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+             QApplication::sendEvent(d.cbWWWUsersActionSG, &del);
+         },
+         0},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        TfrmCopySrvGroup d;
+        d.SetMode(smContract);
+        row.set(d);
+        EXPECT_EQ(d.Options(), row.bits);
+    }
+}
+
+TEST_F(TfrmCopySrvGroupTest, TheControlRulesEnableAndRequireTheCloseDate)
+{
+    TfrmCopySrvGroup d;
+    d.SetMode(smClient);
+    EXPECT_EQ(d.windowTitle(), u"Копирование договора"_qs);
+    EXPECT_TRUE(d.chbCheckExists->isHidden()) << "no uniqueness check in a contract copy";
+    EXPECT_EQ(d.edLoginSuffixSG->text(), u"1"_qs);
+    d.ApplyControlRules();
+    EXPECT_FALSE(d.edCloseDate->isEnabled());
+    EXPECT_FALSE(d.chbMoveCdrs->isEnabled());
+    d.chbOnlyActiveSrv->setChecked(true);
+    d.ApplyControlRules();
+    EXPECT_TRUE(d.edCloseDate->isEnabled());
+    EXPECT_EQ(d.edCloseDate->toolTip(), u"Дата закрытия услуг, с меньшей которой услуги считаются неактивными"_qs);
+    EXPECT_TRUE(d.CloseDate().isValid()) << "filled with the work date";
+    d.edCloseDate->setDate(d.edCloseDate->minimumDate());
+    try {
+        d.CheckOk();
+        ADD_FAILURE() << "an empty close date is refused";
+    } catch (const Exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), u"Выберите дату закрытия услуг, с меньшей которой услуги считаются неактивными"_qs);
+    }
+    d.chbMoveResources->setChecked(true);
+    d.ApplyControlRules();
+    EXPECT_TRUE(d.chbMoveCdrs->isEnabled());
+    EXPECT_EQ(d.edCloseDate->toolTip(), u"Дата закрытия ресурсов"_qs);
+    d.edCloseDate->setDate(d.edCloseDate->minimumDate());
+    EXPECT_THROW(d.CheckOk(), Exception);
+    // Closing the group checks and locks the services and resources; clearing it unlocks them.
+    d.chbCloseSrvGroup->setChecked(true);
+    d.chbCloseSrvGroupClick();
+    EXPECT_TRUE(d.chbCloseServices->isChecked());
+    EXPECT_FALSE(d.chbCloseServices->isEnabled());
+    EXPECT_EQ(d.edCloseDate->toolTip(), u"Дата закрытия услуг/ресурсов\\гр. услуг"_qs);
+    d.chbCloseSrvGroup->setChecked(false);
+    d.chbCloseSrvGroupClick();
+    EXPECT_FALSE(d.chbCloseServices->isChecked());
+    EXPECT_TRUE(d.chbCloseServices->isEnabled());
+    // A date and no target.
+    d.edCloseDate->setDate(QDate(2026, 6, 30));
+    try {
+        d.CheckOk();
+        ADD_FAILURE() << "no target is refused";
+    } catch (const Exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), u"Выберите элемент"_qs);
+    }
+}
+
+TEST_F(TfrmCopySrvGroupTest, OptionsAreStoredOnCancelAndTheClosingSwitchesNeverRestored)
+{
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_other_copy_options"_qs, true);
+    GlobalConfig()->WriteBoolean(u"setup"_qs, u"save_www_users_copy_options"_qs, true);
+    {
+        TfrmCopySrvGroup d;
+        d.SetMode(smContract);
+        EXPECT_EQ(d.edSrvGroupSuf->text(), u" (копия)"_qs);
+        EXPECT_TRUE(d.chbCheckExists->isChecked());
+        // The user's choices, made once the dialog shows.
+        QTimer::singleShot(0, &d, [&] {
+            d.chbCopyLockedServices->setChecked(true);
+            d.cbWWWUsersActionSG->setCurrentIndex(1);
+            d.chbCloseWires->setChecked(true);
+            d.edLoginSuffixSG->setText(u"-к"_qs);
+            d.btnCancel->click();
+        });
+        EXPECT_EQ(d.ShowModal(), mrCancel);
+    }
+    TfrmCopySrvGroup d;
+    d.SetMode(smContract);
+    EXPECT_TRUE(d.chbCopyLockedServices->isChecked());
+    EXPECT_EQ(d.cbWWWUsersActionSG->currentIndex(), 1);
+    EXPECT_FALSE(d.chbCloseWires->isChecked()) << "stored but not restored";
+    EXPECT_EQ(d.edLoginSuffixSG->text(), u"-к"_qs);
+}
+
+TEST_F(TfrmCopySrvGroupTest, ACopyOfAContractGoesToTheCheckedClient)
+{
+    RegisterContractCopyClasses();
+    TData data;
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfrmCopySrvGroup *>(w); d && d->isVisible()) {
+                QTreeWidget *tree = d->frameSelectServiceSP1->tvTargets;
+                EXPECT_EQ(tree->topLevelItemCount(), 1) << "the preselected client is shown checked";
+                d->frameSelectServiceSP1->edSearch->setText(u"ПР-2"_qs);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(d->frameSelectServiceSP1->edSearch, &enter);
+                EXPECT_TRUE(d->isVisible()) << "Enter in the search box searches";
+                tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+                d->PageControl->setCurrentWidget(d->TntTabSheet1);
+                d->chbMoveResources->setChecked(true);
+                d->ApplyControlRules();
+                d->resize(700, 560);
+                QApplication::processEvents();
+                bvxtest::SaveShot(d, u"contract_copy"_qs);
+                try {
+                    d->CheckOk();
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << e.what();
+                }
+                d->btnOk->click();
+                QTimer::singleShot(100, d, [d] {
+                    if (d->isVisible())
+                        d->btnCancel->click();
+                });
+            }
+    });
+    bvxtest::SinkGuard sink(IDOK);
+    const bool ok = AskCopyOptions(nullptr, true, 9601, data);
+    for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+        ADD_FAILURE() << r.Text.toStdString();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(data.FSelectedClientId, 9602);
+    EXPECT_TRUE(data.FMoveResources);
+    EXPECT_TRUE(data.FMoveCDRS);
+    EXPECT_NE(data.FCloseDate, 0) << "the close date came with moving resources";
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// The recalculation of periodic charges (see the header).
+#include "contracts/recalc_charges.h"
+
+#include "contracts/lock_dialog.h"
+#include "contracts/lock_history.h"
+#include "contracts/marked_services.h"
+#include "contracts/unlock_conditions.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/features.h"
+#include "ui/class_registry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+const QString kSection = QStringLiteral("frmRPeriodicServices");
+
+QVariant NullId() { return QVariant(); }
+
+} // namespace
+
+TfrmRPeriodicServices::TfrmRPeriodicServices(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmRPeriodicServices"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    auto *period = new QHBoxLayout;
+    edDateFrom = new QDateEdit;
+    edDateFrom->setObjectName(QStringLiteral("edDateFrom"));
+    edDateEnd = new QDateEdit;
+    edDateEnd->setObjectName(QStringLiteral("edDateEnd"));
+    for (QDateEdit *e : {edDateFrom, edDateEnd}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(u"dd.MM.yyyy"_qs);
+    }
+    period->addWidget(new QLabel(QStringLiteral("С")));
+    period->addWidget(edDateFrom);
+    period->addWidget(new QLabel(QStringLiteral("По")));
+    period->addWidget(edDateEnd);
+    period->addStretch();
+    auto *periodLabel = new QLabel(QStringLiteral("Период перерасчета:"));
+    periodLabel->setToolTip(QStringLiteral("период, в котором происходит пересчет абон. платы, но не дат создания самих "
+                                           "абон. плат (обычно абон. платы создаются за пр. месяц от даты перерасчета) "));
+    form->addRow(periodLabel, period);
+    lbServices = new QLabel;
+    lbServices->setObjectName(QStringLiteral("lbServices"));
+    form->addRow(QStringLiteral("Клиенты/услуги:"), lbServices);
+    cbOperType = new QComboBox;
+    cbOperType->setObjectName(QStringLiteral("cbOperType"));
+    cbOperType->addItem(QStringLiteral("Создать"), u"C"_qs);
+    cbOperType->addItem(QStringLiteral("Удалить"), u"D"_qs);
+    cbOperType->addItem(QStringLiteral("Перевыставить"), u"R"_qs);
+    form->addRow(QStringLiteral("Тип операции:"), cbOperType);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmRPeriodicServices::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmRPeriodicServices::reject);
+    layout->addWidget(buttons);
+    // A month from today until the settings say otherwise.
+    const QDate today = QDate::currentDate();
+    SetPeriod(QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    SetTableName(FTableName);
+    resize(460, 170);
+}
+
+void TfrmRPeriodicServices::Setup(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    const QString from = GlobalReadString(kSection, u"period_from"_qs, QString());
+    const QString to = GlobalReadString(kSection, u"period_to"_qs, QString());
+    if (!from.isEmpty() && !to.isEmpty())
+        SetPeriod(QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+    FFilter = GlobalReadString(kSection, u"filter"_qs, QString());
+    cbOperType->setCurrentIndex(0);
+    lbServices->setEnabled(!FHasParent);
+    UpdateServicesLabel();
+}
+
+void TfrmRPeriodicServices::SetParentService(qint64 AServiceGroupId, qint64 AServiceId, const QDate &AWorkDate)
+{
+    FHasParent = true;
+    SrvGroupsIDs = {AServiceGroupId};
+    SrvIDs = {AServiceId};
+    cbOperType->setCurrentIndex(0);
+    const QDate first(AWorkDate.year(), AWorkDate.month(), 1);
+    SetPeriod(first.addMonths(-1), first.addDays(-1));
+    lbServices->setEnabled(false);
+    UpdateServicesLabel();
+}
+
+void TfrmRPeriodicServices::SetParentOper(qint64 AServiceGroupId, qint64 AServiceId, qint64 ABillId,
+                                          const QDate &ABillBegin, const QDate &ABillEnd, const QDate &AOperDt)
+{
+    FHasParent = true;
+    SrvGroupsIDs = {AServiceGroupId};
+    SrvIDs = {AServiceId};
+    if (ABillId != 0)
+        SetPeriod(ABillBegin, ABillEnd);
+    else
+        SetPeriod(AOperDt, AOperDt.addMonths(1).addDays(-1));
+    cbOperType->setCurrentIndex(2);
+    lbServices->setEnabled(false);
+    UpdateServicesLabel();
+}
+
+void TfrmRPeriodicServices::SetTableName(const QString &AValue)
+{
+    FTableName = AValue;
+    setWindowTitle(AValue.compare(u"DISCOUNT_PLANS"_qs, Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("Перерасчет скидки")
+                       : QStringLiteral("Перерасчет абонентской платы"));
+}
+
+QString TfrmRPeriodicServices::OperTypeCode() const { return cbOperType->currentData().toString(); }
+QDate TfrmRPeriodicServices::DateFrom() const { return edDateFrom->date(); }
+QDate TfrmRPeriodicServices::DateTo() const { return edDateEnd->date(); }
+
+void TfrmRPeriodicServices::SetPeriod(const QDate &AFrom, const QDate &ATo)
+{
+    edDateFrom->setDate(AFrom);
+    edDateEnd->setDate(ATo);
+}
+
+void TfrmRPeriodicServices::UpdateServicesLabel()
+{
+    const QString text = SrvGroupsIDs.isEmpty() ? QStringLiteral("( все )")
+                                                : QStringLiteral("%1: %2").arg(QStringLiteral("Услуг")).arg(SrvGroupsIDs.size());
+    lbServices->setText(text);
+    lbServices->setToolTip(text);
+}
+
+bool TfrmRPeriodicServices::Save()
+{
+    Done = false;
+    Checked = false;
+    if (cbOperType->currentIndex() < 0) {
+        MsgError(this, QStringLiteral("Выберите тип операции"));
+        return false;
+    }
+    const QString type = OperTypeCode();
+    const QDateTime from(DateFrom(), QTime(0, 0)), to(DateTo(), QTime(0, 0));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    try {
+        // Each row only when an equal one is not queued yet (null-safe, like the rows' own comparison).
+        const QString insert = QStringLiteral(
+            "insert into jt_rperiodic_services (date_from, date_to, service_group_id, oper_type, service_id) "
+            "select :1, :2, cast(:3 as bigint), :4, cast(:5 as bigint) where not exists (select 1 from "
+            "jt_rperiodic_services j where j.date_from = :1 and j.date_to = :2 and j.oper_type = :4 "
+            "and j.service_group_id is not distinct from cast(:3 as bigint) "
+            "and j.service_id is not distinct from cast(:5 as bigint))");
+        auto queue = [&](const QVariant &Group, const QVariant &Service) {
+            FDB->Execute(insert, QVariantList{from, to, Group, type, Service}, TbuDBQueryOptions());
+        };
+        if (SrvGroupsIDs.isEmpty())
+            queue(NullId(), NullId());
+        else if (SrvIDs.isEmpty())
+            for (qint64 g : SrvGroupsIDs)
+                queue(g, NullId());
+        else
+            for (qint64 s : SrvIDs)
+                queue(SrvGroupsIDs.first(), s);
+
+        bool keep = true;
+        if (TbvxFeatures::IsFeatureEnabled(u"CHECK_TARIFF_INFO_BF_REBILL"_qs) && type != u"C") {
+            Checked = true;
+            FDB->Execute(u"delete from services_temp where nvl(cause,0) = 0"_qs, QVariantList{}, TbuDBQueryOptions());
+            FDB->Execute(QStringLiteral(
+                             "insert into services_temp (service_id, cause, begin_dt, end_dt) "
+                             "select s.service_id, 0, min(j.date_from), max(j.date_to) "
+                             "from jt_rperiodic_services j join services s "
+                             "  on (j.service_group_id is null or s.service_group_id = j.service_group_id) "
+                             " and (j.service_id is null or s.service_id = j.service_id) "
+                             "join service_types st on st.service_type_id = s.service_type_id "
+                             "join accounting_types a on a.accounting_type = st.accounting_type "
+                             "where upper(a.table_name) = upper(:1) and exists (select 1 from soper so "
+                             "  where so.service_id = s.service_id and so.oper_dt >= j.date_from "
+                             "    and so.oper_dt < j.date_to + interval '1 day') "
+                             "group by s.service_id"),
+                         QVariantList{FTableName}, TbuDBQueryOptions());
+            FDB->Execute(u"call bvx_service.check_services(1, :1, null)"_qs, QVariantList{FTableName},
+                         TbuDBQueryOptions());
+            keep = ShowServicesTemp(this, FDB, stvmCheckTariffingInfo, false, sttimWithBillEntryRefs, sttimodPeriodic,
+                                    gtsTelephony);
+        }
+        if (keep) {
+            FDB->Commit();
+            Done = true;
+        } else {
+            FDB->Rollback();
+        }
+    } catch (const std::exception &e) {
+        // The dialog stays open; what this OK wrote is undone so that no later commit takes it.
+        try {
+            FDB->Rollback();
+        } catch (const std::exception &) {
+        }
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        cfg->WriteString(kSection, u"period_from"_qs, DateFrom().toString(Qt::ISODate));
+        cfg->WriteString(kSection, u"period_to"_qs, DateTo().toString(Qt::ISODate));
+        cfg->WriteString(kSection, u"filter"_qs, FFilter);
+    }
+    return true;
+}
+
+void TfrmRPeriodicServices::accept()
+{
+    if (Save())
+        QDialog::accept();
+}
+
+void RunRPeriodicJob(TbuDBConnection *ADB)
+{
+    ADB->Execute(u"call start_job('RPERIODIC_SRV', true, 0, null, true, 0)"_qs, QVariantList{}, TbuDBQueryOptions());
+    ADB->Commit();
+}
+
+void RegisterLockClasses()
+{
+    TbvxClassRegistry::Register<TfrmLockService>(QStringLiteral("TfrmLockService"));
+    TbvxClassRegistry::Register<TframeSrvWireLockHistory>(QStringLiteral("TframeSrvWireLockHistory"));
+    TbvxClassRegistry::Register<TframeUnlockConditions>(QStringLiteral("TframeUnlockConditions"));
+    TbvxClassRegistry::Register<TframeUnlockConditionsLog>(QStringLiteral("TframeUnlockConditionsLog"));
+    TbvxClassRegistry::Register<TframeServicesTemp>(QStringLiteral("TframeServicesTemp"));
+    TbvxClassRegistry::Register<TfrmRPeriodicServices>(QStringLiteral("TfrmRPeriodicServices"));
+}

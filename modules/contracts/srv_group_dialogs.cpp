@@ -1,0 +1,411 @@
+// The small service group dialogs (see the header).
+#include "contracts/srv_group_dialogs.h"
+
+#include "clientcard/contracts_list_routines.h"
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "ground/exceptions.h"
+#include "session/work_date.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/combo_proxy.h"
+#include "ui/data_wrappers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+namespace {
+
+const QDateTime kNoDate(QDate(1899, 12, 30), QTime(0, 0));
+
+// The dialog's body takes the place of the stretch above the button strip.
+void PutBody(QWidget *Client, QWidget *Body)
+{
+    auto *v = static_cast<QVBoxLayout *>(Client->layout());
+    delete v->takeAt(0);
+    v->insertWidget(0, Body, 1);
+}
+
+QLabel *RequiredMark(QWidget *Parent)
+{
+    auto *l = new QLabel(QStringLiteral("*"), Parent);
+    l->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    l->setToolTip(QStringLiteral("Поле является обязательным для заполнения"));
+    return l;
+}
+
+} // namespace
+
+TbuDBConnection *SrvGroupsConnection()
+{
+    return ClientObjectsConnection();
+}
+
+void PrepareNullableDateEdit(QDateEdit *AEdit)
+{
+    AEdit->setMinimumDateTime(kNoDate);
+    AEdit->setSpecialValueText(QStringLiteral(" "));
+    AEdit->setCalendarPopup(true);
+    AEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    AEdit->setDateTime(kNoDate);
+}
+
+TDateTime DateEditValue(QDateEdit *AEdit)
+{
+    if (AEdit->dateTime() <= AEdit->minimumDateTime())
+        return 0;
+    return std::floor(QDateTimeToDateTime(QDateTime(AEdit->date(), QTime(0, 0))));
+}
+
+void SetDateEditValue(QDateEdit *AEdit, TDateTime AValue)
+{
+    AEdit->setDateTime(AValue <= 0 ? kNoDate : DateTimeToQDateTime(std::floor(AValue)));
+}
+
+void InOwnUnitOfWork(TbuDBConnection *C, const std::function<void()> &Work)
+{
+    static std::atomic<int> counter{0};
+    const bool nested = C->InTransaction() || C->InWriteTransaction();
+    const QString sp = QStringLiteral("bvx_srv_groups_%1").arg(++counter);
+    if (nested)
+        C->Execute(u"savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+    try {
+        Work();
+        if (nested)
+            C->Execute(u"release savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+        else
+            C->Commit();
+    } catch (...) {
+        try {
+            if (nested)
+                C->Execute(u"rollback to savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+            else if (C->InTransaction() || C->InWriteTransaction())
+                C->Rollback();
+        } catch (const std::exception &) {
+            // The first error is the one the user must see.
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- choice of client objects
+
+std::function<bool(QWidget *, TEntitySelectRequest &)> SelectClientEntities = ShowClientEntitySelector;
+
+namespace {
+
+class TfrmSelectClientEntity : public TswDataFormDialog
+{
+public:
+    TfrmSelectClientEntity(QWidget *AOwner, TEntitySelectRequest &ARequest) : TswDataFormDialog(AOwner), FRequest(ARequest)
+    {
+        setObjectName(QStringLiteral("frmSelectClientEntity"));
+        const bool groups = ARequest.Target == sceServiceGroups;
+        setWindowTitle(groups ? QStringLiteral("Выбор групп услуг") : QStringLiteral("Выбор договоров"));
+        SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+        resize(620, 460);
+        auto *body = new QWidget(FClient);
+        auto *v = new QVBoxLayout(body);
+        edFilter = new QLineEdit(body);
+        edFilter->setObjectName(QStringLiteral("edFilter"));
+        edFilter->setPlaceholderText(QStringLiteral("Фильтр"));
+        v->addWidget(edFilter);
+        tvData = new QTreeWidget(body);
+        tvData->setObjectName(QStringLiteral("tvData"));
+        tvData->setRootIsDecorated(false);
+        tvData->setHeaderLabels(groups ? QStringList{QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("Группа услуг")}
+                                       : QStringList{QStringLiteral("Клиент"), QStringLiteral("Договор")});
+        v->addWidget(tvData, 1);
+        PutBody(FClient, body);
+        Fill();
+        connect(edFilter, &QLineEdit::textChanged, this, [this](const QString &T) {
+            for (int i = 0; i < tvData->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *it = tvData->topLevelItem(i);
+                bool match = T.isEmpty();
+                for (int c = 0; c < tvData->columnCount() && !match; ++c)
+                    match = it->text(c).contains(T, Qt::CaseInsensitive);
+                it->setHidden(!match);
+            }
+        });
+        connect(tvData, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *It, int) {
+            if (FFilling || FRequest.MultiSelect || It->checkState(0) != Qt::Checked)
+                return;
+            FFilling = true;
+            for (int i = 0; i < tvData->topLevelItemCount(); ++i)
+                if (tvData->topLevelItem(i) != It)
+                    tvData->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+            FFilling = false;
+        });
+    }
+
+    void Fill()
+    {
+        FFilling = true;
+        const bool groups = FRequest.Target == sceServiceGroups;
+        QString sql = groups ? u"select sg.service_group_id, c.code, cc.ident, sg.name from service_groups sg "
+                               "join client_contracts cc on cc.contract_id = sg.contract_id "
+                               "join clients c on c.client_id = cc.client_id where 1 = 1"_qs
+                             : u"select cc.contract_id, c.code, cc.ident from client_contracts cc "
+                               "join clients c on c.client_id = cc.client_id where 1 = 1"_qs;
+        TbuBindVariables b;
+        if (groups && !FRequest.ServiceClass.isNull()) {
+            sql += u" and sg.service_class = :cls"_qs;
+            b.Add(ftuWideString, u"cls"_qs, btIn)->SetAsVariant(QString(FRequest.ServiceClass));
+        }
+        if (!FRequest.ExtraCondition.isEmpty())
+            sql += u" and ("_qs + FRequest.ExtraCondition + u")"_qs;
+        sql += groups ? u" order by c.code, cc.ident, sg.name limit 5000"_qs : u" order by c.code, cc.ident limit 5000"_qs;
+        auto rows = SrvGroupsConnection()->Select(sql, {}, &b);
+        for (; !rows->Eof(); rows->Next()) {
+            auto *it = new QTreeWidgetItem(tvData);
+            const qint64 id = rows->GetAsInteger(0);
+            it->setData(0, Qt::UserRole, id);
+            for (int c = 1; c <= (groups ? 3 : 2); ++c)
+                it->setText(c - 1, rows->GetAsString(c));
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(0, FRequest.Checked.contains(id) ? Qt::Checked : Qt::Unchecked);
+        }
+        for (int c = 0; c < tvData->columnCount(); ++c) {
+            tvData->resizeColumnToContents(c);
+            tvData->setColumnWidth(c, tvData->columnWidth(c) + (c == 0 ? 28 : 12)); // room for the check box
+        }
+        FFilling = false;
+    }
+
+protected:
+    void DoClose(TCloseAction &Action) override
+    {
+        if (ModalResult() == mrOk) {
+            FRequest.Checked.clear();
+            FRequest.CheckedName.clear();
+            for (int i = 0; i < tvData->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *it = tvData->topLevelItem(i);
+                if (it->checkState(0) != Qt::Checked)
+                    continue;
+                if (FRequest.Checked.isEmpty()) {
+                    QStringList parts;
+                    for (int c = 0; c < tvData->columnCount(); ++c)
+                        parts << it->text(c);
+                    FRequest.CheckedName = parts.join(u" / "_qs);
+                }
+                FRequest.Checked << it->data(0, Qt::UserRole).toLongLong();
+            }
+        }
+        TswDataFormDialog::DoClose(Action);
+    }
+
+private:
+    TEntitySelectRequest &FRequest;
+    QLineEdit *edFilter = nullptr;
+    QTreeWidget *tvData = nullptr;
+    bool FFilling = false;
+};
+
+} // namespace
+
+bool ShowClientEntitySelector(QWidget *AOwner, TEntitySelectRequest &ARequest)
+{
+    TfrmSelectClientEntity dlg(AOwner, ARequest);
+    return dlg.ShowModal() == mrOk;
+}
+
+// ---------------------------------------------------------------- subscription
+
+TfrmApplyAbonement::TfrmApplyAbonement(QWidget *AOwner) : TswDataFormDialog(AOwner)
+{
+    setObjectName(QStringLiteral("frmApplyAbonement"));
+    setWindowTitle(QStringLiteral("Применить Абонемент"));
+    SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+    auto *body = new QWidget(FClient);
+    auto *g = new QGridLayout(body);
+    g->setContentsMargins(10, 10, 10, 6);
+    lblAbonementType = new QLabel(body);
+    lblAbonementType->setObjectName(QStringLiteral("lblAbonementType"));
+    lblDate = new QLabel(body);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    cmbAbonementType = new QComboBox(body);
+    cmbAbonementType->setObjectName(QStringLiteral("cmbAbonementType"));
+    cmbAbonementType->setMaxVisibleItems(16);
+    edDate = new QDateEdit(body);
+    edDate->setObjectName(QStringLiteral("edDate"));
+    PrepareNullableDateEdit(edDate);
+    g->addWidget(lblAbonementType, 0, 0);
+    g->addWidget(RequiredMark(body), 0, 1);
+    g->addWidget(cmbAbonementType, 0, 2);
+    g->addWidget(lblDate, 1, 0);
+    g->addWidget(RequiredMark(body), 1, 1);
+    g->addWidget(edDate, 1, 2);
+    g->setColumnStretch(2, 1);
+    PutBody(FClient, body);
+    setMinimumWidth(320);
+    resize(360, 120);
+    setFixedHeight(120);
+}
+
+TfrmApplyAbonement::~TfrmApplyAbonement() = default;
+
+void TfrmApplyAbonement::showEvent(QShowEvent *Event)
+{
+    TswDataFormDialog::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    GuardedCall([this] {
+        lblAbonementType->setText(QStringLiteral("Тип абонемента"));
+        lblDate->setText(QStringLiteral("Дата"));
+        TbuDataContainer *types = ClientObjectsDatabase()->FindContainer(u"abonement_types"_qs);
+        if (!types)
+            throw EbvxException(QStringLiteral("Нет контейнера abonement_types"));
+        types->SQLCheckUp(true, false);
+        types->Records()->Sort(u"name"_qs, TbuAutoSortMode::asAscending);
+        FprAbonementType = AutoFree(std::make_unique<TComboBoxProxy>(cmbAbonementType, types->Records(), u"name"_qs,
+                                                                     u"abonement_type_id"_qs, false),
+                                    afDestroy);
+        cmbAbonementType->setCurrentIndex(-1);
+        SetDateEditValue(edDate, WorkDate());
+    });
+}
+
+void TfrmApplyAbonement::Apply()
+{
+    const QVariant type = FprAbonementType ? FprAbonementType->AsVariant() : QVariant();
+    if (!type.isValid() || type.isNull())
+        RaiseFieldRequired(QStringLiteral("Тип абонемента"), cmbAbonementType);
+    const TDateTime date = DateEditValue(edDate);
+    if (date == 0)
+        RaiseFieldRequired(QStringLiteral("Дата"), edDate);
+    TbuDBConnection *c = SrvGroupsConnection();
+    InOwnUnitOfWork(c, [&] {
+        TbuBindVariables b;
+        b.Add(ftuInt64, u"p_abonement_type_id"_qs, btIn)->SetAsVariant(type.toLongLong());
+        b.Add(ftuInt64, u"p_service_group_id"_qs, btIn)->SetAsVariant(FSGID);
+        b.Add(ftuDateTime, u"p_date"_qs, btIn)->SetAsVariant(DateTimeToQDateTime(date));
+        c->Execute(u"begin apply_abon_pkg(:p_abonement_type_id, :p_service_group_id, :p_date); end;"_qs, {}, &b);
+    });
+}
+
+void TfrmApplyAbonement::DoClose(TCloseAction &Action)
+{
+    TswDataFormDialog::DoClose(Action);
+    if (Action != caNone && ModalResult() == mrOk)
+        SaveOnClose([this] { Apply(); }, Action);
+}
+
+bool ShowApplyAbonement(QWidget *AOwner, qint64 AServiceGroupId)
+{
+    TfrmApplyAbonement dlg(AOwner);
+    dlg.Preload(AServiceGroupId);
+    return dlg.ShowModal() == mrOk;
+}
+
+// ---------------------------------------------------------------- names of a template's groups
+
+TfrmSetServiceGroupName::TfrmSetServiceGroupName(QWidget *AOwner) : TswDataFormDialog(AOwner)
+{
+    setObjectName(QStringLiteral("frmSetServiceGroupName"));
+    setWindowTitle(QStringLiteral("Названия для групп услуг"));
+    SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+    FRows = new QWidget(FClient);
+    FRows->setObjectName(QStringLiteral("pnlRows"));
+    PutBody(FClient, FRows);
+    resize(406, 350);
+}
+
+void TfrmSetServiceGroupName::FillList()
+{
+    // The classes of the template's service lines, in the lines' order; names chosen before stay.
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"tmpl"_qs, btIn)->SetAsVariant(FTemplHeaderID);
+    auto rows = SrvGroupsConnection()->Select(
+        u"select st.service_class, sc.name from tmpl_details d "
+        "join tmpl_sg_names n on n.tmpl_sg_name_id = d.tmpl_sg_name_id "
+        "join service_types st on st.service_type_id = d.service_type_id "
+        "join service_classes sc on sc.service_class = st.service_class "
+        "where n.tmpl_header_id = :tmpl order by n.tmpl_sg_name_id, d.tmpl_detail_id"_qs,
+        {}, &b);
+    for (; !rows->Eof(); rows->Next()) {
+        const QString cls = rows->GetAsString(0);
+        if (cls.isEmpty())
+            continue;
+        const QChar c = cls.at(0);
+        bool known = false;
+        for (const auto &e : FSrvGroupNameStringList)
+            known = known || e.second == c;
+        if (!known)
+            FSrvGroupNameStringList.append({rows->GetAsString(1), c});
+    }
+}
+
+void TfrmSetServiceGroupName::LayOutRows()
+{
+    int top = 10;
+    const int left = 14;
+    for (int i = 0; i < FSrvGroupNameStringList.size(); ++i) {
+        const QString name = FSrvGroupNameStringList[i].first;
+        auto *l = new QLabel(QStringLiteral("Имя группы услуг для класса \r\n\"%1\"").arg(name), FRows);
+        l->setWordWrap(true);
+        // The rows grow with the text where the font needs more than the designed 30 pixels.
+        l->setGeometry(left, top, 156, qMax(30, l->heightForWidth(156)));
+        auto *e = new QLineEdit(name, FRows);
+        e->setObjectName(QStringLiteral("edName%1").arg(i + 1));
+        e->setProperty("Tag", i + 1);
+        e->setGeometry(left + 160, top + (l->height() - e->sizeHint().height()) / 2, qMax(200, width() - left - 160 - 14),
+                       e->sizeHint().height());
+        connect(e, &QLineEdit::editingFinished, this, [this, e, i] {
+            if (e->text().trimmed().isEmpty())
+                e->setText(FSrvGroupNameStringList[i].first);
+        });
+        l->show();
+        e->show();
+        FLabels << l;
+        FEdits << e;
+        top = l->geometry().bottom() + 6;
+    }
+    setMinimumHeight(qMin(top + 60, 700));
+}
+
+void TfrmSetServiceGroupName::showEvent(QShowEvent *Event)
+{
+    TswDataFormDialog::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    GuardedCall([this] {
+        FillList();
+        LayOutRows();
+    });
+}
+
+void TfrmSetServiceGroupName::DoClose(TCloseAction &Action)
+{
+    TswDataFormDialog::DoClose(Action);
+    if (Action == caNone || ModalResult() != mrOk)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (int i = 0; i < FEdits.size() && i < FSrvGroupNameStringList.size(); ++i)
+        if (!FEdits[i]->text().trimmed().isEmpty())
+            FSrvGroupNameStringList[i].first = FEdits[i]->text();
+    QApplication::restoreOverrideCursor();
+}
+
+void RegisterSrvGroupDialogClasses()
+{
+    TbvxClassRegistry::Register<TfrmApplyAbonement>(QStringLiteral("TfrmApplyAbonement"));
+    TbvxClassRegistry::Register<TfrmSetServiceGroupName>(QStringLiteral("TfrmSetServiceGroupName"));
+}
+
+#include "moc_srv_group_dialogs.cpp"

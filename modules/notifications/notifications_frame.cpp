@@ -1,0 +1,776 @@
+// The notifications list (see the header).
+#include "notifications/notifications_frame.h"
+
+#include "clientcard/contracts_list_routines.h"
+#include "data_module.h"
+#include "notifications/notification_card.h"
+#include "notifications/notification_schedule.h"
+#include "notifications/notification_templates.h"
+
+#include "base/bind_variables.h"
+#include "base/global_config.h"
+#include "base/wait_cursor.h"
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/permissions.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/colors.h"
+#include "ui/common_types.h"
+#include "ui/data_module.h"
+#include "ui/field_conditions.h"
+#include "ui/message_dialog.h"
+#include "ui/record_viewer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+
+QVariant Id(qint64 V) { return QVariant::fromValue<qlonglong>(V); }
+
+TbuDataContainer *Notifications() { return NotificationContainer(u"notifications"_qs); }
+
+bool HasField(TbuDataContainer *C, const char *Name)
+{
+    TbuField *f = C ? C->FindField(QString::fromLatin1(Name)) : nullptr;
+    return f && !f->IsIgnored();
+}
+
+QComboBox *FilterCombo(QToolBar *Bar, const char *Name, const QString &Caption)
+{
+    Bar->addWidget(new QLabel(Caption, Bar));
+    auto *c = new QComboBox(Bar);
+    c->setObjectName(QString::fromLatin1(Name));
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Bar->addWidget(c);
+    return c;
+}
+
+} // namespace
+
+TframeNotifications::TframeNotifications(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(QStringLiteral("frameNotifications"));
+    SetToolsVisibleOnCreate(true);
+    ShowCard = [](TfrmNotification *F) { return F->ShowModal() == mrOk; };
+    GoToClient = [](qint64 ClientId) {
+        if (auto *main = dynamic_cast<TClientsMainFormRequests *>(frmMain.data())) {
+            TGoToRec rec;
+            rec.Obj = QStringLiteral("c");
+            rec.Spec = QStringLiteral("i");
+            rec.Id = QString::number(ClientId);
+            main->GoToObj(rec);
+        }
+    };
+}
+
+TframeNotifications::~TframeNotifications() = default;
+
+bool TframeNotifications::IsEnabled()
+{
+    TbuDataContainer *n = Notifications();
+    return n && n->IsNotIgnored() && TbvxPermissions::Allow(n, avView, QString(), true)
+           && NotificationFeature("SEND_NOTIFICATIONS");
+}
+
+bool TframeNotifications::IsEnabled(TNotificationObject AObject)
+{
+    if (!IsEnabled())
+        return false;
+    TbuDataContainer *n = Notifications();
+    switch (AObject) {
+    case noContract: return HasField(n, "notification_object") && HasField(n, "contract_id");
+    case noClient: return HasField(n, "notification_object");
+    case noAccount: return HasField(n, "notification_object") && HasField(n, "account_id");
+    case noSrvGroup:
+    case noNull: break;
+    }
+    return true;
+}
+
+TframeNotifications *TframeNotifications::CreateParented(QObject *AOwner, QWidget *AParent, TbuDataContainer *AParCont,
+                                                         TbuRecord AParRec, qint64 AParID, TNotificationObject AParObj,
+                                                         const QString &ASGServiceClass, bool AInHostTransaction)
+{
+    TWaitCursorGuard wait;
+    auto *f = new TframeNotifications(AOwner);
+    try {
+        f->hide();
+        TswDataFrame::PlaceOn(f, AParent);
+        f->SetAutoOptions(TAutoOptions(aoClose) | aoDone);
+        f->SetCanRefresh(true);
+        f->FInHostTransaction = AInHostTransaction;
+        f->Init();
+        f->ParentContainer = AParCont;
+        f->ParentRecord = AParRec;
+        f->ParentId = AParID;
+        f->SetNotificationObject(AParObj);
+        if (AParObj == noSrvGroup)
+            f->SetServiceClass(ASGServiceClass);
+        f->Open();
+        // The object's notifications are shown at once, not after a refresh by hand.
+        f->Refresh();
+        f->show();
+    } catch (...) {
+        delete f;
+        throw;
+    }
+    return f;
+}
+
+void TframeNotifications::DoInit()
+{
+    if (!Container())
+        if (TbuDataContainer *n = Notifications())
+            SetContainerAsClone(n, QString(), u"_frame"_qs);
+    TswDataFrameWrapper::DoInit();
+    TbuDataContainer *c = Container();
+    c->SQLCheckIgnored();
+    const bool canEdit = TbvxPermissions::Allow(c, avEdit, QString(), true);
+    AllowActions({acNew, acNewAsCopy, acRefresh}, true, false);
+    AllowActions({acView}, true, false);
+    const bool canDelete = TbvxPermissions::Allow(c, avDelete, QString(), true);
+    AllowActions({acEdit}, canEdit, false);
+    AllowActions({acDelete}, canDelete, false);
+    AllowActions({acDelete}, canDelete, true);
+    SetMultiSelect(true);
+    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
+    acNewAsCopy->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewAsCopyExecute(); }); };
+    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acEditExecute(); }); };
+    acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acView->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acViewExecute(); }); };
+    acGoToNotification = new TbvxAction(u"acGoToNotification"_qs, u"Перейти к оповещению..."_qs, this);
+    acGoToNotification->setToolTip(u"Перейти к текущему оповещению"_qs);
+    acGoToNotification->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            TbuRecord r = CurrentRecord();
+            if (!r || FNotificationsViewMode != nvmDefault)
+                return;
+            const qint64 id = Container()->FieldByName(u"notification_id"_qs)->AsInt64(r);
+            const QVariant client = Conn()->Select(u"select bvx_notifications.get_client_id(:1)"_qs, QVariantList{Id(id)});
+            if (!client.isNull() && GoToClient)
+                GoToClient(client.toLongLong());
+        });
+    };
+    acGoToNotification->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(CurrentRecord() != nullptr && FNotificationsViewMode == nvmDefault);
+    };
+    if (pmData)
+        pmData->addAction(acGoToNotification);
+
+    // Operations: manual sending, the marks and the flags.
+    tbxOperations = new QToolBar(this);
+    tbxOperations->setObjectName(u"tbxOperations"_qs);
+    const bool canChange = canEdit;
+    auto op = [&](TbvxAction *&A, const char *Name, const QString &Caption, const QString &Hint, bool Checkable,
+                  std::function<void()> Proc, std::function<bool()> Enabled) {
+        A = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        A->setToolTip(Hint);
+        A->setCheckable(Checkable);
+        A->OnExecute = [Proc](TbvxAction *) { GuardedCall(Proc); };
+        A->OnUpdate = [this, Enabled](TbvxAction *Self) {
+            Self->setEnabled(Enabled());
+            if (Self == acIsEnabled)
+                SyncFlagMarks();
+        };
+        tbxOperations->addAction(A);
+    };
+    auto rowAndR = [this, canChange] { return canChange && CurrentRecord() != nullptr && ChangesAllowed(); };
+    op(acSendNotifications, "acSendNotifications", u"Отослать"_qs,
+       u"Отослать отмеченные (или определяемые только выбором групп клиентов) оповещения"_qs, false,
+       [this] { acSendNotificationsExecute(); }, [this, canChange] { return canChange && ChangesAllowed(); });
+    op(acIsChecked, "acIsChecked", u"Отметить"_qs, u"Отметить для оповещения вручную"_qs, false,
+       [this] { acResetCheckedExecute(1); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed(); });
+    op(acResetIsChecked, "acResetIsChecked", u"Сбросить отметку"_qs, u"Сбросить отметку для оповещения вручную"_qs, false,
+       [this] { acResetCheckedExecute(0); }, [this] { return CurrentRecord() != nullptr && ChangesAllowed(); });
+    op(acIsEnabled, "acIsEnabled", u"Вкл./Выкл. для задания"_qs,
+       u"включить/выключить для отправки по периодическому заданию"_qs, true,
+       [this] { acSwitchFlagExecute(acIsEnabled, "is_enabled"); }, rowAndR);
+    op(acIsEnabledForClNotify, "acIsEnabledForClNotify", u"Детализация для других"_qs,
+       u"Используется как детализация при рассылке других оповещений"_qs, true,
+       [this] { acSwitchFlagExecute(acIsEnabledForClNotify, "is_enabled_for_cl_notify"); },
+       [this, rowAndR] { return rowAndR() && (FNotificationObject == noContract || FNotificationObject == noAccount); });
+    op(acIsDetailed, "acIsDetailed", u"Детализация"_qs, u"Детализация (для клиентов - по договорам)"_qs, true,
+       [this] { acSwitchFlagExecute(acIsDetailed, "is_detailed"); },
+       [this, rowAndR] { return rowAndR() && FNotificationObject == noClient; });
+    op(acResetNotificationSentFlag, "acResetNotificationSentFlag", u"Сбросить флаг отсылки"_qs, u"Сбросить флаг отсылки"_qs,
+       false, [this] { acResetNotificationSentFlagExecute(); }, [this, rowAndR] {
+           TbuRecord r = CurrentRecord();
+           return rowAndR() && Container()->FieldByName(u"notification_state"_qs)->AsString(r) == u"Sent";
+       });
+    tbxOperations->setVisible(NotificationFeature("SEND_NOTIFICATIONS"));
+    // The send action is not offered where the frame picks rows for a dialog.
+    acSendNotifications->setVisible(NotificationFeature("SEND_NOTIFICATIONS") && !IsHosted());
+    if (TbuField *checked = c->FindField(u"is_checked"_qs))
+        checked->SetVisible(NotificationFeature("SEND_NOTIFICATIONS"));
+    for (const char *f : {"is_enabled_for_cl_notify", "is_sent"})
+        if (TbuField *field = c->FindField(QString::fromLatin1(f)))
+            field->SetVisible(false);
+    if (!c->Database()->FindContainer(u"notification_params"_qs))
+        if (TbuField *f = c->FindField(u"send_by_balance"_qs))
+            f->SetVisible(false);
+
+    // Filters: view mode, object, type and send-by-balance, and in "all" mode the client type.
+    tbxParameters = new QToolBar(this);
+    tbxParameters->setObjectName(u"tbxParameters"_qs);
+    cbViewMode = FilterCombo(tbxParameters, "cbViewMode", u"Режим отображения: "_qs);
+    cbViewMode->addItem(u"Обычный"_qs, int(nvmDefault));
+    if (c->Database()->FindContainer(u"notifications_client_groups"_qs) && NotificationFeature("NOTIFICATION_SUBSCRIBING"))
+        cbViewMode->addItem(u"Подписка на оповещения"_qs, int(nvmSubscribers));
+    tbxParameters->setVisible(cbViewMode->count() > 1);
+    tbxNotificationFilter = new QToolBar(this);
+    tbxNotificationFilter->setObjectName(u"tbxNotificationFilter"_qs);
+    cbNotificationObject = FilterCombo(tbxNotificationFilter, "cbNotificationObject", u"Объект:"_qs);
+    cbNotificationObject->addItem(u"( все )"_qs, int(noNull));
+    if (TbuDataContainer *objs = c->Database()->FindContainer(u"_notification_objects"_qs))
+        for (int i = 0; i < objs->Records()->RecordCount(); ++i) {
+            TbuRecord r = objs->Records()->At(i);
+            cbNotificationObject->addItem(objs->FieldByName(u"name"_qs)->AsString(r),
+                                          int(objs->FieldByName(u"id"_qs)->AsInt64(r)));
+        }
+    cbNotificationType = FilterCombo(tbxNotificationFilter, "cbNotificationType", u"Тип оповещения:"_qs);
+    cbSendByBalance = FilterCombo(tbxNotificationFilter, "cbSendByBalance", u"Условие отсылки по балансу:"_qs);
+    cbSendByBalance->addItem(u"( все )"_qs, QVariant());
+    if (TbuDataContainer *sbb = c->Database()->FindContainer(u"_send_by_balance_options"_qs))
+        for (int i = 0; i < sbb->Records()->RecordCount(); ++i) {
+            TbuRecord r = sbb->Records()->At(i);
+            const qint64 type = sbb->FieldByName(u"type"_qs)->AsInt64(r);
+            if ((type == 1 && !NotificationFeature("CHECK_BALANCE_CHANGE")) || (type == 3 && !NotificationFeature("CHECK_ANY_ADJUNCTION")))
+                continue;
+            cbSendByBalance->addItem(sbb->FieldByName(u"name"_qs)->AsString(r), Id(type));
+        }
+    tbClientsFilter = new QToolBar(this);
+    tbClientsFilter->setObjectName(u"tbClientsFilter"_qs);
+    cmbClientType = FilterCombo(tbClientsFilter, "cmbClientType", u"Тип клиента:"_qs);
+    cmbClientType->addItem(u" ( все )"_qs, -1);
+    cmbClientType->addItem(u"Физ. лица"_qs, 1);
+    cmbClientType->addItem(u"Юр. лица"_qs, 0);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout())) {
+        v->insertWidget(0, tbClientsFilter);
+        v->insertWidget(0, tbxOperations);
+        v->insertWidget(0, tbxNotificationFilter);
+        v->insertWidget(0, tbxParameters);
+    }
+    FillTypes();
+    connect(cbViewMode, &QComboBox::activated, this, [this] {
+        GuardedCall([this] {
+            SetNotificationsViewMode(TNotificationsViewMode(cbViewMode->currentData().toInt()));
+            if (DataLoaded())
+                Refresh();
+        });
+    });
+    connect(cbNotificationObject, &QComboBox::activated, this, [this] {
+        GuardedCall([this] {
+            SetNotificationObject(TNotificationObject(cbNotificationObject->currentData().toInt()));
+            if (DataLoaded())
+                Refresh();
+        });
+    });
+    connect(cbNotificationType, &QComboBox::activated, this, [this] {
+        GuardedCall([this] {
+            FNotificationType = cbNotificationType->currentData().toString();
+            UpdateSendByBalance();
+            if (DataLoaded())
+                Refresh();
+        });
+    });
+    connect(cbSendByBalance, &QComboBox::activated, this, [this] { GuardedCall([this] { if (DataLoaded()) Refresh(); }); });
+    connect(cmbClientType, &QComboBox::activated, this, [this] { GuardedCall([this] { if (DataLoaded()) Refresh(); }); });
+}
+
+void TframeNotifications::FillTypes()
+{
+    cbNotificationType->clear();
+    cbNotificationType->addItem(u"( все )"_qs, QString());
+    TbuDataContainer *types = Container() ? Container()->Database()->FindContainer(u"notification_types"_qs) : nullptr;
+    if (!types)
+        return;
+    types->SQLCheckUp(false, false);
+    for (int i = 0; i < types->Records()->RecordCount(); ++i) {
+        TbuRecord r = types->Records()->At(i);
+        TbuField *obj = types->FieldByName(u"notification_object"_qs);
+        if (FNotificationObject != noNull && (obj->IsNull(r) || obj->AsInt64(r) != FNotificationObject))
+            continue;
+        cbNotificationType->addItem(types->FieldByName(u"remark"_qs)->AsString(r),
+                                    types->FieldByName(u"notification_type"_qs)->AsString(r));
+    }
+}
+
+void TframeNotifications::UpdateSendByBalance()
+{
+    const bool typeFits = FNotificationType == u"ACCOUNT_STATE" || FNotificationType == u"PERSONAL_ACCOUNT";
+    cbSendByBalance->setEnabled(typeFits
+                                || (FNotificationType.isEmpty() && (FNotificationObject == noClient || FNotificationObject == noAccount)));
+}
+
+void TframeNotifications::SetNotificationObject(TNotificationObject V)
+{
+    FNotificationObject = V;
+    if (!cbNotificationObject)
+        return;
+    const bool all = ParentId == 0;
+    tbClientsFilter->setVisible(all);
+    cbNotificationObject->setEnabled(all && !FStrictObject);
+    cbNotificationObject->setCurrentIndex(qMax(0, cbNotificationObject->findData(int(V))));
+    tbxNotificationFilter->setVisible(all || V == noClient || V == noAccount);
+    // Another object: the type filter starts again over that object's types.
+    FillTypes();
+    cbNotificationType->setCurrentIndex(0);
+    FNotificationType.clear();
+    acNew->setVisible(ParentId != 0);
+    UpdateSendByBalance();
+}
+
+void TframeNotifications::SetNotificationsViewMode(TNotificationsViewMode V)
+{
+    FNotificationsViewMode = V;
+    if (cbViewMode)
+        cbViewMode->setCurrentIndex(qMax(0, cbViewMode->findData(int(V))));
+}
+
+bool TframeNotifications::Allow(TAllowVerb Verb)
+{
+    return TswDataFrameWrapper::Allow(Verb) && (Verb == avView || ChangesAllowed());
+}
+
+QString TframeNotifications::BuildFilterCondition()
+{
+    TbuDataContainer *c = Container();
+    TbuBindVariables *b = c->BindVariables();
+    b->Clear();
+    QStringList parts;
+    const bool all = ParentId == 0;
+    if (FNotificationObject != noNull && (all || FNotificationsViewMode == nvmSubscribers)) {
+        b->Add(ftuInt64, u"notification_object"_qs, btIn)->SetAsVariant(Id(FNotificationObject));
+        parts << c->FieldByName(u"notification_object"_qs)->SQLName() + u" = :notification_object"_qs;
+    }
+    if (!all && FNotificationObject != noNull) {
+        b->Add(ftuInt64, u"pid"_qs, btIn)->SetAsVariant(Id(ParentId));
+        if (FNotificationsViewMode == nvmDefault) {
+            parts << u"n."_qs + NotificationObjectField(FNotificationObject) + u" = :pid"_qs;
+        } else {
+            switch (FNotificationObject) {
+            case noSrvGroup:
+                parts << u"exists (select 1 from service_groups sg, client_contracts cc, notifications_client_groups ncg "
+                         u"where ncg.notification_id = n.notification_id and sg.service_group_id = :pid and cc.contract_id = "
+                         u"sg.contract_id and is_client_in_group(cc.client_id, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noContract:
+                parts << u"exists (select 1 from client_contracts cc, notifications_client_groups ncg where ncg.notification_id = "
+                         u"n.notification_id and cc.contract_id = :pid and is_client_in_group(cc.client_id, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noClient:
+                parts << u"exists (select 1 from notifications_client_groups ncg where ncg.notification_id = n.notification_id "
+                         u"and is_client_in_group(:pid, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noAccount:
+                parts << u"exists (select 1 from accounts a, notifications_client_groups ncg where ncg.notification_id = "
+                         u"n.notification_id and a.account_id = :pid and is_client_in_group(a.client_id, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noNull: break;
+            }
+        }
+    }
+    if (HasField(c, "subscribe_type"))
+        parts << c->FieldByName(u"subscribe_type"_qs)->SQLName()
+                     + (FNotificationsViewMode == nvmSubscribers ? u" is not null"_qs : u" is null"_qs);
+    if (!FNotificationType.isEmpty()) {
+        b->Add(ftuWideString, u"notification_type"_qs, btIn)->SetAsVariant(FNotificationType);
+        parts << c->FieldByName(u"notification_type"_qs)->SQLName() + u" = :notification_type"_qs;
+    }
+    const bool sbbType = FNotificationType.isEmpty() || FNotificationType == u"ACCOUNT_STATE" || FNotificationType == u"PERSONAL_ACCOUNT";
+    if ((FNotificationObject == noClient || FNotificationObject == noAccount) && sbbType && cbSendByBalance
+        && cbSendByBalance->currentData().isValid()) {
+        b->Add(ftuInt64, u"send_by_balance"_qs, btIn)->SetAsVariant(cbSendByBalance->currentData());
+        parts << u"cast(bvx_get.notification_param(n.notification_id, 'NTF_SEND_BY_BALANCE', localtimestamp(0)) as bigint) = :send_by_balance"_qs;
+    }
+    if (FNotificationsViewMode == nvmDefault && cmbClientType && cmbClientType->currentIndex() > 0) {
+        b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(cmbClientType->currentData().toInt()));
+        parts << u"c.physical = :is_physical"_qs;
+    }
+    return parts.join(u" and "_qs);
+}
+
+void TframeNotifications::DoLoadData()
+{
+    TswDataFrameWrapper::DoLoadData();
+    tbData->setVisible(!ReadOnly());
+    if (Wrapper() && !FFormatsAdded) {
+        FFormatsAdded = true;
+        // Notifications the periodic job skips are gray.
+        TbuField *enabled = Container()->FieldByName(u"is_enabled"_qs);
+        TFieldConditionalFormatting *f = Wrapper()->Formattings()->AddPrivate();
+        f->OnCompare = [enabled](TFieldCondition *, TbuRecord R, bool &Result) { Result = !enabled->AsBool(R); };
+        f->SetFontColor(TColor(0x808080));
+    }
+}
+
+void TframeNotifications::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    FLoading = true;
+    acRefresh->setVisible(true);
+    acNew->setVisible(ParentId != 0);
+    if (ParentId == 0 && !FStrictObject) {
+        const int object = GlobalConfig()->ReadInteger(SectionName(), u"cbNotificationObject"_qs, int(noClient));
+        SetNotificationObject(object >= 0 && object <= noNull ? TNotificationObject(object) : noClient);
+        const QString type = GlobalConfig()->ReadString(SectionName(), u"cbNotificationType"_qs, QString());
+        const int i = cbNotificationType->findData(type);
+        if (!type.isEmpty() && i > 0) {
+            cbNotificationType->setCurrentIndex(i);
+            FNotificationType = type;
+        }
+    } else {
+        SetNotificationObject(FNotificationObject);
+    }
+    const int mode = GlobalConfig()->ReadInteger(SectionName(), u"cbViewMode"_qs, cbViewMode->currentIndex());
+    if (mode >= 0 && mode < cbViewMode->count())
+        SetNotificationsViewMode(TNotificationsViewMode(cbViewMode->itemData(mode).toInt()));
+    UpdateSendByBalance();
+    FLoading = false;
+}
+
+void TframeNotifications::DoSaveState()
+{
+    GlobalConfig()->WriteInteger(SectionName(), u"cbViewMode"_qs, cbViewMode->currentIndex());
+    if (cbNotificationObject->isEnabled())
+        GlobalConfig()->WriteInteger(SectionName(), u"cbNotificationObject"_qs, int(FNotificationObject));
+    GlobalConfig()->WriteString(SectionName(), u"cbNotificationType"_qs, FNotificationType);
+    GlobalConfig()->WriteString(SectionName(), u"cbSendByBalance"_qs, cbSendByBalance->currentData().toString());
+    TswDataFrameWrapper::DoSaveState();
+}
+
+void TframeNotifications::DoRefresh()
+{
+    TbuDataContainer *c = Container();
+    if (!c)
+        return;
+    try {
+        c->SQLCheckUp(true, true, BuildFilterCondition());
+    } catch (...) {
+        c->Clear();
+        if (!FInHostTransaction && Conn()->InTransaction())
+            Conn()->Rollback();
+        if (Wrapper() && Wrapper()->Records())
+            Wrapper()->MakeNodes();
+        throw;
+    }
+    // A reload leaves no transaction open, unless it is the host card's.
+    if (!FInHostTransaction && Conn()->InTransaction() && !Conn()->InWriteTransaction())
+        Conn()->Commit();
+    if (Wrapper() && Wrapper()->Records())
+        Wrapper()->MakeNodes();
+    TswDataFrameWrapper::DoRefresh();
+    if (acIsEnabled)
+        SyncFlagMarks();
+}
+
+void TframeNotifications::UpdateClient(qint64 AClientID)
+{
+    const bool changed = AClientID != ParentId;
+    ParentId = AClientID;
+    SetNotificationObject(noClient);
+    if (changed || FShownClient != AClientID) {
+        FShownClient = AClientID;
+        if (DataLoaded())
+            Refresh();
+    }
+}
+
+void TframeNotifications::GoToNotification(qint64 NotificationID)
+{
+    TbuDataContainer *c = Container();
+    TbuField *id = c->FieldByName(u"notification_id"_qs);
+    TbuRecord r = nullptr;
+    if (!c->Locate(id, Id(NotificationID), r) || !r) {
+        c->SQLCheckUp(false, true, QStringLiteral("n.notification_id = %1").arg(NotificationID), TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
+        if (Wrapper() && Wrapper()->Records())
+            Wrapper()->MakeNodes();
+        if (!c->Locate(id, Id(NotificationID), r) || !r) {
+            QApplication::beep();
+            return;
+        }
+    }
+    SetCurrentRecord(r);
+}
+
+bool TframeNotifications::RunCard(TbuDataContainer *C, TbuRecord R)
+{
+    Q_UNUSED(R);
+    // On a card's page the card's transaction holds the notification (the card sees it open).
+    if (FInHostTransaction && !Conn()->InTransaction())
+        Conn()->StartTransaction();
+    TfrmNotification card(qobject_cast<QWidget *>(parent()), C);
+    TParentData pd;
+    pd.Container = ParentContainer;
+    pd.Record = ParentRecord;
+    pd.ViewMode = 0;
+    // Inside a card the notification waits for the card's own commit.
+    card.preload(pd, FInHostTransaction ? TSQLQueryOptions() : TSQLQueryOptions(sqoCommit));
+    return ShowCard(&card);
+}
+
+void TframeNotifications::RunOwnWork(const std::function<void(TbuDBConnection *)> &Work)
+{
+    TbuDBConnection *db = Conn();
+    if (FInHostTransaction) {
+        // One step of the host card's work: a failure takes back only this step.
+        if (!db->InTransaction())
+            db->StartTransaction();
+        db->Execute(u"savepoint bvx_notifications_frame"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        try {
+            Work(db);
+        } catch (...) {
+            db->Execute(u"rollback to savepoint bvx_notifications_frame"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+            throw;
+        }
+        return;
+    }
+    try {
+        Work(db);
+        db->Commit();
+    } catch (...) {
+        if (db->InTransaction())
+            db->Rollback();
+        throw;
+    }
+}
+
+void TframeNotifications::acNewExecute()
+{
+    TbuDataContainer *c = Container();
+    if (ParentId == 0 || FNotificationObject == noNull || !TbvxPermissions::Allow(c, avNew, QString(), true) || !ChangesAllowed())
+        return;
+    TbuRecord r = c->UserInsert();
+    try {
+        c->FieldByName(NotificationObjectField(FNotificationObject))->SetAsVariant(r, Id(ParentId));
+        c->FieldByName(u"notification_object"_qs)->SetAsVariant(r, Id(FNotificationObject));
+        if (!RunCard(c, r))
+            return;
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    Refresh();
+}
+
+void TframeNotifications::acNewAsCopyExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord cur = CurrentRecord();
+    if (!cur || !TbvxPermissions::Allow(c, avNew, QString(), true) || !ChangesAllowed())
+        return;
+    TbuRecord r = c->UserInsert();
+    try {
+        c->CopyRecordFrom(r, cur, false);
+        c->FieldByName(u"notification_id"_qs)->SetNull(r);
+        c->FieldByName(u"notification_state"_qs)->SetAsVariant(r, u"Created"_qs);
+        c->FieldByName(u"sent"_qs)->SetNull(r);
+        RunCard(c, r);
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        Refresh();
+        throw;
+    }
+    Refresh();
+}
+
+void TframeNotifications::acEditExecute()
+{
+    TbuDataContainer *c = Container();
+    std::vector<TbuRecord> list = SelectedRecords();
+    TbuRecord cur = list.size() == 1 ? list.front() : CurrentRecord();
+    if (!cur || !TbvxPermissions::Allow(c, avEdit, QString(), true) || !ChangesAllowed())
+        return;
+    TbuRecord r = c->UserEdit(cur);
+    try {
+        if (!RunCard(c, r))
+            return;
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    Refresh();
+}
+
+void TframeNotifications::acDeleteExecute()
+{
+    TbuDataContainer *c = Container();
+    std::vector<TbuRecord> list = SelectedRecords();
+    if (list.empty() || !ChangesAllowed())
+        return;
+    if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить %1?").arg(u"выделенные записи"_qs),
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
+    {
+        TWaitCursorGuard wait;
+        TbuField *id = c->FieldByName(u"notification_id"_qs);
+        QVariantList ids;
+        for (TbuRecord r : list)
+            ids << Id(id->AsInt64(r));
+        try {
+            RunOwnWork([&](TbuDBConnection *db) {
+                for (const QVariant &v : ids)
+                    db->Execute(u"delete from notifications where notification_id = :1"_qs, QVariantList{v}, {});
+            });
+        } catch (...) {
+            Refresh();
+            throw;
+        }
+    }
+    Refresh();
+}
+
+void TframeNotifications::acViewExecute()
+{
+    if (!CurrentRecord() || !Wrapper())
+        return;
+    TfrmViewRecordW w(qobject_cast<QWidget *>(parent()));
+    w.Wrapper = Wrapper();
+    w.ShowModal();
+}
+
+std::vector<TbuRecord> TframeNotifications::Chosen()
+{
+    std::vector<TbuRecord> list = SelectedRecords();
+    if (list.empty() && CurrentRecord())
+        list.push_back(CurrentRecord());
+    return list;
+}
+
+void TframeNotifications::RunStatements(const QList<QPair<QString, QVariantList>> &Statements)
+{
+    // The focused notification stays focused after the reload.
+    const qint64 focused = CurrentRecord() ? Container()->FieldByName(u"notification_id"_qs)->AsInt64(CurrentRecord()) : 0;
+    {
+        TWaitCursorGuard wait;
+        try {
+            RunOwnWork([&](TbuDBConnection *Db) {
+                for (const auto &[sql, values] : Statements)
+                    Db->Execute(sql, values, {});
+            });
+        } catch (...) {
+            Refresh();
+            throw;
+        }
+    }
+    Refresh();
+    if (focused > 0)
+        Locate(focused);
+}
+
+void TframeNotifications::acSendNotificationsExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuField *checked = c->FieldByName(u"is_checked"_qs), *id = c->FieldByName(u"notification_id"_qs);
+    QList<qint64> ids;
+    for (int i = 0; i < c->Records()->RecordCount(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        if (!checked->IsNull(r) && checked->AsInt64(r) == 1)
+            ids << id->AsInt64(r);
+    }
+    if (ids.isEmpty()) {
+        WarningDlg(this, QStringLiteral("Вы не отметили для оповещения ни одной записи \n(Операции\\Отмечен)"),
+                   {bvx_mbOK});
+        return;
+    }
+    if (ConfirmationDlg(this, u"Отослать отмеченные оповещения?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    QList<QPair<QString, QVariantList>> script;
+    script << qMakePair(u"delete from notifications_temp where cause = 0"_qs, QVariantList{});
+    for (qint64 v : ids)
+        script << qMakePair(u"insert into notifications_temp (notification_id, cause, object_id) values (:1, 0, 0)"_qs,
+                            QVariantList{Id(v)});
+    script << qMakePair(u"call bvx_notifications.process_notifications(false, 1, cast(:1 as bigint))"_qs,
+                        QVariantList{FNotificationObject == noNull ? QVariant() : Id(FNotificationObject)});
+    RunStatements(script);
+}
+
+void TframeNotifications::acResetCheckedExecute(int Tag)
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty())
+        return;
+    const QString text = Tag == 0 ? u"Сбросить состояние \"Отмечен для уведомления\" для выбранных записей"_qs
+                                  : u"Установить состояние \"Отмечен для уведомления\" для выбранных записей"_qs;
+    if (ConfirmationDlg(this, text, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    QList<QPair<QString, QVariantList>> script;
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    for (TbuRecord r : rows)
+        script << qMakePair(u"update notifications set is_checked = :1 where notification_id = :2"_qs,
+                            QVariantList{Id(Tag), Id(id->AsInt64(r))});
+    RunStatements(script);
+}
+
+void TframeNotifications::acSwitchFlagExecute(TbvxAction *Action, const char *AField)
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty() || (Action == acIsEnabledForClNotify && FNotificationObject == noClient))
+        return;
+    // The mark of the focused row is switched; that new mark is written to every chosen row.
+    TbuField *flag = Container()->FieldByName(QString::fromLatin1(AField));
+    TbuRecord focused = CurrentRecord() ? CurrentRecord() : rows.front();
+    const int mark = !flag->IsNull(focused) && flag->AsInt64(focused) == 1 ? 0 : 1;
+    Action->setChecked(mark == 1);
+    if (ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk) {
+        SyncFlagMarks();
+        return;
+    }
+    // The column is one of three names of ours, never outside text.
+    const QString sql = u"update notifications set %1 = :1 where notification_id = :2"_qs.arg(QString::fromLatin1(AField));
+    QList<QPair<QString, QVariantList>> script;
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    for (TbuRecord r : rows)
+        script << qMakePair(sql, QVariantList{Id(mark), Id(id->AsInt64(r))});
+    RunStatements(script);
+    SyncFlagMarks();
+}
+
+void TframeNotifications::acResetNotificationSentFlagExecute()
+{
+    const std::vector<TbuRecord> rows = Chosen();
+    if (rows.empty())
+        return;
+    if (ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    QList<QPair<QString, QVariantList>> script;
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    for (TbuRecord r : rows)
+        script << qMakePair(u"call bvx_notifications.reset_notification_sent_flag(:1)"_qs, QVariantList{Id(id->AsInt64(r))});
+    RunStatements(script);
+}
+
+void TframeNotifications::SyncFlagMarks()
+{
+    TbuRecord r = CurrentRecord();
+    TbuDataContainer *c = Container();
+    auto mark = [&](TbvxAction *A, const char *F) {
+        TbuField *f = c->FindField(QString::fromLatin1(F));
+        A->setChecked(r && f && !f->IsNull(r) && f->AsInt64(r) == 1);
+    };
+    mark(acIsEnabled, "is_enabled");
+    mark(acIsEnabledForClNotify, "is_enabled_for_cl_notify");
+    mark(acIsDetailed, "is_detailed");
+    mark(acIsChecked, "is_checked");
+}
+
+void RegisterNotificationClasses()
+{
+    TbvxClassRegistry::Register<TframeNotifications>(QStringLiteral("TframeNotifications"));
+    TbvxClassRegistry::Register<TfrmNotification>(QStringLiteral("TfrmNotification"));
+    TbvxClassRegistry::Register<TfrmNotificationSchedule>(QStringLiteral("TfrmNotificationSchedule"));
+    RegisterNotificationTemplateClasses();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The list of notifications: those of one service group, contract, client or balance account
+// (embedded on that object's card) or all of them ("all" mode, parent id 0) with filters by
+// object, type, send-by-balance condition and client type. It creates, copies, edits, views and
+// deletes notifications through the notification card. Cards ask IsEnabled before they create
+// their notifications tab and create it with CreateParented.
+
+#include "shell/client_frame.h"
+#include "notifications/notification_model.h"
+
+#include "ui/grid_frames.h"
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QToolBar;
+class TfrmNotification;
+
+enum TNotificationsViewMode { nvmDefault = 0, nvmSubscribers = 1 };
+
+class TframeNotifications : public TswDataFrameWrapper, public IClientFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeNotifications(QObject *AOwner = nullptr);
+    ~TframeNotifications() override;
+
+    // Notifications are usable: the container is there, the user may view it and the sending
+    // is switched on; for an object kind also the columns that kind needs are there.
+    static bool IsEnabled();
+    static bool IsEnabled(TNotificationObject AObject);
+    // Creates the frame of one object on AParent, opens and shows it; raises (and frees the
+    // frame) when a step fails.
+    static TframeNotifications *CreateParented(QObject *AOwner, QWidget *AParent, TbuDataContainer *AParCont,
+                                               TbuRecord AParRec, qint64 AParID, TNotificationObject AParObj,
+                                               const QString &ASGServiceClass = QString(),
+                                               bool AInHostTransaction = false);
+
+    TNotificationObject NotificationObject() const { return FNotificationObject; }
+    void SetNotificationObject(TNotificationObject V);
+    TNotificationsViewMode NotificationsViewMode() const { return FNotificationsViewMode; }
+    void SetNotificationsViewMode(TNotificationsViewMode V);
+    const QString &ServiceClass() const { return FServiceClass; }
+    void SetServiceClass(const QString &V) { FServiceClass = V; }
+    TbuDataContainer *ParentContainer = nullptr;
+    TbuRecord ParentRecord = nullptr;
+    qint64 ParentId = 0;
+    // The billing job's dialog fixes the object kind.
+    bool FStrictObject = false;
+    // On a card's page: the frame's writes wait for the card's commit (or go with its Cancel).
+    bool FInHostTransaction = false;
+
+    // IClientFrame
+    void AfterInit() override { SetNotificationObject(noClient); }
+    void UpdateClient(qint64 AClientID) override;
+    void ConfigChanged() override {}
+
+    bool Allow(TAllowVerb Verb) override;
+    // The row of that notification becomes current (loaded from the database when missing).
+    void GoToNotification(qint64 NotificationID);
+    // The conditions of the filters; their values go into the container's bind variables.
+    QString BuildFilterCondition();
+    // Rule R: the subscription view of one object is read-only.
+    bool ChangesAllowed() const { return !(FNotificationsViewMode == nvmSubscribers && ParentId != 0); }
+
+    void acNewExecute();
+    void acNewAsCopyExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+    void acViewExecute();
+    // Manual sending and the flags of the selected rows.
+    void acSendNotificationsExecute();
+    // Tag 1 marks the selected rows for manual sending, tag 0 takes the mark off.
+    void acResetCheckedExecute(int Tag);
+    // AField: is_enabled, is_enabled_for_cl_notify or is_detailed; the action's mark is toggled.
+    void acSwitchFlagExecute(TbvxAction *Action, const char *AField);
+    void acResetNotificationSentFlagExecute();
+
+    // The card's show, replaced by tests; true on OK.
+    std::function<bool(TfrmNotification *)> ShowCard;
+
+    QToolBar *tbClientsFilter = nullptr, *tbxParameters = nullptr, *tbxNotificationFilter = nullptr;
+    QComboBox *cbViewMode = nullptr, *cbNotificationObject = nullptr, *cbNotificationType = nullptr,
+              *cbSendByBalance = nullptr, *cmbClientType = nullptr;
+    TbvxAction *acGoToNotification = nullptr, *acSendNotifications = nullptr, *acIsChecked = nullptr,
+               *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
+               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr;
+    QToolBar *tbxOperations = nullptr;
+    // Where the go-to action sends the client id (default: the main window).
+    std::function<void(qint64 ClientId)> GoToClient;
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoLoadState() override;
+    void DoSaveState() override;
+    void DoRefresh() override;
+
+private:
+    bool RunCard(TbuDataContainer *C, TbuRecord R);
+    std::vector<TbuRecord> Chosen();
+    // Runs the statements with their values in one transaction and commits; the list reloads.
+    void RunStatements(const QList<QPair<QString, QVariantList>> &Statements);
+    // Runs writes of the frame: committed alone, or inside the host card's work.
+    void RunOwnWork(const std::function<void(TbuDBConnection *)> &Work);
+    void SyncFlagMarks();
+    void FillTypes();
+    void UpdateSendByBalance();
+
+    TNotificationsViewMode FNotificationsViewMode = nvmDefault;
+    TNotificationObject FNotificationObject = noNull;
+    QString FNotificationType;
+    QString FServiceClass;
+    bool FFormatsAdded = false;
+    bool FLoading = false;
+    qint64 FShownClient = -1;
+};
+
+void RegisterNotificationClasses();

@@ -1,0 +1,621 @@
+// Notifications over the demo database: whether the cards may show them, the list of a client
+// and of a contract, the card creating, editing and deleting a notification with its schedule
+// and default template (checked from a second session), a failing dependent write that leaves
+// nothing and keeps the card open, the schedule dialog's modes and the templates' editor.
+#include "notifications/notification_card.h"
+#include "notifications/notification_schedule.h"
+#include "notifications/notification_templates.h"
+#include "notifications/notifications_frame.h"
+
+#include "client_search_fixture.h"
+#include "control_lists_boxes.h"
+#include "clientcard/contracts_list_routines.h"
+
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/features.h"
+#include "session/permissions.h"
+#include "ui/combo_proxy.h"
+
+#include "message_boxes.h"
+#include "shots.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+using bvxtest::scalar;
+
+class TframeNotificationsTest : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        TbvxPermissions::Reset();
+        host = std::make_unique<QWidget>();
+        host->resize(900, 420);
+        // A box nobody expected fails the test instead of waiting for a user.
+        sink = std::make_unique<bvxtest::SinkGuard>(IDCANCEL);
+        boxes = std::make_unique<BoxAnswers>(IDCANCEL);
+    }
+    void TearDown() override
+    {
+        for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
+            ADD_FAILURE() << "unexpected message: " << b.Text.toStdString();
+        for (const TMessageBoxRequest &b : boxes->seen)
+            ADD_FAILURE() << "unexpected question: " << b.Text.toStdString();
+        boxes.reset();
+        sink.reset();
+        host.reset();
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string Q(const std::string &Sql) { return scalar(db.get(), Sql); }
+    void Sql(const std::string &Sql) { bvxtest::exec(db.get(), Sql); }
+    qint64 Contract(const std::string &Code)
+    {
+        return std::stoll(Q("select contract_id from client_contracts where export_code = '" + Code + "'"));
+    }
+    TbuDataContainer *Notifications() { return ClientObjectsDatabase()->FindContainer(u"notifications"_qs); }
+    QList<qint64> Ids(TframeNotifications *F)
+    {
+        QList<qint64> ids;
+        TbuDataContainer *c = F->Container();
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            ids << c->FieldByName(u"notification_id"_qs)->AsInt64(c->Records()->At(i));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    QList<qint64> DbIds(const std::string &Where)
+    {
+        QList<qint64> ids;
+        const std::string list = Q("select coalesce(string_agg(notification_id::text, ',' order by notification_id), '') "
+                                   "from notifications where " + Where);
+        for (const QString &s : QString::fromStdString(list).split(u',', Qt::SkipEmptyParts))
+            ids << s.toLongLong();
+        return ids;
+    }
+    // Chooses the combo item with this text (through the wrapper's own list).
+    static void Choose(QComboBox *C, const QString &Text)
+    {
+        const int i = C->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        C->setCurrentIndex(i);
+        emit C->activated(i);
+    }
+
+    bvxtest::PGconnPtr db;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<bvxtest::SinkGuard> sink;
+    std::unique_ptr<BoxAnswers> boxes;
+};
+
+TEST_F(TframeNotificationsTest, IsEnabledFollowsTheFeatureAndTheViewRight)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Feature;
+        bool Revoke;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"feature on, right given", "1", false, true},
+        {"feature off", "0", false, false},
+        {"no right to view", "1", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sql(std::string("update client_side_features set value = '") + c.Feature + "' where name = 'SEND_NOTIFICATIONS'");
+        TbvxFeatures::Reset();
+        TbvxPermissions::Reset();
+        TbvxPermissions::Allow(Notifications(), avView, QString(), true);
+        if (c.Revoke)
+            ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"notifications"_qs, u"B"_qs, false});
+        for (TNotificationObject o : {noClient, noContract, noAccount, noSrvGroup})
+            EXPECT_EQ(TframeNotifications::IsEnabled(o), c.Expected) << int(o);
+    }
+}
+
+TEST_F(TframeNotificationsTest, TheListOfAClientOrAContractShowsItsOwnNotificationsOnly)
+{
+    const qint64 client = DemoClient("EX-2005");
+    const qint64 contract = Contract("CNT-2005");
+    struct Case
+    {
+        const char *Name;
+        TNotificationObject Object;
+        qint64 Id;
+        std::string Where;
+    };
+    const Case cases[] = {
+        {"client", noClient, client, "client_id = " + std::to_string(client)},
+        {"contract", noContract, contract, "contract_id = " + std::to_string(contract)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, c.Id, c.Object);
+        f->Refresh();
+        const QList<qint64> expected = DbIds(c.Where);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(Ids(f), expected);
+        EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "a reload leaves no transaction open";
+        EXPECT_TRUE(f->acNew->isVisible());
+        EXPECT_FALSE(f->cbNotificationObject->isEnabled()) << "the object is the card's";
+        // The client's id joins the rows that belong to the client through the contract.
+        EXPECT_EQ(f->Container()->FieldByName(u"notif_client_id"_qs)->AsInt64(f->Container()->Records()->At(0)), client);
+        delete f;
+    }
+    // A client frame follows the client the card shows.
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, client, noClient);
+    f->Refresh();
+    const qint64 other = DemoClient("EX-2006");
+    f->UpdateClient(other);
+    EXPECT_EQ(Ids(f), DbIds("client_id = " + std::to_string(other)));
+    delete f;
+}
+
+TEST_F(TframeNotificationsTest, TheFiltersOfTheAllModeNarrowTheList)
+{
+    TframeNotifications f(host.get());
+    TswDataFrame::PlaceOn(&f, host.get());
+    f.Init();
+    f.Open();
+    f.SetNotificationObject(noNull);
+    EXPECT_EQ(f.BuildFilterCondition(), u"n.subscribe_type is null"_qs);
+    f.Refresh();
+    EXPECT_EQ(Ids(&f), DbIds("subscribe_type is null"));
+    f.SetNotificationObject(noClient);
+    EXPECT_EQ(f.BuildFilterCondition(), u"n.notification_object = :notification_object and n.subscribe_type is null"_qs);
+    f.Refresh();
+    EXPECT_EQ(Ids(&f), DbIds("notification_object = 2 and subscribe_type is null"));
+    // Another object clears the type filter and offers that object's types.
+    EXPECT_EQ(f.cbNotificationType->findText(u"Порог по договору"_qs), -1);
+    f.SetNotificationObject(noContract);
+    EXPECT_GE(f.cbNotificationType->findText(u"Порог по договору"_qs), 0);
+    EXPECT_EQ(f.cbNotificationType->findText(u"Информация клиенту"_qs), -1);
+    f.cmbClientType->setCurrentIndex(2);
+    f.Refresh();
+    EXPECT_EQ(Ids(&f), DbIds("notification_object = 1 and subscribe_type is null and exists (select 1 from clients c "
+                             "where c.client_id = bvx_notifications.get_client_id(notification_id) and c.physical = 0)"));
+}
+
+TEST_F(TframeNotificationsTest, TheCardCreatesEditsAndDeletesANotificationWithItsScheduleAndTemplate)
+{
+    const qint64 contract = Contract("CNT-2002");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    const QList<qint64> before = Ids(f);
+    qint64 created = 0;
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        EXPECT_FALSE(card->cbNotificationObject->isEnabled());
+        Choose(card->cmbNotificationType, u"Порог по договору"_qs);
+        // An empty template takes the type's default from the database.
+        EXPECT_TRUE(card->memMsgTemplate->toPlainText().startsWith(u"Уважаемый %CLIENT_NAME%! Начисления"_qs))
+            << card->memMsgTemplate->toPlainText().toStdString();
+        EXPECT_TRUE(card->sbDefaultTemplate->isChecked());
+        EXPECT_TRUE(card->pnlThreshold->isVisibleTo(card));
+        EXPECT_TRUE(card->pnlThresMode->isVisibleTo(card));
+        Choose(card->cmbSeverity, u"Предупреждение"_qs);
+        card->memAddresses->setPlainText(u"buh@example.ru"_qs);
+        card->edThreshold->setText(u"1500.25"_qs);
+        // The schedule: every 2 hours from a given time.
+        card->ShowScheduleDialog = [](TfrmNotificationSchedule *d) {
+            d->rbRepeat->setChecked(true);
+            d->edStartTime->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+            d->edRepeatEachQuant->setValue(2);
+            d->cbRepeatEachQuantType->setCurrentIndex(d->cbRepeatEachQuantType->findText(u"час"_qs));
+            d->SaveData();
+            return true;
+        };
+        card->acNotificationScheduleExecute();
+        EXPECT_TRUE(card->ScheduleCreated());
+        EXPECT_EQ(card->edSchedule->text(), u"с 20.12.2026 08:00:00 каждые 2 час"_qs);
+        card->SaveData();
+        created = card->Container()->FieldByName(u"notification_id"_qs)->AsInt64(card->Record());
+        return true;
+    };
+    f->acNewExecute();
+    ASSERT_GT(created, 0);
+    // Seen from another session: the row, its object and its schedule.
+    EXPECT_EQ(Q("select concat_ws('|', notification_type, notification_object, contract_id, severity, addresses, "
+                "threshold = 1500.25, notification_state, client_id is null) from notifications where notification_id = "
+                + std::to_string(created)),
+              "CONTRACT_THRES|1|" + std::to_string(contract) + "|WARNING|buh@example.ru|t|Created|t");
+    EXPECT_EQ(Q("select concat_ws('|', schedule_type, start_time, repeat_each_quant_type, repeat_each_quant, in_period) "
+                "from notification_schedule where notification_id = " + std::to_string(created)),
+              "2|2026-12-20 08:00:00|1|2|0");
+    EXPECT_TRUE(Ids(f).contains(created));
+    EXPECT_EQ(Ids(f).size(), before.size() + 1);
+
+    // Edit: other addresses, and the schedule cleared leaves a row of mode "нет".
+    f->Locate(created);
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        EXPECT_EQ(card->memAddresses->toPlainText(), u"buh@example.ru"_qs);
+        EXPECT_EQ(card->edSchedule->text(), u"с 20.12.2026 08:00:00 каждые 2 час"_qs);
+        card->memAddresses->setPlainText(u"buh@example.ru;director@example.ru"_qs);
+        card->acClearScheduleExecute();
+        EXPECT_EQ(card->edSchedule->text(), u"(нет)"_qs);
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    EXPECT_EQ(Q("select addresses from notifications where notification_id = " + std::to_string(created)),
+              "buh@example.ru;director@example.ru");
+    EXPECT_EQ(Q("select count(*) || ':' || min(schedule_type) from notification_schedule where notification_id = "
+                + std::to_string(created)),
+              "1:0");
+
+    // Delete after the question, with everything that hangs on the notification.
+    f->Locate(created);
+    {
+        boxes->answer = mrOk;
+        f->acDeleteExecute();
+        ASSERT_EQ(boxes->seen.size(), 1);
+        EXPECT_TRUE(boxes->seen[0].Text.contains(u"Вы действительно хотите удалить выделенные записи?"_qs));
+        boxes->seen.clear();
+    }
+    EXPECT_EQ(Q("select count(*) from notifications where notification_id = " + std::to_string(created)), "0");
+    EXPECT_EQ(Q("select count(*) from notification_schedule where notification_id = " + std::to_string(created)), "0");
+    EXPECT_FALSE(Ids(f).contains(created));
+    delete f;
+}
+
+TEST_F(TframeNotificationsTest, OnACardsPageTheWritesWaitForTheCard)
+{
+    const qint64 contract = Contract("CNT-2002");
+    for (const bool cardOk : {false, true}) {
+        SCOPED_TRACE(cardOk ? "card saved" : "card cancelled");
+        TframeNotifications *f =
+            TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+        f->FInHostTransaction = true;
+        const std::string addresses = cardOk ? "kept@example.ru" : "dropped@example.ru";
+        f->ShowCard = [&](TfrmNotification *card) {
+            card->show();
+            Choose(card->cmbNotificationType, u"Порог по договору"_qs);
+            Choose(card->cmbSeverity, u"Предупреждение"_qs);
+            card->memAddresses->setPlainText(QString::fromStdString(addresses));
+            card->edThreshold->setText(u"10"_qs);
+            card->SaveData();
+            return true;
+        };
+        f->acNewExecute();
+        TbuDBConnection *c = ClientObjectsConnection();
+        const std::string count = "select count(*) from notifications where addresses = '" + addresses + "'";
+        EXPECT_EQ(Q(count), "0") << "nothing committed before the card";
+        ASSERT_TRUE(c->InTransaction() || c->InWriteTransaction()) << "the card's transaction holds it";
+        // Flags and deletes of the page are steps of the same work.
+        f->Refresh();
+        EXPECT_TRUE(c->InTransaction() || c->InWriteTransaction()) << "a reload commits nothing";
+        if (cardOk)
+            c->Commit();
+        else
+            c->Rollback();
+        EXPECT_EQ(Q(count), cardOk ? "1" : "0");
+        delete f;
+    }
+}
+
+TEST_F(TframeNotificationsTest, AFailingDependentWriteLeavesNothingAndKeepsTheCardOpenWithWhatWasTyped)
+{
+    // The schedule table refuses every row: the notification written before it must go back too.
+    Sql("create function brovix.test_refuse_schedule() returns trigger language plpgsql as "
+        "$$ begin raise exception 'schedule refused'; end $$");
+    Sql("create trigger test_refuse before insert on notification_schedule for each row "
+        "execute function brovix.test_refuse_schedule()");
+    const qint64 client = DemoClient("EX-2003");
+    TbuDataContainer *c = Notifications();
+    c->SQLCheckUp(true, true, QStringLiteral("n.client_id = %1").arg(client));
+    TbuRecord r = c->UserInsert();
+    c->FieldByName(u"client_id"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(client));
+    c->FieldByName(u"notification_object"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(2));
+    TfrmNotification card(nullptr, c);
+    card.preload({}, sqoCommit);
+    card.show();
+    Choose(card.cmbNotificationType, u"Информация клиенту"_qs);
+    Choose(card.cmbSeverity, u"Критично"_qs);
+    card.memAddresses->setPlainText(u"me@example.ru"_qs);
+    card.memMsgTemplate->setPlainText(u"Текст, набранный вручную"_qs);
+    card.ShowScheduleDialog = [](TfrmNotificationSchedule *d) {
+        d->rbOnce->setChecked(true);
+        d->SaveData();
+        return true;
+    };
+    card.acNotificationScheduleExecute();
+    {
+        bvxtest::SinkGuard ok(IDOK);
+        card.btnOk->click();
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty()) << "the error is shown";
+        EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(u"schedule refused"_qs))
+            << bvxtest::Boxes::seen.last().Text.toStdString();
+        bvxtest::Boxes::seen.clear();
+    }
+    EXPECT_TRUE(card.isVisible()) << "the card stays open";
+    EXPECT_EQ(c->UserEditMode(), uemInsert) << "in its mode";
+    EXPECT_EQ(card.memMsgTemplate->toPlainText(), u"Текст, набранный вручную"_qs);
+    EXPECT_EQ(c->FieldByName(u"addresses"_qs)->AsString(card.Record()), u"me@example.ru"_qs);
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction() && ClientObjectsConnection()->InWriteTransaction());
+    EXPECT_EQ(Q("select count(*) from notifications where client_id = " + std::to_string(client)), "0");
+    // Once the table accepts rows again, the same OK saves it all.
+    Sql("drop trigger test_refuse on notification_schedule");
+    card.btnOk->click();
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(Q("select count(*) from notifications n join notification_schedule s using (notification_id) "
+                "where n.client_id = " + std::to_string(client) + " and s.schedule_type = 1"),
+              "1");
+}
+
+TEST_F(TframeNotificationsTest, TheScheduleDialogEnablesTheControlsOfItsModeAndStoresNoWindowOutsideRepeating)
+{
+    TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"notification_schedule"_qs);
+    auto clone = s->CreateClone(QString(), u"_t"_qs, {}, QString());
+    struct Case
+    {
+        const char *Name;
+        int Mode;
+        bool Start, Repeat, Period;
+    };
+    const Case cases[] = {
+        {"none", 0, false, false, false},
+        {"once", 1, true, false, false},
+        {"repeating", 2, true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TbuRecord r = clone->UserInsert();
+        clone->FieldByName(u"notification_id"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(1));
+        TfrmNotificationSchedule d(nullptr, clone.get());
+        d.SetSuspended(true);
+        d.show();
+        d.chkInPeriod->setChecked(true);
+        d.SetScheduleType(c.Mode);
+        EXPECT_EQ(d.ScheduleType(), c.Mode);
+        EXPECT_EQ(d.edStartTime->isEnabled(), c.Start);
+        EXPECT_EQ(d.edRepeatEachQuant->isEnabled(), c.Repeat);
+        EXPECT_EQ(d.pnlPeriod->isVisible(), c.Period);
+        if (c.Start)
+            EXPECT_LE(qAbs(d.edStartTime->dateTime().secsTo(QDateTime::currentDateTime())), 5) << "now is offered";
+        d.SaveData();
+        EXPECT_EQ(clone->FieldByName(u"schedule_type"_qs)->AsInt64(d.CurRecord()), c.Mode);
+        EXPECT_EQ(clone->FieldByName(u"in_period"_qs)->AsBool(d.CurRecord()), c.Mode == 2);
+        clone->UserCancel();
+    }
+    // The offsets count in the next finer unit; the period list has no seconds.
+    TbuRecord r = clone->UserInsert();
+    clone->FieldByName(u"notification_id"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(1));
+    TfrmNotificationSchedule d(nullptr, clone.get());
+    d.SetScheduleType(2);
+    EXPECT_EQ(d.cbPeriodQuantType->findText(u"секунда"_qs), -1);
+    d.cbPeriodQuantType->setCurrentIndex(d.cbPeriodQuantType->findText(u"день"_qs));
+    EXPECT_EQ(d.lblStartOffsetUnit->text(), u"час"_qs);
+    d.cbPeriodQuantType->setCurrentIndex(d.cbPeriodQuantType->findText(u"минута"_qs));
+    EXPECT_EQ(d.lblEndOffsetUnit->text(), u"секунда"_qs);
+    const int h = d.height();
+    for (int i = 0; i < 3; ++i) {
+        d.SetScheduleType(0);
+        d.SetScheduleType(2);
+    }
+    EXPECT_EQ(d.height(), h);
+    clone->UserCancel();
+}
+
+TEST_F(TframeNotificationsTest, ChangingTheTypeOverATypedTemplateAsksAndCancelPutsTheTypeBack)
+{
+    TbuDataContainer *c = Notifications();
+    c->SQLCheckUp(true, true, u"1 = 0"_qs);
+    TbuRecord r = c->UserInsert();
+    c->FieldByName(u"contract_id"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(Contract("CNT-2003")));
+    c->FieldByName(u"notification_object"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(1));
+    TfrmNotification card(nullptr, c);
+    card.preload({}, sqoCommit);
+    card.show();
+    Choose(card.cmbNotificationType, u"Порог по договору"_qs);
+    card.memMsgTemplate->setPlainText(u"Мой текст"_qs);
+    card.sbDefaultTemplate->setChecked(false);
+    {
+        boxes->answer = mrCancel;
+        Choose(card.cmbNotificationType, u"Информация по договору"_qs);
+        ASSERT_EQ(boxes->seen.size(), 1);
+        EXPECT_TRUE(boxes->seen[0].Text.startsWith(u"Текст шаблона будет очищен."_qs));
+        boxes->seen.clear();
+    }
+    EXPECT_EQ(card.cmbNotificationType->currentText(), u"Порог по договору"_qs);
+    EXPECT_EQ(card.memMsgTemplate->toPlainText(), u"Мой текст"_qs);
+    {
+        boxes->answer = mrYes;
+        Choose(card.cmbNotificationType, u"Информация по договору"_qs);
+        EXPECT_EQ(boxes->seen.size(), 1);
+        boxes->seen.clear();
+    }
+    EXPECT_TRUE(card.memMsgTemplate->toPlainText().isEmpty());
+    EXPECT_FALSE(card.pnlThreshold->isVisibleTo(&card)) << "a plain contract notification has no threshold";
+    card.close();
+    c->UserCancel();
+}
+
+TEST_F(TframeNotificationsTest, GroupEditStartsWithEveryGovernedControlDisabledAndNothingRequired)
+{
+    auto clone = Notifications()->CreateClone(QString(), u"_group"_qs, {}, QString());
+    TbuRecord r = clone->UserInsert();
+    clone->FieldByName(u"notification_object"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(2));
+    TfrmNotification card(nullptr, clone.get());
+    TParentData pd;
+    pd.ViewMode = 2;
+    card.preload(pd, sqoCommit);
+    card.SetGroupOperationsMode(ngopmEdit);
+    card.show();
+    EXPECT_EQ(card.windowTitle(), u"Групповое изменение выбранных оповещений"_qs);
+    EXPECT_TRUE(card.pnlCreateOptions->isVisible());
+    for (auto &[tag, box] : card.ChangeBoxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(!box->isHidden(), tag != 23) << "the reset box needs debug level 2";
+    }
+    EXPECT_FALSE(card.cmbNotificationType->isEnabled());
+    EXPECT_FALSE(card.cmbSeverity->isEnabled());
+    EXPECT_FALSE(card.memAddresses->isEnabled());
+    // In group mode the card collects only: nothing is written, nothing is required.
+    card.SaveData();
+    EXPECT_EQ(clone->UserEditMode(), uemInsert);
+    card.ChangeBoxes[4]->setChecked(true);
+    EXPECT_TRUE(card.cmbSeverity->isEnabled());
+    card.close();
+    clone->UserCancel();
+}
+
+TEST_F(TframeNotificationsTest, ATemplateWithoutAGroupStoresNoneAndShowsItsTypeUnderItsObject)
+{
+    TframeNotificationTemplates f(host.get());
+    TswDataFrame::PlaceOn(&f, host.get());
+    f.Init();
+    f.Open();
+    TbuDataContainer *t = f.Container();
+    TbuRecord r = t->UserInsert();
+    {
+        TfrmNotificationTemplate e(&f);
+        e.show();
+        EXPECT_EQ(e.cmbType->count() <= 1, true) << "no object, no types";
+        e.cmbObjName->setCurrentIndex(e.cmbObjName->findText(u"Клиент"_qs));
+        EXPECT_GE(e.cmbType->findText(u"Личный счет"_qs), 0);
+        EXPECT_EQ(e.cmbType->findText(u"Порог по договору"_qs), -1);
+        e.cmbType->setCurrentIndex(e.cmbType->findText(u"Личный счет"_qs));
+        EXPECT_EQ(e.cmbClientGroup->currentText(), u"( все группы )"_qs);
+        e.edHeader->setText(u"Личный счет"_qs);
+        e.memTemplate->setPlainText(u"Ваш личный счет пополнен."_qs);
+        e.btnOk->click();
+        EXPECT_FALSE(e.isVisible());
+    }
+    Q_UNUSED(r);
+    EXPECT_EQ(Q("select concat_ws('|', notif_template, client_group_id is null, service_class is null) "
+                "from notification_templates where notification_type = 'PERSONAL_ACCOUNT'"),
+              "Ваш личный счет пополнен.|t|t");
+    // A stored template opens with its type under its object.
+    t->SQLCheckUp(true, true);
+    TbuRecord stored = nullptr;
+    ASSERT_TRUE(t->Locate(t->FieldByName(u"notification_type"_qs), u"ACCOUNT_STATE"_qs, stored));
+    t->UserEdit(stored);
+    TfrmNotificationTemplate e(&f);
+    e.show();
+    EXPECT_EQ(e.cmbObjName->currentText(), u"Балансовый счет"_qs);
+    EXPECT_EQ(e.cmbType->currentText(), u"Состояние баланса"_qs);
+    e.close();
+}
+
+TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCallsThemSent)
+{
+    const qint64 contract = Contract("CNT-2005");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    const std::string where = "contract_id = " + std::to_string(contract);
+    // Nothing marked: a warning, nothing queued.
+    f->acSendNotificationsExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_TRUE(boxes->seen[0].Text.startsWith(u"Вы не отметили для оповещения ни одной записи"_qs));
+    boxes->seen.clear();
+    boxes->answer = mrOk;
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
+    f->acResetCheckedExecute(1);
+    EXPECT_EQ(Q("select count(*) from notifications where is_checked = 1 and " + where), "1");
+    const std::string queuedBefore = Q("select count(*) from mail_queue");
+    f->acSendNotificationsExecute();
+    EXPECT_EQ(boxes->seen.size(), 2);
+    EXPECT_TRUE(boxes->seen.last().Text.contains(u"Отослать отмеченные оповещения?"_qs));
+    boxes->seen.clear();
+    // Handed over: in progress, unmarked, not sent; the mail waits in the queue with its text filled.
+    EXPECT_EQ(Q("select string_agg(concat_ws('|', notification_state, coalesce(is_checked, 0), sent is null), ',') "
+                "from notifications where " + where),
+              "Process|0|t");
+    EXPECT_EQ(std::stoi(Q("select count(*) from mail_queue")), std::stoi(queuedBefore) + 1);
+    EXPECT_EQ(Q("select concat_ws('|', q.process_state, q.mail_list, position('%CLIENT_NAME%' in q.message) = 0) "
+                "from mail_queue q order by q.mail_queue_id desc limit 1"),
+              "queued|" + Q("select addresses from notifications where " + where) + "|t");
+    EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
+
+    // A marked notification without addresses is refused, and the whole sending goes back.
+    Sql("update notifications set addresses = null, is_checked = 1, notification_state = 'Created' where " + where);
+    f->Refresh();
+    EXPECT_ANY_THROW(f->acSendNotificationsExecute());
+    EXPECT_EQ(Q("select notification_state || '|' || is_checked from notifications where " + where), "Created|1");
+    EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
+    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    boxes->seen.clear();
+
+    // The flag for the periodic job follows the action's mark.
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
+    f->acSwitchFlagExecute(f->acIsEnabled, "is_enabled");
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select is_enabled from notifications where " + where), "0");
+    EXPECT_FALSE(f->acIsEnabled->isChecked());
+    f->acSwitchFlagExecute(f->acIsEnabled, "is_enabled");
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select is_enabled from notifications where " + where), "1");
+    delete f;
+}
+
+TEST_F(TframeNotificationsTest, ListShot)
+{
+    host->resize(900, 360);
+    TframeNotifications *f =
+        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract);
+    f->Refresh();
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
+    host->show();
+    bvxtest::SaveShot(host.get(), u"notifications_frame"_qs);
+    delete f;
+}
+
+TEST_F(TframeNotificationsTest, CardShot)
+{
+    TframeNotifications *f =
+        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract);
+    f->Refresh();
+    ASSERT_GT(f->Container()->Records()->RecordCount(), 0);
+    TbuDataContainer *c = f->Container();
+    c->UserEdit(c->Records()->At(0));
+    TfrmNotification card(nullptr, c);
+    card.preload({}, sqoCommit);
+    card.show();
+    const char *pages[] = {"notification_card_main", "notification_card_additional", "notification_card_codes"};
+    for (int i = 0; i < 3; ++i) {
+        card.PageControl->setTabVisible(i, true);
+        card.PageControl->setCurrentIndex(i);
+        bvxtest::SaveShot(&card, QString::fromLatin1(pages[i]));
+    }
+    card.close();
+    delete f;
+}
+
+TEST_F(TframeNotificationsTest, ScheduleShot)
+{
+    TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"notification_schedule"_qs);
+    auto clone = s->CreateClone(QString(), u"_shot"_qs, {}, QString());
+    TbuRecord r = clone->UserInsert();
+    clone->FieldByName(u"notification_id"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(1));
+    clone->FieldByName(u"schedule_type"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(2));
+    clone->FieldByName(u"in_period"_qs)->SetAsVariant(r, QVariant(true));
+    clone->FieldByName(u"start_time"_qs)->SetAsVariant(r, QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
+    TfrmNotificationSchedule d(nullptr, clone.get());
+    d.SetSuspended(true);
+    d.show();
+    bvxtest::SaveShot(&d, u"notification_schedule"_qs);
+    clone->UserCancel();
+}
+
+} // namespace

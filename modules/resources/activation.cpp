@@ -1,0 +1,194 @@
+// The activation dialog (see the header).
+#include "resources/activation.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QString IdArray(const QList<qint64> &Ids)
+{
+    QStringList parts;
+    for (qint64 id : Ids)
+        parts << QString::number(id);
+    return u"{"_qs + parts.join(u',') + u"}"_qs;
+}
+
+const char *KeyOf(TCloseOpenKind K)
+{
+    switch (K) {
+    case cokWires: return "wire_id";
+    case cokServices: return "service_id";
+    case cokSrvGroups: return "service_group_id";
+    case cokContracts: return "contract_id";
+    default: return "";
+    }
+}
+
+} // namespace
+
+TfrmActivateResWires::TfrmActivateResWires(QWidget *AOwner) : TswDataFormDialog(AOwner)
+{
+    setObjectName(u"frmActivateResWires"_qs);
+    setWindowTitle(u"-"_qs);
+    auto *body = new QWidget(FClient);
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(8, 8, 8, 4);
+    auto *rl = new QHBoxLayout();
+    rl->addWidget(new QLabel(u"Выбрано записей:"_qs, body));
+    lblCount = new QLabel(u"0"_qs, body);
+    lblCount->setObjectName(u"pnlRecordList"_qs);
+    QFont bold = lblCount->font();
+    bold.setBold(true);
+    lblCount->setFont(bold);
+    rl->addWidget(lblCount);
+    rl->addStretch(1);
+    v->addLayout(rl);
+    auto *form = new QFormLayout();
+    cbxAction = new QComboBox(body);
+    cbxAction->setObjectName(u"cbxAction"_qs);
+    cbxAction->addItems({u"Деактивировать"_qs, u"Активировать"_qs});
+    form->addRow(u"Действие:"_qs, cbxAction);
+    v->addLayout(form);
+    pnlWires = new QWidget(body);
+    auto *pw = new QFormLayout(pnlWires);
+    pw->setContentsMargins(0, 0, 0, 0);
+    cbxWireState = new QComboBox(pnlWires);
+    cbxWireState->setObjectName(u"cbxWireState"_qs);
+    pw->addRow(u"Состояние ресурсов:"_qs, cbxWireState);
+    v->addWidget(pnlWires);
+    static_cast<QVBoxLayout *>(FClient->layout())->insertWidget(0, body);
+    resize(360, 160);
+    connect(cbxAction, &QComboBox::currentIndexChanged, this, Guarded([this](int) { FillStates(); }));
+}
+
+void TfrmActivateResWires::SetContainer(TbuDataContainer *V)
+{
+    FContainer = V;
+    FKind = CloseOpenKindOf(V);
+    setWindowTitle(V ? (V->FormCaption().isEmpty() ? V->Caption() : V->FormCaption()) : u"-"_qs);
+    pnlWires->setVisible(FKind != cokServices);
+}
+
+void TfrmActivateResWires::SetRecordList(const TRecordList *V)
+{
+    FRecordList = V ? *V : TRecordList();
+    lblCount->setText(QString::number(FRecordList.size()));
+}
+
+TActivateAction TfrmActivateResWires::ActivateAction() const
+{
+    return cbxAction->currentIndex() == 1 ? aaActivate : aaDeactivate;
+}
+
+void TfrmActivateResWires::SetActivateAction(TActivateAction V)
+{
+    cbxAction->setCurrentIndex(V == aaActivate ? 1 : 0);
+}
+
+// The states of the action (disabled ones to deactivate, enabled ones to activate), with the
+// choice last made for it.
+void TfrmActivateResWires::FillStates()
+{
+    cbxWireState->clear();
+    if (FKind != cokWires && FKind != cokSrvGroups)
+        return;
+    auto rows = ClientObjectsConnection()->Select(
+        u"select state_id, name from wire_type_states where is_enable = :1 order by name"_qs, {},
+        QVariantList{ActivateAction() == aaActivate ? 1 : 0});
+    for (; !rows->Eof(); rows->Next())
+        cbxWireState->addItem(rows->GetAsString(1), rows->GetAsString(0));
+    const int idx = GlobalConfig()->ReadInteger(SectionName(), QString::number(cbxAction->currentIndex()), 0);
+    cbxWireState->setCurrentIndex(idx < cbxWireState->count() ? idx : (cbxWireState->count() ? 0 : -1));
+}
+
+void TfrmActivateResWires::showEvent(QShowEvent *Event)
+{
+    TswDataFormDialog::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    GuardedCall([this] { FillStates(); });
+}
+
+void TfrmActivateResWires::Run()
+{
+    if (FRecordList.isEmpty())
+        throw EbvxException(u"Список записей пуст."_qs);
+    if (FKind == cokContracts || FKind == cokNone)
+        return;
+    const bool activate = ActivateAction() == aaActivate;
+    if (FKind != cokServices && cbxWireState->currentIndex() < 0)
+        throw EbvxException(u"Выберите состояние ресурсов."_qs);
+    const QVariant state = FKind == cokServices ? QVariant() : cbxWireState->currentData();
+    TbuField *key = FContainer->FieldByName(QString::fromLatin1(KeyOf(FKind)));
+    QList<qint64> ids;
+    for (TbuRecord r : FRecordList)
+        if (!key->IsNull(r))
+            ids << key->AsInt64(r);
+    TbuDBConnection *c = ClientObjectsConnection();
+    if (c->InTransaction())
+        c->Commit();
+    c->StartTransaction();
+    try {
+        if (FKind == cokWires)
+            c->Execute(u"update client_wires set state_id = cast(:1 as varchar), "
+                       u"state_begin_dt = case when state_id <> cast(:1 as varchar) then localtimestamp(0) else state_begin_dt end, "
+                       u"changed = localtimestamp(0) where wire_id = any(cast(:2 as bigint[]))"_qs,
+                       {state, IdArray(ids)}, {});
+        else if (FKind == cokServices)
+            c->Execute(u"update services set is_active = cast(:1 as bigint), changed = localtimestamp(0) "
+                       u"where service_id = any(cast(:2 as bigint[]))"_qs,
+                       {qint64(activate ? 1 : 0), IdArray(ids)}, {});
+        else
+            c->Select(u"select bvx_serv_wires.set_groups_active(cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as bigint))"_qs,
+                      {IdArray(ids), state, qint64(activate ? 1 : 0)});
+        c->Commit();
+    } catch (...) {
+        if (c->InTransaction())
+            c->Rollback();
+        throw;
+    }
+    // The records show what the database holds now.
+    if (FKind == cokWires || FKind == cokServices)
+        for (qint64 id : ids) {
+            TbuRecord fresh = nullptr;
+            FContainer->SQLFindRecord(QVariant(id), fresh, true);
+        }
+}
+
+void TfrmActivateResWires::DoClose(TCloseAction &Action)
+{
+    TswDataFormDialog::DoClose(Action);
+    if (Action == caNone)
+        return;
+    if (ModalResult() == mrOk && !SaveOnClose([this] { Run(); }, Action))
+        return;
+    if (FKind == cokWires || FKind == cokSrvGroups)
+        GlobalConfig()->WriteInteger(SectionName(), QString::number(cbxAction->currentIndex()),
+                                     qMax(cbxWireState->currentIndex(), 0), 0);
+}
+
+bool ShowActivate(QWidget *Owner, TbuDataContainer *Container, const TRecordList &List)
+{
+    TfrmActivateResWires dlg(Owner);
+    dlg.SetContainer(Container);
+    dlg.SetRecordList(&List);
+    return dlg.ShowModal() == mrOk;
+}
+
+void RegisterActivationClasses()
+{
+    TbvxClassRegistry::Register<TfrmActivateResWires>(u"TfrmActivateResWires"_qs);
+}

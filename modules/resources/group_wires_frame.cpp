@@ -1,0 +1,576 @@
+// The resources pane of the service groups (see the header).
+#include "resources/group_wires_frame.h"
+
+#include "resources/wire_history.h"
+
+#include "resources/activation.h"
+#include "resources/close_open.h"
+#include "contracts/lock_history.h"
+#include "contracts/unlock_conditions.h"
+#include "resources/dependent_wires.h"
+#include "resources/wire_move.h"
+#include "resources/wire_card.h"
+
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "ui/application.h"
+#include "ui/data_module.h"
+#include "data_module.h"
+#include "treegrid/virtual_string_tree.h"
+#include "base/db_metainfo.h"
+#include "session/features.h"
+#include "ui/form_layout.h"
+#include "ui/message_dialog.h"
+#include "ui/progress_form.h"
+#include "contracts/lock_dialog.h"
+#include "resources/pin_card_info.h"
+#include "ui/field_conditions.h"
+
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+const QString kInTemp = QStringLiteral("cw.service_group_id in (select service_group_id from service_groups_temp)");
+
+} // namespace
+
+TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
+{
+    setObjectName(QStringLiteral("frameWires1"));
+    auto never = [] { return false; };
+    auto selected = [this] { return !SelectedRecordList().isEmpty(); };
+    // The dialogs of these commands come with their own issues; until their classes are there
+    // the commands are not offered.
+    acNewFromList = MakeAction("acNewFromList", u"Из списка свободных..."_qs, [this] {
+        if (NewFromList(ClientObjectsConnection(), this, ActiveServiceGroupId()))
+            RequestRefresh();
+    }, [this] {
+        return ActiveServiceGroupId() > 0 && CanDo(u"create_from_free_wires"_qs, avNew)
+               && IsClassAvailable("TfrmSelectFreeWires");
+    });
+    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
+    auto lockable = [this, selected] {
+        return selected() && CanDo(u"locked_client_wires"_qs, avNew) && IsClassAvailable("TfrmLockService");
+    };
+    acWireLock = MakeAction("acWireLock", u"Блокировка ресурсов..."_qs, [this] {
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCreate))
+            RequestRefresh();
+    }, lockable);
+    acWireUnLock = MakeAction("acWireUnLock", u"Снятие блокировки ресурсов..."_qs, [this] {
+        if (ShowLockService(this, Container(), SelectedRecordList(), laCancel))
+            RequestRefresh();
+    }, lockable);
+    acWireLockHistory = MakeAction("acWireLockHistory", u"История блокировки ресурсов..."_qs, [this] {
+        if (ShowLockHistory(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] {
+        return selected() && CanDo(u"locked_client_wires"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
+    });
+    acWiresMove = MakeAction("acWiresMove", u"Переместить ресурсы..."_qs, [this] {
+        const TRecordList list = SelectedRecordList();
+        TfrmMoveResources dlg(this, Container());
+        dlg._RecordList = list;
+        TbuField *cls = list.isEmpty() ? nullptr : Container()->FindField(u"srv_group_service_class"_qs);
+        if (cls && !cls->IsNull(list.first()) && !cls->AsString(list.first()).isEmpty())
+            dlg._ServiceClass = cls->AsString(list.first()).at(0);
+        if (dlg.ShowModal() == mrOk)
+            RequestRefresh();
+    }, [this, selected] {
+        return selected() && CanDo(u"client_wires"_qs, avNew) && CanDo(u"move_wires"_qs, avNew)
+               && IsClassAvailable("TfrmMoveResources");
+    });
+    acFreeWire = MakeAction("acFreeWire", u"Удалить и перенести в список свободных"_qs, [this] { acFreeWireExecute(); },
+                            [this] { return TClientWireRoutines::AllowFree(Container(), SelectedRecordList()); });
+    acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
+        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
+    acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
+        if (ShowActivate(this, Container(), SelectedRecordList()))
+            RequestRefresh();
+    }, [this, selected] { return selected() && CanDo(u"activate_wires"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
+    acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [this] {
+        ShowWireStateLogOf(this, ClientObjectsConnection(), FflId->AsInt64(Current()));
+    },
+                                [this] { return Current() && IsClassAvailable("TframeWireStateLog"); });
+    acWireReserveHistory = MakeAction("acWireReserveHistory", u"История резервирования ресурсов..."_qs, [this] {
+        QList<qint64> ids;
+        for (TbuRecord r : SelectedRecordList())
+            ids << FflId->AsInt64(r);
+        ShowWireReserveHistory(this, ClientObjectsConnection(), ids);
+    },
+                                      [selected] { return selected() && IsClassAvailable("TframeWireReserveHistory"); });
+    acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [this] {
+        // The answers land in the rows' local state field: only a repaint is needed, a reload
+        // would drop them.
+        ClientsDM()->ScanWiresStatus(this, 4, ActiveContractId(), Records());
+        if (vstTree)
+            vstTree->viewport()->update();
+        if (Wrapper() && Wrapper()->Tree())
+            Wrapper()->Tree()->viewport()->update();
+    },
+                               [this] { return ActiveContractId() != 0; });
+    acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки ресурсов..."_qs,
+                                    [this] { ShowUnlockConditions(this, Container(), Current(), false); }, [this] {
+        return Current() && CanDo(u"unlock_conditions"_qs, avView) && IsClassAvailable("TframeUnlockConditions");
+    });
+    acUnlockConditionsLog = MakeAction("acUnlockConditionsLog", u"История условий разблокировок..."_qs,
+                                       [this] { ShowUnlockConditions(this, Container(), Current(), true); }, [this] {
+        return Current() && CanDo(u"unlock_conditions_log"_qs, avView) && IsClassAvailable("TframeUnlockConditionsLog");
+    });
+    acPINCardInfo = MakeAction("acPINCardInfo", u"Информация по PIN-карте..."_qs, [this] {
+        if (TbuRecord r = Current())
+            ShowPINCardInfo(this, FflName->AsString(r));
+    }, [this] { return IsPinCard(Current()); });
+    acStaticIpOn = MakeAction("acStaticIpOn", u"Включить статический IP..."_qs, [this] { SetStaticIp(true); },
+                              [this] { return StaticIpEnabled(true); });
+    acStaticIPOff = MakeAction("acStaticIPOff", u"Выключить статический IP..."_qs, [this] { SetStaticIp(false); },
+                               [this] { return StaticIpEnabled(false); });
+    // The second form belongs to one customer's installation and its own database function.
+    acStaticIpOn_v2 = MakeAction("acStaticIpOn_v2", u"Вкл. статический IP (v2)"_qs, [this] {
+        TbuRecord r = Current();
+        if (!r || ConfirmationDlg(this, u"Закрепить статический IP?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+            return;
+        TbuField *g = Container()->FieldByName(u"service_group_id"_qs);
+        ClientObjectsConnection()->CallProcedure(u"orvtl_wires.turn_on_static_ip"_qs, u"a_service_group_id"_qs,
+                                                 {g->IsNull(r) ? QVariant() : QVariant(g->AsInt64(r))},
+                                                 TbuDBQueryOptions());
+        RequestRefresh();
+    }, [this] {
+        TbuRecord r = Current();
+        TbuField *type = Container()->FindField(u"wire_type"_qs);
+        return r && SelectedRecordList().size() == 1 && CanDo(u"client_wires"_qs, avEdit) && type
+               && type->AsString(r) == u"I"_qs;
+    });
+    acPINCardInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+void TframeWires1::DoInit()
+{
+    if (!Container())
+        if (TbuDataContainer *w = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs))
+            SetContainerAsClone(w, QString(), u"_frame"_qs);
+    ShowColumns({{"name", "Ресурс", 14}, {"$wire_type_name", "Тип", 8}, {"$source_name", "Источник", 10},
+                 {"$period", "Период", 16}, {"$state", "Состояние", 10}, {"remark", "Примечание", 16},
+                 {"$hardw_state", "Оборудование", 10}});
+    TbuDataContainer *c = Container();
+    FflId = c->FieldByName(u"wire_id"_qs);
+    FflName = c->FieldByName(u"name"_qs);
+    FflType = c->FindField(u"$wire_type_name"_qs);
+    SetActiveFields(c->FindField(u"is_active"_qs), c->FieldByName(u"begin_dt"_qs), c->FieldByName(u"end_dt"_qs),
+                    u"bvx_get.obj_is_active('w', cw.wire_id) = 1"_qs);
+    TframeContractsChild::DoInit();
+    AllowActions({acNew, acEdit, acDelete}, true, true);
+    acNew->setText(u"Создать ресурс..."_qs);
+    // The resource card and the deletion run with its questions come with their own issues.
+    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
+    acNew->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && ActiveServiceGroupId() > 0 && CanDo(u"client_wires"_qs, avNew)
+                      && IsClassAvailable("TfrmClientWire"));
+    };
+    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acEditExecute(); }); };
+    acEdit->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && Current() && CanDo(u"client_wires"_qs, avEdit) && IsClassAvailable("TfrmClientWire"));
+    };
+    acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acDelete->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(A->isVisible() && !SelectedRecordList().isEmpty() && CanDo(u"client_wires"_qs, avDelete));
+    };
+
+    tbData->clear();
+    auto *create = new QMenu(u"Создать ресурс..."_qs, this);
+    create->addAction(acNew);
+    create->addAction(acNewFromList);
+    auto *del = new QMenu(u"Удалить"_qs, this);
+    del->setObjectName(u"smiDelete"_qs);
+    del->addAction(acDelete);
+    del->addAction(acArchive);
+    auto *lock = new QMenu(u"Блокировка"_qs, this);
+    for (TbvxAction *a : {acWireLock, acWireUnLock, acWireLockHistory})
+        lock->addAction(a);
+    auto *more = new QMenu(u"Дополнительно"_qs, this);
+    more->setObjectName(u"tbiAdditional"_qs);
+    for (TbvxAction *a : {acWiresMove, acFreeWire, acCloseOpen, acSetActive, acStaticIpOn, acStaticIPOff})
+        more->addAction(a);
+    more->addAction(acStaticIpOn_v2);
+    more->addSeparator();
+    for (TbvxAction *a : {acWireStateLog, acWireReserveHistory})
+        more->addAction(a);
+    more->addSeparator();
+    more->addAction(acWiresStates);
+    more->addSeparator();
+    more->addAction(acUnlockConditions);
+    more->addAction(acUnlockConditionsLog);
+    tbData->addAction(create->menuAction());
+    tbData->addAction(acView);
+    tbData->addAction(acEdit);
+    tbData->addAction(del->menuAction());
+    tbData->addAction(acFreeWire);
+    tbData->addAction(lock->menuAction());
+    tbData->addAction(more->menuAction());
+    tbData->addSeparator();
+    tbData->addAction(acShowActiveOnly);
+    tbData->addAction(acShowFilter);
+    pmData->removeAction(acNew);
+    pmData->removeAction(acDelete);
+    const QList<QAction *> head = pmData->actions();
+    QAction *before = head.isEmpty() ? nullptr : head.first();
+    pmData->insertMenu(before, create);
+    pmData->insertMenu(before, del);
+    pmData->insertMenu(before, lock);
+    pmData->insertMenu(before, more);
+    pmData->insertAction(before, acPINCardInfo);
+    acArchive->setVisible(false);
+}
+
+void TframeWires1::DoLoadData()
+{
+    TframeContractsChild::DoLoadData();
+    const bool ro = ReadOnly();
+    for (TbvxAction *a : {acNew, acNewFromList, acEdit, acDelete, acCloseOpen, acWireLock, acWireLockHistory,
+                          acWiresMove, acFreeWire, acShowFilter, acWireStateLog, acWiresStates, acRestrictRowNum})
+        a->setVisible(!ro);
+    acArchive->setVisible(false);
+    acStaticIpOn_v2->setVisible(TbvxFeatures::ClientIsOrvantel() && DM && DM->DBMetainfo()
+                                && DM->DBMetainfo()->IsFunctionExists(u"orvtl_wires.turn_on_static_ip"_qs));
+}
+
+QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }
+
+void TframeWires1::LoadRecords()
+{
+    const bool due = NeedRefresh();
+    LoadGroupMembers();
+    if (due)
+        LoadDependencies();
+}
+
+void TframeWires1::LoadDependencies()
+{
+    FParentOfWire.clear();
+    FPinCards.clear();
+    FStaticIps.clear();
+    TbuField *g = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
+    if (!g || SGRecords().isEmpty())
+        return;
+    QStringList ids;
+    for (TbuRecord r : SGRecords())
+        ids << QString::number(g->AsInt64(r));
+    std::unique_ptr<TbuDBRecords> rows = ClientObjectsConnection()->Select(
+        u"select distinct wd.wire_id, wd.par_wire_id from client_wires_deps wd join client_wires w"
+        " on wd.wire_id = w.wire_id or wd.par_wire_id = w.wire_id where w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next())
+        FParentOfWire.insert(rows->GetAsInteger(0), rows->GetAsInteger(1));
+    // PIN cards and their static IP.
+    rows = ClientObjectsConnection()->Select(
+        u"select w.wire_id, bvx_wire_is_static_ip(w.wire_id) from client_wires w join wire_types t"
+        " on t.wire_type = w.wire_type where t.can_gen_pincode = 1 and w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next()) {
+        FPinCards.insert(rows->GetAsInteger(0));
+        if (rows->GetAsInteger(1) == 1)
+            FStaticIps.insert(rows->GetAsInteger(0));
+    }
+}
+
+bool TframeWires1::StaticIpEnabled(bool AOn)
+{
+    TbuRecord r = Current();
+    if (!r && !SelectedRecordList().isEmpty())
+        r = SelectedRecordList().last();
+    if (!r || !CanDo(u"client_wires"_qs, avEdit) || !IsPinCard(r))
+        return false;
+    return AOn ? !IsStaticIp(r) : IsStaticIp(r);
+}
+
+bool TframeWires1::SetStaticIp(bool AOn)
+{
+    const TRecordList list = SelectedRecordList();
+    if (list.isEmpty())
+        return false;
+    if (ConfirmationDlg(this, AOn ? u"Включить статический IP для выбранных ресурсов"_qs
+                                  : u"Отключить статический IP для выбранных ресурсов"_qs,
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return false;
+    TbuDBConnection *db = ClientObjectsConnection();
+    TbuField *group = Container()->FieldByName(u"service_group_id"_qs);
+    int done = 0;
+    try {
+        for (TbuRecord r : list) {
+            if (!IsPinCard(r) || IsStaticIp(r) == AOn)
+                continue;
+            TbuBindVariables b;
+            b.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(group->IsNull(r) ? QVariant() : QVariant(group->AsInt64(r)));
+            b.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(FflId->AsInt64(r));
+            db->Execute(AOn ? u"call bvx_radius_wires.turn_on_static_ip(:group_id, :wire_id)"_qs
+                            : u"call bvx_radius_wires.turn_off_static_ip(:group_id, :wire_id)"_qs,
+                        {}, &b);
+            ++done;
+        }
+        db->Commit();
+    } catch (const std::exception &e) {
+        try {
+            if (db->InTransaction() || db->InWriteTransaction())
+                db->Rollback();
+        } catch (const std::exception &) {
+        }
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        ErrorDlg(this, u"Ошибка при %1 статического IP ресурсов: %2"_qs.arg(AOn ? u"включения"_qs : u"отключения"_qs,
+                                                                         own ? own->Message() : QString::fromUtf8(e.what())),
+                 {bvx_mbOK});
+        return false;
+    }
+    // The genitive of "ресурс" after the count.
+    int n = done % 100;
+    if (n > 20)
+        n %= 10;
+    const QString count = u"( %1 ресурс%2 )"_qs.arg(done).arg(n == 1 ? u"а"_qs : u"ов"_qs);
+    const QString verb = AOn ? u"включен"_qs : u"отключен"_qs;
+    InformationDlg(this,
+                   done == list.size() ? u"Статический IP %1 для %2."_qs.arg(verb, count)
+                                       : u"Статический IP %1 для %2 из %3."_qs.arg(verb, count).arg(list.size()),
+                   {bvx_mbOK});
+    RequestRefresh();
+    return true;
+}
+
+bool TframeWires1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
+
+void TframeWires1::AddRowFormats()
+{
+    TframeContractsChild::AddRowFormats();
+    TbuField *locked = Container()->FindField(u"$is_locked_now"_qs);
+    TFormattingsList *list = Wrapper()->Formattings();
+    if (locked) {
+        TFieldConditionalFormatting *f = list->AddPrivate();
+        f->SetFieldName(FflName->Name());
+        f->OnCompare = [locked](TFieldCondition *, TbuRecord R, bool &Result) { Result = locked->AsBool(R); };
+        f->SetBkColor(0x00D5D5FF);
+    }
+}
+
+void TframeWires1::HangRows()
+{
+    // The table view nests by the field: it is set from the dependencies read with the rows.
+    TbuField *par = Container()->FindField(u"par_wire_id"_qs);
+    if (par && Records())
+        for (int i = 0; i < Records()->RecordCount(); ++i) {
+            TbuRecord r = Records()->At(i);
+            const qint64 p = FParentOfWire.value(FflId->AsInt64(r));
+            if (p && par->IsNull(r))
+                par->SetAsVariant(r, QVariant(p));
+        }
+    HangBySelfParent(FflId, par);
+}
+
+// The card writes the resources itself; the pane re-reads afterwards.
+void TframeWires1::acNewExecute()
+{
+    TfrmClientWire card(this);
+    TClientWireRow preset;
+    preset.ServiceGroupId = ActiveServiceGroupId();
+    card.SetupInsert(ClientObjectsConnection(), preset);
+    if (card.exec() == QDialog::Accepted)
+        RequestRefresh();
+}
+
+void TframeWires1::acEditExecute()
+{
+    if (!Current())
+        return;
+    TfrmClientWire card(this);
+    card.SetupEdit(ClientObjectsConnection(), FflId->AsInt64(Current()));
+    if (card.exec() == QDialog::Accepted)
+        RequestRefresh();
+}
+
+namespace {
+
+// What the run needs of a row, taken before anything changes.
+struct TDeletedWire
+{
+    qint64 Id = 0, GroupId = 0;
+    QString Name;
+    bool IsActive = false, NoExt = false;
+    QVariant BeginDt;
+};
+
+bool Exists(TbuDBConnection *C, const QString &Sql, qint64 Id)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    return C->Select(u"select case when exists ("_qs + Sql + u") then 1 else 0 end"_qs, &b).toInt() == 1;
+}
+
+void ExecId(TbuDBConnection *C, const QString &Sql, qint64 Id)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    C->Execute(Sql, {}, &b);
+}
+
+} // namespace
+
+void TframeWires1::acDeleteExecute()
+{
+    if (DeleteWires(SelectedRecordList()))
+        RequestRefresh();
+}
+
+bool TframeWires1::DeleteWires(const TRecordList &AList)
+{
+    if (AList.isEmpty())
+        return false;
+    TbuDataContainer *c = Container();
+    auto value = [c](TbuRecord R, const char *Name) -> QVariant {
+        TbuField *f = c->FindField(QString::fromLatin1(Name));
+        return f && !f->IsNull(R) ? f->GetAsVariant(R) : QVariant();
+    };
+    QList<TDeletedWire> rows;
+    for (TbuRecord r : AList) {
+        TDeletedWire w;
+        w.Id = value(r, "wire_id").toLongLong();
+        w.GroupId = value(r, "service_group_id").toLongLong();
+        w.Name = value(r, "name").toString();
+        w.IsActive = value(r, "$is_active").toBool() || value(r, "is_active").toBool();
+        w.NoExt = value(r, "no_ext").toBool();
+        w.BeginDt = value(r, "begin_dt");
+        rows << w;
+    }
+    const QString question = rows.size() == 1 ? u"Удалить ресурс \"%1\"?"_qs.arg(rows.first().Name)
+                                              : u"Удалить выделенные ресурсы (%1 шт.)?"_qs.arg(rows.size());
+    if (!ConfirmDeleteFmt(u"%1"_qs, {question}))
+        return false;
+
+    TbuDBConnection *db = ClientObjectsConnection();
+    // Traffic since the first day of the month two months back.
+    const QDate today = QDate::currentDate();
+    const QDateTime since(QDate(today.year(), today.month(), 1).addMonths(-2), QTime(0, 0));
+    bool committed = false;
+    ExecuteWithProgress(this, u"Удаление ресурсов"_qs, [&](TfrmProgress *Form, qint32 &) {
+        Form->SetMaxPos(int(rows.size()));
+        // One answer memory for every question of the run.
+        bool repeat = false;
+        int remembered = mrNone;
+        auto ask = [&](const QString &Text, TbvxMsgButtons Buttons) {
+            if (repeat)
+                return remembered;
+            bool all = false;
+            const int answer = ConfirmationDlgCheck(this, Text, all, Buttons);
+            if (all) {
+                repeat = true;
+                remembered = answer;
+            }
+            return answer;
+        };
+        QList<qint64> locksGo, written;
+        const QString *current = nullptr;
+        db->StartTransaction();
+        try {
+            for (int i = 0; i < rows.size(); ++i) {
+                const TDeletedWire &w = rows[i];
+                current = &w.Name;
+                Form->CheckCanceled(i);
+                Form->SetPosition(i + 1);
+                TbuBindVariables t;
+                t.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(w.Id);
+                t.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(w.GroupId);
+                t.Add(ftuDateTime, u"since"_qs, btIn)->SetAsVariant(since);
+                if (db->Select(u"select bvx_wire_has_recent_traffic(:wire_id, :group_id, :since)"_qs, &t).toInt() == 1) {
+                    WarningDlg(this,
+                               u"По ресурсу %1 есть трафик."_qs.arg(w.Name) + u"\r"_qs
+                                   + u"Удаление трафика осуществляется соответствующим заданием в приложении "
+                                     "bxBilling.\rОперация отменяется."_qs,
+                               {bvx_mbOK});
+                    throw EAbort();
+                }
+                if (Exists(db, u"select 1 from client_wires_deps where par_wire_id = :id"_qs, w.Id)) {
+                    const int a = ask(u"Ресурс %1 имеет зависимые. "_qs.arg(w.Name) + u"\r\n"_qs
+                                          + u"Освободить зависимые, отвязать зависимые, или отменить %1?"_qs.arg(
+                                              u"удаление"_qs),
+                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+                    if (a == mrYes) {
+                        // Freed: out of the group, and no link left to the resource that goes.
+                        ExecId(db, u"update client_wires set service_group_id = null where wire_id in"
+                                   " (select wire_id from client_wires_deps where par_wire_id = :id)"_qs, w.Id);
+                        ExecId(db, u"delete from client_wires_deps where par_wire_id = :id"_qs, w.Id);
+                    } else if (a == mrNo) {
+                        ExecId(db, u"delete from client_wires_deps where par_wire_id = :id"_qs, w.Id);
+                    } else {
+                        throw EAbort();
+                    }
+                } else if (Exists(db, u"select 1 from client_wires_deps where wire_id = :id"_qs, w.Id)) {
+                    const int a = ask(u"Ресурс %1 зависимый. "_qs.arg(w.Name) + u"\r\n"_qs
+                                          + u"Продолжить освобождение или отменить освобождение?"_qs,
+                                      {bvx_mbYes, bvx_mbNo});
+                    if (a != mrYes)
+                        throw EAbort();
+                    ExecId(db, u"delete from client_wires_deps where wire_id = :id"_qs, w.Id);
+                }
+                if (Exists(db, u"select 1 from locked_client_wires where wire_id = :id"_qs, w.Id)) {
+                    const int a = ask(u"Ресурс %1 имеет блокировки. "_qs.arg(w.Name)
+                                          + u"Удалить блокировки, не удалять, или отменить %1"_qs.arg(u"удаление"_qs),
+                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+                    if (a == mrYes)
+                        locksGo << w.Id;
+                    else if (a != mrNo)
+                        throw EAbort();
+                }
+                // Each resource whose locks go is written once.
+                for (const TDeletedWire &g : rows)
+                    if (locksGo.contains(g.Id) && !written.contains(g.Id)) {
+                        TbuBindVariables b;
+                        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(g.Id);
+                        b.Add(ftuInt64, u"active"_qs, btIn)->SetAsVariant(g.IsActive ? 1 : 0);
+                        b.Add(ftuInt64, u"no_ext"_qs, btIn)->SetAsVariant(g.NoExt ? 1 : 0);
+                        b.Add(ftuDateTime, u"begin_dt"_qs, btIn)->SetAsVariant(g.BeginDt);
+                        b.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(g.GroupId);
+                        db->Execute(u"insert into client_wires_temp (wire_id, is_active, no_ext, begin_dt, move_srv_gr_id,"
+                                    " cause) values (:id, :active, :no_ext, :begin_dt, :group_id, 7)"_qs,
+                                    {}, &b);
+                        written << g.Id;
+                    }
+                ExecId(db, u"delete from client_wires where wire_id = :id"_qs, w.Id);
+            }
+            current = nullptr;
+            if (!CheckLockRebill(this))
+                throw EAbort();
+            db->Commit();
+            committed = true;
+        } catch (const EAbort &) {
+            db->Rollback();
+        } catch (const std::exception &e) {
+            try {
+                db->Rollback();
+            } catch (const std::exception &) {
+            }
+            QString text = QString::fromUtf8(e.what());
+            if (current)
+                text += u"\r\nпри удалении "_qs + *current;
+            throw EbvxException(text);
+        }
+    }, [this](QObject *, const std::exception &E) {
+        // The progress window reports the error in the program's own box.
+        if (!dynamic_cast<const EAbort *>(&E))
+            ErrorDlg(this, QString::fromUtf8(E.what()), {bvx_mbOK});
+    });
+    return committed;
+}
+
+void TframeWires1::acFreeWireExecute()
+{
+    const TRecordList list = SelectedRecordList();
+    if (TClientWireRoutines::Free(Container(), list, this))
+        RequestRefresh();
+}
+
+TframeContractsChild::TTreeShape TframeWires1::TreeShape() const
+{
+    // Dependent resources under the resource they depend on.
+    return {u"par_wire_id"_qs, u"service_group_id"_qs, true, u"name"_qs, false, 1};
+}
+
+#include "moc_group_wires_frame.cpp"

@@ -1,0 +1,104 @@
+#pragma once
+// The window of ignored resources (TframeIgnoredWires) and the dialog that creates one entry per
+// typed name or edits one (TfrmIgnoredWire). Each works on rows of its own: a re-read of the
+// window never replaces what a dialog is editing.
+
+#include "resources/ignored_wires.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QPlainTextEdit;
+class QTreeWidget;
+class TbuDBConnection;
+
+class TfrmIgnoredWire : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmIgnoredWire(QWidget *Parent = nullptr);
+    // AEntry with Id 0 creates (one entry per line of the names memo), else edits it.
+    void Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry, const QString &AServiceClass);
+    // Checks and saves; false (the dialog stays open) on a missing value, an overlap with client
+    // resources in use, or a refused save.
+    bool Save();
+    QList<TIgnoredWire> NewRecords;
+    // Ids of client resources that overlapped at the last Save.
+    QList<qint64> FDupWiresID;
+
+    QComboBox *cmbSource = nullptr, *cmbWireType = nullptr, *cmbIgnoreMode = nullptr;
+    QPlainTextEdit *memNames = nullptr;
+    QLineEdit *edName = nullptr;
+    QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
+    QCheckBox *chkIsActive = nullptr, *chkNoEnd = nullptr;
+    QLineEdit *edRemark = nullptr;
+    QPushButton *btnHardware = nullptr, *btnByTemplate = nullptr, *btnClear = nullptr;
+
+    // "Оборудование": polls the chosen source's equipment for the chosen type, then the port
+    // picker; the picked names go to the end of the names memo.
+    void acHardwareExecute();
+    void AppendNames(const QStringList &ANames);
+
+    void accept() override;
+
+private:
+    void SourceChanged();
+    void UpdateNameActions();
+    QFormLayout *form = nullptr;
+    TbuDBConnection *FDB = nullptr;
+    TIgnoredWire FRecord;
+    QString FServiceClass;
+};
+
+// "Редактирование параметров игнорирования ресурса": one entry of a source's port; OK saves it
+// at once, a refused save keeps the dialog open.
+class TfrmSourceWireIgnore : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSourceWireIgnore(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry);
+    bool Save();
+    const TIgnoredWire &Entry() const { return FRecord; }
+
+    QLabel *lblSource = nullptr, *lblName = nullptr;
+    QComboBox *cmbIgnoreMode = nullptr;
+    QCheckBox *chkIsActive = nullptr, *chkNoEnd = nullptr;
+    QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
+
+    void accept() override;
+
+private:
+    TbuDBConnection *FDB = nullptr;
+    TIgnoredWire FRecord;
+};
+
+class TframeIgnoredWires : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeIgnoredWires(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB);
+    // Re-reads the entries of the chosen class's resource types whose period overlaps the
+    // chosen one.
+    void Refresh();
+    QList<TIgnoredWire> Rows() const { return FRows; }
+
+    QComboBox *cmbServiceClass = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QTreeWidget *tvWires = nullptr;
+
+private:
+    TbuDBConnection *FDB = nullptr;
+    QList<TIgnoredWire> FRows;
+};
+
+// The single window of ignored resources over AParent.
+TframeIgnoredWires *ShowIgnoredWires(QWidget *AParent, TbuDBConnection *ADB);

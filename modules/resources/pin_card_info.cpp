@@ -1,0 +1,118 @@
+// The PIN card information (see the header).
+#include "resources/pin_card_info.h"
+
+#include "clientcard/contracts_list_routines.h"
+
+#include "base/db_connection.h"
+#include "ui/application.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kCaptions[] = {"Тип", "Состояние", "Период", "Клиент", "Группа услуг", "Номинал", "Количество единиц",
+                                 "Действует до"};
+
+} // namespace
+
+TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *AParent)
+    : QWidget(AParent), FConnection(AConnection)
+{
+    setObjectName(QStringLiteral("framePINCardInfo"));
+    auto *v = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(u"Номер карты:"_qs, this));
+    edCardKey = new QLineEdit(this);
+    edCardKey->setObjectName(QStringLiteral("edCardKey"));
+    top->addWidget(edCardKey, 1);
+    btnFind = new QPushButton(u"Найти"_qs, this);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    top->addWidget(btnFind);
+    v->addLayout(top);
+    auto *form = new QFormLayout;
+    for (const char *c : kCaptions) {
+        auto *value = new QLabel(this);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(QString::fromUtf8(c) + u':', value);
+        FValueLabels << value;
+    }
+    v->addLayout(form);
+    lblResult = new QLabel(this);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    v->addWidget(lblResult);
+    v->addStretch(1);
+    connect(btnFind, &QPushButton::clicked, this, [this] { GuardedCall([this] { Find(); }); });
+    connect(edCardKey, &QLineEdit::returnPressed, this, [this] { GuardedCall([this] { Find(); }); });
+}
+
+void TframePINCardInfo::SetViewMode(TPINCardViewMode AMode)
+{
+    FViewMode = AMode;
+    edCardKey->setReadOnly(AMode == pcvmContext);
+    btnFind->setVisible(AMode != pcvmContext);
+    if (AMode == pcvmContext && !edCardKey->text().trimmed().isEmpty())
+        Find();
+}
+
+bool TframePINCardInfo::Find()
+{
+    FValues.clear();
+    for (QLabel *l : FValueLabels)
+        l->clear();
+    const QString key = edCardKey->text().trimmed();
+    if (key.isEmpty() || !FConnection) {
+        lblResult->setText(u"Введите номер карты"_qs);
+        return false;
+    }
+    TbuBindVariables b;
+    b.Add(ftuString, u"card_key"_qs, btIn)->SetAsVariant(key);
+    std::unique_ptr<TbuDBRecords> r = FConnection->Select(
+        u"select t.name, coalesce(st.name, w.state_id::text),"
+        " to_char(w.begin_dt, 'DD.MM.YYYY') || coalesce(' - ' || to_char(w.end_dt, 'DD.MM.YYYY'), ''),"
+        " coalesce(c.name, ''), coalesce(sg.name, 'свободна'), coalesce(g.nominal_name, ''),"
+        " coalesce(to_char(coalesce(w.wire_qty, g.qty_units), 'FM999999990.99') || coalesce(' ' || g.currency, ''), ''),"
+        " coalesce(to_char(w.end_dt, 'DD.MM.YYYY'), '')"
+        " from client_wires w join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
+        " left join wire_type_states st on st.state_id = w.state_id"
+        " left join service_groups sg on sg.service_group_id = w.service_group_id"
+        " left join client_contracts cc on cc.contract_id = sg.contract_id"
+        " left join clients c on c.client_id = cc.client_id"
+        " left join wire_gen_log g on g.gen_id = w.gen_log_id"
+        " where upper(w.name) = upper(:card_key) order by w.begin_dt desc limit 1"_qs,
+        TbuDBQueryOptions(), &b);
+    if (r->Eof()) {
+        lblResult->setText(u"PIN-карта \"%1\" не найдена"_qs.arg(key));
+        return false;
+    }
+    for (int i = 0; i < FValueLabels.size(); ++i) {
+        FValues << r->GetAsString(i);
+        FValueLabels[i]->setText(FValues.last());
+    }
+    lblResult->clear();
+    return true;
+}
+
+void ShowPINCardInfo(QWidget *AOwner, const QString &AKey)
+{
+    QDialog dlg(AOwner);
+    dlg.setObjectName(QStringLiteral("frmPINCardInfo"));
+    dlg.setWindowTitle(u"Информация по PIN-карте"_qs);
+    auto *v = new QVBoxLayout(&dlg);
+    auto *frame = new TframePINCardInfo(ClientObjectsConnection(), &dlg);
+    v->addWidget(frame);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(buttons);
+    frame->edCardKey->setText(AKey);
+    frame->SetViewMode(pcvmContext);
+    dlg.resize(420, 320);
+    dlg.exec();
+}
+
+#include "moc_pin_card_info.cpp"
