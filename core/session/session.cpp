@@ -46,6 +46,16 @@ TBrovixConnection *CurrentConnection()
     return g_currentConnection;
 }
 
+TbuDatabase *CurrentDatabase()
+{
+    return g_currentConnection ? g_currentConnection->Database() : nullptr;
+}
+
+TbuDBConnection *CurrentDBConnection()
+{
+    return g_currentConnection ? g_currentConnection->DB() : nullptr;
+}
+
 namespace {
 
 // The rules services ask one another through hooks so that each can be tested alone; the

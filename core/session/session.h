@@ -320,3 +320,6 @@ private:
 
 // The process's first session object; null when there is none.
 TBrovixConnection *CurrentConnection();
+// The container database and the connection of that session; null when there is none.
+TbuDatabase *CurrentDatabase();
+TbuDBConnection *CurrentDBConnection();

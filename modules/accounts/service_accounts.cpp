@@ -13,6 +13,7 @@
 #include "treegrid/virtual_string_tree.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ namespace {
 
 std::unique_ptr<TbuDataContainer> CloneOf(const char *Name)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     TbuDataContainer *src = db ? db->FindContainer(QString::fromLatin1(Name)) : nullptr;
     if (!src)
         throw EbvxException(QStringLiteral("Нет описания данных %1").arg(QString::fromLatin1(Name)));

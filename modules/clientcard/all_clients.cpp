@@ -21,6 +21,7 @@
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,7 +50,7 @@ const QEvent::Type kSearchEvent = QEvent::Type(QEvent::User + 1);
 
 TbuDataContainer *Named(const QString &Name)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     return db ? db->FindContainer(Name) : nullptr;
 }
 
@@ -819,7 +820,7 @@ bool TSelectClientWrapper::ChooseValue(QWidget *AOwner)
 
 QString TSelectClientWrapper::LookupName()
 {
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     if (!c || ClientID() <= 0)
         return QString();
     TbuBindVariables b;

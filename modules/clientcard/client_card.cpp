@@ -57,7 +57,7 @@ const char kRollbackSavepoint[] = "rollback to savepoint bvx_client_card";
 
 TbuDBConnection *Conn()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 void Run(const QString &Sql)
@@ -343,7 +343,7 @@ void TfrmClient::CreateBindings()
                                                         const QList<qint64> access = AccessList();
                                                         if (!FClientPagesShown || access.isEmpty())
                                                             return;
-                                                        TbuDataContainer *p = ClientObjectsDatabase()->FindContainer(u"personal"_qs);
+                                                        TbuDataContainer *p = CurrentDatabase()->FindContainer(u"personal"_qs);
                                                         const qint64 id = p->FieldByName(u"personal_id"_qs)->AsInt64(R);
                                                         TbuField *m = FContainer->FieldByName(u"manager_id"_qs);
                                                         Accept = access.contains(id) || (!m->IsNull(FRecord) && m->AsInt64(FRecord) == id);
@@ -357,7 +357,7 @@ void TfrmClient::CreateBindings()
     connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { RefilterBranches(); }); });
     FwrCompanyInfo = FWrappers->CreateWrapperWithFilter(u"$company_info"_qs, cbCompanyInfo, lbl("lblCompanyInfo"),
                                                         [this](TbuRecord R, bool &Accept) {
-                                                            TbuDataContainer *ci = ClientObjectsDatabase()->FindContainer(u"company_info"_qs);
+                                                            TbuDataContainer *ci = CurrentDatabase()->FindContainer(u"company_info"_qs);
                                                             TbuField *f = ci->FieldByName(u"company_id"_qs);
                                                             Accept = FCompanyId == 0 || f->IsNull(R) || f->AsInt64(R) == FCompanyId;
                                                         });

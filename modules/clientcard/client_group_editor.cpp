@@ -25,6 +25,7 @@
 #include "ui/field_marks.h"
 #include "ui/message_dialog.h"
 #include "ui/vst_wrapper.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,7 +52,7 @@ bool Allow(const QString &Object, TAllowVerb Verb)
     return TbvxPermissions::Allow(Object, Verb, QString(), true);
 }
 
-TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+TbuDBConnection *Conn() { return CurrentDBConnection(); }
 
 QLabel *LinkLabel(const QString &Name, const QString &Text, const QString &Hint, QWidget *Parent)
 {
@@ -123,7 +124,7 @@ TfrmClientGroup::TfrmClientGroup(QWidget *AOwner, TbuDataContainer *AContainer)
     FWrappers->CreateWrapper(u"$company"_qs, cbxCompany, lbl("lblCompany"));
     FwrCompanyInfo = FWrappers->CreateWrapperWithFilter(
         u"$company_info"_qs, cbxCompanyInfo, lbl("lblCompanyInfo"), [this](TbuRecord R, bool &Accept) {
-            TbuDataContainer *ci = ClientObjectsDatabase()->FindContainer(u"company_info"_qs);
+            TbuDataContainer *ci = CurrentDatabase()->FindContainer(u"company_info"_qs);
             TbuField *f = ci->FieldByName(u"company_id"_qs);
             Accept = FCompanyId == 0 || f->IsNull(R) || f->AsInt64(R) == FCompanyId;
         });
@@ -278,7 +279,7 @@ void TfrmClientGroup::BuildPages()
     }
 
     const bool sources =
-        ClientObjectsConnection()->Select(u"select to_regclass('client_groups_sources') is not null"_qs, QVariantList{})
+        CurrentDBConnection()->Select(u"select to_regclass('client_groups_sources') is not null"_qs, QVariantList{})
             .toBool()
         && Allow(u"client_groups_sources"_qs, avView);
     PageControl->setTabVisible(PageControl->indexOf(tsClientGroupsSources), sources);
@@ -579,7 +580,7 @@ TframeClientGroupsSources::~TframeClientGroupsSources() = default;
 
 void TframeClientGroupsSources::DoInit()
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     TbuDataContainer *sources = db->FindContainer(u"sources"_qs);
     SetContainerAsClone(sources, QString(), u"_cgs"_qs);
     static const QStringList shown = {u"name"_qs,       u"$service_class_name"_qs, u"$class_wire_types"_qs,

@@ -10,6 +10,7 @@
 #include "containers/data_container.h"
 #include "session/permissions.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>
@@ -36,20 +37,20 @@ TbuRecord GroupById(TbuDataContainer *C, qint64 Id)
 
 qint64 CountOf(const QString &Sql, qint64 Id)
 {
-    return ClientObjectsConnection()->Select(Sql, QVariantList{QVariant(Id)}).toLongLong();
+    return CurrentDBConnection()->Select(Sql, QVariantList{QVariant(Id)}).toLongLong();
 }
 
 } // namespace
 
 TbuDataContainer *ClientGroupsContainer()
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     return db ? db->FindContainer(QStringLiteral("client_groups")) : nullptr;
 }
 
 TbuDataContainer *ClientGroupLinksContainer(const QString &ATable)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     if (!db)
         return nullptr;
     if (TbuDataContainer *found = db->FindContainer(ATable))
@@ -497,7 +498,7 @@ bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord 
                        .arg(m).arg(ClientsWordGenitive(m)),
                    swCaptionConfirm, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return false;
-        TbuDBConnection *c = ClientObjectsConnection();
+        TbuDBConnection *c = CurrentDBConnection();
         c->StartTransaction();
         try {
             c->Execute(u"delete from clients_groups_belongs where client_group_id = :1"_qs, QVariantList{QVariant(id)}, {});

@@ -20,6 +20,7 @@
 #include "ui/data_wrappers.h"
 #include "ui/framer_dialog.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -41,12 +42,12 @@ const QString kLists = QStringLiteral("client_doc_lists");
 
 TbuDBConnection *Conn(TbuDataContainer *C)
 {
-    return C && C->DBConnection() ? C->DBConnection() : ClientObjectsConnection();
+    return C && C->DBConnection() ? C->DBConnection() : CurrentDBConnection();
 }
 
 TbuDataContainer *DMContainer(const QString &Name)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     return db ? db->FindContainer(Name) : nullptr;
 }
 
@@ -72,7 +73,7 @@ bool PickReportFromList(QWidget *AOwner, qint64 &AReportId, QString &AReportName
     dlg.SetSizeable(true);
     auto *list = Make<QListWidget>(dlg.ClientArea(), "lbReports");
     dlg.ClientArea()->layout()->addWidget(list);
-    auto rows = ClientObjectsConnection()->Select(u"select report_id, name from reports order by name, report_id"_qs,
+    auto rows = CurrentDBConnection()->Select(u"select report_id, name from reports order by name, report_id"_qs,
                                                   TbuDBQueryOptions{}, QVariantList{});
     while (!rows->Eof()) {
         auto *item = new QListWidgetItem(rows->GetAsWString(1), list);

@@ -21,6 +21,7 @@
 #include "ui/data_wrappers.h"
 #include "ui/field_conditions.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,7 +122,7 @@ void TframeClientPersons::Preload(qint64 AClientId)
 void TframeClientPersons::DoInit()
 {
     if (!Container())
-        SetContainer(ClientObjectsDatabase()->FindContainer(kContainer));
+        SetContainer(CurrentDatabase()->FindContainer(kContainer));
     if (TbuDataContainer *c = Container()) {
         static const QStringList shown = {u"shortname"_qs, u"lnk_tp_name"_qs, u"$contact_type"_qs, u"department"_qs,
                                           u"stuff"_qs, u"duty"_qs, u"sendspam"_qs, u"courierlist"_qs, u"remark"_qs,
@@ -250,7 +251,7 @@ void TframeClientPersons::acDeleteExecute()
     if (ConfirmationDlg(this, DeleteQuestion(u"контактное лицо"_qs), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     {
-        TPeopleWork work(c->DBConnection() ? c->DBConnection() : ClientObjectsConnection(), FInHostTransaction,
+        TPeopleWork work(c->DBConnection() ? c->DBConnection() : CurrentDBConnection(), FInHostTransaction,
                          "bvx_contact_person");
         c->UserDelete(cur, {});
         work.Commit();
@@ -382,7 +383,7 @@ void TfrmContactPerson::FillContactTypes()
     cbContactType->clear();
     cbContactType->addItem(QString(), QVariant());
     FPositions.clear();
-    TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : ClientObjectsConnection();
+    TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : CurrentDBConnection();
     auto rows = db->Select(u"select contact_type_id, name, position from contact_types order by name"_qs, {}, QVariantList{});
     for (; !rows->Eof(); rows->Next()) {
         cbContactType->addItem(rows->GetAsString(1), QVariant::fromValue<qlonglong>(rows->GetAsInteger(0)));
@@ -470,7 +471,7 @@ void TfrmContactPerson::btnDeleteClick()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
             const qint64 id = FContainer->FieldByName(u"person_id"_qs)->AsInt64(FEditSource);
-            TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : ClientObjectsConnection();
+            TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : CurrentDBConnection();
             TPeopleWork work(db, FInHost, "bvx_contact_person");
             db->Execute(u"delete from contact_persons where person_id = :1"_qs, QVariantList{id}, {});
             work.Commit();
@@ -497,7 +498,7 @@ void TfrmContactPerson::SaveData()
         PageControl->setCurrentWidget(tsEntityParams);
         throw;
     }
-    TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : ClientObjectsConnection();
+    TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : CurrentDBConnection();
     TPeopleWork work(db, FInHost, "bvx_contact_person");
     TbuRecord posted = FContainer->UserPost(sqoReselect);
     // The person's contacts go with the person: one commit (or the host's) covers both.
@@ -566,7 +567,7 @@ TframeContactPersonsTemp::TframeContactPersonsTemp(QObject *AOwner) : TswDataFra
 void TframeContactPersonsTemp::DoInit()
 {
     if (!Container()) {
-        if (TbuDataContainer *c = ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"_contact_persons"_qs) : nullptr)
+        if (TbuDataContainer *c = CurrentDatabase() ? CurrentDatabase()->FindContainer(u"_contact_persons"_qs) : nullptr)
             SetContainer(c);
         else
             SetOwnContainer(MakeTempPersons());

@@ -53,7 +53,7 @@ const char kRollbackSavepoint[] = "rollback to savepoint bvx_contract_card";
 
 TbuDBConnection *Conn()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 void Run(const QString &Sql)
@@ -94,7 +94,7 @@ TfrmContract::TfrmContract(QWidget *AOwner, TbuDataContainer *AContainer) : TswD
     setObjectName(QStringLiteral("frmContract"));
     setWindowTitle(QStringLiteral("Договор"));
     if (!FContainer)
-        FContainer = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+        FContainer = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
     FResultRecord = FContainer->UserNewRecord();
     FRecord = FResultRecord;
     FInserting = FContainer->UserEditMode() == uemInsert;
@@ -291,7 +291,7 @@ void TfrmContract::CreateBindings()
     FWrappers->CreateWrapper(u"export_code"_qs, edExportCode, lbl("lblExportCode"));
     FWrappers->CreateWrapper(u"begin_dt"_qs, edBegin, lbl("lblBegin"))->SetIsRequired(true);
     FWrappers->CreateWrapper(u"end_dt"_qs, edEnd, lbl("lblEnd"));
-    if (TbuDataContainer *cities = ClientObjectsDatabase()->FindContainer(u"cities"_qs))
+    if (TbuDataContainer *cities = CurrentDatabase()->FindContainer(u"cities"_qs))
         new TSelectRecordWrapper(FWrappers.get(), cities, u"city_id"_qs, u"name"_qs, u"city_id"_qs, u"$city_name"_qs,
                                  edCity, lbl("lblCity"), btnCity);
     FWrappers->CreateWrapper(u"$oper_name"_qs, cmbOperator, lbl("lblOperator"));
@@ -305,7 +305,7 @@ void TfrmContract::CreateBindings()
     connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { cbCompanyChange(); }); });
     FwrCompanyInfo = FWrappers->CreateWrapperWithFilter(u"$company_info"_qs, cbCompanyInfo, lbl("lblCompanyInfo"),
                                                         [this](TbuRecord R, bool &Accept) {
-                                                            TbuDataContainer *ci = ClientObjectsDatabase()->FindContainer(u"company_info"_qs);
+                                                            TbuDataContainer *ci = CurrentDatabase()->FindContainer(u"company_info"_qs);
                                                             TbuField *f = ci->FieldByName(u"company_id"_qs);
                                                             Accept = FCompanyId == 0 || f->IsNull(R) || f->AsInt64(R) == FCompanyId;
                                                         });
@@ -397,7 +397,7 @@ void TfrmContract::CreatePages()
     SetPageVisible(tsClassifiers, TClassifierLinksEditor::Init(FClassifier.get()));
     FEntityParams = TEntityParamsEditor::CreateOnTabSheet(this, tsEntityParams, FContainer);
     TEntityParamsEditor::Load(FEntityParams, id);
-    TbuDataContainer *persons = ClientObjectsDatabase()->FindContainer(u"contact_persons"_qs);
+    TbuDataContainer *persons = CurrentDatabase()->FindContainer(u"contact_persons"_qs);
     TbuField *cntr = persons ? persons->FindField(u"contract_id"_qs) : nullptr;
     const bool personsShown = !FInserting && cntr && !cntr->IsIgnored()
                               && TbvxPermissions::Allow(persons, avView, QString(), true);
@@ -568,7 +568,7 @@ void RegisterContractCardClasses()
     RegisterAllClientsClasses();
     TbvxClassRegistry::RegisterClass(QStringLiteral("TfrmContract"), &TfrmContract::staticMetaObject,
                                      [](QWidget *Parent) -> std::unique_ptr<QObject> {
-                                         TbuDatabase *db = ClientObjectsDatabase();
+                                         TbuDatabase *db = CurrentDatabase();
                                          TbuDataContainer *c = db ? db->FindContainer(u"client_contracts"_qs) : nullptr;
                                          if (!c || c->UserEditMode() == uemNone)
                                              throw Exception(u"Договор не редактируется"_qs);

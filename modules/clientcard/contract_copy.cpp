@@ -13,6 +13,7 @@
 #include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +38,7 @@ const QString kLoginHint = QStringLiteral("Добавление к логину 
 
 TbuDBConnection *Conn()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/data_form.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -176,7 +177,7 @@ void TfrmMoveObject::MoveObject()
     FUpdateClientID = FContainer->FieldByName(u"client_id"_qs)->AsInt64(FContainer->UserNewRecord());
     if (target == FUpdateClientID)
         throw Exception(u"Выберите другого клиента"_qs);
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     if (!c->DBMetainfo()->IsFunctionExists(u"TRANS_CLIENT_OBJECT"_qs))
         throw Exception(u"Функционал не реализован в вашей версии БД.\r\nПожалуйста, обратитесь с службу технической поддержки"_qs);
     TbuBindVariables b;
@@ -206,7 +207,7 @@ void TfrmMoveObject::DoClose(TCloseAction &Action)
                 try {
                     MoveObject();
                 } catch (const EDBError &E) {
-                    TbuDBConnection *c = ClientObjectsConnection();
+                    TbuDBConnection *c = CurrentDBConnection();
                     if (c->InTransaction() || c->InWriteTransaction())
                         c->Rollback();
                     if (E.OraCode() != 20003)

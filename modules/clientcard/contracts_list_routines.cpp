@@ -105,16 +105,6 @@ bool ShowCard(QWidget *Owner, TbuDataContainer *Container)
 
 } // namespace
 
-TbuDatabase *ClientObjectsDatabase()
-{
-    return ClientsDM() ? ClientsDM()->Database() : nullptr;
-}
-
-TbuDBConnection *ClientObjectsConnection()
-{
-    return ClientsDM() ? ClientsDM()->DBConnection() : nullptr;
-}
-
 bool ClientObjectsUsingPaymentScheme()
 {
     return ClientsDM() && ClientsDM()->UsingPaymentScheme();

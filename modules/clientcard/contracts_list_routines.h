@@ -27,11 +27,7 @@ enum TCloseResAction { caClose, caOpen };
 // Whether a dialog or card of another part of the program is there to be shown.
 bool IsClassAvailable(const char *ClassName);
 
-// The data module's container database and connection, for the units that cannot include the
-// data module beside the grid headers.
-class TbuDatabase;
-TbuDatabase *ClientObjectsDatabase();
-TbuDBConnection *ClientObjectsConnection();
+// Whether the data module uses the payment scheme.
 bool ClientObjectsUsingPaymentScheme();
 
 class TContractRoutines

@@ -14,6 +14,7 @@
 #include "ui/auto_edit.h"
 #include "ui/data_form.h"
 #include "ui/data_form_dialog.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ QString ProcessMessage(TCCTProblem P)
 // database the first time it is needed (the table is the session's own).
 TbuDataContainer *TempContainer()
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     if (!db)
         return nullptr;
     const QString name = u"client_contracts_temp"_qs;
@@ -254,7 +255,7 @@ void TframeClientContractsTemp::DoSaveData()
     FUnresolvedIds.clear();
     for (TbuRecord r : sel) {
         const qint64 contract = id->AsInt64(r);
-        if (!ClientObjectsConnection()
+        if (!CurrentDBConnection()
                  ->Select(u"select bvx_contract_marks.process(:1, false, true)"_qs, QVariantList{QVariant(contract)})
                  .toBool())
             FUnresolvedIds << contract;
@@ -274,13 +275,13 @@ bool ShowClientContractsTemp(QWidget *AOwner, TCCTViewMode AViewMode, TCCTAction
     if (AViewMode == cctvmProblem && c) {
         // The table is the session's own (made at connect); without its cause column there is
         // nothing to confirm.
-        if (ClientObjectsConnection()
+        if (CurrentDBConnection()
                 ->Select(u"select count(*) from pg_attribute where attrelid = to_regclass('client_contracts_temp') "
                          "and attname = 'cause' and not attisdropped"_qs,
                          QVariantList{})
                 .toLongLong()
             > 0)
-            count = ClientObjectsConnection()
+            count = CurrentDBConnection()
                         ->Select(QStringLiteral("select count(*) from client_contracts_temp cct where cause = %1")
                                      .arg(CCTCauseCode(AProblem)),
                                  QVariantList{})
@@ -324,7 +325,7 @@ TframeEntityConnPnts *TframeEntityConnPnts::CreateOnTabSheet(QObject *AOwner, QW
     TbuRecord view = nullptr, points = nullptr;
     // The dictionary reads the data module's containers.
     if (!TbvxDataDictionary::DataBase())
-        TbvxDataDictionary::SetDataBase(ClientObjectsDatabase());
+        TbvxDataDictionary::SetDataBase(CurrentDatabase());
     if (!TbvxDataDictionary::FindView(AViewName, view) || !TbvxDataDictionary::FindView(u"conn_pnts"_qs, points))
         return nullptr;
     const QString caption = TbvxDataDictionary::ViewText(points, "caption");

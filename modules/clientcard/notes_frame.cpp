@@ -73,7 +73,7 @@ void TframeNotes::UpdateClient(qint64 ClientID)
 void TframeNotes::DoInit()
 {
     if (!Container())
-        if (TbuDataContainer *n = ClientObjectsDatabase()->FindContainer(u"notes"_qs))
+        if (TbuDataContainer *n = CurrentDatabase()->FindContainer(u"notes"_qs))
             SetContainerAsClone(n, QString(), u"_frame"_qs);
     // The list's columns; the keys and the technical fields stay out of sight.
     if (TbuDataContainer *c = Container()) {
@@ -114,7 +114,7 @@ void TframeNotes::DoInit()
     cmbCategory->setObjectName(u"cmbCategory"_qs);
     cmbCategory->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cmbCategory->addItem(u"( все категории )"_qs, 0);
-    if (TbuDataContainer *cats = ClientObjectsDatabase()->FindContainer(u"note_categories"_qs)) {
+    if (TbuDataContainer *cats = CurrentDatabase()->FindContainer(u"note_categories"_qs)) {
         cats->SQLCheckUp(false, false);
         for (int i = 0; i < cats->Records()->Count(); ++i) {
             TbuRecord r = cats->Records()->At(i);
@@ -153,7 +153,7 @@ void TframeNotes::DoLoadData()
         TbuDataContainer *c = Container();
         // The rows take the text colour of their category.
         TbuField *color = c->FieldByName(u"$note_category_color"_qs);
-        if (TbuDataContainer *cats = ClientObjectsDatabase()->FindContainer(u"note_categories"_qs)) {
+        if (TbuDataContainer *cats = CurrentDatabase()->FindContainer(u"note_categories"_qs)) {
             QSet<qint64> colors;
             for (int i = 0; i < cats->Records()->Count(); ++i) {
                 TbuField *f = cats->FieldByName(u"color"_qs);

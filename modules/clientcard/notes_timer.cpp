@@ -105,7 +105,7 @@ TfrmPopupNote::TfrmPopupNote(QWidget *AOwner, TbuDBConnection *ADB, qint64 AUser
     auto *list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     TbuDataContainer *src = db ? db->FindContainer(u"notes"_qs) : nullptr;
     int panelsHeight = 0;
     if (src) {

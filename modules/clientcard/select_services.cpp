@@ -21,6 +21,7 @@
 #include "ui/data_module.h"
 #include "ui/node_managers.h"
 #include "ui/tree_proxy.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,7 @@ const QChar kKinds[] = {u'C', u'D', u'G', u'S', u'A'};
 
 TbuDataContainer *DMContainer(const QString &Name)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     return db ? db->FindContainer(Name) : nullptr;
 }
 
@@ -600,7 +601,7 @@ void TframeSelectServiceSP::LoadGroupMembers()
     FGroupMembers.clear();
     if (FFilterGroupID <= 0)
         return;
-    auto rows = ClientObjectsConnection()->Select(
+    auto rows = CurrentDBConnection()->Select(
         u"select client_id from clients_groups_belongs where client_group_id = :1"_qs, TbuDBQueryOptions{},
         QVariantList{FFilterGroupID});
     while (!rows->Eof()) {
@@ -851,7 +852,7 @@ void TframeSelectServiceSP::UpdateTree(bool Reselect, TbuRecord SelectRecord)
         if (NodeKind(n) == smClient && vstTree->CheckState(n) != csUncheckedNormal)
             FCheckedClients.insert(NodeId(n));
     if (Reselect) {
-        TbuDBConnection *db = ClientObjectsConnection();
+        TbuDBConnection *db = CurrentDBConnection();
         // No commit first: inside a card the list is one more statement of the card's work.
         const bool wasOpen = db->InTransaction() || db->InWriteTransaction();
         db->Execute(u"call build_cs_list_2(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs, BuildArguments(), {});

@@ -14,6 +14,7 @@
 #include "ui/field_conditions.h"
 #include "ui/message_dialog.h"
 #include "ui/vst_wrapper.h"
+#include "session/session.h"
 
 #include <QButtonGroup>
 #include <QFont>
@@ -250,7 +251,7 @@ void TClientStaffAccess::framePersonal1acNewExecute()
 
 void TClientStaffAccess::AddPersonal(const QList<qint64> &AIds)
 {
-    TbuDBConnection *db = ClientObjectsConnection();
+    TbuDBConnection *db = CurrentDBConnection();
     {
         // Part of the card's unit of work: nothing is committed here.
         TPeopleWork work(db, true, "bvx_staff_access");
@@ -278,7 +279,7 @@ void TClientStaffAccess::RemovePersonal(const QList<qint64> &AIds)
     const qint64 owner = Value("owner");
     if (owner != 0 && AIds.contains(owner))
         MsgBox(FCard, u"Владелец клиента всегда имеет к нему доступ."_qs, swCaptionInfo, MB_OK | MB_ICONINFORMATION);
-    TbuDBConnection *db = ClientObjectsConnection();
+    TbuDBConnection *db = CurrentDBConnection();
     {
         TPeopleWork work(db, true, "bvx_staff_access");
         for (qint64 id : AIds)

@@ -10,6 +10,7 @@
 #include "containers/fields.h"
 #include "ui/application.h"
 #include "ui/data_form.h"
+#include "session/session.h"
 
 #include <QAbstractItemView>
 #include <QCollator>
@@ -26,7 +27,7 @@ namespace {
 
 TbuDataContainer *Personal()
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     return db ? db->FindContainer(u"personal"_qs) : nullptr;
 }
 
@@ -64,7 +65,7 @@ std::vector<TbuRecord> OrderedStaff(TbuDataContainer *P)
 QHash<qint64, QSet<qint64>> GroupBelongs()
 {
     QHash<qint64, QSet<qint64>> out;
-    auto rows = ClientObjectsConnection()->Select(u"select personal_id, personal_group_id from personal_groups_belongs"_qs,
+    auto rows = CurrentDBConnection()->Select(u"select personal_id, personal_group_id from personal_groups_belongs"_qs,
                                                   {}, QVariantList{});
     for (; !rows->Eof(); rows->Next())
         out[rows->GetAsInteger(0)].insert(rows->GetAsInteger(1));
@@ -196,7 +197,7 @@ void TframeSelectPersonal::DoLoadData()
     TframePersonal::DoLoadData();
     tbData->setVisible(true);
     // The session's list of staff to leave out is emptied on every load, then refilled.
-    TbuDBConnection *db = ClientObjectsConnection();
+    TbuDBConnection *db = CurrentDBConnection();
     {
         TPeopleWork work(db, FInHostTransaction, "bvx_personal_tmp");
         db->Execute(u"delete from personal_tmp"_qs, QVariantList{}, {});
@@ -316,7 +317,7 @@ int FillPersonalGroupStrings(QList<TPersonalItem> &AStrings, qint64 AGroupId)
 {
     AStrings.clear();
     // Groups with members: a staff member's main group or an additional membership.
-    auto rows = ClientObjectsConnection()->Select(
+    auto rows = CurrentDBConnection()->Select(
         u"select g.personal_group_id, g.name, "
         "       case when exists (select 1 from personal p where p.personal_group_id = g.personal_group_id) "
         "              or exists (select 1 from personal_groups_belongs b where b.personal_group_id = g.personal_group_id) "

@@ -18,6 +18,7 @@
 #include "ui/data_module.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,7 @@ const QString kPlaceholder = QStringLiteral("*****");
 
 TbuDBConnection *Conn(TbuDataContainer *C)
 {
-    return C && C->DBConnection() ? C->DBConnection() : ClientObjectsConnection();
+    return C && C->DBConnection() ? C->DBConnection() : CurrentDBConnection();
 }
 
 const char *OwnerField(TWebUsersMode Mode)
@@ -96,7 +97,7 @@ void TframeWWWUsers::Preload(TWebUsersMode AMode, qint64 aid)
 void TframeWWWUsers::DoInit()
 {
     if (!Container())
-        if (TbuDataContainer *src = ClientObjectsDatabase()->FindContainer(kContainer))
+        if (TbuDataContainer *src = CurrentDatabase()->FindContainer(kContainer))
             SetContainerAsClone(src, QString(), u"_frame"_qs);
     if (TbuDataContainer *c = Container()) {
         // The owners' columns only in the list of every login.
@@ -346,7 +347,7 @@ QString TfrmWWWUser::PassToMD5(const QString &APassword)
 {
     TbuBindVariables b;
     b.Add(ftuWideString, u"val"_qs, btIn)->SetAsVariant(APassword);
-    return ClientObjectsConnection()->Select(u"select brovix_md5(:val) from dual"_qs, &b).toString();
+    return CurrentDBConnection()->Select(u"select brovix_md5(:val) from dual"_qs, &b).toString();
 }
 
 QString TfrmWWWUser::LengthMessage(const QString &AWhat, int AMin)

@@ -20,6 +20,7 @@
 #include "ui/node_managers.h"
 #include "ui/tree_grid_helpers.h"
 #include "ui/tree_proxy.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -482,7 +483,7 @@ void TframeContractsChild::DoLoadData()
         if (tbFilter->widgetForAction(a) == lblType || tbFilter->widgetForAction(a) == btnType)
             a->setVisible(FarWrapper != nullptr);
     if (FswPeriod)
-        FswPeriod->SetDBConnection(ClientObjectsConnection());
+        FswPeriod->SetDBConnection(CurrentDBConnection());
     for (QAction *a : tbFilter->actions())
         if (tbFilter->widgetForAction(a) == lblPeriod)
             a->setVisible(FflBeginDt != nullptr);
@@ -1153,7 +1154,7 @@ void TframeContractsChild::LoadRecords()
 
 void TframeContractsChild::FillSrvGroupsTemp()
 {
-    TbuDBConnection *conn = ClientObjectsConnection();
+    TbuDBConnection *conn = CurrentDBConnection();
     const bool own = !conn->InTransaction();
     auto work = [&] {
         conn->Execute(u"delete from service_groups_temp"_qs, {}, static_cast<TbuBindVariables *>(nullptr));

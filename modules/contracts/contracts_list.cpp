@@ -17,6 +17,7 @@
 #include "ui/colors.h"
 #include "ui/field_conditions.h"
 #include "ui/progress_form.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QHash>
@@ -125,7 +126,7 @@ void TframeContracts1::BuildActions()
 void TframeContracts1::DoInit()
 {
     if (!Container())
-        if (TbuDataContainer *cc = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs))
+        if (TbuDataContainer *cc = CurrentDatabase()->FindContainer(u"client_contracts"_qs))
             SetContainerAsClone(cc, QString(), u"_frame"_qs);
     ShapeColumns();
     SetRecordsFilter([this](TbuRecord R) {
@@ -412,7 +413,7 @@ std::function<void(const QList<qint64> &ContractIds)> &TframeContracts1::GoToBil
 
 void TframeContracts1::acCreateContractsByWizardExecute()
 {
-    TbuDataContainer *clients = ClientObjectsDatabase()->FindContainer(u"clients"_qs);
+    TbuDataContainer *clients = CurrentDatabase()->FindContainer(u"clients"_qs);
     TbuRecord client = nullptr;
     if (!clients || !clients->SQLFindRecord(QVariant::fromValue<qlonglong>(FClientId), client, true) || !client)
         return;
@@ -443,7 +444,7 @@ void TframeContracts1::acCopyContractExecute()
         return;
     ExecuteWithProgress(this, u"Копирование договора"_qs, [&](TfrmProgress *Form, qint32 &) {
         Form->SetStatus(u"Копирование..."_qs);
-        CopyClientContract(ClientObjectsConnection(), d);
+        CopyClientContract(CurrentDBConnection(), d);
         if (d.FSelectedClientId == FClientId || d.FCloseOld || d.FMoveResources) {
             Form->SetStatus(u"Обновление..."_qs);
             RefreshRequest();
@@ -495,7 +496,7 @@ void RegisterClientObjectsClasses()
     // data module's clients container; without one there is nothing to edit.
     TbvxClassRegistry::RegisterClass(QStringLiteral("TfrmClient"), &TfrmClient::staticMetaObject,
                                      [](QWidget *Parent) -> std::unique_ptr<QObject> {
-                                         TbuDatabase *db = ClientObjectsDatabase();
+                                         TbuDatabase *db = CurrentDatabase();
                                          TbuDataContainer *c = db ? db->FindContainer(u"clients"_qs) : nullptr;
                                          if (!c || c->UserEditMode() == uemNone)
                                              throw Exception(u"Клиент не редактируется"_qs);

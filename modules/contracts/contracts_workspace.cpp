@@ -12,6 +12,7 @@
 #include "ui/actions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -530,7 +531,7 @@ void TframeClientContracts::WireWizardActions()
 
 void TframeClientContracts::WizardOnClient()
 {
-    TbuDataContainer *clients = ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"clients"_qs) : nullptr;
+    TbuDataContainer *clients = CurrentDatabase() ? CurrentDatabase()->FindContainer(u"clients"_qs) : nullptr;
     if (!ClientWizardOnParent || !clients || FClientID == 0)
         return;
     TbuField *id = clients->FieldByName(u"client_id"_qs);

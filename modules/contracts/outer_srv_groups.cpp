@@ -14,6 +14,7 @@
 #include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/data_wrappers.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -386,7 +387,7 @@ std::unique_ptr<TOuterSGGroupsEditor> TOuterSGGroupsEditor::CreateOnTabSheet(QWi
                                                                              qint64 AServiceGroupId)
 {
     Q_UNUSED(AOwner);
-    TbuDataContainer *c = ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"outer_sgroups"_qs) : nullptr;
+    TbuDataContainer *c = CurrentDatabase() ? CurrentDatabase()->FindContainer(u"outer_sgroups"_qs) : nullptr;
     if (!c || c->IsIgnored() || !TbvxPermissions::Allow(u"outer_sgroups"_qs, avView, QString(), true))
         return nullptr;
     auto e = std::make_unique<TOuterSGGroupsEditor>();

@@ -8,6 +8,7 @@
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/input_value.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QFont>
@@ -49,7 +50,7 @@ QVariant DateBind(const QDate &D)
 
 TbuDBConnection *Conn()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 } // namespace

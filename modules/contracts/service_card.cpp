@@ -23,6 +23,7 @@
 #include "ui/class_registry.h"
 #include "ui/combo_proxy.h"
 #include "ui/data_wrappers.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,7 @@ const char kRollbackSavepoint[] = "rollback to savepoint bvx_service_card";
 
 TbuDBConnection *Conn()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 void Run(const QString &Sql)
@@ -67,7 +68,7 @@ void Run(const QString &Sql)
 
 TbuDataContainer *DMContainer(const char *Name)
 {
-    return ClientObjectsDatabase()->FindContainer(QString::fromLatin1(Name));
+    return CurrentDatabase()->FindContainer(QString::fromLatin1(Name));
 }
 
 QString Esc(const QString &S)
@@ -1333,7 +1334,7 @@ TbuRecord NewServiceCard(QWidget *AOwner, TbuDataContainer *AContainer, qint64 A
         TfrmService card(AOwner, AContainer, ASrvGroups);
         TbuBindVariables b;
         b.Add(ftuInt64, QStringLiteral("g"), btIn)->SetAsVariant(AServiceGroupId);
-        auto rows = ClientObjectsConnection()->Select(
+        auto rows = CurrentDBConnection()->Select(
             QStringLiteral("select cc.client_id, cc.contract_id from service_groups sg "
                            "join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_group_id = :g"),
             {}, &b);
@@ -1368,7 +1369,7 @@ bool EditServiceCard(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord AR
         TfrmService card(AOwner, AContainer, groups);
         TbuBindVariables b;
         b.Add(ftuInt64, QStringLiteral("g"), btIn)->SetAsVariant(group);
-        auto rows = ClientObjectsConnection()->Select(
+        auto rows = CurrentDBConnection()->Select(
             QStringLiteral("select cc.client_id, cc.contract_id from service_groups sg "
                            "join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_group_id = :g"),
             {}, &b);

@@ -17,6 +17,7 @@
 #include "ui/class_registry.h"
 #include "ui/application.h"
 #include "ui/field_conditions.h"
+#include "session/session.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -82,7 +83,7 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
 void TframeSrvGroups::DoInit()
 {
     if (!Container())
-        if (TbuDataContainer *g = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs))
+        if (TbuDataContainer *g = CurrentDatabase()->FindContainer(u"service_groups"_qs))
             SetContainerAsClone(g, QString(), u"_frame"_qs);
     ShowColumns({{"name", "Группа услуг", 18}, {"$service_class", "Класс услуг", 12}, {"$period", "Период", 18},
                  {"$service_group_type", "Тип", 10}, {"$zone_group", "Зоновая группа", 12}, {"remark", "Примечание", 16}});

@@ -14,6 +14,7 @@
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/field_conditions.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -102,12 +103,12 @@ void TframeServices1::FindServicesLv()
 {
     FServicesLvExists = false;
     FViewRefName.clear();
-    TbuDataContainer *lv = ClientObjectsDatabase()->FindContainer(u"services_lv"_qs);
+    TbuDataContainer *lv = CurrentDatabase()->FindContainer(u"services_lv"_qs);
     if (!lv || lv->RefName().isEmpty())
         return;
     // The metadata names the view; the schema may still lack it.
     try {
-        TbuDBMetainfo *m = ClientObjectsConnection()->DBMetainfo();
+        TbuDBMetainfo *m = CurrentDBConnection()->DBMetainfo();
         FServicesLvExists = m && m->IsTableExists(lv->RefName());
     } catch (const std::exception &) {
         FServicesLvExists = false;
@@ -220,9 +221,9 @@ void TframeServices1::SetUserSorted(bool V, bool AFillOrders)
                 orders << std::pair{FflId->AsInt64(r), OrderOf(n)};
         }
         if (!orders.isEmpty())
-            Committed(ClientObjectsConnection(), [&] {
+            Committed(CurrentDBConnection(), [&] {
                 for (auto [id, o] : orders)
-                    SetOrder(ClientObjectsConnection(), id, o);
+                    SetOrder(CurrentDBConnection(), id, o);
             });
     }
     SetNeedRefresh(true);
@@ -239,9 +240,9 @@ bool TframeServices1::MoveService(bool Up)
     const qint64 myId = FflId->AsInt64(Proxy()->GetNodeRecord(n));
     const qint64 otherId = FflId->AsInt64(Proxy()->GetNodeRecord(other));
     // Each takes the other's place.
-    Committed(ClientObjectsConnection(), [&] {
-        SetOrder(ClientObjectsConnection(), myId, theirs);
-        SetOrder(ClientObjectsConnection(), otherId, mine);
+    Committed(CurrentDBConnection(), [&] {
+        SetOrder(CurrentDBConnection(), myId, theirs);
+        SetOrder(CurrentDBConnection(), otherId, mine);
     });
     Refresh();
     GoToIdX(myId);
@@ -251,7 +252,7 @@ bool TframeServices1::MoveService(bool Up)
 void TframeServices1::DoInit()
 {
     if (!Container())
-        if (TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"services"_qs))
+        if (TbuDataContainer *s = CurrentDatabase()->FindContainer(u"services"_qs))
             SetContainerAsClone(s, QString(), u"_frame"_qs);
     ShowColumns({{"$service_type_name", "Услуга", 18}, {"service_no", "№", 4}, {"$period", "Период", 18},
                  {"qty", "Кол-во", 6}, {"$service_group_name", "Группа услуг", 14}, {"remark", "Примечание", 16}});

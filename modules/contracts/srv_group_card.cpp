@@ -35,6 +35,7 @@
 #include "ui/company_info_wrappers.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,7 +93,7 @@ const QString kUpdateSGConfirm = QStringLiteral(
 TfrmServiceGroup::TfrmServiceGroup(QWidget *AOwner, TbuDataContainer *AContainer, TbuDataContainer *AContractsContainer)
     : TswDataFormDialogPC(AOwner)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     FContainer = AContainer ? AContainer : db->FindContainer(u"service_groups"_qs);
     FContractsContainer = AContractsContainer ? AContractsContainer : db->FindContainer(u"client_contracts"_qs);
     setObjectName(QStringLiteral("frmServiceGroup"));
@@ -336,7 +337,7 @@ void TfrmServiceGroup::CreateBindings()
     Q_UNUSED(zoneDefault);
     FWrappers = std::make_unique<TWrapperList>(FContainer);
     auto lbl = [this](const char *name) { return findChild<QLabel *>(QString::fromLatin1(name)); };
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     FWrappers->CreateWrapper(u"name"_qs, edName, lbl("lblName"));
     FwrSrvClass = FWrappers->CreateWrapperWithFilter(u"$service_class"_qs, cbSrvClass, lbl("lblServiceClass"),
                                                      [this, db](TbuRecord R, bool &Accept) {
@@ -568,12 +569,12 @@ void TfrmServiceGroup::CreatePages()
     if (!FIsNew) {
         FHistory = CreateChangeInfoFrame(this, tsHistory, FContainer, FRecord, {}, QString(), true);
         show(tsHistory, FHistory != nullptr);
-        TbuDataContainer *params = ClientObjectsDatabase()->FindContainer(u"service_group_params"_qs);
+        TbuDataContainer *params = CurrentDatabase()->FindContainer(u"service_group_params"_qs);
         FParamsHistory = CreateParamsChangeInfoFrame(this, tsCustParamsHistory, params, QString::number(FServiceGroupID), true);
         show(tsCustParamsHistory, FParamsHistory != nullptr);
     }
     // Contact persons of this group: editing, the table links persons to groups, the right to see them.
-    TbuDataContainer *persons = ClientObjectsDatabase()->FindContainer(u"contact_persons"_qs);
+    TbuDataContainer *persons = CurrentDatabase()->FindContainer(u"contact_persons"_qs);
     TbuField *sgField = persons ? persons->FindField(u"service_group_id"_qs) : nullptr;
     const bool personsShown = !FIsNew && sgField && !sgField->IsIgnored()
                               && TbvxPermissions::Allow(persons, avView, QString(), true);

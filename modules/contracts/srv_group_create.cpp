@@ -18,6 +18,7 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/grid_frames.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -260,7 +261,7 @@ void TfrmSrvGrOperParams::BuildUi()
 void TfrmSrvGrOperParams::SetParameters(qint64 ZoneGroupId, const QList<qint64> *IdList, const QList<TbuRecord> *RecordList,
                                         TbuDataContainer *tbServiceGroups)
 {
-    FContainer = tbServiceGroups ? tbServiceGroups : ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+    FContainer = tbServiceGroups ? tbServiceGroups : CurrentDatabase()->FindContainer(u"service_groups"_qs);
     if (IdList)
         FGroupObjIds = *IdList;
     if (RecordList)

@@ -14,6 +14,7 @@
 #include "ui/class_registry.h"
 #include "ui/combo_proxy.h"
 #include "ui/data_wrappers.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,7 +53,7 @@ QLabel *RequiredMark(QWidget *Parent)
 
 TbuDBConnection *SrvGroupsConnection()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 void PrepareNullableDateEdit(QDateEdit *AEdit)
@@ -267,7 +268,7 @@ void TfrmApplyAbonement::showEvent(QShowEvent *Event)
     GuardedCall([this] {
         lblAbonementType->setText(QStringLiteral("Тип абонемента"));
         lblDate->setText(QStringLiteral("Дата"));
-        TbuDataContainer *types = ClientObjectsDatabase()->FindContainer(u"abonement_types"_qs);
+        TbuDataContainer *types = CurrentDatabase()->FindContainer(u"abonement_types"_qs);
         if (!types)
             throw EbvxException(QStringLiteral("Нет контейнера abonement_types"));
         types->SQLCheckUp(true, false);

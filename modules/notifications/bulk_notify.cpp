@@ -20,6 +20,7 @@
 #include "ground/exceptions.h"
 #include "ui/actions.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
     const int kind = int(Sender ? Sender->Tag() : 0);
     if (kind < 0 || kind > bnkSubscription)
         return;
-    TbuDatabase *db = ClientObjectsDatabase();
-    TbuDBConnection *conn = ClientObjectsConnection();
+    TbuDatabase *db = CurrentDatabase();
+    TbuDBConnection *conn = CurrentDBConnection();
     if (!db || !conn)
         return;
     // A pick of another kind discards the previous one; the same kind starts from it.

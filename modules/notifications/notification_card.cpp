@@ -21,6 +21,7 @@
 #include "ui/combo_proxy.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +41,7 @@ namespace {
 const char kSavepoint[] = "savepoint bvx_notification_card";
 const char kRollbackSavepoint[] = "rollback to savepoint bvx_notification_card";
 
-TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+TbuDBConnection *Conn() { return CurrentDBConnection(); }
 
 // The colour of the create options and the group-mode status text.
 const char kOptionsColour[] = "color: rgb(52, 165, 120);";

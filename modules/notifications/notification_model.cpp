@@ -7,6 +7,7 @@
 #include "containers/data_container.h"
 #include "containers/record_sets.h"
 #include "session/features.h"
+#include "session/session.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ QString NotificationObjectField(TNotificationObject AObject)
 
 TbuDataContainer *NotificationContainer(const QString &AName)
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     if (!db)
         return nullptr;
     EnsureNotificationEnums(db);

@@ -23,6 +23,7 @@
 #include "ui/field_conditions.h"
 #include "ui/message_dialog.h"
 #include "ui/record_viewer.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +33,7 @@
 
 namespace {
 
-TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+TbuDBConnection *Conn() { return CurrentDBConnection(); }
 
 QVariant Id(qint64 V) { return QVariant::fromValue<qlonglong>(V); }
 

@@ -21,6 +21,7 @@
 #include "ui/data_wrappers.h"
 #include "ui/field_conditions.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -56,7 +57,7 @@ TbuDBConnection *Conn()
 
 TbuDatabase *Db()
 {
-    return ClientObjectsDatabase();
+    return CurrentDatabase();
 }
 
 // A stored begin_dt and the buffer's value meet at whole seconds.

@@ -10,6 +10,7 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +33,7 @@ const QDate kNoDate(1899, 12, 30);
 
 TbuDBConnection *Conn()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 QDate ReadDate(TbuDBRecords *R, int Col)

@@ -7,6 +7,7 @@
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -104,7 +105,7 @@ void TfrmActivateResWires::FillStates()
     cbxWireState->clear();
     if (FKind != cokWires && FKind != cokSrvGroups)
         return;
-    auto rows = ClientObjectsConnection()->Select(
+    auto rows = CurrentDBConnection()->Select(
         u"select state_id, name from wire_type_states where is_enable = :1 order by name"_qs, {},
         QVariantList{ActivateAction() == aaActivate ? 1 : 0});
     for (; !rows->Eof(); rows->Next())
@@ -137,7 +138,7 @@ void TfrmActivateResWires::Run()
     for (TbuRecord r : FRecordList)
         if (!key->IsNull(r))
             ids << key->AsInt64(r);
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     if (c->InTransaction())
         c->Commit();
     c->StartTransaction();

@@ -20,6 +20,7 @@
 #include "ui/class_registry.h"
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,7 +117,7 @@ QToolButton *ClearButton(QWidget *Parent, TswDateTimeEdit *E)
 
 TCloseOpenKind CloseOpenKindOf(TbuDataContainer *Container)
 {
-    if (!Container || !ClientObjectsDatabase())
+    if (!Container || !CurrentDatabase())
         return cokNone;
     for (TCloseOpenKind k : {cokWires, cokServices, cokSrvGroups, cokContracts, cokClients}) {
         QStringList names{QString::fromLatin1(Info(k).Container)};
@@ -125,7 +126,7 @@ TCloseOpenKind CloseOpenKindOf(TbuDataContainer *Container)
         if (k == cokServices)
             names << u"services"_qs;
         for (const QString &n : names)
-            if (TbuDataContainer *dm = ClientObjectsDatabase()->FindContainer(n))
+            if (TbuDataContainer *dm = CurrentDatabase()->FindContainer(n))
                 if (Container->RootContainer() == dm->RootContainer() || Container->IsCompatibleWith(dm, false))
                     return k;
     }

@@ -25,6 +25,7 @@
 #include "contracts/lock_dialog.h"
 #include "resources/pin_card_info.h"
 #include "ui/field_conditions.h"
+#include "session/session.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -43,7 +44,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     // The dialogs of these commands come with their own issues; until their classes are there
     // the commands are not offered.
     acNewFromList = MakeAction("acNewFromList", u"Из списка свободных..."_qs, [this] {
-        if (NewFromList(ClientObjectsConnection(), this, ActiveServiceGroupId()))
+        if (NewFromList(CurrentDBConnection(), this, ActiveServiceGroupId()))
             RequestRefresh();
     }, [this] {
         return ActiveServiceGroupId() > 0 && CanDo(u"create_from_free_wires"_qs, avNew)
@@ -91,14 +92,14 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"activate_wires"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acWireStateLog = MakeAction("acWireStateLog", u"История изменения состояния ресурса..."_qs, [this] {
-        ShowWireStateLogOf(this, ClientObjectsConnection(), FflId->AsInt64(Current()));
+        ShowWireStateLogOf(this, CurrentDBConnection(), FflId->AsInt64(Current()));
     },
                                 [this] { return Current() && IsClassAvailable("TframeWireStateLog"); });
     acWireReserveHistory = MakeAction("acWireReserveHistory", u"История резервирования ресурсов..."_qs, [this] {
         QList<qint64> ids;
         for (TbuRecord r : SelectedRecordList())
             ids << FflId->AsInt64(r);
-        ShowWireReserveHistory(this, ClientObjectsConnection(), ids);
+        ShowWireReserveHistory(this, CurrentDBConnection(), ids);
     },
                                       [selected] { return selected() && IsClassAvailable("TframeWireReserveHistory"); });
     acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [this] {
@@ -133,7 +134,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         if (!r || ConfirmationDlg(this, u"Закрепить статический IP?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
             return;
         TbuField *g = Container()->FieldByName(u"service_group_id"_qs);
-        ClientObjectsConnection()->CallProcedure(u"orvtl_wires.turn_on_static_ip"_qs, u"a_service_group_id"_qs,
+        CurrentDBConnection()->CallProcedure(u"orvtl_wires.turn_on_static_ip"_qs, u"a_service_group_id"_qs,
                                                  {g->IsNull(r) ? QVariant() : QVariant(g->AsInt64(r))},
                                                  TbuDBQueryOptions());
         RequestRefresh();
@@ -149,7 +150,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
 void TframeWires1::DoInit()
 {
     if (!Container())
-        if (TbuDataContainer *w = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs))
+        if (TbuDataContainer *w = CurrentDatabase()->FindContainer(u"client_wires"_qs))
             SetContainerAsClone(w, QString(), u"_frame"_qs);
     ShowColumns({{"name", "Ресурс", 14}, {"$wire_type_name", "Тип", 8}, {"$source_name", "Источник", 10},
                  {"$period", "Период", 16}, {"$state", "Состояние", 10}, {"remark", "Примечание", 16},
@@ -257,14 +258,14 @@ void TframeWires1::LoadDependencies()
     QStringList ids;
     for (TbuRecord r : SGRecords())
         ids << QString::number(g->AsInt64(r));
-    std::unique_ptr<TbuDBRecords> rows = ClientObjectsConnection()->Select(
+    std::unique_ptr<TbuDBRecords> rows = CurrentDBConnection()->Select(
         u"select distinct wd.wire_id, wd.par_wire_id from client_wires_deps wd join client_wires w"
         " on wd.wire_id = w.wire_id or wd.par_wire_id = w.wire_id where w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
         TbuDBQueryOptions(), QVariantList{});
     for (; !rows->Eof(); rows->Next())
         FParentOfWire.insert(rows->GetAsInteger(0), rows->GetAsInteger(1));
     // PIN cards and their static IP.
-    rows = ClientObjectsConnection()->Select(
+    rows = CurrentDBConnection()->Select(
         u"select w.wire_id, bvx_wire_is_static_ip(w.wire_id) from client_wires w join wire_types t"
         " on t.wire_type = w.wire_type where t.can_gen_pincode = 1 and w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
         TbuDBQueryOptions(), QVariantList{});
@@ -295,7 +296,7 @@ bool TframeWires1::SetStaticIp(bool AOn)
                         {bvx_mbOK, bvx_mbCancel})
         != mrOk)
         return false;
-    TbuDBConnection *db = ClientObjectsConnection();
+    TbuDBConnection *db = CurrentDBConnection();
     TbuField *group = Container()->FieldByName(u"service_group_id"_qs);
     int done = 0;
     try {
@@ -372,7 +373,7 @@ void TframeWires1::acNewExecute()
     TfrmClientWire card(this);
     TClientWireRow preset;
     preset.ServiceGroupId = ActiveServiceGroupId();
-    card.SetupInsert(ClientObjectsConnection(), preset);
+    card.SetupInsert(CurrentDBConnection(), preset);
     if (card.exec() == QDialog::Accepted)
         RequestRefresh();
 }
@@ -382,7 +383,7 @@ void TframeWires1::acEditExecute()
     if (!Current())
         return;
     TfrmClientWire card(this);
-    card.SetupEdit(ClientObjectsConnection(), FflId->AsInt64(Current()));
+    card.SetupEdit(CurrentDBConnection(), FflId->AsInt64(Current()));
     if (card.exec() == QDialog::Accepted)
         RequestRefresh();
 }
@@ -445,7 +446,7 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
     if (!ConfirmDeleteFmt(u"%1"_qs, {question}))
         return false;
 
-    TbuDBConnection *db = ClientObjectsConnection();
+    TbuDBConnection *db = CurrentDBConnection();
     // Traffic since the first day of the month two months back.
     const QDate today = QDate::currentDate();
     const QDateTime since(QDate(today.year(), today.month(), 1).addMonths(-2), QTime(0, 0));

@@ -5,6 +5,7 @@
 
 #include "base/db_connection.h"
 #include "ui/application.h"
+#include "session/session.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -104,7 +105,7 @@ void ShowPINCardInfo(QWidget *AOwner, const QString &AKey)
     dlg.setObjectName(QStringLiteral("frmPINCardInfo"));
     dlg.setWindowTitle(u"Информация по PIN-карте"_qs);
     auto *v = new QVBoxLayout(&dlg);
-    auto *frame = new TframePINCardInfo(ClientObjectsConnection(), &dlg);
+    auto *frame = new TframePINCardInfo(CurrentDBConnection(), &dlg);
     v->addWidget(frame);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);

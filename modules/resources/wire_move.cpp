@@ -10,6 +10,7 @@
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -57,7 +58,7 @@ QString Dmy(const QDateTime &D)
 
 TfrmMoveResources::TfrmMoveResources(QWidget *AOwner, TbuDataContainer *Wires) : TswDataFormDialog(AOwner)
 {
-    FtbWires = Wires ? Wires : ClientObjectsDatabase()->FindContainer(u"client_wires"_qs);
+    FtbWires = Wires ? Wires : CurrentDatabase()->FindContainer(u"client_wires"_qs);
     setObjectName(u"frmMoveResources"_qs);
     setWindowTitle(u"Перемещение ресурсов"_qs);
     auto *body = new QWidget(FClient);
@@ -155,7 +156,7 @@ void TfrmMoveResources::SetTargetGroup(qint64 Id)
     _NewSrvGroupID = Id;
     lbxClient->clear();
     if (Id > 0) {
-        const QVariantList names = ClientObjectsConnection()
+        const QVariantList names = CurrentDBConnection()
                                        ->Select(u"select c.name client_name, cc.ident contract_name, sg.name sg_name "
                                                 u"from service_groups sg, client_contracts cc, clients c "
                                                 u"where sg.service_group_id = :1 and cc.contract_id = sg.contract_id "
@@ -192,7 +193,7 @@ void TfrmMoveResources::RebuildPreview()
         error = kChooseSrvGroup;
     if (to.isValid() && close.isValid() && to <= close && !del)
         error = kCloseDatesAreWrong;
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     TbuField *idF = FtbWires->FieldByName(u"wire_id"_qs), *typeF = FtbWires->FieldByName(u"wire_type"_qs),
              *srcF = FtbWires->FieldByName(u"source_id"_qs);
     for (TbuRecord r : _RecordList) {
@@ -267,7 +268,7 @@ qint32 TfrmMoveResources::Move(TfrmProgress *Form)
 {
     const bool del = chbDelWires->isChecked(), trans = chbTransAndRebill->isChecked();
     const QDate close = DateOf(edCloseDate);
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     TbuField *idF = FtbWires->FieldByName(u"wire_id"_qs);
     Form->SetMaxPos(del ? _RecordList.size() : _RecordList.size() + 1);
     QString last;
@@ -387,7 +388,7 @@ qint64 ChooseServiceGroup(QWidget *Owner, QChar ServiceClass, qint64 Current)
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
     auto load = [&] {
         tree->clear();
-        auto rows = ClientObjectsConnection()->Select(
+        auto rows = CurrentDBConnection()->Select(
             u"select sg.service_group_id, c.code, cc.ident, sg.name from service_groups sg "
             u"join client_contracts cc on cc.contract_id = sg.contract_id join clients c on c.client_id = cc.client_id "
             u"where (cast(:1 as varchar) is null or sg.service_class = cast(:1 as varchar)) "

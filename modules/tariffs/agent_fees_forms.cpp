@@ -92,7 +92,7 @@ QString AgencyFeesSuffix(TAgencyFeesMode AMode)
 
 TbuDBConnection *AgentFeesConnection()
 {
-    return ClientObjectsConnection();
+    return CurrentDBConnection();
 }
 
 // ---------------------------------------------------------------- the count dialog

@@ -16,6 +16,7 @@
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "ui/progress_form.h"
+#include "session/session.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -33,7 +34,7 @@ const QString kCleanup = QStringLiteral("bvx_trf_calc_cleanup");
 
 TbuDatabase *Db()
 {
-    return ClientObjectsDatabase();
+    return CurrentDatabase();
 }
 
 bool Missing(TbuDataContainer *C)

@@ -14,6 +14,7 @@
 #include "ui/data_form.h"
 #include "ui/data_wrappers.h"
 #include "ui/period_selector.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +33,7 @@ const char kContainer[] = "service_tariff_methods";
 
 TbuDataContainer *SharedContainer()
 {
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     TbuDataContainer *c = db ? db->FindContainer(QString::fromLatin1(kContainer)) : nullptr;
     if (!c)
         throw Exception(QStringLiteral("Нет набора данных %1").arg(QString::fromLatin1(kContainer)));

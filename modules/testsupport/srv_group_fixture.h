@@ -16,6 +16,7 @@
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -149,7 +150,7 @@ protected:
         objtest::StartDM();
         TbvxPermissions::ObjectFeatureCheck() = {};
         objtest::SetRebillAnswer(true);
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         ASSERT_NE(groups, nullptr);
         groups->SQLCheckUp(true, true, u"sg.contract_id between 9300 and 9399"_qs);
     }

@@ -23,6 +23,7 @@
 #include "ui/vst_wrapper.h"
 #include "containers/fields.h"
 #include "ground/exceptions.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,7 +168,7 @@ TfrmClientCreateWizard::~TfrmClientCreateWizard()
 
 TbuDatabase *TfrmClientCreateWizard::Db() const
 {
-    return ClientObjectsDatabase();
+    return CurrentDatabase();
 }
 
 QWidget *TfrmClientCreateWizard::AddStep(const char *Name, const QString &Caption)

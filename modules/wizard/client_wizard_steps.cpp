@@ -20,6 +20,7 @@
 #include "session/work_date.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +91,7 @@ static bool ParentIs(const TParentData &P, const char *Name)
     if (!P.Container || !P.Record)
         return false;
     const QString name = QString::fromLatin1(Name);
-    TbuDatabase *db = ClientObjectsDatabase();
+    TbuDatabase *db = CurrentDatabase();
     TbuDataContainer *own = db ? db->FindContainer(name) : nullptr;
     return (own && P.Container->IsCompatibleWith(own, false)) || P.Container->Name().compare(name, Qt::CaseInsensitive) == 0;
 }

@@ -16,6 +16,7 @@
 #include "ui/actions.h"
 #include "ui/application.h"
 #include "ui/input_checks.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,7 +64,7 @@ void InfoColors(QLineEdit *E)
 // The package chooser of this program: a plain list of the packages the restrictions allow.
 bool ChooseTarPack(QWidget *AOwner, qint64 &AId, const TSelectTarPackModeRec &ARec)
 {
-    TbuDBConnection *db = ClientObjectsDatabase()->DBConnection();
+    TbuDBConnection *db = CurrentDatabase()->DBConnection();
     QString sql = u"select tp.tariff_package_id, tp.name from tariff_packages tp where coalesce(tp.is_obsolete, 0) = 0"_qs;
     QVariantList params;
     sql += ARec.AMode == stpmTarOptForWire ? u" and coalesce(tp.is_option, 0) = 1"_qs : u" and coalesce(tp.is_option, 0) = 0"_qs;
@@ -107,7 +108,7 @@ bool ChooseTarPack(QWidget *AOwner, qint64 &AId, const TSelectTarPackModeRec &AR
 // The free resources of the page's class, source and type, as the resources list shows them.
 bool ChooseFreeWire(TframeWiresData *APage, TFreeWireChoice &AChoice)
 {
-    TbuDBConnection *db = ClientObjectsDatabase()->DBConnection();
+    TbuDBConnection *db = CurrentDatabase()->DBConnection();
     TfrmSelectFreeWires dlg(APage);
     TframeClientWires *f = dlg.frameClientWires;
     f->SetCustomCaption(u"Выберите свободный ресурс"_qs);
@@ -298,7 +299,7 @@ TframeWiresData::~TframeWiresData() = default;
 
 TbuDBConnection *TframeWiresData::Conn() const
 {
-    return ClientObjectsDatabase()->DBConnection();
+    return CurrentDatabase()->DBConnection();
 }
 
 void TframeWiresData::SetServiceClass(QChar V)
@@ -641,7 +642,7 @@ TframeSimpleSrvGroupParams::~TframeSimpleSrvGroupParams() = default;
 
 TbuDBConnection *TframeSimpleSrvGroupParams::Conn() const
 {
-    return ClientObjectsDatabase()->DBConnection();
+    return CurrentDatabase()->DBConnection();
 }
 
 void TframeSimpleSrvGroupParams::SetTariffPackageId(qint64 V)

@@ -10,6 +10,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/session.h"
 #include "clientcard/contracts_list_routines.h"
 #include "treegrid/virtual_string_tree.h"
 
@@ -196,7 +197,7 @@ TEST_F(TfrmSelectAccountTest, TheResourceCardChoosesAndClearsItsAccountThroughTh
     const qint64 usd = Account("КШ-402001/USD");
     TfrmClientWire card;
     card.OnCheckClosedResources = [](QWidget *) { return true; };
-    card.SetupEdit(ClientObjectsConnection(), wire);
+    card.SetupEdit(CurrentDBConnection(), wire);
     EXPECT_TRUE(card.btnSelectAccountCur->isEnabled());
     std::set<qint64> offered;
     bool shown = false;
@@ -228,7 +229,7 @@ TEST_F(TfrmSelectAccountTest, TheResourceCardChoosesAndClearsItsAccountThroughTh
 
     TfrmClientWire again;
     again.OnCheckClosedResources = [](QWidget *) { return true; };
-    again.SetupEdit(ClientObjectsConnection(), wire);
+    again.SetupEdit(CurrentDBConnection(), wire);
     EXPECT_EQ(again.lbAccName->text(), u"КШ-402001/USD"_qs);
     again.btnClearAccount->click();
     EXPECT_EQ(again.lbAccName->text(), u"-"_qs);
@@ -260,7 +261,7 @@ TEST_F(TfrmSelectAccountTest, NewResourcesWithoutAnAccountModeTakeTheChosenAccou
     preset.SourceId = 201;
     preset.WireType = u"P"_qs;
     preset.BeginDt = QDate(2026, 7, 1).startOfDay();
-    card.SetupInsert(ClientObjectsConnection(), preset);
+    card.SetupInsert(CurrentDBConnection(), preset);
     card.btnSelectAccount->click();
     EXPECT_EQ(tag, 0);
     card.memNames->setPlainText(u"4959990001\n4959990002"_qs);
@@ -293,7 +294,7 @@ TEST_F(TfrmSelectAccountTest, ResourceCardAccountPageShot)
                            " w.service_group_id join client_contracts cc on cc.contract_id = sg.contract_id"
                            " where cc.export_code = 'CNT-2001' and w.wire_type = 'P'");
     TfrmClientWire card;
-    card.SetupEdit(ClientObjectsConnection(), wire);
+    card.SetupEdit(CurrentDBConnection(), wire);
     card.PageControl->setCurrentWidget(card.tsAccount);
     card.show();
     QApplication::processEvents();

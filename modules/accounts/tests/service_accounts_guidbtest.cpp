@@ -9,6 +9,7 @@
 #include "containers/container_database.h"
 #include "clientcard/contracts_list_routines.h"
 #include "session/permissions.h"
+#include "session/session.h"
 #include "treegrid/virtual_string_tree.h"
 
 #include "message_boxes.h"
@@ -87,8 +88,8 @@ protected:
         bvxtest::UsePrivateHome(home);
         objtest::StartDM();
         TbvxPermissions::ObjectFeatureCheck() = {};
-        services = ClientObjectsDatabase()->FindContainer(u"services"_qs);
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        services = CurrentDatabase()->FindContainer(u"services"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         ASSERT_TRUE(services && groups);
         rub = Account("СЧ-302001");
         usd = Account("СЧ-302001/USD");
@@ -144,7 +145,7 @@ protected:
         ASSERT_TRUE(n) << Account;
         F->SetTicked(n, On);
     }
-    static TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    static TbuDBConnection *Conn() { return CurrentDBConnection(); }
     static qint64 Client() { return Id("select client_id from clients where export_code = 'EX-2001'"); }
 
     QTemporaryDir home;
@@ -309,7 +310,7 @@ TEST_F(TframeServiceAccountsTest, AFailedSaveUndoesItsLinksAndTheRetryWritesThem
 TEST_F(TframeServiceAccountsTest, WithoutTheEditRightTheListShowsButTakesNoChange)
 {
     TbvxPermissions::Allow(services, avEdit, QString(), true);
-    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    TbuDataContainer *rights = CurrentDatabase()->FindContainer(u"user_permissions"_qs);
     ASSERT_NE(rights, nullptr);
     rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
     ASSERT_FALSE(TbvxPermissions::Allow(services, avEdit, QString(), true));

@@ -13,6 +13,7 @@
 #include "ui/data_form.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -365,7 +366,7 @@ TEST_F(TframeClientsTest, ChooseClientOpensOnAGroupAndGoesToTheClient)
 
 TEST_F(TframeClientsTest, TheClientBindingShowsNoAccessForAnUnknownId)
 {
-    std::unique_ptr<TbuDataContainer> tmp = ClientObjectsDatabase()->FindContainer(u"clients"_qs)->CreateClone(
+    std::unique_ptr<TbuDataContainer> tmp = CurrentDatabase()->FindContainer(u"clients"_qs)->CreateClone(
         QString(), u"_binding"_qs, {}, QString());
     TbuRecord r = tmp->UserInsert();
     tmp->FieldByName(u"prev_client_id"_qs)->SetAsVariant(r, qint64(9401));

@@ -17,6 +17,7 @@
 #include "containers/data_container.h"
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -276,7 +277,7 @@ TEST_F(ClientGroups, DeletingChecksTheClientsOfTheGroup)
 
 TEST_F(ClientGroups, SelectorBoundToAFieldKeepsItsChoiceAcrossAReload)
 {
-    TbuDataContainer *clients = ClientObjectsDatabase()->FindContainer(u"clients"_qs);
+    TbuDataContainer *clients = CurrentDatabase()->FindContainer(u"clients"_qs);
     ASSERT_NE(clients, nullptr);
     clients->SQLCheckUp(true, true, u"client_id between 9301 and 9304"_qs);
     TbuRecord first = nullptr, second = nullptr;
@@ -406,13 +407,13 @@ TEST_F(ClientGroups, EditorListsTheParentsFromTheRootAndGivesANewGroupItsId)
     EXPECT_EQ(Groups()->UserEditMode(), uemInsert);
     form.edName->setText(u"Новая группа"_qs);
     form.SaveData();
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Q("select par_group_id from client_groups where name = 'Новая группа'"), "9303");
 }
 
 TEST_F(ClientGroups, EditorFailedOkGoesBackToItsSavepointInsideTheCallersTransaction)
 {
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     c->StartTransaction();
     c->Execute(u"update client_groups set remark = 'до OK' where client_group_id = 9306"_qs, QVariantList{}, {});
     Groups()->UserEdit(Group(9303));
@@ -500,7 +501,7 @@ TEST_F(ClientGroups, CheckModesTickTheLinksAndWriteTheChangesInTheCallersTransac
         {"a notification", true, 9301, {9306},
          "select string_agg(client_group_id::text, ',' order by 1) from notifications_client_groups where notification_id = 9301"},
     };
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     for (const Case &row : cases) {
         SCOPED_TRACE(row.Name);
         host = std::make_unique<QWidget>();
@@ -582,7 +583,7 @@ struct ClientGroupEditorPages : ClientGroups
 // them with everything else.
 TEST_F(ClientGroupEditorPages, PagesAreSavedWithTheGroupAndAFailedOkKeepsTheAccessRows)
 {
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     Groups()->UserEdit(Group(9303));
     TfrmClientGroup form(nullptr);
     form.show();
@@ -667,7 +668,7 @@ TEST_F(ClientGroupEditorPages, CancelDropsTheAccessRowsAndAnUntickedSourceIsUnli
         form.hide();
         form.ShowModal();
     }
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Groups()->UserEditMode(), uemNone);
     EXPECT_EQ(Q("select count(*) from personal_client_groups where client_group_id = 9303"), "0");
 

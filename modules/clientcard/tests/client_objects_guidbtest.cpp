@@ -17,6 +17,7 @@
 #include "ui/message_dialog.h"
 #include "parameters/classifiers.h"
 #include "parameters/entity_params.h"
+#include "session/session.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -150,8 +151,8 @@ protected:
         host.reset();
         objtest::StopDM();
     }
-    TbuDataContainer *C(const char *name) { return ClientObjectsDatabase()->FindContainer(QString::fromLatin1(name)); }
-    TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    TbuDataContainer *C(const char *name) { return CurrentDatabase()->FindContainer(QString::fromLatin1(name)); }
+    TbuDBConnection *Conn() { return CurrentDBConnection(); }
     TframeContracts1 *OpenList(qint64 clientId)
     {
         host = std::make_unique<QWidget>();

@@ -12,6 +12,7 @@
 #include "session/permissions.h"
 #include "ui/data_form.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -133,7 +134,7 @@ protected:
         QApplication::processEvents();
         return f;
     }
-    TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    TbuDBConnection *Conn() { return CurrentDBConnection(); }
     static std::string Owner(TFrameTemplateMode Mode, const char *Field, qint64 Id, const char *Third)
     {
         return Mode == tmAll ? std::string("client_group_id is null and client_id is null and ") + Third + " is null"

@@ -14,6 +14,7 @@
 #include "ui/data_form.h"
 #include "ui/data_form_dialog.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -118,8 +119,8 @@ protected:
             cc()->UserCancel();
         objtest::StopDM();
     }
-    TbuDataContainer *cc() { return ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs) : nullptr; }
-    TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    TbuDataContainer *cc() { return CurrentDatabase() ? CurrentDatabase()->FindContainer(u"client_contracts"_qs) : nullptr; }
+    TbuDBConnection *Conn() { return CurrentDBConnection(); }
     TfrmContract *NewCard(qint64 client, qint64 parent = 0)
     {
         TbuRecord r = cc()->UserInsert();
@@ -346,7 +347,7 @@ TEST_F(TfrmContractTest, TheMarkedContractsDialogShowsOnlyWhenNeeded)
     EXPECT_EQ(caption, u"Измененные договора"_qs);
     ClientContractsTempShowHook() = {};
     // Rows of the cause: the real dialog, Cancel refuses and OK confirms.
-    ClientObjectsConnection()->Execute(u"insert into client_contracts_temp (contract_id, cause, error) values (9501, 5, 'рано')"_qs,
+    CurrentDBConnection()->Execute(u"insert into client_contracts_temp (contract_id, cause, error) values (9501, 5, 'рано')"_qs,
                                        {}, static_cast<TbuBindVariables *>(nullptr));
     for (int reply : {mrCancel, mrOk}) {
         QString message;
@@ -363,7 +364,7 @@ TEST_F(TfrmContractTest, TheMarkedContractsDialogShowsOnlyWhenNeeded)
         EXPECT_TRUE(message.startsWith(u"Данные договора имеют дату начала действия"_qs));
         EXPECT_TRUE(caption.contains(u"Договора с ошибочной датой начала"_qs));
     }
-    ClientObjectsConnection()->Rollback();
+    CurrentDBConnection()->Rollback();
 }
 
 TEST_F(TfrmContractTest, ContractCardShot)
@@ -385,7 +386,7 @@ TEST_F(TfrmContractTest, ContractCardShot)
 
 TEST_F(TfrmContractTest, MarkedContractsShot)
 {
-    ClientObjectsConnection()->Execute(
+    CurrentDBConnection()->Execute(
         u"insert into client_contracts_temp (contract_id, cause, error) values (9502, 9, 'Договор с номером \"КД-ЗАНЯТ\" уже есть (1 шт.)')"_qs,
         {}, static_cast<TbuBindVariables *>(nullptr));
     ClientContractsTempShowHook() = [](TswDataForm *Form) {
@@ -399,7 +400,7 @@ TEST_F(TfrmContractTest, MarkedContractsShot)
         return int(mrOk);
     };
     EXPECT_TRUE(ShowClientContractsTemp(nullptr, cctvmProblem, cctaViewProblem, cctpUnique));
-    ClientObjectsConnection()->Rollback();
+    CurrentDBConnection()->Rollback();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "ui/message_dialog.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -100,7 +101,7 @@ protected:
             cc()->UserCancel();
         objtest::StopDM();
     }
-    TbuDataContainer *cc() { return ClientObjectsDatabase() ? ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs) : nullptr; }
+    TbuDataContainer *cc() { return CurrentDatabase() ? CurrentDatabase()->FindContainer(u"client_contracts"_qs) : nullptr; }
     void Edit(qint64 id)
     {
         TbuRecord r = nullptr;
@@ -166,7 +167,7 @@ TEST_F(TfrmMoveObjectTest, AMoveTheServerRefusesReturnsCancel)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], u"Нельзя перенести на закрытого клиента"_qs);
     EXPECT_EQ(Q("select client_id from client_contracts where contract_id = 9603"), "9601");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(TfrmMoveObjectTest, TheDialogRefusesNoClientAndTheSameClient)

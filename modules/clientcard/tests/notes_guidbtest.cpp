@@ -188,7 +188,7 @@ TEST_F(NotesUi, CreatingEditingAndDeletingANoteCommitEach)
         return f.ModalResult() == mrOk;
     };
     frame->acNewExecute();
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     // Without a reminder the editor proposes the next full hour, and OK stores it.
     EXPECT_EQ(proposed, TfrmNote::NextFullHour(QDateTime::currentDateTime()));
     EXPECT_EQ(Q("select link_name || ':' || link_id || ':' || owner || ':' || is_public || ':' || "
@@ -232,7 +232,7 @@ TEST_F(NotesUi, CreatingEditingAndDeletingANoteCommitEach)
     SetMessageBoxHandler(old);
     EXPECT_EQ(asked.value(0), u"Удалить заметку?"_qs);
     EXPECT_EQ(Q("select count(*) from notes where note_id = 9203"), "0");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Note(9203), nullptr);
 }
 

@@ -121,7 +121,7 @@ struct AllBoxes
     ~AllBoxes() { SetMessageBoxHandler(Old); }
 };
 
-TbuDatabase *DB() { return ClientObjectsDatabase(); }
+TbuDatabase *DB() { return CurrentDatabase(); }
 TbuDataContainer *C(const char *name) { return DB()->FindContainer(QString::fromLatin1(name)); }
 
 // Shows a dialog modally: once it is up Fill runs and OK is clicked; a dialog that stays open
@@ -164,7 +164,7 @@ protected:
         objtest::StopDM();
         unexpected.reset();
     }
-    TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    TbuDBConnection *Conn() { return CurrentDBConnection(); }
     template <class F>
     F *Place(F *Frame)
     {

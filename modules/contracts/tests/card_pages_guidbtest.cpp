@@ -22,6 +22,7 @@
 #include "ui/base_forms.h"
 #include "ui/grid_frames.h"
 #include "ui/period_selector.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -101,7 +102,7 @@ struct SrvGroupCard : Card
     std::unique_ptr<TfrmServiceGroup> card;
     explicit SrvGroupCard(qint64 Id)
     {
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         groups->SQLCheckUp(true, true, u"sg.service_group_id = "_qs + QString::number(Id));
         TbuRecord r = nullptr;
         groups->Locate(groups->FieldByName(u"service_group_id"_qs), QVariant(Id), r);
@@ -136,7 +137,7 @@ struct ServiceCard : Card
     std::unique_ptr<TfrmService> card;
     explicit ServiceCard(qint64 Id)
     {
-        TbuDatabase *db = ClientObjectsDatabase();
+        TbuDatabase *db = CurrentDatabase();
         services = db->FindContainer(u"services"_qs);
         groups = db->FindContainer(u"service_groups"_qs);
         services->SQLCheckUp(true, true, u"s.service_id = "_qs + QString::number(Id));
@@ -181,7 +182,7 @@ struct WireCard : Card
     {
         card = std::make_unique<TfrmClientWire>();
         card->OnCheckClosedResources = [](QWidget *) { return true; };
-        card->SetupEdit(ClientObjectsConnection(), Id);
+        card->SetupEdit(CurrentDBConnection(), Id);
         card->show();
         QApplication::processEvents();
     }
@@ -212,7 +213,7 @@ struct ContractCard : Card
     std::unique_ptr<TfrmContract> card;
     explicit ContractCard(qint64 Id)
     {
-        contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+        contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
         contracts->SQLCheckUp(true, true, u"cc.contract_id = "_qs + QString::number(Id));
         TbuRecord r = nullptr;
         contracts->Locate(contracts->FieldByName(u"contract_id"_qs), QVariant(Id), r);
@@ -247,7 +248,7 @@ struct PersonEditor : Card
     std::unique_ptr<TfrmContactPerson> card;
     explicit PersonEditor(qint64 Id)
     {
-        persons = ClientObjectsDatabase()->FindContainer(u"contact_persons"_qs);
+        persons = CurrentDatabase()->FindContainer(u"contact_persons"_qs);
         persons->SQLCheckUp(true, true, u"person_id = "_qs + QString::number(Id));
         TbuRecord r = nullptr;
         persons->Locate(persons->FieldByName(u"person_id"_qs), QVariant(Id), r);
@@ -369,7 +370,7 @@ TEST_P(CardPages, SavesAValueAndAClassifierWithTheCard)
         if (c.ClassifierId)
             card->Classifier()->Frame()->CheckClassifier(c.ClassifierId);
         card->Save();
-        EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once, nothing left open";
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed once, nothing left open";
     }
     // Seen from another connection: the card committed.
     EXPECT_EQ(Q(std::string("select value from ") + c.ParamsTable + " where param_code = '" + c.ParamCode + "' and "
@@ -404,7 +405,7 @@ TEST_P(CardPages, ARequiredValueLeftEmptyKeepsTheCardOpenWithNothingWritten)
     EXPECT_ANY_THROW(card->Save());
     EXPECT_TRUE(card->Editing()) << "the card stays on its edit";
     EXPECT_EQ(card->Pages()->currentWidget()->objectName(), u"tsEntityParams"_qs) << "the page of the empty value";
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where()), before);
     if (c.ClassifierId)
         EXPECT_EQ(Q(std::string("select count(*) from ") + c.ClassifierTable + " where " + Where()), "0");
@@ -541,7 +542,7 @@ TEST_F(CardPeoplePages, PersonsAndLoginsOfAPageWaitForTheCard)
             card->Save();
         else
             card->Cancel();
-        EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
         EXPECT_EQ(Q(persons), r.Ok ? "1" : "0");
         EXPECT_EQ(Q(logins), r.Ok ? "1" : "0");
     }
@@ -579,7 +580,7 @@ class WebUserEditorPages : public CardPeoplePages
 protected:
     std::unique_ptr<TfrmWWWUser> Open(qint64 id)
     {
-        TbuDataContainer *users = ClientObjectsDatabase()->FindContainer(u"www_users"_qs);
+        TbuDataContainer *users = CurrentDatabase()->FindContainer(u"www_users"_qs);
         users->SQLCheckUp(true, true, u"w.www_user_id = "_qs + QString::number(id));
         TbuRecord r = nullptr;
         users->Locate(users->FieldByName(u"www_user_id"_qs), QVariant(id), r);
@@ -593,7 +594,7 @@ protected:
 
 TEST_F(WebUserEditorPages, ShowsItsChangeHistory)
 {
-    TbuDataContainer *users = ClientObjectsDatabase()->FindContainer(u"www_users"_qs);
+    TbuDataContainer *users = CurrentDatabase()->FindContainer(u"www_users"_qs);
     const qint64 id = std::stoll(Q("select min(www_user_id) from www_users"));
     {
         auto e = Open(id);
@@ -624,7 +625,7 @@ TEST_F(WebUserEditorPages, HistoryShot)
     QApplication::processEvents();
     bvxtest::SaveShot(e.get(), u"WebUser_tsHistory"_qs);
     e->hide();
-    ClientObjectsDatabase()->FindContainer(u"www_users"_qs)->UserCancel();
+    CurrentDatabase()->FindContainer(u"www_users"_qs)->UserCancel();
 }
 
 // A new group: its pages are there before the group exists and are written with its new id;
@@ -633,7 +634,7 @@ TEST_F(CardPeoplePages, ANewGroupWritesItsPagesUnderItsNewId)
 {
     const qint64 contract = std::stoll(Q("select contract_id from service_groups where service_group_id = ("
                                          + std::string(Cases()[0].FindId) + ")"));
-    TbuDataContainer *groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+    TbuDataContainer *groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
     groups->SQLCheckUp(true, true, u"sg.contract_id = "_qs + QString::number(contract));
     TbuRecord r = groups->UserInsert();
     groups->FieldByName(u"contract_id"_qs)->SetAsInt64(r, contract);
@@ -698,7 +699,7 @@ TEST_F(WireCardBatchPages, ParametersGoToTheFirstNewResourceUnlessAskedForAll)
         preset.ServiceGroupId = group;
         preset.SourceId = 202;
         preset.WireType = u"L"_qs;
-        card.SetupInsert(ClientObjectsConnection(), preset);
+        card.SetupInsert(CurrentDBConnection(), preset);
         card.show();
         QApplication::processEvents();
         ASSERT_TRUE(card.EntityParams());

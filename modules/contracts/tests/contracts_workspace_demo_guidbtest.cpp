@@ -16,6 +16,7 @@
 #include "containers/lookup_fields.h"
 #include "session/features.h"
 #include "ui/multi_select_list.h"
+#include "session/session.h"
 
 #include "shots.h"
 
@@ -256,7 +257,7 @@ TEST_F(ContractsWorkspaceDemo, TheSwitchReadsTheViewWithoutOutdatedServicesAndNe
     EXPECT_EQ(RowIds(services, "service_id"), all);
 
     // Someone's unsaved work on the session's connection survives the switch both ways.
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     c->StartTransaction();
     c->Execute(u"update services set remark = 'не сохранено' where service_id = "_qs + QString::number(outdated), {},
                static_cast<TbuBindVariables *>(nullptr));
@@ -282,7 +283,7 @@ TEST_F(ContractsWorkspaceDemo, TheSwitchReadsTheViewWithoutOutdatedServicesAndNe
     services = ws->frameServices;
     EXPECT_TRUE(services->acGroupServices->isChecked());
     EXPECT_EQ(RowIds(services, "service_id"), current);
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 // Versions of one service around the work date: only an ended version that a later one replaces
@@ -316,7 +317,7 @@ TEST_F(ContractsWorkspaceDemo, WithoutTheViewTheSwitchIsHiddenAndAStoredCheckDoe
     ws.reset();
     GlobalConfig()->WriteBoolean(section, QStringLiteral("acGroupServices"), true);
     // The schema without the view, for this session only.
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     c->StartTransaction();
     c->Execute(u"drop view services_lv"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
     Start();

@@ -18,6 +18,7 @@
 #include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
 #include "containers/lookup_fields.h"
+#include "session/session.h"
 
 #include "private_home.h"
 #include "qt_printers.h"
@@ -149,7 +150,7 @@ protected:
         Seed();
         objtest::StartDM();
         TbvxPermissions::ObjectFeatureCheck() = {};
-        contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+        contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
         ASSERT_NE(contracts, nullptr);
         contracts->SQLCheckUp(true, true, u"cc.client_id = 9201"_qs);
         host = std::make_unique<QWidget>();
@@ -371,7 +372,7 @@ TEST_F(ContractsWorkspace, ADeleteReachesTheDatabaseThenThePane)
     }
     EXPECT_EQ(Q("select count(*) from service_groups where service_group_id = 9204"), "0");
     EXPECT_FALSE(Shown(groups, "service_group_id").contains(9204));
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(ContractsWorkspace, PanesShot)
@@ -737,13 +738,13 @@ TEST_F(ContractsWorkspace, DeletingAResourceWithDependentsFreesThemAndRepeatsThe
     EXPECT_EQ(Q("select coalesce(service_group_id::text, 'free') from client_wires where wire_id = 9202"), "free");
     EXPECT_EQ(Q("select count(*) from client_wires_deps where par_wire_id = 9201 or wire_id = 9202"), "0");
     EXPECT_EQ(Q("select count(*) from locked_client_wires where wire_id = 9201"), "0");
-    EXPECT_EQ(ClientObjectsConnection()
+    EXPECT_EQ(CurrentDBConnection()
                   ->Select(u"select count(*) from client_wires_temp where wire_id = 9201 and cause = 7"_qs,
                            static_cast<TbuBindVariables *>(nullptr))
                   .toInt(),
               1);
     EXPECT_FALSE(Shown(wires, "wire_id").contains(9201));
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
     // The other answers: No unlinks the dependent, which stays in its group; a dependent itself
     // asks whether to go on.
@@ -821,7 +822,7 @@ TEST_F(ContractsWorkspace, ARefusalOrAFailureInTheDeleteRunLeavesEveryResource)
         wires->acDelete->trigger();
     }
     EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9201"), "1");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     Sql("drop table billing_stat");
 }
 
@@ -830,7 +831,7 @@ TEST_F(ContractsWorkspace, AReloadOrAChangeOfViewNeverCommitsPendingWork)
     ShowContracts({9201});
     Select(groups, {9201});
     // Someone's unsaved work on the session's connection.
-    TbuDBConnection *c = ClientObjectsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     c->StartTransaction();
     c->Execute(u"update client_wires set remark = 'не сохранено' where wire_id = 9201"_qs, {},
                static_cast<TbuBindVariables *>(nullptr));
@@ -970,13 +971,13 @@ TEST_F(ContractsWorkspace, StaticIpIsTurnedOnAndOffForThePinCardsSelected)
             << r.Texts[1].toStdString();
     }
     EXPECT_EQ(StaticIps(), "9211,9212,9213,9215");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(ContractsWorkspace, ThePinCardInfoFindsTheCardOfTheResource)
 {
     SeedPinCards();
-    TframePINCardInfo info(ClientObjectsConnection());
+    TframePINCardInfo info(CurrentDBConnection());
     info.edCardKey->setText(u"7000002"_qs);
     info.SetViewMode(pcvmContext);
     EXPECT_FALSE(info.btnFind->isVisibleTo(&info)) << "the context mode searches by itself";
@@ -1051,7 +1052,7 @@ TEST_F(ContractsWorkspace, TheUsersOrderOfServicesSwapsNeighboursEvenWithoutAnOr
                 " where service_id in (9201, 9202)"), "9201:2,9202:1");
     EXPECT_EQ(TreeIds(services), (QList<qint64>{9202, 9201}));
     EXPECT_EQ(services->SelectedIds(), (QList<qint64>{9202}));
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     // Kept per user.
     services->Close();
     EXPECT_TRUE(GlobalConfig()->ReadBoolean(services->SectionName(), u"UseSortOrder"_qs, false));
@@ -1082,5 +1083,5 @@ TEST_F(ContractsWorkspace, TheEquipmentPollShowsItsAnswersWithoutAReload)
     TbuField *state = wires->Container()->FieldByName(u"$hardw_state"_qs);
     for (int i = 0; i < wires->Records()->RecordCount(); ++i)
         EXPECT_FALSE(state->AsString(wires->Records()->At(i)).isEmpty());
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }

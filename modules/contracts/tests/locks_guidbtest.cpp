@@ -12,6 +12,7 @@
 #include "containers/data_container.h"
 #include "clientcard/contracts_list_routines.h"
 #include "ground/exceptions.h"
+#include "session/session.h"
 
 #include "client_search_fixture.h"
 #include "message_boxes.h"
@@ -405,7 +406,7 @@ TEST_F(TfrmLockServiceTest, MarkedServicesListedForTheirCauses)
 TEST_F(TfrmLockServiceTest, PanesHandTheirSelectedRecordsToTheDialog)
 {
     const qint64 wire = WireOf("CNT-2012");
-    TbuDataContainer *wires = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs);
+    TbuDataContainer *wires = CurrentDatabase()->FindContainer(u"client_wires"_qs);
     ASSERT_NE(wires, nullptr);
     wires->SQLCheckUp(true, true, QStringLiteral("cw.wire_id = %1").arg(wire));
     TbuRecord r = nullptr;

@@ -8,6 +8,7 @@
 
 #include "containers/record_sets.h"
 #include "ui/period_selector.h"
+#include "session/session.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -96,7 +97,7 @@ TEST_F(TframeTariffPlanGroupStatTest, TheGroupsRowsOfThePeriodAreShownAndRecount
     EXPECT_EQ(Plans(), "01.01 9302 1, 01.02 9301 0") << "January switches and wants re-rating";
     EXPECT_TRUE(f->CheckedRows().empty()) << "processed rows are unchecked";
     EXPECT_EQ(Shown(f.get()), (QStringList{u"01.01 150 Свыше 100"_qs, u"01.02 40 До 100"_qs}));
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed";
 }
 
 TEST_F(TframeTariffPlanGroupStatTest, AFailingRowTakesBackTheWholeRecountAndDeleteAsksFirst)
@@ -112,7 +113,7 @@ TEST_F(TframeTariffPlanGroupStatTest, AFailingRowTakesBackTheWholeRecountAndDele
         EXPECT_FALSE(a.Shown().filter(u"Нет статистики группы услуг 9301"_qs).isEmpty()) << a.Shown().join(u'|').toStdString();
     }
     EXPECT_EQ(Plans(), "01.01 9301 0");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
     f->SetRowsChecked(TbuRecordArray(f->Records()->begin(), f->Records()->end()));
     {

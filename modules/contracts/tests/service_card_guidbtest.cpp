@@ -13,6 +13,7 @@
 #include "ground/exceptions.h"
 #include "session/permissions.h"
 #include "ui/class_registry.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -129,8 +130,8 @@ protected:
         Seed();
         objtest::StartDM();
         TbvxPermissions::ObjectFeatureCheck() = {};
-        services = ClientObjectsDatabase()->FindContainer(u"services"_qs);
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        services = CurrentDatabase()->FindContainer(u"services"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         ASSERT_TRUE(services && groups);
         groups->SQLCheckUp(true, true, u"sg.contract_id = 3151"_qs);
         services->SQLCheckUp(true, true, u"s.service_group_id in (3151, 3152)"_qs);
@@ -182,7 +183,7 @@ protected:
             out << c->itemText(i);
         return out;
     }
-    static TbuDBConnection *Conn() { return ClientObjectsConnection(); }
+    static TbuDBConnection *Conn() { return CurrentDBConnection(); }
 
     QTemporaryDir home;
     TbuDataContainer *services = nullptr, *groups = nullptr;
@@ -487,7 +488,7 @@ TEST_F(TfrmServiceTest, WithoutTheEditRightEverythingShowsButNothingEdits)
 {
     // The session's rights read, then the edit right on services taken away.
     TbvxPermissions::Allow(services, avEdit, QString(), true);
-    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    TbuDataContainer *rights = CurrentDatabase()->FindContainer(u"user_permissions"_qs);
     ASSERT_NE(rights, nullptr);
     rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
     ASSERT_FALSE(TbvxPermissions::Allow(services, avEdit, QString(), true));
@@ -507,10 +508,10 @@ TEST_F(TfrmServiceTest, ReadThroughTheViewOfCurrentVersionsTheCardKeepsTheRights
 {
     // The services pane's "hide outdated services" reads the view; the edit right stays that of
     // services, so taking it away still makes the card read-only.
-    TbuDataContainer *lv = ClientObjectsDatabase()->FindContainer(u"services_lv"_qs);
+    TbuDataContainer *lv = CurrentDatabase()->FindContainer(u"services_lv"_qs);
     ASSERT_NE(lv, nullptr);
     TbvxPermissions::Allow(services, avEdit, QString(), true);
-    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    TbuDataContainer *rights = CurrentDatabase()->FindContainer(u"user_permissions"_qs);
     ASSERT_NE(rights, nullptr);
     rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
     // The pane's own copy reads the view, as the switch leaves it.

@@ -12,6 +12,7 @@
 
 #include "ground/exceptions.h"
 #include "ui/data_wrappers.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,7 +90,7 @@ TEST_F(SrvGroupCard, ANewGroupIsSavedWithItsSequenceIdInOneCommit)
     card->SaveData();
     const qint64 id = card->ServiceGroupID();
     EXPECT_GT(id, 0);
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Q("select name || '/' || service_class || '/' || contract_id from service_groups where service_group_id = "
                 + std::to_string(id)),
               "Телефония/T/9301");
@@ -187,7 +188,7 @@ TEST_F(SrvGroupCard, AFailingSaveWritesNothingAndKeepsTheCardOpenInItsMode)
         EXPECT_TRUE(a.Texts[0].startsWith(u"Будут закрыты все дочерние группы услуг"_qs)) << a.Texts[0].toStdString();
     }
     EXPECT_EQ(Q("select name from service_groups where service_group_id = 9302"), "Склад");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(groups->UserEditMode(), uemEdit) << "still editing";
     // Closed through OK, the failure keeps the card open; Cancel then closes it.
     Answers a({mrOk});
@@ -259,7 +260,7 @@ TEST_F(SrvGroupCard, PackagesArePushedToChildServicesOnlyAfterTheirQuestion)
 TEST_F(SrvGroupCard, TheGroupsPaneOpensTheCardForNewAndEdit)
 {
     RegisterSrvGroupClasses();
-    TbuDataContainer *contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+    TbuDataContainer *contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
     contracts->SQLCheckUp(true, true, u"cc.client_id = 9301"_qs);
     TbuRecord contract = nullptr;
     contracts->Locate(contracts->FieldByName(u"contract_id"_qs), QVariant(9301), contract);

@@ -7,6 +7,7 @@
 #include "contracts/srv_group_create.h"
 
 #include "ground/exceptions.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,7 +100,7 @@ TEST_F(SrvGrOperParams, OneContractWithoutParentsGetsExactlyOneGroupWithThePacka
     EXPECT_EQ(Q("select string_agg(service_type_id::text, ',' order by service_type_id) from services where service_group_id = " + id),
               "9301,9302")
         << "the package's details became real services";
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     TbuRecord shown = nullptr;
     EXPECT_TRUE(groups->Locate(groups->FieldByName(u"service_group_id"_qs), QVariant(d->CreatedGroups().first()), shown));
 }

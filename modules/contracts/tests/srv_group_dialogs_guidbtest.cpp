@@ -6,6 +6,7 @@
 #include "contracts/srv_group_dialogs.h"
 
 #include "ui/data_wrappers.h"
+#include "session/session.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -51,7 +52,7 @@ TEST_F(SrvGroupDialogs, ASubscriptionNeedsItsTypeAndLinksItsPackageFromTheDate)
     QTimer::singleShot(0, &dlg, [&] { dlg.btnOk->click(); });
     dlg.hide();
     EXPECT_EQ(dlg.ShowModal(), mrOk);
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed";
     // The running link ends the day before, the later one goes, the type's package follows.
     EXPECT_EQ(Q("select string_agg(tariff_package_id || ':' || begin_dt::pg_catalog.date || '-' || coalesce(end_dt::pg_catalog.date::text, ''), ' ' "
                 "order by begin_dt) from service_group_packages where service_group_id = 9301"),

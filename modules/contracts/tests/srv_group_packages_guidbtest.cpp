@@ -9,6 +9,7 @@
 
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -142,7 +143,7 @@ TEST_F(TframeServiceGroupPackagesTest, RowsAddedChangedAndDeletedReachTheDatabas
     }
     groups->UserCancel();
     EXPECT_EQ(Stored(9302), before);
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
     // OK: the same work is saved in the card's one commit; the open package is ended.
     auto card = EditCard(9302);
@@ -160,7 +161,7 @@ TEST_F(TframeServiceGroupPackagesTest, RowsAddedChangedAndDeletedReachTheDatabas
     EXPECT_EQ(Rows(frame), (QStringList{u"9301 01.01-31.03"_qs, u"9302 01.01-31.01"_qs, u"9302 01.02-28.02"_qs}));
     card->SaveData();
     EXPECT_EQ(Stored(9302), "9301 01.01-31.03 23:59:59, 9302 01.01-31.01 23:59:59, 9302 01.02-28.02 23:59:59");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed once";
 }
 
 // A save that fails while the packages are written leaves the stored rows and the group as they
@@ -206,7 +207,7 @@ TEST_F(TframeServiceGroupPackagesTest, AFailedSaveLeavesThePackagesAndTheRetryWr
     card->SaveData();
     EXPECT_EQ(Stored(9302), "9301 01.01-31.03 23:59:59, 9306 01.04-");
     EXPECT_EQ(Q("select name from service_groups where service_group_id = 9302"), "Переименованная");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed once";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed once";
 }
 
 TEST_F(TframeServiceGroupPackagesTest, TheServerMarksRowsThatOverlapAndCoverTheSameServices)
@@ -247,7 +248,7 @@ TEST_F(TframeServiceGroupPackagesTest, TheServerMarksRowsThatOverlapAndCoverTheS
         frame.Init();
         frame.Open();
         EXPECT_EQ(Rows(&frame), c.marked);
-        EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "the check leaves no transaction open";
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "the check leaves no transaction open";
     }
 }
 

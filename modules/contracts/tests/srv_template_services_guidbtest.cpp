@@ -2,6 +2,7 @@
 // the target, the checks of OK, the period taken from the template and given back, and the
 // services a template adds to a group in the data module's transaction.
 #include "srv_group_fixture.h"
+#include "session/session.h"
 
 #include "packages/srv_template_services.h"
 
@@ -142,7 +143,7 @@ TEST_F(SelectSrvTemplate, ATemplatesServicesAreAddedToTheGroupAsRealRows)
     EXPECT_EQ(Q("select string_agg(service_type_id || '@' || begin_dt::pg_catalog.date, ',' order by service_type_id) "
                 "from services where service_group_id = 9303"),
               "9301@2026-04-01,9302@2026-04-01");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(SelectSrvTemplate, TemplateChoiceShot)

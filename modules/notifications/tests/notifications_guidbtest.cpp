@@ -18,6 +18,7 @@
 #include "session/features.h"
 #include "session/permissions.h"
 #include "ui/combo_proxy.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "shots.h"
@@ -72,7 +73,7 @@ protected:
     {
         return std::stoll(Q("select contract_id from client_contracts where export_code = '" + Code + "'"));
     }
-    TbuDataContainer *Notifications() { return ClientObjectsDatabase()->FindContainer(u"notifications"_qs); }
+    TbuDataContainer *Notifications() { return CurrentDatabase()->FindContainer(u"notifications"_qs); }
     QList<qint64> Ids(TframeNotifications *F)
     {
         QList<qint64> ids;
@@ -127,7 +128,7 @@ TEST_F(TframeNotificationsTest, IsEnabledFollowsTheFeatureAndTheViewRight)
         TbvxPermissions::Reset();
         TbvxPermissions::Allow(Notifications(), avView, QString(), true);
         if (c.Revoke)
-            ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"notifications"_qs, u"B"_qs, false});
+            CurrentDatabase()->FindContainer(u"user_permissions"_qs)->AddRecord({u"notifications"_qs, u"B"_qs, false});
         for (TNotificationObject o : {noClient, noContract, noAccount, noSrvGroup})
             EXPECT_EQ(TframeNotifications::IsEnabled(o), c.Expected) << int(o);
     }
@@ -155,7 +156,7 @@ TEST_F(TframeNotificationsTest, TheListOfAClientOrAContractShowsItsOwnNotificati
         const QList<qint64> expected = DbIds(c.Where);
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(Ids(f), expected);
-        EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "a reload leaves no transaction open";
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "a reload leaves no transaction open";
         EXPECT_TRUE(f->acNew->isVisible());
         EXPECT_FALSE(f->cbNotificationObject->isEnabled()) << "the object is the card's";
         // The client's id joins the rows that belong to the client through the contract.
@@ -298,7 +299,7 @@ TEST_F(TframeNotificationsTest, OnACardsPageTheWritesWaitForTheCard)
             return true;
         };
         f->acNewExecute();
-        TbuDBConnection *c = ClientObjectsConnection();
+        TbuDBConnection *c = CurrentDBConnection();
         const std::string count = "select count(*) from notifications where addresses = '" + addresses + "'";
         EXPECT_EQ(Q(count), "0") << "nothing committed before the card";
         ASSERT_TRUE(c->InTransaction() || c->InWriteTransaction()) << "the card's transaction holds it";
@@ -352,7 +353,7 @@ TEST_F(TframeNotificationsTest, AFailingDependentWriteLeavesNothingAndKeepsTheCa
     EXPECT_EQ(c->UserEditMode(), uemInsert) << "in its mode";
     EXPECT_EQ(card.memMsgTemplate->toPlainText(), u"Текст, набранный вручную"_qs);
     EXPECT_EQ(c->FieldByName(u"addresses"_qs)->AsString(card.Record()), u"me@example.ru"_qs);
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction() && ClientObjectsConnection()->InWriteTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction() && CurrentDBConnection()->InWriteTransaction());
     EXPECT_EQ(Q("select count(*) from notifications where client_id = " + std::to_string(client)), "0");
     // Once the table accepts rows again, the same OK saves it all.
     Sql("drop trigger test_refuse on notification_schedule");
@@ -365,7 +366,7 @@ TEST_F(TframeNotificationsTest, AFailingDependentWriteLeavesNothingAndKeepsTheCa
 
 TEST_F(TframeNotificationsTest, TheScheduleDialogEnablesTheControlsOfItsModeAndStoresNoWindowOutsideRepeating)
 {
-    TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"notification_schedule"_qs);
+    TbuDataContainer *s = CurrentDatabase()->FindContainer(u"notification_schedule"_qs);
     auto clone = s->CreateClone(QString(), u"_t"_qs, {}, QString());
     struct Case
     {
@@ -554,7 +555,7 @@ TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCall
     EXPECT_ANY_THROW(f->acSendNotificationsExecute());
     EXPECT_EQ(Q("select notification_state || '|' || is_checked from notifications where " + where), "Created|1");
     EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     boxes->seen.clear();
 
     // The flag for the periodic job follows the action's mark.
@@ -604,7 +605,7 @@ TEST_F(TframeNotificationsTest, CardShot)
 
 TEST_F(TframeNotificationsTest, ScheduleShot)
 {
-    TbuDataContainer *s = ClientObjectsDatabase()->FindContainer(u"notification_schedule"_qs);
+    TbuDataContainer *s = CurrentDatabase()->FindContainer(u"notification_schedule"_qs);
     auto clone = s->CreateClone(QString(), u"_shot"_qs, {}, QString());
     TbuRecord r = clone->UserInsert();
     clone->FieldByName(u"notification_id"_qs)->SetAsVariant(r, QVariant::fromValue<qlonglong>(1));

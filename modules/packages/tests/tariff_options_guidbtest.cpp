@@ -6,6 +6,7 @@
 #include "base/db_connection.h"
 #include "clientcard/contracts_list_routines.h"
 #include "session/permissions.h"
+#include "session/session.h"
 
 #include "private_home.h"
 #include "shots.h"
@@ -107,7 +108,7 @@ TEST_F(TframeTariffOptions, TheDialogAttachesAnOptionAndKeepsOpenWhenRefused)
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         EXPECT_FALSE(dlg.lblError->text().isEmpty());
     }
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     // The begin may be left empty: the routine starts the option today.
     {
         TfrmClientWirePackOption dlg(nullptr, o);
@@ -116,7 +117,7 @@ TEST_F(TframeTariffOptions, TheDialogAttachesAnOptionAndKeepsOpenWhenRefused)
         dlg.accept();
         EXPECT_EQ(dlg.result(), QDialog::Accepted) << dlg.lblError->text().toStdString();
     }
-    ClientObjectsConnection()->Commit();
+    CurrentDBConnection()->Commit();
     EXPECT_EQ(Q("select begin_dt::pg_catalog.date = current_date from client_wire_opt_packages where wire_id = 3171 "
                 "and tariff_package_id = 3172"),
               "t");
@@ -148,7 +149,7 @@ TEST_F(TframeTariffOptions, AnOptionIsAddedToManyResourcesWithOnePeriodAndRemove
     // One refused resource stops the add before anything is written.
     EXPECT_ANY_THROW(frame.AddToWires({3171, 3172}, QDate(2026, 4, 15), QDate()));
     EXPECT_EQ(Q("select count(*) from client_wire_opt_packages where tariff_package_id = 3172"), "3");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     frame.SelectRows({0, 2});
     frame.DeleteSelected();
     EXPECT_EQ(Q("select string_agg(wire_id::text, ',') from client_wire_opt_packages where tariff_package_id = 3172"),
@@ -200,10 +201,10 @@ TEST_F(TframeTariffOptions, InsideACardTheFramesLeaveTheCommitToTheCard)
     frame.DeleteCurrent();
     frame.framePackOptionClientWires->SetPackOption(3172);
     frame.framePackOptionClientWires->AddToWires({3172}, QDate(2026, 7, 1), QDate());
-    EXPECT_TRUE(ClientObjectsConnection()->InTransaction());
+    EXPECT_TRUE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Q("select count(*) from client_wire_opt_packages where wire_id between 3171 and 3174"), "1")
         << "others see nothing changed yet";
-    ClientObjectsConnection()->Rollback();
+    CurrentDBConnection()->Rollback();
     EXPECT_EQ(Q("select string_agg(wire_id || ':' || tariff_package_id, ',') from client_wire_opt_packages "
                 "where wire_id between 3171 and 3174"),
               "3171:3171");
@@ -217,7 +218,7 @@ TEST_F(TframeTariffOptions, InsideACardTheFramesLeaveTheCommitToTheCard)
     dlg.edEndDt->setDate(QDate(2026, 4, 30));
     dlg.accept();
     ASSERT_EQ(dlg.result(), QDialog::Accepted) << dlg.lblError->text().toStdString();
-    ClientObjectsConnection()->Commit();
+    CurrentDBConnection()->Commit();
     EXPECT_EQ(Q("select end_dt::pg_catalog.date from client_wire_opt_packages where wire_id = 3171"), "2026-04-30");
 }
 

@@ -15,6 +15,7 @@
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -128,9 +129,9 @@ protected:
         objtest::StartDM();
         objtest::SetRebillAnswer(true);
         TbvxPermissions::ObjectFeatureCheck() = {};
-        contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
-        services = ClientObjectsDatabase()->FindContainer(u"services"_qs);
+        contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
+        services = CurrentDatabase()->FindContainer(u"services"_qs);
         ASSERT_TRUE(contracts && groups && services);
     }
     void TearDown() override { objtest::StopDM(); }
@@ -208,7 +209,7 @@ TEST_F(CloseOpenDialog, AContractClosesWithAllItOwnsAndOpensAgain)
     EXPECT_EQ(Q("select string_agg(state_id, '' order by wire_id) from client_wires where wire_id between 93501 and 93503"),
               "222");
     EXPECT_EQ(Q("select sum(is_active) from services where service_id between 93501 and 93503"), "0");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "committed";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed";
     // The container shows what the database holds.
     EXPECT_EQ(DateTimeToQDateTime(contracts->FieldByName(u"end_dt"_qs)->AsDatetime(list.first())).date(), QDate(2026, 5, 31));
 
@@ -275,7 +276,7 @@ TEST_F(CloseOpenDialog, ARefusedObjectShowsTheResultAndCancelLeavesEverything)
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(Ends(), kAllOpen) << "Cancel in the result window rolls the whole operation back";
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
     // OK there keeps what the database did do.
     {
@@ -369,7 +370,7 @@ TEST_F(CloseOpenDialog, CloseOpenShot)
     dlg.close();
 
     Q("update client_wires set begin_dt = '2026-07-01' where wire_id = 93502 returning 1");
-    auto *c = ClientObjectsConnection();
+    auto *c = CurrentDBConnection();
     c->StartTransaction();
     c->Execute(u"insert into service_group_open_close_tmp (service_group_id, processed) values (93501, 0)"_qs,
                QVariantList{}, {});
@@ -406,7 +407,7 @@ TEST_F(ActivateResWires, AGroupPassesStateAndFlagToItsInnerGroups)
                 "where service_id between 93501 and 93503"),
               "001");
     EXPECT_EQ(Ends(), kAllOpen) << "nothing is closed";
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(ActivateResWires, ServicesTakeTheFlagAndContractsNothing)
@@ -492,7 +493,7 @@ update service_classes set billing_tbl = 'usage_mv' where service_class = 'T';
 insert into usage_mv values (93501, 93501, '2026-05-10'), (93501, 93501, '2026-06-05'), (93501, 93501, '2026-06-20');
 )");
         CloseOpenDialog::SetUp();
-        wires = ClientObjectsDatabase()->FindContainer(u"client_wires"_qs);
+        wires = CurrentDatabase()->FindContainer(u"client_wires"_qs);
         ASSERT_NE(wires, nullptr);
     }
     void Prepare(TfrmMoveResources &Dlg, std::initializer_list<qint64> Ids, qint64 Target, const QDate &Close)
@@ -531,7 +532,7 @@ TEST_F(MoveResources, AResourceGoesOnInTheTargetWithTheTrafficAfterTheCloseDate)
     ASSERT_FALSE(r.Texts.isEmpty());
     EXPECT_EQ(r.Texts.last(), u"Ресурс перенесен. \r\nНа повторную тарификацию поставлено 2 записей.\r\n"
                               u"Ждите окончания процесса повторной тарификации. \r\nДанных для обработки неизвестных нет. "_qs);
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(MoveResources, AnExistingResourceOfTheTargetTakesTheTraffic)
@@ -611,7 +612,7 @@ TEST_F(MoveResources, ARefusedResourceLeavesTheWholeMoveUndone)
     EXPECT_EQ(Q("select count(*) from client_wires where service_group_id = 93503"), "1");
     EXPECT_EQ(Q("select coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') from client_wires where wire_id = 93501"), "-");
     EXPECT_EQ(Q("select count(*) from usage_mv where wire_id = 93501"), "3");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(MoveResources, MoveShot)
@@ -634,7 +635,7 @@ protected:
         CloseOpenDialog::SetUp();
         Q("update client_wires set remark = case wire_id when 93501 then 'первый' else 'второй' end, "
           "no_ext = case wire_id when 93501 then 1 else 0 end where wire_id in (93501, 93502) returning 1");
-        rows = LoadClientWireRows(ClientObjectsConnection(), u"cw.wire_id in (93501, 93502)"_qs);
+        rows = LoadClientWireRows(CurrentDBConnection(), u"cw.wire_id in (93501, 93502)"_qs);
         ASSERT_EQ(rows.size(), 2);
     }
     QList<TClientWireRow> rows;
@@ -643,7 +644,7 @@ protected:
 TEST_F(ClientWireEd, OnlyTheChangedControlsAreWrittenToAll)
 {
     TfrmClientWireEd dlg;
-    dlg.DB = ClientObjectsConnection();
+    dlg.DB = CurrentDBConnection();
     dlg.SelectedRecords = rows;
     EXPECT_EQ(Run(dlg, [&] {
                   EXPECT_TRUE(dlg.memRemark->toPlainText().isEmpty()) << "remarks differ";
@@ -673,7 +674,7 @@ TEST_F(ClientWireEd, OneRefusedResourceLeavesAllUnchanged)
     // The second resource begins after the new end.
     Q("update client_wires set begin_dt = '2026-07-01' where wire_id = 93502 returning 1");
     TfrmClientWireEd dlg;
-    dlg.DB = ClientObjectsConnection();
+    dlg.DB = CurrentDBConnection();
     dlg.SelectedRecords = rows;
     EXPECT_EQ(Run(dlg, [&] {
                   dlg.edEndDt->SetValue(QDate(2026, 5, 31));
@@ -684,7 +685,7 @@ TEST_F(ClientWireEd, OneRefusedResourceLeavesAllUnchanged)
     EXPECT_EQ(Q("select string_agg(remark || ':' || coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ' ' order by wire_id) "
                 "from client_wires where wire_id in (93501, 93502)"),
               "первый:- второй:-");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(ClientWireEd, ResourcesOfDifferentClassesHaveNoSourceBox)
@@ -692,8 +693,8 @@ TEST_F(ClientWireEd, ResourcesOfDifferentClassesHaveNoSourceBox)
     Q("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values "
       "(93521, null, 'login1', 202, 'L', 'A', '2026-01-01') returning 1");
     TfrmClientWireEd dlg;
-    dlg.DB = ClientObjectsConnection();
-    dlg.SelectedRecords = LoadClientWireRows(ClientObjectsConnection(), u"cw.wire_id in (93501, 93521)"_qs);
+    dlg.DB = CurrentDBConnection();
+    dlg.SelectedRecords = LoadClientWireRows(CurrentDBConnection(), u"cw.wire_id in (93501, 93521)"_qs);
     dlg.show();
     QApplication::processEvents();
     EXPECT_TRUE(dlg.pnlSource->isHidden());
@@ -704,7 +705,7 @@ TEST_F(ClientWireEd, ResourcesOfDifferentClassesHaveNoSourceBox)
 TEST_F(ClientWireEd, GroupEditShot)
 {
     TfrmClientWireEd dlg;
-    dlg.DB = ClientObjectsConnection();
+    dlg.DB = CurrentDBConnection();
     dlg.SelectedRecords = rows;
     dlg.show();
     QApplication::processEvents();

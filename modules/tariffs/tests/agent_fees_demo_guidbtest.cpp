@@ -17,6 +17,7 @@
 #include "containers/data_container.h"
 #include "session/features.h"
 #include "ui/actions.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -109,7 +110,7 @@ protected:
         Sql("delete from agency_fees; delete from soper where oper_kind = 'T'; delete from jt_status where jt_code = "
             "'t_count_agent_fees'; delete from client_side_features where name = 'start_proc_as_job'");
         objtest::StartDM();
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         ASSERT_TRUE(groups);
     }
     void TearDown() override
@@ -170,7 +171,7 @@ TEST_F(AgentFeesGui, OnlyTelephonyGroupsOfferTheFees)
 TEST_F(AgentFeesGui, TheGroupsPaneOffersTheCommandsAndOpensTheCountedRows)
 {
     Sql("call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 0, 2)");
-    TbuDataContainer *contracts = ClientObjectsDatabase()->FindContainer(u"client_contracts"_qs);
+    TbuDataContainer *contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
     contracts->SQLCheckUp(true, true, u"cc.contract_id in (1, 31)"_qs);
     TRecordList chosen;
     for (qint64 id : {1, 31}) {
@@ -315,7 +316,7 @@ TEST_F(AgentFeesGui, TheBillingModeWritesOneJobRowPerCheckedGroup)
     EXPECT_EQ(Q("select string_agg(service_group_id || ' ' || to_char(from_dt, 'YYYY-MM-DD') || ' ' || to_char(to_dt, 'YYYY-MM-DD') || ' ' || currency "
                 "|| ' ' || make_oper, ',' order by service_group_id) from jt_agency_fees"),
               "1 2026-12-01 2026-12-31 USD 1,2 2026-12-01 2026-12-31 USD 1,3 2026-12-01 2026-12-31 USD 1");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(AgentFeesGui, ACountRunAtOnceOpensTheListWithOrWithoutCharges)
@@ -336,7 +337,7 @@ TEST_F(AgentFeesGui, ACountRunAtOnceOpensTheListWithOrWithoutCharges)
         EXPECT_EQ(lists.first()->grid->Value(0, u"tr_sg_name"_qs).toString(), QStringLiteral("Телефония Северсталь-Связь"));
         delete lists.first();
     }
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
     // In the tariff direction the current group's traffic is rated at the chosen group's rates.
     Sql("delete from agency_fees");
@@ -359,7 +360,7 @@ TEST_F(AgentFeesGui, AFailingCountIsReportedAndNothingIsWritten)
     EXPECT_EQ(Q("select count(*) from agency_fees"), "0");
     EXPECT_EQ(Q("select count(*) from soper where oper_kind = 'T'"), "0");
     EXPECT_TRUE(Lists().isEmpty());
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction()) << "nothing is left for the next commit";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "nothing is left for the next commit";
 }
 
 TEST_F(AgentFeesGui, AQueuedCountIsFollowedByTheMonitorAndItsOkOpensTheList)
@@ -374,7 +375,7 @@ TEST_F(AgentFeesGui, AQueuedCountIsFollowedByTheMonitorAndItsOkOpensTheList)
     EXPECT_EQ(m->windowTitle(), QStringLiteral("Расчет клиентского трафика или тарифа"));
     quint32 now = 5000;
     m->Tick = [&now] { return now; };
-    TbuDBConnection *db = ClientObjectsConnection();
+    TbuDBConnection *db = CurrentDBConnection();
 
     // Within a second of the last poll nothing is asked; a wrapped clock restarts the count.
     m->lblState->setText(QStringLiteral("-"));
@@ -511,7 +512,7 @@ TEST_F(AgentFeesGui, TheListWarnsOfTrafficWithoutRatesAndClearsItsPeriod)
     EXPECT_EQ(list->grid->RowCount(), 0);
     EXPECT_EQ(Q("select count(*) from agency_fees"), "0");
     EXPECT_EQ(Q("select count(*) from soper where oper_kind = 'T'"), "0");
-    EXPECT_FALSE(ClientObjectsConnection()->InTransaction());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 TEST_F(AgentFeesGui, CountDialogShot)

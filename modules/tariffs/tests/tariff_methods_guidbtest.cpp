@@ -16,6 +16,7 @@
 #include "ui/data_form.h"
 #include "ui/period_selector.h"
 #include "ui/vst_wrapper.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -175,7 +176,7 @@ struct GroupCard
     std::unique_ptr<TfrmServiceGroup> card;
     explicit GroupCard(qint64 Id)
     {
-        groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+        groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         groups->SQLCheckUp(true, true, u"sg.service_group_id = "_qs + QString::number(Id));
         TbuRecord r = nullptr;
         groups->Locate(groups->FieldByName(u"service_group_id"_qs), QVariant(Id), r);
@@ -205,7 +206,7 @@ struct ServiceCard
     std::unique_ptr<TfrmService> card;
     explicit ServiceCard(qint64 Id)
     {
-        TbuDatabase *db = ClientObjectsDatabase();
+        TbuDatabase *db = CurrentDatabase();
         services = db->FindContainer(u"services"_qs);
         groups = db->FindContainer(u"service_groups"_qs);
         services->SQLCheckUp(true, true, u"s.service_id = "_qs + QString::number(Id));
@@ -380,7 +381,7 @@ TEST_F(TariffMethodsTest, ANewGroupWritesItsRowsUnderItsNewId)
 {
     ShowPageOfGroups();
     const qint64 contract = std::stoll(Q("select contract_id from service_groups where service_group_id = (" + std::string(kGroup) + ")"));
-    TbuDataContainer *groups = ClientObjectsDatabase()->FindContainer(u"service_groups"_qs);
+    TbuDataContainer *groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
     groups->SQLCheckUp(true, true, u"sg.contract_id = "_qs + QString::number(contract));
     TbuRecord r = groups->UserInsert();
     groups->FieldByName(u"contract_id"_qs)->SetAsInt64(r, contract);
@@ -457,9 +458,9 @@ TEST_F(TariffMethodsTest, ServiceCardFailingSaveLeavesNothingAndReadOnlyDisables
         EXPECT_EQ(Q("select coalesce(remark, '') from services where service_id = " + s), "");
     }
     // The session's rights read, then the edit right on services taken away.
-    TbuDataContainer *services = ClientObjectsDatabase()->FindContainer(u"services"_qs);
+    TbuDataContainer *services = CurrentDatabase()->FindContainer(u"services"_qs);
     TbvxPermissions::Allow(services, avEdit, QString(), true);
-    TbuDataContainer *rights = ClientObjectsDatabase()->FindContainer(u"user_permissions"_qs);
+    TbuDataContainer *rights = CurrentDatabase()->FindContainer(u"user_permissions"_qs);
     ASSERT_NE(rights, nullptr);
     rights->AddRecord({services->RefName().isEmpty() ? services->Name() : services->RefName(), u"E"_qs, false});
     ASSERT_FALSE(TbvxPermissions::Allow(services, avEdit, QString(), true));

@@ -13,6 +13,7 @@
 #include "containers/fields.h"
 #include "clientcard/contracts_list_routines.h"
 #include "session/features.h"
+#include "session/session.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -95,12 +96,12 @@ protected:
     // The parent's record as a caller holds it: its row in the data module's container.
     TbuRecord Parent(const char *Container, qint64 Id)
     {
-        TbuDataContainer *c = ClientObjectsDatabase()->FindContainer(QString::fromLatin1(Container));
+        TbuDataContainer *c = CurrentDatabase()->FindContainer(QString::fromLatin1(Container));
         TbuRecord r = nullptr;
         EXPECT_TRUE(c && c->SQLFindRecord(QVariant::fromValue<qlonglong>(Id), r, true) && r) << Container << " " << Id;
         return r;
     }
-    TbuDataContainer *Db(const char *Container) { return ClientObjectsDatabase()->FindContainer(QString::fromLatin1(Container)); }
+    TbuDataContainer *Db(const char *Container) { return CurrentDatabase()->FindContainer(QString::fromLatin1(Container)); }
     static void Choose(QComboBox *Combo, const QString &Text)
     {
         const int i = Combo->findText(Text);
