@@ -26,8 +26,29 @@
 #include "contracts/srv_group_card.h"
 #include "tariffs/tariff_methods.h"
 
+#include "clientcard/operator_editor.h"
+#include "notifications/notify_type_editor.h"
+#include "packages/plan_ref_forms.h"
+#include "resources/poll_script_editor.h"
+#include "tariffs/call_type_form.h"
+#include "tariffs/free_phone_form.h"
+#include "tariffs/prefix_rule_editor.h"
+
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
+
+// The reference editors that live with their subjects, found by class name like the others.
+void RegisterModuleReferenceEditors()
+{
+    RegisterPlanRefForms();
+    TbvxClassRegistry::Register<TfrmFreePhone>();
+    TbvxClassRegistry::Register<TfrmPhonePrefixRules>();
+    TbvxClassRegistry::Register<TfrmNtfctnTypes>();
+    TbvxClassRegistry::Register<TfrmISGService>();
+    RegisterCallTypeForms();
+    RegisterPollScriptEditor();
+    RegisterOperatorEditor();
+}
 
 void RegisterClientsClasses()
 {
@@ -37,6 +58,7 @@ void RegisterClientsClasses()
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();
     RegisterReferenceEditorClasses();
+    RegisterModuleReferenceEditors();
     RegisterContractsWorkspaceClasses();
     RegisterSourceClasses();
     RegisterNotesClasses();

@@ -3,3 +3,6 @@
 // registry of ui/class_registry.h): the main window, the splash, and the frames of the left
 // pane and of the client tabs.
 void RegisterClientsClasses();
+// The reference editors of the modules above the references (tariffs, packages, notifications,
+// resources, client card), which the reference editors open by class name.
+void RegisterModuleReferenceEditors();

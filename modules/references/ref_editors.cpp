@@ -4,14 +4,7 @@
 #include "ui/card_save.h"
 
 #include "references/doc_type_editor.h"
-#include "tariffs/free_phone_form.h"
-#include "notifications/notify_type_editor.h"
-#include "tariffs/prefix_rule_editor.h"
-#include "packages/plan_ref_forms.h"
-#include "tariffs/call_type_form.h"
 #include "references/building_editor.h"
-#include "clientcard/operator_editor.h"
-#include "resources/poll_script_editor.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -314,15 +307,7 @@ void TRefEditorForm::Save()
 
 void RegisterReferenceEditorClasses()
 {
-    RegisterPlanRefForms();
-    TbvxClassRegistry::Register<TfrmFreePhone>();
-    TbvxClassRegistry::Register<TfrmPhonePrefixRules>();
-    TbvxClassRegistry::Register<TfrmNtfctnTypes>();
-    TbvxClassRegistry::Register<TfrmISGService>();
     TbvxClassRegistry::Register<TfrmBillEntryType>();
     TbvxClassRegistry::Register<TfrmDocTypes>();
-    RegisterCallTypeForms();
-    RegisterPollScriptEditor();
     RegisterBuildingEditor();
-    RegisterOperatorEditor();
 }

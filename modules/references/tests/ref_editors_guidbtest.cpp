@@ -115,6 +115,15 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
         TbvxPermissions::Reset();
         RegisterReferenceClasses();
         RegisterReferenceEditorClasses();
+        // The editors that live with their subjects, as the program registers them.
+        RegisterPlanRefForms();
+        TbvxClassRegistry::Register<TfrmFreePhone>();
+        TbvxClassRegistry::Register<TfrmPhonePrefixRules>();
+        TbvxClassRegistry::Register<TfrmNtfctnTypes>();
+        TbvxClassRegistry::Register<TfrmISGService>();
+        RegisterCallTypeForms();
+        RegisterPollScriptEditor();
+        RegisterOperatorEditor();
         host = std::make_unique<QWidget>();
         // Questions of the dialogs go where the message boxes go.
         oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
