@@ -8,6 +8,8 @@
 #include "ui/common_types.h"
 #include "ui/data_module.h"
 
+#include "shell/main_form_requests.h"
+
 #include "containers/data_container.h"
 #include "session/single_instance.h"
 
@@ -27,16 +29,6 @@ class QWidget;
 
 // The main window's side of the command-line requests and URL commands; the clients program's
 // main window implements it.
-class TClientsMainFormRequests
-{
-public:
-    virtual ~TClientsMainFormRequests() = default;
-    virtual void SetSearchFlags(const QString &Flags) = 0;
-    virtual void SetSearchStr(const QString &Text) = 0;
-    virtual void SetGotoObjFlag(const QString &Obj) = 0;
-    virtual void GoToObj(const TGoToRec &Rec) = 0;
-    virtual void ProcessURLCommand(const TURLCommand &Command) = 0;
-};
 
 enum TPlanType { ttNone, ttTariffPlan, ttChargePlan, ttDiscountPlan, ttMinPayPlan };
 

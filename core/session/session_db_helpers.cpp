@@ -10,6 +10,7 @@
 #include "session/session.h"
 
 #include <QSet>
+#include <atomic>
 #include <QStringList>
 
 namespace {
@@ -229,5 +230,31 @@ void FillParamsTmp(const QList<qint32> &Ids, QChar Code)
             values << Ids.at(from + i) << code;
         }
         db.Execute(sql, values, TbuDBQueryOptions());
+    }
+}
+
+void InOwnUnitOfWork(TbuDBConnection *C, const std::function<void()> &Work)
+{
+    static std::atomic<int> counter{0};
+    const bool nested = C->InTransaction() || C->InWriteTransaction();
+    const QString sp = QStringLiteral("bvx_srv_groups_%1").arg(++counter);
+    if (nested)
+        C->Execute(u"savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+    try {
+        Work();
+        if (nested)
+            C->Execute(u"release savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+        else
+            C->Commit();
+    } catch (...) {
+        try {
+            if (nested)
+                C->Execute(u"rollback to savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+            else if (C->InTransaction() || C->InWriteTransaction())
+                C->Rollback();
+        } catch (const std::exception &) {
+            // The first error is the one the user must see.
+        }
+        throw;
     }
 }

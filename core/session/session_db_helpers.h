@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class TbuDBConnection;
 class TbuDataContainer;
@@ -60,3 +61,7 @@ TbuDataContainer *ParamsTmpContainer();
 // Replaces the rows of Code (all rows for QChar(0)) in params_tmp by Ids, in the caller's
 // transaction (no commit).
 void FillParamsTmp(const QList<qint32> &Ids, QChar Code);
+
+// Runs Work in a savepoint of the caller's transaction, or in a transaction of its own that it
+// commits; a failure goes back to where it began and raises.
+void InOwnUnitOfWork(TbuDBConnection *AConnection, const std::function<void()> &Work);

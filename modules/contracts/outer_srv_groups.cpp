@@ -102,7 +102,7 @@ void TframeOuterSGroups::Init()
     if (FServiceGroupId > 0) {
         TbuBindVariables b;
         b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(FServiceGroupId);
-        auto rows = SrvGroupsConnection()->Select(
+        auto rows = CurrentDBConnection()->Select(
             u"select os.outer_sg_id, os.par_service_group_id, bvx_fmt.c_cc_sg_name(os.par_service_group_id), "
             "os.begin_dt, os.end_dt, os.from_dt, os.till_dt, os.changer_name "
             "from outer_sgroups os where os.service_group_id = :sg order by os.begin_dt, os.outer_sg_id"_qs,
@@ -234,7 +234,7 @@ void TframeOuterSGroups::Check()
 
 void TframeOuterSGroups::DoSave(qint64 AServiceGroupId, bool AAutoCommit)
 {
-    TbuDBConnection *c = SrvGroupsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     auto work = [&] {
         for (qint64 id : FDeleted) {
             TbuBindVariables b;
@@ -349,7 +349,7 @@ void TfrmOuterSGroup::edSGGroupButtonClick()
     FRecord.ParServiceGroupId = id;
     TbuBindVariables b;
     b.Add(ftuInt64, u"sg_id"_qs, btIn)->SetAsVariant(id);
-    auto rows = SrvGroupsConnection()->Select(u"select bvx_fmt.c_cc_sg_name(:sg_id) from dual"_qs, {}, &b);
+    auto rows = CurrentDBConnection()->Select(u"select bvx_fmt.c_cc_sg_name(:sg_id) from dual"_qs, {}, &b);
     FRecord.ParName = rows->Eof() ? QString() : rows->GetAsString(0);
     edSGGroup->setText(FRecord.ParName);
 }

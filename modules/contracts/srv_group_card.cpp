@@ -58,7 +58,7 @@ namespace {
 
 TbuDBConnection *Conn()
 {
-    return SrvGroupsConnection();
+    return CurrentDBConnection();
 }
 
 // A filtered lookup list asks its filter again, then the combo shows the new list.

@@ -37,7 +37,7 @@ namespace {
 
 TbuDBConnection *Conn()
 {
-    return SrvGroupsConnection();
+    return CurrentDBConnection();
 }
 
 struct TPackageRow

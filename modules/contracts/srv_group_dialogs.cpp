@@ -51,58 +51,6 @@ QLabel *RequiredMark(QWidget *Parent)
 
 } // namespace
 
-TbuDBConnection *SrvGroupsConnection()
-{
-    return CurrentDBConnection();
-}
-
-void PrepareNullableDateEdit(QDateEdit *AEdit)
-{
-    AEdit->setMinimumDateTime(kNoDate);
-    AEdit->setSpecialValueText(QStringLiteral(" "));
-    AEdit->setCalendarPopup(true);
-    AEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    AEdit->setDateTime(kNoDate);
-}
-
-TDateTime DateEditValue(QDateEdit *AEdit)
-{
-    if (AEdit->dateTime() <= AEdit->minimumDateTime())
-        return 0;
-    return std::floor(QDateTimeToDateTime(QDateTime(AEdit->date(), QTime(0, 0))));
-}
-
-void SetDateEditValue(QDateEdit *AEdit, TDateTime AValue)
-{
-    AEdit->setDateTime(AValue <= 0 ? kNoDate : DateTimeToQDateTime(std::floor(AValue)));
-}
-
-void InOwnUnitOfWork(TbuDBConnection *C, const std::function<void()> &Work)
-{
-    static std::atomic<int> counter{0};
-    const bool nested = C->InTransaction() || C->InWriteTransaction();
-    const QString sp = QStringLiteral("bvx_srv_groups_%1").arg(++counter);
-    if (nested)
-        C->Execute(u"savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
-    try {
-        Work();
-        if (nested)
-            C->Execute(u"release savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
-        else
-            C->Commit();
-    } catch (...) {
-        try {
-            if (nested)
-                C->Execute(u"rollback to savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
-            else if (C->InTransaction() || C->InWriteTransaction())
-                C->Rollback();
-        } catch (const std::exception &) {
-            // The first error is the one the user must see.
-        }
-        throw;
-    }
-}
-
 // ---------------------------------------------------------------- choice of client objects
 
 std::function<bool(QWidget *, TEntitySelectRequest &)> SelectClientEntities = ShowClientEntitySelector;
@@ -170,7 +118,7 @@ public:
         if (!FRequest.ExtraCondition.isEmpty())
             sql += u" and ("_qs + FRequest.ExtraCondition + u")"_qs;
         sql += groups ? u" order by c.code, cc.ident, sg.name limit 5000"_qs : u" order by c.code, cc.ident limit 5000"_qs;
-        auto rows = SrvGroupsConnection()->Select(sql, {}, &b);
+        auto rows = CurrentDBConnection()->Select(sql, {}, &b);
         for (; !rows->Eof(); rows->Next()) {
             auto *it = new QTreeWidgetItem(tvData);
             const qint64 id = rows->GetAsInteger(0);
@@ -289,7 +237,7 @@ void TfrmApplyAbonement::Apply()
     const TDateTime date = DateEditValue(edDate);
     if (date == 0)
         RaiseFieldRequired(QStringLiteral("Дата"), edDate);
-    TbuDBConnection *c = SrvGroupsConnection();
+    TbuDBConnection *c = CurrentDBConnection();
     InOwnUnitOfWork(c, [&] {
         TbuBindVariables b;
         b.Add(ftuInt64, u"p_abonement_type_id"_qs, btIn)->SetAsVariant(type.toLongLong());
@@ -331,7 +279,7 @@ void TfrmSetServiceGroupName::FillList()
     // The classes of the template's service lines, in the lines' order; names chosen before stay.
     TbuBindVariables b;
     b.Add(ftuInt64, u"tmpl"_qs, btIn)->SetAsVariant(FTemplHeaderID);
-    auto rows = SrvGroupsConnection()->Select(
+    auto rows = CurrentDBConnection()->Select(
         u"select st.service_class, sc.name from tmpl_details d "
         "join tmpl_sg_names n on n.tmpl_sg_name_id = d.tmpl_sg_name_id "
         "join service_types st on st.service_type_id = d.service_type_id "

@@ -5,6 +5,8 @@
 
 #include "base/phisical_fields.h"
 #include "ui/data_form_dialog.h"
+#include "ui/nullable_date_edit.h"
+#include "session/session_db_helpers.h"
 
 #include <QList>
 #include <QPair>
@@ -22,15 +24,6 @@ class TbuDBConnection;
 
 // ---- helpers of the group dialogs ----
 
-// The program's connection (the data module's).
-TbuDBConnection *SrvGroupsConnection();
-// A date editor that may be empty (shown blank); its value as TDateTime, 0 when empty.
-void PrepareNullableDateEdit(QDateEdit *AEdit);
-TDateTime DateEditValue(QDateEdit *AEdit);
-void SetDateEditValue(QDateEdit *AEdit, TDateTime AValue);
-// Runs Work in a savepoint of the caller's transaction, or in a transaction of its own that it
-// commits; a failure goes back to where it began and raises.
-void InOwnUnitOfWork(TbuDBConnection *AConnection, const std::function<void()> &Work);
 
 // ---- choice of client objects ----
 

@@ -4,6 +4,7 @@
 #include "clientcard/contracts_list_routines.h"
 #include "data_module.h"
 #include "contracts/srv_group_dialogs.h"
+#include "session/session.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
@@ -34,7 +35,7 @@ namespace {
 
 TbuDBConnection *Conn()
 {
-    return SrvGroupsConnection();
+    return CurrentDBConnection();
 }
 
 TDateTime DateOf(const QVariant &V)

@@ -2,7 +2,8 @@
 #include "tariffs/agent_fees_forms.h"
 
 #include "clientcard/contracts_list_routines.h"
-#include "contracts/srv_group_dialogs.h"
+#include "session/session_db_helpers.h"
+#include "ui/nullable_date_edit.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

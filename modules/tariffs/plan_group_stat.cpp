@@ -2,7 +2,8 @@
 #include "tariffs/plan_group_stat.h"
 
 #include "clientcard/contracts_list_routines.h"
-#include "contracts/srv_group_dialogs.h"
+#include "session/session_db_helpers.h"
+#include "ui/nullable_date_edit.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
