@@ -11,10 +11,19 @@
 #   registered by a static initialiser, so <target> must be an executable or a shared library:
 #   from a static library the linker would drop it.
 #
-# bvx_add_program_bindings(<target> <program.xml>)
+# bvx_add_program_bindings(<target> <program.xml> [MODULES])
 #   The typed bindings of a program's documents (as bvx_add_metadata merges them) compiled into
 #   <target>, without the resource: for a library or test that needs the program's bindings
-#   before the program itself is built.
+#   before the program itself is built. With MODULES the documents of the business modules
+#   (BROVIX_MODULE_METADATA) are merged between the common document and the program's, in
+#   module order: a program that links the modules binds their objects, and places them in its
+#   own order with core-object.
+#
+# bvx_add_modules_metadata(<target> <resource name>)
+#   metadata/core.xml, metadata/common.xml and the modules' documents, without a program's,
+#   compiled and embedded in <target> (an executable or an object library) as the resource
+#   ":/<resource name>": for a data module of the modules alone, as a test of the modules runs
+#   one. No bindings: the modules open their containers by name.
 #
 # bvx_add_core_bindings(<target>)
 #   The typed bindings of metadata/core.xml alone, compiled into <target> (any kind of target,
@@ -29,6 +38,13 @@
 
 set(BROVIX_CORE_METADATA "${CMAKE_SOURCE_DIR}/metadata/core.xml")
 set(BROVIX_COMMON_METADATA "${CMAKE_SOURCE_DIR}/metadata/common.xml")
+# The documents of the business modules, in module order (those that have one).
+set(BROVIX_MODULE_METADATA)
+foreach(module ${BROVIX_MODULES})
+  if(EXISTS "${CMAKE_SOURCE_DIR}/modules/${module}/${module}.xml")
+    list(APPEND BROVIX_MODULE_METADATA "${CMAKE_SOURCE_DIR}/modules/${module}/${module}.xml")
+  endif()
+endforeach()
 # Must match BindingShardCount in tools/xmbc/bindings_generator.h.
 set(BROVIX_BINDING_FILES cont_def.h cont_def_root.cpp cont_def_1.cpp cont_def_2.cpp cont_def_3.cpp cont_def_4.cpp)
 
@@ -83,11 +99,40 @@ function(bvx_add_metadata target document)
 endfunction()
 
 function(bvx_add_program_bindings target document)
+  cmake_parse_arguments(B "MODULES" "" "" ${ARGN})
   get_filename_component(document "${document}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   string(MAKE_C_IDENTIFIER "${target}_bindings" name)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  set(modules)
+  if(B_MODULES)
+    set(modules ${BROVIX_MODULE_METADATA})
+  endif()
   _bvx_compile_metadata(${target} "${dir}" "${dir}/${name}.xmb" bindings "${BROVIX_CORE_METADATA}"
-    "${BROVIX_COMMON_METADATA}" "${document}")
+    "${BROVIX_COMMON_METADATA}" ${modules} "${document}")
+endfunction()
+
+function(bvx_add_modules_metadata target resource)
+  string(MAKE_C_IDENTIFIER "${target}_modules_metadata" name)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  set(xmb "${dir}/${name}.xmb")
+  file(MAKE_DIRECTORY "${dir}")
+  set(documents "${BROVIX_CORE_METADATA}" "${BROVIX_COMMON_METADATA}" ${BROVIX_MODULE_METADATA})
+  add_custom_command(OUTPUT "${xmb}"
+    COMMAND xmbc -o "${xmb}" ${documents}
+    DEPENDS xmbc ${documents}
+    COMMENT "Compiling the metadata of the modules for ${target}"
+    VERBATIM)
+  set(qrc "${dir}/${name}.qrc")
+  file(CONFIGURE OUTPUT "${qrc}" CONTENT
+"<!DOCTYPE RCC>
+<RCC version=\"1.0\">
+  <qresource prefix=\"/\">
+    <file alias=\"${resource}\">${name}.xmb</file>
+  </qresource>
+</RCC>
+")
+  qt_add_resources(resource_sources "${qrc}")
+  target_sources(${target} PRIVATE ${resource_sources})
 endfunction()
 
 function(bvx_add_core_bindings target)

@@ -1,5 +1,10 @@
 # Business modules.
 #
+# BROVIX_MODULES: the modules, lowest first; each may link only those before it. A module's
+# metadata document, modules/<name>/<name>.xml, is merged in this order too
+# (BROVIX_MODULE_METADATA, cmake/BrovixMetadata.cmake).
+set(BROVIX_MODULES shell references notifications clientcard tariffs packages accounts contracts resources wizard)
+#
 # bvx_add_module(<name> [NEEDS <modules>...] [UPWARD <modules>...])
 #   modules/<name>/ becomes two static libraries:
 #   - bvx_mod_<name>_data: the files of modules/<name>/data/ (routines, SQL, row types), over the

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <map>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -29,8 +30,14 @@ const QString kProgram = QStringLiteral(BVX_PROGRAM);
 std::unique_ptr<TbuXMLDocument> Merged(const char *programDocument)
 {
     std::vector<TMetadataSource> sources;
-    for (const char *file : {BVX_CORE_XML, BVX_COMMON_XML, programDocument}) {
-        sources.push_back(TMetadataSource::Load(QString::fromUtf8(file)));
+    // The clients program merges the modules' documents between the common one and its own.
+    QStringList files{QString::fromUtf8(BVX_CORE_XML), QString::fromUtf8(BVX_COMMON_XML)};
+    const char *modules = std::string_view(programDocument) == BVX_CLIENTS_XML ? BVX_CLIENTS_MODULE_XMLS
+                                                                                : BVX_PROGRAM_MODULE_XMLS;
+    files << QString::fromUtf8(modules).split(u'|', Qt::SkipEmptyParts);
+    files << QString::fromUtf8(programDocument);
+    for (const QString &file : files) {
+        sources.push_back(TMetadataSource::Load(file));
         CheckVocabulary(sources.back());
     }
     return MergeMetadataSources(sources);
