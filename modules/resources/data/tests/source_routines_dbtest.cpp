@@ -1,5 +1,5 @@
 // The source card's save as one unit of work and its access-list page rule, on the test database.
-#include "resources/source_card.h"
+#include "resources/data/source_routines.h"
 
 #include "ground/exceptions.h"
 
@@ -52,7 +52,7 @@ TEST_F(SourceCard, SaveWritesTheSourceAndItsParametersOnce)
     card.Protocol = QStringLiteral("N");
     card.MinPeriodAlert = 15;
     card.Params = {{QStringLiteral("USE_DIRECTION"), QStringLiteral("in")}};
-    SaveSourceCard(db.get(), card);
+    TSourceRoutines::Save(db.get(), card);
     ASSERT_GT(card.SourceId, 0);
     EXPECT_FALSE(db->InTransaction());
 
@@ -63,7 +63,7 @@ TEST_F(SourceCard, SaveWritesTheSourceAndItsParametersOnce)
     EXPECT_EQ(scalar(c.get(), "select get_source_param(" + id + ", 'USE_DIRECTION')"), "in");
 
     TSourceCard loaded;
-    ASSERT_TRUE(LoadSourceCard(db.get(), card.SourceId, loaded));
+    ASSERT_TRUE(TSourceRoutines::Load(db.get(), card.SourceId, loaded));
     EXPECT_EQ(loaded.Name, card.Name);
     ASSERT_EQ(loaded.Params.size(), 1u);
     EXPECT_EQ(loaded.Params[0].second, QStringLiteral("in"));
@@ -78,7 +78,7 @@ TEST_F(SourceCard, AFailingStepLeavesNothingWritten)
     card.Name = QStringLiteral("Не сохранится");
     card.Protocol = QStringLiteral("N");
     card.Params = {{QStringLiteral("NO_SUCH_PARAM"), QStringLiteral("1")}};
-    EXPECT_ANY_THROW(SaveSourceCard(db.get(), card));
+    EXPECT_ANY_THROW(TSourceRoutines::Save(db.get(), card));
     EXPECT_EQ(card.SourceId, 0);
     EXPECT_FALSE(db->InTransaction());
     auto c = bvxtest::connectTestDb();
@@ -87,15 +87,15 @@ TEST_F(SourceCard, AFailingStepLeavesNothingWritten)
     // An edit whose later page fails keeps the old name in the database, and in the caller's
     // transaction only the save's own work goes back.
     TSourceCard edit;
-    ASSERT_TRUE(LoadSourceCard(db.get(), 1, edit));
+    ASSERT_TRUE(TSourceRoutines::Load(db.get(), 1, edit));
     edit.Name = QStringLiteral("Переименован");
-    EXPECT_THROW(SaveSourceCard(db.get(), edit, [](qint64) { throw EbvxException(QStringLiteral("страница")); }),
+    EXPECT_THROW(TSourceRoutines::Save(db.get(), edit, [](qint64) { throw EbvxException(QStringLiteral("страница")); }),
                  EbvxException);
     EXPECT_EQ(scalar(c.get(), "select name from sources where source_id = 1"), "Шлюз");
 
     db->StartTransaction();
     bvxtest::execute(*db, QStringLiteral("update sources set is_virtual = 1 where source_id = 1"));
-    EXPECT_ANY_THROW(SaveSourceCard(db.get(), edit, [](qint64) { throw EbvxException(QStringLiteral("страница")); }));
+    EXPECT_ANY_THROW(TSourceRoutines::Save(db.get(), edit, [](qint64) { throw EbvxException(QStringLiteral("страница")); }));
     ASSERT_TRUE(db->InTransaction());
     EXPECT_EQ(db->Select(QStringLiteral("select name || is_virtual from sources where source_id = 1"), QVariantList{})
                   .toString(),
