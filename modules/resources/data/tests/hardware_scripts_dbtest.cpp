@@ -1,6 +1,6 @@
 // The hardware-script runner on the test database, with a script of our own that answers like
 // a switch: its replies, its errors, hostile values, and ports turned into resources.
-#include "resources/hardware_scripts.h"
+#include "resources/data/hardware_scripts.h"
 
 #include "ground/exceptions.h"
 
@@ -81,7 +81,7 @@ protected:
         const qint64 id = Script(Name);
         const QStringList names = {QStringLiteral("HOST"), QStringLiteral("COMMUNITY"), QStringLiteral("PORT"),
                                    QStringLiteral("TAG"), QStringLiteral("source")};
-        return RunHardwareScript(db.get(), id, Source, SourceScriptArgs(db.get(), Source, names));
+        return THardwareScriptRoutines::Run(db.get(), id, Source, THardwareScriptRoutines::SourceArgs(db.get(), Source, names));
     }
     std::string Error(const char *Name, qint64 Source)
     {
@@ -104,8 +104,8 @@ TEST_F(HardwareScripts, NormalReplyGivesPortsNamedByTheSourcesRule)
     EXPECT_EQ(two.OperStatus(), QStringLiteral("Ошибка"));
     EXPECT_TRUE(two.Remark.isEmpty());
 
-    EXPECT_EQ(SourceWireIs(db.get(), 10), QStringLiteral("ifName"));
-    EXPECT_EQ(SourceWireIs(db.get(), 11), QStringLiteral("ifDescr"));
+    EXPECT_EQ(THardwareScriptRoutines::WireIs(db.get(), 10), QStringLiteral("ifName"));
+    EXPECT_EQ(THardwareScriptRoutines::WireIs(db.get(), 11), QStringLiteral("ifDescr"));
     EXPECT_EQ(SourcePortName(first, QStringLiteral("ifName")), QStringLiteral("Gi0/1"));
     EXPECT_EQ(SourcePortName(first, QStringLiteral("ifDescr")), QStringLiteral("uplink"));
 
@@ -163,37 +163,37 @@ TEST_F(HardwareScripts, ValuesAgainstTheirKindAndScriptsOutsideTheCatalogueAreRe
 
     // A plain value may not pose as an option; the program word takes no placeholder.
     const qint64 args = Script("args");
-    EXPECT_THROW(RunHardwareScript(db.get(), args, 10, {{QStringLiteral("TAG"), QStringLiteral("--exec=x")},
+    EXPECT_THROW(THardwareScriptRoutines::Run(db.get(), args, 10, {{QStringLiteral("TAG"), QStringLiteral("--exec=x")},
                                                         {QStringLiteral("HOST"), QStringLiteral("h")},
                                                         {QStringLiteral("COMMUNITY"), QStringLiteral("c")},
                                                         {QStringLiteral("PORT"), QStringLiteral("1")}}),
                  EbvxException);
-    EXPECT_THROW(RunHardwareScript(db.get(), Script("templated"), 10, {{QStringLiteral("HOST"), QStringLiteral("sh")}}),
+    EXPECT_THROW(THardwareScriptRoutines::Run(db.get(), Script("templated"), 10, {{QStringLiteral("HOST"), QStringLiteral("sh")}}),
                  EbvxException);
-    EXPECT_THROW(RunHardwareScript(db.get(), args, 10, {{QStringLiteral("PORT"), QStringLiteral("70000")}}),
+    EXPECT_THROW(THardwareScriptRoutines::Run(db.get(), args, 10, {{QStringLiteral("PORT"), QStringLiteral("70000")}}),
                  EbvxException);
 
     // A script of another protocol than the source's, and an id outside the catalogue.
     EXPECT_ANY_THROW(Run("ports", 12));
-    EXPECT_ANY_THROW(RunHardwareScript(db.get(), 999999, 0, {}));
+    EXPECT_ANY_THROW(THardwareScriptRoutines::Run(db.get(), 999999, 0, {}));
     EXPECT_FALSE(db->InTransaction());
 }
 
 TEST_F(HardwareScripts, PortsBecomeFreeResourcesOnce)
 {
     QStringList names;
-    const QString rule = SourceWireIs(db.get(), 10);
+    const QString rule = THardwareScriptRoutines::WireIs(db.get(), 10);
     for (const QString &line : Run("ports", 10))
         names << SourcePortName(ParseSourcePortLine(line), rule);
-    const QList<qint64> ids = CreateWiresFromPorts(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names);
+    const QList<qint64> ids = THardwareScriptRoutines::CreateWires(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names);
     EXPECT_EQ(ids.size(), 3);
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select string_agg(name, ',' order by name) from client_wires where source_id = 10"
                               " and service_group_id is null"),
               "Gi0/1,Gi0/2,Gi0/3");
-    EXPECT_TRUE(CreateWiresFromPorts(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names).isEmpty());
+    EXPECT_TRUE(THardwareScriptRoutines::CreateWires(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names).isEmpty());
     // A failing row takes the others back with it.
-    EXPECT_ANY_THROW(CreateWiresFromPorts(db.get(), 11, QStringLiteral("E"), QStringLiteral("?"), names));
+    EXPECT_ANY_THROW(THardwareScriptRoutines::CreateWires(db.get(), 11, QStringLiteral("E"), QStringLiteral("?"), names));
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where source_id = 11"), "0");
 }
 

@@ -1,6 +1,6 @@
 // Ignored resources on the test database: names from the memo, the overlap with client
 // resources in use, refused overlapping periods, and the all-or-none save.
-#include "resources/ignored_wires.h"
+#include "resources/data/ignored_wires.h"
 
 #include "ground/exceptions.h"
 
@@ -71,7 +71,7 @@ TEST(IgnoredWireNames, MemoLinesAreTrimmedSortedAndUnique)
 
 TEST_F(IgnoredWires, NamesFromTheMemoAreSavedTogetherWithTheDialogsValues)
 {
-    const QList<TIgnoredWire> saved = SaveIgnoredWires(
+    const QList<TIgnoredWire> saved = TIgnoredWireRoutines::Save(
         db.get(), IgnoredWiresFromNames(Pattern("2026-01-01"), CollectIgnoredNames(QStringLiteral(" eth1\neth1\n\neth2"))));
     ASSERT_EQ(saved.size(), 2);
     EXPECT_FALSE(db->InTransaction());
@@ -79,12 +79,12 @@ TEST_F(IgnoredWires, NamesFromTheMemoAreSavedTogetherWithTheDialogsValues)
     EXPECT_EQ(scalar(c.get(), "select string_agg(name || '/' || ignore_mode || '/' || remark || '/' || is_active, ',' order by name)"
                               " from client_wires_ignore where source_id = 10 and name like 'eth_'"),
               "eth1/U/шум/1,eth2/U/шум/1");
-    const QList<TIgnoredWire> loaded = LoadIgnoredWires(db.get(), 10, QStringLiteral("E"));
+    const QList<TIgnoredWire> loaded = TIgnoredWireRoutines::Load(db.get(), 10, QStringLiteral("E"));
     ASSERT_GE(loaded.size(), 2);
     EXPECT_EQ(loaded[0].BeginDt, QDate(2026, 1, 1));
     EXPECT_FALSE(loaded[0].EndDt.isValid());
 
-    EXPECT_EQ(bvxtest::MessageOf([&] { SaveIgnoredWires(db.get(), {}); }), QStringLiteral("Укажите названия ресурсов"));
+    EXPECT_EQ(bvxtest::MessageOf([&] { TIgnoredWireRoutines::Save(db.get(), {}); }), QStringLiteral("Укажите названия ресурсов"));
 }
 
 TEST_F(IgnoredWires, ClientResourcesInUseDuringThePeriodAreFound)
@@ -104,7 +104,7 @@ TEST_F(IgnoredWires, ClientResourcesInUseDuringThePeriodAreFound)
         TIgnoredWire e = Pattern(k.Begin, k.End);
         e.Name = QStringLiteral("eth7");
         e.IsActive = k.Active;
-        EXPECT_EQ(FindWiresInUse(db.get(), {e, e}), k.Ids) << k.Begin;
+        EXPECT_EQ(TIgnoredWireRoutines::WiresInUse(db.get(), {e, e}), k.Ids) << k.Begin;
     }
 }
 
@@ -112,14 +112,14 @@ TEST_F(IgnoredWires, OverlappingPeriodsAreRefusedAndNothingOfTheBatchStays)
 {
     TIgnoredWire first = Pattern("2026-01-01", "2026-01-31");
     first.Name = QStringLiteral("ge0");
-    const QList<TIgnoredWire> saved = SaveIgnoredWires(db.get(), {first});
+    const QList<TIgnoredWire> saved = TIgnoredWireRoutines::Save(db.get(), {first});
 
     // The second batch holds one new name and one overlap: neither is kept.
     TIgnoredWire clash = Pattern("2026-01-31");
     clash.Name = QStringLiteral("ge0");
     TIgnoredWire fresh = Pattern("2026-01-01");
     fresh.Name = QStringLiteral("ge1");
-    EXPECT_ANY_THROW(SaveIgnoredWires(db.get(), {fresh, clash}));
+    EXPECT_ANY_THROW(TIgnoredWireRoutines::Save(db.get(), {fresh, clash}));
     EXPECT_FALSE(db->InTransaction());
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_ignore where name in ('ge0', 'ge1')"), "1");
@@ -131,15 +131,15 @@ TEST_F(IgnoredWires, OverlappingPeriodsAreRefusedAndNothingOfTheBatchStays)
     TIgnoredWire other = Pattern("2026-01-01");
     other.Name = QStringLiteral("ge0");
     other.SourceId = 11;
-    QList<TIgnoredWire> more = SaveIgnoredWires(db.get(), {later, other});
+    QList<TIgnoredWire> more = TIgnoredWireRoutines::Save(db.get(), {later, other});
     TIgnoredWire edit = saved[0];
     edit.EndDt = QDate(2026, 2, 5);
-    EXPECT_ANY_THROW(SaveIgnoredWires(db.get(), {edit}));
+    EXPECT_ANY_THROW(TIgnoredWireRoutines::Save(db.get(), {edit}));
     EXPECT_EQ(scalar(c.get(), "select to_char(end_dt, 'YYYY-MM-DD') from client_wires_ignore where client_wire_ignore_id = "
                                   + std::to_string(saved[0].Id)),
               "2026-01-31");
 
-    DeleteIgnoredWire(db.get(), 10, QStringLiteral("E"), QStringLiteral("ge0"));
+    TIgnoredWireRoutines::Delete(db.get(), 10, QStringLiteral("E"), QStringLiteral("ge0"));
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_ignore where name = 'ge0'"), "1");
 }
 
