@@ -143,4 +143,96 @@ TEST_F(IgnoredWires, OverlappingPeriodsAreRefusedAndNothingOfTheBatchStays)
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_ignore where name = 'ge0'"), "1");
 }
 
+// A second class whose source's protocol narrows the class's resource types.
+void SeedSecondClass()
+{
+    exec(bvxtest::connectTestDb().get(), R"(
+insert into wire_types (wire_type, name) values ('L', 'Логин');
+insert into service_classes (service_class, name, wire_types) values ('X', 'Прочее', 'EL');
+insert into protocols (protocol, name, service_class, wire_types) values ('Q', 'Учёт', 'X', 'L');
+insert into sources (source_id, name, service_class, protocol) values (12, 'Сервер', 'X', 'Q'), (13, 'Без протокола', 'X', null);
+)");
+}
+
+TEST_F(IgnoredWires, ChoicesOfTheDialogAndTheWindow)
+{
+    SeedSecondClass();
+    using TClasses = QList<QPair<QString, QString>>;
+    EXPECT_EQ(TIgnoredWireRoutines::ServiceClasses(db.get()),
+              (TClasses{{QStringLiteral("I"), QStringLiteral("Интернет")}, {QStringLiteral("X"), QStringLiteral("Прочее")}}));
+    EXPECT_EQ(TIgnoredWireRoutines::ServiceClassName(db.get(), QStringLiteral("X")), QStringLiteral("Прочее"));
+    EXPECT_EQ(TIgnoredWireRoutines::ServiceClassName(db.get(), QStringLiteral("Z")), QString());
+
+    using TSources = QList<QPair<qint64, QString>>;
+    EXPECT_EQ(TIgnoredWireRoutines::Sources(db.get(), QStringLiteral("I")),
+              (TSources{{11, QStringLiteral("Другой")}, {10, QStringLiteral("Коммутатор")}}));
+    EXPECT_EQ(TIgnoredWireRoutines::Sources(db.get(), QString()),
+              (TSources{{13, QStringLiteral("Без протокола")}, {11, QStringLiteral("Другой")},
+                        {10, QStringLiteral("Коммутатор")}, {12, QStringLiteral("Сервер")}}))
+        << "no class: every source";
+
+    struct Case
+    {
+        const char *name;
+        QVariant source;
+        const char *classTypes, *protocolTypes;
+    } cases[] = {
+        {"protocol narrows", qint64(12), "EL", "L"},
+        {"no protocol", qint64(13), "EL", ""},
+        {"no such source", qint64(999), "", ""},
+        {"none chosen", QVariant(), "", ""},
+    };
+    for (const Case &k : cases) {
+        const auto [classTypes, protocolTypes] = TIgnoredWireRoutines::SourceWireTypes(db.get(), k.source);
+        EXPECT_EQ(classTypes, QString::fromLatin1(k.classTypes)) << k.name;
+        EXPECT_EQ(protocolTypes, QString::fromLatin1(k.protocolTypes)) << k.name;
+    }
+}
+
+TEST_F(IgnoredWires, TheWindowListsTheClasssEntriesThatOverlapThePeriod)
+{
+    SeedSecondClass();
+    auto entry = [](const char *Name, const char *Begin, const char *End) {
+        TIgnoredWire e = Pattern(Begin, End);
+        e.Name = QString::fromLatin1(Name);
+        return e;
+    };
+    TIgnoredWire login = entry("p3", "2026-01-01", nullptr);
+    login.SourceId = 12;
+    login.WireType = QStringLiteral("L");
+    TIgnoredWireRoutines::Save(db.get(), {entry("p1", "2026-01-01", "2026-01-31"), entry("p2", "2026-02-15", nullptr),
+                                          entry("p0", "2026-03-01", "2026-03-31"), login});
+
+    // An entry that ends on the first day of the period is in it; one that begins after its
+    // last day, or of another class's resource type, is not.
+    const QList<TIgnoredWireRow> rows =
+        TIgnoredWireRoutines::Rows(db.get(), QStringLiteral("I"), QDate(2026, 1, 31), QDate(2026, 2, 28));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].Entry.Name, QStringLiteral("p1"));
+    EXPECT_EQ(rows[0].Entry.EndDt, QDate(2026, 1, 31));
+    EXPECT_EQ(rows[1].Entry.Name, QStringLiteral("p2"));
+    EXPECT_EQ(rows[1].Entry.BeginDt, QDate(2026, 2, 15));
+    EXPECT_FALSE(rows[1].Entry.EndDt.isValid());
+    EXPECT_EQ(rows[1].Entry.SourceId, 10);
+    EXPECT_EQ(rows[1].Entry.WireType, QStringLiteral("E"));
+    EXPECT_EQ(rows[1].Entry.IgnoreMode, QStringLiteral("U"));
+    EXPECT_EQ(rows[1].Entry.Remark, QStringLiteral("шум"));
+    EXPECT_GT(rows[1].Entry.Id, 0);
+    EXPECT_EQ(rows[1].SourceName, QStringLiteral("Коммутатор"));
+    EXPECT_EQ(rows[1].WireTypeName, QStringLiteral("Порт"));
+
+    // The second class holds both resource types: every entry of the year, by name.
+    const QList<TIgnoredWireRow> other =
+        TIgnoredWireRoutines::Rows(db.get(), QStringLiteral("X"), QDate(2026, 1, 1), QDate(2026, 12, 31));
+    QStringList names;
+    for (const TIgnoredWireRow &r : other)
+        names << r.Entry.Name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}));
+    ASSERT_EQ(other.size(), 4);
+    EXPECT_EQ(other[3].SourceName, QStringLiteral("Сервер"));
+    EXPECT_EQ(other[3].WireTypeName, QStringLiteral("Логин"));
+    EXPECT_EQ(other[3].Entry.WireType, QStringLiteral("L"));
+    EXPECT_TRUE(TIgnoredWireRoutines::Rows(db.get(), QStringLiteral("Z"), QDate(2026, 1, 1), QDate(2026, 12, 31)).isEmpty());
+}
+
 } // namespace
