@@ -2,6 +2,8 @@
 // from them with every value quoted for the shell, and the reply lines of a script.
 #include "resources/data/equipment_poll.h"
 
+#include "ground/exceptions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +49,35 @@ TEST(HardwareScripts, PlaceholdersFieldsAndQuotedCommands)
         EXPECT_EQ(l.Name, QString::fromUtf8(row.ifName));
         EXPECT_EQ(l.Desc, QString::fromUtf8(row.desc));
         EXPECT_EQ(l.State, row.state);
+    }
+}
+
+// A progress that only counts what it is told.
+struct TSilentProgress : IEquipmentPollProgress
+{
+    int Calls = 0;
+    void SetStatus(const QString &, int) override { ++Calls; }
+    void SetStatus(const QString &) override { ++Calls; }
+    void SetMaxPos(int) override { ++Calls; }
+    void ProcessMessages() override { ++Calls; }
+    void SetPosition(int) override { ++Calls; }
+    void CheckCanceled(int) override { ++Calls; }
+};
+
+TEST(EquipmentPoll, AnUnknownKindIsRefusedBeforeAnyWork)
+{
+    for (const qint32 kind : {-1, 6}) {
+        TSilentProgress progress;
+        bool found = false;
+        // No database is needed to refuse: none is given.
+        try {
+            TEquipmentPoll::Run(nullptr, nullptr, kind, 1, nullptr, progress, [&](const QStringList &) { found = true; });
+            ADD_FAILURE() << "kind " << kind << " was run";
+        } catch (const EbvxException &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Неизвестный вид опроса оборудования: %1").arg(kind));
+        }
+        EXPECT_EQ(progress.Calls, 0);
+        EXPECT_FALSE(found);
     }
 }
 

@@ -197,4 +197,39 @@ TEST_F(HardwareScripts, PortsBecomeFreeResourcesOnce)
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where source_id = 11"), "0");
 }
 
+TEST_F(HardwareScripts, ThePollDialogFindsTheSourceAndTheFirstScriptOfItsProtocol)
+{
+    // A protocol whose first script has no command.
+    exec(bvxtest::connectTestDb().get(), R"(
+insert into wire_types (wire_type, name) values ('F', 'Волокно');
+insert into protocols (protocol, name, service_class, wire_types) values ('Z', 'Смешанный', 'I', 'EF');
+insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Z', 'F', 'без команды', null);
+insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Z', 'E', 'с командой', 'x');
+)");
+    const THardwareScriptRoutines::TSourceInfo source = THardwareScriptRoutines::Source(db.get(), 10);
+    EXPECT_TRUE(source.Found);
+    EXPECT_EQ(source.Name, QStringLiteral("Коммутатор 1"));
+    EXPECT_EQ(source.Source, QStringLiteral("sw1"));
+    EXPECT_EQ(source.Protocol, QStringLiteral("X"));
+    const THardwareScriptRoutines::TSourceInfo none = THardwareScriptRoutines::Source(db.get(), 999);
+    EXPECT_FALSE(none.Found);
+    EXPECT_TRUE(none.Name.isEmpty() && none.Protocol.isEmpty());
+
+    // The resource type of the first script that has a command.
+    EXPECT_EQ(THardwareScriptRoutines::FirstScriptWireType(db.get(), QStringLiteral("X")), QStringLiteral("E"));
+    EXPECT_EQ(THardwareScriptRoutines::FirstScriptWireType(db.get(), QStringLiteral("Z")), QStringLiteral("E"));
+    EXPECT_EQ(THardwareScriptRoutines::FirstScriptWireType(db.get(), QStringLiteral("Y")), QString());
+
+    const TProtocolScriptInfo first = THardwareScriptRoutines::Script(db.get(), QStringLiteral("X"), QStringLiteral("E"));
+    EXPECT_TRUE(first.Found);
+    EXPECT_EQ(first.Id, Script("ports")) << "the lowest id of the protocol and type";
+    EXPECT_EQ(first.Name, QStringLiteral("ports"));
+    EXPECT_EQ(first.RunString, QString::fromStdString(Device() + " ports {HOST}"));
+    EXPECT_FALSE(THardwareScriptRoutines::Script(db.get(), QStringLiteral("X"), QStringLiteral("F")).Found);
+    const TProtocolScriptInfo blank = THardwareScriptRoutines::Script(db.get(), QStringLiteral("Z"), QStringLiteral("F"));
+    EXPECT_TRUE(blank.Found);
+    EXPECT_TRUE(blank.RunString.isEmpty());
+    EXPECT_FALSE(db->InWriteTransaction());
+}
+
 } // namespace
