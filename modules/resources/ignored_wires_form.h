@@ -13,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QPlainTextEdit;
