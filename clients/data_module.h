@@ -197,7 +197,6 @@ private:
     void NumerateCallback(TfrmProgress *Form, qint32 &Result);
     bool ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container);
     qint32 SelectIntegerExpr(const QString &Expression);
-    void ScanWiresCallback(TfrmProgress *Form, qint32 &Result);
     // Reports a long operation's error through the program's message boxes.
     static std::function<void(QObject *Sender, const std::exception &E)> ProgressErrorBox();
 
@@ -222,9 +221,6 @@ private:
     TVolumeOutputFormat FVolumeOutputFormat = vofKb;
     TDurationOutputFormat FDurationOutputFormat = dofSeconds;
     QString FDurationFmt;
-    qint32 FScanByType = 0;
-    qint32 FScanByID = 0;
-    TbuRecordSet *FWiresRecords = nullptr;
     // The remembered choices of the plan-group dialogs, by plan kind.
     qint32 FLastPlanGroups[5] = {};
 };

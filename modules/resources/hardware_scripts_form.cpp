@@ -1,11 +1,11 @@
 // The equipment poll dialog and the ports of a source.
 #include "resources/hardware_scripts_form.h"
 
-#include "data_module_polling.h"
-#include "resources/ignored_wires.h"
-#include "resources/ignored_wires_form.h"
+#include "resources/data/equipment_poll.h"
+#include "resources/data/ignored_wires.h"
+#include "resources/data/source_routines.h"
+#include "resources/source_wire_ignore.h"
 
-#include "base/db_connection.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "ui/message_dialog.h"
@@ -81,48 +81,34 @@ bool TfrmHardwScript::Prepare()
         btnOk->setEnabled(AllDataValid);
         return AllDataValid;
     };
-    const QVariantList source = FDB->Select(QStringLiteral("select count(*), max(name), max(source), max(protocol)"
-                                                           " from sources where source_id = :1"),
-                                            QVariantList{_SourceID})
-                                    .toList();
-    const QString protocol = source.value(3).toString().trimmed();
+    const THardwareScriptRoutines::TSourceInfo source = THardwareScriptRoutines::Source(FDB, _SourceID);
+    const QString protocol = source.Protocol;
     if (_WireType.isEmpty() && !protocol.isEmpty())
-        _WireType = FDB->Select(QStringLiteral("select max(wire_type) from (select wire_type from protocol_scripts"
-                                               " where protocol = :1 and run_string is not null"
-                                               " order by protocol_script_id limit 1) x"),
-                                QVariantList{protocol})
-                        .toString()
-                        .trimmed();
-    const QString typeName =
-        FDB->Select(QStringLiteral("select max(name) from wire_types where wire_type = :1"), QVariantList{_WireType})
-            .toString();
+        _WireType = THardwareScriptRoutines::FirstScriptWireType(FDB, protocol);
+    const QString typeName = TSourceRoutines::WireTypeName(FDB, _WireType);
     if (typeName.isEmpty())
         return finish();
     lblWireType->setText(Bold(typeName));
-    if (source.value(0).toLongLong() == 0)
+    if (!source.Found)
         return finish();
-    lblSource->setText(Bold(source.value(1).toString()));
-    lblSource->setToolTip(QStringLiteral("Код: %1\r\nПротокол: %2").arg(source.value(2).toString(), protocol));
+    lblSource->setText(Bold(source.Name));
+    lblSource->setToolTip(QStringLiteral("Код: %1\r\nПротокол: %2").arg(source.Source, protocol));
     if (protocol.isEmpty()) {
         lblScript->setText(QStringLiteral("( не задан протокол для источника )"));
         return finish();
     }
-    const QVariantList script = FDB->Select(QStringLiteral("select count(*), max(protocol_script_id), max(name), max(run_string)"
-                                                           " from (select * from protocol_scripts where protocol = :1"
-                                                           " and wire_type = :2 order by protocol_script_id limit 1) x"),
-                                            QVariantList{protocol, _WireType})
-                                    .toList();
-    const QString run = script.value(3).toString();
-    if (script.value(0).toLongLong() == 0 || run.trimmed().isEmpty()) {
+    const TProtocolScriptInfo script = THardwareScriptRoutines::Script(FDB, protocol, _WireType);
+    const QString run = script.RunString;
+    if (!script.Found || run.trimmed().isEmpty()) {
         lblScript->setText(QStringLiteral("( нет подходящего сценария )"));
         // The server's poll still serves the source.
         AllDataValid = _SourceID > 0;
         return finish();
     }
-    FScriptId = script.value(1).toLongLong();
-    lblScript->setText(Bold(script.value(2).toString()));
+    FScriptId = script.Id;
+    lblScript->setText(Bold(script.Name));
     lblScript->setToolTip(run);
-    TScriptArgs args = SourceScriptArgs(FDB, _SourceID, ScriptPlaceholders(run));
+    TScriptArgs args = THardwareScriptRoutines::SourceArgs(FDB, _SourceID, ScriptPlaceholders(run));
     for (auto &[name, value] : args)
         if (name == QLatin1String("wire_is") && !_WireIs.isEmpty())
             value = _WireIs;
@@ -151,15 +137,14 @@ void TfrmHardwScript::Run()
 {
     Strings.clear();
     if (FScriptId > 0) {
-        Strings = RunHardwareScript(FDB, FScriptId, _SourceID, Args());
+        Strings = THardwareScriptRoutines::Run(FDB, FScriptId, _SourceID, Args());
         return;
     }
     if (_SourceID == 0)
         throw EbvxException(QStringLiteral("Не указан путь к сценарию"));
     // The server's poll leaves its rows in the session's temporary table.
-    FDB->Execute(QStringLiteral("delete from snmp_src_info_temp"), QVariantList{}, {});
-    FDB->Execute(QStringLiteral("delete from snmp_out_temp"), QVariantList{}, {});
-    FDB->Execute(QStringLiteral("call bvx_snmp.get_source_wire_list(:1)"), QVariantList{_SourceID}, {});
+    THardwareScriptRoutines::ClearPollTables(FDB);
+    THardwareScriptRoutines::PollSource(FDB, _SourceID);
 }
 
 bool TfrmHardwScript::Execute()
@@ -214,11 +199,11 @@ TfrmHardwWiresList::TfrmHardwWiresList(QWidget *Parent) : QDialog(Parent)
 
 void TfrmHardwWiresList::Setup(TbuDBConnection *ADB)
 {
-    const QString wireIs = SourceWireIs(ADB, _WireSourceId);
+    const QString wireIs = THardwareScriptRoutines::WireIs(ADB, _WireSourceId);
     // Names given beforehand: only their ports show, to look at.
     FChecking = _WiresResultList.isEmpty();
     QList<TSourcePort> ports;
-    for (const TSourcePort &p : LoadPolledPorts(ADB, _WiresList))
+    for (const TSourcePort &p : THardwareScriptRoutines::PolledPorts(ADB, _WiresList))
         if (FChecking || _WiresResultList.contains(SourcePortName(p, wireIs)))
             ports << p;
     tvWires->setRowCount(int(ports.size()));
@@ -290,11 +275,8 @@ void TfrmSourceWires::Setup(TbuDBConnection *ADB, qint64 ASourceId, const QStrin
     FDB = ADB;
     FSourceID = ASourceId;
     FWireType = AWireType;
-    FWireIs = SourceWireIs(ADB, ASourceId);
-    setWindowTitle(QStringLiteral("Ресурсы источника ")
-                   + ADB->Select(QStringLiteral("select max(name) from sources where source_id = :1"),
-                                 QVariantList{ASourceId})
-                         .toString());
+    FWireIs = THardwareScriptRoutines::WireIs(ADB, ASourceId);
+    setWindowTitle(QStringLiteral("Ресурсы источника ") + TSourceRoutines::SourceName(ADB, ASourceId));
     FPorts.clear();
     for (const QString &line : AWires)
         FPorts << ParseSourcePortLine(line);
@@ -317,7 +299,7 @@ void TfrmSourceWires::Setup(TbuDBConnection *ADB, qint64 ASourceId, const QStrin
 void TfrmSourceWires::LoadMarks()
 {
     QStringList ignored;
-    for (const TIgnoredWire &e : LoadIgnoredWires(FDB, FSourceID, FWireType))
+    for (const TIgnoredWire &e : TIgnoredWireRoutines::Load(FDB, FSourceID, FWireType))
         ignored << e.Name;
     FLoading = true;
     for (int i = 0; i < tvWires->rowCount(); ++i)
@@ -336,7 +318,7 @@ void TfrmSourceWires::SetPortChecked(int ARow, bool AChecked)
             e.WireType = FWireType;
             e.Name = name;
             e.BeginDt = QDate::currentDate();
-            for (const TIgnoredWire &known : LoadIgnoredWires(FDB, FSourceID, FWireType))
+            for (const TIgnoredWire &known : TIgnoredWireRoutines::Load(FDB, FSourceID, FWireType))
                 if (known.Name == name) {
                     e = known;
                     break;
@@ -346,7 +328,7 @@ void TfrmSourceWires::SetPortChecked(int ARow, bool AChecked)
             f.exec();
         } else if (MsgConfirm(this, QStringLiteral("Вы уверены, что хотите убрать игнорирование ресурса?"), MB_YESNOCANCEL)
                    == IDYES) {
-            DeleteIgnoredWire(FDB, FSourceID, FWireType, name);
+            TIgnoredWireRoutines::Delete(FDB, FSourceID, FWireType, name);
         }
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));

@@ -3,7 +3,7 @@
 // type, with an editor of the script's parameters) and runs it through the catalogue route, or
 // asks the server's poll procedure when the source has no script.
 
-#include "resources/hardware_scripts.h"
+#include "resources/data/hardware_scripts.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 // The ignored resources window and its entry dialog.
 #include "resources/ignored_wires_form.h"
 
+#include "resources/data/source_routines.h"
 #include "resources/hardware_scripts_form.h"
 #include "resources/wire_picker.h"
 
-#include "base/db_connection.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "ui/message_dialog.h"
@@ -157,9 +157,7 @@ void TfrmIgnoredWire::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry, co
     FServiceClass = AServiceClass;
     const bool creating = AEntry.Id <= 0;
     QString caption = QStringLiteral("Игнорируемые ресурсы");
-    const QString className = ADB->Select(QStringLiteral("select max(name) from service_classes where service_class = :1"),
-                                          QVariantList{AServiceClass})
-                                  .toString();
+    const QString className = TIgnoredWireRoutines::ServiceClassName(ADB, AServiceClass);
     if (!className.isEmpty())
         caption += QStringLiteral(" [") + className + u']';
     setWindowTitle(caption);
@@ -167,14 +165,8 @@ void TfrmIgnoredWire::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry, co
         const QSignalBlocker block(cmbSource);
         cmbSource->clear();
         // With a class only its sources are offered.
-        std::unique_ptr<TbuDBRecords> r =
-            AServiceClass.isEmpty()
-                ? ADB->Select(QStringLiteral("select source_id, name from sources order by name"), TbuDBQueryOptions(),
-                              QVariantList{})
-                : ADB->Select(QStringLiteral("select source_id, name from sources where service_class = :1 order by name"),
-                              TbuDBQueryOptions(), QVariantList{AServiceClass});
-        for (; !r->Eof(); r->Next())
-            cmbSource->addItem(r->GetAsString(1), r->GetAsInteger(0));
+        for (const auto &[id, name] : TIgnoredWireRoutines::Sources(ADB, AServiceClass))
+            cmbSource->addItem(name, id);
         const qint64 source = AEntry.SourceId > 0 ? AEntry.SourceId : creating ? LastSourceId : 0;
         cmbSource->setCurrentIndex(cmbSource->findData(source));
     }
@@ -202,19 +194,11 @@ void TfrmIgnoredWire::SourceChanged()
     cmbWireType->clear();
     // The class's resource types, narrowed to the protocol's when it lists any, in the class's
     // order.
-    const QVariantList types = FDB->Select(QStringLiteral("select max(c.wire_types), max(p.wire_types) from sources s"
-                                                          " join service_classes c on c.service_class = s.service_class"
-                                                          " left join protocols p on p.protocol = s.protocol"
-                                                          " where s.source_id = :1"),
-                                           QVariantList{cmbSource->currentData()})
-                                   .toList();
-    const QString classTypes = types.value(0).toString(), protocolTypes = types.value(1).toString();
+    const auto [classTypes, protocolTypes] = TIgnoredWireRoutines::SourceWireTypes(FDB, cmbSource->currentData());
     for (const QChar t : classTypes) {
         if (!protocolTypes.isEmpty() && !protocolTypes.contains(t))
             continue;
-        const QString name = FDB->Select(QStringLiteral("select max(name) from wire_types where wire_type = :1"),
-                                         QVariantList{QString(t)})
-                                 .toString();
+        const QString name = TSourceRoutines::WireTypeName(FDB, QString(t));
         if (!name.isEmpty())
             cmbWireType->addItem(name, QString(t));
     }
@@ -258,7 +242,7 @@ bool TfrmIgnoredWire::Save()
         entries = {e};
     }
     try {
-        FDupWiresID = FindWiresInUse(FDB, entries);
+        FDupWiresID = TIgnoredWireRoutines::WiresInUse(FDB, entries);
         if (!FDupWiresID.isEmpty()) {
             MsgWarning(this,
                        QStringLiteral("Найдены ресурсы клиентов, пересекающиеся по периоду действия с игнорированными "
@@ -266,7 +250,7 @@ bool TfrmIgnoredWire::Save()
                        MB_YESNO);
             return false;
         }
-        NewRecords = SaveIgnoredWires(FDB, entries);
+        NewRecords = TIgnoredWireRoutines::Save(FDB, entries);
     } catch (const std::exception &x) {
         MsgError(this, ErrorText(x));
         return false;
@@ -275,98 +259,6 @@ bool TfrmIgnoredWire::Save()
 }
 
 void TfrmIgnoredWire::accept()
-{
-    if (Save())
-        QDialog::accept();
-}
-
-// ---- one port's entry ----
-
-TfrmSourceWireIgnore::TfrmSourceWireIgnore(QWidget *Parent) : QDialog(Parent)
-{
-    setObjectName(QStringLiteral("frmSourceWireIgnore"));
-    setWindowTitle(QStringLiteral("Редактирование параметров игнорирования ресурса"));
-    resize(420, 240);
-    auto *layout = new QVBoxLayout(this);
-    auto *f = new QFormLayout;
-    lblSource = new QLabel;
-    lblSource->setObjectName(QStringLiteral("lblSource"));
-    lblName = new QLabel;
-    lblName->setObjectName(QStringLiteral("lblName"));
-    for (QLabel *l : {lblSource, lblName}) {
-        QFont bold = l->font();
-        bold.setBold(true);
-        l->setFont(bold);
-    }
-    f->addRow(QStringLiteral("Источник:"), lblSource);
-    f->addRow(QStringLiteral("Название:"), lblName);
-    cmbIgnoreMode = new QComboBox;
-    cmbIgnoreMode->setObjectName(QStringLiteral("cmbIgnoreMode"));
-    for (const char *mode : {"F", "U"})
-        cmbIgnoreMode->addItem(IgnoreModeName(QString::fromLatin1(mode)), QString::fromLatin1(mode));
-    f->addRow(QStringLiteral("Режим игнорирования:"), cmbIgnoreMode);
-    chkIsActive = new QCheckBox(QStringLiteral("Ресурс активен"));
-    chkIsActive->setObjectName(QStringLiteral("chkIsActive"));
-    f->addRow(QString(), chkIsActive);
-    edBeginDt = new QDateEdit;
-    edBeginDt->setObjectName(QStringLiteral("edBeginDt"));
-    edBeginDt->setCalendarPopup(true);
-    edBeginDt->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    f->addRow(QStringLiteral("Начало действия"), edBeginDt);
-    auto *end = new QHBoxLayout;
-    edEndDt = new QDateEdit;
-    edEndDt->setObjectName(QStringLiteral("edEndDt"));
-    edEndDt->setCalendarPopup(true);
-    edEndDt->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    chkNoEnd = new QCheckBox(QStringLiteral("без окончания"));
-    chkNoEnd->setObjectName(QStringLiteral("chkNoEnd"));
-    end->addWidget(edEndDt);
-    end->addWidget(chkNoEnd);
-    connect(chkNoEnd, &QCheckBox::toggled, edEndDt, &QWidget::setDisabled);
-    f->addRow(QStringLiteral("Окончание действия"), end);
-    layout->addLayout(f);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmSourceWireIgnore::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmSourceWireIgnore::reject);
-    layout->addWidget(buttons);
-}
-
-void TfrmSourceWireIgnore::Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry)
-{
-    FDB = ADB;
-    FRecord = AEntry;
-    lblSource->setText(ADB->Select(QStringLiteral("select max(name) from sources where source_id = :1"),
-                                   QVariantList{AEntry.SourceId})
-                           .toString());
-    lblName->setText(AEntry.Name);
-    cmbIgnoreMode->setCurrentIndex(std::max(0, cmbIgnoreMode->findData(AEntry.IgnoreMode)));
-    chkIsActive->setChecked(AEntry.IsActive);
-    edBeginDt->setDate(AEntry.BeginDt.isValid() ? AEntry.BeginDt : QDate::currentDate());
-    chkNoEnd->setChecked(!AEntry.EndDt.isValid());
-    edEndDt->setDate(AEntry.EndDt.isValid() ? AEntry.EndDt : edBeginDt->date());
-}
-
-bool TfrmSourceWireIgnore::Save()
-{
-    TIgnoredWire e = FRecord;
-    e.IgnoreMode = cmbIgnoreMode->currentData().toString();
-    e.IsActive = chkIsActive->isChecked();
-    e.BeginDt = edBeginDt->date();
-    e.EndDt = chkNoEnd->isChecked() ? QDate() : edEndDt->date();
-    try {
-        const QList<TIgnoredWire> saved = SaveIgnoredWires(FDB, {e});
-        if (!saved.isEmpty())
-            e = saved.first();
-    } catch (const std::exception &x) {
-        MsgError(this, ErrorText(x));
-        return false;
-    }
-    FRecord = e;
-    return true;
-}
-
-void TfrmSourceWireIgnore::accept()
 {
     if (Save())
         QDialog::accept();
@@ -420,12 +312,9 @@ void TframeIgnoredWires::Setup(TbuDBConnection *ADB)
     FDB = ADB;
     const QSignalBlocker block(cmbServiceClass);
     cmbServiceClass->clear();
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select service_class, name from service_classes order by service_class"), TbuDBQueryOptions(),
-        QVariantList{});
-    for (; !r->Eof(); r->Next())
-        if (ServiceClassAllowsIgnoredWires(r->GetAsString(0).trimmed()))
-            cmbServiceClass->addItem(r->GetAsString(1), r->GetAsString(0).trimmed());
+    for (const auto &[code, name] : TIgnoredWireRoutines::ServiceClasses(ADB))
+        if (ServiceClassAllowsIgnoredWires(code))
+            cmbServiceClass->addItem(name, code);
     cmbServiceClass->setCurrentIndex(cmbServiceClass->count() > 0 ? 0 : -1);
 }
 
@@ -437,29 +326,12 @@ void TframeIgnoredWires::Refresh()
     }
     FRows.clear();
     tvWires->clear();
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select i.client_wire_ignore_id, s.name, w.name, i.name, i.begin_dt, i.end_dt, i.is_active,"
-                       " i.ignore_mode, i.remark, i.source_id, i.wire_type from client_wires_ignore i"
-                       " join sources s on s.source_id = i.source_id join wire_types w on w.wire_type = i.wire_type"
-                       " where strpos((select wire_types from service_classes where service_class = :1), i.wire_type) > 0"
-                       " and coalesce(i.end_dt, 'infinity'::timestamp) >= :2 and i.begin_dt <= :3"
-                       " order by i.name, i.begin_dt"),
-        TbuDBQueryOptions(),
-        QVariantList{cmbServiceClass->currentData(), edFrom->date().startOfDay(), edTo->date().startOfDay()});
     const QDate today = QDate::currentDate();
-    for (; !r->Eof(); r->Next()) {
-        TIgnoredWire e;
-        e.Id = r->GetAsInteger(0);
-        e.Name = r->GetAsString(3);
-        e.BeginDt = r->GetAsVariant(4).toDateTime().date();
-        e.EndDt = r->IsNull(5) ? QDate() : r->GetAsVariant(5).toDateTime().date();
-        e.IsActive = r->GetAsInteger(6) != 0;
-        e.IgnoreMode = r->GetAsString(7).trimmed();
-        e.Remark = r->GetAsString(8);
-        e.SourceId = r->GetAsInteger(9);
-        e.WireType = r->GetAsString(10).trimmed();
+    for (const TIgnoredWireRow &row :
+         TIgnoredWireRoutines::Rows(FDB, cmbServiceClass->currentData().toString(), edFrom->date(), edTo->date())) {
+        const TIgnoredWire &e = row.Entry;
         FRows << e;
-        auto *item = new QTreeWidgetItem(tvWires, {r->GetAsString(1), r->GetAsString(2), e.Name, Period(e),
+        auto *item = new QTreeWidgetItem(tvWires, {row.SourceName, row.WireTypeName, e.Name, Period(e),
                                                    e.IsActive ? QStringLiteral("Да") : QStringLiteral("Нет"),
                                                    IgnoreModeName(e.IgnoreMode), e.Remark});
         // Entries not in force today are drawn grey.

@@ -1,9 +1,10 @@
 #pragma once
 // The window of ignored resources (TframeIgnoredWires) and the dialog that creates one entry per
-// typed name or edits one (TfrmIgnoredWire). Each works on rows of its own: a re-read of the
+// typed name or edits one (TfrmIgnoredWire); one port's entry is TfrmSourceWireIgnore
+// (resources/source_wire_ignore.h). Each works on rows of its own: a re-read of the
 // window never replaces what a dialog is editing.
 
-#include "resources/ignored_wires.h"
+#include "resources/data/ignored_wires.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -12,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QPlainTextEdit;
@@ -55,29 +55,6 @@ private:
     TbuDBConnection *FDB = nullptr;
     TIgnoredWire FRecord;
     QString FServiceClass;
-};
-
-// "Редактирование параметров игнорирования ресурса": one entry of a source's port; OK saves it
-// at once, a refused save keeps the dialog open.
-class TfrmSourceWireIgnore : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TfrmSourceWireIgnore(QWidget *Parent = nullptr);
-    void Setup(TbuDBConnection *ADB, const TIgnoredWire &AEntry);
-    bool Save();
-    const TIgnoredWire &Entry() const { return FRecord; }
-
-    QLabel *lblSource = nullptr, *lblName = nullptr;
-    QComboBox *cmbIgnoreMode = nullptr;
-    QCheckBox *chkIsActive = nullptr, *chkNoEnd = nullptr;
-    QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
-
-    void accept() override;
-
-private:
-    TbuDBConnection *FDB = nullptr;
-    TIgnoredWire FRecord;
 };
 
 class TframeIgnoredWires : public QWidget

@@ -1,5 +1,7 @@
 #include "resources/poll_script_editor.h"
 
+#include "resources/data/poll_script_routines.h"
+
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -78,20 +80,14 @@ void TframeProtocolScriptsSources::Refresh()
     if (FNeedServiceClass && FServiceClass.isEmpty())
         return;
     TbuDBConnection *conn = FDatabase->DBConnection();
-    if (!FLinksLoaded && FParentId != 0) {
-        auto links = conn->Select(QStringLiteral("select source_id from protocol_scripts_sources where protocol_script_id = :1"),
-                                  {}, QVariantList{FParentId});
-        for (; !links->Eof(); links->Next())
-            ticked.insert(links->GetAsInteger(0));
-    }
+    if (!FLinksLoaded && FParentId != 0)
+        for (qint64 id : TPollScriptRoutines::LinkedSources(conn, FParentId))
+            ticked.insert(id);
     FLinksLoaded = true;
-    auto rows = conn->Select(QStringLiteral("select source_id, name from sources where (cast(:1 as varchar) is null or service_class = cast(:1 as varchar)) "
-                                            "order by name, source_id"),
-                             {}, QVariantList{FServiceClass.isEmpty() ? QVariant() : QVariant(FServiceClass)});
+    const QList<QPair<qint64, QString>> rows = TPollScriptRoutines::Sources(conn, FServiceClass);
     FFilling = true;
-    for (; !rows->Eof(); rows->Next()) {
-        auto *item = new QListWidgetItem(rows->GetAsString(1), lstSources);
-        const qint64 id = rows->GetAsInteger(0);
+    for (const auto &[id, name] : rows) {
+        auto *item = new QListWidgetItem(name, lstSources);
         item->setData(kSourceIdRole, id);
         item->setCheckState(ticked.count(id) ? Qt::Checked : Qt::Unchecked);
     }
@@ -215,9 +211,7 @@ void TfrmProtocolScript::AfterLoad()
         TbuField *key = FContainer->FieldByName(u"protocol_script_id");
         if (IsInserting() && key->IsNull(FRecord)) {
             // The key now, so that links can refer to it before the first save.
-            const QVariant id = ConnOf(FContainer)->Select(QStringLiteral("select nextval('protocol_scripts_seq')"),
-                                                           QVariantList{});
-            key->SetAsInt64(FRecord, id.toLongLong());
+            key->SetAsInt64(FRecord, TPollScriptRoutines::NextScriptId(ConnOf(FContainer)));
         }
         frSources->SetParentId(key->IsNull(FRecord) ? 0 : key->GetAsInt64(FRecord));
         frSources->SetCanCheck(TbvxPermissions::Allow(QStringLiteral("protocol_scripts_sources"), avNew, QString(), true));
@@ -243,50 +237,33 @@ void TfrmProtocolScript::cbProtocolChange()
 bool TfrmProtocolScript::PostByOwnMeans()
 {
     TbuDBConnection *conn = ConnOf(FContainer);
-    const bool nested = conn->InTransaction() || conn->InWriteTransaction();
     TbuField *key = FContainer->FieldByName(u"protocol_script_id");
-    QVariantList args{key->IsNull(FRecord) ? QVariant() : QVariant(key->GetAsInt64(FRecord))};
-    for (const char *f : {"protocol", "wire_type", "name", "run_string", "run_on_wire_state", "action_list",
-                          "action_script_up", "action_script_down", "action_script_get", "action_script_speed",
-                          "action_script_get_speed"})
-        args << ValueOrNull(FContainer, FRecord, f);
+    TProtocolScript script;
+    script.Id = key->IsNull(FRecord) ? QVariant() : QVariant(key->GetAsInt64(FRecord));
+    const std::pair<const char *, QVariant TProtocolScript::*> fields[] = {
+        {"protocol", &TProtocolScript::Protocol},
+        {"wire_type", &TProtocolScript::WireType},
+        {"name", &TProtocolScript::Name},
+        {"run_string", &TProtocolScript::RunString},
+        {"run_on_wire_state", &TProtocolScript::RunOnWireState},
+        {"action_list", &TProtocolScript::ActionList},
+        {"action_script_up", &TProtocolScript::ActionScriptUp},
+        {"action_script_down", &TProtocolScript::ActionScriptDown},
+        {"action_script_get", &TProtocolScript::ActionScriptGet},
+        {"action_script_speed", &TProtocolScript::ActionScriptSpeed},
+        {"action_script_get_speed", &TProtocolScript::ActionScriptGetSpeed}};
+    for (const auto &[f, member] : fields)
+        script.*member = ValueOrNull(FContainer, FRecord, f);
     // Links travel only when the page shows them; an empty text unlinks every source.
-    args << (SourcesShown() ? QVariant(frSources->CheckedIds()) : QVariant());
-    const QString call = QStringLiteral("select bvx_hardware.save_protocol_script(:1, :2, :3, :4, :5, :6, :7, :8, :9, "
-                                        ":10, :11, :12, :13)");
+    script.SourceIds = SourcesShown() ? QVariant(frSources->CheckedIds()) : QVariant();
     BeginWait();
     struct TEnd
     {
         ~TEnd() { EndWait(); }
     } endWait;
-    qint64 id = 0;
-    // A protocol resource's script goes with the resource's own transaction.
-    if (FIsLinkedWithProtocolWire || nested) {
-        if (nested)
-            conn->Execute(QStringLiteral("savepoint bvx_protocol_script"), {}, static_cast<TbuBindVariables *>(nullptr));
-        try {
-            id = conn->Select(call, args).toLongLong();
-        } catch (...) {
-            if (nested)
-                conn->Execute(QStringLiteral("rollback to savepoint bvx_protocol_script"), {},
-                              static_cast<TbuBindVariables *>(nullptr));
-            throw;
-        }
-    } else {
-        conn->StartTransaction();
-        try {
-            id = conn->Select(call, args).toLongLong();
-            conn->Commit();
-        } catch (...) {
-            // Neither the script nor a link stays; the dialog stays open with what was typed.
-            try {
-                if (conn->InTransaction() || conn->InWriteTransaction())
-                    conn->Rollback();
-            } catch (const std::exception &) {
-            }
-            throw;
-        }
-    }
+    // A protocol resource's script goes with the resource's own transaction. On a failure the
+    // dialog stays open with what was typed.
+    const qint64 id = TPollScriptRoutines::Save(conn, script, FIsLinkedWithProtocolWire);
     // Memory follows the database: the edit ends and the row is read again.
     FContainer->UserCancel();
     FContainer->SQLCheckUp(true, true);

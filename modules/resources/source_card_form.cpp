@@ -228,25 +228,19 @@ void TfrmSource::Setup(TbuDBConnection *ADB, qint64 ASourceId, const QString &AS
 {
     FDB = ADB;
     FCard = TSourceCard();
-    FInserting = !(ASourceId > 0 && LoadSourceCard(ADB, ASourceId, FCard));
+    FInserting = !(ASourceId > 0 && TSourceRoutines::Load(ADB, ASourceId, FCard));
     if (FInserting)
         FCard.ServiceClass = AServiceClass;
     setWindowTitle(FInserting ? QStringLiteral("Источник: создание") : QStringLiteral("Источник: ") + FCard.Name);
-    lblServiceClass->setText(
-        ADB->Select(QStringLiteral("select coalesce(max(name), :1) from service_classes where service_class = :1"),
-                    QVariantList{FCard.ServiceClass})
-            .toString());
+    lblServiceClass->setText(TSourceRoutines::ServiceClassName(ADB, FCard.ServiceClass));
     edName->setText(FCard.Name);
     edSource->setText(FCard.Source);
     {
         const QSignalBlocker block(cmbProtocol);
         cmbProtocol->clear();
         // Only the protocols of the source's class are offered.
-        std::unique_ptr<TbuDBRecords> r =
-            ADB->Select(QStringLiteral("select protocol, name from protocols where service_class = :1 order by name"),
-                        TbuDBQueryOptions(), QVariantList{FCard.ServiceClass});
-        for (; !r->Eof(); r->Next())
-            cmbProtocol->addItem(r->GetAsString(1), r->GetAsString(0).trimmed());
+        for (const auto &[code, name] : TSourceRoutines::Protocols(ADB, FCard.ServiceClass))
+            cmbProtocol->addItem(name, code);
         cmbProtocol->setCurrentIndex(cmbProtocol->findData(FCard.Protocol));
     }
     edBeginDate->setDateTime(FCard.BeginDate.isValid() ? FCard.BeginDate : QDateTime(QDate::currentDate(), QTime()));
@@ -324,19 +318,14 @@ void TfrmSource::LoadPools()
     tvIPPools->clear();
     std::vector<TIPPoolNode> pools;
     std::vector<QStringList> texts;
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select p.ip_pool_name_id, p.ip_pool_name, p.router_ip, p.mask, p.dns_ip, p.subnet_ip"
-                       " from sources_ip_pool_names sip join ip_pool_names p on p.ip_pool_name_id = sip.ip_pool_name_id"
-                       " where sip.source_id = :1"),
-        TbuDBQueryOptions(), QVariantList{FCard.SourceId});
-    for (; !r->Eof(); r->Next()) {
+    for (const TSourcePool &row : TSourceRoutines::Pools(FDB, FCard.SourceId)) {
         TIPPoolNode p;
-        p.Id = r->GetAsInteger(0);
-        p.RouterIp = r->GetAsString(2);
-        p.Mask = r->GetAsString(3);
-        p.SubnetIp = r->GetAsString(5);
+        p.Id = row.Id;
+        p.RouterIp = row.RouterIp;
+        p.Mask = row.Mask;
+        p.SubnetIp = row.SubnetIp;
         pools.push_back(p);
-        texts.push_back({r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)});
+        texts.push_back({row.Name, row.RouterIp, row.Mask, row.DnsIp});
     }
     const std::vector<int> order = ComputeIPPoolTree(pools, true);
     std::map<qint64, QTreeWidgetItem *> items;
@@ -371,7 +360,7 @@ void TfrmSource::LoadTemplates(qint64 ACurrent)
 {
     lvACLTemplates->clear();
     if (FCard.SourceId > 0)
-        for (const TACLTemplate &t : LoadACLTemplates(FDB, FCard.SourceId)) {
+        for (const TACLTemplate &t : TSourceRoutines::ACLTemplates(FDB, FCard.SourceId)) {
             auto *i = new QTreeWidgetItem(lvACLTemplates, QStringList{t.Name});
             i->setData(0, Qt::UserRole, t.Id);
             if (t.Id == ACurrent)
@@ -406,7 +395,7 @@ void TfrmSource::AddPool(const std::function<qint64(const std::function<bool(qin
 {
     if (FCard.SourceId <= 0)
         return;
-    const QList<qint64> linked = SourcePoolIds(FDB, FCard.SourceId);
+    const QList<qint64> linked = TSourceRoutines::PoolIds(FDB, FCard.SourceId);
     const std::function<bool(qint64)> notLinked = [linked](qint64 AId) { return !linked.contains(AId); };
     qint64 id = 0;
     if (AChoose)
@@ -419,7 +408,7 @@ void TfrmSource::AddPool(const std::function<qint64(const std::function<bool(qin
     if (id <= 0 || !notLinked(id))
         return;
     try {
-        LinkSourcePool(FDB, FCard.SourceId, id);
+        TSourceRoutines::LinkPool(FDB, FCard.SourceId, id);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -435,7 +424,7 @@ void TfrmSource::DeletePool()
     if (id <= 0 || MsgConfirm(this, QStringLiteral("Вы действительно хотите удалить запись?"), MB_YESNO) != IDYES)
         return;
     try {
-        UnlinkSourcePool(FDB, FCard.SourceId, id);
+        TSourceRoutines::UnlinkPool(FDB, FCard.SourceId, id);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -451,7 +440,7 @@ QString TfrmSource::AskTemplateName(const QString &AName)
 void TfrmSource::NewTemplate(const QString &AName)
 {
     try {
-        LoadTemplates(SaveACLTemplate(FDB, {0, FCard.SourceId, AName}));
+        LoadTemplates(TSourceRoutines::SaveACLTemplate(FDB, {0, FCard.SourceId, AName}));
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -461,7 +450,7 @@ void TfrmSource::RenameTemplate(const QString &AName)
 {
     const qint64 id = CurrentTemplateId();
     try {
-        SaveACLTemplate(FDB, {id, FCard.SourceId, AName});
+        TSourceRoutines::SaveACLTemplate(FDB, {id, FCard.SourceId, AName});
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -474,7 +463,7 @@ void TfrmSource::DeleteTemplate()
     if (id <= 0 || MsgConfirm(this, QStringLiteral("Вы действительно хотите удалить запись?"), MB_YESNO) != IDYES)
         return;
     try {
-        DeleteACLTemplate(FDB, id);
+        TSourceRoutines::DeleteACLTemplate(FDB, id);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -489,13 +478,13 @@ void TfrmSource::EditTemplateText()
     TfrmTemplateText f(this);
     f.setWindowTitle(QStringLiteral("Редактирование шаблона: ") + lvACLTemplates->currentItem()->text(0));
     try {
-        f.memText->setPlainText(ReadACLTemplateText(FDB, id));
+        f.memText->setPlainText(TSourceRoutines::ReadACLTemplateText(FDB, id));
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         LoadTemplates();
         return;
     }
-    f.OnSave = [this, id](const QString &AText) { WriteACLTemplateText(FDB, id, AText); };
+    f.OnSave = [this, id](const QString &AText) { TSourceRoutines::WriteACLTemplateText(FDB, id, AText); };
     f.exec();
 }
 
@@ -505,7 +494,7 @@ void TfrmSource::LoadTemplateFromFile(const QString &APath)
     if (id <= 0)
         return;
     try {
-        WriteACLTemplateText(FDB, id, ReadTemplateFile(APath));
+        TSourceRoutines::WriteACLTemplateText(FDB, id, ReadTemplateFile(APath));
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -517,7 +506,7 @@ void TfrmSource::SaveTemplateToFile(const QString &APath)
     if (id <= 0)
         return;
     try {
-        WriteTemplateFile(APath, ReadACLTemplateText(FDB, id));
+        WriteTemplateFile(APath, TSourceRoutines::ReadACLTemplateText(FDB, id));
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
     }
@@ -553,7 +542,7 @@ bool TfrmSource::Save()
         if (FEntityParams)
             card.Params.clear(); // the parameters page writes them
         // The source and its pages in the card's one transaction.
-        SaveSourceCard(FDB, card, [this](qint64 AId) {
+        TSourceRoutines::Save(FDB, card, [this](qint64 AId) {
             TClassifierLinksEditor::Save(FClassifier.get(), AId, false);
             TEntityParamsEditor::Save(FEntityParams, AId, false);
         });

@@ -2,6 +2,7 @@
 // of our own that answers like a switch.
 #include "resources/hardware_scripts_form.h"
 #include "resources/ignored_wires_form.h"
+#include "resources/source_wire_ignore.h"
 
 #include "message_boxes.h"
 #include "next_modal.h"

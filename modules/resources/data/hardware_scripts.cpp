@@ -1,5 +1,5 @@
 // The equipment poll of a source through the catalogue's scripts.
-#include "resources/hardware_scripts.h"
+#include "resources/data/hardware_scripts.h"
 
 #include "base/db_connection.h"
 #include "ground/codepage.h"
@@ -33,7 +33,7 @@ QString ReplyText(const QByteArray &AOutput)
 
 } // namespace
 
-QStringList RunHardwareScript(TbuDBConnection *ADB, qint64 AScriptId, qint64 ASourceId, const TScriptArgs &AArgs)
+QStringList THardwareScriptRoutines::Run(TbuDBConnection *ADB, qint64 AScriptId, qint64 ASourceId, const TScriptArgs &AArgs)
 {
     QJsonObject args;
     for (const auto &[name, value] : AArgs)
@@ -62,7 +62,7 @@ QStringList RunHardwareScript(TbuDBConnection *ADB, qint64 AScriptId, qint64 ASo
     return ScriptReplyLines(ReplyText(row.value(0).toByteArray()));
 }
 
-TScriptArgs SourceScriptArgs(TbuDBConnection *ADB, qint64 ASourceId, const QStringList &ANames)
+TScriptArgs THardwareScriptRoutines::SourceArgs(TbuDBConnection *ADB, qint64 ASourceId, const QStringList &ANames)
 {
     static const QStringList sourceColumns = {QStringLiteral("source_id"), QStringLiteral("source"),
                                               QStringLiteral("name"), QStringLiteral("protocol"),
@@ -104,7 +104,7 @@ TSourcePort ParseSourcePortLine(const QString &ALine)
     return p;
 }
 
-QString SourceWireIs(TbuDBConnection *ADB, qint64 ASourceId)
+QString THardwareScriptRoutines::WireIs(TbuDBConnection *ADB, qint64 ASourceId)
 {
     const QString rule = ADB->Select(QStringLiteral("select get_source_param(:1, 'WIRE_IS') from dual"),
                                      QVariantList{ASourceId})
@@ -117,8 +117,8 @@ QString SourcePortName(const TSourcePort &APort, const QString &AWireIs)
     return AWireIs == QLatin1String("ifName") ? APort.IfName : APort.IfDesc;
 }
 
-QList<qint64> CreateWiresFromPorts(TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType,
-                                   const QString &AStateId, const QStringList &ANames)
+QList<qint64> THardwareScriptRoutines::CreateWires(TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType,
+                                                   const QString &AStateId, const QStringList &ANames)
 {
     QList<qint64> ids;
     const bool ownTransaction = !ADB->InTransaction();
@@ -153,7 +153,7 @@ QList<qint64> CreateWiresFromPorts(TbuDBConnection *ADB, qint64 ASourceId, const
     return ids;
 }
 
-QList<TSourcePort> LoadPolledPorts(TbuDBConnection *ADB, const QStringList &ALines)
+QList<TSourcePort> THardwareScriptRoutines::PolledPorts(TbuDBConnection *ADB, const QStringList &ALines)
 {
     QList<TSourcePort> ports;
     for (const QString &line : ALines)
@@ -174,4 +174,46 @@ QList<TSourcePort> LoadPolledPorts(TbuDBConnection *ADB, const QStringList &ALin
         ports << p;
     }
     return ports;
+}
+
+THardwareScriptRoutines::TSourceInfo THardwareScriptRoutines::Source(TbuDBConnection *ADB, qint64 ASourceId)
+{
+    const QVariantList source = ADB->Select(QStringLiteral("select count(*), max(name), max(source), max(protocol)"
+                                                           " from sources where source_id = :1"),
+                                            QVariantList{ASourceId})
+                                    .toList();
+    return {source.value(0).toLongLong() != 0, source.value(1).toString(), source.value(2).toString(),
+            source.value(3).toString().trimmed()};
+}
+
+QString THardwareScriptRoutines::FirstScriptWireType(TbuDBConnection *ADB, const QString &AProtocol)
+{
+    return ADB->Select(QStringLiteral("select max(wire_type) from (select wire_type from protocol_scripts"
+                                      " where protocol = :1 and run_string is not null"
+                                      " order by protocol_script_id limit 1) x"),
+                       QVariantList{AProtocol})
+        .toString()
+        .trimmed();
+}
+
+TProtocolScriptInfo THardwareScriptRoutines::Script(TbuDBConnection *ADB, const QString &AProtocol, const QString &AWireType)
+{
+    const QVariantList script = ADB->Select(QStringLiteral("select count(*), max(protocol_script_id), max(name), max(run_string)"
+                                                           " from (select * from protocol_scripts where protocol = :1"
+                                                           " and wire_type = :2 order by protocol_script_id limit 1) x"),
+                                            QVariantList{AProtocol, AWireType})
+                                    .toList();
+    return {script.value(0).toLongLong() != 0, script.value(1).toLongLong(), script.value(2).toString(),
+            script.value(3).toString()};
+}
+
+void THardwareScriptRoutines::ClearPollTables(TbuDBConnection *ADB)
+{
+    ADB->Execute(QStringLiteral("delete from snmp_src_info_temp"), QVariantList{}, {});
+    ADB->Execute(QStringLiteral("delete from snmp_out_temp"), QVariantList{}, {});
+}
+
+void THardwareScriptRoutines::PollSource(TbuDBConnection *ADB, qint64 ASourceId)
+{
+    ADB->Execute(QStringLiteral("call bvx_snmp.get_source_wire_list(:1)"), QVariantList{ASourceId}, {});
 }

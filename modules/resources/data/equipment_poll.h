@@ -1,12 +1,14 @@
 #pragma once
-// The hardware scripts' placeholders ({name} in a script's command text) and the reply lines of
-// a script, for the equipment poll of the clients data module.
+// The equipment poll of resources, and the hardware scripts' placeholders ({name} in a script's
+// command text) and reply lines it works with.
 //
 // A command is built only from a script of the catalogue (protocol_scripts.run_string): every
 // value that fills a placeholder is quoted for the shell, so that a source parameter or any other
 // value stays one word of the command whatever characters it holds.
 
 #include "containers/data_container.h"
+
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -45,3 +47,33 @@ QString HardwStateOn();
 QString HardwStateOff();
 QString HardwStateUnknown();
 QString HardwStateError();
+
+class TbuDatabase;
+class TbuDBConnection;
+
+// What the poll tells while it runs; the screen's progress window stands behind it.
+class IEquipmentPollProgress
+{
+public:
+    virtual ~IEquipmentPollProgress() = default;
+    virtual void SetStatus(const QString &AStatus, int APos) = 0;
+    virtual void SetStatus(const QString &AStatus) = 0;
+    virtual void SetMaxPos(int AValue) = 0;
+    // Lets the window serve its events.
+    virtual void ProcessMessages() = 0;
+    virtual void SetPosition(int AValue) = 0;
+    // Raises EProgressCancelled once the user confirmed cancelling.
+    virtual void CheckCanceled(int APos) = 0;
+};
+
+class TEquipmentPoll
+{
+public:
+    // The states of the resources' equipment into their $hardw_state. AScanByType 0 to 2 runs
+    // the hardware scripts, 3 to 5 the SNMP poll, of the client, the contract or the service
+    // group AScanByID; another kind raises. The containers are ADatabase's, the work is done on
+    // ADB. AFound, when set, gets the names the SNMP poll found, at its end.
+    static void Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AScanByType, qint32 AScanByID,
+                    TbuRecordSet *AWiresRecords, IEquipmentPollProgress &AProgress,
+                    const std::function<void(const QStringList &AFound)> &AFound = {});
+};

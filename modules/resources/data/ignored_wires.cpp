@@ -1,5 +1,5 @@
 // Ignored resources: collecting names, the overlap check, the save.
-#include "resources/ignored_wires.h"
+#include "resources/data/ignored_wires.h"
 
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
@@ -57,7 +57,7 @@ QDate DateOf(const QVariant &V) { return V.isNull() ? QDate() : V.toDateTime().d
 
 } // namespace
 
-QList<qint64> FindWiresInUse(TbuDBConnection *ADB, const QList<TIgnoredWire> &AEntries)
+QList<qint64> TIgnoredWireRoutines::WiresInUse(TbuDBConnection *ADB, const QList<TIgnoredWire> &AEntries)
 {
     QList<qint64> found;
     for (const TIgnoredWire &e : AEntries) {
@@ -85,7 +85,7 @@ QList<TIgnoredWire> IgnoredWiresFromNames(const TIgnoredWire &APattern, const QS
     return entries;
 }
 
-QList<TIgnoredWire> SaveIgnoredWires(TbuDBConnection *ADB, QList<TIgnoredWire> AEntries)
+QList<TIgnoredWire> TIgnoredWireRoutines::Save(TbuDBConnection *ADB, QList<TIgnoredWire> AEntries)
 {
     if (AEntries.isEmpty())
         throw EbvxException(QStringLiteral("Укажите названия ресурсов"));
@@ -120,7 +120,7 @@ QList<TIgnoredWire> SaveIgnoredWires(TbuDBConnection *ADB, QList<TIgnoredWire> A
     return saved;
 }
 
-QList<TIgnoredWire> LoadIgnoredWires(TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType)
+QList<TIgnoredWire> TIgnoredWireRoutines::Load(TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType)
 {
     QList<TIgnoredWire> entries;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
@@ -144,7 +144,7 @@ QList<TIgnoredWire> LoadIgnoredWires(TbuDBConnection *ADB, qint64 ASourceId, con
     return entries;
 }
 
-void DeleteIgnoredWire(TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType, const QString &AName)
+void TIgnoredWireRoutines::Delete(TbuDBConnection *ADB, qint64 ASourceId, const QString &AWireType, const QString &AName)
 {
     const bool ownTransaction = !ADB->InTransaction();
     if (ownTransaction)
@@ -165,4 +165,78 @@ void DeleteIgnoredWire(TbuDBConnection *ADB, qint64 ASourceId, const QString &AW
             ADB->Rollback();
         throw;
     }
+}
+
+QList<TIgnoredWireRow> TIgnoredWireRoutines::Rows(TbuDBConnection *ADB, const QString &AServiceClass, const QDate &AFrom,
+                                                  const QDate &ATo)
+{
+    QList<TIgnoredWireRow> rows;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select i.client_wire_ignore_id, s.name, w.name, i.name, i.begin_dt, i.end_dt, i.is_active,"
+                       " i.ignore_mode, i.remark, i.source_id, i.wire_type from client_wires_ignore i"
+                       " join sources s on s.source_id = i.source_id join wire_types w on w.wire_type = i.wire_type"
+                       " where strpos((select wire_types from service_classes where service_class = :1), i.wire_type) > 0"
+                       " and coalesce(i.end_dt, 'infinity'::timestamp) >= :2 and i.begin_dt <= :3"
+                       " order by i.name, i.begin_dt"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass, AFrom.startOfDay(), ATo.startOfDay()});
+    for (; !r->Eof(); r->Next()) {
+        TIgnoredWireRow row;
+        TIgnoredWire &e = row.Entry;
+        e.Id = r->GetAsInteger(0);
+        e.Name = r->GetAsString(3);
+        e.BeginDt = r->GetAsVariant(4).toDateTime().date();
+        e.EndDt = r->IsNull(5) ? QDate() : r->GetAsVariant(5).toDateTime().date();
+        e.IsActive = r->GetAsInteger(6) != 0;
+        e.IgnoreMode = r->GetAsString(7).trimmed();
+        e.Remark = r->GetAsString(8);
+        e.SourceId = r->GetAsInteger(9);
+        e.WireType = r->GetAsString(10).trimmed();
+        row.SourceName = r->GetAsString(1);
+        row.WireTypeName = r->GetAsString(2);
+        rows << row;
+    }
+    return rows;
+}
+
+QString TIgnoredWireRoutines::ServiceClassName(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    return ADB->Select(QStringLiteral("select max(name) from service_classes where service_class = :1"),
+                       QVariantList{AServiceClass})
+        .toString();
+}
+
+QList<QPair<QString, QString>> TIgnoredWireRoutines::ServiceClasses(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> list;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select service_class, name from service_classes order by service_class"), TbuDBQueryOptions(),
+        QVariantList{});
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsString(0).trimmed(), r->GetAsString(1)});
+    return list;
+}
+
+QList<QPair<qint64, QString>> TIgnoredWireRoutines::Sources(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<QPair<qint64, QString>> list;
+    std::unique_ptr<TbuDBRecords> r =
+        AServiceClass.isEmpty()
+            ? ADB->Select(QStringLiteral("select source_id, name from sources order by name"), TbuDBQueryOptions(),
+                          QVariantList{})
+            : ADB->Select(QStringLiteral("select source_id, name from sources where service_class = :1 order by name"),
+                          TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsString(1)});
+    return list;
+}
+
+QPair<QString, QString> TIgnoredWireRoutines::SourceWireTypes(TbuDBConnection *ADB, const QVariant &ASourceId)
+{
+    const QVariantList types = ADB->Select(QStringLiteral("select max(c.wire_types), max(p.wire_types) from sources s"
+                                                          " join service_classes c on c.service_class = s.service_class"
+                                                          " left join protocols p on p.protocol = s.protocol"
+                                                          " where s.source_id = :1"),
+                                           QVariantList{ASourceId})
+                                   .toList();
+    return {types.value(0).toString(), types.value(1).toString()};
 }

@@ -1,6 +1,6 @@
 // The hardware-script runner on the test database, with a script of our own that answers like
 // a switch: its replies, its errors, hostile values, and ports turned into resources.
-#include "resources/hardware_scripts.h"
+#include "resources/data/hardware_scripts.h"
 
 #include "ground/exceptions.h"
 
@@ -81,7 +81,7 @@ protected:
         const qint64 id = Script(Name);
         const QStringList names = {QStringLiteral("HOST"), QStringLiteral("COMMUNITY"), QStringLiteral("PORT"),
                                    QStringLiteral("TAG"), QStringLiteral("source")};
-        return RunHardwareScript(db.get(), id, Source, SourceScriptArgs(db.get(), Source, names));
+        return THardwareScriptRoutines::Run(db.get(), id, Source, THardwareScriptRoutines::SourceArgs(db.get(), Source, names));
     }
     std::string Error(const char *Name, qint64 Source)
     {
@@ -104,8 +104,8 @@ TEST_F(HardwareScripts, NormalReplyGivesPortsNamedByTheSourcesRule)
     EXPECT_EQ(two.OperStatus(), QStringLiteral("Ошибка"));
     EXPECT_TRUE(two.Remark.isEmpty());
 
-    EXPECT_EQ(SourceWireIs(db.get(), 10), QStringLiteral("ifName"));
-    EXPECT_EQ(SourceWireIs(db.get(), 11), QStringLiteral("ifDescr"));
+    EXPECT_EQ(THardwareScriptRoutines::WireIs(db.get(), 10), QStringLiteral("ifName"));
+    EXPECT_EQ(THardwareScriptRoutines::WireIs(db.get(), 11), QStringLiteral("ifDescr"));
     EXPECT_EQ(SourcePortName(first, QStringLiteral("ifName")), QStringLiteral("Gi0/1"));
     EXPECT_EQ(SourcePortName(first, QStringLiteral("ifDescr")), QStringLiteral("uplink"));
 
@@ -163,38 +163,73 @@ TEST_F(HardwareScripts, ValuesAgainstTheirKindAndScriptsOutsideTheCatalogueAreRe
 
     // A plain value may not pose as an option; the program word takes no placeholder.
     const qint64 args = Script("args");
-    EXPECT_THROW(RunHardwareScript(db.get(), args, 10, {{QStringLiteral("TAG"), QStringLiteral("--exec=x")},
+    EXPECT_THROW(THardwareScriptRoutines::Run(db.get(), args, 10, {{QStringLiteral("TAG"), QStringLiteral("--exec=x")},
                                                         {QStringLiteral("HOST"), QStringLiteral("h")},
                                                         {QStringLiteral("COMMUNITY"), QStringLiteral("c")},
                                                         {QStringLiteral("PORT"), QStringLiteral("1")}}),
                  EbvxException);
-    EXPECT_THROW(RunHardwareScript(db.get(), Script("templated"), 10, {{QStringLiteral("HOST"), QStringLiteral("sh")}}),
+    EXPECT_THROW(THardwareScriptRoutines::Run(db.get(), Script("templated"), 10, {{QStringLiteral("HOST"), QStringLiteral("sh")}}),
                  EbvxException);
-    EXPECT_THROW(RunHardwareScript(db.get(), args, 10, {{QStringLiteral("PORT"), QStringLiteral("70000")}}),
+    EXPECT_THROW(THardwareScriptRoutines::Run(db.get(), args, 10, {{QStringLiteral("PORT"), QStringLiteral("70000")}}),
                  EbvxException);
 
     // A script of another protocol than the source's, and an id outside the catalogue.
     EXPECT_ANY_THROW(Run("ports", 12));
-    EXPECT_ANY_THROW(RunHardwareScript(db.get(), 999999, 0, {}));
+    EXPECT_ANY_THROW(THardwareScriptRoutines::Run(db.get(), 999999, 0, {}));
     EXPECT_FALSE(db->InTransaction());
 }
 
 TEST_F(HardwareScripts, PortsBecomeFreeResourcesOnce)
 {
     QStringList names;
-    const QString rule = SourceWireIs(db.get(), 10);
+    const QString rule = THardwareScriptRoutines::WireIs(db.get(), 10);
     for (const QString &line : Run("ports", 10))
         names << SourcePortName(ParseSourcePortLine(line), rule);
-    const QList<qint64> ids = CreateWiresFromPorts(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names);
+    const QList<qint64> ids = THardwareScriptRoutines::CreateWires(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names);
     EXPECT_EQ(ids.size(), 3);
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select string_agg(name, ',' order by name) from client_wires where source_id = 10"
                               " and service_group_id is null"),
               "Gi0/1,Gi0/2,Gi0/3");
-    EXPECT_TRUE(CreateWiresFromPorts(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names).isEmpty());
+    EXPECT_TRUE(THardwareScriptRoutines::CreateWires(db.get(), 10, QStringLiteral("E"), QStringLiteral("A"), names).isEmpty());
     // A failing row takes the others back with it.
-    EXPECT_ANY_THROW(CreateWiresFromPorts(db.get(), 11, QStringLiteral("E"), QStringLiteral("?"), names));
+    EXPECT_ANY_THROW(THardwareScriptRoutines::CreateWires(db.get(), 11, QStringLiteral("E"), QStringLiteral("?"), names));
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where source_id = 11"), "0");
+}
+
+TEST_F(HardwareScripts, ThePollDialogFindsTheSourceAndTheFirstScriptOfItsProtocol)
+{
+    // A protocol whose first script has no command.
+    exec(bvxtest::connectTestDb().get(), R"(
+insert into wire_types (wire_type, name) values ('F', 'Волокно');
+insert into protocols (protocol, name, service_class, wire_types) values ('Z', 'Смешанный', 'I', 'EF');
+insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Z', 'F', 'без команды', null);
+insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Z', 'E', 'с командой', 'x');
+)");
+    const THardwareScriptRoutines::TSourceInfo source = THardwareScriptRoutines::Source(db.get(), 10);
+    EXPECT_TRUE(source.Found);
+    EXPECT_EQ(source.Name, QStringLiteral("Коммутатор 1"));
+    EXPECT_EQ(source.Source, QStringLiteral("sw1"));
+    EXPECT_EQ(source.Protocol, QStringLiteral("X"));
+    const THardwareScriptRoutines::TSourceInfo none = THardwareScriptRoutines::Source(db.get(), 999);
+    EXPECT_FALSE(none.Found);
+    EXPECT_TRUE(none.Name.isEmpty() && none.Protocol.isEmpty());
+
+    // The resource type of the first script that has a command.
+    EXPECT_EQ(THardwareScriptRoutines::FirstScriptWireType(db.get(), QStringLiteral("X")), QStringLiteral("E"));
+    EXPECT_EQ(THardwareScriptRoutines::FirstScriptWireType(db.get(), QStringLiteral("Z")), QStringLiteral("E"));
+    EXPECT_EQ(THardwareScriptRoutines::FirstScriptWireType(db.get(), QStringLiteral("Y")), QString());
+
+    const TProtocolScriptInfo first = THardwareScriptRoutines::Script(db.get(), QStringLiteral("X"), QStringLiteral("E"));
+    EXPECT_TRUE(first.Found);
+    EXPECT_EQ(first.Id, Script("ports")) << "the lowest id of the protocol and type";
+    EXPECT_EQ(first.Name, QStringLiteral("ports"));
+    EXPECT_EQ(first.RunString, QString::fromStdString(Device() + " ports {HOST}"));
+    EXPECT_FALSE(THardwareScriptRoutines::Script(db.get(), QStringLiteral("X"), QStringLiteral("F")).Found);
+    const TProtocolScriptInfo blank = THardwareScriptRoutines::Script(db.get(), QStringLiteral("Z"), QStringLiteral("F"));
+    EXPECT_TRUE(blank.Found);
+    EXPECT_TRUE(blank.RunString.isEmpty());
+    EXPECT_FALSE(db->InWriteTransaction());
 }
 
 } // namespace
