@@ -30,8 +30,6 @@
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
-#include "data_module.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1461,8 +1459,8 @@ bool TfrmClientWire::RebillConfirmed()
 {
     if (OnCheckClosedResources)
         return OnCheckClosedResources(this);
-    if (auto *dm = qobject_cast<TDM *>(DM.data()))
-        return dm->CheckClosedResources(this, {rtWire});
+    if (DefaultCheckClosedResources)
+        return DefaultCheckClosedResources(this);
     return true;
 }
 

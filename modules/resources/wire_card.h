@@ -86,8 +86,10 @@ public:
     TCWResults Results;
     bool DepsModified = false;
 
-    // The automatic re-billing check after changes; false cancels. Unset: the data module's.
+    // The automatic re-billing check after changes; false cancels. Unset: the program's
+    // (DefaultCheckClosedResources), none without one.
     std::function<bool(QWidget *Owner)> OnCheckClosedResources;
+    static inline std::function<bool(QWidget *Owner)> DefaultCheckClosedResources;
     // The window that lists clashing resources; unset: the resource search window.
     std::function<void(QWidget *Owner, const QList<qint64> &Ids)> OnShowClashes;
     // The account chooser in the resource-account mode: Tag 0 starts from the client, 1 offers the
