@@ -5,6 +5,7 @@
 // of work (its classifiers, custom parameters, links to services, locks and options included);
 // a failure goes back to where the OK began and keeps the card open.
 
+#include "resources/data/wire_card_routines.h"
 #include "resources/wires_list.h"
 
 #include <QDialog>
@@ -46,17 +47,6 @@ Q_DECLARE_FLAGS(TCWResults, TCWResult)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TCWResults)
 
 enum TCWShowMode { cwDefault, cwAllWires };
-
-// The resource as the card edits it.
-struct TClientWireData
-{
-    qint64 WireId = 0, ServiceGroupId = 0, ClientId = 0, SourceId = 0, WireSubTypeId = 0, AclTemplateId = 0,
-           PrevWireId = 0, AccountId = 0, WireOperatorId = 0, ManagerId = 0, GenLogId = 0, CompanyId = 0,
-           CompanyInfoId = 0;
-    QString Name, WireType, StateId, Remark, WireQty;
-    QDateTime BeginDt, EndDt, HiddenUntil;
-    bool NoExt = false, IsTransit = false, IsBeautiful = false;
-};
 
 class TfrmClientWire : public QDialog
 {
@@ -189,7 +179,7 @@ private:
     void SaveNew(const QStringList &Names);
     void SaveEdited();
     void SaveDependents(qint64 ParentId, bool New);
-    QString Lookup(const QString &Sql, const QVariantList &Params) const;
+    TWireCardRoutines Db() const;
     void BuildPages();
     void SetupPages();
     void PageControlChange();
