@@ -4,6 +4,8 @@
 // with their log and accounts, the update of one, and the links of dependents. The card's
 // savepoints are here too: the card owns the unit of work, these run inside it.
 
+#include "resources/data/wire_rows.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -25,13 +27,6 @@ struct TClientWireData
     QString Name, WireType, StateId, Remark, WireQty;
     QDateTime BeginDt, EndDt, HiddenUntil;
     bool NoExt = false, IsTransit = false, IsBeautiful = false;
-};
-
-// One entry of a choice list: its caption and the value it stands for.
-struct TWireChoice
-{
-    QString Name;
-    QVariant Id;
 };
 
 // One resource type as the type list offers it.

@@ -24,6 +24,13 @@ struct TClientWireRow
     QStringList Extra;
 };
 
+// One entry of a choice list: its caption and the value it stands for.
+struct TWireChoice
+{
+    QString Name;
+    QVariant Id;
+};
+
 // One extra item of the rows' select: an expression and its bind variables by name.
 struct TClientWireExtraColumn
 {
