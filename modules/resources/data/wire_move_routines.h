@@ -28,7 +28,8 @@ struct TServiceGroupChoice
 class TWireMoveRoutines
 {
 public:
-    // The client's name, the contract's ident and the group's name (empty when there is no group).
+    // The client's name, the contract's ident and the group's name; raises for a group that does
+    // not exist.
     static QStringList GroupPath(TbuDBConnection *ADB, qint64 ServiceGroupId);
     // The resources of the group with the moved one's name, type and source (WireId excluded), the
     // latest end first. Deleting (Del) takes any of them; otherwise only those valid in From..To.
