@@ -6,7 +6,7 @@
 // a failure goes back to where the OK began and keeps the card open.
 
 #include "resources/data/wire_card_routines.h"
-#include "resources/wires_list.h"
+#include "resources/data/wire_rows.h"
 
 #include <QDialog>
 #include <QFlags>
