@@ -479,7 +479,7 @@ void TfrmClientWire::SetupInsert(TbuDBConnection *ADB, const TClientWireRow &Pre
     FRecord.StateId = Preset.StateId;
     FRecord.BeginDt = Preset.BeginDt.isValid() ? Preset.BeginDt : QDate::currentDate().startOfDay();
     FRecord.EndDt = Preset.EndDt;
-    FRecord.ManagerId = CurrentPersonalId(ADB);
+    FRecord.ManagerId = WireSessionPersonalId(ADB);
     if (_ClientID <= 0)
         _ClientID = FRecord.ClientId;
     if (FRecord.ServiceGroupId > 0) {

@@ -360,7 +360,7 @@ qint64 ChooseServiceGroup(QWidget *Owner, QChar ServiceClass, qint64 Current)
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
     auto load = [&] {
         tree->clear();
-        for (const TServiceGroupChoice &g : TWireMoveRoutines::FindServiceGroups(
+        for (const TWireMoveGroupChoice &g : TWireMoveRoutines::FindServiceGroups(
                  CurrentDBConnection(), ServiceClass.isNull() ? QString() : QString(ServiceClass), find->text().trimmed())) {
             auto *it = new QTreeWidgetItem(tree, {g.ClientCode, g.ContractIdent, g.Name});
             it->setData(0, Qt::UserRole, g.ServiceGroupId);

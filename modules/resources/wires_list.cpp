@@ -324,7 +324,7 @@ void TframeClientWires::Init(TbuDBConnection *ADB)
     FUseTime = WiresUseTime(ADB);
     if (FUseTime)
         edDateTime->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
-    FUserId = CurrentPersonalId(ADB);
+    FUserId = WireSessionPersonalId(ADB);
     // The extra columns need the program's containers: their fields live on a clone of its
     // resources container, the list's own select reads their values.
     FChildFields.reset();

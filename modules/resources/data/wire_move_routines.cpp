@@ -99,10 +99,10 @@ qint64 TWireMoveRoutines::JobCount(TbuDBConnection *ADB, const QString &A, const
         .toLongLong();
 }
 
-QList<TServiceGroupChoice> TWireMoveRoutines::FindServiceGroups(TbuDBConnection *ADB, const QString &ServiceClass,
+QList<TWireMoveGroupChoice> TWireMoveRoutines::FindServiceGroups(TbuDBConnection *ADB, const QString &ServiceClass,
                                                                 const QString &Find)
 {
-    QList<TServiceGroupChoice> list;
+    QList<TWireMoveGroupChoice> list;
     std::unique_ptr<TbuDBRecords> rows = ADB->Select(
         u"select sg.service_group_id, c.code, cc.ident, sg.name from service_groups sg "
         u"join client_contracts cc on cc.contract_id = sg.contract_id join clients c on c.client_id = cc.client_id "
@@ -113,7 +113,7 @@ QList<TServiceGroupChoice> TWireMoveRoutines::FindServiceGroups(TbuDBConnection 
         {}, QVariantList{ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass),
                          Find.isEmpty() ? QVariant() : QVariant(u"%"_qs + Find + u"%"_qs)});
     for (; !rows->Eof(); rows->Next())
-        list << TServiceGroupChoice{rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2),
+        list << TWireMoveGroupChoice{rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2),
                                     rows->GetAsString(3)};
     return list;
 }

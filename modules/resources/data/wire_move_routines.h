@@ -19,7 +19,7 @@ struct TWireMoveMatch
 };
 
 // One service group as the chooser lists it.
-struct TServiceGroupChoice
+struct TWireMoveGroupChoice
 {
     qint64 ServiceGroupId = 0;
     QString ClientCode, ContractIdent, Name;
@@ -51,6 +51,6 @@ public:
     static qint64 JobCount(TbuDBConnection *ADB, const QString &A, const QString &B);
     // At most 500 groups of the class (any for an empty one) whose client, contract or group
     // matches Find ("" for all), by client, contract and name.
-    static QList<TServiceGroupChoice> FindServiceGroups(TbuDBConnection *ADB, const QString &ServiceClass,
+    static QList<TWireMoveGroupChoice> FindServiceGroups(TbuDBConnection *ADB, const QString &ServiceClass,
                                                         const QString &Find);
 };

@@ -109,7 +109,7 @@ QString WireIdListText(const QList<qint64> &Ids)
     return parts.join(u',');
 }
 
-QString IdArrayText(const QList<qint64> &Ids)
+QString WireIdArrayText(const QList<qint64> &Ids)
 {
     QStringList parts;
     for (qint64 id : Ids)
@@ -122,7 +122,7 @@ QDateTime HiddenForeverDate()
     return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59));
 }
 
-qint64 CurrentPersonalId(TbuDBConnection *ADB)
+qint64 WireSessionPersonalId(TbuDBConnection *ADB)
 {
     return ADB->Select(QStringLiteral("select coalesce(bvx_current_personal_id(), 0) from dual"), QVariantList{})
         .toLongLong();

@@ -52,8 +52,8 @@ QString RecordCountText(qint64 Count);
 // The ids as an SQL list of numbers ("null" for none).
 QString WireIdListText(const QList<qint64> &Ids);
 // The ids as a bound array literal ("{1,2,3}"), for "= any(cast(:n as bigint[]))".
-QString IdArrayText(const QList<qint64> &Ids);
+QString WireIdArrayText(const QList<qint64> &Ids);
 // "hidden for ever" in hidden_until.
 QDateTime HiddenForeverDate();
 // The member of staff of the session (0 when the session has none).
-qint64 CurrentPersonalId(TbuDBConnection *ADB);
+qint64 WireSessionPersonalId(TbuDBConnection *ADB);

@@ -45,7 +45,7 @@ QStringList TWiresGroupEditRoutines::ServiceClasses(TbuDBConnection *ADB, const 
         u"from client_wires cw left join sources s on s.source_id = cw.source_id "
         u"left join service_groups sg on sg.service_group_id = cw.service_group_id "
         u"where cw.wire_id = any(cast(:1 as bigint[])) order by cw.wire_id"_qs,
-        {}, QVariantList{IdArrayText(WireIds)});
+        {}, QVariantList{WireIdArrayText(WireIds)});
     for (; !classes->Eof(); classes->Next())
         list << classes->GetAsString(0);
     return list;
@@ -65,7 +65,7 @@ TWireSharedValue TWiresGroupEditRoutines::SharedValue(TbuDBConnection *ADB, cons
     const QVariantList shared = ADB->Select(QStringLiteral("select count(distinct coalesce(%1::text, '\x01')), min(%1::text) "
                                                            "from client_wires where wire_id = any(cast(:1 as bigint[]))")
                                                 .arg(Column),
-                                            {IdArrayText(WireIds)})
+                                            {WireIdArrayText(WireIds)})
                                     .toList();
     return {shared.value(0).toLongLong(), shared.value(1)};
 }
@@ -82,7 +82,7 @@ void TWiresGroupEditRoutines::Update(TbuDBConnection *ADB, const QList<TWireColu
     }
     if (sets.isEmpty())
         return;
-    args << IdArrayText(WireIds);
+    args << WireIdArrayText(WireIds);
     const bool own = !ADB->InTransaction();
     if (own)
         ADB->StartTransaction();

@@ -180,7 +180,7 @@ void TWireListRoutines::SetIdColumn(TbuDBConnection *ADB, const QString &Column,
         ADB->Execute(QStringLiteral("update client_wires set %1 = :1, changed = localtimestamp(0)"
                                     " where wire_id = any(cast(:2 as bigint[]))")
                          .arg(Column),
-                     QVariantList{Id > 0 ? QVariant(Id) : QVariant(), IdArrayText(WireIds)}, {});
+                     QVariantList{Id > 0 ? QVariant(Id) : QVariant(), WireIdArrayText(WireIds)}, {});
         ADB->Commit();
     } catch (...) {
         ADB->Rollback();

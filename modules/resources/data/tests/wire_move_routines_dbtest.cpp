@@ -49,9 +49,9 @@ TEST_F(WireMoveRoutines, TheChooserFindsGroupsByAnyOfTheirNamesAndTakesTheTextAs
     const std::string code = scalar(pg.get(), "select c.code from service_groups sg join client_contracts cc on"
                                               " cc.contract_id = sg.contract_id join clients c on c.client_id = cc.client_id"
                                               " where sg.service_group_id = " + std::to_string(group));
-    const QList<TServiceGroupChoice> byCode = TWireMoveRoutines::FindServiceGroups(db.get(), u"T"_qs, QString::fromStdString(code));
+    const QList<TWireMoveGroupChoice> byCode = TWireMoveRoutines::FindServiceGroups(db.get(), u"T"_qs, QString::fromStdString(code));
     bool found = false;
-    for (const TServiceGroupChoice &g : byCode) {
+    for (const TWireMoveGroupChoice &g : byCode) {
         found = found || g.ServiceGroupId == group;
         EXPECT_TRUE(g.ClientCode.contains(QString::fromStdString(code), Qt::CaseInsensitive)
                     || g.ContractIdent.contains(QString::fromStdString(code), Qt::CaseInsensitive)
@@ -59,7 +59,7 @@ TEST_F(WireMoveRoutines, TheChooserFindsGroupsByAnyOfTheirNamesAndTakesTheTextAs
     }
     EXPECT_TRUE(found);
     // Another class has none of them; a quote is only a letter to look for.
-    for (const TServiceGroupChoice &g : TWireMoveRoutines::FindServiceGroups(db.get(), u"I"_qs, QString()))
+    for (const TWireMoveGroupChoice &g : TWireMoveRoutines::FindServiceGroups(db.get(), u"I"_qs, QString()))
         EXPECT_NE(g.ServiceGroupId, group);
     EXPECT_TRUE(TWireMoveRoutines::FindServiceGroups(db.get(), QString(), u"no' such"_qs).isEmpty());
     EXPECT_LE(TWireMoveRoutines::FindServiceGroups(db.get(), QString(), QString()).size(), 500);
