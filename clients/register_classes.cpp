@@ -10,12 +10,15 @@
 #include "resources/close_open.h"
 #include "contracts/contracts_workspace.h"
 #include "resources/dependent_wires.h"
+#include "data_module.h"
 #include "main_window.h"
 #include "clientcard/notes_frame.h"
 #include "notifications/notifications_frame.h"
 #include "tariffs/plan_group_stat.h"
 #include "packages/srv_group_packages.h"
 #include "resources/radius_windows.h"
+#include "resources/wire_card.h"
+#include "resources/wires_list.h"
 #include "contracts/recalc_charges.h"
 #include "references/reference_forms.h"
 #include "accounts/service_accounts.h"
@@ -50,8 +53,23 @@ void RegisterModuleReferenceEditors()
     RegisterOperatorEditor();
 }
 
+// The resource screens ask the data module's re-billing checks through these hooks.
+void RegisterWireRebillHooks()
+{
+    TfrmClientWire::DefaultCheckClosedResources = [](QWidget *Owner) {
+        auto *dm = qobject_cast<TDM *>(DM.data());
+        return dm ? dm->CheckClosedResources(Owner, {rtWire}) : true;
+    };
+    TframeClientWires::RecountChargesCancelled = [](QWidget *Owner, const QString &Question) {
+        auto *dm = qobject_cast<TDM *>(DM.data());
+        return dm && dm->StartAutoRebill
+               && dm->StartAutoRebill(Owner, arService, 0, aroRecountCharges, true, 0, Question) == arrCancel;
+    };
+}
+
 void RegisterClientsClasses()
 {
+    RegisterWireRebillHooks();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     RegisterClientSearchClasses();

@@ -30,8 +30,6 @@
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
-#include "data_module.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,23 +60,17 @@ QString ErrorText(const std::exception &e)
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
 }
 
-const char kOpenSavepoint[] = "savepoint bvx_wire_card_open";
-const char kOkSavepoint[] = "savepoint bvx_wire_card_ok";
-const char kRollbackOk[] = "rollback to savepoint bvx_wire_card_ok";
-const char kRollbackOpen[] = "rollback to savepoint bvx_wire_card_open";
-
 // The source, type and state of the last successful creation: the defaults of the next one.
 qint64 LastSourceId = 0;
 QString LastWireType, LastStateId;
 
-// A null travels untyped: the statement gives it its type.
-QVariant NullInt() { return QVariant(); }
-QVariant IntOrNull(qint64 V) { return V > 0 ? QVariant(V) : NullInt(); }
-QVariant DateOrNull(const QDateTime &V) { return V.isValid() ? QVariant(V) : QVariant(QMetaType(QMetaType::QDateTime)); }
-QVariant TextOrNull(const QString &V) { return V.isEmpty() ? QVariant() : QVariant(V); }
+QVariant IntOrNull(qint64 V) { return V > 0 ? QVariant(V) : QVariant(); }
 
-QDateTime DateTimeOf(TbuDBRecords *r, int i) { return r->IsNull(i) ? QDateTime() : r->GetAsVariant(i).toDateTime(); }
-qint64 IdOf(TbuDBRecords *r, int i) { return r->IsNull(i) ? 0 : r->GetAsInteger(i); }
+void FillCombo(QComboBox *C, const QList<TWireChoice> &Items)
+{
+    for (const TWireChoice &i : Items)
+        C->addItem(i.Name, i.Id);
+}
 
 QDateTime EditValue(const TswDateTimeEdit *E)
 {
@@ -435,9 +427,7 @@ void TfrmClientWire::BuildMain()
     connect(cbSource, &QComboBox::currentIndexChanged, this, guarded([this] { cbSourceChange(); }));
     connect(cbWireType, &QComboBox::currentIndexChanged, this, guarded([this] { cbWireTypeChange(); }));
     connect(cbState, &QComboBox::currentIndexChanged, this, guarded([this] {
-                chbIsActive->setChecked(
-                    Lookup(QStringLiteral("select is_enable from wire_type_states where state_id = :1"),
-                           {cbState->currentData()}) != u"0"_qs);
+                chbIsActive->setChecked(Db().StateIsActive(cbState->currentData()));
             }));
     connect(edEnd, &QDateTimeEdit::dateTimeChanged, this, [this] { UpdateHiddenUntil(); });
     connect(cbCompany, &QComboBox::currentIndexChanged, this, guarded([this] {
@@ -472,10 +462,9 @@ void TfrmClientWire::BuildMain()
             [this] { btnClearNames->setEnabled(!memNames->toPlainText().isEmpty()); });
 }
 
-QString TfrmClientWire::Lookup(const QString &Sql, const QVariantList &Params) const
+TWireCardRoutines TfrmClientWire::Db() const
 {
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(Sql, TbuDBQueryOptions(), Params);
-    return r->Eof() || r->IsNull(0) ? QString() : r->GetAsString(0).trimmed();
+    return TWireCardRoutines(FDB);
 }
 
 void TfrmClientWire::SetupInsert(TbuDBConnection *ADB, const TClientWireRow &Preset)
@@ -490,21 +479,16 @@ void TfrmClientWire::SetupInsert(TbuDBConnection *ADB, const TClientWireRow &Pre
     FRecord.StateId = Preset.StateId;
     FRecord.BeginDt = Preset.BeginDt.isValid() ? Preset.BeginDt : QDate::currentDate().startOfDay();
     FRecord.EndDt = Preset.EndDt;
-    FRecord.ManagerId = ADB->Select(QStringLiteral("select coalesce(bvx_current_personal_id(), 0) from dual"), QVariantList{})
-                            .toLongLong();
+    FRecord.ManagerId = WireSessionPersonalId(ADB);
     if (_ClientID <= 0)
         _ClientID = FRecord.ClientId;
     if (FRecord.ServiceGroupId > 0) {
-        const QVariantList g = ADB->Select(QStringLiteral("select cc.client_id, sg.service_class from service_groups sg"
-                                                          " join client_contracts cc on cc.contract_id = sg.contract_id"
-                                                          " where sg.service_group_id = :1"),
-                                           QVariantList{FRecord.ServiceGroupId})
-                                   .toList();
+        const QPair<qint64, QString> g = Db().ServiceGroupClient(FRecord.ServiceGroupId);
         if (_ClientID <= 0)
-            _ClientID = g.value(0).toLongLong();
+            _ClientID = g.first;
         FRecord.ClientId = _ClientID;
         if (_ServiceClass.isEmpty())
-            _ServiceClass = g.value(1).toString().trimmed();
+            _ServiceClass = g.second;
     }
     FOriginal = TClientWireData();
     Setup();
@@ -514,48 +498,14 @@ void TfrmClientWire::SetupEdit(TbuDBConnection *ADB, qint64 WireId)
 {
     FDB = ADB;
     FInserting = false;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select cw.wire_id, cw.service_group_id, cc.client_id, cw.source_id, cw.wire_subtype_id,"
-                       " cw.acl_template_id, cw.prev_wire_id, cw.account_id, cw.wire_operator_id, cw.manager_id,"
-                       " cw.gen_log_id, cw.name, cw.wire_type, cw.state_id, cw.remark, cw.wire_qty, cw.begin_dt,"
-                       " cw.end_dt, cw.hidden_until, cw.no_ext, cw.is_transit, cw.is_beautiful, cw.company_id,"
-                       " cw.company_info_id"
-                       " from client_wires cw left join service_groups sg on sg.service_group_id = cw.service_group_id"
-                       " left join client_contracts cc on cc.contract_id = sg.contract_id"
-                       " where cw.wire_id = :1"),
-        TbuDBQueryOptions(), QVariantList{WireId});
-    if (r->Eof())
+    const std::optional<TClientWireData> wire = Db().LoadWire(WireId);
+    if (!wire)
         throw EbvxException(QStringLiteral("( Ресурс не найден )"));
     TClientWireData &d = FRecord;
-    d = TClientWireData();
-    d.WireId = r->GetAsInteger(0);
-    d.ServiceGroupId = IdOf(r.get(), 1);
-    d.ClientId = IdOf(r.get(), 2);
-    d.SourceId = IdOf(r.get(), 3);
-    d.WireSubTypeId = IdOf(r.get(), 4);
-    d.AclTemplateId = IdOf(r.get(), 5);
-    d.PrevWireId = IdOf(r.get(), 6);
-    d.AccountId = IdOf(r.get(), 7);
-    d.WireOperatorId = IdOf(r.get(), 8);
-    d.ManagerId = IdOf(r.get(), 9);
-    d.GenLogId = IdOf(r.get(), 10);
-    d.Name = r->GetAsString(11);
-    d.WireType = r->GetAsString(12).trimmed();
-    d.StateId = r->GetAsString(13).trimmed();
-    d.Remark = r->GetAsString(14);
-    d.WireQty = r->IsNull(15) ? QString() : r->GetAsString(15);
-    d.BeginDt = DateTimeOf(r.get(), 16);
-    d.EndDt = DateTimeOf(r.get(), 17);
-    d.HiddenUntil = DateTimeOf(r.get(), 18);
-    d.NoExt = r->GetAsInteger(19) != 0;
-    d.IsTransit = r->GetAsInteger(20) != 0;
-    d.IsBeautiful = r->GetAsInteger(21) != 0;
-    d.CompanyId = IdOf(r.get(), 22);
-    d.CompanyInfoId = IdOf(r.get(), 23);
+    d = *wire;
     FOriginal = d;
     if (d.ServiceGroupId > 0)
-        _ServiceClass = Lookup(QStringLiteral("select service_class from service_groups where service_group_id = :1"),
-                               {d.ServiceGroupId});
+        _ServiceClass = Db().ServiceGroupClass(d.ServiceGroupId);
     _ClientID = d.ClientId;
     Setup();
 }
@@ -572,29 +522,23 @@ void TfrmClientWire::Setup()
     // The card's changes (an unlinked parent, the save) stay pending until OK or Cancel.
     FOuterTransaction = FDB->InTransaction() || FDB->InWriteTransaction();
     if (FOuterTransaction)
-        FDB->Execute(QString::fromLatin1(kOpenSavepoint), QVariantList{}, {});
+        Db().OpenSavepoint();
 
     QString caption = QStringLiteral("Ресурсы клиента")
                       + (FInserting ? QStringLiteral(" (создать)") : QStringLiteral(" (редактировать)"));
     FIsFreeWire = FRecord.ServiceGroupId <= 0;
     if (!FInserting) {
-        const QString par = Lookup(QStringLiteral("select max(par_wire_id) from client_wires_deps where wire_id = :1"),
-                                   {FRecord.WireId});
-        FParWireId = par.toLongLong();
+        FParWireId = Db().ParentOf(FRecord.WireId);
         // A dependent cannot have dependents.
         if (FParWireId > 0)
             _DisableDeps = true;
         edWireParent->setText(
-            FParWireId > 0 ? Lookup(QStringLiteral("select name from client_wires where wire_id = :1"), {FParWireId})
-                           : QString());
+            FParWireId > 0 ? Db().WireName(FParWireId) : QString());
     }
     if (!_ServiceClass.isEmpty()) {
-        const QVariantList c = FDB->Select(QStringLiteral("select max(name), max(wire_types) from service_classes"
-                                                          " where service_class = :1"),
-                                           QVariantList{_ServiceClass})
-                                   .toList();
-        caption += u" ["_qs + c.value(0).toString() + u']';
-        FServiceGroupWireTypes = c.value(1).toString();
+        const QPair<QString, QString> c = Db().ServiceClassInfo(_ServiceClass);
+        caption += u" ["_qs + c.first + u']';
+        FServiceGroupWireTypes = c.second;
     }
     setWindowTitle(caption + CaptionSuffix);
     PageControl->setTabVisible(PageControl->indexOf(tsDependedWires), !_DisableDeps);
@@ -606,34 +550,26 @@ void TfrmClientWire::Setup()
     FMainForm->setRowVisible(FParentRow, !FInserting);
 
     // Operators, managers and currencies.
-    auto fill = [this](QComboBox *C, const QString &Sql, bool Empty) {
+    auto fill = [](QComboBox *C, const QList<TWireChoice> &Items, bool Empty) {
         const QSignalBlocker block(C);
         C->clear();
         if (Empty)
             C->addItem(QString(), QVariant());
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(Sql, TbuDBQueryOptions(), QVariantList{});
-        for (; !r->Eof(); r->Next())
-            C->addItem(r->GetAsString(1), r->GetAsVariant(0));
+        FillCombo(C, Items);
     };
-    fill(cbWireOperator, QStringLiteral("select wire_operator_id, name from wire_operators order by name"), true);
-    fill(cbManager,
-         QStringLiteral("select personal_id, trim(last_name || ' ' || coalesce(first_name, '')) from personal"
-                        " order by 2"),
-         true);
-    fill(cbCurrency, QStringLiteral("select currency, name from currencies order by currency"), true);
+    fill(cbWireOperator, Db().Operators(), true);
+    fill(cbManager, Db().Managers(), true);
+    fill(cbCurrency, Db().Currencies(), true);
     SetCombo(cbWireOperator, IntOrNull(FRecord.WireOperatorId));
     {
         const qint64 companyId = FRecord.CompanyId, infoId = FRecord.CompanyInfoId;
-        fill(cbCompany, QStringLiteral("select company_id, name from companies order by name"), true);
+        fill(cbCompany, Db().Companies(), true);
         SetCombo(cbCompany, IntOrNull(companyId));
         FRecord.CompanyId = companyId;
         FRecord.CompanyInfoId = infoId;
         FillCompanyInfo();
         // A user bound to a branch keeps the resource's branch as it is.
-        const qint64 own = FDB->Select(QStringLiteral("select coalesce(max(company_info_id), 0) from personal"
-                                                      " where personal_id = bvx_current_personal_id()"),
-                                       QVariantList{})
-                               .toLongLong();
+        const qint64 own = Db().OwnCompanyInfo();
         cbCompanyInfo->setEnabled(own <= 0);
     }
     SetCombo(cbManager, IntOrNull(FRecord.ManagerId));
@@ -686,9 +622,7 @@ void TfrmClientWire::Setup()
     } else if (FIsFreeWire) {
         nbNames->setCurrentWidget(pgFree);
         lbFreeName->setText(FRecord.Name);
-        memFreeRemark->setPlainText(
-            Lookup(QStringLiteral("select max(value) from client_wire_params where wire_id = :1 and param_code = :2"),
-                   {FRecord.WireId, QStringLiteral("FREE_WIRE_REMARK")}));
+        memFreeRemark->setPlainText(Db().FreeWireRemark(FRecord.WireId));
     } else {
         nbNames->setCurrentWidget(pgDefault);
     }
@@ -783,12 +717,9 @@ void TfrmClientWire::SetupPages()
     const bool pin = !FInserting && FCanGenPincode == 1;
     show(tsPinCardInfo, pin);
     if (pin && FRecord.GenLogId > 0) {
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(
-            QStringLiteral("select expired_period, expired_qty from wire_gen_log where gen_id = :1"), TbuDBQueryOptions(),
-            QVariantList{FRecord.GenLogId});
-        if (!r->Eof()) {
-            lbExpiredPeriod->setText(r->IsNull(0) ? QStringLiteral("--") : r->GetAsString(0));
-            lbExpiredQty->setText(r->IsNull(1) ? QStringLiteral("--") : r->GetAsString(1));
+        if (const std::optional<TWireGenExpiry> e = Db().GenExpiry(FRecord.GenLogId)) {
+            lbExpiredPeriod->setText(e->Period.value_or(QStringLiteral("--")));
+            lbExpiredQty->setText(e->Qty.value_or(QStringLiteral("--")));
         }
     }
     show(tsLocks, !FInserting);
@@ -808,7 +739,7 @@ void TfrmClientWire::SetupPages()
     auto inUse = [this, db](const QString &Name) {
         if (TbuDataContainer *c = db->FindContainer(Name))
             return !c->IsIgnored();
-        return !Lookup(QStringLiteral("select to_regclass(:1)::text"), {Name}).isEmpty();
+        return Db().TableExists(Name);
     };
     show(tsServiceClientWires, inUse(u"service_client_wires"_qs) && FRecord.ServiceGroupId > 0);
     show(tsTarPackOptions, !FInserting && inUse(u"client_wire_opt_packages"_qs));
@@ -897,11 +828,7 @@ void TfrmClientWire::FillCompanyInfo()
     const QSignalBlocker block(cbCompanyInfo);
     cbCompanyInfo->clear();
     cbCompanyInfo->addItem(QString(), QVariant());
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select company_info_id, code from company_info where :1 = 0 or company_id = :1 order by code"),
-        TbuDBQueryOptions(), QVariantList{FRecord.CompanyId});
-    for (; !r->Eof(); r->Next())
-        cbCompanyInfo->addItem(r->GetAsString(1), r->GetAsInteger(0));
+    FillCombo(cbCompanyInfo, Db().CompanyInfos(FRecord.CompanyId));
     SetCombo(cbCompanyInfo, IntOrNull(keep));
     FRecord.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
 }
@@ -910,14 +837,7 @@ void TfrmClientWire::FillSources()
 {
     const QSignalBlocker block(cbSource);
     cbSource->clear();
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select source_id, name from sources s"
-                       " where (coalesce(:1, '') = '' or s.service_class = :1)"
-                       " and (:2 = 0 or s.is_active = 1 or s.source_id = :3)"
-                       " order by s.name"),
-        TbuDBQueryOptions(), QVariantList{_ServiceClass, FHideUnactiveSource ? 1 : 0, FRecord.SourceId});
-    for (; !r->Eof(); r->Next())
-        cbSource->addItem(r->GetAsString(1), r->GetAsInteger(0));
+    FillCombo(cbSource, Db().Sources(_ServiceClass, FHideUnactiveSource, FRecord.SourceId));
     cbSource->setEnabled(cbSource->count() > 0);
 }
 
@@ -928,14 +848,9 @@ void TfrmClientWire::cbSourceChange()
     FProtocol.clear();
     const QVariant source = cbSource->currentData();
     if (!source.isNull()) {
-        const QVariantList v =
-            FDB->Select(QStringLiteral("select max(c.wire_types), max(p.wire_types), max(s.protocol) from sources s"
-                                       " left join service_classes c on c.service_class = s.service_class"
-                                       " left join protocols p on p.protocol = s.protocol where s.source_id = :1"),
-                        QVariantList{source})
-                .toList();
-        const QString classTypes = v.value(0).toString(), protTypes = v.value(1).toString();
-        FProtocol = v.value(2).toString().trimmed();
+        const TWireSourceTypes v = Db().SourceTypes(source);
+        const QString classTypes = v.ClassTypes, protTypes = v.ProtocolTypes;
+        FProtocol = v.Protocol;
         FProtocolWireTypes = protTypes;
         for (const QChar c : classTypes)
             if (protTypes.isEmpty() || protTypes.contains(c))
@@ -947,12 +862,9 @@ void TfrmClientWire::cbSourceChange()
     {
         const QSignalBlocker block(cbWireType);
         cbWireType->clear();
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(
-            QStringLiteral("select wire_type, name, can_no_source from wire_types order by name"), TbuDBQueryOptions(),
-            QVariantList{});
-        for (; !r->Eof(); r->Next()) {
-            const QString code = r->GetAsString(0).trimmed();
-            const bool noSource = r->GetAsInteger(2) != 0;
+        for (const TWireTypeChoice &t : Db().WireTypes()) {
+            const QString code = t.Code;
+            const bool noSource = t.CanNoSource;
             bool ok;
             if (!FValidWireTypes.isEmpty())
                 ok = FValidWireTypes.contains(code);
@@ -963,7 +875,7 @@ void TfrmClientWire::cbSourceChange()
             if (ok && !FProtocolWireTypes.isEmpty() && !FProtocolWireTypes.contains(code))
                 ok = false;
             if (ok)
-                cbWireType->addItem(r->GetAsString(1), code);
+                cbWireType->addItem(t.Name, code);
         }
         SetCombo(cbWireType, current.isEmpty() ? QVariant() : QVariant(current));
         cbWireType->setEnabled(cbWireType->count() > 0);
@@ -978,9 +890,7 @@ void TfrmClientWire::cbWireTypeChange()
     FillStates();
     FillSubTypesAndTemplates();
     if (!FCurWireType.isEmpty()) {
-        FCanGenPincode = Lookup(QStringLiteral("select can_gen_pincode from wire_types where wire_type = :1"),
-                                {FCurWireType})
-                             .toInt();
+        FCanGenPincode = Db().CanGenPincode(FCurWireType);
         FRecord.WireType = FCurWireType;
     }
     UpdateHardwAction();
@@ -992,18 +902,10 @@ void TfrmClientWire::FillStates()
     const QSignalBlocker block(cbState);
     cbState->clear();
     // A new resource starts only in an initial state.
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select state_id, name from wire_type_states"
-                       " where (:1 = 0 or is_init = 1) and (wire_types is null or strpos(wire_types, :2) > 0)"
-                       " order by name"),
-        TbuDBQueryOptions(), QVariantList{FInserting ? 1 : 0, FCurWireType.isEmpty() ? u" "_qs : FCurWireType});
-    for (; !r->Eof(); r->Next())
-        cbState->addItem(r->GetAsString(1), r->GetAsString(0).trimmed());
+    FillCombo(cbState, Db().States(FInserting, FCurWireType.isEmpty() ? u" "_qs : FCurWireType));
     SetCombo(cbState, current.isEmpty() ? QVariant() : QVariant(current));
     cbState->setEnabled(cbState->count() > 0);
-    chbIsActive->setChecked(
-        Lookup(QStringLiteral("select is_enable from wire_type_states where state_id = :1"), {cbState->currentData()})
-        != u"0"_qs);
+    chbIsActive->setChecked(Db().StateIsActive(cbState->currentData()));
 }
 
 void TfrmClientWire::FillSubTypesAndTemplates()
@@ -1013,12 +915,7 @@ void TfrmClientWire::FillSubTypesAndTemplates()
         const QSignalBlocker block(cbWireSubType);
         cbWireSubType->clear();
         cbWireSubType->addItem(QString(), QVariant());
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(
-            QStringLiteral("select wire_subtype_id, name from wire_subtypes where wire_type is null or wire_type = :1"
-                           " order by name"),
-            TbuDBQueryOptions(), QVariantList{FCurWireType});
-        for (; !r->Eof(); r->Next())
-            cbWireSubType->addItem(r->GetAsString(1), r->GetAsInteger(0));
+        FillCombo(cbWireSubType, Db().SubTypes(FCurWireType));
         SetCombo(cbWireSubType, current.isNull() && FRecord.WireSubTypeId > 0 ? QVariant(FRecord.WireSubTypeId) : current);
         pnlWireSubType->setVisible(cbWireSubType->count() > 1);
     }
@@ -1027,16 +924,8 @@ void TfrmClientWire::FillSubTypesAndTemplates()
         const QSignalBlocker block(cmbACLTemplate);
         cmbACLTemplate->clear();
         cmbACLTemplate->addItem(QString(), QVariant());
-        const bool usesTemplates =
-            Lookup(QStringLiteral("select can_use_acl_template from wire_types where wire_type = :1"), {FCurWireType})
-            == u"1"_qs;
-        if (usesTemplates) {
-            std::unique_ptr<TbuDBRecords> r = FDB->Select(
-                QStringLiteral("select acl_template_id, name from acl_templates where source_id = :1 order by name"),
-                TbuDBQueryOptions(), QVariantList{FRecord.SourceId});
-            for (; !r->Eof(); r->Next())
-                cmbACLTemplate->addItem(r->GetAsString(1), r->GetAsInteger(0));
-        }
+        if (Db().UsesAclTemplates(FCurWireType))
+            FillCombo(cmbACLTemplate, Db().AclTemplates(FRecord.SourceId));
         SetCombo(cmbACLTemplate, current);
         pnlACLTemplate->setVisible(cmbACLTemplate->count() > 1);
         if (cmbACLTemplate->count() <= 1)
@@ -1119,22 +1008,18 @@ void TfrmClientWire::ShowAccount()
         FPayments->hide();
     if (FRecord.AccountId <= 0)
         return;
-    // The balance follows the operation journal in the database.
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select code, name, qty_units, currency, wires_qty from account_info_for_wire"
-                       " where account_id = :1"),
-        TbuDBQueryOptions(), QVariantList{FRecord.AccountId});
-    if (r->Eof()) {
+    const std::optional<TWireAccountInfo> a = Db().AccountInfo(FRecord.AccountId);
+    if (!a) {
         lbAccClient->setText(QStringLiteral("(счет %1 не найден)").arg(FRecord.AccountId));
         return;
     }
-    lbAccClient->setText(r->GetAsString(0));
-    lbAccName->setText(r->GetAsString(1));
-    const QString balance = r->GetAsString(2);
-    lbAccBalance->setText(balance + u' ' + r->GetAsString(3));
+    lbAccClient->setText(a->Client);
+    lbAccName->setText(a->Name);
+    const QString balance = a->Balance;
+    lbAccBalance->setText(balance + u' ' + a->Currency);
     if (balance.startsWith(u'-'))
         lbAccBalance->setStyleSheet(QStringLiteral("font-weight: bold; color: red;"));
-    lbAccWires->setText(r->GetAsString(4));
+    lbAccWires->setText(a->Wires);
 }
 
 void TfrmClientWire::BAddPaymentClick()
@@ -1223,7 +1108,7 @@ void TfrmClientWire::btnClearParentClick()
 {
     if (FInserting || FParWireId <= 0)
         return;
-    FDB->Execute(QStringLiteral("delete from client_wires_deps where wire_id = :1"), QVariantList{FRecord.WireId}, {});
+    Db().UnlinkFromParent(FRecord.WireId);
     FParWireId = 0;
     edWireParent->clear();
     DepsModified = true;
@@ -1245,11 +1130,7 @@ void TfrmClientWire::BuildDependents()
     if (_DisableDeps)
         return;
     if (!FInserting) {
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(
-            QStringLiteral("select wire_id from client_wires_deps where par_wire_id = :1"), TbuDBQueryOptions(),
-            QVariantList{FRecord.WireId});
-        for (; !r->Eof(); r->Next())
-            FDepsRows.insert(r->GetAsInteger(0));
+        FDepsRows = Db().DependentsOf(FRecord.WireId);
     }
     QList<TClientWireRow> candidates;
     if (FIsFreeWire || ShowMode == cwAllWires) {
@@ -1266,14 +1147,9 @@ void TfrmClientWire::BuildDependents()
         QList<qint64> ids;
         for (const TClientWireRow &c : candidates)
             ids << c.WireId;
-        const QString list = WireIdListText(ids);
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(
-            QStringLiteral("select wire_id, par_wire_id from client_wires_deps where wire_id in (%1) or par_wire_id in (%1)")
-                .arg(list),
-            TbuDBQueryOptions(), QVariantList{});
-        for (; !r->Eof(); r->Next()) {
-            parentsOf[r->GetAsInteger(0)] << r->GetAsInteger(1);
-            parents.insert(r->GetAsInteger(1));
+        for (const QPair<qint64, qint64> &l : Db().LinksOf(ids)) {
+            parentsOf[l.first] << l.second;
+            parents.insert(l.second);
         }
     }
     const bool bySource = WireGlobalParam(FDB, QStringLiteral("filter_dep_wires_by_src_par_wire")).trimmed() == u"1"_qs;
@@ -1355,10 +1231,9 @@ void TfrmClientWire::CheckWireName(const QString &Name) const
 {
     QString mask;
     if (FRecord.WireSubTypeId > 0)
-        mask = Lookup(QStringLiteral("select wire_name_mask from wire_subtypes where wire_subtype_id = :1"),
-                      {FRecord.WireSubTypeId});
+        mask = Db().SubTypeNameMask(FRecord.WireSubTypeId);
     if (mask.isEmpty())
-        mask = Lookup(QStringLiteral("select wire_name_mask from wire_types where wire_type = :1"), {FRecord.WireType});
+        mask = Db().TypeNameMask(FRecord.WireType);
     // The checks see the name as the ANSI code page has it.
     const QString ansi = FromAnsi(ToAnsi(Name));
     if (!mask.isEmpty()) {
@@ -1367,8 +1242,7 @@ void TfrmClientWire::CheckWireName(const QString &Name) const
             throw EbvxException(QStringLiteral("Имя ресурса %1 не удовлетворяет маске названия %2").arg(Name, mask));
         return;
     }
-    const QString searchType = Lookup(QStringLiteral("select search_type from wire_types where wire_type = :1"),
-                                      {FRecord.WireType});
+    const QString searchType = Db().SearchType(FRecord.WireType);
     if (searchType == u"I"_qs) {
         if (!CheckIPAddressSpec(ansi))
             throw EbvxException(QStringLiteral("Неправильный ввод IP"));
@@ -1381,17 +1255,8 @@ void TfrmClientWire::CheckWireName(const QString &Name) const
 int TfrmClientWire::CheckUniqueness(const QStringList &Names)
 {
     FDupWiresID.clear();
-    QString prefix;
-    if (FRecord.ServiceGroupId > 0
-        && Lookup(QStringLiteral("select count(*) from pg_proc where proname = lower(:1)"), {u"get_wire_route_name"_qs})
-               != u"0"_qs) {
-        const QString route =
-            Lookup(QStringLiteral("select get_wire_route_name(:1) from dual"), {FRecord.ServiceGroupId});
-        if (!route.isEmpty())
-            prefix = route + WireGlobalParam(FDB, QStringLiteral("ext_delimiter"));
-    }
-    const bool active =
-        Lookup(QStringLiteral("select is_enable from wire_type_states where state_id = :1"), {FRecord.StateId}) != u"0"_qs;
+    const QString prefix = Db().RouteNamePrefix(FRecord.ServiceGroupId);
+    const bool active = Db().StateIsActive(FRecord.StateId);
     int result = -1;
     auto run = [&](TfrmProgress *Form) {
         if (Form)
@@ -1400,14 +1265,7 @@ int TfrmClientWire::CheckUniqueness(const QStringList &Names)
             QStringList chunk;
             for (const QString &n : Names.mid(at, 100))
                 chunk << prefix + n;
-            const QString found =
-                FDB->Select(QStringLiteral("select get_wires_inuse(:1, :2, :3, :4, :5, :6, :7) from dual"),
-                            QVariantList{chunk.join(u','), qint64(active ? 1 : 0), qint64(FRecord.NoExt ? 1 : 0),
-                                         IntOrNull(FRecord.SourceId), FRecord.WireType, DateOrNull(FRecord.BeginDt),
-                                         DateOrNull(FRecord.EndDt)})
-                    .toString()
-                    .trimmed();
-            for (const QString &part : found.split(u',', Qt::SkipEmptyParts)) {
+            for (const QString &part : Db().WiresInUse(chunk, active, FRecord)) {
                 const qint64 id = part.trimmed().toLongLong();
                 if (id > 0 && !FDupWiresID.contains(id))
                     FDupWiresID << id;
@@ -1461,8 +1319,8 @@ bool TfrmClientWire::RebillConfirmed()
 {
     if (OnCheckClosedResources)
         return OnCheckClosedResources(this);
-    if (auto *dm = qobject_cast<TDM *>(DM.data()))
-        return dm->CheckClosedResources(this, {rtWire});
+    if (DefaultCheckClosedResources)
+        return DefaultCheckClosedResources(this);
     return true;
 }
 
@@ -1566,7 +1424,7 @@ bool TfrmClientWire::Save()
         // One unit of work from here on.
         if (!FDB->InTransaction())
             FDB->StartTransaction();
-        FDB->Execute(QString::fromLatin1(kOkSavepoint), QVariantList{}, {});
+        Db().OkSavepoint();
         FSaving = true;
         try {
             if (FInserting)
@@ -1575,7 +1433,7 @@ bool TfrmClientWire::Save()
                 SaveEdited();
             SavePages();
             if (!RebillConfirmed()) {
-                FDB->Execute(QString::fromLatin1(kRollbackOk), QVariantList{}, {});
+                Db().RollbackToOk();
                 FSaving = false;
                 NewWireIds.clear();
                 FirstRecord = 0;
@@ -1590,7 +1448,7 @@ bool TfrmClientWire::Save()
             NewWireIds.clear();
             FirstRecord = 0;
             try {
-                FDB->Execute(QString::fromLatin1(kRollbackOk), QVariantList{}, {});
+                Db().RollbackToOk();
             } catch (const std::exception &) {
                 // The first error is the one to show.
             }
@@ -1610,15 +1468,18 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
 {
     Results = cwrEndDt | cwrBeginDt | cwrName | cwrSource;
     NewWireIds.clear();
-    const qint64 genId = FDB->GetNextSequence(QStringLiteral("wire_gen_log_seq"));
-    FDB->Execute(QStringLiteral("insert into wire_gen_log (gen_dt, wire_type, state_id, start_wire_name, wire_qty,"
-                                   " mode_account, currency, qty_units, max_sessions, note, service_group_id, gen_id)"
-                                   " values (localtimestamp(0), :1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11)"),
-                    QVariantList{FRecord.WireType, FRecord.StateId, Names.first(), qint64(Names.size()),
-                                 TextOrNull(F_New_AccMode), TextOrNull(F_New_AccMode.isEmpty() ? QString() : F_New_Currency),
-                                 TextOrNull(F_New_AccMode.isEmpty() ? QString() : F_New_QtyUnits), F_New_MaxSessions,
-                                 TextOrNull(F_New_JouRemark), IntOrNull(FRecord.ServiceGroupId), genId},
-                    {});
+    TWireGenLog log;
+    log.WireType = FRecord.WireType;
+    log.StateId = FRecord.StateId;
+    log.StartName = Names.first();
+    log.WireQty = Names.size();
+    log.AccountMode = F_New_AccMode;
+    log.Currency = F_New_Currency;
+    log.QtyUnits = F_New_QtyUnits;
+    log.MaxSessions = F_New_MaxSessions;
+    log.Remark = F_New_JouRemark;
+    log.ServiceGroupId = FRecord.ServiceGroupId;
+    const qint64 genId = Db().InsertGenLog(log);
     // Accounts: one for all, or one per name.
     QHash<QString, qint64> accountOf;
     qint64 common = 0;
@@ -1627,10 +1488,7 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
             throw EbvxException(QStringLiteral("Не указан клиент для балансовых счетов"));
         const QStringList owners = F_New_AccMode == u"1"_qs ? QStringList{QString()} : Names;
         for (const QString &n : owners) {
-            const qint64 id = FDB->GetNextSequence(QStringLiteral("accounts_seq"));
-            FDB->Execute(QStringLiteral("insert into accounts (client_id, account_cat, currency, balance, remark,"
-                                        " account_id) values (:1, 'W', :2, :3, :4, :5)"),
-                         QVariantList{_ClientID, F_New_Currency, F_New_QtyUnits, TextOrNull(n), id}, {});
+            const qint64 id = Db().InsertAccount(_ClientID, F_New_Currency, F_New_QtyUnits, n);
             if (n.isEmpty())
                 common = id;
             else
@@ -1651,29 +1509,11 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
             if (account <= 0)
                 throw EbvxException(QStringLiteral("AccountID не определён для ресурса: ") + n);
         }
-        FDB->Execute(QStringLiteral("savepoint bvx_wire_card_row"), QVariantList{}, {});
+        Db().RowSavepoint();
         try {
-            const qint64 id = FDB->GetNextSequence(QStringLiteral("client_wires_seq"));
-            FDB->Execute(
-                QStringLiteral("insert into client_wires (service_group_id, account_id, name, source_id, wire_type,"
-                               " wire_subtype_id, begin_dt, end_dt, no_ext, remark, prev_wire_id, wire_qty, state_id,"
-                               " gen_log_id, wire_operator_id, is_transit, manager_id, is_beautiful, acl_template_id,"
-                               " hidden_until, company_id, company_info_id, wire_id)"
-                               " values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17,"
-                               " :18, :19, :20, :21, :22, :23)"),
-                QVariantList{IntOrNull(FRecord.ServiceGroupId), IntOrNull(account), n, FRecord.SourceId,
-                             FRecord.WireType, IntOrNull(FRecord.WireSubTypeId), FRecord.BeginDt,
-                             DateOrNull(FRecord.EndDt), qint64(FRecord.NoExt), TextOrNull(FRecord.Remark),
-                             IntOrNull(FRecord.PrevWireId), TextOrNull(FRecord.WireQty), FRecord.StateId, genId,
-                             IntOrNull(FRecord.WireOperatorId), qint64(FRecord.IsTransit), IntOrNull(FRecord.ManagerId),
-                             qint64(FRecord.IsBeautiful), IntOrNull(FRecord.AclTemplateId),
-                             DateOrNull(FRecord.HiddenUntil), IntOrNull(FRecord.CompanyId),
-                             IntOrNull(FRecord.CompanyInfoId), id},
-                {});
-            FDB->Execute(QStringLiteral("release savepoint bvx_wire_card_row"), QVariantList{}, {});
-            NewWireIds << id;
+            NewWireIds << Db().InsertWire(FRecord, n, account, genId);
         } catch (const std::exception &e) {
-            FDB->Execute(QStringLiteral("rollback to savepoint bvx_wire_card_row"), QVariantList{}, {});
+            Db().RollbackRow();
             failed << n + QStringLiteral(": ") + ErrorText(e);
         }
     }
@@ -1686,26 +1526,8 @@ void TfrmClientWire::SaveNew(const QStringList &Names)
 
 void TfrmClientWire::SaveEdited()
 {
-    if (FIsFreeWire && nbNames->currentWidget() == pgFree) {
-        const QString remark = memFreeRemark->toPlainText().trimmed();
-        const QVariantList key{FRecord.WireId, QStringLiteral("FREE_WIRE_REMARK")};
-        if (remark.isEmpty())
-            FDB->Execute(QStringLiteral("delete from client_wire_params where wire_id = :1 and param_code = :2"), key, {});
-        else {
-            const qint64 n = FDB->Select(QStringLiteral("select count(*) from client_wire_params where wire_id = :1"
-                                                        " and param_code = :2"),
-                                         key)
-                                 .toLongLong();
-            if (n > 0)
-                FDB->Execute(QStringLiteral("update client_wire_params set value = :1 where wire_id = :2"
-                                            " and param_code = :3"),
-                             QVariantList{remark} + key, {});
-            else
-                FDB->Execute(QStringLiteral("insert into client_wire_params (wire_id, param_code, value)"
-                                            " values (:1, :2, :3)"),
-                             key + QVariantList{remark}, {});
-        }
-    }
+    if (FIsFreeWire && nbNames->currentWidget() == pgFree)
+        Db().SaveFreeWireRemark(FRecord.WireId, memFreeRemark->toPlainText().trimmed());
     Results = {};
     if (FRecord.EndDt != FOriginal.EndDt)
         Results |= cwrEndDt;
@@ -1715,22 +1537,7 @@ void TfrmClientWire::SaveEdited()
         Results |= cwrName;
     if (FRecord.SourceId != FOriginal.SourceId)
         Results |= cwrSource;
-    // Binds go by their first appearance: the key comes last.
-    FDB->Execute(QStringLiteral("update client_wires set name = :2, source_id = :3, wire_type = :4, wire_subtype_id = :5,"
-                                " begin_dt = :6, end_dt = :7, no_ext = :8, remark = :9, prev_wire_id = :10,"
-                                " wire_qty = :11, state_id = :12, wire_operator_id = :13, is_transit = :14,"
-                                " manager_id = :15, is_beautiful = :16, acl_template_id = :17, hidden_until = :18,"
-                                " account_id = :19, company_id = :20, company_info_id = :21, changed = localtimestamp(0)"
-                                " where wire_id = :22"),
-                 QVariantList{FRecord.Name, FRecord.SourceId, FRecord.WireType,
-                              IntOrNull(FRecord.WireSubTypeId), FRecord.BeginDt, DateOrNull(FRecord.EndDt),
-                              qint64(FRecord.NoExt), TextOrNull(FRecord.Remark), IntOrNull(FRecord.PrevWireId),
-                              TextOrNull(FRecord.WireQty), FRecord.StateId, IntOrNull(FRecord.WireOperatorId),
-                              qint64(FRecord.IsTransit), IntOrNull(FRecord.ManagerId), qint64(FRecord.IsBeautiful),
-                              IntOrNull(FRecord.AclTemplateId), DateOrNull(FRecord.HiddenUntil),
-                              IntOrNull(FRecord.AccountId), IntOrNull(FRecord.CompanyId),
-                              IntOrNull(FRecord.CompanyInfoId), FRecord.WireId},
-                 {});
+    Db().UpdateWire(FRecord);
     FirstRecord = FRecord.WireId;
     if (!_DisableDeps)
         SaveDependents(FRecord.WireId, false);
@@ -1746,12 +1553,10 @@ void TfrmClientWire::SaveDependents(qint64 ParentId, bool New)
         const bool checked = item->checkState(0) == Qt::Checked;
         const bool linked = !New && FDepsRows.contains(id);
         if (checked && !linked) {
-            FDB->Execute(QStringLiteral("insert into client_wires_deps (wire_id, par_wire_id) values (:1, :2)"),
-                         QVariantList{id, ParentId}, {});
+            Db().LinkDependent(id, ParentId);
             DepsModified = true;
         } else if (!checked && linked) {
-            FDB->Execute(QStringLiteral("delete from client_wires_deps where wire_id = :1 and par_wire_id = :2"),
-                         QVariantList{id, ParentId}, {});
+            Db().UnlinkDependent(id, ParentId);
             DepsModified = true;
         }
     }
@@ -1769,7 +1574,7 @@ void TfrmClientWire::reject()
     try {
         if (FDB) {
             if (FOuterTransaction)
-                FDB->Execute(QString::fromLatin1(kRollbackOpen), QVariantList{}, {});
+                Db().RollbackToOpen();
             else if (FDB->InTransaction() || FDB->InWriteTransaction())
                 FDB->Rollback();
         }

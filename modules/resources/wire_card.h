@@ -5,7 +5,8 @@
 // of work (its classifiers, custom parameters, links to services, locks and options included);
 // a failure goes back to where the OK began and keeps the card open.
 
-#include "resources/wires_list.h"
+#include "resources/data/wire_card_routines.h"
+#include "resources/data/wire_rows.h"
 
 #include <QDialog>
 #include <QFlags>
@@ -47,17 +48,6 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TCWResults)
 
 enum TCWShowMode { cwDefault, cwAllWires };
 
-// The resource as the card edits it.
-struct TClientWireData
-{
-    qint64 WireId = 0, ServiceGroupId = 0, ClientId = 0, SourceId = 0, WireSubTypeId = 0, AclTemplateId = 0,
-           PrevWireId = 0, AccountId = 0, WireOperatorId = 0, ManagerId = 0, GenLogId = 0, CompanyId = 0,
-           CompanyInfoId = 0;
-    QString Name, WireType, StateId, Remark, WireQty;
-    QDateTime BeginDt, EndDt, HiddenUntil;
-    bool NoExt = false, IsTransit = false, IsBeautiful = false;
-};
-
 class TfrmClientWire : public QDialog
 {
     Q_OBJECT
@@ -86,8 +76,10 @@ public:
     TCWResults Results;
     bool DepsModified = false;
 
-    // The automatic re-billing check after changes; false cancels. Unset: the data module's.
+    // The automatic re-billing check after changes; false cancels. Unset: the program's
+    // (DefaultCheckClosedResources), none without one.
     std::function<bool(QWidget *Owner)> OnCheckClosedResources;
+    static inline std::function<bool(QWidget *Owner)> DefaultCheckClosedResources;
     // The window that lists clashing resources; unset: the resource search window.
     std::function<void(QWidget *Owner, const QList<qint64> &Ids)> OnShowClashes;
     // The account chooser in the resource-account mode: Tag 0 starts from the client, 1 offers the
@@ -187,7 +179,7 @@ private:
     void SaveNew(const QStringList &Names);
     void SaveEdited();
     void SaveDependents(qint64 ParentId, bool New);
-    QString Lookup(const QString &Sql, const QVariantList &Params) const;
+    TWireCardRoutines Db() const;
     void BuildPages();
     void SetupPages();
     void PageControlChange();

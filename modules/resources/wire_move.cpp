@@ -1,6 +1,8 @@
 // Moving resources between service groups (see the header).
 #include "resources/wire_move.h"
 
+#include "resources/data/wire_move_routines.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/phisical_fields.h"
@@ -42,11 +44,6 @@ QDate DateOf(TswDateTimeEdit *E)
     if (v.isNull())
         return QDate();
     return v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
-}
-
-QVariant SqlDate(const QDate &D)
-{
-    return D.isValid() ? QVariant(D.startOfDay()) : QVariant();
 }
 
 QString Dmy(const QDateTime &D)
@@ -156,17 +153,11 @@ void TfrmMoveResources::SetTargetGroup(qint64 Id)
     _NewSrvGroupID = Id;
     lbxClient->clear();
     if (Id > 0) {
-        const QVariantList names = CurrentDBConnection()
-                                       ->Select(u"select c.name client_name, cc.ident contract_name, sg.name sg_name "
-                                                u"from service_groups sg, client_contracts cc, clients c "
-                                                u"where sg.service_group_id = :1 and cc.contract_id = sg.contract_id "
-                                                u"and c.client_id = cc.client_id"_qs,
-                                                {Id})
-                                       .toList();
+        const QStringList names = TWireMoveRoutines::GroupPath(CurrentDBConnection(), Id);
         if (names.size() == 3) {
-            lbxClient->addItem(u"• "_qs + names[0].toString());
-            lbxClient->addItem(u"  • "_qs + names[1].toString());
-            lbxClient->addItem(u"    • "_qs + names[2].toString());
+            lbxClient->addItem(u"• "_qs + names[0]);
+            lbxClient->addItem(u"  • "_qs + names[1]);
+            lbxClient->addItem(u"    • "_qs + names[2]);
         }
     }
     RebuildPreview();
@@ -200,26 +191,16 @@ void TfrmMoveResources::RebuildPreview()
         FNewWireIDs << 0;
         if (_NewSrvGroupID <= 0)
             continue;
-        QString sql = u"select wire_id, name, begin_dt, end_dt from client_wires where service_group_id = :1 and name = :2 "
-                      u"and wire_type = :3 and coalesce(source_id, 0) = :4 and wire_id <> :5"_qs;
-        QVariantList args{_NewSrvGroupID, WireName(r), typeF->AsString(r), srcF->IsNull(r) ? 0 : srcF->AsInt64(r),
-                          idF->AsInt64(r)};
-        if (del) {
-            sql += u" order by end_dt desc nulls first"_qs;
-        } else {
-            sql += u" and (cast(:6 as timestamp) is null or begin_dt <= cast(:6 as timestamp)) "
-                   u"and (end_dt is null or end_dt >= cast(:7 as timestamp)) order by end_dt desc nulls first"_qs;
-            args << SqlDate(to) << SqlDate(from);
-        }
-        auto rows = c->Select(sql, {}, args);
-        int n = 0;
-        for (; !rows->Eof(); rows->Next(), ++n) {
-            if (n == 0) {
-                FNewWireIDs.last() = rows->GetAsInteger(0);
-                const QVariant b = rows->GetAsVariant(2), e = rows->GetAsVariant(3);
-                info << QStringLiteral("В выбранной группе найден ресурс \"%1\" (%2 - %3). Трафик будет перенесен на этот ресурс.")
-                            .arg(rows->GetAsString(1), Dmy(b.toDateTime()), e.isNull() ? QString() : Dmy(e.toDateTime()));
-            }
+        const QList<TWireMoveMatch> rows =
+            TWireMoveRoutines::Matches(c, _NewSrvGroupID, WireName(r), typeF->AsString(r),
+                                       srcF->IsNull(r) ? 0 : srcF->AsInt64(r), idF->AsInt64(r), del, to, from);
+        const qsizetype n = rows.size();
+        if (n > 0) {
+            const TWireMoveMatch &m = rows.first();
+            FNewWireIDs.last() = m.WireId;
+            const QVariant b = m.BeginDt, e = m.EndDt;
+            info << QStringLiteral("В выбранной группе найден ресурс \"%1\" (%2 - %3). Трафик будет перенесен на этот ресурс.")
+                        .arg(m.Name, Dmy(b.toDateTime()), e.isNull() ? QString() : Dmy(e.toDateTime()));
         }
         if (n == 0) {
             info << QStringLiteral("В выбранной группе будет создан новый ресурс %1.").arg(WireName(r));
@@ -277,40 +258,31 @@ qint32 TfrmMoveResources::Move(TfrmProgress *Form)
     c->StartTransaction();
     try {
         if (del) {
-            c->Execute(u"call bvx_client_wire.init_counters()"_qs, QVariantList{}, {});
+            TWireMoveRoutines::InitCounters(c);
             for (int i = 0; i < _RecordList.size(); ++i) {
                 last = WireName(_RecordList[i]);
                 Form->SetStatus(u"Перенос "_qs + last + u"..."_qs, i + 1);
                 Form->CheckCanceled(i + 1);
-                c->Select(u"select bvx_client_wire.move_client_wire(cast(:1 as bigint), cast(:2 as bigint), "
-                          u"cast(:3 as timestamp), false, cast(:4 as boolean), null, true, cast(:5 as bigint), 1)"_qs,
-                          {idF->AsInt64(_RecordList[i]), _NewSrvGroupID, SqlDate(close), trans,
-                           FNewWireIDs.value(i, 0)});
+                TWireMoveRoutines::MoveOne(c, idF->AsInt64(_RecordList[i]), _NewSrvGroupID, close, trans,
+                                           FNewWireIDs.value(i, 0));
             }
         } else {
-            c->Execute(u"delete from client_wires_temp_fr_trans where coalesce(cause, 0) = 0"_qs, QVariantList{}, {});
+            TWireMoveRoutines::ClearQueue(c);
             for (int i = 0; i < _RecordList.size(); ++i) {
                 last = WireName(_RecordList[i]);
                 Form->SetStatus(u"Перенос "_qs + last + u"..."_qs, i + 1);
                 Form->CheckCanceled(i + 1);
-                c->Execute(u"insert into client_wires_temp_fr_trans (wire_id, move_srv_gr_id, close_date, close_old_wire, "
-                           u"trans_rebill, del_old_wire, new_wire_id, check_exists, cause) values (cast(:1 as bigint), "
-                           u"cast(:2 as bigint), cast(:3 as timestamp), cast(:4 as bigint), cast(:5 as bigint), 0, "
-                           u"cast(:6 as bigint), 1, 0) on conflict do nothing"_qs,
-                           {idF->AsInt64(_RecordList[i]), _NewSrvGroupID, SqlDate(close), qint64(close.isValid() ? 1 : 0),
-                            qint64(trans ? 1 : 0), FNewWireIDs.value(i, 0)},
-                           {});
+                TWireMoveRoutines::Queue(c, idF->AsInt64(_RecordList[i]), _NewSrvGroupID, close, trans,
+                                         FNewWireIDs.value(i, 0));
             }
             Form->SetStatus(u"Перенос ..."_qs, _RecordList.size() + 1);
             Form->CheckCanceled(_RecordList.size() + 1);
-            c->Execute(u"call bvx_client_wire.move_client_wires()"_qs, QVariantList{}, {});
+            TWireMoveRoutines::MoveQueued(c);
         }
-        const QString tariffMsg = c->Select(u"select auto_rebill.get_tariff_result_msg()"_qs, QVariantList{}).toString();
+        const QString tariffMsg = TWireMoveRoutines::TariffResultMessage(c);
         c->Commit();
         auto count = [&](const char *A, const char *B) {
-            return c->Select(u"select bvx_client_wire.get_job_count(:1) + bvx_client_wire.get_job_count(:2)"_qs,
-                             {QString::fromLatin1(A).toLower(), QString::fromLatin1(B).toLower()})
-                .toLongLong();
+            return TWireMoveRoutines::JobCount(c, QString::fromLatin1(A), QString::fromLatin1(B));
         };
         const qint64 rebill = count("REBILL", "IREBILL"), unknown = count("UNKNOWN", "IUNKNOWN");
         QString text = u"Ресурс перенесен"_qs;
@@ -388,19 +360,11 @@ qint64 ChooseServiceGroup(QWidget *Owner, QChar ServiceClass, qint64 Current)
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
     auto load = [&] {
         tree->clear();
-        auto rows = CurrentDBConnection()->Select(
-            u"select sg.service_group_id, c.code, cc.ident, sg.name from service_groups sg "
-            u"join client_contracts cc on cc.contract_id = sg.contract_id join clients c on c.client_id = cc.client_id "
-            u"where (cast(:1 as varchar) is null or sg.service_class = cast(:1 as varchar)) "
-            u"and (cast(:2 as varchar) is null or c.code ilike cast(:2 as varchar) or c.name ilike cast(:2 as varchar) "
-            u"or cc.ident ilike cast(:2 as varchar) or sg.name ilike cast(:2 as varchar)) "
-            u"order by c.code, cc.ident, sg.name limit 500"_qs,
-            {}, QVariantList{ServiceClass.isNull() ? QVariant() : QVariant(QString(ServiceClass)),
-                             find->text().trimmed().isEmpty() ? QVariant() : QVariant(u"%"_qs + find->text().trimmed() + u"%"_qs)});
-        for (; !rows->Eof(); rows->Next()) {
-            auto *it = new QTreeWidgetItem(tree, {rows->GetAsString(1), rows->GetAsString(2), rows->GetAsString(3)});
-            it->setData(0, Qt::UserRole, rows->GetAsInteger(0));
-            if (rows->GetAsInteger(0) == Current)
+        for (const TWireMoveGroupChoice &g : TWireMoveRoutines::FindServiceGroups(
+                 CurrentDBConnection(), ServiceClass.isNull() ? QString() : QString(ServiceClass), find->text().trimmed())) {
+            auto *it = new QTreeWidgetItem(tree, {g.ClientCode, g.ContractIdent, g.Name});
+            it->setData(0, Qt::UserRole, g.ServiceGroupId);
+            if (g.ServiceGroupId == Current)
                 tree->setCurrentItem(it);
         }
     };

@@ -3,7 +3,7 @@
 // limited to a service group and a set of resource types; TfrmTemplateInput makes a list of
 // names from a template with a run of placeholder characters and a number range.
 
-#include "resources/wires_list.h"
+#include "resources/data/wire_rows.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,6 +1,8 @@
 // The resource search window (see the header).
 #include "resources/wire_search.h"
 
+#include "resources/data/wire_search_routines.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
@@ -199,11 +201,8 @@ void TfrmViewClientWires::Setup(TbuDBConnection *ADB)
         cmbWireSubType->clear();
         cmbWireSubType->addItem(QStringLiteral("( все )"), QStringLiteral("any"));
         cmbWireSubType->addItem(QStringLiteral("< не указан >"), QStringLiteral("none"));
-        std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select wire_subtype_id, name from wire_subtypes order by name"), TbuDBQueryOptions(),
-            QVariantList{});
-        for (; !r->Eof(); r->Next())
-            cmbWireSubType->addItem(r->GetAsString(1), r->GetAsInteger(0));
+        for (const TWireChoice &c : TWireSearchRoutines::SubTypes(ADB))
+            cmbWireSubType->addItem(c.Name, c.Id);
     }
 }
 
@@ -212,11 +211,8 @@ void TfrmViewClientWires::FillClasses()
     const QSignalBlocker block(cbServiceClass);
     cbServiceClass->clear();
     cbServiceClass->addItem(QStringLiteral("( все )"), QString());
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select service_class, name from service_classes where wire_types is not null order by name"),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !r->Eof(); r->Next())
-        cbServiceClass->addItem(r->GetAsString(1), r->GetAsString(0).trimmed());
+    for (const TWireChoice &c : TWireSearchRoutines::ServiceClasses(FDB))
+        cbServiceClass->addItem(c.Name, c.Id);
     FillSources();
     FillTypes();
 }
@@ -226,11 +222,8 @@ void TfrmViewClientWires::FillSources()
     const QSignalBlocker block(cbSource);
     cbSource->clear();
     cbSource->addItem(QStringLiteral("( все )"), QVariant());
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select source_id, name from sources where (coalesce(:1, '') = '' or service_class = :1) order by name"),
-        TbuDBQueryOptions(), QVariantList{BoxText(cbServiceClass)});
-    for (; !r->Eof(); r->Next())
-        cbSource->addItem(r->GetAsString(1), r->GetAsInteger(0));
+    for (const TWireChoice &c : TWireSearchRoutines::Sources(FDB, BoxText(cbServiceClass)))
+        cbSource->addItem(c.Name, c.Id);
 }
 
 void TfrmViewClientWires::FillTypes()
@@ -238,16 +231,11 @@ void TfrmViewClientWires::FillTypes()
     const QSignalBlocker block(cbWireType);
     cbWireType->clear();
     cbWireType->addItem(QStringLiteral("( все )"), QString());
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select t.wire_type, t.name, t.can_gen_pincode from wire_types t"
-                       " where coalesce(:1, '') = '' or strpos((select c.wire_types from service_classes c where c.service_class = :1),"
-                       " t.wire_type) > 0 order by t.name"),
-        TbuDBQueryOptions(), QVariantList{BoxText(cbServiceClass)});
-    for (; !r->Eof(); r->Next()) {
+    for (const TWireSearchType &t : TWireSearchRoutines::Types(FDB, BoxText(cbServiceClass))) {
         // PIN-card types only for those who may browse PIN codes.
-        if (!FCanPincodes && r->GetAsInteger(2) != 0)
+        if (!FCanPincodes && t.PinCard)
             continue;
-        cbWireType->addItem(r->GetAsString(1), r->GetAsString(0).trimmed());
+        cbWireType->addItem(t.Name, t.Code);
     }
 }
 

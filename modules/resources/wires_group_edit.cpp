@@ -1,6 +1,8 @@
 // The group edit of resources (see the header).
 #include "resources/wires_group_edit.h"
 
+#include "resources/data/wires_group_edit_routines.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "session/permissions.h"
@@ -19,12 +21,12 @@
 
 namespace {
 
-QString IdArray(const QList<TClientWireRow> &Rows)
+QList<qint64> IdsOf(const QList<TClientWireRow> &Rows)
 {
-    QStringList parts;
+    QList<qint64> ids;
     for (const TClientWireRow &r : Rows)
-        parts << QString::number(r.WireId);
-    return u"{"_qs + parts.join(u',') + u"}"_qs;
+        ids << r.WireId;
+    return ids;
 }
 
 // The red "*" beside a changed control; a double click undoes the change.
@@ -183,30 +185,19 @@ void TfrmClientWireEd::Restore(QWidget *Control)
 void TfrmClientWireEd::Fill()
 {
     setWindowTitle(QStringLiteral("Ресурсы (%1)").arg(SelectedRecords.size()));
-    const QString ids = IdArray(SelectedRecords);
-    auto fillCombo = [&](QComboBox *C, const QString &Sql) {
-        auto rows = DB->Select(Sql, {}, QVariantList{});
-        for (; !rows->Eof(); rows->Next())
-            C->addItem(rows->GetAsString(1), rows->GetAsVariant(0));
+    const QList<qint64> ids = IdsOf(SelectedRecords);
+    auto fillCombo = [&](QComboBox *C, const QList<TWireChoice> &Items) {
+        for (const TWireChoice &i : Items)
+            C->addItem(i.Name, i.Id);
     };
-    fillCombo(cmbManager, u"select personal_id::bigint, trim(last_name || ' ' || coalesce(first_name, '')) from personal "
-                          u"order by 2"_qs);
-    fillCombo(cmbState, u"select state_id, name from wire_type_states order by name"_qs);
-    fillCombo(cmbWireOperator, u"select wire_operator_id, name from wire_operators order by name"_qs);
+    fillCombo(cmbManager, TWiresGroupEditRoutines::Managers(DB));
+    fillCombo(cmbState, TWiresGroupEditRoutines::States(DB));
+    fillCombo(cmbWireOperator, TWiresGroupEditRoutines::Operators(DB));
 
     // The service classes of each resource: of its source, else of its group, else every class
     // that lists its wire type.
-    auto classes = DB->Select(
-        u"select coalesce(s.service_class, sg.service_class, "
-        u"(select string_agg(c.service_class, '' order by c.service_class) from service_classes c "
-        u"where position(cw.wire_type in coalesce(c.wire_types, '')) > 0), '') "
-        u"from client_wires cw left join sources s on s.source_id = cw.source_id "
-        u"left join service_groups sg on sg.service_group_id = cw.service_group_id "
-        u"where cw.wire_id = any(cast(:1 as bigint[])) order by cw.wire_id"_qs,
-        {}, QVariantList{ids});
     bool same = true, first = true;
-    for (; !classes->Eof(); classes->Next()) {
-        const QString c = classes->GetAsString(0);
+    for (const QString &c : TWiresGroupEditRoutines::ServiceClasses(DB, ids)) {
         if (first)
             FServiceClasses = c;
         else if (c != FServiceClasses)
@@ -216,13 +207,8 @@ void TfrmClientWireEd::Fill()
     if (!same)
         FServiceClasses.clear();
     pnlSource->setVisible(same && !FServiceClasses.isEmpty());
-    if (pnlSource->isVisibleTo(this)) {
-        auto rows = DB->Select(u"select source_id, name from sources where position(service_class in cast(:1 as varchar)) > 0 "
-                               u"order by name"_qs,
-                               {}, QVariantList{FServiceClasses});
-        for (; !rows->Eof(); rows->Next())
-            cmbSource->addItem(rows->GetAsString(1), rows->GetAsVariant(0));
-    }
+    if (pnlSource->isVisibleTo(this))
+        fillCombo(cmbSource, TWiresGroupEditRoutines::Sources(DB, FServiceClasses));
     chkIsBeautiful->setEnabled(TbvxPermissions::Allow(u"client_wires.is_beautiful"_qs, avEdit, QString(), false));
 
     const struct { QWidget *Control; const char *Column; } items[] = {
@@ -239,14 +225,10 @@ void TfrmClientWireEd::Fill()
         i.Control = it.Control;
         i.Column = QString::fromLatin1(it.Column);
         // Column names are the fixed ones above; the values are bound.
-        const QVariantList shared = DB->Select(QStringLiteral("select count(distinct coalesce(%1::text, '\x01')), min(%1::text) "
-                                                              "from client_wires where wire_id = any(cast(:1 as bigint[]))")
-                                                   .arg(i.Column),
-                                               {ids})
-                                        .toList();
-        i.Common = shared.value(0).toLongLong() <= 1;
-        if (i.Common && !shared.value(1).isNull()) {
-            const QString text = shared.value(1).toString();
+        const TWireSharedValue shared = TWiresGroupEditRoutines::SharedValue(DB, i.Column, ids);
+        i.Common = shared.Distinct <= 1;
+        if (i.Common && !shared.Min.isNull()) {
+            const QString text = shared.Min.toString();
             if (qobject_cast<TswDateTimeEdit *>(i.Control))
                 i.Start = QDateTime::fromString(text.left(10), u"yyyy-MM-dd"_qs);
             else if (qobject_cast<QComboBox *>(i.Control) && i.Column != u"state_id"_qs)
@@ -290,37 +272,16 @@ void TfrmClientWireEd::showEvent(QShowEvent *Event)
 
 void TfrmClientWireEd::Save()
 {
-    QStringList sets;
-    QVariantList args;
+    QList<TWireColumnChange> changes;
     for (const TItem &i : FItems) {
         if (!i.Marker || !i.Marker->isVisible())
             continue;
-        args << Current(i);
-        const char *type = qobject_cast<TswDateTimeEdit *>(i.Control) ? "timestamp"
-                           : i.Column == u"state_id"_qs || i.Column == u"remark"_qs ? "varchar"
-                                                                                     : "bigint";
-        sets << QStringLiteral("%1 = cast(:%2 as %3)").arg(i.Column).arg(args.size()).arg(QString::fromLatin1(type));
+        const TWireColumnType type = qobject_cast<TswDateTimeEdit *>(i.Control) ? wctTimestamp
+                                     : i.Column == u"state_id"_qs || i.Column == u"remark"_qs ? wctText
+                                                                                               : wctId;
+        changes << TWireColumnChange{i.Column, type, Current(i)};
     }
-    if (sets.isEmpty())
-        return;
-    args << IdArray(SelectedRecords);
-    const bool own = !DB->InTransaction();
-    if (own)
-        DB->StartTransaction();
-    try {
-        // One statement for all the resources: every one takes the change, or none does.
-        DB->Execute(QStringLiteral("update client_wires set %1, changed = localtimestamp(0) "
-                                   "where wire_id = any(cast(:%2 as bigint[]))")
-                        .arg(sets.join(u", "_qs))
-                        .arg(args.size()),
-                    args, {});
-        if (own)
-            DB->Commit();
-    } catch (...) {
-        if (own && DB->InTransaction())
-            DB->Rollback();
-        throw;
-    }
+    TWiresGroupEditRoutines::Update(DB, changes, IdsOf(SelectedRecords));
 }
 
 void TfrmClientWireEd::DoClose(TCloseAction &Action)

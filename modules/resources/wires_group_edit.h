@@ -3,7 +3,7 @@
 // all selected resources share (empty, or a grey check box, when they differ); only the controls
 // the user changed are written, to every selected resource, in one transaction.
 
-#include "resources/wires_list.h"
+#include "resources/data/wire_rows.h"
 
 #include "ui/data_form_dialog.h"
 

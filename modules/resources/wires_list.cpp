@@ -9,8 +9,6 @@
 #include "clientcard/all_clients.h"
 #include "clientcard/staff_picker.h"
 
-#include "data_module.h"
-
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -50,25 +48,6 @@ QString ErrorText(const std::exception &e)
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
 }
 
-const QString kRowSelect = QStringLiteral(
-    "select cw.wire_id, cw.service_group_id, cw.source_id, cw.account_id, cw.reserved_client_id, cw.manager_id,"
-    " (select max(d.par_wire_id) from client_wires_deps d where d.wire_id = cw.wire_id), cc.client_id,"
-    " cw.name, cw.wire_type, wt.name, s.name, cw.state_id, st.name, cw.remark, c.code, sg.name, rc.code,"
-    " cw.begin_dt, cw.end_dt, cw.hidden_until, coalesce(st.is_enable, 1), cw.no_ext, cw.is_beautiful,"
-    " cw.wire_subtype_id"
-    " from client_wires cw join wire_types wt on wt.wire_type = cw.wire_type"
-    " left join sources s on s.source_id = cw.source_id"
-    " left join wire_type_states st on st.state_id = cw.state_id"
-    " left join service_groups sg on sg.service_group_id = cw.service_group_id"
-    " left join client_contracts cc on cc.contract_id = sg.contract_id"
-    " left join clients c on c.client_id = cc.client_id"
-    " left join clients rc on rc.client_id = cw.reserved_client_id");
-
-QDateTime DateTimeOf(TbuDBRecords *r, int i)
-{
-    return r->IsNull(i) ? QDateTime() : r->GetAsVariant(i).toDateTime();
-}
-
 enum TCol { colName, colType, colSource, colPeriod, colState, colClient, colGroup, colReserved, colRemark, colCount };
 
 QStringList BaseColumnCaptions()
@@ -99,93 +78,6 @@ bool Right(const QString &Object, TAllowVerb Verb, bool Default)
 
 } // namespace
 
-QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Condition, const QVariantList &Params,
-                                         const QList<TClientWireExtraColumn> &ExtraColumns)
-{
-    QList<TClientWireRow> rows;
-    QString select = kRowSelect;
-    // The extra items go before the from, with their binds by name; the condition's in order.
-    TbuBindVariables binds(Condition, Params);
-    QString items;
-    for (const TClientWireExtraColumn &c : ExtraColumns) {
-        items += u", "_qs + c.Expression;
-        for (const auto &b : c.Binds)
-            binds.Add(b.first, b.second);
-    }
-    select.insert(select.indexOf(u" from client_wires cw"_qs), items);
-    const QString sql = select + (Condition.isEmpty() ? QString() : u" where "_qs + Condition)
-                        + u" order by cw.name, cw.begin_dt, cw.wire_id"_qs;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(), &binds);
-    for (; !r->Eof(); r->Next()) {
-        TClientWireRow w;
-        w.WireId = r->GetAsInteger(0);
-        w.ServiceGroupId = r->IsNull(1) ? 0 : r->GetAsInteger(1);
-        w.SourceId = r->IsNull(2) ? 0 : r->GetAsInteger(2);
-        w.AccountId = r->IsNull(3) ? 0 : r->GetAsInteger(3);
-        w.ReservedClientId = r->IsNull(4) ? 0 : r->GetAsInteger(4);
-        w.ManagerId = r->IsNull(5) ? 0 : r->GetAsInteger(5);
-        w.ParWireId = r->IsNull(6) ? 0 : r->GetAsInteger(6);
-        w.ClientId = r->IsNull(7) ? 0 : r->GetAsInteger(7);
-        w.Name = r->GetAsString(8);
-        w.WireType = r->GetAsString(9).trimmed();
-        w.WireTypeName = r->GetAsString(10);
-        w.SourceName = r->GetAsString(11);
-        w.StateId = r->GetAsString(12).trimmed();
-        w.StateName = r->GetAsString(13);
-        w.Remark = r->GetAsString(14);
-        w.ClientCode = r->GetAsString(15);
-        w.ServiceGroupName = r->GetAsString(16);
-        w.ReservedClientCode = r->GetAsString(17);
-        w.BeginDt = DateTimeOf(r.get(), 18);
-        w.EndDt = DateTimeOf(r.get(), 19);
-        w.HiddenUntil = DateTimeOf(r.get(), 20);
-        w.IsActive = r->GetAsInteger(21) != 0;
-        w.NoExt = r->GetAsInteger(22) != 0;
-        w.IsBeautiful = r->GetAsInteger(23) != 0;
-        w.WireSubTypeId = r->IsNull(24) ? 0 : r->GetAsInteger(24);
-        for (int i = 0; i < ExtraColumns.size(); ++i)
-            w.Extra << (r->IsNull(25 + i) ? QString() : r->GetAsString(25 + i));
-        rows << w;
-    }
-    return rows;
-}
-
-QString WireGlobalParam(TbuDBConnection *ADB, const QString &Code)
-{
-    return ADB->Select(QStringLiteral("select bvx_wire_global_param(:1) from dual"), QVariantList{Code}).toString();
-}
-
-bool WiresUseTime(TbuDBConnection *ADB)
-{
-    const QString v = WireGlobalParam(ADB, QStringLiteral("FIND_BY_WIRE_TIME")).trimmed().toLower();
-    return v == u"1"_qs || v == u"true"_qs || v == u"y"_qs;
-}
-
-QString RecordCountText(qint64 Count)
-{
-    return FormatPlural(QStringLiteral("( %d запис%s )"), Count, QStringLiteral("ей"), QStringLiteral("ь"),
-                        QStringLiteral("и"));
-}
-
-QString WireIdListText(const QList<qint64> &Ids)
-{
-    if (Ids.isEmpty())
-        return QStringLiteral("null");
-    QStringList parts;
-    for (qint64 id : Ids)
-        parts << QString::number(id);
-    return parts.join(u',');
-}
-
-// The ids as a bound array literal ("{1,2,3}"), for "= any(cast(:n as bigint[]))".
-QString IdArrayText(const QList<qint64> &Ids)
-{
-    QStringList parts;
-    for (qint64 id : Ids)
-        parts << QString::number(id);
-    return u'{' + parts.join(u',') + u'}';
-}
-
 // The programs' choosers: a client of the clients list, a member of staff (the first selected
 // resource's manager preselected).
 qint64 ChooseClientOfList(QWidget *Owner)
@@ -214,11 +106,6 @@ qint64 ChooseStaffMember(QWidget *Owner, qint64 Current)
     const int result = ShowFramerModal(Owner, TswDataFrameClass::Of<TframeSelectPersonal>(), dtDialog,
                                        TswDlgOptions(doSelectMode) | doReadOnly, {}, callback, &data);
     return result == mrOk ? data.Chosen : 0;
-}
-
-QDateTime HiddenForeverDate()
-{
-    return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59));
 }
 
 // ---- the frame ----
@@ -437,8 +324,7 @@ void TframeClientWires::Init(TbuDBConnection *ADB)
     FUseTime = WiresUseTime(ADB);
     if (FUseTime)
         edDateTime->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
-    FUserId = ADB->Select(QStringLiteral("select coalesce(bvx_current_personal_id(), 0) from dual"), QVariantList{})
-                  .toLongLong();
+    FUserId = WireSessionPersonalId(ADB);
     // The extra columns need the program's containers: their fields live on a clone of its
     // resources container, the list's own select reads their values.
     FChildFields.reset();
@@ -535,128 +421,22 @@ void TframeClientWires::SetOnlyReserved(bool V) { tbiOnlyReserved->setChecked(V)
 
 QString TframeClientWires::BuildFilterCondition(QString &ExtraTables) const
 {
-    ExtraTables.clear();
-    QStringList parts;
-    const QDateTime begin = BeginDt();
-    if (FDisplayMode != cwdHistory && FDisplayMode != cwdPeriod && !begin.isValid())
-        throw EbvxException(QStringLiteral("Укажите дату"));
-    const TDateTime b = begin.isValid() ? QDateTimeToDateTime(begin) : 0;
-    const TDateTime e = FEndDt.isValid() ? QDateTimeToDateTime(FEndDt) : 0;
-    const QString D = begin.isValid() ? FDB->FormatDateTime(b, FUseTime, false) : QString();
-    const QString busy =
-        QStringLiteral("nvl(cw.end_dt, %1) >= %1 and cw.begin_dt <= %1 and cw.service_group_id is not null").arg(D);
-    auto periodCondition = [&](TClientWiresPeriodKind Kind) {
-        const QString onBegin = FDB->FormatDateRange(QStringLiteral("cw.begin_dt"), b, e, FUseTime, false);
-        const QString onEnd = FDB->FormatDateRange(QStringLiteral("cw.end_dt"), b, e, FUseTime, false);
-        QStringList both;
-        for (const QString &p : {onBegin, onEnd})
-            if (!p.isEmpty())
-                both << p;
-        switch (Kind) {
-        case cwpkBeginDt: return onBegin;
-        case cwpkEndDt: return onEnd;
-        case cwpkBoth: return both.join(u" and "_qs);
-        case cwpkOne: return both.isEmpty() ? QString() : u"("_qs + both.join(u" or "_qs) + u')';
-        case cwpkCross:
-            return FDB->FormatDateIntersection(QStringLiteral("cw.begin_dt"), QStringLiteral("cw.end_dt"), b, e, true,
-                                               FUseTime, false);
-        }
-        return QString();
-    };
-    const QString operatorShown = QStringLiteral(
-        "(cw.wire_operator_id is null or cw.wire_operator_id in (select wo.wire_operator_id from wire_operators wo"
-        " where wo.is_show_on_free_wire_list = 1))");
-    switch (FDisplayMode) {
-    case cwdAll: break;
-    case cwdBusy: parts << busy; break;
-    case cwdHistory: {
-        QStringList sides;
-        if (begin.isValid())
-            sides << u"("_qs + busy + u')';
-        const QString inPeriod = periodCondition(cwpkOne);
-        if (!inPeriod.isEmpty())
-            sides << u"("_qs + inPeriod + u')';
-        if (!sides.isEmpty())
-            parts << u"("_qs + sides.join(u" or "_qs) + u')';
-        break;
-    }
-    case cwdPeriod: parts << periodCondition(FPeriodKind); break;
-    case cwdFree: {
-        QString a = QStringLiteral(
-                        "(cw.end_dt < %1 or cw.service_group_id is null) and %2"
-                        " and ((wt.can_gen_pincode = 1 and cw.service_group_id is null) or (wt.can_gen_pincode = 0))"
-                        " and not exists (select 1 from client_wires w_b where w_b.name = cw.name and (w_b.source_id ="
-                        " cw.source_id or w_b.source_id is null or wt.no_check_src_in_unique = 1) and"
-                        " w_b.service_group_id is not null and w_b.wire_type = cw.wire_type and nvl(w_b.end_dt, %1) >="
-                        " %1 and w_b.begin_dt <= %1)"
-                        " and (cw.begin_dt = (select max(w_max.begin_dt) from client_wires w_max where w_max.name ="
-                        " cw.name and w_max.wire_type = cw.wire_type and w_max.begin_dt <= %1 and"
-                        " nvl(w_max.source_id, 0) = nvl(cw.source_id, 0)))")
-                        .arg(D, operatorShown);
-        // Free on D although taken later: its log shows it was put into its group after D.
-        QString t = QStringLiteral(
-                        "exists (select 1 from lg_history h where upper(h.table_field_name) = %1 and h.pk_ids ="
-                        " to_char(cw.wire_id) and (h.date_change > %2) and h.pre_value is null and h.new_value ="
-                        " to_char(cw.service_group_id)) and %3"
-                        " and (cw.begin_dt = (select min(w_min.begin_dt) from client_wires w_min where w_min.name ="
-                        " cw.name and w_min.wire_type = cw.wire_type and w_min.begin_dt > %2 and"
-                        " nvl(w_min.source_id, 0) = nvl(cw.source_id, 0)))")
-                        .arg(FDB->FormatString(QStringLiteral("CLIENT_WIRES.SERVICE_GROUP_ID")), D, operatorShown);
-        if (FReservedClientId > 0) {
-            const QString r = OnlyReserved()
-                                  ? QStringLiteral(" and (cw.reserved_client_id = %1)").arg(FReservedClientId)
-                                  : QStringLiteral(" and (nvl(cw.reserved_client_id, 0) in (0, %1))").arg(FReservedClientId);
-            a += r;
-            t += r;
-        }
-        parts << QStringLiteral("((%1) or (%2))").arg(a, t);
-        break;
-    }
-    }
-    if (!FServiceClass.isEmpty()) {
-        ExtraTables += QStringLiteral(", service_classes sc");
-        parts << QStringLiteral("instr(sc.wire_types, cw.wire_type) > 0 and (sc.service_class = %1)")
-                     .arg(FDB->FormatString(FServiceClass));
-    }
-    if (FSourceID > 0)
-        parts << QStringLiteral("(cw.source_id = %1)").arg(FSourceID);
-    else if (!FServiceClass.isEmpty())
-        parts << QStringLiteral("(coalesce((select s.service_class from sources s where s.source_id = cw.source_id), %1)"
-                                " = %1)")
-                     .arg(FDB->FormatString(FServiceClass));
-    if (!FWireType.isEmpty())
-        parts << QStringLiteral("(cw.wire_type = %1)").arg(FDB->FormatString(FWireType));
-    if (FWireSubType) {
-        if (*FWireSubType == 0)
-            parts << QStringLiteral("cw.wire_subtype_id is null");
-        else
-            parts << QStringLiteral("cw.wire_subtype_id = %1").arg(*FWireSubType);
-    }
-    const QString mask = Mask();
-    if (!mask.isEmpty()) {
-        const int dash = mask.indexOf(u'-');
-        bool range = dash > 0 && dash < mask.size() - 1 && !mask.contains(u'*') && !mask.contains(u'?');
-        qint64 lo = 0, hi = 0;
-        if (range) {
-            bool ok1 = false, ok2 = false;
-            const QString l = mask.left(dash), h = mask.mid(dash + 1);
-            lo = l.toLongLong(&ok1);
-            hi = h.toLongLong(&ok2);
-            static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-            range = ok1 && ok2 && digits.match(l).hasMatch() && digits.match(h).hasMatch();
-        }
-        if (range)
-            parts << QStringLiteral("case when cw.name ~ '^[0-9]+$' then cw.name::numeric end between %1 and %2")
-                         .arg(qMin(lo, hi))
-                         .arg(qMax(lo, hi));
-        else
-            parts << FormatLikeEscape(QStringLiteral("upper(cw.name)"), FDB->FormatString(MakeSearchLikePattern(mask)),
-                                      QStringLiteral("chr(1)"));
-    }
-    if (FHasHiddenUntil && FDisplayMode == cwdFree && !FDisplayOptions.testFlag(cwdoHidden))
-        parts << QStringLiteral("nvl(cw.hidden_until, to_date('00010101', 'YYYYMMDD')) < %1").arg(D);
-    parts.removeAll(QString());
-    return parts.join(u" and "_qs);
+    TWireListFilter f;
+    f.DisplayMode = FDisplayMode;
+    f.PeriodKind = FPeriodKind;
+    f.DisplayOptions = FDisplayOptions;
+    f.BeginDt = BeginDt();
+    f.EndDt = FEndDt;
+    f.UseTime = FUseTime;
+    f.HasHiddenUntil = FHasHiddenUntil;
+    f.OnlyReserved = OnlyReserved();
+    f.ServiceClass = FServiceClass;
+    f.WireType = FWireType;
+    f.Mask = Mask();
+    f.SourceId = FSourceID;
+    f.ReservedClientId = FReservedClientId;
+    f.WireSubType = FWireSubType;
+    return TWireListRoutines::FilterCondition(FDB, f, ExtraTables);
 }
 
 void TframeClientWires::Refresh()
@@ -695,12 +475,7 @@ void TframeClientWires::Refresh()
         QString extra;
         const QString filter = BuildFilterCondition(extra);
         if (!filter.isEmpty()) {
-            FDB->Execute(QStringLiteral("delete from params_tmp"), QVariantList{}, {});
-            FDB->Execute(QStringLiteral("insert into params_tmp (id, code) select cw.wire_id, '1' from client_wires cw,"
-                                        " wire_types wt%1 where cw.wire_type = wt.wire_type and %2")
-                             .arg(extra, filter),
-                         QVariantList{}, {});
-            condition = QStringLiteral("cw.wire_id in (select id from params_tmp)");
+            condition = TWireListRoutines::StageFilteredIds(FDB, extra, filter);
         }
     }
     FRows = LoadRows(condition, params);
@@ -820,18 +595,9 @@ void TframeClientWires::ShowHistory()
     vstHistory->clear();
     if (!vstHistory->isVisible() || FSelWireIDList.size() != 1 || !FDB)
         return;
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select l.change_dt, o.name, n.name, l.begin_dt,"
-                       " trim(coalesce(p.last_name, '') || ' ' || coalesce(p.first_name, ''))"
-                       " from wire_state_log l left join wire_type_states o on o.state_id = l.state_id"
-                       " left join wire_type_states n on n.state_id = l.new_state_id"
-                       " left join personal p on p.personal_id = l.changer"
-                       " where l.wire_id = :1 order by l.change_dt"),
-        TbuDBQueryOptions(), QVariantList{FSelWireIDList.first()});
-    for (; !r->Eof(); r->Next())
-        new QTreeWidgetItem(vstHistory, {DateTimeOf(r.get(), 0).toString(u"dd.MM.yyyy hh:mm:ss"_qs), r->GetAsString(1),
-                                         r->GetAsString(2), DateTimeOf(r.get(), 3).toString(u"dd.MM.yyyy"_qs),
-                                         r->GetAsString(4)});
+    for (const TWireStateLogRow &r : TWireListRoutines::StateLog(FDB, FSelWireIDList.first()))
+        new QTreeWidgetItem(vstHistory, {r.ChangeDt.toString(u"dd.MM.yyyy hh:mm:ss"_qs), r.OldState, r.NewState,
+                                         r.BeginDt.toString(u"dd.MM.yyyy"_qs), r.Changer});
 }
 
 void TframeClientWires::UpdateActions()
@@ -908,18 +674,8 @@ void TframeClientWires::SetWireColumn(const QList<TClientWireRow> &ARows, const 
             ids << r.WireId;
         else
             ++skipped;
-    if (!ids.isEmpty()) {
-        try {
-            FDB->Execute(QStringLiteral("update client_wires set %1 = :1, changed = localtimestamp(0)"
-                                        " where wire_id = any(cast(:2 as bigint[]))")
-                             .arg(QString::fromLatin1(Column)),
-                         QVariantList{Id > 0 ? QVariant(Id) : QVariant(), IdArrayText(ids)}, {});
-            FDB->Commit();
-        } catch (...) {
-            FDB->Rollback();
-            throw;
-        }
-    }
+    if (!ids.isEmpty())
+        TWireListRoutines::SetIdColumn(FDB, QString::fromLatin1(Column), Id, ids);
     ReselectAfter(FSelWireIDList);
     if (skipped > 0)
         throw EbvxException((Id > 0 ? SetFailure : ClearFailure).arg(RecordCountText(skipped)));
@@ -996,10 +752,7 @@ void TframeClientWires::acDeleteExecute()
             ++skipped;
             continue;
         }
-        const bool locked =
-            FDB->Select(QStringLiteral("select count(*) from locked_client_wires where wire_id = :1"), QVariantList{r.WireId})
-                .toLongLong()
-            > 0;
+        const bool locked = TWireListRoutines::HasLocks(FDB, r.WireId);
         if (locked) {
             int answer = remembered;
             if (!repeat) {
@@ -1020,35 +773,15 @@ void TframeClientWires::acDeleteExecute()
         ids << r.WireId;
     }
     if (!ids.isEmpty()) {
-        try {
-            FDB->Execute(QStringLiteral("delete from locked_client_wires where wire_id in (%1)").arg(WireIdListText(unlock)),
-                         QVariantList{}, {});
-            FDB->Execute(QStringLiteral("insert into client_wires_temp (wire_id, is_active, no_ext, begin_dt,"
-                                        " move_srv_gr_id, cause) select wire_id, 1, no_ext, begin_dt, service_group_id, 7"
-                                        " from client_wires where wire_id in (%1)")
-                             .arg(WireIdListText(ids)),
-                         QVariantList{}, {});
-            FDB->Execute(QStringLiteral("delete from client_wires where wire_id in (%1)").arg(WireIdListText(ids)),
-                         QVariantList{}, {});
-            // The deleted resources may call for a recount of periodic charges; cancelling keeps them.
-            auto *dm = qobject_cast<TDM *>(DM.data());
-            const bool cancelled =
-                dm && dm->StartAutoRebill
-                && dm->StartAutoRebill(this, arService, 0, aroRecountCharges, true, 0,
-                                       QStringLiteral("Найдены причины для запуска пересчета абон. плат услуг. Вы можете "
-                                                      "запустить пересчет сейчас или запустить пересчет позже (в "
-                                                      "приложении bxBilling)."))
-                       == arrCancel;
-            FDB->Execute(QStringLiteral("delete from client_wires_temp where cause = 7"), QVariantList{}, {});
-            if (cancelled) {
-                FDB->Rollback();
-                return;
-            }
-            FDB->Commit();
-        } catch (...) {
-            FDB->Rollback();
-            throw;
-        }
+        const auto cancelled = [this] {
+            return RecountChargesCancelled
+                   && RecountChargesCancelled(
+                       this, QStringLiteral("Найдены причины для запуска пересчета абон. плат услуг. Вы можете "
+                                            "запустить пересчет сейчас или запустить пересчет позже (в "
+                                            "приложении bxBilling)."));
+        };
+        if (!TWireListRoutines::DeleteWires(FDB, ids, unlock, cancelled))
+            return;
         QList<TClientWireRow> kept;
         for (const TClientWireRow &r : FRows)
             if (!ids.contains(r.WireId))

@@ -5,6 +5,9 @@
 // search window, shown as a picker of free resources, and carrying reservation, managers,
 // creation, editing and deletion of resources.
 
+#include "resources/data/wire_rows.h"
+#include "resources/data/wires_list_routines.h"
+
 #include "base/phisical_fields.h"
 
 #include <QDateTime>
@@ -41,48 +44,6 @@ enum TClientWiresOption {
 };
 Q_DECLARE_FLAGS(TClientWiresOptions, TClientWiresOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TClientWiresOptions)
-
-enum TClientWiresDisplayMode { cwdAll, cwdHistory, cwdFree, cwdBusy, cwdPeriod };
-enum TClientWiresPeriodKind { cwpkBeginDt, cwpkEndDt, cwpkBoth, cwpkOne, cwpkCross };
-enum TClientWiresDisplayOption { cwdoHidden = 0x1 };
-Q_DECLARE_FLAGS(TClientWiresDisplayOptions, TClientWiresDisplayOption)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TClientWiresDisplayOptions)
-
-// One resource row as the lists show it.
-struct TClientWireRow
-{
-    qint64 WireId = 0, ServiceGroupId = 0, SourceId = 0, AccountId = 0, ReservedClientId = 0, ManagerId = 0,
-           ParWireId = 0, ClientId = 0, WireSubTypeId = 0;
-    QString Name, WireType, WireTypeName, SourceName, StateId, StateName, Remark, ClientCode, ServiceGroupName,
-        ReservedClientCode;
-    QDateTime BeginDt, EndDt, HiddenUntil;
-    bool IsActive = true, NoExt = false, IsBeautiful = false;
-    // The values of the list's extra columns, in their order.
-    QStringList Extra;
-};
-
-// One extra item of the rows' select: an expression and its bind variables by name.
-struct TClientWireExtraColumn
-{
-    QString Expression;
-    QList<QPair<QString, QVariant>> Binds;
-};
-
-// The rows of client_wires (alias cw) that meet Condition ("" for all), by name and start.
-// Extra columns are added to the select list; their values come in TClientWireRow::Extra.
-QList<TClientWireRow> LoadClientWireRows(TbuDBConnection *ADB, const QString &Condition,
-                                         const QVariantList &Params = {},
-                                         const QList<TClientWireExtraColumn> &ExtraColumns = {});
-// The value of a global parameter in force now, else its type's default ("" when neither).
-QString WireGlobalParam(TbuDBConnection *ADB, const QString &Code);
-// Resource periods carry a time of day ("FIND_BY_WIRE_TIME").
-bool WiresUseTime(TbuDBConnection *ADB);
-// The count text "( N запись )" with the noun's ending for N.
-QString RecordCountText(qint64 Count);
-// The ids as an SQL list of numbers ("null" for none).
-QString WireIdListText(const QList<qint64> &Ids);
-// "hidden for ever" in hidden_until.
-QDateTime HiddenForeverDate();
 
 class TframeClientWires : public QWidget
 {
@@ -157,6 +118,9 @@ public:
     // chosen id, 0 when cancelled.
     static inline std::function<qint64(QWidget *Owner)> ChooseClient;
     static inline std::function<qint64(QWidget *Owner, qint64 Current)> ChooseManager;
+    // The program's question whether to recount periodic charges after a deletion (Question is
+    // its text): true when the user cancelled, and the deletion is rolled back. Unset: not asked.
+    static inline std::function<bool(QWidget *Owner, const QString &Question)> RecountChargesCancelled;
 
     QToolBar *tbFilter = nullptr, *tbData = nullptr;
     QLineEdit *edMask = nullptr;
