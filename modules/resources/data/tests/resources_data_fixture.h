@@ -31,12 +31,12 @@ protected:
     void Exec(const QString &Sql) { conn->Execute(Sql, QVariantList{}, {}); }
     // A resource of the demo exchange, free unless a group is given.
     qint64 Wire(const QString &Name, qint64 Group = 0, const QString &Begin = u"2026-01-01"_qs,
-                const QString &End = QString())
+                const QString &End = QString(), const QString &Type = u"P"_qs)
     {
         Exec(u"insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt, service_group_id)"
-             " values ('%1', 201, 'P', 'A', '%2', %3, %4)"_qs
+             " values ('%1', 201, '%5', 'A', '%2', %3, %4)"_qs
                  .arg(Name, Begin, End.isEmpty() ? u"null"_qs : u"'"_qs + End + u"'"_qs,
-                      Group ? QString::number(Group) : u"null"_qs));
+                      Group ? QString::number(Group) : u"null"_qs, Type));
         return Value(u"select max(wire_id) from client_wires where name = '%1'"_qs.arg(Name)).toLongLong();
     }
     void Link(qint64 Dependent, qint64 Parent)
