@@ -40,7 +40,7 @@ void TActivationRoutines::Run(TbuDBConnection *ADB, TCloseOpenKind AKind, const 
         ADB->Execute(u"update services set is_active = cast(:1 as bigint), changed = localtimestamp(0) "
                      u"where service_id = any(cast(:2 as bigint[]))"_qs,
                      {qint64(AActivate ? 1 : 0), IdArray(AIds)}, {});
-    else
+    else if (AKind == cokSrvGroups)
         ADB->Select(u"select bvx_serv_wires.set_groups_active(cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as bigint))"_qs,
                     {IdArray(AIds), AState, qint64(AActivate ? 1 : 0)});
 }
