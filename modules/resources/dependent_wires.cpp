@@ -75,7 +75,7 @@ bool Listed(const QList<TClientWireRow> &List, qint64 Id)
 void HandleDependentsOf(TDepsRunState &S, const TClientWireRow &R, TDepsCheckMode Mode, QList<TClientWireRow> *Extra)
 {
     for (qint64 id : DependentsOf(S, R.WireId)) {
-        const QList<TClientWireRow> rows = LoadClientWireRows(S.DB, QStringLiteral("cw.wire_id = :1"), QVariantList{id});
+        const QList<TClientWireRow> rows = LoadClientWireRows(S.DB, TWireDependencies::OneWireCondition(), QVariantList{id});
         if (rows.isEmpty())
             continue;
         if (Mode == dcmTakeFromFree)

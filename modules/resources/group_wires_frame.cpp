@@ -31,12 +31,6 @@
 #include <QMenu>
 #include <QToolBar>
 
-namespace {
-
-const QString kInTemp = QStringLiteral("cw.service_group_id in (select service_group_id from service_groups_temp)");
-
-} // namespace
-
 TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
 {
     setObjectName(QStringLiteral("frameWires1"));
@@ -161,7 +155,7 @@ void TframeWires1::DoInit()
     FflName = c->FieldByName(u"name"_qs);
     FflType = c->FindField(u"$wire_type_name"_qs);
     SetActiveFields(c->FindField(u"is_active"_qs), c->FieldByName(u"begin_dt"_qs), c->FieldByName(u"end_dt"_qs),
-                    u"bvx_get.obj_is_active('w', cw.wire_id) = 1"_qs);
+                    TWirePaneRoutines::ActiveCondition());
     TframeContractsChild::DoInit();
     AllowActions({acNew, acEdit, acDelete}, true, true);
     acNew->setText(u"Создать ресурс..."_qs);
@@ -238,7 +232,7 @@ void TframeWires1::DoLoadData()
                                 && DM->DBMetainfo()->IsFunctionExists(u"orvtl_wires.turn_on_static_ip"_qs));
 }
 
-QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }
+QString TframeWires1::GetWhereClause() { return MembersWhereClause(TWirePaneRoutines::InSelectedGroupsCondition()); }
 
 void TframeWires1::LoadRecords()
 {

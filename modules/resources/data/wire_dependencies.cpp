@@ -65,6 +65,11 @@ TWireDependencies::TGroupOwner TWireDependencies::GroupOwner(TbuDBConnection *AD
     return {g.value(0).toString(), g.value(1).toLongLong()};
 }
 
+QString TWireDependencies::OneWireCondition()
+{
+    return QStringLiteral("cw.wire_id = :1");
+}
+
 QString TWireDependencies::UnlinkDependents(qint64 AParentId)
 {
     return QStringLiteral("delete from client_wires_deps where par_wire_id = %1").arg(AParentId);

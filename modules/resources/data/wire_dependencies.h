@@ -32,6 +32,9 @@ public:
     };
     static TGroupOwner GroupOwner(TbuDBConnection *ADB, qint64 AServiceGroupId);
 
+    // The condition on client_wires (alias cw) for the one resource of bind :1.
+    static QString OneWireCondition();
+
     // The statements that cut the links of a parent to its dependents, or of a dependent to its parent.
     static QString UnlinkDependents(qint64 AParentId);
     static QString UnlinkFromParent(qint64 AWireId);

@@ -33,6 +33,16 @@ void ExecId(TbuDBConnection *C, const QString &Sql, qint64 Id)
 
 } // namespace
 
+QString TWirePaneRoutines::InSelectedGroupsCondition()
+{
+    return QStringLiteral("cw.service_group_id in (select service_group_id from service_groups_temp)");
+}
+
+QString TWirePaneRoutines::ActiveCondition()
+{
+    return u"bvx_get.obj_is_active('w', cw.wire_id) = 1"_qs;
+}
+
 QHash<qint64, qint64> TWirePaneRoutines::Dependencies(TbuDBConnection *ADB, const QList<qint64> &AGroupIds)
 {
     QHash<qint64, qint64> parents;

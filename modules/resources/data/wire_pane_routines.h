@@ -13,6 +13,11 @@ class TbuDBConnection;
 class TWirePaneRoutines
 {
 public:
+    // The pane's conditions on client_wires (alias cw): in the groups listed in
+    // service_groups_temp, and active now.
+    static QString InSelectedGroupsCondition();
+    static QString ActiveCondition();
+
     // The parent of each dependent resource that is, or whose parent is, in one of the groups.
     static QHash<qint64, qint64> Dependencies(TbuDBConnection *ADB, const QList<qint64> &AGroupIds);
     struct TPinCard
