@@ -1,5 +1,6 @@
 // The activation dialog (see the header).
 #include "resources/activation.h"
+#include "resources/data/activation_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -17,14 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString IdArray(const QList<qint64> &Ids)
-{
-    QStringList parts;
-    for (qint64 id : Ids)
-        parts << QString::number(id);
-    return u"{"_qs + parts.join(u',') + u"}"_qs;
-}
 
 const char *KeyOf(TCloseOpenKind K)
 {
@@ -105,11 +98,8 @@ void TfrmActivateResWires::FillStates()
     cbxWireState->clear();
     if (FKind != cokWires && FKind != cokSrvGroups)
         return;
-    auto rows = CurrentDBConnection()->Select(
-        u"select state_id, name from wire_type_states where is_enable = :1 order by name"_qs, {},
-        QVariantList{ActivateAction() == aaActivate ? 1 : 0});
-    for (; !rows->Eof(); rows->Next())
-        cbxWireState->addItem(rows->GetAsString(1), rows->GetAsString(0));
+    for (const auto &[id, name] : TActivationRoutines::States(CurrentDBConnection(), ActivateAction() == aaActivate ? 1 : 0))
+        cbxWireState->addItem(name, id);
     const int idx = GlobalConfig()->ReadInteger(SectionName(), QString::number(cbxAction->currentIndex()), 0);
     cbxWireState->setCurrentIndex(idx < cbxWireState->count() ? idx : (cbxWireState->count() ? 0 : -1));
 }
@@ -143,18 +133,7 @@ void TfrmActivateResWires::Run()
         c->Commit();
     c->StartTransaction();
     try {
-        if (FKind == cokWires)
-            c->Execute(u"update client_wires set state_id = cast(:1 as varchar), "
-                       u"state_begin_dt = case when state_id <> cast(:1 as varchar) then localtimestamp(0) else state_begin_dt end, "
-                       u"changed = localtimestamp(0) where wire_id = any(cast(:2 as bigint[]))"_qs,
-                       {state, IdArray(ids)}, {});
-        else if (FKind == cokServices)
-            c->Execute(u"update services set is_active = cast(:1 as bigint), changed = localtimestamp(0) "
-                       u"where service_id = any(cast(:2 as bigint[]))"_qs,
-                       {qint64(activate ? 1 : 0), IdArray(ids)}, {});
-        else
-            c->Select(u"select bvx_serv_wires.set_groups_active(cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as bigint))"_qs,
-                      {IdArray(ids), state, qint64(activate ? 1 : 0)});
+        TActivationRoutines::Run(c, FKind, ids, state, activate);
         c->Commit();
     } catch (...) {
         if (c->InTransaction())

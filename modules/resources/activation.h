@@ -3,7 +3,13 @@
 // them: resources get a new state, services their active flag, and a service group passes both
 // to everything of it and of its inner groups.
 
-#include "resources/close_open.h"
+#include "clientcard/contracts_list_routines.h"
+#include "resources/data/close_open_kinds.h"
+
+#include "ui/data_form_dialog.h"
+
+class QComboBox;
+class QLabel;
 
 enum TActivateAction { aaDeactivate, aaActivate };
 

@@ -1,8 +1,7 @@
 // The close and open dialog and its result window (see the header).
 #include "resources/close_open.h"
 
-#include "resources/activation.h"
-#include "resources/wire_move.h"
+#include "resources/data/close_open_routines.h"
 
 #include "data_module.h"
 #include "resources/dependent_wires.h"
@@ -40,47 +39,14 @@
 
 namespace {
 
-struct TKindInfo
-{
-    const char *Container;  // data-module container of the kind
-    const char *Table;      // per-session table
-    const char *Key;        // key field
-    const char *Close, *Open;
-    const char *Noun;       // in the already-closed warning
-    const char *Title;      // of the result window
-    const char *TabCaption;
-};
-
 const TKindInfo &Info(TCloseOpenKind K)
 {
-    static const TKindInfo none{"", "", "", "", "", "", "", ""};
-    static const TKindInfo kinds[] = {
-        {"client_wires1", "wires_open_close_tmp", "wire_id", "close_wires", "open_wires", "ресурсы",
-         "Ошибка закрытия/открытия ресурсов", "Ресурсы"},
-        {"services1", "services_open_close_tmp", "service_id", "close_services", "open_services", "услуги",
-         "Ошибка закрытия/открытия услуг", "Услуги"},
-        {"service_groups", "service_group_open_close_tmp", "service_group_id", "close_service_groups",
-         "open_service_groups", "услуги или ресурсы", "Ошибка закрытия/открытия групп услуг", "Группы услуг"},
-        {"client_contracts", "contract_open_close_tmp", "contract_id", "close_contracts", "open_contracts",
-         "услуги или ресурсы", "Ошибка закрытия/открытия договоров", "Договоры"},
-        {"clients", "clients_temp", "client_id", "close_clients", "open_clients", "",
-         "Ошибка закрытия/открытия клиентов", "Клиенты"},
-    };
-    return K == cokNone ? none : kinds[int(K) - 1];
+    return CloseOpenKindInfo(K);
 }
 
 TbuDBConnection *Conn()
 {
-    return ClientsDM()->DBConnection();
-}
-
-// The ids as an array literal of numbers, bound as one value.
-QString IdArray(const QList<qint64> &Ids)
-{
-    QStringList parts;
-    for (qint64 id : Ids)
-        parts << QString::number(id);
-    return u"{"_qs + parts.join(u',') + u"}"_qs;
+    return CurrentDBConnection();
 }
 
 QVariant NullOr(bool Has, const QVariant &V)
@@ -114,24 +80,6 @@ QToolButton *ClearButton(QWidget *Parent, TswDateTimeEdit *E)
 }
 
 } // namespace
-
-TCloseOpenKind CloseOpenKindOf(TbuDataContainer *Container)
-{
-    if (!Container || !CurrentDatabase())
-        return cokNone;
-    for (TCloseOpenKind k : {cokWires, cokServices, cokSrvGroups, cokContracts, cokClients}) {
-        QStringList names{QString::fromLatin1(Info(k).Container)};
-        if (k == cokWires)
-            names << u"client_wires"_qs;
-        if (k == cokServices)
-            names << u"services"_qs;
-        for (const QString &n : names)
-            if (TbuDataContainer *dm = CurrentDatabase()->FindContainer(n))
-                if (Container->RootContainer() == dm->RootContainer() || Container->IsCompatibleWith(dm, false))
-                    return k;
-    }
-    return cokNone;
-}
 
 TfrmCloseResWires::TfrmCloseResWires(QWidget *AOwner) : TswDataFormDialog(AOwner)
 {
@@ -314,14 +262,12 @@ void TfrmCloseResWires::FillWireStates()
     cbxWireState->clear();
     if (FKind == cokServices || FKind == cokNone)
         return;
-    auto rows = Conn()->Select(u"select state_id, name, code from wire_type_states where is_enable = :1 order by name"_qs,
-                               {}, QVariantList{CloseAction() == caClose ? 0 : 1});
     int def = -1;
-    for (; !rows->Eof(); rows->Next()) {
-        const QString code = rows->GetAsString(2).toUpper();
+    for (const TCloseOpenRoutines::TState &st : TCloseOpenRoutines::States(Conn(), CloseAction() == caClose ? 0 : 1)) {
+        const QString code = st.Code.toUpper();
         if (def < 0 && (code == u"FINISHED"_qs || code == u"AVAILABLE"_qs))
             def = cbxWireState->count();
-        cbxWireState->addItem(rows->GetAsString(1), rows->GetAsString(0));
+        cbxWireState->addItem(st.Name, st.Id);
     }
     const int idx = GlobalConfig()->ReadInteger(SectionName(), QString::number(cbxAction->currentIndex()), qMax(def, 0));
     cbxWireState->setCurrentIndex(idx < cbxWireState->count() ? idx : (cbxWireState->count() ? 0 : -1));
@@ -332,15 +278,13 @@ void TfrmCloseResWires::FillClientStates()
     cbObjectState->clear();
     if (FKind != cokClients)
         return;
-    auto rows = Conn()->Select(
-        u"select client_state_id, name, code from client_state_types where is_enable = :1 order by name"_qs, {},
-        QVariantList{CloseAction() == caClose ? 0 : 1});
     int def = -1;
-    for (; !rows->Eof(); rows->Next()) {
-        const QString code = rows->GetAsString(2).toUpper();
+    for (const TCloseOpenRoutines::TState &st :
+         TCloseOpenRoutines::ClientStates(Conn(), CloseAction() == caClose ? 0 : 1)) {
+        const QString code = st.Code.toUpper();
         if (def < 0 && (code == u"ENABLE"_qs || code == u"ARCHIVE"_qs))
             def = cbObjectState->count();
-        cbObjectState->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+        cbObjectState->addItem(st.Name, st.Id);
     }
     int idx = -1;
     if (FCloseState != 0)
@@ -417,15 +361,7 @@ bool TfrmCloseResWires::AnyClosed(const QString &Table) const
     }
     if (FKind != cokSrvGroups && FKind != cokContracts)
         return false;
-    const QString sql = FKind == cokSrvGroups
-                            ? u"select count(1) from %1 where service_group_id = any(cast(:1 as bigint[])) and not (end_dt is null)"_qs
-                            : u"select count(1) from %1 x, service_groups sg where x.service_group_id = sg.service_group_id "
-                              u"and sg.contract_id = any(cast(:1 as bigint[])) and not (x.end_dt is null)"_qs;
-    const QList<qint64> ids = ListIds();
-    for (int i = 0; i < ids.size(); i += 1000)
-        if (Conn()->Select(sql.arg(services ? u"services"_qs : u"client_wires"_qs), {IdArray(ids.mid(i, 1000))}).toLongLong() > 0)
-            return true;
-    return false;
+    return TCloseOpenRoutines::AnyClosed(Conn(), FKind, services, ListIds());
 }
 
 bool TfrmCloseResWires::Run()
@@ -446,20 +382,19 @@ bool TfrmCloseResWires::Run()
 
     // The values of the call.
     const bool sw = cbxSwitchActive->isChecked();
-    const QVariant dt = NullOr(date.isValid(), QVariant(QDateTime(date.date(), QTime())));
-    const QVariant switchActive = NullOr(sw, qint64(1));
-    QVariant hidden;
+    TCloseOpenRoutines::TRunValues values;
+    values.Date = NullOr(date.isValid(), QVariant(QDateTime(date.date(), QTime())));
+    values.SwitchActive = NullOr(sw, qint64(1));
     if (closing && cbxHide->isChecked()) {
         const QDateTime h = EditDate(edHide);
-        hidden = h.isValid() ? h : HiddenForeverDate();
+        values.Hidden = h.isValid() ? h : HiddenForeverDate();
     }
-    const QVariant state = NullOr(sw && FKind != cokServices && cbxWireState->currentIndex() >= 0,
-                                  cbxWireState->currentData());
-    const QVariant objState = NullOr(cbObjectState->currentIndex() >= 0, cbObjectState->currentData());
-    const QString type = rbAll->isChecked() ? u"all"_qs
-                         : rbActive->isChecked() ? u"active"_qs
-                                                 : EditDate(edByDate).toString(u"dd.MM.yyyy"_qs);
-    const qint64 erase = cbxEraseCloseDt->isChecked() ? 1 : 0;
+    values.State = NullOr(sw && FKind != cokServices && cbxWireState->currentIndex() >= 0, cbxWireState->currentData());
+    values.ObjectState = NullOr(cbObjectState->currentIndex() >= 0, cbObjectState->currentData());
+    values.Type = rbAll->isChecked() ? u"all"_qs
+                  : rbActive->isChecked() ? u"active"_qs
+                                          : EditDate(edByDate).toString(u"dd.MM.yyyy"_qs);
+    values.EraseCloseDt = cbxEraseCloseDt->isChecked() ? 1 : 0;
 
     // Objects closed already: close them with another date?
     if (closing && rbAll->isChecked() && FKind != cokClients) {
@@ -478,9 +413,10 @@ bool TfrmCloseResWires::Run()
     QList<qint64> ids = ListIds();
     c->StartTransaction();
     try {
-        c->Execute(QStringLiteral("delete from %1").arg(QString::fromLatin1(k.Table)), QVariantList{}, {});
+        TCloseOpenRoutines::ClearTable(c, FKind);
         if (FKind == cokWires) {
-            QList<TClientWireRow> rows = LoadClientWireRows(c, u"cw.wire_id = any(cast(:1 as bigint[]))"_qs, {IdArray(ids)});
+            QList<TClientWireRow> rows = LoadClientWireRows(c, TCloseOpenRoutines::ListedWiresCondition(),
+                                                            {TCloseOpenRoutines::IdArray(ids)});
             if (!CheckBeforeClose(c, this, rows)) {
                 c->Rollback();
                 return true;
@@ -489,59 +425,7 @@ bool TfrmCloseResWires::Run()
             for (const TClientWireRow &r : rows)
                 ids << r.WireId;
         }
-        if (FKind == cokClients)
-            c->Execute(u"insert into clients_temp (client_id, cause, processed) select distinct unnest(cast(:1 as bigint[])), 5, 0"_qs,
-                       {IdArray(ids)}, {});
-        else
-            c->Execute(QStringLiteral("insert into %1 (%2, processed) select distinct unnest(cast(:1 as bigint[])), 0")
-                           .arg(QString::fromLatin1(k.Table), QString::fromLatin1(k.Key)),
-                       {IdArray(ids)}, {});
-        // The call of the kind and action, in named notation.
-        QString call;
-        QVariantList args;
-        const QString dtName = closing ? u"close_dt_"_qs : u"open_dt_"_qs;
-        auto add = [&](const QString &Name, const char *Type, const QVariant &V) {
-            args << V;
-            call += (call.isEmpty() ? QString() : u", "_qs)
-                    + QStringLiteral("%1 => cast(:%2 as %3)").arg(Name).arg(args.size()).arg(QString::fromLatin1(Type));
-        };
-        add(dtName, "timestamp", dt);
-        add(u"switch_active_"_qs, "bigint", switchActive);
-        switch (FKind) {
-        case cokWires:
-            add(u"hidden_"_qs, "timestamp", hidden);
-            add(u"state_id_"_qs, "varchar", state);
-            add(u"type_"_qs, "varchar", type);
-            if (!closing)
-                add(u"erase_close_dt_"_qs, "bigint", erase);
-            break;
-        case cokServices:
-            add(u"type_"_qs, "varchar", type);
-            if (!closing)
-                add(u"erase_close_dt_"_qs, "bigint", erase);
-            break;
-        case cokSrvGroups:
-        case cokContracts:
-        case cokClients:
-            add(u"hidden_wires_"_qs, "timestamp", hidden);
-            if (FKind == cokClients)
-                add(u"obj_state_id_"_qs, "bigint", objState);
-            add(u"state_id_"_qs, "varchar", state);
-            if (closing) {
-                add(u"type_"_qs, "varchar", type);
-            } else {
-                add(u"erase_close_dt_"_qs, "bigint", erase);
-                add(u"type_"_qs, "varchar", type);
-                add(u"w_s_"_qs, "varchar", u"all"_qs);
-            }
-            break;
-        case cokNone:
-            throw EbvxException(u"Список записей пуст."_qs);
-        }
-        c->Select(QStringLiteral("select bvx_serv_wires.%1(%2)")
-                      .arg(QString::fromLatin1(closing ? k.Close : k.Open), call),
-                  args);
-        FLastErrors = c->Select(u"select bvx_serv_wires.get_has_err()"_qs, QVariantList{}).toLongLong();
+        FLastErrors = TCloseOpenRoutines::Run(c, FKind, closing, ids, values);
         DbgOut(QStringLiteral("bvx_serv_wires.get_has_err = %1").arg(FLastErrors));
     } catch (...) {
         if (c->InTransaction())
@@ -648,31 +532,16 @@ TfrmCloseResWiresResult::TfrmCloseResWiresResult(QWidget *AOwner) : TswDataFormD
 
 void TfrmCloseResWiresResult::ShowTable(TCloseOpenKind Kind)
 {
-    static const char *const selects[] = {
-        nullptr,
-        "select w.name, t.err_msg from wires_open_close_tmp t left join client_wires w on w.wire_id = t.wire_id "
-        "order by (t.err_msg is null), w.name",
-        "select st.name || ' (' || to_char(s.begin_dt, 'DD.MM.YYYY') || ')', t.err_msg from services_open_close_tmp t "
-        "left join services s on s.service_id = t.service_id left join service_types st on st.service_type_id = s.service_type_id "
-        "order by (t.err_msg is null), st.name",
-        "select sg.name, t.err_msg from service_group_open_close_tmp t "
-        "left join service_groups sg on sg.service_group_id = t.service_group_id order by (t.err_msg is null), sg.name",
-        "select cc.ident, t.err_msg from contract_open_close_tmp t "
-        "left join client_contracts cc on cc.contract_id = t.contract_id order by (t.err_msg is null), cc.ident",
-        "select c.code, t.error from clients_temp t left join clients c on c.client_id = t.client_id "
-        "where t.cause = 5 order by (t.error is null), c.code",
-    };
     TTab &t = FTabs[int(Kind)];
     t.Tree->clear();
     t.Marked = false;
-    auto rows = ClientsDM()->DBConnection()->Select(QString::fromLatin1(selects[int(Kind)]), {}, QVariantList{});
-    for (; !rows->Eof(); rows->Next()) {
-        auto *item = new QTreeWidgetItem(t.Tree, {rows->GetAsString(0), rows->GetAsString(1)});
-        const bool failed = !rows->GetAsString(1).isEmpty();
+    for (const auto &[object, message] : TCloseOpenRoutines::Results(CurrentDBConnection(), Kind)) {
+        auto *item = new QTreeWidgetItem(t.Tree, {object, message});
+        const bool failed = !message.isEmpty();
         const QColor bg = failed ? QColor(0xFF, 0xCC, 0xCC) : QColor(0xCC, 0xFF, 0xCC);
         for (int col = 0; col < 2; ++col)
             item->setBackground(col, bg);
-        item->setToolTip(1, rows->GetAsString(1));
+        item->setToolTip(1, message);
         t.Marked = t.Marked || failed;
     }
     if (!t.Used) {
@@ -706,12 +575,4 @@ bool ShowCloseOpen(QWidget *Owner, TbuDataContainer *Container, const TRecordLis
     dlg.SetRecordList(&List);
     dlg.SetCloseAction(Action);
     return dlg.ShowModal() == mrOk;
-}
-
-void RegisterCloseOpenClasses()
-{
-    TbvxClassRegistry::Register<TfrmCloseResWires>(u"TfrmCloseResWires"_qs);
-    TbvxClassRegistry::Register<TfrmCloseResWiresResult>(u"TfrmCloseResWiresResult"_qs);
-    RegisterActivationClasses();
-    RegisterWireMoveClasses();
 }

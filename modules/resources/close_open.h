@@ -5,6 +5,7 @@
 // the objects as the database left them and the user keeps the whole operation or undoes it.
 
 #include "clientcard/contracts_list_routines.h"
+#include "resources/data/close_open_kinds.h"
 
 #include "ui/data_form_dialog.h"
 
@@ -19,10 +20,6 @@ class QTimer;
 class QTreeWidget;
 class TswDateTimeEdit;
 
-enum TCloseOpenKind { cokNone, cokWires, cokServices, cokSrvGroups, cokContracts, cokClients };
-
-// The kind of a container by its compatibility with the data module's containers.
-TCloseOpenKind CloseOpenKindOf(TbuDataContainer *Container);
 
 class TfrmCloseResWires : public TswDataFormDialog
 {
@@ -124,4 +121,5 @@ private:
 // Shows the dialog for the records of Container; true when it ran (OK).
 bool ShowCloseOpen(QWidget *Owner, TbuDataContainer *Container, const TRecordList &List, TCloseResAction Action);
 
+// The close and open dialogs with the activation and move dialogs (close_open_classes.cpp).
 void RegisterCloseOpenClasses();

@@ -1,5 +1,6 @@
 // The control lists of resources (see the header).
 #include "resources/control_lists.h"
+#include "resources/data/control_list_routines.h"
 
 #include "base/db_connection.h"
 #include "ui/message_dialog.h"
@@ -20,14 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString IdsText(const QList<qint64> &AIds)
-{
-    QStringList parts;
-    for (qint64 id : AIds)
-        parts << QString::number(id);
-    return parts.join(u',');
-}
 
 // Binds of a period's ends: null for an open end.
 QVariant PeriodEnd(TDateTime AValue)
@@ -97,20 +90,6 @@ void RunModal(QWidget *AParent, TRowsWindow *AFrame)
     dlg.exec();
 }
 
-// Runs a writing statement and commits; on an error rolls back and raises again, so that no
-// half-done change waits for the next commit.
-void ExecuteAndCommit(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
-{
-    try {
-        ADB->Execute(ASql, AParams, TbuDBQueryOptions());
-        ADB->Commit();
-    } catch (...) {
-        if (ADB->InTransaction())
-            ADB->Rollback();
-        throw;
-    }
-}
-
 } // namespace
 
 QStringList SplitActionList(const QString &AActionList)
@@ -173,24 +152,8 @@ TframeWiresControlList::TframeWiresControlList(QWidget *Parent)
 void TframeWiresControlList::DoRefresh()
 {
     FPeriod->CheckDates();
-    grid->Load(DB(),
-               QStringLiteral("select cl.wire_id, c.code, cc.ident, sg.name, cw.name || '@' || coalesce(s.name, ''),"
-                              " wt.name, p.name, cl.state_code_old, cl.state_code, cl.action_code, cl.create_dt,"
-                              " cl.req_exec_dt, cl.exec_dt, cl.exec_result, cl.req_email_dt, cl.email_dt, cl.email_result,"
-                              " s.protocol, cw.wire_type"
-                              " from client_wires_control_list cl"
-                              " join client_wires cw on cw.wire_id = cl.wire_id"
-                              " left join sources s on s.source_id = cw.source_id"
-                              " left join protocols p on p.protocol = s.protocol"
-                              " left join wire_types wt on wt.wire_type = cw.wire_type"
-                              " left join service_groups sg on sg.service_group_id = cw.service_group_id"
-                              " left join client_contracts cc on cc.contract_id = sg.contract_id"
-                              " left join clients c on c.client_id = cc.client_id"
-                              // the entries whose resource was valid during the period
-                              " where (:1::timestamp is null or cw.begin_dt <= :1::timestamp)"
-                              " and (:2::timestamp is null or coalesce(cw.end_dt, localtimestamp(0)) >= :2::timestamp)"
-                              " order by c.code, cw.name"),
-               {PeriodEnd(FPeriod->DateTo()), PeriodEnd(FPeriod->DateFrom())});
+    const TRowsSelect q = TControlListRoutines::StateList(PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo()));
+    grid->Load(DB(), q.Sql, q.Params);
 }
 
 void TframeWiresControlList::SetRequestTime(bool AMail)
@@ -208,14 +171,7 @@ void TframeWiresControlList::SetRequestTime(bool AMail)
     struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
     // A null time is "now" by the database server's clock, the same for every row.
     const QVariant value = when->isValid() ? QVariant(*when) : QVariant(QMetaType(QMetaType::QDateTime));
-    ExecuteAndCommit(DB(),
-                     AMail ? QStringLiteral("update client_wires_control_list set req_email_dt = coalesce(:1::timestamp,"
-                                            " localtimestamp(0)), email_dt = null"
-                                            " where wire_id = any(string_to_array(:2, ',')::bigint[])")
-                           : QStringLiteral("update client_wires_control_list set req_exec_dt = coalesce(:1::timestamp,"
-                                            " localtimestamp(0)), exec_dt = null"
-                                            " where wire_id = any(string_to_array(:2, ',')::bigint[])"),
-                     {value, IdsText(ids)});
+    TControlListRoutines::SetRequestTime(DB(), AMail, value, ids);
     DoRefresh();
 }
 
@@ -229,9 +185,7 @@ void TframeWiresControlList::DeleteSelected()
     if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить выделенные записи?"),
                         {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    ExecuteAndCommit(DB(), QStringLiteral("delete from client_wires_control_list"
-                                          " where wire_id = any(string_to_array(:1, ',')::bigint[])"),
-                     {IdsText(ids)});
+    TControlListRoutines::Delete(DB(), ids);
     DoRefresh();
 }
 
@@ -243,8 +197,7 @@ void TframeWiresControlList::ViewState()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QVariant text;
     try {
-        text = DB()->Select(QStringLiteral("select bvx_wire_control.get_wire_status(:1) from dual"),
-                            QVariantList{grid->Value(row, QStringLiteral("wire_id"))});
+        text = TControlListRoutines::WireStatus(DB(), grid->Value(row, QStringLiteral("wire_id")).toLongLong());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -261,14 +214,10 @@ void TframeWiresControlList::SetWireStatus()
     const int row = grid->CurrentRow();
     if (row < 0)
         return;
-    std::unique_ptr<TbuDBRecords> script = DB()->Select(
-        QStringLiteral("select action_list from protocol_scripts where protocol = :1 and wire_type = :2"
-                       " order by protocol_script_id limit 1"),
-        TbuDBQueryOptions(),
-        QVariantList{grid->Value(row, QStringLiteral("source_protocol")), grid->Value(row, QStringLiteral("wire_type"))});
-    const bool found = !script->Eof();
-    const QString list = found ? script->GetAsString(0) : QString();
-    script.reset();
+    const std::optional<QString> script = TControlListRoutines::ActionList(
+        DB(), grid->Value(row, QStringLiteral("source_protocol")), grid->Value(row, QStringLiteral("wire_type")));
+    const bool found = script.has_value();
+    const QString list = found ? *script : QString();
     if (!found) {
         ErrorDlg(this, QStringLiteral("Не найдена соответствующая запись в protocol_scripts"), {bvx_mbOK});
         return;
@@ -281,15 +230,7 @@ void TframeWiresControlList::SetWireStatus()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
-        try {
-            text = DB()->Select(QStringLiteral("select bvx_wire_control.set_wire_status(:1, :2) from dual"),
-                                QVariantList{grid->Value(row, QStringLiteral("wire_id")), command});
-            DB()->Commit();
-        } catch (...) {
-            if (DB()->InTransaction())
-                DB()->Rollback();
-            throw;
-        }
+        text = TControlListRoutines::SetWireStatus(DB(), grid->Value(row, QStringLiteral("wire_id")).toLongLong(), command);
     }
     if (text.isValid())
         InformationDlg(this, text.toString(), {bvx_mbOK});
@@ -382,30 +323,8 @@ TframeClientWiresTrfCtrlList::TframeClientWiresTrfCtrlList(QWidget *Parent)
 void TframeClientWiresTrfCtrlList::DoRefresh()
 {
     FPeriod->CheckDates();
-    grid->Load(DB(),
-               QStringLiteral("select l.service_group_id || '/' || cw.wire_id || '/' || l.tbl_type, c.code, cc.ident, sg.name,"
-                              " s.name, cw.name, cw.begin_dt, cw.end_dt, st.name,"
-                              " case l.tbl_type when 'TP' then 'Тарифный план' when 'TT' then 'Таблица тарификации' end,"
-                              " l.change_dt, l.create_dt, l.old_id, l.new_id, t.speed_limit_in, t.speed_limit_out,"
-                              " t.value_from, t.value_to, vt.name, l.rev_no, l.rev_no_done, l.exec_dt, l.exec_result,"
-                              " l.has_error, cw.wire_id, cw.wire_type"
-                              " from client_wires_trf_ctrl_list l"
-                              " join tariff_tables t on t.tariff_table_id = l.new_id"
-                              // every resource of the group, or the entry's own resource
-                              " join client_wires cw on cw.service_group_id = l.service_group_id"
-                              "  and (l.wire_id = 0 or cw.wire_id = l.wire_id)"
-                              " left join wire_type_states st on st.state_id = cw.state_id"
-                              " left join sources s on s.source_id = cw.source_id"
-                              " left join service_groups sg on sg.service_group_id = l.service_group_id"
-                              " left join client_contracts cc on cc.contract_id = sg.contract_id"
-                              " left join clients c on c.client_id = cc.client_id"
-                              " left join value_types vt on vt.value_type = t.value_type"
-                              " where l.tbl_type = 'TT' and (t.speed_limit_in is not null or t.speed_limit_out is not null)"
-                              " and cw.wire_type <> 'B'"
-                              " and (:1::timestamp is null or coalesce(cw.end_dt, 'infinity'::timestamp) >= :1::timestamp)"
-                              " and (:2::timestamp is null or cw.begin_dt <= :2::timestamp)"
-                              " order by c.code, cw.name"),
-               {PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo())});
+    const TRowsSelect q = TControlListRoutines::SpeedList(PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo()));
+    grid->Load(DB(), q.Sql, q.Params);
 }
 
 void TframeClientWiresTrfCtrlList::GetSpeed()
@@ -415,8 +334,7 @@ void TframeClientWiresTrfCtrlList::GetSpeed()
         return;
     if (ConfirmationDlg(this, QStringLiteral("Запросить скорость подключения?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    const QVariant text = DB()->Select(QStringLiteral("select bvx_wire_control.get_wire_speed(:1) from dual"),
-                                       QVariantList{grid->Value(row, QStringLiteral("wire_id"))});
+    const QVariant text = TControlListRoutines::WireSpeed(DB(), grid->Value(row, QStringLiteral("wire_id")).toLongLong());
     InformationDlg(this,
                    QStringLiteral("Скорость подключения ресурса \"%1\" составляет \"%2\"")
                        .arg(grid->Value(row, QStringLiteral("wire_name")).toString(), text.toString()),
@@ -435,16 +353,8 @@ void TframeClientWiresTrfCtrlList::SetSpeed()
                                  grid->Value(row, QStringLiteral("speed_limit_out")).toDouble());
     if (!speeds)
         return;
-    QVariant text;
-    try {
-        text = DB()->Select(QStringLiteral("select bvx_wire_control.set_wire_speed(:1, :2::numeric, :3::numeric) from dual"),
-                            QVariantList{grid->Value(row, QStringLiteral("wire_id")), speeds->first, speeds->second});
-        DB()->Commit();
-    } catch (...) {
-        if (DB()->InTransaction())
-            DB()->Rollback();
-        throw;
-    }
+    const QVariant text = TControlListRoutines::SetWireSpeed(
+        DB(), grid->Value(row, QStringLiteral("wire_id")).toLongLong(), speeds->first, speeds->second);
     InformationDlg(this,
                    QStringLiteral("Результат установки скорости подключения ресурса \"%1\": %2")
                        .arg(grid->Value(row, QStringLiteral("wire_name")).toString(), text.toString()),
@@ -491,21 +401,9 @@ TframeClientWiresControlListLog::TframeClientWiresControlListLog(QWidget *Parent
 void TframeClientWiresControlListLog::DoRefresh()
 {
     FPeriod->CheckDates();
-    grid->Load(DB(),
-               QStringLiteral("select g.log_id, cw.name,"
-                              " case g.operation when 'I' then 'вставка' when 'U' then 'изменение' when 'D' then 'удаление' end,"
-                              " coalesce(so.name, g.state_code_old), coalesce(sn.name, g.state_code), g.action_code,"
-                              " g.create_dt, g.req_exec_dt, g.exec_dt, g.exec_result, g.req_email_dt, g.email_dt,"
-                              " g.email_result, g.wire_id"
-                              " from client_wires_control_list_log g"
-                              " left join client_wires cw on cw.wire_id = g.wire_id"
-                              " left join wire_type_states so on so.code = g.state_code_old"
-                              " left join wire_type_states sn on sn.code = g.state_code"
-                              " where (:1::timestamp is null or g.create_dt >= :1::timestamp)"
-                              " and (:2::timestamp is null or g.create_dt <= :2::timestamp)"
-                              " and (:3::bigint <= 0 or g.wire_id = :3::bigint)"
-                              " order by g.create_dt, g.log_id"),
-               {PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo()), WireID});
+    const TRowsSelect q =
+        TControlListRoutines::ChangeLog(PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo()), WireID);
+    grid->Load(DB(), q.Sql, q.Params);
 }
 
 void ShowClientWiresControlListLog(QWidget *AParent, TbuDBConnection *ADB, qint64 AWireId)

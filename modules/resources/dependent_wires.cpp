@@ -4,6 +4,7 @@
 #include "resources/wire_card.h"
 #include "resources/wire_picker.h"
 #include "resources/wire_search.h"
+#include "resources/data/wire_dependencies.h"
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
@@ -24,13 +25,6 @@ QString ErrorText(const std::exception &e)
 {
     const auto *own = dynamic_cast<const Exception *>(&e);
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
-}
-
-bool FunctionExists(TbuDBConnection *DB, const QString &Name)
-{
-    return DB->Select(QStringLiteral("select count(*) from pg_proc where proname = lower(:1)"), QVariantList{Name})
-               .toLongLong()
-           > 0;
 }
 
 int Ask(TDepsRunState &S, const QString &Text, const TStringArray &Captions)
@@ -81,7 +75,7 @@ bool Listed(const QList<TClientWireRow> &List, qint64 Id)
 void HandleDependentsOf(TDepsRunState &S, const TClientWireRow &R, TDepsCheckMode Mode, QList<TClientWireRow> *Extra)
 {
     for (qint64 id : DependentsOf(S, R.WireId)) {
-        const QList<TClientWireRow> rows = LoadClientWireRows(S.DB, QStringLiteral("cw.wire_id = :1"), QVariantList{id});
+        const QList<TClientWireRow> rows = LoadClientWireRows(S.DB, TWireDependencies::OneWireCondition(), QVariantList{id});
         if (rows.isEmpty())
             continue;
         if (Mode == dcmTakeFromFree)
@@ -98,23 +92,9 @@ void LoadWireDependencies(TDepsRunState &S, const QList<TClientWireRow> &Records
     QList<qint64> ids;
     for (const TClientWireRow &r : Records)
         ids << r.WireId;
-    if (ids.isEmpty())
-        return;
-    S.DB->Execute(QStringLiteral("insert into client_wires_temp (wire_id, is_active, no_ext, begin_dt, cause)"
-                                 " select wire_id, 1, no_ext, date_trunc('day', begin_dt), 4 from client_wires"
-                                 " where wire_id in (%1)")
-                      .arg(WireIdListText(ids)),
-                  QVariantList{}, {});
-    std::unique_ptr<TbuDBRecords> r = S.DB->Select(
-        QStringLiteral("select distinct cwd.wire_id, cwd.par_wire_id from client_wires_deps cwd, client_wires_temp cwt"
-                       " where cwt.cause = 4 and (cwd.wire_id = cwt.wire_id or cwd.par_wire_id = cwt.wire_id)"),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !r->Eof(); r->Next()) {
-        const QPair<qint64, qint64> link{r->GetAsInteger(0), r->GetAsInteger(1)};
+    for (const auto &link : TWireDependencies::Load(S.DB, ids))
         if (!S.Links.contains(link))
             S.Links << link;
-    }
-    S.DB->Execute(QStringLiteral("delete from client_wires_temp where cause = 4"), QVariantList{}, {});
 }
 
 TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R, TDepsCheckMode Mode,
@@ -135,7 +115,7 @@ TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R
                                          "закрытие\\открытие?")),
             captions);
         if (answer == mrNo) {
-            S.Script << QStringLiteral("delete from client_wires_deps where par_wire_id = %1").arg(R.WireId);
+            S.Script << TWireDependencies::UnlinkDependents(R.WireId);
             S.Processed.insert(R.WireId, dcrUnlinked);
             return dcrUnlinked;
         }
@@ -168,7 +148,7 @@ TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R
                     : QStringLiteral("Продолжить закрытие\\открытие, отвязать или отменить закрытие\\открытие?")),
         captions);
     if (answer == mrNo) {
-        S.Script << QStringLiteral("delete from client_wires_deps where wire_id = %1").arg(R.WireId);
+        S.Script << TWireDependencies::UnlinkFromParent(R.WireId);
         return dcrUnlinked;
     }
     if (answer == mrYes)
@@ -178,46 +158,14 @@ TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R
 
 void AddTakeFromFreeStatements(TDepsRunState &S, const TClientWireRow &R, int Flag, bool WithDependents)
 {
-    const QString date = S.TakeDate.isValid()
-                             ? S.DB->FormatDateTime(QDateTimeToDateTime(S.TakeDate.date().startOfDay()), false, false)
-                             : QStringLiteral("null");
-    if (S.HasTransFromFree) {
-        S.Script << QStringLiteral("select trans_client_wire_from_free(%1, %2, %3, null, %4, %5)")
-                        .arg(R.WireId)
-                        .arg(S.ServiceGroupId)
-                        .arg(date)
-                        .arg(Flag)
-                        .arg(WithDependents ? u"true"_qs : u"false"_qs);
-        return;
-    }
-    if (R.ServiceGroupId == 0) {
-        S.Script << QStringLiteral("update client_wires set service_group_id = %1, begin_dt = %2, end_dt = null"
-                                   " where wire_id = %3")
-                        .arg(S.ServiceGroupId)
-                        .arg(date)
-                        .arg(R.WireId);
-        S.Script << QStringLiteral("delete from client_wire_params where wire_id = %1 and param_code = %2")
-                        .arg(R.WireId)
-                        .arg(S.DB->FormatString(QStringLiteral("FREE_WIRE_REMARK")));
-    } else if (S.HasCopyWire) {
-        S.Script << QStringLiteral("select l_cpy_client_wire(%1, %2, %3, null, %4)")
-                        .arg(R.WireId)
-                        .arg(S.ServiceGroupId)
-                        .arg(date)
-                        .arg(Flag);
-    } else {
-        S.Script << QStringLiteral("insert into client_wires (service_group_id, begin_dt, remark, hrdw_link, name,"
-                                   " wire_type, no_ext, source_id, state_id, wire_operator_id, wire_qty)"
-                                   " select %1, %2, remark, hrdw_link, name, wire_type, no_ext, source_id, state_id,"
-                                   " wire_operator_id, wire_qty from client_wires where wire_id = %3")
-                        .arg(S.ServiceGroupId)
-                        .arg(date)
-                        .arg(R.WireId);
-    }
-    if (R.AccountId > 0)
-        S.Script << QStringLiteral("update accounts set client_id = %1 where account_id = %2 and client_id is null")
-                        .arg(S.GroupClientId)
-                        .arg(R.AccountId);
+    TWireDependencies::TTake take;
+    take.ServiceGroupId = S.ServiceGroupId;
+    take.GroupClientId = S.GroupClientId;
+    take.TakeDate = S.TakeDate;
+    take.HasTransFromFree = S.HasTransFromFree;
+    take.HasCopyWire = S.HasCopyWire;
+    S.Script << TWireDependencies::TakeFromFreeStatements(S.DB, take, R.WireId, R.ServiceGroupId, R.AccountId, Flag,
+                                                          WithDependents);
 }
 
 bool TakeFreeWires(TbuDBConnection *ADB, QWidget *Owner, const QList<TClientWireRow> &Records, qint64 ServiceGroupId,
@@ -230,12 +178,9 @@ bool TakeFreeWires(TbuDBConnection *ADB, QWidget *Owner, const QList<TClientWire
     S.Owner = Owner;
     S.ServiceGroupId = ServiceGroupId;
     S.TakeDate = TakeDate;
-    S.GroupClientId = ADB->Select(QStringLiteral("select max(cc.client_id) from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id"
-                                                 " where sg.service_group_id = :1"),
-                                  QVariantList{ServiceGroupId})
-                          .toLongLong();
-    S.HasTransFromFree = FunctionExists(ADB, QStringLiteral("trans_client_wire_from_free"));
-    S.HasCopyWire = FunctionExists(ADB, QStringLiteral("l_cpy_client_wire"));
+    S.GroupClientId = TWireDependencies::GroupClientId(ADB, ServiceGroupId);
+    S.HasTransFromFree = TWireDependencies::FunctionExists(ADB, QStringLiteral("trans_client_wire_from_free"));
+    S.HasCopyWire = TWireDependencies::FunctionExists(ADB, QStringLiteral("l_cpy_client_wire"));
     QString current;
     try {
         if (!ADB->InTransaction())
@@ -251,8 +196,7 @@ bool TakeFreeWires(TbuDBConnection *ADB, QWidget *Owner, const QList<TClientWire
             if (res != dcrWithDependents)
                 AddTakeFromFreeStatements(S, r, 0, false);
         }
-        for (const QString &sql : S.Script)
-            ADB->Execute(sql, QVariantList{}, {});
+        TWireDependencies::RunScript(ADB, S.Script);
         ADB->Commit();
     } catch (const std::exception &e) {
         try {
@@ -285,8 +229,7 @@ bool CheckBeforeClose(TbuDBConnection *ADB, QWidget *Owner, QList<TClientWireRow
                 return false;
             }
         }
-        for (const QString &sql : S.Script)
-            ADB->Execute(sql, QVariantList{}, {});
+        TWireDependencies::RunScript(ADB, S.Script);
     } catch (const std::exception &e) {
         try {
             ADB->Rollback();
@@ -318,20 +261,16 @@ TfrmSelectFreeWires::TfrmSelectFreeWires(QWidget *Parent) : QDialog(Parent)
 void TfrmSelectFreeWires::Setup(TbuDBConnection *ADB, qint64 ServiceGroupId)
 {
     FServiceGroupId = ServiceGroupId;
-    const QVariantList g = ADB->Select(QStringLiteral("select max(sg.service_class), max(cc.client_id) from service_groups sg"
-                                                      " join client_contracts cc on cc.contract_id = sg.contract_id"
-                                                      " where sg.service_group_id = :1"),
-                                       QVariantList{ServiceGroupId})
-                               .toList();
+    const TWireDependencies::TGroupOwner g = TWireDependencies::GroupOwner(ADB, ServiceGroupId);
     TframeClientWires *f = frameClientWires;
     f->SetCustomCaption(QStringLiteral("Выберите свободный ресурс"));
     f->Init(ADB);
-    f->SetServiceClass(g.value(0).toString());
+    f->SetServiceClass(g.ServiceClass);
     f->SetBeginDt(QDate::currentDate().startOfDay());
     f->SetReadOnly(true);
     f->SetCWOptions(cwoCanChangeFilter);
     f->SetCWDisplayMode(cwdFree);
-    f->SetReservedClientId(g.value(1).toLongLong());
+    f->SetReservedClientId(g.ClientId);
     f->LoadData();
 }
 

@@ -10,6 +10,7 @@
 #include "resources/dependent_wires.h"
 #include "resources/wire_move.h"
 #include "resources/wire_card.h"
+#include "resources/data/wire_pane_routines.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -29,12 +30,6 @@
 
 #include <QMenu>
 #include <QToolBar>
-
-namespace {
-
-const QString kInTemp = QStringLiteral("cw.service_group_id in (select service_group_id from service_groups_temp)");
-
-} // namespace
 
 TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
 {
@@ -160,7 +155,7 @@ void TframeWires1::DoInit()
     FflName = c->FieldByName(u"name"_qs);
     FflType = c->FindField(u"$wire_type_name"_qs);
     SetActiveFields(c->FindField(u"is_active"_qs), c->FieldByName(u"begin_dt"_qs), c->FieldByName(u"end_dt"_qs),
-                    u"bvx_get.obj_is_active('w', cw.wire_id) = 1"_qs);
+                    TWirePaneRoutines::ActiveCondition());
     TframeContractsChild::DoInit();
     AllowActions({acNew, acEdit, acDelete}, true, true);
     acNew->setText(u"Создать ресурс..."_qs);
@@ -237,7 +232,7 @@ void TframeWires1::DoLoadData()
                                 && DM->DBMetainfo()->IsFunctionExists(u"orvtl_wires.turn_on_static_ip"_qs));
 }
 
-QString TframeWires1::GetWhereClause() { return MembersWhereClause(kInTemp); }
+QString TframeWires1::GetWhereClause() { return MembersWhereClause(TWirePaneRoutines::InSelectedGroupsCondition()); }
 
 void TframeWires1::LoadRecords()
 {
@@ -255,24 +250,15 @@ void TframeWires1::LoadDependencies()
     TbuField *g = SrvGroupsContainer() ? SrvGroupsContainer()->FindField(u"service_group_id"_qs) : nullptr;
     if (!g || SGRecords().isEmpty())
         return;
-    QStringList ids;
+    QList<qint64> ids;
     for (TbuRecord r : SGRecords())
-        ids << QString::number(g->AsInt64(r));
-    std::unique_ptr<TbuDBRecords> rows = CurrentDBConnection()->Select(
-        u"select distinct wd.wire_id, wd.par_wire_id from client_wires_deps wd join client_wires w"
-        " on wd.wire_id = w.wire_id or wd.par_wire_id = w.wire_id where w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !rows->Eof(); rows->Next())
-        FParentOfWire.insert(rows->GetAsInteger(0), rows->GetAsInteger(1));
+        ids << g->AsInt64(r);
+    FParentOfWire = TWirePaneRoutines::Dependencies(CurrentDBConnection(), ids);
     // PIN cards and their static IP.
-    rows = CurrentDBConnection()->Select(
-        u"select w.wire_id, bvx_wire_is_static_ip(w.wire_id) from client_wires w join wire_types t"
-        " on t.wire_type = w.wire_type where t.can_gen_pincode = 1 and w.service_group_id in (%1)"_qs.arg(ids.join(u',')),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !rows->Eof(); rows->Next()) {
-        FPinCards.insert(rows->GetAsInteger(0));
-        if (rows->GetAsInteger(1) == 1)
-            FStaticIps.insert(rows->GetAsInteger(0));
+    for (const TWirePaneRoutines::TPinCard &p : TWirePaneRoutines::PinCards(CurrentDBConnection(), ids)) {
+        FPinCards.insert(p.WireId);
+        if (p.StaticIp)
+            FStaticIps.insert(p.WireId);
     }
 }
 
@@ -303,12 +289,8 @@ bool TframeWires1::SetStaticIp(bool AOn)
         for (TbuRecord r : list) {
             if (!IsPinCard(r) || IsStaticIp(r) == AOn)
                 continue;
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(group->IsNull(r) ? QVariant() : QVariant(group->AsInt64(r)));
-            b.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(FflId->AsInt64(r));
-            db->Execute(AOn ? u"call bvx_radius_wires.turn_on_static_ip(:group_id, :wire_id)"_qs
-                            : u"call bvx_radius_wires.turn_off_static_ip(:group_id, :wire_id)"_qs,
-                        {}, &b);
+            TWirePaneRoutines::SetStaticIp(db, AOn, group->IsNull(r) ? QVariant() : QVariant(group->AsInt64(r)),
+                                           FflId->AsInt64(r));
             ++done;
         }
         db->Commit();
@@ -399,20 +381,6 @@ struct TDeletedWire
     QVariant BeginDt;
 };
 
-bool Exists(TbuDBConnection *C, const QString &Sql, qint64 Id)
-{
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-    return C->Select(u"select case when exists ("_qs + Sql + u") then 1 else 0 end"_qs, &b).toInt() == 1;
-}
-
-void ExecId(TbuDBConnection *C, const QString &Sql, qint64 Id)
-{
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-    C->Execute(Sql, {}, &b);
-}
-
 } // namespace
 
 void TframeWires1::acDeleteExecute()
@@ -476,11 +444,7 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
                 current = &w.Name;
                 Form->CheckCanceled(i);
                 Form->SetPosition(i + 1);
-                TbuBindVariables t;
-                t.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(w.Id);
-                t.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(w.GroupId);
-                t.Add(ftuDateTime, u"since"_qs, btIn)->SetAsVariant(since);
-                if (db->Select(u"select bvx_wire_has_recent_traffic(:wire_id, :group_id, :since)"_qs, &t).toInt() == 1) {
+                if (TWirePaneRoutines::HasRecentTraffic(db, w.Id, w.GroupId, since)) {
                     WarningDlg(this,
                                u"По ресурсу %1 есть трафик."_qs.arg(w.Name) + u"\r"_qs
                                    + u"Удаление трафика осуществляется соответствующим заданием в приложении "
@@ -488,30 +452,29 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
                                {bvx_mbOK});
                     throw EAbort();
                 }
-                if (Exists(db, u"select 1 from client_wires_deps where par_wire_id = :id"_qs, w.Id)) {
+                if (TWirePaneRoutines::HasDependents(db, w.Id)) {
                     const int a = ask(u"Ресурс %1 имеет зависимые. "_qs.arg(w.Name) + u"\r\n"_qs
                                           + u"Освободить зависимые, отвязать зависимые, или отменить %1?"_qs.arg(
                                               u"удаление"_qs),
                                       {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
                     if (a == mrYes) {
                         // Freed: out of the group, and no link left to the resource that goes.
-                        ExecId(db, u"update client_wires set service_group_id = null where wire_id in"
-                                   " (select wire_id from client_wires_deps where par_wire_id = :id)"_qs, w.Id);
-                        ExecId(db, u"delete from client_wires_deps where par_wire_id = :id"_qs, w.Id);
+                        TWirePaneRoutines::FreeDependents(db, w.Id);
+                        TWirePaneRoutines::UnlinkDependents(db, w.Id);
                     } else if (a == mrNo) {
-                        ExecId(db, u"delete from client_wires_deps where par_wire_id = :id"_qs, w.Id);
+                        TWirePaneRoutines::UnlinkDependents(db, w.Id);
                     } else {
                         throw EAbort();
                     }
-                } else if (Exists(db, u"select 1 from client_wires_deps where wire_id = :id"_qs, w.Id)) {
+                } else if (TWirePaneRoutines::IsDependent(db, w.Id)) {
                     const int a = ask(u"Ресурс %1 зависимый. "_qs.arg(w.Name) + u"\r\n"_qs
                                           + u"Продолжить освобождение или отменить освобождение?"_qs,
                                       {bvx_mbYes, bvx_mbNo});
                     if (a != mrYes)
                         throw EAbort();
-                    ExecId(db, u"delete from client_wires_deps where wire_id = :id"_qs, w.Id);
+                    TWirePaneRoutines::UnlinkFromParent(db, w.Id);
                 }
-                if (Exists(db, u"select 1 from locked_client_wires where wire_id = :id"_qs, w.Id)) {
+                if (TWirePaneRoutines::IsLocked(db, w.Id)) {
                     const int a = ask(u"Ресурс %1 имеет блокировки. "_qs.arg(w.Name)
                                           + u"Удалить блокировки, не удалять, или отменить %1"_qs.arg(u"удаление"_qs),
                                       {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
@@ -523,18 +486,10 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
                 // Each resource whose locks go is written once.
                 for (const TDeletedWire &g : rows)
                     if (locksGo.contains(g.Id) && !written.contains(g.Id)) {
-                        TbuBindVariables b;
-                        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(g.Id);
-                        b.Add(ftuInt64, u"active"_qs, btIn)->SetAsVariant(g.IsActive ? 1 : 0);
-                        b.Add(ftuInt64, u"no_ext"_qs, btIn)->SetAsVariant(g.NoExt ? 1 : 0);
-                        b.Add(ftuDateTime, u"begin_dt"_qs, btIn)->SetAsVariant(g.BeginDt);
-                        b.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(g.GroupId);
-                        db->Execute(u"insert into client_wires_temp (wire_id, is_active, no_ext, begin_dt, move_srv_gr_id,"
-                                    " cause) values (:id, :active, :no_ext, :begin_dt, :group_id, 7)"_qs,
-                                    {}, &b);
+                        TWirePaneRoutines::DropLocksWith(db, g.Id, g.IsActive, g.NoExt, g.BeginDt, g.GroupId);
                         written << g.Id;
                     }
-                ExecId(db, u"delete from client_wires where wire_id = :id"_qs, w.Id);
+                TWirePaneRoutines::DeleteWire(db, w.Id);
             }
             current = nullptr;
             if (!CheckLockRebill(this))

@@ -2,6 +2,8 @@
 // The IP address pools: the window of all pools as a tree of networks (a pool is the child of
 // the pool whose network holds it), their editor, and the same tree as a picker.
 
+#include "resources/data/ip_pool_routines.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -17,20 +19,6 @@ class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TbuDBConnection;
-
-struct TIPPool
-{
-    qint64 Id = 0; // 0: a new pool
-    QString Name, RouterIp, Mask, DnsIp, SubnetIp, WireType;
-    qint64 QuarantinePeriod = 0;
-    bool IsActive = true;
-};
-
-QList<TIPPool> LoadIPPools(TbuDBConnection *ADB);
-// Inserts or updates the pool in a unit of work of its own; returns its id. A pool without a
-// name is refused.
-qint64 SaveIPPool(TbuDBConnection *ADB, const TIPPool &APool);
-void DeleteIPPool(TbuDBConnection *ADB, qint64 AId);
 
 // The editor of one pool. OK saves it; on a failure the message shows and the dialog stays open.
 class TfrmIPPoolName : public QDialog

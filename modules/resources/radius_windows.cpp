@@ -1,5 +1,6 @@
 // The RADIUS windows (see the header).
 #include "resources/radius_windows.h"
+#include "resources/data/radius_routines.h"
 
 #include "resources/control_lists.h"
 #include "resources/wire_history.h"
@@ -33,18 +34,6 @@ QStringList RadiusLogEventKinds()
                       QStringLiteral("rad_signal")};
     kinds.sort();
     return kinds;
-}
-
-QString RadiusSearchPattern(const QString &AText)
-{
-    QString out;
-    for (QChar c : AText.trimmed()) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c == u'*' ? QChar(u'%') : c == u'?' ? QChar(u'_') : c;
-    }
-    // the escaped '*' and '?' never come here: they are the user's wildcards
-    return u'%' + out + u'%';
 }
 
 // ---- the log ----
@@ -113,22 +102,10 @@ bool TframeRadiusLog::eventFilter(QObject *Watched, QEvent *Event)
 void TframeRadiusLog::DoRefresh()
 {
     FPeriod->CheckDates();
-    QString where = QStringLiteral("(:1::timestamp is null or l.create_dt >= :1::timestamp)"
-                                   " and (:2::timestamp is null or l.create_dt <= :2::timestamp)");
-    QVariantList params{PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo())};
-    if (cbType->currentIndex() > 0) {
-        params << cbType->currentText();
-        where += QStringLiteral(" and l.type = :%1").arg(params.size());
-    }
-    if (!edMessage->text().trimmed().isEmpty()) {
-        params << RadiusSearchPattern(edMessage->text());
-        where += QStringLiteral(" and l.note ilike :%1 escape '\\'").arg(params.size());
-    }
-    grid->Load(DB(),
-               QStringLiteral("select l.rad_log_id, l.create_dt, l.type, rc.name, l.note, l.result from radius_log l"
-                              " left join radius_log_result_codes rc on rc.result_code = l.result where ")
-                   + where + QStringLiteral(" order by l.create_dt, l.rad_log_id"),
-               params);
+    const TRowsSelect q = TRadiusRoutines::Log(PeriodEnd(FPeriod->DateFrom()), PeriodEnd(FPeriod->DateTo()),
+                                               cbType->currentIndex() > 0 ? cbType->currentText() : QString(),
+                                               edMessage->text());
+    grid->Load(DB(), q.Sql, q.Params);
     if (grid->CurrentRow() < 0)
         memMessage->clear();
 }
@@ -176,15 +153,8 @@ TframeRadiusReadyToAssign::TframeRadiusReadyToAssign(QWidget *Parent)
 
 void TframeRadiusReadyToAssign::DoRefresh()
 {
-    grid->Load(DB(),
-               QStringLiteral("select r.rrta_id, s.name, bvx_fmt.c_cc_sg_name(cw.service_group_id), cw.name, r.ip_address,"
-                              " r.client_mac, r.switch_port_id, p.ip_pool_name, r.state, r.state_dt, r.pre_state_dt,"
-                              " r.service_group_id, r.client_id"
-                              " from radius_ready_to_assign r join sources s on s.source_id = r.source_id"
-                              " left join client_wires cw on cw.wire_id = r.wire_id"
-                              " left join ip_pool_names p on p.ip_pool_name_id = r.ip_pool_name_id"
-                              " order by r.state_dt, r.rrta_id"),
-               {});
+    const TRowsSelect q = TRadiusRoutines::ReadyToAssign();
+    grid->Load(DB(), q.Sql, q.Params);
 }
 
 void TframeRadiusReadyToAssign::AssignMacToClient()
@@ -195,17 +165,9 @@ void TframeRadiusReadyToAssign::AssignMacToClient()
     if (ConfirmationDlg(this, QStringLiteral("Связать выделенный MAC-адрес с клиентом?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     const QVariant group = grid->Value(row, QStringLiteral("service_group_id"));
-    try {
-        DB()->Select(QStringLiteral("select bvx_dhcp.assign_mac_to_client(:1::bigint, :2, :3) from dual"),
-                     QVariantList{group.isNull() ? qint64(0) : group.toLongLong(),
-                                  grid->Value(row, QStringLiteral("ip_address")),
-                                  grid->Value(row, QStringLiteral("client_mac"))});
-        DB()->Commit();
-    } catch (...) {
-        if (DB()->InTransaction())
-            DB()->Rollback();
-        throw;
-    }
+    TRadiusRoutines::AssignMacToClient(DB(), group.isNull() ? qint64(0) : group.toLongLong(),
+                                       grid->Value(row, QStringLiteral("ip_address")),
+                                       grid->Value(row, QStringLiteral("client_mac")));
     DoRefresh();
 }
 
@@ -242,16 +204,8 @@ TframeRadiusPoolIPAddresses::TframeRadiusPoolIPAddresses(QWidget *Parent)
 
 void TframeRadiusPoolIPAddresses::DoRefresh()
 {
-    grid->Load(DB(),
-               QStringLiteral("select a.source_id || '/' || a.ip_address, s.name, a.ip_address, p.ip_pool_name, a.state,"
-                              " a.state_dt, a.pre_state_dt, bvx_fmt.c_cc_sg_name(cw.service_group_id), cw.name,"
-                              " a.client_mac, sp.name, a.wire_id"
-                              " from radius_pool_ip_addresses a join sources s on s.source_id = a.source_id"
-                              " left join client_wires cw on cw.wire_id = a.wire_id"
-                              " left join client_wires sp on sp.wire_id = a.switch_port_id"
-                              " left join ip_pool_names p on p.ip_pool_name_id = a.ip_pool_name_id"
-                              " order by s.name, a.ip_address"),
-               {});
+    const TRowsSelect q = TRadiusRoutines::PoolAddresses();
+    grid->Load(DB(), q.Sql, q.Params);
 }
 
 TframeRadiusPoolIPAddresses *ShowRadiusPoolIPAddresses(QWidget *AOwner, TbuDBConnection *ADB)

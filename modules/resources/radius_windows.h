@@ -2,6 +2,7 @@
 // The windows over what the RADIUS and DHCP side of the network writes: the server's event log,
 // the devices waiting to be bound to a client, and the addresses handed out from the pools.
 
+#include "resources/data/radius_routines.h"
 #include "shell/wire_history_grid.h"
 
 #include <functional>
@@ -13,9 +14,6 @@ class QSplitter;
 
 // The event kinds of the log, sorted as the kind box lists them after "( все )".
 QStringList RadiusLogEventKinds();
-// The LIKE pattern of a message search text: contained anywhere, '*' and '?' as wildcards, the
-// LIKE characters of the text itself taken literally (escape '\').
-QString RadiusSearchPattern(const QString &AText);
 
 class TframeRadiusLog : public TRowsWindow
 {
