@@ -121,6 +121,7 @@ QHash<QString, QString> &TframeClientInfo::Colors()
 TframeClientInfo::TframeClientInfo(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("frameClientInfo"));
+    FPage.Color = [this](const QString &Key) { return Color(Key); };
     SetupUi();
     OnOpenUrl = [](const QUrl &Url) { QDesktopServices::openUrl(Url); };
 }
@@ -626,9 +627,9 @@ void TframeClientInfo::RefreshInfo()
             w.AddMacroHtml(QStringLiteral("TITLE_END"), {});
             WriteRemark(w);
             w.AddMacroHtml(QStringLiteral("TITLE_START"), {});
-            WriteRequisites(w);
-            WriteContacts(w);
-            WriteContracts(w);
+            FPage.WriteRequisites(w);
+            FPage.WriteContacts(w);
+            FPage.WriteContracts(w);
             w.AddMacroHtml(QStringLiteral("TITLE_END"), {});
         } else {
             w.AddHtml(QStringLiteral("<font size=+2><b>Клиент не найден в БД</b></font>"));
@@ -709,4 +710,39 @@ void TframeClientInfo::HotSpotClick(const QString &Target)
     // group page are not built: the card offers no links to them, and a typed one is unknown.
     const int dot = rest.indexOf(u'.');
     Message(dot < 0 ? Target : rest.mid(dot + 1));
+}
+
+void TframeClientInfo::SetupOptionActions()
+{
+    const auto add = [this](const QString &Name, const QString &Caption, bool *Flag, TItemTypes Reload) {
+        QAction *a = TBXPopupMenu1->addAction(Caption);
+        a->setObjectName(Name);
+        a->setCheckable(true);
+        a->setChecked(*Flag);
+        connect(a, &QAction::triggered, this, [this, a, Flag, Reload] {
+            *Flag = !*Flag;
+            a->setChecked(*Flag);
+            FLoaded &= TItemTypes(~Reload);
+            RefreshInfo();
+        });
+        return a;
+    };
+    tbxByContracts = add(QStringLiteral("tbxByContracts"), QStringLiteral("Разбивать по договорам"), &FByContracts, 0);
+    tbxActiveOnly = add(QStringLiteral("tbxActiveOnly"), QStringLiteral("Показывать только активные услуги / ресурсы"),
+                        &FActiveOnly, ItemBit(itServices) | ItemBit(itWires));
+    tbxShowPeriod = add(QStringLiteral("tbxShowPeriod"), QStringLiteral("Показывать период действия"), &FShowPeriod, 0);
+    tbxShowEmptyClientParams = add(QStringLiteral("tbxShowEmptyClientParams"),
+                                   QStringLiteral("Показывать пустые параметры клиентов"), &FShowEmptyClientParams, 0);
+    TBXPopupMenu1->addSeparator();
+    tbxHideEmpty = add(QStringLiteral("tbxHideEmpty"), QStringLiteral("Скрывать пустые ресуры и услуги"), &FHideEmptySW, 0);
+    tbxShowHeader = add(QStringLiteral("tbxShowHeader"), QStringLiteral("Показывать заголовки таблиц"), &FShowHeaders, 0);
+    tbxShowTotals = add(QStringLiteral("tbxShowTotals"), QStringLiteral("Показывать итоги"), &FShowTotals, 0);
+    TBXPopupMenu1->addSeparator();
+    connect(TBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        tbxByContracts->setChecked(FByContracts);
+        tbxActiveOnly->setChecked(FActiveOnly);
+        tbxShowPeriod->setChecked(FShowPeriod);
+        tbxHideEmpty->setChecked(FHideEmptySW);
+        tbxShowEmptyClientParams->setChecked(FShowEmptyClientParams);
+    });
 }

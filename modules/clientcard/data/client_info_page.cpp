@@ -1,7 +1,6 @@
-// The lower blocks of the HTML client card: requisites, contacts and addresses, and the
-// contracts with their service groups, services and resources. Every value read from the
+// The lower blocks of the HTML client card (see the header). Every value read from the
 // database is escaped; the only links are the card's own toggles and ids it formats itself.
-#include "clientcard/client_info_frame.h"
+#include "clientcard/data/client_info_page.h"
 
 #include "clientcard/data/client_info_routines.h"
 #include "clientcard/data/client_lookups.h"
@@ -13,9 +12,7 @@
 #include "session/permissions.h"
 #include "session/session.h"
 
-#include <QAction>
 #include <QDateTime>
-#include <QMenu>
 #include <QRegularExpression>
 
 #include <QMap>
@@ -125,44 +122,9 @@ void SortBy(QList<QHash<QString, QVariant>> &Rows, const QStringList &Keys)
 
 } // namespace
 
-void TframeClientInfo::SetupOptionActions()
-{
-    const auto add = [this](const QString &Name, const QString &Caption, bool *Flag, TItemTypes Reload) {
-        QAction *a = TBXPopupMenu1->addAction(Caption);
-        a->setObjectName(Name);
-        a->setCheckable(true);
-        a->setChecked(*Flag);
-        connect(a, &QAction::triggered, this, [this, a, Flag, Reload] {
-            *Flag = !*Flag;
-            a->setChecked(*Flag);
-            FLoaded &= TItemTypes(~Reload);
-            RefreshInfo();
-        });
-        return a;
-    };
-    tbxByContracts = add(QStringLiteral("tbxByContracts"), QStringLiteral("Разбивать по договорам"), &FByContracts, 0);
-    tbxActiveOnly = add(QStringLiteral("tbxActiveOnly"), QStringLiteral("Показывать только активные услуги / ресурсы"),
-                        &FActiveOnly, ItemBit(itServices) | ItemBit(itWires));
-    tbxShowPeriod = add(QStringLiteral("tbxShowPeriod"), QStringLiteral("Показывать период действия"), &FShowPeriod, 0);
-    tbxShowEmptyClientParams = add(QStringLiteral("tbxShowEmptyClientParams"),
-                                   QStringLiteral("Показывать пустые параметры клиентов"), &FShowEmptyClientParams, 0);
-    TBXPopupMenu1->addSeparator();
-    tbxHideEmpty = add(QStringLiteral("tbxHideEmpty"), QStringLiteral("Скрывать пустые ресуры и услуги"), &FHideEmptySW, 0);
-    tbxShowHeader = add(QStringLiteral("tbxShowHeader"), QStringLiteral("Показывать заголовки таблиц"), &FShowHeaders, 0);
-    tbxShowTotals = add(QStringLiteral("tbxShowTotals"), QStringLiteral("Показывать итоги"), &FShowTotals, 0);
-    TBXPopupMenu1->addSeparator();
-    connect(TBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
-        tbxByContracts->setChecked(FByContracts);
-        tbxActiveOnly->setChecked(FActiveOnly);
-        tbxShowPeriod->setChecked(FShowPeriod);
-        tbxHideEmpty->setChecked(FHideEmptySW);
-        tbxShowEmptyClientParams->setChecked(FShowEmptyClientParams);
-    });
-}
-
 // ---- requisites ----
 
-void TframeClientInfo::WriteRequisites(THTMLWriter &W)
+void TClientInfoPage::WriteRequisites(THTMLWriter &W)
 {
     if (!CardAllow(QStringLiteral("client_params"), avView))
         return;
@@ -242,7 +204,7 @@ void TframeClientInfo::WriteRequisites(THTMLWriter &W)
 
 // ---- contacts and addresses ----
 
-void TframeClientInfo::WriteContacts(THTMLWriter &W)
+void TClientInfoPage::WriteContacts(THTMLWriter &W)
 {
     const bool own = CardAllow(QStringLiteral("client_contacts"), avView);
     const bool persons = CardAllow(QStringLiteral("contact_persons"), avView);
@@ -366,7 +328,7 @@ void TframeClientInfo::WriteContacts(THTMLWriter &W)
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
 }
 
-void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
+void TClientInfoPage::WriteAddresses(THTMLWriter &W, bool Physical)
 {
     struct TAddr
     {
@@ -433,7 +395,7 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
 
 // ---- contracts, service groups, services, resources ----
 
-void TframeClientInfo::LoadServiceData()
+void TClientInfoPage::LoadServiceData()
 {
     if (!(FLoaded & ItemBit(itContracts))) {
         FContracts = TClientInfoRoutines::Contracts(FClientID);
@@ -455,7 +417,7 @@ void TframeClientInfo::LoadServiceData()
     }
 }
 
-void TframeClientInfo::WriteContracts(THTMLWriter &W)
+void TClientInfoPage::WriteContracts(THTMLWriter &W)
 {
     const QString title = QStringLiteral("Договоры");
     const QString toggle = QStringLiteral("app:contracts_expand");
@@ -488,7 +450,7 @@ void TframeClientInfo::WriteContracts(THTMLWriter &W)
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
 }
 
-void TframeClientInfo::WriteServiceGroups(THTMLWriter &W, qint64 ContractID)
+void TClientInfoPage::WriteServiceGroups(THTMLWriter &W, qint64 ContractID)
 {
     // Tree order: every group after its parent; a group whose parent is not among the
     // client's groups is a top-level one. A cycle in the data cannot loop: each group once.
@@ -546,7 +508,7 @@ struct TPart
 
 } // namespace
 
-static void WritePart(TframeClientInfo *Card, THTMLWriter &W, const TPart &P, const QList<QHash<QString, QVariant>> &Rows,
+static void WritePart(TClientInfoPage *Card, THTMLWriter &W, const TPart &P, const QList<QHash<QString, QVariant>> &Rows,
                       bool Expanded, bool HideEmpty, bool ActiveOnly, bool ShowHeaders, bool ShowTotals, bool Print,
                       const std::function<QString(const QString &)> &Color,
                       const std::function<QString(const QHash<QString, QVariant> &, const TCol &, const QString &)> &CellOf)
@@ -632,7 +594,7 @@ static void WritePart(TframeClientInfo *Card, THTMLWriter &W, const TPart &P, co
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
 }
 
-void TframeClientInfo::WriteServices(THTMLWriter &W, qint64 GroupID)
+void TClientInfoPage::WriteServices(THTMLWriter &W, qint64 GroupID)
 {
     if (!CardAllow(QStringLiteral("cci_services"), avView))
         return;
@@ -663,7 +625,7 @@ void TframeClientInfo::WriteServices(THTMLWriter &W, qint64 GroupID)
               [](const TCardRow &, const TCol &, const QString &Text) { return Text; });
 }
 
-void TframeClientInfo::WriteWires(THTMLWriter &W, qint64 GroupID)
+void TClientInfoPage::WriteWires(THTMLWriter &W, qint64 GroupID)
 {
     if (!CardAllow(QStringLiteral("cci_client_wires"), avView))
         return;
