@@ -733,13 +733,7 @@ void TframeClientList::LoadSearchResult(const QString &TempQuery, const QString 
     if (Query.isEmpty())
         return;
     TWaitCursorGuard busy;
-    TbuDBConnection *conn = DM->DBConnection();
-    // The block only fills the session's temporary table; it commits at once unless the
-    // session is inside a transaction of its own, so that nothing stays open afterwards.
-    if (!TempQuery.isEmpty())
-        conn->Execute(TempQuery, conn->InWriteTransaction() ? TbuDBQueryOptions() : TbuDBQueryOptions(qoAutoCommit),
-                      BindVariables);
-    std::unique_ptr<TbuDBRecords> rows = conn->Select(Query, {}, BindVariables);
+    std::unique_ptr<TbuDBRecords> rows = TClientListRoutines::OpenSearchResult(TempQuery, Query, BindVariables);
     FprSearch->Clear();
     FrsClients.clear();
     FrsOther.clear();

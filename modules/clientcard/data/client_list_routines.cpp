@@ -78,6 +78,18 @@ std::unique_ptr<TbuDBRecords> TClientListRoutines::ClientRow(qint64 ClientID)
         {}, &binds);
 }
 
+std::unique_ptr<TbuDBRecords> TClientListRoutines::OpenSearchResult(const QString &TempQuery, const QString &Query,
+                                                                    TbuBindVariables *BindVariables)
+{
+    TbuDBConnection *conn = CurrentDBConnection();
+    // The block only fills the session's temporary table; it commits at once unless the
+    // session is inside a transaction of its own, so that nothing stays open afterwards.
+    if (!TempQuery.isEmpty())
+        conn->Execute(TempQuery, conn->InWriteTransaction() ? TbuDBQueryOptions() : TbuDBQueryOptions(qoAutoCommit),
+                      BindVariables);
+    return conn->Select(Query, {}, BindVariables);
+}
+
 QVariant TClientListRoutines::WireNames(qint64 ClientID)
 {
     TbuBindVariables binds;

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class TbuBindVariables;
+
 class TClientListRoutines
 {
 public:
@@ -37,6 +39,11 @@ public:
 
     // The client as one row of the search result (the columns of search_result), open.
     static std::unique_ptr<TbuDBRecords> ClientRow(qint64 ClientID);
+
+    // Runs a search the client search built: its block first (when there is one), then the
+    // query, both with the search's binds.
+    static std::unique_ptr<TbuDBRecords> OpenSearchResult(const QString &TempQuery, const QString &Query,
+                                                          TbuBindVariables *BindVariables);
 
     // The names of the resources of the client's contract; null when it has none.
     static QVariant WireNames(qint64 ClientID);

@@ -2,6 +2,9 @@
 // order, the row colours, a stored custom filter and one client as a result row.
 #include "clientcard/data/client_list_routines.h"
 
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+
 #include "client_data_session.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +113,40 @@ TEST_F(ClientListRoutines, WireNamesOfAClientWithoutAContractAreNull)
 {
     EXPECT_TRUE(TRoutines::WireNames(961).isNull());
     EXPECT_TRUE(TRoutines::WireNames(999).isNull());
+}
+
+TEST_F(ClientListRoutines, ASearchBlockLeavesNoTransactionOpenUnlessTheCallerHasOne)
+{
+    const QString block = u"begin delete from clients_temp; insert into clients_temp (client_id) "
+                          "select client_id from clients where code = :code; end;"_qs;
+    const QString query = u"select c.client_id from clients c where c.client_id in (select client_id from clients_temp)"_qs;
+    TbuDBConnection *db = session.DB();
+    {
+        TbuBindVariables binds;
+        binds.Add(u"code"_qs, u"L-962"_qs);
+        std::unique_ptr<TbuDBRecords> rows = TRoutines::OpenSearchResult(block, query, &binds);
+        ASSERT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->GetAsInteger(0), 962);
+    }
+    EXPECT_FALSE(db->InTransaction());
+    // Inside the caller's transaction the block is part of it: the caller's rollback takes its
+    // rows and the caller's own change away.
+    db->StartTransaction();
+    db->Execute(u"update clients set name = 'Изменён' where client_id = 961"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+    {
+        TbuBindVariables binds;
+        binds.Add(u"code"_qs, u"L-961"_qs);
+        std::unique_ptr<TbuDBRecords> rows = TRoutines::OpenSearchResult(block, query, &binds);
+        ASSERT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->GetAsInteger(0), 961);
+    }
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select name from clients where client_id = 961"), "Первый клиент");
+    // No block: the query alone.
+    TbuBindVariables none;
+    EXPECT_FALSE(TRoutines::OpenSearchResult(QString(), u"select 1 from dual"_qs, &none)->Eof());
 }
 
 } // namespace
