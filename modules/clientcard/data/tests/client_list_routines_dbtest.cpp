@@ -1,6 +1,7 @@
 // The client list's routines over a session without a window: the filter choices in their
 // order, the row colours, a stored custom filter and one client as a result row.
 #include "clientcard/data/client_list_routines.h"
+#include "clientcard/data/ext_search_query.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
@@ -32,6 +33,10 @@ insert into bxclients_custom_filter (filter_id, name, where_condition) values
 insert into clients (client_id, code, name, client_group_id, state_id, client_type_id, physical, app, prev_client_id)
   values (961, 'L-961', 'Первый клиент', 902, 921, 931, 0, 'B', null),
          (962, 'L-962', 'Преемник', null, null, null, 1, null, 961);
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into client_contracts (contract_id, client_id, ident, begin_dt, end_dt) values
+  (971, 961, 'E-971', '2026-03-01', '2026-03-31 23:59:59'), (972, 961, 'E-972', '2026-04-01', '2026-04-01'),
+  (973, 962, 'E-973', '2026-02-28 23:59:59', null);
 )");
 }
 
@@ -147,6 +152,30 @@ TEST_F(ClientListRoutines, ASearchBlockLeavesNoTransactionOpenUnlessTheCallerHas
     // No block: the query alone.
     TbuBindVariables none;
     EXPECT_FALSE(TRoutines::OpenSearchResult(QString(), u"select 1 from dual"_qs, &none)->Eof());
+}
+
+TEST_F(ClientListRoutines, ExtendedSearchTakesTheWholeLastDayOfTheSpan)
+{
+    const auto found = [this](bool ByOpening, QDate From, QDate To) {
+        TbuBindVariables binds;
+        const QString query = ExtSearchQueryText(true, false, false, ByOpening, From, To, true, &binds);
+        QList<qint64> ids;
+        for (auto rows = session.DB()->Select(u"select id::bigint from ("_qs + query + u") q order by 1"_qs, {}, &binds);
+             !rows->Eof(); rows->Next())
+            if (const qint64 id = rows->GetAsInteger(0); id >= 971 && id <= 973)
+                ids << id;
+        return ids;
+    };
+    const QDate march1(2026, 3, 1), march31(2026, 3, 31), april1(2026, 4, 1);
+    EXPECT_EQ(found(false, march1, march31), QList<qint64>{971}); // ends in the last second of the span
+    EXPECT_EQ(found(false, march1, april1), (QList<qint64>{971, 972}));
+    EXPECT_EQ(found(false, april1, april1), QList<qint64>{972});
+    EXPECT_EQ(found(true, march1, march31), QList<qint64>{971}); // by the begin dates
+    EXPECT_EQ(found(true, QDate(2026, 2, 1), QDate(2026, 2, 28)), QList<qint64>{973});
+    // Nothing chosen: no query and nothing bound.
+    TbuBindVariables binds;
+    EXPECT_TRUE(ExtSearchQueryText(false, false, false, true, march1, march31, true, &binds).isEmpty());
+    EXPECT_EQ(binds.Count(), 0);
 }
 
 } // namespace
