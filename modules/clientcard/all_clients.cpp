@@ -3,7 +3,7 @@
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_group_combo.h"
-#include "clientcard/client_search.h"
+#include "clientcard/data/client_search.h"
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/data/all_clients_routines.h"
 #include "shell/main_form_requests.h"

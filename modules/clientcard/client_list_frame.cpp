@@ -4,7 +4,7 @@
 #include "clientcard/client_info_frame.h"
 #include "clientcard/data/client_list_routines.h"
 #include "clientcard/ext_search_dialog.h"
-#include "clientcard/goto_object.h"
+#include "clientcard/data/goto_object.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

@@ -4,7 +4,7 @@
 // delay) the frame tells its host which client, and which object of it, is current.
 
 #include "shell/client_frame.h"
-#include "clientcard/client_search.h"
+#include "clientcard/data/client_search.h"
 #include "clientcard/data/client_list_routines.h"
 #include "clientcard/client_search_tree.h"
 

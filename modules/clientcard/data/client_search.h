@@ -10,7 +10,7 @@
 #include "clientcard/data/client_base_codes.h"
 
 #include "base/bind_variables.h"
-#include "ui/common_types.h"
+#include "session/search_types.h"
 
 #include <QChar>
 #include <QString>
@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-// The kinds (TbvxSearchFlags of ui/common_types.h) stand in the order of the UNION, of the
+// The kinds (TbvxSearchFlags of session/search_types.h) stand in the order of the UNION, of the
 // frame's kind actions and of the object codes.
 inline constexpr int SearchKindCount = SearchFlagsCount;
 
