@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_target.h"
-#include "clientcard/client_search.h"
+#include "clientcard/data/client_search.h"
 
 #include "base/ora_connection.h"
 #include "base/db_records.h"

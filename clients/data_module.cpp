@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "clientcard/contracts_list_routines.h"
+#include "clientcard/data/client_lookups.h"
 
 #include "client_export_filter.h"
 #include "cont_def.h"
@@ -225,20 +226,11 @@ void TDM::OnRefContAllow(TbuDataContainer *AContainer, bool &CanBrowse)
                     || TbvxFeatures::IsFeatureEnabled(QStringLiteral("SEND_NOTIFICATIONS_SEMI"));
 }
 
-bool TDM::UsingPaymentScheme() { return TbvxGlobalParams::GetBoolean(QStringLiteral("g_use_payment_scheme"), false); }
-bool TDM::UsingZoneGroupsForPhCodes()
-{
-    return TbvxGlobalParams::GetBoolean(QStringLiteral("use_zone_groups_for_ph_codes"), false);
-}
-bool TDM::UsingBalAccountNeedsContract()
-{
-    return TbvxGlobalParams::GetBoolean(QStringLiteral("bal_account_needs_contract"), false);
-}
-bool TDM::UsingNullZoneGroups()
-{
-    return TbvxGlobalParams::GetBoolean(QStringLiteral("null_zone_group_id_is_possible"), false);
-}
-bool TDM::UsingNewNumBill() { return TbvxGlobalParams::GetBoolean(QStringLiteral("new_num_bill"), false); }
+bool TDM::UsingPaymentScheme() { return TClientLookups::UsingPaymentScheme(); }
+bool TDM::UsingZoneGroupsForPhCodes() { return TClientLookups::UsingZoneGroupsForPhCodes(); }
+bool TDM::UsingBalAccountNeedsContract() { return TClientLookups::UsingBalAccountNeedsContract(); }
+bool TDM::UsingNullZoneGroups() { return TClientLookups::UsingNullZoneGroups(); }
+bool TDM::UsingNewNumBill() { return TClientLookups::UsingNewNumBill(); }
 
 bool TDM::TPGIsSubtableConsider()
 {

@@ -6,6 +6,7 @@
 
 #include "base/message_sink.h"
 #include "containers/calc_fields.h"
+#include "session/search_types.h"
 
 #include <QDateTime>
 #include <QFlags>
@@ -26,7 +27,6 @@ using TbvxResourceType = TResourceType;
 enum TResourceCloseAction { rcaClose, rcaOpen };
 enum TPlansViewMode { pvmDefault, pvmByCategories };
 enum TbvxObjectType { otClientGroup, otClient, otContract, otAccount, otServiceGroup, otService, otWire, otBill };
-enum TbvxObjectIdSpec { oisId, oisCode, oisName, oisNone };
 enum TAgencyFeesMode { afmSrvGrTraffic, afmSrvGrTariff };
 // Bits of a set: a member valued 0 could never be told apart from the empty set.
 enum TAgencyFeesViewMode { afvmClearing = 0x1, afvmAsIs = 0x2 };
@@ -37,51 +37,9 @@ enum TbvxGenericFormMode { gfmEdit, gfmBrowse };
 enum TImportTariffCodesLinesType { itltCodes, itltTariffs };
 enum TbvxGenericTrafficSources { gtsTelephony, gtsInternet };
 enum TSORMExportVersion { sev10, sev11, sev12, sev20 };
-// An enumeration despite its name: one search object.
-enum TbvxSearchFlags {
-    sfClient,
-    sfExportCode,
-    sfAddress,
-    sfClientManager,
-    sfContract,
-    sfServiceGroup,
-    sfSrvGroupParam,
-    sfPerson,
-    sfContact,
-    sfParam,
-    sfAccount,
-    sfBill,
-    sfWire,
-    sfWireParam,
-    sfComplaint,
-    sfWWWUser
-};
-inline constexpr int SearchFlagsCount = sfWWWUser + 1;
-enum TbvxGoToFlag { gtfStrict = 1, gtfReselect = 2, gtfDblClick = 4 };
-Q_DECLARE_FLAGS(TbvxGoToFlags, TbvxGoToFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TbvxGoToFlags)
 enum TbvxNotificationsLinkMode { nlmNone, nlmHas, nlmHasNot };
 enum TLockMode { lmSrvWire, lmSrvGroup };
 enum TbvxFileSource { nfsReportForm, nfsFileOnDisc };
-
-// A go-to request in text form.
-struct TGoToRec
-{
-    QString Obj;
-    QString Spec;
-    QString Flags;
-    QString Id;
-};
-
-// A parsed go-to request.
-struct TGoToObjRec
-{
-    TbvxSearchFlags Obj = sfClient;
-    TbvxObjectIdSpec Spec = oisId;
-    QString Id;
-    bool clearFilters = false;
-    TbvxGoToFlags flags;
-};
 
 struct TQueryParams
 {

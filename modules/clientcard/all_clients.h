@@ -3,6 +3,8 @@
 // state, base), and the modal client choosers built on it: ChooseClient (one client),
 // ChooseClients (several) and TSelectClientWrapper, the edit binding of a client id.
 
+#include "clientcard/data/all_clients_routines.h"
+
 #include "ui/button_edit_wrappers.h"
 #include "ui/grid_frames.h"
 
@@ -14,26 +16,6 @@ class QLabel;
 class QToolBar;
 class TbuBindVariables;
 class TClientGroupSelectorCombo;
-
-// What the list's condition is built from; the frame fills it from its controls.
-struct TClientsFilter
-{
-    QString SelectFirst;            // comma-separated client ids: exactly these clients
-    qint64 ClientGroupId = 0;       // > 0: main or additional group
-    int ClientForm = -1;            // -1 all, 1 natural persons, 0 legal entities
-    qint64 ClientTypeId = 0;        // > 0
-    qint64 ClientStateId = 0;       // > 0
-    QChar ClientApp;                // null for all bases
-    QString SearchText;
-    QList<int> NameFilterTags;      // ticked name-filter items in toolbar order (1 client, 2 contract)
-    bool LegalAddressIgnored = false, PostalAddressIgnored = false, DeliveryAddressIgnored = false;
-    QString ClientsTable = QStringLiteral("clients");
-    QString BelongsTable = QStringLiteral("clients_groups_belongs");
-};
-
-// The condition on the clients (alias c) with its values added to Binds. An element of
-// SelectFirst that is not an integer raises (such lists come from report scripts).
-QString BuildClientsCondition(const TClientsFilter &F, TbuBindVariables &Binds);
 
 class TframeClients : public TswDataFrameWrapper
 {

@@ -5,6 +5,8 @@
 #include "ui/card_save.h"
 
 #include "clientcard/contact_person.h"
+#include "clientcard/data/client_card_routines.h"
+#include "clientcard/data/client_lookups.h"
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/staff_access.h"
 #include "clientcard/staff_picker.h"
@@ -104,7 +106,7 @@ TfrmClient::TfrmClient(QWidget *AOwner, TbuDataContainer *AContainer) : TswDataF
     TbuField *begin = FContainer->FieldByName(u"begin_dt"_qs);
     if (FIsNew && begin->IsNull(FRecord))
         begin->SetAsDateTime(FRecord, double(qint64(WorkDate())));
-    if (FIsNew && ClientObjectsUsingPaymentScheme())
+    if (FIsNew && TClientLookups::UsingPaymentScheme())
         FContainer->FieldByName(u"payment_scheme"_qs)->SetAsInteger(FRecord, 1);
     CreateBindings();
     ApplyRights();
@@ -362,7 +364,7 @@ void TfrmClient::CreateBindings()
                                                             Accept = FCompanyId == 0 || f->IsNull(R) || f->AsInt64(R) == FCompanyId;
                                                         });
     FWrappers->CreateWrapper(u"remark"_qs, memRemark, lbl("lblRemark"));
-    if (ClientObjectsUsingPaymentScheme())
+    if (TClientLookups::UsingPaymentScheme())
         FWrappers->CreateWrapper(u"$payment_scheme"_qs, cbPaymentScheme, findChild<QLabel *>(u"lblPaymentScheme"_qs));
     else
         pnlPaymentScheme->hide();
@@ -425,10 +427,8 @@ void TfrmClient::FillPrevClients()
 {
     edPrevClient->clear();
     edPrevClient->addItem(QString(), qint64(0));
-    auto rows = Conn()->Select(u"select client_id, code || ' - ' || name from clients order by code limit 2000"_qs, {},
-                               static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next())
-        edPrevClient->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+    for (const TClientCardRoutines::TClientChoice &c : TClientCardRoutines::PrevClientChoices())
+        edPrevClient->addItem(c.Caption, c.Id);
 }
 
 void TfrmClient::RefilterBranches()
@@ -703,17 +703,7 @@ void TfrmClient::edPrevClientChange()
     bool dependent = chosen == FClientID;
     if (!dependent) {
         // The successors of this client along prev_client_id; a cycle in the data ends the walk.
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"chosen"_qs, btIn)->SetAsVariant(chosen);
-        b.Add(ftuInt64, u"me"_qs, btIn)->SetAsVariant(FClientID);
-        auto rows = Conn()->Select(u"with recursive succ (client_id) as ("
-                                   " select client_id from clients where client_id = :me"
-                                   " union all"
-                                   " select c.client_id from clients c join succ s on c.prev_client_id = s.client_id"
-                                   ") cycle client_id set is_cycle using path "
-                                   "select count(1) from succ where client_id = :chosen and not is_cycle"_qs,
-                                   {}, &b);
-        dependent = !rows->Eof() && rows->GetAsInteger(0) != 0;
+        dependent = TClientCardRoutines::IsSelfOrSuccessor(FClientID, chosen);
     }
     if (dependent) {
         edPrevClient->setCurrentIndex(qMax(0, edPrevClient->findData(FLoadedPrevClient)));
@@ -723,21 +713,10 @@ void TfrmClient::edPrevClientChange()
 
 bool TfrmClient::DuplicateCheck()
 {
-    QStringList parts;
-    TbuBindVariables b;
-    parts << u"(select count(1) from clients where code = :code) by_code"_qs;
-    b.Add(ftuWideString, u"code"_qs, btIn)->SetAsVariant(edCode->text().trimmed());
     TbuField *paddr = FContainer->FieldByName(u"postal_address_str"_qs);
-    if (!paddr->IsNull(FRecord) && !paddr->AsString(FRecord).isEmpty()) {
-        parts << u"(select count(1) from clients where postal_address_str = :paddr) by_paddr"_qs;
-        b.Add(ftuWideString, u"paddr"_qs, btIn)->SetAsVariant(paddr->AsString(FRecord));
-    } else {
-        parts << u"0 by_paddr"_qs;
-    }
-    // The INN is edited on the custom-parameters page, which this card does not have yet.
-    parts << u"0 by_C_INN"_qs;
-    auto rows = Conn()->Select(u"select "_qs + parts.join(u", "_qs) + u" from dual"_qs, {}, &b);
-    const qint64 byCode = rows->GetAsInteger(0), byAddr = rows->GetAsInteger(1), byInn = rows->GetAsInteger(2);
+    const QString postal = paddr->IsNull(FRecord) ? QString() : paddr->AsString(FRecord);
+    const TClientCardRoutines::TDuplicates found = TClientCardRoutines::Duplicates(edCode->text().trimmed(), postal);
+    const qint64 byCode = found.ByCode, byAddr = found.ByPostalAddress, byInn = found.ByInn;
     if (byCode + byAddr + byInn == 0)
         return true;
     QString text = u"Найдено клиентов: "_qs;

@@ -279,9 +279,7 @@ void TfrmClientGroup::BuildPages()
     }
 
     const bool sources =
-        CurrentDBConnection()->Select(u"select to_regclass('client_groups_sources') is not null"_qs, QVariantList{})
-            .toBool()
-        && Allow(u"client_groups_sources"_qs, avView);
+        TClientGroupRoutines::HasSourcesTable() && Allow(u"client_groups_sources"_qs, avView);
     PageControl->setTabVisible(PageControl->indexOf(tsClientGroupsSources), sources);
     if (sources) {
         frameSources->SetParentId(GroupId());
@@ -403,10 +401,7 @@ void TfrmClientGroup::AddPersonal(const QList<qint64> &AIds)
     {
         // Written at once, made permanent only by the commit of OK.
         TPeopleWork work(db, true, "bvx_group_access");
-        for (qint64 id : AIds)
-            db->Execute(u"insert into personal_client_groups (personal_id, client_group_id) values (:1, :2) "
-                        "on conflict do nothing"_qs,
-                        QVariantList{id, GroupId()}, {});
+        TClientGroupRoutines::GrantAccess(db, GroupId(), AIds);
         work.Commit();
     }
     framePersonal1->Refresh();
@@ -432,9 +427,7 @@ void TfrmClientGroup::RemovePersonal(const QList<qint64> &AIds)
     TbuDBConnection *db = Conn();
     {
         TPeopleWork work(db, true, "bvx_group_access");
-        for (qint64 id : AIds)
-            db->Execute(u"delete from personal_client_groups where personal_id = :1 and client_group_id = :2"_qs,
-                        QVariantList{id, GroupId()}, {});
+        TClientGroupRoutines::RevokeAccess(db, GroupId(), AIds);
         work.Commit();
     }
     framePersonal1->Refresh();
@@ -755,4 +748,10 @@ bool EditClientGroup(QWidget *AOwner, TbuRecord ARecord)
             c->UserCancel();
         throw;
     }
+}
+
+void RegisterClientGroupClasses()
+{
+    TbvxClassRegistry::Register<TframeClientGroups2>(QStringLiteral("TframeClientGroups2"));
+    TbvxClassRegistry::Register<TfrmClientGroup>(QStringLiteral("TfrmClientGroup"));
 }

@@ -122,7 +122,3 @@ private:
     bool FAccessLoaded = false;
 };
 
-// Starts a user insert (owner: the logged-in user; under AParentId when above 0) and shows the
-// editor; the posted record, or nil when cancelled.
-TbuRecord NewClientGroup(QWidget *AOwner, qint64 AParentId);
-bool EditClientGroup(QWidget *AOwner, TbuRecord ARecord);

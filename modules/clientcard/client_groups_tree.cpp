@@ -1,6 +1,5 @@
 #include "clientcard/client_groups_tree.h"
 
-#include "clientcard/client_group_editor.h"
 #include "clientcard/contracts_list_routines.h"
 
 #include "base/db_connection.h"
@@ -35,79 +34,7 @@ TbuRecord GroupById(TbuDataContainer *C, qint64 Id)
     return nullptr;
 }
 
-qint64 CountOf(const QString &Sql, qint64 Id)
-{
-    return CurrentDBConnection()->Select(Sql, QVariantList{QVariant(Id)}).toLongLong();
-}
-
 } // namespace
-
-TbuDataContainer *ClientGroupsContainer()
-{
-    TbuDatabase *db = CurrentDatabase();
-    return db ? db->FindContainer(QStringLiteral("client_groups")) : nullptr;
-}
-
-TbuDataContainer *ClientGroupLinksContainer(const QString &ATable)
-{
-    TbuDatabase *db = CurrentDatabase();
-    if (!db)
-        return nullptr;
-    if (TbuDataContainer *found = db->FindContainer(ATable))
-        return found;
-    const QString owner = ATable == QLatin1String("clients_groups_belongs")        ? u"client_id"_qs
-                          : ATable == QLatin1String("notifications_client_groups") ? u"notification_id"_qs
-                                                                                   : u"source_id"_qs;
-    TbuDataContainer *c = db->CreateContainer(ATable, ATable);
-    const TbuFieldOptions key = TbuFieldOptions(ffuPrimaryKey) | ffuNotVisible;
-    c->CreateField(owner, fkData, ftuInt64, key, owner);
-    c->CreateField(u"client_group_id"_qs, fkData, ftuInt64, key, u"client_group_id"_qs);
-    return c;
-}
-
-QList<TbuRecord> ClientGroupParents(TbuDataContainer *AContainer, TbuRecord ARecord)
-{
-    QList<TbuRecord> chain;
-    TbuField *id = Fld(AContainer, "client_group_id"), *par = Fld(AContainer, "par_group_id");
-    if (!id || !par || !ARecord)
-        return chain;
-    QSet<qint64> seen{IdOf(id, ARecord)};
-    for (qint64 p = IdOf(par, ARecord); p > 0 && !seen.contains(p); ) {
-        seen.insert(p);
-        TbuRecord r = GroupById(AContainer, p);
-        if (!r)
-            break;
-        chain.append(r);
-        p = IdOf(par, r);
-    }
-    return chain;
-}
-
-bool IsValidParentGroup(TbuDataContainer *AContainer, qint64 AGroupId, qint64 ACandidate, bool ACheckCurrentParent)
-{
-    if (ACandidate <= 0)
-        return false;
-    if (AGroupId <= 0)
-        return true;
-    if (ACandidate == AGroupId)
-        return false;
-    TbuRecord cand = GroupById(AContainer, ACandidate);
-    for (TbuRecord r : ClientGroupParents(AContainer, cand))
-        if (IdOf(Fld(AContainer, "client_group_id"), r) == AGroupId)
-            return false;
-    if (ACheckCurrentParent)
-        if (TbuRecord g = GroupById(AContainer, AGroupId); g && IdOf(Fld(AContainer, "par_group_id"), g) == ACandidate)
-            return false;
-    return true;
-}
-
-QString ClientsWordGenitive(qint64 N)
-{
-    qint64 r = N % 100;
-    if (r > 20)
-        r %= 10;
-    return r == 1 ? QStringLiteral("клиента") : QStringLiteral("клиентов");
-}
 
 // ---------------------------------------------------------------- the frame
 
@@ -479,18 +406,18 @@ bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord 
                swCaptionConfirm, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     // Children would be left pointing at a gone parent: the user moves or deletes them first.
-    if (const qint64 k = CountOf(u"select count(1) cnt from client_groups where par_group_id = :1"_qs, id); k > 0) {
+    if (const qint64 k = TClientGroupRoutines::ChildGroupCount(id); k > 0) {
         MsgBox(AFrame, QStringLiteral("Нельзя удалить группу, так как у неё есть дочерние группы (%1)").arg(k),
                swCaptionInfo, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    if (const qint64 n = CountOf(u"select count(1) cnt from clients where client_group_id = :1"_qs, id); n > 0) {
+    if (const qint64 n = TClientGroupRoutines::MainClientCount(id); n > 0) {
         MsgBox(AFrame, QStringLiteral("Нельзя удалить группу, так как она является основной для %1 %2")
                            .arg(n).arg(ClientsWordGenitive(n)),
                swCaptionInfo, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    if (const qint64 m = CountOf(u"select count(1) cnt from clients_groups_belongs where client_group_id = :1"_qs, id);
+    if (const qint64 m = TClientGroupRoutines::AdditionalClientCount(id);
         m > 0) {
         if (MsgBox(AFrame,
                    QStringLiteral("Эта группа является дополнительной для %1 %2.\r\nПродолжить удаление группы (также "
@@ -501,7 +428,7 @@ bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord 
         TbuDBConnection *c = CurrentDBConnection();
         c->StartTransaction();
         try {
-            c->Execute(u"delete from clients_groups_belongs where client_group_id = :1"_qs, QVariantList{QVariant(id)}, {});
+            TClientGroupRoutines::DeleteMemberships(id);
             AContainer->UserDelete(ARecord, {});
             c->Commit();
         } catch (...) {
@@ -548,10 +475,4 @@ QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId)
     return ShowFramer(AOwner, TswDataFrameClass::Of<TframeClientGroups2>(), dtStatus, doAppWindow, {}, callback,
                       &AGroupId)
         .Form;
-}
-
-void RegisterClientGroupClasses()
-{
-    TbvxClassRegistry::Register<TframeClientGroups2>(QStringLiteral("TframeClientGroups2"));
-    TbvxClassRegistry::Register<TfrmClientGroup>(QStringLiteral("TfrmClientGroup"));
 }

@@ -2,6 +2,8 @@
 // Client groups as a tree: the groups window of the main window, the choice of a parent group and
 // the drop-down tree of the group selector; the group operations that the client list calls too.
 
+#include "clientcard/data/client_group_routines.h"
+
 #include "ui/data_form.h"
 #include "ui/grid_frames.h"
 
@@ -38,21 +40,6 @@ struct TCheckNotificationBelongsData
     TbuDataContainer *Container = nullptr;
     std::unique_ptr<TswContainerBuffer> Buffer;
 };
-
-// The data module's client_groups (nil without a data module).
-TbuDataContainer *ClientGroupsContainer();
-// A link table of client groups (its owner key and client_group_id), made in the data module's
-// container database on first use: "clients_groups_belongs", "notifications_client_groups",
-// "client_groups_sources".
-TbuDataContainer *ClientGroupLinksContainer(const QString &ATable);
-// The parents of a group from its direct parent up to the root, as far as they are in the
-// container; the walk stops at a repeat, so a cycle in the data ends it.
-QList<TbuRecord> ClientGroupParents(TbuDataContainer *AContainer, TbuRecord ARecord);
-// Whether ACandidate may become the parent of AGroupId: not the group itself, none of its
-// descendants and, unless ACheckCurrentParent is false, not its present parent.
-bool IsValidParentGroup(TbuDataContainer *AContainer, qint64 AGroupId, qint64 ACandidate, bool ACheckCurrentParent);
-// "клиента" after 1, 21...; "клиентов" otherwise.
-QString ClientsWordGenitive(qint64 N);
 
 class TframeClientGroups2 : public TswDataFrameWrapper
 {
@@ -117,6 +104,10 @@ private:
 
 // Asks, then deletes the group: refused while it has child groups or is the main group of a
 // client; its links as an additional group go with it in one transaction.
+// Starts a user insert (owner: the logged-in user; under AParentId when above 0) and shows the
+// editor (client_group_editor.cpp); the posted record, or nil when cancelled.
+TbuRecord NewClientGroup(QWidget *AOwner, qint64 AParentId);
+bool EditClientGroup(QWidget *AOwner, TbuRecord ARecord);
 bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord ARecord);
 bool SelectParentClientGroup(QWidget *AOwner, TSelectParentGroupData &AData);
 QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId);

@@ -1,5 +1,6 @@
 // The HTML client card: the page skeleton, the sections it writes and the link commands.
 #include "clientcard/client_info_frame.h"
+#include "clientcard/data/client_info_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -87,13 +88,6 @@ QString DateText(const QVariant &V)
     return dt.isValid() ? dt.toString(QStringLiteral("dd.MM.yyyy")) : V.toString();
 }
 
-std::unique_ptr<TbuDBRecords> SelectForClient(const QString &Sql, qint64 ClientID)
-{
-    TbuBindVariables binds;
-    binds.Add(QStringLiteral("client_id"), QVariant::fromValue<qlonglong>(ClientID));
-    return DM->DBConnection()->Select(Sql, {}, &binds);
-}
-
 // The viewer answers the page's numeric image sources from the program's pictures: 572 an
 // expanded section, 571 a collapsed one, 488 the remark marker, 172 a parent service group.
 class TClientInfoViewer : public QTextBrowser
@@ -127,6 +121,7 @@ QHash<QString, QString> &TframeClientInfo::Colors()
 TframeClientInfo::TframeClientInfo(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("frameClientInfo"));
+    FPage.Color = [this](const QString &Key) { return Color(Key); };
     SetupUi();
     OnOpenUrl = [](const QUrl &Url) { QDesktopServices::openUrl(Url); };
 }
@@ -366,13 +361,7 @@ void TframeClientInfo::WriteRow(THTMLWriter &W, const QStringList &Cells, const 
 
 bool TframeClientInfo::WriteClientHeader(THTMLWriter &W)
 {
-    std::unique_ptr<TbuDBRecords> rows = SelectForClient(
-        QStringLiteral("select c.code, c.name, c.client_type_id, ct.name client_type, c.manager_id, "
-                       "p.last_name || coalesce(' ' || p.first_name, '') || coalesce(' ' || p.sec_name, '') manager_name, "
-                       "c.remark, c.export_code, bvx_fmt.client_group_names_by_client(c.client_id) group_names "
-                       "from clients c left join client_types ct on ct.client_type_id = c.client_type_id "
-                       "left join personal p on p.personal_id = c.manager_id where c.client_id = :client_id"),
-        FClientID);
+    std::unique_ptr<TbuDBRecords> rows = TClientInfoRoutines::ClientHeader(FClientID);
     FFound = !rows->Eof();
     if (!FFound)
         return false;
@@ -406,22 +395,10 @@ bool TframeClientInfo::WriteClientHeader(THTMLWriter &W)
 
 void TframeClientInfo::WriteDebts(THTMLWriter &W)
 {
-    const QVariant has = DM->DBConnection()->Select(
-        QStringLiteral("select count(*) from parameter_types where param_code = 'cc_debt_status'"), QVariantList());
+    const QVariant has = TClientInfoRoutines::DebtStatusCount();
     if (has.toLongLong() == 0)
         return;
-    std::unique_ptr<TbuDBRecords> rows = SelectForClient(
-        QStringLiteral("select * from (select cc.ident, coalesce(to_char(cc.begin_dt, 'DD.MM.YYYY'), '') || '-' || "
-                       "coalesce(to_char(cc.end_dt, 'DD.MM.YYYY'), '') period, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') cc_debt_sent_dt, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') cc_debt_received_dt, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') cc_debt_pay_dt, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_status') cc_debt_status, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_remark') cc_debt_remark "
-                       "from client_contracts cc where cc.client_id = :client_id order by cc.begin_dt, cc.contract_id) d "
-                       "where coalesce(cc_debt_sent_dt, cc_debt_received_dt, cc_debt_pay_dt, cc_debt_status, "
-                       "cc_debt_remark) is not null"),
-        FClientID);
+    std::unique_ptr<TbuDBRecords> rows = TClientInfoRoutines::Debts(FClientID);
     if (rows->Eof())
         return;
     W.AddHtml(QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"));
@@ -453,20 +430,7 @@ void TframeClientInfo::WriteNotes(THTMLWriter &W)
     }
     W.AddMacroHtml(QStringLiteral("SECTION_START_EXPANDED"), {Color(QStringLiteral("CL_NOTE")), toggle, title});
     // The client's own notes, those of its contact persons and of its contracts.
-    std::unique_ptr<TbuDBRecords> rows = SelectForClient(
-        QStringLiteral("select n.note_id, n.body, n.create_dt, nc.name note_category, n.is_public, "
-                       "case n.link_name when 'CLIENTS' then 'Клиент' "
-                       "when 'CONTACT_PERSONS' then (select cp.last_name || coalesce(' ' || cp.first_name, '') "
-                       "from contact_persons cp where cp.person_id = n.link_id) "
-                       "else (select 'Договор ' || cc.ident from client_contracts cc where cc.contract_id = n.link_id) end objname "
-                       "from notes n left join note_categories nc on nc.note_category_id = n.note_category_id "
-                       "where (n.link_name = 'CLIENTS' and n.link_id = :client_id) "
-                       "or (n.link_name = 'CONTACT_PERSONS' and n.link_id in (select person_id from contact_persons "
-                       "where client_id = :client_id)) "
-                       "or (n.link_name = 'CLIENT_CONTRACTS' and n.link_id in (select contract_id from client_contracts "
-                       "where client_id = :client_id)) "
-                       "order by n.create_dt, n.note_id"),
-        FClientID);
+    std::unique_ptr<TbuDBRecords> rows = TClientInfoRoutines::Notes(FClientID);
     struct TNote
     {
         qint64 Id;
@@ -545,17 +509,7 @@ void TframeClientInfo::WriteLinkedClients(THTMLWriter &W)
     W.AddMacroHtml(QStringLiteral("SECTION_START_EXPANDED"), {Color(QStringLiteral("CL_NOTE")), toggle, title});
     // Up the chain to its first client, then every client reached from there; both walks stop
     // at a repeat.
-    std::unique_ptr<TbuDBRecords> rows = SelectForClient(
-        QStringLiteral("with recursive up (client_id, prev_client_id) as ("
-                       "select c.client_id, c.prev_client_id from clients c where c.client_id = :client_id "
-                       "union all select p.client_id, p.prev_client_id from clients p join up on p.client_id = up.prev_client_id"
-                       ") cycle client_id set up_cycle using up_path, "
-                       "down (client_id) as (select client_id from up where prev_client_id is null and not up_cycle "
-                       "union all select ch.client_id from clients ch join down on ch.prev_client_id = down.client_id"
-                       ") cycle client_id set down_cycle using down_path "
-                       "select c.name, c.client_id, c.prev_client_id, c.begin_dt, c.end_dt from clients c "
-                       "where c.client_id in (select client_id from down) order by c.begin_dt, c.client_id"),
-        FClientID);
+    std::unique_ptr<TbuDBRecords> rows = TClientInfoRoutines::LinkedClients(FClientID);
     struct TLinked
     {
         qint64 Id;
@@ -616,9 +570,7 @@ void TframeClientInfo::WritePrintHeader(THTMLWriter &W)
 
 void TframeClientInfo::WritePrintFooter(THTMLWriter &W)
 {
-    std::unique_ptr<TbuDBRecords> rows = DM->DBConnection()->Select(
-        QStringLiteral("select ceo_name, is_default from company_info order by is_default desc, company_info_id"), {},
-        static_cast<TbuBindVariables *>(nullptr));
+    std::unique_ptr<TbuDBRecords> rows = TClientInfoRoutines::CompanyHeads();
     QString ceo;
     int count = 0;
     bool haveDefault = false;
@@ -675,9 +627,9 @@ void TframeClientInfo::RefreshInfo()
             w.AddMacroHtml(QStringLiteral("TITLE_END"), {});
             WriteRemark(w);
             w.AddMacroHtml(QStringLiteral("TITLE_START"), {});
-            WriteRequisites(w);
-            WriteContacts(w);
-            WriteContracts(w);
+            FPage.WriteRequisites(w);
+            FPage.WriteContacts(w);
+            FPage.WriteContracts(w);
             w.AddMacroHtml(QStringLiteral("TITLE_END"), {});
         } else {
             w.AddHtml(QStringLiteral("<font size=+2><b>Клиент не найден в БД</b></font>"));
@@ -696,11 +648,7 @@ bool TframeClientInfo::ClientExists()
 {
     if (FClientID <= 0)
         return false;
-    TbuBindVariables binds;
-    binds.Add(QStringLiteral("client_id"), QVariant::fromValue<qlonglong>(FClientID));
-    return DM->DBConnection()->Select(QStringLiteral("select count(*) from clients where client_id = :client_id"), &binds)
-               .toLongLong()
-           > 0;
+    return TClientInfoRoutines::ClientExists(FClientID);
 }
 
 void TframeClientInfo::HotSpotClick(const QString &Target)
@@ -762,4 +710,39 @@ void TframeClientInfo::HotSpotClick(const QString &Target)
     // group page are not built: the card offers no links to them, and a typed one is unknown.
     const int dot = rest.indexOf(u'.');
     Message(dot < 0 ? Target : rest.mid(dot + 1));
+}
+
+void TframeClientInfo::SetupOptionActions()
+{
+    const auto add = [this](const QString &Name, const QString &Caption, bool *Flag, TItemTypes Reload) {
+        QAction *a = TBXPopupMenu1->addAction(Caption);
+        a->setObjectName(Name);
+        a->setCheckable(true);
+        a->setChecked(*Flag);
+        connect(a, &QAction::triggered, this, [this, a, Flag, Reload] {
+            *Flag = !*Flag;
+            a->setChecked(*Flag);
+            FLoaded &= TItemTypes(~Reload);
+            RefreshInfo();
+        });
+        return a;
+    };
+    tbxByContracts = add(QStringLiteral("tbxByContracts"), QStringLiteral("Разбивать по договорам"), &FByContracts, 0);
+    tbxActiveOnly = add(QStringLiteral("tbxActiveOnly"), QStringLiteral("Показывать только активные услуги / ресурсы"),
+                        &FActiveOnly, ItemBit(itServices) | ItemBit(itWires));
+    tbxShowPeriod = add(QStringLiteral("tbxShowPeriod"), QStringLiteral("Показывать период действия"), &FShowPeriod, 0);
+    tbxShowEmptyClientParams = add(QStringLiteral("tbxShowEmptyClientParams"),
+                                   QStringLiteral("Показывать пустые параметры клиентов"), &FShowEmptyClientParams, 0);
+    TBXPopupMenu1->addSeparator();
+    tbxHideEmpty = add(QStringLiteral("tbxHideEmpty"), QStringLiteral("Скрывать пустые ресуры и услуги"), &FHideEmptySW, 0);
+    tbxShowHeader = add(QStringLiteral("tbxShowHeader"), QStringLiteral("Показывать заголовки таблиц"), &FShowHeaders, 0);
+    tbxShowTotals = add(QStringLiteral("tbxShowTotals"), QStringLiteral("Показывать итоги"), &FShowTotals, 0);
+    TBXPopupMenu1->addSeparator();
+    connect(TBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        tbxByContracts->setChecked(FByContracts);
+        tbxActiveOnly->setChecked(FActiveOnly);
+        tbxShowPeriod->setChecked(FShowPeriod);
+        tbxHideEmpty->setChecked(FHideEmptySW);
+        tbxShowEmptyClientParams->setChecked(FShowEmptyClientParams);
+    });
 }

@@ -4,6 +4,7 @@
 // data is escaped on the page; its links are built from ids only and run only the card's own
 // commands, their ids read back as integers.
 
+#include "clientcard/data/client_info_page.h"
 #include "shell/client_frame.h"
 
 #include "ui/data_frame.h"
@@ -19,9 +20,6 @@ class QTextBrowser;
 class QUrl;
 class THTMLWriter;
 
-enum TItemType { itNotes, itRequisites, itLinkedClients, itContacts, itContracts, itSrvGroups, itServices, itWires, itClientGroups };
-using TItemTypes = quint16;
-inline constexpr TItemTypes ItemBit(TItemType T) { return TItemTypes(1u << T); }
 
 class TframeClientInfo : public TswDataFrame, public IClientFrame
 {
@@ -89,35 +87,24 @@ private:
     QString Color(const QString &Key) const;
     bool ClientExists();
     void SetupOptionActions();
-    // client_info_blocks.cpp: requisites, contacts and addresses, contracts with their
-    // service groups, services and resources.
-    void WriteRequisites(THTMLWriter &W);
-    void WriteContacts(THTMLWriter &W);
-    void WriteAddresses(THTMLWriter &W, bool Physical);
-    void WriteContracts(THTMLWriter &W);
-    void LoadServiceData();
-    void WriteServiceGroups(THTMLWriter &W, qint64 ContractID);
-    void WriteServices(THTMLWriter &W, qint64 GroupID);
-    void WriteWires(THTMLWriter &W, qint64 GroupID);
 
-    qint64 FClientID = 0;
-    TItemTypes FLoaded = 0;
-    TItemTypes FExpanded = ItemBit(itNotes) | ItemBit(itContacts);
+    // The lower blocks and the display options they share with the header's blocks.
+    TClientInfoPage FPage;
+    qint64 &FClientID = FPage.FClientID;
+    TItemTypes &FLoaded = FPage.FLoaded;
+    TItemTypes &FExpanded = FPage.FExpanded;
     // "note_child_expand<id>" and whether that continuation is shown.
     QList<QPair<QString, bool>> FExpandedNotes;
-    bool FPrintVersion = false;
+    bool &FPrintVersion = FPage.FPrintVersion;
     QString FSavedLastHTML;
     // The client's row read at the last build.
     QString FRemark, FExportCode;
     bool FFound = false;
-    bool FByContracts = true;
-    bool FActiveOnly = true;
-    bool FHideEmptySW = true;
-    bool FShowEmptyClientParams = false;
-    bool FShowPeriod = true;
-    bool FShowHeaders = false;
-    bool FShowTotals = false;
-    // Rows read for the client, kept while FLoaded says so: one field-to-text map per row.
-    using TCardRow = QHash<QString, QVariant>;
-    QList<TCardRow> FContracts, FSrvGroups, FServices, FWires;
+    bool &FByContracts = FPage.FByContracts;
+    bool &FActiveOnly = FPage.FActiveOnly;
+    bool &FHideEmptySW = FPage.FHideEmptySW;
+    bool &FShowEmptyClientParams = FPage.FShowEmptyClientParams;
+    bool &FShowPeriod = FPage.FShowPeriod;
+    bool &FShowHeaders = FPage.FShowHeaders;
+    bool &FShowTotals = FPage.FShowTotals;
 };

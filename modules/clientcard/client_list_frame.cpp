@@ -2,8 +2,9 @@
 #include "clientcard/client_list_frame.h"
 
 #include "clientcard/client_info_frame.h"
+#include "clientcard/data/client_list_routines.h"
 #include "clientcard/ext_search_dialog.h"
-#include "clientcard/goto_object.h"
+#include "clientcard/data/goto_object.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -443,41 +444,30 @@ void TframeClientList::DoInit()
     TswDataFrame::DoInit();
 }
 
-void TframeClientList::FillCombo(QComboBox *Combo, const QString &AllCaption, const QString &Sql)
+void TframeClientList::FillCombo(QComboBox *Combo, const QString &AllCaption, TClientListRoutines::TFilterKind Kind)
 {
     Combo->clear();
     Combo->addItem(AllCaption, QVariant::fromValue<qlonglong>(0));
-    std::unique_ptr<TbuDBRecords> rows = DM->DBConnection()->Select(Sql, {}, static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next())
-        Combo->addItem(rows->GetAsWString(1), QVariant::fromValue<qlonglong>(rows->GetAsInteger(0)));
+    for (const TClientListRoutines::TChoice &c : TClientListRoutines::FilterChoices(Kind))
+        Combo->addItem(c.Name, QVariant::fromValue<qlonglong>(c.Id));
     Combo->setCurrentIndex(0);
 }
 
 void TframeClientList::DoLoadData()
 {
     ConfigChanged();
-    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"),
-              QStringLiteral("select client_group_id, name from client_groups order by name"));
-    FillCombo(cbCompany, QStringLiteral(" ( Все компании )"),
-              QStringLiteral("select company_info_id, code from company_info order by code"));
-    FillCombo(cbClientState, QStringLiteral(" ( Все состояния )"),
-              QStringLiteral("select client_state_id, name from client_state_types order by name"));
-    FillCombo(cbClientType, QStringLiteral(" ( Все типы )"),
-              QStringLiteral("select client_type_id, name from client_types order by name"));
-    FillCombo(cbKnownBuilding, QStringLiteral(" ( Все объекты )"),
-              QStringLiteral("select known_building_id, name from known_buildings order by name"));
-    FillCombo(cbCustomFilter, QStringLiteral(" ( Все )"),
-              QStringLiteral("select filter_id, name from bxclients_custom_filter order by name"));
+    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"), TClientListRoutines::fkGroups);
+    FillCombo(cbCompany, QStringLiteral(" ( Все компании )"), TClientListRoutines::fkCompanies);
+    FillCombo(cbClientState, QStringLiteral(" ( Все состояния )"), TClientListRoutines::fkClientStates);
+    FillCombo(cbClientType, QStringLiteral(" ( Все типы )"), TClientListRoutines::fkClientTypes);
+    FillCombo(cbKnownBuilding, QStringLiteral(" ( Все объекты )"), TClientListRoutines::fkKnownBuildings);
+    FillCombo(cbCustomFilter, QStringLiteral(" ( Все )"), TClientListRoutines::fkCustomFilters);
     FTypeColors.clear();
     FStateColors.clear();
-    for (const auto &[sql, map] : {std::pair{QStringLiteral("select client_type_id, color from client_types where color is not null"),
-                                             &FTypeColors},
-                                   std::pair{QStringLiteral("select client_state_id, color from client_state_types where color is not null"),
-                                             &FStateColors}}) {
-        std::unique_ptr<TbuDBRecords> rows = DM->DBConnection()->Select(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-        for (; !rows->Eof(); rows->Next())
-            map->insert(rows->GetAsInteger(0), ColorToQColor(TColor(rows->GetAsInteger(1))));
-    }
+    const TClientListRoutines::TRowColours colours = TClientListRoutines::RowColours();
+    for (const auto &[from, to] : {std::pair{&colours.Types, &FTypeColors}, std::pair{&colours.States, &FStateColors}})
+        for (auto it = from->cbegin(); it != from->cend(); ++it)
+            to->insert(it.key(), ColorToQColor(TColor(it.value())));
     FClientGroupID = 0;
     tbxCompanyFilter->setVisible(TbvxSecure::GetCompanyID() == 0);
     TswDataFrame::DoLoadData();
@@ -633,13 +623,7 @@ TSearchEnvironment TframeClientList::MakeEnvironment()
     env.ViewPinCodes = TbvxPermissions::Allow(QStringLiteral("pincodes"), avView, QString(), true);
     TbuDataContainer *www = db->FindContainer(QStringLiteral("www_users"));
     env.WWWUserIdField = www && www->FindField(u"www_user_id");
-    env.CustomFilterCondition = [](qint64 FilterID) -> QString {
-        TbuBindVariables binds;
-        binds.Add(QStringLiteral("filter_id"), QVariant::fromValue<qlonglong>(FilterID));
-        std::unique_ptr<TbuDBRecords> rows = DM->DBConnection()->Select(
-            QStringLiteral("select where_condition from bxclients_custom_filter where filter_id = :filter_id"), {}, &binds);
-        return rows->Eof() ? QString() : rows->GetAsWString(0);
-    };
+    env.CustomFilterCondition = &TClientListRoutines::CustomFilterCondition;
     return env;
 }
 
@@ -749,13 +733,7 @@ void TframeClientList::LoadSearchResult(const QString &TempQuery, const QString 
     if (Query.isEmpty())
         return;
     TWaitCursorGuard busy;
-    TbuDBConnection *conn = DM->DBConnection();
-    // The block only fills the session's temporary table; it commits at once unless the
-    // session is inside a transaction of its own, so that nothing stays open afterwards.
-    if (!TempQuery.isEmpty())
-        conn->Execute(TempQuery, conn->InWriteTransaction() ? TbuDBQueryOptions() : TbuDBQueryOptions(qoAutoCommit),
-                      BindVariables);
-    std::unique_ptr<TbuDBRecords> rows = conn->Select(Query, {}, BindVariables);
+    std::unique_ptr<TbuDBRecords> rows = TClientListRoutines::OpenSearchResult(TempQuery, Query, BindVariables);
     FprSearch->Clear();
     FrsClients.clear();
     FrsOther.clear();
@@ -1019,15 +997,7 @@ void TframeClientList::GoToClient(qint64 ClientID, bool Force)
                || FtbSearch->Locate(FflClientID, QVariant::fromValue<qlonglong>(ClientID), found);
     };
     if (Force || !locate()) {
-        TbuBindVariables binds;
-        binds.Add(QStringLiteral("client_id"), QVariant::fromValue<qlonglong>(ClientID));
-        std::unique_ptr<TbuDBRecords> rows = DM->DBConnection()->Select(
-            QStringLiteral("SELECT 'C' tbl, c.client_id::text id, c.code name, c.name client_name, c.code client_code, "
-                           "c.client_id client_id, 0 contract_id, 0 service_group_id, c.client_group_id cgroup_id, "
-                           "c.state_id cstate_id, c.client_type_id ctype_id, cast(null as timestamp) begin_dt, "
-                           "cast(null as timestamp) end_dt, c.app app, c.prev_client_id prev_client_id, 0 highlight "
-                           "FROM clients c WHERE c.client_id = :client_id"),
-            {}, &binds);
+        std::unique_ptr<TbuDBRecords> rows = TClientListRoutines::ClientRow(ClientID);
         FtbSearch->SQLFillContainer(rows.get(), sqoAppend | sqoCheckPrimary);
         rows.reset();
         if (!locate())
@@ -1064,10 +1034,7 @@ QString TframeClientList::WireName()
         return QString();
     TbuField *wireName = FtbSearch->FieldByName(u"wire_name");
     if (wireName->AsString(r).isEmpty()) {
-        TbuBindVariables binds;
-        binds.Add(QStringLiteral("client_id"), QVariant::fromValue<qlonglong>(FflClientID->AsInt64(r)));
-        const QVariant v = DM->DBConnection()->Select(
-            QStringLiteral("select get_wire_names_by_contract_id(get_contract_by_client(:client_id))"), &binds);
+        const QVariant v = TClientListRoutines::WireNames(FflClientID->AsInt64(r));
         const QString s = v.isNull() ? QString() : v.toString();
         wireName->SetAsString(r, s.isEmpty() ? QStringLiteral("-") : s);
     }
@@ -1087,8 +1054,7 @@ bool TframeClientList::GetClientList(QList<qint64> *ClientIDList)
 void TframeClientList::RefreshList()
 {
     const qint64 group = ComboId(cbGroups);
-    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"),
-              QStringLiteral("select client_group_id, name from client_groups order by name"));
+    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"), TClientListRoutines::fkGroups);
     const int at = cbGroups->findData(QVariant::fromValue<qlonglong>(group));
     cbGroups->setCurrentIndex(at < 0 ? 0 : at);
     if (DataLoaded())

@@ -4,7 +4,8 @@
 // delay) the frame tells its host which client, and which object of it, is current.
 
 #include "shell/client_frame.h"
-#include "clientcard/client_search.h"
+#include "clientcard/data/client_search.h"
+#include "clientcard/data/client_list_routines.h"
 #include "clientcard/client_search_tree.h"
 
 #include "containers/data_container.h"
@@ -173,7 +174,7 @@ private:
     void SetupTree();
     void SetupCommands(QToolBar *Toolbar);
     void SelectGroupAt(int Index);
-    void FillCombo(QComboBox *Combo, const QString &AllCaption, const QString &Sql);
+    void FillCombo(QComboBox *Combo, const QString &AllCaption, TClientListRoutines::TFilterKind Kind);
     void UpdateFilterControls();
     void UpdateActions();
     TSearchEnvironment MakeEnvironment();
@@ -224,3 +225,9 @@ private:
 
 // Registers the client list and the HTML client card with the class registry.
 void RegisterClientSearchClasses();
+
+// The creation wizard's modal run for a new client: the new client's id, 0 when none was created.
+// The wizard sits above the client card and sets it at its registration; the frame's own
+// ClientWizardShow goes first.
+using TNewClientWizardFunc = qint64 (*)(QWidget *AOwner);
+extern TNewClientWizardFunc NewClientWizard;

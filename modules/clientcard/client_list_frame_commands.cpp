@@ -1,6 +1,3 @@
-#include "wizard/client_wizard.h"
-
-#include "session/features.h"
 // The commands of the client list on the current client and on the selected client group:
 // create, edit, view and delete clients, and create, edit and delete groups. Each keeps the
 // result tree consistent with what it changed.
@@ -30,6 +27,8 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+TNewClientWizardFunc NewClientWizard = nullptr;
 
 namespace {
 
@@ -212,15 +211,10 @@ void TframeClientList::acNewClientByWizardExecute()
     if (!clients)
         return;
     qint64 id = 0;
-    if (ClientWizardShow) {
+    if (ClientWizardShow)
         id = ClientWizardShow(this);
-    } else {
-        TfrmClientCreateWizard wizard(this);
-        const int result = wizard.ShowModal();
-        // A client committed before a later step was cancelled still counts.
-        if (result == mrOk || !wizard.Result().IsEmpty())
-            id = wizard.ClientId();
-    }
+    else if (NewClientWizard)
+        id = NewClientWizard(this);
     if (id <= 0)
         return;
     TbuRecord rec = nullptr;
@@ -346,8 +340,7 @@ void TframeClientList::acNewGroupExecute()
         return;
     TbuDataContainer *groups = ListContainer("client_groups");
     const qint64 id = groups ? groups->FieldByName(u"client_group_id")->AsInt64(rec) : 0;
-    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"),
-              QStringLiteral("select client_group_id, name from client_groups order by name"));
+    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"), TClientListRoutines::fkGroups);
     const int at = cbGroups->findData(QVariant::fromValue<qlonglong>(id));
     cbGroups->setCurrentIndex(at < 0 ? 0 : at);
 }
@@ -368,8 +361,7 @@ void TframeClientList::acEditGroupExecute()
     }
     if (!EditClientGroup(this, rec))
         return;
-    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"),
-              QStringLiteral("select client_group_id, name from client_groups order by name"));
+    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"), TClientListRoutines::fkGroups);
     const int at = cbGroups->findData(QVariant::fromValue<qlonglong>(id));
     cbGroups->setCurrentIndex(at < 0 ? 0 : at);
     FilterChanged(false);
@@ -392,8 +384,7 @@ void TframeClientList::acDelGroupExecute()
     const int index = cbGroups->currentIndex();
     if (!DeleteClientGroup(this, groups, rec))
         return;
-    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"),
-              QStringLiteral("select client_group_id, name from client_groups order by name"));
+    FillCombo(cbGroups, QStringLiteral(" ( Все группы )"), TClientListRoutines::fkGroups);
     SelectGroupAt(index);
     FilterChanged(false);
 }

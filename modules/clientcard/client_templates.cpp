@@ -1,5 +1,6 @@
 // Default print templates (see the header).
 #include "clientcard/client_templates.h"
+#include "clientcard/data/client_templates_routines.h"
 
 #include "clientcard/contact_person.h"
 #include "clientcard/contracts_list_routines.h"
@@ -73,14 +74,11 @@ bool PickReportFromList(QWidget *AOwner, qint64 &AReportId, QString &AReportName
     dlg.SetSizeable(true);
     auto *list = Make<QListWidget>(dlg.ClientArea(), "lbReports");
     dlg.ClientArea()->layout()->addWidget(list);
-    auto rows = CurrentDBConnection()->Select(u"select report_id, name from reports order by name, report_id"_qs,
-                                                  TbuDBQueryOptions{}, QVariantList{});
-    while (!rows->Eof()) {
-        auto *item = new QListWidgetItem(rows->GetAsWString(1), list);
-        item->setData(Qt::UserRole, rows->GetAsInteger(0));
-        if (rows->GetAsInteger(0) == AReportId)
+    for (const TClientTemplatesRoutines::TChoice &c : TClientTemplatesRoutines::Reports()) {
+        auto *item = new QListWidgetItem(c.Name, list);
+        item->setData(Qt::UserRole, c.Id);
+        if (c.Id == AReportId)
             list->setCurrentItem(item);
-        rows->Next();
     }
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, [&dlg] { dlg.btOK->click(); });
     dlg.resize(420, 360);
@@ -702,12 +700,8 @@ void TfrmSelectClientDocNew::showEvent(QShowEvent *Event)
             FBillGroups->CreateField(u"bill_group_id"_qs, fkData, ftuInt64, ffuPrimaryKey);
             FBillGroups->CreateField(u"name"_qs, fkData, ftuString);
             FBillGroups->AddRecord({QVariant(), u"( любая )"_qs});
-            auto rows = Conn(FContainer)->Select(u"select bill_group_id, name from bill_groups order by name"_qs,
-                                                 TbuDBQueryOptions{}, QVariantList{});
-            while (!rows->Eof()) {
-                FBillGroups->AddRecord({rows->GetAsInteger(0), rows->GetAsWString(1)});
-                rows->Next();
-            }
+            for (const TClientTemplatesRoutines::TChoice &c : TClientTemplatesRoutines::BillGroups(Conn(FContainer)))
+                FBillGroups->AddRecord({c.Id, c.Name});
             new TComboBoxWrapper(FWrappers.get(), u"bill_group_id"_qs, cbBillGroups, FBillGroups->Records(),
                                  u"name"_qs, u"bill_group_id"_qs, lbl("lblBillGroups"), {});
             lbl("lblBillGroups")->setText(CaptionOf(FContainer, "$bill_group_name") + u":"_qs);

@@ -3,6 +3,8 @@
 // validity begins, or ends, within a span of days. The dialog collects and remembers the
 // choice; ExtSearchQuery turns it into the result query, the dates bound as values.
 
+#include "clientcard/data/ext_search_query.h"
+
 #include "ui/common_types.h"
 #include "ui/data_form_dialog.h"
 
@@ -66,7 +68,10 @@ private:
     TPeriodSearchMode FPeriodSearchMode = psmNextDays;
 };
 
-// The union of the chosen kinds over the chosen date column, from DateFr to the end of DateTo;
-// empty when no kind is chosen. The two dates are bound into Binds as date_fr and date_to.
-QString ExtSearchQuery(bool ByContracts, bool ByServices, bool ByWires, TResourceCloseAction Action, const QDate &DateFr,
-                       const QDate &DateTo, bool ViewPinCodes, TbuBindVariables *Binds);
+// The query of the dialog's choice (ExtSearchQueryText); opening the resources searches by
+// their begin dates, closing them by their end dates.
+inline QString ExtSearchQuery(bool ByContracts, bool ByServices, bool ByWires, TResourceCloseAction Action,
+                              const QDate &DateFr, const QDate &DateTo, bool ViewPinCodes, TbuBindVariables *Binds)
+{
+    return ExtSearchQueryText(ByContracts, ByServices, ByWires, Action == rcaOpen, DateFr, DateTo, ViewPinCodes, Binds);
+}

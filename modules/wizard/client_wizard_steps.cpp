@@ -6,6 +6,7 @@
 #include "wizard/client_wizard.h"
 #include "contracts/contracts_child.h"
 
+#include "clientcard/client_list_frame.h"
 #include "clientcard/contracts_list_routines.h"
 #include "data_module.h"
 #include "wizard/wizard_pages.h"
@@ -532,4 +533,11 @@ void RegisterClientWizardClasses()
     TbvxClassRegistry::Register<TfrmClientCreateWizard>();
     // The workspace's panes start the wizard for their current client, contract or group.
     ClientWizardOnParent = &ShowClientCreateWizard;
+    // The client list starts it for a new client.
+    NewClientWizard = [](QWidget *AOwner) -> qint64 {
+        TfrmClientCreateWizard wizard(AOwner);
+        const int result = wizard.ShowModal();
+        // A client committed before a later step was cancelled still counts.
+        return result == mrOk || !wizard.Result().IsEmpty() ? wizard.ClientId() : 0;
+    };
 }

@@ -2,8 +2,11 @@
 // the result as the current row, an edit copies the card's values into the row, a delete takes
 // every row of the client away, and the captions and enabled states follow the rights.
 #include "clientcard/client_card.h"
+#include "clientcard/client_groups_tree.h"
 #include "clientcard/client_list_frame.h"
-#include "register_classes.h"
+#include "clientcard/client_templates.h"
+#include "clientcard/contact_person.h"
+#include "clientcard/notes_frame.h"
 
 #include "client_search_fixture.h"
 
@@ -40,7 +43,13 @@ protected:
         if (HasFatalFailure())
             return;
         GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("srch_use_delay"), false);
-        RegisterClientsClasses();
+        // The client card's own classes: the list, the card and what the card opens.
+        RegisterClientSearchClasses();
+        RegisterClientObjectsClasses();
+        RegisterClientGroupClasses();
+        RegisterNotesClasses();
+        RegisterPeopleClasses();
+        RegisterClientTemplatesClasses();
         db = connectTestDb();
         frame = std::make_unique<TframeClientList>(nullptr);
         frame->resize(360, 640);

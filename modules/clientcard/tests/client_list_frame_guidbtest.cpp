@@ -5,7 +5,7 @@
 
 #include "client_search_fixture.h"
 #include "clientcard/ext_search_dialog.h"
-#include "clientcard/goto_object.h"
+#include "clientcard/data/goto_object.h"
 
 #include "base/phisical_fields.h"
 #include "ui/period_selector.h"

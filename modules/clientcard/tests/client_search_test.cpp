@@ -1,7 +1,7 @@
 // The query builder of the client search without a database: patterns, the range search of
 // resources, the row limit, and the typed text kept out of the SQL text.
-#include "clientcard/client_search.h"
-#include "clientcard/goto_object.h"
+#include "clientcard/data/client_search.h"
+#include "clientcard/data/goto_object.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,18 @@
-// The lower blocks of the HTML client card: requisites, contacts and addresses, and the
-// contracts with their service groups, services and resources. Every value read from the
+// The lower blocks of the HTML client card (see the header). Every value read from the
 // database is escaped; the only links are the card's own toggles and ids it formats itself.
-#include "clientcard/client_info_frame.h"
+#include "clientcard/data/client_info_page.h"
 
-#include "base/db_connection.h"
-#include "base/db_records.h"
+#include "clientcard/data/client_info_routines.h"
+#include "clientcard/data/client_lookups.h"
+
 #include "base/html_utils.h"
-#include "session/permissions.h"
-#include "cont_def.h"
-#include "data_module.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
 #include "session/global_params.h"
-#include "ui/data_module.h"
+#include "session/permissions.h"
+#include "session/session.h"
 
-#include <QAction>
 #include <QDateTime>
-#include <QMenu>
 #include <QRegularExpression>
 
 #include <QMap>
@@ -52,27 +50,6 @@ QString Period(const QVariant &B, const QVariant &E)
     if (b.isEmpty() && e.isEmpty())
         return QString();
     return b + QStringLiteral(" - ") + e;
-}
-
-// Every row of a select for the client as field -> value.
-QList<QHash<QString, QVariant>> ReadRows(const QString &Sql, qint64 ClientID)
-{
-    TbuBindVariables binds;
-    binds.Add(QStringLiteral("client_id"), QVariant::fromValue<qlonglong>(ClientID));
-    std::unique_ptr<TbuDBRecords> rows =
-        DM->DBConnection()->Select(Sql, {}, Sql.contains(QLatin1String(":client_id")) ? &binds : nullptr);
-    QList<QHash<QString, QVariant>> list;
-    const int n = rows->FieldCount();
-    QStringList names;
-    for (int i = 0; i < n; ++i)
-        names << rows->GetFieldName(i).toLower();
-    for (; !rows->Eof(); rows->Next()) {
-        QHash<QString, QVariant> r;
-        for (int i = 0; i < n; ++i)
-            r.insert(names.at(i), rows->IsNull(i) ? QVariant() : rows->GetAsVariant(i));
-        list.append(r);
-    }
-    return list;
 }
 
 bool CardAllow(const QString &Object, TAllowVerb Verb)
@@ -145,44 +122,9 @@ void SortBy(QList<QHash<QString, QVariant>> &Rows, const QStringList &Keys)
 
 } // namespace
 
-void TframeClientInfo::SetupOptionActions()
-{
-    const auto add = [this](const QString &Name, const QString &Caption, bool *Flag, TItemTypes Reload) {
-        QAction *a = TBXPopupMenu1->addAction(Caption);
-        a->setObjectName(Name);
-        a->setCheckable(true);
-        a->setChecked(*Flag);
-        connect(a, &QAction::triggered, this, [this, a, Flag, Reload] {
-            *Flag = !*Flag;
-            a->setChecked(*Flag);
-            FLoaded &= TItemTypes(~Reload);
-            RefreshInfo();
-        });
-        return a;
-    };
-    tbxByContracts = add(QStringLiteral("tbxByContracts"), QStringLiteral("Разбивать по договорам"), &FByContracts, 0);
-    tbxActiveOnly = add(QStringLiteral("tbxActiveOnly"), QStringLiteral("Показывать только активные услуги / ресурсы"),
-                        &FActiveOnly, ItemBit(itServices) | ItemBit(itWires));
-    tbxShowPeriod = add(QStringLiteral("tbxShowPeriod"), QStringLiteral("Показывать период действия"), &FShowPeriod, 0);
-    tbxShowEmptyClientParams = add(QStringLiteral("tbxShowEmptyClientParams"),
-                                   QStringLiteral("Показывать пустые параметры клиентов"), &FShowEmptyClientParams, 0);
-    TBXPopupMenu1->addSeparator();
-    tbxHideEmpty = add(QStringLiteral("tbxHideEmpty"), QStringLiteral("Скрывать пустые ресуры и услуги"), &FHideEmptySW, 0);
-    tbxShowHeader = add(QStringLiteral("tbxShowHeader"), QStringLiteral("Показывать заголовки таблиц"), &FShowHeaders, 0);
-    tbxShowTotals = add(QStringLiteral("tbxShowTotals"), QStringLiteral("Показывать итоги"), &FShowTotals, 0);
-    TBXPopupMenu1->addSeparator();
-    connect(TBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
-        tbxByContracts->setChecked(FByContracts);
-        tbxActiveOnly->setChecked(FActiveOnly);
-        tbxShowPeriod->setChecked(FShowPeriod);
-        tbxHideEmpty->setChecked(FHideEmptySW);
-        tbxShowEmptyClientParams->setChecked(FShowEmptyClientParams);
-    });
-}
-
 // ---- requisites ----
 
-void TframeClientInfo::WriteRequisites(THTMLWriter &W)
+void TClientInfoPage::WriteRequisites(THTMLWriter &W)
 {
     if (!CardAllow(QStringLiteral("client_params"), avView))
         return;
@@ -194,20 +136,11 @@ void TframeClientInfo::WriteRequisites(THTMLWriter &W)
     }
     W.AddMacroHtml(QStringLiteral("SECTION_START_EXPANDED"), {Color(QStringLiteral("CL_REQUISITE")), toggle, title});
     FLoaded |= ItemBit(itRequisites);
-    const QList<TCardRow> client = ReadRows(QStringLiteral("select physical from clients where client_id = :client_id"), FClientID);
+    const QList<TCardRow> client = TClientInfoRoutines::ClientKind(FClientID);
     const bool physical = !client.isEmpty() && client.first().value(QStringLiteral("physical")).toInt() == 1;
-    const QList<TCardRow> cats = ReadRows(
-        QStringLiteral("select pc.param_category_id, pc.par_category_id, pc.category_type, pc.code, ct.name type_name "
-                       "from parameter_categories pc left join category_types ct on ct.category_type = pc.category_type "
-                       "order by pc.param_category_id"),
-        FClientID);
+    const QList<TCardRow> cats = TClientInfoRoutines::ParamCategories();
     // The client's values by parameter, with every type of the categories in default order.
-    const QList<TCardRow> types = ReadRows(
-        QStringLiteral("select pt.param_code, pt.param_category_id, pt.name, bvx_fmt.param(pt.param_code, pt.def_value) def_value, "
-                       "v.display_value from parameter_types pt left join (select p.param_code, "
-                       "bvx_fmt.param(p.param_code, p.value) display_value from client_params p where p.client_id = :client_id) v "
-                       "on v.param_code = pt.param_code order by pt.param_category_id, pt.position nulls last, pt.name, pt.param_code"),
-        FClientID);
+    const QList<TCardRow> types = TClientInfoRoutines::ParamTypes(FClientID);
     const QString attr = FPrintVersion ? QString() : QStringLiteral("bgcolor=") + Color(QStringLiteral("CL_CONTACTS1"));
     W.AddHtml(QStringLiteral("<table border=0 cellspacing=0 cellpadding=2 width=100%>") + kCRLF);
     QStringList codes = {QStringLiteral("BANK_REQUISITE"), QStringLiteral("CLIENT_PARAMS")};
@@ -271,7 +204,7 @@ void TframeClientInfo::WriteRequisites(THTMLWriter &W)
 
 // ---- contacts and addresses ----
 
-void TframeClientInfo::WriteContacts(THTMLWriter &W)
+void TClientInfoPage::WriteContacts(THTMLWriter &W)
 {
     const bool own = CardAllow(QStringLiteral("client_contacts"), avView);
     const bool persons = CardAllow(QStringLiteral("contact_persons"), avView);
@@ -286,17 +219,7 @@ void TframeClientInfo::WriteContacts(THTMLWriter &W)
     W.AddMacroHtml(QStringLiteral("SECTION_START_EXPANDED"), {Color(QStringLiteral("CL_CONTACT")), toggle, title});
     FLoaded |= ItemBit(itContacts);
     // The client's own contacts (person 0, empty name) and those of its contact persons.
-    QList<TCardRow> rows = ReadRows(
-        QStringLiteral("select 0::bigint person_id, ''::varchar name, null::varchar duty, c.param_code, pt.name param_name, "
-                       "pt.value_type, pt.position, bvx_fmt.param(c.param_code, c.value) display_value "
-                       "from client_contacts c left join parameter_types pt on pt.param_code = c.param_code "
-                       "where c.client_id = :client_id "
-                       "union all select cp.person_id, concat_ws(' ', cp.last_name, cp.first_name, cp.sec_name), cp.position, "
-                       "pc.param_code, pt.name, pt.value_type, pt.position, bvx_fmt.param(pc.param_code, pc.value) "
-                       "from contact_persons cp left join person_contacts pc on pc.person_id = cp.person_id "
-                       "left join parameter_types pt on pt.param_code = pc.param_code where cp.client_id = :client_id "
-                       "order by 2, 1, 7 nulls first, 4"),
-        FClientID);
+    QList<TCardRow> rows = TClientInfoRoutines::Contacts(FClientID);
     const QString none = QStringLiteral("( нет )");
     // E-mail values become mailto links, piece by piece; everything else is escaped text.
     const auto value = [this](const TCardRow &R) {
@@ -399,13 +322,13 @@ void TframeClientInfo::WriteContacts(THTMLWriter &W)
     }
     W.AddHtml(QStringLiteral("</table>"));
     if (own && CardAllow(QStringLiteral("client_addresses"), avView)) {
-        const QList<TCardRow> client = ReadRows(QStringLiteral("select physical from clients where client_id = :client_id"), FClientID);
+        const QList<TCardRow> client = TClientInfoRoutines::ClientKind(FClientID);
         WriteAddresses(W, !client.isEmpty() && client.first().value(QStringLiteral("physical")).toInt() == 1);
     }
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
 }
 
-void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
+void TClientInfoPage::WriteAddresses(THTMLWriter &W, bool Physical)
 {
     struct TAddr
     {
@@ -413,8 +336,8 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
     };
     // The captions are the program's own for the client's kind; a column the schema lacks is
     // not shown.
-    TDM *tdm = ClientsDM();
-    TbuDataContainer *clients = tdm ? tdm->Bindings()->clients()->__Container() : nullptr;
+    TbuDatabase *db = CurrentDatabase();
+    TbuDataContainer *clients = db ? db->FindContainer(QStringLiteral("clients")) : nullptr;
     QList<TAddr> all;
     for (const char *kind : {"legal_address", "postal_address", "delivery_address"}) {
         const QString context = QString::fromLatin1(kind);
@@ -424,7 +347,7 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
             continue;
         QString caption = TbvxGlobalParams::GetValue(QStringLiteral("cap.clients.%1.%2").arg(field).arg(Physical ? 1 : 0));
         if (caption.isEmpty())
-            caption = tdm->GetClientAddressCaption(f, nullptr);
+            caption = TClientLookups::GetClientAddressCaption(f, nullptr);
         // Without a caption of its own the column name would show: the card editor's words.
         if (caption.isEmpty() || caption == field) {
             if (context == QLatin1String("legal_address"))
@@ -443,11 +366,7 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
             shown.append(a);
     if (shown.isEmpty() && contextRights)
         return;
-    const QList<TCardRow> row = ReadRows(
-        QStringLiteral("select bvx_fmt.address(legal_address_str) legal_address_str, bvx_fmt.address(postal_address_str) "
-                       "postal_address_str, bvx_fmt.address(delivery_address_str) delivery_address_str "
-                       "from clients where client_id = :client_id"),
-        FClientID);
+    const QList<TCardRow> row = TClientInfoRoutines::Addresses(FClientID);
     W.AddHtml(QStringLiteral("<table border=0 cellspacing=2 cellpadding=1>") + kCRLF);
     W.AddHtml(FPrintVersion ? QStringLiteral("<tr>") : QStringLiteral("<tr bgcolor=%1>").arg(Color(QStringLiteral("CL_BAND"))));
     for (const TAddr &a : shown) {
@@ -476,65 +395,29 @@ void TframeClientInfo::WriteAddresses(THTMLWriter &W, bool Physical)
 
 // ---- contracts, service groups, services, resources ----
 
-void TframeClientInfo::LoadServiceData()
+void TClientInfoPage::LoadServiceData()
 {
     if (!(FLoaded & ItemBit(itContracts))) {
-        FContracts = ReadRows(
-            QStringLiteral("select cc.contract_id, cc.ident, cc.begin_dt, cc.end_dt, "
-                           "concat_ws(' ', p.last_name, p.first_name, p.sec_name) manager_name "
-                           "from client_contracts cc left join personal p on p.personal_id = cc.manager_id "
-                           "where cc.client_id = :client_id order by cc.begin_dt, cc.contract_id"),
-            FClientID);
+        FContracts = TClientInfoRoutines::Contracts(FClientID);
         FLoaded |= ItemBit(itContracts);
     }
     if (!(FLoaded & ItemBit(itSrvGroups))) {
-        FSrvGroups = ReadRows(
-            QStringLiteral("select sg.service_group_id, sg.contract_id, sg.inner_par_service_group_id, sg.name, "
-                           "bvx_fmt.srv_gr_params(sg.service_group_id) srv_gr_params, "
-                           "(select bvx_fmt.contract_name(p.contract_id) || ' / ' || p.name from service_groups p "
-                           "where p.service_group_id = sg.par_service_group_id) par_sg_path "
-                           "from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
-                           "where cc.client_id = :client_id order by sg.service_group_id"),
-            FClientID);
+        FSrvGroups = TClientInfoRoutines::ServiceGroups(FClientID);
         FLoaded |= ItemBit(itSrvGroups);
     }
     if ((FHideEmptySW || (FExpanded & ItemBit(itServices))) && !(FLoaded & ItemBit(itServices))) {
-        FServices = ReadRows(
-            QStringLiteral("select s.service_id, s.service_group_id, coalesce(tp.name, tpg.name) plan_name, "
-                           "coalesce(s.table_id, 0) table_id, st.accounting_type, st.name service_type_name, "
-                           "s.begin_dt, s.end_dt, coalesce(s.qty, 1) s_qty, null::numeric s_price, null::numeric s_cost, "
-                           "s.currency, s.remark, "
-                           "(s.is_active = 1 and bvx_period_holds(s.begin_dt, s.end_dt, bvx_session.work_date())) now_active "
-                           "from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
-                           "join services s on s.service_group_id = sg.service_group_id "
-                           "left join service_types st on st.service_type_id = s.service_type_id "
-                           "left join tariff_plan_groups tpg on tpg.tariff_plan_group_id = s.table_id "
-                           "left join tariff_plans tp on tp.tariff_plan_id = s.subtable_id "
-                           "where cc.client_id = :client_id order by s.service_id"),
-            FClientID);
+        FServices = TClientInfoRoutines::Services(FClientID);
         SortBy(FServices, {QStringLiteral("plan_name"), QStringLiteral("service_type_name")});
         FLoaded |= ItemBit(itServices);
     }
     if ((FHideEmptySW || (FExpanded & ItemBit(itWires))) && !(FLoaded & ItemBit(itWires))) {
-        FWires = ReadRows(
-            QStringLiteral("select cw.wire_id, cw.service_group_id, src.name source_name, wt.name wire_type_name, cw.name, "
-                           "cw.begin_dt, cw.end_dt, cw.wire_qty, wts.name state, cw.remark, cwp.name wire_parent_name, "
-                           "(wts.is_enable = 1 and bvx_period_holds(cw.begin_dt, cw.end_dt, bvx_session.work_date())) now_active "
-                           "from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
-                           "join client_wires cw on cw.service_group_id = sg.service_group_id "
-                           "left join sources src on src.source_id = cw.source_id "
-                           "left join wire_types wt on wt.wire_type = cw.wire_type "
-                           "left join wire_type_states wts on wts.state_id = cw.state_id "
-                           "left join client_wires_deps cwd on cwd.wire_id = cw.wire_id "
-                           "left join client_wires cwp on cwp.wire_id = cwd.par_wire_id "
-                           "where cc.client_id = :client_id order by cw.wire_id"),
-            FClientID);
+        FWires = TClientInfoRoutines::Wires(FClientID);
         SortBy(FWires, {QStringLiteral("source_name"), QStringLiteral("wire_type_name"), QStringLiteral("name")});
         FLoaded |= ItemBit(itWires);
     }
 }
 
-void TframeClientInfo::WriteContracts(THTMLWriter &W)
+void TClientInfoPage::WriteContracts(THTMLWriter &W)
 {
     const QString title = QStringLiteral("Договоры");
     const QString toggle = QStringLiteral("app:contracts_expand");
@@ -567,7 +450,7 @@ void TframeClientInfo::WriteContracts(THTMLWriter &W)
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
 }
 
-void TframeClientInfo::WriteServiceGroups(THTMLWriter &W, qint64 ContractID)
+void TClientInfoPage::WriteServiceGroups(THTMLWriter &W, qint64 ContractID)
 {
     // Tree order: every group after its parent; a group whose parent is not among the
     // client's groups is a top-level one. A cycle in the data cannot loop: each group once.
@@ -625,7 +508,7 @@ struct TPart
 
 } // namespace
 
-static void WritePart(TframeClientInfo *Card, THTMLWriter &W, const TPart &P, const QList<QHash<QString, QVariant>> &Rows,
+static void WritePart(TClientInfoPage *Card, THTMLWriter &W, const TPart &P, const QList<QHash<QString, QVariant>> &Rows,
                       bool Expanded, bool HideEmpty, bool ActiveOnly, bool ShowHeaders, bool ShowTotals, bool Print,
                       const std::function<QString(const QString &)> &Color,
                       const std::function<QString(const QHash<QString, QVariant> &, const TCol &, const QString &)> &CellOf)
@@ -711,7 +594,7 @@ static void WritePart(TframeClientInfo *Card, THTMLWriter &W, const TPart &P, co
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
 }
 
-void TframeClientInfo::WriteServices(THTMLWriter &W, qint64 GroupID)
+void TClientInfoPage::WriteServices(THTMLWriter &W, qint64 GroupID)
 {
     if (!CardAllow(QStringLiteral("cci_services"), avView))
         return;
@@ -742,7 +625,7 @@ void TframeClientInfo::WriteServices(THTMLWriter &W, qint64 GroupID)
               [](const TCardRow &, const TCol &, const QString &Text) { return Text; });
 }
 
-void TframeClientInfo::WriteWires(THTMLWriter &W, qint64 GroupID)
+void TClientInfoPage::WriteWires(THTMLWriter &W, qint64 GroupID)
 {
     if (!CardAllow(QStringLiteral("cci_client_wires"), avView))
         return;

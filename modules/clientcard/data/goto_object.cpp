@@ -1,5 +1,5 @@
 // The go-to queries of the client list, one per kind.
-#include "clientcard/goto_object.h"
+#include "clientcard/data/goto_object.h"
 
 #include "base/bind_variables.h"
 #include "containers/search_masks.h"

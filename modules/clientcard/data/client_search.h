@@ -7,8 +7,10 @@
 // that were checked to be digits, or an address the IPv4 parser accepted, are written into the
 // text of the range sub-query, and the administrators' stored custom filter is run as stored.
 
+#include "clientcard/data/client_base_codes.h"
+
 #include "base/bind_variables.h"
-#include "ui/common_types.h"
+#include "session/search_types.h"
 
 #include <QChar>
 #include <QString>
@@ -18,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-// The kinds (TbvxSearchFlags of ui/common_types.h) stand in the order of the UNION, of the
+// The kinds (TbvxSearchFlags of session/search_types.h) stand in the order of the UNION, of the
 // frame's kind actions and of the object codes.
 inline constexpr int SearchKindCount = SearchFlagsCount;
 
@@ -38,9 +40,6 @@ bool SearchKindByObjCode(const QString &Code, TbvxSearchFlags &Kind);
 // "CEAMTSsNFRaBWwtc"
 QString SearchRowCodes();
 
-// The client base marker clients.app: empty or the own code is the program's own base.
-inline constexpr QChar OwnBaseAppCode = u'B';
-inline constexpr QChar SecondBaseAppCode = u'Z';
 
 // What the search needs to know of the schema and the user's rights; the frame fills it from the
 // data module, tests set it directly.

@@ -4,9 +4,9 @@
 // reaches the query only as a bound value: a LIKE pattern, or a 64-bit number for the
 // identifier of a numeric key column.
 
-#include "clientcard/client_search.h"
+#include "clientcard/data/client_search.h"
 
-#include "ui/common_types.h"
+#include "session/search_types.h"
 
 // False for an object code or a key kind outside the lists.
 bool DecodeGoToRec(const TGoToRec &Rec, TGoToObjRec &Out);

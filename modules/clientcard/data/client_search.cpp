@@ -1,5 +1,5 @@
 // The query builder of the client search.
-#include "clientcard/client_search.h"
+#include "clientcard/data/client_search.h"
 
 #include "base/ip_text.h"
 #include "containers/search_masks.h"
