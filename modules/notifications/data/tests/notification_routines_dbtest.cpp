@@ -6,6 +6,7 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/search_masks.h"
+#include "qt_printers.h"
 #include "test_connection.h"
 
 #include <gtest/gtest.h>
