@@ -122,10 +122,11 @@ TEST_F(NotificationRoutines, DestinationCodesAreWrittenAsTheDifferenceAndTheMask
                     u"where notification_id = :1 and by_mask = 1"_qs,
                     {id}),
                   QString::fromLatin1(k.MaskRow));
-        if (!k.Mask.isEmpty())
+        if (!k.Mask.isEmpty()) {
             EXPECT_EQ(Q(u"select phone_code_mask from notifications_phone_codes where notification_id = :1 and by_mask = 1"_qs,
                         {id}),
                       MakeSearchLikePattern(k.Mask));
+        }
     }
 }
 
