@@ -12,7 +12,6 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
-#include "containers/search_masks.h"
 #include "parameters/change_info.h"
 #include "parameters/entity_params.h"
 #include "session/permissions.h"

@@ -7,7 +7,6 @@
 #include "notifications/data/notification_routines.h"
 #include "shell/main_form_requests.h"
 
-#include "base/bind_variables.h"
 #include "base/global_config.h"
 #include "base/wait_cursor.h"
 #include "base/db_connection.h"

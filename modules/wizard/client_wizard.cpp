@@ -1,7 +1,6 @@
 #include "wizard/client_wizard.h"
 
 #include "clientcard/contact_person.h"
-#include "clientcard/contracts_list_routines.h"
 #include "wizard/data/client_wizard_routines.h"
 
 #include "addresses/address.h"
