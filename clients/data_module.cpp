@@ -4,6 +4,7 @@
 #include "clientcard/data/client_lookups.h"
 
 #include "client_export_filter.h"
+#include "wizard/data/client_wizard_routines.h"
 #include "cont_def.h"
 
 #include "base/db_metainfo.h"
@@ -29,7 +30,30 @@ const QString kSetup = QStringLiteral("setup");
 
 TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
+{
+    // The wizard asks the program's lookups and package generation through these.
+    TClientWizardProgram &wizard = ClientWizardProgram();
+    wizard.HasOperatorsDistinct = [](qint32 T) {
+        TDM *dm = ClientsDM();
+        return dm && dm->HasOperatorsDistinct(T);
+    };
+    wizard.HasManyWires = [](qint32 T) {
+        TDM *dm = ClientsDM();
+        return dm && dm->HasContractActivityTypeManyWires(T);
+    };
+    wizard.ActivityTypeName = [](qint32 T) {
+        TDM *dm = ClientsDM();
+        return dm ? dm->GetContractActivityTypeName(T) : QString();
+    };
+    wizard.GenerateServices = [](qint32 Group, qint32 Package, TDateTime From) {
+        TDM *dm = ClientsDM();
+        if (!dm)
+            return false;
+        dm->GenerateSrvGroupServicesByTariffPackage(Group, Package, From, 0, nullptr, false, nullptr);
+        return true;
+    };
+}
 
 TDM::~TDM() = default;
 

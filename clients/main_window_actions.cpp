@@ -947,6 +947,11 @@ void TfrmMain::acNotificationsExecute()
     ShowFramer(this, RegisteredFrame(QStringLiteral("TframeNotifications")), dtStatus, doAppWindow, {}, callback, &data);
 }
 
+void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
+{
+    RunBulkNotifications(this, int(Sender ? Sender->Tag() : 0), FNotifClientsList, FClientEntity);
+}
+
 void TfrmMain::tbxSetupClick()
 {
     TfrmSetup dialog(this);

@@ -1,7 +1,5 @@
 #include "notifications/bulk_notify.h"
 
-#include "clientcard/contracts_list_routines.h"
-#include "main_window.h"
 #include "notifications/notification_card.h"
 
 #include "containers/container_database.h"
@@ -13,156 +11,12 @@
 
 #include <QCheckBox>
 
-#include "base/bind_variables.h"
 #include "base/db_connection.h"
-#include "base/db_records.h"
 #include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "ui/actions.h"
 #include "ui/class_registry.h"
 #include "session/session.h"
-
-namespace {
-
-const char *const kKindField[] = {"client_id", "contract_id", "account_id", "service_group_id"};
-const int kKindObject[] = {2, 1, 3, 0};
-
-void Exec(TbuDBConnection *DB, const QString &Sql, TbuBindVariables *Binds = nullptr)
-{
-    DB->Execute(Sql, {}, Binds);
-}
-
-// One notification from the template; its id.
-qint64 InsertNotification(TbuDBConnection *DB, TBulkNotifyKind Kind, qint64 ObjectId, const TBulkNotifyTemplate &T,
-                          const TBulkNotifyOptions &O)
-{
-    const qint64 id = DB->GetNextSequence(QStringLiteral("notifications_seq"));
-    TbuBindVariables b;
-    b.Add(QStringLiteral("id"), QVariant::fromValue<qlonglong>(id));
-    b.Add(QStringLiteral("ntype"), T.NotificationType);
-    b.Add(QStringLiteral("nobject"), QVariant::fromValue<qlonglong>(BulkNotifyObject(Kind, T.NotificationObject)));
-    b.Add(QStringLiteral("call_type"), T.CallType);
-    b.Add(QStringLiteral("severity"), T.Severity);
-    b.Add(QStringLiteral("threshold"), T.Threshold.isValid() ? T.Threshold.toString() : QString());
-    b.Add(QStringLiteral("auto_thres"), QVariant::fromValue<qlonglong>(T.AutoThresCalc ? 1 : 0));
-    b.Add(QStringLiteral("quant_type"), QVariant::fromValue<qlonglong>(T.QuantType));
-    b.Add(QStringLiteral("quant_units"), QVariant::fromValue<qlonglong>(T.QuantUnits));
-    b.Add(QStringLiteral("service_class"), T.ServiceClass);
-    b.Add(QStringLiteral("object_id"), QVariant::fromValue<qlonglong>(ObjectId));
-    b.Add(QStringLiteral("addresses"), T.Addresses);
-    const QString objectColumn = Kind == bnkSubscription ? QStringLiteral("subscribe_type")
-                                                         : QString::fromLatin1(kKindField[Kind]);
-    const QString objectValue = Kind == bnkSubscription ? QStringLiteral("'client_groups'") : QStringLiteral(":object_id");
-    Exec(DB,
-         QStringLiteral("insert into notifications (notification_id, notification_type, notification_object, "
-                        "notification_call_type, severity, threshold, auto_thres_calc, quant_type, quant_units, "
-                        "service_class, addresses, %1) values (:id, :ntype, :nobject, :call_type, :severity, "
-                        "cast(:threshold as numeric), :auto_thres, :quant_type, :quant_units, :service_class, "
-                        "nullif(:addresses, ''), %2)")
-             .arg(objectColumn, objectValue),
-         &b);
-    if (O.AutoFillAddress) {
-        TbuBindVariables a;
-        a.Add(QStringLiteral("id"), QVariant::fromValue<qlonglong>(id));
-        a.Add(QStringLiteral("call_type"), T.CallType);
-        a.Add(QStringLiteral("ntype"), T.NotificationType);
-        a.Add(QStringLiteral("service_class"), T.ServiceClass);
-        Exec(DB,
-             QStringLiteral("update notifications set addresses = bvx_notifications.get_default_address(:call_type, "
-                            "bvx_notifications.get_client_id(:id), :ntype, :service_class) where notification_id = :id"),
-             &a);
-    }
-    return id;
-}
-
-} // namespace
-
-int BulkNotifyObject(TBulkNotifyKind Kind, int TemplateObject)
-{
-    return Kind == bnkSubscription ? TemplateObject : kKindObject[Kind];
-}
-
-QString TBulkNotifyResult::Message() const
-{
-    QString text = QStringLiteral("Было создано %1 из %2 %3.").arg(Created).arg(Total).arg(QStringLiteral("оповещений"));
-    if (!Errors.isEmpty())
-        text += QStringLiteral(" Ошибки %1").arg(Errors);
-    return text;
-}
-
-TBulkNotifyResult CreateBulkNotifications(TbuDBConnection *ADB, TBulkNotifyKind Kind, const QList<qint64> &Ids,
-                                          const TBulkNotifyTemplate &Template, const TBulkNotifyOptions &Options)
-{
-    TBulkNotifyResult result;
-    if (!ADB || Ids.isEmpty())
-        return result;
-    try {
-        if (Options.CreateByDefault) {
-            Exec(ADB, QStringLiteral("delete from clients_temp where coalesce(cause, 0) = 0"));
-            for (qint64 id : Ids) {
-                TbuBindVariables b;
-                b.Add(QStringLiteral("id"), QVariant::fromValue<qlonglong>(id));
-                Exec(ADB, QStringLiteral("insert into clients_temp (client_id) values (:id)"), &b);
-            }
-            TbuBindVariables b;
-            b.Add(QStringLiteral("ntype"), Template.NotificationType);
-            b.Add(QStringLiteral("nobject"), QVariant::fromValue<qlonglong>(BulkNotifyObject(Kind, Template.NotificationObject)));
-            b.Add(QStringLiteral("call_type"), Template.CallType);
-            b.Add(QStringLiteral("severity"), Template.Severity);
-            b.Add(QStringLiteral("threshold"), Template.Threshold.isValid() ? Template.Threshold.toString() : QString());
-            b.Add(QStringLiteral("auto_thres"), QVariant::fromValue<qlonglong>(Template.AutoThresCalc ? 1 : 0));
-            b.Add(QStringLiteral("quant_type"), QVariant::fromValue<qlonglong>(Template.QuantType));
-            b.Add(QStringLiteral("quant_units"), QVariant::fromValue<qlonglong>(Template.QuantUnits));
-            b.Add(QStringLiteral("subscribe"), Kind == bnkSubscription ? QStringLiteral("client_groups") : QString());
-            Exec(ADB,
-                 QStringLiteral("call bvx_notifications.create_notifications(:ntype, :nobject, :call_type, :severity, "
-                                "cast(:threshold as numeric), :auto_thres, 0, 1, 1, 1, :quant_type, :quant_units, :subscribe)"),
-                 &b);
-            result.Created = int(ADB->Select(QStringLiteral("select bvx_notifications.get_success_count()"),
-                                             static_cast<TbuBindVariables *>(nullptr))
-                                     .toLongLong());
-            result.Errors = ADB->Select(QStringLiteral("select bvx_notifications.get_error_message()"),
-                                        static_cast<TbuBindVariables *>(nullptr))
-                                .toString();
-            result.Total = int(Ids.size());
-        } else if (Kind == bnkSubscription) {
-            // One notification for all the groups; no group row without it.
-            const qint64 id = InsertNotification(ADB, Kind, 0, Template, Options);
-            for (qint64 group : Ids) {
-                TbuBindVariables b;
-                b.Add(QStringLiteral("id"), QVariant::fromValue<qlonglong>(id));
-                b.Add(QStringLiteral("group"), QVariant::fromValue<qlonglong>(group));
-                Exec(ADB,
-                     QStringLiteral("insert into notifications_client_groups (notification_id, client_group_id) "
-                                    "values (:id, :group)"),
-                     &b);
-            }
-            result.Created = 1;
-            result.Total = 1;
-        } else {
-            for (qint64 objectId : Ids) {
-                // Each object in its own savepoint: a failing one takes only its own rows back.
-                Exec(ADB, QStringLiteral("savepoint bvx_bulk_notify"));
-                try {
-                    InsertNotification(ADB, Kind, objectId, Template, Options);
-                    ++result.Created;
-                } catch (const std::exception &E) {
-                    Exec(ADB, QStringLiteral("rollback to savepoint bvx_bulk_notify"));
-                    if (!result.Errors.isEmpty())
-                        result.Errors += u';';
-                    result.Errors += QStringLiteral("%1: %2").arg(objectId).arg(QString::fromUtf8(E.what()));
-                }
-            }
-            result.Total = int(Ids.size());
-        }
-        ADB->Commit();
-    } catch (const std::exception &E) {
-        if (ADB->InTransaction())
-            ADB->Rollback();
-        throw EbvxException(QStringLiteral("Ошибка при создании оповещений для клиентов: %1").arg(QString::fromUtf8(E.what())));
-    }
-    return result;
-}
 
 bool BulkNotificationsAvailable()
 {
@@ -196,11 +50,11 @@ QVariant Value(TbuDataContainer *C, TbuRecord R, const char *Field)
 
 } // namespace
 
-void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
+void RunBulkNotifications(QWidget *AOwner, int AKind, QList<qint64> &APicked, int &APickedKind)
 {
     if (!BulkNotificationsAvailable())
         throw EbvxException(QStringLiteral("Создание оповещений недоступно"));
-    const int kind = int(Sender ? Sender->Tag() : 0);
+    const int kind = AKind;
     if (kind < 0 || kind > bnkSubscription)
         return;
     TbuDatabase *db = CurrentDatabase();
@@ -208,12 +62,12 @@ void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
     if (!db || !conn)
         return;
     // A pick of another kind discards the previous one; the same kind starts from it.
-    if (FClientEntity != -1 && FClientEntity != kind)
-        FNotifClientsList.clear();
-    FClientEntity = kind;
+    if (APickedKind != -1 && APickedKind != kind)
+        APicked.clear();
+    APickedKind = kind;
 
     // 1. The objects.
-    std::vector<qint64> checked(FNotifClientsList.begin(), FNotifClientsList.end());
+    std::vector<qint64> checked(APicked.begin(), APicked.end());
     TSelectClientEntityCallBackExtraData pick;
     pick.ClientEntity = kKindEntity[kind];
     if (kKindTypes[kind])
@@ -225,16 +79,16 @@ void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
     pick.CheckedIDs = &checked;
     bool picked = false;
     if (BulkNotifyPickHook()) {
-        picked = BulkNotifyPickHook()(this, pick);
+        picked = BulkNotifyPickHook()(AOwner, pick);
     } else {
-        picked = ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+        picked = ShowFramerModal(AOwner, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
                                  &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
                  == mrOk;
     }
     if (!picked)
         return;
-    FNotifClientsList = QList<qint64>(checked.begin(), checked.end());
-    if (FNotifClientsList.isEmpty())
+    APicked = QList<qint64>(checked.begin(), checked.end());
+    if (APicked.isEmpty())
         return;
 
     // 2. The notification, described once on a template record of a clone.
@@ -251,8 +105,9 @@ void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
         }
     } cleanUp{clone.get()};
     if (kind != bnkSubscription)
-        clone->FieldByName(QStringLiteral("notification_object"))->SetAsVariant(tmpl, kKindObject[kind]);
-    TfrmNotification editor(this, clone.get());
+        clone->FieldByName(QStringLiteral("notification_object"))
+            ->SetAsVariant(tmpl, BulkNotifyObject(TBulkNotifyKind(kind), 0));
+    TfrmNotification editor(AOwner, clone.get());
     if (kind == bnkSubscription)
         editor.SetGroupOperationsMode(ngopmSubscribe);
     TParentData parent;
@@ -283,7 +138,7 @@ void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
     TBulkNotifyResult result;
     {
         TWaitCursorGuard wait;
-        result = CreateBulkNotifications(conn, TBulkNotifyKind(kind), FNotifClientsList, t, o);
+        result = CreateBulkNotifications(conn, TBulkNotifyKind(kind), APicked, t, o);
     }
-    InformationDlg(this, result.Message(), {bvx_mbOK});
+    InformationDlg(AOwner, result.Message(), {bvx_mbOK});
 }

@@ -2,7 +2,7 @@
 #include "notifications/notification_card.h"
 
 #include "ui/card_save.h"
-#include "clientcard/contracts_list_routines.h"
+#include "notifications/data/notification_routines.h"
 #include "notifications/notification_schedule.h"
 #include "shell/simple_text_viewer.h"
 
@@ -12,7 +12,6 @@
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
-#include "containers/search_masks.h"
 #include "parameters/change_info.h"
 #include "parameters/entity_params.h"
 #include "session/permissions.h"
@@ -133,7 +132,7 @@ TfrmNotification::TfrmNotification(QWidget *AOwner, TbuDataContainer *AContainer
     FHostTransaction = Conn()->InTransaction() || Conn()->InWriteTransaction();
     // The highest threshold mode the installation offers; 1 when the database does not say.
     try {
-        const QVariant v = Conn()->Select(u"select bvx_notifications.get_max_thres_mode()"_qs, QVariantList{});
+        const QVariant v = TNotificationRoutines::MaxThresMode(Conn());
         if (v.isValid() && !v.isNull())
             FMaxThresMode = int(v.toLongLong());
     } catch (const std::exception &) {
@@ -699,7 +698,7 @@ void TfrmNotification::showEvent(QShowEvent *Event)
             }
         CreateWrappers();
         if (FtbNotificationSchedule)
-            FtbNotificationSchedule->SQLCheckUp(true, true, QStringLiteral("notification_id = %1").arg(NotificationId()));
+            FtbNotificationSchedule->SQLCheckUp(true, true, TNotificationRoutines::OfNotification(NotificationId()));
         TbuField *callType = FContainer->FieldByName(u"notification_call_type"_qs);
         if (FContainer->UserEditMode() == uemInsert && NotificationObject() == noSrvGroup && callType->IsNull(FRecord)) {
             callType->SetAsVariant(FRecord, u"Mail"_qs);
@@ -997,8 +996,7 @@ void TfrmNotification::FillVars()
         return;
     }
     try {
-        memVars->setPlainText(Conn()->Select(u"select bvx_notifications.get_vars(:1, :2)"_qs,
-                                             QVariantList{type, Id(ClientId())}).toString());
+        memVars->setPlainText(TNotificationRoutines::Vars(Conn(), type, ClientId()));
     } catch (const std::exception &) {
         memVars->clear();
     }
@@ -1011,13 +1009,8 @@ void TfrmNotification::sbDefaultTemplateClick()
     TbuField *f = FContainer->FieldByName(u"msg_template"_qs);
     if (sbDefaultTemplate->isChecked()) {
         FSavedTemplate = memMsgTemplate->toPlainText();
-        const int sbb = SendByBalanceValue();
-        const QString sql = sbb != 0 ? u"select bvx_notifications.get_default_template(:1, :2, :3, :4)"_qs
-                                     : u"select bvx_notifications.get_default_template(:1, :2, :3)"_qs;
-        QVariantList args{CurrentType(), Id(ClientId()), ServiceClassText()};
-        if (sbb != 0)
-            args << Id(sbb);
-        const QString text = Conn()->Select(sql, args).toString();
+        const QString text = TNotificationRoutines::DefaultTemplate(Conn(), CurrentType(), ClientId(), ServiceClassText(),
+                                                                    SendByBalanceValue());
         if (!text.isEmpty())
             memMsgTemplate->setPlainText(text);
         else
@@ -1032,10 +1025,8 @@ void TfrmNotification::sbDefaultAddressClick()
 {
     if (sbDefaultAddress->isChecked()) {
         FSavedAddress = memAddresses->toPlainText();
-        const QString text = Conn()->Select(u"select bvx_notifications.get_default_address(:1, :2, :3, :4)"_qs,
-                                            QVariantList{FwrNotificationCallType->CurrentValueStr(), Id(ClientId()),
-                                                         CurrentType(), ServiceClassText()})
-                                 .toString();
+        const QString text = TNotificationRoutines::DefaultAddress(Conn(), FwrNotificationCallType->CurrentValueStr(),
+                                                                   ClientId(), CurrentType(), ServiceClassText());
         if (!text.isEmpty())
             memAddresses->setPlainText(text);
         else
@@ -1052,8 +1043,8 @@ void TfrmNotification::sbDefaultBalanceClick()
         // The client's balance in the notification's currency on the first day of this month.
         try {
             const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
-            const QVariant v = Conn()->Select(u"select bvx_acc.get_client_balance(:1, :2, :3)"_qs,
-                                              QVariantList{Id(ClientId()), cbCurrency->currentText(), QDateTime(first, QTime(0, 0))});
+            const QVariant v = TNotificationRoutines::ClientBalance(Conn(), ClientId(), cbCurrency->currentText(),
+                                                                    QDateTime(first, QTime(0, 0)));
             edBalance->setText(v.toString());
         } catch (const std::exception &E) {
             sbDefaultBalance->setChecked(false);
@@ -1079,8 +1070,7 @@ void TfrmNotification::acGetResultMessageExecute()
     UpdateActions();
     if (!acGetResultMessage->isEnabled())
         return;
-    const QString text = Conn()->Select(u"select bvx_notifications.get_result_message(:1)"_qs,
-                                        QVariantList{Id(NotificationId())}).toString();
+    const QString text = TNotificationRoutines::ResultMessage(Conn(), NotificationId());
     ShowResultMessage(u"Результирующий текст сообщения"_qs, text);
 }
 
@@ -1111,28 +1101,13 @@ TbuRecord TfrmNotification::ScheduleRecord(bool AEdit, bool ACreate)
 void TfrmNotification::RefreshScheduleText()
 {
     const qint64 id = NotificationId();
-    Conn()->Execute(u"delete from notification_schedule_temp where cause = 0 and coalesce(notification_id, 0) = :1"_qs,
-                    QVariantList{Id(id)}, {});
+    TNotificationRoutines::ClearScheduleTemp(Conn(), id);
     if (!FScheduleRecord) {
         edSchedule->setText(QString::fromUtf16(kNoSchedule));
         return;
     }
-    TbuDataContainer *s = FtbNotificationSchedule.get();
-    auto v = [&](const char *F) {
-        TbuField *f = s->FieldByName(QString::fromLatin1(F));
-        return f->IsNull(FScheduleRecord) ? QVariant() : f->AsVariant(FScheduleRecord);
-    };
-    Conn()->Execute(u"insert into notification_schedule_temp (notification_id, cause, notification_schedule_id, schedule_type, "
-                    u"start_time, repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
-                    u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, period_quant_type) "
-                    u"values (:1, 0, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13)"_qs,
-                    QVariantList{Id(id), v("notification_schedule_id"), v("schedule_type"), v("start_time"),
-                                 v("repeat_each_quant_type"), v("repeat_each_quant"), v("last_repeat_time"),
-                                 v("period_start_offset"), v("period_start_offset_sign"), v("period_end_offset"),
-                                 v("period_end_offset_sign"), QVariant(qint64(v("in_period").toBool() ? 1 : 0)),
-                                 v("period_quant_type")},
-                    {});
-    edSchedule->setText(Conn()->Select(u"select bvx_fmt.notification_schedule_descr(:1, 1)"_qs, QVariantList{Id(id)}).toString());
+    edSchedule->setText(TNotificationRoutines::ScheduleText(
+        Conn(), id, TNotificationScheduleValues::Of(FtbNotificationSchedule.get(), FScheduleRecord)));
 }
 
 void TfrmNotification::acNotificationScheduleExecute()
@@ -1210,9 +1185,7 @@ void TfrmNotification::SaveSchedule(TbuDataContainer *AContainer, TbuRecord ARec
         // The notification keeps a row of mode "нет" in place of its schedule.
         if (ATemp)
             return;
-        Conn()->Execute(u"delete from notification_schedule where notification_id = :1"_qs, QVariantList{Id(id)}, {});
-        Conn()->Execute(u"insert into notification_schedule (notification_id, schedule_type) values (:1, 0)"_qs,
-                        QVariantList{Id(id)}, {});
+        TNotificationRoutines::ResetSchedule(Conn(), id);
     } else if (FScheduleCreated || FScheduleEdited) {
         TbuRecord r = ScheduleRecord(true, true);
         TbuDataContainer *s = FtbNotificationSchedule.get();
@@ -1222,21 +1195,7 @@ void TfrmNotification::SaveSchedule(TbuDataContainer *AContainer, TbuRecord ARec
         } else if (AContainer) {
             // A copy of the card's row for the target notification.
             s->FieldByName(u"notification_id"_qs)->SetAsVariant(r, Id(id));
-            auto v = [&](const char *F) {
-                TbuField *f = s->FieldByName(QString::fromLatin1(F));
-                return f->IsNull(r) ? QVariant() : f->AsVariant(r);
-            };
-            Conn()->Execute(u"delete from notification_schedule where notification_id = :1"_qs, QVariantList{Id(id)}, {});
-            Conn()->Execute(u"insert into notification_schedule (notification_id, schedule_type, start_time, "
-                            u"repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
-                            u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, "
-                            u"period_quant_type) values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs,
-                            QVariantList{Id(id), v("schedule_type"), v("start_time"), v("repeat_each_quant_type"),
-                                         v("repeat_each_quant"), v("last_repeat_time"), v("period_start_offset"),
-                                         v("period_start_offset_sign"), v("period_end_offset"),
-                                         v("period_end_offset_sign"), QVariant(qint64(v("in_period").toBool() ? 1 : 0)),
-                                         v("period_quant_type")},
-                            {});
+            TNotificationRoutines::SaveSchedule(Conn(), id, TNotificationScheduleValues::Of(s, r));
         } else if (s->UserEditMode() != uemNone) {
             s->FieldByName(u"notification_id"_qs)->SetAsVariant(r, Id(id));
             FScheduleRecord = s->UserPost({});
@@ -1256,7 +1215,7 @@ void TfrmNotification::LoadPhoneCodes()
     chbMask->setChecked(false);
     memPhoneCodeMask->clear();
     if (FtbPhoneCodes) {
-        FtbPhoneCodes->SQLCheckUp(false, true, QStringLiteral("notification_id = %1").arg(NotificationId()));
+        FtbPhoneCodes->SQLCheckUp(false, true, TNotificationRoutines::OfNotification(NotificationId()));
         for (int i = 0; i < FtbPhoneCodes->Records()->RecordCount(); ++i) {
             TbuRecord r = FtbPhoneCodes->Records()->At(i);
             if (FtbPhoneCodes->FieldByName(u"by_mask"_qs)->AsBool(r)) {
@@ -1273,16 +1232,7 @@ void TfrmNotification::LoadPhoneCodes()
 
 void TfrmNotification::RefreshPhoneCodesMemo()
 {
-    Conn()->Execute(u"delete from phone_codes_temp where cause = 1"_qs, QVariantList{}, {});
-    for (qint64 id : FPhoneCodeIdList)
-        Conn()->Execute(u"insert into phone_codes_temp (phone_code_id, cause) values (:1, 1)"_qs, QVariantList{Id(id)}, {});
-    QString text;
-    try {
-        text = Conn()->Select(u"select bvx_fmt.phone_code_names_by_notif(:1, 1, 1)"_qs, QVariantList{Id(NotificationId())})
-                   .toString();
-    } catch (const std::exception &) {
-        text.clear();
-    }
+    const QString text = TNotificationRoutines::PhoneCodeNames(Conn(), NotificationId(), FPhoneCodeIdList);
     memPhoneCodes->setPlainText(text);
     memPhoneCodes->setToolTip(text);
 }
@@ -1326,21 +1276,8 @@ void TfrmNotification::SavePhoneCodes(TbuDataContainer *AContainer, TbuRecord AR
             if (!FtbPhoneCodes->FieldByName(u"by_mask"_qs)->AsBool(r))
                 stored << Int(FtbPhoneCodes.get(), r, "phone_code_id");
         }
-    for (qint64 code : stored)
-        if (!FPhoneCodeIdList.contains(code))
-            Conn()->Execute(u"delete from notifications_phone_codes where notification_id = :1 and phone_code_id = :2 and by_mask = 0"_qs,
-                            QVariantList{Id(id), Id(code)}, {});
-    for (qint64 code : FPhoneCodeIdList)
-        if (!stored.contains(code))
-            Conn()->Execute(u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask) values (:1, :2, 0)"_qs,
-                            QVariantList{Id(id), Id(code)}, {});
     const QString mask = memPhoneCodeMask->toPlainText().trimmed();
-    Conn()->Execute(u"delete from notifications_phone_codes where notification_id = :1 and by_mask = 1"_qs, QVariantList{Id(id)}, {});
-    if (chbMask->isChecked() && !mask.isEmpty())
-        // The mask is kept as a LIKE pattern the database binds, never as SQL text.
-        Conn()->Execute(u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask, phone_code_mask, "
-                        u"phone_code_mask_client) values (:1, null, 1, :2, :3)"_qs,
-                        QVariantList{Id(id), MakeSearchLikePattern(mask), mask}, {});
+    TNotificationRoutines::SavePhoneCodes(Conn(), id, stored, FPhoneCodeIdList, chbMask->isChecked() ? mask : QString());
     if (AutoCommit)
         Conn()->Commit();
 }
@@ -1358,21 +1295,20 @@ void TfrmNotification::SaveParams(TbuDataContainer *AContainer, TbuRecord ARecor
         FRecord = ARecord;
     }
     if (ATemp) {
-        Conn()->Execute(u"delete from notification_params_temp where notification_id = 0 and cause = 0"_qs, QVariantList{}, {});
+        TNotificationRoutines::ClearParamsTemp(Conn());
         if (TEntityParamsEditor::RecordsCount(FEntityParams) == 0)
             return;
         TbuRecordSet *rows = FEntityParams->EditorRecords();
+        QList<TNotificationParamValue> values;
         for (int i = 0; rows && i < rows->RecordCount(); ++i) {
             TbuRecord r = rows->At(i);
             const QString value = FEntityParams->Text(r, "value");
             if (value.isEmpty())
                 continue;
-            Conn()->Execute(u"insert into notification_params_temp (notification_id, cause, param_code, value, begin_date, end_date) "
-                            u"values (0, 0, :1, :2, :3, :4)"_qs,
-                            QVariantList{FEntityParams->Text(r, "param_code"), value, FEntityParams->Value(r, "begin_date"),
-                                         FEntityParams->Value(r, "end_date")},
-                            {});
+            values << TNotificationParamValue{FEntityParams->Text(r, "param_code"), value,
+                                              FEntityParams->Value(r, "begin_date"), FEntityParams->Value(r, "end_date")};
         }
+        TNotificationRoutines::SaveParamsTemp(Conn(), values);
     } else {
         FEntityParams->Save(QVariant(Id(NotificationId())), false);
     }

@@ -11,7 +11,7 @@
 // the card open with what was typed. In group mode (view mode 2) the card only collects values
 // and the caller applies them per target through the public save operations.
 
-#include "notifications/notification_model.h"
+#include "notifications/data/notification_model.h"
 
 #include "containers/data_container.h"
 #include "ui/data_form_dialog.h"

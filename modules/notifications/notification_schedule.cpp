@@ -1,7 +1,7 @@
 // The schedule dialog of a notification (see the header).
 #include "notifications/notification_schedule.h"
 
-#include "notifications/notification_model.h"
+#include "notifications/data/notification_model.h"
 
 #include "base/global_config.h"
 #include "containers/container_database.h"

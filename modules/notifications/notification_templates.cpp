@@ -1,7 +1,7 @@
 // The message templates of notification types (see the header).
 #include "notifications/notification_templates.h"
 
-#include "notifications/notification_model.h"
+#include "notifications/data/notification_model.h"
 
 #include "containers/container_database.h"
 #include "containers/fields.h"

@@ -1,13 +1,12 @@
 // The notifications list (see the header).
 #include "notifications/notifications_frame.h"
 
-#include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
 #include "notifications/notification_card.h"
 #include "notifications/notification_schedule.h"
 #include "notifications/notification_templates.h"
+#include "notifications/data/notification_routines.h"
+#include "shell/main_form_requests.h"
 
-#include "base/bind_variables.h"
 #include "base/global_config.h"
 #include "base/wait_cursor.h"
 #include "base/db_connection.h"
@@ -156,7 +155,7 @@ void TframeNotifications::DoInit()
             if (!r || FNotificationsViewMode != nvmDefault)
                 return;
             const qint64 id = Container()->FieldByName(u"notification_id"_qs)->AsInt64(r);
-            const QVariant client = Conn()->Select(u"select bvx_notifications.get_client_id(:1)"_qs, QVariantList{Id(id)});
+            const QVariant client = TNotificationRoutines::ClientOf(Conn(), id);
             if (!client.isNull() && GoToClient)
                 GoToClient(client.toLongLong());
         });
@@ -344,60 +343,16 @@ bool TframeNotifications::Allow(TAllowVerb Verb)
 
 QString TframeNotifications::BuildFilterCondition()
 {
-    TbuDataContainer *c = Container();
-    TbuBindVariables *b = c->BindVariables();
-    b->Clear();
-    QStringList parts;
-    const bool all = ParentId == 0;
-    if (FNotificationObject != noNull && (all || FNotificationsViewMode == nvmSubscribers)) {
-        b->Add(ftuInt64, u"notification_object"_qs, btIn)->SetAsVariant(Id(FNotificationObject));
-        parts << c->FieldByName(u"notification_object"_qs)->SQLName() + u" = :notification_object"_qs;
-    }
-    if (!all && FNotificationObject != noNull) {
-        b->Add(ftuInt64, u"pid"_qs, btIn)->SetAsVariant(Id(ParentId));
-        if (FNotificationsViewMode == nvmDefault) {
-            parts << u"n."_qs + NotificationObjectField(FNotificationObject) + u" = :pid"_qs;
-        } else {
-            switch (FNotificationObject) {
-            case noSrvGroup:
-                parts << u"exists (select 1 from service_groups sg, client_contracts cc, notifications_client_groups ncg "
-                         u"where ncg.notification_id = n.notification_id and sg.service_group_id = :pid and cc.contract_id = "
-                         u"sg.contract_id and is_client_in_group(cc.client_id, ncg.client_group_id) = 1)"_qs;
-                break;
-            case noContract:
-                parts << u"exists (select 1 from client_contracts cc, notifications_client_groups ncg where ncg.notification_id = "
-                         u"n.notification_id and cc.contract_id = :pid and is_client_in_group(cc.client_id, ncg.client_group_id) = 1)"_qs;
-                break;
-            case noClient:
-                parts << u"exists (select 1 from notifications_client_groups ncg where ncg.notification_id = n.notification_id "
-                         u"and is_client_in_group(:pid, ncg.client_group_id) = 1)"_qs;
-                break;
-            case noAccount:
-                parts << u"exists (select 1 from accounts a, notifications_client_groups ncg where ncg.notification_id = "
-                         u"n.notification_id and a.account_id = :pid and is_client_in_group(a.client_id, ncg.client_group_id) = 1)"_qs;
-                break;
-            case noNull: break;
-            }
-        }
-    }
-    if (HasField(c, "subscribe_type"))
-        parts << c->FieldByName(u"subscribe_type"_qs)->SQLName()
-                     + (FNotificationsViewMode == nvmSubscribers ? u" is not null"_qs : u" is null"_qs);
-    if (!FNotificationType.isEmpty()) {
-        b->Add(ftuWideString, u"notification_type"_qs, btIn)->SetAsVariant(FNotificationType);
-        parts << c->FieldByName(u"notification_type"_qs)->SQLName() + u" = :notification_type"_qs;
-    }
-    const bool sbbType = FNotificationType.isEmpty() || FNotificationType == u"ACCOUNT_STATE" || FNotificationType == u"PERSONAL_ACCOUNT";
-    if ((FNotificationObject == noClient || FNotificationObject == noAccount) && sbbType && cbSendByBalance
-        && cbSendByBalance->currentData().isValid()) {
-        b->Add(ftuInt64, u"send_by_balance"_qs, btIn)->SetAsVariant(cbSendByBalance->currentData());
-        parts << u"cast(bvx_get.notification_param(n.notification_id, 'NTF_SEND_BY_BALANCE', localtimestamp(0)) as bigint) = :send_by_balance"_qs;
-    }
-    if (FNotificationsViewMode == nvmDefault && cmbClientType && cmbClientType->currentIndex() > 0) {
-        b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(cmbClientType->currentData().toInt()));
-        parts << u"c.physical = :is_physical"_qs;
-    }
-    return parts.join(u" and "_qs);
+    TNotificationsFilter f;
+    f.Object = FNotificationObject;
+    f.ParentId = ParentId;
+    f.Subscribers = FNotificationsViewMode == nvmSubscribers;
+    f.NotificationType = FNotificationType;
+    if (cbSendByBalance)
+        f.SendByBalance = cbSendByBalance->currentData();
+    if (cmbClientType && cmbClientType->currentIndex() > 0)
+        f.ClientPhysical = cmbClientType->currentData().toInt();
+    return TNotificationRoutines::FilterCondition(Container(), f);
 }
 
 void TframeNotifications::DoLoadData()
@@ -492,7 +447,7 @@ void TframeNotifications::GoToNotification(qint64 NotificationID)
     TbuField *id = c->FieldByName(u"notification_id"_qs);
     TbuRecord r = nullptr;
     if (!c->Locate(id, Id(NotificationID), r) || !r) {
-        c->SQLCheckUp(false, true, QStringLiteral("n.notification_id = %1").arg(NotificationID), TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
+        c->SQLCheckUp(false, true, TNotificationRoutines::ListRow(NotificationID), TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
         if (Wrapper() && Wrapper()->Records())
             Wrapper()->MakeNodes();
         if (!c->Locate(id, Id(NotificationID), r) || !r) {
@@ -618,14 +573,11 @@ void TframeNotifications::acDeleteExecute()
     {
         TWaitCursorGuard wait;
         TbuField *id = c->FieldByName(u"notification_id"_qs);
-        QVariantList ids;
+        QList<qint64> ids;
         for (TbuRecord r : list)
-            ids << Id(id->AsInt64(r));
+            ids << id->AsInt64(r);
         try {
-            RunOwnWork([&](TbuDBConnection *db) {
-                for (const QVariant &v : ids)
-                    db->Execute(u"delete from notifications where notification_id = :1"_qs, QVariantList{v}, {});
-            });
+            RunOwnWork([&](TbuDBConnection *db) { TNotificationRoutines::Delete(db, ids); });
         } catch (...) {
             Refresh();
             throw;
@@ -643,6 +595,15 @@ void TframeNotifications::acViewExecute()
     w.ShowModal();
 }
 
+QList<qint64> TframeNotifications::Ids(const std::vector<TbuRecord> &ARows)
+{
+    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
+    QList<qint64> ids;
+    for (TbuRecord r : ARows)
+        ids << id->AsInt64(r);
+    return ids;
+}
+
 std::vector<TbuRecord> TframeNotifications::Chosen()
 {
     std::vector<TbuRecord> list = SelectedRecords();
@@ -651,17 +612,14 @@ std::vector<TbuRecord> TframeNotifications::Chosen()
     return list;
 }
 
-void TframeNotifications::RunStatements(const QList<QPair<QString, QVariantList>> &Statements)
+void TframeNotifications::RunStatements(const std::function<void(TbuDBConnection *)> &Statements)
 {
     // The focused notification stays focused after the reload.
     const qint64 focused = CurrentRecord() ? Container()->FieldByName(u"notification_id"_qs)->AsInt64(CurrentRecord()) : 0;
     {
         TWaitCursorGuard wait;
         try {
-            RunOwnWork([&](TbuDBConnection *Db) {
-                for (const auto &[sql, values] : Statements)
-                    Db->Execute(sql, values, {});
-            });
+            RunOwnWork(Statements);
         } catch (...) {
             Refresh();
             throw;
@@ -689,14 +647,8 @@ void TframeNotifications::acSendNotificationsExecute()
     }
     if (ConfirmationDlg(this, u"Отослать отмеченные оповещения?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    QList<QPair<QString, QVariantList>> script;
-    script << qMakePair(u"delete from notifications_temp where cause = 0"_qs, QVariantList{});
-    for (qint64 v : ids)
-        script << qMakePair(u"insert into notifications_temp (notification_id, cause, object_id) values (:1, 0, 0)"_qs,
-                            QVariantList{Id(v)});
-    script << qMakePair(u"call bvx_notifications.process_notifications(false, 1, cast(:1 as bigint))"_qs,
-                        QVariantList{FNotificationObject == noNull ? QVariant() : Id(FNotificationObject)});
-    RunStatements(script);
+    const TNotificationObject object = FNotificationObject;
+    RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::Send(Db, ids, object); });
 }
 
 void TframeNotifications::acResetCheckedExecute(int Tag)
@@ -708,12 +660,8 @@ void TframeNotifications::acResetCheckedExecute(int Tag)
                                   : u"Установить состояние \"Отмечен для уведомления\" для выбранных записей"_qs;
     if (ConfirmationDlg(this, text, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    QList<QPair<QString, QVariantList>> script;
-    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
-    for (TbuRecord r : rows)
-        script << qMakePair(u"update notifications set is_checked = :1 where notification_id = :2"_qs,
-                            QVariantList{Id(Tag), Id(id->AsInt64(r))});
-    RunStatements(script);
+    const QList<qint64> ids = Ids(rows);
+    RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::SetChecked(Db, ids, Tag); });
 }
 
 void TframeNotifications::acSwitchFlagExecute(TbvxAction *Action, const char *AField)
@@ -730,13 +678,8 @@ void TframeNotifications::acSwitchFlagExecute(TbvxAction *Action, const char *AF
         SyncFlagMarks();
         return;
     }
-    // The column is one of three names of ours, never outside text.
-    const QString sql = u"update notifications set %1 = :1 where notification_id = :2"_qs.arg(QString::fromLatin1(AField));
-    QList<QPair<QString, QVariantList>> script;
-    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
-    for (TbuRecord r : rows)
-        script << qMakePair(sql, QVariantList{Id(mark), Id(id->AsInt64(r))});
-    RunStatements(script);
+    const QList<qint64> ids = Ids(rows);
+    RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::SetFlag(Db, AField, ids, mark); });
     SyncFlagMarks();
 }
 
@@ -747,11 +690,8 @@ void TframeNotifications::acResetNotificationSentFlagExecute()
         return;
     if (ConfirmationDlg(this, u"Изменить выбранные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    QList<QPair<QString, QVariantList>> script;
-    TbuField *id = Container()->FieldByName(u"notification_id"_qs);
-    for (TbuRecord r : rows)
-        script << qMakePair(u"call bvx_notifications.reset_notification_sent_flag(:1)"_qs, QVariantList{Id(id->AsInt64(r))});
-    RunStatements(script);
+    const QList<qint64> ids = Ids(rows);
+    RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::ResetSentFlag(Db, ids); });
 }
 
 void TframeNotifications::SyncFlagMarks()

@@ -6,7 +6,7 @@
 // their notifications tab and create it with CreateParented.
 
 #include "shell/client_frame.h"
-#include "notifications/notification_model.h"
+#include "notifications/data/notification_model.h"
 
 #include "ui/grid_frames.h"
 
@@ -100,8 +100,9 @@ protected:
 private:
     bool RunCard(TbuDataContainer *C, TbuRecord R);
     std::vector<TbuRecord> Chosen();
-    // Runs the statements with their values in one transaction and commits; the list reloads.
-    void RunStatements(const QList<QPair<QString, QVariantList>> &Statements);
+    // Runs the statements in one transaction and commits; the list reloads.
+    void RunStatements(const std::function<void(TbuDBConnection *)> &Statements);
+    QList<qint64> Ids(const std::vector<TbuRecord> &ARows);
     // Runs writes of the frame: committed alone, or inside the host card's work.
     void RunOwnWork(const std::function<void(TbuDBConnection *)> &Work);
     void SyncFlagMarks();

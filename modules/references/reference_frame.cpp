@@ -1,5 +1,7 @@
 #include "references/reference_frame.h"
 
+#include "references/data/service_type_routines.h"
+
 #include "base/db_connection.h"
 #include "base/xml_document.h"
 #include "base/message_sink.h"
@@ -289,11 +291,9 @@ void TServiceTypesWireTypesEdit::CheckEdit(QObject *AOwner, TbuDataContainer *AC
                    MB_OKCANCEL)
         != IDOK)
         return;
-    AContainer->Database()->DBConnection()->Execute(
-        QStringLiteral("begin bvx_serv_wires.create_service_wires_links(:service_type_id, :wire_type); end;"),
-        QVariantList{AContainer->FieldByName(u"service_type_id")->GetAsInt64(ARecord),
-                     AContainer->FieldByName(u"wire_type")->GetAsString(ARecord)},
-        qoAutoCommit);
+    TServiceTypeRoutines::CreateServiceWiresLinks(AContainer->Database()->DBConnection(),
+                                                  AContainer->FieldByName(u"service_type_id")->GetAsInt64(ARecord),
+                                                  AContainer->FieldByName(u"wire_type")->GetAsString(ARecord));
 }
 
 void TZoneGroupsEdit::CheckDelete(QObject *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, bool &Handled,
@@ -305,12 +305,8 @@ void TZoneGroupsEdit::CheckDelete(QObject *AOwner, TbuDataContainer *AContainer,
     Result = false;
     if (!ConfirmDeleteName(AOwner, QStringLiteral("схему зон")))
         return;
-    const qint64 count =
-        AContainer->Database()
-            ->DBConnection()
-            ->Select(QStringLiteral("select count(1) from zones z where z.zone_group_id = :zone_group_id"),
-                     QVariantList{AContainer->FieldByName(u"zone_group_id")->GetAsInt64(ARecord)})
-            .toLongLong();
+    const qint64 count = TServiceTypeRoutines::ZoneCount(AContainer->Database()->DBConnection(),
+                                                         AContainer->FieldByName(u"zone_group_id")->GetAsInt64(ARecord));
     if (count > 0
         && MsgConfirm(AOwner,
                       QStringLiteral("Схема \"%1\" содержит зоны: %2 шт.\r\n\r\nУдалить зоны?")

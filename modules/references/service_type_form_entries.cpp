@@ -5,6 +5,8 @@
 #include "references/bill_entry_type_tmp.h"
 #include "references/service_type_form.h"
 
+#include "references/data/service_type_routines.h"
+
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -41,14 +43,14 @@ void AddOrRun(TbuDBConnection *Conn, const QString &Call, QStringList *Script)
     if (Script)
         Script->append(Call);
     else
-        Conn->Execute(QStringLiteral("call ") + Call, {}, static_cast<TbuBindVariables *>(nullptr));
+        TServiceTypeRoutines::Run(Conn, Call);
 }
 
-QString DocTypeText(TbuRecord DocType, TbuDataContainer *DocTypes)
+std::optional<qint64> DocTypeId(TbuRecord DocType, TbuDataContainer *DocTypes)
 {
     if (!DocType)
-        return QStringLiteral("null");
-    return QString::number(DocTypes->FieldByName(u"doc_type_id"_qs)->AsInt64(DocType));
+        return std::nullopt;
+    return DocTypes->FieldByName(u"doc_type_id"_qs)->AsInt64(DocType);
 }
 
 } // namespace
@@ -110,7 +112,7 @@ void TfrmServiceType::RunDocEntryDialogue(TbuRecord Posted)
     conn->Execute(QString::fromLatin1(kSavepoint), {}, static_cast<TbuBindVariables *>(nullptr));
     try {
         // The templates of this run only: rows an earlier run left in the session's table go.
-        conn->Execute(QStringLiteral("delete from doc_entry_types_temp"), {}, static_cast<TbuBindVariables *>(nullptr));
+        TServiceTypeRoutines::ClearNewTemplates(conn);
         TWaitSuspended suspended;
         auto chooseDocTypes = [this](std::vector<TbuRecord> &Ticked) {
             FtbDocTypes->SQLCheckUp(true, true);
@@ -126,7 +128,7 @@ void TfrmServiceType::RunDocEntryDialogue(TbuRecord Posted)
                 QStringList script;
                 for (TbuRecord d : docTypes)
                     AddNewEntryLine(d, &script);
-                conn->ExecuteScript(script.join(QLatin1Char('\n')), {}, static_cast<TbuBindVariables *>(nullptr));
+                TServiceTypeRoutines::Run(conn, script);
             } else {
                 AddNewEntryLine(nullptr, nullptr);
             }
@@ -154,7 +156,7 @@ void TfrmServiceType::RunDocEntryDialogue(TbuRecord Posted)
                     if (chosen[i] > 0)
                         AddExistingEntryLine(docTypes[i], &script, chosen[i]);
                 if (!script.isEmpty())
-                    conn->ExecuteScript(script.join(QLatin1Char('\n')), {}, static_cast<TbuBindVariables *>(nullptr));
+                    TServiceTypeRoutines::Run(conn, script);
             } else if (const qint64 id = ChooseEntryType(nullptr); id > 0) {
                 AddExistingEntryLine(nullptr, nullptr, id);
             }
@@ -176,13 +178,10 @@ void TfrmServiceType::RunDocEntryDialogue(TbuRecord Posted)
 
 void TfrmServiceType::AddNewEntryLine(TbuRecord DocType, QStringList *Script)
 {
-    const QString docType = DocTypeText(DocType, FtbDocTypes.get());
+    const std::optional<qint64> docType = DocTypeId(DocType, FtbDocTypes.get());
     if (!Script || Script->isEmpty())
         FEditParams = Ask(this, kAskEditParams);
-    const QString call = QStringLiteral("bvx_doc_entry_type.add_doc_entry_type_by_srv_type(%1,null,null,%2,%3)")
-                             .arg(FNewServiceTypeId)
-                             .arg(docType)
-                             .arg(FEditParams ? 1 : 0);
+    const QString call = TServiceTypeRoutines::NewEntryCall(FNewServiceTypeId, docType, FEditParams);
     AddOrRun(FContainer->Database()->DBConnection(), call, Script);
 }
 
@@ -191,18 +190,13 @@ void TfrmServiceType::GetDefaultGroup(TbuRecord DocType)
     const QVariant docType =
         DocType ? FtbDocTypes->FieldByName(u"doc_type_id"_qs)->GetAsVariant(DocType) : QVariant();
     FDefDocEntryGroupId =
-        FContainer->Database()
-            ->DBConnection()
-            ->Select(QStringLiteral("select bvx_doc_entry_type.get_default_doc_entry_group_id(:service_class, "
-                                    ":doc_type_id, :force)"),
-                     QVariantList{FNewServiceClass, docType, 1})
-            .toLongLong();
+        TServiceTypeRoutines::DefaultDocEntryGroup(FContainer->Database()->DBConnection(), FNewServiceClass, docType);
 }
 
 qint64 TfrmServiceType::ChooseEntryType(TbuRecord DocType)
 {
     GetDefaultGroup(DocType);
-    FtbDocEntryTypes->SQLCheckUp(true, true, QStringLiteral("doc_entry_group_id = %1").arg(FDefDocEntryGroupId));
+    FtbDocEntryTypes->SQLCheckUp(true, true, TServiceTypeRoutines::GroupCondition(FDefDocEntryGroupId));
     FrsEntryTypes->FullReindex();
     TbuDataContainer *shared = FContainer->Database()->FindContainer(QStringLiteral("bill_entry_types"));
     const QString caption = shared ? shared->Caption() : FtbEntryTypes->Caption();
@@ -220,23 +214,19 @@ qint64 TfrmServiceType::ChooseEntryType(TbuRecord DocType)
 void TfrmServiceType::AddExistingEntryLine(TbuRecord DocType, QStringList *Script, qint64 EntryTypeId)
 {
     GetDefaultGroup(DocType);
-    const QString docType = DocTypeText(DocType, FtbDocTypes.get());
+    const std::optional<qint64> docType = DocTypeId(DocType, FtbDocTypes.get());
     if (!Script || Script->isEmpty())
         FEditParams = Ask(this, kAskEditParams);
     if (EntryTypeId <= 0)
         return;
-    const QString call = QStringLiteral("bvx_doc_entry_type.add_doc_entry_type_by_srv_type(%1, %2, %3, %4, %5)")
-                             .arg(FNewServiceTypeId)
-                             .arg(FDefDocEntryGroupId)
-                             .arg(EntryTypeId)
-                             .arg(docType)
-                             .arg(FEditParams ? 1 : 0);
+    const QString call =
+        TServiceTypeRoutines::ExistingEntryCall(FNewServiceTypeId, FDefDocEntryGroupId, EntryTypeId, docType, FEditParams);
     AddOrRun(FContainer->Database()->DBConnection(), call, Script);
 }
 
 bool TfrmServiceType::EditNewTemplateDetails()
 {
-    FtbDocEntryTypesTemp->SQLCheckUp(true, true, QStringLiteral("cause = 0"));
+    FtbDocEntryTypesTemp->SQLCheckUp(true, true, TServiceTypeRoutines::NewTemplatesCondition());
     TbuField *group = FtbDocEntryTypesTemp->FieldByName(u"doc_entry_group_id"_qs);
     TbuField *entry = FtbDocEntryTypesTemp->FieldByName(u"entry_type_id"_qs);
     TbuDataContainer *details = FtbDocEntryTypeDetails.get();
@@ -246,8 +236,8 @@ bool TfrmServiceType::EditNewTemplateDetails()
         if (!ok)
             break;
         const QVariant groupId = group->GetAsVariant(row), entryId = entry->GetAsVariant(row);
-        FtbDocEntryTypes->SQLCheckUp(true, true, QStringLiteral("doc_entry_group_id = %1").arg(group->AsInt64(row)));
-        FtbDocEntryGroups->SQLCheckUp(true, true, QStringLiteral("doc_entry_group_id = %1").arg(group->AsInt64(row)));
+        FtbDocEntryTypes->SQLCheckUp(true, true, TServiceTypeRoutines::GroupCondition(group->AsInt64(row)));
+        FtbDocEntryGroups->SQLCheckUp(true, true, TServiceTypeRoutines::GroupCondition(group->AsInt64(row)));
         TbuRecord tmpl = nullptr, grp = nullptr;
         const QVariant keys[] = {groupId, entryId};
         const bool haveTemplate = FtbDocEntryTypes->Locate(QStringLiteral("doc_entry_group_id;entry_type_id"), keys, tmpl);
@@ -255,10 +245,8 @@ bool TfrmServiceType::EditNewTemplateDetails()
             FtbDocEntryGroups->Locate(FtbDocEntryGroups->FieldByName(u"doc_entry_group_id"_qs), groupId, grp);
         // The database wrote the summing it uses by default; the user's answer replaces it.
         details->SQLCheckUp(true, true,
-                            QStringLiteral("doc_entry_group_id = %1 and entry_type_id = %2 and service_type_id = %3")
-                                .arg(group->AsInt64(row))
-                                .arg(entry->AsInt64(row))
-                                .arg(FNewServiceTypeId));
+                            TServiceTypeRoutines::TemplateDetailCondition(group->AsInt64(row), entry->AsInt64(row),
+                                                                          FNewServiceTypeId));
         TbuRecord detail = nullptr;
         if (details->Records()->RecordCount() > 0) {
             detail = details->UserEdit(details->Records()->At(0));
@@ -289,7 +277,7 @@ bool TfrmServiceType::EditNewTemplateDetails()
 
 bool TfrmServiceType::CheckEntryTypeParams(TbuRecord ServiceType)
 {
-    FtbDocEntryTypesTemp->SQLCheckUp(true, true, QStringLiteral("cause = 0"));
+    FtbDocEntryTypesTemp->SQLCheckUp(true, true, TServiceTypeRoutines::NewTemplatesCondition());
     TbuField *entry = FtbDocEntryTypesTemp->FieldByName(u"entry_type_id"_qs);
     TbuField *key = FtbEntryTypes->FieldByName(u"bill_entry_type_id"_qs);
     TbuField *unit = FtbEntryTypes->FieldByName(u"value_name"_qs);

@@ -1,7 +1,7 @@
 #include "wizard/client_wizard.h"
 
 #include "clientcard/contact_person.h"
-#include "clientcard/contracts_list_routines.h"
+#include "wizard/data/client_wizard_routines.h"
 
 #include "addresses/address.h"
 #include "base/db_connection.h"
@@ -1031,9 +1031,7 @@ void TfrmClientCreateWizard::SaveRequisites(TbuDBConnection *Conn)
             rows << qMakePair(u"BANK"_qs, FtbBanks->FieldByName(u"bank_id"_qs)->AsString(b));
     }
     for (const auto &[code, value] : rows)
-        Conn->Execute(u"insert into client_params (client_id, param_code, value) values (:1, :2, :3) "
-                      "on conflict do nothing"_qs,
-                      QVariantList{FClientId, code, value}, {});
+        TClientWizardRoutines::AddClientParam(Conn, FClientId, code, value);
 }
 
 void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
@@ -1051,16 +1049,13 @@ void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
             };
             const qint64 id = persons->FieldByName(u"person_id"_qs)->AsInt64(r);
             TbuField *type = persons->FindField(u"contact_type_id"_qs);
-            Conn->Execute(u"insert into contact_persons (person_id, client_id, last_name, first_name, sec_name, position, "
-                          "contact_type_id, begin_dt) values (:1, :2, :3, :4, :5, :6, :7, coalesce(:8, localtimestamp(0)::date))"_qs,
-                          QVariantList{id, FClientId, last, nullable("first"), nullable("second"), nullable("stuff"),
-                                       type && !type->IsNull(r) ? QVariant(type->AsInt64(r)) : QVariant(),
-                                       FBeginDt},
-                          {});
+            TClientWizardRoutines::AddContactPerson(Conn, id, FClientId, last, nullable("first"), nullable("second"),
+                                                    nullable("stuff"),
+                                                    type && !type->IsNull(r) ? QVariant(type->AsInt64(r)) : QVariant(),
+                                                    FBeginDt);
             for (const auto &[field, code] : codes)
                 if (const QString value = Text(persons, r, field); !value.isEmpty())
-                    Conn->Execute(u"insert into person_contacts (person_id, param_code, value) values (:1, :2, :3)"_qs,
-                                  QVariantList{id, QString::fromLatin1(code), value}, {});
+                    TClientWizardRoutines::AddPersonContact(Conn, id, QString::fromLatin1(code), value);
         }
     if (!pnlClientContactsLocation->isVisibleTo(this) && !(IsPrivatePerson() && FShowClientContacts))
         return;
@@ -1071,9 +1066,7 @@ void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
         for (TbuRecord r : *contacts->Records())
             for (const auto &[field, code] : own)
                 if (const QString value = Text(contacts, r, field); !value.isEmpty())
-                    Conn->Execute(u"insert into client_params (client_id, param_code, value) values (:1, :2, :3) "
-                                  "on conflict do nothing"_qs,
-                                  QVariantList{FClientId, QString::fromLatin1(code), value}, {});
+                    TClientWizardRoutines::AddClientParam(Conn, FClientId, QString::fromLatin1(code), value);
 }
 
 void TfrmClientCreateWizard::RemoveRequiredMarks()

@@ -7,7 +7,7 @@
 // Given a parent object it runs only its last part: contracts of a client, a service group of a
 // contract, resources of a service group.
 
-#include "notifications/notification_model.h"
+#include "notifications/data/notification_model.h"
 
 #include "ui/common_types.h"
 #include "ui/data_form_dialog.h"

@@ -4,11 +4,10 @@
 // the package and its resources with their tariff options. Each step writes in one transaction
 // and commits once; a failure rolls the step back and leaves the wizard on it.
 #include "wizard/client_wizard.h"
-#include "contracts/contracts_child.h"
 
 #include "clientcard/client_list_frame.h"
-#include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
+#include "contracts/contracts_child.h"
+#include "wizard/data/client_wizard_routines.h"
 #include "wizard/wizard_pages.h"
 
 #include "base/db_connection.h"
@@ -120,29 +119,22 @@ void TfrmClientCreateWizard::LoadParentData()
     TbuDBConnection *conn = Db()->DBConnection();
     if (IsParentServiceGroup() || IsParentContract()) {
         TMainContract item;
-        QVariantList row;
+        TWizardParentRow row;
         if (IsParentServiceGroup()) {
             FParentServiceGroupId = ParentId("service_group_id");
-            row = conn->Select(u"select sg.contract_id, cc.contract_activity_type_id, sg.begin_dt, sg.zone_group_id, cc.client_id"
-                               u" from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id"
-                               u" where sg.service_group_id = :1"_qs,
-                               QVariantList{FParentServiceGroupId})
-                      .toList();
-            FZoneGroupId = row.value(3).isNull() ? 0 : row.value(3).toLongLong();
+            row = TClientWizardRoutines::ParentOfServiceGroup(conn, FParentServiceGroupId);
+            FZoneGroupId = row.ZoneGroupId;
         } else {
-            row = conn->Select(u"select contract_id, contract_activity_type_id, begin_dt, null, client_id"
-                               u" from client_contracts where contract_id = :1"_qs,
-                               QVariantList{ParentId("contract_id")})
-                      .toList();
+            row = TClientWizardRoutines::ParentOfContract(conn, ParentId("contract_id"));
         }
-        item.ContractId = row.value(0).toLongLong();
-        item.ActivityType = row.value(1).isNull() ? 0 : row.value(1).toLongLong();
-        FBeginDt = row.value(2);
-        FClientId = row.value(4).toLongLong();
+        item.ContractId = row.ContractId;
+        item.ActivityType = row.ActivityType;
+        FBeginDt = row.BeginDt;
+        FClientId = row.ClientId;
         FMainContracts = {item};
     } else if (IsParentClient()) {
         FClientId = ParentId("client_id");
-        FBeginDt = conn->Select(u"select begin_dt from clients where client_id = :1"_qs, QVariantList{FClientId});
+        FBeginDt = TClientWizardRoutines::ClientBeginDt(conn, FClientId);
     }
 }
 
@@ -189,23 +181,17 @@ QList<QCheckBox *> TfrmClientCreateWizard::SubContractBoxes() const
 void TfrmClientCreateWizard::BuildContractChoices()
 {
     TbuDBConnection *conn = Db()->DBConnection();
-    FillWizardCombo(cbContractType, conn, u"select contract_type_id, name from contract_types order by name"_qs, {}, true);
+    FillWizardCombo(cbContractType, TClientWizardRoutines::ContractTypes(conn), true);
     ClearBoxes(gbMainContractType);
     ClearBoxes(gbSubContractType);
-    std::unique_ptr<TbuDBRecords> r = conn->Select(
-        u"select contract_activity_type_id, name from contract_activity_types order by contract_activity_type_id"_qs,
-        TbuDBQueryOptions(), QVariantList());
-    for (; !r->Eof(); r->Next()) {
-        QCheckBox *c = AddBox(gbMainContractType, QStringLiteral("Договор (%1)").arg(r->GetAsString(1)), r->GetAsInteger(0));
+    for (const TWizardChoice &t : TClientWizardRoutines::ContractActivityTypes(conn)) {
+        QCheckBox *c = AddBox(gbMainContractType, QStringLiteral("Договор (%1)").arg(t.Name), t.Key.toLongLong());
         connect(c, &QCheckBox::clicked, this, Guarded([this, c](bool) { chbMainContractClick(c); }));
     }
-    r = conn->Select(u"select priority, name, oper_code from operators o where o.priority is not null"
-                     u" order by o.priority, o.oper_code"_qs,
-                     TbuDBQueryOptions(), QVariantList());
     // Priorities may repeat: the box also keeps the operator it names.
-    for (; !r->Eof(); r->Next())
-        AddBox(gbSubContractType, QStringLiteral("Договор мг/мн (%1)").arg(r->GetAsString(1)), r->GetAsInteger(0))
-            ->setProperty("oper_code", r->GetAsString(2));
+    for (const TWizardOperator &o : TClientWizardRoutines::Operators(conn))
+        AddBox(gbSubContractType, QStringLiteral("Договор мг/мн (%1)").arg(o.Name), o.Priority)
+            ->setProperty("oper_code", o.OperCode);
     gbSubContractType->setEnabled(false);
 }
 
@@ -213,8 +199,8 @@ void TfrmClientCreateWizard::chbMainContractClick(QCheckBox *Box)
 {
     if (FLock)
         return;
-    TDM *dm = ClientsDM();
-    if (dm && dm->HasOperatorsDistinct(qint32(Box->property("tag").toLongLong()))) {
+    const TClientWizardProgram &program = ClientWizardProgram();
+    if (program.HasOperatorsDistinct && program.HasOperatorsDistinct(qint32(Box->property("tag").toLongLong()))) {
         gbSubContractType->setEnabled(Box->isChecked());
         if (!Box->isChecked()) {
             FLock = true;
@@ -233,11 +219,7 @@ void TfrmClientCreateWizard::ApplyContractStep()
     QString report;
     // The contracts take their numbers from the database's numerators; the switch is set back
     // whatever the step did.
-    const auto numerate = [conn](bool On) {
-        conn->Execute(On ? u"BEGIN bvx_params.g_numerate_contracts := true; END;"_qs
-                         : u"BEGIN bvx_params.g_numerate_contracts := false; END;"_qs,
-                      TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
-    };
+    const auto numerate = [conn](bool On) { TClientWizardRoutines::SetNumerateContracts(conn, On); };
     conn->StartTransaction();
     try {
         numerate(true);
@@ -260,7 +242,7 @@ void TfrmClientCreateWizard::CreateContracts(TbuDBConnection *Conn, QString &Rep
 {
     FMainContracts.clear();
     FSubContracts.clear();
-    TDM *dm = ClientsDM();
+    const TClientWizardProgram &program = ClientWizardProgram();
     Report = QStringLiteral("Были выбраны следующие основные договора: ");
     qint64 subParent = 0, subType = 0;
     for (QCheckBox *c : MainContractBoxes()) {
@@ -269,11 +251,11 @@ void TfrmClientCreateWizard::CreateContracts(TbuDBConnection *Conn, QString &Rep
         const qint64 t = c->property("tag").toLongLong();
         const qint64 id = CreateMainContract(Conn, t);
         FMainContracts.append({t, id});
-        if (dm && dm->HasOperatorsDistinct(qint32(t))) {
+        if (program.HasOperatorsDistinct && program.HasOperatorsDistinct(qint32(t))) {
             subParent = id;
             subType = t;
         }
-        Report += u"\n"_qs + (dm ? dm->GetContractActivityTypeName(qint32(t)) : QString());
+        Report += u"\n"_qs + (program.ActivityTypeName ? program.ActivityTypeName(qint32(t)) : QString());
     }
     if (!gbSubContractType->isEnabled())
         return;
@@ -282,12 +264,10 @@ void TfrmClientCreateWizard::CreateContracts(TbuDBConnection *Conn, QString &Rep
     for (QCheckBox *c : SubContractBoxes()) {
         if (!c->isChecked())
             continue;
-        std::unique_ptr<TbuDBRecords> op =
-            Conn->Select(u"select oper_code, name from operators where priority = :1 and oper_code = :2"_qs,
-                         TbuDBQueryOptions(), QVariantList{c->property("tag").toLongLong(), c->property("oper_code").toString()});
-        if (op->Eof())
+        TWizardOperator op;
+        if (!TClientWizardRoutines::FindOperator(Conn, c->property("tag").toLongLong(), c->property("oper_code").toString(), op))
             continue;
-        const QString code = op->GetAsString(0), name = op->GetAsString(1);
+        const QString code = op.OperCode, name = op.Name;
         FSubContractOperCodes << code;
         const qint64 id = CreateSubContract(Conn, subParent, code, subType);
         FSubContracts.append({code, subParent, id});
@@ -297,12 +277,7 @@ void TfrmClientCreateWizard::CreateContracts(TbuDBConnection *Conn, QString &Rep
 
 qint64 TfrmClientCreateWizard::CreateMainContract(TbuDBConnection *Conn, qint64 ActivityType)
 {
-    const qint64 id = Conn->GetNextSequence(u"client_contracts_seq"_qs);
-    // The number comes from the database's numbering; the contract begins when it is made.
-    Conn->Execute(u"insert into client_contracts (contract_id, client_id, contract_type_id, contract_activity_type_id, begin_dt)"
-                  u" values (:1, :2, :3, :4, localtimestamp(0))"_qs,
-                  QVariantList{id, FClientId, FContractTypeId > 0 ? QVariant(FContractTypeId) : QVariant(), ActivityType},
-                  {});
+    const qint64 id = TClientWizardRoutines::CreateMainContract(Conn, FClientId, FContractTypeId, ActivityType);
     if (FCreateAccountsToContract)
         CreateContractAccount(Conn, id);
     return id;
@@ -311,14 +286,11 @@ qint64 TfrmClientCreateWizard::CreateMainContract(TbuDBConnection *Conn, qint64 
 qint64 TfrmClientCreateWizard::CreateSubContract(TbuDBConnection *Conn, qint64 Parent, const QString &OperCode,
                                                  qint64 ActivityType)
 {
-    const qint64 id = Conn->GetNextSequence(u"client_contracts_seq"_qs);
     // It begins with the client, time included: a day's start would lie before the client's.
     const QDateTime clientBegin = FBeginDt.toDateTime();
-    Conn->Execute(u"insert into client_contracts (contract_id, client_id, par_contract_id, oper_code, begin_dt,"
-                  u" contract_activity_type_id) values (:1, :2, :3, :4, :5, :6)"_qs,
-                  QVariantList{id, FClientId, Parent, OperCode,
-                               clientBegin.isValid() ? QVariant(clientBegin) : DateParam(BeginDate()), ActivityType},
-                  {});
+    const qint64 id = TClientWizardRoutines::CreateSubContract(
+        Conn, FClientId, Parent, OperCode, clientBegin.isValid() ? QVariant(clientBegin) : DateParam(BeginDate()),
+        ActivityType);
     if (FCreateAccountsToContract)
         CreateContractAccount(Conn, id);
     return id;
@@ -326,11 +298,7 @@ qint64 TfrmClientCreateWizard::CreateSubContract(TbuDBConnection *Conn, qint64 P
 
 void TfrmClientCreateWizard::CreateContractAccount(TbuDBConnection *Conn, qint64 ContractId)
 {
-    const qint64 id = Conn->GetNextSequence(u"accounts_seq"_qs);
-    Conn->Execute(u"insert into accounts (account_id, contract_id, client_id, account_cat, currency)"
-                  u" values (:1, :2, :3, 'D', :4)"_qs,
-                  QVariantList{id, ContractId, FClientId, FDefAccountCur.isEmpty() ? QVariant() : QVariant(FDefAccountCur)},
-                  {});
+    TClientWizardRoutines::CreateContractAccount(Conn, ContractId, FClientId, FDefAccountCur);
 }
 
 // ---- step 7 ----
@@ -362,20 +330,18 @@ void TfrmClientCreateWizard::BuildServicePages()
         pcTariffs->removeTab(0);
         delete w;
     }
-    TDM *dm = ClientsDM();
+    const TClientWizardProgram &program = ClientWizardProgram();
     TbuDBConnection *conn = Db()->DBConnection();
     for (const TMainContract &m : FMainContracts) {
         auto *tab = new QWidget(pcTariffs);
         tab->setObjectName(QStringLiteral("tsContract%1").arg(m.ContractId));
         tab->setProperty("tag", m.ActivityType);
-        pcTariffs->addTab(tab, u"Договор "_qs + (dm ? dm->GetContractActivityTypeName(qint32(m.ActivityType)) : QString()));
+        pcTariffs->addTab(tab, u"Договор "_qs + (program.ActivityTypeName ? program.ActivityTypeName(qint32(m.ActivityType)) : QString()));
         auto *page = new TframeSimpleSrvGroupParams(this);
         TswDataFrame::PlaceOn(page, tab);
-        std::unique_ptr<TbuDBRecords> t =
-            conn->Select(u"select service_classes from contract_activity_types where contract_activity_type_id = :1"_qs,
-                         TbuDBQueryOptions(), QVariantList{m.ActivityType});
-        if (!t->Eof() && !t->IsNull(0))
-            page->SetServiceClasses(t->GetAsString(0).trimmed());
+        const QVariant classes = TClientWizardRoutines::ActivityTypeServiceClasses(conn, m.ActivityType);
+        if (!classes.isNull())
+            page->SetServiceClasses(classes.toString().trimmed());
         page->SetParentData(FParentData.Container, IsParentServiceGroup() ? FParentServiceGroupId : 0);
         page->SetBeginDt(BeginDate());
         page->SetContractActivityType(m.ActivityType);
@@ -436,9 +402,9 @@ void TfrmClientCreateWizard::CreateServiceGroupsAndResources()
         conn->Commit();
     } catch (...) {
         conn->Rollback();
-        // The services the generation added to the data module's container were rolled back too.
-        if (TDM *dm = ClientsDM())
-            if (TbuDataContainer *services = dm->Database()->FindContainer(u"services"_qs))
+        // The services the generation added to the session's container were rolled back too.
+        if (TbuDatabase *db = CurrentDatabase())
+            if (TbuDataContainer *services = db->FindContainer(u"services"_qs))
                 services->Invalidate();
         throw;
     }
@@ -451,50 +417,31 @@ qint64 TfrmClientCreateWizard::CreateServiceGroup(TbuDBConnection *Conn, const Q
 {
     if (Name.isEmpty())
         throw EbvxException(QStringLiteral("Введите название группы услуг!"));
-    const qint64 id = Conn->GetNextSequence(u"service_groups_seq"_qs);
-    Conn->Execute(u"insert into service_groups (service_group_id, service_class, contract_id, zone_group_id, name)"
-                  u" values (:1, :2, :3, :4, :5)"_qs,
-                  QVariantList{id, ServiceClass.isNull() ? QVariant() : QVariant(QString(ServiceClass)), ContractId,
-                               ZoneGroupId > 0 ? QVariant(ZoneGroupId) : QVariant(), Name},
-                  {});
-    Conn->Execute(u"insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt)"
-                  u" values (:1, :2, :3, null)"_qs,
-                  QVariantList{id, TariffPackageId, DateParam(BeginDate())}, {});
-    TDM *dm = ClientsDM();
-    if (!dm)
+    const qint64 id = TClientWizardRoutines::CreateServiceGroup(Conn, Name, ServiceClass, ContractId, ZoneGroupId,
+                                                                TariffPackageId, DateParam(BeginDate()));
+    const TClientWizardProgram &program = ClientWizardProgram();
+    if (!program.GenerateServices
+        || !program.GenerateServices(qint32(id), qint32(TariffPackageId), QDateTimeToDateTime(BeginDate().startOfDay())))
         throw EbvxException(QStringLiteral("Нет модуля данных для создания услуг"));
-    dm->GenerateSrvGroupServicesByTariffPackage(qint32(id), qint32(TariffPackageId),
-                                                QDateTimeToDateTime(BeginDate().startOfDay()), 0, nullptr, false, nullptr);
     return id;
 }
 
 void TfrmClientCreateWizard::CreateOrAttachResource(TbuDBConnection *Conn, qint64 ServiceGroupId, const TWireData &Data,
                                                     QList<qint64> &Taken)
 {
-    const QVariant state = Conn->Select(u"select max(state_id) from wire_type_states where code = 'AVAILABLE'"_qs, QVariantList());
+    const QVariant state = TClientWizardRoutines::AvailableWireState(Conn);
     qint64 wire = 0;
     if (Data.wireId == 0 && !Data.wireType.isNull() && !Data.wireName.isEmpty()) {
-        wire = Conn->GetNextSequence(u"client_wires_seq"_qs);
-        Conn->Execute(u"insert into client_wires (wire_id, service_group_id, source_id, wire_type, name, wire_qty, begin_dt,"
-                      u" state_id) values (:1, :2, :3, :4, :5, :6, :7, :8)"_qs,
-                      QVariantList{wire, ServiceGroupId, Data.sourceId > 0 ? QVariant(Data.sourceId) : QVariant(),
-                                   QString(Data.wireType), Data.wireName, Data.wireQty, DateParam(BeginDate()), state},
-                      {});
+        wire = TClientWizardRoutines::CreateWire(
+            Conn, ServiceGroupId,
+            TWizardWire{Data.sourceId, QString(Data.wireType), Data.wireName, Data.wireQty, DateParam(BeginDate())}, state);
     } else if (Data.wireId != 0) {
         // A free resource is taken once: by one page of this run, and only while it is still free
         // as the free list counts it (no group, or its period in its group ended before the work date).
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"g"_qs, btIn)->SetAsVariant(ServiceGroupId);
-        b.Add(ftuInteger, u"q"_qs, btIn)->SetAsVariant(Data.wireQty);
-        b.Add(ftuString, u"s"_qs, btIn)->SetAsVariant(state);
-        b.Add(ftuInt64, u"w"_qs, btIn)->SetAsVariant(Data.wireId);
-        b.Add(ftuDateTime, u"d"_qs, btIn)->SetAsVariant(DateTimeToQDateTime(WorkDate()));
         const int rows = Taken.contains(Data.wireId)
                              ? 0
-                             : Conn->Execute(u"update client_wires set service_group_id = :g, wire_qty = :q, end_dt = null,"
-                                             u" state_id = coalesce(:s, state_id) where wire_id = :w"
-                                             u" and (service_group_id is null or end_dt < :d)"_qs,
-                                             TbuDBQueryOptions(), &b);
+                             : TClientWizardRoutines::AttachFreeWire(Conn, ServiceGroupId, Data.wireId, Data.wireQty, state,
+                                                                     DateTimeToQDateTime(WorkDate()));
         if (rows == 0)
             throw EbvxException(QStringLiteral("Ресурс \"%1\" уже занят").arg(Data.wireName));
         Taken << Data.wireId;
@@ -502,9 +449,8 @@ void TfrmClientCreateWizard::CreateOrAttachResource(TbuDBConnection *Conn, qint6
     }
     if (wire == 0 || Data.tariffOptionId == 0)
         return;
-    Conn->Execute(u"call bvx_tariff_opt.add_tariff_opt(:1, :2, cast(:3 as timestamp), cast(:4 as timestamp))"_qs,
-                  QVariantList{wire, Data.tariffOptionId, DateParam(Data.tariffOptBeginDt), DateParam(Data.tariffOptEndDt)},
-                  {});
+    TClientWizardRoutines::AddTariffOption(Conn, wire, Data.tariffOptionId, DateParam(Data.tariffOptBeginDt),
+                                           DateParam(Data.tariffOptEndDt));
 }
 
 // ---- showing ----

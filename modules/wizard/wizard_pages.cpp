@@ -1,8 +1,8 @@
 // The service-group and resource pages of the client creation wizard (see the header).
 #include "wizard/wizard_pages.h"
 
-#include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
+#include "wizard/data/client_wizard_routines.h"
+
 #include "resources/dependent_wires.h"
 #include "resources/wires_list.h"
 
@@ -65,18 +65,6 @@ void InfoColors(QLineEdit *E)
 bool ChooseTarPack(QWidget *AOwner, qint64 &AId, const TSelectTarPackModeRec &ARec)
 {
     TbuDBConnection *db = CurrentDatabase()->DBConnection();
-    QString sql = u"select tp.tariff_package_id, tp.name from tariff_packages tp where coalesce(tp.is_obsolete, 0) = 0"_qs;
-    QVariantList params;
-    sql += ARec.AMode == stpmTarOptForWire ? u" and coalesce(tp.is_option, 0) = 1"_qs : u" and coalesce(tp.is_option, 0) = 0"_qs;
-    if (ARec.StrictZoneGroupId > 0) {
-        params << ARec.StrictZoneGroupId;
-        sql += u" and (tp.zone_group_id = :%1 or tp.zone_group_id is null)"_qs.arg(params.size());
-    }
-    if (ARec.StrictTarPackGroupId > 0) {
-        params << ARec.StrictTarPackGroupId;
-        sql += u" and tp.tariff_package_group_id = :%1"_qs.arg(params.size());
-    }
-    sql += u" order by tp.name"_qs;
     QDialog dlg(AOwner);
     dlg.setObjectName(u"frmSelectTarPack"_qs);
     dlg.setWindowTitle(ARec.AMode == stpmTarOptForWire ? u"Выберите тарифную опцию"_qs
@@ -85,11 +73,11 @@ bool ChooseTarPack(QWidget *AOwner, qint64 &AId, const TSelectTarPackModeRec &AR
     auto *list = new QListWidget(&dlg);
     list->setObjectName(u"lbTariffPackages"_qs);
     v->addWidget(list);
-    std::unique_ptr<TbuDBRecords> r = db->Select(sql, TbuDBQueryOptions(), params);
-    for (; !r->Eof(); r->Next()) {
-        auto *item = new QListWidgetItem(r->GetAsString(1), list);
-        item->setData(Qt::UserRole, r->GetAsInteger(0));
-        if (r->GetAsInteger(0) == AId)
+    for (const TWizardChoice &p : TClientWizardRoutines::TariffPackages(db, ARec.AMode == stpmTarOptForWire,
+                                                                         ARec.StrictZoneGroupId, ARec.StrictTarPackGroupId)) {
+        auto *item = new QListWidgetItem(p.Name, list);
+        item->setData(Qt::UserRole, p.Key);
+        if (p.Key.toLongLong() == AId)
             list->setCurrentItem(item);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
@@ -133,7 +121,7 @@ bool ChooseFreeWire(TframeWiresData *APage, TFreeWireChoice &AChoice)
     AChoice.SourceId = w.SourceId;
     AChoice.Name = w.Name;
     AChoice.WireType = w.WireType;
-    const QVariant qty = db->Select(u"select coalesce(wire_qty, 1) from client_wires where wire_id = :1"_qs, QVariantList{w.WireId});
+    const QVariant qty = TClientWizardRoutines::WireQty(db, w.WireId);
     AChoice.Qty = qint32(std::lround(qty.toDouble()));
     return true;
 }
@@ -160,25 +148,20 @@ TSelectFreeWire &SelectFreeWire()
 
 QString QueryNameByTarPackId(TbuDBConnection *ADB, qint64 ATariffPackageId)
 {
-    std::unique_ptr<TbuDBRecords> r =
-        ADB->Select(u"select name from tariff_packages where tariff_package_id = :1"_qs, TbuDBQueryOptions(),
-                    QVariantList{ATariffPackageId});
-    return r->Eof() ? QString() : r->GetAsString(0);
+    return TClientWizardRoutines::TariffPackageName(ADB, ATariffPackageId);
 }
 
-void FillWizardCombo(QComboBox *ACombo, TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams,
-                     bool AEmptyEntry)
+void FillWizardCombo(QComboBox *ACombo, const QList<TWizardChoice> &AChoices, bool AEmptyEntry)
 {
     const QVariant keep = ACombo->currentData();
     const QSignalBlocker block(ACombo);
     ACombo->clear();
     if (AEmptyEntry)
         ACombo->addItem(QString(), QVariant());
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), AParams);
-    for (; !r->Eof(); r->Next()) {
-        ACombo->addItem(r->GetAsString(1), r->GetAsVariant(0));
-        // A third column false draws the entry grey (inactive sources).
-        if (r->FieldCount() > 2 && !r->IsNull(2) && r->GetAsInteger(2) == 0)
+    for (const TWizardChoice &c : AChoices) {
+        ACombo->addItem(c.Name, c.Key);
+        // Inactive entries (sources) are grey.
+        if (c.Inactive)
             ACombo->setItemData(ACombo->count() - 1, QColor(Qt::gray), Qt::ForegroundRole);
     }
     const int at = keep.isValid() ? ACombo->findData(keep) : -1;
@@ -380,10 +363,10 @@ void TframeWiresData::AdjustWirePanels(int Mode)
         chbNewWire->setVisible(FCanCreateWires);
         break;
     case 1: {
-        TDM *dm = ClientsDM();
+        const TClientWizardProgram &program = ClientWizardProgram();
         const qint32 t = qint32(FContractActivityType);
-        pnlTariffOptions->setVisible(dm && dm->HasOperatorsDistinct(t));
-        pnlBottom->setVisible(dm && dm->HasContractActivityTypeManyWires(t));
+        pnlTariffOptions->setVisible(program.HasOperatorsDistinct && program.HasOperatorsDistinct(t));
+        pnlBottom->setVisible(program.HasManyWires && program.HasManyWires(t));
         break;
     }
     case 3:
@@ -397,14 +380,7 @@ void TframeWiresData::AdjustWirePanels(int Mode)
 
 void TframeWiresData::LoadSources()
 {
-    QString sql = u"select s.source_id, s.name, s.is_active from sources s"_qs;
-    QVariantList params;
-    if (!FServiceClass.isNull()) {
-        sql += u" where s.service_class = :1"_qs;
-        params << QString(FServiceClass);
-    }
-    sql += u" order by s.is_active desc, s.name"_qs;
-    FillWizardCombo(cbSource, Conn(), sql, params, false);
+    FillWizardCombo(cbSource, TClientWizardRoutines::Sources(Conn(), FServiceClass), false);
     FWireData.sourceId = cbSource->currentData().toLongLong();
 }
 
@@ -412,22 +388,8 @@ void TframeWiresData::LoadWireTypes()
 {
     // The types that the service class and the source's protocol both allow; an empty allowed
     // list, or a source without a protocol, allows all.
-    QString sql = u"select wt.wire_type, wt.name from wire_types wt where true"_qs;
-    QVariantList params;
-    if (!FServiceClass.isNull()) {
-        params << QString(FServiceClass);
-        sql += u" and exists (select 1 from service_classes sc where sc.service_class = :%1"
-               u" and (is_in_set(wt.wire_type, sc.wire_types) > 0 or sc.wire_types is null))"_qs.arg(params.size());
-    }
-    if (FWireData.sourceId != 0) {
-        params << FWireData.sourceId;
-        sql += u" and exists (select 1 from sources s left join protocols p on p.protocol = s.protocol"
-               u" where s.source_id = :%1 and (is_in_set(wt.wire_type, p.wire_types) > 0 or p.wire_types is null))"_qs
-                   .arg(params.size());
-    }
-    sql += u" order by wt.name"_qs;
     const QVariant before = cbWireType->currentData();
-    FillWizardCombo(cbWireType, Conn(), sql, params, false);
+    FillWizardCombo(cbWireType, TClientWizardRoutines::WireTypes(Conn(), FServiceClass, FWireData.sourceId), false);
     const QString def = FServiceClass == u'I' ? u"O"_qs : u"H"_qs;
     const int at = cbWireType->findData(def);
     cbWireType->setCurrentIndex(at >= 0 ? at : (before.isValid() ? cbWireType->findData(before) : -1));
@@ -459,8 +421,7 @@ void TframeWiresData::edWireNameExit()
     const QString name = edWireName->text().trimmed();
     if (name.isEmpty() || FWireData.wireType.isNull())
         return;
-    const QVariant search = Conn()->Select(u"select coalesce(max(search_type), '') from wire_types where wire_type = :1"_qs,
-                                           QVariantList{QString(FWireData.wireType)});
+    const QVariant search = TClientWizardRoutines::WireSearchType(Conn(), QString(FWireData.wireType));
     const QString kind = search.toString().trimmed();
     try {
         if (kind == u"I"_qs && !CheckIPAddressSpec(name))
@@ -650,8 +611,7 @@ void TframeSimpleSrvGroupParams::SetTariffPackageId(qint64 V)
     FTariffPackageId = V;
     if (V <= 0)
         return;
-    const QVariant g = Conn()->Select(u"select max(tariff_package_group_id) from tariff_packages where tariff_package_id = :1"_qs,
-                                      QVariantList{V});
+    const QVariant g = TClientWizardRoutines::TariffPackageGroup(Conn(), V);
     frameWiresData->SetTariffPackageGroupId(g.isNull() ? 0 : g.toLongLong());
 }
 
@@ -668,18 +628,14 @@ void TframeSimpleSrvGroupParams::SetParentData(TbuDataContainer *AContainer, qin
     if (!FParentIsServiceGroup)
         return;
     // Only resources are added to an existing group: it shows its package and class, unchangeable.
-    std::unique_ptr<TbuDBRecords> r = Conn()->Select(
-        u"select p.tariff_package_id, tp.name from service_group_packages p join tariff_packages tp"
-        u" on tp.tariff_package_id = p.tariff_package_id where p.service_group_id = :1 order by p.begin_dt desc limit 1"_qs,
-        TbuDBQueryOptions(), QVariantList{AServiceGroupId});
-    if (!r->Eof()) {
-        SetTariffPackageId(r->GetAsInteger(0));
-        FTariffPackageName = r->GetAsString(1);
+    qint64 package = 0;
+    QString packageName;
+    if (TClientWizardRoutines::ServiceGroupPackage(Conn(), AServiceGroupId, package, packageName)) {
+        SetTariffPackageId(package);
+        FTariffPackageName = packageName;
         edTariffPackage->setText(FTariffPackageName);
     }
-    const QVariant g = Conn()->Select(u"select coalesce(service_class, ''), name from service_groups where service_group_id = :1"_qs,
-                                      QVariantList{AServiceGroupId});
-    const QVariantList row = g.toList();
+    const QVariantList row = TClientWizardRoutines::ServiceGroupClassAndName(Conn(), AServiceGroupId);
     if (!row.value(0).toString().isEmpty())
         FServiceClasses = row.value(0).toString().left(1);
     edName->setText(row.value(1).toString());
@@ -697,8 +653,8 @@ void TframeSimpleSrvGroupParams::SetContractActivityType(qint64 V)
     FContractActivityType = V;
     frameWiresData->SetContractActivityType(V);
     if (edName->text().isEmpty())
-        if (TDM *dm = ClientsDM())
-            edName->setText(u"Группа услуг "_qs + dm->GetContractActivityTypeName(qint32(V)));
+        if (const TClientWizardProgram &program = ClientWizardProgram(); program.ActivityTypeName)
+            edName->setText(u"Группа услуг "_qs + program.ActivityTypeName(qint32(V)));
 }
 
 void TframeSimpleSrvGroupParams::SetZoneGroupId(qint64 V)
@@ -741,14 +697,7 @@ void TframeSimpleSrvGroupParams::DoLoadData()
 
 void TframeSimpleSrvGroupParams::LoadServiceClasses()
 {
-    QString sql = u"select sc.service_class, sc.name from service_classes sc"_qs;
-    QVariantList params;
-    if (!FServiceClasses.isEmpty()) {
-        sql += u" where is_in_set(sc.service_class, :1) > 0"_qs;
-        params << FServiceClasses;
-    }
-    sql += u" order by sc.name"_qs;
-    FillWizardCombo(cbSrvClass, Conn(), sql, params, false);
+    FillWizardCombo(cbSrvClass, TClientWizardRoutines::ServiceClasses(Conn(), FServiceClasses), false);
     const int at = FServiceClasses.isEmpty() ? -1 : cbSrvClass->findData(FServiceClasses.left(1));
     {
         const QSignalBlocker block(cbSrvClass);
@@ -760,7 +709,7 @@ void TframeSimpleSrvGroupParams::LoadServiceClasses()
 
 void TframeSimpleSrvGroupParams::LoadZoneGroups()
 {
-    FillWizardCombo(cbZoneGroup, Conn(), u"select zone_group_id, name from zone_groups order by name"_qs, {}, true);
+    FillWizardCombo(cbZoneGroup, TClientWizardRoutines::ZoneGroups(Conn()), true);
     if (FZoneGroupId == 0)
         FZoneGroupId = TbvxGlobalParams::GetInteger(u"def.service_groups.zone_group_id"_qs, 0);
     const int at = FZoneGroupId > 0 ? cbZoneGroup->findData(FZoneGroupId) : 0;

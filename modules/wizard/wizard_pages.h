@@ -24,6 +24,7 @@ class QToolButton;
 class QVBoxLayout;
 class TbuDBConnection;
 class TbvxAction;
+struct TWizardChoice;
 
 // The values of one resource page.
 struct TWireData
@@ -72,10 +73,9 @@ class TframeWiresData;
 using TSelectFreeWire = std::function<bool(TframeWiresData *APage, TFreeWireChoice &AChoice)>;
 TSelectFreeWire &SelectFreeWire();
 
-// Fills a combo with the rows of a two-column select (value, text); an empty first entry when
-// asked. The selection keeps its value when it is still offered.
-void FillWizardCombo(QComboBox *ACombo, TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams,
-                     bool AEmptyEntry);
+// Fills a combo with the choices (value, text); an empty first entry when asked. The selection
+// keeps its value when it is still offered.
+void FillWizardCombo(QComboBox *ACombo, const QList<TWizardChoice> &AChoices, bool AEmptyEntry);
 
 class TframeWiresData : public TswDataFrame
 {

@@ -4,9 +4,8 @@
 #include "notifications/bulk_notify.h"
 
 #include "client_search_fixture.h"
-#include "main_window.h"
 #include "notifications/notification_card.h"
-#include "register_classes.h"
+#include "notifications/notifications_frame.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -152,11 +151,14 @@ TEST_F(BulkNotifications, EachNotificationTakesTheDefaultAddressOfItsOwnClient)
 
 
 // The main window's actions: the pick in the entity selector, the template in the notification
-// editor, one notification per picked contract with what the editor was given.
+// editor, one notification per picked contract with what the editor was given. The window keeps
+// the last pick and its kind.
 TEST_F(BulkNotifications, TheMenuActionCreatesOneNotificationPerPickedObjectFromTheEditor)
 {
-    RegisterClientsClasses();
-    TfrmMain window;
+    RegisterNotificationClasses();
+    QWidget window;
+    QList<qint64> picked;
+    int pickedKind = -1;
     const QList<qint64> contracts = Ids("select contract_id from client_contracts", 2);
     std::vector<qint64> offered;
     int picks = 0;
@@ -188,9 +190,7 @@ TEST_F(BulkNotifications, TheMenuActionCreatesOneNotificationPerPickedObjectFrom
         told << R.Text;
         return int(mrOk);
     });
-    TbvxAction contractsAction(&window);
-    contractsAction.SetTag(bnkContracts);
-    window.acCreateNotificationsExecute(&contractsAction);
+    RunBulkNotifications(&window, bnkContracts, picked, pickedKind);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0], QStringLiteral("Было создано 2 из 2 оповещений."));
     for (qint64 c : contracts)
@@ -200,11 +200,9 @@ TEST_F(BulkNotifications, TheMenuActionCreatesOneNotificationPerPickedObjectFrom
 
     // The same kind again starts from the last pick; another kind starts from nothing.
     BulkNotifyEditHook() = [](TfrmNotification *) { return false; };
-    window.acCreateNotificationsExecute(&contractsAction);
+    RunBulkNotifications(&window, bnkContracts, picked, pickedKind);
     EXPECT_EQ(offered, (std::vector<qint64>{contracts[0], contracts[1]}));
-    TbvxAction clientsAction(&window);
-    clientsAction.SetTag(bnkClients);
-    window.acCreateNotificationsExecute(&clientsAction);
+    RunBulkNotifications(&window, bnkClients, picked, pickedKind);
     EXPECT_TRUE(offered.empty());
     EXPECT_EQ(picks, 3);
     EXPECT_EQ(told.size(), 1) << "a cancelled editor or pick creates nothing and says nothing";

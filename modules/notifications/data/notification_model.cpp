@@ -1,7 +1,5 @@
 // The shared pieces of the notification screens (see the header).
-#include "notifications/notification_model.h"
-
-#include "clientcard/contracts_list_routines.h"
+#include "notifications/data/notification_model.h"
 
 #include "containers/container_database.h"
 #include "containers/data_container.h"

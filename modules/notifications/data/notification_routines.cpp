@@ -1,0 +1,295 @@
+// The statements of the notification screens (see the header).
+#include "notifications/data/notification_routines.h"
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+#include "base/phisical_fields.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/search_masks.h"
+
+#include <QStringList>
+
+namespace {
+
+QVariant Id(qint64 V) { return QVariant::fromValue<qlonglong>(V); }
+
+void Exec(TbuDBConnection *C, const QString &Sql, const QVariantList &Values) { C->Execute(Sql, Values, {}); }
+
+bool HasField(TbuDataContainer *C, const char *Name)
+{
+    TbuField *f = C ? C->FindField(QString::fromLatin1(Name)) : nullptr;
+    return f && !f->IsIgnored();
+}
+
+} // namespace
+
+TNotificationScheduleValues TNotificationScheduleValues::Of(TbuDataContainer *ASchedule, TbuRecord ARecord)
+{
+    auto v = [&](const char *F) {
+        TbuField *f = ASchedule->FieldByName(QString::fromLatin1(F));
+        return f->IsNull(ARecord) ? QVariant() : f->AsVariant(ARecord);
+    };
+    TNotificationScheduleValues r;
+    r.ScheduleId = v("notification_schedule_id");
+    r.ScheduleType = v("schedule_type");
+    r.StartTime = v("start_time");
+    r.RepeatEachQuantType = v("repeat_each_quant_type");
+    r.RepeatEachQuant = v("repeat_each_quant");
+    r.LastRepeatTime = v("last_repeat_time");
+    r.PeriodStartOffset = v("period_start_offset");
+    r.PeriodStartOffsetSign = v("period_start_offset_sign");
+    r.PeriodEndOffset = v("period_end_offset");
+    r.PeriodEndOffsetSign = v("period_end_offset_sign");
+    r.InPeriod = v("in_period").toBool();
+    r.PeriodQuantType = v("period_quant_type");
+    return r;
+}
+
+// ---------------------------------------------------------------- the card's defaults
+
+QVariant TNotificationRoutines::MaxThresMode(TbuDBConnection *C)
+{
+    return C->Select(u"select bvx_notifications.get_max_thres_mode()"_qs, QVariantList{});
+}
+
+QString TNotificationRoutines::Vars(TbuDBConnection *C, const QString &AType, qint64 AClientId)
+{
+    return C->Select(u"select bvx_notifications.get_vars(:1, :2)"_qs, QVariantList{AType, Id(AClientId)}).toString();
+}
+
+QString TNotificationRoutines::DefaultTemplate(TbuDBConnection *C, const QString &AType, qint64 AClientId,
+                                               const QString &AServiceClass, qint64 ASendByBalance)
+{
+    const QString sql = ASendByBalance != 0 ? u"select bvx_notifications.get_default_template(:1, :2, :3, :4)"_qs
+                                            : u"select bvx_notifications.get_default_template(:1, :2, :3)"_qs;
+    QVariantList args{AType, Id(AClientId), AServiceClass};
+    if (ASendByBalance != 0)
+        args << Id(ASendByBalance);
+    return C->Select(sql, args).toString();
+}
+
+QString TNotificationRoutines::DefaultAddress(TbuDBConnection *C, const QString &ACallType, qint64 AClientId,
+                                              const QString &AType, const QString &AServiceClass)
+{
+    return C->Select(u"select bvx_notifications.get_default_address(:1, :2, :3, :4)"_qs,
+                     QVariantList{ACallType, Id(AClientId), AType, AServiceClass})
+        .toString();
+}
+
+QVariant TNotificationRoutines::ClientBalance(TbuDBConnection *C, qint64 AClientId, const QString &ACurrency,
+                                              const QDateTime &AAt)
+{
+    return C->Select(u"select bvx_acc.get_client_balance(:1, :2, :3)"_qs, QVariantList{Id(AClientId), ACurrency, AAt});
+}
+
+QString TNotificationRoutines::ResultMessage(TbuDBConnection *C, qint64 ANotificationId)
+{
+    return C->Select(u"select bvx_notifications.get_result_message(:1)"_qs, QVariantList{Id(ANotificationId)}).toString();
+}
+
+QVariant TNotificationRoutines::ClientOf(TbuDBConnection *C, qint64 ANotificationId)
+{
+    return C->Select(u"select bvx_notifications.get_client_id(:1)"_qs, QVariantList{Id(ANotificationId)});
+}
+
+// ---------------------------------------------------------------- schedule
+
+void TNotificationRoutines::ClearScheduleTemp(TbuDBConnection *C, qint64 ANotificationId)
+{
+    Exec(C, u"delete from notification_schedule_temp where cause = 0 and coalesce(notification_id, 0) = :1"_qs,
+         QVariantList{Id(ANotificationId)});
+}
+
+QString TNotificationRoutines::ScheduleText(TbuDBConnection *C, qint64 ANotificationId,
+                                            const TNotificationScheduleValues &V)
+{
+    Exec(C,
+         u"insert into notification_schedule_temp (notification_id, cause, notification_schedule_id, schedule_type, "
+         u"start_time, repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
+         u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, period_quant_type) "
+         u"values (:1, 0, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13)"_qs,
+         QVariantList{Id(ANotificationId), V.ScheduleId, V.ScheduleType, V.StartTime, V.RepeatEachQuantType,
+                      V.RepeatEachQuant, V.LastRepeatTime, V.PeriodStartOffset, V.PeriodStartOffsetSign,
+                      V.PeriodEndOffset, V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)),
+                      V.PeriodQuantType});
+    return C->Select(u"select bvx_fmt.notification_schedule_descr(:1, 1)"_qs, QVariantList{Id(ANotificationId)})
+        .toString();
+}
+
+void TNotificationRoutines::ResetSchedule(TbuDBConnection *C, qint64 ANotificationId)
+{
+    Exec(C, u"delete from notification_schedule where notification_id = :1"_qs, QVariantList{Id(ANotificationId)});
+    Exec(C, u"insert into notification_schedule (notification_id, schedule_type) values (:1, 0)"_qs,
+         QVariantList{Id(ANotificationId)});
+}
+
+void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, qint64 ANotificationId, const TNotificationScheduleValues &V)
+{
+    Exec(C, u"delete from notification_schedule where notification_id = :1"_qs, QVariantList{Id(ANotificationId)});
+    Exec(C,
+         u"insert into notification_schedule (notification_id, schedule_type, start_time, "
+         u"repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
+         u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, "
+         u"period_quant_type) values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs,
+         QVariantList{Id(ANotificationId), V.ScheduleType, V.StartTime, V.RepeatEachQuantType, V.RepeatEachQuant,
+                      V.LastRepeatTime, V.PeriodStartOffset, V.PeriodStartOffsetSign, V.PeriodEndOffset,
+                      V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)), V.PeriodQuantType});
+}
+
+// ---------------------------------------------------------------- destination codes
+
+QString TNotificationRoutines::PhoneCodeNames(TbuDBConnection *C, qint64 ANotificationId, const QList<qint64> &ACodes)
+{
+    Exec(C, u"delete from phone_codes_temp where cause = 1"_qs, QVariantList{});
+    for (qint64 id : ACodes)
+        Exec(C, u"insert into phone_codes_temp (phone_code_id, cause) values (:1, 1)"_qs, QVariantList{Id(id)});
+    try {
+        return C->Select(u"select bvx_fmt.phone_code_names_by_notif(:1, 1, 1)"_qs, QVariantList{Id(ANotificationId)})
+            .toString();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+void TNotificationRoutines::SavePhoneCodes(TbuDBConnection *C, qint64 ANotificationId, const QList<qint64> &AStored,
+                                           const QList<qint64> &ACodes, const QString &AMask)
+{
+    const QVariant id = Id(ANotificationId);
+    for (qint64 code : AStored)
+        if (!ACodes.contains(code))
+            Exec(C, u"delete from notifications_phone_codes where notification_id = :1 and phone_code_id = :2 and by_mask = 0"_qs,
+                 QVariantList{id, Id(code)});
+    for (qint64 code : ACodes)
+        if (!AStored.contains(code))
+            Exec(C, u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask) values (:1, :2, 0)"_qs,
+                 QVariantList{id, Id(code)});
+    Exec(C, u"delete from notifications_phone_codes where notification_id = :1 and by_mask = 1"_qs, QVariantList{id});
+    if (!AMask.isEmpty())
+        // The mask is kept as a LIKE pattern the database binds, never as SQL text.
+        Exec(C,
+             u"insert into notifications_phone_codes (notification_id, phone_code_id, by_mask, phone_code_mask, "
+             u"phone_code_mask_client) values (:1, null, 1, :2, :3)"_qs,
+             QVariantList{id, MakeSearchLikePattern(AMask), AMask});
+}
+
+// ---------------------------------------------------------------- parameters
+
+void TNotificationRoutines::ClearParamsTemp(TbuDBConnection *C)
+{
+    Exec(C, u"delete from notification_params_temp where notification_id = 0 and cause = 0"_qs, QVariantList{});
+}
+
+void TNotificationRoutines::SaveParamsTemp(TbuDBConnection *C, const QList<TNotificationParamValue> &AValues)
+{
+    for (const TNotificationParamValue &p : AValues)
+        Exec(C,
+             u"insert into notification_params_temp (notification_id, cause, param_code, value, begin_date, end_date) "
+             u"values (0, 0, :1, :2, :3, :4)"_qs,
+             QVariantList{p.ParamCode, p.Value, p.BeginDate, p.EndDate});
+}
+
+// ---------------------------------------------------------------- the list
+
+void TNotificationRoutines::Delete(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    for (qint64 id : AIds)
+        Exec(C, u"delete from notifications where notification_id = :1"_qs, QVariantList{Id(id)});
+}
+
+void TNotificationRoutines::Send(TbuDBConnection *C, const QList<qint64> &AIds, TNotificationObject AObject)
+{
+    Exec(C, u"delete from notifications_temp where cause = 0"_qs, QVariantList{});
+    for (qint64 v : AIds)
+        Exec(C, u"insert into notifications_temp (notification_id, cause, object_id) values (:1, 0, 0)"_qs,
+             QVariantList{Id(v)});
+    Exec(C, u"call bvx_notifications.process_notifications(false, 1, cast(:1 as bigint))"_qs,
+         QVariantList{AObject == noNull ? QVariant() : Id(AObject)});
+}
+
+void TNotificationRoutines::SetChecked(TbuDBConnection *C, const QList<qint64> &AIds, int AMark)
+{
+    for (qint64 id : AIds)
+        Exec(C, u"update notifications set is_checked = :1 where notification_id = :2"_qs, QVariantList{Id(AMark), Id(id)});
+}
+
+void TNotificationRoutines::SetFlag(TbuDBConnection *C, const char *AField, const QList<qint64> &AIds, int AMark)
+{
+    // The column is one of three names of ours, never outside text.
+    const QString sql = u"update notifications set %1 = :1 where notification_id = :2"_qs.arg(QString::fromLatin1(AField));
+    for (qint64 id : AIds)
+        Exec(C, sql, QVariantList{Id(AMark), Id(id)});
+}
+
+void TNotificationRoutines::ResetSentFlag(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    for (qint64 id : AIds)
+        Exec(C, u"call bvx_notifications.reset_notification_sent_flag(:1)"_qs, QVariantList{Id(id)});
+}
+
+QString TNotificationRoutines::OfNotification(qint64 ANotificationId)
+{
+    return QStringLiteral("notification_id = %1").arg(ANotificationId);
+}
+
+QString TNotificationRoutines::ListRow(qint64 ANotificationId)
+{
+    return QStringLiteral("n.notification_id = %1").arg(ANotificationId);
+}
+
+QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TNotificationsFilter &F)
+{
+    TbuDataContainer *c = AList;
+    TbuBindVariables *b = c->BindVariables();
+    b->Clear();
+    QStringList parts;
+    const bool all = F.ParentId == 0;
+    if (F.Object != noNull && (all || F.Subscribers)) {
+        b->Add(ftuInt64, u"notification_object"_qs, btIn)->SetAsVariant(Id(F.Object));
+        parts << c->FieldByName(u"notification_object"_qs)->SQLName() + u" = :notification_object"_qs;
+    }
+    if (!all && F.Object != noNull) {
+        b->Add(ftuInt64, u"pid"_qs, btIn)->SetAsVariant(Id(F.ParentId));
+        if (!F.Subscribers) {
+            parts << u"n."_qs + NotificationObjectField(F.Object) + u" = :pid"_qs;
+        } else {
+            switch (F.Object) {
+            case noSrvGroup:
+                parts << u"exists (select 1 from service_groups sg, client_contracts cc, notifications_client_groups ncg "
+                         u"where ncg.notification_id = n.notification_id and sg.service_group_id = :pid and cc.contract_id = "
+                         u"sg.contract_id and is_client_in_group(cc.client_id, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noContract:
+                parts << u"exists (select 1 from client_contracts cc, notifications_client_groups ncg where ncg.notification_id = "
+                         u"n.notification_id and cc.contract_id = :pid and is_client_in_group(cc.client_id, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noClient:
+                parts << u"exists (select 1 from notifications_client_groups ncg where ncg.notification_id = n.notification_id "
+                         u"and is_client_in_group(:pid, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noAccount:
+                parts << u"exists (select 1 from accounts a, notifications_client_groups ncg where ncg.notification_id = "
+                         u"n.notification_id and a.account_id = :pid and is_client_in_group(a.client_id, ncg.client_group_id) = 1)"_qs;
+                break;
+            case noNull: break;
+            }
+        }
+    }
+    if (HasField(c, "subscribe_type"))
+        parts << c->FieldByName(u"subscribe_type"_qs)->SQLName() + (F.Subscribers ? u" is not null"_qs : u" is null"_qs);
+    if (!F.NotificationType.isEmpty()) {
+        b->Add(ftuWideString, u"notification_type"_qs, btIn)->SetAsVariant(F.NotificationType);
+        parts << c->FieldByName(u"notification_type"_qs)->SQLName() + u" = :notification_type"_qs;
+    }
+    const bool sbbType = F.NotificationType.isEmpty() || F.NotificationType == u"ACCOUNT_STATE"
+                         || F.NotificationType == u"PERSONAL_ACCOUNT";
+    if ((F.Object == noClient || F.Object == noAccount) && sbbType && F.SendByBalance.isValid()) {
+        b->Add(ftuInt64, u"send_by_balance"_qs, btIn)->SetAsVariant(F.SendByBalance);
+        parts << u"cast(bvx_get.notification_param(n.notification_id, 'NTF_SEND_BY_BALANCE', localtimestamp(0)) as bigint) = :send_by_balance"_qs;
+    }
+    if (!F.Subscribers && F.ClientPhysical >= 0) {
+        b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(F.ClientPhysical));
+        parts << u"c.physical = :is_physical"_qs;
+    }
+    return parts.join(u" and "_qs);
+}
