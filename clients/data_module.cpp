@@ -28,7 +28,7 @@ const QString kSetup = QStringLiteral("setup");
 
 TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) { PlugClosedResourcesCheck(); }
 
 TDM::~TDM() = default;
 
