@@ -1,5 +1,6 @@
 // The service groups pane (see the header).
 #include "contracts/service_groups_frame.h"
+#include "contracts/data/contracts_pane_routines.h"
 
 #include "tariffs/agent_fees.h"
 
@@ -184,15 +185,10 @@ QString TframeSrvGroups::GetWhereClause()
     if (contracts.isEmpty() || !ContractsContainer())
         return QString();
     TbuField *id = ContractsContainer()->FieldByName(u"contract_id"_qs);
-    QString where;
-    if (contracts.size() == 1) {
-        where = u"sg.contract_id = "_qs + QString::number(id->AsInt64(contracts.first()));
-    } else {
-        QStringList ids;
-        for (TbuRecord r : contracts)
-            ids << QString::number(id->AsInt64(r));
-        where = u"(sg.contract_id in (%1))"_qs.arg(ids.join(u','));
-    }
+    QList<qint64> ids;
+    for (TbuRecord r : contracts)
+        ids << id->AsInt64(r);
+    QString where = TContractsPaneRoutines::GroupsOfContractsCondition(ids);
     const QString inherited = TframeContractsChild::GetWhereClause();
     if (!inherited.isEmpty())
         where += u" and "_qs + inherited;
