@@ -1446,6 +1446,8 @@ void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
 }
 
 TClientWizardOnParentFunc ClientWizardOnParent = nullptr;
+TShowCloseOpenFunc ShowCloseOpenHook;
+TShowActivateFunc ShowActivateHook;
 
 bool ClientWizardOffered()
 {

@@ -7,8 +7,6 @@
 #include "contracts/srv_group_card.h"
 #include "contracts/srv_group_create.h"
 #include "packages/srv_template_services.h"
-#include "resources/activation.h"
-#include "resources/close_open.h"
 
 #include "contracts/lock_dialog.h"
 #include "base/global_config.h"
@@ -62,13 +60,13 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
                                 [this] { return TServiceGroupRoutines::AllowCopy(Container(), Current(), FtbServices); });
     acCopyServices->setToolTip(u"Копировать группу услуг..."_qs);
     acCloseGrpRes = MakeAction("acCloseGrpRes", u"Закрыть/открыть..."_qs, [this] {
-        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+        if (ShowCloseOpenHook && ShowCloseOpenHook(this, Container(), SelectedRecordList(), caClose))
             RequestRefresh();
     }, [this] {
         return !SelectedRecordList().isEmpty() && CanDo(u"service_groups"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires");
     });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [this] {
-        if (ShowActivate(this, Container(), SelectedRecordList()))
+        if (ShowActivateHook && ShowActivateHook(this, Container(), SelectedRecordList()))
             RequestRefresh();
     }, [this] {
         return !SelectedRecordList().isEmpty() && CanDo(u"activate_services"_qs, avNew) && CanDo(u"activate_wires"_qs, avNew)

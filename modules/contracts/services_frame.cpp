@@ -2,8 +2,6 @@
 #include "contracts/services_frame.h"
 #include "contracts/data/contracts_pane_routines.h"
 
-#include "resources/activation.h"
-#include "resources/close_open.h"
 #include "contracts/lock_history.h"
 #include "contracts/unlock_conditions.h"
 #include "contracts/service_card.h"
@@ -54,11 +52,11 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         return selected() && CanDo(u"locked_services"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
     acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
-        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+        if (ShowCloseOpenHook && ShowCloseOpenHook(this, Container(), SelectedRecordList(), caClose))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
-        if (ShowActivate(this, Container(), SelectedRecordList()))
+        if (ShowActivateHook && ShowActivateHook(this, Container(), SelectedRecordList()))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"activate_services"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs,
