@@ -32,6 +32,7 @@ TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
 {
+    PlugClosedResourcesCheck();
     // The wizard asks the program's lookups and package generation through these.
     TClientWizardProgram &wizard = ClientWizardProgram();
     wizard.HasOperatorsDistinct = [](qint32 T) {

@@ -149,6 +149,8 @@ public:
     bool SrvGrEndDtLessThanDate(qint32 ServiceGroupId, TbuDataContainer *AContainer);
     bool AccountHasOperations(qint32 AId, bool PayedBilled, TbvxObjectType AObjectType);
     TStartAutoRebill StartAutoRebill;
+    // Lets the closed-resources check of the modules reach StartAutoRebill.
+    void PlugClosedResourcesCheck();
 
     // Bills, numbering, web password resets.
     bool MakeBills(TPKIntArray &ANewBillIds, TDateTime ADate1, TDateTime ADate2,

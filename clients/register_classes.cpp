@@ -7,10 +7,12 @@
 #include "clientcard/contract_card.h"
 #include "clientcard/client_list_frame.h"
 #include "clientcard/contact_person.h"
+#include "resources/activation.h"
 #include "resources/close_open.h"
 #include "contracts/contracts_workspace.h"
 #include "resources/dependent_wires.h"
 #include "data_module.h"
+#include "resources/group_wires_frame.h"
 #include "main_window.h"
 #include "clientcard/notes_frame.h"
 #include "notifications/notifications_frame.h"
@@ -78,6 +80,8 @@ void RegisterClientsClasses()
     RegisterReferenceEditorClasses();
     RegisterModuleReferenceEditors();
     RegisterContractsWorkspaceClasses();
+    // The contracts workspace makes its resources pane by this name.
+    TbvxClassRegistry::Register<TframeWires1>();
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterClientGroupClasses();
@@ -90,6 +94,9 @@ void RegisterClientsClasses()
     RegisterContractCardClasses();
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
+    // The contracts panes open the resources' dialogs through these.
+    ShowCloseOpenHook = &ShowCloseOpen;
+    ShowActivateHook = &ShowActivate;
     RegisterLockClasses();
     RegisterClientTemplatesClasses();
     RegisterNotificationClasses();

@@ -1,5 +1,6 @@
 // The base of the panes under the contracts list (see the header).
 #include "contracts/contracts_child.h"
+#include "contracts/data/contracts_pane_routines.h"
 #include "shell/column_chooser.h"
 
 #include "base/db_connection.h"
@@ -1154,34 +1155,11 @@ void TframeContractsChild::LoadRecords()
 
 void TframeContractsChild::FillSrvGroupsTemp()
 {
-    TbuDBConnection *conn = CurrentDBConnection();
-    const bool own = !conn->InTransaction();
-    auto work = [&] {
-        conn->Execute(u"delete from service_groups_temp"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
-        TbuField *id = FSrvGroupsContainer ? FSrvGroupsContainer->FieldByName(u"service_group_id"_qs) : nullptr;
-        for (TbuRecord r : FrsSrvGroups) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id->AsInt64(r));
-            conn->Execute(u"insert into service_groups_temp (service_group_id) values (:id) on conflict do nothing"_qs, {},
-                          &b);
-        }
-    };
-    if (!own) {
-        // Inside someone's open work (a card): the rows wait for its commit.
-        work();
-        return;
-    }
-    try {
-        work();
-        conn->Commit();
-    } catch (...) {
-        try {
-            if (conn->InTransaction() || conn->InWriteTransaction())
-                conn->Rollback();
-        } catch (const std::exception &) {
-        }
-        throw;
-    }
+    QList<qint64> ids;
+    TbuField *id = FSrvGroupsContainer ? FSrvGroupsContainer->FieldByName(u"service_group_id"_qs) : nullptr;
+    for (TbuRecord r : FrsSrvGroups)
+        ids << id->AsInt64(r);
+    TContractsPaneRoutines(CurrentDBConnection()).FillSrvGroupsTemp(ids);
 }
 
 bool TframeContractsChild::IsRecordInactive(TbuRecord R) const
@@ -1468,6 +1446,8 @@ void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
 }
 
 TClientWizardOnParentFunc ClientWizardOnParent = nullptr;
+TShowCloseOpenFunc ShowCloseOpenHook;
+TShowActivateFunc ShowActivateHook;
 
 bool ClientWizardOffered()
 {

@@ -277,6 +277,14 @@ private:
     int FIndex = -1;
 };
 
+// The resources' close/open and activation dialogs over the selected records of a pane; they live
+// above this module and the program sets these at start. Unset, the actions do nothing.
+using TShowCloseOpenFunc =
+    std::function<bool(QWidget *Owner, TbuDataContainer *Container, const TRecordList &List, TCloseResAction Action)>;
+extern TShowCloseOpenFunc ShowCloseOpenHook;
+using TShowActivateFunc = std::function<bool(QWidget *Owner, TbuDataContainer *Container, const TRecordList &List)>;
+extern TShowActivateFunc ShowActivateHook;
+
 // The client creation wizard run on an existing client, contract or service group: the parent
 // data are the container and the record of that object; it shows modally over AOwner and gives
 // true when it closed with OK or reports something it created. The wizard's unit sets it at

@@ -2,7 +2,6 @@
 #include "contracts/contracts_list.h"
 
 #include "clientcard/client_card.h"
-#include "wizard/client_wizard.h"
 
 #include "clientcard/contract_move.h"
 #include "contracts/contracts_child.h"
@@ -417,13 +416,13 @@ void TframeContracts1::acCreateContractsByWizardExecute()
     TbuRecord client = nullptr;
     if (!clients || !clients->SQLFindRecord(QVariant::fromValue<qlonglong>(FClientId), client, true) || !client)
         return;
-    if (ShowClientCreateWizard(this, clients, client))
+    if (ClientWizardOnParent && ClientWizardOnParent(this, clients, client))
         RefreshRequest();
 }
 
 void TframeContracts1::acCreateSrvGroupsByWizardExecute()
 {
-    if (TbuRecord r = Current(); r && ShowClientCreateWizard(this, Container(), r))
+    if (TbuRecord r = Current(); r && ClientWizardOnParent && ClientWizardOnParent(this, Container(), r))
         RefreshRequest();
 }
 

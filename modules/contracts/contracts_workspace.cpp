@@ -2,7 +2,6 @@
 #include "contracts/contracts_workspace.h"
 
 #include "contracts/contracts_list.h"
-#include "resources/group_wires_frame.h"
 #include "contracts/service_groups_frame.h"
 #include "contracts/services_frame.h"
 
@@ -75,7 +74,7 @@ TframeClientContracts::TframeClientContracts(QObject *AOwner) : TswDataFrame(AOw
     frameContracts = new TframeContracts1(this);
     frameServiceGroups = new TframeSrvGroups(this);
     frameServices = new TframeServices1(this);
-    frameWires = new TframeWires1(this);
+    frameWires = TbvxClassRegistry::CreateAs<TframeContractsChild>(u"TframeWires1"_qs, this).release();
     frameContracts->SetCaption(u"Договоры"_qs);
     frameServiceGroups->SetCaption(u"Группы услуг"_qs);
     frameServices->SetCaption(u"Услуги"_qs);
@@ -554,7 +553,6 @@ void RegisterContractsWorkspaceClasses()
     TbvxClassRegistry::Register<TframeClientContracts>();
     TbvxClassRegistry::Register<TframeSrvGroups>();
     TbvxClassRegistry::Register<TframeServices1>();
-    TbvxClassRegistry::Register<TframeWires1>();
 }
 
 #include "moc_contracts_workspace.cpp"

@@ -13,7 +13,6 @@ class QTabWidget;
 class TframeContracts1;
 class TframeSrvGroups;
 class TframeServices1;
-class TframeWires1;
 
 enum TFramesLayout { flThreeTabs = 0, flTwoTabs = 1, flSquare = 2, flTable = 3 };
 
@@ -27,7 +26,8 @@ public:
     TframeContracts1 *frameContracts = nullptr;
     TframeSrvGroups *frameServiceGroups = nullptr;
     TframeServices1 *frameServices = nullptr;
-    TframeWires1 *frameWires = nullptr;
+    // The resources pane (TframeWires1 of the resources), made by class name.
+    TframeContractsChild *frameWires = nullptr;
 
     TFramesLayout FramesLayout() const { return FFramesLayout; }
     void SetFramesLayout(TFramesLayout AValue);

@@ -33,28 +33,6 @@ QString ErrorText(const std::exception &e)
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
 }
 
-const char *TempTable(TLockTarget T)
-{
-    switch (T) {
-    case ltServices: return "services_open_close_tmp";
-    case ltWires: return "wires_open_close_tmp";
-    case ltSrvGroups: return "service_group_open_close_tmp";
-    default: return nullptr;
-    }
-}
-
-const char *TempKey(TLockTarget T)
-{
-    switch (T) {
-    case ltServices: return "service_id";
-    case ltWires: return "wire_id";
-    default: return "service_group_id";
-    }
-}
-
-QVariant NullDt() { return QVariant(QMetaType(QMetaType::QDateTime)); }
-QVariant DtValue(const QDateTime &D) { return D.isValid() ? QVariant(D) : NullDt(); }
-
 } // namespace
 
 bool LockTypeOffered(int AObjectType, bool AIsAuto, int AManLock, TLockTarget ATarget)
@@ -243,18 +221,13 @@ void TfrmLockService::SetupEdit(TbuDBConnection *ADB, TLockTarget ATarget, const
     pnlParams->setVisible(ATarget == ltWires);
     QString type = QStringLiteral("default");
     if (AOldBegin.isValid()) {
-        const QString sql = ATarget == ltServices
-                                ? QStringLiteral("select begin_dt, end_dt, remark, lock_type, 0 from locked_services "
-                                                 "where service_id = :1 and begin_dt = :2")
-                                : QStringLiteral("select begin_dt, end_dt, remark, lock_type, is_charge from "
-                                                 "locked_client_wires where wire_id = :1 and begin_dt = :2");
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(sql, TbuDBQueryOptions(), QVariantList{AEntity.Id, AOldBegin});
-        if (!r->Eof()) {
-            SetDate(edBeginDt, r->GetAsVariant(0).toDateTime());
-            SetDate(edEndDt, r->IsNull(1) ? QDateTime() : r->GetAsVariant(1).toDateTime());
-            edRemark->setText(r->GetAsWString(2));
-            type = r->GetAsString(3);
-            cbxIsCharge->setChecked(r->GetAsInteger(4) == 1);
+        TLockRow row;
+        if (TLockRoutines(FDB).LockRow(ATarget, AEntity.Id, AOldBegin, row)) {
+            SetDate(edBeginDt, row.BeginDt);
+            SetDate(edEndDt, row.EndDt);
+            edRemark->setText(row.Remark);
+            type = row.LockType;
+            cbxIsCharge->setChecked(row.IsCharge);
         }
     } else {
         SetDate(edBeginDt, QDateTime(LockWorkDay(), QTime(0, 0)));
@@ -270,18 +243,12 @@ void TfrmLockService::LoadLockTypes(const QString &ACurrent)
 {
     const QSignalBlocker block(edLockTypeName);
     edLockTypeName->clear();
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select code, name, is_auto, case object_type when 'S' then 1 when 'W' then 2 else 0 end, "
-                       "description from lock_types order by name"),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !r->Eof(); r->Next()) {
-        const QString code = r->GetAsString(0);
+    for (const TLockTypeRow &t : TLockRoutines(FDB).LockTypes()) {
         // The row's own type stays offered while it is edited.
-        if (!LockTypeOffered(int(r->GetAsInteger(3)), r->GetAsInteger(2) == 1, FManLock, FTarget)
-            && !(FEditMode && code == ACurrent))
+        if (!LockTypeOffered(t.ObjectType, t.IsAuto, FManLock, FTarget) && !(FEditMode && t.Code == ACurrent))
             continue;
-        edLockTypeName->addItem(r->GetAsWString(1), code);
-        if (r->GetAsInteger(2) == 1)
+        edLockTypeName->addItem(t.Name, t.Code);
+        if (t.IsAuto)
             edLockTypeName->setItemData(edLockTypeName->count() - 1, QStringLiteral("создается автоматически"),
                                         Qt::ToolTipRole);
     }
@@ -380,33 +347,21 @@ bool TfrmLockService::SaveList()
     }
     if (FTarget == ltNone)
         return true;
-    const QString table = QString::fromLatin1(TempTable(FTarget));
-    FDB->Execute(QStringLiteral("delete from ") + table, QVariantList{}, TbuDBQueryOptions());
+    QList<qint64> ids;
     for (const TLockObject &o : RecordList)
-        FDB->Execute(QStringLiteral("insert into %1 (%2, processed) values (:1, 0) on conflict do nothing")
-                         .arg(table, QString::fromLatin1(TempKey(FTarget))),
-                     QVariantList{o.Id}, TbuDBQueryOptions());
+        ids << o.Id;
     const QVariant charge = pnlParams->isVisibleTo(this) ? QVariant(cbxIsCharge->isChecked() ? u"1"_qs : u"0"_qs)
                                                          : QVariant(QMetaType(QMetaType::QString));
-    const QString remark = edRemark->text().trimmed();
-    FDB->Execute(QStringLiteral("call bvx_lock_srv_wires.lock_srv_wires(:1, :2, cast(:3 as timestamp), "
-                                "cast(:4 as timestamp), cast(:5 as varchar), cast(:6 as varchar), cast(:7 as varchar))"),
-                 QVariantList{qint64(FTarget), qint64(a), DtValue(DateOf(edBeginDt)), DtValue(DateOf(edEndDt)),
-                              remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark), charge,
-                              edLockTypeName->currentData().toString()},
-                 TbuDBQueryOptions());
+    const auto refused = TLockRoutines(FDB).Run(FTarget, a, ids, DateOf(edBeginDt), DateOf(edEndDt),
+                                                edRemark->text().trimmed(), charge,
+                                                edLockTypeName->currentData().toString());
     Refused.clear();
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select %1, err_msg from %2 where coalesce(result, 0) = 0 order by 1")
-            .arg(QString::fromLatin1(TempKey(FTarget)), table),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !r->Eof(); r->Next()) {
-        const qint64 id = r->GetAsInteger(0);
+    for (const auto &[id, message] : refused) {
         QString name = QString::number(id);
         for (const TLockObject &o : RecordList)
             if (o.Id == id && !o.Name.isEmpty())
                 name = o.Name;
-        Refused << name + QStringLiteral(": ") + r->GetAsWString(1);
+        Refused << name + QStringLiteral(": ") + message;
     }
     if (!Refused.isEmpty()) {
         MsgWarning(this, QStringLiteral("Не выполнено для записей: %1\r\n").arg(Refused.size())
@@ -426,32 +381,13 @@ bool TfrmLockService::SaveEdit()
         MsgError(this, QStringLiteral("Введите начало блокировки."));
         return false;
     }
-    const QString remark = edRemark->text().trimmed();
-    const QVariant vRemark = remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark);
-    const QString type = edLockTypeName->currentData().toString();
-    const bool wires = FTarget == ltWires;
-    const QString table = wires ? u"locked_client_wires"_qs : u"locked_services"_qs;
-    const QString key = wires ? u"wire_id"_qs : u"service_id"_qs;
-    const QString charge = wires ? u", is_charge"_qs : QString();
-    // Binds are numbered in the order they first appear.
-    QVariantList p{begin, DtValue(DateOf(edEndDt)), vRemark, type};
-    if (wires)
-        p << qint64(cbxIsCharge->isChecked() ? 1 : 0);
-    p << e.Id;
-    const QString n = QString::number(p.size()); // the key's bind
-    if (FOldBegin.isValid()) {
-        p << FOldBegin;
-        FDB->Execute(QStringLiteral("update %1 set begin_dt = :1, end_dt = cast(:2 as timestamp), remark = cast(:3 as "
-                                    "varchar), lock_type = :4%2, changed = localtimestamp(0), changer = "
-                                    "bvx_current_personal_id() where %3 = :%4 and begin_dt = :%5")
-                         .arg(table, wires ? u", is_charge = :5"_qs : QString(), key, n, QString::number(p.size())),
-                     p, TbuDBQueryOptions());
-    } else {
-        FDB->Execute(QStringLiteral("insert into %1 (begin_dt, end_dt, remark, lock_type%2, %3, owner) values (:1, "
-                                    "cast(:2 as timestamp), cast(:3 as varchar), :4%4, :%5, bvx_current_personal_id())")
-                         .arg(table, charge, key, wires ? u", :5"_qs : QString(), n),
-                     p, TbuDBQueryOptions());
-    }
+    TLockValues v;
+    v.BeginDt = begin;
+    v.EndDt = DateOf(edEndDt);
+    v.Remark = edRemark->text().trimmed();
+    v.LockType = edLockTypeName->currentData().toString();
+    v.IsCharge = cbxIsCharge->isChecked();
+    TLockRoutines(FDB).SaveLock(FTarget, e.Id, FOldBegin, v);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // and, with AutoCommit, commits (or rolls back when the check is cancelled).
 
 #include "containers/container_types.h"
+#include "contracts/data/lock_routines.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -21,9 +22,6 @@ class QWidget;
 class TbuDBConnection;
 class TbuDataContainer;
 
-enum TLockAction { laCreate, laDelete, laCancel };
-// The procedure's a_lock_trg; ltNone for a container of no known kind.
-enum TLockTarget { ltNone = -1, ltServices = 0, ltWires = 1, ltSrvGroups = 2 };
 
 struct TLockObject
 {

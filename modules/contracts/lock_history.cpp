@@ -119,43 +119,26 @@ void TframeSrvWireLockHistory::Refresh()
         UpdateActions();
         return;
     }
-    QStringList ids;
+    QList<qint64> ids;
     for (const TLockObject &e : FEntities)
-        ids << QString::number(e.Id);
-    const QString sql =
-        FCode == 's'
-            ? QStringLiteral("select ls.service_id, ls.begin_dt, ls.end_dt, st.name, lt.name, ls.remark, ls.lock_type "
-                             "from locked_services ls join services s on s.service_id = ls.service_id "
-                             "join service_types st on st.service_type_id = s.service_type_id "
-                             "left join lock_types lt on lt.code = ls.lock_type "
-                             "where ls.service_id = any(cast(string_to_array(:1, ',') as bigint[])) "
-                             "and coalesce(ls.end_dt, timestamp '3000-01-01') >= :2 and ls.begin_dt <= :3 "
-                             "order by ls.service_id, ls.begin_dt")
-            : QStringLiteral("select lcw.wire_id, lcw.begin_dt, lcw.end_dt, w.name, lt.name, lcw.remark, lcw.lock_type "
-                             "from locked_client_wires lcw join client_wires w on w.wire_id = lcw.wire_id "
-                             "left join lock_types lt on lt.code = lcw.lock_type "
-                             "where lcw.wire_id = any(cast(string_to_array(:1, ',') as bigint[])) "
-                             "and coalesce(lcw.end_dt, timestamp '3000-01-01') >= :2 and lcw.begin_dt <= :3 "
-                             "order by lcw.wire_id, lcw.begin_dt");
+        ids << e.Id;
     // An empty start counts as 1900-01-01, an empty end as 3000-01-01, an end date as its whole day.
     const QDateTime from(edFrom->date() == kNoDate ? kNoDate : edFrom->date(), QTime(0, 0));
     const QDateTime to = edTo->date() == kNoDate ? QDateTime(QDate(3000, 1, 1), QTime(0, 0))
                                                  : QDateTime(edTo->date(), QTime(23, 59, 59));
-    std::unique_ptr<TbuDBRecords> r =
-        FDB->Select(sql, TbuDBQueryOptions(), QVariantList{ids.join(u','), from, to});
     const QDate today = LockWorkDay();
-    for (; !r->Eof(); r->Next()) {
+    for (const TLockHistoryRow &h : TLockRoutines(FDB).History(FCode, ids, from, to)) {
         Row row;
-        row.EntityId = r->GetAsInteger(0);
-        row.BeginDt = r->GetAsVariant(1).toDateTime();
-        row.EndDt = r->IsNull(2) ? QDateTime() : r->GetAsVariant(2).toDateTime();
-        row.Name = r->GetAsWString(3);
-        row.LockType = r->GetAsString(6);
-        row.Remark = r->GetAsWString(5);
+        row.EntityId = h.EntityId;
+        row.BeginDt = h.BeginDt;
+        row.EndDt = h.EndDt;
+        row.Name = h.Name;
+        row.LockType = h.LockType;
+        row.Remark = h.Remark;
         FRows.append(row);
         auto *item = new QTreeWidgetItem(tvLocks, {row.Name, DtText(row.BeginDt), DtText(row.EndDt),
                                                    QString::number(LockDaysCount(row.BeginDt, row.EndDt, today)),
-                                                   r->GetAsWString(4), row.Remark});
+                                                   h.LockTypeName, row.Remark});
         item->setData(0, Qt::UserRole, FRows.size() - 1);
     }
     for (int c = 0; c < tvLocks->columnCount(); ++c)
@@ -230,14 +213,12 @@ bool TframeSrvWireLockHistory::DeleteSelected()
     if (MsgBox(this, LockDeleteQuestion(int(sel.size())), QStringLiteral("Подтверждение"), MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return false;
-    const QString sql = FCode == 's' ? u"delete from locked_services where service_id = :1 and begin_dt = :2"_qs
-                                     : u"delete from locked_client_wires where wire_id = :1 and begin_dt = :2"_qs;
     bool kept = true;
     try {
         if (!FAutoCommit)
             FDB->Execute(u"savepoint lock_history"_qs, QVariantList{}, TbuDBQueryOptions());
         for (int i : sel)
-            FDB->Execute(sql, QVariantList{FRows[i].EntityId, FRows[i].BeginDt}, TbuDBQueryOptions());
+            TLockRoutines(FDB).DeleteLock(FCode, FRows[i].EntityId, FRows[i].BeginDt);
         kept = CheckLockRebill(this);
         if (FAutoCommit) {
             if (kept)

@@ -39,31 +39,7 @@ const char *const kRebillStartMsg = "За пределами действия у
 
 enum { cService, cClient, cGroup, cCause, cBillEntry, cBillNames, cBegin, cEnd };
 
-bool RoutineExists(TbuDBConnection *ADB, const QString &AName)
-{
-    return ADB->Select(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-                                      "where n.nspname || '.' || p.proname = :1"),
-                       QVariantList{AName})
-               .toLongLong()
-           > 0;
-}
-
-int CauseOf(TSTTariffingInfoMode M) { return M == sttimWithBillEntryRefs ? 3 : 4; }
-
 } // namespace
-
-QString ServicesTempCondition(TSTViewMode AView, TSTTariffingInfoMode AMode)
-{
-    switch (AView) {
-    case stvmCheckEndDate:
-        return QStringLiteral("stmp.service_id in (select so.service_id from soper so, services_temp st where "
-                              "st.service_id = so.service_id and trunc(so.oper_dt) > trunc(st.end_dt))");
-    case stvmCheckTariffingInfo:
-        return QStringLiteral("nvl(stmp.cause,0)=%1").arg(CauseOf(AMode));
-    default:
-        return QStringLiteral("nvl(stmp.cause,0)=0");
-    }
-}
 
 TframeServicesTemp::TframeServicesTemp(QWidget *Parent) : QWidget(Parent)
 {
@@ -155,7 +131,7 @@ void TframeServicesTemp::ApplyView()
     pnlConfirm->setVisible(FViewMode != stvmDefault);
     // The re-rating check is offered only where the database has it.
     pnlAutoTariffing->setVisible(FViewMode == stvmCheckEndDate
-                                 && (!FDB || RoutineExists(FDB, u"auto_rebill.check_service"_qs)));
+                                 && (!FDB || TMarkedServicesRoutines(FDB).RoutineExists(u"auto_rebill.check_service"_qs)));
     pnlTariffingInfo->setVisible(FViewMode == stvmCheckTariffingInfo);
     chbDelRebillwithBillEntriesRef->setVisible(FTIMode == sttimWithBillEntryRefs);
     if (FViewMode == stvmCheckEndDate)
@@ -174,29 +150,14 @@ void TframeServicesTemp::Refresh()
     FRows.clear();
     tvServices->clear();
     try {
-        const QString sql =
-            QStringLiteral("select stmp.service_id, coalesce(stmp.cause, 0), coalesce(stmp.bill_entry_id, 0), st.name, "
-                           "c.name, sg.name, s.begin_dt, s.end_dt, de.name, "
-                           "(select string_agg(b.bill_num, ', ' order by b.begin_dt) from bills b "
-                           "  where b.service_group_id = s.service_group_id and s.end_dt is not null "
-                           "    and b.end_dt > s.end_dt) "
-                           "from services_temp stmp join services s on s.service_id = stmp.service_id "
-                           "join service_types st on st.service_type_id = s.service_type_id "
-                           "join service_groups sg on sg.service_group_id = s.service_group_id "
-                           "join client_contracts cc on cc.contract_id = sg.contract_id "
-                           "join clients c on c.client_id = cc.client_id "
-                           "left join doc_entries de on de.doc_entry_id = stmp.bill_entry_id where ")
-            + ServicesTempCondition(FViewMode, FTIMode) + QStringLiteral(" order by c.name, stmp.service_id");
-        std::unique_ptr<TbuDBRecords> r = FDB->Select(sql, TbuDBQueryOptions(), QVariantList{});
-        for (; !r->Eof(); r->Next()) {
-            Row row{r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2)};
+        for (const TMarkedServiceRow &m : TMarkedServicesRoutines(FDB).Rows(FViewMode, FTIMode)) {
+            Row row{m.ServiceId, m.Cause, m.BillEntryId};
             FRows.append(row);
             auto *item = new QTreeWidgetItem(
                 tvServices,
-                {r->GetAsWString(3), r->GetAsWString(4), r->GetAsWString(5), QString::number(row.Cause),
-                 r->IsNull(8) ? (row.BillEntryId ? QString::number(row.BillEntryId) : QString()) : r->GetAsWString(8),
-                 r->GetAsWString(9), DtText(r->GetAsVariant(6).toDateTime()),
-                 r->IsNull(7) ? QString() : DtText(r->GetAsVariant(7).toDateTime())});
+                {m.ServiceName, m.ClientName, m.GroupName, QString::number(row.Cause),
+                 m.HasBillEntryName ? m.BillEntryName : (row.BillEntryId ? QString::number(row.BillEntryId) : QString()),
+                 m.BillNames, DtText(m.BeginDt), m.EndDt.isValid() ? DtText(m.EndDt) : QString()});
             item->setData(0, Qt::UserRole, FRows.size() - 1);
         }
     } catch (...) {
@@ -224,48 +185,30 @@ void TframeServicesTemp::Save()
     const QList<Row> sel = SelectedRows();
     if (sel.isEmpty())
         return;
-    auto run = [this](const QString &Sql, const QVariantList &P = {}) {
-        FDB->Execute(Sql, P, TbuDBQueryOptions());
-        Sent << Sql;
-    };
+    const TMarkedServicesRoutines routines(FDB);
     if (FViewMode == stvmCheckEndDate && pnlAutoTariffing->isVisibleTo(this) && chbAutoRebillCheck->isChecked()) {
+        QList<qint64> ids;
         for (const Row &r : sel)
-            run(QStringLiteral("call auto_rebill.check_service(:1, (select end_dt + interval '1 day' from services "
-                               "where service_id = :2), localtimestamp(0), :3)"),
-                {r.ServiceId, r.ServiceId, qint64(chbWithBillEntry->isChecked() ? 0 : 1)});
+            ids << r.ServiceId;
+        routines.CheckRebill(ids, chbWithBillEntry->isChecked(), Sent);
         auto *dm = dynamic_cast<TDM *>(DM.data());
         if (!Suspended && dm && dm->StartAutoRebill)
             dm->StartAutoRebill(this, arAny, 0, aroAny, true, 0, QString::fromUtf8(kRebillStartMsg));
     } else if (FViewMode == stvmCheckTariffingInfo && FTIMode == sttimWithBillEntryRefs
                && chbDelRebillwithBillEntriesRef->isChecked()) {
-        run(QStringLiteral("delete from services_temp where cause = 3"));
+        QList<TMarkedServicesRoutines::TBillLinked> rows;
         for (const Row &r : sel)
-            run(QStringLiteral("insert into services_temp (service_id, cause, bill_entry_id) values (:1, :2, :3)"),
-                {r.ServiceId, r.Cause, r.BillEntryId});
-        if (TrafficSource == gtsTelephony) {
-            const QString proc =
-                FTIModule == sttimodRebill ? u"j_process_tel.delete_from_buffer"_qs : u"bvx_periodic.delete_from_buffer"_qs;
-            // The re-rating buffer of calls lives in the billing database's own package.
-            if (FTIModule == sttimodPeriodic || RoutineExists(FDB, proc))
-                run(QStringLiteral("call %1(3)").arg(proc));
-        }
+            rows.append({r.ServiceId, r.Cause, r.BillEntryId});
+        routines.ReplaceBillLinked(rows, Sent);
+        if (TrafficSource == gtsTelephony)
+            routines.DeleteFromBuffer(FTIModule, Sent);
     }
 }
 
 bool ShowServicesTemp(QWidget *AOwner, TbuDBConnection *ADB, TSTViewMode AViewMode, bool ASuspended,
                       TSTTariffingInfoMode ATIMode, TSTTariffingInfoModule ATIModule, TbvxGenericTrafficSources ASource)
 {
-    qint64 count = 1;
-    if (AViewMode == stvmCheckEndDate)
-        count = ADB->Select(QStringLiteral("select count(*) from services_temp st, soper so where st.service_id = "
-                                           "so.service_id and trunc(so.oper_dt) > trunc(st.end_dt)"),
-                            QVariantList{})
-                    .toLongLong();
-    else if (AViewMode == stvmCheckTariffingInfo)
-        count = ADB->Select(QStringLiteral("select count(*) from services_temp stmp where ")
-                                + ServicesTempCondition(AViewMode, ATIMode),
-                            QVariantList{})
-                    .toLongLong();
+    const qint64 count = TMarkedServicesRoutines(ADB).Count(AViewMode, ATIMode);
     if (count <= 0 && AViewMode != stvmDefault)
         return true;
     QDialog host(AOwner);

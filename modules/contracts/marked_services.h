@@ -4,6 +4,7 @@
 // confirms (a re-rating check, or keeping bill-linked operations out of the re-rating buffer).
 // Nothing is committed here: the caller ends the transaction.
 
+#include "contracts/data/marked_services_routines.h"
 #include "ui/common_types.h"
 
 #include <QDateTime>
@@ -17,13 +18,7 @@ class QTreeWidget;
 class QWidget;
 class TbuDBConnection;
 
-enum TSTViewMode { stvmDefault, stvmCheckEndDate, stvmCheckTariffingInfo };
-enum TSTTariffingInfoMode { sttimDefault, sttimWithBillEntryRefs };
-enum TSTTariffingInfoModule { sttimodRebill, sttimodPeriodic };
 // TbvxGenericTrafficSources (gtsTelephony, gtsInternet) comes from ui/common_types.h.
-
-// The condition on services_temp (alias stmp) that the view lists.
-QString ServicesTempCondition(TSTViewMode AView, TSTTariffingInfoMode AMode);
 
 class TframeServicesTemp : public QWidget
 {

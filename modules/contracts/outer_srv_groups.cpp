@@ -39,16 +39,6 @@ QString DateText(TDateTime D)
     return D <= 0 ? QString() : DateTimeToQDateTime(D).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-TDateTime DateOf(const QVariant &V)
-{
-    return V.isNull() || !V.isValid() ? 0 : QDateTimeToDateTime(V.toDateTime());
-}
-
-QVariant DateParam(TDateTime D)
-{
-    return D <= 0 ? QVariant() : QVariant(DateTimeToQDateTime(D));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- frame
@@ -100,25 +90,7 @@ void TframeOuterSGroups::Init()
     FLinks.clear();
     FDeleted.clear();
     if (FServiceGroupId > 0) {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(FServiceGroupId);
-        auto rows = CurrentDBConnection()->Select(
-            u"select os.outer_sg_id, os.par_service_group_id, bvx_fmt.c_cc_sg_name(os.par_service_group_id), "
-            "os.begin_dt, os.end_dt, os.from_dt, os.till_dt, os.changer_name "
-            "from outer_sgroups os where os.service_group_id = :sg order by os.begin_dt, os.outer_sg_id"_qs,
-            {}, &b);
-        for (; !rows->Eof(); rows->Next()) {
-            TOuterSGLink l;
-            l.Id = rows->GetAsInteger(0);
-            l.ParServiceGroupId = rows->GetAsInteger(1);
-            l.ParName = rows->GetAsString(2);
-            l.BeginDt = DateOf(rows->GetAsVariant(3));
-            l.EndDt = DateOf(rows->GetAsVariant(4));
-            l.FromDt = DateOf(rows->GetAsVariant(5));
-            l.TillDt = DateOf(rows->GetAsVariant(6));
-            l.ChangerName = rows->GetAsString(7);
-            FLinks << l;
-        }
+        FLinks = TOuterSGroupRoutines(CurrentDBConnection()).Links(FServiceGroupId);
     }
     FLoaded = true;
     LoadData();
@@ -234,40 +206,7 @@ void TframeOuterSGroups::Check()
 
 void TframeOuterSGroups::DoSave(qint64 AServiceGroupId, bool AAutoCommit)
 {
-    TbuDBConnection *c = CurrentDBConnection();
-    auto work = [&] {
-        for (qint64 id : FDeleted) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
-            c->Execute(u"delete from outer_sgroups where outer_sg_id = :id"_qs, {}, &b);
-        }
-        for (TOuterSGLink &l : FLinks) {
-            if (!l.Modified && l.Id > 0)
-                continue;
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(AServiceGroupId);
-            b.Add(ftuInt64, u"par"_qs, btIn)->SetAsVariant(l.ParServiceGroupId);
-            b.Add(ftuDateTime, u"b"_qs, btIn)->SetAsVariant(DateParam(l.BeginDt));
-            b.Add(ftuDateTime, u"e"_qs, btIn)->SetAsVariant(DateParam(l.EndDt));
-            if (l.Id > 0) {
-                b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(l.Id);
-                c->Execute(u"update outer_sgroups set service_group_id = :sg, par_service_group_id = :par, "
-                           "begin_dt = :b, end_dt = :e where outer_sg_id = :id"_qs,
-                           {}, &b);
-            } else {
-                const qint64 id = c->GetNextSequence(u"outer_sgroups_seq"_qs);
-                b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
-                c->Execute(u"insert into outer_sgroups (outer_sg_id, service_group_id, par_service_group_id, begin_dt, end_dt) "
-                           "values (:id, :sg, :par, :b, :e)"_qs,
-                           {}, &b);
-                l.Id = id;
-            }
-        }
-    };
-    if (AAutoCommit)
-        InOwnUnitOfWork(c, work);
-    else
-        work();
+    TOuterSGroupRoutines(CurrentDBConnection()).Save(AServiceGroupId, FLinks, FDeleted, AAutoCommit);
     for (TOuterSGLink &l : FLinks)
         l.Modified = false;
     FDeleted.clear();
@@ -347,10 +286,7 @@ void TfrmOuterSGroup::edSGGroupButtonClick()
     if (id == FOwner->ServiceGroupId() && id > 0)
         throw EbvxException(QStringLiteral("Родительская группа не может ссылаться сама на себя"));
     FRecord.ParServiceGroupId = id;
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"sg_id"_qs, btIn)->SetAsVariant(id);
-    auto rows = CurrentDBConnection()->Select(u"select bvx_fmt.c_cc_sg_name(:sg_id) from dual"_qs, {}, &b);
-    FRecord.ParName = rows->Eof() ? QString() : rows->GetAsString(0);
+    FRecord.ParName = TOuterSGroupRoutines(CurrentDBConnection()).GroupName(id);
     edSGGroup->setText(FRecord.ParName);
 }
 

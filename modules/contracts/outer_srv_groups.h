@@ -5,6 +5,7 @@
 // in memory until the card saves the group; the check refuses overlapping periods.
 
 #include "base/phisical_fields.h"
+#include "contracts/data/outer_sgroup_routines.h"
 #include "ui/data_form_dialog.h"
 
 #include <QList>
@@ -23,17 +24,6 @@ class QToolButton;
 class QTreeWidget;
 class TbuDataContainer;
 class TbuDBConnection;
-
-struct TOuterSGLink
-{
-    qint64 Id = 0; // 0: not in the database yet
-    qint64 ParServiceGroupId = 0;
-    QString ParName;
-    TDateTime BeginDt = 0, EndDt = 0; // EndDt 0: open end
-    TDateTime FromDt = 0, TillDt = 0; // validity of the link row; 0: open
-    QString ChangerName;
-    bool Modified = false;
-};
 
 class TframeOuterSGroups : public QWidget
 {

@@ -5,6 +5,7 @@
 #include "contracts/lock_history.h"
 #include "contracts/marked_services.h"
 #include "contracts/unlock_conditions.h"
+#include "contracts/data/recalc_charges_routines.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -32,8 +33,6 @@ QString ErrorText(const std::exception &e)
 }
 
 const QString kSection = QStringLiteral("frmRPeriodicServices");
-
-QVariant NullId() { return QVariant(); }
 
 } // namespace
 
@@ -161,44 +160,12 @@ bool TfrmRPeriodicServices::Save()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
     try {
-        // Each row only when an equal one is not queued yet (null-safe, like the rows' own comparison).
-        const QString insert = QStringLiteral(
-            "insert into jt_rperiodic_services (date_from, date_to, service_group_id, oper_type, service_id) "
-            "select :1, :2, cast(:3 as bigint), :4, cast(:5 as bigint) where not exists (select 1 from "
-            "jt_rperiodic_services j where j.date_from = :1 and j.date_to = :2 and j.oper_type = :4 "
-            "and j.service_group_id is not distinct from cast(:3 as bigint) "
-            "and j.service_id is not distinct from cast(:5 as bigint))");
-        auto queue = [&](const QVariant &Group, const QVariant &Service) {
-            FDB->Execute(insert, QVariantList{from, to, Group, type, Service}, TbuDBQueryOptions());
-        };
-        if (SrvGroupsIDs.isEmpty())
-            queue(NullId(), NullId());
-        else if (SrvIDs.isEmpty())
-            for (qint64 g : SrvGroupsIDs)
-                queue(g, NullId());
-        else
-            for (qint64 s : SrvIDs)
-                queue(SrvGroupsIDs.first(), s);
+        TRecalcChargesRoutines(FDB).Queue(from, to, type, SrvGroupsIDs, SrvIDs);
 
         bool keep = true;
         if (TbvxFeatures::IsFeatureEnabled(u"CHECK_TARIFF_INFO_BF_REBILL"_qs) && type != u"C") {
             Checked = true;
-            FDB->Execute(u"delete from services_temp where nvl(cause,0) = 0"_qs, QVariantList{}, TbuDBQueryOptions());
-            FDB->Execute(QStringLiteral(
-                             "insert into services_temp (service_id, cause, begin_dt, end_dt) "
-                             "select s.service_id, 0, min(j.date_from), max(j.date_to) "
-                             "from jt_rperiodic_services j join services s "
-                             "  on (j.service_group_id is null or s.service_group_id = j.service_group_id) "
-                             " and (j.service_id is null or s.service_id = j.service_id) "
-                             "join service_types st on st.service_type_id = s.service_type_id "
-                             "join accounting_types a on a.accounting_type = st.accounting_type "
-                             "where upper(a.table_name) = upper(:1) and exists (select 1 from soper so "
-                             "  where so.service_id = s.service_id and so.oper_dt >= j.date_from "
-                             "    and so.oper_dt < j.date_to + interval '1 day') "
-                             "group by s.service_id"),
-                         QVariantList{FTableName}, TbuDBQueryOptions());
-            FDB->Execute(u"call bvx_service.check_services(1, :1, null)"_qs, QVariantList{FTableName},
-                         TbuDBQueryOptions());
+            TRecalcChargesRoutines(FDB).MarkForCheck(FTableName);
             keep = ShowServicesTemp(this, FDB, stvmCheckTariffingInfo, false, sttimWithBillEntryRefs, sttimodPeriodic,
                                     gtsTelephony);
         }
@@ -233,8 +200,7 @@ void TfrmRPeriodicServices::accept()
 
 void RunRPeriodicJob(TbuDBConnection *ADB)
 {
-    ADB->Execute(u"call start_job('RPERIODIC_SRV', true, 0, null, true, 0)"_qs, QVariantList{}, TbuDBQueryOptions());
-    ADB->Commit();
+    TRecalcChargesRoutines(ADB).StartJob();
 }
 
 void RegisterLockClasses()

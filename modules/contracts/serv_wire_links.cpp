@@ -1,5 +1,6 @@
 // The links of services and resources (see the header).
 #include "contracts/serv_wire_links.h"
+#include "contracts/data/service_wire_link_routines.h"
 
 #include "clientcard/contracts_list_routines.h"
 
@@ -34,18 +35,6 @@ const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
 QString DateText(const QDate &D)
 {
     return D.isValid() ? D.toString(kDateFmt) : QString();
-}
-
-QDate ReadDate(TbuDBRecords *Rows, int Col)
-{
-    if (Rows->IsNull(Col))
-        return {};
-    return DateTimeToQDateTime(Rows->GetAsDateTime(Col)).date();
-}
-
-QVariant DateBind(const QDate &D)
-{
-    return D.isValid() ? QVariant(QDateTime(D, QTime(0, 0))) : QVariant();
 }
 
 TbuDBConnection *Conn()
@@ -138,44 +127,23 @@ void TframeServiceClientWires::DoLoadData()
         QDate Begin;
     };
     QList<TObj> objects;
-    TbuBindVariables b;
-    b.Add(ftuInt64, QStringLiteral("service_group_id"), btIn)->SetAsVariant(FServiceGroupId);
-    const QString sql = byService
-        ? QStringLiteral("select w.wire_id, w.name, w.begin_dt, w.end_dt, "
-                         "(select min(d.par_wire_id) from client_wires_deps d where d.wire_id = w.wire_id) "
-                         "from client_wires w where w.service_group_id = :service_group_id "
-                         "order by w.name, w.begin_dt, w.wire_id")
-        : QStringLiteral("select s.service_id, st.name, s.begin_dt, s.end_dt, 0 "
-                         "from services s join service_types st on st.service_type_id = s.service_type_id "
-                         "where s.service_group_id = :service_group_id and st.accounting_type <> 'T' "
-                         "order by st.name, s.begin_dt, s.service_id");
-    for (auto rows = Conn()->Select(sql, {}, &b); !rows->Eof(); rows->Next()) {
-        const QDate bd = ReadDate(rows.get(), 2), ed = ReadDate(rows.get(), 3);
+    for (const TServiceWireLinkRoutines::TObject &o : TServiceWireLinkRoutines(Conn()).Objects(byService, FServiceGroupId)) {
+        const QDate bd = o.BeginDt, ed = o.EndDt;
         const QString period = byService ? QStringLiteral("с ") + DateText(bd) + (ed.isValid() ? QStringLiteral(" по ") + DateText(ed) : QString())
                                          : DateText(bd) + QStringLiteral(" - ") + DateText(ed);
-        objects.append({rows->GetAsInteger(0), rows->IsNull(4) ? 0 : rows->GetAsInteger(4), rows->GetAsString(1),
-                        period, bd});
+        objects.append({o.Id, o.ParId, o.Name, period, bd});
     }
 
     // The owner's links; links to objects the list does not hold stay untouched.
     QMultiHash<qint64, TRow> links;
-    TbuBindVariables lb;
-    lb.Add(ftuInt64, QStringLiteral("id"), btIn)->SetAsVariant(FID);
-    const QString key = byService ? QStringLiteral("wire_id") : QStringLiteral("service_id");
-    const QString owner = byService ? QStringLiteral("service_id") : QStringLiteral("wire_id");
-    for (auto rows = Conn()->Select(QStringLiteral("select service_client_wire_id, %1, qty, begin_dt, end_dt "
-                                                   "from service_client_wires where %2 = :id "
-                                                   "order by begin_dt desc, service_client_wire_id desc")
-                                        .arg(key, owner),
-                                    {}, &lb);
-         !rows->Eof(); rows->Next()) {
+    for (const TServiceWireLinkRoutines::TLink &l : TServiceWireLinkRoutines(Conn()).Links(byService, FID)) {
         TRow r;
-        r.LinkId = rows->GetAsInteger(0);
-        r.ObjId = rows->GetAsInteger(1);
+        r.LinkId = l.LinkId;
+        r.ObjId = l.ObjId;
         r.Checked = true;
-        r.Qty = rows->IsNull(2) ? QVariant() : QVariant(rows->GetAsFloat(2));
-        r.BeginDt = ReadDate(rows.get(), 3);
-        r.EndDt = ReadDate(rows.get(), 4);
+        r.Qty = l.Qty;
+        r.BeginDt = l.BeginDt;
+        r.EndDt = l.EndDt;
         links.insert(r.ObjId, r);
     }
     FRows.clear();
@@ -471,44 +439,10 @@ void TframeServiceClientWires::UpdateActions()
 
 void TframeServiceClientWires::Write(const QList<TRow> &Rows, qint64 Owner, const QList<qint64> &Deleted, bool AutoCommit)
 {
-    TbuDBConnection *c = Conn();
-    const bool byService = FMode == scwmByService;
-    const QString ownerField = byService ? QStringLiteral("service_id") : QStringLiteral("wire_id");
-    const QString objField = byService ? QStringLiteral("wire_id") : QStringLiteral("service_id");
-    try {
-        for (qint64 id : Deleted) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, QStringLiteral("id"), btIn)->SetAsVariant(id);
-            c->Execute(QStringLiteral("delete from service_client_wires where service_client_wire_id = :id"), {}, &b);
-        }
-        for (const TRow &r : Rows) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, QStringLiteral("owner"), btIn)->SetAsVariant(Owner);
-            b.Add(ftuInt64, QStringLiteral("obj"), btIn)->SetAsVariant(r.ObjId);
-            b.Add(ftuFloat, QStringLiteral("qty"), btIn)->SetAsVariant(r.Qty);
-            b.Add(ftuDateTime, QStringLiteral("begin_dt"), btIn)->SetAsVariant(DateBind(r.BeginDt.isValid() ? r.BeginDt : r.SourceDt));
-            b.Add(ftuDateTime, QStringLiteral("end_dt"), btIn)->SetAsVariant(DateBind(r.EndDt));
-            if (r.LinkId > 0) {
-                b.Add(ftuInt64, QStringLiteral("id"), btIn)->SetAsVariant(r.LinkId);
-                c->Execute(QStringLiteral("update service_client_wires set %1 = :owner, %2 = :obj, qty = :qty, "
-                                          "begin_dt = coalesce(:begin_dt, begin_dt), end_dt = :end_dt "
-                                          "where service_client_wire_id = :id")
-                               .arg(ownerField, objField),
-                           {}, &b);
-            } else {
-                c->Execute(QStringLiteral("insert into service_client_wires (%1, %2, qty, begin_dt, end_dt) "
-                                          "values (:owner, :obj, :qty, coalesce(:begin_dt, localtimestamp(0)), :end_dt)")
-                               .arg(ownerField, objField),
-                           {}, &b);
-            }
-        }
-        if (AutoCommit)
-            c->Commit();
-    } catch (...) {
-        if (AutoCommit && (c->InTransaction() || c->InWriteTransaction()))
-            c->Rollback();
-        throw;
-    }
+    QList<TServiceWireLinkRoutines::TLink> links;
+    for (const TRow &r : Rows)
+        links.append({r.LinkId, r.ObjId, r.Qty, r.BeginDt.isValid() ? r.BeginDt : r.SourceDt, r.EndDt});
+    TServiceWireLinkRoutines(Conn()).Write(FMode == scwmByService, Owner, links, Deleted, AutoCommit);
 }
 
 void TframeServiceClientWires::SaveValues(bool AutoCommit, qint64 ToID)

@@ -7,6 +7,9 @@
 #include "contracts/lock_history.h"
 #include "clientcard/marked_contracts.h"
 #include "contracts/serv_wire_links.h"
+#include "contracts/data/service_checks.h"
+#include "contracts/data/service_card_routines.h"
+#include "clientcard/data/closed_resources.h"
 #include "accounts/service_accounts.h"
 #include "tariffs/tariff_methods.h"
 #include "packages/tariff_options.h"
@@ -89,11 +92,6 @@ QString DateText(TDateTime D)
 QString Range(TDateTime B, TDateTime E)
 {
     return DateText(B) + QStringLiteral(" - ") + DateText(E);
-}
-
-TDateTime ReadDate(TbuDBRecords *R, int Col)
-{
-    return R->IsNull(Col) ? 0 : R->GetAsDateTime(Col);
 }
 
 // The fixed description of each plan kind: containers, the group key, the columns.
@@ -666,13 +664,8 @@ void TfrmService::FillAuxContracts()
 {
     cbAuxContractName->clear();
     cbAuxContractName->addItem(QString(), qint64(0));
-    TbuBindVariables b;
-    b.Add(ftuInt64, QStringLiteral("par_contract_id"), btIn)->SetAsVariant(_ContractID);
-    auto rows = Conn()->Select(QStringLiteral("select contract_id, coalesce(ident, '#' || contract_id) from client_contracts "
-                                              "where par_contract_id = :par_contract_id order by 2"),
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        cbAuxContractName->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+    for (const auto &[id, ident] : TServiceCardRoutines(Conn()).AuxContracts(_ContractID))
+        cbAuxContractName->addItem(ident, id);
     cbAuxContractName->setEnabled(!IsReadonly);
     pnlAuxContractName->setVisible(cbAuxContractName->count() > 1 && F("aux_contract_id"));
     connect(cbAuxContractName, &QComboBox::activated, this, [this] { GuardedCall([this] { cmbCurrencyChange(); }); });
@@ -681,17 +674,8 @@ void TfrmService::FillAuxContracts()
 void TfrmService::LoadGroupPackages()
 {
     FSrvGrPack.clear();
-    TbuBindVariables b;
-    b.Add(ftuInt64, QStringLiteral("service_group_id"), btIn)->SetAsVariant(FGroupID);
-    auto rows = Conn()->Select(QStringLiteral("select sgp.tariff_package_id, tp.name, sgp.begin_dt, sgp.end_dt "
-                                              "from service_group_packages sgp "
-                                              "join tariff_packages tp on tp.tariff_package_id = sgp.tariff_package_id "
-                                              "where sgp.service_group_id = :service_group_id "
-                                              "order by sgp.begin_dt desc, sgp.service_group_package_id desc"),
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        FSrvGrPack.append({rows->GetAsInteger(0), rows->GetAsString(1),
-                           Range(ReadDate(rows.get(), 2), ReadDate(rows.get(), 3))});
+    for (const TServiceCardRoutines::TGroupPackage &p : TServiceCardRoutines(Conn()).GroupPackages(FGroupID))
+        FSrvGrPack.append({p.TariffPackageId, p.Name, Range(p.BeginDt, p.EndDt)});
 }
 
 void TfrmService::CreateWrappers()
@@ -849,18 +833,9 @@ QString TfrmService::PackageDetails(const TSrvGrPackage &Package)
         QString Currency;
     };
     QList<TDetail> all;
-    TbuBindVariables b;
-    b.Add(ftuInt64, QStringLiteral("tariff_package_id"), btIn)->SetAsVariant(Package.TariffPackageId);
-    b.Add(ftuWideString, QStringLiteral("accounting_type"), btIn)->SetAsVariant(QString(FServiceTypeInfo.AccountingType));
-    auto rows = Conn()->Select(QStringLiteral("select coalesce(service_type_id, 0), coalesce(table_id, 0), "
-                                              "coalesce(subtable_id, 0), begin_dt, end_dt, _currency "
-                                              "from tariff_package_details where tariff_package_id = :tariff_package_id "
-                                              "and accounting_type = :accounting_type "
-                                              "order by begin_dt desc nulls last, tariff_package_detail_id desc"),
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        all.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsInteger(2), ReadDate(rows.get(), 3),
-                    ReadDate(rows.get(), 4), rows->GetAsString(5)});
+    for (const TServiceCardRoutines::TPackageDetail &d :
+         TServiceCardRoutines(Conn()).PackageDetails(Package.TariffPackageId, FServiceTypeInfo.AccountingType))
+        all.append({d.TypeId, d.Table, d.Sub, d.Begin, d.End, d.Currency});
     const qint64 typeId = FieldId("service_type_id");
     QList<TDetail> shown;
     for (const TDetail &d : all)
@@ -1199,16 +1174,8 @@ bool TfrmService::SaveData()
     const QChar acc = F("$accounting_type")->IsNull(FRecord) ? FServiceTypeInfo.AccountingType
                                                              : F("$accounting_type")->AsChar(FRecord);
     if (automatic) {
-        TbuBindVariables b;
-        b.Add(ftuDateTime, QStringLiteral("begin_dt"), btIn)->SetAsVariant(F("begin_dt")->AsVariant(FRecord));
-        b.Add(ftuDateTime, QStringLiteral("end_dt"), btIn)->SetAsVariant(F("end_dt")->AsVariant(FRecord));
-        b.Add(ftuInt64, QStringLiteral("service_group_id"), btIn)->SetAsVariant(FGroupID);
-        b.Add(ftuWideString, QStringLiteral("accounting_type"), btIn)->SetAsVariant(QString(acc));
-        b.Add(ftuInt64, QStringLiteral("service_type_id"), btIn)->SetAsVariant(FieldId("service_type_id"));
-        auto rows = Conn()->Select(QStringLiteral("select check_service_package(:begin_dt, :end_dt, :service_group_id, "
-                                                  ":accounting_type, :service_type_id) from dual"),
-                                   {}, &b);
-        if (rows->Eof() || rows->IsNull(0) || rows->GetAsInteger(0) <= 0)
+        if (!TServiceCardRoutines(Conn()).PackageHasPlan(F("begin_dt")->AsVariant(FRecord), F("end_dt")->AsVariant(FRecord),
+                                                     FGroupID, acc, FieldId("service_type_id")))
             throw Exception(QStringLiteral("Для выбранного типа услуги не найден план."));
         F("table_id")->SetNull(FRecord);
         F("subtable_id")->SetNull(FRecord);
@@ -1244,7 +1211,11 @@ bool TfrmService::SaveData()
         FSResults.insert(srSrvTypeId);
 
     TbuDBConnection *c = Conn();
-    if (FIsNew && !ClientsDM()->CheckDuplicateServices(FRecord, FContainer, FServiceGroupsContainer)) {
+    if (FIsNew && !TServiceChecks(Conn(), CurrentDatabase())
+                       .CheckDuplicateServices(this, FRecord, FContainer, FServiceGroupsContainer,
+                                               [](QChar Acc, qint32 Group, qint32 Plan) {
+                                                   return ClientsDM()->GetPlanInfo(Acc, Group, Plan, false).Name;
+                                               })) {
         FContainer->UserCancel();
         if (c->InTransaction() || c->InWriteTransaction())
             c->Rollback();
@@ -1272,10 +1243,7 @@ bool TfrmService::SaveData()
         posted = FContainer->UserPost({});
         TbuField *end = F("end_dt");
         if (!end->IsNull(posted) && end->AsDatetime(posted) != 0) {
-            TbuBindVariables b;
-            b.Add(ftuDateTime, QStringLiteral("end_dt"), btIn)->SetAsVariant(end->AsVariant(posted));
-            b.Add(ftuInt64, QStringLiteral("service_id"), btIn)->SetAsVariant(FServiceID);
-            c->Execute(QStringLiteral("update services set end_dt = :end_dt where service_id = :service_id"), {}, &b);
+            TServiceCardRoutines(c).SetEndDate(FServiceID, end->AsVariant(posted));
         }
         if (PageControl->isTabVisible(PageControl->indexOf(tsServiceClientWires)))
             frameServiceClientWires1->SaveValues(false, FServiceID);
@@ -1285,7 +1253,7 @@ bool TfrmService::SaveData()
         if (FConnPnts)
             FConnPnts->SaveValues(FServiceID, false);
         TframeServiceTariffMethods::Save(FServiceTariffMethods, false);
-        if (!FSResults.isEmpty() && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire}))
+        if (!FSResults.isEmpty() && !CheckClosedResources(this, {.Services = true, .Wires = true}))
             refused = true;
         if (refused) {
             c->Rollback();
@@ -1332,16 +1300,7 @@ TbuRecord NewServiceCard(QWidget *AOwner, TbuDataContainer *AContainer, qint64 A
     try {
         AContainer->FieldByName(QStringLiteral("service_group_id"))->SetAsVariant(r, AServiceGroupId);
         TfrmService card(AOwner, AContainer, ASrvGroups);
-        TbuBindVariables b;
-        b.Add(ftuInt64, QStringLiteral("g"), btIn)->SetAsVariant(AServiceGroupId);
-        auto rows = CurrentDBConnection()->Select(
-            QStringLiteral("select cc.client_id, cc.contract_id from service_groups sg "
-                           "join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_group_id = :g"),
-            {}, &b);
-        if (!rows->Eof()) {
-            card._ClientID = rows->GetAsInteger(0);
-            card._ContractID = rows->GetAsInteger(1);
-        }
+        TServiceCardRoutines(CurrentDBConnection()).GroupContract(AServiceGroupId, card._ClientID, card._ContractID);
         const bool ok = card.ShowModal() == mrOk && card.ResultRecord();
         const qint64 id = card.ServiceID();
         if (AContainer->UserEditMode() != uemNone)
@@ -1367,16 +1326,7 @@ bool EditServiceCard(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord AR
     AContainer->UserEdit(ARecord);
     try {
         TfrmService card(AOwner, AContainer, groups);
-        TbuBindVariables b;
-        b.Add(ftuInt64, QStringLiteral("g"), btIn)->SetAsVariant(group);
-        auto rows = CurrentDBConnection()->Select(
-            QStringLiteral("select cc.client_id, cc.contract_id from service_groups sg "
-                           "join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_group_id = :g"),
-            {}, &b);
-        if (!rows->Eof()) {
-            card._ClientID = rows->GetAsInteger(0);
-            card._ContractID = rows->GetAsInteger(1);
-        }
+        TServiceCardRoutines(CurrentDBConnection()).GroupContract(group, card._ClientID, card._ContractID);
         const bool ok = card.ShowModal() == mrOk && card.ResultRecord();
         if (AContainer->UserEditMode() != uemNone)
             AContainer->UserCancel();

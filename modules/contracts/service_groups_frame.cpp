@@ -1,13 +1,12 @@
 // The service groups pane (see the header).
 #include "contracts/service_groups_frame.h"
+#include "contracts/data/contracts_pane_routines.h"
 
 #include "tariffs/agent_fees.h"
 
 #include "contracts/srv_group_card.h"
 #include "contracts/srv_group_create.h"
 #include "packages/srv_template_services.h"
-#include "resources/activation.h"
-#include "resources/close_open.h"
 
 #include "contracts/lock_dialog.h"
 #include "base/global_config.h"
@@ -61,13 +60,13 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
                                 [this] { return TServiceGroupRoutines::AllowCopy(Container(), Current(), FtbServices); });
     acCopyServices->setToolTip(u"Копировать группу услуг..."_qs);
     acCloseGrpRes = MakeAction("acCloseGrpRes", u"Закрыть/открыть..."_qs, [this] {
-        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+        if (ShowCloseOpenHook && ShowCloseOpenHook(this, Container(), SelectedRecordList(), caClose))
             RequestRefresh();
     }, [this] {
         return !SelectedRecordList().isEmpty() && CanDo(u"service_groups"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires");
     });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать услуги и ресурсы..."_qs, [this] {
-        if (ShowActivate(this, Container(), SelectedRecordList()))
+        if (ShowActivateHook && ShowActivateHook(this, Container(), SelectedRecordList()))
             RequestRefresh();
     }, [this] {
         return !SelectedRecordList().isEmpty() && CanDo(u"activate_services"_qs, avNew) && CanDo(u"activate_wires"_qs, avNew)
@@ -184,15 +183,10 @@ QString TframeSrvGroups::GetWhereClause()
     if (contracts.isEmpty() || !ContractsContainer())
         return QString();
     TbuField *id = ContractsContainer()->FieldByName(u"contract_id"_qs);
-    QString where;
-    if (contracts.size() == 1) {
-        where = u"sg.contract_id = "_qs + QString::number(id->AsInt64(contracts.first()));
-    } else {
-        QStringList ids;
-        for (TbuRecord r : contracts)
-            ids << QString::number(id->AsInt64(r));
-        where = u"(sg.contract_id in (%1))"_qs.arg(ids.join(u','));
-    }
+    QList<qint64> ids;
+    for (TbuRecord r : contracts)
+        ids << id->AsInt64(r);
+    QString where = TContractsPaneRoutines::GroupsOfContractsCondition(ids);
     const QString inherited = TframeContractsChild::GetWhereClause();
     if (!inherited.isEmpty())
         where += u" and "_qs + inherited;

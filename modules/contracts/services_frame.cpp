@@ -1,8 +1,7 @@
 // The services pane (see the header).
 #include "contracts/services_frame.h"
+#include "contracts/data/contracts_pane_routines.h"
 
-#include "resources/activation.h"
-#include "resources/close_open.h"
 #include "contracts/lock_history.h"
 #include "contracts/unlock_conditions.h"
 #include "contracts/service_card.h"
@@ -19,12 +18,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QToolBar>
-
-namespace {
-
-const QString kInTemp = QStringLiteral("s.service_group_id in (select service_group_id from service_groups_temp)");
-
-} // namespace
 
 TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
 {
@@ -59,11 +52,11 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         return selected() && CanDo(u"locked_services"_qs, avView) && IsClassAvailable("TframeSrvWireLockHistory");
     });
     acCloseOpen = MakeAction("acCloseOpen", u"Закрыть/Открыть..."_qs, [this] {
-        if (ShowCloseOpen(this, Container(), SelectedRecordList(), caClose))
+        if (ShowCloseOpenHook && ShowCloseOpenHook(this, Container(), SelectedRecordList(), caClose))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"services"_qs, avEdit) && IsClassAvailable("TfrmCloseResWires"); });
     acSetActive = MakeAction("acSetActive", u"Активировать/Деактивировать..."_qs, [this] {
-        if (ShowActivate(this, Container(), SelectedRecordList()))
+        if (ShowActivateHook && ShowActivateHook(this, Container(), SelectedRecordList()))
             RequestRefresh();
     }, [this, selected] { return selected() && CanDo(u"activate_services"_qs, avNew) && IsClassAvailable("TfrmActivateResWires"); });
     acUnlockConditions = MakeAction("acUnlockConditions", u"Условия разблокировки услуг..."_qs,
@@ -166,14 +159,6 @@ qint64 TframeServices1::OrderOf(PVirtualNode N) const
 
 namespace {
 
-void SetOrder(TbuDBConnection *C, qint64 Id, qint64 Order)
-{
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"sort_order"_qs, btIn)->SetAsVariant(Order);
-    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-    C->Execute(u"update services set sort_order = :sort_order where service_id = :id"_qs, {}, &b);
-}
-
 // The writes in one transaction of their own, committed (or rolled back on an error); inside
 // someone's open work they wait for its commit.
 template <class F>
@@ -223,7 +208,7 @@ void TframeServices1::SetUserSorted(bool V, bool AFillOrders)
         if (!orders.isEmpty())
             Committed(CurrentDBConnection(), [&] {
                 for (auto [id, o] : orders)
-                    SetOrder(CurrentDBConnection(), id, o);
+                    TContractsPaneRoutines(CurrentDBConnection()).SetServiceSortOrder(id, o);
             });
     }
     SetNeedRefresh(true);
@@ -241,8 +226,8 @@ bool TframeServices1::MoveService(bool Up)
     const qint64 otherId = FflId->AsInt64(Proxy()->GetNodeRecord(other));
     // Each takes the other's place.
     Committed(CurrentDBConnection(), [&] {
-        SetOrder(CurrentDBConnection(), myId, theirs);
-        SetOrder(CurrentDBConnection(), otherId, mine);
+        TContractsPaneRoutines(CurrentDBConnection()).SetServiceSortOrder(myId, theirs);
+        TContractsPaneRoutines(CurrentDBConnection()).SetServiceSortOrder(otherId, mine);
     });
     Refresh();
     GoToIdX(myId);
@@ -350,7 +335,7 @@ void TframeServices1::DoLoadData()
     acArchive->setVisible(false);
 }
 
-QString TframeServices1::GetWhereClause() { return MembersWhereClause(kInTemp); }
+QString TframeServices1::GetWhereClause() { return MembersWhereClause(TContractsPaneRoutines::ServicesOfChosenGroupsCondition()); }
 
 void TframeServices1::LoadRecords() { LoadGroupMembers(); }
 

@@ -13,6 +13,8 @@
 #include "contracts/outer_srv_groups.h"
 #include "contracts/srv_group_create.h"
 #include "contracts/srv_group_dialogs.h"
+#include "contracts/data/srv_group_card_routines.h"
+#include "clientcard/data/closed_resources.h"
 #include "packages/srv_template_services.h"
 #include "tariffs/tariff_methods.h"
 #include "clientcard/web_users.h"
@@ -71,17 +73,6 @@ void Refilter(TComboBoxWrapper *W)
     W->UpdateLookupRecords();
 }
 
-QHash<qint64, QChar> ClassesOf(const QString &Sql)
-{
-    QHash<qint64, QChar> out;
-    auto rows = Conn()->Select(Sql, {}, static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next()) {
-        const QString c = rows->GetAsString(1);
-        out.insert(rows->GetAsInteger(0), c.isEmpty() ? QChar() : c.at(0));
-    }
-    return out;
-}
-
 const QString kWillClosedChildsSG = QStringLiteral(
     "Будут закрыты все дочерние группы услуг и активные услуги\\ресурсы. \nПродолжить?");
 const QString kUpdateSGConfirm = QStringLiteral(
@@ -109,21 +100,10 @@ TfrmServiceGroup::TfrmServiceGroup(QWidget *AOwner, TbuDataContainer *AContainer
 
     TbuField *contract = FContainer->FieldByName(u"contract_id"_qs);
     FContractId = contract->IsNull(FRecord) ? 0 : contract->AsInt64(FRecord);
-    {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"c"_qs, btIn)->SetAsVariant(FContractId);
-        auto rows = Conn()->Select(u"select cc.client_id, cat.service_classes from client_contracts cc "
-                                   "left join contract_activity_types cat "
-                                   "on cat.contract_activity_type_id = cc.contract_activity_type_id "
-                                   "where cc.contract_id = :c"_qs,
-                                   {}, &b);
-        if (!rows->Eof()) {
-            FClientId = rows->GetAsInteger(0);
-            FValidServiceClasses = rows->GetAsString(1).trimmed();
-        }
-    }
-    FTypeClasses = ClassesOf(u"select service_group_type_id, service_class from service_group_types"_qs);
-    FZoneClasses = ClassesOf(u"select zone_group_id, service_class from zone_groups"_qs);
+    const TSrvGroupCardRoutines routines(Conn());
+    routines.ContractClient(FContractId, FClientId, FValidServiceClasses);
+    FTypeClasses = routines.TypeClasses();
+    FZoneClasses = routines.ZoneClasses();
     IsReadOnly = !TbvxPermissions::Allow(FContainer, avEdit, QString(), true);
     FZoneGroupsForPhons = TbvxGlobalParams::GetBoolean(u"use_zone_groups_for_ph_codes"_qs, false);
 
@@ -418,11 +398,7 @@ bool TfrmServiceGroup::HasDependents(qint64 Id, int Kind)
                 return true;
         return false;
     }
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"service_group_id"_qs, btIn)->SetAsVariant(Id);
-    auto rows = Conn()->Select(
-        u"select count(1) cnt from services s where s.service_group_id = :service_group_id limit 1"_qs, {}, &b);
-    return !rows->Eof() && rows->GetAsInteger(0) > 0;
+    return TSrvGroupCardRoutines(Conn()).HasServices(Id);
 }
 
 void TfrmServiceGroup::showEvent(QShowEvent *Event)
@@ -449,11 +425,9 @@ void TfrmServiceGroup::showEvent(QShowEvent *Event)
             if (FIsNew) {
                 begin->SetAsDateTime(FRecord, std::floor(WorkDate()));
             } else if (begin->Options().testFlag(ffuRequired)) {
-                TbuBindVariables b;
-                b.Add(ftuInt64, u"c"_qs, btIn)->SetAsVariant(FContractId);
-                auto rows = Conn()->Select(u"select begin_dt from client_contracts where contract_id = :c"_qs, {}, &b);
-                if (!rows->Eof() && !rows->IsNull(0))
-                    begin->SetAsDateTime(FRecord, rows->GetAsDateTime(0));
+                TDateTime contractBegin = 0;
+                if (TSrvGroupCardRoutines(Conn()).ContractBegin(FContractId, contractBegin))
+                    begin->SetAsDateTime(FRecord, contractBegin);
             }
         }
         FCompanyId = IdOf("company_id");
@@ -467,10 +441,7 @@ void TfrmServiceGroup::showEvent(QShowEvent *Event)
                 cbPaymentScheme->setCurrentIndex(qMax(0, cbPaymentScheme->findData(int(stored))));
                 cbPaymentScheme->setEnabled(false);
             } else {
-                TbuBindVariables b;
-                b.Add(ftuInt64, u"cl"_qs, btIn)->SetAsVariant(FClientId);
-                auto rows = Conn()->Select(u"select coalesce(payment_scheme, 0) from clients where client_id = :cl"_qs, {}, &b);
-                const qint64 own = rows->Eof() ? 0 : rows->GetAsInteger(0);
+                const qint64 own = TSrvGroupCardRoutines(Conn()).ClientPaymentScheme(FClientId);
                 if (own != 0) {
                     cbPaymentScheme->setCurrentIndex(qMax(0, cbPaymentScheme->findData(int(own))));
                     cbPaymentScheme->setEnabled(false);
@@ -685,21 +656,15 @@ void TfrmServiceGroup::FillDocumentAccounts()
 {
     cbDocumentAccount->clear();
     cbDocumentAccount->addItem(QString(), QVariant());
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"cl"_qs, btIn)->SetAsVariant(FClientId);
-    auto rows = Conn()->Select(u"select account_id, coalesce(name, '') || coalesce(';' || remark, '') from accounts "
-                               "where client_id = :cl and account_cat = 'D' order by name, account_id"_qs,
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        cbDocumentAccount->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+    for (const auto &[id, name] : TSrvGroupCardRoutines(Conn()).DocumentAccounts(FClientId))
+        cbDocumentAccount->addItem(name, id);
     const qint64 acc = IdOf("account_id");
     cbDocumentAccount->setCurrentIndex(acc > 0 ? qMax(0, cbDocumentAccount->findData(acc)) : 0);
 }
 
 void TfrmServiceGroup::LoadPackages()
 {
-    auto any = Conn()->Select(u"select count(1) from tariff_packages"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
-    FPackagesExist = !any->Eof() && any->GetAsInteger(0) > 0;
+    FPackagesExist = TSrvGroupCardRoutines(Conn()).PackagesExist();
     PageControl->setTabVisible(PageControl->indexOf(tsTariffPackages), FPackagesExist);
     frameServiceGroupPackages->SetServiceGroupID(FServiceGroupID);
     frameServiceGroupPackages->SetZoneGroupId(IdOf("zone_group_id"));
@@ -737,19 +702,14 @@ void TfrmServiceGroup::ShowGroupInfo(QListWidget *AList, const char *AParentFiel
         AList->addItem(u"(нет)"_qs);
         return;
     }
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(id);
-    auto rows = Conn()->Select(u"select c.code, cc.ident, sg.name from service_groups sg "
-                               "join client_contracts cc on cc.contract_id = sg.contract_id "
-                               "join clients c on c.client_id = cc.client_id where sg.service_group_id = :sg"_qs,
-                               {}, &b);
-    if (rows->Eof()) {
+    TSrvGroupCardRoutines::TGroupPath path;
+    if (!TSrvGroupCardRoutines(Conn()).GroupPath(id, path)) {
         AList->addItem(QStringLiteral("! Группа #%1 не найдена").arg(id));
         return;
     }
-    AList->addItem(u"• "_qs + rows->GetAsString(0));
-    AList->addItem(u"  • "_qs + rows->GetAsString(1));
-    AList->addItem(u"    • "_qs + rows->GetAsString(2));
+    AList->addItem(u"• "_qs + path.ClientCode);
+    AList->addItem(u"  • "_qs + path.ContractIdent);
+    AList->addItem(u"    • "_qs + path.GroupName);
 }
 
 void TfrmServiceGroup::btSelectDepSrvGroupClick()
@@ -774,7 +734,7 @@ void TfrmServiceGroup::btSelectParentServiceGroupClick()
 {
     TEntitySelectRequest r;
     r.Target = sceServiceGroups;
-    r.ExtraCondition = u"sg.contract_id = "_qs + QString::number(FContractId);
+    r.ExtraCondition = TSrvGroupCardRoutines::GroupsOfContract(FContractId);
     const qint64 cur = IdOf("inner_par_service_group_id");
     if (cur > 0)
         r.Checked << cur;
@@ -877,14 +837,10 @@ void TfrmServiceGroup::SaveData()
             TEntityParamsEditor::Save(FEntityParams, FServiceGroupID, false);
             TframeServiceTariffMethods::Save(FServiceTariffMethods, FServiceGroupID, 0, false);
             if (propagate >= 0) {
-                TbuBindVariables b;
-                b.Add(ftuInt64, u"service_group_id"_qs, btIn)->SetAsVariant(FServiceGroupID);
-                b.Add(ftuInt64, u"change_services_wires"_qs, btIn)->SetAsVariant(qint64(propagate));
-                b.Add(ftuInt64, u"change_type"_qs, btIn)->SetAsVariant(qint64(1));
-                c->Execute(u"begin update_sgroup(:service_group_id, :change_services_wires, :change_type); end;"_qs, {}, &b);
+                TSrvGroupCardRoutines(c).PropagatePackages(FServiceGroupID, qint64(propagate));
             }
             if ((endChanged || propagate >= 0 || frameServiceGroupPackages->IsDataModified())
-                && !ClientsDM()->CheckClosedResources(this, {rtService, rtWire, rtSrvGroup}))
+                && !CheckClosedResources(this, {.Services = true, .Wires = true, .SrvGroups = true}))
                 throw EAbort();
         });
     } catch (...) {

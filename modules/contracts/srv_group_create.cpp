@@ -4,8 +4,8 @@
 #include "clientcard/contracts_list_routines.h"
 #include "data_module.h"
 #include "contracts/srv_group_dialogs.h"
-
-#include "cont_def.h"
+#include "contracts/data/srv_group_card_routines.h"
+#include "contracts/data/srv_group_create_routines.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
@@ -38,19 +38,6 @@ namespace {
 TbuDBConnection *Conn()
 {
     return CurrentDBConnection();
-}
-
-struct TPackageRow
-{
-    qint64 Id;
-    QString Name;
-    qint64 Zone; // 0: none
-    bool Option, Obsolete;
-};
-
-QVariant DateParam(TDateTime D)
-{
-    return D <= 0 ? QVariant() : QVariant(DateTimeToQDateTime(D));
 }
 
 QPushButton *LinkButton(const QString &Text, QWidget *Parent, const char *Name)
@@ -270,21 +257,16 @@ void TfrmSrvGrOperParams::SetParameters(qint64 ZoneGroupId, const QList<qint64> 
     // The lookups of the dialog.
     cbSrvClass->clear();
     cbSrvClass->addItem(QString(), QString());
-    auto rows = Conn()->Select(u"select service_class, name from service_classes order by name"_qs, {},
-                               static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next())
-        cbSrvClass->addItem(rows->GetAsString(1), rows->GetAsString(0));
+    const TSrvGroupCreateRoutines routines(Conn());
+    for (const auto &[code, name] : routines.ServiceClasses())
+        cbSrvClass->addItem(name, code);
     cbSrvGroupType->clear();
     cbSrvGroupType->addItem(QString(), QVariant());
-    rows = Conn()->Select(u"select service_group_type_id, name from service_group_types order by name"_qs, {},
-                          static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next())
-        cbSrvGroupType->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+    for (const auto &[id, name] : routines.GroupTypes())
+        cbSrvGroupType->addItem(name, id);
     cbZoneGroup->clear();
-    rows = Conn()->Select(u"select zone_group_id, name from zone_groups order by name"_qs, {},
-                          static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next())
-        cbZoneGroup->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+    for (const auto &[id, name] : routines.ZoneGroups())
+        cbZoneGroup->addItem(name, id);
     if (!FZoneGroupsForPhons)
         cbZoneGroup->addItem(u"( любая )"_qs, QVariant());
     cbZoneGroup->setCurrentIndex(ZoneGroupId > 0 ? cbZoneGroup->findData(ZoneGroupId) : (FZoneGroupsForPhons ? -1 : cbZoneGroup->count() - 1));
@@ -308,10 +290,8 @@ void TfrmSrvGrOperParams::RefilterPackages()
     if (cbxTPG->count() == 0) {
         QSignalBlocker blockGroups(cbxTPG);
         cbxTPG->addItem(u"( нет )"_qs, qint64(-1));
-        auto groups = Conn()->Select(u"select tariff_package_group_id, name from tariff_package_groups order by name"_qs,
-                                     {}, static_cast<TbuBindVariables *>(nullptr));
-        for (; !groups->Eof(); groups->Next())
-            cbxTPG->addItem(groups->GetAsString(1), qint64(groups->GetAsInteger(0)));
+        for (const auto &[id, name] : TSrvGroupCreateRoutines(Conn()).PackageGroups())
+            cbxTPG->addItem(name, id);
         cbxTPG->setCurrentIndex(-1);
     }
     const qint64 group = cbxTPG->currentIndex() < 0 ? 0 : cbxTPG->currentData().toLongLong();
@@ -319,14 +299,9 @@ void TfrmSrvGrOperParams::RefilterPackages()
     QSignalBlocker block(cbTariffPackage);
     cbTariffPackage->clear();
     cbTariffPackage->addItem(QString(), qint64(0));
-    auto rows = Conn()->Select(u"select tariff_package_id, name, coalesce(zone_group_id, 0), is_option, is_obsolete, "
-                               "coalesce(tariff_package_group_id, -1) from tariff_packages order by name"_qs,
-                               {}, static_cast<TbuBindVariables *>(nullptr));
-    for (; !rows->Eof(); rows->Next()) {
-        const TPackageRow p{rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsInteger(2), rows->GetAsInteger(3) != 0,
-                            rows->GetAsInteger(4) != 0};
+    for (const TSrvGroupCreateRoutines::TPackage &p : TSrvGroupCreateRoutines(Conn()).Packages()) {
         const bool zoneOk = !FZoneGroupsForPhons || p.Zone == FZoneGroupId || p.Zone == 0 || FZoneGroupId <= 0;
-        const bool groupOk = group == 0 || rows->GetAsInteger(5) == group;
+        const bool groupOk = group == 0 || p.GroupId == group;
         if (!zoneOk || !groupOk || p.Option || (chbHideObsoletePackages->isChecked() && p.Obsolete))
             continue;
         cbTariffPackage->addItem(p.Name, p.Id);
@@ -418,7 +393,7 @@ void TfrmSrvGrOperParams::acServiceGroupsExecute()
     if (chbServiceClassStrict->isEnabled() && chbServiceClassStrict->isChecked())
         r.ServiceClass = ServClass();
     if (FContractId > 0)
-        r.ExtraCondition = u"cc.contract_id = "_qs + QString::number(FContractId);
+        r.ExtraCondition = TSrvGroupCardRoutines::OfContract(FContractId);
     if (SelectClientEntities(this, r))
         SetObjectList(r.Checked);
 }
@@ -431,7 +406,7 @@ void TfrmSrvGrOperParams::lblParServiceGroupClick()
     if (FParentSGId > 0)
         r.Checked << FParentSGId;
     if (FClientId > 0)
-        r.ExtraCondition = u"cc.client_id <> "_qs + QString::number(FClientId);
+        r.ExtraCondition = TSrvGroupCardRoutines::NotOfClient(FClientId);
     if (SelectClientEntities(this, r) && r.Checked.size() == 1)
         SetAgentParent(r.Checked.first(), r.CheckedName);
 }
@@ -460,8 +435,8 @@ void TfrmSrvGrOperParams::cbTariffPackageChange()
         FTariffPackageId = p;
         FTarPackDetsRecs.clear();
         if (p > 0) {
-            Ttbtariff_package_details *d = ClientsDM()->Bindings()->tariff_package_details();
-            d->__Container()->SQLCheckUpByFK(d->tariff_package_id().Field(), p);
+            TbuDataContainer *d = CurrentDatabase()->FindContainer(u"tariff_package_details"_qs);
+            d->SQLCheckUpByFK(d->FieldByName(u"tariff_package_id"_qs), p);
         }
     }
     AfterChange(true);
@@ -471,7 +446,7 @@ void TfrmSrvGrOperParams::acSelectServicesExecute()
 {
     if (FTariffPackageId <= 0)
         return;
-    TbuDataContainer *d = ClientsDM()->Bindings()->tariff_package_details()->__Container();
+    TbuDataContainer *d = CurrentDatabase()->FindContainer(u"tariff_package_details"_qs);
     std::unique_ptr<TbuRecordSet> own =
         d->CreateFilteredSet(u"tariff_package_id"_qs, std::initializer_list<QVariant>{FTariffPackageId});
     std::vector<TbuRecord> picked = FTarPackDetsRecs;
@@ -538,14 +513,7 @@ void TfrmSrvGrOperParams::CreateGroups()
                 return;
             QList<TbuRecord> details(FTarPackDetsRecs.begin(), FTarPackDetsRecs.end());
             for (qint64 group : FCreated) {
-                TbuBindVariables b;
-                b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(group);
-                b.Add(ftuInt64, u"tp"_qs, btIn)->SetAsVariant(package);
-                b.Add(ftuDateTime, u"b"_qs, btIn)->SetAsVariant(DateParam(from));
-                b.Add(ftuDateTime, u"e"_qs, btIn)->SetAsVariant(DateParam(to));
-                c->Execute(u"insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) "
-                           "values (:sg, :tp, :b, :e)"_qs,
-                           {}, &b);
+                TSrvGroupCreateRoutines(c).AddPackage(group, package, from, to);
                 ClientsDM()->GenerateSrvGroupServicesByTariffPackage(qint32(group), qint32(package), from, to, nullptr,
                                                                      chbOnlyActivePlans->isChecked(), &details);
             }
@@ -588,30 +556,14 @@ void TfrmSrvGrOperParams::ChangeGroups()
             if (FZoneGroupsForPhons && FZoneGroupId > 0 && (zoneF->IsNull(r) || zoneF->AsInt64(r) != FZoneGroupId))
                 continue;
             if (changeZone) {
-                TbuBindVariables b;
-                b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(group);
-                b.Add(ftuInt64, u"z"_qs, btIn)->SetAsVariant(newZone);
-                c->Execute(u"update service_groups set zone_group_id = :z where service_group_id = :sg"_qs, {}, &b);
+                TSrvGroupCreateRoutines(c).SetZone(group, newZone);
                 zoned << r;
             }
             if (close) {
-                TbuBindVariables b;
-                b.Add(ftuDateTime, u"e"_qs, btIn)->SetAsVariant(DateParam(closeDate));
-                b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(group);
-                // Links starting after the date end where they start.
-                c->Execute(u"update service_group_packages set end_dt = greatest(begin_dt, :e) where service_group_id = :sg "
-                           "and (end_dt is null or end_dt > :e)"_qs,
-                           {}, &b);
+                TSrvGroupCreateRoutines(c).ClosePackages(group, closeDate);
             }
             if (package > 0) {
-                TbuBindVariables b;
-                b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(group);
-                b.Add(ftuInt64, u"tp"_qs, btIn)->SetAsVariant(package);
-                b.Add(ftuDateTime, u"b"_qs, btIn)->SetAsVariant(DateParam(from));
-                b.Add(ftuDateTime, u"e"_qs, btIn)->SetAsVariant(DateParam(to));
-                c->Execute(u"insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) "
-                           "values (:sg, :tp, :b, :e)"_qs,
-                           {}, &b);
+                TSrvGroupCreateRoutines(c).AddPackage(group, package, from, to);
             }
             if (package > 0 || chbCloseCur->isChecked() || changeZone)
                 ++count;

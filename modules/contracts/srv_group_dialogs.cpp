@@ -2,6 +2,7 @@
 #include "contracts/srv_group_dialogs.h"
 
 #include "clientcard/contracts_list_routines.h"
+#include "contracts/data/srv_group_card_routines.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
@@ -105,26 +106,13 @@ public:
     {
         FFilling = true;
         const bool groups = FRequest.Target == sceServiceGroups;
-        QString sql = groups ? u"select sg.service_group_id, c.code, cc.ident, sg.name from service_groups sg "
-                               "join client_contracts cc on cc.contract_id = sg.contract_id "
-                               "join clients c on c.client_id = cc.client_id where 1 = 1"_qs
-                             : u"select cc.contract_id, c.code, cc.ident from client_contracts cc "
-                               "join clients c on c.client_id = cc.client_id where 1 = 1"_qs;
-        TbuBindVariables b;
-        if (groups && !FRequest.ServiceClass.isNull()) {
-            sql += u" and sg.service_class = :cls"_qs;
-            b.Add(ftuWideString, u"cls"_qs, btIn)->SetAsVariant(QString(FRequest.ServiceClass));
-        }
-        if (!FRequest.ExtraCondition.isEmpty())
-            sql += u" and ("_qs + FRequest.ExtraCondition + u")"_qs;
-        sql += groups ? u" order by c.code, cc.ident, sg.name limit 5000"_qs : u" order by c.code, cc.ident limit 5000"_qs;
-        auto rows = CurrentDBConnection()->Select(sql, {}, &b);
-        for (; !rows->Eof(); rows->Next()) {
+        for (const TSrvGroupCardRoutines::TEntityRow &row :
+             TSrvGroupCardRoutines(CurrentDBConnection()).Entities(groups, FRequest.ServiceClass, FRequest.ExtraCondition)) {
             auto *it = new QTreeWidgetItem(tvData);
-            const qint64 id = rows->GetAsInteger(0);
+            const qint64 id = row.Id;
             it->setData(0, Qt::UserRole, id);
-            for (int c = 1; c <= (groups ? 3 : 2); ++c)
-                it->setText(c - 1, rows->GetAsString(c));
+            for (int c = 1; c <= row.Texts.size(); ++c)
+                it->setText(c - 1, row.Texts[c - 1]);
             it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
             it->setCheckState(0, FRequest.Checked.contains(id) ? Qt::Checked : Qt::Unchecked);
         }
@@ -237,14 +225,7 @@ void TfrmApplyAbonement::Apply()
     const TDateTime date = DateEditValue(edDate);
     if (date == 0)
         RaiseFieldRequired(QStringLiteral("Дата"), edDate);
-    TbuDBConnection *c = CurrentDBConnection();
-    InOwnUnitOfWork(c, [&] {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"p_abonement_type_id"_qs, btIn)->SetAsVariant(type.toLongLong());
-        b.Add(ftuInt64, u"p_service_group_id"_qs, btIn)->SetAsVariant(FSGID);
-        b.Add(ftuDateTime, u"p_date"_qs, btIn)->SetAsVariant(DateTimeToQDateTime(date));
-        c->Execute(u"begin apply_abon_pkg(:p_abonement_type_id, :p_service_group_id, :p_date); end;"_qs, {}, &b);
-    });
+    TSrvGroupCardRoutines(CurrentDBConnection()).ApplyAbonement(type.toLongLong(), FSGID, date);
 }
 
 void TfrmApplyAbonement::DoClose(TCloseAction &Action)

@@ -29,8 +29,6 @@ QString ErrorText(const std::exception &e)
 }
 
 QString DtText(const QDateTime &D) { return D.isValid() ? D.toString(u"dd.MM.yyyy HH:mm:ss"_qs) : QString(); }
-QDateTime DtOf(const TbuDBRecords &R, int C) { return R.IsNull(C) ? QDateTime() : R.GetAsVariant(C).toDateTime(); }
-
 // "0.00##": at least two decimals, up to four.
 QString BalanceText(const QString &V)
 {
@@ -94,39 +92,7 @@ void TframeUnlockConditionsBase::Refresh()
 {
     FRows.clear();
     tvConditions->clear();
-    const QString a = FLog ? u"ucl"_qs : u"uc"_qs;
-    QString where;
-    QVariantList p;
-    if (FParent.Kind == 's' && FParent.Id) {
-        where = QStringLiteral(" where %1.service_id = :1").arg(a);
-        p << FParent.Id;
-    } else if (FParent.Kind == 'w' && FParent.Id) {
-        where = QStringLiteral(" where %1.wire_id = :1").arg(a);
-        p << FParent.Id;
-    }
-    const QString sql =
-        QStringLiteral("select %1.unlock_condition_id, %1.account_id, acc.name, cast(%1.if_balance as varchar), "
-                       "%1.service_id, st.name, %1.wire_id, w.name, %1.oper_dt, %1.create_dt, %2 "
-                       "from %3 %1 left join accounts acc on acc.account_id = %1.account_id "
-                       "left join services s on s.service_id = %1.service_id "
-                       "left join service_types st on st.service_type_id = s.service_type_id "
-                       "left join client_wires w on w.wire_id = %1.wire_id%4 order by %1.create_dt, 1")
-            .arg(a, FLog ? u"ucl.del_dt"_qs : u"null"_qs, FLog ? u"unlock_conditions_log"_qs : u"unlock_conditions"_qs,
-                 where);
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(sql, TbuDBQueryOptions(), p);
-    for (; !r->Eof(); r->Next()) {
-        TUnlockCondition c;
-        c.Id = r->GetAsInteger(0);
-        c.AccountId = r->GetAsInteger(1);
-        c.AccountName = r->GetAsWString(2);
-        c.IfBalance = r->GetAsString(3);
-        c.ServiceId = r->IsNull(4) ? 0 : r->GetAsInteger(4);
-        c.ServiceName = r->GetAsWString(5);
-        c.WireId = r->IsNull(6) ? 0 : r->GetAsInteger(6);
-        c.WireName = r->GetAsWString(7);
-        c.OperDt = DtOf(*r, 8);
-        c.CreateDt = DtOf(*r, 9);
-        c.DelDt = DtOf(*r, 10);
+    for (const TUnlockCondition &c : TUnlockConditionRoutines(FDB).Conditions(FLog, FParent)) {
         FRows.append(c);
         QStringList cells{c.AccountName, BalanceText(c.IfBalance), c.ServiceName, c.WireName, DtText(c.OperDt),
                           DtText(c.CreateDt)};
@@ -178,39 +144,12 @@ QList<std::pair<qint64, QString>> TframeUnlockConditions::ClientAccounts() const
     QList<std::pair<qint64, QString>> out;
     if (!FParent.ClientId)
         return out;
-    std::unique_ptr<TbuDBRecords> r =
-        FDB->Select(QStringLiteral("select account_id, name from accounts where client_id = :1 order by name, 1"),
-                    TbuDBQueryOptions(), QVariantList{FParent.ClientId});
-    for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsWString(1)});
-    return out;
+    return TUnlockConditionRoutines(FDB).ClientAccounts(FParent.ClientId);
 }
 
 void TframeUnlockConditions::SaveCondition(const TUnlockCondition &AValue)
 {
-    // Only the parent client's accounts: a condition must not name a stranger's balance.
-    if (FDB->Select(QStringLiteral("select count(*) from accounts where account_id = :1 and client_id = :2"),
-                    QVariantList{AValue.AccountId, FParent.ClientId})
-            .toLongLong()
-        == 0)
-        throw Exception(QStringLiteral("Балансовый счет не принадлежит клиенту"));
-    try {
-        if (AValue.Id)
-            FDB->Execute(QStringLiteral("update unlock_conditions set account_id = :1, if_balance = cast(:2 as numeric) "
-                                        "where unlock_condition_id = :3"),
-                         QVariantList{AValue.AccountId, AValue.IfBalance, AValue.Id}, TbuDBQueryOptions());
-        else
-            FDB->Execute(QStringLiteral("insert into unlock_conditions (account_id, if_balance, service_id, wire_id) "
-                                        "values (:1, cast(:2 as numeric), cast(:3 as bigint), cast(:4 as bigint))"),
-                         QVariantList{AValue.AccountId, AValue.IfBalance,
-                                      AValue.ServiceId ? QVariant(AValue.ServiceId) : QVariant(),
-                                      AValue.WireId ? QVariant(AValue.WireId) : QVariant()},
-                         TbuDBQueryOptions());
-        FDB->Commit();
-    } catch (...) {
-        FDB->Rollback();
-        throw;
-    }
+    TUnlockConditionRoutines(FDB).Save(AValue, FParent.ClientId);
 }
 
 bool TframeUnlockConditions::EditRow(bool AEdit)
@@ -252,12 +191,8 @@ bool TframeUnlockConditions::DeleteSelected()
         != IDOK)
         return false;
     try {
-        for (qint64 id : ids)
-            FDB->Execute(QStringLiteral("delete from unlock_conditions where unlock_condition_id = :1"), QVariantList{id},
-                         TbuDBQueryOptions());
-        FDB->Commit();
+        TUnlockConditionRoutines(FDB).Delete(ids);
     } catch (...) {
-        FDB->Rollback();
         Refresh();
         throw;
     }
@@ -369,15 +304,7 @@ void ShowUnlockConditions(QWidget *AOwner, TbuDataContainer *AContainer, TbuReco
     TbuDBConnection *db = DM->DBConnection();
     if (clientId && !clientId->IsNull(ARecord))
         p.ClientId = clientId->AsInt64(ARecord);
-    else if (p.Kind == 's')
-        p.ClientId = db->Select(QStringLiteral("select get_client_by_group(service_group_id) from services "
-                                               "where service_id = :1"),
-                                QVariantList{p.Id})
-                         .toLongLong();
-    else if (p.Kind == 'w')
-        p.ClientId = db->Select(QStringLiteral("select coalesce(get_client_by_group(service_group_id), 0) from "
-                                               "client_wires where wire_id = :1"),
-                                QVariantList{p.Id})
-                         .toLongLong();
+    else
+        p.ClientId = TUnlockConditionRoutines(db).ClientOf(p.Kind, p.Id);
     ShowUnlockConditions(AOwner, db, p, ALog);
 }

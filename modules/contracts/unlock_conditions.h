@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "containers/container_types.h"
+#include "contracts/data/unlock_condition_routines.h"
 
 class QAction;
 class QComboBox;
@@ -17,26 +18,6 @@ class QLineEdit;
 class QTreeWidget;
 class TbuDBConnection;
 class TbuDataContainer;
-
-// The parent object: 's' a service, 'w' a resource, 0 none (all conditions).
-struct TUnlockParent
-{
-    char Kind = 0;
-    qint64 Id = 0;
-    qint64 ClientId = 0;
-    QString Name;
-};
-
-struct TUnlockCondition
-{
-    qint64 Id = 0;
-    qint64 AccountId = 0;
-    QString AccountName;
-    QString IfBalance; // exact decimal text
-    qint64 ServiceId = 0, WireId = 0;
-    QString ServiceName, WireName;
-    QDateTime OperDt, CreateDt, DelDt;
-};
 
 class TframeUnlockConditionsBase : public QWidget
 {

@@ -149,6 +149,8 @@ protected:
         bvxtest::UsePrivateHome(home);
         Seed();
         objtest::StartDM();
+        // The workspace makes its resources pane by class name, as the program registers it.
+        TbvxClassRegistry::Register<TframeWires1>();
         TbvxPermissions::ObjectFeatureCheck() = {};
         contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
         ASSERT_NE(contracts, nullptr);

@@ -4,6 +4,7 @@
 // actions of the contracts list.
 #include "client_objects_dm.h"
 #include "wizard/client_wizard.h"
+#include "contracts/contracts_child.h"
 #include "contracts/contracts_list.h"
 #include "wizard/wizard_pages.h"
 
@@ -592,6 +593,9 @@ TEST_F(ClientWizardSteps, TheContractsListStartsTheWizardOnTheClientAndOnTheCont
         "insert into client_side_features (name, value) values ('CREATE_CLIENT_WIZARD', '1')");
     TbvxFeatures::Reset();
     QList<QPair<QString, qint64>> asked;
+    // The panes reach the wizard through the hook the program sets at start.
+    struct Restore { TClientWizardOnParentFunc Old = ClientWizardOnParent; ~Restore() { ClientWizardOnParent = Old; } } restore;
+    ClientWizardOnParent = &ShowClientCreateWizard;
     auto old = ClientCreateWizardShow();
     ClientCreateWizardShow() = [&](QWidget *, TbuDataContainer *C, TbuRecord R) {
         const char *key = C->FindField(u"service_group_id"_qs) ? "service_group_id"
