@@ -6,6 +6,8 @@
 #include "data_module.h"
 #include "data_module_polling.h"
 #include "tariffs/plan_group_dialog.h"
+#include "clientcard/contract_numbering.h"
+#include "clientcard/web_password_reset.h"
 
 #include "base/global_config.h"
 #include "containers/xml_text_reader.h"
@@ -535,13 +537,13 @@ TEST_F(ClientsDM, NumberingContracts)
     }
     {
         bvxtest::SinkGuard boxes(IDCANCEL);
-        EXPECT_FALSE(dm->NumerateContracts(list));
+        EXPECT_FALSE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
     }
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select count(contract_no) from client_contracts"), "0");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_TRUE(dm->NumerateContracts(list));
+        EXPECT_TRUE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
     }
     EXPECT_EQ(scalar(c.get(), "select string_agg(contract_no, ' ' order by contract_id) from client_contracts"),
               "К-101 К-102");
@@ -549,7 +551,7 @@ TEST_F(ClientsDM, NumberingContracts)
     dm->ShowNumerationProblems = [] { return false; };
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_FALSE(dm->NumerateContracts(list));
+        EXPECT_FALSE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
     }
     EXPECT_EQ(scalar(c.get(), "select string_agg(contract_no, ' ' order by contract_id) from client_contracts"),
               "К-101 К-102");
@@ -558,7 +560,7 @@ TEST_F(ClientsDM, NumberingContracts)
     Sql("delete from numerators where obj_type = 1;");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_FALSE(dm->NumerateContracts(list));
+        EXPECT_FALSE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
         ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("при нумерации договоров Д-2")))
             << bvxtest::Boxes::seen.last().Text.toStdString();
@@ -573,7 +575,7 @@ TEST_F(ClientsDM, WebPasswordResets)
         // An empty reset value is refused and changes nothing.
         Param("www_users_password_on_reset", "");
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_FALSE(dm->WWWResetPasswordForContract(2, nullptr));
+        EXPECT_FALSE(WWWResetPasswords(dm.get(), wrkContract, 2, nullptr));
         ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("при сбросе пароля Web-пользователей договора")))
             << bvxtest::Boxes::seen.last().Text.toStdString();
@@ -582,12 +584,12 @@ TEST_F(ClientsDM, WebPasswordResets)
     Param("www_users_password_on_reset", "Reset-1");
     {
         bvxtest::SinkGuard boxes(IDCANCEL);
-        EXPECT_FALSE(dm->WWWResetPasswordForContract(2, nullptr));
+        EXPECT_FALSE(WWWResetPasswords(dm.get(), wrkContract, 2, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select string_agg(password, ' ' order by login) from www_users"), "x y z");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_TRUE(dm->WWWResetPasswordForContract(2, nullptr));
+        EXPECT_TRUE(WWWResetPasswords(dm.get(), wrkContract, 2, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select count(*) from www_users where password = md5('Reset-1') and plain_password is null"
                               " and contract_id = 2"),
@@ -595,7 +597,7 @@ TEST_F(ClientsDM, WebPasswordResets)
     EXPECT_EQ(scalar(c.get(), "select password || coalesce(plain_password, '') from www_users where login = 'u3'"), "z");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_TRUE(dm->WWWResetPasswordForSrvGroup(1, nullptr));
+        EXPECT_TRUE(WWWResetPasswords(dm.get(), wrkSrvGroup, 1, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select password = md5('Reset-1') from www_users where login = 'u3'"), "t");
 }
