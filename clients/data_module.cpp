@@ -28,7 +28,13 @@ const QString kSetup = QStringLiteral("setup");
 
 TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
+{
+    // The services pane's deletion waits for the re-billing check.
+    TServiceRoutines::CheckClosedServices = [](QWidget *Owner) {
+        return ClientsDM() && ClientsDM()->CheckClosedResources(Owner, {rtService});
+    };
+}
 
 TDM::~TDM() = default;
 

@@ -529,7 +529,7 @@ bool TServiceRoutines::Delete(TbuDataContainer *Container, const TRecordList &Li
         ids << Id(Container, r, "service_id");
     InOneTransaction(c, [&] {
         TServiceGroupData::DeleteServices(c, ids);
-        confirmed = ClientsDM()->CheckClosedResources(Owner, {rtService});
+        confirmed = CheckClosedServices && CheckClosedServices(Owner);
         if (!confirmed)
             throw EAbort();
     });

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QWidget;
 
 // Whether a dialog or card of another part of the program is there to be shown.
@@ -106,6 +108,9 @@ public:
     // The deletion waits uncommitted for the re-billing check: confirmed it commits and the
     // container loses the rows; cancelled it rolls back and the rows stay.
     static bool Delete(TbuDataContainer *Container, const TRecordList &List, QWidget *Owner = nullptr);
+    // The re-billing check of the deleted services, set by the program; true: commit. Without
+    // it a deletion is rolled back.
+    static inline std::function<bool(QWidget *Owner)> CheckClosedServices;
     // The distinct service classes of the selected services charged by traffic, in order.
     static QString CallsClasses(TbuDataContainer *Container, const TRecordList &List);
     static bool AllowCalls(TbuDataContainer *Container, const TRecordList &List);
