@@ -21,6 +21,7 @@
 #include "session/session.h"
 #include "ui/auto_edit.h"
 #include "ui/class_registry.h"
+#include "ui/data_module.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 

@@ -199,7 +199,7 @@ void TframeClientContractsTemp::DoRefresh()
     TbuDataContainer *c = Container();
     try {
         if (FViewMode == cctvmProblem)
-            c->SQLCheckUp(true, true, QStringLiteral("cctmp.cause  = %1").arg(CCTCauseCode(FProblem)));
+            c->SQLCheckUp(true, true, TMarkedContractData::CauseCondition(CCTCauseCode(FProblem)));
         else
             c->SQLCheckUp(true, true);
     } catch (...) {

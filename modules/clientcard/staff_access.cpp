@@ -179,17 +179,11 @@ void TClientStaffAccess::framePersonal1Refresh()
     if (IsCustom()) {
         bind("pid", Value("owner"));
         bind("cid", FClientId);
-        c->SQLCheckUp(true, true,
-                      pid + u" = :pid or "_qs + pid
-                          + u" in (select p.personal_id from personal_clients pc, personal p "
-                            "where pc.client_id = :cid and p.personal_id = pc.personal_id)"_qs);
+        c->SQLCheckUp(true, true, TStaffRoutines::ClientAccessCondition(pid));
     } else {
         bind("pid", Value("$client_group_personal_id"));
         bind("gid", Value("client_group_id"));
-        c->SQLCheckUp(true, true,
-                      pid + u" = :pid or "_qs + pid
-                          + u" in (select p.personal_id from personal_client_groups pcg, personal p "
-                            "where pcg.client_group_id = :gid and p.personal_id = pcg.personal_id)"_qs);
+        c->SQLCheckUp(true, true, TStaffRoutines::GroupAccessCondition(pid));
     }
 }
 

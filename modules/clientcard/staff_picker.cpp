@@ -208,7 +208,7 @@ void TframeSelectPersonal::DoRefresh()
     if (!c)
         return;
     c->ClearBindVars();
-    c->SQLCheckUp(true, true, u"not personal_id in (select personal_id from personal_tmp)"_qs);
+    c->SQLCheckUp(true, true, TStaffRoutines::NotIgnoredCondition());
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
 }

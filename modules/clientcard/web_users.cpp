@@ -224,7 +224,7 @@ void TframeWWWUsers::DoRefresh()
         return;
     c->ClearBindVars();
     if (FMode == wuAll)
-        c->SQLCheckUp(true, true, u"coalesce(w.client_id, w.contract_id, w.service_group_id, w.wire_id) is not null"_qs);
+        c->SQLCheckUp(true, true, TWebUserRoutines::OwnedCondition());
     else if (FID == 0)
         c->Clear();
     else

@@ -60,6 +60,11 @@ qint64 TMarkedContractData::CountByCause(TbuDBConnection *AConnection, int ACaus
         .toLongLong();
 }
 
+QString TMarkedContractData::CauseCondition(int ACauseCode)
+{
+    return QStringLiteral("cctmp.cause  = %1").arg(ACauseCode);
+}
+
 bool TMarkedContractData::Process(TbuDBConnection *AConnection, qint64 AContractId)
 {
     return AConnection->Select(u"select bvx_contract_marks.process(:1, false, true)"_qs, QVariantList{QVariant(AContractId)})

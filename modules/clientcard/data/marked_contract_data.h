@@ -2,6 +2,7 @@
 // The database side of the marked contracts: the session's table client_contracts_temp, in which
 // the server marks the contracts a write left with a problem (numbering, start date, uniqueness).
 
+#include <QString>
 #include <QtGlobal>
 
 class TbuDatabase;
@@ -20,6 +21,8 @@ public:
     static bool HasCauses(TbuDBConnection *AConnection);
     // How many contracts are marked with the cause code.
     static qint64 CountByCause(TbuDBConnection *AConnection, int ACauseCode);
+    // The condition of the list on the contracts marked with the cause code.
+    static QString CauseCondition(int ACauseCode);
     // Lets the server resolve the contract's mark; false when it stays unresolved.
     static bool Process(TbuDBConnection *AConnection, qint64 AContractId);
 };

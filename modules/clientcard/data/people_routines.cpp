@@ -102,6 +102,25 @@ void TStaffRoutines::SetIgnored(TbuDBConnection *AConnection, const QList<qint64
         AConnection->Execute(u"insert into personal_tmp (personal_id) values (:1)"_qs, QVariantList{id}, {});
 }
 
+QString TStaffRoutines::NotIgnoredCondition()
+{
+    return u"not personal_id in (select personal_id from personal_tmp)"_qs;
+}
+
+QString TStaffRoutines::ClientAccessCondition(const QString &APersonalId)
+{
+    return APersonalId + u" = :pid or "_qs + APersonalId
+           + u" in (select p.personal_id from personal_clients pc, personal p "
+             "where pc.client_id = :cid and p.personal_id = pc.personal_id)"_qs;
+}
+
+QString TStaffRoutines::GroupAccessCondition(const QString &APersonalId)
+{
+    return APersonalId + u" = :pid or "_qs + APersonalId
+           + u" in (select p.personal_id from personal_client_groups pcg, personal p "
+             "where pcg.client_group_id = :gid and p.personal_id = pcg.personal_id)"_qs;
+}
+
 void TStaffRoutines::GrantClient(TbuDBConnection *AConnection, const QList<qint64> &AIds, qint64 AClientId)
 {
     for (qint64 id : AIds)

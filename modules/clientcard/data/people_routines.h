@@ -52,6 +52,12 @@ public:
     static QList<TStaffGroupRow> Groups(TbuDBConnection *AConnection);
     // The session's list of staff to leave out of a choice (personal_tmp) becomes AIds.
     static void SetIgnored(TbuDBConnection *AConnection, const QList<qint64> &AIds);
+    // The condition of a staff list without the staff to leave out.
+    static QString NotIgnoredCondition();
+    // The conditions of the staff who see a client, on the staff id column APersonalId: the bind
+    // :pid (the owner) or those given the client (:cid), or those given the client group (:gid).
+    static QString ClientAccessCondition(const QString &APersonalId);
+    static QString GroupAccessCondition(const QString &APersonalId);
     // Lets the staff see the client (those who may already stay as they are), or no longer.
     static void GrantClient(TbuDBConnection *AConnection, const QList<qint64> &AIds, qint64 AClientId);
     static void RevokeClient(TbuDBConnection *AConnection, const QList<qint64> &AIds, qint64 AClientId);

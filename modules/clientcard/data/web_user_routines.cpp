@@ -16,6 +16,11 @@ void TWebUserRoutines::RemindPassword(TbuDBConnection *AConnection, const QStrin
     AConnection->Execute(u"call www_remind_password(:1, :2, :3)"_qs, QVariantList{ALogin, AEMail, APhone}, {});
 }
 
+QString TWebUserRoutines::OwnedCondition()
+{
+    return u"coalesce(w.client_id, w.contract_id, w.service_group_id, w.wire_id) is not null"_qs;
+}
+
 void TWebUserRoutines::ResetPasswords(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId,
                                       const QString &APassword)
 {

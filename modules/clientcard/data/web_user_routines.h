@@ -25,6 +25,8 @@ public:
     // Sends the login's password by e-mail or SMS (a null value: not that way).
     static void RemindPassword(TbuDBConnection *AConnection, const QString &ALogin, const QVariant &AEMail,
                                const QVariant &APhone);
+    // The condition on the logins of the list of all: those that belong to an object.
+    static QString OwnedCondition();
     // Sets the password of the kind's logins of AId to the digest of APassword and forgets their
     // clear passwords, in the caller's transaction; the clear value travels only as a bind.
     static void ResetPasswords(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId, const QString &APassword);

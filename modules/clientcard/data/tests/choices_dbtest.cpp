@@ -68,6 +68,10 @@ insert into notes (note_id, link_name, link_id, body, alert_dt, alert_target, al
   (9742, 'CLIENTS', 9741, 'давно', localtimestamp(0) - interval '1 day', 9742, null),
   (9743, 'CLIENTS', 9741, 'показана', localtimestamp(0) - interval '2 days', 9742, localtimestamp(0)),
   (9744, 'CLIENTS', 9741, 'потом', localtimestamp(0) + interval '3 days', 9742, null);
+insert into contact_persons (person_id, client_id, last_name) values (9741, 9741, 'Выборов'), (9742, 9742, 'Чужой');
+insert into notes (note_id, link_name, link_id, body) values
+  (9745, 'CONTACT_PERSONS', 9741, 'лицо'), (9746, 'CLIENT_CONTRACTS', 9741, 'договор'),
+  (9747, 'CONTACT_PERSONS', 9742, 'чужое лицо'), (9748, 'CLIENTS', 9742, 'чужой клиент');
 )");
     }
 
@@ -272,6 +276,33 @@ TEST_F(Choices, ReminderDueSoonOverdueAndShown)
     EXPECT_EQ(Q("select (alert_evaluated_dt is not null)::text || body from notes where note_id = 9742"), "trueдавно");
     EXPECT_EQ(Q("select body from notes where note_id = 9744"), "потом");
     EXPECT_FALSE(TNoteRoutines::DaysToNextAlert(c.get(), 9742, QStringLiteral("0.5000")).has_value());
+}
+
+TEST_F(Choices, NotesOfAnObject)
+{
+    struct Case {
+        const char *type;
+        qint64 id;
+        const char *notes;
+    } cases[] = {
+        {"CLIENTS", 9741, "9741,9742,9743,9744,9745,9746"}, // with its persons' and contracts'
+        {"clients", 9742, "9747,9748"},
+        {"CONTACT_PERSONS", 9741, "9745"},
+        {"CLIENT_CONTRACTS", 9741, "9746"},
+        {"CLIENT_CONTRACTS", 9742, ""},
+        {"SERVICE_GROUPS", 9741, ""}, // not a kind of notes: nothing
+        {"ALL", 9741, "9741,9742,9743,9744,9745,9746,9747,9748"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.type);
+        for (const QString &cond : {TNoteRoutines::ObjectCondition(QString::fromLatin1(k.type), k.id),
+                                    TNoteRoutines::LinkCondition(QString::fromLatin1(k.type), k.id)}) {
+            const std::string where = cond.isEmpty() ? std::string("true") : cond.toStdString();
+            EXPECT_EQ(Q("select coalesce(string_agg(note_id::text, ',' order by note_id), '') from notes"
+                        " where note_id between 9741 and 9748 and (" + where + ")"),
+                      k.notes);
+        }
+    }
 }
 
 } // namespace

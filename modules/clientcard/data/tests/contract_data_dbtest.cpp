@@ -160,6 +160,10 @@ TEST_F(ContractData, CardSwitchesDecideWhatTheServerMarks)
     EXPECT_EQ(marks->FieldByName(QStringLiteral("contract_id"))->AsInt64(r), 9711);
     EXPECT_EQ(marks->FieldByName(QStringLiteral("client_name"))->AsString(r), QStringLiteral("КД-2"));
     EXPECT_EQ(marks->FieldByName(QStringLiteral("name"))->AsString(r), QStringLiteral("Г-1"));
+    marks->SQLCheckUp(true, true, TMarkedContractData::CauseCondition(3));
+    EXPECT_EQ(marks->Records()->Count(), 0);
+    marks->SQLCheckUp(true, true, TMarkedContractData::CauseCondition(5));
+    EXPECT_EQ(marks->Records()->Count(), 1);
 
     // The server's second try fails while the date is still early and drops the mark once it is not.
     EXPECT_FALSE(TMarkedContractData::Process(c.get(), 9711));

@@ -155,6 +155,36 @@ TEST_F(PeopleRoutines, StaffListsAndAccess)
     c->Commit();
 }
 
+TEST_F(PeopleRoutines, StaffConditions)
+{
+    exec(pg.get(), "insert into client_groups (client_group_id, name) values (9721, 'ПР группа') on conflict do nothing;"
+                   " insert into personal_client_groups (personal_id, client_group_id) values (9723, 9721)"
+                   " on conflict do nothing");
+    auto staff = [&](const QString &Condition, std::initializer_list<std::pair<const char *, qint64>> Binds) {
+        TbuBindVariables b;
+        for (const auto &[name, value] : Binds) {
+            TbuBindVariable *v = b.Add(ftuInt64, QString::fromLatin1(name), btIn);
+            if (value)
+                v->SetAsVariant(value);
+        }
+        return c
+            ->Select(u"select coalesce(string_agg(p.personal_id::text, ',' order by p.personal_id), '') from personal p"
+                     " where p.personal_id between 9721 and 9723 and ("_qs
+                         + Condition + u")"_qs,
+                     &b)
+            .toString()
+            .toStdString();
+    };
+    // The owner and those given the client; no owner: only those given it.
+    EXPECT_EQ(staff(TStaffRoutines::ClientAccessCondition(u"p.personal_id"_qs), {{"pid", 9722}, {"cid", 9721}}), "9721,9722");
+    EXPECT_EQ(staff(TStaffRoutines::ClientAccessCondition(u"p.personal_id"_qs), {{"pid", 0}, {"cid", 9721}}), "9721");
+    EXPECT_EQ(staff(TStaffRoutines::GroupAccessCondition(u"p.personal_id"_qs), {{"pid", 9721}, {"gid", 9721}}), "9721,9723");
+    EXPECT_EQ(staff(TStaffRoutines::GroupAccessCondition(u"p.personal_id"_qs), {{"pid", 0}, {"gid", 9799}}), "");
+    TStaffRoutines::SetIgnored(c.get(), {9722});
+    EXPECT_EQ(staff(TStaffRoutines::NotIgnoredCondition(), {}), "9721,9723");
+    c->Rollback();
+}
+
 TEST_F(PeopleRoutines, WebPasswordsResetOnlyTheLoginsOfTheirKind)
 {
     EXPECT_EQ(TWebUserRoutines::Md5(c.get(), QStringLiteral("Пароль-1")).toStdString(), Q("select md5('Пароль-1')"));
