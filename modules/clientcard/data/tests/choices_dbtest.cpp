@@ -278,6 +278,41 @@ TEST_F(Choices, ReminderDueSoonOverdueAndShown)
     EXPECT_FALSE(TNoteRoutines::DaysToNextAlert(c.get(), 9742, QStringLiteral("0.5000")).has_value());
 }
 
+TEST_F(Choices, FreeingResourcesByTheAnswersToTheirMarks)
+{
+    exec(pg.get(), R"(
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id) values
+  (9751, 9744, '5559751', 9741, '9', '9'), (9752, 9744, '5559752', 9741, '9', '9'),
+  (9753, 9744, '5559753', 9741, '9', '9'), (9754, 9744, '5559754', 9741, '9', '9');
+insert into client_wires_deps (wire_id, par_wire_id) values (9752, 9751), (9754, 9753);
+)");
+    // The server marks what needs an answer: a parent with dependents, a dependent of a parent.
+    const QList<TFreeWireMark> marks = TFreeWireRoutines::Prepare(c.get(), {9753, 9751, 9752});
+    ASSERT_EQ(marks.size(), 3);
+    EXPECT_EQ(marks[0].Id, 9751);
+    EXPECT_EQ(marks[0].Code, QStringLiteral("d"));
+    EXPECT_EQ(marks[1].Code, QStringLiteral("p"));
+    EXPECT_EQ(marks[2].Id, 9753);
+    EXPECT_EQ(marks[2].Code, QStringLiteral("d"));
+    // A second preparation starts from an empty list.
+    EXPECT_EQ(TFreeWireRoutines::Prepare(c.get(), {9751}).size(), 1);
+    TFreeWireRoutines::Prepare(c.get(), {9751, 9752, 9753});
+    // 9751 frees its dependents with it, which wins over 9752's own answer (only unlink); 9753
+    // is left unanswered and stays with its dependent.
+    TFreeWireRoutines::Mark(c.get(), 9751, QStringLiteral("df"));
+    TFreeWireRoutines::Mark(c.get(), 9752, QStringLiteral("px"));
+    TFreeWireRoutines::Free(c.get());
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id between 9751 and 9754 and service_group_id is null"), "0")
+        << "nothing before the caller's commit";
+    c->Commit();
+    EXPECT_EQ(Q("select string_agg(wire_id::text, ',' order by wire_id) from client_wires"
+                " where wire_id between 9751 and 9754 and service_group_id is null"),
+              "9751,9752");
+    EXPECT_EQ(Q("select string_agg(wire_id::text || '>' || par_wire_id::text, ',') from client_wires_deps"
+                " where wire_id between 9751 and 9754"),
+              "9754>9753");
+}
+
 TEST_F(Choices, NotesOfAnObject)
 {
     struct Case {
