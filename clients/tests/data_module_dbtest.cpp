@@ -600,6 +600,19 @@ TEST_F(ClientsDM, WebPasswordResets)
         EXPECT_TRUE(WWWResetPasswords(dm.get(), wrkSrvGroup, 1, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select password = md5('Reset-1') from www_users where login = 'u3'"), "t");
+    // An id past 32 bits never reaches the contract of its low bits (1); the result says whether
+    // its own logins were reset.
+    Sql("insert into client_contracts (contract_id, client_id, ident, begin_dt) values (4294967297, 1, 'Д-4', '2026-01-01');"
+        "insert into www_users (login, password, contract_id) values ('u4', 'w', 4294967297);");
+    Param("www_users_password_on_reset", "Reset-2");
+    bool reset = false;
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        reset = WWWResetPasswords(dm.get(), wrkContract, 4294967297, nullptr);
+    }
+    EXPECT_EQ(scalar(c.get(), "select password = md5('Reset-1') from www_users where login = 'u3'"), "t");
+    EXPECT_EQ(scalar(c.get(), "select (password = md5('Reset-2'))::text from www_users where login = 'u4'"),
+              reset ? "true" : "false");
 }
 
 TEST_F(ClientsDM, ClientExportFilterDescription)

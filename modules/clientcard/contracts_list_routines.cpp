@@ -299,7 +299,7 @@ bool TContractRoutines::AllowWWWResetPassword(TbuRecord Current)
 
 void TContractRoutines::WWWResetPassword(TbuDataContainer *Container, TbuRecord Current)
 {
-    WWWResetPasswords(DM, wrkContract, qint32(Id(Container, Current, "contract_id")), Container);
+    WWWResetPasswords(DM, wrkContract, Id(Container, Current, "contract_id"), Container);
 }
 
 bool TContractRoutines::RenewVisible()

@@ -51,7 +51,7 @@ TExceptionEvent ProgressErrorBox()
 
 } // namespace
 
-bool WWWResetPasswords(QObject *AOwner, TWWWResetKind AKind, qint32 AId, TbuDataContainer *AContainer)
+bool WWWResetPasswords(QObject *AOwner, TWWWResetKind AKind, qint64 AId, TbuDataContainer *AContainer)
 {
     const TResetKind &k = kResets[AKind];
     const QString caption = QString::fromUtf8(k.caption);

@@ -12,4 +12,4 @@ class TbuDataContainer;
 // Container (the container the object is shown in, or nil for the database's own) gives the
 // object's name for the error. True when the reset ran; false on Cancel or a failure, which is
 // shown with the object's name.
-bool WWWResetPasswords(QObject *AOwner, TWWWResetKind AKind, qint32 AId, TbuDataContainer *AContainer);
+bool WWWResetPasswords(QObject *AOwner, TWWWResetKind AKind, qint64 AId, TbuDataContainer *AContainer);

@@ -43,7 +43,7 @@ insert into personal_groups_belongs (personal_id, personal_group_id) values (972
 insert into clients (client_id, code, name, begin_dt, state_id) values (9721, 'ПР-1', 'Люди', '2026-01-01', 1);
 insert into personal_clients (personal_id, client_id) values (9721, 9721);
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values
-  (9721, 9721, 'ПР-Д1', '2026-01-01'), (9722, 9721, 'ПР-Д2', '2026-01-01');
+  (9721, 9721, 'ПР-Д1', '2026-01-01'), (9722, 9721, 'ПР-Д2', '2026-01-01'), (4294977017, 9721, 'ПР-Д3', '2026-01-01');
 insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values
   (9721, 9721, 'ПР-Г1', '2026-01-01', 'Q'), (9722, 9722, 'ПР-Г2', '2026-01-01', 'Q');
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id) values
@@ -198,6 +198,7 @@ TEST_F(PeopleRoutines, WebPasswordsResetOnlyTheLoginsOfTheirKind)
         {wrkSrvGroupWires, 9721, "pr_w1"},
         {wrkSrvGroup, 9722, "pr_g2"},
         {wrkContract, 9799, ""},
+        {wrkContract, 4294977017, "pr_c3"}, // an id past 32 bits is not cut to 9721
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.reset);
@@ -206,7 +207,7 @@ delete from www_users where login like 'pr\_%';
 insert into www_users (login, password, plain_password, contract_id, service_group_id, wire_id) values
   ('pr_c1', 'old', 'clear', 9721, null, null), ('pr_g1', 'old', 'clear', 9721, 9721, null),
   ('pr_w1', 'old', 'clear', 9721, null, 9721), ('pr_g2', 'old', 'clear', 9722, 9722, null),
-  ('pr_c2', 'old', 'clear', 9722, null, null);
+  ('pr_c2', 'old', 'clear', 9722, null, null), ('pr_c3', 'old', 'clear', 4294977017, null, null);
 )");
         TWebUserRoutines::ResetPasswords(c.get(), k.kind, k.id, QStringLiteral("Новый'; --"));
         c->Commit();
