@@ -54,6 +54,10 @@ TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
         dm->GenerateSrvGroupServicesByTariffPackage(Group, Package, From, 0, nullptr, false, nullptr);
         return true;
     };
+    // The services pane's deletion waits for the re-billing check.
+    TServiceRoutines::CheckClosedServices = [](QWidget *Owner) {
+        return ClientsDM() && ClientsDM()->CheckClosedResources(Owner, {rtService});
+    };
 }
 
 TDM::~TDM() = default;

@@ -1,8 +1,7 @@
 #pragma once
 // The clients program's data module: the start-up steps the clients program fills in, its display
 // settings, the switches read from the global parameters, and the domain helpers that the
-// program's windows call through the one instance DM (plans, checks, bills and numbering, web
-// password resets, lookups).
+// program's windows call through the one instance DM (plans, checks, bills, lookups).
 
 #include "base/str_tokens.h"
 #include "ui/common_types.h"
@@ -152,18 +151,15 @@ public:
     // Lets the closed-resources check of the modules reach StartAutoRebill.
     void PlugClosedResourcesCheck();
 
-    // Bills, numbering, web password resets.
+    // Bills.
     bool MakeBills(TPKIntArray &ANewBillIds, TDateTime ADate1, TDateTime ADate2,
                    TDateTime ACreateDate, const TIdList &ADocTypes, const TIdList &ASrvGroups,
                    bool ACalcMode, const QString &AOperatorCode, TbuDataContainer *ANewBills,
                    TbuDataContainer *ANewEntries, TbuDataContainer *ANewStates, bool ANumerate,
                    const QString &ASrvTypes, qint32 ABillGroupId);
-    bool NumerateContracts(const QList<TbuRecord> &RecordList);
-    bool WWWResetWiresPasswordForSrvGroup(qint32 SrvGroupId, TbuDataContainer *Container);
-    bool WWWResetPasswordForContract(qint32 ContractId, TbuDataContainer *Container);
-    bool WWWResetPasswordForSrvGroup(qint32 SrvGroupId, TbuDataContainer *Container);
     const QString &NewBillIds() const { return FNewBillIds; }
-    // The marked-contracts check after numbering (the contracts window plugs it in); true: commit.
+    // The marked-contracts check after numbering contracts (NumerateContracts of the client card
+    // passes it on; the contracts window plugs it in); true: commit.
     std::function<bool()> ShowNumerationProblems;
 
     // Statistics types: one row of stat_types_ex per name of a statistics type.
@@ -196,14 +192,10 @@ private:
     bool LocateIn(const QString &Container, const QString &Field, const QVariant &Value, TbuRecord &Rec);
     void RunTemplate(const QString &Caption, void *Data);
     void MakeBillsCallback(TfrmProgress *Form, qint32 &Result);
-    void NumerateCallback(TfrmProgress *Form, qint32 &Result);
-    bool ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container);
     qint32 SelectIntegerExpr(const QString &Expression);
     // Reports a long operation's error through the program's message boxes.
     static std::function<void(QObject *Sender, const std::exception &E)> ProgressErrorBox();
 
-    qint32 FContractID = 0;
-    qint32 FServiceGroupID = 0;
     TDateTime FDate1 = 0;
     TDateTime FDate2 = 0;
     TDateTime FCreateDate = 0;
@@ -218,7 +210,6 @@ private:
     TbuDataContainer *FtbNewEntries = nullptr;
     TbuDataContainer *FtbNewStates = nullptr;
     QString FSrvTypes;
-    QList<TbuRecord> FRecordList;
     bool FCustomDurationOutput = false;
     TVolumeOutputFormat FVolumeOutputFormat = vofKb;
     TDurationOutputFormat FDurationOutputFormat = dofSeconds;

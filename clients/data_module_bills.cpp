@@ -1,5 +1,4 @@
-// Making bills, numbering contracts and resetting the passwords of web users: long operations in
-// the progress window, each in one transaction of its own.
+// Making bills: a long operation in the progress window, in one transaction of its own.
 #include "data_module.h"
 
 #include "cont_def.h"
@@ -12,21 +11,6 @@
 #include "session/global_params.h"
 #include "session/session_db_helpers.h"
 #include "ui/progress_form.h"
-
-namespace {
-
-// The operation's context after the error's own text; the error keeps its class.
-[[noreturn]] void RethrowWithContext(const QString &Context)
-{
-    try {
-        throw;
-    } catch (Exception &e) {
-        e.SetMessage(e.Message() + QStringLiteral("\r\n") + Context);
-        throw;
-    }
-}
-
-} // namespace
 
 // The progress window's report of an error, through the program's message boxes.
 TExceptionEvent TDM::ProgressErrorBox()
@@ -147,132 +131,4 @@ void TDM::MakeBillsCallback(TfrmProgress *Form, qint32 &Result)
         throw;
     }
     Result = 0;
-}
-
-bool TDM::NumerateContracts(const QList<TbuRecord> &RecordList)
-{
-    FRecordList = RecordList;
-    return ExecuteWithProgress(nullptr, QStringLiteral("Нумерация договоров"),
-                               [this](TfrmProgress *f, qint32 &r) { NumerateCallback(f, r); }, ProgressErrorBox())
-           >= 0;
-}
-
-void TDM::NumerateCallback(TfrmProgress *Form, qint32 &Result)
-{
-    Result = -1;
-    if (MsgWarning(this, QStringLiteral("Все выделенные договоры будут перенумерованы. \nПродолжить?"), MB_OKCANCEL)
-        != IDOK)
-        return;
-    Form->SetMaxPos(int(FRecordList.size()));
-    TbuDBConnection *db = DBConnection();
-    db->StartTransaction();
-    Ttbclient_contracts *cc = Bindings()->client_contracts();
-    QString name;
-    try {
-        // One call per contract, each with its id bound, so that a failure names its contract.
-        for (int i = 0; i < FRecordList.size(); ++i) {
-            Form->SetPosition(i + 1);
-            Form->CheckCanceled(i + 1);
-            name = cc->name().Field()->GetAsString(FRecordList[i]);
-            db->Execute(QStringLiteral("call bvx_numerate.numerate_obj(:1, 1, 0)"),
-                        QVariantList{qint64(cc->contract_id().GetAsInteger(FRecordList[i]))}, {});
-        }
-        const bool ok = ShowNumerationProblems ? ShowNumerationProblems() : true;
-        if (!ok) {
-            db->Rollback();
-            return;
-        }
-        db->Commit();
-    } catch (const EProgressCancelled &) {
-        if (db->InTransaction())
-            db->Rollback();
-        throw;
-    } catch (...) {
-        if (db->InTransaction())
-            db->Rollback();
-        RethrowWithContext(QStringLiteral("при нумерации договоров ") + name);
-    }
-    Result = 1;
-}
-
-namespace {
-
-struct TResetKind
-{
-    const char *caption, *question, *container, *idField, *nameField, *where, *error;
-};
-
-const TResetKind kResets[] = {
-    {"Сброс пароля www-пользователей ресурсов",
-     "Будут сброшены пароли у всех Web-пользователей ресурсов данной группы услуг. \nПродолжить?", "service_groups",
-     "service_group_id", "name", "wire_id in (select wire_id from client_wires where service_group_id = :2)",
-     "при сбросе пароля Web-пользователей ресурсов группы услуг "},
-    {"Сброс пароля www-пользователей", "Будут сброшены пароли у всех Web-пользователей данного договора. \nПродолжить?",
-     "client_contracts", "contract_id", "name", "contract_id = :2", "при сбросе пароля Web-пользователей договора "},
-    {"Сброс пароля www-пользователей",
-     "Будут сброшены пароли у всех Web-пользователей данной группы услуг. \nПродолжить?", "service_groups",
-     "service_group_id", "name", "service_group_id = :2", "при сбросе пароля Web-пользователей группы услуг "},
-};
-
-} // namespace
-
-bool TDM::ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container)
-{
-    const TResetKind &k = kResets[Kind];
-    const QString caption = QString::fromUtf8(k.caption);
-    return ExecuteWithProgress(nullptr, caption, [&](TfrmProgress *Form, qint32 &Result) {
-               Result = -1;
-               if (MsgWarning(this, QString::fromUtf8(k.question), MB_OKCANCEL) != IDOK)
-                   return;
-               Form->SetMaxPos(1);
-               TbuDataContainer *c = Container ? Container : Database()->GetContainer(QString::fromLatin1(k.container));
-               TbuRecord r = nullptr;
-               const QString name = c->Locate(QString::fromLatin1(k.idField), std::initializer_list<QVariant>{Id}, r)
-                                        ? c->FieldByName(QString::fromLatin1(k.nameField))->GetAsString(r)
-                                        : QString();
-               TbuDBConnection *db = DBConnection();
-               db->StartTransaction();
-               try {
-                   Form->CheckCanceled(1);
-                   const QString password = TbvxGlobalParams::GetValue(QStringLiteral("www_users_password_on_reset"));
-                   // An empty reset value would leave accounts that anyone can enter.
-                   if (password.isEmpty())
-                       throw EbvxException(QStringLiteral("Не задан пароль для сброса (глобальный параметр "
-                                                          "\"www_users_password_on_reset\")"));
-                   // The digest is computed in the same statement; the clear value travels only as a bind.
-                   db->Execute(QStringLiteral("update www_users set password = brovix_md5(:1), plain_password = null "
-                                              "where ")
-                                   + QString::fromLatin1(k.where),
-                               QVariantList{password, qint64(Id)}, {});
-                   db->Commit();
-               } catch (const EProgressCancelled &) {
-                   if (db->InTransaction())
-                       db->Rollback();
-                   throw;
-               } catch (...) {
-                   if (db->InTransaction())
-                       db->Rollback();
-                   RethrowWithContext(QString::fromUtf8(k.error) + name);
-               }
-               Result = 1;
-           }, ProgressErrorBox())
-           >= 0;
-}
-
-bool TDM::WWWResetWiresPasswordForSrvGroup(qint32 SrvGroupId, TbuDataContainer *Container)
-{
-    FServiceGroupID = SrvGroupId;
-    return ResetWWWPasswords(0, SrvGroupId, Container);
-}
-
-bool TDM::WWWResetPasswordForContract(qint32 ContractId, TbuDataContainer *Container)
-{
-    FContractID = ContractId;
-    return ResetWWWPasswords(1, ContractId, Container);
-}
-
-bool TDM::WWWResetPasswordForSrvGroup(qint32 SrvGroupId, TbuDataContainer *Container)
-{
-    FServiceGroupID = SrvGroupId;
-    return ResetWWWPasswords(2, SrvGroupId, Container);
 }

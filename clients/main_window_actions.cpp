@@ -12,6 +12,7 @@
 #include "clientcard/client_groups_tree.h"
 #include "clientcard/client_templates.h"
 #include "clientcard/client_list_frame.h"
+#include "clientcard/contract_numbering.h"
 #include "shell/container_viewer.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
@@ -397,7 +398,7 @@ void TfrmMain::BuildMenus()
             list.push_back(pane->CurrentRecord());
         if (list.isEmpty())
             return;
-        if (ClientsDM()->NumerateContracts(list))
+        if (NumerateContracts(ClientsDM(), list, ClientsDM()->ShowNumerationProblems))
             ShowActivePage(true);
     });
     dummy->setToolTip(QStringLiteral("Нумерация выделенных договоров"));

@@ -5,6 +5,8 @@
 #include "cont_def.h"
 #include "data_module.h"
 #include "tariffs/plan_group_dialog.h"
+#include "clientcard/contract_numbering.h"
+#include "clientcard/web_password_reset.h"
 
 #include "base/global_config.h"
 #include "containers/xml_text_reader.h"
@@ -534,13 +536,13 @@ TEST_F(ClientsDM, NumberingContracts)
     }
     {
         bvxtest::SinkGuard boxes(IDCANCEL);
-        EXPECT_FALSE(dm->NumerateContracts(list));
+        EXPECT_FALSE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
     }
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(scalar(c.get(), "select count(contract_no) from client_contracts"), "0");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_TRUE(dm->NumerateContracts(list));
+        EXPECT_TRUE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
     }
     EXPECT_EQ(scalar(c.get(), "select string_agg(contract_no, ' ' order by contract_id) from client_contracts"),
               "К-101 К-102");
@@ -548,7 +550,7 @@ TEST_F(ClientsDM, NumberingContracts)
     dm->ShowNumerationProblems = [] { return false; };
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_FALSE(dm->NumerateContracts(list));
+        EXPECT_FALSE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
     }
     EXPECT_EQ(scalar(c.get(), "select string_agg(contract_no, ' ' order by contract_id) from client_contracts"),
               "К-101 К-102");
@@ -557,7 +559,7 @@ TEST_F(ClientsDM, NumberingContracts)
     Sql("delete from numerators where obj_type = 1;");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_FALSE(dm->NumerateContracts(list));
+        EXPECT_FALSE(NumerateContracts(dm.get(), list, dm->ShowNumerationProblems));
         ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("при нумерации договоров Д-2")))
             << bvxtest::Boxes::seen.last().Text.toStdString();
@@ -572,7 +574,7 @@ TEST_F(ClientsDM, WebPasswordResets)
         // An empty reset value is refused and changes nothing.
         Param("www_users_password_on_reset", "");
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_FALSE(dm->WWWResetPasswordForContract(2, nullptr));
+        EXPECT_FALSE(WWWResetPasswords(dm.get(), wrkContract, 2, nullptr));
         ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("при сбросе пароля Web-пользователей договора")))
             << bvxtest::Boxes::seen.last().Text.toStdString();
@@ -581,12 +583,12 @@ TEST_F(ClientsDM, WebPasswordResets)
     Param("www_users_password_on_reset", "Reset-1");
     {
         bvxtest::SinkGuard boxes(IDCANCEL);
-        EXPECT_FALSE(dm->WWWResetPasswordForContract(2, nullptr));
+        EXPECT_FALSE(WWWResetPasswords(dm.get(), wrkContract, 2, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select string_agg(password, ' ' order by login) from www_users"), "x y z");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_TRUE(dm->WWWResetPasswordForContract(2, nullptr));
+        EXPECT_TRUE(WWWResetPasswords(dm.get(), wrkContract, 2, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select count(*) from www_users where password = md5('Reset-1') and plain_password is null"
                               " and contract_id = 2"),
@@ -594,9 +596,22 @@ TEST_F(ClientsDM, WebPasswordResets)
     EXPECT_EQ(scalar(c.get(), "select password || coalesce(plain_password, '') from www_users where login = 'u3'"), "z");
     {
         bvxtest::SinkGuard boxes(IDOK);
-        EXPECT_TRUE(dm->WWWResetPasswordForSrvGroup(1, nullptr));
+        EXPECT_TRUE(WWWResetPasswords(dm.get(), wrkSrvGroup, 1, nullptr));
     }
     EXPECT_EQ(scalar(c.get(), "select password = md5('Reset-1') from www_users where login = 'u3'"), "t");
+    // An id past 32 bits never reaches the contract of its low bits (1); the result says whether
+    // its own logins were reset.
+    Sql("insert into client_contracts (contract_id, client_id, ident, begin_dt) values (4294967297, 1, 'Д-4', '2026-01-01');"
+        "insert into www_users (login, password, contract_id) values ('u4', 'w', 4294967297);");
+    Param("www_users_password_on_reset", "Reset-2");
+    bool reset = false;
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        reset = WWWResetPasswords(dm.get(), wrkContract, 4294967297, nullptr);
+    }
+    EXPECT_EQ(scalar(c.get(), "select password = md5('Reset-1') from www_users where login = 'u3'"), "t");
+    EXPECT_EQ(scalar(c.get(), "select (password = md5('Reset-2'))::text from www_users where login = 'u4'"),
+              reset ? "true" : "false");
 }
 
 TEST_F(ClientsDM, ClientExportFilterDescription)

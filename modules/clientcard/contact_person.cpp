@@ -5,6 +5,7 @@
 #include "clientcard/notes_frame.h"
 #include "clientcard/staff_picker.h"
 #include "clientcard/web_users.h"
+#include "clientcard/data/people_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -60,46 +61,6 @@ QString DeleteQuestion(const QString &What)
 }
 
 } // namespace
-
-// ======================================================================== one write
-
-TPeopleWork::TPeopleWork(TbuDBConnection *AConnection, bool AInHost, const char *ASavepoint)
-    : FConn(AConnection), FInHost(AInHost), FName(QString::fromLatin1(ASavepoint))
-{
-    FNested = FConn->InTransaction() || FConn->InWriteTransaction();
-    if (FNested)
-        Run(u"savepoint "_qs + FName);
-    else
-        FConn->StartTransaction();
-}
-
-TPeopleWork::~TPeopleWork()
-{
-    if (FDone)
-        return;
-    try {
-        if (FNested)
-            Run(u"rollback to savepoint "_qs + FName);
-        else if (FConn->InTransaction() || FConn->InWriteTransaction())
-            FConn->Rollback();
-    } catch (const std::exception &) {
-        // The error that brought us here is the one to report.
-    }
-}
-
-void TPeopleWork::Run(const QString &Sql)
-{
-    FConn->Execute(Sql, QVariantList{}, {});
-}
-
-void TPeopleWork::Commit()
-{
-    if (!FInHost)
-        FConn->Commit();
-    else if (FNested)
-        Run(u"release savepoint "_qs + FName);
-    FDone = true;
-}
 
 // ======================================================================== the list
 
@@ -384,10 +345,9 @@ void TfrmContactPerson::FillContactTypes()
     cbContactType->addItem(QString(), QVariant());
     FPositions.clear();
     TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : CurrentDBConnection();
-    auto rows = db->Select(u"select contact_type_id, name, position from contact_types order by name"_qs, {}, QVariantList{});
-    for (; !rows->Eof(); rows->Next()) {
-        cbContactType->addItem(rows->GetAsString(1), QVariant::fromValue<qlonglong>(rows->GetAsInteger(0)));
-        FPositions.insert(rows->GetAsInteger(0), rows->GetAsString(2));
+    for (const TContactTypeRow &t : TContactPersonRoutines::ContactTypes(db)) {
+        cbContactType->addItem(t.Name, QVariant::fromValue<qlonglong>(t.Id));
+        FPositions.insert(t.Id, t.Position);
     }
 }
 
@@ -473,7 +433,7 @@ void TfrmContactPerson::btnDeleteClick()
             const qint64 id = FContainer->FieldByName(u"person_id"_qs)->AsInt64(FEditSource);
             TbuDBConnection *db = FContainer->DBConnection() ? FContainer->DBConnection() : CurrentDBConnection();
             TPeopleWork work(db, FInHost, "bvx_contact_person");
-            db->Execute(u"delete from contact_persons where person_id = :1"_qs, QVariantList{id}, {});
+            TContactPersonRoutines::Delete(db, id);
             work.Commit();
         } catch (...) {
             QApplication::restoreOverrideCursor();
@@ -604,52 +564,6 @@ TbuRecord TframeContactPersonsTemp::AddPerson()
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     return r;
-}
-
-int SaveTempContactPersons(TbuDBConnection *AConnection, TbuDataContainer *ATemp, qint64 AClientId)
-{
-    auto text = [ATemp](TbuRecord R, const char *Field) {
-        TbuField *f = ATemp->FindField(QString::fromLatin1(Field));
-        return f && !f->IsNull(R) ? f->AsString(R).trimmed() : QString();
-    };
-    // The contacts go where the card's contacts go: values of the parameter types.
-    const std::pair<const char *, const char *> contacts[] = {
-        {"phone", "PHONE"}, {"mob_phone", "MOB_PHONE"}, {"fax", "FAX"}, {"e_mail", "EMAIL"}};
-    int written = 0;
-    for (int i = 0; i < ATemp->Records()->Count(); ++i) {
-        TbuRecord r = ATemp->Records()->At(i);
-        const QString last = text(r, "last");
-        if (last.isEmpty())
-            continue;
-        TbuField *type = ATemp->FindField(u"contact_type_id"_qs);
-        const QVariant typeId = type && !type->IsNull(r) ? QVariant(type->AsInt64(r)) : QVariant();
-        auto nullable = [](const QString &S) { return S.isEmpty() ? QVariant() : QVariant(S); };
-        const QVariant id = AConnection->GetNextSequence(u"contact_persons_seq"_qs);
-        AConnection->Execute(
-            u"insert into contact_persons (person_id, client_id, last_name, first_name, sec_name, position, contact_type_id) "
-            "values (:1, :2, :3, :4, :5, :6, :7)"_qs,
-            QVariantList{id, AClientId, last, nullable(text(r, "first")), nullable(text(r, "second")),
-                         nullable(text(r, "stuff")), typeId},
-            {});
-        for (const auto &[field, code] : contacts) {
-            const QString value = text(r, field);
-            if (value.isEmpty())
-                continue;
-            AConnection->Execute(u"insert into person_contacts (person_id, param_code, value) "
-                                                  "select :1, t.param_code, :2 from parameter_types t where t.param_code = :3 "
-                                 "on conflict do nothing"_qs,
-                                 QVariantList{id, value, QString::fromLatin1(code)}, {});
-            const QVariant kept = AConnection->Select(
-                u"select count(*) from person_contacts where person_id = :1 and param_code = :2 and value = :3"_qs,
-                QVariantList{id, QString::fromLatin1(code), value});
-            // A contact with no parameter type to keep it in is refused rather than dropped.
-            if (kept.toLongLong() == 0)
-                throw EbvxException(QStringLiteral("Не найден тип параметра \"%1\" для контакта \"%2\"")
-                                        .arg(QString::fromLatin1(code), value));
-        }
-        ++written;
-    }
-    return written;
 }
 
 void RegisterPeopleClasses()

@@ -10,6 +10,9 @@
 #include "ui/data_form_dialog.h"
 #include "ui/grid_frames.h"
 
+#include "clientcard/data/people_routines.h"
+#include "clientcard/data/people_work.h"
+
 #include <functional>
 #include <memory>
 
@@ -25,27 +28,6 @@ class TframeNotes;
 class TEntityParamsEditor;
 class TframeChangeInfo;
 class TWrapperList;
-
-// One write of a people editor: in a transaction already open (a host's unit of work) a
-// savepoint of it, else a transaction of its own. Commit() commits unless the writer works
-// inside its host; a write that did not reach Commit() is undone (to the savepoint).
-class TPeopleWork
-{
-public:
-    TPeopleWork(TbuDBConnection *AConnection, bool AInHost, const char *ASavepoint);
-    ~TPeopleWork();
-    TPeopleWork(const TPeopleWork &) = delete;
-    TPeopleWork &operator=(const TPeopleWork &) = delete;
-    void Commit();
-
-private:
-    void Run(const QString &Sql);
-    TbuDBConnection *FConn;
-    bool FInHost;
-    bool FNested = false;
-    bool FDone = false;
-    QString FName;
-};
 
 enum TContactPersonsMode { cpmByClient, cpmByContract, cpmByServiceGroup };
 
@@ -147,10 +129,5 @@ protected:
     void DoInit() override;
     void DoLoadData() override;
 };
-
-// Writes the collected persons of ATemp as contact persons of the client, in the caller's
-// transaction (the client's own save); rows without a last name are left out. Returns how many
-// were written.
-int SaveTempContactPersons(TbuDBConnection *AConnection, TbuDataContainer *ATemp, qint64 AClientId);
 
 void RegisterPeopleClasses();

@@ -1,5 +1,6 @@
 // The contract card (see the header).
 #include "clientcard/contract_card.h"
+#include "clientcard/data/contract_data.h"
 #include "clientcard/client_templates.h"
 #include "notifications/notifications_frame.h"
 #include "ui/card_save.h"
@@ -446,20 +447,20 @@ void TfrmContract::cbCompanyChange()
 
 void TfrmContract::WriteContract()
 {
-    Run(u"delete from client_contracts_temp"_qs);
+    TContractData::ClearMarks(Conn());
     const bool changed = FInserting || !FContainer->IsEqualRecords(FEditSource, FRecord);
     if (!changed)
         return;
     // The numbering switch goes to the database with the start-date one; both are set back
     // whatever the write did.
     const bool numerate = chbNumerate->isEnabled() && chbNumerate->isChecked();
-    Run(u"BEGIN bvx_params.g_not_raise_error_begin_dt := true; END;"_qs);
+    TContractData::SetNotRaiseErrorBeginDt(Conn(), true);
     if (numerate)
-        Run(u"BEGIN bvx_params.g_numerate_contracts := true; END;"_qs);
+        TContractData::SetNumerateContracts(Conn(), true);
     const auto reset = [numerate] {
-        Run(u"BEGIN bvx_params.g_not_raise_error_begin_dt := false; END;"_qs);
+        TContractData::SetNotRaiseErrorBeginDt(Conn(), false);
         if (numerate)
-            Run(u"BEGIN bvx_params.g_numerate_contracts := false; END;"_qs);
+            TContractData::SetNumerateContracts(Conn(), false);
     };
     try {
         FContainer->UserPostOnDBSide();

@@ -1,5 +1,6 @@
 // The copy dialog (see the header).
 #include "clientcard/contract_copy.h"
+#include "clientcard/data/contract_data.h"
 
 #include "clientcard/contracts_list_routines.h"
 
@@ -76,15 +77,9 @@ void TframeSelectCopyTarget::AddClient(qint64 ClientId, const QString &Text)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     } else {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(ClientId);
-        auto rows = Conn()->Select(u"select contract_id, ident, to_char(begin_dt, 'DD.MM.YYYY') || coalesce(' - ' || "
-                                   "to_char(end_dt, 'DD.MM.YYYY'), '') from client_contracts where client_id = :client_id "
-                                   "order by ident"_qs,
-                                   {}, &b);
-        for (; !rows->Eof(); rows->Next()) {
-            auto *c = new QTreeWidgetItem(item, {rows->GetAsString(1), rows->GetAsString(2)});
-            c->setData(0, Qt::UserRole, rows->GetAsInteger(0));
+        for (const TContractChoiceRow &row : TContractData::ContractsOf(Conn(), ClientId)) {
+            auto *c = new QTreeWidgetItem(item, {row.Ident, row.Period});
+            c->setData(0, Qt::UserRole, row.Id);
             c->setFlags(c->flags() | Qt::ItemIsUserCheckable);
             c->setCheckState(0, Qt::Unchecked);
         }
@@ -99,33 +94,20 @@ void TframeSelectCopyTarget::Search()
     tvTargets->clear();
     if (text.isEmpty())
         return;
-    TbuBindVariables b;
-    b.Add(ftuWideString, u"search"_qs, btIn)->SetAsVariant(MakeSearchLikePattern(text));
-    auto rows = Conn()->Select(u"select client_id, code || ' - ' || name from clients c where "
-                               "upper(c.code) like :search escape chr(1) or upper(c.name) like :search escape chr(1) "
-                               "order by code limit 200"_qs,
-                               {}, &b);
-    QList<std::pair<qint64, QString>> found;
-    for (; !rows->Eof(); rows->Next())
-        found.append({rows->GetAsInteger(0), rows->GetAsString(1)});
-    for (const auto &[id, name] : found)
-        AddClient(id, name);
+    const QList<TClientChoiceRow> found = TContractData::FindClients(Conn(), MakeSearchLikePattern(text));
+    for (const TClientChoiceRow &row : found)
+        AddClient(row.Id, row.Text);
 }
 
 void TframeSelectCopyTarget::CheckId(qint64 Id)
 {
     if (Id == 0)
         return;
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-    auto rows = Conn()->Select(FMode == smClient ? u"select client_id, code || ' - ' || name from clients where client_id = :id"_qs
-                                                 : u"select c.client_id, c.code || ' - ' || c.name from clients c join "
-                                                   "client_contracts cc on cc.client_id = c.client_id where cc.contract_id = :id"_qs,
-                               {}, &b);
-    if (rows->Eof())
+    TClientChoiceRow found;
+    if (!TContractData::ClientOf(Conn(), FMode == smClient, Id, found))
         return;
-    const qint64 client = rows->GetAsInteger(0);
-    const QString text = rows->GetAsString(1);
+    const qint64 client = found.Id;
+    const QString text = found.Text;
     tvTargets->clear();
     AddClient(client, text);
     QTreeWidgetItem *top = tvTargets->topLevelItem(0);

@@ -6,6 +6,8 @@
 
 #include "ui/data_form_dialog.h"
 
+#include "clientcard/data/service_choice_routines.h"
+
 #include <QDate>
 
 class QCheckBox;
@@ -17,7 +19,6 @@ class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-enum TClientSelectObject { smClient, smContract, smSrvGroup, smService, smAllAccount, smServiceAccount, smWireAccount };
 
 // The clients (with their contracts in the contract mode) to choose a copy's target from; one
 // item may be checked.

@@ -3,6 +3,11 @@
 
 #include "clientcard/client_card.h"
 #include "clientcard/contract_card.h"
+#include "clientcard/web_password_reset.h"
+#include "clientcard/data/client_state_data.h"
+#include "clientcard/data/contract_data.h"
+#include "clientcard/data/one_transaction.h"
+#include "clientcard/data/service_group_data.h"
 #include "data_module.h"
 
 #include "base/db_connection.h"
@@ -16,6 +21,7 @@
 #include "session/session.h"
 #include "ui/auto_edit.h"
 #include "ui/class_registry.h"
+#include "ui/data_module.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
@@ -28,12 +34,12 @@ namespace {
 
 TbuDBConnection *Conn()
 {
-    return ClientsDM()->DBConnection();
+    return CurrentDBConnection();
 }
 
 TbuDataContainer *Named(const QString &Name)
 {
-    TbuDatabase *db = ClientsDM() ? ClientsDM()->Database() : nullptr;
+    TbuDatabase *db = CurrentDatabase();
     return db ? db->FindContainer(Name) : nullptr;
 }
 
@@ -56,29 +62,6 @@ qint64 Id(TbuDataContainer *C, TbuRecord R, const char *Field)
 {
     TbuField *f = C->FieldByName(QString::fromLatin1(Field));
     return f->IsNull(R) ? 0 : f->AsInt64(R);
-}
-
-// Ends the open work: commit, or on any failure roll back and raise again.
-template <class F>
-void InOneTransaction(TbuDBConnection *C, F &&Work)
-{
-    try {
-        Work();
-        C->Commit();
-    } catch (...) {
-        try {
-            if (C->InTransaction() || C->InWriteTransaction())
-                C->Rollback();
-        } catch (const std::exception &) {
-            // The first error is the one to show.
-        }
-        throw;
-    }
-}
-
-void ExecBound(TbuDBConnection *C, const QString &Sql, TbuBindVariables &Binds)
-{
-    C->Execute(Sql, {}, &Binds);
 }
 
 // Removes committed deletions from the container (and its clones that hold the rows).
@@ -230,7 +213,7 @@ bool TContractRoutines::Delete(TbuDataContainer *Container, const TRecordList &L
         if (ServiceGroups)
             has = ServiceGroups->SQLFindRecord(ServiceGroups->FieldByName(u"contract_id"_qs), QVariant(id), g);
         else
-            has = Conn()->Select(u"select count(1) from service_groups where contract_id = :1"_qs, {QVariant(id)}).toLongLong() > 0;
+            has = TContractData::HasServiceGroups(Conn(), id);
         if (!has)
             continue;
         if (withGroups < 5)
@@ -248,14 +231,10 @@ bool TContractRoutines::Delete(TbuDataContainer *Container, const TRecordList &L
                             {bvx_mbYes, bvx_mbNo, bvx_mbCancel}) != mrYes)
             return false;
     }
-    TbuDBConnection *c = Conn();
-    InOneTransaction(c, [&] {
-        for (int i = List.size() - 1; i >= 0; --i) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"contract_id"_qs, btIn)->SetAsVariant(Id(Container, List[i], "contract_id"));
-            ExecBound(c, u"begin delete_client_contract(:contract_id); end;"_qs, b);
-        }
-    });
+    QList<qint64> doomed;
+    for (int i = List.size() - 1; i >= 0; --i)
+        doomed << Id(Container, List[i], "contract_id");
+    TContractData::Delete(Conn(), doomed);
     // Sub-contracts of the deleted ones went with them.
     TRecordList gone = List;
     TbuField *parF = Container->FieldByName(u"par_contract_id"_qs);
@@ -320,13 +299,12 @@ bool TContractRoutines::AllowWWWResetPassword(TbuRecord Current)
 
 void TContractRoutines::WWWResetPassword(TbuDataContainer *Container, TbuRecord Current)
 {
-    ClientsDM()->WWWResetPasswordForContract(qint32(Id(Container, Current, "contract_id")), Container);
+    WWWResetPasswords(DM, wrkContract, Id(Container, Current, "contract_id"), Container);
 }
 
 bool TContractRoutines::RenewVisible()
 {
-    TDM *dm = ClientsDM();
-    return dm && dm->DBMetainfo() && dm->DBMetainfo()->IsFunctionExists(u"ix31_renew_contracts"_qs);
+    return TContractData::RenewalAvailable(Conn());
 }
 
 namespace {
@@ -335,7 +313,7 @@ namespace {
 // i031_renew_cntr_params, described here (the program's document does not hold it).
 TbuDataContainer *RenewParamsContainer()
 {
-    TbuDatabase *db = ClientsDM()->Database();
+    TbuDatabase *db = CurrentDatabase();
     const QString name = u"i031_renew_cntr_params"_qs;
     if (TbuDataContainer *found = db->FindContainer(name))
         return found;
@@ -371,11 +349,10 @@ bool TContractRoutines::Renew(TbuDataContainer *Container, const TRecordList &Li
     // The parameters, the procedure's work and its result are one unit: committed once.
     c->StartTransaction();
     try {
-        c->Execute(u"delete from i031_renew_cntr_params"_qs, QVariantList{}, {});
+        TContractData::ClearRenewParams(c);
         TbuRecord r = p->UserInsert();
         p->FieldByName(u"contract_id"_qs)->SetAsVariant(r, QVariant(contract));
-        p->FieldByName(u"ident"_qs)->SetAsVariant(
-            r, c->Select(u"select ident from client_contracts where contract_id = :1"_qs, QVariantList{QVariant(contract)}));
+        p->FieldByName(u"ident"_qs)->SetAsVariant(r, TContractData::Ident(c, contract));
         const QVariant today = QVariant(QDateTimeToDateTime(QDate::currentDate().startOfDay()));
         p->FieldByName(u"begin_dt"_qs)->SetAsVariant(r, today);
         p->FieldByName(u"srv_begin_dt"_qs)->SetAsVariant(r, today);
@@ -387,10 +364,8 @@ bool TContractRoutines::Renew(TbuDataContainer *Container, const TRecordList &Li
             p->Clear();
             return false;
         }
-        c->Execute(u"call ix31_renew_contracts()"_qs, QVariantList{}, {});
-        NewContractId = c->Select(u"select new_contract_id from i031_renew_cntr_params where contract_id = :1"_qs,
-                                  QVariantList{QVariant(contract)})
-                            .toLongLong();
+        TContractData::RunRenewal(c);
+        NewContractId = TContractData::RenewedContractId(c, contract);
         if (NewContractId <= 0)
             throw EbvxException(u"Перезаключение договора не создало нового договора"_qs);
         c->Commit();
@@ -413,60 +388,6 @@ bool TContractRoutines::AllowRenew(TbuDataContainer *, const TRecordList &List)
 }
 
 // ---- copies
-
-namespace {
-
-void BindCopyOptions(TbuBindVariables &b, const TData &D)
-{
-    b.Add(ftuBoolean, u"close_old"_qs, btIn)->SetAsBool(D.FCloseOld);
-    b.Add(ftuBoolean, u"move_wires"_qs, btIn)->SetAsBool(D.FMoveResources);
-    TbuBindVariable *dt = b.Add(ftuDateTime, u"close_dt"_qs, btIn);
-    if (D.FCloseDate == 0)
-        dt->SetNull();
-    else
-        dt->SetAsDatetime(double(qint64(D.FCloseDate))); // the day, without the time
-    b.Add(ftuBoolean, u"move_cdrs"_qs, btIn)->SetAsBool(D.FMoveCDRS);
-    b.Add(ftuBoolean, u"only_active"_qs, btIn)->SetAsBool(D.FOnlyActiveSrv);
-    b.Add(ftuWideString, u"name_suffix"_qs, btIn)->SetAsVariant(D.FSrvGroupSuf);
-}
-
-} // namespace
-
-void CopyServiceGroup(TbuDBConnection *Connection, const TData &D)
-{
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"source_group"_qs, btIn)->SetAsVariant(D.FSourceGroupID);
-    b.Add(ftuInt64, u"target_contract"_qs, btIn)->SetAsVariant(D.FSelectedContractID);
-    BindCopyOptions(b, D);
-    b.Add(ftuBoolean, u"check_exists"_qs, btIn)->SetAsBool(D.FCheckExists);
-    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(D.FOptions);
-    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(D.FloginSuffix);
-    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(D.FloginSuffixW);
-    InOneTransaction(Connection, [&] {
-        ExecBound(Connection,
-                  u"BEGIN cpy_service_groups(:source_group, :target_contract, :close_old, :move_wires, :close_dt, "
-                  ":move_cdrs, :only_active, :name_suffix, :check_exists, null, :options, :login_suffix, "
-                  ":login_suffix_w); END;"_qs,
-                  b);
-    });
-}
-
-void CopyClientContract(TbuDBConnection *Connection, const TData &D)
-{
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"contract"_qs, btIn)->SetAsVariant(D.FSelectedContractID);
-    b.Add(ftuInt64, u"client"_qs, btIn)->SetAsVariant(D.FSelectedClientId);
-    BindCopyOptions(b, D);
-    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(D.FOptions);
-    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(D.FloginSuffix);
-    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(D.FloginSuffixW);
-    InOneTransaction(Connection, [&] {
-        ExecBound(Connection,
-                  u"BEGIN cpy_client_contract(:contract, :client, :close_old, :move_wires, :close_dt, :move_cdrs, "
-                  ":only_active, :name_suffix, :options, :login_suffix, :login_suffix_w); END;"_qs,
-                  b);
-    });
-}
 
 bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &D)
 {
@@ -522,11 +443,8 @@ bool TServiceGroupRoutines::Delete(TbuDataContainer *Container, const TRecordLis
         ids << Id(Container, r, "service_group_id");
     // How much each group owns, counted in the database.
     QHash<qint64, std::pair<qint64, qint64>> owns;
-    for (qint64 id : ids) {
-        const qint64 s = c->Select(u"select count(1) from services where service_group_id = :1"_qs, {QVariant(id)}).toLongLong();
-        const qint64 w = c->Select(u"select count(1) from client_wires where service_group_id = :1"_qs, {QVariant(id)}).toLongLong();
-        owns.insert(id, {s, w});
-    }
+    for (qint64 id : ids)
+        owns.insert(id, TServiceGroupData::Owns(c, id));
     bool rightsToAll = false, askToAll = false;
     int rememberedAnswer = mrNone;
     TRecordList doomed;
@@ -564,13 +482,10 @@ bool TServiceGroupRoutines::Delete(TbuDataContainer *Container, const TRecordLis
     }
     if (doomed.isEmpty())
         return false;
-    InOneTransaction(c, [&] {
-        for (TbuRecord r : doomed) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id(Container, r, "service_group_id"));
-            ExecBound(c, u"delete from service_groups where service_group_id = :id"_qs, b);
-        }
-    });
+    QList<qint64> doomedIds;
+    for (TbuRecord r : doomed)
+        doomedIds << Id(Container, r, "service_group_id");
+    TServiceGroupData::Delete(c, doomedIds);
     ForgetRecords(Container, doomed);
     return true;
 }
@@ -610,13 +525,12 @@ bool TServiceRoutines::Delete(TbuDataContainer *Container, const TRecordList &Li
     TbuDBConnection *c = Conn();
     bool confirmed = false;
     try {
+    QList<qint64> ids;
+    for (TbuRecord r : List)
+        ids << Id(Container, r, "service_id");
     InOneTransaction(c, [&] {
-        for (TbuRecord r : List) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id(Container, r, "service_id"));
-            ExecBound(c, u"delete from services where service_id = :id"_qs, b);
-        }
-        confirmed = ClientsDM()->CheckClosedResources(Owner, {rtService});
+        TServiceGroupData::DeleteServices(c, ids);
+        confirmed = CheckClosedServices && CheckClosedServices(Owner);
         if (!confirmed)
             throw EAbort();
     });
@@ -665,25 +579,16 @@ bool TClientWireRoutines::Free(TbuDataContainer *Container, const TRecordList &L
                         {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return false;
     TbuDBConnection *c = Conn();
+    QList<qint64> wires;
+    for (TbuRecord r : List)
+        wires << Id(Container, r, "wire_id");
     bool freed = false;
     try {
     InOneTransaction(c, [&] {
-        c->Execute(u"delete from free_wires_tmp"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
-        for (TbuRecord r : List) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id(Container, r, "wire_id"));
-            ExecBound(c, u"insert into free_wires_tmp (id) values (:id)"_qs, b);
-        }
-        c->Execute(u"begin free_wires('c'); end;"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
-        auto rows = c->Select(u"select id, coalesce(code, '') from free_wires_tmp order by id"_qs, {},
-                              static_cast<TbuBindVariables *>(nullptr));
-        QList<std::pair<qint64, QString>> codes;
-        while (!rows->Eof()) {
-            codes.append({rows->GetAsInteger(0), rows->GetAsString(1)});
-            rows->Next();
-        }
+        const QList<TFreeWireMark> codes = TFreeWireRoutines::Prepare(c, wires);
         int j = 0, m = 0, k = 0, l = 0;
         for (const auto &[id, code] : codes) {
+            Q_UNUSED(id);
             if (code.contains(u't')) {
                 ++j;
                 continue;
@@ -744,12 +649,9 @@ bool TClientWireRoutines::Free(TbuDataContainer *Container, const TRecordList &L
             }
             if (nc == code)
                 continue;
-            TbuBindVariables b;
-            b.Add(ftuString, u"code"_qs, btIn)->SetAsString(nc);
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
-            ExecBound(c, u"update free_wires_tmp set code = :code where id = :id"_qs, b);
+            TFreeWireRoutines::Mark(c, id, nc);
         }
-        c->Execute(u"begin free_wires(null); end;"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
+        TFreeWireRoutines::Free(c);
         freed = true;
     });
     } catch (const EAbort &) {
@@ -789,8 +691,7 @@ public:
 
 void TClientWireRoutines::CheckUseTime()
 {
-    TDM *dm = ClientsDM();
-    TbuDatabase *db = dm ? dm->Database() : nullptr;
+    TbuDatabase *db = CurrentDatabase();
     if (!db)
         return;
     const TbuDataType type = UseTime() ? ftuDateTime : ftuDate;
@@ -831,9 +732,7 @@ bool TClientRoutines::AllowArch()
     TArchCache &cache = ArchCache();
     TbuDBConnection *c = Conn();
     if (cache.Raw != c) {
-        cache.Value = c->Select(u"select count(1) from arc_actions where table_name = :a_table_name"_qs,
-                                {QVariant(u"CLIENTS"_qs)})
-                          .toLongLong() > 0;
+        cache.Value = TClientStateData::HasArchiveActions(c);
         cache.Raw = c;
     }
     return cache.Value;
@@ -864,20 +763,8 @@ bool TClientRoutines::CheckClose(TbuDataContainer *Clients, TbuRecord Record, TD
     TbuField *endF = Clients->FieldByName(u"end_dt"_qs);
     const TDateTime newEnd = endF->IsNull(Record) ? 0 : endF->AsDatetime(Record);
     const qint64 newState = Id(Clients, Record, "state_id");
-    struct TState { bool Found = false; bool Enabled = false; QString Name; };
-    auto state = [&](qint64 id) {
-        TState s;
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
-        auto rows = Conn()->Select(u"select name, is_enable from client_state_types where client_state_id = :id"_qs, {}, &b);
-        if (!rows->Eof()) {
-            s.Found = true;
-            s.Name = rows->GetAsString(0);
-            s.Enabled = rows->GetAsInteger(1) == 1;
-        }
-        return s;
-    };
-    const TState oldS = state(OldStateId), newS = state(newState);
+    const TClientStateRow oldS = TClientStateData::State(Conn(), OldStateId),
+                          newS = TClientStateData::State(Conn(), newState);
     auto dmy = [](TDateTime d) { return DateTimeToQDateTime(d).toString(u"dd.MM.yyyy"_qs); };
     const TRecordList one{Record};
     QString text;

@@ -12,17 +12,16 @@
 #include "containers/data_container.h"
 #include "ui/common_types.h"
 
+#include "clientcard/data/client_objects.h"
+#include "clientcard/data/contract_data.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QWidget;
-
-using TRecordList = QList<TbuRecord>;
-
-// The default action of the close and open dialog (TCloseAction of that dialog; the form
-// library's TCloseAction of closing windows already holds the name here).
-enum TCloseResAction { caClose, caOpen };
 
 // Whether a dialog or card of another part of the program is there to be shown.
 bool IsClassAvailable(const char *ClassName);
@@ -73,28 +72,6 @@ public:
     static bool AllowCopy() { return false; }
 };
 
-// The copy options of a service group or a contract, as the copy dialog fills them.
-struct TData
-{
-    qint64 FSelectedContractID = 0; // target contract (group copy) or source contract (contract copy)
-    qint64 FSelectedClientId = 0;   // target client of a contract copy
-    qint64 FSourceGroupID = 0;
-    bool FCheckExists = false;
-    bool FOnlyActiveSrv = false;
-    bool FMoveCDRS = false;
-    bool FMoveResources = false;
-    bool FCloseOld = false;
-    TDateTime FCloseDate = 0;
-    QString FSrvGroupSuf;
-    qint64 FOptions = 0;
-    QString FloginSuffix;
-    QString FloginSuffixW;
-};
-
-// The copies in one transaction each, every typed value bound; a failure rolls back and raises.
-void CopyServiceGroup(TbuDBConnection *Connection, const TData &Data);
-void CopyClientContract(TbuDBConnection *Connection, const TData &Data);
-
 // The copy dialog ("TfrmCopySrvGroup", a TBaseForm found by class name). Until it has an interface
 // of its own it is set up and read through Qt properties: in "Mode" ("smClient" or "smContract")
 // and "SelectedID"; out, after OK, "SelectedID", "CloseServices", "MoveResources", "CloseDate"
@@ -131,6 +108,9 @@ public:
     // The deletion waits uncommitted for the re-billing check: confirmed it commits and the
     // container loses the rows; cancelled it rolls back and the rows stay.
     static bool Delete(TbuDataContainer *Container, const TRecordList &List, QWidget *Owner = nullptr);
+    // The re-billing check of the deleted services, set by the program; true: commit. Without
+    // it a deletion is rolled back.
+    static inline std::function<bool(QWidget *Owner)> CheckClosedServices;
     // The distinct service classes of the selected services charged by traffic, in order.
     static QString CallsClasses(TbuDataContainer *Container, const TRecordList &List);
     static bool AllowCalls(TbuDataContainer *Container, const TRecordList &List);

@@ -1,7 +1,7 @@
 // The note editor and the note panel (see the header).
 #include "clientcard/note_editor.h"
 
-#include "data_module.h"
+#include "shell/main_form_requests.h"
 
 #include "containers/container_database.h"
 #include "containers/fields.h"

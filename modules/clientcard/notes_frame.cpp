@@ -3,6 +3,7 @@
 
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/note_editor.h"
+#include "clientcard/data/note_routines.h"
 #include "clientcard/notes_timer.h"
 
 #include "containers/container_database.h"
@@ -47,20 +48,7 @@ TframeNotes::TframeNotes(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 
 QString TframeNotes::ObjectCondition(const QString &AType, qint64 AId)
 {
-    const QString type = AType.toUpper();
-    const QString id = QString::number(AId);
-    if (type == u"ALL")
-        return QString();
-    if (type == u"CLIENTS")
-        return QStringLiteral("((link_name = 'CLIENTS' and link_id = ") + id + QStringLiteral(") ")
-               + QStringLiteral(" or (link_name = 'CONTACT_PERSONS' and link_id in (select t.person_id from contact_persons t where t.client_id = ")
-               + id + QStringLiteral(")) ")
-               + QStringLiteral(" or (link_name = 'CLIENT_CONTRACTS' and link_id in (select t.contract_id from client_contracts t where t.client_id = ")
-               + id + QStringLiteral(")))");
-    // Only the three kinds reach SQL: the type is a name of ours, never outside text.
-    if (type != u"CONTACT_PERSONS" && type != u"CLIENT_CONTRACTS")
-        return QStringLiteral("1 = 0");
-    return QStringLiteral("(link_name = '") + type + QStringLiteral("') and (link_id = ") + id + QStringLiteral(")");
+    return TNoteRoutines::ObjectCondition(AType, AId);
 }
 
 void TframeNotes::UpdateClient(qint64 ClientID)
@@ -288,17 +276,7 @@ void TframeNotes::acViewExecute()
 
 void LoadObjectNotes(TbuDataContainer *AContainer, qint64 AId, const QString &ALinkName)
 {
-    const QString link = ALinkName.toUpper();
-    const QString id = QString::number(AId);
-    QString where;
-    if (link == u"CLIENTS")
-        where = u"((link_name = 'CLIENTS') and (link_id = "_qs + id + u")) "_qs
-                + u" or ((link_name = 'CONTACT_PERSONS') and (link_id in (select t.person_id from contact_persons t where t.client_id = "_qs
-                + id + u"))) "_qs
-                + u" or ((link_name = 'CLIENT_CONTRACTS') and (link_id in (select t.contract_id from client_contracts t where t.client_id = "_qs
-                + id + u")))"_qs;
-    else
-        where = TframeNotes::ObjectCondition(link, AId);
+    const QString where = TNoteRoutines::LinkCondition(ALinkName, AId);
     AContainer->SQLCheckUp(true, true, where);
 }
 

@@ -3,6 +3,7 @@
 
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/note_editor.h"
+#include "clientcard/data/note_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -67,18 +68,11 @@ void TNotesTimer::Check(TbuDBConnection *Sender)
     FLastTick = now;
     const TUserInfo *user = FConnection ? FConnection->UserInfo() : nullptr;
     const qint64 userId = user ? user->ID : 0;
-    TbuBindVariables binds;
-    binds.Add(ftuInt64, u"alert_target"_qs, btIn)->SetAsVariant(userId);
     // Days from the database's now to the earliest pending reminder due within the next interval.
-    std::unique_ptr<TbuDBRecords> rows = Sender->Select(
-        QStringLiteral("select c from (select extract(epoch from (alert_dt - sysdate)) / 86400 c from notes "
-                       "where alert_target = :alert_target and alert_evaluated_dt is null and alert_dt <= sysdate + ")
-            + FStrInterval + QStringLiteral(" order by alert_dt) x limit 1"),
-        {}, &binds);
-    if (rows->Eof())
+    const std::optional<double> next = TNoteRoutines::DaysToNextAlert(Sender, userId, FStrInterval);
+    if (!next)
         return;
-    const double c = rows->GetAsFloat(0);
-    rows.reset();
+    const double c = *next;
     if (c > 0) {
         // The next check comes one second after that reminder falls due.
         FLastTick += quint32(std::llround(c * 86400000.0)) - FInterval + 1000;
@@ -110,9 +104,7 @@ TfrmPopupNote::TfrmPopupNote(QWidget *AOwner, TbuDBConnection *ADB, qint64 AUser
     int panelsHeight = 0;
     if (src) {
         FtbNotes = src->CreateClone(QString(), u"_popup"_qs, {}, QString());
-        FtbNotes->SQLCheckUp(true, true,
-                             QStringLiteral("alert_target = ") + QString::number(AUserId)
-                                 + QStringLiteral(" and alert_evaluated_dt is null and alert_dt <= sysdate"));
+        FtbNotes->SQLCheckUp(true, true, TNoteRoutines::DueAlertsCondition(AUserId));
         TbuField *id = FtbNotes->FieldByName(u"note_id"_qs);
         for (int i = 0; i < FtbNotes->Records()->Count(); ++i) {
             TbuRecord r = FtbNotes->Records()->At(i);
@@ -132,13 +124,8 @@ void TfrmPopupNote::done(int Result)
     // Escape and "Закрыть" alike mark every shown reminder, each in a transaction of its own
     // beside whatever the connection holds open.
     for (qint64 id : FNoteIds) {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"note_id"_qs, btIn)->SetAsVariant(id);
         try {
-            FDB->Execute(QStringLiteral("declare\n  pragma autonomous_transaction;\nbegin\n"
-                                        "  update notes set alert_evaluated_dt = sysdate where note_id = :note_id;\n"
-                                        "  commit;\nend;"),
-                         {}, &b);
+            TNoteRoutines::MarkShown(FDB, id);
         } catch (const std::exception &) {
             // A failed mark leaves the reminder pending; it comes back at the next check.
         }

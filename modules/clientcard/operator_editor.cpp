@@ -1,4 +1,5 @@
 #include "clientcard/operator_editor.h"
+#include "clientcard/data/service_group_data.h"
 
 #include "clientcard/all_clients.h"
 #include "clientcard/ref_editors_choosers.h"
@@ -162,13 +163,10 @@ bool TfrmOperator::ServiceGroupChoice()
     sgId->SetAsInt64(FRecord, id);
     if (TbuField *name = FContainer->FindField(u"service_group_name")) {
         // The name as the list of operators shows it.
-        std::unique_ptr<TbuDBRecords> r = (FContainer->Database() && FContainer->Database()->DBConnection()
-                                               ? FContainer->Database()->DBConnection()
-                                               : FContainer->DBConnection())
-                                              ->Select(QStringLiteral("select coalesce(name, '#' || service_group_id)"
-                                                                      " from service_groups where service_group_id = :1"),
-                                                       TbuDBQueryOptions(), QVariantList{id});
-        name->SetAsString(FRecord, r->Eof() ? QString() : r->GetAsString(0));
+        name->SetAsString(FRecord, TServiceGroupData::DisplayName(FContainer->Database() && FContainer->Database()->DBConnection()
+                                                                      ? FContainer->Database()->DBConnection()
+                                                                      : FContainer->DBConnection(),
+                                                                  id));
         edServiceGroupName->setText(name->GetAsString(FRecord));
     }
     return true;

@@ -1,5 +1,7 @@
 // The service group and phone code choosers of the reference editors.
 #include "clientcard/ref_editors_choosers.h"
+#include "clientcard/data/phone_code_choices.h"
+#include "clientcard/data/service_group_data.h"
 
 #include "base/db_connection.h"
 
@@ -63,33 +65,18 @@ void TfrmSelectSrvGroup::Refresh(const QString &AFind)
 {
     const qint64 current = CurrentId();
     tvGroups->clear();
-    // Each bind name is one value, however often the text uses it.
-    std::unique_ptr<TbuDBRecords> r = FDB->Select(
-        QStringLiteral("select sg.service_group_id, coalesce(sg.name, '#' || sg.service_group_id), sg.service_class,"
-                       " cc.contract_id, coalesce(cc.ident, '#' || cc.contract_id), c.client_id,"
-                       " coalesce(c.code || ' ', '') || coalesce(c.name, ''), coalesce(sc.name, sg.service_class)"
-                       " from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id"
-                       " join clients c on c.client_id = cc.client_id"
-                       " left join service_classes sc on sc.service_class = sg.service_class"
-                       " where (coalesce(:classes, '') = '' or strpos(:classes, sg.service_class) > 0)"
-                       " and (:client <= 0 or c.client_id = :client)"
-                       " and (:with_parent = 1 or sg.inner_par_service_group_id is null)"
-                       " and (coalesce(:find, '') = '' or strpos(lower(coalesce(c.name, '') || ' ' || coalesce(c.code, '') || ' '"
-                       " || coalesce(cc.ident, '') || ' ' || coalesce(sg.name, '')), lower(:find)) > 0)"
-                       " order by 7, c.client_id, 5, cc.contract_id, 2, sg.service_group_id"),
-        TbuDBQueryOptions(),
-        QVariantList{FChoice.ServiceClasses, FChoice.ClientId, qint64(FChoice.AllowWithParent), AFind.trimmed()});
+    const QList<TServiceGroupChoiceRow> rows = TServiceGroupData::Choices(
+        FDB, {FChoice.ServiceClasses, FChoice.ClientId, FChoice.AllowWithParent, AFind.trimmed()});
     std::map<qint64, QTreeWidgetItem *> clients, contracts;
-    for (; !r->Eof(); r->Next()) {
-        const qint64 clientId = r->GetAsInteger(5), contractId = r->GetAsInteger(3);
-        QTreeWidgetItem *&client = clients[clientId];
+    for (const TServiceGroupChoiceRow &r : rows) {
+        QTreeWidgetItem *&client = clients[r.ClientId];
         if (!client)
-            client = new QTreeWidgetItem(tvGroups, QStringList{r->GetAsString(6).trimmed()});
-        QTreeWidgetItem *&contract = contracts[contractId];
+            client = new QTreeWidgetItem(tvGroups, QStringList{r.ClientText.trimmed()});
+        QTreeWidgetItem *&contract = contracts[r.ContractId];
         if (!contract)
-            contract = new QTreeWidgetItem(client, QStringList{r->GetAsString(4)});
-        auto *group = new QTreeWidgetItem(contract, QStringList{r->GetAsString(1), r->GetAsString(7)});
-        group->setData(0, kIdRole, r->GetAsInteger(0));
+            contract = new QTreeWidgetItem(client, QStringList{r.ContractIdent});
+        auto *group = new QTreeWidgetItem(contract, QStringList{r.Name, r.ServiceClassName});
+        group->setData(0, kIdRole, r.Id);
     }
     tvGroups->expandAll();
     SetCurrentId(current);
@@ -152,19 +139,14 @@ TfrmSelectPhoneCodes::TfrmSelectPhoneCodes(QWidget *Parent, TbuDBConnection *ADB
     connect(edFind, &QLineEdit::returnPressed, this, [this] { Find(edFind->text()); });
     connect(tvCodes, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select phone_code_id, par_phone_code_id, coalesce(phone_code_name, full_phone_code),"
-                       " phone_code, full_phone_code from phone_codes order by full_phone_code, phone_code_id"),
-        TbuDBQueryOptions(), QVariantList{});
     struct TRow
     {
         qint64 Id, Parent;
         QStringList Texts;
     };
     std::vector<TRow> rows;
-    for (; !r->Eof(); r->Next())
-        rows.push_back({r->GetAsInteger(0), r->IsNull(1) ? 0 : r->GetAsInteger(1),
-                        {r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)}});
+    for (const TPhoneCodeChoiceRow &r : PhoneCodeChoices(ADB))
+        rows.push_back({r.Id, r.ParentId, {r.Name, r.Code, r.FullCode}});
     std::map<qint64, QTreeWidgetItem *> items;
     for (const TRow &row : rows) {
         auto *i = new QTreeWidgetItem(row.Texts);

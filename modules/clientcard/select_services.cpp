@@ -601,13 +601,7 @@ void TframeSelectServiceSP::LoadGroupMembers()
     FGroupMembers.clear();
     if (FFilterGroupID <= 0)
         return;
-    auto rows = CurrentDBConnection()->Select(
-        u"select client_id from clients_groups_belongs where client_group_id = :1"_qs, TbuDBQueryOptions{},
-        QVariantList{FFilterGroupID});
-    while (!rows->Eof()) {
-        FGroupMembers.insert(rows->GetAsInteger(0));
-        rows->Next();
-    }
+    FGroupMembers = TServiceChoiceRoutines::GroupMembers(CurrentDBConnection(), FFilterGroupID);
 }
 
 void TframeSelectServiceSP::BuildLevels()
@@ -759,71 +753,23 @@ QVariantList TframeSelectServiceSP::BuildArguments() const
 
 QString TframeSelectServiceSP::BuildSelect(QVariantMap &Binds) const
 {
-    TbuDataContainer *src = DMContainer(kList);
-    QString sql = src->SQLGetSelectQuery(QString(), false, false);
     // The period: "текущая" is the work date with no end whatever the editors show.
     const bool current = chbCurrentDate->isChecked();
     auto dateOf = [](QDateEdit *E) {
         return E->date() == E->minimumDate() ? QVariant() : QVariant(QDateTime(E->date(), QTime(0, 0)));
     };
-    Binds[u"date_from"_qs] = current ? QVariant(DM ? DateTimeToQDateTime(DM->WorkDate()) : QDateTime::currentDateTime())
-                                     : dateOf(edDateFrom);
-    Binds[u"date_to"_qs] = current ? QVariant() : dateOf(edDateTo);
-    sql.replace(u"/*%date_from%*/cast(null as timestamp)"_qs, u"cast(:date_from as timestamp)"_qs);
-    sql.replace(u"/*%date_to%*/cast(null as timestamp)"_qs, u"cast(:date_to as timestamp)"_qs);
-    QString where;
-    if (ClientID > 0) {
-        where = u"c.client_id = :client_id"_qs;
-        Binds[u"client_id"_qs] = qint64(ClientID);
-    } else if (ContractID > 0) {
-        where = u"c.client_id = get_client_by_contract(:contract_id)"_qs;
-        Binds[u"contract_id"_qs] = qint64(ContractID);
-    }
-    sql = src->SQLApplyMacros(sql, where, {}, QString());
-    if (FClientSelectMode == csmDocEntryGroups)
-        sql.replace(u"--and-cc-where"_qs,
-                    u" and exists (select 1 from doc_entry_groups where contract_id = t.id) "_qs);
-    QStringList account;
-    if (!Currency.isEmpty()) {
-        account << u" and a.currency = :currency"_qs;
-        Binds[u"currency"_qs] = Currency;
-    }
-    if (NotAccountId != 0) {
-        account << u" and a.account_id <> :not_account_id"_qs;
-        Binds[u"not_account_id"_qs] = qint64(NotAccountId);
-    }
-    if (Mode > smService && ClientID > 0)
-        account << u" and t.parent_id = :client_id"_qs;
-    if (Mode > smService && ContractID > 0)
-        account << u" and t.parent_id = get_client_by_contract(:contract_id)"_qs;
-    if (!account.isEmpty())
-        sql.replace(u"--and-a-where"_qs, account.join(u' '));
-    if (FNotificationsLinkMode == 1 || FNotificationsLinkMode == 2) {
-        QString cond, marker;
-        switch (Mode) {
-        case smClient:
-            cond = u"exists (select 1 from notifications where client_id = t.id and notification_object = 2)"_qs;
-            marker = u"--and-c_n-where"_qs;
-            break;
-        case smContract:
-            cond = u"exists (select 1 from notifications where contract_id = t.id and notification_object = 1)"_qs;
-            marker = u"--and-cc_n-where"_qs;
-            break;
-        case smSrvGroup:
-            cond = u"exists (select 1 from notifications where service_group_id = t.id and notification_object = 0)"_qs;
-            marker = u"--and-sg_n-where"_qs;
-            break;
-        case smAllAccount:
-            cond = u"exists (select 1 from notifications where account_id = t.id and notification_object = 3)"_qs;
-            marker = u"--and-a_n-where"_qs;
-            break;
-        default:
-            break;
-        }
-        if (!cond.isEmpty())
-            sql.replace(marker, u" and "_qs + (FNotificationsLinkMode == 2 ? u"not "_qs : QString()) + cond);
-    }
-    return sql;
+    TServiceChoiceQuery q;
+    q.Mode = Mode;
+    q.DateFrom = current ? QVariant(DM ? DateTimeToQDateTime(DM->WorkDate()) : QDateTime::currentDateTime())
+                         : dateOf(edDateFrom);
+    q.DateTo = current ? QVariant() : dateOf(edDateTo);
+    q.ClientId = ClientID;
+    q.ContractId = ContractID;
+    q.DocEntryGroups = FClientSelectMode == csmDocEntryGroups;
+    q.Currency = Currency;
+    q.NotAccountId = NotAccountId;
+    q.NotificationsLinkMode = FNotificationsLinkMode;
+    return TServiceChoiceRoutines::Select(DMContainer(kList), q, Binds);
 }
 
 void TframeSelectServiceSP::UpdateTree(bool Reselect, TbuRecord SelectRecord)
@@ -855,7 +801,7 @@ void TframeSelectServiceSP::UpdateTree(bool Reselect, TbuRecord SelectRecord)
         TbuDBConnection *db = CurrentDBConnection();
         // No commit first: inside a card the list is one more statement of the card's work.
         const bool wasOpen = db->InTransaction() || db->InWriteTransaction();
-        db->Execute(u"call build_cs_list_2(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs, BuildArguments(), {});
+        TServiceChoiceRoutines::BuildList(db, BuildArguments());
         QVariantMap binds;
         const QString sql = BuildSelect(binds);
         TbuBindVariables *vars = FContainerSelected->BindVariables();

@@ -8,7 +8,7 @@
 // A plain frame: the host sets the public fields, sends it the activate message, restores the
 // checks it wants, and reads the result through SaveCheckedIDs or GetSelectedID.
 
-#include "clientcard/contract_copy.h"
+#include "clientcard/data/service_choice_routines.h"
 #include "ui/framer_dialog.h"
 
 #include <QList>
@@ -37,7 +37,7 @@ struct TVirtualNode;
 using PVirtualNode = TVirtualNode *;
 using TbuRecord = unsigned char *;
 
-// TClientSelectObject (smClient .. smWireAccount) comes from the copy dialog, which declared it first.
+// TClientSelectObject (smClient .. smWireAccount) comes with the tree's data (service_choice_routines.h).
 enum TClientNameMode { cnmShort, cnmFull };
 enum TClientSelectOption { soMultiSelect = 1, soEmptyClientsAllowed = 2, soEmptyContractsAllowed = 4,
                            soEmptyServiceGroupsAllowed = 8 };

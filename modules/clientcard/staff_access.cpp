@@ -1,7 +1,8 @@
 // The staff access page of the client card (see the header).
 #include "clientcard/staff_access.h"
 
-#include "clientcard/contact_person.h"
+#include "clientcard/data/people_routines.h"
+#include "clientcard/data/people_work.h"
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/staff_picker.h"
 
@@ -178,17 +179,11 @@ void TClientStaffAccess::framePersonal1Refresh()
     if (IsCustom()) {
         bind("pid", Value("owner"));
         bind("cid", FClientId);
-        c->SQLCheckUp(true, true,
-                      pid + u" = :pid or "_qs + pid
-                          + u" in (select p.personal_id from personal_clients pc, personal p "
-                            "where pc.client_id = :cid and p.personal_id = pc.personal_id)"_qs);
+        c->SQLCheckUp(true, true, TStaffRoutines::ClientAccessCondition(pid));
     } else {
         bind("pid", Value("$client_group_personal_id"));
         bind("gid", Value("client_group_id"));
-        c->SQLCheckUp(true, true,
-                      pid + u" = :pid or "_qs + pid
-                          + u" in (select p.personal_id from personal_client_groups pcg, personal p "
-                            "where pcg.client_group_id = :gid and p.personal_id = pcg.personal_id)"_qs);
+        c->SQLCheckUp(true, true, TStaffRoutines::GroupAccessCondition(pid));
     }
 }
 
@@ -255,9 +250,7 @@ void TClientStaffAccess::AddPersonal(const QList<qint64> &AIds)
     {
         // Part of the card's unit of work: nothing is committed here.
         TPeopleWork work(db, true, "bvx_staff_access");
-        for (qint64 id : AIds)
-            db->Execute(u"insert into personal_clients (personal_id, client_id) values (:1, :2) on conflict do nothing"_qs,
-                        QVariantList{id, FClientId}, {});
+        TStaffRoutines::GrantClient(db, AIds, FClientId);
         work.Commit();
     }
     Refresh();
@@ -282,9 +275,7 @@ void TClientStaffAccess::RemovePersonal(const QList<qint64> &AIds)
     TbuDBConnection *db = CurrentDBConnection();
     {
         TPeopleWork work(db, true, "bvx_staff_access");
-        for (qint64 id : AIds)
-            db->Execute(u"delete from personal_clients where personal_id = :1 and client_id = :2"_qs,
-                        QVariantList{id, FClientId}, {});
+        TStaffRoutines::RevokeClient(db, AIds, FClientId);
         work.Commit();
     }
     Refresh();

@@ -1,7 +1,8 @@
 // Staff lists and the staff picker (see the header).
 #include "clientcard/staff_picker.h"
 
-#include "clientcard/contact_person.h"
+#include "clientcard/data/people_routines.h"
+#include "clientcard/data/people_work.h"
 #include "clientcard/contracts_list_routines.h"
 
 #include "base/db_connection.h"
@@ -64,12 +65,7 @@ std::vector<TbuRecord> OrderedStaff(TbuDataContainer *P)
 // The additional group memberships: staff id -> groups.
 QHash<qint64, QSet<qint64>> GroupBelongs()
 {
-    QHash<qint64, QSet<qint64>> out;
-    auto rows = CurrentDBConnection()->Select(u"select personal_id, personal_group_id from personal_groups_belongs"_qs,
-                                                  {}, QVariantList{});
-    for (; !rows->Eof(); rows->Next())
-        out[rows->GetAsInteger(0)].insert(rows->GetAsInteger(1));
-    return out;
+    return TStaffRoutines::GroupBelongs(CurrentDBConnection());
 }
 
 class TPersonalItemDelegate : public QStyledItemDelegate
@@ -200,9 +196,7 @@ void TframeSelectPersonal::DoLoadData()
     TbuDBConnection *db = CurrentDBConnection();
     {
         TPeopleWork work(db, FInHostTransaction, "bvx_personal_tmp");
-        db->Execute(u"delete from personal_tmp"_qs, QVariantList{}, {});
-        for (qint64 id : FIgnoredIDs)
-            db->Execute(u"insert into personal_tmp (personal_id) values (:1)"_qs, QVariantList{id}, {});
+        TStaffRoutines::SetIgnored(db, FIgnoredIDs);
         work.Commit();
     }
     Refresh();
@@ -214,7 +208,7 @@ void TframeSelectPersonal::DoRefresh()
     if (!c)
         return;
     c->ClearBindVars();
-    c->SQLCheckUp(true, true, u"not personal_id in (select personal_id from personal_tmp)"_qs);
+    c->SQLCheckUp(true, true, TStaffRoutines::NotIgnoredCondition());
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
 }
@@ -317,21 +311,13 @@ int FillPersonalGroupStrings(QList<TPersonalItem> &AStrings, qint64 AGroupId)
 {
     AStrings.clear();
     // Groups with members: a staff member's main group or an additional membership.
-    auto rows = CurrentDBConnection()->Select(
-        u"select g.personal_group_id, g.name, "
-        "       case when exists (select 1 from personal p where p.personal_group_id = g.personal_group_id) "
-        "              or exists (select 1 from personal_groups_belongs b where b.personal_group_id = g.personal_group_id) "
-        "            then 1 else 0 end "
-        "  from personal_groups g order by g.name"_qs,
-        {}, QVariantList{});
     int at = -1;
-    for (; !rows->Eof(); rows->Next()) {
-        const qint64 id = rows->GetAsInteger(0);
-        if (id != AGroupId && rows->GetAsInteger(2) == 0)
+    for (const TStaffGroupRow &g : TStaffRoutines::Groups(CurrentDBConnection())) {
+        if (g.Id != AGroupId && !g.HasMembers)
             continue;
-        if (id == AGroupId)
+        if (g.Id == AGroupId)
             at = int(AStrings.size());
-        AStrings.append({rows->GetAsString(1), id});
+        AStrings.append({g.Name, g.Id});
     }
     return at;
 }

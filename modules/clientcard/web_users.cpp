@@ -2,9 +2,10 @@
 #include "clientcard/web_users.h"
 #include "parameters/change_info.h"
 
-#include "clientcard/contact_person.h"
 #include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
+#include "clientcard/data/people_work.h"
+#include "clientcard/data/web_user_routines.h"
+#include "shell/main_form_requests.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -223,7 +224,7 @@ void TframeWWWUsers::DoRefresh()
         return;
     c->ClearBindVars();
     if (FMode == wuAll)
-        c->SQLCheckUp(true, true, u"coalesce(w.client_id, w.contract_id, w.service_group_id, w.wire_id) is not null"_qs);
+        c->SQLCheckUp(true, true, TWebUserRoutines::OwnedCondition());
     else if (FID == 0)
         c->Clear();
     else
@@ -345,9 +346,7 @@ TfrmWWWUser::~TfrmWWWUser() = default;
 
 QString TfrmWWWUser::PassToMD5(const QString &APassword)
 {
-    TbuBindVariables b;
-    b.Add(ftuWideString, u"val"_qs, btIn)->SetAsVariant(APassword);
-    return CurrentDBConnection()->Select(u"select brovix_md5(:val) from dual"_qs, &b).toString();
+    return TWebUserRoutines::Md5(CurrentDBConnection(), APassword);
 }
 
 QString TfrmWWWUser::LengthMessage(const QString &AWhat, int AMin)
@@ -583,7 +582,7 @@ void TfrmWwwRemindPwd::btOKClick()
             throw EbvxException(u"Выберите способ: E-mail или SMS"_qs);
         TbuDBConnection *db = Conn(FContainer);
         TPeopleWork work(db, false, "bvx_www_remind");
-        db->Execute(u"call www_remind_password(:1, :2, :3)"_qs, QVariantList{edLogin->text(), email, phone}, {});
+        TWebUserRoutines::RemindPassword(db, edLogin->text(), email, phone);
         work.Commit();
     } catch (const std::exception &E) {
         ErrorDlg(this, QString::fromUtf8(E.what()), {bvx_mbOK});

@@ -1,0 +1,87 @@
+// The database side of the selection tree of the client hierarchy (see the header).
+#include "clientcard/data/service_choice_routines.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "containers/data_container.h"
+
+#include <QStringList>
+
+QSet<qint64> TServiceChoiceRoutines::GroupMembers(TbuDBConnection *AConnection, qint64 AGroupId)
+{
+    QSet<qint64> out;
+    auto rows = AConnection->Select(u"select client_id from clients_groups_belongs where client_group_id = :1"_qs,
+                                    TbuDBQueryOptions{}, QVariantList{AGroupId});
+    while (!rows->Eof()) {
+        out.insert(rows->GetAsInteger(0));
+        rows->Next();
+    }
+    return out;
+}
+
+void TServiceChoiceRoutines::BuildList(TbuDBConnection *AConnection, const QVariantList &AArguments)
+{
+    AConnection->Execute(u"call build_cs_list_2(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs, AArguments, {});
+}
+
+QString TServiceChoiceRoutines::Select(TbuDataContainer *AList, const TServiceChoiceQuery &Q, QVariantMap &Binds)
+{
+    QString sql = AList->SQLGetSelectQuery(QString(), false, false);
+    Binds[u"date_from"_qs] = Q.DateFrom;
+    Binds[u"date_to"_qs] = Q.DateTo;
+    sql.replace(u"/*%date_from%*/cast(null as timestamp)"_qs, u"cast(:date_from as timestamp)"_qs);
+    sql.replace(u"/*%date_to%*/cast(null as timestamp)"_qs, u"cast(:date_to as timestamp)"_qs);
+    QString where;
+    if (Q.ClientId > 0) {
+        where = u"c.client_id = :client_id"_qs;
+        Binds[u"client_id"_qs] = Q.ClientId;
+    } else if (Q.ContractId > 0) {
+        where = u"c.client_id = get_client_by_contract(:contract_id)"_qs;
+        Binds[u"contract_id"_qs] = Q.ContractId;
+    }
+    sql = AList->SQLApplyMacros(sql, where, {}, QString());
+    if (Q.DocEntryGroups)
+        sql.replace(u"--and-cc-where"_qs,
+                    u" and exists (select 1 from doc_entry_groups where contract_id = t.id) "_qs);
+    QStringList account;
+    if (!Q.Currency.isEmpty()) {
+        account << u" and a.currency = :currency"_qs;
+        Binds[u"currency"_qs] = Q.Currency;
+    }
+    if (Q.NotAccountId != 0) {
+        account << u" and a.account_id <> :not_account_id"_qs;
+        Binds[u"not_account_id"_qs] = Q.NotAccountId;
+    }
+    if (Q.Mode > smService && Q.ClientId > 0)
+        account << u" and t.parent_id = :client_id"_qs;
+    if (Q.Mode > smService && Q.ContractId > 0)
+        account << u" and t.parent_id = get_client_by_contract(:contract_id)"_qs;
+    if (!account.isEmpty())
+        sql.replace(u"--and-a-where"_qs, account.join(u' '));
+    if (Q.NotificationsLinkMode == 1 || Q.NotificationsLinkMode == 2) {
+        QString cond, marker;
+        switch (Q.Mode) {
+        case smClient:
+            cond = u"exists (select 1 from notifications where client_id = t.id and notification_object = 2)"_qs;
+            marker = u"--and-c_n-where"_qs;
+            break;
+        case smContract:
+            cond = u"exists (select 1 from notifications where contract_id = t.id and notification_object = 1)"_qs;
+            marker = u"--and-cc_n-where"_qs;
+            break;
+        case smSrvGroup:
+            cond = u"exists (select 1 from notifications where service_group_id = t.id and notification_object = 0)"_qs;
+            marker = u"--and-sg_n-where"_qs;
+            break;
+        case smAllAccount:
+            cond = u"exists (select 1 from notifications where account_id = t.id and notification_object = 3)"_qs;
+            marker = u"--and-a_n-where"_qs;
+            break;
+        default:
+            break;
+        }
+        if (!cond.isEmpty())
+            sql.replace(marker, u" and "_qs + (Q.NotificationsLinkMode == 2 ? u"not "_qs : QString()) + cond);
+    }
+    return sql;
+}
