@@ -1,7 +1,7 @@
 // The service groups pane (see the header).
 #include "contracts/service_groups_frame.h"
 
-#include "tariffs/agent_fees.h"
+#include "contracts/agent_fees_actions.h"
 
 #include "contracts/srv_group_card.h"
 #include "contracts/srv_group_create.h"
