@@ -16,8 +16,40 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QTreeWidget;
+
+// The names of the groups a template makes, one per service class of its lines.
+class TfrmSetServiceGroupName : public TswDataFormDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSetServiceGroupName(QWidget *AOwner = nullptr);
+
+    // One entry per service class: the group name and the class.
+    using TNameList = QList<QPair<QString, QChar>>;
+    TNameList &SrvGroupNameStringList() { return FSrvGroupNameStringList; }
+    qint64 TemplHeaderID() const { return FTemplHeaderID; }
+    void SetTemplHeaderID(qint64 V) { FTemplHeaderID = V; }
+    // The edit of each entry, in the list's order (filled on show).
+    QList<QLineEdit *> Edits() const { return FEdits; }
+    QList<QLabel *> Labels() const { return FLabels; }
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void DoClose(TCloseAction &Action) override;
+
+private:
+    void FillList();
+    void LayOutRows();
+    TNameList FSrvGroupNameStringList;
+    qint64 FTemplHeaderID = 0;
+    QWidget *FRows = nullptr;
+    QList<QLineEdit *> FEdits;
+    QList<QLabel *> FLabels;
+    bool FShown = false;
+};
 
 struct TSelectSrvTemplateParams
 {
