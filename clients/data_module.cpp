@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "clientcard/contracts_list_routines.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "client_export_filter.h"
 #include "cont_def.h"
@@ -30,7 +31,12 @@ TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 
-TDM::~TDM() = default;
+TDM::~TDM()
+{
+    // The plan group choices and the re-billing start last as long as the data module.
+    TPlanRoutines::StartAutoRebill() = nullptr;
+    TPlanGroupChoice::Forget();
+}
 
 TDBDefinition *TDM::Bindings() const { return static_cast<TDBDefinition *>(DD()); }
 
@@ -239,14 +245,6 @@ bool TDM::UsingNullZoneGroups()
     return TbvxGlobalParams::GetBoolean(QStringLiteral("null_zone_group_id_is_possible"), false);
 }
 bool TDM::UsingNewNumBill() { return TbvxGlobalParams::GetBoolean(QStringLiteral("new_num_bill"), false); }
-
-bool TDM::TPGIsSubtableConsider()
-{
-    TbuField *f = Bindings()->tariff_plan_groups()->is_subtable().Field();
-    return !(f->HasOption(ffuNotVisible) && f->HasOption(ffuSQLSkipSelect));
-}
-
-bool TDM::MPPGIsSubtableConsider() { return Bindings()->minpaymt_plan_groups()->is_subtable().IsNotIgnored(); }
 
 TbuDataContainer *TDM::Loaded(const QString &Name, bool CheckLookup)
 {

@@ -9,6 +9,7 @@
 #include "ui/data_module.h"
 
 #include "shell/main_form_requests.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "containers/data_container.h"
 #include "session/single_instance.h"
@@ -30,34 +31,8 @@ class QWidget;
 // The main window's side of the command-line requests and URL commands; the clients program's
 // main window implements it.
 
-enum TPlanType { ttNone, ttTariffPlan, ttChargePlan, ttDiscountPlan, ttMinPayPlan };
-
-struct TPlanInfo
-{
-    TPlanType PlanType = ttNone;
-    QChar AccountingType;
-    qint32 PlanGroupID = 0;
-    qint32 PlanID = 0;
-    TbuDataContainer *GroupCont = nullptr;
-    TbuDataContainer *PlanCont = nullptr;
-    TbuRecord GroupR = nullptr;
-    TbuRecord PlanR = nullptr;
-    qint32 ZoneGroupID = 0;
-    QString Name;
-    QString Currency;
-    QChar ServiceClass;
-};
-
 // The ids the bill-making dialog passes (document types, service groups).
 using TIdList = QList<qint64>;
-
-// The re-billing start of the re-billing subsystem; the program plugs it in.
-enum TAutoRebillEntityType { arTariffPlan, arTariffPlanGroup, arTariffPack, arService, arServiceGroup, arWire, arPhoneCode, arAny };
-enum TAutoRebillObj { aroTraffic, aroUnknowns, aroRecountCharges, aroAny };
-enum TAutoRebillResult { arrOk, arrCancel, arrNoData, arrError, arrNoRebill };
-using TStartAutoRebill = std::function<TAutoRebillResult(QObject *AOwner, TAutoRebillEntityType AType, qint64 AId,
-                                                         TAutoRebillObj AObj, bool AAsk, TDateTime ABeginDate,
-                                                         const QString &AMessage)>;
 
 class TDM : public TbvxDataModule
 {
@@ -148,7 +123,8 @@ public:
     bool CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes);
     bool SrvGrEndDtLessThanDate(qint32 ServiceGroupId, TbuDataContainer *AContainer);
     bool AccountHasOperations(qint32 AId, bool PayedBilled, TbvxObjectType AObjectType);
-    TStartAutoRebill StartAutoRebill;
+    // The re-billing start (TPlanRoutines::StartAutoRebill); the data module clears it when it goes.
+    TStartAutoRebill &StartAutoRebill = TPlanRoutines::StartAutoRebill();
 
     // Bills, numbering, web password resets.
     bool MakeBills(TPKIntArray &ANewBillIds, TDateTime ADate1, TDateTime ADate2,
@@ -225,8 +201,6 @@ private:
     qint32 FScanByType = 0;
     qint32 FScanByID = 0;
     TbuRecordSet *FWiresRecords = nullptr;
-    // The remembered choices of the plan-group dialogs, by plan kind.
-    qint32 FLastPlanGroups[5] = {};
 };
 
 // The data module under its own class (nil before it is made).
