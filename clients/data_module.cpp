@@ -1,6 +1,8 @@
 #include "data_module.h"
 
 #include "clientcard/contracts_list_routines.h"
+#include "packages/data/package_services.h"
+#include "packages/data/template_services.h"
 #include "tariffs/plan_group_dialog.h"
 
 #include "client_export_filter.h"
@@ -29,13 +31,23 @@ const QString kSetup = QStringLiteral("setup");
 
 TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
+{
+    // The package and template services check their new services with the program's checks.
+    TPackageServices::CheckDuplicateServices() = [this](TbuRecord AServiceRec, TbuDataContainer *AServiceCont,
+                                                        TbuDataContainer *ASrvGrContainer) {
+        return CheckDuplicateServices(AServiceRec, AServiceCont, ASrvGrContainer);
+    };
+    TTemplateServices::CheckClosedResources() = [this] { return CheckClosedResources(this, {rtService, rtWire}); };
+}
 
 TDM::~TDM()
 {
-    // The plan group choices and the re-billing start last as long as the data module.
+    // The plan group choices, the re-billing start and the checks last as long as the data module.
     TPlanRoutines::StartAutoRebill() = nullptr;
     TPlanGroupChoice::Forget();
+    TPackageServices::CheckDuplicateServices() = nullptr;
+    TTemplateServices::CheckClosedResources() = nullptr;
 }
 
 TDBDefinition *TDM::Bindings() const { return static_cast<TDBDefinition *>(DD()); }

@@ -168,7 +168,6 @@ public:
 private:
     TbuDataContainer *Loaded(const QString &Name, bool CheckLookup = true);
     bool LocateIn(const QString &Container, const QString &Field, const QVariant &Value, TbuRecord &Rec);
-    void RunTemplate(const QString &Caption, void *Data);
     void MakeBillsCallback(TfrmProgress *Form, qint32 &Result);
     void NumerateCallback(TfrmProgress *Form, qint32 &Result);
     bool ResetWWWPasswords(int Kind, qint32 Id, TbuDataContainer *Container);

@@ -2,7 +2,7 @@
 #include "packages/srv_template_services.h"
 
 #include "packages/data/srv_template_routines.h"
-#include "data_module.h"
+#include "packages/data/template_services.h"
 #include "ui/nullable_date_edit.h"
 
 #include "base/global_config.h"
@@ -12,6 +12,8 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
+#include "base/message_sink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -356,6 +358,49 @@ void TfrmSelectSrvTemplate::DoClose(TCloseAction &Action)
         SaveOnClose([this] { Accept(); }, Action);
 }
 
+namespace {
+
+TbuRecord RunTemplate(const QString &Caption, qint32 ContractId, qint32 TemplateId, bool IntoExistingGroup, qint32 Group,
+                      TDateTime ADate1, TDateTime ADate2, TbuDataContainer *AContainer)
+{
+    TbuRecord result = nullptr;
+    ExecuteWithProgress(
+        nullptr, Caption,
+        [&](TfrmProgress *Form, qint32 &Result) {
+            Result = -1;
+            TTemplateProgress progress;
+            progress.SetStatus = [Form](const QString &Status) { Form->SetStatus(Status); };
+            progress.SetMaxPos = [Form](int Max) { Form->SetMaxPos(Max); };
+            progress.NextPosition = [Form] { Form->NextPosition(); };
+            result = TTemplateServices::Run(ContractId, TemplateId, IntoExistingGroup, Group, ADate1, ADate2, AContainer,
+                                            progress);
+            Result = 1;
+        },
+        [](QObject *Sender, const std::exception &E) {
+            if (dynamic_cast<const EAbort *>(&E))
+                return;
+            const auto *own = dynamic_cast<const Exception *>(&E);
+            MsgError(Sender, own ? own->Message() : QString::fromUtf8(E.what()));
+        });
+    return result;
+}
+
+} // namespace
+
+TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+                               TDateTime ADate2, TbuDataContainer *AContainer)
+{
+    return RunTemplate(QStringLiteral("Создание группы услуг по шаблону"), ContractId, TemplateId, false, TemplateGroupID,
+                       ADate1, ADate2, AContainer);
+}
+
+void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1, TDateTime ADate2,
+                       TbuDataContainer *AContainer)
+{
+    RunTemplate(QStringLiteral("Создание группы услуг по шаблону"), AContractId, TemplateId, true, AServiceGroupId, ADate1,
+                ADate2, AContainer);
+}
+
 bool SelectServiceTemplate(QWidget *AOwner, TSelectSrvTemplateParams &AParams)
 {
     TfrmSelectSrvTemplate dlg(AOwner);
@@ -386,7 +431,7 @@ bool NewSrvGroupsByTemplate(QWidget *AOwner, TbuDataContainer *AServiceGroups, q
     }
     if (!SelectServiceTemplate(AOwner, p))
         return false;
-    return ClientsDM()->SrvGrByTemplGenerate(qint32(AContractId), qint32(p.TemplID), qint32(p.ResultServiceGroupId),
+    return SrvGrByTemplGenerate(qint32(AContractId), qint32(p.TemplID), qint32(p.ResultServiceGroupId),
                                              p.Date1, p.Date2, AServiceGroups)
            != nullptr;
 }
@@ -401,7 +446,7 @@ bool NewServicesByTemplate(QWidget *AOwner, TbuDataContainer *AServiceGroups, qi
         return false;
     const qint64 group = p.ResultServiceGroupId > 0 ? p.ResultServiceGroupId : AServiceGroupId;
     const qint64 before = TSrvTemplateRoutines::ServiceCount(group);
-    ClientsDM()->AddServicesByTmpl(qint32(AContractId), qint32(group), qint32(p.TemplID), p.Date1, p.Date2, AServiceGroups);
+    AddServicesByTmpl(qint32(AContractId), qint32(group), qint32(p.TemplID), p.Date1, p.Date2, AServiceGroups);
     return TSrvTemplateRoutines::ServiceCount(group) != before;
 }
 

@@ -112,6 +112,14 @@ private:
 
 // Shows the choice; on OK the results are in the record and true is returned. Cancel leaves the
 // record as it was.
+// Service groups (or, into an existing group, services) made from a template in one
+// transaction under the progress window; its error is shown there. Returns the last group
+// made, null when the run made none or rolled back.
+TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+                               TDateTime ADate2, TbuDataContainer *AContainer);
+void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1, TDateTime ADate2,
+                       TbuDataContainer *AContainer);
+
 bool SelectServiceTemplate(QWidget *AOwner, TSelectSrvTemplateParams &AParams);
 
 // The group pane's "by template": new groups of the contract from a template (under the chosen
