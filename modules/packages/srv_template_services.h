@@ -1,7 +1,8 @@
 #pragma once
 // The choice of a service template before groups or services are made from it: the template, the
-// period and the parent group (or, when only services are added, the target group). The data
-// module then makes the groups and services in one transaction.
+// period and the parent group (or, when only services are added, the target group); the names of
+// the groups the template will make; and the run that then makes the groups and services in one
+// transaction under the progress window.
 
 #include "base/phisical_fields.h"
 #include "containers/data_container.h"

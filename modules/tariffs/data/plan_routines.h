@@ -57,7 +57,7 @@ public:
 
     // The period of the plans of AContainer whose AFieldName is AFieldValue against a service
     // from BeginDt to EndDt (0: open). A mismatch asks Ask (the question's text; false stops);
-    // on success an open EndDt takes the plans' last end.
+    // on success EndDt takes the plans' last end whenever the latest plan has one.
     static bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
                                       TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan,
                                       const std::function<bool(const QString &Question)> &Ask);
