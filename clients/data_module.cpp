@@ -2,6 +2,9 @@
 
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/data/client_lookups.h"
+#include "packages/data/package_services.h"
+#include "packages/data/template_services.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "client_export_filter.h"
 #include "wizard/data/client_wizard_routines.h"
@@ -58,9 +61,22 @@ TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
     TServiceRoutines::CheckClosedServices = [](QWidget *Owner) {
         return ClientsDM() && ClientsDM()->CheckClosedResources(Owner, {rtService});
     };
+    // The package and template services check their new services with the program's checks.
+    TPackageServices::CheckDuplicateServices() = [this](TbuRecord AServiceRec, TbuDataContainer *AServiceCont,
+                                                        TbuDataContainer *ASrvGrContainer) {
+        return CheckDuplicateServices(AServiceRec, AServiceCont, ASrvGrContainer);
+    };
+    TTemplateServices::CheckClosedResources() = [this] { return CheckClosedResources(this, {rtService, rtWire}); };
 }
 
-TDM::~TDM() = default;
+TDM::~TDM()
+{
+    // The plan group choices, the re-billing start and the checks last as long as the data module.
+    TPlanRoutines::StartAutoRebill() = nullptr;
+    TPlanGroupChoice::Forget();
+    TPackageServices::CheckDuplicateServices() = nullptr;
+    TTemplateServices::CheckClosedResources() = nullptr;
+}
 
 TDBDefinition *TDM::Bindings() const { return static_cast<TDBDefinition *>(DD()); }
 
@@ -260,14 +276,6 @@ bool TDM::UsingZoneGroupsForPhCodes() { return TClientLookups::UsingZoneGroupsFo
 bool TDM::UsingBalAccountNeedsContract() { return TClientLookups::UsingBalAccountNeedsContract(); }
 bool TDM::UsingNullZoneGroups() { return TClientLookups::UsingNullZoneGroups(); }
 bool TDM::UsingNewNumBill() { return TClientLookups::UsingNewNumBill(); }
-
-bool TDM::TPGIsSubtableConsider()
-{
-    TbuField *f = Bindings()->tariff_plan_groups()->is_subtable().Field();
-    return !(f->HasOption(ffuNotVisible) && f->HasOption(ffuSQLSkipSelect));
-}
-
-bool TDM::MPPGIsSubtableConsider() { return Bindings()->minpaymt_plan_groups()->is_subtable().IsNotIgnored(); }
 
 TbuDataContainer *TDM::Loaded(const QString &Name, bool CheckLookup)
 {

@@ -8,6 +8,7 @@
 #include "ui/data_module.h"
 
 #include "shell/main_form_requests.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "containers/data_container.h"
 #include "session/single_instance.h"
@@ -29,34 +30,8 @@ class QWidget;
 // The main window's side of the command-line requests and URL commands; the clients program's
 // main window implements it.
 
-enum TPlanType { ttNone, ttTariffPlan, ttChargePlan, ttDiscountPlan, ttMinPayPlan };
-
-struct TPlanInfo
-{
-    TPlanType PlanType = ttNone;
-    QChar AccountingType;
-    qint32 PlanGroupID = 0;
-    qint32 PlanID = 0;
-    TbuDataContainer *GroupCont = nullptr;
-    TbuDataContainer *PlanCont = nullptr;
-    TbuRecord GroupR = nullptr;
-    TbuRecord PlanR = nullptr;
-    qint32 ZoneGroupID = 0;
-    QString Name;
-    QString Currency;
-    QChar ServiceClass;
-};
-
 // The ids the bill-making dialog passes (document types, service groups).
 using TIdList = QList<qint64>;
-
-// The re-billing start of the re-billing subsystem; the program plugs it in.
-enum TAutoRebillEntityType { arTariffPlan, arTariffPlanGroup, arTariffPack, arService, arServiceGroup, arWire, arPhoneCode, arAny };
-enum TAutoRebillObj { aroTraffic, aroUnknowns, aroRecountCharges, aroAny };
-enum TAutoRebillResult { arrOk, arrCancel, arrNoData, arrError, arrNoRebill };
-using TStartAutoRebill = std::function<TAutoRebillResult(QObject *AOwner, TAutoRebillEntityType AType, qint64 AId,
-                                                         TAutoRebillObj AObj, bool AAsk, TDateTime ABeginDate,
-                                                         const QString &AMessage)>;
 
 class TDM : public TbvxDataModule
 {
@@ -147,7 +122,8 @@ public:
     bool CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes);
     bool SrvGrEndDtLessThanDate(qint32 ServiceGroupId, TbuDataContainer *AContainer);
     bool AccountHasOperations(qint32 AId, bool PayedBilled, TbvxObjectType AObjectType);
-    TStartAutoRebill StartAutoRebill;
+    // The re-billing start (TPlanRoutines::StartAutoRebill); the data module clears it when it goes.
+    TStartAutoRebill &StartAutoRebill = TPlanRoutines::StartAutoRebill();
     // Lets the closed-resources check of the modules reach StartAutoRebill.
     void PlugClosedResourcesCheck();
 
@@ -190,7 +166,6 @@ public:
 private:
     TbuDataContainer *Loaded(const QString &Name, bool CheckLookup = true);
     bool LocateIn(const QString &Container, const QString &Field, const QVariant &Value, TbuRecord &Rec);
-    void RunTemplate(const QString &Caption, void *Data);
     void MakeBillsCallback(TfrmProgress *Form, qint32 &Result);
     qint32 SelectIntegerExpr(const QString &Expression);
     // Reports a long operation's error through the program's message boxes.
@@ -214,8 +189,6 @@ private:
     TVolumeOutputFormat FVolumeOutputFormat = vofKb;
     TDurationOutputFormat FDurationOutputFormat = dofSeconds;
     QString FDurationFmt;
-    // The remembered choices of the plan-group dialogs, by plan kind.
-    qint32 FLastPlanGroups[5] = {};
 };
 
 // The data module under its own class (nil before it is made).

@@ -2,7 +2,7 @@
 #include "contracts/service_groups_frame.h"
 #include "contracts/data/contracts_pane_routines.h"
 
-#include "tariffs/agent_fees.h"
+#include "contracts/agent_fees_actions.h"
 
 #include "contracts/srv_group_card.h"
 #include "contracts/srv_group_create.h"

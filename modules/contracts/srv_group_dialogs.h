@@ -1,7 +1,7 @@
 #pragma once
-// Small dialogs around service groups: applying a subscription type to a group from a date, the
-// names of the groups a service template will create, and the choice of client objects (service
-// groups or contracts) that the group dialogs and the card offer.
+// Small dialogs around service groups: applying a subscription type to a group from a date, and
+// the choice of client objects (service groups or contracts) that the group dialogs and the card
+// offer.
 
 #include "base/phisical_fields.h"
 #include "ui/data_form_dialog.h"
@@ -74,38 +74,6 @@ private:
 
 // True when the subscription was applied (and committed).
 bool ShowApplyAbonement(QWidget *AOwner, qint64 AServiceGroupId);
-
-// ---- names of a template's groups ----
-
-class TfrmSetServiceGroupName : public TswDataFormDialog
-{
-    Q_OBJECT
-public:
-    explicit TfrmSetServiceGroupName(QWidget *AOwner = nullptr);
-
-    // One entry per service class: the group name and the class.
-    using TNameList = QList<QPair<QString, QChar>>;
-    TNameList &SrvGroupNameStringList() { return FSrvGroupNameStringList; }
-    qint64 TemplHeaderID() const { return FTemplHeaderID; }
-    void SetTemplHeaderID(qint64 V) { FTemplHeaderID = V; }
-    // The edit of each entry, in the list's order (filled on show).
-    QList<QLineEdit *> Edits() const { return FEdits; }
-    QList<QLabel *> Labels() const { return FLabels; }
-
-protected:
-    void showEvent(QShowEvent *Event) override;
-    void DoClose(TCloseAction &Action) override;
-
-private:
-    void FillList();
-    void LayOutRows();
-    TNameList FSrvGroupNameStringList;
-    qint64 FTemplHeaderID = 0;
-    QWidget *FRows = nullptr;
-    QList<QLineEdit *> FEdits;
-    QList<QLabel *> FLabels;
-    bool FShown = false;
-};
 
 // Registers the dialogs by class name.
 void RegisterSrvGroupDialogClasses();

@@ -70,37 +70,6 @@ qint64 Seconds(TbuField *F, TbuRecord R)
 // The default chooser: the packages that the mode allows, within the locked filters.
 bool ShowTarPackChooser(QWidget *AOwner, TSelTarPackRec &ARec)
 {
-    const TSelectTarPackModeRec &m = ARec.AModeRec;
-    QString sql = QStringLiteral("select tp.tariff_package_id, bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
-                                 "from tariff_packages tp where ");
-    const bool options = m.AMode == stpmTarOptForWire || m.AMode == stpmTarOptForSG || m.AMode == stpmTarOptForPack;
-    sql += options ? QStringLiteral("tp.is_option = 1") : QStringLiteral("tp.is_option = 0");
-    TbuBindVariables b;
-    if (m.AMode != stpmTarPack && m.AMode != stpmTarOptForWire && m.AMode != stpmTarOptForSG) {
-        sql += QStringLiteral(" and tp.tariff_package_id <> :own");
-        b.Add(ftuInt64, QStringLiteral("own"), btIn)->SetAsVariant(qint64(m.AId));
-    }
-    if (m.StrictZoneGroupId.isValid()) {
-        if (m.StrictZoneGroupId.isNull()) {
-            sql += QStringLiteral(" and tp.zone_group_id is null");
-        } else {
-            sql += QStringLiteral(" and tp.zone_group_id = :zg");
-            b.Add(ftuInt64, QStringLiteral("zg"), btIn)->SetAsVariant(m.StrictZoneGroupId.toLongLong());
-        }
-    }
-    if (m.StrictTarPackGroupId.isValid()) {
-        if (m.StrictTarPackGroupId.isNull()) {
-            sql += QStringLiteral(" and tp.tariff_package_group_id is null");
-        } else {
-            // The group and its subgroups; a loop in the tree ends the walk.
-            sql += QStringLiteral(" and tp.tariff_package_group_id in (with recursive t(id) as ("
-                                  "select cast(:tpg as bigint) union all select g.tariff_package_group_id "
-                                  "from tariff_package_groups g join t on g.parent_tpg_id = t.id) "
-                                  "cycle id set is_cycle using path select id from t)");
-            b.Add(ftuInt64, QStringLiteral("tpg"), btIn)->SetAsVariant(m.StrictTarPackGroupId.toLongLong());
-        }
-    }
-    sql += QStringLiteral(" order by 2, 3, 1");
     QDialog dlg(AOwner);
     dlg.setObjectName(QStringLiteral("frmSelectTarPack"));
     dlg.setWindowTitle(QStringLiteral("Тарификационные пакеты"));
@@ -116,11 +85,10 @@ bool ShowTarPackChooser(QWidget *AOwner, TSelTarPackRec &ARec)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-    auto rows = Conn()->Select(sql, {}, &b);
-    for (; !rows->Eof(); rows->Next()) {
-        auto *item = new QTreeWidgetItem(list, {rows->GetAsString(1), rows->GetAsString(2)});
-        item->setData(0, Qt::UserRole, rows->GetAsInteger(0));
-        if (rows->GetAsInteger(0) == ARec.ATarPackId)
+    for (const TTariffPackageRow &p : TSrvGroupPackageRoutines::ChooserPackages(ARec.AModeRec)) {
+        auto *item = new QTreeWidgetItem(list, {p.GroupName, p.Name});
+        item->setData(0, Qt::UserRole, p.TariffPackageId);
+        if (p.TariffPackageId == ARec.ATarPackId)
             list->setCurrentItem(item);
     }
     list->resizeColumnToContents(0);
@@ -135,14 +103,6 @@ bool ShowTarPackChooser(QWidget *AOwner, TSelTarPackRec &ARec)
 
 std::function<bool(QWidget *, TSelTarPackRec &)> SelectTarPack = ShowTarPackChooser;
 std::function<void(QWidget *, qint64, qint64)> GoToTarPack;
-
-void TSelectTarPackModeRec::Init()
-{
-    StrictZoneGroupId = QVariant();
-    StrictTarPackGroupId = QVariant();
-    ServiceGroupId = 0;
-    ContractId = 0;
-}
 
 // ---------------------------------------------------------------- the package control
 
@@ -170,11 +130,7 @@ QString TSelectTarPackWrapper::QueryNameByTarPackId(qint64 ATarPackId)
 {
     if (ATarPackId <= 0)
         return QString();
-    TbuBindVariables b;
-    b.Add(ftuInt64, QStringLiteral("tariff_package_id"), btIn)->SetAsVariant(ATarPackId);
-    auto rows = Conn()->Select(QStringLiteral("select name from tariff_packages where tariff_package_id = :tariff_package_id"),
-                               {}, &b);
-    return rows->Eof() ? QString() : rows->GetAsString(0);
+    return TSrvGroupPackageRoutines::PackageName(ATarPackId);
 }
 
 // ---------------------------------------------------------------- the frame
@@ -302,12 +258,10 @@ bool TframeServiceGroupPackages::CheckTarPackDiapasons()
             rows->FieldByName(QStringLiteral("crossed"))->SetAsBool(t, false);
             rows->UserPost();
         }
-        c->Execute(QStringLiteral("delete from service_group_packages_temp where cause = 1"), {},
-                   static_cast<TbuBindVariables *>(nullptr));
+        TSrvGroupPackageRoutines::ClearCheckRows(c);
         rows->ApplyBatchOnDBSide(bobInsert);
     }
-    c->Execute(QStringLiteral("begin bvx_tar_pack.chck_srv_group_pckgs_crossed; end;"), {},
-               static_cast<TbuBindVariables *>(nullptr));
+    TSrvGroupPackageRoutines::CheckCrossed(c);
 
     std::unique_ptr<TbuDataContainer> answer = temp->CreateClone(QString(), QStringLiteral("_check"), {}, QString());
     answer->SQLCheckUp(false, true);
@@ -616,12 +570,9 @@ void TfrmTarPackInSrvGroup::chbFilterClick()
                 id = tp->AsInt64(rows.last());
         }
         if (id > 0) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, QStringLiteral("tp"), btIn)->SetAsVariant(id);
-            auto rows = Conn()->Select(
-                QStringLiteral("select tariff_package_group_id from tariff_packages where tariff_package_id = :tp"), {}, &b);
-            if (!rows->Eof())
-                mode.StrictTarPackGroupId = rows->IsNull(0) ? QVariant() : QVariant(rows->GetAsInteger(0));
+            QVariant group;
+            if (TSrvGroupPackageRoutines::PackageGroup(id, group))
+                mode.StrictTarPackGroupId = group;
         }
     }
     FSelectTariffPackage->ModeRec = mode;

@@ -5,6 +5,7 @@
 // buffer until the card saves them in its transaction; after every change the server marks the
 // rows whose periods cross another row of the group covering the same services.
 
+#include "packages/data/srv_group_package_routines.h"
 #include "ui/button_edit_wrappers.h"
 #include "ui/data_form_dialog.h"
 #include "ui/grid_frames.h"
@@ -23,32 +24,6 @@ class QToolButton;
 class TframeChangeInfo;
 class TswContainerBuffer;
 class TWrapperList;
-
-// What the package chooser is opened for.
-enum TSelectTarPackMode {
-    stpmTarPack,
-    stpmTarOptForWire,
-    stpmTarOptForSG,
-    stpmTarPackForOpt,
-    stpmTarOptForPack,
-    stpmTarPackForUnion,
-    stpmNextTarPack
-};
-
-struct TSelectTarPackModeRec
-{
-    TSelectTarPackMode AMode = stpmTarPack;
-    // An invalid QVariant leaves the filter free; any other value (an id, or null for "none")
-    // fixes the filter and locks it.
-    QVariant StrictZoneGroupId;
-    QVariant StrictTarPackGroupId;
-    qint32 ServiceGroupId = 0;
-    qint32 ContractId = 0;
-    // The id the mode carries (the wire, group, option, package...).
-    qint32 AId = 0;
-    // Frees both filters and clears the group and contract; the mode and its id stay.
-    void Init();
-};
 
 struct TSelTarPackRec
 {

@@ -1,14 +1,10 @@
 // The choice of a service template (see the header).
 #include "packages/srv_template_services.h"
 
-#include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
-#include "contracts/srv_group_dialogs.h"
-#include "session/session.h"
+#include "packages/data/srv_template_routines.h"
+#include "packages/data/template_services.h"
+#include "ui/nullable_date_edit.h"
 
-#include "base/bind_variables.h"
-#include "base/db_connection.h"
-#include "base/db_records.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "ground/exceptions.h"
@@ -16,8 +12,11 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
+#include "base/message_sink.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,9 +33,12 @@
 
 namespace {
 
-TbuDBConnection *Conn()
+// The dialog's body takes the place of the stretch above the button strip.
+void PutBody(QWidget *Client, QWidget *Body)
 {
-    return CurrentDBConnection();
+    auto *v = static_cast<QVBoxLayout *>(Client->layout());
+    delete v->takeAt(0);
+    v->insertWidget(0, Body, 1);
 }
 
 TDateTime DateOf(const QVariant &V)
@@ -43,15 +46,89 @@ TDateTime DateOf(const QVariant &V)
     return V.isNull() || !V.isValid() ? 0 : QDateTimeToDateTime(V.toDateTime());
 }
 
-qint64 CountOf(const QString &Sql, qint64 Id)
+} // namespace
+
+// ---------------------------------------------------------------- names of a template's groups
+
+TfrmSetServiceGroupName::TfrmSetServiceGroupName(QWidget *AOwner) : TswDataFormDialog(AOwner)
 {
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-    auto rows = Conn()->Select(Sql, {}, &b);
-    return rows->Eof() ? 0 : rows->GetAsInteger(0);
+    setObjectName(QStringLiteral("frmSetServiceGroupName"));
+    setWindowTitle(QStringLiteral("Названия для групп услуг"));
+    SetDialogButtons(TswDlgButtons(dbOk) | dbCancel, QString(), QString(), QString());
+    FRows = new QWidget(FClient);
+    FRows->setObjectName(QStringLiteral("pnlRows"));
+    PutBody(FClient, FRows);
+    resize(406, 350);
 }
 
-} // namespace
+void TfrmSetServiceGroupName::FillList()
+{
+    // The classes of the template's service lines, in the lines' order; names chosen before stay.
+    for (const TSrvTemplateClass &line : TSrvTemplateRoutines::LineClasses(FTemplHeaderID)) {
+        if (line.ServiceClass.isNull())
+            continue;
+        const QChar c = line.ServiceClass;
+        bool known = false;
+        for (const auto &e : FSrvGroupNameStringList)
+            known = known || e.second == c;
+        if (!known)
+            FSrvGroupNameStringList.append({line.Name, c});
+    }
+}
+
+void TfrmSetServiceGroupName::LayOutRows()
+{
+    int top = 10;
+    const int left = 14;
+    for (int i = 0; i < FSrvGroupNameStringList.size(); ++i) {
+        const QString name = FSrvGroupNameStringList[i].first;
+        auto *l = new QLabel(QStringLiteral("Имя группы услуг для класса \r\n\"%1\"").arg(name), FRows);
+        l->setWordWrap(true);
+        // The rows grow with the text where the font needs more than the designed 30 pixels.
+        l->setGeometry(left, top, 156, qMax(30, l->heightForWidth(156)));
+        auto *e = new QLineEdit(name, FRows);
+        e->setObjectName(QStringLiteral("edName%1").arg(i + 1));
+        e->setProperty("Tag", i + 1);
+        e->setGeometry(left + 160, top + (l->height() - e->sizeHint().height()) / 2, qMax(200, width() - left - 160 - 14),
+                       e->sizeHint().height());
+        connect(e, &QLineEdit::editingFinished, this, [this, e, i] {
+            if (e->text().trimmed().isEmpty())
+                e->setText(FSrvGroupNameStringList[i].first);
+        });
+        l->show();
+        e->show();
+        FLabels << l;
+        FEdits << e;
+        top = l->geometry().bottom() + 6;
+    }
+    setMinimumHeight(qMin(top + 60, 700));
+}
+
+void TfrmSetServiceGroupName::showEvent(QShowEvent *Event)
+{
+    TswDataFormDialog::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    GuardedCall([this] {
+        FillList();
+        LayOutRows();
+    });
+}
+
+void TfrmSetServiceGroupName::DoClose(TCloseAction &Action)
+{
+    TswDataFormDialog::DoClose(Action);
+    if (Action == caNone || ModalResult() != mrOk)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (int i = 0; i < FEdits.size() && i < FSrvGroupNameStringList.size(); ++i)
+        if (!FEdits[i]->text().trimmed().isEmpty())
+            FSrvGroupNameStringList[i].first = FEdits[i]->text();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------- choice of a template
 
 TfrmSelectSrvTemplate::TfrmSelectSrvTemplate(QWidget *AOwner) : TswDataFormDialog(AOwner)
 {
@@ -163,16 +240,9 @@ void TfrmSelectSrvTemplate::showEvent(QShowEvent *Event)
             SetDateEditValue(edDate2, Date2);
         // The templates are read again on every showing.
         vstTree->clear();
-        auto rows = Conn()->Select(
-            u"select th.tmpl_header_id, th.name, th.note, "
-            "(select string_agg(distinct st.service_class, '' order by st.service_class) from tmpl_details d "
-            "join tmpl_sg_names n on n.tmpl_sg_name_id = d.tmpl_sg_name_id "
-            "join service_types st on st.service_type_id = d.service_type_id where n.tmpl_header_id = th.tmpl_header_id) "
-            "from tmpl_headers th order by th.name, th.tmpl_header_id"_qs,
-            {}, static_cast<TbuBindVariables *>(nullptr));
-        for (; !rows->Eof(); rows->Next()) {
-            auto *it = new QTreeWidgetItem(vstTree, {rows->GetAsString(1), rows->GetAsString(2), rows->GetAsString(3)});
-            it->setData(0, Qt::UserRole, rows->GetAsInteger(0));
+        for (const TSrvTemplateRow &t : TSrvTemplateRoutines::Templates()) {
+            auto *it = new QTreeWidgetItem(vstTree, {t.Name, t.Note, t.ServiceClasses});
+            it->setData(0, Qt::UserRole, t.TemplateId);
         }
         if (TGlobalConfig *c = GlobalConfig()) {
             const QString state = c->ReadString(SectionName(), u"columns"_qs, QString());
@@ -228,15 +298,11 @@ void TfrmSelectSrvTemplate::ApplyTemplatePeriod()
     const qint64 t = CurrentTemplate();
     if (t == 0)
         return;
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"t"_qs, btIn)->SetAsVariant(t);
-    auto rows = Conn()->Select(u"select tp_begin_dt, tp_end_dt from tmpl_sg_names where tmpl_header_id = :t "
-                               "order by tmpl_sg_name_id limit 1"_qs,
-                               {}, &b);
-    if (rows->Eof())
+    QVariant begin, end;
+    if (!TSrvTemplateRoutines::TemplatePeriod(t, begin, end))
         return;
-    SetDateEditValue(edDate1, DateOf(rows->GetAsVariant(0)));
-    SetDateEditValue(edDate2, DateOf(rows->GetAsVariant(1)));
+    SetDateEditValue(edDate1, DateOf(begin));
+    SetDateEditValue(edDate2, DateOf(end));
 }
 
 void TfrmSelectSrvTemplate::chbPeriodByTemplateClick()
@@ -281,18 +347,7 @@ void TfrmSelectSrvTemplate::Accept()
         throw EbvxException(QStringLiteral("Неверный диапазон дат"));
     TemplID = CurrentTemplate();
     // A template must make something: service lines, a package, or a nested group.
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"t"_qs, btIn)->SetAsVariant(TemplID);
-    auto rows = Conn()->Select(
-        u"with first as (select tmpl_sg_name_id, tariff_package_id from tmpl_sg_names where tmpl_header_id = :t "
-        "order by tmpl_sg_name_id limit 1) "
-        "select coalesce((select tariff_package_id from first), 0), "
-        "(select count(1) from tmpl_sg_names n join first f on n.par_tmpl_sg_name_id = f.tmpl_sg_name_id), "
-        "(select count(1) from tmpl_details d join tmpl_sg_names n on n.tmpl_sg_name_id = d.tmpl_sg_name_id "
-        "where n.tmpl_header_id = :t)"_qs,
-        {}, &b);
-    const bool package = rows->GetAsInteger(0) > 0, nested = rows->GetAsInteger(1) > 0, lines = rows->GetAsInteger(2) > 0;
-    if (!lines && !package && !nested)
+    if (!TSrvTemplateRoutines::TemplateMakesSomething(TemplID))
         throw EbvxException(QStringLiteral("В шаблоне отсутствуют услуги!"));
 }
 
@@ -301,6 +356,49 @@ void TfrmSelectSrvTemplate::DoClose(TCloseAction &Action)
     TswDataFormDialog::DoClose(Action);
     if (Action != caNone && ModalResult() == mrOk)
         SaveOnClose([this] { Accept(); }, Action);
+}
+
+namespace {
+
+TbuRecord RunTemplate(const QString &Caption, qint32 ContractId, qint32 TemplateId, bool IntoExistingGroup, qint32 Group,
+                      TDateTime ADate1, TDateTime ADate2, TbuDataContainer *AContainer)
+{
+    TbuRecord result = nullptr;
+    ExecuteWithProgress(
+        nullptr, Caption,
+        [&](TfrmProgress *Form, qint32 &Result) {
+            Result = -1;
+            TTemplateProgress progress;
+            progress.SetStatus = [Form](const QString &Status) { Form->SetStatus(Status); };
+            progress.SetMaxPos = [Form](int Max) { Form->SetMaxPos(Max); };
+            progress.NextPosition = [Form] { Form->NextPosition(); };
+            result = TTemplateServices::Run(ContractId, TemplateId, IntoExistingGroup, Group, ADate1, ADate2, AContainer,
+                                            progress);
+            Result = 1;
+        },
+        [](QObject *Sender, const std::exception &E) {
+            if (dynamic_cast<const EAbort *>(&E))
+                return;
+            const auto *own = dynamic_cast<const Exception *>(&E);
+            MsgError(Sender, own ? own->Message() : QString::fromUtf8(E.what()));
+        });
+    return result;
+}
+
+} // namespace
+
+TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+                               TDateTime ADate2, TbuDataContainer *AContainer)
+{
+    return RunTemplate(QStringLiteral("Создание группы услуг по шаблону"), ContractId, TemplateId, false, TemplateGroupID,
+                       ADate1, ADate2, AContainer);
+}
+
+void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1, TDateTime ADate2,
+                       TbuDataContainer *AContainer)
+{
+    RunTemplate(QStringLiteral("Создание группы услуг по шаблону"), AContractId, TemplateId, true, AServiceGroupId, ADate1,
+                ADate2, AContainer);
 }
 
 bool SelectServiceTemplate(QWidget *AOwner, TSelectSrvTemplateParams &AParams)
@@ -326,16 +424,14 @@ bool NewSrvGroupsByTemplate(QWidget *AOwner, TbuDataContainer *AServiceGroups, q
     TSelectSrvTemplateParams p;
     p.ContractId = AContractId;
     p.SrvGroups = AServiceGroups;
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"c"_qs, btIn)->SetAsVariant(AContractId);
-    auto rows = Conn()->Select(u"select begin_dt, end_dt from client_contracts where contract_id = :c"_qs, {}, &b);
-    if (!rows->Eof()) {
-        p.Date1 = DateOf(rows->GetAsVariant(0));
-        p.Date2 = DateOf(rows->GetAsVariant(1));
+    QVariant begin, end;
+    if (TSrvTemplateRoutines::ContractPeriod(AContractId, begin, end)) {
+        p.Date1 = DateOf(begin);
+        p.Date2 = DateOf(end);
     }
     if (!SelectServiceTemplate(AOwner, p))
         return false;
-    return ClientsDM()->SrvGrByTemplGenerate(qint32(AContractId), qint32(p.TemplID), qint32(p.ResultServiceGroupId),
+    return SrvGrByTemplGenerate(qint32(AContractId), qint32(p.TemplID), qint32(p.ResultServiceGroupId),
                                              p.Date1, p.Date2, AServiceGroups)
            != nullptr;
 }
@@ -349,15 +445,15 @@ bool NewServicesByTemplate(QWidget *AOwner, TbuDataContainer *AServiceGroups, qi
     if (!SelectServiceTemplate(AOwner, p))
         return false;
     const qint64 group = p.ResultServiceGroupId > 0 ? p.ResultServiceGroupId : AServiceGroupId;
-    const QString count = u"select count(1) from services where service_group_id = :id"_qs;
-    const qint64 before = CountOf(count, group);
-    ClientsDM()->AddServicesByTmpl(qint32(AContractId), qint32(group), qint32(p.TemplID), p.Date1, p.Date2, AServiceGroups);
-    return CountOf(count, group) != before;
+    const qint64 before = TSrvTemplateRoutines::ServiceCount(group);
+    AddServicesByTmpl(qint32(AContractId), qint32(group), qint32(p.TemplID), p.Date1, p.Date2, AServiceGroups);
+    return TSrvTemplateRoutines::ServiceCount(group) != before;
 }
 
 void RegisterSrvTemplateClasses()
 {
     TbvxClassRegistry::Register<TfrmSelectSrvTemplate>(QStringLiteral("TfrmSelectSrvTemplate"));
+    TbvxClassRegistry::Register<TfrmSetServiceGroupName>(QStringLiteral("TfrmSetServiceGroupName"));
 }
 
 #include "moc_srv_template_services.cpp"

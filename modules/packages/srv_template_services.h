@@ -1,7 +1,8 @@
 #pragma once
 // The choice of a service template before groups or services are made from it: the template, the
-// period and the parent group (or, when only services are added, the target group). The data
-// module then makes the groups and services in one transaction.
+// period and the parent group (or, when only services are added, the target group); the names of
+// the groups the template will make; and the run that then makes the groups and services in one
+// transaction under the progress window.
 
 #include "base/phisical_fields.h"
 #include "containers/data_container.h"
@@ -16,8 +17,40 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QTreeWidget;
+
+// The names of the groups a template makes, one per service class of its lines.
+class TfrmSetServiceGroupName : public TswDataFormDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSetServiceGroupName(QWidget *AOwner = nullptr);
+
+    // One entry per service class: the group name and the class.
+    using TNameList = QList<QPair<QString, QChar>>;
+    TNameList &SrvGroupNameStringList() { return FSrvGroupNameStringList; }
+    qint64 TemplHeaderID() const { return FTemplHeaderID; }
+    void SetTemplHeaderID(qint64 V) { FTemplHeaderID = V; }
+    // The edit of each entry, in the list's order (filled on show).
+    QList<QLineEdit *> Edits() const { return FEdits; }
+    QList<QLabel *> Labels() const { return FLabels; }
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void DoClose(TCloseAction &Action) override;
+
+private:
+    void FillList();
+    void LayOutRows();
+    TNameList FSrvGroupNameStringList;
+    qint64 FTemplHeaderID = 0;
+    QWidget *FRows = nullptr;
+    QList<QLineEdit *> FEdits;
+    QList<QLabel *> FLabels;
+    bool FShown = false;
+};
 
 struct TSelectSrvTemplateParams
 {
@@ -80,6 +113,14 @@ private:
 
 // Shows the choice; on OK the results are in the record and true is returned. Cancel leaves the
 // record as it was.
+// Service groups (or, into an existing group, services) made from a template in one
+// transaction under the progress window; its error is shown there. Returns the last group
+// made, null when the run made none or rolled back.
+TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+                               TDateTime ADate2, TbuDataContainer *AContainer);
+void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1, TDateTime ADate2,
+                       TbuDataContainer *AContainer);
+
 bool SelectServiceTemplate(QWidget *AOwner, TSelectSrvTemplateParams &AParams);
 
 // The group pane's "by template": new groups of the contract from a template (under the chosen

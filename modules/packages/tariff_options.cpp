@@ -1,16 +1,14 @@
 // Tariff options of resources and service groups (see the header).
 #include "packages/tariff_options.h"
 
-#include "clientcard/contracts_list_routines.h"
+#include "packages/data/tariff_option_routines.h"
 
-#include "base/db_connection.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
-#include "session/session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,38 +29,10 @@ namespace {
 const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
 const QDate kNoDate(1899, 12, 30);
 
-TbuDBConnection *Conn()
-{
-    return CurrentDBConnection();
-}
-
-QDate ReadDate(TbuDBRecords *R, int Col)
-{
-    return R->IsNull(Col) ? QDate() : DateTimeToQDateTime(R->GetAsDateTime(Col)).date();
-}
-
-QVariant DateBind(const QDate &D)
-{
-    return D.isValid() ? QVariant(QDateTime(D, QTime(0, 0))) : QVariant();
-}
-
 QString ErrorText(const std::exception &E)
 {
     const auto *own = dynamic_cast<const Exception *>(&E);
     return own ? own->Message() : QString::fromLocal8Bit(E.what());
-}
-
-void Finish(bool AutoCommit)
-{
-    if (AutoCommit)
-        Conn()->Commit();
-}
-
-void Undo(bool AutoCommit)
-{
-    TbuDBConnection *c = Conn();
-    if (AutoCommit && (c->InTransaction() || c->InWriteTransaction()))
-        c->Rollback();
 }
 
 QDateEdit *NullableDate(QWidget *Parent, const char *Name)
@@ -121,12 +91,6 @@ int RowOf(QTreeWidget *T)
 
 } // namespace
 
-QString TWireOption::Period() const
-{
-    return (BeginDt.isValid() ? BeginDt.toString(kDateFmt) : QString()) + QStringLiteral(" - ")
-           + (EndDt.isValid() ? EndDt.toString(kDateFmt) : QString());
-}
-
 // ---------------------------------------------------------------- option dialog
 
 TfrmClientWirePackOption::TfrmClientWirePackOption(QWidget *AOwner, const TWireOption &ARecord)
@@ -158,11 +122,8 @@ TfrmClientWirePackOption::TfrmClientWirePackOption(QWidget *AOwner, const TWireO
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
     // Options offered: the packages valid now or later.
-    auto rows = Conn()->Select(QStringLiteral("select tariff_package_id, name from tariff_packages "
-                                              "where end_dt is null or end_dt >= localtimestamp(0)::date "
-                                              "or tariff_package_id = :1 order by name"), {}, QVariantList{FOrig.TariffPackageId});
-    for (; !rows->Eof(); rows->Next())
-        edOptionName->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+    for (const TTariffOptionPackage &p : TTariffOptionRoutines::OfferedPackages(FOrig.TariffPackageId))
+        edOptionName->addItem(p.Name, p.TariffPackageId);
     edOptionName->setCurrentIndex(edOptionName->findData(FOrig.TariffPackageId));
     SetDate(edBeginDt, FRecord.BeginDt);
     SetDate(edEndDt, FRecord.EndDt);
@@ -176,43 +137,14 @@ void TfrmClientWirePackOption::Save()
     FRecord.PackageName = edOptionName->currentText();
     FRecord.BeginDt = DateOf(edBeginDt);
     FRecord.EndDt = DateOf(edEndDt);
-    if (IsNew()) {
-        // An empty begin is the routine's to decide.
-        Conn()->Execute(QStringLiteral("call bvx_tariff_opt.add_tariff_opt(:1, :2, cast(:3 as timestamp), cast(:4 as timestamp))"),
-                        QVariantList{FRecord.WireId, FRecord.TariffPackageId, DateBind(FRecord.BeginDt),
-                                     DateBind(FRecord.EndDt)},
-                        {});
-        if (!FRecord.BeginDt.isValid())
-            FRecord.BeginDt = QDate::currentDate();
-    } else {
-        if (!FRecord.BeginDt.isValid())
-            throw Exception(QStringLiteral("Укажите дату начала опции"));
-        Conn()->Execute(QStringLiteral("update client_wire_opt_packages set tariff_package_id = :1, begin_dt = cast(:2 as timestamp), "
-                                       "end_dt = cast(:3 as timestamp), changed = localtimestamp(0) "
-                                       "where wire_id = :4 and tariff_package_id = :5 and begin_dt = cast(:6 as timestamp)"),
-                        QVariantList{FRecord.TariffPackageId, DateBind(FRecord.BeginDt), DateBind(FRecord.EndDt),
-                                     FRecord.WireId, FOrig.TariffPackageId, QVariant(FOrig.BeginKey)}, {});
-    }
+    TTariffOptionRoutines::SaveOption(FOrig, FRecord);
 }
 
 void TfrmClientWirePackOption::accept()
 {
-    TbuDBConnection *c = Conn();
-    const bool nested = c->InTransaction() || c->InWriteTransaction();
     try {
-        if (nested)
-            c->Execute(QStringLiteral("savepoint bvx_wire_option"), QVariantList{}, {});
         Save();
-        if (nested)
-            c->Execute(QStringLiteral("release savepoint bvx_wire_option"), QVariantList{}, {});
     } catch (const std::exception &e) {
-        try {
-            if (nested)
-                c->Execute(QStringLiteral("rollback to savepoint bvx_wire_option"), QVariantList{}, {});
-            else if (c->InTransaction() || c->InWriteTransaction())
-                c->Rollback();
-        } catch (const std::exception &) {
-        }
         lblError->setText(ErrorText(e));
         lblError->show();
         return;
@@ -251,23 +183,7 @@ void TframeClientWirePackOptions::DoLoadData()
 
 void TframeClientWirePackOptions::Reload()
 {
-    FRows.clear();
-    auto rows = Conn()->Select(QStringLiteral("select o.tariff_package_id, tp.name, "
-                                              "bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), o.begin_dt, o.end_dt "
-                                              "from client_wire_opt_packages o "
-                                              "join tariff_packages tp on tp.tariff_package_id = o.tariff_package_id "
-                                              "where o.wire_id = :1 order by tp.name, o.begin_dt"), {}, QVariantList{FWireID});
-    for (; !rows->Eof(); rows->Next()) {
-        TWireOption o;
-        o.WireId = FWireID;
-        o.TariffPackageId = rows->GetAsInteger(0);
-        o.PackageName = rows->GetAsString(1);
-        o.GroupName = rows->GetAsString(2);
-        o.BeginDt = ReadDate(rows.get(), 3);
-        o.BeginKey = DateTimeToQDateTime(rows->GetAsDateTime(3));
-        o.EndDt = ReadDate(rows.get(), 4);
-        FRows << o;
-    }
+    FRows = TTariffOptionRoutines::OptionsOfWire(FWireID);
     Show();
 }
 
@@ -310,7 +226,7 @@ void TframeClientWirePackOptions::acNewExecute()
     TfrmClientWirePackOption dlg(this, o);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    Finish(FAutoCommit);
+    TTariffOptionRoutines::Finish(FAutoCommit);
     const TWireOption saved = dlg.Record();
     Reload();
     for (int i = 0; i < FRows.size(); ++i)
@@ -326,7 +242,7 @@ void TframeClientWirePackOptions::acEditExecute()
     TfrmClientWirePackOption dlg(this, FRows[row]);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    Finish(FAutoCommit);
+    TTariffOptionRoutines::Finish(FAutoCommit);
     Reload();
     SetCurrentRow(row);
 }
@@ -344,16 +260,7 @@ void TframeClientWirePackOptions::DeleteCurrent()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    const TWireOption &o = FRows[row];
-    try {
-        Conn()->Execute(QStringLiteral("delete from client_wire_opt_packages "
-                                       "where wire_id = :1 and tariff_package_id = :2 and begin_dt = cast(:3 as timestamp)"),
-                        QVariantList{o.WireId, o.TariffPackageId, QVariant(o.BeginKey)}, {});
-        Finish(FAutoCommit);
-    } catch (...) {
-        Undo(FAutoCommit);
-        throw;
-    }
+    TTariffOptionRoutines::DeleteOption(FRows[row], FAutoCommit);
     Reload();
     SetCurrentRow(qMin(row, int(FRows.size()) - 1));
 }
@@ -391,23 +298,7 @@ void TframePackOptionClientWires::Reload()
 {
     FRows.clear();
     if (FServiceGroupID > 0 && FTariffPackageID > 0) {
-        auto rows = Conn()->Select(QStringLiteral("select cwop.wire_id, cw.name, cw.begin_dt, cw.end_dt, cwop.begin_dt, "
-                                                  "cwop.end_dt from client_wire_opt_packages cwop "
-                                                  "join client_wires cw on cw.wire_id = cwop.wire_id "
-                                                  "where cw.service_group_id = :1 and cwop.tariff_package_id = :2 "
-                                                  "order by cw.name, cwop.begin_dt"), {}, QVariantList{FServiceGroupID, FTariffPackageID});
-        for (; !rows->Eof(); rows->Next()) {
-            TWireOption o;
-            o.WireId = rows->GetAsInteger(0);
-            o.WireName = rows->GetAsString(1);
-            const QDate b = ReadDate(rows.get(), 2), e = ReadDate(rows.get(), 3);
-            o.WirePeriod = b.toString(kDateFmt) + QStringLiteral(" - ") + (e.isValid() ? e.toString(kDateFmt) : QString());
-            o.TariffPackageId = FTariffPackageID;
-            o.BeginDt = ReadDate(rows.get(), 4);
-            o.BeginKey = DateTimeToQDateTime(rows->GetAsDateTime(4));
-            o.EndDt = ReadDate(rows.get(), 5);
-            FRows << o;
-        }
+        FRows = TTariffOptionRoutines::WiresOfOption(FServiceGroupID, FTariffPackageID);
     }
     vstData->clear();
     for (const TWireOption &o : FRows)
@@ -449,11 +340,9 @@ void TframePackOptionClientWires::acNewExecute()
     auto *v = new QVBoxLayout(&dlg);
     auto *list = new QListWidget(&dlg);
     list->setObjectName(QStringLiteral("lstWires"));
-    auto rows = Conn()->Select(QStringLiteral("select wire_id, name from client_wires where service_group_id = :1 "
-                                              "order by name"), {}, QVariantList{FServiceGroupID});
-    for (; !rows->Eof(); rows->Next()) {
-        auto *i = new QListWidgetItem(rows->GetAsString(1), list);
-        i->setData(Qt::UserRole, rows->GetAsInteger(0));
+    for (const TTariffOptionWire &w : TTariffOptionRoutines::WiresOfGroup(FServiceGroupID)) {
+        auto *i = new QListWidgetItem(w.Name, list);
+        i->setData(Qt::UserRole, w.WireId);
         i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
         i->setCheckState(Qt::Unchecked);
     }
@@ -482,27 +371,7 @@ void TframePackOptionClientWires::acNewExecute()
 
 void TframePackOptionClientWires::AddToWires(const QList<qint64> &WireIds, const QDate &Begin, const QDate &End)
 {
-    TbuDBConnection *c = Conn();
-    const bool nested = c->InTransaction() || c->InWriteTransaction();
-    if (nested)
-        c->Execute(QStringLiteral("savepoint bvx_add_options"), QVariantList{}, {});
-    try {
-        for (qint64 id : WireIds)
-            c->Execute(QStringLiteral("call bvx_tariff_opt.add_tariff_opt(:1, :2, cast(:3 as timestamp), cast(:4 as timestamp))"),
-                       QVariantList{id, FTariffPackageID, DateBind(Begin), DateBind(End)}, {});
-        if (nested)
-            c->Execute(QStringLiteral("release savepoint bvx_add_options"), QVariantList{}, {});
-        Finish(FAutoCommit);
-    } catch (...) {
-        try {
-            if (nested)
-                c->Execute(QStringLiteral("rollback to savepoint bvx_add_options"), QVariantList{}, {});
-            else
-                Undo(true);
-        } catch (const std::exception &) {
-        }
-        throw;
-    }
+    TTariffOptionRoutines::AddToWires(WireIds, FTariffPackageID, Begin, End, FAutoCommit);
     Reload();
 }
 
@@ -519,27 +388,10 @@ void TframePackOptionClientWires::DeleteSelected()
     const QList<int> sel = SelectedRows();
     if (sel.isEmpty())
         return;
-    QList<qint64> wires;
-    QStringList begins;
-    for (int r : sel) {
-        wires << FRows[r].WireId;
-        begins << FRows[r].BeginKey.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    QStringList wireText;
-    for (qint64 w : wires)
-        wireText << QString::number(w);
-    try {
-        // One statement for the whole selection: pairs of resource and begin.
-        Conn()->Execute(QStringLiteral("delete from client_wire_opt_packages o using "
-                                       "(select unnest(string_to_array(:1, ','))::bigint w, "
-                                       "unnest(string_to_array(:2, ','))::timestamp b) s "
-                                       "where o.wire_id = s.w and o.begin_dt = s.b and o.tariff_package_id = :3"),
-                        QVariantList{wireText.join(u','), begins.join(u','), FTariffPackageID}, {});
-        Finish(FAutoCommit);
-    } catch (...) {
-        Undo(FAutoCommit);
-        throw;
-    }
+    QList<TWireOption> rows;
+    for (int r : sel)
+        rows << FRows[r];
+    TTariffOptionRoutines::DeleteFromWires(rows, FTariffPackageID, FAutoCommit);
     Reload();
 }
 
@@ -604,14 +456,7 @@ void TframeSGPackOptions::Reload()
     const qint64 current = CurrentRow() >= 0 ? FRows[CurrentRow()].TariffPackageId : 0;
     FRows.clear();
     if (FServiceGroupID > 0) {
-        auto rows = Conn()->Select(QStringLiteral("select tp.tariff_package_id, "
-                                                  "bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
-                                                  "from tariff_packages tp where tp.tariff_package_id in ("
-                                                  "select o.tariff_package_id from client_wire_opt_packages o "
-                                                  "join client_wires cw on cw.wire_id = o.wire_id "
-                                                  "where cw.service_group_id = :1) order by 2, 3"), {}, QVariantList{FServiceGroupID});
-        for (; !rows->Eof(); rows->Next())
-            FRows.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2)});
+        FRows = TTariffOptionRoutines::GroupOptions(FServiceGroupID);
     }
     Show();
     for (int i = 0; i < FRows.size(); ++i)
@@ -660,11 +505,9 @@ void TframeSGPackOptions::acNewExecute()
     // The packages to choose an option from.
     QStringList names;
     QList<qint64> ids;
-    auto rows = Conn()->Select(QStringLiteral("select tariff_package_id, name from tariff_packages "
-                                              "where end_dt is null or end_dt >= localtimestamp(0)::date order by name"), {}, QVariantList{});
-    for (; !rows->Eof(); rows->Next()) {
-        ids << rows->GetAsInteger(0);
-        names << rows->GetAsString(1);
+    for (const TTariffOptionPackage &p : TTariffOptionRoutines::OfferedPackages()) {
+        ids << p.TariffPackageId;
+        names << p.Name;
     }
     bool ok = false;
     const QString chosen = QInputDialog::getItem(this, QStringLiteral("Тарифная опция"), QStringLiteral("Опция:"), names, 0,
@@ -681,12 +524,11 @@ void TframeSGPackOptions::AddOption(qint64 TariffPackageId)
             SetCurrentRow(i);
             return;
         }
-    auto rows = Conn()->Select(QStringLiteral("select bvx_fmt.tar_pack_gr_path(tariff_package_group_id) gr_name, name tp_name "
-                                              "from tariff_packages where tariff_package_id = :1"), {}, QVariantList{TariffPackageId});
-    if (rows->Eof())
+    TOption found;
+    if (!TTariffOptionRoutines::FindPackage(TariffPackageId, found))
         throw Exception(QStringLiteral("Тарифная опция не найдена"));
     // Listed locally only: it reaches the database with its first resource.
-    FRows.append({TariffPackageId, rows->GetAsString(0), rows->GetAsString(1)});
+    FRows.append(found);
     Show();
     SetCurrentRow(int(FRows.size()) - 1);
 }
@@ -706,16 +548,7 @@ void TframeSGPackOptions::DeleteCurrent()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    try {
-        Conn()->Execute(QStringLiteral("delete from client_wire_opt_packages o using client_wires cw "
-                                       "where cw.wire_id = o.wire_id and cw.service_group_id = :1 "
-                                       "and o.tariff_package_id = :2"),
-                        QVariantList{FServiceGroupID, FRows[row].TariffPackageId}, {});
-        Finish(FAutoCommit);
-    } catch (...) {
-        Undo(FAutoCommit);
-        throw;
-    }
+    TTariffOptionRoutines::DeleteFromGroup(FServiceGroupID, FRows[row].TariffPackageId, FAutoCommit);
     FRows.removeAt(row);
     Show();
     SetCurrentRow(qMin(row, int(FRows.size()) - 1));

@@ -5,6 +5,7 @@
 // service group with those resources below. The frames write at once; with AutoCommit off (a
 // card hosts them) they leave the commit to the card's transaction.
 
+#include "packages/data/tariff_option_routines.h"
 #include "ui/data_frame.h"
 
 #include <QDate>
@@ -20,18 +21,6 @@ class QLabel;
 class QToolBar;
 class QTreeWidget;
 
-// One link of an option to a resource.
-struct TWireOption
-{
-    qint64 WireId = 0;
-    QString WireName, WirePeriod;
-    qint64 TariffPackageId = 0;
-    QString GroupName, PackageName;
-    QDate BeginDt, EndDt;
-    QDateTime BeginKey; // begin_dt as stored: the key of the row
-    QString Period() const; // dates only, joined by " - "
-};
-
 // The dialog "Тарифная опция для ресурса": the option and its period. A new link (Orig with no
 // package) is attached through bvx_tariff_opt.add_tariff_opt; an existing one is updated. OK
 // keeps the dialog open when the database refuses.
@@ -43,7 +32,8 @@ public:
 
     TWireOption Record() const { return FRecord; }
     bool IsNew() const { return FOrig.TariffPackageId == 0; }
-    // Writes the dialog's values; raises when the database refuses.
+    // Writes the dialog's values (in a savepoint inside an open transaction); raises when the
+    // database refuses.
     void Save();
     void accept() override;
 
@@ -143,11 +133,7 @@ public:
     qint64 ServiceGroupID() const { return FServiceGroupID; }
     void SetAutoCommit(bool V);
     // The options listed: package id, group path, name.
-    struct TOption
-    {
-        qint64 TariffPackageId = 0;
-        QString GroupName, Name;
-    };
+    using TOption = TTariffOptionPackage;
     const QList<TOption> &Options() const { return FRows; }
     int CurrentRow() const;
     void SetCurrentRow(int Row);

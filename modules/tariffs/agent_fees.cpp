@@ -2,7 +2,7 @@
 #include "tariffs/agent_fees.h"
 
 #include "tariffs/agent_fees_forms.h"
-#include "contracts/contracts_child.h"
+#include "tariffs/data/agent_fee_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -11,11 +11,9 @@
 #include "containers/fields.h"
 #include "session/features.h"
 #include "session/permissions.h"
-#include "ui/actions.h"
 #include "ui/application.h"
 
 #include <QDateTime>
-#include <QMenu>
 
 #include <cmath>
 #include <memory>
@@ -48,27 +46,7 @@ QDateTime Day(TDateTime AValue)
 // The job path needs the switch and the database's submitter of the count.
 bool CountAsJob(TbuDBConnection *ADB)
 {
-    if (!TbvxFeatures::IsFeatureEnabled(QStringLiteral("start_proc_as_job")))
-        return false;
-    auto rows = ADB->Select(QStringLiteral("select count(*) from pg_proc p where p.proname = 't_count_agent_fees_submit' "
-                                           "and p.pronamespace = 'brovix'::regnamespace"),
-                            TbuDBQueryOptions(), QVariantList{});
-    return !rows->Eof() && rows->GetAsInteger(0) > 0;
-}
-
-// Runs a writing call and ends its own unit of work: committed, or rolled back and raised.
-void ExecuteAndCommit(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
-{
-    try {
-        ADB->Execute(ASql, AParams, TbuDBQueryOptions());
-        ADB->Commit();
-    } catch (...) {
-        try {
-            ADB->Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    return TbvxFeatures::IsFeatureEnabled(QStringLiteral("start_proc_as_job")) && TAgentFeeRoutines::HasCountSubmitter(ADB);
 }
 
 } // namespace
@@ -127,11 +105,10 @@ bool TCountAgentFees::CountAgentFees(QWidget *AOwner, TbuDataContainer *Containe
     const qint64 chosen = dlg.ServiceGroupId;
     const qint64 tariff = Mode == afmSrvGrTraffic ? current : chosen;
     const qint64 traffic = Mode == afmSrvGrTraffic ? chosen : current;
-    const QVariantList args{tariff, Day(dlg.FD1), Day(dlg.FD2), dlg.FCurrency, qint64(dlg._StartJob ? 1 : 0), traffic};
+    const TAgentFeeCount args{tariff, Day(dlg.FD1), Day(dlg.FD2), dlg.FCurrency, dlg._StartJob, traffic};
     TbuDBConnection *db = AgentFeesConnection();
     if (CountAsJob(db)) {
-        // The arguments go to the job as typed values of its queue row, never as statement text.
-        ExecuteAndCommit(db, QStringLiteral("call t_count_agent_fees_submit(:1, :2, :3, :4, :5, :6)"), args);
+        TAgentFeeRoutines::SubmitCount(db, args);
         auto monitor = std::make_unique<TCountAgencyFeesMonitor>();
         monitor->Name = kJobCode;
         monitor->Container = Container;
@@ -142,7 +119,7 @@ bool TCountAgentFees::CountAgentFees(QWidget *AOwner, TbuDataContainer *Containe
         TCountAgencyFeesMonitor::Start(monitor.release(), AOwner);
         return true;
     }
-    ExecuteAndCommit(db, QStringLiteral("call t_count_agent_fees(:1, :2, :3, :4, :5, :6)"), args);
+    TAgentFeeRoutines::RunCount(db, args);
     ShowAgentFeesOf(AOwner, current, Mode, chosen, {});
     return true;
 }
@@ -157,55 +134,4 @@ void TCountAgentFees::TCountAgencyFeesMonitor::Start(TCountAgencyFeesMonitor *AM
                            if (Sender->ModalResult() == mrOk)
                                ShowAgentFeesOf(owner, mine->ParentId, mine->Mode, mine->Id, {});
                        });
-}
-
-void AddAgentFeesActions(TframeContractsChild *AFrame, QMenu *AMenu)
-{
-    struct Item
-    {
-        const char *Name, *Caption, *Hint;
-        bool Count;
-        TAgencyFeesMode Mode;
-    };
-    const Item items[] = {
-        {"acCountAgencyFeesTraffic", "Доп. тарификация -> Выбрать трафик...",
-         "Тарификация клиентского трафика по текущим тарифным планам", true, afmSrvGrTraffic},
-        {"acAgencyFeesTraffic", "Расчитанный трафик", "Расчитанный трафик по текущему тарифу...", false, afmSrvGrTraffic},
-        {"acCountAgencyFeesTariff", "Доп. тарификация -> Выбрать тариф...",
-         "Тарификация текущего трафика по клиентским тарифным планам", true, afmSrvGrTariff},
-        {"acAgencyFeesTariff", "Расчитанный тариф", "Расчитанный тариф по текущему трафику...", false, afmSrvGrTariff},
-    };
-    AMenu->addSeparator();
-    QPointer<TframeContractsChild> frame(AFrame);
-    for (const Item &it : items) {
-        auto *a = new TbvxAction(QString::fromLatin1(it.Name), QString::fromUtf8(it.Caption), AFrame);
-        a->setToolTip(QString::fromUtf8(it.Hint));
-        const bool count = it.Count;
-        const TAgencyFeesMode mode = it.Mode;
-        a->OnExecute = [frame, count, mode](TbvxAction *) {
-            GuardedCall([&] {
-                if (!frame)
-                    return;
-                if (count)
-                    TCountAgentFees::CountAgentFees(frame, frame->Container(), frame->Current(), mode);
-                else
-                    TCountAgentFees::ShowAgentFees(frame, frame->Container(), frame->Current(), mode, 0, {});
-            });
-        };
-        a->OnUpdate = [frame, count, mode](TbvxAction *Self) {
-            bool on = false;
-            // A read-only pane (a picker) only shows counted rows; it starts no count.
-            if (frame && Self->isVisible() && !(count && frame->ReadOnly())) {
-                TbuRecord r = frame->Current();
-                if (count && mode == afmSrvGrTraffic)
-                    on = TCountAgentFees::AllowCountAgencyFeesTraffic(frame->Container(), r);
-                else if (count)
-                    on = TCountAgentFees::AllowCountAgencyFeesTariff(frame->Container(), r);
-                else
-                    on = TCountAgentFees::AllowAgencyFees(frame->Container(), r, mode);
-            }
-            Self->setEnabled(on);
-        };
-        AMenu->addAction(a);
-    }
 }

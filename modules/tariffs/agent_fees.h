@@ -11,11 +11,9 @@
 
 #include <QString>
 
-class QMenu;
 class QWidget;
 class TbuDataContainer;
 class TframeAgencyFees;
-class TframeContractsChild;
 
 class TCountAgentFees
 {
@@ -53,6 +51,3 @@ public:
     static bool AllowCountAgencyFeesTraffic(TbuDataContainer *Container, TbuRecord CurrentRecord);
     static bool AllowCountAgencyFeesTariff(TbuDataContainer *Container, TbuRecord CurrentRecord);
 };
-
-// Adds the four agent-fee commands to the pane's menu (a separator before them).
-void AddAgentFeesActions(TframeContractsChild *AFrame, QMenu *AMenu);

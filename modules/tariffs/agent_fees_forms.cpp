@@ -1,6 +1,8 @@
 // The agent-fee count dialog, the job monitor and the agency fees list (see the header).
 #include "tariffs/agent_fees_forms.h"
 
+#include "tariffs/data/agent_fee_routines.h"
+
 #include "clientcard/contracts_list_routines.h"
 #include "session/session_db_helpers.h"
 #include "ui/nullable_date_edit.h"
@@ -161,14 +163,10 @@ TfrmSelectServicesForFees::TfrmSelectServicesForFees(QWidget *AOwner) : TswDataF
     // The currencies, names shown, the code kept; the first one chosen.
     TWaitCursorGuard wait;
     if (TbuDBConnection *db = AgentFeesConnection()) {
-        auto rows = db->Select(QStringLiteral("select currency, name from currencies order by currency"),
-                               TbuDBQueryOptions(), QVariantList{});
-        for (; !rows->Eof(); rows->Next())
-            cbxCurrency->addItem(rows->GetAsString(1), rows->GetAsString(0));
-        rows = db->Select(QStringLiteral("select value, caption from jt_agency_fees_oper_refbook order by value"),
-                          TbuDBQueryOptions(), QVariantList{});
-        for (; !rows->Eof(); rows->Next())
-            cbxMakeOper->addItem(rows->GetAsString(1), rows->GetAsInteger(0));
+        for (const TAgentFeeChoice &c : TAgentFeeRoutines::Currencies(db))
+            cbxCurrency->addItem(c.Name, c.Code);
+        for (const TAgentFeeChoice &c : TAgentFeeRoutines::MakeOperKinds(db))
+            cbxMakeOper->addItem(c.Name, c.Code);
     }
     if (cbxCurrency->count() > 0)
         cbxCurrency->setCurrentIndex(0);
@@ -211,17 +209,13 @@ void TfrmSelectServicesForFees::FillGroups()
     TbuDBConnection *db = AgentFeesConnection();
     if (!db)
         return;
-    auto rows = db->Select(QStringLiteral("select sg.service_group_id, c.name, cc.ident, sg.name from service_groups sg "
-                                          "join client_contracts cc on cc.contract_id = sg.contract_id "
-                                          "join clients c on c.client_id = cc.client_id "
-                                          "where sg.service_class = 'T' order by c.name, cc.ident, sg.name"),
-                           TbuDBQueryOptions(), QVariantList{});
-    for (; !rows->Eof(); rows->Next()) {
+    for (const TAgentFeeGroup &g : TAgentFeeRoutines::TelephonyGroups(db)) {
         auto *it = new QTreeWidgetItem(tvGroups);
-        const qint64 id = rows->GetAsInteger(0);
+        const qint64 id = g.ServiceGroupId;
         it->setData(0, Qt::UserRole, id);
-        for (int c = 1; c <= 3; ++c)
-            it->setText(c - 1, rows->GetAsString(c));
+        it->setText(0, g.ClientName);
+        it->setText(1, g.ContractIdent);
+        it->setText(2, g.Name);
         if (billing) {
             it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
             it->setCheckState(0, Qt::Unchecked);
@@ -304,14 +298,8 @@ void TfrmSelectServicesForFees::Confirm()
     }
     if (billing) {
         // One job row per checked group, written and committed together.
-        TbuDBConnection *db = AgentFeesConnection();
-        InOwnUnitOfWork(db, [&] {
-            for (qint64 id : checked)
-                db->Execute(QStringLiteral("insert into jt_agency_fees (service_group_id, from_dt, to_dt, currency, "
-                                           "make_oper) values (:1, :2, :3, :4, :5)"),
-                            QVariantList{id, DayStart(FD1), DayStart(FD2), FCurrency, cbxMakeOper->currentData()},
-                            TbuDBQueryOptions());
-        });
+        TAgentFeeRoutines::QueueBillingCount(AgentFeesConnection(), checked, DayStart(FD1), DayStart(FD2), FCurrency,
+                                             cbxMakeOper->currentData());
         CheckedGroups = checked;
     } else {
         ServiceGroupId = chosen;
@@ -438,17 +426,14 @@ void TfrmCountAFMonitor::Poll()
     if (!isVisible() || !FPolling)
         return;
     TbuDBConnection *db = AgentFeesConnection();
-    auto rows = db->Select(QStringLiteral("select coalesce(total_rec, 0), coalesce(processed_rec, 0), coalesce(err_rec, 0), "
-                                          "get_job_status(jt_code, company_id, 1), proc_error from jt_status "
-                                          "where jt_code = :1 and company_id = bvx_agent_fees.user_company()"),
-                           TbuDBQueryOptions(), QVariantList{kJobCode});
-    if (rows->Eof()) {
+    TAgentFeeJobStatus job;
+    if (!TAgentFeeRoutines::JobStatus(db, kJobCode, job)) {
         DbgOut(QStringLiteral("jt_code \"t_count_agent_fees\" not exist in jt_status view"));
         return;
     }
-    const qint64 total = rows->GetAsInteger(0), processed = rows->GetAsInteger(1), errors = rows->GetAsInteger(2);
-    const qint64 status = rows->GetAsInteger(3);
-    const QString error = rows->GetAsString(4);
+    const qint64 total = job.Total, processed = job.Processed, errors = job.Errors;
+    const qint64 status = job.Status;
+    const QString error = job.Error;
     const auto ShowCounts = [&] {
         QString text = QStringLiteral("всего: %1, обработано: %2").arg(total).arg(processed);
         if (errors > 0)
@@ -633,35 +618,12 @@ void TframeAgencyFees::DoRefresh()
         UpdateActions();
         return;
     }
-    const QString own = FAgencyFeesMode == afmSrvGrTraffic ? QStringLiteral("f.sg_id = :1") : QStringLiteral("f.tr_sg_id = :1");
     const QString period = FPeriod->FormatSQLWhere(QStringLiteral("f.call_dt"));
     TWaitCursorGuard wait;
     grid->ClearRows();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
-        grid->Load(DB(),
-                   QStringLiteral(
-                       "select f.agency_fee_id, f.call_dt, f.call_id, st.name, coalesce(ct.name, f.call_type), f.side,"
-                       " trim(coalesce(pc.full_phone_code, '') || ' ' || coalesce(pc.phone_code_name, '')), f.phone,"
-                       " z.zone_name, c.name, sg.name, to_char(f.cost, 'FM999G999G990D0000'),"
-                       " to_char(f.tvalue, 'FM999G999G990D0000'), to_char(f.cost_out, 'FM999G999G990D0000'),"
-                       " f.cost_curr, f.wire, trc.name, trsg.name, to_char(f.cost_in, 'FM999G999G990D0000'),"
-                       " f.in_curr, f.sg_id, f.tr_sg_id"
-                       " from agency_fees f"
-                       " left join services s on s.service_id = f.service_id"
-                       " left join service_types st on st.service_type_id = s.service_type_id"
-                       " left join call_types ct on ct.service_class = 'T' and ct.call_type = f.call_type"
-                       " left join phone_codes pc on pc.phone_code_id = f.phone_code_id"
-                       " left join zones z on z.zone_id = f.zone_id"
-                       " left join service_groups sg on sg.service_group_id = f.sg_id"
-                       " left join client_contracts cc on cc.contract_id = sg.contract_id"
-                       " left join clients c on c.client_id = cc.client_id"
-                       " left join service_groups trsg on trsg.service_group_id = f.tr_sg_id"
-                       " left join client_contracts trcc on trcc.contract_id = trsg.contract_id"
-                       " left join clients trc on trc.client_id = trcc.client_id"
-                       " where ")
-                       + own + (period.isEmpty() ? QString() : QStringLiteral(" and ") + period)
-                       + QStringLiteral(" order by f.call_dt, f.agency_fee_id"),
+        grid->Load(DB(), TAgentFeeRoutines::FeesQuery(FAgencyFeesMode == afmSrvGrTraffic, period),
                    QVariantList{ParentId});
     } catch (...) {
         grid->ClearRows();
@@ -681,9 +643,7 @@ void TframeAgencyFees::DoRefresh()
 void TframeAgencyFees::TrafficCheck()
 {
     const qint64 traffic = FAgencyFeesMode == afmSrvGrTraffic ? FAgencyServiceGroupId : ParentId;
-    auto rows = DB()->Select(QStringLiteral("select get_traf_val_by_service_gr(:1, :2, :3)"), TbuDBQueryOptions(),
-                             QVariantList{traffic, DayStart(FDate1), DayEnd(FDate2)});
-    if (rows->Eof() || rows->GetAsInteger(0) <= 0)
+    if (TAgentFeeRoutines::TrafficValue(DB(), traffic, DayStart(FDate1), DayEnd(FDate2)) <= 0)
         return;
     const QString text = QStringLiteral("За данный период: %1 - %2 существует трафик по группе услуг трафика, но нет "
                                         "действующих тарифов по группе услуг тарифа.")
@@ -697,19 +657,7 @@ void TframeAgencyFees::acClearExecute()
     if (!ConfirmDeleteName(this, QStringLiteral("расчитанные данные, а также тестовые начисления, за указанный период")))
         return;
     TDateTime d1 = FPeriod->DateFrom(), d2 = FPeriod->DateTo();
-    TbuDBConnection *db = DB();
-    try {
-        db->Execute(QStringLiteral("call t_clear_agent_fees(:1, :2, :3, :4)"),
-                    QVariantList{ParentId, DayStart(d1), DayEnd(d2), qint64(FAgencyFeesMode == afmSrvGrTraffic ? 0 : 1)},
-                    TbuDBQueryOptions());
-        db->Commit();
-    } catch (...) {
-        try {
-            db->Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    TAgentFeeRoutines::ClearFees(DB(), ParentId, DayStart(d1), DayEnd(d2), FAgencyFeesMode == afmSrvGrTraffic);
     FViewModes |= afvmClearing;
     DoRefresh();
 }

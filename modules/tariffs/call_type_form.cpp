@@ -1,4 +1,5 @@
 #include "tariffs/call_type_form.h"
+#include "tariffs/data/tariff_routines.h"
 
 #include "clientcard/ref_editors_choosers.h"
 
@@ -260,10 +261,7 @@ void TfrmCallType::lbChangePCClick()
         throw Exception(QStringLiteral("Укажите класс услуг"));
     TbuDBConnection *db = ConnOf(FContainer);
     const QString findCode =
-        FPhoneCodeID > 0 ? db->Select(QStringLiteral("select max(full_phone_code) from phone_codes where phone_code_id = :1"),
-                                      QVariantList{FPhoneCodeID})
-                               .toString()
-                         : QString();
+        FPhoneCodeID > 0 ? TPhoneCodeRoutines::FullPhoneCode(db, FPhoneCodeID) : QString();
     QList<qint64> chosen;
     if (PhoneCodeChooser) {
         if (!PhoneCodeChooser(this, serviceClass, FPhoneCodeID, chosen))
@@ -289,15 +287,11 @@ void TfrmCallType::ShowPhoneCodePath()
     lbPhoneCode->clear();
     if (FPhoneCodeID <= 0)
         return;
-    // The whole chain of ancestors, read in one go.
-    auto rows = ConnOf(FContainer)->Select(
-        QStringLiteral("select depth, phone_code_name, phone_code from bvx_phone_code_path(:1) order by depth"), {},
-        QVariantList{FPhoneCodeID});
-    for (; !rows->Eof(); rows->Next()) {
-        const QString indent(int(rows->GetAsInteger(0)) * 3, u' ');
-        QString line = QStringLiteral("%1• %2").arg(indent, rows->GetAsString(1));
-        if (!rows->IsNull(2))
-            line = QStringLiteral("%1 [%2]").arg(line, rows->GetAsString(2));
+    for (const TPhoneCodeStep &step : TPhoneCodeRoutines::CodePath(ConnOf(FContainer), FPhoneCodeID)) {
+        const QString indent(step.Depth * 3, u' ');
+        QString line = QStringLiteral("%1• %2").arg(indent, step.Name);
+        if (step.HasCode)
+            line = QStringLiteral("%1 [%2]").arg(line, step.Code);
         lbPhoneCode->addItem(line);
     }
     if (lbPhoneCode->count() > 0)

@@ -1,4 +1,5 @@
 #include "tariffs/free_phone_form.h"
+#include "tariffs/data/tariff_routines.h"
 
 #include "clientcard/ref_editors_choosers.h"
 
@@ -146,19 +147,14 @@ void TfrmFreePhone::ShowServiceGroup()
         return;
     }
     const qint64 id = f->GetAsInt64(FRecord);
-    auto rows = FContainer->Database()->DBConnection()->Select(
-        QStringLiteral("select c.code, cc.ident, sg.name from service_groups sg "
-                       "join client_contracts cc on cc.contract_id = sg.contract_id "
-                       "join clients c on c.client_id = cc.client_id "
-                       "where sg.service_group_id = :1"),
-        {}, QVariantList{id});
-    if (rows->Eof()) {
+    TServiceGroupLabel label;
+    if (!TFreePhoneRoutines::ServiceGroupLabel(FContainer->Database()->DBConnection(), id, label)) {
         lbxSrvGroup->addItem(QStringLiteral("! Группа #%1 не найдена").arg(id));
         return;
     }
-    lbxSrvGroup->addItem(QStringLiteral("• ") + rows->GetAsString(0));
-    lbxSrvGroup->addItem(QStringLiteral("  • ") + rows->GetAsString(1));
-    lbxSrvGroup->addItem(QStringLiteral("    • ") + rows->GetAsString(2));
+    lbxSrvGroup->addItem(QStringLiteral("• ") + label.ClientCode);
+    lbxSrvGroup->addItem(QStringLiteral("  • ") + label.ContractIdent);
+    lbxSrvGroup->addItem(QStringLiteral("    • ") + label.Name);
 }
 
 void TfrmFreePhone::btSelectSrvGroupClick()

@@ -1,10 +1,11 @@
 #include "tariffs/plan_group_dialog.h"
 
-#include "data_module.h"
-
+#include "base/message_sink.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "ground/exceptions.h"
+#include "session/global_params.h"
+#include "session/session.h"
 #include "ui/application.h"
 
 #include <QHeaderView>
@@ -87,7 +88,7 @@ void TfrmSelectPlanBase::showEvent(QShowEvent *Event)
 
 TbuDataContainer *TfrmSelectPlanBase::Container(const char *AName)
 {
-    TbuDataContainer *c = ClientsDM()->Database()->GetContainer(QString::fromLatin1(AName));
+    TbuDataContainer *c = CurrentDatabase()->GetContainer(QString::fromLatin1(AName));
     c->SQLCheckUp(true, false);
     return c;
 }
@@ -356,4 +357,190 @@ void TfrmSelectMinPaymentPlan::btOKClick()
     _MinPayGroupID = group;
     _MinPayPlanID = plan;
     TfrmSelectPlanBase::btOKClick();
+}
+
+// ---------------------------------------------------------------- the choice of a service's plan group
+
+namespace {
+
+// The remembered choices of the dialogs, by plan kind.
+qint32 (&LastPlanGroups())[5]
+{
+    static qint32 groups[5] = {};
+    return groups;
+}
+
+TbuDataContainer *LoadedContainer(const QString &Name)
+{
+    TbuDataContainer *c = CurrentDatabase()->GetContainer(Name);
+    c->SQLCheckUp(true, false);
+    return c;
+}
+
+// The payment-scheme switch of the global parameters.
+bool UsingPaymentScheme()
+{
+    return TbvxGlobalParams::GetBoolean(QStringLiteral("g_use_payment_scheme"), false);
+}
+
+} // namespace
+
+qint32 TPlanGroupChoice::RememberedPlanGroup(TPlanType PlanType)
+{
+    return LastPlanGroups()[PlanType];
+}
+
+void TPlanGroupChoice::Forget()
+{
+    for (qint32 &g : LastPlanGroups())
+        g = 0;
+}
+
+bool TPlanGroupChoice::CheckCorrectDateRange(QObject *Owner, TbuDataContainer *AContainer, const QString &AFieldName,
+                                             qint32 AFieldValue, TDateTime &BeginDt, TDateTime &EndDt,
+                                             const QString &StrPlan)
+{
+    return TPlanRoutines::CheckCorrectDateRange(AContainer, AFieldName, AFieldValue, BeginDt, EndDt, StrPlan,
+                                               [Owner](const QString &Question) {
+                                                   return MsgBox(Owner, Question, QString(), MB_OKCANCEL | MB_ICONQUESTION)
+                                                          == IDOK;
+                                               });
+}
+
+bool TPlanGroupChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar ServiceClass, QChar AccountingType,
+                                       qint32 ZoneGroupID, qint32 PlanCategoryId, const QString &Currency,
+                                       qint32 ServiceGroupID, qint32 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
+                                       qint32 &SubTableID, qint32 Is_Auto_Charge_Plan)
+{
+    if (PlanType == ttNone)
+        return false;
+    if (BeginDt == 0)
+        BeginDt = QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime()));
+    const qint32 group = PlanGroupID > 0 ? PlanGroupID : LastPlanGroups()[PlanType];
+    switch (PlanType) {
+    case ttTariffPlan: {
+        TfrmSelectTariffPlan f;
+        f._ServiceClass = ServiceClass;
+        f._TariffGroupID = group;
+        f._ZoneGroupID = ZoneGroupID;
+        f._PlanCategoryId = PlanCategoryId;
+        f._Currency = Currency;
+        f._SelectMode = smGroup;
+        f._ServiceGroupID = ServiceGroupID;
+        f._TariffPlanID = SubTableID;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = LastPlanGroups()[PlanType] = f._TariffGroupID;
+        SubTableID = f._TariffPlanID;
+        return CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("tariff_groups")), QStringLiteral("tariff_plan_group_id"),
+                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы тарифных планов"));
+    }
+    case ttChargePlan: {
+        TfrmSelectChargePlan f;
+        f._AccountingType = AccountingType;
+        f._ChargeGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        f._SubTableID = SubTableID;
+        f._ServiceClass = ServiceClass;
+        if (UsingPaymentScheme())
+            f._Is_Auto = Is_Auto_Charge_Plan != 0;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = LastPlanGroups()[PlanType] = f._ChargeGroupID;
+        SubTableID = f._SubTableID;
+        TbuDataContainer *plans = LoadedContainer(QStringLiteral("charge_plans"));
+        if (SubTableID != 0)
+            return CheckCorrectDateRange(Owner, plans, QStringLiteral("charge_plan_id"), SubTableID, BeginDt, EndDt,
+                                         QStringLiteral("плана периодического платежа"));
+        return CheckCorrectDateRange(Owner, plans, QStringLiteral("charge_plan_group_id"), PlanGroupID, BeginDt, EndDt,
+                                     QStringLiteral("группы планов периодических платежей"));
+    }
+    case ttDiscountPlan: {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = LastPlanGroups()[PlanType] = f._DiscountGroupID;
+        return CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("discount_plans")), QStringLiteral("discount_plan_group_id"),
+                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы планов скидок"));
+    }
+    case ttMinPayPlan: {
+        TfrmSelectMinPaymentPlan f;
+        f._MinPayGroupID = group;
+        f._MinPayPlanID = SubTableID;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = LastPlanGroups()[PlanType] = f._MinPayGroupID;
+        SubTableID = f._MinPayPlanID;
+        return CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("minpaymt_plans")), QStringLiteral("minpaymt_plan_group_id"),
+                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы планов минимальных платежей"));
+    }
+    case ttNone:
+        break;
+    }
+    return false;
+}
+
+bool TPlanGroupChoice::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
+                                       qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID,
+                                       qint32 &PlanGroupID)
+{
+    const qint32 group = PlanGroupID > 0 ? PlanGroupID : LastPlanGroups()[PlanType];
+    qint32 chosen = 0;
+    switch (PlanType) {
+    case ttTariffPlan: {
+        TfrmSelectTariffPlan f;
+        f._ServiceClass = ServiceClass;
+        f._TariffGroupID = group;
+        f._ZoneGroupID = ZoneGroupID;
+        f._PlanCategoryId = PlanCategoryId;
+        f._Currency = Currency;
+        f._SelectMode = smGroup;
+        f._ServiceGroupID = ServiceGroupID;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._TariffGroupID;
+        break;
+    }
+    case ttChargePlan: {
+        TfrmSelectChargePlan f;
+        f._AccountingType = AccountingType;
+        f._ChargeGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._ChargeGroupID;
+        break;
+    }
+    case ttDiscountPlan: {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._DiscountGroupID;
+        break;
+    }
+    case ttMinPayPlan: {
+        TfrmSelectMinPaymentPlan f;
+        f._MinPayGroupID = group;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._MinPayGroupID;
+        break;
+    }
+    case ttNone:
+        return false;
+    }
+    PlanGroupID = LastPlanGroups()[PlanType] = chosen;
+    return true;
 }

@@ -2,8 +2,10 @@
 // The plan-group selection dialogs of the four plan kinds: tariff, charge (periodic payment),
 // discount and minimum payment. Each shows the groups of its kind, filtered by what the caller
 // hands over, with their plans below them, and on OK returns the chosen group (and plan where
-// the kind has one) in its public fields.
+// the kind has one) in its public fields; TPlanGroupChoice opens the dialog of a kind for a
+// service.
 
+#include "tariffs/data/plan_routines.h"
 #include "ui/framer_dialog.h"
 
 #include <functional>
@@ -125,4 +127,29 @@ protected:
     void FillTree() override;
     void Preselect() override;
     void btOKClick() override;
+};
+
+// The plan group of a service chosen in the selection dialog of the plan kind. The group last
+// confirmed for each kind is remembered for the run (until Forget) and offered first.
+class TPlanGroupChoice
+{
+public:
+    TPlanGroupChoice() = delete;
+
+    // The chosen group (and plan: SubTableID) with the date check of the plans against the
+    // service; false when the dialog was not confirmed or the date check was declined. Owner
+    // owns the questions of the date check.
+    static bool SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar ServiceClass, QChar AccountingType,
+                                qint32 ZoneGroupID, qint32 PlanCategoryId, const QString &Currency,
+                                qint32 ServiceGroupID, qint32 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
+                                qint32 &SubTableID, qint32 Is_Auto_Charge_Plan);
+    static bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
+                                qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID,
+                                qint32 &PlanGroupID);
+    // The group last confirmed in the selection dialog of the kind, 0 for none.
+    static qint32 RememberedPlanGroup(TPlanType PlanType);
+    static void Forget();
+    // TPlanRoutines::CheckCorrectDateRange asking the user in message boxes owned by Owner.
+    static bool CheckCorrectDateRange(QObject *Owner, TbuDataContainer *AContainer, const QString &AFieldName,
+                                      qint32 AFieldValue, TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
 };

@@ -1,5 +1,7 @@
 #include "tariffs/plan_group_page.h"
 
+#include "tariffs/data/tariff_routines.h"
+
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -56,18 +58,7 @@ void LoadTariffGroupInfo(qint64 AServiceGroupId, qint64 AServiceId, qint64 ATari
     TbuDBConnection *db = DM ? DM->DBConnection() : nullptr;
     if (!db || !AContainer)
         throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
-    const QVariant workdate = WorkDate();
-    TbuBindVariables binds;
-    binds.Add(QStringLiteral("tpg_id"), QVariant::fromValue<qlonglong>(ATariffPlanGroupId));
-    binds.Add(QStringLiteral("service_group_id"), QVariant::fromValue<qlonglong>(AServiceGroupId));
-    binds.Add(QStringLiteral("service_id"), QVariant::fromValue<qlonglong>(AServiceId));
-    binds.Add(QStringLiteral("workdate"), workdate);
-    // The select reads the service group, service and work date from the session (the
-    // container loads without binds of its own).
-    db->Execute(QStringLiteral("begin delete from tariff_plan_info_temp; "
-                               "set_tariff_group_info_args(:service_group_id, :service_id, :workdate); "
-                               "count_tariff_plan_info(:tpg_id, :workdate); end;"),
-                {}, &binds);
+    TPlanGroupInfoRoutines::CountPlanInfo(db, ATariffPlanGroupId, AServiceGroupId, AServiceId, WorkDate());
     AContainer->SQLCheckUp(true, true);
 }
 
@@ -81,29 +72,18 @@ QString TariffGroupInfoHTML(qint64 AServiceGroupId, qint64 AServiceId, qint64 AT
     if (!db || !info)
         throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
     // The group with its service class, zone scheme, statistics type and collection period.
-    TbuBindVariables binds;
-    binds.Add(QStringLiteral("tpg_id"), QVariant::fromValue<qlonglong>(ATariffPlanGroupId));
-    std::unique_ptr<TbuDBRecords> group = db->Select(
-        QStringLiteral("select tpg.name, sc.name, coalesce(zg.name, '(основная)'), tpg.period, st.name, sp.name\n"
-                       "  from tariff_plan_groups tpg\n"
-                       "  left join service_classes sc on sc.service_class = tpg.service_class\n"
-                       "  left join zone_groups zg on zg.zone_group_id = tpg.zone_group_id\n"
-                       "  left join stat_types st on st.stat_type = tpg.stat_type\n"
-                       "  left join stat_periods sp on sp.period = tpg.period\n"
-                       " where tpg.tariff_plan_group_id = :tpg_id"),
-        {}, &binds);
-    if (group->Eof()) {
+    TPlanGroupHead head;
+    if (!TPlanGroupInfoRoutines::GroupHead(db, ATariffPlanGroupId, head)) {
         w.AddHtml(QStringLiteral("<font color=red>Группа планов #%1 не найдена</font>").arg(ATariffPlanGroupId));
         w.AddDocEnd();
         return w.Text();
     }
-    const QString name = group->GetAsWString(0);
-    const QString serviceClass = group->GetAsWString(1);
-    const QString zoneGroup = group->GetAsWString(2);
-    const bool switchable = !group->IsNull(3);
-    const QString statType = group->GetAsWString(4);
-    const QString period = group->GetAsWString(5);
-    group.reset();
+    const QString name = head.Name;
+    const QString serviceClass = head.ServiceClass;
+    const QString zoneGroup = head.ZoneGroup;
+    const bool switchable = head.Switchable;
+    const QString statType = head.StatType;
+    const QString period = head.Period;
 
     std::vector<TbuField *> columns;
     for (int i = 0; i < info->Fields()->Count(); ++i)

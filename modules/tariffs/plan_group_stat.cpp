@@ -1,5 +1,6 @@
 // Statistics of switchable tariff plan groups (see the header).
 #include "tariffs/plan_group_stat.h"
+#include "tariffs/data/tariff_routines.h"
 
 #include "clientcard/contracts_list_routines.h"
 #include "session/session_db_helpers.h"
@@ -328,18 +329,10 @@ void TframeTariffPlanGroupStat::acRecountExecute()
     std::vector<TRow> work;
     for (TbuRecord r : rows)
         work.push_back({from->GetAsVariant(r), sg->AsInt64(r), wire->IsNull(r) ? 0 : wire->AsInt64(r)});
-    TbuBindVariables b;
-    TbuBindVariable *vFrom = b.Add(ftuDateTime, QStringLiteral("from_dt"), btIn);
-    TbuBindVariable *vGroup = b.Add(ftuInt64, QStringLiteral("service_group_id"), btIn);
-    TbuBindVariable *vWire = b.Add(ftuInt64, QStringLiteral("wire_id"), btIn);
     RunOverRows(QStringLiteral("Перерасчёт статистики"), QStringLiteral("Подготовка к пересчёту статистики"),
                 QStringLiteral("Выполняется пересчёт статистики, ждите"), int(work.size()), [&](int i) {
-                    vFrom->SetAsVariant(work[i].From);
-                    vGroup->SetAsVariant(work[i].Group);
-                    vWire->SetAsVariant(work[i].Wire);
-                    c->Database()->DBConnection()->Execute(
-                        QStringLiteral("begin bvx_tg_stat.recount_tg_stat(:from_dt, :service_group_id, :wire_id); end;"),
-                        {}, &b);
+                    TPlanGroupStatRoutines::Recount(c->Database()->DBConnection(), work[i].From, work[i].Group,
+                                                    work[i].Wire);
                 });
 }
 
@@ -366,28 +359,10 @@ void TframeTariffPlanGroupStat::acDeleteStatExecute()
     for (TbuRecord r : rows)
         work.push_back({created->GetAsVariant(r), from->GetAsVariant(r), tpg->IsNull(r) ? 0 : tpg->AsInt64(r),
                         sg->AsInt64(r), wire->IsNull(r) ? 0 : wire->AsInt64(r)});
-    TbuBindVariables b;
-    TbuBindVariable *vCreated = b.Add(ftuDateTime, QStringLiteral("create_dt"), btIn);
-    TbuBindVariable *vFrom = b.Add(ftuDateTime, QStringLiteral("from_dt"), btIn);
-    TbuBindVariable *vPlanGroup = b.Add(ftuInt64, QStringLiteral("tpg"), btIn);
-    TbuBindVariable *vGroup = b.Add(ftuInt64, QStringLiteral("sg"), btIn);
-    TbuBindVariable *vWire = b.Add(ftuInt64, QStringLiteral("wire_id"), btIn);
     RunOverRows(QStringLiteral("Удаление статистики"), QStringLiteral("Подготовка к удалению статистики"),
                 QStringLiteral("Выполняется удаление статистики, ждите"), int(work.size()), [&](int i) {
-                    vCreated->SetAsVariant(work[i].Created);
-                    vFrom->SetAsVariant(work[i].From);
-                    vPlanGroup->SetAsVariant(work[i].PlanGroup);
-                    vGroup->SetAsVariant(work[i].Group);
-                    vWire->SetAsVariant(work[i].Wire);
-                    // The rows keep the moment they were made, the frame only their day: the
-                    // row is found by its day, its period start and its resource.
-                    c->Database()->DBConnection()->Execute(
-                        QStringLiteral("delete from tgroup_stats where date_trunc('day', create_dt) = "
-                                       "date_trunc('day', cast(:create_dt as timestamp)) "
-                                       "and date_trunc('day', from_dt) = date_trunc('day', cast(:from_dt as timestamp)) "
-                                       "and coalesce(wire_id, 0) = :wire_id "
-                                       "and tariff_plan_group_id = :tpg and service_group_id = :sg"),
-                        {}, &b);
+                    TPlanGroupStatRoutines::Delete(c->Database()->DBConnection(), work[i].Created, work[i].From,
+                                                   work[i].PlanGroup, work[i].Group, work[i].Wire);
                 });
 }
 

@@ -4,6 +4,7 @@
 #include "srv_group_fixture.h"
 
 #include "contracts/srv_group_dialogs.h"
+#include "packages/srv_template_services.h"
 
 #include "ui/data_wrappers.h"
 #include "session/session.h"

@@ -1,0 +1,8 @@
+#pragma once
+// The agent-fee commands of the service groups pane.
+
+class QMenu;
+class TframeContractsChild;
+
+// Adds the four agent-fee commands to the pane's menu (a separator before them).
+void AddAgentFeesActions(TframeContractsChild *AFrame, QMenu *AMenu);

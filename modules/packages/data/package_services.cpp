@@ -1,0 +1,198 @@
+// Services of a service group made from the details of a tariff package (see the header).
+#include "packages/data/package_services.h"
+
+#include "tariffs/data/plan_routines.h"
+
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "session/session.h"
+#include "session/work_date.h"
+
+#include <algorithm>
+
+namespace {
+
+TbuDatabase *Db()
+{
+    return CurrentDatabase();
+}
+
+// A new service goes in unless the program's check finds it a duplicate.
+bool DuplicateCheck(TbuRecord AService, TbuDataContainer *AServices)
+{
+    const auto &check = TPackageServices::CheckDuplicateServices();
+    return !check || check(AService, AServices, nullptr);
+}
+
+} // namespace
+
+TPackageServices::TDuplicateCheck &TPackageServices::CheckDuplicateServices()
+{
+    static TDuplicateCheck hook;
+    return hook;
+}
+
+qint32 TPackageServices::getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId)
+{
+    TbuDataContainer *d = Db()->GetContainer(QStringLiteral("tariff_package_details"));
+    const qint32 own = d->FieldByName(u"service_type_id")->GetAsInteger(ARecord);
+    if (own != 0)
+        return own;
+    TbuDataContainer *st = Db()->GetContainer(QStringLiteral("service_types"));
+    TbuRecordSet *types = st->Records();
+    QList<qint32> candidates;
+    for (int i = 0; i < types->Count(); ++i) {
+        const TbuRecord t = (*types)[i];
+        if (st->FieldByName(u"accounting_type")->GetAsChar(t) == d->FieldByName(u"accounting_type")->GetAsChar(ARecord)
+            && st->FieldByName(u"service_class")->GetAsChar(t) == d->FieldByName(u"_service_class")->GetAsChar(ARecord))
+            candidates << st->FieldByName(u"service_type_id")->GetAsInteger(t);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    qint32 result = 0;
+    for (qint32 c : candidates) {
+        result = c;
+        if (AServiceTypeId == 0 || c == AServiceTypeId)
+            break;
+    }
+    return result;
+}
+
+bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+                                                               TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
+                                                  const QList<TbuRecord> *ASelectedTarPackDetsRecs)
+{
+    TbuDataContainer *d = Db()->GetContainer(QStringLiteral("tariff_package_details"));
+    TbuDataContainer *services = Db()->GetContainer(QStringLiteral("services"));
+    TbuDataContainer *types = Db()->GetContainer(QStringLiteral("service_types"));
+    types->SQLCheckUp(true, false);
+    TbuField *dPackage = d->FieldByName(u"tariff_package_id");
+    TbuField *dType = d->FieldByName(u"service_type_id");
+    TbuField *dAccounting = d->FieldByName(u"accounting_type");
+    TbuField *dEnd = d->FieldByName(u"end_dt");
+    TbuField *dSubContract = d->FieldByName(u"use_sub_contract");
+    TbuField *dCurrency = d->FieldByName(u"_currency");
+    TbuField *dTable = d->FieldByName(u"table_id");
+    TbuField *sGroup = services->FieldByName(u"service_group_id");
+    TbuField *sType = services->FieldByName(u"service_type_id");
+    TbuField *sAux = services->FieldByName(u"aux_contract_id");
+    TbuField *sBegin = services->FieldByName(u"begin_dt");
+    TbuField *sEnd = services->FieldByName(u"end_dt");
+    TbuField *sTable = services->FieldByName(u"table_id");
+    TbuField *sSubTable = services->FieldByName(u"subtable_id");
+    TbuField *sActive = services->FieldByName(u"is_active");
+    TbuField *sCurrency = services->FieldByName(u"currency");
+    const bool selected = ASelectedTarPackDetsRecs && !ASelectedTarPackDetsRecs->isEmpty();
+    if (!selected)
+        d->SQLCheckUpByFK(dPackage, TarPackId);
+    const bool fill = AServiceRec != nullptr;
+    TbuDBConnection *db = CurrentDBConnection();
+    // A failing run takes back what it inserted, in the database and in the container; the
+    // caller's own transaction goes on.
+    // Without a transaction of the caller the run is a transaction of its own. Inside the
+    // caller's, a failed statement is undone by itself (the connection's statement savepoint), so
+    // the rows the run inserted before it are deleted again and the caller's work stays.
+    QList<TbuRecord> inserted;
+    const bool own = !fill && !db->InTransaction();
+    if (own)
+        db->StartTransaction();
+    try {
+        TbuRecordSet *details = d->Records();
+        for (int i = 0; i < details->Count(); ++i) {
+            const TbuRecord detail = (*details)[i];
+            if (!selected && dPackage->GetAsInteger(detail) != TarPackId)
+                continue;
+            if (selected && !ASelectedTarPackDetsRecs->contains(detail))
+                continue;
+            if (AOnlyActiveTarPlans && !dEnd->IsNull(detail) && dEnd->GetAsDateTime(detail) < WorkDate())
+                continue;
+            TbuRecord target = fill ? AServiceRec : services->CreateRecord(rimUserDefault);
+            try {
+                sGroup->SetAsInteger(target, SrvGrId);
+                const qint32 type = getTariffPackDetailServiceTypeId(
+                    detail, fill ? sType->GetAsInteger(target) : 0);
+                if (type == 0 || (fill && type != sType->GetAsInteger(target))) {
+                    if (!fill)
+                        services->DestroyRecord(target);
+                    continue;
+                }
+                sType->SetAsInteger(target, type);
+                if (dSubContract->GetAsBool(detail)) {
+                    TbuRecord group = nullptr, st = nullptr, sub = nullptr;
+                    TbuDataContainer *groups = Db()->GetContainer(QStringLiteral("service_groups"));
+                    TbuDataContainer *contracts = Db()->GetContainer(QStringLiteral("client_contracts"));
+                    if (groups->SQLFindRecord(QStringLiteral("service_group_id"), std::initializer_list<QVariant>{SrvGrId},
+                                              group)
+                        && types->SQLFindRecord(QStringLiteral("service_type_id"), std::initializer_list<QVariant>{type}, st)
+                        && contracts->SQLFindRecord(
+                            QStringLiteral("par_contract_id;oper_code"),
+                            std::initializer_list<QVariant>{groups->FieldByName(u"contract_id")->GetAsInteger(group),
+                                                            types->FieldByName(u"oper_code")->GetAsString(st)},
+                            sub))
+                        sAux->SetAsInteger(target, contracts->FieldByName(u"contract_id")->GetAsInteger(sub));
+                }
+                if (!fill) {
+                    if (ADateFrom > 0)
+                        sBegin->SetAsDateTime(target, ADateFrom);
+                    if (ADateTo > 0)
+                        sEnd->SetAsDateTime(target, ADateTo);
+                    sTable->SetNull(target);
+                    sSubTable->SetNull(target);
+                    sActive->SetAsBool(target, true);
+                }
+                try {
+                    if (!dCurrency->IsNull(detail))
+                        sCurrency->SetAsString(target, dCurrency->GetAsString(detail));
+                    if (sCurrency->IsNull(target)) {
+                        const qint32 ownType = dType->GetAsInteger(detail);
+                        const TPlanType kind = ownType != 0 ? TPlanRoutines::GetPlanTypeForServiceType(ownType)
+                                                            : TPlanRoutines::GetPlanTypeForAccType(dAccounting->GetAsChar(detail));
+                        const QString currency = TPlanRoutines::GetPlanGroupCurr(kind, dTable->GetAsInteger(detail));
+                        if (!currency.isEmpty())
+                            sCurrency->SetAsString(target, currency);
+                    }
+                } catch (const std::exception &) {
+                    // A currency that cannot be looked up leaves the detail to the check below.
+                }
+                if (sCurrency->IsNull(target)) {
+                    if (!fill)
+                        services->DestroyRecord(target);
+                    continue;
+                }
+                if (fill)
+                    return true;
+                if (DuplicateCheck(target, services)) {
+                    services->SQLInsertRecord(target, {});
+                    inserted << target;
+                } else {
+                    services->DestroyRecord(target);
+                }
+            } catch (...) {
+                if (fill)
+                    continue;
+                if (!inserted.contains(target))
+                    services->DestroyRecord(target);
+                throw;
+            }
+        }
+    } catch (...) {
+        const std::exception_ptr first = std::current_exception();
+        if (own && db->InTransaction())
+            db->Rollback();
+        for (TbuRecord r : inserted) {
+            if (!own) {
+                try {
+                    services->SQLDeleteRecord(r, {}); // the container's row goes with it
+                    continue;
+                } catch (const std::exception &) {
+                    // The first error is the one the caller sees.
+                }
+            }
+            services->DeleteRecord(r);
+        }
+        std::rethrow_exception(first);
+    }
+    if (own)
+        db->Commit();
+    return !fill;
+}
