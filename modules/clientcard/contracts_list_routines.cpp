@@ -8,7 +8,7 @@
 #include "clientcard/data/contract_data.h"
 #include "clientcard/data/one_transaction.h"
 #include "clientcard/data/service_group_data.h"
-#include "data_module.h"
+#include "clientcard/data/client_lookups.h"
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
@@ -90,7 +90,7 @@ bool ShowCard(QWidget *Owner, TbuDataContainer *Container)
 
 bool ClientObjectsUsingPaymentScheme()
 {
-    return ClientsDM() && ClientsDM()->UsingPaymentScheme();
+    return TClientLookups::UsingPaymentScheme();
 }
 
 bool IsClassAvailable(const char *ClassName)

@@ -1,7 +1,7 @@
 // The lock dialog (see the header).
 #include "contracts/lock_dialog.h"
 
-#include "data_module.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -11,6 +11,7 @@
 #include "containers/data_container.h"
 #include "ground/exceptions.h"
 #include "session/work_date.h"
+#include "ui/data_module.h"
 #include "ui/class_registry.h"
 
 #include <QCheckBox>
@@ -71,10 +72,9 @@ QDate LockWorkDay()
 
 bool CheckLockRebill(QObject *AOwner)
 {
-    auto *dm = dynamic_cast<TDM *>(DM.data());
-    if (!dm || !dm->StartAutoRebill)
+    if (!TPlanRoutines::StartAutoRebill())
         return true; // no re-billing check in this program
-    return dm->StartAutoRebill(AOwner, arService, 0, aroRecountCharges, true, 0,
+    return TPlanRoutines::StartAutoRebill()(AOwner, arService, 0, aroRecountCharges, true, 0,
                                QStringLiteral("Найдены причины для запуска пересчета абон. плат услуг. Вы можете "
                                               "запустить пересчет сейчас или запустить пересчет позже (в приложении "
                                               "bxBilling)."))

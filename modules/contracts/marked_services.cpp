@@ -1,7 +1,7 @@
 // The marked services list (see the header).
 #include "contracts/marked_services.h"
 
-#include "data_module.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -191,9 +191,8 @@ void TframeServicesTemp::Save()
         for (const Row &r : sel)
             ids << r.ServiceId;
         routines.CheckRebill(ids, chbWithBillEntry->isChecked(), Sent);
-        auto *dm = dynamic_cast<TDM *>(DM.data());
-        if (!Suspended && dm && dm->StartAutoRebill)
-            dm->StartAutoRebill(this, arAny, 0, aroAny, true, 0, QString::fromUtf8(kRebillStartMsg));
+        if (!Suspended && TPlanRoutines::StartAutoRebill())
+            TPlanRoutines::StartAutoRebill()(this, arAny, 0, aroAny, true, 0, QString::fromUtf8(kRebillStartMsg));
     } else if (FViewMode == stvmCheckTariffingInfo && FTIMode == sttimWithBillEntryRefs
                && chbDelRebillwithBillEntriesRef->isChecked()) {
         QList<TMarkedServicesRoutines::TBillLinked> rows;

@@ -1,6 +1,8 @@
 // The service card (see the header).
 #include "contracts/service_card.h"
+#include "tariffs/plan_group_dialog.h"
 #include "contracts/address_card_fields.h"
+#include "ui/data_module.h"
 #include "ui/card_save.h"
 
 #include "clientcard/contracts_list_routines.h"
@@ -789,7 +791,7 @@ void TfrmService::ReadServiceType(QString &Error, QString &Table)
                 return fl && !fl->IsNull(t) ? fl->AsChar(t) : QChar();
             };
             FServiceTypeInfo = {ch("service_class"), ch("accounting_type"), QChar(), ch("value_type")};
-            FPlanType = ClientsDM()->GetPlanTypeForAccType(FServiceTypeInfo.AccountingType);
+            FPlanType = TPlanRoutines::GetPlanTypeForAccType(FServiceTypeInfo.AccountingType);
             if (FPlanType == ttNone)
                 Table = QStringLiteral("Для типа расчета услуги не задана таблица планов");
             const QString group = FServiceGroupsContainer->FieldByName(QStringLiteral("name"))->AsString(FrServiceGroup);
@@ -804,7 +806,7 @@ void TfrmService::ReadServiceType(QString &Error, QString &Table)
                 Error = QStringLiteral("Класс услуги в группе услуг и типе услуги не совпадают.");
         }
     }
-    const bool tariff = ClientsDM()->GetPlanTypeForAccType(FServiceTypeInfo.AccountingType) == ttTariffPlan;
+    const bool tariff = TPlanRoutines::GetPlanTypeForAccType(FServiceTypeInfo.AccountingType) == ttTariffPlan;
     edAddQty->setEnabled(tariff);
     lblAddQty->setEnabled(tariff);
 }
@@ -853,7 +855,7 @@ QString TfrmService::PackageDetails(const TSrvGrPackage &Package)
             continue;
         if (chosen.isEmpty() && shown.size() == 1 && FwrCurrency && !FwrCurrency->IsReadOnly())
             FwrCurrency->Locate(d.Currency);
-        const TPlanInfo info = ClientsDM()->GetPlanInfo(FServiceTypeInfo.AccountingType, qint32(d.Table), qint32(d.Sub), false);
+        const TPlanInfo info = TPlanRoutines::GetPlanInfo(FServiceTypeInfo.AccountingType, qint32(d.Table), qint32(d.Sub), false);
         s += QStringLiteral("<tr><td>") + Esc(Range(d.Begin, d.End)) + QStringLiteral("</td><td>") + Esc(info.Name)
              + QStringLiteral("</td><td>") + Esc(d.Currency) + QStringLiteral("</td></tr>");
     }
@@ -992,7 +994,7 @@ void TfrmService::RedrawPlans()
         }
     } else {
         content = PlanGroupView();
-        const QString groupCurrency = ClientsDM()->GetPlanGroupCurr(FPlanType, qint32(FPlanGroupID));
+        const QString groupCurrency = TPlanRoutines::GetPlanGroupCurr(FPlanType, qint32(FPlanGroupID));
         // A plan group without a currency of its own leaves the service's currency as it is.
         if (!groupCurrency.isEmpty()) {
             currency->SetAsString(FRecord, groupCurrency);
@@ -1033,7 +1035,7 @@ void TfrmService::ChoosePlanGroup()
     TbuField *zone = FServiceGroupsContainer->FindField(QStringLiteral("zone_group_id"));
     const QVariant category = FprPlanCategory ? FprPlanCategory->AsVariant() : QVariant();
     qint32 group = qint32(FPlanGroupID), sub = qint32(FSubTableID);
-    if (!ClientsDM()->SelectPlanGroup(FPlanType, FGroupServiceClass, FServiceTypeInfo.AccountingType,
+    if (!TPlanGroupChoice::SelectPlanGroup(DM.data(), FPlanType, FGroupServiceClass, FServiceTypeInfo.AccountingType,
                                       zone ? zone->AsInteger(FrServiceGroup) : 0,
                                       category.isValid() && !category.isNull() ? category.toInt() : 0, currency,
                                       qint32(FGroupID), group, begin, end, sub, schemeIndex))
@@ -1214,7 +1216,7 @@ bool TfrmService::SaveData()
     if (FIsNew && !TServiceChecks(Conn(), CurrentDatabase())
                        .CheckDuplicateServices(this, FRecord, FContainer, FServiceGroupsContainer,
                                                [](QChar Acc, qint32 Group, qint32 Plan) {
-                                                   return ClientsDM()->GetPlanInfo(Acc, Group, Plan, false).Name;
+                                                   return TPlanRoutines::GetPlanInfo(Acc, Group, Plan, false).Name;
                                                })) {
         FContainer->UserCancel();
         if (c->InTransaction() || c->InWriteTransaction())

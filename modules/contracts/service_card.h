@@ -8,7 +8,7 @@
 // the row, the links, the accounts, the parameters and the points in one transaction of the
 // card and commits once; a failed save rolls back to where it began and keeps the card open.
 
-#include "data_module.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "containers/data_container.h"
 #include "containers/record_sets.h"

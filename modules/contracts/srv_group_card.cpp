@@ -9,7 +9,7 @@
 
 #include "clientcard/contact_person.h"
 #include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
+#include "clientcard/data/client_lookups.h"
 #include "contracts/outer_srv_groups.h"
 #include "contracts/srv_group_create.h"
 #include "contracts/srv_group_dialogs.h"
@@ -613,7 +613,7 @@ void TfrmServiceGroup::LoadRecord()
     FwrCompanyInfo->LoadValue(FRecord);
     // The class handler once, without renaming: the filters and the zone rule follow the class.
     RefilterLookups();
-    const bool zoneRequired = (FZoneGroupsForPhons && !ClientsDM()->UsingNullZoneGroups())
+    const bool zoneRequired = (FZoneGroupsForPhons && !TClientLookups::UsingNullZoneGroups())
                               || FContainer->FieldByName(u"$is_sg_zg_required"_qs)->AsBool(FRecord);
     FwrZoneGroup->SetIsRequired(zoneRequired);
     ShowGroupInfo(lbxDepSrvGroup, "par_service_group_id");
@@ -689,7 +689,7 @@ void TfrmServiceGroup::cbSrvClassChange()
     if (FframeNotifications)
         FframeNotifications->SetServiceClass(QString(CurrentClass()));
     RefilterLookups();
-    const bool zoneRequired = (FZoneGroupsForPhons && !ClientsDM()->UsingNullZoneGroups())
+    const bool zoneRequired = (FZoneGroupsForPhons && !TClientLookups::UsingNullZoneGroups())
                               || FContainer->FieldByName(u"$is_sg_zg_required"_qs)->AsBool(FRecord);
     FwrZoneGroup->SetIsRequired(zoneRequired);
 }

@@ -2,7 +2,8 @@
 #include "contracts/srv_group_create.h"
 
 #include "clientcard/contracts_list_routines.h"
-#include "data_module.h"
+#include "clientcard/data/client_lookups.h"
+#include "packages/data/package_services.h"
 #include "contracts/srv_group_dialogs.h"
 #include "contracts/data/srv_group_card_routines.h"
 #include "contracts/data/srv_group_create_routines.h"
@@ -473,7 +474,7 @@ void TfrmSrvGrOperParams::CreateGroups()
     if (FGroupObjIds.isEmpty())
         targets.append({FContractId, 0});
     for (qint64 id : FGroupObjIds)
-        targets.append(FCreateMode == csgmSrvGroups ? QPair<qint64, qint64>{ClientsDM()->GetContractBySrvGroup(qint32(id)), id}
+        targets.append(FCreateMode == csgmSrvGroups ? QPair<qint64, qint64>{TClientLookups::GetContractBySrvGroup(qint32(id)), id}
                                                     : QPair<qint64, qint64>{id, 0});
     QList<TbuRecord> posted;
     FCreated.clear();
@@ -514,7 +515,7 @@ void TfrmSrvGrOperParams::CreateGroups()
             QList<TbuRecord> details(FTarPackDetsRecs.begin(), FTarPackDetsRecs.end());
             for (qint64 group : FCreated) {
                 TSrvGroupCreateRoutines(c).AddPackage(group, package, from, to);
-                ClientsDM()->GenerateSrvGroupServicesByTariffPackage(qint32(group), qint32(package), from, to, nullptr,
+                TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32(group), qint32(package), from, to, nullptr,
                                                                      chbOnlyActivePlans->isChecked(), &details);
             }
         });

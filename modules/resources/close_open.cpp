@@ -3,7 +3,7 @@
 
 #include "resources/data/close_open_routines.h"
 
-#include "data_module.h"
+#include "clientcard/data/closed_resources.h"
 #include "resources/dependent_wires.h"
 #include "resources/wires_list.h"
 
@@ -449,7 +449,7 @@ bool TfrmCloseResWires::Run()
         keep = result.ShowModal() == mrOk;
     }
     if (keep)
-        keep = ClientsDM()->CheckClosedResources(this, {rtService, rtWire});
+        keep = CheckClosedResources(this, TClosedResourceKinds{true, true, false});
     if (keep) {
         c->Commit();
         // The handled records show what the database holds now.

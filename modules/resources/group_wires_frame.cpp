@@ -16,7 +16,7 @@
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
-#include "data_module.h"
+#include "resources/equipment_poll_progress.h"
 #include "treegrid/virtual_string_tree.h"
 #include "base/db_metainfo.h"
 #include "session/features.h"
@@ -100,7 +100,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     acWiresStates = MakeAction("acWiresStates", u"Опрос оборудования..."_qs, [this] {
         // The answers land in the rows' local state field: only a repaint is needed, a reload
         // would drop them.
-        ClientsDM()->ScanWiresStatus(this, 4, ActiveContractId(), Records());
+        ScanWiresStatus(this, 4, ActiveContractId(), Records());
         if (vstTree)
             vstTree->viewport()->update();
         if (Wrapper() && Wrapper()->Tree())
