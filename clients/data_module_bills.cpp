@@ -1,6 +1,8 @@
 // Making bills: a long operation in the progress window, in one transaction of its own.
 #include "data_module.h"
 
+#include "data/bill_routines.h"
+
 #include "cont_def.h"
 
 #include "base/message_sink.h"
@@ -111,12 +113,10 @@ void TDM::MakeBillsCallback(TfrmProgress *Form, qint32 &Result)
         if (TbuDataContainer *log = Database()->FindContainer(QStringLiteral("event_log_bills_rebill")))
             log->SQLCheckUp(true, true);
         if (FNumerate)
-            db->Execute(QStringLiteral("call bvx_numerate.numerate_objects(0, 0, :1)"), QVariantList{qint64(numIfEmpty)}, {});
+            TBillRoutines::NumerateNewObjects(db, qint64(numIfEmpty));
         if (FtbNewBills) {
             if (!FNumerate)
-                db->Execute(QStringLiteral("begin\ninsert into bills_tmp (bill_id) select distinct bill_id from "
-                                           "bills_tmp_r;\ndelete from bills_tmp_r;\nend;"),
-                            QVariantList{}, {});
+                TBillRoutines::KeepNewBills(db);
             FtbNewBills->SQLAutoSelectRecords(QStringLiteral("b.bill_id in (select bill_id from bills_tmp)"), sqoAppend);
             if (FtbNewEntries)
                 FtbNewEntries->SQLAutoSelectRecords(QString(), sqoAppend);

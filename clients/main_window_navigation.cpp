@@ -2,6 +2,8 @@
 // object's row in its frame, or the window that lists the object; and the objects of found rows.
 #include "main_window.h"
 
+#include "data/navigation_routines.h"
+
 #include "clientcard/client_groups_tree.h"
 #include "clientcard/client_list_frame.h"
 #include "contracts/contracts_list.h"
@@ -28,12 +30,6 @@ QWidget *SheetNamed(const TfrmMain &W, const char *Name)
         if (t.Sheet == QLatin1String(Name))
             return t.SheetWidget;
     return nullptr;
-}
-
-QVariantList Row(const QString &Sql, qint64 Id)
-{
-    const QVariant v = DM->DBConnection()->Select(Sql, QVariantList{Id});
-    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList{v};
 }
 
 qint64 IdOf(const QVariant &V) { return V.isNull() ? 0 : V.toLongLong(); }
@@ -70,8 +66,7 @@ void TfrmMain::GoToClient(qint64 ClientID)
 void TfrmMain::GoToContract(qint64 ContractID, bool UpdateClient)
 {
     if (UpdateClient)
-        GoToClient(IdOf(Row(QStringLiteral("select client_id from client_contracts where contract_id = :1"), ContractID)
-                            .value(0)));
+        GoToClient(IdOf(TNavigationRoutines::ClientOfContract(DM->DBConnection(), ContractID).value(0)));
     if (!ShowContractsTab())
         return;
     TframeClientContracts *w = frameClientContracts();
@@ -83,9 +78,7 @@ void TfrmMain::GoToContract(qint64 ContractID, bool UpdateClient)
 void TfrmMain::GoToServiceGroup(qint64 ContractID, qint64 ServiceGroupID)
 {
     if (ContractID == 0) {
-        ContractID = IdOf(Row(QStringLiteral("select contract_id from service_groups where service_group_id = :1"),
-                              ServiceGroupID)
-                              .value(0));
+        ContractID = IdOf(TNavigationRoutines::ContractOfServiceGroup(DM->DBConnection(), ServiceGroupID).value(0));
         GoToContract(ContractID, true);
     }
     if (!ShowContractsTab())
@@ -107,12 +100,7 @@ void TfrmMain::GoToServiceGroup(qint64 ServiceGroupID) { GoToServiceGroup(0, Ser
 void TfrmMain::GoToGroupMember(qint64 ContractID, qint64 ServiceGroupID, qint64 ID, bool Wire)
 {
     if (ContractID == 0 && ServiceGroupID == 0) {
-        const QVariantList r =
-            Row(Wire ? QStringLiteral("select sg.service_group_id, sg.contract_id from client_wires cw, service_groups sg "
-                                      "where cw.service_group_id = sg.service_group_id and cw.wire_id = :1")
-                     : QStringLiteral("select s.service_group_id, sg.contract_id from services s, service_groups sg "
-                                      "where s.service_group_id = sg.service_group_id and s.service_id = :1"),
-                ID);
+        const QVariantList r = TNavigationRoutines::GroupOfMember(DM->DBConnection(), ID, Wire);
         ServiceGroupID = IdOf(r.value(0));
         ContractID = IdOf(r.value(1));
         GoToServiceGroup(ContractID, ServiceGroupID);
@@ -153,12 +141,7 @@ void TfrmMain::GoToWire(qint64 ContractID, qint64 ServiceGroupID, qint64 WireID)
 
 void TfrmMain::GoToWire(qint64 WireID)
 {
-    const QVariantList r = Row(QStringLiteral("select cc.client_id, sg.contract_id, sg.service_group_id "
-                                              "from client_wires cw "
-                                              "left join service_groups sg on sg.service_group_id = cw.service_group_id "
-                                              "left join client_contracts cc on cc.contract_id = sg.contract_id "
-                                              "where cw.wire_id = :1"),
-                               WireID);
+    const QVariantList r = TNavigationRoutines::PlaceOfWire(DM->DBConnection(), WireID);
     // A resource of no service group is shown in the window of all resources.
     if (r.value(2).isNull()) {
         ShowClientWires(this, DM->DBConnection(), WireID);
