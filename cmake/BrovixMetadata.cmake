@@ -39,9 +39,11 @@
 set(BROVIX_CORE_METADATA "${CMAKE_SOURCE_DIR}/metadata/core.xml")
 set(BROVIX_COMMON_METADATA "${CMAKE_SOURCE_DIR}/metadata/common.xml")
 # The documents of the business modules, in module order (those that have one).
+# The glob makes a new or removed document configure the build again.
+file(GLOB _bvx_module_documents CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/modules/*/*.xml")
 set(BROVIX_MODULE_METADATA)
 foreach(module ${BROVIX_MODULES})
-  if(EXISTS "${CMAKE_SOURCE_DIR}/modules/${module}/${module}.xml")
+  if("${CMAKE_SOURCE_DIR}/modules/${module}/${module}.xml" IN_LIST _bvx_module_documents)
     list(APPEND BROVIX_MODULE_METADATA "${CMAKE_SOURCE_DIR}/modules/${module}/${module}.xml")
   endif()
 endforeach()
