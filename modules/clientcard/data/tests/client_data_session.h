@@ -1,40 +1,19 @@
 #pragma once
-// A session connected to this test process's database, with the clients program's compiled
-// metadata (the resource ":/BROVIX_XMB") loaded into its container database: what the client
-// card's routines run on, without a data module or a window.
-#include "base/ora_connection.h"
-#include "base/xml_document.h"
-#include "containers/container_database.h"
-#include "containers/dictionary_builder.h"
-#include "containers/metadata_source.h"
-#include "session/global_params.h"
-#include "session/session.h"
+// A session connected to this test process's database, with the modules' metadata loaded into
+// its container database: what the client card's routines run on, without a data module or a
+// window.
+#include "modules_session.h"
 
-#include "test_connection.h"
+#include "session/global_params.h"
+
 #include "testdb.h"
 
 #include <string>
 
-class ClientDataSession : public TBrovix3Connection
+class ClientDataSession : public TModulesSession
 {
 public:
-    ClientDataSession() : TBrovix3Connection({QStringLiteral("bxClients")})
-    {
-        SetConnection(bvxtest::makeConn(), QString(), crConnected);
-        // The containers keep pointers into the document: it lives as long as they do.
-        FDoc = LoadMetadataDocument(TMetadataSourceOptions{});
-        LoadSchemeDefinition(FDoc.get(), Database(), true, false, QString());
-        LoadPreloadedData(FDoc.get(), Database(), QString());
-        TbvxGlobalParams::Reset();
-    }
-    ~ClientDataSession() override
-    {
-        if (DB() && DB()->Connected() && DB()->InTransaction())
-            DB()->Rollback();
-    }
-
-private:
-    std::unique_ptr<TbuXMLDocument> FDoc;
+    ClientDataSession() : TModulesSession(QStringLiteral("bxClients")) {}
 };
 
 namespace clientdata {
