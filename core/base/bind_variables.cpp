@@ -1,5 +1,6 @@
 #include "base/bind_variables.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QIODevice>
 
@@ -186,13 +187,38 @@ void TbuBindVariable::RecreateStream()
     BlobHandler(TPhisicalField::TGetSetMethod::AsPointer, true).RecreateStream(m_value);
 }
 
+namespace {
+
+// The names that a list of values binds to, in the list's order: numbered references (":1",
+// ":2", ...) by their number, whatever order and however often the text uses them; otherwise the
+// distinct names in order of first appearance.
+QStringList PositionalBindNames(const QString &Query)
+{
+    const QStringList names = DistinctBindNames(Query);
+    int last = 0;
+    for (const QString &name : names) {
+        bool ok = false;
+        const int number = name.toInt(&ok);
+        // Only numbers as the text writes them: ":01" is a name.
+        if (!ok || number <= 0 || QString::number(number) != name)
+            return names;
+        last = std::max(last, number);
+    }
+    QStringList byNumber;
+    for (int i = 1; i <= last; ++i)
+        byNumber << QString::number(i);
+    return byNumber;
+}
+
+} // namespace
+
 // ================================================================ TbuBindVariables
 
 TbuBindVariables::TbuBindVariables() = default;
 
 TbuBindVariables::TbuBindVariables(const QString &Query, const QVariantList &Params)
 {
-    const QStringList names = DistinctBindNames(Query);
+    const QStringList names = PositionalBindNames(Query);
     for (int i = 0; i < Params.size(); ++i) {
         if (i >= names.size())
             IndexError(i);
@@ -485,7 +511,7 @@ std::unique_ptr<TbuBindVariables> BindVariablesFromValueList(const QString &Quer
 {
     if (ValueList.isEmpty())
         return nullptr;
-    const QStringList names = DistinctBindNames(Query);
+    const QStringList names = PositionalBindNames(Query);
     const QStringList values = ParseBindValueList(ValueList);
     auto list = std::make_unique<TbuBindVariables>();
     for (int i = 0; i < names.size(); ++i) {

@@ -193,6 +193,20 @@ TEST(BindScanner, VariablesFromVariantArrays)
     EXPECT_EQ(list.At(0)->BindName(), QStringLiteral("a"));
     EXPECT_EQ(list.At(1)->BindName(), QStringLiteral("b"));
     EXPECT_EQ(list.At(1)->AsString(), QStringLiteral("x"));
+    // Numbered references take the value of their number, in whatever order the text has them.
+    TbuBindVariables numbered(QStringLiteral("select :3, :1 where x = :2 or y = :3"), {10, 20, 30});
+    ASSERT_EQ(numbered.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(numbered.At(i)->BindName(), QString::number(i + 1));
+        EXPECT_EQ(numbered.At(i)->AsInteger(), 10 * (i + 1));
+    }
+    // A number written with a leading zero is a name, and so is every reference beside a name.
+    TbuBindVariables zero(QStringLiteral("values (:2, :01)"), {1, 2});
+    EXPECT_EQ(zero.At(0)->BindName(), QStringLiteral("2"));
+    EXPECT_EQ(zero.At(1)->BindName(), QStringLiteral("01"));
+    TbuBindVariables mixed(QStringLiteral(":b, :1, :a"), {1, 2, 3});
+    EXPECT_EQ(mixed.At(0)->BindName(), QStringLiteral("b"));
+    EXPECT_EQ(mixed.At(2)->BindName(), QStringLiteral("a"));
     TbuBindVariables fewer(QStringLiteral(":a, :b"), {1});
     EXPECT_EQ(fewer.Count(), 1);
     EXPECT_THROW(TbuBindVariables(QStringLiteral(":a"), QVariantList({1, 2})), EListError);

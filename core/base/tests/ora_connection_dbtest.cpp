@@ -188,6 +188,15 @@ TEST_F(OraConn, BindsAndSingleRowSelects)
     EXPECT_EQ(MessageOf<ETooManyRows>([&] { c->Select(QStringLiteral("select g from generate_series(1, 2) g"), QVariantList()); }),
               QStringLiteral("Too many rows"));
     EXPECT_EQ(c->CallFunction(QStringLiteral(":a + :b"), QVariantList{2, 3}).toInt(), 5);
+    // Numbered binds by their number, in reverse and repeated order, from a list and from values.
+    EXPECT_EQ(c->Select(QStringLiteral("select :2::text || :1::text || :2::text from dual"),
+                        QVariantList{QStringLiteral("a"), QStringLiteral("b")})
+                  .toString(),
+              QStringLiteral("bab"));
+    EXPECT_EQ(c->Select(QStringLiteral("select :3::text || :1::text || :2::text"), TbuDBQueryOptions(),
+                        QStringLiteral("x;y;z"))
+                  ->GetAsString(0),
+              QStringLiteral("zxy"));
     // Values from a ";"-separated list: quotes keep a ";", NULL is the empty string (null).
     auto list = c->Select(QStringLiteral("select :a || :b, :c is null from dual"), TbuDBQueryOptions(),
                           QStringLiteral("x;'y;z';NULL"));

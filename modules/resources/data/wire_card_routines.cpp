@@ -405,13 +405,13 @@ void TWireCardRoutines::SaveFreeWireRemark(qint64 WireId, const QString &Remark)
 
 void TWireCardRoutines::UpdateWire(const TClientWireData &R)
 {
-    // Binds go by their first appearance: the key comes last.
-    FDB->Execute(QStringLiteral("update client_wires set name = :2, source_id = :3, wire_type = :4, wire_subtype_id = :5,"
-                                " begin_dt = :6, end_dt = :7, no_ext = :8, remark = :9, prev_wire_id = :10,"
-                                " wire_qty = :11, state_id = :12, wire_operator_id = :13, is_transit = :14,"
-                                " manager_id = :15, is_beautiful = :16, acl_template_id = :17, hidden_until = :18,"
-                                " account_id = :19, company_id = :20, company_info_id = :21, changed = localtimestamp(0)"
-                                " where wire_id = :22"),
+    // The key comes last.
+    FDB->Execute(QStringLiteral("update client_wires set name = :1, source_id = :2, wire_type = :3, wire_subtype_id = :4,"
+                                " begin_dt = :5, end_dt = :6, no_ext = :7, remark = :8, prev_wire_id = :9,"
+                                " wire_qty = :10, state_id = :11, wire_operator_id = :12, is_transit = :13,"
+                                " manager_id = :14, is_beautiful = :15, acl_template_id = :16, hidden_until = :17,"
+                                " account_id = :18, company_id = :19, company_info_id = :20, changed = localtimestamp(0)"
+                                " where wire_id = :21"),
                  QVariantList{R.Name, R.SourceId, R.WireType, IntOrNull(R.WireSubTypeId), R.BeginDt,
                               DateOrNull(R.EndDt), qint64(R.NoExt), TextOrNull(R.Remark), IntOrNull(R.PrevWireId),
                               TextOrNull(R.WireQty), R.StateId, IntOrNull(R.WireOperatorId), qint64(R.IsTransit),
