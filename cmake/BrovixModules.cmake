@@ -1,11 +1,28 @@
 # Business modules.
 #
+# bvx_moc_follows_sources(<target> <sources>...)
+#   Ninja reruns moc only for the headers it saw last time, so a Q_OBJECT header that arrives in
+#   an existing build tree (a merge, a new file) would miss its moc and fail the link. When the
+#   set of files changes, drop moc's stamp of <target> so that it runs again.
+function(bvx_moc_follows_sources target)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(list_old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} list_old)
+  endif()
+  if(NOT list_old STREQUAL "${ARGN}")
+    file(WRITE ${list_file} "${ARGN}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
+#
 # BROVIX_MODULES: the modules, lowest first; each may link only those before it. A module's
 # metadata document, modules/<name>/<name>.xml, is merged in this order too
 # (BROVIX_MODULE_METADATA, cmake/BrovixMetadata.cmake).
 set(BROVIX_MODULES shell references notifications clientcard tariffs packages accounts contracts resources wizard)
 #
-# bvx_add_module(<name> [NEEDS <modules>...] [UPWARD <modules>...])
+# bvx_add_module(<name> [NEEDS <modules>...])
 #   modules/<name>/ becomes two static libraries:
 #   - bvx_mod_<name>_data: the files of modules/<name>/data/ (routines, SQL, row types), over the
 #     core's session layer and the data parts of the modules it NEEDS; no widget header compiles
@@ -14,11 +31,10 @@ set(BROVIX_MODULES shell references notifications clientcard tariffs packages ac
 #     user-interface layers and the modules it NEEDS.
 #   Headers are included by module name ("clientcard/client_card.h", "clientcard/data/..."); a
 #   module sees only its own headers and those of the modules it NEEDS, so an include of a module
-#   above it fails the build. UPWARD lists the modules above it (or "clients", the program's
-#   folder) that it still reaches while it is being cut loose; every name there is a debt.
+#   above it fails the build.
 #   Tests are registered by the module's own CMakeLists.txt.
 function(bvx_add_module name)
-  cmake_parse_arguments(M "" "" "NEEDS;UPWARD" ${ARGN})
+  cmake_parse_arguments(M "" "" "NEEDS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/modules/${name})
   set(root ${CMAKE_BINARY_DIR}/modules/include/${name})
   file(MAKE_DIRECTORY ${root})
@@ -50,28 +66,6 @@ function(bvx_add_module name)
   foreach(need ${M_NEEDS})
     target_link_libraries(${target} PUBLIC bvx_mod_${need})
   endforeach()
-  foreach(up ${M_UPWARD})
-    if(up STREQUAL "clients")
-      target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/clients)
-      target_link_libraries(${target} PUBLIC bvx_clients_bindings bvx_clients)
-    else()
-      target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/modules/include/${up})
-      target_link_libraries(${target} PUBLIC bvx_mod_${up})
-    endif()
-  endforeach()
-  if(M_UPWARD)
-    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-  endif()
-
-  # A header that arrives in an existing build tree needs its moc (see the core's layers).
-  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
-  set(list_old "")
-  if(EXISTS ${list_file})
-    file(READ ${list_file} list_old)
-  endif()
-  if(NOT list_old STREQUAL "${sources};${data_sources}")
-    file(WRITE ${list_file} "${sources};${data_sources}")
-    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
-    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${data_target}_autogen/timestamp)
-  endif()
+  bvx_moc_follows_sources(${target} ${sources})
+  bvx_moc_follows_sources(${data_target} ${data_sources})
 endfunction()
