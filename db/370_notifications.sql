@@ -101,6 +101,21 @@ drop trigger if exists notifications_stamp on notifications;
 create trigger notifications_stamp before insert or update on notifications
   for each row execute function bvx_stamp_history();
 
+-- A notification's parameters go with it (the parameters table is made before the
+-- notifications, so its key is tied here; rows of notifications that are gone are dropped first).
+delete from notification_params p
+ where not exists (select 1 from notifications n where n.notification_id = p.notification_id);
+do $$
+begin
+  if not exists (select 1 from pg_constraint
+                  where conrelid = 'notification_params'::regclass and contype = 'f'
+                    and confrelid = 'notifications'::regclass) then
+    alter table notification_params add constraint notification_params_notification_fk
+      foreign key (notification_id) references notifications on delete cascade;
+  end if;
+end
+$$;
+
 -- One schedule row per notification.
 create sequence if not exists notification_schedule_seq;
 create table if not exists notification_schedule (

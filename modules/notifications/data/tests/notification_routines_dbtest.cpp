@@ -175,6 +175,26 @@ TEST_F(NotificationRoutines, TheParametersOfAGroupNotificationReplaceTheSessions
     EXPECT_EQ(N(u"select count(*) from notification_params_temp where begin_date = :1"_qs, {from}), 1);
 }
 
+TEST_F(NotificationRoutines, ADeletedNotificationTakesItsParametersAndNoneOutlivesOne)
+{
+    const QString code = u"NTF_TEST"_qs;
+    execute(*c, u"insert into parameter_types (param_code, param_category_id, name) "
+                u"select 'NTF_TEST', min(param_category_id), 'Проверка' from parameter_categories "
+                u"on conflict do nothing"_qs);
+    const qint64 kept = NewNotification(), gone = NewNotification();
+    for (qint64 id : {kept, gone})
+        execute(*c, u"insert into notification_params (notification_id, param_code, value) values (%1, '%2', 'v')"_qs
+                        .arg(id)
+                        .arg(code));
+    TNotificationRoutines::Delete(c, {gone});
+    EXPECT_EQ(N(u"select count(*) from notification_params where notification_id = :1"_qs, {gone}), 0);
+    EXPECT_EQ(N(u"select count(*) from notification_params where notification_id = :1"_qs, {kept}), 1);
+    // A parameter of a notification that does not exist is refused.
+    EXPECT_ANY_THROW(execute(*c, u"insert into notification_params (notification_id, param_code, value) "
+                                 u"values (%1, '%2', 'v')"_qs.arg(gone).arg(code)));
+    c->Rollback();
+}
+
 // The list's condition, run on the server over rows of its own: the fields carry the list's
 // column names, the values go through the container's binds.
 class NotificationsFilter : public NotificationRoutines
