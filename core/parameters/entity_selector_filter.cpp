@@ -116,8 +116,13 @@ QString ApplyEntityFilterText(TEntitySelectorQuery &Q, const QString &Text, cons
             Q.CheckedGroups.push_back(Id);
         else if (Offer.GroupOffered && Id != 0 && Offer.GroupOffered(-Id))
             Q.ExcludedGroups.push_back(-Id);
-        else
+        else {
             Missing << T;
+            // A group that is gone stays chosen and matches nothing, so that the filter does
+            // not widen to every entity; one that was excluded excludes nothing.
+            if (Offer.GroupOffered && !T.startsWith(u'-'))
+                Q.CheckedGroups.push_back(Id);
+        }
     }
     if (!Missing.isEmpty())
         Msgs << Fill(Texts.ClientGroupsNotFound, {Missing.join(u',')});
@@ -128,8 +133,11 @@ QString ApplyEntityFilterText(TEntitySelectorQuery &Q, const QString &Text, cons
             Q.CheckedClassifiers.push_back(Id);
         else if (Id < 0 && Offer.ClassifierExists && Offer.ClassifierExists(-Id))
             Q.ExcludedClassifiers.push_back(-Id);
-        else
+        else {
             Missing << T;
+            if (Offer.ClassifierExists && Id >= 0)
+                Q.CheckedClassifiers.push_back(Id);
+        }
     }
     if (!Missing.isEmpty())
         Msgs << Fill(Texts.ClassifierElementsNotFound, {Missing.join(u',')});
@@ -210,31 +218,24 @@ QString TSelectorSavedFilters::ProposedName() const
 
 qint64 TSelectorSavedFilters::Save(const QString &AName, const QString &AFilter)
 {
-    qint64 Id = 0;
-    try {
-        FConnection->Execute(QStringLiteral("insert into saved_filters (name, frame_id, filter) values (:1, :2, :3) "
-                                            "on conflict (frame_id, name) do update set filter = excluded.filter"),
-                             QVariantList{AName, FFrameId, AFilter}, {});
-        Id = FConnection->Select(QStringLiteral("select saved_filter_id from saved_filters where frame_id = :1 and name = :2"),
-                                 QVariantList{FFrameId, AName})
-                 .toLongLong();
-        FConnection->Commit();
-    } catch (...) {
-        FConnection->Rollback();
-        throw;
-    }
+    // Its own transaction on the session's side connection: the session's pending work (other
+    // windows') is neither committed nor rolled back with it.
+    FConnection->Execute(QStringLiteral("declare pragma autonomous_transaction; begin "
+                                        "insert into saved_filters (name, frame_id, filter) values (:1, :2, :3) "
+                                        "on conflict (frame_id, name) do update set filter = excluded.filter; "
+                                        "commit; end;"),
+                         QVariantList{AName, FFrameId, AFilter}, {});
+    const qint64 Id = FConnection->Select(QStringLiteral("select saved_filter_id from saved_filters where frame_id = :1 and name = :2"),
+                                          QVariantList{FFrameId, AName})
+                          .toLongLong();
     Reload();
     return Id;
 }
 
 void TSelectorSavedFilters::Delete(qint64 AId)
 {
-    try {
-        FConnection->Execute(QStringLiteral("delete from saved_filters where saved_filter_id = :1"), QVariantList{AId}, {});
-        FConnection->Commit();
-    } catch (...) {
-        FConnection->Rollback();
-        throw;
-    }
+    FConnection->Execute(QStringLiteral("declare pragma autonomous_transaction; begin "
+                                        "delete from saved_filters where saved_filter_id = :1; commit; end;"),
+                         QVariantList{AId}, {});
     Reload();
 }

@@ -43,7 +43,8 @@ struct TSelectorFilterTexts
 QString EntityFilterToText(const TEntitySelectorQuery &Q, bool HasServiceClassFilter, bool HasTypeFilter,
                            bool HasCompanyFilter);
 // Clears the filter of Q, then applies Text; returns the messages of what could not be applied
-// (empty when everything was), joined with CR LF.
+// (empty when everything was), joined with CR LF. A checked group or classifier element that
+// no longer exists stays checked by its id and so matches nothing.
 QString ApplyEntityFilterText(TEntitySelectorQuery &Q, const QString &Text, const TSelectorFilterOffer &Offer,
                               const TSelectorFilterTexts &Texts = {});
 // Empties the name text and the group, classifier, service-class, type and company choices.
@@ -68,7 +69,8 @@ public:
     const TSavedFilter *Find(const QString &AName) const;
     // "Фильтр", else "Фильтр1", "Фильтр2"... the first not yet used here.
     QString ProposedName() const;
-    // Inserts, or replaces the filter of that name; commits. A failure rolls back and passes on.
+    // Inserts, or replaces the filter of that name, in a transaction of its own (the session's
+    // open work stays as it is); a failure passes on.
     qint64 Save(const QString &AName, const QString &AFilter);
     void Delete(qint64 AId);
 

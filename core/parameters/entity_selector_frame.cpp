@@ -846,8 +846,11 @@ void TframeSelectClientEntity::cbxSavedFiltersChange()
 {
     const bool Auto = AutoRefresh();
     FSuspendAuto = true;
-    ApplySavedFilter(); // ids that no longer exist are skipped
+    const QString Msg = ApplySavedFilter();
     FSuspendAuto = false;
+    // What the saved filter names and no longer exists is said: it then matches nothing.
+    if (!Msg.isEmpty())
+        WarningDlg(this, Msg, {bvx_mbOK});
     btnDeleteFilter->setEnabled(cbxSavedFilters->currentIndex() > 0);
     if (Auto && DataLoaded())
         Refresh();

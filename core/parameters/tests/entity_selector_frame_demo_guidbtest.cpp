@@ -186,7 +186,10 @@ TEST_F(EntitySelectorFrame, AFilterTextReadsBackAndReportsWhatNoLongerExists)
                                  "Не найдены группы клиентов с id: (999999,x);\r\n"
                                  "Не найдены элементы классификатора с id: (-888888);"));
     }
-    EXPECT_EQ(S->Query().CheckedGroups, std::vector<qint64>{201}) << "what exists is applied";
+    // What exists is applied; a checked id that does not (a token that is no number counts as 0)
+    // stays checked and matches nothing, instead of widening the filter.
+    EXPECT_EQ(S->Query().CheckedGroups, (std::vector<qint64>{201, 999999, 0}));
+    EXPECT_TRUE(S->Query().ExcludedClassifiers.empty()) << "a gone exclusion excludes nothing";
     S->SetFilterString(QString());
     EXPECT_TRUE(S->Query().CheckedGroups.empty()) << "an empty text only clears";
 }
@@ -258,6 +261,73 @@ TEST_F(EntitySelectorFrame, SavedFiltersAreStoredReloadedAndReplaced)
               QStringList{QStringLiteral("name=Ром\r\nname_filter_entity=1\r\nclient_groups=202")});
     S2->acDeleteFilterExecute();
     EXPECT_TRUE(Ids(QStringLiteral("select name from saved_filters")).isEmpty());
+}
+
+TEST_F(EntitySelectorFrame, SavedFiltersAreTheirOwnUnitOfWorkAndOneNamingAGoneGroupMatchesNothing)
+{
+    QStringList Shown;
+    TMessageBoxHandler Old = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        Shown << R.Text;
+        return int(mrYes);
+    });
+    struct TRestore
+    {
+        TMessageBoxHandler &H;
+        ~TRestore() { SetMessageBoxHandler(H); }
+    } Restore{Old};
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClients;
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->AskFilterName = [](const QString &, const QString &, QString &Name) {
+        Name = QStringLiteral("Своя работа");
+        return true;
+    };
+    auto Other = bvxtest::makeConn();
+    const auto Committed = [&](const QString &Sql) { return Other->Select(Sql, QVariantList()).toString(); };
+    const QString Client = Ids(QStringLiteral("select min(client_id) from clients"))[0];
+    const QString Pending = QStringLiteral("select count(*) from clients where name = 'ожидает другого окна'");
+
+    // Another window's pending change is neither committed by the save nor rolled back.
+    bvxtest::execute(*conn, QStringLiteral("update clients set name = 'ожидает другого окна' where client_id = ") + Client);
+    S->SetCheckedGroups({201}, {});
+    S->acSaveCurrentFilterExecute();
+    EXPECT_EQ(Committed(QStringLiteral("select count(*) from saved_filters where name = 'Своя работа'")), QStringLiteral("1"));
+    EXPECT_EQ(Committed(Pending), QStringLiteral("0")) << "the other window's work is not committed";
+    EXPECT_EQ(Ids(Pending), QStringList{QStringLiteral("1")}) << "nor rolled back";
+    S->acDeleteFilterExecute();
+    EXPECT_EQ(Committed(QStringLiteral("select count(*) from saved_filters")), QStringLiteral("0"));
+    EXPECT_EQ(Ids(Pending), QStringList{QStringLiteral("1")});
+    conn->Rollback();
+
+    // A saved filter whose only group is gone says so and finds no client, where the same name
+    // search without it finds some.
+    bvxtest::execute(*Other, QStringLiteral("insert into saved_filters (name, frame_id, filter) values ('Пропавшая', '")
+                                 + S->SectionName()
+                                 + QStringLiteral("', 'name=Ромашка' || chr(13) || chr(10) || 'name_filter_entity=1' || chr(13) || chr(10) "
+                                                  "|| 'client_groups=999999')"));
+    Other->Commit();
+    F.reset();
+    TSelectClientEntityCallBackExtraData D2;
+    D2.ClientEntity = E::sceClients;
+    F = Open(D2);
+    S = Frame(F);
+    const auto Clients = [&] {
+        int N = 0;
+        for (const QString &R : Rows(S))
+            N += R.startsWith(QStringLiteral("C:"));
+        return N;
+    };
+    S->cbxName->setEditText(QStringLiteral("Ромашка"));
+    S->Refresh();
+    ASSERT_GT(Clients(), 0) << Rows(S).join(u' ').toStdString();
+    ASSERT_EQ(S->cbxSavedFilters->count(), 2);
+    S->cbxSavedFilters->setCurrentIndex(1);
+    Shown.clear();
+    S->cbxSavedFiltersChange();
+    EXPECT_EQ(Shown, QStringList{QStringLiteral("Не найдены группы клиентов с id: (999999);")});
+    S->Refresh();
+    EXPECT_EQ(Clients(), 0);
 }
 
 TEST_F(EntitySelectorFrame, EntitySelectorShot)
