@@ -12,6 +12,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "ui/card_save.h"
 #include "ui/data_wrappers.h"
 #include "ui/field_marks.h"
 #include "ui/record_path.h"
@@ -29,6 +30,9 @@
 #include <algorithm>
 
 namespace {
+
+const char kSavepoint[] = "savepoint bvx_classifier_editor";
+const char kRollbackSavepoint[] = "rollback to savepoint bvx_classifier_editor";
 
 QLabel *Link(const QString &Text, const QString &Hint, QWidget *Parent)
 {
@@ -260,7 +264,7 @@ void TfrmClassifier::lblChangeParentClick()
 void TfrmClassifier::SaveInduction(qint64 AId)
 {
     TbuDBConnection *Conn = FContainer->Database()->DBConnection();
-    // Paths kept keep their rows; only what changed is written.
+    // Paths kept keep their rows; only what changed is written, in the element's transaction.
     for (qint64 P : FInductionLoaded)
         if (std::find(FInduction.begin(), FInduction.end(), P) == FInduction.end())
             Conn->Execute(QStringLiteral("delete from classifier_induction where classifier_id = :1 and induction_path_id = :2"),
@@ -269,8 +273,6 @@ void TfrmClassifier::SaveInduction(qint64 AId)
         if (std::find(FInductionLoaded.begin(), FInductionLoaded.end(), P) == FInductionLoaded.end())
             Conn->Execute(QStringLiteral("insert into classifier_induction (classifier_id, induction_path_id) values (:1, :2)"),
                           QVariantList{AId, P}, {});
-    Conn->Commit();
-    FInductionLoaded = FInduction;
 }
 
 void TfrmClassifier::SaveData()
@@ -278,24 +280,46 @@ void TfrmClassifier::SaveData()
     FWrappers->SaveValues(FRecord, true);
     if (FEntityParams)
         FEntityParams->Check();
-    const bool Inserting = FContainer->UserEditMode() == uemInsert;
-    FRecord = FContainer->UserPost(sqoCommit);
-    const qint64 Id = FContainer->FieldByName(u"classifier_id")->AsInt64(FRecord);
-    SafeExecute(this, {[this, Id] {
-                           if (pnlInduction->isVisibleTo(this))
-                               SaveInduction(Id);
-                       },
-                       [this] {
-                           if (FEntityParams)
-                               FEntityParams->Save(FRecord, true);
-                       },
-                       [this, Id, Inserting] {
-                           // A new element has no rows yet: its checks are written for its new id.
-                           if (Inserting)
-                               TClassifierLinksEditor::SaveChecksForIdList(FIncompatibility.get(), {Id}, true);
-                           else
-                               TClassifierLinksEditor::Save(FIncompatibility.get(), Id, true);
-                       }});
+    // The element, its induction, parameters and incompatibilities are one unit of work: a
+    // part that fails undoes the rest and keeps the dialog open with the message.
+    TbuDBConnection *Conn = FContainer->Database()->DBConnection();
+    const bool Nested = Conn->InTransaction() || Conn->InWriteTransaction();
+    const TUserEditMode Mode = FContainer->UserEditMode();
+    TbuRecord EditSource = FContainer->UserOrigRecord();
+    TbuRecord Typed = FContainer->CreateRecord(rimNone);
+    FContainer->CopyRecordFrom(Typed, FRecord, true);
+    struct TFree
+    {
+        TbuDataContainer *C;
+        TbuRecord &R;
+        ~TFree() { C->DestroyRecord(R); }
+    } FreeTyped{FContainer, Typed};
+    if (Nested)
+        Conn->Execute(QString::fromLatin1(kSavepoint), QVariantList{}, {});
+    else
+        Conn->StartTransaction();
+    TbuRecord Posted = nullptr;
+    try {
+        Posted = FContainer->UserPost({});
+        FRecord = Posted;
+        const qint64 Id = FContainer->FieldByName(u"classifier_id")->AsInt64(FRecord);
+        if (pnlInduction->isVisibleTo(this))
+            SaveInduction(Id);
+        if (FEntityParams)
+            FEntityParams->Save(FRecord, false);
+        // A new element has no rows yet: its checks are written for its new id.
+        if (Mode == uemInsert)
+            TClassifierLinksEditor::SaveChecksForIdList(FIncompatibility.get(), {Id}, false);
+        else
+            TClassifierLinksEditor::Save(FIncompatibility.get(), Id, false);
+        if (!Nested)
+            Conn->Commit();
+    } catch (...) {
+        UndoCardSave(Conn, Nested, QString::fromLatin1(kRollbackSavepoint));
+        RestartPendingEdit(FContainer, Mode, Posted, Typed, EditSource, FRecord);
+        throw;
+    }
+    FInductionLoaded = FInduction;
 }
 
 void TfrmClassifier::DoClose(TCloseAction &Action)

@@ -802,3 +802,45 @@ TEST_F(ClassifierLinksDb, ElementEditorSavesTheElementWithItsBindingAndInduction
     EXPECT_EQ(c->UserEditMode(), uemNone);
     EXPECT_EQ(Q(pg.get(), "select count(*) from classifier_induction where classifier_id = " + std::to_string(id)), "2");
 }
+
+TEST_F(ClassifierLinksDb, ElementEditorSavesNothingWhenAPartFailsAndStaysOpen)
+{
+    // The induction path 79 is refused by the database: the third write of the OK fails.
+    bvxtest::exec(pg.get(), "insert into induction_paths (induction_path_id, name) values (79, 'Отказ');"
+                            "create function refuse_path_79() returns trigger language plpgsql as $$ begin "
+                            "if new.induction_path_id = 79 then raise exception 'путь отклонён'; end if; return new; end $$;"
+                            "create trigger refuse_path_79 before insert on classifier_induction for each row "
+                            "execute function refuse_path_79();");
+    struct TDrop
+    {
+        PGconn *C;
+        ~TDrop() { bvxtest::exec(C, "drop trigger refuse_path_79 on classifier_induction; drop function refuse_path_79();"); }
+    } drop{pg.get()};
+    TbuDataContainer *c = dm->Database()->GetContainer(QStringLiteral("classifiers"));
+    EnsureLoaded(c);
+    const int before = c->Records()->Count();
+    c->UserInsert();
+    bvxtest::Boxes::seen.clear();
+    {
+        TfrmClassifier dlg(nullptr, c);
+        dlg.edName->setText(QStringLiteral("Несохранённый"));
+        dlg.SetInduction({79});
+        dlg.show();
+        dlg.btnOk->click();
+        QApplication::processEvents();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("путь отклонён")));
+        EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open with what was typed";
+        EXPECT_EQ(c->UserEditMode(), uemInsert);
+        EXPECT_EQ(dlg.edName->text(), QStringLiteral("Несохранённый"));
+        EXPECT_EQ(Q(pg.get(), "select count(*) from classifiers where name = 'Несохранённый'"), "0") << "the element went back too";
+        // Without the refused path the same OK saves the element.
+        dlg.SetInduction({});
+        dlg.btnOk->click();
+        QApplication::processEvents();
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(c->UserEditMode(), uemNone);
+    }
+    EXPECT_EQ(Q(pg.get(), "select count(*) from classifiers where name = 'Несохранённый'"), "1");
+    EXPECT_EQ(c->Records()->Count(), before + 1) << "one row in memory, not a rolled-back one besides";
+}
