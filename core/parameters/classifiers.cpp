@@ -1,6 +1,8 @@
 #include "parameters/classifiers.h"
 
+#include "base/db_connection.h"
 #include "base/db_metainfo.h"
+#include "base/db_records.h"
 #include "containers/container_buffer.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
@@ -679,7 +681,21 @@ void TframeClassifiers::acDeleteExecute()
     TbuRecord r = CurrentRecord();
     if (!r)
         return;
-    if (!ConfirmDeleteName(this, QStringLiteral("выбранный элемент")))
+    // The foreign keys take the elements below it and every entity's links with it: the user
+    // is told how many before saying yes.
+    qint64 Descendants = 0, Links = 0;
+    if (TbuDBConnection *Conn = Container()->Database() ? Container()->Database()->DBConnection() : nullptr) {
+        auto R = Conn->Select(QStringLiteral("select descendants, links from classifier_delete_counts(:1)"), {},
+                              QVariantList{CurrentId()});
+        if (!R->Eof()) {
+            Descendants = R->GetAsInteger(0);
+            Links = R->GetAsInteger(1);
+        }
+    }
+    QString Name = QStringLiteral("выбранный элемент");
+    if (Descendants > 0 || Links > 0)
+        Name += QStringLiteral(" вместе с дочерними элементами (%1) и привязками к объектам (%2)").arg(Descendants).arg(Links);
+    if (!ConfirmDeleteName(this, Name))
         return;
     Container()->UserDelete(r, sqoCommit);
     Classifiers()->Invalidate();

@@ -844,3 +844,46 @@ TEST_F(ClassifierLinksDb, ElementEditorSavesNothingWhenAPartFailsAndStaysOpen)
     EXPECT_EQ(Q(pg.get(), "select count(*) from classifiers where name = 'Несохранённый'"), "1");
     EXPECT_EQ(c->Records()->Count(), before + 1) << "one row in memory, not a rolled-back one besides";
 }
+
+TEST_F(ClassifierLinksDb, DeletingAnElementNamesWhatGoesWithItAndCancelKeepsAll)
+{
+    // "Отметки" has two elements below it, one linked to the client.
+    bvxtest::exec(pg.get(), "insert into client_classifiers (client_id, classifier_id) values (" + std::to_string(client) + ", 9021)");
+    QWidget host;
+    auto *f = new TframeClassifiers(&host);
+    TswDataFrame::PlaceOn(f, &host);
+    f->Init();
+    f->Open();
+    const auto Select = [&](qint64 Id) {
+        for (TbuRecord r : *f->Container()->Records())
+            if (f->Container()->FieldByName(u"classifier_id")->AsInt64(r) == Id)
+                f->SetCurrentRecord(r);
+        ASSERT_EQ(f->CurrentId(), Id);
+    };
+    const struct
+    {
+        qint64 Id;
+        const char *Question;
+    } cases[] = {
+        {9020, "Вы действительно хотите удалить выбранный элемент вместе с дочерними элементами (2) и привязками к объектам (1)?"},
+        {9021, "Вы действительно хотите удалить выбранный элемент вместе с дочерними элементами (0) и привязками к объектам (1)?"},
+        {9003, "Вы действительно хотите удалить выбранный элемент?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Id);
+        Select(c.Id);
+        bvxtest::Boxes::answer = IDCANCEL;
+        bvxtest::Boxes::seen.clear();
+        f->acDelete->trigger();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QString::fromUtf8(c.Question));
+    }
+    EXPECT_EQ(Q(pg.get(), "select count(*) from classifiers where classifier_id between 9001 and 9022"), "8") << "Cancel deletes nothing";
+    EXPECT_EQ(Links(), "9021");
+
+    Select(9020);
+    bvxtest::Boxes::answer = IDOK;
+    f->acDelete->trigger();
+    EXPECT_EQ(Q(pg.get(), "select count(*) from classifiers where classifier_id in (9020, 9021, 9022)"), "0");
+    EXPECT_EQ(Links(), "");
+}
