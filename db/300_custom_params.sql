@@ -180,3 +180,103 @@ $$;
 -- The global parameters are offered by the category type of the global ones.
 insert into category_type_tables (category_type, table_name) values ('G', 'global_params')
   on conflict do nothing;
+
+-- Values of password parameters ('*') are kept encrypted with the database's own key, which
+-- only the owner's routines read: the programs get the stored form (and show it masked), the
+-- change history logs a mask, and a routine that needs the clear text decrypts it in the
+-- database (the web logins' reset takes only its digest).
+create extension if not exists pgcrypto schema brovix;
+
+create table if not exists bvx_private_settings (
+  name  varchar(64) primary key,
+  value text not null
+);
+revoke all on bvx_private_settings from public, brovix_staff;
+insert into bvx_private_settings (name, value) values ('param_key', encode(gen_random_bytes(32), 'hex'))
+  on conflict do nothing;
+
+create or replace function bvx_param_is_secret(a_param_code varchar)
+returns boolean
+language sql stable
+as $$ select exists (select 1 from brovix.parameter_types where param_code = a_param_code and value_type = '*') $$;
+
+-- The stored form of a secret: the marker "{enc}" and the encrypted text in base64. A value in
+-- that form already (a row saved again unchanged) is kept as it is.
+create or replace function bvx_secret_encrypt(a_value varchar)
+returns varchar
+language sql volatile security definer
+set search_path = brovix, pg_catalog
+as $$
+  select case
+           when a_value is null or a_value like '{enc}%' then a_value
+           else '{enc}' || translate(encode(pgp_sym_encrypt(a_value,
+                                       (select value from bvx_private_settings where name = 'param_key')),
+                                     'base64'), E'\n', '')
+         end
+$$;
+
+create or replace function bvx_secret_decrypt(a_value varchar)
+returns varchar
+language sql stable security definer
+set search_path = brovix, pg_catalog
+as $$
+  select case
+           when a_value like '{enc}%'
+             then pgp_sym_decrypt(decode(substr(a_value, 6), 'base64'),
+                                  (select value from bvx_private_settings where name = 'param_key'))
+           else a_value
+         end
+$$;
+revoke execute on function bvx_secret_decrypt(varchar) from public, brovix_staff;
+
+create or replace function bvx_params_protect()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_table_name = 'parameter_types' then
+    if new.value_type = '*' then
+      new.def_value := bvx_secret_encrypt(new.def_value);
+    end if;
+  elsif new.value is not null and bvx_param_is_secret(new.param_code) then
+    new.value := bvx_secret_encrypt(new.value);
+  end if;
+  return new;
+end
+$$;
+
+do $$
+declare
+  t text;
+begin
+  foreach t in array array['parameter_types', 'global_params', 'ads_action_params', 'account_params',
+                           'classifier_params', 'contract_params', 'client_params', 'client_contacts',
+                           'person_contacts', 'client_group_params', 'client_wire_params', 'company_info_params',
+                           'known_building_params', 'doc_templ_params', 'personal_params', 'personal_group_params',
+                           'protocol_params', 'service_params', 'service_group_params', 'source_params',
+                           'tariff_package_params', 'notification_params', 'i147_gateway_params'] loop
+    if to_regclass(t) is not null then
+      execute format('drop trigger if exists %I on %I', t || '_secret', t);
+      execute format('create trigger %I before insert or update on %I for each row '
+                     || 'execute function bvx_params_protect()', t || '_secret', t);
+      if t = 'parameter_types' then
+        update parameter_types set def_value = def_value where value_type = '*' and def_value is not null;
+      else
+        execute format('update %I set value = value where bvx_param_is_secret(param_code)', t);
+      end if;
+    end if;
+  end loop;
+end
+$$;
+
+-- The digest of the password the web logins are reset to (the global parameter
+-- "www_users_password_on_reset"); null when none is set. Its clear text stays here.
+create or replace function www_reset_password_digest()
+returns varchar
+language plpgsql stable security definer
+set search_path = brovix, oracle, pg_catalog
+as $$
+begin
+  return brovix_md5(nullif(bvx_secret_decrypt(get_global_param('www_users_password_on_reset')), ''));
+end
+$$;

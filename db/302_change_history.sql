@@ -94,6 +94,7 @@ declare
   v_row record;
   v_sid bigint;
   v_pid bigint;
+  v_changed boolean;
 begin
   if tg_op = 'DELETE' then v_row := old; else v_row := new; end if;
   for i in 0 .. tg_nargs - 1 loop
@@ -115,7 +116,15 @@ begin
     if tg_op <> 'DELETE' then
       execute format('select ($1).%I::text', lower(v_col)) into v_new using new;
     end if;
-    if v_old is distinct from v_new then
+    v_changed := v_old is distinct from v_new;
+    -- A password parameter's value is never logged: its change is, with a mask for each value.
+    if v_changed and v_col in ('VALUE', 'DEF_VALUE')
+       and exists (select 1 from parameter_types t
+                    where t.param_code = to_jsonb(v_row) ->> 'param_code' and t.value_type = '*') then
+      v_old := case when v_old is not null then '********' end;
+      v_new := case when v_new is not null then '********' end;
+    end if;
+    if v_changed then
       insert into lg_history (pk_ids, table_field_name, date_change, pre_value, new_value, session_id, personal_id)
       values (v_key, v_table || '.' || v_col, localtimestamp(0), v_old, v_new, v_sid, v_pid);
     end if;

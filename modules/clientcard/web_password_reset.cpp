@@ -70,12 +70,12 @@ bool WWWResetPasswords(QObject *AOwner, TWWWResetKind AKind, qint64 AId, TbuData
                db->StartTransaction();
                try {
                    Form->CheckCanceled(1);
-                   const QString password = TbvxGlobalParams::GetValue(QStringLiteral("www_users_password_on_reset"));
-                   // An empty reset value would leave accounts that anyone can enter.
-                   if (password.isEmpty())
+                   // An empty reset value would leave accounts that anyone can enter. The value is
+                   // a password parameter: only its digest is used, in the database.
+                   if (TWebUserRoutines::ResetPasswordDigest(db).isEmpty())
                        throw EbvxException(QStringLiteral("Не задан пароль для сброса (глобальный параметр "
                                                           "\"www_users_password_on_reset\")"));
-                   TWebUserRoutines::ResetPasswords(db, AKind, AId, password);
+                   TWebUserRoutines::ResetPasswordsToResetValue(db, AKind, AId);
                    db->Commit();
                } catch (const EProgressCancelled &) {
                    if (db->InTransaction())

@@ -310,11 +310,11 @@ void TframeWWWUsers::acResetPasswordExecute()
         return;
     if (ConfirmationDlg(this, u"Сбросить пароль?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    const QString value = TbvxGlobalParams::GetValue(u"www_users_password_on_reset"_qs);
-    // An empty reset value would leave a login that anyone can enter.
-    if (value.isEmpty())
+    // An empty reset value would leave a login that anyone can enter. The value is a password
+    // parameter: only its digest comes from the database.
+    const QString digest = TWebUserRoutines::ResetPasswordDigest(Conn(c));
+    if (digest.isEmpty())
         throw EbvxException(u"Не задан пароль для сброса (глобальный параметр \"www_users_password_on_reset\")"_qs);
-    const QString digest = TfrmWWWUser::PassToMD5(value);
     TbuRecord r = c->UserEdit(cur);
     try {
         c->FieldByName(u"password"_qs)->SetAsString(r, digest);

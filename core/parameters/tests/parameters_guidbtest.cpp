@@ -278,6 +278,47 @@ TEST_F(ParamsEditorDb, LoadCheckSaveRoundTrip)
     EXPECT_EQ(Q(pg.get(), "select count(*) from lg_history"), before);
 }
 
+TEST_F(ParamsEditorDb, PasswordValuesAreStoredEncryptedAndNeverLogged)
+{
+    bvxtest::exec(pg.get(), "insert into parameter_types (param_code, param_category_id, name, value_type, position)"
+                            " select 'T_PASS', param_category_id, 'Пароль', '*', 9 from parameter_categories where category_type = 'T'");
+    QWidget host;
+    std::unique_ptr<TEntityParamsEditor> e(TEntityParamsEditor::CreateOnPanel(nullptr, &host, clients, QStringLiteral("client_params")));
+    ASSERT_TRUE(e);
+    e->Load(record);
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_REQ"), QStringLiteral("есть")));
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_PASS"), QStringLiteral("Секрет-1")));
+    e->Save(record, true);
+    const std::string stored = Stored("T_PASS");
+    EXPECT_EQ(stored.rfind("{enc}", 0), 0u) << stored;
+    EXPECT_EQ(stored.find("Секрет"), std::string::npos);
+    EXPECT_EQ(Q(pg.get(), "select bvx_secret_decrypt(value) from client_params where param_code = 'T_PASS'"), "Секрет-1");
+
+    // Loaded and saved again unchanged, the stored form stays as it is; a new value replaces it.
+    e->Load(record);
+    e->Save(record, true);
+    EXPECT_EQ(Stored("T_PASS"), stored);
+    e->Load(record);
+    ASSERT_TRUE(e->SetParamValue(QStringLiteral("T_PASS"), QStringLiteral("Секрет-2")));
+    e->Save(record, true);
+    EXPECT_EQ(Q(pg.get(), "select bvx_secret_decrypt(value) from client_params where param_code = 'T_PASS'"), "Секрет-2");
+
+    // The history has each change, masked.
+    EXPECT_EQ(Q(pg.get(), "select count(*) from lg_history where pre_value like '%Секрет%' or new_value like '%Секрет%' "
+                          "or pre_value like '{enc}%' or new_value like '{enc}%'"),
+              "0");
+    EXPECT_EQ(Q(pg.get(), "select string_agg(coalesce(pre_value, '-') || '>' || new_value, ' ' order by lg_history_id) "
+                          "from lg_history where table_field_name = 'CLIENT_PARAMS.VALUE' and pk_ids like '%|T_PASS'"),
+              "->******** ********>********");
+
+    // The web logins' reset password: kept encrypted, its digest made in the database.
+    bvxtest::exec(pg.get(), "delete from global_params where param_code = 'www_users_password_on_reset';"
+                            "insert into global_params (param_code, value) values ('www_users_password_on_reset', 'Reset-1')");
+    EXPECT_EQ(Q(pg.get(), "select count(*) from global_params where value like '%Reset-1%'"), "0");
+    EXPECT_EQ(Q(pg.get(), "select www_reset_password_digest() = md5('Reset-1')"), "t");
+    bvxtest::exec(pg.get(), "delete from global_params where param_code = 'www_users_password_on_reset'");
+}
+
 TEST_F(ParamsEditorDb, ANewEntityMadeAsACopyTakesTheValuesAsNewRows)
 {
     const qint64 copy = std::stoll(Q(pg.get(), "insert into clients (name) values ('Копия') returning client_id"));

@@ -21,16 +21,34 @@ QString TWebUserRoutines::OwnedCondition()
     return u"coalesce(w.client_id, w.contract_id, w.service_group_id, w.wire_id) is not null"_qs;
 }
 
+namespace {
+// The logins of the kind's object, bound as ABind.
+QString ResetCondition(TWWWResetKind AKind, const QString &ABind)
+{
+    return (AKind == wrkSrvGroupWires ? u"wire_id in (select wire_id from client_wires where service_group_id = %1)"_qs
+            : AKind == wrkContract    ? u"contract_id = %1"_qs
+                                      : u"service_group_id = %1"_qs)
+        .arg(ABind);
+}
+} // namespace
+
 void TWebUserRoutines::ResetPasswords(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId,
                                       const QString &APassword)
 {
-    const char *where = AKind == wrkSrvGroupWires
-                            ? "wire_id in (select wire_id from client_wires where service_group_id = :2)"
-                        : AKind == wrkContract ? "contract_id = :2"
-                                               : "service_group_id = :2";
     // The digest is computed in the same statement.
-    AConnection->Execute(QStringLiteral("update www_users set password = brovix_md5(:1), plain_password = null "
-                                        "where ")
-                             + QString::fromLatin1(where),
+    AConnection->Execute(u"update www_users set password = brovix_md5(:1), plain_password = null where "_qs
+                             + ResetCondition(AKind, u":2"_qs),
                          QVariantList{APassword, AId}, {});
+}
+
+QString TWebUserRoutines::ResetPasswordDigest(TbuDBConnection *AConnection)
+{
+    return AConnection->Select(u"select www_reset_password_digest() from dual"_qs, QVariantList{}).toString();
+}
+
+void TWebUserRoutines::ResetPasswordsToResetValue(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId)
+{
+    AConnection->Execute(u"update www_users set password = www_reset_password_digest(), plain_password = null where "_qs
+                             + ResetCondition(AKind, u":1"_qs),
+                         QVariantList{AId}, {});
 }

@@ -30,4 +30,10 @@ public:
     // Sets the password of the kind's logins of AId to the digest of APassword and forgets their
     // clear passwords, in the caller's transaction; the clear value travels only as a bind.
     static void ResetPasswords(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId, const QString &APassword);
+    // The digest of the password the logins are reset to (the global parameter
+    // "www_users_password_on_reset", kept encrypted), computed in the database; empty when none.
+    static QString ResetPasswordDigest(TbuDBConnection *AConnection);
+    // Sets the password of the kind's logins of AId to that digest and forgets their clear
+    // passwords, in the caller's transaction.
+    static void ResetPasswordsToResetValue(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId);
 };
