@@ -32,12 +32,13 @@ create table if not exists ntfctn_type_hndlrs (
 );
 
 -- The password is the one the gateway asks the service for, kept as the gateway reads it;
--- the programs show and edit it only on the service form.
+-- the programs never select it: the service form writes a new one (or a copy's source one)
+-- after the row, in the same transaction, so the row starts with an empty one.
 create sequence if not exists isg_services_seq;
 create table if not exists isg_services (
   isg_service_id bigint primary key default nextval('isg_services_seq'),
   name           varchar(256) not null,
-  passwd         varchar(256) not null,
+  passwd         varchar(256) not null default '',
   note           varchar(2000)
 );
 

@@ -1,5 +1,8 @@
 #include "notifications/notify_type_editor.h"
 
+#include "notifications/data/notification_routines.h"
+
+#include "base/db_connection.h"
 #include "base/phisical_fields.h"
 #include "containers/container_buffer.h"
 #include "containers/container_database.h"
@@ -152,6 +155,7 @@ void TfrmISGService::BindFields()
     TbuField *id = FContainer->FieldByName(u"isg_service_id");
     const TUserEditModeEx mode = FContainer->UserEditModeEx();
     if (mode == umeNewAsCopy && FContainer->UserOrigRecord() && !id->IsNull(FContainer->UserOrigRecord())) {
+        FCopyOfId = id->GetAsInt64(FContainer->UserOrigRecord());
         clone->SQLCheckUpByFK(fk, id->GetAsVariant(FContainer->UserOrigRecord()));
         FAttributesBuffer->InsertRecords(clone->Records(), false);
     } else if (mode == umeEdit && !id->IsNull(FRecord)) {
@@ -180,10 +184,23 @@ void TfrmISGService::NewAttributeRow(TbuRecord ARecord)
     FAttributesBuffer->FieldByName(u"begin_dt")->SetAsVariant(ARecord, QDateTime(day, QTime()));
 }
 
+void TfrmISGService::CheckBeforePost()
+{
+    // The stored password is never shown: an empty box keeps it, but a new service (not a
+    // copy, which takes its source's) needs one.
+    if (FContainer->UserEditMode() == uemInsert && FCopyOfId == 0 && edPass->text().isEmpty())
+        RaiseFieldRequired(QStringLiteral("Пароль"), edPass);
+}
+
 void TfrmISGService::WriteDependents(TbuRecord APosted)
 {
-    // The attributes go with the service: the same transaction, one commit.
+    // The password and the attributes go with the service: the same transaction, one commit.
     const QVariant id = FContainer->FieldByName(u"isg_service_id")->GetAsVariant(APosted);
+    TbuDBConnection *conn = FContainer->Database()->DBConnection();
+    if (!edPass->text().isEmpty())
+        TIsgServiceRoutines::SetPassword(conn, id.toLongLong(), edPass->text());
+    else if (FCopyOfId != 0)
+        TIsgServiceRoutines::CopyPassword(conn, id.toLongLong(), FCopyOfId);
     FAttributesBuffer->SetFieldValueForAllRecs(QStringLiteral("isg_service_id"), id);
     FAttributesBuffer->ApplyBatchOnDBSide(false, rmNone, false, AllBatchOperations);
 }

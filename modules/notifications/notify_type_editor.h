@@ -56,10 +56,12 @@ public:
 
 protected:
     void BindFields() override;
+    void CheckBeforePost() override;
     void WriteDependents(TbuRecord APosted) override;
     void DoClose(TCloseAction &Action) override;
 
 private:
     std::unique_ptr<TswContainerBuffer> FAttributesBuffer;
+    qint64 FCopyOfId = 0; // the service a new one is a copy of
     TframeWrapperEdit *FAttributesFrame = nullptr;
 };

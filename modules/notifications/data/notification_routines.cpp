@@ -293,3 +293,18 @@ QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TN
     }
     return parts.join(u" and "_qs);
 }
+
+// ---------------------------------------------------------------- ISG services
+
+void TIsgServiceRoutines::SetPassword(TbuDBConnection *C, qint64 AServiceId, const QString &APassword)
+{
+    Exec(C, u"update isg_services set passwd = :1 where isg_service_id = :2"_qs, QVariantList{APassword, AServiceId});
+}
+
+void TIsgServiceRoutines::CopyPassword(TbuDBConnection *C, qint64 AServiceId, qint64 AFromServiceId)
+{
+    Exec(C,
+         u"update isg_services set passwd = (select f.passwd from isg_services f where f.isg_service_id = :1) "
+         u"where isg_service_id = :2"_qs,
+         QVariantList{AFromServiceId, AServiceId});
+}

@@ -107,3 +107,13 @@ public:
     // The list's condition; its values go to AList's bind variables (cleared first).
     static QString FilterCondition(TbuDataContainer *AList, const TNotificationsFilter &AFilter);
 };
+
+// The password of an ISG service: the gateway reads it from the table, the programs never
+// select it; they only write a new one, or copy one from service to service, in the caller's
+// transaction.
+class TIsgServiceRoutines
+{
+public:
+    static void SetPassword(TbuDBConnection *C, qint64 AServiceId, const QString &APassword);
+    static void CopyPassword(TbuDBConnection *C, qint64 AServiceId, qint64 AFromServiceId);
+};

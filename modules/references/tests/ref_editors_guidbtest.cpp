@@ -624,6 +624,56 @@ create trigger isg_refuse before insert on isg_service_dets for each row execute
     EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
 }
 
+TEST_F(TRefEditorForms, ISGPasswordIsNeverReadAndOnlyATypedOneIsWritten)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(), R"(
+insert into isg_services (isg_service_id, name, passwd) values (311, 'Днём', 'day-secret');
+)");
+    bvxtest::SinkGuard sink(IDOK);
+    TframeReference *frame = Frame("isg_services");
+    TbuDataContainer *c = frame->Container();
+    for (TbuRecord r : *c->Records())
+        EXPECT_TRUE(c->FieldByName(u"passwd")->IsNull(r)) << "no password reaches the program";
+    const auto Stored = [&](const char *name) {
+        return Committed("select passwd from isg_services where name = '" + std::string(name) + "'");
+    };
+
+    // An edit with the box left empty keeps the password; a typed one replaces it.
+    frame->SetCurrentRecord(Find(c, "isg_service_id", 311));
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acEditExecute(); }, [&](TfrmISGService *f) {
+        EXPECT_TRUE(f->edPass->text().isEmpty());
+        f->edName->setText(QStringLiteral("Днём+"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Stored("Днём+"), "day-secret");
+    frame->SetCurrentRecord(Find(c, "isg_service_id", 311));
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acEditExecute(); }, [&](TfrmISGService *f) {
+        f->edPass->setText(QStringLiteral("day-2"));
+        f->btnOk->click();
+    }));
+    EXPECT_EQ(Stored("Днём+"), "day-2");
+    EXPECT_TRUE(c->FieldByName(u"passwd")->IsNull(Find(c, "isg_service_id", 311)));
+
+    // A new service needs one; a copy takes its source's.
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acNewExecute(frame->acNew); },
+                                           {[&](TfrmISGService *f) {
+                                                f->edName->setText(QStringLiteral("Без пароля"));
+                                                f->btnOk->click();
+                                            },
+                                            [&](TfrmISGService *f) {
+                                                EXPECT_TRUE(f->isVisible());
+                                                ASSERT_FALSE(bvxtest::Boxes::seen.empty());
+                                                EXPECT_EQ(bvxtest::Boxes::seen.back().Text, QStringLiteral("Укажите \"Пароль\""));
+                                                f->edPass->setText(QStringLiteral("new-secret"));
+                                                f->btnOk->click();
+                                            }}));
+    EXPECT_EQ(Stored("Без пароля"), "new-secret");
+    frame->SetCurrentRecord(Find(c, "isg_service_id", 311));
+    ASSERT_TRUE(WithEditor<TfrmISGService>([&] { frame->acNewExecute(frame->acNewAsCopy); },
+                                           [&](TfrmISGService *f) { f->btnOk->click(); }));
+    EXPECT_EQ(Stored("Днём+ (копия)"), "day-2");
+}
+
 // ---- document entry types ----
 
 TEST_F(TRefEditorForms, BillEntryTypeOffersEveryKnownUnit)
