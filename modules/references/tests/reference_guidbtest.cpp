@@ -91,6 +91,10 @@ const char *kFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
       <field name="id" type="integer" options="primarykey"/>
       <view:reference-form category="Услуги" caption="Отфильтрованный"/>
     </container>
+    <container name="ref_missing" refname="no_such_reference_table">
+      <field name="id" type="integer" options="primarykey"/>
+      <view:reference-form category="Тест" caption="Без таблицы"/>
+    </container>
     <container name="not_a_reference" options="local">
       <field name="id" type="integer" options="primarykey"/>
     </container>
@@ -205,6 +209,7 @@ TEST_F(References, TheListTakesItsRowsAndFlagsFromTheMetadata)
          "Без создания"},
         {"left out by the filter", false, "ref_filtered", false, false, false, false, false, "", "", ""},
         {"no reference element", false, "not_a_reference", false, false, false, false, false, "", "", ""},
+        {"its table is missing: ignored, not offered", true, "ref_missing", false, false, false, false, false, "", "", ""},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -219,8 +224,11 @@ TEST_F(References, TheListTakesItsRowsAndFlagsFromTheMetadata)
         list.Open();
         TbuRecord r = Row(list, QString::fromLatin1(row.container));
         ASSERT_EQ(r != nullptr, row.listed);
-        if (!r)
+        if (!r) {
+            if (QLatin1String(row.container) == QLatin1String("ref_missing"))
+                EXPECT_TRUE(C(row.container)->IsIgnored());
             continue;
+        }
         EXPECT_EQ(list.RowContainer(r), C(row.container));
         EXPECT_EQ(list.RowValue(r, "readonly").toBool(), row.readOnly);
         EXPECT_EQ(list.RowValue(r, "can_insert").toBool(), row.canInsert);
