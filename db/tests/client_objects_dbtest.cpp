@@ -296,6 +296,36 @@ TEST_F(ClientObjects, TheDatabaseRefusesACycleOfInnerParents)
     EXPECT_EQ(refused("update service_groups set inner_par_service_group_id = 9004 where service_group_id = 9009"), "");
 }
 
+// Two sessions cannot close a cycle between them: each makes one group the other's child, and
+// the second, which waits for the first, sees its change and is refused.
+TEST(ClientObjectsSessions, TwoSessionsCannotCloseACycleOfInnerParents)
+{
+    PGconnPtr a = connectTestDb(), b = connectTestDb();
+    const char *cleanup = "delete from service_groups where service_group_id in (9801, 9802);"
+                          "delete from client_contracts where contract_id = 9801; delete from clients where client_id = 9801";
+    exec(a.get(), cleanup);
+    exec(a.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;"
+                  "insert into clients (client_id, code, name) values (9801, 'К-8', 'Сессии');"
+                  "insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9801, 9801, 'Д-8', '2026-01-01');"
+                  "insert into service_groups (service_group_id, contract_id, name, begin_dt) values "
+                  "(9801, 9801, 'X', '2026-01-01'), (9802, 9801, 'Y', '2026-01-01')");
+    exec(a.get(), "begin; update service_groups set inner_par_service_group_id = 9802 where service_group_id = 9801");
+    ASSERT_EQ(PQsendQuery(b.get(), "update service_groups set inner_par_service_group_id = 9801 where service_group_id = 9802"), 1);
+    exec(a.get(), "select pg_sleep(0.3); commit");
+    std::string error;
+    while (PGresult *r = PQgetResult(b.get())) {
+        if (PQresultStatus(r) == PGRES_FATAL_ERROR)
+            error = PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_NE(error.find("Нельзя выбрать дочернюю ГУ в качестве родительской"), std::string::npos) << error;
+    EXPECT_EQ(scalar(a.get(), "select string_agg(coalesce(inner_par_service_group_id::text, '-'), ',' "
+                              "order by service_group_id) from service_groups where service_group_id in (9801, 9802)"),
+              "9802,-");
+    exec(a.get(), "update service_groups set inner_par_service_group_id = null where service_group_id = 9801");
+    exec(a.get(), cleanup);
+}
+
 // A group's lock reaches its sub-groups by the inner parent; a group of another client whose
 // agent parent it is stays unlocked.
 TEST_F(ClientObjects, TheGroupLockWalksTheInnerParents)
