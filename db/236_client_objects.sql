@@ -3,8 +3,9 @@
 -- client's balance accounts hold the money. The shared core made the first three tables with the
 -- columns it reads; here they get 64-bit ids and the rest of their columns.
 -- Open ends are null; a period never ends before it begins. A service group that is deleted
--- takes its sub-groups and services with it (their locks and links follow them) and frees its
--- resources (db/272); a deleted contract leaves its balance accounts without a contract.
+-- takes its services with it (their locks and links follow them) and frees its resources
+-- (db/272); sub-groups and history hold it back (db/272, db/310). A deleted contract leaves its
+-- balance accounts without a contract.
 
 create sequence clients_seq;
 create sequence client_contracts_seq;

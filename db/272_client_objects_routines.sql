@@ -46,7 +46,7 @@ end
 $$;
 
 -- A service group about to be deleted frees its resources and drops its web users; its
--- services and sub-groups go with it through their foreign keys.
+-- services go with it through their foreign key (sub-groups and history hold it back).
 create function bvx_service_group_before_delete()
 returns trigger
 language plpgsql
@@ -64,18 +64,124 @@ $$;
 create trigger service_groups_before_delete before delete on service_groups
   for each row execute function bvx_service_group_before_delete();
 
+-- What of the history of the listed services, service groups and contracts (with the groups and
+-- services they own) still needs them: the kinds with their counts, as "периодические начисления
+-- (2), тарифицированные звонки (1)", or null when nothing does. A delete never takes history along.
+create function bvx_history_holders(a_service_ids bigint[], a_group_ids bigint[], a_contract_ids bigint[])
+returns varchar
+language plpgsql stable
+as $$
+declare
+  cntr bigint[] := coalesce(a_contract_ids, '{}');
+  grp bigint[];
+  srv bigint[];
+  parts varchar[] := '{}';
+  n bigint;
+begin
+  grp := array(select service_group_id from service_groups
+                where service_group_id = any (coalesce(a_group_ids, '{}')) or contract_id = any (cntr));
+  srv := array(select service_id from services
+                where service_id = any (coalesce(a_service_ids, '{}')) or service_group_id = any (grp));
+  select count(*) into n from soper where service_id = any (srv);
+  if n > 0 then
+    parts := parts || ('периодические начисления (' || n || ')')::varchar;
+  end if;
+  select count(*) into n from billing_calls where service_id = any (srv);
+  if n > 0 then
+    parts := parts || ('тарифицированные звонки (' || n || ')')::varchar;
+  end if;
+  select count(*) into n from bills where service_group_id = any (grp) or contract_id = any (cntr);
+  if n > 0 then
+    parts := parts || ('счета (' || n || ')')::varchar;
+  end if;
+  select count(*) into n from doc_entries where service_group_id = any (grp) or service_id = any (srv);
+  if n > 0 then
+    parts := parts || ('начисления в документах (' || n || ')')::varchar;
+  end if;
+  select count(*) into n from joper j join accounts a on a.account_id = j.account_id
+   where a.contract_id = any (cntr) and j.payment_doc_id is not null;
+  if n > 0 then
+    parts := parts || ('платежи (' || n || ')')::varchar;
+  end if;
+  return nullif(array_to_string(parts, ', '), '');
+end
+$$;
+
+-- Why the listed objects cannot be deleted ('c' contracts with their sub-contracts, 'g' service
+-- groups, 's' services): a message with one line per object and what holds it, or null when all
+-- may go. A group holds while it has sub-groups that are not in the list too.
+create function bvx_delete_refusal(a_kind char, a_ids bigint[])
+returns varchar
+language plpgsql stable
+as $$
+declare
+  ids bigint[] := coalesce(a_ids, '{}');
+  id bigint;
+  tree bigint[];
+  what varchar;
+  lines varchar[] := '{}';
+  n bigint;
+  obj varchar;
+begin
+  if a_kind not in ('c', 'g', 's') then
+    perform raise_application_error(-20273, 'Неизвестный вид объекта: ' || coalesce(a_kind, 'null'));
+  end if;
+  foreach id in array ids loop
+    what := null;
+    if a_kind = 'c' then
+      with recursive t (contract_id) as (
+        select id
+        union all
+        select c.contract_id from client_contracts c join t on c.par_contract_id = t.contract_id
+      ) cycle contract_id set is_cycle using path
+      select array_agg(distinct contract_id) into tree from t where not is_cycle;
+      what := bvx_history_holders(null, null, tree);
+      select 'договор "' || ident || '"' into obj from client_contracts where contract_id = id;
+    elsif a_kind = 'g' then
+      select count(*) into n from service_groups
+       where inner_par_service_group_id = id and not (service_group_id = any (ids));
+      what := bvx_history_holders(null, array[id], null);
+      if n > 0 then
+        what := 'подгруппы (' || n || ')' || coalesce(', ' || what, '');
+      end if;
+      select 'группа услуг "' || coalesce(name, '#' || service_group_id) || '"' into obj
+        from service_groups where service_group_id = id;
+    else
+      what := bvx_history_holders(array[id], null, null);
+      select 'услуга "' || coalesce(t.name, '') || '" (' || s.service_id || ')' into obj
+        from services s left join service_types t on t.service_type_id = s.service_type_id
+       where s.service_id = id;
+    end if;
+    if what is not null then
+      lines := lines || (coalesce(obj, id::text) || ': ' || what)::varchar;
+    end if;
+  end loop;
+  if cardinality(lines) = 0 then
+    return null;
+  end if;
+  return 'Удаление отменено, ничего не удалено. Удаляемые объекты связаны с историей:' || chr(13) || chr(10)
+         || array_to_string(lines[1:10], chr(13) || chr(10))
+         || case when cardinality(lines) > 10 then chr(13) || chr(10) || '... (' || cardinality(lines) || ' шт.)' else '' end;
+end
+$$;
+
 -- Deletes a contract with its sub-contracts (to any depth; a cycle ends the walk), their
 -- service groups with sub-groups, services, locks and links; their resources return to the
--- free list. A row elsewhere that still needs them (a bill, a document entry) refuses the
--- whole delete.
+-- free list. What has history (periodic charges, rated calls, bills, document entries,
+-- payments) is refused before anything is deleted, with the objects and what holds them.
 create procedure delete_client_contract(a_contract_id bigint)
 language plpgsql
 as $$
 declare
   ids bigint[];
+  why varchar;
 begin
   if not exists (select 1 from client_contracts where contract_id = a_contract_id) then
     perform raise_application_error(-20102, 'Договор ' || coalesce(a_contract_id::text, 'null') || ' не найден');
+  end if;
+  why := bvx_delete_refusal('c', array[a_contract_id]);
+  if why is not null then
+    perform raise_application_error(-20270, why);
   end if;
   with recursive tree (contract_id) as (
     select a_contract_id
@@ -86,6 +192,37 @@ begin
   delete from www_users where contract_id = any (ids);
   delete from service_groups where contract_id = any (ids);
   delete from client_contracts where contract_id = any (ids);
+end
+$$;
+
+-- Deletes the listed service groups with their services, locks and links in one statement;
+-- their resources return to the free list. A group with history, or with sub-groups that are
+-- not listed too, refuses the whole delete before anything is deleted.
+create procedure delete_service_groups(a_ids bigint[])
+language plpgsql
+as $$
+declare
+  why varchar := bvx_delete_refusal('g', a_ids);
+begin
+  if why is not null then
+    perform raise_application_error(-20271, why);
+  end if;
+  delete from service_groups where service_group_id = any (coalesce(a_ids, '{}'));
+end
+$$;
+
+-- Deletes the listed services with their locks and links; a service with history refuses the
+-- whole delete before anything is deleted.
+create procedure delete_services(a_ids bigint[])
+language plpgsql
+as $$
+declare
+  why varchar := bvx_delete_refusal('s', a_ids);
+begin
+  if why is not null then
+    perform raise_application_error(-20272, why);
+  end if;
+  delete from services where service_id = any (coalesce(a_ids, '{}'));
 end
 $$;
 

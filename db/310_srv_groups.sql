@@ -64,6 +64,42 @@ begin
 end;
 $$;
 
+-- A group with sub-groups is not deleted through its sub-groups' link: the delete routine refuses
+-- it while they exist (db/272), and the link keeps them from being left without their group.
+alter table service_groups drop constraint if exists service_groups_inner_par_service_group_id_fkey;
+alter table service_groups drop constraint if exists service_groups_inner_par_fk;
+alter table service_groups add constraint service_groups_inner_par_fk
+  foreign key (inner_par_service_group_id) references service_groups;
+
+-- A group never becomes its own inner ancestor: the walk up the inner parents from its new
+-- parent must not reach it. One change of inner parents at a time, so that two sessions cannot
+-- close a cycle between them; the walk also stops at a repeat of a chain stored before.
+create or replace function bvx_service_groups_inner_cycle() returns trigger
+language plpgsql as $$
+begin
+  if new.inner_par_service_group_id is null
+     or (tg_op = 'UPDATE' and new.inner_par_service_group_id is not distinct from old.inner_par_service_group_id
+         and new.service_group_id = old.service_group_id) then
+    return new;
+  end if;
+  perform pg_advisory_xact_lock(hashtext('service_groups.inner_par_service_group_id'));
+  if exists (
+       with recursive up (id) as (
+         select new.inner_par_service_group_id
+         union all
+         select g.inner_par_service_group_id from service_groups g join up on g.service_group_id = up.id
+          where g.inner_par_service_group_id is not null
+       ) cycle id set is_cycle using path
+       select 1 from up where up.id = new.service_group_id) then
+    perform raise_application_error(-20315, 'Нельзя выбрать дочернюю ГУ в качестве родительской');
+  end if;
+  return new;
+end;
+$$;
+drop trigger if exists service_groups_inner_cycle on service_groups;
+create trigger service_groups_inner_cycle before insert or update of inner_par_service_group_id, service_group_id
+  on service_groups for each row execute function bvx_service_groups_inner_cycle();
+
 -- An outer parent group of a service group for a period; from_dt and till_dt bound the link row.
 create sequence if not exists outer_sgroups_seq;
 create table if not exists outer_sgroups (

@@ -2,7 +2,8 @@
 -- services_open_close_tmp, wires_open_close_tmp or service_group_open_close_tmp; the procedure
 -- creates, deletes or ends the lock periods of each and writes its result into the row
 -- (processed 1; result 1 done, 0 refused with err_msg). A group's lock is the lock of its
--- services and resources, sub-groups included.
+-- services and resources, its sub-groups' (by the inner parent) included; the groups whose agent
+-- parent it is are other clients' groups and stay as they are.
 
 -- Lock types whose period is kept in whole hours or minutes, and the automatic lock at a debt.
 insert into lock_types (code, name, description, is_auto, object_type) values
@@ -150,11 +151,12 @@ begin
         with recursive g(id) as (
           select r.service_group_id
           union all
-          select sg.service_group_id from service_groups sg join g on sg.par_service_group_id = g.id
+          select sg.service_group_id from service_groups sg join g on sg.inner_par_service_group_id = g.id
         ) cycle id set is_cycle using path
-        select 's'::char as kind, s.service_id as id from services s where s.service_group_id in (select id from g)
+        select 's'::char as kind, s.service_id as id from services s
+         where s.service_group_id in (select id from g where not is_cycle)
         union all
-        select 'w'::char, w.wire_id from client_wires w where w.service_group_id in (select id from g)
+        select 'w'::char, w.wire_id from client_wires w where w.service_group_id in (select id from g where not is_cycle)
       loop
         -- A type meant for one kind of object applies to the objects of that kind only.
         if a_lock_act = 0 and exists (select 1 from lock_types t where t.code = v_type

@@ -6,7 +6,7 @@
 create sequence if not exists soper_seq;
 create table if not exists soper (
   soper_id      bigint primary key default nextval('soper_seq'),
-  service_id    bigint not null references services on delete cascade,
+  service_id    bigint not null references services, -- a charged service is never deleted
   oper_dt       timestamp(0) not null,
   oper_kind     char(1) not null default 'P',
   date_from     timestamp(0),

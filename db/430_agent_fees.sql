@@ -41,7 +41,7 @@ create sequence if not exists billing_calls_seq;
 create table if not exists billing_calls (
   call_id        bigint primary key default nextval('billing_calls_seq'),
   call_dt        timestamp(0) not null,
-  service_id     bigint not null references services on delete cascade,
+  service_id     bigint not null references services, -- a rated service is never deleted
   wire           varchar(25),
   call_type      char(1),
   side           char(1) not null default 'A',

@@ -139,8 +139,11 @@ update client_wires set state_id = '8' where wire_id = 9002;
         SCOPED_TRACE(row.name);
         EXPECT_EQ(q(std::string("select ") + row.expr), row.want);
     }
-    // A cycle of enclosing groups ends the walk instead of running for ever.
-    exec(c.get(), "update service_groups set inner_par_service_group_id = 9002 where service_group_id = 9001");
+    // A cycle of enclosing groups (one stored before the database refused them) ends the walk
+    // instead of running for ever.
+    exec(c.get(), "alter table service_groups disable trigger service_groups_inner_cycle;"
+                  "update service_groups set inner_par_service_group_id = 9002 where service_group_id = 9001;"
+                  "alter table service_groups enable trigger service_groups_inner_cycle");
     EXPECT_EQ(q("select is_service_group_active(9001)"), "1");
     EXPECT_NE(refused("select bvx_get.obj_is_active('z', 1)"), "");
 }
@@ -187,6 +190,155 @@ TEST_F(ClientObjects, AContractDeleteThatFailsLeavesEverything)
                   "update client_contracts set par_contract_id = 9003 where contract_id = 9001");
     exec(c.get(), "call delete_client_contract(9002)");
     EXPECT_EQ(q("select count(*) from client_contracts where client_id = 9001"), "0");
+}
+
+// History is never deleted with its object: a contract, a service group or a service that has
+// periodic charges, rated calls, bills, document entries or payments is refused by name, and
+// nothing of the delete is done; the foreign keys refuse a plain delete too.
+TEST_F(ClientObjects, HistoryHoldsWhatItBelongsTo)
+{
+    exec(c.get(), R"(
+insert into doc_types (doc_type_id, name) values (9001, 'Счёт') on conflict do nothing;
+insert into accounts (account_id, client_id, contract_id, currency) values (9009, 9002, 9009, 'RUB');
+)");
+    struct Case
+    {
+        const char *name, *history, *del, *says, *kept;
+    };
+    const Case cases[] = {
+        {"a service with a periodic charge",
+         "insert into soper (service_id, oper_dt, amount) values (9001, '2026-02-01', 100.50)",
+         "call delete_services('{9001,9002}')", "услуга \"Звонки\" (9001): периодические начисления (1)",
+         "select count(*) from services where service_id in (9001, 9002)"},
+        {"the same service through a plain delete", "insert into soper (service_id, oper_dt) values (9001, '2026-02-01')",
+         "delete from services where service_id = 9001", "soper", "select count(*) from services where service_id = 9001"},
+        {"a contract whose sub-contract's service has rated calls",
+         "insert into billing_calls (call_dt, service_id, value, cost) values ('2026-02-01', 9004, 60, 1.5),"
+         " ('2026-02-02', 9004, 30, 0.75)",
+         "call delete_client_contract(9001)", "договор \"Д-1\": тарифицированные звонки (2)",
+         "select count(*) from services where service_id between 9001 and 9004"},
+        {"the group of those calls, deleted with its contract's other groups through the key",
+         "insert into billing_calls (call_dt, service_id) values ('2026-02-01', 9004)",
+         "delete from service_groups where contract_id = 9003", "billing_calls",
+         "select count(*) from services where service_id = 9004"},
+        {"a group with a bill",
+         "insert into bills (contract_id, service_group_id, doc_type_id, begin_dt, end_dt, bill_date) "
+         "values (9009, 9009, 9001, '2026-01-01', '2026-01-31', '2026-02-01')",
+         "call delete_service_groups('{9009}')", "группа услуг \"Г-9\": счета (1)",
+         "select count(*) from service_groups where service_group_id = 9009"},
+        {"a contract with a payment on its account",
+         "insert into joper (account_id, amount, payment_doc_id) values (9009, 500, 1)",
+         "call delete_client_contract(9009)", "договор \"Д-2\": платежи (1)",
+         "select count(*) from services where service_id = 9009"},
+        {"a service with a document entry",
+         "insert into doc_entries (service_group_id, service_id, doc_type_id, entry_dt, amount) "
+         "values (9009, 9009, 9001, '2026-02-01', 5)",
+         "call delete_services('{9009}')", "начисления в документах (1)", "select count(*) from services where service_id = 9009"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        exec(c.get(), "savepoint history_case");
+        const std::string before = q(row.kept);
+        exec(c.get(), row.history);
+        const std::string msg = refused(row.del);
+        EXPECT_NE(msg.find(row.says), std::string::npos) << msg;
+        EXPECT_EQ(q(row.kept), before) << "nothing of the delete is done";
+        EXPECT_EQ(q("select count(*) from client_contracts"), "4");
+        EXPECT_EQ(q("select count(*) from client_wires where service_group_id is not null"), "4");
+        exec(c.get(), "rollback to savepoint history_case");
+    }
+    // Without history the same calls delete, and a refusal names nothing then.
+    EXPECT_EQ(q("select coalesce(bvx_delete_refusal('c', '{9001,9009}'), 'none')"), "none");
+    exec(c.get(), "call delete_services('{9009}')");
+    EXPECT_EQ(q("select count(*) from services where service_id = 9009"), "0");
+}
+
+// A group is not deleted through its sub-groups' link: it is refused while it has sub-groups
+// that are not deleted with it; listed together, both go.
+TEST_F(ClientObjects, AGroupWithSubGroupsIsRefusedUnlessTheyGoWithIt)
+{
+    EXPECT_NE(refused("delete from service_groups where service_group_id = 9001"), "");
+    const std::string msg = refused("call delete_service_groups('{9001}')");
+    EXPECT_NE(msg.find("группа услуг \"Г-1\": подгруппы (1)"), std::string::npos) << msg;
+    EXPECT_EQ(q("select count(*) from service_groups where service_group_id in (9001, 9002)"), "2");
+    EXPECT_EQ(q("select count(*) from services where service_id = 9003"), "1") << "the sub-group's service stays";
+    exec(c.get(), "call delete_service_groups('{9002,9001}')");
+    EXPECT_EQ(q("select count(*) from service_groups where service_group_id in (9001, 9002)"), "0");
+    EXPECT_EQ(q("select count(*) from client_wires where wire_id in (9001, 9002) and service_group_id is null"), "2");
+}
+
+// A group cannot become its own inner ancestor, however deep the chain; other moves stay free.
+TEST_F(ClientObjects, TheDatabaseRefusesACycleOfInnerParents)
+{
+    exec(c.get(), "update service_groups set inner_par_service_group_id = 9002 where service_group_id = 9003;"
+                  "update service_groups set inner_par_service_group_id = 9003 where service_group_id = 9004");
+    struct Case
+    {
+        const char *name, *sql;
+    };
+    const Case cycles[] = {
+        {"itself", "update service_groups set inner_par_service_group_id = 9001 where service_group_id = 9001"},
+        {"its child", "update service_groups set inner_par_service_group_id = 9002 where service_group_id = 9001"},
+        {"a grandchild's child", "update service_groups set inner_par_service_group_id = 9004 where service_group_id = 9001"},
+        {"a middle group under its descendant",
+         "update service_groups set inner_par_service_group_id = 9004 where service_group_id = 9002"},
+    };
+    for (const Case &row : cycles) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(refused(row.sql), "");
+    }
+    EXPECT_NE(refused(cycles[2].sql).find("Нельзя выбрать дочернюю ГУ в качестве родительской"), std::string::npos);
+    EXPECT_EQ(q("select string_agg(coalesce(inner_par_service_group_id::text, '-'), ',' order by service_group_id) "
+                "from service_groups where service_group_id between 9001 and 9004"), "-,9001,9002,9003");
+    // Moving a branch elsewhere, or out, is no cycle.
+    EXPECT_EQ(refused("update service_groups set inner_par_service_group_id = 9001 where service_group_id = 9004"), "");
+    EXPECT_EQ(refused("update service_groups set inner_par_service_group_id = null where service_group_id = 9002"), "");
+    EXPECT_EQ(refused("update service_groups set inner_par_service_group_id = 9004 where service_group_id = 9009"), "");
+}
+
+// Two sessions cannot close a cycle between them: each makes one group the other's child, and
+// the second, which waits for the first, sees its change and is refused.
+TEST(ClientObjectsSessions, TwoSessionsCannotCloseACycleOfInnerParents)
+{
+    PGconnPtr a = connectTestDb(), b = connectTestDb();
+    const char *cleanup = "delete from service_groups where service_group_id in (9801, 9802);"
+                          "delete from client_contracts where contract_id = 9801; delete from clients where client_id = 9801";
+    exec(a.get(), cleanup);
+    exec(a.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;"
+                  "insert into clients (client_id, code, name) values (9801, 'К-8', 'Сессии');"
+                  "insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9801, 9801, 'Д-8', '2026-01-01');"
+                  "insert into service_groups (service_group_id, contract_id, name, begin_dt) values "
+                  "(9801, 9801, 'X', '2026-01-01'), (9802, 9801, 'Y', '2026-01-01')");
+    exec(a.get(), "begin; update service_groups set inner_par_service_group_id = 9802 where service_group_id = 9801");
+    ASSERT_EQ(PQsendQuery(b.get(), "update service_groups set inner_par_service_group_id = 9801 where service_group_id = 9802"), 1);
+    exec(a.get(), "select pg_sleep(0.3); commit");
+    std::string error;
+    while (PGresult *r = PQgetResult(b.get())) {
+        if (PQresultStatus(r) == PGRES_FATAL_ERROR)
+            error = PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_NE(error.find("Нельзя выбрать дочернюю ГУ в качестве родительской"), std::string::npos) << error;
+    EXPECT_EQ(scalar(a.get(), "select string_agg(coalesce(inner_par_service_group_id::text, '-'), ',' "
+                              "order by service_group_id) from service_groups where service_group_id in (9801, 9802)"),
+              "9802,-");
+    exec(a.get(), "update service_groups set inner_par_service_group_id = null where service_group_id = 9801");
+    exec(a.get(), cleanup);
+}
+
+// A group's lock reaches its sub-groups by the inner parent; a group of another client whose
+// agent parent it is stays unlocked.
+TEST_F(ClientObjects, TheGroupLockWalksTheInnerParents)
+{
+    exec(c.get(), "update service_groups set par_service_group_id = 9001 where service_group_id = 9009;"
+                  "delete from locked_services; delete from locked_client_wires;"
+                  "insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) "
+                  "values (9010, 9002, '100-2', 9001, '9', '9', '2026-01-01');"
+                  "insert into service_group_open_close_tmp (service_group_id) values (9001)");
+    exec(c.get(), "call bvx_lock_srv_wires.lock_srv_wires(2, 0, '2026-04-01', null, 'долг', '0', 'default', false)");
+    EXPECT_EQ(q("select result || coalesce(err_msg, '') from service_group_open_close_tmp"), "1");
+    EXPECT_EQ(q("select string_agg(service_id::text, ',' order by service_id) from locked_services"), "9001,9002,9003");
+    EXPECT_EQ(q("select string_agg(wire_id::text, ',' order by wire_id) from locked_client_wires"), "9001,9002,9010");
 }
 
 TEST_F(ClientObjects, CopyingAServiceGroup)

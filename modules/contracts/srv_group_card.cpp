@@ -5,6 +5,7 @@
 #include "notifications/notifications_frame.h"
 #include "tariffs/plan_group_stat.h"
 #include "packages/srv_group_packages.h"
+#include "packages/tariff_options.h"
 #include "ui/card_save.h"
 
 #include "clientcard/contact_person.h"
@@ -490,6 +491,7 @@ void TfrmServiceGroup::BuildPages()
         const int i = At < 0 ? PageControl->addTab(P, Caption) : PageControl->insertTab(At, P, Caption);
         PageControl->setTabVisible(i, false);
     };
+    page(tsTarPackOptions, "tsTarPackOptions", u"Тарифные опции"_qs, PageControl->indexOf(tsTariffPackages) + 1);
     page(tsClassifiers, "tsClassifiers", u"Классификатор"_qs, 1);
     page(tsEntityParams, "tsEntityParams", u"Доп. параметры"_qs, 2);
     page(tbTariffConditions, "tbTariffConditions", u"Условия тарификации"_qs);
@@ -570,6 +572,21 @@ void TfrmServiceGroup::CreatePages()
         if (IsReadOnly)
             frameWWWUsers->SetReadOnly(true);
     }
+    // The options of the group's resources: an existing group, beside its packages page, where the
+    // options are in use. The frame writes without committing, so that its deletes are the card's.
+    TbuDataContainer *options = CurrentDatabase()->FindContainer(u"client_wire_opt_packages"_qs);
+    show(tsTarPackOptions, !FIsNew && IsPageShown(tsTariffPackages) && (!options || !options->IsIgnored()));
+    OnFirstVisit(PageControl, tsTarPackOptions, [this] {
+        frameSGPackOptions = new TframeSGPackOptions(this);
+        TswDataFrame::PlaceOn(frameSGPackOptions, tsTarPackOptions);
+        frameSGPackOptions->SetAutoCommit(false);
+        frameSGPackOptions->SetServiceGroupID(FServiceGroupID);
+        frameSGPackOptions->Init();
+        frameSGPackOptions->Open();
+        if (IsReadOnly)
+            frameSGPackOptions->SetReadOnly(true);
+        frameSGPackOptions->show();
+    });
     // The group's notifications, made on the first visit of their page; their writes wait for
     // the card's commit.
     show(tsNotifications, !FIsNew && TframeNotifications::IsEnabled(noSrvGroup));

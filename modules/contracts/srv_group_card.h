@@ -33,6 +33,7 @@ class TframeWWWUsers;
 class TframeClientTemplates;
 class TframeNotifications;
 class TframeServiceGroupPackages;
+class TframeSGPackOptions;
 class TframeTariffPlanGroupStat;
 class TOuterSGGroupsEditor;
 class TframeServiceTariffMethods;
@@ -75,6 +76,10 @@ public:
     QWidget *tsOuterSGroups = nullptr, *tsTariffPackages = nullptr;
     TframeServiceGroupPackages *frameServiceGroupPackages = nullptr;
     QCheckBox *chbUpdateTarPackInChildGroups = nullptr, *chbUpdateTarPackInChildServices = nullptr;
+    // The tariff options of the group's resources, made on the first visit of their page; what
+    // it deletes waits for the card's commit and goes with its Cancel.
+    QWidget *tsTarPackOptions = nullptr;
+    TframeSGPackOptions *frameSGPackOptions = nullptr;
     TOuterSGGroupsEditor *OuterSGroups() const { return FOuterSGroups.get(); }
     // Pages of the group's classifiers, parameters, tariffing conditions, history and people.
     // The statistics page stays hidden: its frame belongs to another part of the program.

@@ -51,7 +51,8 @@ public:
 
     static bool HasServiceGroups(TbuDBConnection *AConnection, qint64 AContractId);
     // Deletes the contracts with what they own, one call each in the order given, in one
-    // transaction of its own: committed, or rolled back on any failure and raised.
+    // transaction of its own: committed, or rolled back on any failure and raised. A contract
+    // whose objects have history (charges, calls, bills, payments) is refused by name.
     static void Delete(TbuDBConnection *AConnection, const QList<qint64> &AContractIds);
 
     // The renewal belongs to an installation: there only where its procedure exists.

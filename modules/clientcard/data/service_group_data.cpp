@@ -6,11 +6,22 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QStringList>
+
 namespace {
 
 void ExecBound(TbuDBConnection *C, const QString &Sql, TbuBindVariables &Binds)
 {
     C->Execute(Sql, {}, &Binds);
+}
+
+// A list of ids as an array literal for one bind.
+QString IdArrayText(const QList<qint64> &Ids)
+{
+    QStringList t;
+    for (qint64 id : Ids)
+        t << QString::number(id);
+    return u'{' + t.join(u',') + u'}';
 }
 
 } // namespace
@@ -29,21 +40,18 @@ std::pair<qint64, qint64> TServiceGroupData::Owns(TbuDBConnection *AConnection, 
 void TServiceGroupData::Delete(TbuDBConnection *AConnection, const QList<qint64> &AServiceGroupIds)
 {
     InOneTransaction(AConnection, [&] {
-        for (qint64 id : AServiceGroupIds) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
-            ExecBound(AConnection, u"delete from service_groups where service_group_id = :id"_qs, b);
-        }
+        // One statement: a group goes together with its listed sub-groups, or nothing goes.
+        TbuBindVariables b;
+        b.Add(ftuString, u"ids"_qs, btIn)->SetAsString(IdArrayText(AServiceGroupIds));
+        ExecBound(AConnection, u"call delete_service_groups(cast(:ids as bigint[]))"_qs, b);
     });
 }
 
 void TServiceGroupData::DeleteServices(TbuDBConnection *AConnection, const QList<qint64> &AServiceIds)
 {
-    for (qint64 id : AServiceIds) {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(id);
-        ExecBound(AConnection, u"delete from services where service_id = :id"_qs, b);
-    }
+    TbuBindVariables b;
+    b.Add(ftuString, u"ids"_qs, btIn)->SetAsString(IdArrayText(AServiceIds));
+    ExecBound(AConnection, u"call delete_services(cast(:ids as bigint[]))"_qs, b);
 }
 
 QString TServiceGroupData::DisplayName(TbuDBConnection *AConnection, qint64 AServiceGroupId)

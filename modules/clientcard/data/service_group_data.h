@@ -39,9 +39,11 @@ public:
 
     // How many services and resources the group owns.
     static std::pair<qint64, qint64> Owns(TbuDBConnection *AConnection, qint64 AServiceGroupId);
-    // Deletes the groups in one transaction of its own; a failure rolls back and raises.
+    // Deletes the groups in one transaction of its own; a failure rolls back and raises. A group
+    // with history (charges, calls, bills, document entries) or with sub-groups not listed too
+    // refuses the whole delete with a message that names them.
     static void Delete(TbuDBConnection *AConnection, const QList<qint64> &AServiceGroupIds);
-    // Deletes the services in the caller's transaction.
+    // Deletes the services in the caller's transaction; one with history refuses them all.
     static void DeleteServices(TbuDBConnection *AConnection, const QList<qint64> &AServiceIds);
     // The name as the list of operators shows it: the name, or "#id"; empty for no group.
     static QString DisplayName(TbuDBConnection *AConnection, qint64 AServiceGroupId);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QHash>
@@ -63,6 +65,8 @@ void Seed()
 {
     Sql(R"(
 delete from www_users where login like 'obj-%';
+delete from soper where service_id between 9100 and 9199;
+delete from billing_calls where service_id between 9100 and 9199;
 delete from personal_clients where client_id between 9100 and 9199;
 delete from client_wires_deps where wire_id between 9100 and 9199;
 delete from service_groups where service_group_id between 9100 and 9199;
@@ -346,6 +350,69 @@ TEST_F(ClientObjectsUi, DeletingServiceGroupsChecksRightsAndAsksPerGroup)
     EXPECT_EQ(Q("select count(*) from service_groups where service_group_id in (9101, 9103)"), "0");
     EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (9101, 9102) and service_group_id is null"), "2");
     EXPECT_EQ(g->Records()->Count(), 0);
+}
+
+// History holds what it belongs to: deleting a service or a group that has it, or a group with
+// a sub-group, is refused with a message that names them; nothing is deleted, the rows stay
+// shown and no transaction stays open.
+TEST_F(ClientObjectsUi, DeletesThatWouldTakeHistoryOrSubGroupsAreRefusedByName)
+{
+    Sql("insert into soper (service_id, oper_dt, amount) values (9101, '2026-02-01', 250.00);"
+        "insert into service_groups (service_group_id, contract_id, name, begin_dt, inner_par_service_group_id) "
+        "values (9104, 9101, 'Вложенная', '2026-01-01', 9102)");
+    TbuDataContainer *s = C("services");
+    TbuDataContainer *g = C("service_groups");
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(g, nullptr);
+    s->SQLCheckUp(true, true, u"s.service_group_id = 9101"_qs);
+    g->SQLCheckUp(true, true, u"sg.service_group_id in (9101, 9102)"_qs);
+    auto all = [](TbuDataContainer *c) {
+        TRecordList l;
+        for (int i = 0; i < c->Records()->Count(); ++i)
+            l << c->Records()->At(i);
+        return l;
+    };
+    auto locate = [&](qint64 id) {
+        TbuRecord r = nullptr;
+        g->Locate(g->FieldByName(u"service_group_id"_qs), QVariant(id), r);
+        return TRecordList{r};
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> del;
+        const char *says;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"services, one of them charged", [&] { return TServiceRoutines::Delete(s, all(s)); },
+         "услуга \"Звонки\" (9101): периодические начисления (1)",
+         "select count(*) from services where service_group_id = 9101"},
+        {"the group of the charged service", [&] { return TServiceGroupRoutines::Delete(g, locate(9101), nullptr, nullptr); },
+         "группа услуг \"Телефоны\": периодические начисления (1)",
+         "select count(*) from services where service_group_id = 9101"},
+        {"a group with a sub-group", [&] { return TServiceGroupRoutines::Delete(g, locate(9102), nullptr, nullptr); },
+         "группа услуг \"Доп\": подгруппы (1)", "select count(*) from service_groups where service_group_id in (9102, 9104)"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string before = Q(row.kept);
+        const int shownServices = s->Records()->Count(), shownGroups = g->Records()->Count();
+        Answers a({mrOk, mrYes});
+        std::string msg;
+        try {
+            row.del();
+        } catch (const std::exception &e) {
+            msg = e.what();
+        }
+        EXPECT_NE(msg.find(row.says), std::string::npos) << msg;
+        EXPECT_EQ(Q(row.kept), before);
+        EXPECT_EQ(Q("select count(*) from soper where service_id = 9101"), "1") << "the charge stays";
+        EXPECT_EQ(s->Records()->Count(), shownServices);
+        EXPECT_EQ(g->Records()->Count(), shownGroups);
+        EXPECT_FALSE(Conn()->InTransaction());
+    }
+    Sql("delete from soper where service_id = 9101; delete from service_groups where service_group_id = 9104");
 }
 
 TEST_F(ClientObjectsUi, FreeingResourcesAsksAboutDependentsAndFreesInOneStep)

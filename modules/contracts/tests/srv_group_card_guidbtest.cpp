@@ -7,6 +7,7 @@
 #include "contracts/service_groups_frame.h"
 #include "contracts/srv_group_card.h"
 #include "packages/srv_group_packages.h"
+#include "packages/tariff_options.h"
 
 #include "containers/container_buffer.h"
 
@@ -200,6 +201,70 @@ TEST_F(SrvGroupCard, AFailingSaveWritesNothingAndKeepsTheCardOpenInItsMode)
     EXPECT_EQ(card->ShowModal(), mrCancel);
     EXPECT_EQ(groups->UserEditMode(), uemNone);
     EXPECT_EQ(Q("select name from service_groups where service_group_id = 9302"), "Склад");
+}
+
+// An option deleted on the card's options page is the card's work: another session does not see
+// it before OK, Cancel takes it back, OK commits it with the group.
+TEST_F(SrvGroupCard, AnOptionDeletedOnTheCardGoesWithTheCardsOkOrCancel)
+{
+    const std::string drop = "delete from client_wires where wire_id = 9391;";
+    Sql(drop + "insert into wire_types (wire_type, name) values ('9', 'Номер') on conflict do nothing;"
+               "insert into wire_type_states (state_id, name) values ('9', 'Включён') on conflict do nothing;"
+               "insert into sources (source_id, name, service_class) values (9391, 'АТС-опции', 'T') on conflict do nothing;"
+               "insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id) "
+               "values (9391, 9301, '4959391', 9391, '9', '9');"
+               "insert into client_wire_opt_packages (wire_id, tariff_package_id, begin_dt) values (9391, 9303, '2026-01-01')");
+    const std::string left = "select count(*) from client_wire_opt_packages where wire_id = 9391";
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto card = EditCard(9301);
+        ASSERT_TRUE(card->IsPageShown(card->tsTarPackOptions));
+        card->PageControl->setCurrentWidget(card->tsTarPackOptions);
+        QApplication::processEvents();
+        ASSERT_NE(card->frameSGPackOptions, nullptr);
+        ASSERT_EQ(card->frameSGPackOptions->Options().size(), 1);
+        EXPECT_EQ(card->frameSGPackOptions->Options()[0].Name, u"Опция"_qs);
+        card->frameSGPackOptions->SetCurrentRow(0);
+        card->frameSGPackOptions->DeleteCurrent();
+        EXPECT_TRUE(card->frameSGPackOptions->Options().isEmpty());
+        EXPECT_EQ(Q(left), "1") << "not committed on its own";
+        Answers a({mrOk});
+        QTimer::singleShot(0, card.get(), [&] { (ok ? card->btnOk : card->btnCancel)->click(); });
+        card->hide();
+        EXPECT_EQ(card->ShowModal(), ok ? mrOk : mrCancel);
+        EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+        EXPECT_EQ(Q(left), ok ? "0" : "1");
+        groups->UserCancel();
+    }
+    Sql(drop);
+}
+
+// A new group whose save is undone (here the re-billing check declines it) is not shown by the
+// caller's list, neither while the card stays open nor after its Cancel.
+TEST_F(SrvGroupCard, ARolledBackNewGroupIsNotShown)
+{
+    const int before = groups->Records()->Count();
+    auto card = NewCard(9301);
+    Choose(card->cbSrvClass, u"Телефония"_qs);
+    card->edName->setText(u"Временная"_qs);
+    card->edEnd->setDate(QDate(2026, 12, 31));
+    objtest::SetRebillAnswer(false);
+    {
+        Answers a({mrOk});
+        EXPECT_ANY_THROW(card->SaveData());
+    }
+    objtest::SetRebillAnswer(true);
+    EXPECT_EQ(Q("select count(*) from service_groups where name = 'Временная'"), "0");
+    EXPECT_EQ(groups->Records()->Count(), before) << "no rolled-back group stays shown";
+    EXPECT_EQ(groups->UserEditMode(), uemInsert) << "the card goes on with the new group";
+    Answers a({mrOk});
+    QTimer::singleShot(0, card.get(), [&] { card->btnCancel->click(); });
+    card->hide();
+    EXPECT_EQ(card->ShowModal(), mrCancel);
+    EXPECT_EQ(groups->UserEditMode(), uemNone);
+    EXPECT_EQ(groups->Records()->Count(), before);
+    TbuRecord found = nullptr;
+    EXPECT_FALSE(groups->Locate(groups->FieldByName(u"name"_qs), QVariant(u"Временная"_qs), found));
 }
 
 TEST_F(SrvGroupCard, DecliningTheEndDateQuestionAbortsSilently)
