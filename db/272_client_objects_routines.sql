@@ -230,8 +230,9 @@ $$;
 -- dialog): the copies' names get the suffix; with a_check_exists a group of that name already
 -- in the target contract refuses the copy; with a_close_srv the source services end on the close
 -- date and the copies begin the day after; a_move_wires moves the resources (with their links)
--- to the copy; a_move_cdrs moves the usage records of the group where its class's usage table
--- records the group; the login suffixes make web users of the copy from those of the source.
+-- to the copy; a_move_cdrs moves the usage records of the group, where its class's usage table
+-- records the group, from the day after the close date (all of them without a close date); the
+-- login suffixes make web users of the copy from those of the source.
 create procedure cpy_service_groups(a_service_group_id bigint, a_contract_id bigint, a_close_srv boolean,
                                     a_move_wires boolean, a_close_dt timestamp, a_move_cdrs boolean,
                                     a_only_active boolean, a_name_suffix varchar, a_check_exists boolean,
@@ -335,13 +336,11 @@ begin
     end if;
 
     if coalesce(a_move_cdrs, false) then
+      -- By the rule of the resource move: what went before the close date stays with the old group.
       select c.billing_tbl into usage_tbl from service_classes c where c.service_class = g.service_class;
-      if usage_tbl is not null and to_regclass(usage_tbl) is not null
-         and exists (select 1 from pg_attribute a where a.attrelid = to_regclass(usage_tbl)
-                        and a.attname = 'service_group_id' and not a.attisdropped) then
-        execute format('update %s set service_group_id = $1 where service_group_id = $2', to_regclass(usage_tbl))
-          using new_sg, g.service_group_id;
-      end if;
+      perform bvx_client_wire.move_group_usage(usage_tbl, g.service_group_id, new_sg,
+                                               case when a_close_dt is not null or coalesce(a_close_srv, false)
+                                                    then close_day end);
     end if;
 
     if coalesce(a_sg_login_suffix, '') <> '' then

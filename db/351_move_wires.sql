@@ -2,8 +2,9 @@
 -- group at the close date and goes on in the target group the day after (in a new resource of
 -- the same name, or in one the target has already), or is deleted and goes on from its own
 -- begin in the target. On request its usage records move along to the resource that goes on:
--- those dated after the close date, or all of them when the old resource is deleted; the
--- moved records are counted as queued for re-rating. All runs in the caller's transaction.
+-- those dated after the close date, or all of them when the old resource is deleted (the copy
+-- of a service group moves its group's records by the same rule); the moved records are
+-- counted as queued for re-rating. All runs in the caller's transaction.
 
 create schema if not exists bvx_client_wire authorization brovix_owner;
 grant usage on schema bvx_client_wire to brovix_staff;
@@ -35,33 +36,64 @@ as $$
        * case when lower(job_code_) in ('rebill', 'unknown') then 1 else 0 end
 $$;
 
--- Moves the records of the usage table (of a column wire_id) from one resource to another:
--- those of a call_dt after a_after when the table has one and a_after is given, else all; the
--- records follow the group where the table records it. The count moved.
-create or replace function bvx_client_wire.move_usage(a_table varchar, a_from bigint, a_to bigint, a_group bigint,
-                                                      a_after timestamp)
+-- Moves usage records of one resource or one service group (a_key: wire_id or service_group_id,
+-- the table's column that holds a_from) to another resource (a_to_wire; none: the resource
+-- stays) and group (a_to_group, where the table records the group). The one rule of every move
+-- of traffic: with a date a_after and a table that has call_dt, only the records from the day
+-- after it move (what went before stays where it was rated and billed); without a date, all.
+-- The count moved.
+create or replace function bvx_client_wire.move_usage_by(a_table varchar, a_key varchar, a_from bigint,
+                                                         a_to_wire bigint, a_to_group bigint, a_after timestamp)
 returns bigint
 language plpgsql
 as $$
 declare
   t regclass;
   n bigint;
-  has_dt boolean;
-  has_group boolean;
+  sets text[] := '{}';
 begin
   t := to_regclass(a_table);
-  if t is null or not exists (select 1 from pg_attribute where attrelid = t and attname = 'wire_id' and not attisdropped) then
+  if t is null or a_key not in ('wire_id', 'service_group_id')
+     or not exists (select 1 from pg_attribute where attrelid = t and attname = a_key and not attisdropped) then
     return 0;
   end if;
-  has_dt := exists (select 1 from pg_attribute where attrelid = t and attname = 'call_dt' and not attisdropped);
-  has_group := exists (select 1 from pg_attribute where attrelid = t and attname = 'service_group_id' and not attisdropped);
-  execute format('update %s set wire_id = $1%s where wire_id = $2%s', t,
-                 case when has_group then ', service_group_id = $3' else '' end,
-                 case when has_dt and a_after is not null then ' and call_dt >= $4 + interval ''1 day''' else '' end)
-    using a_to, a_from, a_group, a_after;
+  if a_to_wire is not null
+     and exists (select 1 from pg_attribute where attrelid = t and attname = 'wire_id' and not attisdropped) then
+    sets := sets || 'wire_id = $1'::text;
+  end if;
+  if exists (select 1 from pg_attribute where attrelid = t and attname = 'service_group_id' and not attisdropped) then
+    sets := sets || 'service_group_id = $2'::text;
+  end if;
+  if cardinality(sets) = 0 then
+    return 0;
+  end if;
+  execute format('update %s set %s where %I = $3%s', t, array_to_string(sets, ', '), a_key,
+                 case when a_after is not null
+                           and exists (select 1 from pg_attribute where attrelid = t and attname = 'call_dt'
+                                          and not attisdropped)
+                      then ' and call_dt >= date_trunc(''day'', $4) + interval ''1 day''' else '' end)
+    using a_to_wire, a_to_group, a_from, a_after;
   get diagnostics n = row_count;
   return n;
 end
+$$;
+
+-- The usage records of a resource, to the resource that goes on (see move_usage_by).
+create or replace function bvx_client_wire.move_usage(a_table varchar, a_from bigint, a_to bigint, a_group bigint,
+                                                      a_after timestamp)
+returns bigint
+language sql
+as $$
+  select bvx_client_wire.move_usage_by(a_table, 'wire_id', a_from, a_to, a_group, a_after)
+$$;
+
+-- The usage records of a service group, to the group that goes on (see move_usage_by).
+create or replace function bvx_client_wire.move_group_usage(a_table varchar, a_from_group bigint, a_to_group bigint,
+                                                            a_after timestamp)
+returns bigint
+language sql
+as $$
+  select bvx_client_wire.move_usage_by(a_table, 'service_group_id', a_from_group, null, a_to_group, a_after)
 $$;
 
 -- Moves one resource into the group srv_gr_id_. close_date_ ends the old resource (ignored when

@@ -17,6 +17,9 @@ create table if not exists soper (
   create_dt     timestamp(0) not null default localtimestamp(0)
 );
 create index if not exists soper_service_ix on soper (service_id, oper_dt);
+-- One periodic charge per service and month, whatever number of recalculations (also at the
+-- same time, in two sessions) asks for it.
+create unique index if not exists soper_periodic_month_uk on soper (service_id, date_from) where oper_kind = 'P';
 
 -- The queue of recalculations: C create, D delete, R re-issue the charges of the period, for
 -- all services, the services of a group or one service.
@@ -93,9 +96,13 @@ begin
                         where l.service_id = a_service_id and l.begin_dt <= d
                           and (l.end_dt is null or l.end_dt >= d + interval '1 day' - interval '1 second'));
     continue when v_days = 0;
+    -- A run in another session may have made the month's charge since the check above.
     insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
-    values (a_service_id, m, 'P', m, m_end, round(v_price * v_days / v_all, 2));
-    v_n := v_n + 1;
+    values (a_service_id, m, 'P', m, m_end, round(v_price * v_days / v_all, 2))
+    on conflict (service_id, date_from) where oper_kind = 'P' do nothing;
+    if found then
+      v_n := v_n + 1;
+    end if;
   end loop;
   return v_n;
 end

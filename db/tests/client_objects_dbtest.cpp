@@ -377,6 +377,55 @@ TEST_F(ClientObjects, CopyingAServiceGroup)
               "");
 }
 
+// The traffic of a copied group follows the rule of the resource move: what is dated after the
+// close date goes to the copy, what went before stays with the old group; without a close date
+// and nothing closed, all of it goes. The contract copy passes the same date on.
+TEST_F(ClientObjects, MovingTheTrafficOfAGroupTakesWhatFollowsTheCloseDate)
+{
+    exec(c.get(), "call bvx_session.set_work_date('2026-06-29');"
+                  "alter table usage_q add column call_dt timestamp(0);"
+                  "insert into usage_q (wire_id, service_group_id, call_dt) values (9001, 9001, '2026-06-29 10:00'), "
+                  "(9001, 9001, '2026-06-30 23:59'), (9001, 9001, '2026-07-01 00:00'), (9002, 9001, '2026-07-20'), "
+                  "(9009, 9009, '2026-06-01')");
+    // Where each record of the group is after the copy: "old", "copy" or another group.
+    const auto where = [&](const std::string &Copy) {
+        return q("select string_agg(to_char(call_dt, 'MM-DD') || '>' || case service_group_id when 9001 then 'old' when "
+                 + Copy + " then 'copy' else service_group_id::text end, ' ' order by call_dt) from usage_q "
+                          "where wire_id <> 9009");
+    };
+    const struct
+    {
+        const char *What, *Call, *Expected;
+    } cases[] = {
+        {"closed at a date", "call cpy_service_groups(9001, 9009, true, true, '2026-06-30', true, false, ' (к)', false, "
+                             "null, 0, null, null)",
+         "06-29>old 06-30>old 07-01>copy 07-20>copy"},
+        {"resources moved at a date", "call cpy_service_groups(9001, 9009, false, true, '2026-06-30', true, false, ' (к)', "
+                                      "false, null, 0, null, null)",
+         "06-29>old 06-30>old 07-01>copy 07-20>copy"},
+        {"closed without a date: at the work date", "call cpy_service_groups(9001, 9009, true, true, null, true, false, "
+                                                    "' (к)', false, null, 0, null, null)",
+         "06-29>old 06-30>copy 07-01>copy 07-20>copy"},
+        {"nothing closed, no date", "call cpy_service_groups(9001, 9009, false, true, null, true, false, ' (к)', false, "
+                                    "null, 0, null, null)",
+         "06-29>copy 06-30>copy 07-01>copy 07-20>copy"},
+        {"traffic not asked for", "call cpy_service_groups(9001, 9009, true, true, '2026-06-30', false, false, ' (к)', "
+                                  "false, null, 0, null, null)",
+         "06-29>old 06-30>old 07-01>old 07-20>old"},
+        {"the contract copy", "call cpy_client_contract(9001, 9002, true, true, '2026-06-30', true, false, ' (к)', 0, "
+                              "null, null)",
+         "06-29>old 06-30>old 07-01>copy 07-20>copy"},
+    };
+    for (const auto &k : cases) {
+        exec(c.get(), "savepoint one_case");
+        exec(c.get(), k.Call);
+        const std::string copy = q("select service_group_id from service_groups where name = 'Г-1 (к)'");
+        EXPECT_EQ(where(copy), k.Expected) << k.What;
+        EXPECT_EQ(q("select service_group_id from usage_q where wire_id = 9009"), "9009") << k.What << ": other groups stay";
+        exec(c.get(), "rollback to savepoint one_case");
+    }
+}
+
 TEST_F(ClientObjects, CopyingAContractToAnotherClient)
 {
     exec(c.get(), "call cpy_client_contract(9002, 9002, false, false, null, false, false, '', 0, null, null)");

@@ -225,6 +225,9 @@ bool TframeSrvWireLockHistory::DeleteSelected()
                 FDB->Commit();
             else
                 FDB->Rollback();
+        } else if (!kept) {
+            // Declined inside the card's transaction: only these deletes are taken back.
+            FDB->Execute(u"rollback to savepoint lock_history"_qs, QVariantList{}, TbuDBQueryOptions());
         }
     } catch (const std::exception &e) {
         try {

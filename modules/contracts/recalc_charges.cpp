@@ -194,8 +194,13 @@ bool TfrmRPeriodicServices::Save()
 
 void TfrmRPeriodicServices::accept()
 {
-    if (Save())
+    if (!Save())
+        return;
+    // A declined check queued nothing: Cancel, so that the caller starts no job.
+    if (Done)
         QDialog::accept();
+    else
+        QDialog::reject();
 }
 
 void RunRPeriodicJob(TbuDBConnection *ADB)

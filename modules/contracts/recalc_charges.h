@@ -3,7 +3,8 @@
 // (create, delete or re-issue) and optionally the service groups or the one service, queued as
 // rows of jt_rperiodic_services for the server job RPERIODIC_SRV. Where the feature
 // "CHECK_TARIFF_INFO_BF_REBILL" is on, the services whose charges are linked to bills are shown
-// for confirmation first. OK commits the rows (or rolls them back when the check is declined).
+// for confirmation first. OK commits the rows; a declined check rolls them back and the dialog
+// closes with Cancel.
 
 #include <QDate>
 #include <QDialog>
@@ -39,7 +40,7 @@ public:
     // Whether the tariffing-information check ran at the last Save.
     bool Checked = false;
     // The OK: false when the dialog stays open (no type, a database error); sets Done to whether
-    // the rows were committed.
+    // the rows were committed (not when the check was declined: the dialog then closes with Cancel).
     bool Save();
     bool Done = false;
     void accept() override;

@@ -2,6 +2,8 @@
 #include "resources/activation.h"
 #include "resources/data/activation_routines.h"
 
+#include "clientcard/data/closed_resources.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
@@ -113,12 +115,12 @@ void TfrmActivateResWires::showEvent(QShowEvent *Event)
     GuardedCall([this] { FillStates(); });
 }
 
-void TfrmActivateResWires::Run()
+bool TfrmActivateResWires::Run()
 {
     if (FRecordList.isEmpty())
         throw EbvxException(u"Список записей пуст."_qs);
     if (FKind == cokContracts || FKind == cokNone)
-        return;
+        return true;
     const bool activate = ActivateAction() == aaActivate;
     if (FKind != cokServices && cbxWireState->currentIndex() < 0)
         throw EbvxException(u"Выберите состояние ресурсов."_qs);
@@ -134,6 +136,13 @@ void TfrmActivateResWires::Run()
     c->StartTransaction();
     try {
         TActivationRoutines::Run(c, FKind, ids, state, activate);
+        // The card's re-billing check over what changed (a group passes to its resources and
+        // services); a decline takes it all back.
+        const TClosedResourceKinds kinds{.Services = FKind != cokWires, .Wires = FKind != cokServices};
+        if (!CheckClosedResources(this, kinds)) {
+            c->Rollback();
+            return false;
+        }
         c->Commit();
     } catch (...) {
         if (c->InTransaction())
@@ -146,6 +155,7 @@ void TfrmActivateResWires::Run()
             TbuRecord fresh = nullptr;
             FContainer->SQLFindRecord(QVariant(id), fresh, true);
         }
+    return true;
 }
 
 void TfrmActivateResWires::DoClose(TCloseAction &Action)
@@ -153,8 +163,11 @@ void TfrmActivateResWires::DoClose(TCloseAction &Action)
     TswDataFormDialog::DoClose(Action);
     if (Action == caNone)
         return;
-    if (ModalResult() == mrOk && !SaveOnClose([this] { Run(); }, Action))
+    bool kept = true;
+    if (ModalResult() == mrOk && !SaveOnClose([&] { kept = Run(); }, Action))
         return;
+    if (!kept)
+        SetModalResultRaw(mrCancel); // the check was declined: nothing was written
     if (FKind == cokWires || FKind == cokSrvGroups)
         GlobalConfig()->WriteInteger(SectionName(), QString::number(cbxAction->currentIndex()),
                                      qMax(cbxWireState->currentIndex(), 0), 0);

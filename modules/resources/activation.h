@@ -1,7 +1,8 @@
 #pragma once
 // Switching resources, services or service groups between active and inactive without closing
 // them: resources get a new state, services their active flag, and a service group passes both
-// to everything of it and of its inner groups.
+// to everything of it and of its inner groups. The re-billing check decides whether the change
+// stays; declined, nothing is written and the dialog returns Cancel.
 
 #include "clientcard/contracts_list_routines.h"
 #include "resources/data/close_open_kinds.h"
@@ -48,7 +49,8 @@ private:
     void SetActivateActionInt(int V) { SetActivateAction(V == 1 ? aaActivate : aaDeactivate); }
 
     void FillStates();
-    void Run();
+    // False when the re-billing check was declined (nothing written).
+    bool Run();
 
     TbuDataContainer *FContainer = nullptr;
     TRecordList FRecordList;

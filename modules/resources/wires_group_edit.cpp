@@ -3,6 +3,8 @@
 
 #include "resources/data/wires_group_edit_routines.h"
 
+#include "clientcard/data/closed_resources.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "session/permissions.h"
@@ -270,7 +272,7 @@ void TfrmClientWireEd::showEvent(QShowEvent *Event)
     GuardedCall([this] { Fill(); });
 }
 
-void TfrmClientWireEd::Save()
+bool TfrmClientWireEd::Save()
 {
     QList<TWireColumnChange> changes;
     for (const TItem &i : FItems) {
@@ -281,7 +283,11 @@ void TfrmClientWireEd::Save()
                                                                                                : wctId;
         changes << TWireColumnChange{i.Column, type, Current(i)};
     }
-    TWiresGroupEditRoutines::Update(DB, changes, IdsOf(SelectedRecords));
+    // The periods and states of charged resources change here: the card's re-billing check
+    // decides, with the changes in place, whether they stay.
+    return TWiresGroupEditRoutines::Update(DB, changes, IdsOf(SelectedRecords), [this] {
+        return CheckClosedResources(this, {.Wires = true});
+    });
 }
 
 void TfrmClientWireEd::DoClose(TCloseAction &Action)
@@ -289,7 +295,9 @@ void TfrmClientWireEd::DoClose(TCloseAction &Action)
     TswDataFormDialog::DoClose(Action);
     if (Action == caNone || ModalResult() != mrOk)
         return;
-    SaveOnClose([this] { Save(); }, Action);
+    bool kept = true;
+    if (SaveOnClose([&] { kept = Save(); }, Action) && !kept)
+        SetModalResultRaw(mrCancel); // the check was declined: nothing was written
 }
 
 bool EditClientWires(QWidget *Owner, TbuDBConnection *ADB, const QList<TClientWireRow> &Rows)

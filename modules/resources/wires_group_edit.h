@@ -1,7 +1,8 @@
 #pragma once
 // Changing some properties of several resources at once. Each control starts with the value
 // all selected resources share (empty, or a grey check box, when they differ); only the controls
-// the user changed are written, to every selected resource, in one transaction.
+// the user changed are written, to every selected resource, in one transaction, which the
+// re-billing check may take back (the dialog then returns Cancel).
 
 #include "resources/data/wire_rows.h"
 
@@ -61,7 +62,8 @@ private:
     void Load(TItem &I);
     QVariant Current(const TItem &I) const;
     void Mark(TItem &I);
-    void Save();
+    // False when the re-billing check was declined (nothing written).
+    bool Save();
     TItem *Find(QWidget *Control);
 
     std::vector<TItem> FItems;

@@ -6,6 +6,7 @@
 #include "contracts/marked_services.h"
 #include "contracts/recalc_charges.h"
 #include "contracts/unlock_conditions.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"
@@ -524,15 +525,18 @@ TEST_F(TfrmRPeriodicServicesTest, BilledChargesAreConfirmedFirst)
     EXPECT_FALSE(create.Checked);
     RunSql("delete from jt_rperiodic_services");
 
-    // Declining the check rolls the queued row back; the dialog still closes.
+    // Declining the check rolls the queued row back and the dialog closes with Cancel, so that
+    // its caller starts no job.
     TfrmRPeriodicServices reissue;
     reissue.Setup(db());
     reissue.SetParentOper(group, s, 0, QDate(), QDate(), QDate(2026, 11, 1));
     AnswerNextModal(false);
-    ASSERT_TRUE(reissue.Save());
+    reissue.accept();
+    EXPECT_EQ(reissue.result(), QDialog::Rejected);
     EXPECT_TRUE(reissue.Checked);
     EXPECT_FALSE(reissue.Done);
     EXPECT_EQ(Num("select count(*) from jt_rperiodic_services"), 0);
+    EXPECT_FALSE(db()->InTransaction());
 
     // Confirmed with the billed charge kept: the re-issue leaves it as billed.
     QTimer::singleShot(0, [] {
@@ -550,6 +554,66 @@ TEST_F(TfrmRPeriodicServicesTest, BilledChargesAreConfirmedFirst)
     EXPECT_EQ(Num("select count(*) from soper where service_id = " + Q(s)), 1);
     RunSql("update client_side_features set value = '0' where name = 'CHECK_TARIFF_INFO_BF_REBILL'");
     TbvxFeatures::Reset();
+}
+
+// Deleting lock rows waits for the re-billing answer: declined, the rows stay in the database
+// and in the grid, in the window of its own (which commits) and on a card (whose transaction
+// keeps only what was confirmed).
+TEST_F(TfrmLockServiceTest, HistoryDeletesWaitForTheRebillingAnswer)
+{
+    const qint64 s = ServiceOf("CNT-2020");
+    RunSql("insert into locked_services (service_id, begin_dt, end_dt) values (" + Q(s) + ", '2026-10-01', '2026-10-10'), ("
+           + Q(s) + ", '2026-11-01', '2026-11-10')");
+    QStringList asked;
+    bool answer = false;
+    struct Restore
+    {
+        ~Restore() { TPlanRoutines::StartAutoRebill() = nullptr; }
+    } restore;
+    TPlanRoutines::StartAutoRebill() = [&](QObject *, TAutoRebillEntityType, qint64, TAutoRebillObj, bool,
+                                           TDateTime, const QString &AMessage) {
+        // The question comes while the rows are deleted but nothing is committed.
+        asked << AMessage;
+        EXPECT_EQ(Num("select count(*) from locked_services where service_id = " + Q(s)), 2);
+        return answer ? arrOk : arrCancel;
+    };
+    const auto locks = [&] { return Num("select count(*) from locked_services where service_id = " + Q(s)); };
+    for (const bool autoCommit : {true, false}) {
+        SCOPED_TRACE(autoCommit ? "own window" : "on a card");
+        if (!autoCommit)
+            db()->StartTransaction();
+        TframeSrvWireLockHistory history;
+        history.PreInit(db(), 's', {{s, u"Абонентская плата"_qs}}, autoCommit);
+        history.Refresh();
+        ASSERT_EQ(history.Rows().size(), 2);
+        history.tvLocks->topLevelItem(0)->setSelected(true);
+        asked.clear();
+        answer = false;
+        {
+            bvxtest::SinkGuard sink(IDYES);
+            EXPECT_FALSE(history.DeleteSelected());
+        }
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(history.Rows().size(), 2) << "the declined delete is not shown";
+        EXPECT_NE(history.FShowResult, lhrEdit);
+        if (!autoCommit) {
+            ASSERT_TRUE(db()->InTransaction()) << "the card's transaction stays the card's";
+            db()->Commit();
+        }
+        EXPECT_EQ(locks(), 2);
+        EXPECT_FALSE(db()->InTransaction());
+    }
+    answer = true;
+    TframeSrvWireLockHistory history;
+    history.PreInit(db(), 's', {{s, u"Абонентская плата"_qs}}, true);
+    history.Refresh();
+    history.tvLocks->topLevelItem(0)->setSelected(true);
+    {
+        bvxtest::SinkGuard sink(IDYES);
+        EXPECT_TRUE(history.DeleteSelected());
+    }
+    EXPECT_EQ(history.Rows().size(), 1);
+    EXPECT_EQ(locks(), 1);
 }
 
 TEST_F(TfrmLockServiceTest, LockScreensShot)

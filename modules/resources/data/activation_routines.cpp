@@ -40,7 +40,21 @@ void TActivationRoutines::Run(TbuDBConnection *ADB, TCloseOpenKind AKind, const 
         ADB->Execute(u"update services set is_active = cast(:1 as bigint), changed = localtimestamp(0) "
                      u"where service_id = any(cast(:2 as bigint[]))"_qs,
                      {qint64(AActivate ? 1 : 0), IdArray(AIds)}, {});
-    else if (AKind == cokSrvGroups)
-        ADB->Select(u"select bvx_serv_wires.set_groups_active(cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as bigint))"_qs,
-                    {IdArray(AIds), AState, qint64(AActivate ? 1 : 0)});
+    else if (AKind == cokSrvGroups) {
+        // Two updates, not a select of a writing function: a select outside a transaction
+        // commits on its own, and the change must wait for the re-billing check.
+        const QString groups = u"(with recursive tree (service_group_id) as (select unnest(cast(:2 as bigint[])) "
+                               u"union all select sg.service_group_id from service_groups sg "
+                               u"join tree on sg.inner_par_service_group_id = tree.service_group_id) "
+                               u"cycle service_group_id set is_cycle using path "
+                               u"select service_group_id from tree where not is_cycle)"_qs;
+        if (!AState.isNull())
+            ADB->Execute(u"update client_wires set state_id = cast(:1 as varchar), "
+                         u"state_begin_dt = case when state_id <> cast(:1 as varchar) then localtimestamp(0) else state_begin_dt end, "
+                         u"changed = localtimestamp(0) where service_group_id in "_qs + groups,
+                         {AState, IdArray(AIds)}, {});
+        ADB->Execute(u"update services set is_active = cast(:1 as bigint), changed = localtimestamp(0) "
+                     u"where service_group_id in "_qs + groups,
+                     {qint64(AActivate ? 1 : 0), IdArray(AIds)}, {});
+    }
 }

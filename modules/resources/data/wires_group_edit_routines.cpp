@@ -70,8 +70,8 @@ TWireSharedValue TWiresGroupEditRoutines::SharedValue(TbuDBConnection *ADB, cons
     return {shared.value(0).toLongLong(), shared.value(1)};
 }
 
-void TWiresGroupEditRoutines::Update(TbuDBConnection *ADB, const QList<TWireColumnChange> &Changes,
-                                     const QList<qint64> &WireIds)
+bool TWiresGroupEditRoutines::Update(TbuDBConnection *ADB, const QList<TWireColumnChange> &Changes,
+                                     const QList<qint64> &WireIds, const std::function<bool()> &Confirm)
 {
     QStringList sets;
     QVariantList args;
@@ -81,22 +81,41 @@ void TWiresGroupEditRoutines::Update(TbuDBConnection *ADB, const QList<TWireColu
         sets << QStringLiteral("%1 = cast(:%2 as %3)").arg(c.Column).arg(args.size()).arg(QString::fromLatin1(type));
     }
     if (sets.isEmpty())
-        return;
+        return true;
     args << WireIdArrayText(WireIds);
+    // In the caller's transaction a savepoint marks where this call began.
     const bool own = !ADB->InTransaction();
     if (own)
         ADB->StartTransaction();
+    else
+        ADB->Execute(u"savepoint bvx_wires_group_edit"_qs, QVariantList{}, {});
+    auto undo = [&] {
+        if (own) {
+            if (ADB->InTransaction())
+                ADB->Rollback();
+        } else {
+            ADB->Execute(u"rollback to savepoint bvx_wires_group_edit"_qs, QVariantList{}, {});
+        }
+    };
     try {
         ADB->Execute(QStringLiteral("update client_wires set %1, changed = localtimestamp(0) "
                                     "where wire_id = any(cast(:%2 as bigint[]))")
                          .arg(sets.join(u", "_qs))
                          .arg(args.size()),
                      args, {});
+        if (Confirm && !Confirm()) {
+            undo();
+            return false;
+        }
         if (own)
             ADB->Commit();
     } catch (...) {
-        if (own && ADB->InTransaction())
-            ADB->Rollback();
+        try {
+            undo();
+        } catch (const std::exception &) {
+            // The first error is the one to report.
+        }
         throw;
     }
+    return true;
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class TbuDBConnection;
 
 // How a changed column's value is bound.
@@ -41,7 +43,10 @@ public:
     static QList<TWireChoice> Sources(TbuDBConnection *ADB, const QString &ServiceClasses);
     // Column is one of the dialog's fixed names; the ids are bound.
     static TWireSharedValue SharedValue(TbuDBConnection *ADB, const QString &Column, const QList<qint64> &WireIds);
-    // One statement for all the resources: every one takes the changes, or none does. Commits
-    // unless the connection was already in a transaction; a failure rolls that own one back.
-    static void Update(TbuDBConnection *ADB, const QList<TWireColumnChange> &Changes, const QList<qint64> &WireIds);
+    // One statement for all the resources: every one takes the changes, or none does. Confirm
+    // (the re-billing check, when given) runs with the changes in place; when it declines, they
+    // are taken back and the result is false. Commits unless the connection was already in a
+    // transaction; a failure or a decline takes back what this call wrote, and only that.
+    static bool Update(TbuDBConnection *ADB, const QList<TWireColumnChange> &Changes, const QList<qint64> &WireIds,
+                       const std::function<bool()> &Confirm = {});
 };

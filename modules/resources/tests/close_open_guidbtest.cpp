@@ -7,6 +7,9 @@
 #include "resources/close_open.h"
 #include "resources/wires_group_edit.h"
 #include "resources/wire_move.h"
+#include "resources/data/wires_group_edit_routines.h"
+#include "clientcard/data/closed_resources.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
 #include "base/phisical_fields.h"
@@ -116,6 +119,27 @@ struct Replies
         });
     }
     ~Replies() { SetMessageBoxHandler(Old); }
+};
+
+// The re-billing start of the program, answering Answer; it keeps the objects each step was
+// asked about and, at the question, what the session then holds (Probe).
+struct RebillProbe
+{
+    bool Answer = false;
+    QString Probe;
+    QList<TAutoRebillEntityType> Entities;
+    QStringList Seen;
+    RebillProbe()
+    {
+        TPlanRoutines::StartAutoRebill() = [this](QObject *, TAutoRebillEntityType AType, qint64, TAutoRebillObj, bool AAsk,
+                                                  TDateTime, const QString &) {
+            Entities << AType;
+            if (AAsk)
+                Seen << CurrentDBConnection()->Select(Probe, QVariantList{}).toString();
+            return Answer ? arrOk : arrCancel;
+        };
+    }
+    ~RebillProbe() { objtest::SetRebillAnswer(true); }
 };
 
 class CloseOpenDialog : public ::testing::Test
@@ -442,6 +466,45 @@ TEST_F(ActivateResWires, ServicesTakeTheFlagAndContractsNothing)
     EXPECT_EQ(Shown, QStringList{u"Список записей пуст."_qs});
 }
 
+// The card's re-billing check runs with the change in place; declined, nothing is written and
+// the dialog returns Cancel.
+TEST_F(ActivateResWires, TheRebillingCheckDecidesWhetherTheChangeStays)
+{
+    RebillProbe rebill;
+    rebill.Probe = u"select string_agg(state_id, '' order by wire_id) || '/' || (select string_agg(is_active::text, '' "
+                   "order by service_id) from services where service_id between 93501 and 93503) from client_wires "
+                   "where wire_id between 93501 and 93503"_qs;
+    const TRecordList list = Rows(groups, {93501});
+    const auto run = [&] {
+        TfrmActivateResWires dlg;
+        dlg.SetContainer(groups);
+        dlg.SetRecordList(&list);
+        return Run(dlg, [&] { dlg.cbxWireState->setCurrentIndex(dlg.cbxWireState->findData(u"2"_qs)); });
+    };
+    EXPECT_EQ(run(), mrCancel);
+    EXPECT_EQ(rebill.Seen, QStringList{u"22A/001"_qs}) << "asked once, with the change in place";
+    EXPECT_EQ(rebill.Entities, (QList<TAutoRebillEntityType>{arService, arService, arWire, arWire, arAny}));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u" | "_qs).toStdString();
+    EXPECT_EQ(Q("select string_agg(state_id, '' order by wire_id) from client_wires where wire_id between 93501 and 93503"),
+              "AAA");
+    EXPECT_EQ(Q("select string_agg(is_active::text, '' order by service_id) from services "
+                "where service_id between 93501 and 93503"),
+              "111");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // Services: their kind is asked about; confirmed, the flag stays and the records follow.
+    rebill.Answer = true;
+    rebill.Entities.clear();
+    const TRecordList sl = Rows(services, {93501});
+    TfrmActivateResWires dlg;
+    dlg.SetContainer(services);
+    dlg.SetRecordList(&sl);
+    EXPECT_EQ(Run(dlg, [] {}), mrOk);
+    EXPECT_EQ(rebill.Entities, (QList<TAutoRebillEntityType>{arService, arService, arAny}));
+    EXPECT_EQ(Q("select is_active from services where service_id = 93501"), "0");
+    EXPECT_EQ(services->FieldByName(u"is_active"_qs)->AsInt64(sl.first()), 0);
+}
+
 TEST_F(ActivateResWires, TheStateChoiceIsPerAction)
 {
     const TRecordList list = Rows(groups, {93503});
@@ -686,6 +749,51 @@ TEST_F(ClientWireEd, OneRefusedResourceLeavesAllUnchanged)
                 "from client_wires where wire_id in (93501, 93502)"),
               "первый:- второй:-");
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+// The resource card's re-billing check runs with the new values in place; declined, none of
+// them stays and the dialog returns Cancel; confirmed, they are committed.
+TEST_F(ClientWireEd, TheRebillingCheckDecidesWhetherTheChangeStays)
+{
+    RebillProbe rebill;
+    rebill.Probe = u"select string_agg(coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ' ' order by wire_id) "
+                   "from client_wires where wire_id in (93501, 93502)"_qs;
+    const auto run = [&] {
+        TfrmClientWireEd dlg;
+        dlg.DB = CurrentDBConnection();
+        dlg.SelectedRecords = rows;
+        return Run(dlg, [&] { dlg.edEndDt->SetValue(QDate(2026, 9, 30)); });
+    };
+    const auto ends = [] {
+        return Q("select string_agg(coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ' ' order by wire_id) "
+                 "from client_wires where wire_id in (93501, 93502)");
+    };
+    EXPECT_EQ(run(), mrCancel);
+    EXPECT_EQ(rebill.Seen, QStringList{u"2026-09-30 2026-09-30"_qs});
+    EXPECT_EQ(rebill.Entities, (QList<TAutoRebillEntityType>{arWire, arWire, arAny}));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u" | "_qs).toStdString();
+    EXPECT_EQ(ends(), "- -");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    rebill.Answer = true;
+    EXPECT_EQ(run(), mrOk);
+    EXPECT_EQ(ends(), "2026-09-30 2026-09-30");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // Inside a transaction of the caller's, a decline takes back this edit only.
+    rebill.Answer = false;
+    CurrentDBConnection()->StartTransaction();
+    CurrentDBConnection()->Execute(u"update client_wires set remark = 'раньше' where wire_id = 93501"_qs, QVariantList{},
+                                   {});
+    EXPECT_FALSE(TWiresGroupEditRoutines::Update(CurrentDBConnection(), {{u"end_dt"_qs, wctTimestamp, QVariant()}},
+                                                 {93501, 93502}, [] { return CheckClosedResources(nullptr, {.Wires = true}); }));
+    ASSERT_TRUE(CurrentDBConnection()->InTransaction());
+    EXPECT_EQ(CurrentDBConnection()
+                  ->Select(u"select remark || ' ' || to_char(end_dt, 'YYYY-MM-DD') from client_wires where wire_id = 93501"_qs,
+                           QVariantList{})
+                  .toString(),
+              u"раньше 2026-09-30"_qs);
+    CurrentDBConnection()->Rollback();
 }
 
 TEST_F(ClientWireEd, ResourcesOfDifferentClassesHaveNoSourceBox)
