@@ -125,7 +125,7 @@ protected:
     QString Periods()
     {
         return Text(u"select string_agg(lbl || '=' || case when begin_dt <> '2026-01-01' then to_char(begin_dt, 'MM-DD') else '' end"
-                    " || '..' || coalesce(to_char(end_dt, 'MM-DD'), ''), ' ' order by k) from ("
+                    " || '..' || coalesce(to_char(end_dt, 'MM-DD'), ''), ' ' order by k, lbl) from ("
                     " select 0 k, 'K' lbl, begin_dt, end_dt from clients where client_id = 9935001"
                     " union all select 1, 'C' || (contract_id - 9935000), begin_dt, end_dt from client_contracts"
                     "  where contract_id between 9935001 and 9935002"
