@@ -3,8 +3,10 @@
 -- resources. The program lists the objects in the per-session table of their kind (processed 0);
 -- each routine handles them, adds the objects it reaches below to the tables of their kinds and
 -- writes every object's outcome there (result 1 done, 0 left out by the selection, -1 refused,
--- with the reason in err_msg, for clients in error). A refused object changes nothing of its
--- own; the rest stays in the caller's transaction, whose commit or rollback takes all or none.
+-- with the reason in err_msg, for clients in error). What lies under an object is handled before
+-- it, and the object is written only when nothing under it keeps it from its new period: a refused
+-- object changes nothing of its own; the rest stays in the caller's transaction, whose commit or
+-- rollback takes all or none.
 -- The count of refused objects of the last call is read with get_has_err.
 
 -- The clients handed to the routines: cause 5 marks them; processed and error are their outcome.
@@ -166,8 +168,35 @@ begin
 end
 $$;
 
+-- Why a service group may not take its new period, judged after everything under it was handled:
+-- an object under it was refused, or (closing) one stays in force after the group's end.
+create or replace function bvx_serv_wires.group_children_error(a_group bigint, a_closing boolean, a_end timestamp)
+returns varchar
+language plpgsql stable
+as $$
+begin
+  return case
+    when exists (select 1 from services s join services_open_close_tmp t on t.service_id = s.service_id
+                  where s.service_group_id = a_group and t.result = -1)
+      or exists (select 1 from client_wires w join wires_open_close_tmp t on t.wire_id = w.wire_id
+                  where w.service_group_id = a_group and t.result = -1)
+      or exists (select 1 from service_groups sg join service_group_open_close_tmp t on t.service_group_id = sg.service_group_id
+                  where sg.inner_par_service_group_id = a_group and t.result = -1)
+      then 'Не все услуги и ресурсы группы обработаны'
+    when a_closing and a_end is not null
+     and (exists (select 1 from services s where s.service_group_id = a_group and (s.end_dt is null or s.end_dt > a_end))
+          or exists (select 1 from client_wires w where w.service_group_id = a_group and (w.end_dt is null or w.end_dt > a_end))
+          or exists (select 1 from service_groups sg where sg.inner_par_service_group_id = a_group
+                        and sg.service_group_id <> a_group and (sg.end_dt is null or sg.end_dt > a_end)))
+      then format('Услуги, ресурсы или вложенные группы действуют после даты закрытия группы (%s)',
+                  to_char(a_end, 'DD.MM.YYYY'))
+  end;
+end
+$$;
+
 -- Service groups with their inner groups (a cycle ends the walk), then their services and
--- resources. A group whose own period is refused, or one of whose objects is, reports it.
+-- resources. Inner groups are judged before the groups they lie in; a group whose own period is
+-- refused, or whose objects keep it from taking the new one, reports it and keeps its period.
 create or replace function bvx_serv_wires.do_service_groups(a_closing boolean, a_dt timestamp, a_switch bigint,
                                                             a_hidden timestamp, a_state varchar, a_type varchar,
                                                             a_erase bigint)
@@ -207,8 +236,18 @@ begin
   errs := bvx_serv_wires.do_services(a_closing, a_dt, a_switch, a_type, a_erase)
         + bvx_serv_wires.do_wires(a_closing, a_dt, a_switch, a_hidden, a_state, a_type, a_erase);
 
-  for r in select t.service_group_id from service_group_open_close_tmp t where coalesce(t.processed, 0) = 0
-            order by t.service_group_id loop
+  for r in
+    with recursive up (service_group_id, anc) as (
+      select t.service_group_id, t.service_group_id from service_group_open_close_tmp t
+       where coalesce(t.processed, 0) = 0
+      union all
+      select up.service_group_id, sg.inner_par_service_group_id
+        from up join service_groups sg on sg.service_group_id = up.anc
+       where sg.inner_par_service_group_id is not null
+    ) cycle anc set is_cycle using path
+    select up.service_group_id, count(*) as depth from up where not up.is_cycle
+     group by up.service_group_id order by depth desc, up.service_group_id
+  loop
     msg := null;
     select * into g from service_groups where service_group_id = r.service_group_id;
     if not found then
@@ -216,7 +255,8 @@ begin
     elsif bvx_serv_wires.is_selected(g.begin_dt, g.end_dt, a_dt, a_type, a_closing) then
       new_begin := case when a_closing then g.begin_dt else coalesce(a_dt, g.begin_dt) end;
       new_end := case when a_closing then a_dt when a_erase = 1 then null else g.end_dt end;
-      msg := bvx_serv_wires.period_error(new_begin, new_end);
+      msg := coalesce(bvx_serv_wires.period_error(new_begin, new_end),
+                      bvx_serv_wires.group_children_error(r.service_group_id, a_closing, new_end));
       if msg is null then
         begin
           update service_groups set begin_dt = new_begin, end_dt = new_end, changed = localtimestamp(0)
@@ -229,12 +269,6 @@ begin
       update service_group_open_close_tmp set processed = 1, result = 0 where service_group_id = r.service_group_id;
       continue;
     end if;
-    if msg is null and (exists (select 1 from services s join services_open_close_tmp t on t.service_id = s.service_id
-                                 where s.service_group_id = r.service_group_id and t.result = -1)
-                        or exists (select 1 from client_wires w join wires_open_close_tmp t on t.wire_id = w.wire_id
-                                    where w.service_group_id = r.service_group_id and t.result = -1)) then
-      msg := 'Не все услуги и ресурсы группы обработаны';
-    end if;
     update service_group_open_close_tmp set processed = 1, result = case when msg is null then 1 else -1 end,
                                             err_msg = msg
      where service_group_id = r.service_group_id;
@@ -246,7 +280,32 @@ begin
 end
 $$;
 
+-- Why a contract may not take its new period, judged after its groups and additional agreements
+-- were handled: one of them was refused, or (closing) one stays in force after the contract's end.
+create or replace function bvx_serv_wires.contract_children_error(a_contract bigint, a_closing boolean, a_end timestamp)
+returns varchar
+language plpgsql stable
+as $$
+begin
+  return case
+    when exists (select 1 from service_groups sg join service_group_open_close_tmp t on t.service_group_id = sg.service_group_id
+                  where sg.contract_id = a_contract and t.result = -1)
+      then 'Не все группы услуг договора обработаны'
+    when exists (select 1 from client_contracts cc join contract_open_close_tmp t on t.contract_id = cc.contract_id
+                  where cc.par_contract_id = a_contract and t.result = -1)
+      then 'Не все доп. соглашения договора обработаны'
+    when a_closing and a_end is not null
+     and (exists (select 1 from service_groups sg where sg.contract_id = a_contract and (sg.end_dt is null or sg.end_dt > a_end))
+          or exists (select 1 from client_contracts cc where cc.par_contract_id = a_contract
+                        and cc.contract_id <> a_contract and (cc.end_dt is null or cc.end_dt > a_end)))
+      then format('Группы услуг или доп. соглашения действуют после даты закрытия договора (%s)',
+                  to_char(a_end, 'DD.MM.YYYY'))
+  end;
+end
+$$;
+
 -- Contracts with their sub-contracts (a cycle ends the walk) and their service groups.
+-- Sub-contracts are judged before their main contracts; a refused contract keeps its period.
 create or replace function bvx_serv_wires.do_contracts(a_closing boolean, a_dt timestamp, a_switch bigint,
                                                        a_hidden timestamp, a_state varchar, a_type varchar,
                                                        a_erase bigint)
@@ -278,8 +337,17 @@ begin
   on conflict do nothing;
   errs := bvx_serv_wires.do_service_groups(a_closing, a_dt, a_switch, a_hidden, a_state, a_type, a_erase);
 
-  for r in select t.contract_id from contract_open_close_tmp t where coalesce(t.processed, 0) = 0
-            order by t.contract_id loop
+  for r in
+    with recursive up (contract_id, anc) as (
+      select t.contract_id, t.contract_id from contract_open_close_tmp t where coalesce(t.processed, 0) = 0
+      union all
+      select up.contract_id, cc.par_contract_id
+        from up join client_contracts cc on cc.contract_id = up.anc
+       where cc.par_contract_id is not null
+    ) cycle anc set is_cycle using path
+    select up.contract_id, count(*) as depth from up where not up.is_cycle
+     group by up.contract_id order by depth desc, up.contract_id
+  loop
     msg := null;
     select * into c from client_contracts where contract_id = r.contract_id;
     if not found then
@@ -287,7 +355,8 @@ begin
     elsif bvx_serv_wires.is_selected(c.begin_dt, c.end_dt, a_dt, a_type, a_closing) then
       new_begin := case when a_closing then c.begin_dt else coalesce(a_dt, c.begin_dt) end;
       new_end := case when a_closing then a_dt when a_erase = 1 then null else c.end_dt end;
-      msg := bvx_serv_wires.period_error(new_begin, new_end);
+      msg := coalesce(bvx_serv_wires.period_error(new_begin, new_end),
+                      bvx_serv_wires.contract_children_error(r.contract_id, a_closing, new_end));
       if msg is null then
         begin
           update client_contracts set begin_dt = new_begin, end_dt = new_end, changed = localtimestamp(0)
@@ -299,11 +368,6 @@ begin
     else
       update contract_open_close_tmp set processed = 1, result = 0 where contract_id = r.contract_id;
       continue;
-    end if;
-    if msg is null and exists (select 1 from service_groups sg
-                                 join service_group_open_close_tmp t on t.service_group_id = sg.service_group_id
-                                where sg.contract_id = r.contract_id and t.result = -1) then
-      msg := 'Не все группы услуг договора обработаны';
     end if;
     update contract_open_close_tmp set processed = 1, result = case when msg is null then 1 else -1 end,
                                        err_msg = msg
@@ -347,6 +411,17 @@ begin
     else
       new_end := case when a_closing then a_dt when a_erase = 1 then null else c.end_dt end;
       msg := bvx_serv_wires.period_error(c.begin_dt, new_end);
+      -- Its contracts first: a refused client keeps its period and state.
+      if msg is null and exists (select 1 from client_contracts cc
+                                   join contract_open_close_tmp t on t.contract_id = cc.contract_id
+                                  where cc.client_id = r.client_id and t.result = -1) then
+        msg := 'Не все договоры клиента обработаны';
+      end if;
+      if msg is null and a_closing and new_end is not null
+         and exists (select 1 from client_contracts cc where cc.client_id = r.client_id
+                        and (cc.end_dt is null or cc.end_dt > new_end)) then
+        msg := format('Договоры клиента действуют после даты закрытия клиента (%s)', to_char(new_end, 'DD.MM.YYYY'));
+      end if;
       if msg is null then
         begin
           update clients set end_dt = new_end, state_id = coalesce(a_obj_state, state_id), changed = localtimestamp(0)
@@ -355,11 +430,6 @@ begin
           msg := sqlerrm;
         end;
       end if;
-    end if;
-    if msg is null and exists (select 1 from client_contracts cc
-                                 join contract_open_close_tmp t on t.contract_id = cc.contract_id
-                                where cc.client_id = r.client_id and t.result = -1) then
-      msg := 'Не все договоры клиента обработаны';
     end if;
     update clients_temp set processed = 1, error = msg where client_id = r.client_id and cause = 5;
     if msg is not null then

@@ -1,5 +1,6 @@
 // The move and copy dialogs over the test database: a contract moved to another client with its
-// accounts, a move a server rule refuses returning Cancel, the dialog's own refusals, the reason
+// agreements and accounts, and nothing moved or staying left charged to the other client's
+// accounts; a move a server rule refuses returning Cancel, the dialog's own refusals, the reason
 // taken from the server's message, and the copy options as a table with what the dialog keeps.
 #include "clientcard/all_clients.h"
 #include "client_objects_dm.h"
@@ -53,6 +54,10 @@ void Sql(const std::string &sql)
 void Seed()
 {
     Sql(R"(
+delete from accounts_services where service_id between 9600 and 9699;
+delete from services where service_id between 9600 and 9699;
+delete from client_wires where wire_id between 9600 and 9699;
+delete from service_groups where service_group_id between 9600 and 9699;
 delete from accounts where client_id between 9600 and 9699;
 update client_contracts set par_contract_id = null where client_id between 9600 and 9699;
 delete from client_contracts where client_id between 9600 and 9699;
@@ -158,6 +163,111 @@ TEST_F(TfrmMoveObjectTest, AContractMovesWithItsAgreementsAndAccounts)
     // Without the accounts they stay with the old client, unlinked from the contract.
     EXPECT_EQ(Move(9603, 9602, false, false), mrOk);
     EXPECT_EQ(Q("select client_id || '/' || coalesce(contract_id::text, '-') from accounts where account_id = 9602"), "9601/-");
+}
+
+// Contract 9601 with its agreement 9602: group 9601 charged to the contract's account 9601, group
+// 9602 to the agreement's account 9603, group 9603 to the old client's general account 9604; a
+// resource of group 9602 on account 9603; service 9601 paid by accounts 9604 and 9601. Group 9604
+// of the contract that stays (9603) is charged to its account 9602. Client 9602 has account 9605.
+void SeedCharges()
+{
+    Sql(R"(
+insert into service_classes (service_class, name, wire_types) values ('T', 'Телефония', 'P') on conflict do nothing;
+insert into accounting_types (accounting_type, name) values ('C', 'Периодические') on conflict do nothing;
+insert into service_types (service_type_id, name, accounting_type, service_class) values
+  (201, 'Абонентская плата', 'C', 'T') on conflict do nothing;
+insert into wire_types (wire_type, name) values ('P', 'Телефонный номер') on conflict do nothing;
+insert into wire_type_states (state_id, name, code, is_enable) values ('A', 'Активен', 'ACTIVE', 1) on conflict do nothing;
+insert into sources (source_id, name, service_class) values (201, 'АТС', 'T') on conflict do nothing;
+insert into accounts (account_id, client_id, contract_id, name, currency) values
+  (9603, 9601, 9602, 'Счёт ПД-1/1', 'RUB'), (9604, 9601, null, 'Общий счёт', 'RUB'), (9605, 9602, null, 'Свой счёт', 'RUB');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class, account_id) values
+  (9601, 9601, 'ПГ-1', '2026-01-01', 'T', 9601), (9602, 9602, 'ПГ-1/1', '2026-01-01', 'T', 9603),
+  (9603, 9601, 'ПГ-общ', '2026-01-01', 'T', 9604), (9604, 9603, 'ПГ-2', '2026-01-01', 'T', 9602);
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9601, 9601, 201, '2026-01-01', 'RUB');
+insert into accounts_services (service_id, account_id, priority) values (9601, 9604, 1), (9601, 9601, 2);
+insert into client_wires (wire_id, service_group_id, account_id, name, source_id, wire_type, state_id, begin_dt) values
+  (9601, 9602, 9603, '4999601', 201, 'P', 'A', '2026-01-01');
+)");
+}
+
+// Who holds each account, and which account each group, the resource and the service are charged to.
+std::string Charges()
+{
+    return Q("select string_agg(x, ' ' order by k, x) from ("
+             " select 1 k, 'a' || account_id || '=' || client_id || '/' || coalesce(contract_id::text, '-') x from accounts"
+             "  where account_id between 9601 and 9605"
+             " union all select 2, 'g' || service_group_id || '>' || coalesce(account_id::text, '-') from service_groups"
+             "  where service_group_id between 9601 and 9604"
+             " union all select 3, 'w9601>' || coalesce((select account_id::text from client_wires where wire_id = 9601), '-')"
+             " union all select 4, 's9601>' || coalesce((select string_agg(account_id || ':' || priority, ',' order by priority)"
+             "  from accounts_services where service_id = 9601), '-')) t");
+}
+
+// What goes with a contract goes for its agreements too, and what moves is charged to no account
+// of the old client; an account that would go along while something staying pays from it refuses
+// the move with nothing changed.
+TEST_F(TfrmMoveObjectTest, WhatMovesIsChargedToTheNewClientOnly)
+{
+    struct Case
+    {
+        const char *name, *setup;
+        bool accounts;
+        int result;
+        const char *owners, *charges;
+    };
+    const Case cases[] = {
+        {"without the accounts", "select 1", false, mrOk, "9602,9602",
+         "a9601=9601/- a9602=9601/9603 a9603=9601/- a9604=9601/- a9605=9602/- g9601>- g9602>- g9603>- g9604>9602 "
+         "w9601>- s9601>-"},
+        {"with the accounts", "select 1", true, mrOk, "9602,9602",
+         "a9601=9602/9601 a9602=9601/9603 a9603=9602/9602 a9604=9601/- a9605=9602/- g9601>9601 g9602>9603 g9603>- "
+         "g9604>9602 w9601>9603 s9601>9601:1"},
+        {"with an account that pays a group that stays", "update service_groups set account_id = 9603 where service_group_id = 9604",
+         true, mrCancel, "9601,9601",
+         "a9601=9601/9601 a9602=9601/9603 a9603=9601/9602 a9604=9601/- a9605=9602/- g9601>9601 g9602>9603 g9603>9604 "
+         "g9604>9603 w9601>9603 s9601>9604:1,9601:2"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        Seed();
+        SeedCharges();
+        Sql(row.setup);
+        QStringList boxes;
+        EXPECT_EQ(Move(9601, 9602, row.accounts, false, &boxes), row.result) << boxes.join(u" | "_qs).toStdString();
+        EXPECT_EQ(Q("select string_agg(client_id::text, ',' order by contract_id) from client_contracts "
+                    "where contract_id in (9601, 9602)"),
+                  row.owners);
+        EXPECT_EQ(Charges(), row.charges);
+        if (row.result == mrCancel) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0], u"Счёт \"Счёт ПД-1/1\" оплачивает группы услуг, услуги или ресурсы, которые остаются у "
+                                u"клиента: перенос невозможен"_qs);
+        }
+    }
+}
+
+// An account moved alone leaves nothing of the old client charged to it: not a group, and not a
+// resource or a service either.
+TEST_F(TfrmMoveObjectTest, AnAccountThatPaysForSomethingStays)
+{
+    SeedCharges();
+    Sql("update service_groups set account_id = null where service_group_id in (9601, 9602, 9603)");
+    auto c = bvxtest::connectTestDb();
+    for (const char *account : {"9601", "9603", "9604"}) {
+        SCOPED_TRACE(account);
+        try {
+            exec(c.get(), std::string("call trans_client_object(") + account + ", 9602, 3, '')");
+            ADD_FAILURE() << "moved";
+        } catch (const std::exception &e) {
+            EXPECT_NE(std::string(e.what()).find("не может быть перенесён"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Q("select string_agg(client_id::text, ',' order by account_id) from accounts where account_id in (9601, 9603, 9604)"),
+              "9601,9601,9601");
+    exec(c.get(), "call trans_client_object(9605, 9601, 3, '')");
+    EXPECT_EQ(Q("select client_id from accounts where account_id = 9605"), "9601") << "a free account moves";
 }
 
 TEST_F(TfrmMoveObjectTest, AMoveTheServerRefusesReturnsCancel)

@@ -296,7 +296,7 @@ TEST_F(CloseOpenDialog, ARefusedObjectShowsTheResultAndCancelLeavesEverything)
         dlg.SetDate(QDateTimeToDateTime(QDateTime(QDate(2026, 5, 31), QTime())));
         const int rc = Run(dlg, [] {}, mrCancel, &shown);
         EXPECT_EQ(rc, mrOk);
-        EXPECT_EQ(dlg.LastErrorCount(), 2) << "the resource and its group";
+        EXPECT_EQ(dlg.LastErrorCount(), 3) << "the resource, its group and the group that holds that one";
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(Ends(), kAllOpen) << "Cancel in the result window rolls the whole operation back";
@@ -313,6 +313,10 @@ TEST_F(CloseOpenDialog, ARefusedObjectShowsTheResultAndCancelLeavesEverything)
     EXPECT_EQ(Q("select coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') from client_wires where wire_id = 93502"), "-");
     EXPECT_EQ(Q("select to_char(end_dt, 'YYYY-MM-DD') from client_wires where wire_id = 93501"), "2026-05-31");
     EXPECT_EQ(Q("select to_char(end_dt, 'YYYY-MM-DD') from services where service_id = 93502"), "2026-05-31");
+    // The refused groups keep their period: no open resource under a closed group.
+    EXPECT_EQ(Q("select string_agg(coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ',' order by service_group_id) "
+                "from service_groups where service_group_id in (93501, 93502)"),
+              "-,-");
 }
 
 TEST_F(CloseOpenDialog, TheChecksKeepTheDialogOpenWithNothingSent)

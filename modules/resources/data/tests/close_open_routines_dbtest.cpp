@@ -98,6 +98,116 @@ TEST_F(CloseOpenRoutines, ResourcesCloseOneByOneAndTheRefusedAreReportedFirst)
     EXPECT_EQ(Text(u"select to_char(begin_dt, 'YYYY-MM-DD') from client_wires where wire_id = %1"_qs.arg(early)), u"2026-01-01"_qs);
 }
 
+// Client K with contract C1 and its additional agreement C2; on C1 group G1 with inner group G2,
+// on C2 group G3; one service (S1..S3) and one resource (W1..W3) in each group; all from 01.01.
+class CloseOpenUnder : public CloseOpenRoutines
+{
+protected:
+    void SetUp() override
+    {
+        CloseOpenRoutines::SetUp();
+        Exec(u"insert into clients (client_id, code, name, begin_dt) values (9935001, 'ЗО-К', 'Закрываемый', '2026-01-01')"_qs);
+        Exec(u"insert into client_contracts (contract_id, client_id, ident, begin_dt) values"
+             " (9935001, 9935001, 'ЗО-Д1', '2026-01-01'), (9935002, 9935001, 'ЗО-Д1/1', '2026-01-01')"_qs);
+        Exec(u"update client_contracts set par_contract_id = 9935001 where contract_id = 9935002"_qs);
+        Exec(u"insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values"
+             " (9935001, 9935001, 'ЗО-Г1', '2026-01-01', 'T'), (9935002, 9935001, 'ЗО-Г2', '2026-01-01', 'T'),"
+             " (9935003, 9935002, 'ЗО-Г3', '2026-01-01', 'T')"_qs);
+        Exec(u"update service_groups set inner_par_service_group_id = 9935001 where service_group_id = 9935002"_qs);
+        Exec(u"insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values"
+             " (9935001, 9935001, 201, '2026-01-01', 'RUB'), (9935002, 9935002, 201, '2026-01-01', 'RUB'),"
+             " (9935003, 9935003, 201, '2026-01-01', 'RUB')"_qs);
+        Exec(u"insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) values"
+             " (9935001, 9935001, 'zo-w1', 201, 'P', 'A', '2026-01-01'), (9935002, 9935002, 'zo-w2', 201, 'P', 'A', '2026-01-01'),"
+             " (9935003, 9935003, 'zo-w3', 201, 'P', 'A', '2026-01-01')"_qs);
+    }
+    // "K=.. C1=..05-31 ...": each object's period, its begin only when it is not 01.01.
+    QString Periods()
+    {
+        return Text(u"select string_agg(lbl || '=' || case when begin_dt <> '2026-01-01' then to_char(begin_dt, 'MM-DD') else '' end"
+                    " || '..' || coalesce(to_char(end_dt, 'MM-DD'), ''), ' ' order by k, lbl) from ("
+                    " select 0 k, 'K' lbl, begin_dt, end_dt from clients where client_id = 9935001"
+                    " union all select 1, 'C' || (contract_id - 9935000), begin_dt, end_dt from client_contracts"
+                    "  where contract_id between 9935001 and 9935002"
+                    " union all select 3, 'G' || (service_group_id - 9935000), begin_dt, end_dt from service_groups"
+                    "  where service_group_id between 9935001 and 9935003"
+                    " union all select 6, 'S' || (service_id - 9935000), begin_dt, end_dt from services"
+                    "  where service_id between 9935001 and 9935003"
+                    " union all select 9, 'W' || (wire_id - 9935000), begin_dt, end_dt from client_wires"
+                    "  where wire_id between 9935001 and 9935003) x"_qs);
+    }
+    // The objects the run refused, in the order of Periods.
+    QString Refused()
+    {
+        return Text(u"select coalesce(string_agg(lbl, ' ' order by k, lbl), '') from ("
+                    " select 0 k, 'K' lbl from clients_temp where client_id = 9935001 and error is not null"
+                    " union all select 1, 'C' || (contract_id - 9935000) from contract_open_close_tmp where result = -1"
+                    " union all select 3, 'G' || (service_group_id - 9935000) from service_group_open_close_tmp where result = -1"
+                    " union all select 6, 'S' || (service_id - 9935000) from services_open_close_tmp where result = -1"
+                    " union all select 9, 'W' || (wire_id - 9935000) from wires_open_close_tmp where result = -1) x"_qs);
+    }
+};
+
+// An object is written only when nothing under it keeps it from its new period: a refused object,
+// or one left in force after the close, leaves every object above it with its own period, while
+// what was done below stays done.
+TEST_F(CloseOpenUnder, AnObjectKeepsItsPeriodWhenWhatLiesUnderItIsRefused)
+{
+    struct Case
+    {
+        const char *name, *setup;
+        TCloseOpenKind kind;
+        bool closing;
+        qint64 id;
+        const char *date, *type;
+        qint64 erase;
+        const char *periods, *refused;
+    };
+    const Case cases[] = {
+        {"a resource of the inner group begins after the date", "update client_wires set begin_dt = '2026-07-01' where wire_id = 9935002",
+         cokSrvGroups, true, 9935001, "2026-05-31", "all", 0,
+         "K=.. C1=.. C2=.. G1=.. G2=.. G3=.. S1=..05-31 S2=..05-31 S3=.. W1=..05-31 W2=07-01.. W3=..", "G1 G2 W2"},
+        {"a service of the agreement begins after the date", "update services set begin_dt = '2026-07-01' where service_id = 9935003",
+         cokContracts, true, 9935001, "2026-05-31", "all", 0,
+         "K=.. C1=.. C2=.. G1=..05-31 G2=..05-31 G3=.. S1=..05-31 S2=..05-31 S3=07-01.. W1=..05-31 W2=..05-31 W3=..05-31",
+         "C1 C2 G3 S3"},
+        {"a client whose agreement is refused", "update services set begin_dt = '2026-07-01' where service_id = 9935003",
+         cokClients, true, 9935001, "2026-05-31", "all", 0,
+         "K=.. C1=.. C2=.. G1=..05-31 G2=..05-31 G3=.. S1=..05-31 S2=..05-31 S3=07-01.. W1=..05-31 W2=..05-31 W3=..05-31",
+         "K C1 C2 G3 S3"},
+        {"a service left out by the selection stays in force after the date",
+         "update services set begin_dt = '2026-06-15' where service_id = 9935001", cokSrvGroups, true, 9935001, "2026-05-31",
+         "active", 0, "K=.. C1=.. C2=.. G1=.. G2=..05-31 G3=.. S1=06-15.. S2=..05-31 S3=.. W1=..05-31 W2=..05-31 W3=..", "G1"},
+        {"opening at a date after a service's end",
+         "update services set end_dt = '2026-03-31' where service_id = 9935001;"
+         "update service_groups set end_dt = '2026-05-31' where service_group_id in (9935001, 9935002)",
+         cokSrvGroups, false, 9935001, "2026-04-15", "all", 0,
+         "K=.. C1=.. C2=.. G1=..05-31 G2=04-15..05-31 G3=.. S1=..03-31 S2=04-15.. S3=.. W1=04-15.. W2=04-15.. W3=..", "G1 S1"},
+        {"nothing refused: everything closes", "select 1", cokClients, true, 9935001, "2026-05-31", "all", 0,
+         "K=..05-31 C1=..05-31 C2=..05-31 G1=..05-31 G2=..05-31 G3=..05-31 S1=..05-31 S2=..05-31 S3=..05-31 W1=..05-31 "
+         "W2=..05-31 W3=..05-31",
+         ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        Exec(u"savepoint co_case"_qs);
+        for (const QString &statement : QString::fromUtf8(row.setup).split(u';'))
+            Exec(statement);
+        for (TCloseOpenKind k : {cokClients, cokContracts, cokSrvGroups, cokServices, cokWires})
+            TCloseOpenRoutines::ClearTable(conn.get(), k);
+        TCloseOpenRoutines::TRunValues v;
+        v.Date = QDateTime(QDate::fromString(QString::fromLatin1(row.date), Qt::ISODate), QTime());
+        v.Type = QString::fromLatin1(row.type);
+        v.EraseCloseDt = row.erase;
+        const qint64 errors = TCloseOpenRoutines::Run(conn.get(), row.kind, row.closing, {row.id}, v);
+        const QString refused = Refused();
+        EXPECT_EQ(Periods().toStdString(), row.periods);
+        EXPECT_EQ(refused.toStdString(), row.refused);
+        EXPECT_EQ(errors, refused.isEmpty() ? 0 : refused.count(u' ') + 1) << "each refused object counted once";
+        Exec(u"rollback to savepoint co_case"_qs);
+    }
+}
+
 // Every kind's call names the routine's parameters as the database declares them, for both actions.
 class CloseOpenCalls : public CloseOpenRoutines, public ::testing::WithParamInterface<TCloseOpenKind>
 {
