@@ -7,18 +7,18 @@ create schema bvx_mail;
 grant usage on schema bvx_mail to brovix_staff;
 
 create function bvx_mail.current_mail_id()
-returns integer
+returns bigint
 language sql
 stable
-as $$ select nullif(current_setting('bvx_mail.mail_id', true), '')::integer $$;
+as $$ select nullif(current_setting('bvx_mail.mail_id', true), '')::bigint $$;
 
 -- The open mail of this session; raises when no mail was begun.
 create function bvx_mail.open_mail_id()
-returns integer
+returns bigint
 language plpgsql
 as $$
 declare
-  id_ integer := bvx_mail.current_mail_id();
+  id_ bigint := bvx_mail.current_mail_id();
 begin
   if id_ is null then
     perform raise_application_error(-20704, 'Письмо не начато (bvx_mail.begin_mail)');
@@ -34,7 +34,7 @@ create procedure bvx_mail.begin_mail(sender text, recipients text, subject text,
 language plpgsql
 as $$
 declare
-  old_ integer := bvx_mail.current_mail_id();
+  old_ bigint := bvx_mail.current_mail_id();
   id_ bigint;
 begin
   if old_ is not null then

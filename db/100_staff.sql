@@ -8,46 +8,46 @@ create sequence comp_departments_seq;
 create sequence comp_stuff_seq;
 
 create table comp_departments (
-  department_id integer primary key default nextval('comp_departments_seq'),
+  department_id bigint primary key default nextval('comp_departments_seq'),
   name          varchar(256) not null
 );
 
 create table comp_stuff (
-  stuff_id integer primary key default nextval('comp_stuff_seq'),
+  stuff_id bigint primary key default nextval('comp_stuff_seq'),
   name     varchar(256) not null
 );
 
 create table personal_groups (
-  personal_group_id integer primary key default nextval('personal_groups_seq'),
+  personal_group_id bigint primary key default nextval('personal_groups_seq'),
   name              varchar(256) not null,
   cft_code          varchar(32),
   access_level      integer
 );
 
 create table personal (
-  personal_id       integer primary key default nextval('personal_seq'),
+  personal_id       bigint primary key default nextval('personal_seq'),
   last_name         varchar(64) not null,
   first_name        varchar(64),
   sec_name          varchar(64),
   user_login        varchar(63) check (user_login = upper(user_login)),
   user_active       smallint not null default 1 check (user_active in (0, 1)),
-  personal_group_id integer references personal_groups,
-  company_info_id   integer,
+  personal_group_id bigint references personal_groups,
+  company_info_id   bigint,
   email             varchar(256),
-  stuff_id          integer references comp_stuff,
-  department_id     integer references comp_departments,
+  stuff_id          bigint references comp_stuff,
+  department_id     bigint references comp_departments,
   fire_date         timestamp(0)
 );
 create unique index personal_user_login_uk on personal (user_login);
 
 create table personal_groups_belongs (
-  personal_id       integer not null references personal on delete cascade,
-  personal_group_id integer not null references personal_groups on delete cascade,
+  personal_id       bigint not null references personal on delete cascade,
+  personal_group_id bigint not null references personal_groups on delete cascade,
   primary key (personal_id, personal_group_id)
 );
 
 create table applications (
-  application_id integer primary key default nextval('applications_seq'),
+  application_id bigint primary key default nextval('applications_seq'),
   name           varchar(64) not null unique,
   remark         varchar(256),
   last_date      timestamp(0) default localtimestamp(0),
@@ -55,14 +55,14 @@ create table applications (
 );
 
 create table user_app_belong_to (
-  application_id integer not null references applications on delete cascade,
-  personal_id    integer not null references personal on delete cascade,
+  application_id bigint not null references applications on delete cascade,
+  personal_id    bigint not null references personal on delete cascade,
   primary key (application_id, personal_id)
 );
 
 create table personal_group_apps (
-  personal_group_id integer not null references personal_groups on delete cascade,
-  application_id    integer not null references applications on delete cascade,
+  personal_group_id bigint not null references personal_groups on delete cascade,
+  application_id    bigint not null references applications on delete cascade,
   primary key (personal_group_id, application_id)
 );
 
@@ -78,7 +78,7 @@ insert into applications (name, remark, last_version) values
 
 -- The staff member the session logs in as (null for a login that is no staff member).
 create function bvx_current_personal_id()
-returns integer
+returns bigint
 language sql stable
 as $$
   select p.personal_id from brovix.personal p where p.user_login = upper(session_user::text)
@@ -86,7 +86,7 @@ $$;
 
 -- Every group of a staff member: the main group and the additional ones.
 create function bvx_personal_groups(a_personal_id bigint)
-returns setof integer
+returns setof bigint
 language sql stable
 as $$
   select p.personal_group_id from brovix.personal p

@@ -9,8 +9,8 @@ create table category_types (
 );
 
 create table parameter_categories (
-  param_category_id integer primary key default nextval('parameter_categories_seq'),
-  par_category_id   integer references parameter_categories,
+  param_category_id bigint primary key default nextval('parameter_categories_seq'),
+  par_category_id   bigint references parameter_categories,
   category_type     char(1) not null references category_types,
   name              varchar(256) not null,
   code              varchar(64)
@@ -18,7 +18,7 @@ create table parameter_categories (
 
 create table parameter_types (
   param_code        varchar(64) primary key,
-  param_category_id integer not null references parameter_categories,
+  param_category_id bigint not null references parameter_categories,
   name              varchar(256),
   value_type        char(1) not null default 'C',
   def_value         varchar(4000),
@@ -37,7 +37,7 @@ create table parameter_types (
 );
 
 create table global_params (
-  global_param_id integer primary key default nextval('global_params_seq'),
+  global_param_id bigint primary key default nextval('global_params_seq'),
   param_code      varchar(64) not null references parameter_types,
   value           varchar(4000) not null,
   begin_date      timestamp(0),

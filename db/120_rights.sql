@@ -16,8 +16,8 @@ insert into app_sec_verbs (verb, verb_name, verb_code) values
   ('D', 'Удаление', 'delete');
 
 create table app_sec_objects (
-  obj_id         integer primary key default nextval('app_sec_objects_seq'),
-  application_id integer references applications on delete cascade,
+  obj_id         bigint primary key default nextval('app_sec_objects_seq'),
+  application_id bigint references applications on delete cascade,
   obj_name       varchar(64),
   obj_code       varchar(160) not null,
   verbs          varchar(32) not null default 'CBED',
@@ -27,9 +27,9 @@ create unique index app_sec_objects_code_uk
   on app_sec_objects (coalesce(application_id, 0), obj_code);
 
 create table app_sec (
-  application_id    integer references applications on delete cascade,
-  personal_group_id integer references personal_groups on delete cascade,
-  obj_id            integer not null references app_sec_objects on delete cascade,
+  application_id    bigint references applications on delete cascade,
+  personal_group_id bigint references personal_groups on delete cascade,
+  obj_id            bigint not null references app_sec_objects on delete cascade,
   verb              char(1) not null references app_sec_verbs,
   permission        smallint not null check (permission in (0, 1))
 );
@@ -68,7 +68,7 @@ $$;
 create table app_sec_cols (
   synonym_name      varchar(128) not null check (synonym_name = upper(synonym_name)),
   column_name       varchar(128),
-  personal_group_id integer references personal_groups on delete cascade,
+  personal_group_id bigint references personal_groups on delete cascade,
   can_view          smallint not null default 1 check (can_view in (0, 1)),
   can_add           smallint not null default 1 check (can_add in (0, 1)),
   can_chng          smallint not null default 1 check (can_chng in (0, 1)),

@@ -3,7 +3,7 @@
 create sequence langs_seq;
 
 create table langs (
-  lang_id           integer primary key default nextval('langs_seq'),
+  lang_id           bigint primary key default nextval('langs_seq'),
   uc                varchar(8) not null unique check (uc = upper(uc)),
   lc                varchar(8) not null unique check (lc = lower(lc)),
   code              varchar(64) not null unique,

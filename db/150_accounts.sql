@@ -26,7 +26,7 @@ set role brovix_owner;
 grant usage on schema brovix to brovix_accounts;
 
 create table personal_passwords (
-  personal_id integer primary key references personal on delete cascade,
+  personal_id bigint primary key references personal on delete cascade,
   changed_dt  timestamp(0) not null default localtimestamp(0),
   expire_dt   timestamp(0),
   changed_by  integer references personal on delete set null
@@ -83,11 +83,11 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_caller integer;
+  v_caller bigint;
   v_login  varchar;
   v_role   name;
   v_count  integer;
-  v_app    integer;
+  v_app    bigint;
   v_ok     boolean;
   v_life   integer;
   v_grace  integer;

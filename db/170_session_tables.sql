@@ -6,7 +6,7 @@
 insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('params_tmp', 'id bigint, code char(1), beg_dt timestamp(0), end_dt timestamp(0), flags integer',
    'preserve rows'),
-  ('cs_list_temp', 'id bigint, name varchar(128), parent_id integer', 'preserve rows');
+  ('cs_list_temp', 'id bigint, name varchar(128), parent_id bigint', 'preserve rows');
 
 create table jt_codes (
   jt_code       varchar(16) primary key,
@@ -17,6 +17,6 @@ create table jt_codes (
   is_enable     smallint not null default 1 check (is_enable in (0, 1)),
   run_wo_task   smallint not null default 0 check (run_wo_task in (0, 1)),
   query_cnt_sql varchar(4000),
-  jt_cat_id     integer,
+  jt_cat_id     bigint,
   seq           integer
 );

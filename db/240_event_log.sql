@@ -18,7 +18,7 @@ create table event_log (
   event_code   varchar(64),
   description  varchar(4000),
   user_login   varchar(63) not null default upper(session_user::text),
-  personal_id  integer references personal on delete set null
+  personal_id  bigint references personal on delete set null
 );
 create index event_log_dt_idx on event_log (event_dt);
 -- The log is written through write_event_log only, and never changed afterwards.

@@ -55,7 +55,25 @@ as $$
 declare
   v_routine varchar;
   v_msg text;
+  v_period bigint;
+  v_next timestamp(0);
 begin
+  -- A period the schedule cannot mark evenly is woken every minute: run only when due, and
+  -- keep the next due time on the grid of the start time.
+  if a_in_background then
+    select period, next_dt into v_period, v_next
+      from brovix.jt_status where jt_code = a_jt_code and company_id = a_company_id;
+    if v_period > 0 and not bvx_jobs.period_fits_schedule(v_period) and v_next is not null then
+      if localtimestamp(0) < v_next - interval '30 seconds' then
+        return;
+      end if;
+      update brovix.jt_status
+         set next_dt = v_next + make_interval(mins => (v_period
+               * (floor(extract(epoch from localtimestamp(0) + interval '30 seconds' - v_next) / 60 / v_period)
+                  + 1))::int)
+       where jt_code = a_jt_code and company_id = a_company_id;
+    end if;
+  end if;
   select routine_name into v_routine from brovix.jt_codes where jt_code = a_jt_code;
   if v_routine is null then
     perform brovix.raise_application_error(-20142,
@@ -98,20 +116,36 @@ end
 $$;
 revoke execute on procedure bvx_jobs.run(varchar, bigint, varchar, boolean) from public, brovix_staff;
 
--- The pgAgent schedule of a period in minutes: every period-th minute of the hour below an hour,
--- every period-th hour at minute 0 below a day, else daily at midnight.
+-- Whether pgAgent's minute and hour marks alone repeat a period evenly: a period that divides an
+-- hour, or a whole number of hours that divides a day, or a day.
+create function bvx_jobs.period_fits_schedule(a_period bigint)
+returns boolean
+language sql
+immutable
+as $$
+  select a_period > 0 and (60 % a_period = 0 or (a_period % 60 = 0 and 1440 % a_period = 0))
+$$;
+
+-- The pgAgent schedule of a period in minutes: every period-th minute of the hour, every
+-- period-th hour at minute 0, or daily at midnight when the period fits the marks; any other
+-- period is looked at every minute and run only when due (bvx_jobs.run keeps the next due
+-- time), so that the gaps stay even across hours and days.
 create function bvx_jobs.schedule_arrays(a_period bigint,
                                          out minutes boolean[], out hours boolean[])
 language plpgsql
 immutable
 as $$
 begin
-  if a_period < 60 then
+  if not bvx_jobs.period_fits_schedule(a_period) then
+    -- All false is "any" to pgAgent: every minute of every hour.
+    minutes := array_fill(false, array[60]);
+    hours := array_fill(false, array[24]);
+  elsif a_period < 60 then
     minutes := array(select m % a_period = 0 from generate_series(0, 59) m);
     hours := array_fill(false, array[24]);
   elsif a_period < 1440 then
     minutes := array(select m = 0 from generate_series(0, 59) m);
-    hours := array(select h % greatest(a_period / 60, 1) = 0 from generate_series(0, 23) h);
+    hours := array(select h % (a_period / 60) = 0 from generate_series(0, 23) h);
   else
     minutes := array(select m = 0 from generate_series(0, 59) m);
     hours := array(select h = 0 from generate_series(0, 23) h);

@@ -20,7 +20,7 @@ create table if not exists lang_objs (
 create table if not exists lang_obj_values (
   lang_obj_value_id bigint primary key default nextval('lang_obj_values_seq'),
   lang_obj_id       bigint not null references lang_objs on delete cascade,
-  lang_id           integer not null references langs,
+  lang_id           bigint not null references langs,
   value             text,
   unique (lang_obj_id, lang_id)
 );

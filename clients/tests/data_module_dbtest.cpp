@@ -427,7 +427,7 @@ TEST_F(ClientsDM, PlanKindsAndInformation)
     TPlanInfo charge = dm->GetPlanInfo(u'C', 5, 51, false);
     EXPECT_EQ(charge.PlanType, ttChargePlan);
     EXPECT_TRUE(charge.Name.startsWith(QStringLiteral("Абонплаты \\ "))) << charge.Name.toStdString();
-    EXPECT_TRUE(charge.Name.endsWith(QStringLiteral(";100;льгота"))) << charge.Name.toStdString();
+    EXPECT_TRUE(charge.Name.endsWith(QStringLiteral(";100.00;льгота"))) << charge.Name.toStdString();
 }
 
 TEST_F(ClientsDM, DateRangeOfAPlanGroup)

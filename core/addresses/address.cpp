@@ -47,7 +47,7 @@ void showException(const std::exception_ptr &e)
 }
 
 // Decimal integer with an optional sign and nothing else around it.
-bool tryStrToInt(QStringView s, int32_t &value)
+bool tryStrToInt(QStringView s, qint64 &value)
 {
     if (s.isEmpty())
         return false;
@@ -58,15 +58,15 @@ bool tryStrToInt(QStringView s, int32_t &value)
         if (s[j] < u'0' || s[j] > u'9')
             return false;
     bool ok = false;
-    const int v = s.toInt(&ok, 10);
+    const qint64 v = s.toLongLong(&ok, 10);
     if (ok)
         value = v;
     return ok;
 }
 
-int32_t strToIntDef(QStringView s, int32_t def)
+qint64 strToIntDef(QStringView s, qint64 def)
 {
-    int32_t v = def;
+    qint64 v = def;
     return tryStrToInt(s, v) ? v : def;
 }
 
@@ -81,7 +81,7 @@ QString trimCtl(const QString &s)
     return s.mid(b, e - b);
 }
 
-QString idText(int32_t id)
+QString idText(qint64 id)
 {
     return id > 0 ? QString::number(id) : QString();
 }
@@ -132,12 +132,13 @@ void splitAtBlank(const QString &s, QString &first, QString &rest)
     }
 }
 
-void decodeId(int32_t id, const QString &AddressStr, TAddress &Addr)
+// False when the id has no row; database errors raise.
+bool decodeId(qint64 id, TAddress &Addr)
 {
     const std::optional<TAddressRow> row =
         data().FindRecord(QStringLiteral("addresses"), QStringLiteral("address_id"), id);
     if (!row)
-        throw EbvxException(TbvxAddress::NoSuchAddressIdText() + AddressStr);
+        return false;
     const TAddressRow &r = *row;
     auto s = [&r](const char *f) { return r.AsString(QLatin1String(f)); };
     auto i = [&r](const char *f) { return r.AsInteger(QLatin1String(f)); };
@@ -171,6 +172,7 @@ void decodeId(int32_t id, const QString &AddressStr, TAddress &Addr)
     a.FiasHouseRec.HN3 = s("fias_hn3");
     a.CityStreetDisplayName = s("city_street_name");
     Addr = std::move(a);
+    return true;
 }
 
 void decodeLegacy(const QString &s, TAddress &Addr)
@@ -212,7 +214,7 @@ QString addressIdResult(const QString &procedure, const QVariant &id)
     return QString::number(v);
 }
 
-void setIfPositive(QVariantMap &p, const char *name, int32_t v)
+void setIfPositive(QVariantMap &p, const char *name, qint64 v)
 {
     if (v > 0)
         p.insert(QLatin1String(name), v);
@@ -232,13 +234,13 @@ QString TAddressRow::AsString(const QString &field) const
     return it == FValues.cend() || it->isNull() ? QString() : it->toString();
 }
 
-int32_t TAddressRow::AsInteger(const QString &field) const
+qint64 TAddressRow::AsInteger(const QString &field) const
 {
     const auto it = FValues.constFind(field);
     if (it == FValues.cend() || it->isNull())
         return 0;
     bool ok = false;
-    const int v = it->toInt(&ok);
+    const qint64 v = it->toLongLong(&ok);
     return ok ? v : 0;
 }
 
@@ -275,7 +277,7 @@ TbvxAddressServicesScope::~TbvxAddressServicesScope()
     TbvxAddress::SetServices(FPrevious);
 }
 
-bool TbvxAddress::TryStrToAddressId(const QString &AddressStr, int32_t &AddressId)
+bool TbvxAddress::TryStrToAddressId(const QString &AddressStr, qint64 &AddressId)
 {
     return tryStrToInt(AddressStr, AddressId);
 }
@@ -285,13 +287,11 @@ void TbvxAddress::Decode(const QString &AddressStr, TAddress &Addr)
     Addr = EmptyAddress();
     if (AddressStr.isEmpty())
         return;
-    int32_t id = 0;
+    qint64 id = 0;
     if (TryStrToAddressId(AddressStr, id) && AddressesNormalized()) {
-        try {
-            decodeId(id, AddressStr, Addr);
-        } catch (...) {
+        if (!decodeId(id, Addr)) {
             Addr = EmptyAddress();
-            showException(std::current_exception());
+            showException(std::make_exception_ptr(EbvxException(NoSuchAddressIdText() + AddressStr)));
         }
         return;
     }

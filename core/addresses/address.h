@@ -17,12 +17,12 @@
 
 struct TAddress
 {
-    int32_t AddressId = 0;    // addresses.address_id, 0 = none
+    qint64 AddressId = 0;    // addresses.address_id, 0 = none
     QString ZipCode;          // as typed
-    int32_t CountryID = 0;    // chosen in the city/street chooser; never stored
-    int32_t CityID = 0;
-    int32_t StreetID = 0;
-    int32_t PlaceID = 0;      // kind of premises (flat, office ...)
+    qint64 CountryID = 0;    // chosen in the city/street chooser; never stored
+    qint64 CityID = 0;
+    qint64 StreetID = 0;
+    qint64 PlaceID = 0;      // kind of premises (flat, office ...)
     QString House;            // house as one text: "12 2 А", "Дом 12, Корпус 2"
     QString Room;             // flat or office number
     QString NonStdAddr;       // free text; when not empty the address is non-standard
@@ -56,9 +56,9 @@ public:
     static void SetServices(const TbvxAddressServices &services);
     static const TbvxAddressServices &Services();
 
-    // Stored string -> record. A normalized id without a row, or a database error while
-    // reading it, is shown through the application's exception handler and gives the empty
-    // address; it is not raised.
+    // Stored string -> record. A normalized id without a row is shown through the
+    // application's exception handler and gives the empty address; a database error while
+    // reading it raises, so that no caller takes a lost connection for an empty address.
     static void Decode(const QString &AddressStr, TAddress &Addr);
     // Record -> stored string; in normalized mode a procedure finds or creates the row (no
     // commit). Database errors raise.
@@ -87,7 +87,7 @@ public:
     // line break); an empty mask is the default one.
     static QString Format(const TAddress &Addr, const QString &AFormat = QString());
     // The server's display text of an address row.
-    static QString Format(int32_t AddressId);
+    static QString Format(qint64 AddressId);
     static QString Format(const QString &AddressStrOrId);
     // An id in normalized mode prints the server's text; the mask is not applied to it.
     static QString Format(const QString &AddressStr, const QString &AFormat);
@@ -101,7 +101,7 @@ public:
     static QString LoadFromClipboardFmt();
 
     // The decimal address id a stored string holds, when the whole string is one.
-    static bool TryStrToAddressId(const QString &AddressStr, int32_t &AddressId);
+    static bool TryStrToAddressId(const QString &AddressStr, qint64 &AddressId);
 };
 
 // Installs services for a scope and puts the previous ones back at its end.

@@ -38,7 +38,7 @@ const QString &missingName()
 class TDirectoryLookup
 {
 public:
-    std::optional<TAddressRow> Find(const QString &container, const QString &keyField, int32_t key)
+    std::optional<TAddressRow> Find(const QString &container, const QString &keyField, qint64 key)
     {
         IAddressData &d = data();
         if (Backward()) {
@@ -62,7 +62,7 @@ public:
                         const QString &positionField)
     {
         const QString name = rec.AsString(QStringLiteral("name"));
-        const int32_t typeId = rec.AsInteger(typeIdField);
+        const qint64 typeId = rec.AsInteger(typeIdField);
         QString position = rec.AsString(positionField);
         if (typeId == 0 || position == u"x")
             return name;
@@ -98,7 +98,7 @@ void setCode(TBracketFormatter &f, QChar code, const QString &value)
 }
 
 // Region, country and the city with its parents, outermost first.
-void setCityChain(TBracketFormatter &f, TDirectoryLookup &dir, int32_t cityId)
+void setCityChain(TBracketFormatter &f, TDirectoryLookup &dir, qint64 cityId)
 {
     const bool useL = f.IsUses(u'L'), useG = f.IsUses(u'G'), useC = f.IsUses(u'C');
     if (cityId <= 0 || !(useL || useG || useC))
@@ -109,8 +109,8 @@ void setCityChain(TBracketFormatter &f, TDirectoryLookup &dir, int32_t cityId)
     bool wishRegionForG = useG, wishRegionForCountry = useL, wishCountry = useL;
     std::optional<TAddressRow> region;
     QString chain;
-    QSet<int32_t> visited;
-    for (int32_t current = cityId; current != 0;) {
+    QSet<qint64> visited;
+    for (qint64 current = cityId; current != 0;) {
         // A city that is its own ancestor would walk forever.
         if (visited.contains(current))
             break;
@@ -128,14 +128,14 @@ void setCityChain(TBracketFormatter &f, TDirectoryLookup &dir, int32_t cityId)
         if (!city)
             break;
 
-        const int32_t regionId = city->AsInteger(QStringLiteral("region_id"));
+        const qint64 regionId = city->AsInteger(QStringLiteral("region_id"));
         if ((wishRegionForG || wishRegionForCountry) && regionId > 0) {
             region = dir.Find(QStringLiteral("regions"), QStringLiteral("region_id"), regionId);
             setCode(f, u'G', region ? region->AsString(QStringLiteral("name")) : missingName());
             wishRegionForG = wishRegionForCountry = false;
         }
         if (wishCountry) {
-            int32_t countryId = city->AsInteger(QStringLiteral("country_id"));
+            qint64 countryId = city->AsInteger(QStringLiteral("country_id"));
             if (countryId == 0 && region)
                 countryId = region->AsInteger(QStringLiteral("country_id"));
             if (countryId > 0) {
@@ -238,7 +238,7 @@ QString TbvxAddress::Format(const TAddress &Addr, const QString &AFormat)
     return f.Execute();
 }
 
-QString TbvxAddress::Format(int32_t AddressId)
+QString TbvxAddress::Format(qint64 AddressId)
 {
     const std::optional<TAddressRow> row =
         data().FindRecord(QStringLiteral("addresses"), QStringLiteral("address_id"), AddressId);
@@ -256,7 +256,7 @@ QString TbvxAddress::Format(const QString &AddressStr, const QString &AFormat)
 {
     if (AddressStr.isEmpty())
         return QString();
-    int32_t id = 0;
+    qint64 id = 0;
     if (TryStrToAddressId(AddressStr, id) && AddressesNormalized())
         return Format(id);
     TAddress a;

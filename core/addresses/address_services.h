@@ -26,7 +26,7 @@ public:
     bool Has(const QString &field) const { return FValues.contains(field); }
     bool IsNull(const QString &field) const;
     QString AsString(const QString &field) const;
-    int32_t AsInteger(const QString &field) const;
+    qint64 AsInteger(const QString &field) const;
     const QHash<QString, QVariant> &Values() const { return FValues; }
 
 private:
@@ -58,11 +58,11 @@ public:
     // from the database and kept in the container (SQLFindRecord). Nothing when the database
     // has no such row either.
     virtual std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField,
-                                                  int32_t key) = 0;
+                                                  qint64 key) = 0;
     // Makes sure the whole container is loaded (SQLCheckUp); loads it once.
     virtual void CheckUp(const QString &container) = 0;
     // The first record in memory whose key field equals the key; no database access.
-    virtual std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, int32_t key) = 0;
+    virtual std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, qint64 key) = 0;
     // Adds a record to the container in memory only.
     virtual void AddRecord(const QString &container, const TAddressRow &row) = 0;
     // Resets every parameter of the procedure to null, sets those given, executes it on the

@@ -684,8 +684,19 @@ QString TbuDBConnection::FormatValue(const QVariant &Value, bool IncludeTime)
     default:
         break;
     }
-    if (Value.metaType() == QMetaType::fromType<Currency>())
-        return FormatFloat(Value.value<Currency>().ToDouble());
+    if (Value.metaType() == QMetaType::fromType<Currency>()) {
+        // Exact: 15 significant digits of a double would change large amounts.
+        const qint64 raw = Value.value<Currency>().Value;
+        const quint64 a = raw < 0 ? 0 - quint64(raw) : quint64(raw);
+        QString s = QString::number(a / Currency::Scale);
+        if (const quint64 frac = a % Currency::Scale) {
+            QString f = QString::number(frac).rightJustified(4, u'0');
+            while (f.endsWith(u'0'))
+                f.chop(1);
+            s += u'.' + f;
+        }
+        return raw < 0 ? u'-' + s : s;
+    }
     return QString();
 }
 

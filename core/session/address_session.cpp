@@ -81,7 +81,7 @@ bool TbvxSessionAddressServices::GlobalParamBoolean(const QString &code, bool de
 }
 
 std::optional<TAddressRow> TbvxSessionAddressServices::FindRecord(const QString &container, const QString &keyField,
-                                                                  int32_t key)
+                                                                  qint64 key)
 {
     TbuDataContainer *c = Database().GetContainer(container);
     TbuRecord r = nullptr;
@@ -96,7 +96,7 @@ void TbvxSessionAddressServices::CheckUp(const QString &container)
 }
 
 std::optional<TAddressRow> TbvxSessionAddressServices::Locate(const QString &container, const QString &keyField,
-                                                              int32_t key)
+                                                              qint64 key)
 {
     TbuDataContainer *c = Database().GetContainer(container);
     TbuRecord r = nullptr;

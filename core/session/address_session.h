@@ -23,9 +23,9 @@ public:
     bool IsFieldExists(const QString &container, const QString &field) override;
     bool GlobalParamBoolean(const QString &code, bool defaultValue) override;
 
-    std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField, int32_t key) override;
+    std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField, qint64 key) override;
     void CheckUp(const QString &container) override;
-    std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, int32_t key) override;
+    std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, qint64 key) override;
     void AddRecord(const QString &container, const TAddressRow &row) override;
     QVariant ExecuteProcedure(const QString &procedure, const QVariantMap &params, const QString &outParam) override;
     QVariant ExecuteBlock(const QString &block, const QVariantMap &inBinds, const QString &outBind) override;

@@ -331,7 +331,7 @@ void TfrmAddress5::FormShow()
     // A string that decodes to nothing is kept as a free-text address rather than lost; an id
     // without a row is no such text (Decode has reported it).
     const QString trimmed = TrimAll(_AddressStr);
-    int32_t id = 0;
+    qint64 id = 0;
     const bool missingId = TbvxAddress::TryStrToAddressId(_AddressStr, id) && TbvxAddress::AddressesNormalized();
     if (TbvxAddress::IsEmpty(*FAddress) && !trimmed.isEmpty() && !missingId)
         FAddress->NonStdAddr = trimmed;

@@ -148,3 +148,43 @@ TEST_F(JobsFixture, PeriodBecomesTheSchedule)
     // Started for tomorrow: it has not run.
     EXPECT_EQ(status("T_QUICK", "proc_status"), "1");
 }
+
+// A period that divides neither an hour nor a day cannot be marked by pgAgent's minutes and hours
+// (every 7th minute would leave 4 minutes from :56 to :00): it is woken every minute and runs
+// only when due, on the grid of its start time.
+TEST_F(JobsFixture, PeriodsThatSplitNoHourRunEvenly)
+{
+    const auto marks = [&](long period) {
+        return scalar(su.get(), "select array_to_string(array(select m - 1 from generate_subscripts(minutes, 1) m "
+                                "where minutes[m]), ',') || '/' || array_to_string(array(select h - 1 from "
+                                "generate_subscripts(hours, 1) h where hours[h]), ',') from bvx_jobs.schedule_arrays("
+                                    + std::to_string(period) + ")");
+    };
+    EXPECT_EQ(marks(20), "0,20,40/");
+    EXPECT_EQ(marks(120), "0/0,2,4,6,8,10,12,14,16,18,20,22");
+    EXPECT_EQ(marks(1440), "0/0");
+    for (long period : {7L, 90L, 420L, 2880L})
+        EXPECT_EQ(marks(period), "/") << period;
+
+    exec(staff.get(), "call start_job('T_QUICK', true, 7, localtimestamp(0) + interval '1 day', false, 0)");
+    const auto run = [&] { exec(su.get(), "call bvx_jobs.run('T_QUICK', 0, null, true)"); };
+    // Woken before its time: nothing runs.
+    run();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "0");
+    exec(su.get(), "update jt_status set next_dt = localtimestamp(0) - interval '1 minute' where jt_code = 'T_QUICK'");
+    const std::string due = scalar(su.get(), "select next_dt from jt_status where jt_code = 'T_QUICK'");
+    run();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "1");
+    EXPECT_EQ(scalar(su.get(), "select next_dt - '" + due + "'::timestamp from jt_status where jt_code = 'T_QUICK'"),
+              "00:07:00");
+    // Woken a minute later: not due yet.
+    run();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "1");
+    // Woken long after (the agent was down): one run, and the next stays on the grid.
+    exec(su.get(), "update jt_status set next_dt = next_dt - interval '70 minutes' where jt_code = 'T_QUICK'");
+    run();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "2");
+    EXPECT_EQ(scalar(su.get(), "select extract(epoch from next_dt - '" + due + "'::timestamp)::bigint % 420 = 0 "
+                               "and next_dt > localtimestamp(0) from jt_status where jt_code = 'T_QUICK'"),
+              "t");
+}

@@ -58,7 +58,7 @@ public:
 // A building's address as stored: an address id prints the server's text, other text as it is.
 QString AddressText(const QString &Stored)
 {
-    int32_t id = 0;
+    qint64 id = 0;
     if (!Stored.isEmpty() && TbvxAddress::TryStrToAddressId(Stored, id) && TbvxAddress::Services().Schema
         && TbvxAddress::AddressesNormalized())
         return TbvxAddress::Format(Stored);

@@ -100,7 +100,7 @@ public:
         return n;
     }
 
-    std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField, int32_t key) override
+    std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField, qint64 key) override
     {
         if (auto r = Locate(container, keyField, key))
             return r;
@@ -124,7 +124,7 @@ public:
         c.Memory = c.Database;
         c.Loaded = true;
     }
-    std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, int32_t key) override
+    std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, qint64 key) override
     {
         for (const TAddressRow &r : C(container).Memory)
             if (r.AsInteger(keyField) == key)

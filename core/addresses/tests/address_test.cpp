@@ -210,7 +210,7 @@ TEST(AddressNormalized, DecodeTellsIdsFromLegacyStrings)
     TbvxAddress::Decode(bel(u"190000|5|||1|||"_qs), a);
     expectLegacyFields(a, legacyAddress(u"190000"_qs, 5, 0, 0, u"1"_qs, {}, {}, {}));
 
-    for (const QString &s : {u"12x"_qs, u"12345.0"_qs, u"99999999999"_qs}) {
+    for (const QString &s : {u"12x"_qs, u"12345.0"_qs, u"99999999999999999999"_qs}) {
         SCOPED_TRACE(s.toStdString());
         TbvxAddress::Decode(s, a);
         EXPECT_TRUE(TbvxAddress::IsEmpty(a));
@@ -226,7 +226,31 @@ TEST(AddressNormalized, DecodeTellsIdsFromLegacyStrings)
     EXPECT_EQ(old.Data.TotalSelects(), 0);
 }
 
-TEST(AddressNormalized, FailedDecodeIsShownNotRaised)
+// Ids are 64-bit: an id above 2^31 is an id, not a legacy text that decodes as empty.
+TEST(AddressNormalized, IdsAbove32BitsDecodeAndFormat)
+{
+    FakeServices env;
+    TAddressRow row = fullAddressRow();
+    row.Set(u"address_id"_qs, qint64(1) << 40);
+    row.Set(u"city_id"_qs, (qint64(1) << 33) + 5);
+    env.Data.AddDbRow(u"addresses"_qs, row);
+    const QString stored = QString::number(qint64(1) << 40);
+    qint64 id = 0;
+    ASSERT_TRUE(TbvxAddress::TryStrToAddressId(stored, id));
+    EXPECT_EQ(id, qint64(1) << 40);
+    TAddress a;
+    TbvxAddress::Decode(stored, a);
+    EXPECT_EQ(a.AddressId, qint64(1) << 40);
+    EXPECT_EQ(a.CityID, (qint64(1) << 33) + 5);
+    EXPECT_EQ(a.ZipCode, u"101000"_qs);
+    EXPECT_FALSE(TbvxAddress::IsEmpty(stored));
+    EXPECT_TRUE(env.Shown.isEmpty());
+}
+
+// A stored id without a row is reported and reads as no address; a database error is an
+// error: were it an empty address, a dialog opened after a lost connection would show
+// nothing and its OK would overwrite the stored address.
+TEST(AddressNormalized, MissingRowIsShownDatabaseErrorRaises)
 {
     FakeServices env;
     TAddress a = legacyAddress(u"1"_qs, 1, 1, 1, u"1"_qs, {}, {}, {});
@@ -240,11 +264,9 @@ TEST(AddressNormalized, FailedDecodeIsShownNotRaised)
     EXPECT_EQ(env.Shown[1], u"Несуществующий идентификатор адреса: 998"_qs);
 
     env.Data.FailWith = u"ORA-03113: end-of-file on communication channel"_qs;
-    a.CityID = 5;
-    EXPECT_NO_THROW(TbvxAddress::Decode(u"12345"_qs, a));
-    EXPECT_TRUE(TbvxAddress::IsEmpty(a));
-    ASSERT_EQ(env.Shown.size(), 3);
-    EXPECT_EQ(env.Shown[2], env.Data.FailWith);
+    EXPECT_ANY_THROW(TbvxAddress::Decode(u"12345"_qs, a));
+    EXPECT_ANY_THROW(TbvxAddress::IsEmpty(u"12345"_qs));
+    EXPECT_EQ(env.Shown.size(), 2);
 }
 
 TEST(AddressNormalized, EncodeSendsOnlyWhatTheFormNeeds)

@@ -530,6 +530,10 @@ TEST_F(OraConn, LiteralsAreReadByTheServerAsIntended)
         {c->FormatValue(QVariant(QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9))), false), QStringLiteral("2021-05-06 00:00:00")},
         {QStringLiteral("coalesce(%1::text, 'N')").arg(c->FormatValue(VarNull(), false)), QStringLiteral("N")},
         {c->FormatValue(QVariant::fromValue(Currency::FromRaw(12345)), false), QStringLiteral("1.2345")},
+        // Amounts stay exact: no double between the field and the statement.
+        {c->FormatValue(QVariant::fromValue(Currency::FromRaw(123456789012345600LL)), false),
+         QStringLiteral("12345678901234.56")},
+        {c->FormatValue(QVariant::fromValue(Currency::FromRaw(-1)), false), QStringLiteral("-0.0001")},
     };
     for (const Case &k : cases)
         EXPECT_EQ(one(*c, QStringLiteral("select (") + k.literal + QStringLiteral(")::text from dual")), k.expected)

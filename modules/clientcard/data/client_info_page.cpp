@@ -79,6 +79,15 @@ QString ColAttrs(const TCol &C, const QString &Color)
     return s + u'>';
 }
 
+// Two decimals, rounded half away from zero, without a double on the way.
+QString AmountText(Currency C)
+{
+    const qint64 hundredths = (C.Value >= 0 ? C.Value + 50 : C.Value - 50) / 100;
+    const quint64 a = hundredths < 0 ? 0 - quint64(hundredths) : quint64(hundredths);
+    return (hundredths < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + u'.'
+           + QString::number(a % 100).rightJustified(2, u'0');
+}
+
 QString ValueText(const QVariant &V)
 {
     if (V.isNull())
@@ -87,12 +96,24 @@ QString ValueText(const QVariant &V)
         return Date(V);
     if (V.typeId() == QMetaType::Double)
         return QString::number(V.toDouble(), 'f', 2);
+    if (V.metaType() == QMetaType::fromType<Currency>())
+        return AmountText(V.value<Currency>());
     return V.toString();
 }
 
 bool IsZeroOrNull(const QVariant &V)
 {
+    if (V.metaType() == QMetaType::fromType<Currency>())
+        return V.value<Currency>().Value == 0;
     return V.isNull() || V.toDouble() == 0;
+}
+
+// An amount read exactly, for the sums of the tables.
+Currency AmountOf(const QVariant &V)
+{
+    if (V.metaType() == QMetaType::fromType<Currency>())
+        return V.value<Currency>();
+    return Currency::FromRaw(qRound64(V.toDouble() * Currency::Scale));
 }
 
 void WriteHeader(THTMLWriter &W, const QList<TCol> &Cols, const QString &Color)
@@ -563,15 +584,15 @@ static void WritePart(TClientInfoPage *Card, THTMLWriter &W, const TPart &P, con
                 for (const TCol &c : P.Cols) {
                     if (!c.Sum)
                         continue;
-                    double total = 0;
+                    Currency total;
                     bool have = false;
                     for (const auto *r : it.value())
                         if (!r->value(c.Field).isNull()) {
-                            total += r->value(c.Field).toDouble();
+                            total.Value += AmountOf(r->value(c.Field)).Value;
                             have = true;
                         }
-                    if (have && !(c.ZeroAsNull && total == 0)) {
-                        sums.insert(c.Field, total);
+                    if (have && !(c.ZeroAsNull && total.Value == 0)) {
+                        sums.insert(c.Field, QVariant::fromValue(total));
                         any = true;
                     }
                 }
@@ -583,7 +604,7 @@ static void WritePart(TClientInfoPage *Card, THTMLWriter &W, const TPart &P, con
                     if (c.Field == QLatin1String("currency"))
                         v = Cell(it.key());
                     else if (sums.contains(c.Field))
-                        v = Cell(QString::number(sums.value(c.Field).toDouble(), 'f', 2));
+                        v = Cell(AmountText(sums.value(c.Field).value<Currency>()));
                     W.AddHtml(ColAttrs(c, color) + QStringLiteral("<b>") + v + QStringLiteral("</b></td>"));
                 }
                 W.AddHtml(QStringLiteral("</tr>"));

@@ -36,7 +36,18 @@ QList<TClientInfoRoutines::TRow> ReadRows(const QString &Sql, qint64 ClientID)
     for (; !rows->Eof(); rows->Next()) {
         TClientInfoRoutines::TRow r;
         for (int i = 0; i < n; ++i)
-            r.insert(names.at(i), rows->IsNull(i) ? QVariant() : rows->GetAsVariant(i));
+        {
+            QVariant v = rows->IsNull(i) ? QVariant() : rows->GetAsVariant(i);
+            // Fractions of numeric columns are amounts: read exactly, not through a double.
+            if (v.typeId() == QMetaType::Double && rows->GetFieldType(i) == dftFloat) {
+                try {
+                    v = QVariant::fromValue(rows->GetAsCurrency(i));
+                } catch (const EConvertError &) {
+                    // Beyond any amount: a quantity, shown as it came.
+                }
+            }
+            r.insert(names.at(i), v);
+        }
         list.append(r);
     }
     return list;
