@@ -32,6 +32,14 @@ as $$
                       ' ,'), '')
 $$;
 
+-- The address id a stored address string holds: its decimal digits and nothing else, else null.
+create function bvx_fmt.stored_address_id(a_address_str varchar)
+returns bigint
+language sql immutable parallel safe
+as $$
+  select case when a_address_str ~ '^[0-9]{1,18}$' then a_address_str::bigint end
+$$;
+
 -- A contract parameter as shown (null when the contract has none of that code).
 create function bvx_fmt.contract_param(a_contract_id bigint, a_param_code varchar)
 returns varchar

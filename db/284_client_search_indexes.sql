@@ -36,3 +36,7 @@ create index if not exists bills_upper_bill_num_trgm on bills using gin (upper(b
 create index if not exists bills_contract_ix on bills (contract_id);
 
 create index if not exists www_users_upper_login_trgm on www_users using gin (upper(login) gin_trgm_ops);
+-- An address stored as an id is found by the text of its row.
+create index if not exists clients_legal_address_id_ix on clients (bvx_fmt.stored_address_id(legal_address_str));
+create index if not exists clients_postal_address_id_ix on clients (bvx_fmt.stored_address_id(postal_address_str));
+create index if not exists clients_delivery_address_id_ix on clients (bvx_fmt.stored_address_id(delivery_address_str));

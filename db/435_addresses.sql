@@ -92,6 +92,8 @@ create table if not exists addresses (
 -- Finding an existing row for the same values starts from its street or city.
 create index if not exists addresses_street_idx on addresses (street_id, city_id);
 create index if not exists addresses_custom_idx on addresses (md5(custom_address)) where custom_address is not null;
+-- The client search finds an address kept as an id by its text.
+create index if not exists addresses_display_name_trgm on addresses using gin (upper(display_name) gin_trgm_ops);
 
 create or replace view addresses_view as select * from addresses;
 

@@ -1097,11 +1097,14 @@ void TframeClientList::RunExtSearch(const TfrmExtSearch &Dlg)
 {
     TbuBindVariables binds;
     const QString query = ExtSearchQuery(Dlg.ByContracts(), Dlg.ByServices(), Dlg.ByWires(), Dlg.ResourceCloseAction(),
-                                         Dlg.DateFr(), Dlg.DateTo(), MakeEnvironment().ViewPinCodes, &binds);
+                                         Dlg.DateFr(), Dlg.DateTo(), MakeEnvironment().ViewPinCodes, &binds,
+                                         ExtSearchRowLimit);
     if (query.isEmpty())
         return;
     LoadSearchResult(QString(), query, {}, &binds);
     UpdateNeedHighLight();
+    if (ExtSearchRowLimit > 0 && FtbSearch->Records()->Count() >= ExtSearchRowLimit)
+        MsgInfo(this, QStringLiteral("Показаны первые %1 найденных объектов: уточните период поиска.").arg(ExtSearchRowLimit));
     if (OnAfterSearch)
         OnAfterSearch();
 }

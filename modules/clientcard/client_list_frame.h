@@ -80,6 +80,8 @@ public:
     void ExtSearch();
     // The search by the choice of a dialog closed with OK, replacing the result.
     void RunExtSearch(const TfrmExtSearch &Dlg);
+    // The most rows the extended search loads; reaching it says so.
+    int ExtSearchRowLimit = 1000;
     // Decodes and runs a go-to request; nothing for an object code or key kind outside the lists.
     void GoToObj(const TGoToRec &gotorec) override;
     // Looks the object up in the tree; on the first pass loads it and looks again. True when found.

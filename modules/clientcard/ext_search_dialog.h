@@ -71,7 +71,9 @@ private:
 // The query of the dialog's choice (ExtSearchQueryText); opening the resources searches by
 // their begin dates, closing them by their end dates.
 inline QString ExtSearchQuery(bool ByContracts, bool ByServices, bool ByWires, TResourceCloseAction Action,
-                              const QDate &DateFr, const QDate &DateTo, bool ViewPinCodes, TbuBindVariables *Binds)
+                              const QDate &DateFr, const QDate &DateTo, bool ViewPinCodes, TbuBindVariables *Binds,
+                              int RowLimit = 0)
 {
-    return ExtSearchQueryText(ByContracts, ByServices, ByWires, Action == rcaOpen, DateFr, DateTo, ViewPinCodes, Binds);
+    return ExtSearchQueryText(ByContracts, ByServices, ByWires, Action == rcaOpen, DateFr, DateTo, ViewPinCodes, Binds,
+                              RowLimit);
 }

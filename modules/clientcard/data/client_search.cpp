@@ -283,15 +283,19 @@ void TSearchHelper::CheckByAddress()
     if (!CanAction(sfAddress))
         return;
     ++ActionCount;
+    // An address stored as the id of its row is searched and shown by that row's text, not by
+    // the digits of the id.
     const auto add = [this](const QString &Column, const QString &Prefix) {
+        const QString text = QStringLiteral("coalesce(ad.display_name, bvx_fmt.address(c.") + Column + QStringLiteral("))");
         TColumns cols;
         cols.Tbl = QStringLiteral("A");
         cols.Id = QStringLiteral("c.client_id::text");
-        cols.Name = u'\'' + Prefix + QStringLiteral("'||bvx_fmt.address(c.") + Column + u')';
+        cols.Name = u'\'' + Prefix + QStringLiteral("'||") + text;
         cols.Code = QStringLiteral("c.") + Column + QStringLiteral("::text");
-        AddSubQuery(cols, QStringLiteral("clients c"),
-                    QStringLiteral("c.") + Column + QStringLiteral(" is not null and upper(bvx_fmt.address(c.") + Column
-                        + QStringLiteral("))@"));
+        AddSubQuery(cols,
+                    QStringLiteral("clients c left join addresses ad on ad.address_id = bvx_fmt.stored_address_id(c.")
+                        + Column + u')',
+                    QStringLiteral("c.") + Column + QStringLiteral(" is not null and upper(") + text + QStringLiteral(")@"));
     };
     if (Env.ViewLegalAddress)
         add(QStringLiteral("legal_address_str"), QStringLiteral("Р: "));

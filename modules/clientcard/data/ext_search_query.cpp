@@ -28,7 +28,7 @@ QString Columns(const QString &Tbl, const QString &Id, const QString &Name, cons
 } // namespace
 
 QString ExtSearchQueryText(bool ByContracts, bool ByServices, bool ByWires, bool ByOpening, const QDate &DateFr,
-                           const QDate &DateTo, bool ViewPinCodes, TbuBindVariables *Binds)
+                           const QDate &DateTo, bool ViewPinCodes, TbuBindVariables *Binds, int RowLimit)
 {
     const QString column = ByOpening ? QStringLiteral("begin_dt") : QStringLiteral("end_dt");
     QStringList parts;
@@ -60,5 +60,8 @@ QString ExtSearchQueryText(bool ByContracts, bool ByServices, bool ByWires, bool
     Binds->Add(ftuDateTime, QStringLiteral("date_fr"), btIn)->SetAsDatetime(QDateTimeToDateTime(DateFr.startOfDay()));
     Binds->Add(ftuDateTime, QStringLiteral("date_to"), btIn)
         ->SetAsDatetime(QDateTimeToDateTime(DateTo.addDays(1).startOfDay()));
-    return parts.join(QStringLiteral("\nUNION\n"));
+    if (RowLimit <= 0)
+        return parts.join(QStringLiteral("\nUNION\n"));
+    return QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral("\nUNION\n")) + QStringLiteral(") q LIMIT ")
+           + QString::number(RowLimit);
 }

@@ -4,6 +4,7 @@
 #include "clientcard/client_list_frame.h"
 
 #include "client_search_fixture.h"
+#include "message_boxes.h"
 #include "clientcard/ext_search_dialog.h"
 #include "clientcard/data/goto_object.h"
 
@@ -481,6 +482,32 @@ TEST_F(ClientList, ExtendedSearchFindsEachKindByItsDate)
     dlg.Accept(QDate::currentDate());
     frame->RunExtSearch(dlg);
     EXPECT_TRUE(RowKinds(frame.get()).contains(QStringLiteral("W|EX-2014")));
+}
+
+// A long period loads no whole table: the rows stop at the limit and the user is told so.
+TEST_F(ClientList, ExtendedSearchOfALongPeriodIsBoundedAndSaysSo)
+{
+    for (const char *kind : {"contracts", "services", "wires"})
+        GlobalConfig()->WriteBoolean(QStringLiteral("frmExtSearch"), QString::fromLatin1(kind), true);
+    GlobalConfig()->WriteInteger(QStringLiteral("frmExtSearch"), QStringLiteral("period_search_mode"), int(psmPeriod));
+    TfrmExtSearch dlg;
+    dlg.rbDateKindFrom->click();
+    dlg.Period()->SetPeriod(QDateTimeToDateTime(QDate(1990, 1, 1).startOfDay()),
+                            QDateTimeToDateTime(QDate(2100, 12, 31).startOfDay()));
+    dlg.Accept(QDate::currentDate());
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        frame->RunExtSearch(dlg);
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << "the demo holds fewer rows than the limit";
+    }
+    const int all = frame->dcSearch()->Records()->Count();
+    ASSERT_GT(all, 3);
+    frame->ExtSearchRowLimit = 3;
+    bvxtest::SinkGuard boxes(IDOK);
+    frame->RunExtSearch(dlg);
+    EXPECT_EQ(frame->dcSearch()->Records()->Count(), 3);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("Показаны первые 3"))) << bvxtest::Boxes::seen[0].Text.toStdString();
 }
 
 TEST_F(ClientList, ExtendedSearchWithNothingTickedSearchesNothing)

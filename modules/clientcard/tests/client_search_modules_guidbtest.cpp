@@ -68,4 +68,30 @@ TEST_F(ClientSearchOfTheModules, FindsAClientAndItsContractWithoutTheClientsProg
     EXPECT_EQ(Found(u'T'), contractOwner);
 }
 
+// An address kept as the id of its row is found by the row's text; a legacy text by itself; the
+// digits of an id are no address text.
+TEST_F(ClientSearchOfTheModules, AnAddressStoredAsAnIdIsFoundByItsText)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string client = bvxtest::scalar(c.get(), "select client_id from clients where export_code = 'EX-2001'");
+    const std::string id = bvxtest::scalar(
+        c.get(), "insert into addresses (custom_address, display_name) values ('Тестовая 7', 'г. Заречный, ул. Тестовая, д. 7') "
+                 "returning address_id");
+    bvxtest::exec(c.get(), "update clients set legal_address_str = '" + id + "' where client_id = " + client);
+
+    frame->SetSearchFlags(QStringLiteral("adr"));
+    frame->edSearch->setEditText(QStringLiteral("Тестовая"));
+    frame->RunSearch({});
+    EXPECT_EQ(Found(u'A'), std::stoll(client));
+    TbuField *name = frame->dcSearch()->FieldByName(QStringLiteral("name"));
+    bool shown = false;
+    for (TbuRecord r : *frame->dcSearch()->Records())
+        shown = shown || name->GetAsString(r) == QStringLiteral("Р: г. Заречный, ул. Тестовая, д. 7");
+    EXPECT_TRUE(shown);
+
+    frame->edSearch->setEditText(QString::fromStdString(id));
+    frame->RunSearch({});
+    EXPECT_EQ(Found(u'A'), 0);
+}
+
 } // namespace
