@@ -348,30 +348,12 @@ void TbuContainerPoster::SQLUpdateRecord(TbuDataContainer &C, TbuRecord OldRec, 
         CheckSingleRow(&C, keys, OldRec, Options);
         // The written columns must still hold what was loaded: a row another session changed
         // meanwhile matches nothing, and its newer values are not overwritten.
-        // Large objects are not compared (their loaded value may be a stand-in); times of day
-        // have no second-rounding here.
-        QStringList guard;
-        for (TbuField *f : set) {
-            const TbuDataType t = f->DataType();
-            if (keys.contains(f) || t == ftuBLOB || t == ftuCLOB || t == ftuBFile || t == ftuObject || t == ftuPointer
-                || t == ftuTime)
-                continue;
-            if (f->SQLIsNull(OldRec)) {
-                guard.append(f->RefName() + QStringLiteral(" is null"));
-                continue;
-            }
-            const QString bind = u':' + QString::number(pos);
-            vars.Add(t, QString::number(pos++), btIn)->SetAsVariant(f->SQLValue(OldRec));
-            // Date-times travel to the second: the column is compared rounded alike.
-            if (t == ftuDate || t == ftuDateTime)
-                guard.append(
-                    QStringLiteral("date_trunc('second', %1 + interval '0.5 second') = %2").arg(f->RefName(), bind));
-            else
-                guard.append(f->RefName() + QStringLiteral(" = ") + bind);
-        }
+        const TbuFieldPtrList guard = TbvxSQLHelper::GetGuardFields(set, keys);
+        const int guardFrom = pos - 1;
+        TbvxSQLHelper::PrepareGuardValues(guard, OldRec, &vars, pos);
         QString query = TbvxSQLHelper::GenerateUpdateQuery(&C, set, keys, nulls, {}, true);
         if (!guard.isEmpty())
-            query += QStringLiteral(" and ") + guard.join(QLatin1String(" and "));
+            query += QStringLiteral(" and ") + TbvxSQLHelper::SQLFieldsBindsForGuard(guard, guardFrom);
         const int rows = ExecuteWrite(ConnOf(&C), query, SQLOptionsToDBOptions(Options), &vars);
         if (rows == 0)
             throw ERecordChanged(kChangedByOther);
