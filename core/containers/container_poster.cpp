@@ -244,6 +244,14 @@ void TbuContainerPoster::TransactionEnded(TbuDataContainer &C, TTransactionEnd H
         for (TbuRecord r : posted) {
             const quint32 flags = TbuRecordSet::GetRecordFlags(r);
             TbuRecordSet::SetRecordFlags(r, rfPostedInTransaction | rfKeyFromDatabase, 0);
+            if (How == teRolledBack) {
+                // Undone on purpose: the row goes from memory, as UserRollback takes it. Without
+                // an owner no record set frees it, and a caller that still holds it sees it has none.
+                SetRecordOwner(r, nullptr);
+                C.DeleteRecord(r);
+                C.FRolledBack.push_back(r);
+                continue;
+            }
             if (How != teLost)
                 continue;
             // Not in the database: a pending insert again, to be posted anew.
@@ -254,7 +262,8 @@ void TbuContainerPoster::TransactionEnded(TbuDataContainer &C, TTransactionEnd H
             C.UpdateRecord(r);
         }
     }
-    if (How == teLost && C.FTxChanged)
+    // Updates and deletes of the transaction are undone: the container reads the rows again.
+    if (How != teCommitted && C.FTxChanged)
         C.Invalidate();
     C.FTxInserted = false;
     C.FTxChanged = false;
