@@ -708,6 +708,8 @@ TEST_F(Oci, ASmallSelectLeavesNoTransactionAndABigOneStreams)
     EXPECT_EQ(small->Fetch(), 0);
     EXPECT_FALSE(s->InTransaction());
     EXPECT_EQ(scalarOf(*s, others), QStringLiteral("0"));
+    // The end of the asking cursor is taken by the next call.
+    s->Ping();
     EXPECT_EQ(sessionState(admin.get(), *s), "idle");
     // One that fills its batch exactly says so with the next batch, an empty one.
     auto full = s->Select(QStringLiteral("select g from generate_series(1, 5) g"), nullptr, 5);
@@ -716,6 +718,8 @@ TEST_F(Oci, ASmallSelectLeavesNoTransactionAndABigOneStreams)
     EXPECT_TRUE(full->IsAllRows());
     EXPECT_FALSE(s->InTransaction());
     EXPECT_EQ(scalarOf(*s, others), QStringLiteral("0"));
+    // The end of the asking cursor is taken by the next call.
+    s->Ping();
     EXPECT_EQ(sessionState(admin.get(), *s), "idle");
 
     // A million rows, read a batch at a time: the server makes only the rows asked for, which
