@@ -59,11 +59,13 @@ TStrToBoolFunc StrToBoolFunc = DefaultStrToBool;
 
 QVariant VarNull() { return QVariant::fromValue(nullptr); }
 
-bool VarIsNull(const QVariant &Value) { return !Value.isValid() || Value.typeId() == QMetaType::Nullptr; }
+// A variant of a type but without a value (QVariant(QMetaType(QMetaType::LongLong))) is null too.
+bool VarIsNull(const QVariant &Value) { return !Value.isValid() || Value.isNull(); }
 
 TbuDataType VarTypeToDataType(const QVariant &Value)
 {
-    if (VarIsNull(Value))
+    // A typed null keeps its type, so that it binds as a null of that type.
+    if (!Value.isValid() || Value.typeId() == QMetaType::Nullptr)
         return ftuString;
     switch (Value.typeId()) {
     case QMetaType::QString:
@@ -95,6 +97,8 @@ TbuDataType VarTypeToDataType(const QVariant &Value)
     }
     if (Value.metaType() == QMetaType::fromType<Currency>())
         return ftuCurrency;
+    if (Value.isNull())
+        return ftuString;
     throw EConvertError(QStringLiteral("Unhandled Variant Type"));
 }
 

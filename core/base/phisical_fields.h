@@ -104,7 +104,7 @@ public:
 
 // The Null variant (as opposed to the empty, invalid one); cells give it for null values.
 QVariant VarNull();
-// True for the empty (invalid) variant and for the Null variant.
+// True for the empty (invalid) variant, the Null variant and a variant of a type without a value.
 bool VarIsNull(const QVariant &Value);
 
 // The data type a variant value maps to; raises EConvertError "Unhandled Variant Type" otherwise.

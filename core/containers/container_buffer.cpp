@@ -118,6 +118,7 @@ TswContainerBuffer::~TswContainerBuffer()
     FBatchErrorsRecords.reset();
     // The container part goes first: its records still look up their keys here.
     TbuDataContainer::Clear(true);
+    FreeAllLoaded();
     if (FOwnSource) {
         TbuDataContainer *source = FSource;
         FSource = nullptr;
@@ -195,9 +196,34 @@ void TswContainerBuffer::SetRecordFlag(TbuRecord R, TBufferRecordFlag F)
 
 void TswContainerBuffer::DestroyRecord(TbuRecord &ARecord)
 {
-    if (ARecord)
+    if (ARecord) {
         FOrigKeys.remove(ARecord);
+        FreeLoaded(ARecord);
+    }
     TbuDataContainer::DestroyRecord(ARecord);
+}
+
+void TswContainerBuffer::KeepLoaded(TbuRecord R, TbuRecord ASourceRec)
+{
+    TbuRecord loaded = FLoaded.value(R);
+    if (!loaded) {
+        loaded = CreateRecord(rimNone);
+        FLoaded.insert(R, loaded);
+    }
+    CopyRecordFromSourceContainer(loaded, ASourceRec);
+}
+
+void TswContainerBuffer::FreeLoaded(TbuRecord R)
+{
+    if (TbuRecord loaded = FLoaded.take(R))
+        TbuDataContainer::DestroyRecord(loaded);
+}
+
+void TswContainerBuffer::FreeAllLoaded()
+{
+    for (TbuRecord loaded : std::as_const(FLoaded))
+        TbuDataContainer::DestroyRecord(loaded);
+    FLoaded.clear();
 }
 
 // ---------------------------------------------------------------- filling
@@ -207,6 +233,7 @@ TbuRecord TswContainerBuffer::AddRecordFromSourceContainer(TbuRecord SourceRec)
     TbuRecord r = CreateRecord(rimNone);
     CopyRecordFromSourceContainer(r, SourceRec);
     SetOriginalRecord(r, SourceRec);
+    KeepLoaded(r, SourceRec);
     SetRecordFlag(r, brfNone);
     AddRecord(r);
     return r;
@@ -256,6 +283,11 @@ void TswContainerBuffer::CopyFromBuffer(TswContainerBuffer *ABuffer)
         FflOrigRec->SetAsPointer(r, ABuffer->GetOriginalRecord(src));
         if (ABuffer->FOrigKeys.contains(src))
             FOrigKeys.insert(r, ABuffer->FOrigKeys.value(src));
+        if (TbuRecord loaded = ABuffer->FLoaded.value(src)) {
+            TbuRecord mine = CreateRecord(rimNone);
+            CopyRecordFrom(mine, loaded, true);
+            FLoaded.insert(r, mine);
+        }
         SetRecordFlag(r, ABuffer->GetRecordFlag(src));
         AddRecord(r);
     }
@@ -366,12 +398,16 @@ void TswContainerBuffer::SetFieldValueForAllRecs(const QString &FieldName, const
     TbuUpdateGuard guard(this);
     const QList<TbuRecord> rows(Records()->begin(), Records()->end());
     for (TbuRecord r : rows) {
-        if (f->GetAsVariant(r) == Value || (IsNullForField(f, Value) && f->IsNull(r)))
+        if (IsNullForField(f, Value) && f->IsNull(r))
             continue;
         TbuRecord e = UserEdit(r);
         try {
+            // Compared as the cell holds it: 1 and 1.0000 are one amount.
             f->SetAsVariant(e, Value);
-            UserPost();
+            if (f->IsEqual(e, f, r))
+                UserCancel();
+            else
+                UserPost();
         } catch (...) {
             UserCancel();
             throw;
@@ -531,6 +567,7 @@ void TswContainerBuffer::Clear(bool SetClearCount)
 {
     FreeStandIns();
     TbuDataContainer::Clear(SetClearCount);
+    FreeAllLoaded();
     FRecsToDelete.clear();
     FOrigKeys.clear();
 }

@@ -6,7 +6,10 @@
 //
 // Every copied row remembers the key it had in the source when it was copied, so that its link
 // to the source row ("$$orig_rec") is found again after the source reloads, and the database row
-// is addressed by the key it has there even when the user changed the key in the buffer.
+// is addressed by the key it has there even when the user changed the key in the buffer. It also
+// keeps the values it was copied with: an update sets only the columns the row changed, and finds
+// the row by its key and those columns' loaded values, so that it never overwrites what another
+// session committed meanwhile (that row fails as changed by another user).
 
 #include "base/ora_fields.h"
 #include "containers/calc_fields.h"
@@ -202,6 +205,12 @@ private:
     bool FDoNotNotify = false;
     // The key each copied row had in the source.
     QHash<TbuRecord, QVariantList> FOrigKeys;
+    // The values each copied row had when it was copied or last applied: an update writes only
+    // what changed since, and only while the database row still holds those values.
+    QHash<TbuRecord, TbuRecord> FLoaded;
+    void KeepLoaded(TbuRecord R, TbuRecord ASourceRec);
+    void FreeLoaded(TbuRecord R);
+    void FreeAllLoaded();
     TEventerHandle FSourceEventer = 0;
     bool FApplying = false;
     QList<TbuField *> FSecretFields;

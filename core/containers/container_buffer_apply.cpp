@@ -458,47 +458,84 @@ void TswContainerBuffer::ApplyUpdates(bool Commit, bool BatchErrors)
         if (GetRecordFlag(r) == brfUpdated)
             rows.append(r);
     const TbuFieldPtrList keyFields = TbvxSQLHelper::GetKeyFields(FSource, {});
-    QList<QVariantList> keys;
+    const TbuFieldPtrList candidates = SQLFieldsOf(FSource, ffuSQLSkipUpdate);
+    // Rows go by the columns they changed: each group is one statement that sets only those and
+    // finds its rows by key and the loaded values of those columns.
+    struct TGroup
+    {
+        TbuFieldPtrList SetFields;
+        bool Guarded = false;
+        QList<TbuRecord> Rows;
+        QList<QVariantList> Keys;
+    };
+    std::vector<TGroup> groups;
     for (TbuRecord r : rows) {
+        TbuRecord src = GetOriginalRecord(r);
+        if (!FLoaded.contains(r) && src)
+            KeepLoaded(r, src);
+        const TbuRecord loaded = FLoaded.value(r);
+        TbuFieldPtrList changed;
+        for (TbuField *f : candidates) {
+            TbuField *mine = FieldByName(f->Name());
+            if (!loaded || !mine->IsEqual(r, mine, loaded))
+                changed.append(f);
+        }
+        if (changed.isEmpty())
+            continue;
+        if (keyFields.isEmpty())
+            throw BufferError(QStringLiteral("Can't update rows: primary key not specified"));
         QVariantList k;
         if (FOrigKeys.contains(r) && FOrigKeys.value(r).size() == keyFields.size())
             k = FOrigKeys.value(r);
-        else if (TbuRecord src = GetOriginalRecord(r))
+        else if (src)
             for (TbuField *f : keyFields)
                 k.append(f->GetAsVariant(src));
         else
             for (TbuField *f : keyFields)
                 k.append(FieldByName(f->Name())->GetAsVariant(r));
-        keys.append(k);
-    }
-    // Only columns that some row changed.
-    TbuFieldPtrList setFields;
-    for (TbuField *f : SQLFieldsOf(FSource, ffuSQLSkipUpdate)) {
-        TbuField *mine = FieldByName(f->Name());
-        for (TbuRecord r : rows) {
-            TbuRecord src = GetOriginalRecord(r);
-            if (!src || !mine->IsEqual(r, f, src)) {
-                setFields.append(f);
-                break;
-            }
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const TGroup &x) {
+            return x.SetFields == changed && x.Guarded == bool(loaded);
+        });
+        if (g == groups.end()) {
+            groups.push_back({changed, bool(loaded), {}, {}});
+            g = groups.end() - 1;
         }
+        g->Rows.append(r);
+        g->Keys.append(k);
     }
-    if (rows.isEmpty() || setFields.isEmpty()) {
+    if (groups.empty()) {
         if (Commit)
             DBConnection()->Commit();
         return;
     }
-    if (keyFields.isEmpty())
-        throw BufferError(QStringLiteral("Can't update rows: primary key not specified"));
-    const TbuFieldPtrList withNulls = KeyFieldsWithNulls(keyFields, keys);
-    const QString sql = TbvxSQLHelper::GenerateUpdateQuery(FSource, setFields, keyFields, withNulls, {}, false);
-    TBindParams params;
-    int pos = 1;
-    for (TbuField *f : setFields)
-        params.Add(FieldByName(f->Name()), pos++, odIn);
-    for (TbuField *f : keyFields)
-        params.Add(FieldByName(f->Name()), pos++, odIn);
-    ExecuteRows(sql, params, rows, &keys, int(setFields.size()), Commit, BatchErrors);
+    for (size_t i = 0; i < groups.size(); ++i) {
+        TGroup &g = groups[i];
+        const TbuFieldPtrList withNulls = KeyFieldsWithNulls(keyFields, g.Keys);
+        const TbuFieldPtrList guard =
+            g.Guarded ? TbvxSQLHelper::GetGuardFields(g.SetFields, keyFields) : TbuFieldPtrList();
+        QString sql = TbvxSQLHelper::GenerateUpdateQuery(FSource, g.SetFields, keyFields, withNulls, {}, false);
+        if (!guard.isEmpty())
+            sql += QStringLiteral(" and ") +
+                   TbvxSQLHelper::SQLFieldsBindsForGuard(guard, int(g.SetFields.size() + keyFields.size()));
+        TBindParams params;
+        int pos = 1;
+        for (TbuField *f : g.SetFields)
+            params.Add(FieldByName(f->Name()), pos++, odIn);
+        for (TbuField *f : keyFields)
+            params.Add(FieldByName(f->Name()), pos++, odIn);
+        for (TbuField *f : guard)
+            params.Add(FieldByName(f->Name()), pos++, odIn);
+        // The loaded values follow the keys, bound like them from values kept apart from the row.
+        for (int r = 0; r < g.Rows.size(); ++r) {
+            const TbuRecord loaded = FLoaded.value(g.Rows[r]);
+            for (TbuField *f : guard) {
+                TbuField *mine = FieldByName(f->Name());
+                g.Keys[r].append(mine->SQLIsNull(loaded) ? QVariant() : mine->GetAsVariant(loaded));
+            }
+        }
+        ExecuteRows(sql, params, g.Rows, &g.Keys, int(g.SetFields.size()), Commit && i + 1 == groups.size(),
+                    BatchErrors);
+    }
 }
 
 void TswContainerBuffer::ApplyInserts(bool Commit, bool BatchErrors, TRPKMode Mode)
@@ -641,6 +678,7 @@ void TswContainerBuffer::ApplyBatchOnAppSide()
                         FSource->UpdateRecord(src);
                     }
                     SetOriginalRecord(r, src);
+                    KeepLoaded(r, src);
                 }
                 SetRecordFlag(r, brfNone);
             } else if (flag == brfInserted) {
@@ -658,6 +696,7 @@ void TswContainerBuffer::ApplyBatchOnAppSide()
                 }
                 SetRecordFlag(r, brfNone);
                 SetOriginalRecord(r, src);
+                KeepLoaded(r, src);
             }
         }
     } catch (...) {

@@ -244,6 +244,14 @@ void TbuContainerPoster::TransactionEnded(TbuDataContainer &C, TTransactionEnd H
         for (TbuRecord r : posted) {
             const quint32 flags = TbuRecordSet::GetRecordFlags(r);
             TbuRecordSet::SetRecordFlags(r, rfPostedInTransaction | rfKeyFromDatabase, 0);
+            if (How == teRolledBack) {
+                // Undone on purpose: the row goes from memory, as UserRollback takes it. Without
+                // an owner no record set frees it, and a caller that still holds it sees it has none.
+                SetRecordOwner(r, nullptr);
+                C.DeleteRecord(r);
+                C.FRolledBack.push_back(r);
+                continue;
+            }
             if (How != teLost)
                 continue;
             // Not in the database: a pending insert again, to be posted anew.
@@ -254,7 +262,8 @@ void TbuContainerPoster::TransactionEnded(TbuDataContainer &C, TTransactionEnd H
             C.UpdateRecord(r);
         }
     }
-    if (How == teLost && C.FTxChanged)
+    // Updates and deletes of the transaction are undone: the container reads the rows again.
+    if (How != teCommitted && C.FTxChanged)
         C.Invalidate();
     C.FTxInserted = false;
     C.FTxChanged = false;
@@ -348,30 +357,12 @@ void TbuContainerPoster::SQLUpdateRecord(TbuDataContainer &C, TbuRecord OldRec, 
         CheckSingleRow(&C, keys, OldRec, Options);
         // The written columns must still hold what was loaded: a row another session changed
         // meanwhile matches nothing, and its newer values are not overwritten.
-        // Large objects are not compared (their loaded value may be a stand-in); times of day
-        // have no second-rounding here.
-        QStringList guard;
-        for (TbuField *f : set) {
-            const TbuDataType t = f->DataType();
-            if (keys.contains(f) || t == ftuBLOB || t == ftuCLOB || t == ftuBFile || t == ftuObject || t == ftuPointer
-                || t == ftuTime)
-                continue;
-            if (f->SQLIsNull(OldRec)) {
-                guard.append(f->RefName() + QStringLiteral(" is null"));
-                continue;
-            }
-            const QString bind = u':' + QString::number(pos);
-            vars.Add(t, QString::number(pos++), btIn)->SetAsVariant(f->SQLValue(OldRec));
-            // Date-times travel to the second: the column is compared rounded alike.
-            if (t == ftuDate || t == ftuDateTime)
-                guard.append(
-                    QStringLiteral("date_trunc('second', %1 + interval '0.5 second') = %2").arg(f->RefName(), bind));
-            else
-                guard.append(f->RefName() + QStringLiteral(" = ") + bind);
-        }
+        const TbuFieldPtrList guard = TbvxSQLHelper::GetGuardFields(set, keys);
+        const int guardFrom = pos - 1;
+        TbvxSQLHelper::PrepareGuardValues(guard, OldRec, &vars, pos);
         QString query = TbvxSQLHelper::GenerateUpdateQuery(&C, set, keys, nulls, {}, true);
         if (!guard.isEmpty())
-            query += QStringLiteral(" and ") + guard.join(QLatin1String(" and "));
+            query += QStringLiteral(" and ") + TbvxSQLHelper::SQLFieldsBindsForGuard(guard, guardFrom);
         const int rows = ExecuteWrite(ConnOf(&C), query, SQLOptionsToDBOptions(Options), &vars);
         if (rows == 0)
             throw ERecordChanged(kChangedByOther);

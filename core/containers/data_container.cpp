@@ -10,6 +10,7 @@
 #include <QDate>
 
 #include <cstdlib>
+#include <utility>
 #include <new>
 
 // ---------------------------------------------------------------- exceptions and small types
@@ -725,6 +726,8 @@ void TbuDataContainer::DeleteRecord(TbuRecord ARecord)
 
 void TbuDataContainer::Clear(bool)
 {
+    for (TbuRecord r : std::exchange(FRolledBack, {}))
+        DestroyRecord(r);
     SendEvent(devBeforeDataChange);
     FLocker.BeginWrite();
     try {

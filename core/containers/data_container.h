@@ -435,6 +435,9 @@ protected:
     // Writes in the connection's open transaction: inserts (records flagged), other changes.
     bool FTxInserted = false;
     bool FTxChanged = false;
+    // Rows of a rolled-back transaction: out of every record set, their memory kept until the
+    // next clear, since a caller may still ask who owns a record it posted.
+    std::vector<TbuRecord> FRolledBack;
     quint32 FCapacity = 0;
     TbuXMLNode *FDOMNode = nullptr;
     std::unique_ptr<TbuSubstVariables> FSubstVariables;

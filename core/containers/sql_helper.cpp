@@ -266,6 +266,41 @@ QString TbvxSQLHelper::SQLFieldsBindsForSet(const TbuFieldPtrList &AFields)
     return SQLFieldsBindsDelimFmt(QStringLiteral("%1 = %2"), QStringLiteral(", "), AFields, {}, 0, true, false);
 }
 
+TbuFieldPtrList TbvxSQLHelper::GetGuardFields(const TbuFieldPtrList &FieldsToSet, const TbuFieldPtrList &KeyFields)
+{
+    TbuFieldPtrList out;
+    for (TbuField *f : FieldsToSet) {
+        const TbuDataType t = f->DataType();
+        if (KeyFields.contains(f) || t == ftuBLOB || t == ftuCLOB || t == ftuBFile || t == ftuObject || t == ftuPointer
+            || t == ftuTime)
+            continue;
+        out.append(f);
+    }
+    return out;
+}
+
+void TbvxSQLHelper::PrepareGuardValues(const TbuFieldPtrList &AGuardFields, TbuRecord AOldRecord,
+                                       TbuBindVariables *ABindVariables, int &BindPos)
+{
+    for (TbuField *f : AGuardFields)
+        AddBind(ABindVariables, f, AOldRecord, BindPos++);
+}
+
+QString TbvxSQLHelper::SQLFieldsBindsForGuard(const TbuFieldPtrList &AGuardFields, int AOffset)
+{
+    QStringList items;
+    for (int i = 0; i < AGuardFields.size(); ++i) {
+        TbuField *f = AGuardFields[i];
+        const QString bind = u':' + QString::number(AOffset + i + 1);
+        const TbuDataType t = f->DataType();
+        const QString column = t == ftuDate || t == ftuDateTime
+                                   ? QStringLiteral("date_trunc('second', %1 + interval '0.5 second')").arg(f->RefName())
+                                   : f->RefName();
+        items.append(column + QStringLiteral(" is not distinct from ") + bind);
+    }
+    return items.join(QLatin1String(" and "));
+}
+
 QString TbvxSQLHelper::SQLFieldsBindsForWhere(const TbuFieldPtrList &AFields, const TbuFieldPtrList &AFieldsWithNulls,
                                               int AOffset, bool OneRecordMode, bool UseTableAliasForFields)
 {

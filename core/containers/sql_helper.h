@@ -68,6 +68,18 @@ public:
     static QString SQLFieldsBindsForWhere(const TbuFieldPtrList &AFields, const TbuFieldPtrList &AFieldsWithNulls,
                                           int AOffset, bool OneRecordMode, bool UseTableAliasForFields = false);
 
+    // Guarded updates: the row is written only while the columns it changes still hold the values
+    // that were loaded, so that a row another session changed meanwhile matches nothing.
+    // The guarded columns of FieldsToSet: not the keys (the where clause has them), not large
+    // objects (their loaded value may be a stand-in), not times of day (no second-rounding here).
+    static TbuFieldPtrList GetGuardFields(const TbuFieldPtrList &FieldsToSet, const TbuFieldPtrList &KeyFields);
+    // Binds the loaded values of the guarded columns from AOldRecord, numbered on from BindPos.
+    static void PrepareGuardValues(const TbuFieldPtrList &AGuardFields, TbuRecord AOldRecord,
+                                   TbuBindVariables *ABindVariables, int &BindPos);
+    // " and "-joined tests, null-safe, each column against :AOffset+1, :AOffset+2, ...; date-times
+    // travel to the second, so the column is compared rounded alike.
+    static QString SQLFieldsBindsForGuard(const TbuFieldPtrList &AGuardFields, int AOffset);
+
     // A plain select of one row by its key; the key placeholders start at :1.
     static QString GenerateSelectIntoPLS(TbuDataContainer *AContainer, const TbuFieldPtrList &FieldsToSelect,
                                          const TbuFieldPtrList &KeyFields, const TbuFieldPtrList &KeyFieldsWithNulls,

@@ -1225,35 +1225,10 @@ void TOciService::describeColumns(TOciCursor &cur, const PGresult *r)
 std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const QString &sql,
                                                     const TOciParams *params, int fetchRows)
 {
-    // Outside a transaction a select runs first as one statement capped one row past the batch:
-    // a result that fits is complete with no cursor and no transaction. One that does not runs
-    // again through a cursor, and so does its text from then on. Its first run committed on its
-    // own, so a select that wrote would write twice: selects write nothing, as on Oracle.
-    const QByteArray &plainSql = plan.steps[0].text.sql;
-    if (m_tx == Tx::None && !plan.locking && !m_bigSelects.contains(plainSql)) {
-        Cmd q;
-        TOciSqlText text = plan.steps[0].text;
-        // The line break ends a comment that the text may end with.
-        text.sql = "SELECT * FROM (" + text.sql + "\n) bvx_q LIMIT " + QByteArray::number(qint64(fetchRows) + 1);
-        bind(q, text, params, true);
-        std::vector<Cmd> cmds;
-        cmds.push_back(std::move(q));
-        std::vector<Res> res = run(cmds, true);
-        const int bad = firstError(res);
-        if (bad >= 0)
-            raise(res, bad);
-        if (PQntuples(res[0].r) <= fetchRows) {
-            std::unique_ptr<TOciCursor> cur(new TOciCursor(nullptr, QByteArray(), fetchRows));
-            describeColumns(*cur, res[0].r);
-            cur->takeBatch(res[0].r);
-            res[0].r = nullptr;
-            cur->m_done = true;
-            return cur;
-        }
-        if (m_bigSelects.size() >= 256)
-            m_bigSelects.clear();
-        m_bigSelects.insert(plainSql);
-    }
+    // Every select runs once, through its cursor: a select that calls a writing routine writes
+    // once per row, and a result bigger than the first batch is fetched from the same cursor.
+    // Outside a transaction the cursor opens a read one, which ends with it (a result that fits
+    // in its first batch ends it at once).
     const QByteArray name = "bvx_c" + QByteArray::number(++m_cursorCounter);
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;

@@ -8,11 +8,9 @@
 // only by Commit or Rollback), and can be broken from another thread.
 //
 // TOciCursor is an open select: rows come in batches of the fetch count through a WITH HOLD
-// cursor, so that other statements, commits included, may run while it is open. Outside a
-// transaction a select first runs as one statement capped one row past its first batch; a
-// result that fits needs no cursor at all, a bigger one runs again through the cursor (and so
-// does its text later on). A cursor begun outside a transaction opens a read-only one that the
-// layer ends itself when its last cursor is done. While the caller reads a batch, the next one is already asked for, so that
+// cursor, so that other statements, commits included, may run while it is open. A select runs
+// once, whatever it calls: its later batches come from the same cursor. A cursor begun outside a
+// transaction opens a read-only one that the layer ends itself when its last cursor is done. While the caller reads a batch, the next one is already asked for, so that
 // the server works meanwhile; its answer is taken by the next call on the connection. A select
 // FOR UPDATE holds its locks: its cursor lives only until the transaction ends.
 //
@@ -342,8 +340,6 @@ private:
     std::vector<Cmd> m_pendingCmds; // empty: nothing pending
     size_t m_pendingFetch = 0;
     bool m_pendingEndUndoAll = false; // a failed end undoes the whole transaction
-    // Select texts whose results did not fit in their first batch: they go through a cursor.
-    QSet<QByteArray> m_bigSelects;
 
     // Shared with the breaking threads.
     std::mutex m_breakMutex;

@@ -202,6 +202,17 @@ TEST_F(OraConn, BindsAndSingleRowSelects)
                           QStringLiteral("x;'y;z';NULL"));
     EXPECT_EQ(list->GetAsString(0), QStringLiteral("xy;z"));
     EXPECT_EQ(list->GetAsInteger(1), 1);
+    // A variant of a type without a value binds as null, never as that type's zero.
+    const QVariantList nulls =
+        c->Select(QStringLiteral("select coalesce(:a, -1), :b is null, :c is null, coalesce(:d, 2.5) from dual"),
+                  QVariantList{QVariant(QMetaType::fromType<qlonglong>()), QVariant(QMetaType::fromType<QDateTime>()),
+                               QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<Currency>())})
+            .toList();
+    ASSERT_EQ(nulls.size(), 4);
+    EXPECT_EQ(nulls[0].toLongLong(), -1);
+    EXPECT_TRUE(nulls[1].toBool());
+    EXPECT_TRUE(nulls[2].toBool());
+    EXPECT_EQ(nulls[3].toString(), QStringLiteral("2.5"));
     EXPECT_EQ(c->CallFunctionI(QStringLiteral("null::int"), 77), 77);
     EXPECT_EQ(c->CallFunctionI(QStringLiteral("greatest"), QStringLiteral(":a, :b"), QVariantList{4, 9}, 0), 9);
     EXPECT_EQ(c->CallFunctionS(QStringLiteral("null::text")), QString());

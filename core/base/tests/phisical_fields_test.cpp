@@ -412,6 +412,32 @@ TEST(CellConvert, VariantsDispatchByKind)
     EXPECT_EQ(ConvertErrorText([] { VarTypeToDataType(QVariant(QByteArray("x"))); }), "Unhandled Variant Type");
 }
 
+// A variant of a type but without a value is null: it nulls a cell and binds as a null of its type.
+TEST(CellConvert, TypedNullVariantsAreNull)
+{
+    struct Row
+    {
+        QMetaType type;
+        TbuDataType t;
+    };
+    const Row rows[] = {{QMetaType::fromType<qlonglong>(), ftuInt64}, {QMetaType::fromType<int>(), ftuInteger},
+                        {QMetaType::fromType<double>(), ftuFloat},    {QMetaType::fromType<bool>(), ftuBoolean},
+                        {QMetaType::fromType<QDateTime>(), ftuDateTime}, {QMetaType::fromType<QString>(), ftuString},
+                        {QMetaType::fromType<Currency>(), ftuCurrency}, {QMetaType::fromType<QByteArray>(), ftuString}};
+    for (const Row &r : rows) {
+        const QVariant v(r.type);
+        SCOPED_TRACE(r.type.name());
+        EXPECT_TRUE(VarIsNull(v));
+        EXPECT_EQ(VarTypeToDataType(v), r.t);
+        TestCell c(TphInteger64::Instance());
+        TphInteger64::Instance().SetAsInt64(c, 5);
+        TphInteger64::Instance().SetAsVariant(c, v);
+        EXPECT_TRUE(TphInteger64::Instance().IsNull(c));
+    }
+    // A null text is a value of its own kind, not a typed null.
+    EXPECT_FALSE(VarIsNull(QVariant(QString())));
+}
+
 TEST(CellBoolean, CharacterAndTextRules)
 {
     const TphBoolean &B = TphBoolean::Instance();

@@ -325,3 +325,90 @@ TEST_F(Buffer, PlaceholdersAndTrace)
                      QStringLiteral("update buf_items set qty = qty * 10 where id = :id::bigint"), true);
     EXPECT_EQ(Scalar(QStringLiteral("select sum(qty) from buf_items")), QStringLiteral("42"));
 }
+
+// Another session commits while the buffer is open, and the source reloads meanwhile: an update
+// writes only the columns its row changed, and only while they hold what was loaded (null too).
+TEST_F(Buffer, UpdatesWriteOnlyChangedColumnsWhileTheyHoldTheLoadedValues)
+{
+    exec(*conn, QStringLiteral("update buf_items set qty = null where id = 4"));
+    exec(*conn, QStringLiteral("update buf_items set amount = null where id = 5"));
+    conn->Commit();
+    src->SQLCheckUp(false, true);
+    const QString table = QStringLiteral("select string_agg(id || ':' || name || ':' || coalesce(qty::text, '-') || ':' "
+                                         "|| coalesce(amount::text, '-'), ',' order by id) from buf_items");
+    TswContainerBuffer b(src);
+    b.AddAllRecordsFromSourceContainer();
+    Edit(b, BufById(b, 1), "qty", 10);
+    Edit(b, BufById(b, 2), "name", QStringLiteral("two"));
+    Edit(b, BufById(b, 3), "qty", 30);
+    Edit(b, BufById(b, 4), "qty", 40);
+    Edit(b, BufById(b, 5), "amount", QStringLiteral("5.5"));
+    auto other = makeConn();
+    exec(*other, QStringLiteral("update buf_items set name = 'other1' where id = 1"));
+    exec(*other, QStringLiteral("update buf_items set qty = 33 where id = 3"));
+    other->Commit();
+    // The source shows the other session's values now; the buffer still knows what it loaded.
+    src->SQLCheckUp(false, true);
+    const QString theirs = QStringLiteral("1:other1:1:1.5000,2:row 2:2:3.0000,3:row 3:33:4.5000,4:row 4:-:6.0000,"
+                                          "5:row 5:5:-");
+    EXPECT_EQ(Scalar(table), theirs);
+    EXPECT_THROW(b.ApplyBatch(true, true), ERecordChanged);
+    EXPECT_EQ(Scalar(table), theirs);
+
+    // The checking apply lists exactly the rows whose written columns another session changed;
+    // a loaded null matches a null and nothing else.
+    exec(*other, QStringLiteral("update buf_items set amount = 1 where id = 5"));
+    other->Commit();
+    QStringList listed;
+    ShowBatchErrorsHook = [&](const TShowBatchErrorsOptions &o) {
+        for (TbuRecord r : *o.Buffer->BatchErrorsRecords())
+            listed << o.Buffer->FieldByName(u"name")->AsString(r);
+        return true;
+    };
+    EXPECT_TRUE(b.ApplyBatchWithCheckErrors(true, true));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("row 3"), QStringLiteral("row 5")}));
+    EXPECT_EQ(Scalar(table), QStringLiteral("1:other1:10:1.5000,2:two:2:3.0000,3:row 3:33:4.5000,4:row 4:40:6.0000,"
+                                            "5:row 5:5:1.0000"));
+    EXPECT_TRUE(TswContainerBuffer::IsBatchFailed(BufById(b, 3)));
+    EXPECT_EQ(b.GetRecordFlag(BufById(b, 3)), brfUpdated);
+
+    // An applied row starts again from what it wrote.
+    Edit(b, BufById(b, 1), "qty", 11);
+    listed.clear();
+    EXPECT_TRUE(b.ApplyBatchWithCheckErrors(true, true));
+    ShowBatchErrorsHook = nullptr;
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("row 3"), QStringLiteral("row 5")}));
+    EXPECT_EQ(Scalar(QStringLiteral("select name || ':' || qty from buf_items where id = 1")), QStringLiteral("other1:11"));
+}
+
+// A value that equals the cell in the field's own terms changes nothing, whatever its type.
+TEST_F(Buffer, SettingAllRowsMarksOnlyRowsWhoseValueDiffers)
+{
+    struct Case {
+        const char *name;
+        QVariant value;
+    } cases[] = {{"integer", QVariant(3)},
+                 {"64-bit", QVariant::fromValue<qlonglong>(3)},
+                 {"double", QVariant(3.0)},
+                 {"text", QVariant(QStringLiteral("3.0000"))},
+                 {"currency", QVariant::fromValue(Currency::FromRaw(30000))}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TswContainerBuffer b(src);
+        b.AddAllRecordsFromSourceContainer();
+        b.SetFieldValueForAllRecs(QStringLiteral("amount"), c.value);
+        QString flags;
+        for (qint64 i = 1; i <= 5; ++i)
+            flags += QString::number(b.GetRecordFlag(BufById(b, i)));
+        // Row 2 holds 3.0000 already.
+        EXPECT_EQ(flags, QStringLiteral("20222"));
+        b.ApplyBatch(true, true);
+        EXPECT_EQ(Scalar(QStringLiteral("select string_agg(distinct amount::text, ',') from buf_items")),
+                  QStringLiteral("3.0000"));
+        exec(*conn, QStringLiteral("update buf_items set amount = id * 1.5"));
+        conn->Commit();
+        src->SQLCheckUp(false, true);
+    }
+}

@@ -150,10 +150,12 @@ TEST_F(Posting, PendingInsertsStayInMemoryUntilProcessed)
     name->SetAsString(added, QStringLiteral("uncommitted"));
     c->UserPost(sqoCommitPending);
     EXPECT_EQ(TbuRecordSet::GetRecordFlags(added) & rfPendingMask, rfCommitPending);
+    // The rollback takes both rows of its transaction, the processed one too.
     conn->Rollback();
     c->UserRollback();
     EXPECT_FALSE(c->Records()->IsValidRecord(added));
-    EXPECT_EQ(c->Records()->RecordCount(), 4);
+    EXPECT_FALSE(c->Records()->IsValidRecord(r));
+    EXPECT_EQ(c->Records()->RecordCount(), 3);
 }
 
 TEST_F(Posting, RowLockFromAnotherSessionAndTheTransactionStaysUsable)
@@ -361,4 +363,50 @@ TEST_F(Posting, InsertsOfALostOrFailedTransactionArePendingAgain)
     lost->UserPost(sqoCommit);
     EXPECT_EQ(TbuRecordSet::GetRecordFlags(ok) & rfPendingMask, 0u);
     EXPECT_FALSE(lid->IsNull(ok));
+}
+
+// A rollback of the session undoes the containers' work of the transaction as UserRollback does:
+// its inserts leave memory at once (a caller holding one sees it has no owner), and rows it
+// updated or deleted are read again on the next check-up. A commit keeps everything.
+TEST_F(Posting, ARollbackOfTheSessionRevertsWhatTheContainersShow)
+{
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        c->SQLCheckUp(false, true);
+        ASSERT_EQ(c->Records()->RecordCount(), 3);
+        TbuRecord added = c->UserInsert();
+        name->SetAsString(added, QStringLiteral("new"));
+        added = c->UserPost();
+        TbuRecord pending = c->UserInsert();
+        name->SetAsString(pending, QStringLiteral("new, commit pending"));
+        pending = c->UserPost(sqoCommitPending);
+        TbuRecord e = c->UserEdit(ById(1));
+        name->SetAsString(e, QStringLiteral("changed"));
+        c->UserPost();
+        c->UserDelete(ById(2));
+        ASSERT_EQ(c->Records()->RecordCount(), 4);
+        ASSERT_TRUE(conn->InTransaction());
+        if (commit) {
+            conn->Commit();
+            EXPECT_EQ(c->Records()->RecordCount(), 4);
+            EXPECT_EQ(RecordOwner(added), c->Records());
+            EXPECT_FALSE(c->State().testFlag(csuNeedRefresh));
+            break;
+        }
+        conn->Rollback();
+        EXPECT_FALSE(c->Records()->IsValidRecord(added));
+        EXPECT_FALSE(c->Records()->IsValidRecord(pending));
+        EXPECT_EQ(RecordOwner(added), nullptr);
+        EXPECT_EQ(c->Records()->RecordCount(), 2);
+        EXPECT_TRUE(c->State().testFlag(csuNeedRefresh));
+        c->UserRollback();
+        c->SQLCheckUp(false, false);
+        EXPECT_EQ(c->Records()->RecordCount(), 3);
+        EXPECT_EQ(name->AsString(ById(1)), QStringLiteral("a"));
+        EXPECT_NE(ById(2), nullptr);
+    }
+    EXPECT_EQ(conn->Select(QStringLiteral("select string_agg(name, ',' order by id) from post_items"),
+                           static_cast<TbuBindVariables *>(nullptr))
+                  .toString(),
+              QStringLiteral("changed,c,new,new, commit pending"));
 }

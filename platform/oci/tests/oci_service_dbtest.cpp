@@ -698,17 +698,32 @@ std::string sessionState(PGconn *admin, const TOciService &s)
 
 TEST_F(Oci, ASmallSelectLeavesNoTransactionAndABigOneStreams)
 {
-    // A result that fits in its first batch is complete at once: no cursor, nothing left open.
-    auto small = s->Select(QStringLiteral("select g from generate_series(1, 5) g"), nullptr, 5);
-    EXPECT_EQ(small->RowCount(), 5);
+    // The cursors of this session but the one that asks.
+    const QString others =
+        QStringLiteral("select count(*) from pg_cursors where name <> '' and statement not like '%pg_cursors%'");
+    // A result smaller than its first batch is complete at once, and nothing is left open.
+    auto small = s->Select(QStringLiteral("select g from generate_series(1, 4) g"), nullptr, 5);
+    EXPECT_EQ(small->RowCount(), 4);
     EXPECT_TRUE(small->IsAllRows());
     EXPECT_EQ(small->Fetch(), 0);
     EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(scalarOf(*s, others), QStringLiteral("0"));
+    // The end of the asking cursor is taken by the next call.
+    s->Ping();
     EXPECT_EQ(sessionState(admin.get(), *s), "idle");
-    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from pg_cursors where name <> ''")), QStringLiteral("0"));
+    // One that fills its batch exactly says so with the next batch, an empty one.
+    auto full = s->Select(QStringLiteral("select g from generate_series(1, 5) g"), nullptr, 5);
+    EXPECT_EQ(full->RowCount(), 5);
+    EXPECT_EQ(full->Fetch(), 0);
+    EXPECT_TRUE(full->IsAllRows());
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(scalarOf(*s, others), QStringLiteral("0"));
+    // The end of the asking cursor is taken by the next call.
+    s->Ping();
+    EXPECT_EQ(sessionState(admin.get(), *s), "idle");
 
     // A million rows, read a batch at a time: the server makes only the rows asked for, which
-    // the sequence counts (the capped first run, the first batch and the one asked for ahead).
+    // the sequence counts (the batches read and the one asked for ahead).
     exec(admin.get(), "drop sequence if exists oci_stream_seq; create sequence oci_stream_seq");
     const QString big = QStringLiteral("select g, nextval('oci_stream_seq') from generate_series(1, 1000000) g");
     auto c = s->Select(big, nullptr, 100);
@@ -722,15 +737,39 @@ TEST_F(Oci, ASmallSelectLeavesNoTransactionAndABigOneStreams)
     }
     for (size_t i = 0; i < seen.size(); ++i)
         ASSERT_EQ(seen[i], qint64(i) + 1);
-    EXPECT_LE(std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq")), 101 + 500);
+    EXPECT_LE(std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq")), 500);
     c.reset();
-    // The same text again goes straight to its cursor.
-    const qint64 before = std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq"));
-    auto again = s->Select(big, nullptr, 100);
-    EXPECT_EQ(again->RowCount(), 100);
-    EXPECT_LE(std::stoll(scalar(admin.get(), "select last_value from oci_stream_seq")) - before, 200);
-    again.reset();
     EXPECT_FALSE(s->InTransaction());
+}
+
+// A select runs once, whatever it calls: a routine that writes a row per call writes one per
+// row of the result, in a transaction of its own that ends with the cursor (as a select outside
+// a transaction commits its writes), or in the caller's open one.
+TEST_F(Oci, ASelectThatWritesRunsOnce)
+{
+    exec(admin.get(), "drop table if exists oci_calls; create table oci_calls(n int);"
+                      "create or replace function oci_call(n int) returns int language plpgsql as $$ "
+                      "begin insert into oci_calls values (n); return n; end $$");
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        exec(admin.get(), "truncate oci_calls");
+        if (inTransaction)
+            s->Execute(QStringLiteral("insert into oci_t values (1, 'open')"));
+        for (int rows : {3, 10, 25}) {
+            auto c = s->Select(QStringLiteral("select oci_call(g) from generate_series(1, %1) g").arg(rows), nullptr, 10);
+            int read = 0;
+            do
+                read += c->RowCount();
+            while (c->Fetch() > 0);
+            EXPECT_EQ(read, rows);
+        }
+        if (inTransaction) {
+            EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_calls"), "0");
+            s->Commit();
+        }
+        EXPECT_EQ(scalar(admin.get(), "select count(*) || '/' || count(distinct n) from oci_calls"), "38/25");
+        EXPECT_FALSE(s->InTransaction());
+    }
 }
 
 // Nested selects: each row of an open cursor runs a select of its own and a write, before the
@@ -776,7 +815,7 @@ TEST_F(Oci, AnErrorInTheMiddleOfAResult)
         int failingRow; // of 30, read 10 a batch
     } cases[] = {{"first batch, no transaction", false, 5},   {"later batch, no transaction", false, 15},
                  {"first batch, in a transaction", true, 5}, {"later batch, in a transaction", true, 15},
-                 {"past the capped run", false, 12}};
+                 {"just past the first batch", false, 12}};
     int id = 0;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
