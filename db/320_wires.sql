@@ -117,11 +117,11 @@ drop trigger if exists client_wires_state_begin on client_wires;
 create trigger client_wires_state_begin before update on client_wires
   for each row execute function bvx_client_wires_state_begin();
 
--- The ids of resources named in a_names (a comma-separated list) of the source and type whose
--- period overlaps the given one, comma-separated (null for none). An inactive entry meets
--- nothing. a_mode 0 counts every overlapping resource; any other value only those whose state
--- is enabled. A null source meets resources of any source.
-create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+-- The ids of resources named in a_names of the source and type whose period overlaps the
+-- given one, comma-separated (null for none). An inactive entry meets nothing. a_mode 0 counts
+-- every overlapping resource; any other value only those whose state is enabled. A null source
+-- meets resources of any source.
+create or replace function get_wires_inuse(a_names varchar[], a_is_active bigint, a_mode bigint, a_source_id bigint,
                                            a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
 returns varchar
 language sql
@@ -130,7 +130,7 @@ as $$
   select string_agg(cw.wire_id::text, ',' order by cw.wire_id)
     from brovix.client_wires cw
    where coalesce(a_is_active, 1) = 1
-     and cw.name = any (select btrim(n) from unnest(string_to_array(a_name, ',')) n where btrim(n) <> '')
+     and cw.name = any (select btrim(n) from unnest(a_names) n where btrim(n) <> '')
      and (a_source_id is null or cw.source_id = a_source_id
           or exists (select 1 from brovix.wire_types wt where wt.wire_type = cw.wire_type and wt.no_check_src_in_unique = 1))
      and cw.wire_type = a_wire_type
@@ -138,6 +138,17 @@ as $$
      and coalesce(cw.end_dt, 'infinity'::timestamp) >= coalesce(a_begin_dt, '-infinity'::timestamp)
      and (coalesce(a_mode, 0) = 0
           or exists (select 1 from brovix.wire_type_states st where st.state_id = cw.state_id and st.is_enable = 1))
+$$;
+
+-- The same for the names as one comma-separated text.
+create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+                                           a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
+returns varchar
+language sql
+stable
+as $$
+  select brovix.get_wires_inuse(cast(string_to_array(a_name, ',') as varchar[]), a_is_active, a_mode, a_source_id,
+                                a_wire_type, a_begin_dt, a_end_dt)
 $$;
 
 -- Takes a free resource into a service group from a_date; with a_with_deps its dependents go
@@ -234,4 +245,52 @@ as $$
                       and (g.end_date is null or g.end_date >= localtimestamp(0))
                     order by g.begin_date desc nulls last limit 1),
                   (select t.def_value from brovix.parameter_types t where t.param_code = a_code))
+$$;
+
+-- Two resources of one name, type and source are never in force at once, and one resource
+-- serves one service through one link at a time (a second link counts it twice in the
+-- service's wires_count). The screens test first, but two sessions can pass a test together:
+-- the database decides. Periods are closed, an empty end open, as the clash test reads them.
+-- The checks wait for the commit, so that a routine may end one period and begin the next in
+-- either order; a screen that wants the answer inside its own work calls the check procedures below.
+create extension if not exists btree_gist schema brovix;
+do $$
+begin
+  if not exists (select 1 from pg_constraint where conname = 'client_wires_name_period_excl') then
+    alter table client_wires add constraint client_wires_name_period_excl
+      exclude using gist (source_id with =, wire_type with =, name with =, tsrange(begin_dt, end_dt, '[]') with &&)
+      deferrable initially deferred;
+  end if;
+  if not exists (select 1 from pg_constraint where conname = 'service_client_wires_period_excl') then
+    alter table service_client_wires add constraint service_client_wires_period_excl
+      exclude using gist (service_id with =, wire_id with =, tsrange(begin_dt, end_dt, '[]') with &&)
+      deferrable initially deferred;
+  end if;
+end
+$$;
+
+-- Run one of the two checks above now, for what the transaction wrote so far; later writes
+-- are checked at the commit again. A name in force twice raises -20330, links of a resource and
+-- a service whose periods overlap -20331.
+create or replace procedure bvx_check_wire_names()
+language plpgsql
+as $$
+begin
+  set constraints client_wires_name_period_excl immediate;
+  set constraints client_wires_name_period_excl deferred;
+exception when exclusion_violation then
+  perform raise_application_error(-20330, 'Ресурс с таким названием уже действует в этом источнике'
+                                          || ' в пересекающийся период');
+end
+$$;
+
+create or replace procedure bvx_check_wire_links()
+language plpgsql
+as $$
+begin
+  set constraints service_client_wires_period_excl immediate;
+  set constraints service_client_wires_period_excl deferred;
+exception when exclusion_violation then
+  perform raise_application_error(-20331, 'Периоды связи ресурса с услугой пересекаются');
+end
 $$;
