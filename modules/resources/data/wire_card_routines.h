@@ -20,7 +20,7 @@
 
 class TbuDBConnection;
 
-// The database refused a name that another resource of the source holds in the period.
+// The database refused a name that another client's resource of the source holds in the period.
 class EWireNameInUse : public EbvxException
 {
 public:
@@ -133,8 +133,8 @@ public:
     // The ids (as the database lists them) of resources in use that clash with the names; the
     // names travel as one array, so that a name may hold a comma.
     QStringList WiresInUse(const QStringList &Names, bool Active, const TClientWireData &R);
-    // The database's own check of the names this transaction wrote so far: a name in force
-    // twice in a source raises EWireNameInUse.
+    // The database's own check of the names this transaction wrote so far: a name in force for
+    // another client in the period raises EWireNameInUse.
     void CheckNames();
 
     // Creating: the log of the batch, the accounts, one resource. Each resource goes in under

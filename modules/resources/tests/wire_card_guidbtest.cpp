@@ -184,13 +184,20 @@ TEST_F(WireCard, AClashInThePeriodSavesNothingAndKeepsTheNames)
 
 TEST_F(WireCard, ANameTheDatabaseRefusesIsShownAsTheClashAndNothingIsSaved)
 {
-    // The card's own test meets nothing for a resource that is not active; the database's
-    // check of the source's names still sees the one in force.
-    const std::string existing = scalar(c.get(), "select wire_id from client_wires where name = '4951110000'");
+    // Another client's number in force until the end of June. The card's own test meets nothing
+    // for a resource that is not active; the database's check of the names still sees it.
+    const std::string otherGroup = scalar(
+        c.get(), "select min(o.service_group_id) from service_groups o join client_contracts oc on oc.contract_id = o.contract_id"
+                 " where o.service_class = 'T' and oc.client_id <> (select cc.client_id from service_groups sg"
+                 " join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_group_id = "
+                     + std::to_string(group) + ")");
+    const std::string existing = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                                 " end_dt, service_group_id) values ('4951110700', 321, 'P', 'A',"
+                                                 " '2026-01-01', '2026-06-30', " + otherGroup + ") returning wire_id");
     TfrmClientWire card;
     Open(card);
     card.edBegin->SetValue(QDate(2026, 6, 1));
-    card.memNames->setPlainText(u"4951110000\n4951110202"_qs);
+    card.memNames->setPlainText(u"4951110700\n4951110202"_qs);
     card.cbState->setCurrentIndex(card.cbState->findData(u"Y"_qs));
     ASSERT_EQ(card.cbState->currentData().toString(), u"Y"_qs);
     QList<qint64> listed;
@@ -202,7 +209,7 @@ TEST_F(WireCard, ANameTheDatabaseRefusesIsShownAsTheClashAndNothingIsSaved)
     EXPECT_EQ(listed, QList<qint64>{std::stoll(existing)});
     EXPECT_TRUE(card.NotUniqFound);
     EXPECT_TRUE(card.NewWireIds.isEmpty());
-    EXPECT_EQ(Count("name in ('4951110000', '4951110202') and wire_id <> " + existing), "0");
+    EXPECT_EQ(Count("name in ('4951110700', '4951110202') and wire_id <> " + existing), "0");
     // Corrected, the card saves.
     card.memNames->setPlainText(u"4951110202"_qs);
     EXPECT_TRUE(card.Save());

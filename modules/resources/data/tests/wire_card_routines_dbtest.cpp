@@ -255,30 +255,45 @@ TEST_F(WireCardRoutines, NamesTravelAsOneArraySoThatACommaIsPartOfAName)
     EXPECT_EQ(r.WiresInUse({u"wcr \"q\"\\{x}"_qs, u"wcr-none"_qs}, true, w), QStringList{QString::number(quoted)});
 }
 
-TEST_F(WireCardRoutines, TheDatabaseRefusesANameInForceTwiceInASource)
+TEST_F(WireCardRoutines, TheDatabaseRefusesANameInForceForAnotherClient)
 {
-    // Another session took the name after this one's clash test.
-    const qint64 taken = FreeWire("wcr-race", "2026-01-01", "'2026-06-30'");
+    // Two telephony groups of two clients.
+    const std::string groups = scalar(
+        pg.get(), "select min(sg.service_group_id) || ',' || (select min(o.service_group_id) from service_groups o"
+                  " join client_contracts oc on oc.contract_id = o.contract_id where o.service_class = 'T'"
+                  " and oc.client_id <> min(cc.client_id)) from service_groups sg"
+                  " join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_class = 'T'"
+                  " and cc.client_id = (select min(c2.client_id) from service_groups g2 join client_contracts c2"
+                  " on c2.contract_id = g2.contract_id where g2.service_class = 'T')");
+    const qint64 own = std::stoll(groups.substr(0, groups.find(','))), other = std::stoll(groups.substr(groups.find(',') + 1));
+    // Another session took the name for the other client after this one's clash test.
+    const qint64 taken = std::stoll(scalar(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id,"
+                                                     " begin_dt, end_dt, service_group_id) values ('wcr-race', 201, 'P',"
+                                                     " 'A', '2026-01-01', '2026-06-30', " + std::to_string(other)
+                                                         + ") returning wire_id"));
     TWireCardRoutines r(db.get());
     TClientWireData w;
     w.SourceId = 201;
-    w.WireType = u"P"_qs;
     w.StateId = u"A"_qs;
     const struct
     {
         const char *what, *type;
+        qint64 group;
         QDate begin, end;
         bool refused;
     } cases[] = {
-        {"inside the other's period", "P", QDate(2026, 3, 1), QDate(), true},
-        {"on the other's last day", "P", QDate(2026, 6, 30), QDate(2026, 7, 31), true},
-        {"before, ending on its first day", "P", QDate(2025, 12, 1), QDate(2026, 1, 1), true},
-        {"the day after its end", "P", QDate(2026, 7, 1), QDate(), false},
-        {"another type of the same name", "R", QDate(2026, 3, 1), QDate(), false},
+        {"inside the other's period", "P", own, QDate(2026, 3, 1), QDate(), true},
+        {"on the other's last day", "P", own, QDate(2026, 6, 30), QDate(2026, 7, 31), true},
+        {"before, ending on its first day", "P", own, QDate(2025, 12, 1), QDate(2026, 1, 1), true},
+        {"the day after its end", "P", own, QDate(2026, 7, 1), QDate(), false},
+        {"another type of the same name", "R", own, QDate(2026, 3, 1), QDate(), false},
+        {"the same client again", "P", other, QDate(2026, 3, 1), QDate(), false},
+        {"a free one", "P", 0, QDate(2026, 3, 1), QDate(), false},
     };
     db->StartTransaction();
     for (const auto &c : cases) {
         w.WireType = QString::fromLatin1(c.type);
+        w.ServiceGroupId = c.group;
         w.BeginDt = c.begin.startOfDay();
         w.EndDt = c.end.isValid() ? c.end.startOfDay() : QDateTime();
         r.OkSavepoint();
@@ -292,6 +307,7 @@ TEST_F(WireCardRoutines, TheDatabaseRefusesANameInForceTwiceInASource)
     }
     // A writer that does not ask is refused at its commit.
     w.WireType = u"P"_qs;
+    w.ServiceGroupId = own;
     w.BeginDt = QDate(2026, 3, 1).startOfDay();
     w.EndDt = QDateTime();
     r.RowSavepoint();
@@ -301,6 +317,10 @@ TEST_F(WireCardRoutines, TheDatabaseRefusesANameInForceTwiceInASource)
         db->Rollback();
     EXPECT_EQ(scalar(pg.get(), "select string_agg(wire_id::text, ',') from client_wires where name = 'wcr-race'"),
               std::to_string(taken));
+    // A free resource taken into the own group later meets the other client's period too.
+    const qint64 free = FreeWire("wcr-race", "2026-03-01");
+    EXPECT_ANY_THROW(exec(pg.get(), "update client_wires set service_group_id = " + std::to_string(own)
+                                        + " where wire_id = " + std::to_string(free)));
 }
 
 TEST_F(WireCardRoutines, AnEditWritesItsChangesOnlyWhileTheRowHoldsWhatWasLoaded)
