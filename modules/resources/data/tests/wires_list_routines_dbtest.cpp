@@ -195,6 +195,25 @@ TEST_F(WiresListRoutines, ReservationIsSetAndClearedForTheListedResourcesOnly)
     EXPECT_EQ(scalar(pg.get(), reserved), "");
 }
 
+TEST_F(WiresListRoutines, ClassAndTypeLettersAreLiteralsOfTheFormatter)
+{
+    TWireListFilter f;
+    f.DisplayMode = cwdAll;
+    f.BeginDt = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    EXPECT_TRUE(Find(f).contains(u"busy1"_qs));
+    // A letter that is a quote is only a letter: nothing meets it, and the select still runs.
+    f.WireType = u"'"_qs;
+    EXPECT_TRUE(Find(f).isEmpty());
+    f.WireType = u"P"_qs;
+    EXPECT_TRUE(Find(f).contains(u"busy1"_qs));
+    f.SourceId = 0;
+    f.ServiceClass = u"' or ''='"_qs;
+    QString extra;
+    const QString condition = TWireListRoutines::FilterCondition(db.get(), f, extra);
+    EXPECT_TRUE(condition.contains(u"''' or ''''='''"_qs)) << condition.toStdString();
+    EXPECT_TRUE(LoadClientWireRows(db.get(), TWireListRoutines::StageFilteredIds(db.get(), extra, condition)).isEmpty());
+}
+
 TEST_F(WiresListRoutines, TheStateLogComesOldestFirst)
 {
     const qint64 id = IdOf("30a");
