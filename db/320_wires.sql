@@ -117,11 +117,11 @@ drop trigger if exists client_wires_state_begin on client_wires;
 create trigger client_wires_state_begin before update on client_wires
   for each row execute function bvx_client_wires_state_begin();
 
--- The ids of resources named in a_names (a comma-separated list) of the source and type whose
--- period overlaps the given one, comma-separated (null for none). An inactive entry meets
--- nothing. a_mode 0 counts every overlapping resource; any other value only those whose state
--- is enabled. A null source meets resources of any source.
-create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+-- The ids of resources named in a_names of the source and type whose period overlaps the
+-- given one, comma-separated (null for none). An inactive entry meets nothing. a_mode 0 counts
+-- every overlapping resource; any other value only those whose state is enabled. A null source
+-- meets resources of any source.
+create or replace function get_wires_inuse(a_names varchar[], a_is_active bigint, a_mode bigint, a_source_id bigint,
                                            a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
 returns varchar
 language sql
@@ -130,7 +130,7 @@ as $$
   select string_agg(cw.wire_id::text, ',' order by cw.wire_id)
     from brovix.client_wires cw
    where coalesce(a_is_active, 1) = 1
-     and cw.name = any (select btrim(n) from unnest(string_to_array(a_name, ',')) n where btrim(n) <> '')
+     and cw.name = any (select btrim(n) from unnest(a_names) n where btrim(n) <> '')
      and (a_source_id is null or cw.source_id = a_source_id
           or exists (select 1 from brovix.wire_types wt where wt.wire_type = cw.wire_type and wt.no_check_src_in_unique = 1))
      and cw.wire_type = a_wire_type
@@ -138,6 +138,17 @@ as $$
      and coalesce(cw.end_dt, 'infinity'::timestamp) >= coalesce(a_begin_dt, '-infinity'::timestamp)
      and (coalesce(a_mode, 0) = 0
           or exists (select 1 from brovix.wire_type_states st where st.state_id = cw.state_id and st.is_enable = 1))
+$$;
+
+-- The same for the names as one comma-separated text.
+create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+                                           a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
+returns varchar
+language sql
+stable
+as $$
+  select brovix.get_wires_inuse(cast(string_to_array(a_name, ',') as varchar[]), a_is_active, a_mode, a_source_id,
+                                a_wire_type, a_begin_dt, a_end_dt)
 $$;
 
 -- Takes a free resource into a service group from a_date; with a_with_deps its dependents go
@@ -234,4 +245,89 @@ as $$
                       and (g.end_date is null or g.end_date >= localtimestamp(0))
                     order by g.begin_date desc nulls last limit 1),
                   (select t.def_value from brovix.parameter_types t where t.param_code = a_code))
+$$;
+
+-- One resource serves one service through one link at a time: a second link in force with it
+-- counts the resource twice in the service's wires_count. The screens test, but two sessions
+-- can pass a test together: the database decides. Periods are closed, an empty end open. The
+-- check waits for the commit, so that a routine may end one period and begin the next in
+-- either order; a screen that wants the answer inside its own work calls bvx_check_wire_links.
+create extension if not exists btree_gist schema brovix;
+do $$
+begin
+  if not exists (select 1 from pg_constraint where conname = 'service_client_wires_period_excl') then
+    alter table service_client_wires add constraint service_client_wires_period_excl
+      exclude using gist (service_id with =, wire_id with =, tsrange(begin_dt, end_dt, '[]') with &&)
+      deferrable initially deferred;
+  end if;
+end
+$$;
+
+create or replace procedure bvx_check_wire_links()
+language plpgsql
+as $$
+begin
+  set constraints service_client_wires_period_excl immediate;
+  set constraints service_client_wires_period_excl deferred;
+exception when exclusion_violation then
+  perform raise_application_error(-20331, 'Периоды связи ресурса с услугой пересекаются');
+end
+$$;
+
+-- A name of a source and type is in force for one client at a time: the card tests the names
+-- against the other clients' resources before it writes, and two operators can pass that test
+-- together, so the database checks again at the commit, one session at a time per name (the
+-- second waits for the first and then sees its rows). Resources of one client may share a name
+-- (the move of resources reckons with such a group), and a free resource belongs to no client.
+-- Raises -20330.
+create or replace function bvx_client_wires_name_check()
+returns trigger
+language plpgsql
+as $$
+declare
+  w       record;
+  v_other bigint;
+begin
+  select cw.wire_id, cw.name, cw.wire_type, cw.source_id, cw.begin_dt, cw.end_dt, cc.client_id
+    into w
+    from client_wires cw
+    join service_groups sg on sg.service_group_id = cw.service_group_id
+    join client_contracts cc on cc.contract_id = sg.contract_id
+   where cw.wire_id = new.wire_id;
+  if not found then
+    return null; -- gone since, or free
+  end if;
+  perform pg_advisory_xact_lock(hashtext('client_wires.name'),
+                                hashtext(w.source_id::text || '/' || w.wire_type || '/' || w.name));
+  select o.wire_id into v_other
+    from client_wires o
+    join service_groups og on og.service_group_id = o.service_group_id
+    join client_contracts oc on oc.contract_id = og.contract_id
+   where o.name = w.name and o.wire_type = w.wire_type and o.source_id = w.source_id and o.wire_id <> w.wire_id
+     and oc.client_id is distinct from w.client_id
+     and o.begin_dt <= coalesce(w.end_dt, 'infinity'::timestamp)
+     and coalesce(o.end_dt, 'infinity'::timestamp) >= w.begin_dt
+   limit 1;
+  if found then
+    perform raise_application_error(-20330, 'Ресурс ' || w.name
+                                            || ' в этот период уже действует у другого клиента');
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists client_wires_name_check on client_wires;
+create constraint trigger client_wires_name_check
+  after insert or update of name, wire_type, source_id, begin_dt, end_dt, service_group_id on client_wires
+  deferrable initially deferred
+  for each row execute function bvx_client_wires_name_check();
+
+-- Runs the check of the names for what the transaction wrote so far; later writes are checked
+-- at the commit again.
+create or replace procedure bvx_check_wire_names()
+language plpgsql
+as $$
+begin
+  set constraints client_wires_name_check immediate;
+  set constraints client_wires_name_check deferred;
+end
 $$;

@@ -5,6 +5,7 @@
 #include "resources/wire_picker.h"
 #include "resources/wire_search.h"
 #include "resources/data/wire_dependencies.h"
+#include "resources/data/wire_pane_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_metainfo.h"
@@ -122,7 +123,12 @@ TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R
         if (answer == mrYes) {
             S.Processed.insert(R.WireId, dcrWithDependents);
             if (take) {
-                if (S.HasTransFromFree)
+                bool dependentTaken = false;
+                for (qint64 id : DependentsOf(S, R.WireId))
+                    dependentTaken = dependentTaken || S.Taken.contains(id);
+                // The database's routine takes every dependent along; one taken alone before
+                // would be taken twice, so then each goes on its own.
+                if (S.HasTransFromFree && !dependentTaken)
                     AddTakeFromFreeStatements(S, R, 0, true);
                 else {
                     AddTakeFromFreeStatements(S, R, 0, false);
@@ -158,6 +164,12 @@ TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R
 
 void AddTakeFromFreeStatements(TDepsRunState &S, const TClientWireRow &R, int Flag, bool WithDependents)
 {
+    if (S.Taken.contains(R.WireId))
+        return;
+    S.Taken.insert(R.WireId);
+    if (WithDependents)
+        for (qint64 id : DependentsOf(S, R.WireId))
+            S.Taken.insert(id);
     TWireDependencies::TTake take;
     take.ServiceGroupId = S.ServiceGroupId;
     take.GroupClientId = S.GroupClientId;
@@ -239,6 +251,87 @@ bool CheckBeforeClose(TbuDBConnection *ADB, QWidget *Owner, QList<TClientWireRow
                             + current);
     }
     Records = work;
+    return true;
+}
+
+bool DeleteWiresChecked(TbuDBConnection *ADB, QWidget *Owner, const QList<TWireToDelete> &Rows,
+                        const std::function<void(int)> &Step)
+{
+    const QDate today = QDate::currentDate();
+    const QDateTime since(QDate(today.year(), today.month(), 1).addMonths(-2), QTime(0, 0));
+    // One answer memory for every question of the run.
+    bool repeat = false;
+    int remembered = mrNone;
+    auto ask = [&](const QString &Text, const TbvxMsgButtons &Buttons) {
+        if (repeat)
+            return remembered;
+        bool all = false;
+        const int answer = ConfirmationDlgCheck(Owner, Text, all, Buttons);
+        if (all) {
+            repeat = true;
+            remembered = answer;
+        }
+        return answer;
+    };
+    QList<qint64> locksGo, written;
+    for (int i = 0; i < Rows.size(); ++i) {
+        const TWireToDelete &w = Rows[i];
+        if (Step)
+            Step(i);
+        try {
+            if (TWirePaneRoutines::HasRecentTraffic(ADB, w.Id, w.GroupId, since)) {
+                WarningDlg(Owner,
+                           QStringLiteral("По ресурсу %1 есть трафик.").arg(w.Name) + u'\r'
+                               + QStringLiteral("Удаление трафика осуществляется соответствующим заданием в приложении "
+                                                "bxBilling.\rОперация отменяется."),
+                           {bvx_mbOK});
+                return false;
+            }
+            if (TWirePaneRoutines::HasDependents(ADB, w.Id)) {
+                const int a = ask(QStringLiteral("Ресурс %1 имеет зависимые. ").arg(w.Name) + QStringLiteral("\r\n")
+                                      + QStringLiteral("Освободить зависимые, отвязать зависимые, или отменить %1?")
+                                            .arg(QStringLiteral("удаление")),
+                                  {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+                if (a == mrYes) {
+                    // Freed: out of the group, and no link left to the resource that goes.
+                    TWirePaneRoutines::FreeDependents(ADB, w.Id);
+                    TWirePaneRoutines::UnlinkDependents(ADB, w.Id);
+                } else if (a == mrNo) {
+                    TWirePaneRoutines::UnlinkDependents(ADB, w.Id);
+                } else {
+                    return false;
+                }
+            } else if (TWirePaneRoutines::IsDependent(ADB, w.Id)) {
+                const int a = ask(QStringLiteral("Ресурс %1 зависимый. ").arg(w.Name) + QStringLiteral("\r\n")
+                                      + QStringLiteral("Продолжить освобождение или отменить освобождение?"),
+                                  {bvx_mbYes, bvx_mbNo});
+                if (a != mrYes)
+                    return false;
+                TWirePaneRoutines::UnlinkFromParent(ADB, w.Id);
+            }
+            if (TWirePaneRoutines::IsLocked(ADB, w.Id)) {
+                const int a = ask(QStringLiteral("Ресурс %1 имеет блокировки. ").arg(w.Name)
+                                      + QStringLiteral("Удалить блокировки, не удалять, или отменить %1")
+                                            .arg(QStringLiteral("удаление")),
+                                  {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+                if (a == mrYes)
+                    locksGo << w.Id;
+                else if (a != mrNo)
+                    return false;
+            }
+            // Each resource whose locks go is written once.
+            for (const TWireToDelete &g : Rows)
+                if (locksGo.contains(g.Id) && !written.contains(g.Id)) {
+                    TWirePaneRoutines::DropLocksWith(ADB, g.Id, g.IsActive, g.NoExt, g.BeginDt, g.GroupId);
+                    written << g.Id;
+                }
+            TWirePaneRoutines::DeleteWire(ADB, w.Id);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw EbvxException(ErrorText(e) + QStringLiteral("\r\nпри удалении ") + w.Name);
+        }
+    }
     return true;
 }
 

@@ -8,7 +8,11 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 class TbuDBConnection;
 
@@ -27,6 +31,9 @@ struct TDepsRunState
     QStringList Script;
     // Parents handled so far and what was decided for each.
     QHash<qint64, TDepsCheckResult> Processed;
+    // Resources whose take is in the script already (a parent that moves its dependents along
+    // takes them too), so that none is taken twice.
+    QSet<qint64> Taken;
     // The loaded links: dependent -> parent.
     QList<QPair<qint64, qint64>> Links;
     // Taking from the free list: the group, its client, the take date; and the database's routine.
@@ -41,7 +48,8 @@ void LoadWireDependencies(TDepsRunState &S, const QList<TClientWireRow> &Records
 // which taking dependents along makes longer.
 TDepsCheckResult CheckWireDependencies(TDepsRunState &S, const TClientWireRow &R, TDepsCheckMode Mode,
                                        QList<TClientWireRow> *Extra);
-// The statements that take R into the group from the take date.
+// The statements that take R into the group from the take date (nothing when R is taken
+// already); WithDependents takes its dependents along.
 void AddTakeFromFreeStatements(TDepsRunState &S, const TClientWireRow &R, int Flag, bool WithDependents);
 // Takes the resources into the group in one transaction (committed at the end); false when the
 // user cancelled or the database refused (the message was shown, nothing was taken).
@@ -50,6 +58,24 @@ bool TakeFreeWires(TbuDBConnection *ADB, QWidget *Owner, const QList<TClientWire
 // Before closing or opening: dependents of listed parents are added to the list or unlinked
 // (uncommitted, for the close dialog to commit). False when cancelled or the list is empty.
 bool CheckBeforeClose(TbuDBConnection *ADB, QWidget *Owner, QList<TClientWireRow> &Records);
+
+// A resource to delete, as the delete run needs it (taken before anything changes).
+struct TWireToDelete
+{
+    qint64 Id = 0, GroupId = 0;
+    QString Name;
+    bool IsActive = false, NoExt = false;
+    QVariant BeginDt;
+};
+// The delete run of the resources pane and of the resource list: resource by resource, in the
+// caller's transaction, traffic since the first day of the month two months back refuses the
+// run, dependents and locks are asked about (one answer memory for the run), then the resource
+// is deleted. Step(i) runs before the i-th resource (a progress window may cancel there). False
+// when the run stopped (the refusal was shown, or the user cancelled): the caller rolls back,
+// as it does when this raises (a database error, with the resource's name). The caller's
+// re-billing check and commit follow a true.
+bool DeleteWiresChecked(TbuDBConnection *ADB, QWidget *Owner, const QList<TWireToDelete> &Rows,
+                        const std::function<void(int)> &Step = {});
 
 // The list of free resources as a picker for one service group.
 class TfrmSelectFreeWires : public QDialog

@@ -370,19 +370,6 @@ void TframeWires1::acEditExecute()
         RequestRefresh();
 }
 
-namespace {
-
-// What the run needs of a row, taken before anything changes.
-struct TDeletedWire
-{
-    qint64 Id = 0, GroupId = 0;
-    QString Name;
-    bool IsActive = false, NoExt = false;
-    QVariant BeginDt;
-};
-
-} // namespace
-
 void TframeWires1::acDeleteExecute()
 {
     if (DeleteWires(SelectedRecordList()))
@@ -398,9 +385,9 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
         TbuField *f = c->FindField(QString::fromLatin1(Name));
         return f && !f->IsNull(R) ? f->GetAsVariant(R) : QVariant();
     };
-    QList<TDeletedWire> rows;
+    QList<TWireToDelete> rows;
     for (TbuRecord r : AList) {
-        TDeletedWire w;
+        TWireToDelete w;
         w.Id = value(r, "wire_id").toLongLong();
         w.GroupId = value(r, "service_group_id").toLongLong();
         w.Name = value(r, "name").toString();
@@ -415,98 +402,27 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
         return false;
 
     TbuDBConnection *db = CurrentDBConnection();
-    // Traffic since the first day of the month two months back.
-    const QDate today = QDate::currentDate();
-    const QDateTime since(QDate(today.year(), today.month(), 1).addMonths(-2), QTime(0, 0));
     bool committed = false;
     ExecuteWithProgress(this, u"Удаление ресурсов"_qs, [&](TfrmProgress *Form, qint32 &) {
         Form->SetMaxPos(int(rows.size()));
-        // One answer memory for every question of the run.
-        bool repeat = false;
-        int remembered = mrNone;
-        auto ask = [&](const QString &Text, TbvxMsgButtons Buttons) {
-            if (repeat)
-                return remembered;
-            bool all = false;
-            const int answer = ConfirmationDlgCheck(this, Text, all, Buttons);
-            if (all) {
-                repeat = true;
-                remembered = answer;
-            }
-            return answer;
-        };
-        QList<qint64> locksGo, written;
-        const QString *current = nullptr;
         db->StartTransaction();
         try {
-            for (int i = 0; i < rows.size(); ++i) {
-                const TDeletedWire &w = rows[i];
-                current = &w.Name;
-                Form->CheckCanceled(i);
-                Form->SetPosition(i + 1);
-                if (TWirePaneRoutines::HasRecentTraffic(db, w.Id, w.GroupId, since)) {
-                    WarningDlg(this,
-                               u"По ресурсу %1 есть трафик."_qs.arg(w.Name) + u"\r"_qs
-                                   + u"Удаление трафика осуществляется соответствующим заданием в приложении "
-                                     "bxBilling.\rОперация отменяется."_qs,
-                               {bvx_mbOK});
-                    throw EAbort();
-                }
-                if (TWirePaneRoutines::HasDependents(db, w.Id)) {
-                    const int a = ask(u"Ресурс %1 имеет зависимые. "_qs.arg(w.Name) + u"\r\n"_qs
-                                          + u"Освободить зависимые, отвязать зависимые, или отменить %1?"_qs.arg(
-                                              u"удаление"_qs),
-                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
-                    if (a == mrYes) {
-                        // Freed: out of the group, and no link left to the resource that goes.
-                        TWirePaneRoutines::FreeDependents(db, w.Id);
-                        TWirePaneRoutines::UnlinkDependents(db, w.Id);
-                    } else if (a == mrNo) {
-                        TWirePaneRoutines::UnlinkDependents(db, w.Id);
-                    } else {
-                        throw EAbort();
-                    }
-                } else if (TWirePaneRoutines::IsDependent(db, w.Id)) {
-                    const int a = ask(u"Ресурс %1 зависимый. "_qs.arg(w.Name) + u"\r\n"_qs
-                                          + u"Продолжить освобождение или отменить освобождение?"_qs,
-                                      {bvx_mbYes, bvx_mbNo});
-                    if (a != mrYes)
-                        throw EAbort();
-                    TWirePaneRoutines::UnlinkFromParent(db, w.Id);
-                }
-                if (TWirePaneRoutines::IsLocked(db, w.Id)) {
-                    const int a = ask(u"Ресурс %1 имеет блокировки. "_qs.arg(w.Name)
-                                          + u"Удалить блокировки, не удалять, или отменить %1"_qs.arg(u"удаление"_qs),
-                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
-                    if (a == mrYes)
-                        locksGo << w.Id;
-                    else if (a != mrNo)
-                        throw EAbort();
-                }
-                // Each resource whose locks go is written once.
-                for (const TDeletedWire &g : rows)
-                    if (locksGo.contains(g.Id) && !written.contains(g.Id)) {
-                        TWirePaneRoutines::DropLocksWith(db, g.Id, g.IsActive, g.NoExt, g.BeginDt, g.GroupId);
-                        written << g.Id;
-                    }
-                TWirePaneRoutines::DeleteWire(db, w.Id);
-            }
-            current = nullptr;
-            if (!CheckLockRebill(this))
+            const bool done = DeleteWiresChecked(db, this, rows, [Form](int I) {
+                Form->CheckCanceled(I);
+                Form->SetPosition(I + 1);
+            });
+            if (!done || !CheckLockRebill(this))
                 throw EAbort();
             db->Commit();
             committed = true;
         } catch (const EAbort &) {
             db->Rollback();
-        } catch (const std::exception &e) {
+        } catch (const std::exception &) {
             try {
                 db->Rollback();
             } catch (const std::exception &) {
             }
-            QString text = QString::fromUtf8(e.what());
-            if (current)
-                text += u"\r\nпри удалении "_qs + *current;
-            throw EbvxException(text);
+            throw;
         }
     }, [this](QObject *, const std::exception &E) {
         // The progress window reports the error in the program's own box.

@@ -4,6 +4,7 @@
 #include "resources/data/source_routines.h"
 #include "resources/hardware_scripts_form.h"
 #include "resources/wire_picker.h"
+#include "resources/wire_search.h"
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -244,10 +245,25 @@ bool TfrmIgnoredWire::Save()
     try {
         FDupWiresID = TIgnoredWireRoutines::WiresInUse(FDB, entries);
         if (!FDupWiresID.isEmpty()) {
-            MsgWarning(this,
-                       QStringLiteral("Найдены ресурсы клиентов, пересекающиеся по периоду действия с игнорированными "
-                                      "ресурсами.\r\n\r\nПоказать список ресурсов?"),
-                       MB_YESNO);
+            if (MsgWarning(this,
+                           QStringLiteral("Найдены ресурсы клиентов, пересекающиеся по периоду действия с "
+                                          "игнорированными ресурсами.\r\n\r\nПоказать список ресурсов?"),
+                           MB_YESNO)
+                == IDYES) {
+                if (OnShowClashes)
+                    OnShowClashes(this, FDupWiresID);
+                else {
+                    TfrmViewClientWires view(this);
+                    view.Setup(FDB);
+                    view.SetBeginDt(e.BeginDt.startOfDay());
+                    view.SetEndDt(e.EndDt.isValid() ? e.EndDt.startOfDay() : QDateTime());
+                    view.SetSourceID(e.SourceId);
+                    view.SetWireType(e.WireType);
+                    view.SetWireIDList(FDupWiresID);
+                    view.frameClientWires->SetCWOptions(cwoCanEdit);
+                    view.exec();
+                }
+            }
             return false;
         }
         NewRecords = TIgnoredWireRoutines::Save(FDB, entries);

@@ -7,7 +7,10 @@
 #include "resources/data/ignored_wires.h"
 
 #include <QDialog>
+#include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +35,8 @@ public:
     QList<TIgnoredWire> NewRecords;
     // Ids of client resources that overlapped at the last Save.
     QList<qint64> FDupWiresID;
+    // The window that lists them when the user asks for it; unset: the resource search window.
+    std::function<void(QWidget *Owner, const QList<qint64> &Ids)> OnShowClashes;
 
     QComboBox *cmbSource = nullptr, *cmbWireType = nullptr, *cmbIgnoreMode = nullptr;
     QPlainTextEdit *memNames = nullptr;

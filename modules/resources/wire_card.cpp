@@ -1252,11 +1252,14 @@ void TfrmClientWire::CheckWireName(const QString &Name) const
     }
 }
 
-int TfrmClientWire::CheckUniqueness(const QStringList &Names)
+int TfrmClientWire::CheckUniqueness(const QStringList &Names, bool Strict)
 {
     FDupWiresID.clear();
     const QString prefix = Db().RouteNamePrefix(FRecord.ServiceGroupId);
-    const bool active = Db().StateIsActive(FRecord.StateId);
+    const bool active = Strict || Db().StateIsActive(FRecord.StateId);
+    TClientWireData tested = FRecord;
+    if (Strict)
+        tested.NoExt = false;
     int result = -1;
     auto run = [&](TfrmProgress *Form) {
         if (Form)
@@ -1265,7 +1268,7 @@ int TfrmClientWire::CheckUniqueness(const QStringList &Names)
             QStringList chunk;
             for (const QString &n : Names.mid(at, 100))
                 chunk << prefix + n;
-            for (const QString &part : Db().WiresInUse(chunk, active, FRecord)) {
+            for (const QString &part : Db().WiresInUse(chunk, active, tested)) {
                 const qint64 id = part.trimmed().toLongLong();
                 if (id > 0 && !FDupWiresID.contains(id))
                     FDupWiresID << id;
@@ -1366,14 +1369,13 @@ bool TfrmClientWire::Save()
                 F_New_Currency = cbCurrency->currentData().toString();
                 if (F_New_Currency.isEmpty())
                     throw EbvxException(QStringLiteral("Укажите валюту счета"));
-                bool ok = false;
-                const double units = QLocale().toDouble(edQtyUnits->text().trimmed(), &ok);
-                const double plain = ok ? units : edQtyUnits->text().trimmed().toDouble(&ok);
-                if (!ok)
+                // The amount stays an exact decimal all the way to the database.
+                const std::optional<QString> units = ExactDecimalText(edQtyUnits->text());
+                if (!units)
                     throw EbvxException(QStringLiteral("'%1' is not a valid floating point value").arg(edQtyUnits->text()));
-                if (plain < 0)
+                if (units->startsWith(u'-') && units->contains(QRegularExpression(QStringLiteral("[1-9]"))))
                     throw EbvxException(QStringLiteral("Укажите первоначальное зачисление"));
-                F_New_QtyUnits = QString::number(plain, 'f', 4);
+                F_New_QtyUnits = units->startsWith(u'-') ? units->mid(1) : *units;
             }
             bool okSessions = false;
             F_New_MaxSessions = edMaxSessions->text().trimmed().toLongLong(&okSessions);
@@ -1396,26 +1398,7 @@ bool TfrmClientWire::Save()
         if (unique == -2 && !FInserting && FDupWiresID == QList<qint64>{FRecord.WireId})
             unique = 0;
         if (unique == -2) {
-            const QString text = QStringLiteral("Найдены неуникальные ресурсы, пересекающиеся по периоду действия с "
-                                                "ресурсами других клиентов.");
-            if (_DisableAllWires)
-                MsgWarning(this, text);
-            else if (MsgWarning(this, text + QStringLiteral("\r\n\r\nПоказать список ресурсов?"), MB_YESNO) == IDYES) {
-                if (OnShowClashes)
-                    OnShowClashes(this, FDupWiresID);
-                else {
-                    TfrmViewClientWires view(this);
-                    view.Setup(FDB);
-                    view.SetBeginDt(FRecord.BeginDt);
-                    view.SetEndDt(FRecord.EndDt);
-                    view.SetSourceID(FRecord.SourceId);
-                    view.SetWireType(FRecord.WireType);
-                    view.SetWireIDList(FDupWiresID);
-                    view.frameClientWires->SetCWOptions(cwoCanEdit);
-                    view.exec();
-                }
-                NotUniqFound = true;
-            }
+            ShowClashes();
             return false; // the names stay in the card to be corrected
         }
         if (unique != 0)
@@ -1431,6 +1414,8 @@ bool TfrmClientWire::Save()
                 SaveNew(list);
             else
                 SaveEdited();
+            // Another session may have taken a name since the test: the database decides.
+            Db().CheckNames();
             SavePages();
             if (!RebillConfirmed()) {
                 Db().RollbackToOk();
@@ -1443,6 +1428,19 @@ bool TfrmClientWire::Save()
             }
             if (!FOuterTransaction)
                 FDB->Commit();
+        } catch (const EWireNameInUse &e) {
+            FSaving = false;
+            NewWireIds.clear();
+            FirstRecord = 0;
+            Db().RollbackToOk();
+            // What holds the name now, as the database tests it.
+            if (CheckUniqueness(list, true) == -2 && !FInserting)
+                FDupWiresID.removeAll(FRecord.WireId);
+            if (FDupWiresID.isEmpty())
+                MsgWarning(this, e.Message());
+            else
+                ShowClashes();
+            return false;
         } catch (...) {
             FSaving = false;
             NewWireIds.clear();
@@ -1462,6 +1460,32 @@ bool TfrmClientWire::Save()
         return false;
     }
     return true;
+}
+
+void TfrmClientWire::ShowClashes()
+{
+    const QString text =
+        QStringLiteral("Найдены неуникальные ресурсы, пересекающиеся по периоду действия с ресурсами других клиентов.");
+    if (_DisableAllWires) {
+        MsgWarning(this, text);
+        return;
+    }
+    if (MsgWarning(this, text + QStringLiteral("\r\n\r\nПоказать список ресурсов?"), MB_YESNO) != IDYES)
+        return;
+    if (OnShowClashes)
+        OnShowClashes(this, FDupWiresID);
+    else {
+        TfrmViewClientWires view(this);
+        view.Setup(FDB);
+        view.SetBeginDt(FRecord.BeginDt);
+        view.SetEndDt(FRecord.EndDt);
+        view.SetSourceID(FRecord.SourceId);
+        view.SetWireType(FRecord.WireType);
+        view.SetWireIDList(FDupWiresID);
+        view.frameClientWires->SetCWOptions(cwoCanEdit);
+        view.exec();
+    }
+    NotUniqFound = true;
 }
 
 void TfrmClientWire::SaveNew(const QStringList &Names)
@@ -1537,7 +1561,7 @@ void TfrmClientWire::SaveEdited()
         Results |= cwrName;
     if (FRecord.SourceId != FOriginal.SourceId)
         Results |= cwrSource;
-    Db().UpdateWire(FRecord);
+    Db().UpdateWire(FRecord, FOriginal);
     FirstRecord = FRecord.WireId;
     if (!_DisableDeps)
         SaveDependents(FRecord.WireId, false);

@@ -98,8 +98,9 @@ public:
 
     // The name checks of the record's subtype and type: the mask, else the IP or digits rule.
     void CheckWireName(const QString &Name) const;
-    // -1 aborted, 0 unique, -2 clashes (their ids in FDupWiresID).
-    int CheckUniqueness(const QStringList &Names);
+    // -1 aborted, 0 unique, -2 clashes (their ids in FDupWiresID). Strict tests as the
+    // database's own check does, whatever the state and the extension flag.
+    int CheckUniqueness(const QStringList &Names, bool Strict = false);
     const QList<qint64> &DupWiresID() const { return FDupWiresID; }
     // Checks and saves; false keeps the card open (the message was shown).
     bool Save();
@@ -176,6 +177,8 @@ private:
     void ShowAccount();
     void BuildDependents();
     bool RebillConfirmed();
+    // The clashes found (FDupWiresID): the warning, and the list of them when asked for.
+    void ShowClashes();
     void SaveNew(const QStringList &Names);
     void SaveEdited();
     void SaveDependents(qint64 ParentId, bool New);

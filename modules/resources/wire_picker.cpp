@@ -139,9 +139,12 @@ void TfrmTemplateInput::Expand()
         const int v = E->text().trimmed().toInt(&ok);
         return ok ? v : -1;
     };
+    const QString mask = edMask->text().trimmed();
+    const int from = number(edBegin), to = number(edEnd);
+    if (!mask.isEmpty() && from >= 0 && to >= from && qint64(to) - from >= kMaxTemplateNames)
+        throw EbvxException(QStringLiteral("Слишком много значений: шаблон может дать не более %1").arg(kMaxTemplateNames));
     QStringList lines;
-    ExpandNumberMask(edMask->text().trimmed(), number(edBegin), number(edEnd), chbZeroPad->isChecked(), lines,
-                     cbTemplChar->currentText().at(0));
+    ExpandNumberMask(mask, from, to, chbZeroPad->isChecked(), lines, cbTemplChar->currentText().at(0));
     Strings = lines;
 }
 

@@ -45,6 +45,10 @@ private:
     QList<TClientWireRow> FOffered;
 };
 
+// The most names one template may make: every name goes through the card's checks and into
+// its list, so a range in the millions would only hang the program.
+inline constexpr int kMaxTemplateNames = 10000;
+
 class TfrmTemplateInput : public QDialog
 {
     Q_OBJECT
@@ -58,7 +62,8 @@ public:
     QComboBox *cbTemplChar = nullptr;
     QCheckBox *chbZeroPad = nullptr;
 
-    // Fills Strings from the input; raises the expansion's message.
+    // Fills Strings from the input; raises the expansion's message, or the limit's when the
+    // range makes more than kMaxTemplateNames names.
     void Expand();
     // Closes with OK only when the expansion succeeds; its error is shown and the input stays.
     void accept() override;

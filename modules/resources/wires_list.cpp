@@ -1,6 +1,9 @@
 // The general resource list (see the header).
 #include "resources/wires_list.h"
 
+#include "resources/dependent_wires.h"
+#include "resources/data/wire_pane_routines.h"
+
 #include "resources/wire_history.h"
 #include "resources/wires_group_edit.h"
 
@@ -744,44 +747,46 @@ void TframeClientWires::acDeleteExecute()
                != mrOk)
         return;
     int skipped = 0;
-    bool repeat = false;
-    int remembered = 0;
-    QList<qint64> ids, unlock;
+    QList<TWireToDelete> doomed;
+    QList<qint64> ids;
     for (const TClientWireRow &r : rows) {
         if (!CanChangeRecord(r)) {
             ++skipped;
             continue;
         }
-        const bool locked = TWireListRoutines::HasLocks(FDB, r.WireId);
-        if (locked) {
-            int answer = remembered;
-            if (!repeat) {
-                answer = ConfirmationDlgCheck(
-                    this,
-                    QStringLiteral("Ресурс %1 имеет блокировки. Удалить блокировки, не удалять, или отменить удаление")
-                        .arg(r.Name),
-                    repeat, {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
-                remembered = answer;
-            }
-            if (answer == mrYes)
-                unlock << r.WireId;
-            else if (answer == mrNo)
-                continue;
-            else
-                return;
-        }
+        TWireToDelete w;
+        w.Id = r.WireId;
+        w.GroupId = r.ServiceGroupId;
+        w.Name = r.Name;
+        w.IsActive = r.IsActive;
+        w.NoExt = r.NoExt;
+        w.BeginDt = r.BeginDt.isValid() ? QVariant(r.BeginDt) : QVariant();
+        doomed << w;
         ids << r.WireId;
     }
-    if (!ids.isEmpty()) {
-        const auto cancelled = [this] {
-            return RecountChargesCancelled
-                   && RecountChargesCancelled(
-                       this, QStringLiteral("Найдены причины для запуска пересчета абон. плат услуг. Вы можете "
-                                            "запустить пересчет сейчас или запустить пересчет позже (в "
-                                            "приложении bxBilling)."));
-        };
-        if (!TWireListRoutines::DeleteWires(FDB, ids, unlock, cancelled))
-            return;
+    if (!doomed.isEmpty()) {
+        // The checks of the resources pane, then the re-count question; one transaction.
+        try {
+            if (!FDB->InTransaction())
+                FDB->StartTransaction();
+            const bool done = DeleteWiresChecked(FDB, this, doomed);
+            const bool cancelled =
+                done && RecountChargesCancelled
+                && RecountChargesCancelled(
+                    this, QStringLiteral("Найдены причины для запуска пересчета абон. плат услуг. Вы можете "
+                                         "запустить пересчет сейчас или запустить пересчет позже (в "
+                                         "приложении bxBilling)."));
+            TWirePaneRoutines::ForgetDroppedLocks(FDB);
+            if (!done || cancelled) {
+                FDB->Rollback();
+                return;
+            }
+            FDB->Commit();
+        } catch (...) {
+            if (FDB->InTransaction() || FDB->InWriteTransaction())
+                FDB->Rollback();
+            throw;
+        }
         QList<TClientWireRow> kept;
         for (const TClientWireRow &r : FRows)
             if (!ids.contains(r.WireId))

@@ -102,6 +102,9 @@ void TServiceWireLinkRoutines::Write(bool AByService, qint64 AOwnerId, const QLi
                            {}, &b);
             }
         }
+        // Two links of one resource and service in force at once would count the resource twice
+        // for the service: the database refuses them, here rather than at the commit.
+        c->Execute(QStringLiteral("call bvx_check_wire_links()"), QVariantList{}, {});
         if (AAutoCommit)
             c->Commit();
     } catch (...) {

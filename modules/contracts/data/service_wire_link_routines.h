@@ -38,7 +38,7 @@ public:
     QList<TLink> Links(bool AByService, qint64 AOwnerId) const;
     // Deletes the links ADeleted and writes ALinks (a new one when its LinkId is 0; an empty
     // begin keeps the row's own, or today for a new one); with AAutoCommit commits, and rolls
-    // back on a failure.
+    // back on a failure. Links of one resource and service whose periods overlap are refused.
     void Write(bool AByService, qint64 AOwnerId, const QList<TLink> &ALinks, const QList<qint64> &ADeleted,
                bool AAutoCommit) const;
 

@@ -3,8 +3,13 @@
 
 #include "resources/data/wire_rows.h"
 
+#include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "containers/data_container.h"
+#include "ground/db_error.h"
+
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -21,10 +26,43 @@ QVariant IntOrNull(qint64 V) { return V > 0 ? QVariant(V) : NullInt(); }
 QVariant DateOrNull(const QDateTime &V) { return V.isValid() ? QVariant(V) : QVariant(QMetaType(QMetaType::QDateTime)); }
 QVariant TextOrNull(const QString &V) { return V.isEmpty() ? QVariant() : QVariant(V); }
 
+// The card's clash when the database refuses a name (bvx_check_wire_names).
+constexpr int kNameInUseCode = 20330;
+
+// The names as an array literal for "cast(:n as varchar[])": each element quoted, so that
+// commas, quotes and braces in a name stay part of it.
+QString TextArrayText(const QStringList &Names)
+{
+    QStringList parts;
+    for (QString n : Names) {
+        n.replace(u'\\', QStringLiteral("\\\\"));
+        n.replace(u'"', QStringLiteral("\\\""));
+        parts << u'"' + n + u'"';
+    }
+    return u'{' + parts.join(u',') + u'}';
+}
+
 QDateTime DateTimeOf(TbuDBRecords *r, int i) { return r->IsNull(i) ? QDateTime() : r->GetAsVariant(i).toDateTime(); }
 qint64 IdOf(TbuDBRecords *r, int i) { return r->IsNull(i) ? 0 : r->GetAsInteger(i); }
 
 } // namespace
+
+std::optional<QString> ExactDecimalText(const QString &Text)
+{
+    QString t = Text;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    t.replace(u',', u'.');
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    if (t.startsWith(u'.') || t.startsWith(u"-."))
+        t.insert(t.indexOf(u'.'), u'0');
+    return t;
+}
 
 void TWireCardRoutines::OpenSavepoint() { FDB->Execute(QString::fromLatin1(kOpenSavepoint), QVariantList{}, {}); }
 void TWireCardRoutines::RollbackToOpen() { FDB->Execute(QString::fromLatin1(kRollbackOpen), QVariantList{}, {}); }
@@ -320,12 +358,23 @@ QString TWireCardRoutines::RouteNamePrefix(qint64 ServiceGroupId)
 QStringList TWireCardRoutines::WiresInUse(const QStringList &Names, bool Active, const TClientWireData &R)
 {
     const QString found =
-        FDB->Select(QStringLiteral("select get_wires_inuse(:1, :2, :3, :4, :5, :6, :7) from dual"),
-                    QVariantList{Names.join(u','), qint64(Active ? 1 : 0), qint64(R.NoExt ? 1 : 0),
+        FDB->Select(QStringLiteral("select get_wires_inuse(cast(:1 as varchar[]), :2, :3, :4, :5, :6, :7) from dual"),
+                    QVariantList{TextArrayText(Names), qint64(Active ? 1 : 0), qint64(R.NoExt ? 1 : 0),
                                  IntOrNull(R.SourceId), R.WireType, DateOrNull(R.BeginDt), DateOrNull(R.EndDt)})
             .toString()
             .trimmed();
     return found.split(u',', Qt::SkipEmptyParts);
+}
+
+void TWireCardRoutines::CheckNames()
+{
+    try {
+        FDB->Execute(QStringLiteral("call bvx_check_wire_names()"), QVariantList{}, {});
+    } catch (const EDBError &e) {
+        if (e.OraCode() == kNameInUseCode)
+            throw EWireNameInUse(e.Message());
+        throw;
+    }
 }
 
 qint64 TWireCardRoutines::InsertGenLog(const TWireGenLog &Log)
@@ -403,22 +452,68 @@ void TWireCardRoutines::SaveFreeWireRemark(qint64 WireId, const QString &Remark)
                      key + QVariantList{Remark}, {});
 }
 
-void TWireCardRoutines::UpdateWire(const TClientWireData &R)
+void TWireCardRoutines::UpdateWire(const TClientWireData &R, const TClientWireData &Loaded)
 {
-    // The key comes last.
-    FDB->Execute(QStringLiteral("update client_wires set name = :1, source_id = :2, wire_type = :3, wire_subtype_id = :4,"
-                                " begin_dt = :5, end_dt = :6, no_ext = :7, remark = :8, prev_wire_id = :9,"
-                                " wire_qty = :10, state_id = :11, wire_operator_id = :12, is_transit = :13,"
-                                " manager_id = :14, is_beautiful = :15, acl_template_id = :16, hidden_until = :17,"
-                                " account_id = :18, company_id = :19, company_info_id = :20, changed = localtimestamp(0)"
-                                " where wire_id = :21"),
-                 QVariantList{R.Name, R.SourceId, R.WireType, IntOrNull(R.WireSubTypeId), R.BeginDt,
-                              DateOrNull(R.EndDt), qint64(R.NoExt), TextOrNull(R.Remark), IntOrNull(R.PrevWireId),
-                              TextOrNull(R.WireQty), R.StateId, IntOrNull(R.WireOperatorId), qint64(R.IsTransit),
-                              IntOrNull(R.ManagerId), qint64(R.IsBeautiful), IntOrNull(R.AclTemplateId),
-                              DateOrNull(R.HiddenUntil), IntOrNull(R.AccountId), IntOrNull(R.CompanyId),
-                              IntOrNull(R.CompanyInfoId), R.WireId},
-                 {});
+    struct TColumn
+    {
+        const char *Name;
+        bool Changed;
+        QVariant Value, Old;
+    };
+    const TColumn columns[] = {
+        {"name", R.Name != Loaded.Name, R.Name, Loaded.Name},
+        {"source_id", R.SourceId != Loaded.SourceId, R.SourceId, Loaded.SourceId},
+        {"wire_type", R.WireType != Loaded.WireType, R.WireType, Loaded.WireType},
+        {"wire_subtype_id", R.WireSubTypeId != Loaded.WireSubTypeId, IntOrNull(R.WireSubTypeId),
+         IntOrNull(Loaded.WireSubTypeId)},
+        {"begin_dt", R.BeginDt != Loaded.BeginDt, DateOrNull(R.BeginDt), DateOrNull(Loaded.BeginDt)},
+        {"end_dt", R.EndDt != Loaded.EndDt, DateOrNull(R.EndDt), DateOrNull(Loaded.EndDt)},
+        {"no_ext", R.NoExt != Loaded.NoExt, qint64(R.NoExt), qint64(Loaded.NoExt)},
+        {"remark", R.Remark != Loaded.Remark, TextOrNull(R.Remark), TextOrNull(Loaded.Remark)},
+        {"prev_wire_id", R.PrevWireId != Loaded.PrevWireId, IntOrNull(R.PrevWireId), IntOrNull(Loaded.PrevWireId)},
+        {"wire_qty", R.WireQty != Loaded.WireQty, TextOrNull(R.WireQty), TextOrNull(Loaded.WireQty)},
+        {"state_id", R.StateId != Loaded.StateId, R.StateId, Loaded.StateId},
+        {"wire_operator_id", R.WireOperatorId != Loaded.WireOperatorId, IntOrNull(R.WireOperatorId),
+         IntOrNull(Loaded.WireOperatorId)},
+        {"is_transit", R.IsTransit != Loaded.IsTransit, qint64(R.IsTransit), qint64(Loaded.IsTransit)},
+        {"manager_id", R.ManagerId != Loaded.ManagerId, IntOrNull(R.ManagerId), IntOrNull(Loaded.ManagerId)},
+        {"is_beautiful", R.IsBeautiful != Loaded.IsBeautiful, qint64(R.IsBeautiful), qint64(Loaded.IsBeautiful)},
+        {"acl_template_id", R.AclTemplateId != Loaded.AclTemplateId, IntOrNull(R.AclTemplateId),
+         IntOrNull(Loaded.AclTemplateId)},
+        {"hidden_until", R.HiddenUntil != Loaded.HiddenUntil, DateOrNull(R.HiddenUntil), DateOrNull(Loaded.HiddenUntil)},
+        {"account_id", R.AccountId != Loaded.AccountId, IntOrNull(R.AccountId), IntOrNull(Loaded.AccountId)},
+        {"company_id", R.CompanyId != Loaded.CompanyId, IntOrNull(R.CompanyId), IntOrNull(Loaded.CompanyId)},
+        {"company_info_id", R.CompanyInfoId != Loaded.CompanyInfoId, IntOrNull(R.CompanyInfoId),
+         IntOrNull(Loaded.CompanyInfoId)},
+    };
+    QStringList sets, guards;
+    QVariantList params;
+    for (const TColumn &c : columns) {
+        if (!c.Changed)
+            continue;
+        params << c.Value;
+        sets << QStringLiteral("%1 = :%2").arg(QLatin1String(c.Name)).arg(params.size());
+    }
+    if (sets.isEmpty())
+        return;
+    params << R.WireId;
+    const int key = int(params.size());
+    // The columns written must still hold what the card loaded.
+    for (const TColumn &c : columns) {
+        if (!c.Changed)
+            continue;
+        params << c.Old;
+        guards << QStringLiteral("%1 is not distinct from :%2").arg(QLatin1String(c.Name)).arg(params.size());
+    }
+    const QString sql = QStringLiteral("update client_wires set %1, changed = localtimestamp(0)"
+                                       " where wire_id = :%2 and %3")
+                            .arg(sets.join(QStringLiteral(", ")))
+                            .arg(key)
+                            .arg(guards.join(QStringLiteral(" and ")));
+    TbuBindVariables binds(sql, params);
+    const int rows = FDB->Execute(sql, {}, &binds);
+    if (rows == 0)
+        throw ERecordChanged(QStringLiteral("Запись изменена или удалена другим пользователем"));
 }
 
 void TWireCardRoutines::UnlinkFromParent(qint64 WireId)

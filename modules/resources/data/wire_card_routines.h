@@ -6,6 +6,8 @@
 
 #include "resources/data/wire_rows.h"
 
+#include "ground/exceptions.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -17,6 +19,17 @@
 #include <optional>
 
 class TbuDBConnection;
+
+// The database refused a name that another client's resource of the source holds in the period.
+class EWireNameInUse : public EbvxException
+{
+public:
+    using EbvxException::EbvxException;
+};
+
+// A typed amount as an exact decimal text for the database ("1234.56", "-3", "0"): blanks and
+// a decimal comma are allowed; nothing when the text is no number.
+std::optional<QString> ExactDecimalText(const QString &Text);
 
 // The resource as the card edits it.
 struct TClientWireData
@@ -117,8 +130,12 @@ public:
     QString SearchType(const QString &WireType);
     // The route name and delimiter that prefix the names of a service group ("" without one).
     QString RouteNamePrefix(qint64 ServiceGroupId);
-    // The ids (as the database lists them) of resources in use that clash with the names.
+    // The ids (as the database lists them) of resources in use that clash with the names; the
+    // names travel as one array, so that a name may hold a comma.
     QStringList WiresInUse(const QStringList &Names, bool Active, const TClientWireData &R);
+    // The database's own check of the names this transaction wrote so far: a name in force for
+    // another client in the period raises EWireNameInUse.
+    void CheckNames();
 
     // Creating: the log of the batch, the accounts, one resource. Each resource goes in under
     // the row savepoint (RowSavepoint before, RollbackRow after a failure; InsertWire releases it
@@ -128,9 +145,11 @@ public:
     void RowSavepoint();
     void RollbackRow();
     qint64 InsertWire(const TClientWireData &R, const QString &Name, qint64 AccountId, qint64 GenLogId);
-    // Editing: the remark of a free resource ("" deletes it) and the resource's fields.
+    // Editing: the remark of a free resource ("" deletes it) and the resource's fields. Only
+    // the fields that differ from Loaded are written, and only while the row still holds their
+    // loaded values: a row another session changed raises ERecordChanged.
     void SaveFreeWireRemark(qint64 WireId, const QString &Remark);
-    void UpdateWire(const TClientWireData &R);
+    void UpdateWire(const TClientWireData &R, const TClientWireData &Loaded);
 
     // Dependents.
     void UnlinkFromParent(qint64 WireId);

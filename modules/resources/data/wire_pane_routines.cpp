@@ -135,3 +135,8 @@ void TWirePaneRoutines::DeleteWire(TbuDBConnection *ADB, qint64 AWireId)
 {
     ExecId(ADB, u"delete from client_wires where wire_id = :id"_qs, AWireId);
 }
+
+void TWirePaneRoutines::ForgetDroppedLocks(TbuDBConnection *ADB)
+{
+    ADB->Execute(u"delete from client_wires_temp where cause = 7"_qs, QVariantList{}, {});
+}

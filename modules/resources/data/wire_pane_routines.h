@@ -43,4 +43,6 @@ public:
     static void DropLocksWith(TbuDBConnection *ADB, qint64 AWireId, bool AIsActive, bool ANoExt,
                               const QVariant &ABeginDt, qint64 AGroupId);
     static void DeleteWire(TbuDBConnection *ADB, qint64 AWireId);
+    // The marks of DropLocksWith go (the resource list, once its re-count question was answered).
+    static void ForgetDroppedLocks(TbuDBConnection *ADB);
 };

@@ -187,38 +187,3 @@ void TWireListRoutines::SetIdColumn(TbuDBConnection *ADB, const QString &Column,
         throw;
     }
 }
-
-bool TWireListRoutines::HasLocks(TbuDBConnection *ADB, qint64 WireId)
-{
-    return ADB->Select(QStringLiteral("select count(*) from locked_client_wires where wire_id = :1"), QVariantList{WireId})
-               .toLongLong()
-           > 0;
-}
-
-bool TWireListRoutines::DeleteWires(TbuDBConnection *ADB, const QList<qint64> &WireIds, const QList<qint64> &Unlock,
-                                    const std::function<bool()> &RecountCancelled)
-{
-    try {
-        ADB->Execute(QStringLiteral("delete from locked_client_wires where wire_id in (%1)").arg(WireIdListText(Unlock)),
-                     QVariantList{}, {});
-        ADB->Execute(QStringLiteral("insert into client_wires_temp (wire_id, is_active, no_ext, begin_dt,"
-                                    " move_srv_gr_id, cause) select wire_id, 1, no_ext, begin_dt, service_group_id, 7"
-                                    " from client_wires where wire_id in (%1)")
-                         .arg(WireIdListText(WireIds)),
-                     QVariantList{}, {});
-        ADB->Execute(QStringLiteral("delete from client_wires where wire_id in (%1)").arg(WireIdListText(WireIds)),
-                     QVariantList{}, {});
-        // The deleted resources may call for a recount of periodic charges; cancelling keeps them.
-        const bool cancelled = RecountCancelled && RecountCancelled();
-        ADB->Execute(QStringLiteral("delete from client_wires_temp where cause = 7"), QVariantList{}, {});
-        if (cancelled) {
-            ADB->Rollback();
-            return false;
-        }
-        ADB->Commit();
-    } catch (...) {
-        ADB->Rollback();
-        throw;
-    }
-    return true;
-}

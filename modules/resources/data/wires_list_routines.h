@@ -56,10 +56,4 @@ public:
     // Sets one id column (reserved_client_id or manager_id) of the resources to Id (0: clears
     // it) and commits; a failure rolls back and is raised.
     static void SetIdColumn(TbuDBConnection *ADB, const QString &Column, qint64 Id, const QList<qint64> &WireIds);
-    static bool HasLocks(TbuDBConnection *ADB, qint64 WireId);
-    // Deletes the resources (and the locks of Unlock) in one unit of work. RecountCancelled is
-    // asked while the deleted rows wait in client_wires_temp; true there rolls everything back
-    // and returns false. Commits otherwise; a failure rolls back and is raised.
-    static bool DeleteWires(TbuDBConnection *ADB, const QList<qint64> &WireIds, const QList<qint64> &Unlock,
-                            const std::function<bool()> &RecountCancelled);
 };

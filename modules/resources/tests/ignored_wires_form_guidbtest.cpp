@@ -72,9 +72,18 @@ TEST_F(IgnoredWiresForm, DialogOffersTheProtocolsTypesAndSavesEachName)
     EXPECT_EQ(next.cmbSource->currentData().toLongLong(), 10);
     EXPECT_EQ(next.cmbWireType->currentData().toString(), QStringLiteral("C"));
     next.memNames->setPlainText(QStringLiteral("eth9"));
+    QList<qint64> listed;
+    next.OnShowClashes = [&](QWidget *, const QList<qint64> &Ids) { listed = Ids; };
     EXPECT_FALSE(next.Save());
     EXPECT_EQ(next.FDupWiresID, QList<qint64>{700});
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    // No to the question shows nothing; Yes shows the resources that overlap.
+    EXPECT_TRUE(listed.isEmpty());
+    {
+        bvxtest::SinkGuard yes(IDYES);
+        EXPECT_FALSE(next.Save());
+        EXPECT_EQ(listed, QList<qint64>{700});
+    }
     // An overlap with an ignore entry is refused with the database's message.
     next.memNames->setPlainText(QStringLiteral("eth1"));
     EXPECT_FALSE(next.Save());

@@ -42,6 +42,7 @@ insert into wire_subtypes (wire_subtype_id, wire_type, name, wire_name_mask) val
   (3201, 'P', 'Городской', '^495[0-9]{7}$'), (3202, 'P', 'Любой', null);
 update wire_types set wire_name_mask = '^[0-9]+$' where wire_type = 'P';
 insert into wire_type_states (state_id, name, is_enable, is_init) values ('Z', 'Списан', 0, 0) on conflict do nothing;
+insert into wire_type_states (state_id, name, is_enable, is_init) values ('Y', 'Отключён', 0, 1) on conflict do nothing;
 insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt) values
   ('4951110000', 321, 'P', 'A', '2026-01-01', '2026-06-30');
 update wire_types set can_no_source = 1 where wire_type = 'K';
@@ -179,6 +180,103 @@ TEST_F(WireCard, AClashInThePeriodSavesNothingAndKeepsTheNames)
     card.edBegin->SetValue(QDate(2026, 7, 1));
     EXPECT_TRUE(card.Save());
     EXPECT_EQ(Count("name in ('4951110000', '4951110201') and service_group_id is not null"), "2");
+}
+
+TEST_F(WireCard, ANameTheDatabaseRefusesIsShownAsTheClashAndNothingIsSaved)
+{
+    // Another client's number in force until the end of June. The card's own test meets nothing
+    // for a resource that is not active; the database's check of the names still sees it.
+    const std::string otherGroup = scalar(
+        c.get(), "select min(o.service_group_id) from service_groups o join client_contracts oc on oc.contract_id = o.contract_id"
+                 " where o.service_class = 'T' and oc.client_id <> (select cc.client_id from service_groups sg"
+                 " join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_group_id = "
+                     + std::to_string(group) + ")");
+    const std::string existing = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                                 " end_dt, service_group_id) values ('4951110700', 321, 'P', 'A',"
+                                                 " '2026-01-01', '2026-06-30', " + otherGroup + ") returning wire_id");
+    TfrmClientWire card;
+    Open(card);
+    card.edBegin->SetValue(QDate(2026, 6, 1));
+    card.memNames->setPlainText(u"4951110700\n4951110202"_qs);
+    card.cbState->setCurrentIndex(card.cbState->findData(u"Y"_qs));
+    ASSERT_EQ(card.cbState->currentData().toString(), u"Y"_qs);
+    QList<qint64> listed;
+    card.OnShowClashes = [&](QWidget *, const QList<qint64> &Ids) { listed = Ids; };
+    bvxtest::SinkGuard sink(IDYES);
+    EXPECT_FALSE(card.Save());
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.startsWith(u"Найдены неуникальные ресурсы"_qs));
+    EXPECT_EQ(listed, QList<qint64>{std::stoll(existing)});
+    EXPECT_TRUE(card.NotUniqFound);
+    EXPECT_TRUE(card.NewWireIds.isEmpty());
+    EXPECT_EQ(Count("name in ('4951110700', '4951110202') and wire_id <> " + existing), "0");
+    // Corrected, the card saves.
+    card.memNames->setPlainText(u"4951110202"_qs);
+    EXPECT_TRUE(card.Save());
+    EXPECT_EQ(Count("name = '4951110202' and state_id = 'Y'"), "1");
+}
+
+TEST_F(WireCard, TheInitialCreditIsStoredExactly)
+{
+    TfrmClientWire card;
+    Open(card);
+    card.memNames->setPlainText(u"4951110501"_qs);
+    card.rbAccOne->setChecked(true);
+    card.cbCurrency->setCurrentIndex(card.cbCurrency->findData(u"RUB"_qs));
+    card.edQtyUnits->setText(u"12345678901234.56"_qs);
+    bvxtest::SinkGuard sink(IDOK);
+    ASSERT_TRUE(card.Save()) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.first().Text.toStdString());
+    EXPECT_EQ(scalar(c.get(), "select a.balance::text || '/' || g.qty_units::text from client_wires w"
+                              " join accounts a on a.account_id = w.account_id join wire_gen_log g on g.gen_id = w.gen_log_id"
+                              " where w.name = '4951110501'"),
+              "12345678901234.56/12345678901234.56");
+    // A negative credit is refused, a text that is no number too.
+    TfrmClientWire other;
+    Open(other);
+    other.memNames->setPlainText(u"4951110502"_qs);
+    other.rbAccOne->setChecked(true);
+    other.cbCurrency->setCurrentIndex(other.cbCurrency->findData(u"RUB"_qs));
+    for (const char *typed : {"-0,01", "1e3"}) {
+        bvxtest::Boxes::seen.clear();
+        other.edQtyUnits->setText(QString::fromLatin1(typed));
+        EXPECT_FALSE(other.Save()) << typed;
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << typed;
+    }
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text, u"'1e3' is not a valid floating point value"_qs);
+    EXPECT_EQ(Count("name = '4951110502'"), "0");
+}
+
+TEST_F(WireCard, AnEditKeepsWhatAnotherOperatorChangedMeanwhile)
+{
+    const std::string id = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                           " service_group_id) values ('4951110601', 321, 'P', 'A', '2026-01-01', "
+                                               + std::to_string(group) + ") returning wire_id");
+    {
+        TfrmClientWire card;
+        card.OnCheckClosedResources = [](QWidget *) { return true; };
+        card.SetupEdit(db.get(), std::stoll(id));
+        // Another operator closes the resource while the card is open.
+        exec(c.get(), "update client_wires set end_dt = '2026-05-31' where wire_id = " + id);
+        card.memRemark->setPlainText(u"телефон в приёмной"_qs);
+        bvxtest::SinkGuard sink(IDOK);
+        ASSERT_TRUE(card.Save()) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.first().Text.toStdString());
+    }
+    EXPECT_EQ(scalar(c.get(), "select remark || '/' || to_char(end_dt, 'YYYY-MM-DD') from client_wires where wire_id = " + id),
+              "телефон в приёмной/2026-05-31");
+    {
+        // Both change the end: the second save is refused with the changed-record message.
+        TfrmClientWire card;
+        card.OnCheckClosedResources = [](QWidget *) { return true; };
+        card.SetupEdit(db.get(), std::stoll(id));
+        exec(c.get(), "update client_wires set end_dt = '2026-04-30' where wire_id = " + id);
+        card.edEnd->SetValue(QDate(2026, 12, 31));
+        bvxtest::SinkGuard sink(IDOK);
+        EXPECT_FALSE(card.Save());
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, u"Запись изменена или удалена другим пользователем"_qs);
+        card.reject();
+    }
+    EXPECT_EQ(scalar(c.get(), "select to_char(end_dt, 'YYYY-MM-DD') from client_wires where wire_id = " + id), "2026-04-30");
 }
 
 TEST_F(WireCard, ATemplateOfManyNamesIsTestedInChunksUpToTheLastName)

@@ -308,6 +308,74 @@ TEST_F(WiresList, DeletionAsksAboutLocksAndCancelChangesNothing)
     EXPECT_TRUE(frame.Rows().isEmpty());
 }
 
+TEST_F(WiresList, DeletionRunsTheChecksOfTheResourcesPane)
+{
+    auto c = bvxtest::connectTestDb();
+    const std::string groupAndService =
+        scalar(c.get(), "select service_group_id || ',' || min(service_id) from services where service_group_id in"
+                        " (select service_group_id from service_groups where service_class = 'T')"
+                        " group by service_group_id order by service_group_id limit 1");
+    const std::string group = groupAndService.substr(0, groupAndService.find(','));
+    const std::string service = groupAndService.substr(groupAndService.find(',') + 1);
+    auto add = [&](const char *Name, const std::string &Group) {
+        return scalar(c.get(), std::string("insert into client_wires (name, source_id, wire_type, state_id, begin_dt,"
+                                           " service_group_id) values ('") + Name + "', 320, 'P', 'A', '2026-01-01', "
+                                   + Group + ") returning wire_id");
+    };
+    const std::string traffic = add("delt1", group), parent = add("delp1", "null"), dep = add("deld1", group);
+    exec(c.get(), "insert into client_wires_deps (wire_id, par_wire_id) values (" + dep + ", " + parent + ")");
+    exec(c.get(), "insert into locked_client_wires (wire_id, begin_dt) values (" + parent + ", '2026-02-01')");
+    exec(c.get(), "create table if not exists billing_stat (call_dt timestamp(0), service_id bigint, wire_id bigint)");
+    exec(c.get(), "insert into billing_stat values (date_trunc('month', localtimestamp(0)), " + service + ", " + traffic + ")");
+    const std::string left = "select string_agg(name || ':' || coalesce(service_group_id::text, '-'), ',' order by name)"
+                             " from client_wires where name in ('delt1', 'delp1', 'deld1')";
+    const std::string before = scalar(c.get(), left);
+    auto selectOnly = [&](const char *Name, const std::string &Id) {
+        Names(cwdAll, QString::fromLatin1(Name));
+        ASSERT_TRUE(frame.GoToID(std::stoll(Id)));
+    };
+
+    // Traffic refuses the whole run, after what was asked before it.
+    selectOnly("delt1", traffic);
+    {
+        DialogAnswers answers({mrOk});
+        frame.acDeleteExecute();
+        ASSERT_EQ(DialogAnswers::texts.size(), 2);
+        EXPECT_TRUE(DialogAnswers::texts.at(1).startsWith(u"По ресурсу delt1 есть трафик."_qs));
+    }
+    EXPECT_EQ(scalar(c.get(), left), before);
+
+    // A parent: its dependents are asked about, then its locks; a declined re-count keeps all.
+    selectOnly("delp1", parent);
+    int waiting = -1;
+    const auto oldRecount = TframeClientWires::RecountChargesCancelled;
+    TframeClientWires::RecountChargesCancelled = [&](QWidget *, const QString &) {
+        waiting = int(db->Select(u"select count(*) from client_wires_temp where cause = 7"_qs, QVariantList{}).toLongLong());
+        return true;
+    };
+    {
+        DialogAnswers answers({mrOk, mrYes, mrYes});
+        frame.acDeleteExecute();
+        ASSERT_EQ(DialogAnswers::texts.size(), 3);
+        EXPECT_TRUE(DialogAnswers::texts.at(1).startsWith(u"Ресурс delp1 имеет зависимые."_qs));
+        EXPECT_EQ(DialogAnswers::texts.at(2),
+                  u"Ресурс delp1 имеет блокировки. Удалить блокировки, не удалять, или отменить удаление"_qs);
+    }
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(scalar(c.get(), left), before);
+    // Confirmed: the dependent is free and unlinked, the parent and its lock are gone.
+    TframeClientWires::RecountChargesCancelled = oldRecount;
+    {
+        DialogAnswers answers({mrOk, mrYes, mrYes});
+        frame.acDeleteExecute();
+    }
+    EXPECT_EQ(scalar(c.get(), left), "deld1:-,delt1:" + group);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_deps where wire_id = " + dep), "0");
+    EXPECT_EQ(db->Select(u"select count(*) from client_wires_temp where cause = 7"_qs, QVariantList{}).toLongLong(), 0);
+    exec(c.get(), "drop table billing_stat");
+    exec(c.get(), "delete from client_wires where name in ('delt1', 'deld1')");
+}
+
 TEST_F(WiresList, ListFrameShot)
 {
     frame.SetCWOptions(cwoCanCreate | cwoCanEdit | cwoCanDelete | cwoCanChangeFilter);
@@ -416,6 +484,10 @@ TEST(WireTemplate, ExpandsTheRunOfPlaceholders)
         {"N#", "10", "9", true, {}, "Неверный диапазон значений"},
         {"N#", "1", "", true, {}, "Неверный диапазон значений"},
         {"", "1", "2", true, {}, "Укажите маску"},
+        // A range of more names than the limit is refused before any is made.
+        {"N#", "0", "2147483647", true, {}, "Слишком много значений: шаблон может дать не более 10000"},
+        {"N#", "1", "10000", true, {}, nullptr},
+        {"N#", "1", "10001", true, {}, "Слишком много значений: шаблон может дать не более 10000"},
     };
     for (const auto &k : cases) {
         bvxtest::SinkGuard sink(IDOK);
@@ -432,6 +504,9 @@ TEST(WireTemplate, ExpandsTheRunOfPlaceholders)
             EXPECT_TRUE(dlg.isVisible()) << k.mask;
             ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << k.mask;
             EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QString::fromUtf8(k.error)) << k.mask;
+        } else if (k.names.isEmpty()) {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted) << k.mask;
+            EXPECT_EQ(dlg.Strings.size(), kMaxTemplateNames) << k.mask;
         } else {
             EXPECT_EQ(dlg.result(), QDialog::Accepted) << k.mask;
             EXPECT_EQ(dlg.Strings, k.names) << k.mask;
@@ -525,6 +600,39 @@ TEST(WiresTakeFromFree, DependentOfAHandledParentGoesWithoutAQuestionAndCancelTa
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_deps where par_wire_id = " + parent), "0");
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name in ('p2', 'd2') and service_group_id = " + group),
               "2");
+}
+
+TEST(WiresTakeFromFree, ADependentTakenFirstIsNotTakenAgainWhenItsParentMovesItsDependents)
+{
+    SeedOnce();
+    auto c = bvxtest::connectTestDb();
+    const std::string group = scalar(c.get(), "select min(service_group_id) from service_groups where service_class = 'T'");
+    const std::string parent = scalar(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                                               " values ('p4', 320, 'P', 'A', '2026-01-01') returning wire_id");
+    std::string deps;
+    for (const char *n : {"a4d", "z4d"}) {
+        const std::string d = scalar(c.get(), std::string("insert into client_wires (name, source_id, wire_type, state_id,"
+                                                          " begin_dt) values ('") + n + "', 320, 'R', 'A', '2026-01-01')"
+                                                          " returning wire_id");
+        exec(c.get(), "insert into client_wires_deps (wire_id, par_wire_id) values (" + d + ", " + parent + ")");
+        deps += (deps.empty() ? "" : ", ") + d;
+    }
+    auto db = bvxtest::makeConn();
+    const QList<TClientWireRow> rows = LoadClientWireRows(
+        db.get(), QStringLiteral("cw.wire_id in (%1, %2)").arg(QString::fromStdString(parent), QString::fromStdString(deps)));
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows.first().Name, u"a4d"_qs);
+    // a4d goes alone first ("Продолжить"), then its parent moves its dependents along
+    // ("Перенести"): a4d is not taken a second time, z4d goes with the parent unasked.
+    DialogAnswers answers({mrYes, mrYes});
+    EXPECT_TRUE(TakeFreeWires(db.get(), nullptr, rows, std::stoll(group), QDate(2026, 4, 1).startOfDay()));
+    ASSERT_EQ(DialogAnswers::texts.size(), 2) << DialogAnswers::texts.join(u'|').toStdString();
+    EXPECT_TRUE(DialogAnswers::texts.at(0).startsWith(u"Ресурс a4d зависимый."_qs));
+    EXPECT_TRUE(DialogAnswers::texts.at(1).startsWith(u"Ресурс p4 имеет зависимые."_qs));
+    EXPECT_EQ(scalar(c.get(), "select count(*) || '/' || count(distinct wire_id) from client_wires"
+                              " where name in ('p4', 'a4d', 'z4d') and service_group_id = " + group),
+              "3/3");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name in ('p4', 'a4d', 'z4d')"), "3");
 }
 
 TEST(WiresCloseCheck, TakingDependentsAlongMakesTheListGrow)

@@ -4,6 +4,8 @@
 
 #include "contracts_data_fixture.h"
 
+#include "ground/exceptions.h"
+
 namespace {
 
 using namespace contracts_test;
@@ -64,6 +66,54 @@ TEST_F(ServiceWireLinks, AFailedWriteWithItsOwnCommitRollsBack)
                              {}, true));
     EXPECT_FALSE(db->InTransaction());
     EXPECT_EQ(Q("select count(*) from service_client_wires where service_id = 9203"), "0");
+}
+
+TEST_F(ServiceWireLinks, OverlappingPeriodsOfOneResourceAndServiceAreRefused)
+{
+    const TServiceWireLinkRoutines r(db.get());
+    using L = TServiceWireLinkRoutines::TLink;
+    const QDate jan1(2026, 1, 1), jan31(2026, 1, 31), feb1(2026, 2, 1), mar1(2026, 3, 1);
+    const struct
+    {
+        const char *what;
+        QList<L> links;
+        bool refused;
+    } cases[] = {
+        {"one period after the other", {{0, 9201, QVariant(), jan1, jan31}, {0, 9201, QVariant(), feb1, QDate()}}, false},
+        {"a common day", {{0, 9201, QVariant(), jan1, feb1}, {0, 9201, QVariant(), feb1, QDate()}}, true},
+        {"an open period over a later one", {{0, 9201, QVariant(), jan1, QDate()}, {0, 9201, QVariant(), mar1, QDate()}}, true},
+        {"two resources in one period", {{0, 9201, QVariant(), jan1, QDate()}, {0, 9202, QVariant(), jan1, QDate()}}, false},
+    };
+    for (const auto &c : cases) {
+        if (c.refused) {
+            try {
+                r.Write(true, 9203, c.links, {}, true);
+                ADD_FAILURE() << c.what;
+            } catch (const Exception &e) {
+                EXPECT_TRUE(e.Message().contains(u"Периоды связи ресурса с услугой пересекаются"_qs))
+                    << c.what << ": " << e.Message().toStdString();
+            }
+        } else {
+            EXPECT_NO_THROW(r.Write(true, 9203, c.links, {}, true)) << c.what;
+        }
+        EXPECT_EQ(Q("select count(*) from service_client_wires where service_id = 9203"),
+                  c.refused ? "0" : std::to_string(c.links.size()))
+            << c.what;
+        Sql("delete from service_client_wires where service_id = 9203");
+    }
+    // A period moved away and another put into its place in one write: only the end counts.
+    r.Write(true, 9203, {{0, 9201, QVariant(), jan1, QDate()}}, {}, true);
+    L moved = r.Links(true, 9203).first();
+    moved.EndDt = jan31;
+    r.Write(true, 9203, {{0, 9201, QVariant(), feb1, QDate()}, moved}, {}, true);
+    EXPECT_EQ(Q("select count(*) from service_client_wires where service_id = 9203"), "2");
+    // A write that leaves the overlap to the commit is refused there too.
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "begin");
+    bvxtest::exec(pg.get(), "insert into service_client_wires (wire_id, service_id, begin_dt) values (9201, 9203, '2026-02-10')");
+    EXPECT_ANY_THROW(bvxtest::exec(pg.get(), "commit"));
+    EXPECT_EQ(Q("select count(*) from service_client_wires where service_id = 9203"), "2");
+    Sql("delete from service_client_wires where service_id = 9203");
 }
 
 } // namespace

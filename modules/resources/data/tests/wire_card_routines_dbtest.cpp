@@ -7,6 +7,7 @@
 #include "testdb.h"
 
 #include "base/ora_connection.h"
+#include "containers/data_container.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST_F(WireCardRoutines, UpdateAndLoadKeepEveryFieldAndWriteZerosAsNulls)
     EXPECT_EQ(w->ManagerId, 0);
     EXPECT_FALSE(w->EndDt.isValid());
 
+    const TClientWireData loaded = *w;
     w->Name = u"wcr-edit2"_qs;
     w->Remark = u"o'k"_qs;
     w->WireQty = u"12.5"_qs;
@@ -66,7 +68,7 @@ TEST_F(WireCardRoutines, UpdateAndLoadKeepEveryFieldAndWriteZerosAsNulls)
     w->ManagerId = manager;
     w->NoExt = true;
     w->IsBeautiful = true;
-    r.UpdateWire(*w);
+    r.UpdateWire(*w, loaded);
     db->Commit();
     EXPECT_EQ(Of(id, "name || '|' || remark || '|' || wire_qty || '|' || to_char(end_dt, 'YYYY-MM-DD') || '|'"
                      " || no_ext || is_transit || is_beautiful"),
@@ -81,12 +83,13 @@ TEST_F(WireCardRoutines, UpdateAndLoadKeepEveryFieldAndWriteZerosAsNulls)
     EXPECT_EQ(again->WireQty, u"12.5"_qs);
     EXPECT_EQ(again->EndDt.date(), QDate(2026, 6, 30));
     EXPECT_TRUE(again->NoExt && again->IsBeautiful && !again->IsTransit);
+    const TClientWireData reloaded = *again;
     again->ManagerId = 0;
     again->Remark.clear();
     again->WireQty.clear();
     again->EndDt = QDateTime();
     again->HiddenUntil = QDateTime();
-    r.UpdateWire(*again);
+    r.UpdateWire(*again, reloaded);
     db->Commit();
     EXPECT_EQ(Of(id, "coalesce(manager_id::text, 'null') || coalesce(remark, 'null') || coalesce(wire_qty::text, 'null')"
                      " || coalesce(end_dt::text, 'null') || coalesce(hidden_until::text, 'null')"),
@@ -235,6 +238,148 @@ TEST_F(WireCardRoutines, NamesInUseClashOnlyWithinTheirPeriodAndWhenActive)
     }
     // Without the route function the names take no prefix.
     EXPECT_EQ(r.RouteNamePrefix(0), QString());
+}
+
+TEST_F(WireCardRoutines, NamesTravelAsOneArraySoThatACommaIsPartOfAName)
+{
+    const qint64 both = FreeWire("wcr-a,wcr-b");
+    FreeWire("wcr-a");
+    FreeWire("wcr-b");
+    const qint64 quoted = FreeWire("wcr \"q\"\\{x}");
+    TWireCardRoutines r(db.get());
+    TClientWireData w;
+    w.SourceId = 201;
+    w.WireType = u"P"_qs;
+    w.BeginDt = QDateTime(QDate(2026, 2, 1), QTime(0, 0));
+    EXPECT_EQ(r.WiresInUse({u"wcr-a,wcr-b"_qs}, true, w), QStringList{QString::number(both)});
+    EXPECT_EQ(r.WiresInUse({u"wcr \"q\"\\{x}"_qs, u"wcr-none"_qs}, true, w), QStringList{QString::number(quoted)});
+}
+
+TEST_F(WireCardRoutines, TheDatabaseRefusesANameInForceForAnotherClient)
+{
+    // Two telephony groups of two clients.
+    const std::string groups = scalar(
+        pg.get(), "select min(sg.service_group_id) || ',' || (select min(o.service_group_id) from service_groups o"
+                  " join client_contracts oc on oc.contract_id = o.contract_id where o.service_class = 'T'"
+                  " and oc.client_id <> min(cc.client_id)) from service_groups sg"
+                  " join client_contracts cc on cc.contract_id = sg.contract_id where sg.service_class = 'T'"
+                  " and cc.client_id = (select min(c2.client_id) from service_groups g2 join client_contracts c2"
+                  " on c2.contract_id = g2.contract_id where g2.service_class = 'T')");
+    const qint64 own = std::stoll(groups.substr(0, groups.find(','))), other = std::stoll(groups.substr(groups.find(',') + 1));
+    // Another session took the name for the other client after this one's clash test.
+    const qint64 taken = std::stoll(scalar(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id,"
+                                                     " begin_dt, end_dt, service_group_id) values ('wcr-race', 201, 'P',"
+                                                     " 'A', '2026-01-01', '2026-06-30', " + std::to_string(other)
+                                                         + ") returning wire_id"));
+    TWireCardRoutines r(db.get());
+    TClientWireData w;
+    w.SourceId = 201;
+    w.StateId = u"A"_qs;
+    const struct
+    {
+        const char *what, *type;
+        qint64 group;
+        QDate begin, end;
+        bool refused;
+    } cases[] = {
+        {"inside the other's period", "P", own, QDate(2026, 3, 1), QDate(), true},
+        {"on the other's last day", "P", own, QDate(2026, 6, 30), QDate(2026, 7, 31), true},
+        {"before, ending on its first day", "P", own, QDate(2025, 12, 1), QDate(2026, 1, 1), true},
+        {"the day after its end", "P", own, QDate(2026, 7, 1), QDate(), false},
+        {"another type of the same name", "R", own, QDate(2026, 3, 1), QDate(), false},
+        {"the same client again", "P", other, QDate(2026, 3, 1), QDate(), false},
+        {"a free one", "P", 0, QDate(2026, 3, 1), QDate(), false},
+    };
+    db->StartTransaction();
+    for (const auto &c : cases) {
+        w.WireType = QString::fromLatin1(c.type);
+        w.ServiceGroupId = c.group;
+        w.BeginDt = c.begin.startOfDay();
+        w.EndDt = c.end.isValid() ? c.end.startOfDay() : QDateTime();
+        r.OkSavepoint();
+        r.RowSavepoint();
+        r.InsertWire(w, u"wcr-race"_qs, 0, 0);
+        if (c.refused)
+            EXPECT_THROW(r.CheckNames(), EWireNameInUse) << c.what;
+        else
+            EXPECT_NO_THROW(r.CheckNames()) << c.what;
+        r.RollbackToOk();
+    }
+    // A writer that does not ask is refused at its commit.
+    w.WireType = u"P"_qs;
+    w.ServiceGroupId = own;
+    w.BeginDt = QDate(2026, 3, 1).startOfDay();
+    w.EndDt = QDateTime();
+    r.RowSavepoint();
+    r.InsertWire(w, u"wcr-race"_qs, 0, 0);
+    EXPECT_ANY_THROW(db->Commit());
+    if (db->InTransaction())
+        db->Rollback();
+    EXPECT_EQ(scalar(pg.get(), "select string_agg(wire_id::text, ',') from client_wires where name = 'wcr-race'"),
+              std::to_string(taken));
+    // A free resource taken into the own group later meets the other client's period too.
+    const qint64 free = FreeWire("wcr-race", "2026-03-01");
+    EXPECT_ANY_THROW(exec(pg.get(), "update client_wires set service_group_id = " + std::to_string(own)
+                                        + " where wire_id = " + std::to_string(free)));
+}
+
+TEST_F(WireCardRoutines, AnEditWritesItsChangesOnlyWhileTheRowHoldsWhatWasLoaded)
+{
+    const qint64 id = FreeWire("wcr-guard");
+    TWireCardRoutines r(db.get());
+    const TClientWireData loaded = *r.LoadWire(id);
+    // Another operator closes the resource meanwhile.
+    exec(pg.get(), "update client_wires set end_dt = '2026-05-31' where wire_id = " + std::to_string(id));
+    // A change of the remark alone leaves the other's end as it is.
+    TClientWireData edited = loaded;
+    edited.Remark = u"примечание"_qs;
+    r.UpdateWire(edited, loaded);
+    db->Commit();
+    EXPECT_EQ(Of(id, "remark || '/' || to_char(end_dt, 'YYYY-MM-DD')"), "примечание/2026-05-31");
+    // A change of the end that the other changed too is refused, and nothing is written.
+    edited.EndDt = QDate(2026, 12, 31).startOfDay();
+    edited.Remark = u"второе"_qs;
+    EXPECT_THROW(r.UpdateWire(edited, loaded), ERecordChanged);
+    db->Rollback();
+    EXPECT_EQ(Of(id, "remark || '/' || to_char(end_dt, 'YYYY-MM-DD')"), "примечание/2026-05-31");
+    // Nothing changed: nothing is written.
+    const std::string changed = Of(id, "changed");
+    r.UpdateWire(loaded, loaded);
+    EXPECT_EQ(Of(id, "changed"), changed);
+    // From what is there now, the change goes through.
+    const TClientWireData now = *r.LoadWire(id);
+    edited = now;
+    edited.EndDt = QDate(2026, 12, 31).startOfDay();
+    r.UpdateWire(edited, now);
+    db->Commit();
+    EXPECT_EQ(Of(id, "to_char(end_dt, 'YYYY-MM-DD')"), "2026-12-31");
+}
+
+TEST(WireCardAmounts, TheInitialCreditIsReadAsAnExactDecimal)
+{
+    const struct
+    {
+        const char *typed, *read;
+    } cases[] = {
+        {"12345678901234.56", "12345678901234.56"},
+        {" 1 200,50 ", "1200.50"},
+        {"0", "0"},
+        {"-3", "-3"},
+        {"+7.", "7"},
+        {",25", "0.25"},
+        {"0.123456789012345678901234567890", "0.123456789012345678901234567890"},
+        {"", nullptr},
+        {"12a", nullptr},
+        {"1e3", nullptr},
+        {"1.2.3", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> read = ExactDecimalText(QString::fromUtf8(c.typed));
+        if (c.read)
+            EXPECT_EQ(read.value_or(u"-"_qs), QString::fromUtf8(c.read)) << c.typed;
+        else
+            EXPECT_FALSE(read) << c.typed;
+    }
 }
 
 TEST_F(WireCardRoutines, HiddenInactiveSourcesStayForTheResourceThatHasOne)

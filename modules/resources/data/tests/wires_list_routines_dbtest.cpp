@@ -195,40 +195,23 @@ TEST_F(WiresListRoutines, ReservationIsSetAndClearedForTheListedResourcesOnly)
     EXPECT_EQ(scalar(pg.get(), reserved), "");
 }
 
-TEST_F(WiresListRoutines, DeletionAsksWhileTheRowsWaitAndACancelKeepsEverything)
+TEST_F(WiresListRoutines, ClassAndTypeLettersAreLiteralsOfTheFormatter)
 {
-    const std::string a = scalar(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
-                                           " values ('del-a', 332, 'P', 'A', '2026-01-01') returning wire_id");
-    const std::string b = scalar(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
-                                           " values ('del-b', 332, 'P', 'A', '2026-01-01') returning wire_id");
-    exec(pg.get(), "insert into locked_client_wires (wire_id, begin_dt) values (" + a + ", '2026-02-01'), (" + b
-                       + ", '2026-02-01')");
-    const QList<qint64> ids{std::stoll(a), std::stoll(b)};
-    const std::string left = "select (select count(*) from client_wires where name like 'del-%' and source_id = 332)"
-                             " || ':' || (select count(*) from locked_client_wires where wire_id in (" + a + ", " + b
-                             + "))";
-    qint64 waiting = -1;
-    auto ask = [&](bool Cancel) {
-        return [&, Cancel] {
-            waiting = db->Select(u"select count(*) from client_wires_temp where cause = 7"_qs, QVariantList{}).toLongLong();
-            return Cancel;
-        };
-    };
-    EXPECT_FALSE(TWireListRoutines::DeleteWires(db.get(), ids, {std::stoll(a)}, ask(true)));
-    EXPECT_EQ(waiting, 2);
-    EXPECT_EQ(scalar(pg.get(), left), "2:2");
-    EXPECT_FALSE(db->InTransaction());
-    // The waiting rows are gone either way (a temporary table of the session).
-    EXPECT_EQ(db->Select(u"select count(*) from client_wires_temp where cause = 7"_qs, QVariantList{}).toLongLong(), 0);
-    // Only the locks asked for go; the other resource's lock goes with its resource.
-    EXPECT_TRUE(TWireListRoutines::DeleteWires(db.get(), ids, {std::stoll(a)}, ask(false)));
-    EXPECT_EQ(scalar(pg.get(), left), "0:0");
-    // Nothing to unlock and no question at all.
-    const std::string c = scalar(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
-                                           " values ('del-c', 332, 'P', 'A', '2026-01-01') returning wire_id");
-    EXPECT_TRUE(TWireListRoutines::DeleteWires(db.get(), {std::stoll(c)}, {}, {}));
-    EXPECT_EQ(scalar(pg.get(), left), "0:0");
-    EXPECT_EQ(db->Select(u"select count(*) from client_wires_temp where cause = 7"_qs, QVariantList{}).toLongLong(), 0);
+    TWireListFilter f;
+    f.DisplayMode = cwdAll;
+    f.BeginDt = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    EXPECT_TRUE(Find(f).contains(u"busy1"_qs));
+    // A letter that is a quote is only a letter: nothing meets it, and the select still runs.
+    f.WireType = u"'"_qs;
+    EXPECT_TRUE(Find(f).isEmpty());
+    f.WireType = u"P"_qs;
+    EXPECT_TRUE(Find(f).contains(u"busy1"_qs));
+    f.SourceId = 0;
+    f.ServiceClass = u"' or ''='"_qs;
+    QString extra;
+    const QString condition = TWireListRoutines::FilterCondition(db.get(), f, extra);
+    EXPECT_TRUE(condition.contains(u"''' or ''''='''"_qs)) << condition.toStdString();
+    EXPECT_TRUE(LoadClientWireRows(db.get(), TWireListRoutines::StageFilteredIds(db.get(), extra, condition)).isEmpty());
 }
 
 TEST_F(WiresListRoutines, TheStateLogComesOldestFirst)
