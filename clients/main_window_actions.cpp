@@ -172,7 +172,7 @@ void TfrmMain::BuildMenus()
         Out->OnExecute = [Run = std::move(Run)](TbvxAction *) { Run(); };
         if (menu)
             menu->addAction(Out);
-        rules.push_back({Out});
+        rules.emplace_back().Action = Out;
         return rules.back();
     };
     // An action that opens a registered class.

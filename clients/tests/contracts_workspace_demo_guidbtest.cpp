@@ -161,8 +161,9 @@ TEST_F(ContractsWorkspaceDemo, ToolbarsStandInTheirPanesOrInTheCommonDockAndFoll
             const bool expected = std::strchr(row.shown, letters[i]) != nullptr;
             EXPECT_EQ(panes[i]->tbData->isVisibleTo(ws.get()), expected);
             EXPECT_EQ(panes[i]->tbData->parentWidget(), row.common ? ws->dckMain : (QWidget *)panes[i]);
-            if (!row.common)
+            if (!row.common) {
                 EXPECT_EQ(panes[i]->layout()->indexOf(panes[i]->tbData), homeIndex[i]);
+            }
             if (i > 0) {
                 TframeContractsChild *lower = Lower(i - 1);
                 EXPECT_EQ(lower->tbFilter->isVisibleTo(ws.get()), expected);

@@ -189,6 +189,7 @@ quint64 OrderedKey(TKeyKind AKind, TPhisicalFieldClass Ph, const void *PValue)
         return OrderedDouble(TphFloat::GetAsIs(PValue));
     case TKeyKind::DateTime:
         return OrderedDouble(static_cast<const TphBaseDateTime *>(Ph)->GetAsIs(PValue));
+    case TKeyKind::Text: // text keys sort by their text, never by this key
     case TKeyKind::None:
         break;
     }

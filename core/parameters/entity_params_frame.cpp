@@ -202,7 +202,7 @@ void TframeEntityParams::InstallPainting()
         return ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(R, "param_code"));
     };
     auto prevText = vstData->OnPaintText;
-    vstData->OnPaintText = [=](QPainter &Canvas, PVirtualNode N, TColumnIndex C, TVSTTextType T) {
+    vstData->OnPaintText = [=, this](QPainter &Canvas, PVirtualNode N, TColumnIndex C, TVSTTextType T) {
         if (prevText)
             prevText(Canvas, N, C, T);
         TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;
@@ -229,8 +229,8 @@ void TframeEntityParams::InstallPainting()
         }
     };
     auto prevBefore = vstData->OnBeforeCellPaint;
-    vstData->OnBeforeCellPaint = [=](QPainter &Canvas, PVirtualNode N, TColumnIndex C, TVTCellPaintMode M, QRect Cell,
-                                     QRect &Content) {
+    vstData->OnBeforeCellPaint = [=, this](QPainter &Canvas, PVirtualNode N, TColumnIndex C, TVTCellPaintMode M,
+                                           QRect Cell, QRect &Content) {
         if (prevBefore)
             prevBefore(Canvas, N, C, M, Cell, Content);
         TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;
@@ -239,7 +239,7 @@ void TframeEntityParams::InstallPainting()
             Canvas.fillRect(Cell, QColor(255, 0, 255));
     };
     auto prevAfter = vstData->OnAfterCellPaint;
-    vstData->OnAfterCellPaint = [=](QPainter &Canvas, PVirtualNode N, TColumnIndex C, QRect Cell) {
+    vstData->OnAfterCellPaint = [=, this](QPainter &Canvas, PVirtualNode N, TColumnIndex C, QRect Cell) {
         if (prevAfter)
             prevAfter(Canvas, N, C, Cell);
         TbuRecord R = Wrapper() ? Wrapper()->GetNodeRecord(N) : nullptr;

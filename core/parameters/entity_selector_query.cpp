@@ -38,10 +38,6 @@ QString L1(const char *S)
 {
     return QString::fromLatin1(S);
 }
-QString U8(const char *S)
-{
-    return QString::fromUtf8(S);
-}
 
 using E = TSelectClientEntity;
 

@@ -29,7 +29,7 @@ TbuDataContainer *Langs()
 template <typename F> void ForEachLang(TbuDataContainer *L, F f)
 {
     TbuRecordSet *rs = L->Records();
-    for (quint32 i = 0; i < rs->Count(); ++i)
+    for (int i = 0; i < rs->Count(); ++i)
         f(rs->At(i));
 }
 

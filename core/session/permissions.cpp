@@ -233,7 +233,7 @@ bool TbvxPermissions::CanEditField(TbuField *AField, TbuRecord ARecord)
     TbuField *vf = acc->FieldByName(u"view_name");
     TbuRecord found = nullptr;
     if (!acc->Locate(vf, view, found)) {
-        const quint32 before = acc->Records()->Count();
+        const int before = acc->Records()->Count();
         acc->ClearBindVars();
         const QString where = acc->BindEqual(vf, view);
         acc->SQLCheckUp(false, true, where, sqoAppend);

@@ -85,7 +85,7 @@ void TGridVSTEditWrapper::UnhookEditEvents()
         return;
     FTree->CancelEditNode();
     FTree->viewport()->removeEventFilter(FTreeHook.get());
-    FTree->SetMiscOptions((FTree->MiscOptions() & ~TVTOptions(toEditable)) | (FHadEditOnClick ? toEditOnClick : 0));
+    FTree->SetMiscOptions((FTree->MiscOptions() & ~TVTOptions(toEditable)) | (FHadEditOnClick ? TVTOptions(toEditOnClick) : 0u));
     FTree->OnEditing.RestoreIfMine(FOldEdit.MyEditing, FOldEdit.Editing);
     FTree->OnCreateEditor.RestoreIfMine(FOldEdit.MyCreateEditor, FOldEdit.CreateEditor);
     FTree->OnChecked.RestoreIfMine(FOldEdit.MyChecked, FOldEdit.Checked);

@@ -595,7 +595,10 @@ QString TfrmMultiselectWrapper::FormatSQLWhere(const QString &AIdField, TbuField
 {
     TbuField *F = LookupIdField ? LookupIdField : FIdField;
     const qsizetype c = qsizetype(FCheckedList.size());
-    if (c == 0 || (SkipIfAllChecked && c >= qsizetype(FRecords->RecordCount())))
+    // Only records make "everything": the null entry checked beside all but one record still
+    // leaves that record out.
+    const qsizetype Records = c - std::count(FCheckedList.begin(), FCheckedList.end(), nullptr);
+    if (c == 0 || (SkipIfAllChecked && Records >= qsizetype(FRecords->RecordCount())))
         return QString();
     if (!F)
         Fail("Wrong id field");

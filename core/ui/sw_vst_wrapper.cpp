@@ -1032,12 +1032,52 @@ void TswVSTWrapper::PlaceSelfTree(std::vector<TbuRecord> &Run, PVirtualNode Pare
 
 void TswVSTWrapper::Tree_OnHeaderClick(const TVTHeaderHitInfo &HitInfo)
 {
-    if (HitInfo.Button != Qt::LeftButton || HitInfo.HitPosition != hhiOnColumn || !FRecords || !FUserCanSort)
+    if (HitInfo.Button != Qt::LeftButton || HitInfo.HitPosition != hhiOnColumn || !FRecords)
         return;
     TbuField *F = GetDataField(HitInfo.Column);
     if (!F)
         return;
-    const bool Adding = HitInfo.Shift & Qt::ControlModifier;
+    const Qt::KeyboardModifiers Keys = HitInfo.Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // Grouping from the header belongs to grids with the grid tools.
+    if (Keys & Qt::AltModifier) {
+        if (FUseTools && FUserCanGroup)
+            HeaderGroupClick(F, Keys & Qt::ShiftModifier);
+    } else if (Keys == Qt::ShiftModifier) {
+        if (FUseTools)
+            GroupByFields(F->Name(), false);
+    } else if ((Keys == Qt::NoModifier || Keys == Qt::ControlModifier) && FUserCanSort) {
+        HeaderSortClick(F, Keys == Qt::ControlModifier);
+    }
+}
+
+void TswVSTWrapper::HeaderGroupClick(TbuField *F, bool Shift)
+{
+    FGroupList->BeginUpdate();
+    TFieldGroupItem *Level = nullptr;
+    if (FGroupList->IsActive())
+        for (int i = 0; i < FGroupList->Count() && !Level; ++i)
+            if (FGroupList->Items(i)->FieldName().compare(F->Name(), Qt::CaseInsensitive) == 0)
+                Level = FGroupList->Items(i);
+    if (Level && Shift) {
+        // Switched off, not removed: the level keeps its place and direction.
+        Level->SetEnabled(!Level->Enabled());
+    } else if (Level) {
+        Level->SetEnabled(true);
+        Level->ToggleSortDirection();
+    } else {
+        if (!FGroupList->IsActive())
+            FGroupList->Clear();
+        TFieldGroupItem *I = FGroupList->AddItem();
+        I->SetFieldName(F->Name());
+        I->SetSortDirection(sdAscending);
+        I->SetEnabled(true);
+        FGroupList->SetEnabled(true);
+    }
+    FGroupList->EndUpdate();
+}
+
+void TswVSTWrapper::HeaderSortClick(TbuField *F, bool Adding)
+{
     FSortList->BeginUpdate();
     TFieldSortItem *Item = nullptr;
     for (int i = 0; i < FSortList->Count(); ++i)

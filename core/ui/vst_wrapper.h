@@ -478,6 +478,10 @@ private:
     PVirtualNode AddRecordNode(PVirtualNode Parent, TbuRecord Rec, PVirtualNode Before);
     void CheckNodeIsMultiline(PVirtualNode Node, TNodeData *ND);
     void ResolveMultilineFields();
+    // Header clicks: Alt (Alt+Shift) adds a grouping level or turns one (switches it off or on);
+    // a plain or Ctrl click sorts, replacing or adding a level.
+    void HeaderGroupClick(TbuField *F, bool Shift);
+    void HeaderSortClick(TbuField *F, bool Adding);
     // The enabled common sort level of a column's field and its 1-based place, or nil.
     TFieldSortItem *HeaderSortItem(TColumnIndex Column, int &Place);
     PVirtualNode AddGroupNode(PVirtualNode Parent, int Level, const QVariant &Value, const QString &Path, TbuRecord Rec,

@@ -53,6 +53,13 @@ void Check(lxw_error E)
         throw std::runtime_error(std::string("Spreadsheet export: ") + lxw_strerror(E));
 }
 
+// The title row's text: the container's caption. Without one there is no title row; its
+// internal name means nothing to the reader of the sheet.
+QString SheetTitle(TbuDataContainer *C)
+{
+    return C->Caption().isEmpty() ? QString() : ResolveContainerCaption(C, vkNone);
+}
+
 } // namespace
 
 // ---- formats
@@ -112,7 +119,7 @@ TExportWrapperToExcel::TExportWrapperToExcel(TCustomVSTWrapper *AWrapper) : FWra
     if (AWrapper) {
         FTree = AWrapper->Tree();
         if (TbuRecordSet *RS = AWrapper->Records(); RS && RS->Container())
-            FCaption = ResolveContainerCaption(RS->Container(), vkNone);
+            FCaption = SheetTitle(RS->Container());
     }
 }
 
@@ -154,7 +161,7 @@ void TExportWrapperToExcel::PrepareCaption()
     if (!FCaption.isEmpty() || !FWrapper)
         return;
     if (TbuRecordSet *RS = FWrapper->Records(); RS && RS->Container())
-        FCaption = ResolveContainerCaption(RS->Container(), vkNone);
+        FCaption = SheetTitle(RS->Container());
 }
 
 QVariant TExportWrapperToExcel::DisplayedValue()
@@ -595,7 +602,7 @@ void TExportProxyToExcel::PrepareCaption()
         return;
     if (auto *M = dynamic_cast<TbuSimpleContainerNode *>(FProxy->GetNodeManager(FCurrentNode));
         M && M->Records() && M->Records()->Container())
-        FCaption = ResolveContainerCaption(M->Records()->Container(), vkNone);
+        FCaption = SheetTitle(M->Records()->Container());
 }
 
 QVariant TExportProxyToExcel::GetCellValue()

@@ -170,7 +170,7 @@ TEST(ChangePassword, Refusals)
 
 TEST(PasswordExpiry, ExpiredPasswordIsChangedAndTheNextLoginIsClean)
 {
-    Accounts &a = accounts();
+    accounts(); // the shared roles and groups exist
     const std::string role = roleName("acc_expiring");
     PGconnPtr su = connectTestDb();
     createRole(su.get(), role, kStart);

@@ -104,8 +104,9 @@ TEST(BVX_SUITE, ObjectsStandInTheListedOrderWithTheirClasses)
     for (const TBindingObject &o : objects) {
         SCOPED_TRACE(o.Name.toStdString());
         EXPECT_EQ(o.ClassName, QStringLiteral("Ttb") + o.Name);
-        if (tags.contains(o.Name))
+        if (tags.contains(o.Name)) {
             EXPECT_EQ(o.Tag, tags.value(o.Name));
+        }
     }
 }
 
@@ -124,9 +125,10 @@ TEST(BVX_SUITE, TheObjectsOfEveryProgramAreTheSameSetEverywhere)
             here << name;
     EXPECT_EQ(here.join(u' ').toStdString(), inClients.join(u' ').toStdString());
     // Programs without objects of their own bind nothing that the clients program does not.
-    if (OwnObjects().isEmpty())
+    if (OwnObjects().isEmpty()) {
         for (const QString &name : Names(Objects()))
             EXPECT_TRUE(clients.contains(name)) << name.toStdString();
+    }
 }
 
 TEST(BVX_SUITE, MembersFollowTheListsWithTheirIdentifiersAndAccessorTypes)

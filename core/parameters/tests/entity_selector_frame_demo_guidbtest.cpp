@@ -133,9 +133,10 @@ TEST_F(EntitySelectorFrame, TheDialogShowsTheCheckedEntitiesWithTheirAncestorsAn
     S->Refresh();
     EXPECT_TRUE(S->cbxName->findText(QStringLiteral("Интернет")) >= 0) << "the text joins the history";
     for (const QString &R : Rows(S))
-        if (R.startsWith(QStringLiteral("g:")))
+        if (R.startsWith(QStringLiteral("g:"))) {
             EXPECT_TRUE(Ids(QStringLiteral("select name from service_groups where service_group_id = ") + R.mid(2))[0]
                             .startsWith(QStringLiteral("Интернет")));
+        }
     bool Accept = true;
     TframeSelectClientEntity::SelectClientEntityCallBack(S, &D, fcboAfterClose, Accept);
     EXPECT_EQ(Checked, (std::vector<qint64>{Two[0].toLongLong(), Two[1].toLongLong()}))

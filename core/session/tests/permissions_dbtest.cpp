@@ -17,16 +17,6 @@ using namespace bvxtest;
 
 namespace {
 
-void exec(TbuDBConnection &c, const QString &sql)
-{
-    try {
-        c.Execute(sql, {}, static_cast<TbuBindVariables *>(nullptr));
-    } catch (const Exception &e) {
-        ADD_FAILURE() << sql.toStdString() << ": " << e.Message().toStdString();
-        throw;
-    }
-}
-
 struct Permissions : ::testing::Test
 {
     std::unique_ptr<TbvxOraConnection> conn = makeConn();

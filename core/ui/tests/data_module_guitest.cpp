@@ -326,8 +326,9 @@ TEST_F(Startup, CaptionAndStatusPanels)
         EXPECT_EQ(bar->Panel(0)->Width(), 200);
         // Panel 1 is fitted only with a third panel, panel 2 only with a fourth.
         EXPECT_EQ(bar->Panel(1)->Width() != 50, panels > 2);
-        if (panels > 2)
+        if (panels > 2) {
             EXPECT_EQ(bar->Panel(2)->Width() != 50, panels > 3);
+        }
         GlobalConfig()->WriteBoolean("debug", "hideappver", true);
         dm.RefreshMainFormCaption();
         EXPECT_EQ(frmMain->windowTitle(), "Тест");
@@ -460,8 +461,9 @@ TEST(URLCommand, IdsAreWholeNumbersOrNothing)
         ParseURLCommand(c.text, cmd);
         qint64 id = 0;
         EXPECT_EQ(URLCommandId(cmd, "cmplnt_id", id), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(id, c.id);
+        }
     }
 }
 

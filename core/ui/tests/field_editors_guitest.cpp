@@ -155,8 +155,9 @@ TEST_F(Fx, NumbersKeepExactRangesAndReportWhatDoesNotConvert)
         n->setText(QString::fromLatin1(k.text));
         if (k.ok) {
             EXPECT_NO_THROW(e.SaveValue(r));
-            if (k.stored)
+            if (k.stored) {
                 EXPECT_EQ(k.field->GetAsString(r), QString::fromLatin1(k.stored));
+            }
         } else {
             EXPECT_THROW(e.SaveValue(r), EConvertError) << "a value that does not convert is reported";
         }

@@ -91,4 +91,23 @@ TEST_F(MultiSelectDb, ConditionBindsTheCheckedValuesNotTheirTexts)
     EXPECT_TRUE(L.FormatSQLWhere(QStringLiteral("code")).isEmpty());
 }
 
+TEST_F(MultiSelectDb, TheNullEntryDoesNotCountAsARecordOfEverythingChecked)
+{
+    TfrmMultiselectWrapper L(nullptr, c->Records(), name, QStringLiteral("( не указан )"));
+    L.SetIdField(code);
+    // As many entries as records, but one record left out: its rows must not be selected.
+    std::vector<TbuRecord> AllButG{nullptr};
+    for (TbuRecord R : *c->Records())
+        if (R != ByName("g"))
+            AllButG.push_back(R);
+    ASSERT_EQ(AllButG.size(), size_t(c->Records()->RecordCount()));
+    L.SetCheckedList(AllButG);
+    EXPECT_EQ(Run(L.FormatSQLWhere(QStringLiteral("code"))), "abcdef");
+
+    // Every record and the null entry: no condition.
+    AllButG.push_back(ByName("g"));
+    L.SetCheckedList(AllButG);
+    EXPECT_TRUE(L.FormatSQLWhere(QStringLiteral("code")).isEmpty());
+}
+
 } // namespace

@@ -296,6 +296,107 @@ INSTANTIATE_TEST_SUITE_P(Table, Sorting,
                                            SortCase{"Off", "calls", TbuAutoSortMode::asNone, "1 2 3 4 5"}),
                          [](const auto &I) { return std::string(I.param.Name); });
 
+// ---- header clicks
+
+class HeaderClicks : public Grid
+{
+protected:
+    void SetUp() override
+    {
+        Grid::SetUp();
+        D.Demo();
+        W->SetRecords(D.C.Records());
+        T->show();
+        QApplication::processEvents();
+    }
+    void Click(const char *Field, Qt::KeyboardModifiers Keys)
+    {
+        const TVirtualTreeColumn &C = T->Header().Columns()[W->FindColumn(Field)->Index()];
+        QWidget *H = T->HeaderWidget();
+        QTest::mouseClick(H, Qt::LeftButton, Keys, QPoint(C.Left() + C.Width() / 2, H->height() / 2));
+    }
+    // The grouping levels: field, direction, "off" for a level switched off; "-" when grouping is off.
+    QString Levels()
+    {
+        if (!W->GroupList()->IsActive())
+            return QStringLiteral("-");
+        QStringList L;
+        for (int i = 0; i < W->GroupList()->Count(); ++i) {
+            TFieldGroupItem *I = W->GroupList()->Items(i);
+            L << I->FieldName() + (I->SortDirection() == sdAscending ? " asc" : " desc") + (I->Enabled() ? "" : " off");
+        }
+        return L.join(", ");
+    }
+    QString Sorted() { return W->SortList()->IsActive() ? W->SortList()->Items(0)->FieldName() : QStringLiteral("-"); }
+};
+
+TEST_F(HeaderClicks, GroupingNeedsTheGridTools)
+{
+    const QString Flat = Rows();
+    for (Qt::KeyboardModifiers Keys : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                       Qt::AltModifier | Qt::ShiftModifier}) {
+        Click("region", Keys);
+        EXPECT_EQ(Levels(), "-") << Keys.toInt();
+        EXPECT_EQ(Sorted(), "-") << "no sort either " << Keys.toInt();
+    }
+    EXPECT_EQ(Rows(), Flat);
+    // With the tools but without the right to group, Alt does nothing.
+    W->SetUseTools(true);
+    W->SetUserCanGroup(false);
+    Click("region", Qt::AltModifier);
+    EXPECT_EQ(Levels(), "-");
+}
+
+TEST_F(HeaderClicks, AltAddsAndTurnsLevelsAltShiftSwitchesThemShiftGroupsAlone)
+{
+    W->SetUseTools(true);
+    QList<int> Kinds;
+    W->OnToolsNotice = [&](TCustomVSTWrapper *, quint8 K) { Kinds << K; };
+    struct Step
+    {
+        const char *Field;
+        Qt::KeyboardModifiers Keys;
+        const char *Levels;
+        const char *Groups; // the group rows, outermost first, when checked
+    };
+    const Qt::KeyboardModifiers Alt = Qt::AltModifier, AltShift = Qt::AltModifier | Qt::ShiftModifier;
+    const Step Steps[] = {
+        {"region", Alt, "region asc", "[Восток] [Север] [Юг]"},
+        {"tariff", Alt, "region asc, tariff asc", "[Восток] [Бизнес] [Север] [Базовый] [Бизнес] [Юг] [Базовый] [Бизнес]"},
+        {"region", Alt, "region desc, tariff asc", "[Юг] [Базовый] [Бизнес] [Север] [Базовый] [Бизнес] [Восток] [Бизнес]"},
+        {"tariff", AltShift, "region desc, tariff asc off", "[Юг] [Север] [Восток]"},
+        {"tariff", AltShift, "region desc, tariff asc", nullptr},
+        {"tariff", Alt, "region desc, tariff desc", nullptr},
+        {"tariff", Qt::ShiftModifier, "tariff asc", "[Базовый] [Бизнес]"},
+        {"region", AltShift, "tariff asc, region asc", nullptr},
+        {"region", Qt::ControlModifier | Qt::ShiftModifier, "tariff asc, region asc", nullptr},
+    };
+    for (const Step &S : Steps) {
+        SCOPED_TRACE(std::string(S.Field) + " " + S.Levels);
+        Click(S.Field, S.Keys);
+        EXPECT_EQ(Levels(), S.Levels);
+        if (S.Groups) {
+            QStringList Groups;
+            for (const QString &R : Rows().split(' '))
+                if (R.startsWith('['))
+                    Groups << R;
+            EXPECT_EQ(Groups.join(' '), S.Groups);
+        }
+    }
+    EXPECT_EQ(Sorted(), "-") << "grouping clicks do not sort";
+    EXPECT_TRUE(Kinds.contains(wtnGroup));
+
+    // Grouping switched off: Alt starts a new list with the clicked field alone.
+    W->GroupList()->SetEnabled(false);
+    Click("name", Qt::AltModifier);
+    EXPECT_EQ(Levels(), "name asc");
+    // A plain click still sorts and leaves the grouping as it is.
+    Click("calls", {});
+    EXPECT_EQ(Sorted(), "calls");
+    EXPECT_EQ(Levels(), "name asc");
+    W->OnToolsNotice = nullptr;
+}
+
 TEST_F(Grid, AFailingComparisonIsReportedAndTheNextSortWorks)
 {
     bvxtest::SinkGuard Sink(IDOK);

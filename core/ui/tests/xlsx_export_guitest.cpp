@@ -142,6 +142,21 @@ TEST_F(XlsxExport, TitleHeaderTypedValuesFrozenPaneAndAutofilter)
     EXPECT_TRUE(Styles.contains(QStringLiteral("formatCode=\"dd.mm.yyyy\"")));
 }
 
+TEST_F(XlsxExport, AContainerWithoutACaptionGetsNoTitleRow)
+{
+    D.C.SetCaption(QString());
+    Demo();
+    TExportWrapperToExcel E(W.get());
+    const QString F = Export(E);
+    const QString S = Part(F, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_FALSE(S.isEmpty());
+    EXPECT_FALSE(S.contains(QStringLiteral(">calls<"))) << "the internal name is no title";
+    EXPECT_EQ(CellText(S, "A1"), QStringLiteral("Абонент"));
+    EXPECT_EQ(CellText(S, "A2"), QStringLiteral("007"));
+    EXPECT_TRUE(S.contains(QStringLiteral("ySplit=\"1\"")));
+    EXPECT_TRUE(S.contains(QStringLiteral("<autoFilter ref=\"A1:E4\"/>"))) << S.toStdString();
+}
+
 TEST_F(XlsxExport, GroupsBecomeOutlineLevelsWithTotals)
 {
     Demo();
@@ -305,6 +320,13 @@ TEST(XlsxProxyExport, NodesOfOneTagUnderTheirContainersCaption)
         EXPECT_EQ(CellText(All, "A1"), QStringLiteral("Склад"));
         EXPECT_EQ(CellText(All, "A3"), QStringLiteral("[Склад]"));
         EXPECT_EQ(CellText(All, "A4"), QStringLiteral("Витая пара"));
+
+        // A container without a caption: no title row, not its internal name.
+        C.SetCaption(QString());
+        ASSERT_TRUE(ExportProxyToExcelFile(&P, 1, QString(), F));
+        const QString Untitled = Part(F, QStringLiteral("xl/worksheets/sheet1.xml"));
+        EXPECT_EQ(CellText(Untitled, "A1"), QStringLiteral("Название"));
+        EXPECT_EQ(CellText(Untitled, "A2"), QStringLiteral("Витая пара"));
     }
     FreeGlobalConfig();
 }

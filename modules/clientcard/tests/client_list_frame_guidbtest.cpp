@@ -264,8 +264,9 @@ TEST_F(ClientList, ClosedObjectsAndHiddenStates)
     const qint64 closed = DemoClient("EX-2014");
     ASSERT_TRUE(TreeHas(closed, QStringLiteral("/0014")));
     for (TbuRecord r : *frame->dcSearch()->Records())
-        if (F("tbl")->AsChar(r) == u'T')
+        if (F("tbl")->AsChar(r) == u'T') {
             EXPECT_EQ(F("_state_")->AsInteger(r), 3);
+        }
     GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("srch_show_inact"), false);
     frame->ConfigChanged();
     EXPECT_FALSE(TreeHas(closed, QStringLiteral("/0014")));
@@ -470,8 +471,9 @@ TEST_F(ClientList, ExtendedSearchFindsEachKindByItsDate)
             EXPECT_TRUE(rows.contains(e)) << e.toStdString() << "\n" << rows.join(u'\n').toStdString();
         for (const QString &e : k.absent)
             EXPECT_FALSE(rows.contains(e)) << e.toStdString() << "\n" << rows.join(u'\n').toStdString();
-        if (!k.expected.isEmpty())
+        if (!k.expected.isEmpty()) {
             EXPECT_TRUE(TreeHas(DemoClient("EX-2014"), QString()));
+        }
     }
     // The search box plays no part: a text that matches nothing changes nothing.
     frame->edSearch->setEditText(QStringLiteral("нет такого"));
@@ -633,8 +635,9 @@ TEST_F(ClientList, GoToLandsOnTheObjectOfEveryKind)
         ASSERT_FALSE(published.isEmpty());
         EXPECT_EQ(published.last().first, F("client_id")->AsInt64(r));
         EXPECT_EQ(published.last().second, std::string(k.flags) == "d") << "the flag d opens the object";
-        if (k.client)
+        if (k.client) {
             EXPECT_EQ(F("client_id")->AsInt64(r), DemoClient(k.client));
+        }
     }
 }
 

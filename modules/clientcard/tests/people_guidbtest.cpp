@@ -230,10 +230,12 @@ TEST_F(ContactPersonsUi, EachModeListsThePersonsOfItsObject)
         EXPECT_EQ(Column(f->Container(), "last"), row.last);
         TbuDataContainer *c = f->Container();
         TbuRecord r = nullptr;
-        if (c->Locate(c->FieldByName(u"person_id"_qs), QVariant(qint64(9302)), r))
+        if (c->Locate(c->FieldByName(u"person_id"_qs), QVariant(qint64(9302)), r)) {
             EXPECT_EQ(c->FieldByName(u"lnk_tp_name"_qs)->AsString(r), u"Договор"_qs);
-        if (c->Locate(c->FieldByName(u"person_id"_qs), QVariant(qint64(9303)), r))
+        }
+        if (c->Locate(c->FieldByName(u"person_id"_qs), QVariant(qint64(9303)), r)) {
             EXPECT_EQ(c->FieldByName(u"lnk_tp_name"_qs)->AsString(r), u"Группа услуг"_qs);
+        }
     }
 }
 

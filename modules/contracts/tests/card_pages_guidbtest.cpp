@@ -376,17 +376,19 @@ TEST_P(CardPages, SavesAValueAndAClassifierWithTheCard)
     EXPECT_EQ(Q(std::string("select value from ") + c.ParamsTable + " where param_code = '" + c.ParamCode + "' and "
                 + Where()),
               "с 9 до 18");
-    if (c.ClassifierId)
+    if (c.ClassifierId) {
         EXPECT_EQ(Q(std::string("select string_agg(classifier_id::text, ',') from ") + c.ClassifierTable + " where "
                     + Where()),
                   std::to_string(c.ClassifierId));
+    }
     // The card opened again shows the stored value.
     auto again = c.Open(id);
     QString stored, edited;
     TEntityParamsEditor::GetParamValue(again->Params(), QString::fromLatin1(c.ParamCode), stored, edited);
     EXPECT_EQ(edited, u"с 9 до 18"_qs);
-    if (c.ClassifierId)
+    if (c.ClassifierId) {
         EXPECT_TRUE(again->Classifier()->Frame()->IsClassifierChecked(c.ClassifierId));
+    }
 }
 
 TEST_P(CardPages, ARequiredValueLeftEmptyKeepsTheCardOpenWithNothingWritten)
@@ -407,8 +409,9 @@ TEST_P(CardPages, ARequiredValueLeftEmptyKeepsTheCardOpenWithNothingWritten)
     EXPECT_EQ(card->Pages()->currentWidget()->objectName(), u"tsEntityParams"_qs) << "the page of the empty value";
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     EXPECT_EQ(Q(std::string("select ") + c.NameColumn + " from " + c.Table + " where " + Where()), before);
-    if (c.ClassifierId)
+    if (c.ClassifierId) {
         EXPECT_EQ(Q(std::string("select count(*) from ") + c.ClassifierTable + " where " + Where()), "0");
+    }
     // Filled in, the same card saves.
     ASSERT_TRUE(card->Params()->SetParamValue(u"PAGES_REQ"_qs, u"есть"_qs));
     card->Save();

@@ -41,6 +41,16 @@ using bvxtest::scalar;
 
 std::string Q(qint64 v) { return std::to_string(v); }
 
+// A new condition of an account on a service.
+TUnlockCondition Condition(qint64 Account, const QString &IfBalance, qint64 Service)
+{
+    TUnlockCondition C;
+    C.AccountId = Account;
+    C.IfBalance = IfBalance;
+    C.ServiceId = Service;
+    return C;
+}
+
 qint64 Num(const std::string &Sql)
 {
     auto c = bvxtest::connectTestDb();
@@ -335,8 +345,8 @@ TEST_F(TfrmLockServiceTest, UnlockConditionMetAndNotMet)
     EXPECT_TRUE(log.Rows().first().OperDt.isValid());
 
     // Deleting reports the count.
-    frame.SaveCondition({0, account, QString(), u"500"_qs, s});
-    frame.SaveCondition({0, account, QString(), u"600"_qs, s});
+    frame.SaveCondition(Condition(account, u"500"_qs, s));
+    frame.SaveCondition(Condition(account, u"600"_qs, s));
     frame.Refresh();
     frame.tvConditions->selectAll();
     bvxtest::SinkGuard sink(IDOK);
@@ -637,7 +647,7 @@ TEST_F(TfrmLockServiceTest, LockScreensShot)
                                "a.contract_id where cc.export_code = 'CNT-2011'");
     TframeUnlockConditions conditions;
     conditions.Setup(db(), {'s', s2, client, QString()});
-    conditions.SaveCondition({0, account, QString(), u"150"_qs, s2});
+    conditions.SaveCondition(Condition(account, u"150"_qs, s2));
     conditions.Refresh();
     conditions.resize(760, 260);
     conditions.show();

@@ -344,8 +344,9 @@ TEST_F(TframeServiceGroupPackagesTest, TheDialogKeepsToTheZoneSchemeOnlyWhenSche
         EXPECT_EQ(LastMode.AMode, stpmTarPack);
         EXPECT_EQ(LastMode.ServiceGroupId, 9301);
         EXPECT_EQ(LastMode.StrictZoneGroupId.isValid(), phones);
-        if (phones)
+        if (phones) {
             EXPECT_EQ(LastMode.StrictZoneGroupId.toLongLong(), 9301);
+        }
     }
     Param("use_zone_groups_for_ph_codes", "");
 }

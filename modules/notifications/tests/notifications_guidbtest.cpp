@@ -392,8 +392,9 @@ TEST_F(TframeNotificationsTest, TheScheduleDialogEnablesTheControlsOfItsModeAndS
         EXPECT_EQ(d.edStartTime->isEnabled(), c.Start);
         EXPECT_EQ(d.edRepeatEachQuant->isEnabled(), c.Repeat);
         EXPECT_EQ(d.pnlPeriod->isVisible(), c.Period);
-        if (c.Start)
+        if (c.Start) {
             EXPECT_LE(qAbs(d.edStartTime->dateTime().secsTo(QDateTime::currentDateTime())), 5) << "now is offered";
+        }
         d.SaveData();
         EXPECT_EQ(clone->FieldByName(u"schedule_type"_qs)->AsInt64(d.CurRecord()), c.Mode);
         EXPECT_EQ(clone->FieldByName(u"in_period"_qs)->AsBool(d.CurRecord()), c.Mode == 2);

@@ -132,8 +132,9 @@ TEST_F(WireHistoryWindows, ReservationHistoryGroupsSeveralResourcesAndNamesTheCl
         EXPECT_FALSE(h.grid->ColumnVisible(QStringLiteral("table_name")));
         QStringList remarks = Column(h, "remark");
         EXPECT_EQ(remarks, row.remarks);
-        if (row.grouped)
+        if (row.grouped) {
             EXPECT_EQ(h.grid->topLevelItemCount(), 3); // one item per resource
+        }
     }
 
     // No ids: an empty grid, nothing asked of the database.

@@ -138,8 +138,9 @@ TEST_F(WiresListColumns, ChosenColumnsShowTheValuesOfEachResource)
     // Numbers sit on the right; the hint names the parameter as text, not as markup.
     frame.ChildFields()->ApplyChoices(hostile, {}, true, false);
     for (QTreeWidgetItemIterator it(frame.vstData); *it; ++it)
-        if ((*it)->text(0) == u"col-1"_qs)
+        if ((*it)->text(0) == u"col-1"_qs) {
             EXPECT_TRUE((*it)->textAlignment(9) & Qt::AlignRight);
+        }
     const QString hint = frame.vstData->headerItem()->toolTip(9);
     EXPECT_TRUE(hint.contains(u"Доп. параметр: Порт &lt;b&gt;"_qs)) << hint.toStdString();
     EXPECT_FALSE(hint.contains(u"<b>"_qs)) << hint.toStdString();

@@ -181,8 +181,9 @@ TEST_F(Splash, OkGivesTheStringAndCollapsesTheLoginPart)
         // With debugging on the controls stay, disabled; otherwise only the strip and message.
         EXPECT_EQ(s.edPassword->isVisibleTo(&s), debug > 0);
         EXPECT_FALSE(s.edPassword->isEnabled());
-        if (debug == 0)
+        if (debug == 0) {
             EXPECT_EQ(s.height(), s.Bevel1->y());
+        }
         EXPECT_EQ(s.lblMessage->text(), StageAuthentication + QStringLiteral("..."));
     }
 }

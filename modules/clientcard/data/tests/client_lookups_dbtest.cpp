@@ -92,8 +92,9 @@ TEST_F(ClientLookups, SwitchesFollowTheirOwnParameter)
         EXPECT_TRUE(on());
         // Only its own parameter turns a switch on.
         for (const auto &[other, otherOn] : switches)
-            if (other != code)
+            if (other != code) {
                 EXPECT_FALSE(otherOn()) << other;
+            }
         Param(code, "0");
         EXPECT_FALSE(on());
     }

@@ -141,12 +141,15 @@ TEST_F(LockRoutines, LockTypesComeWithTheirObjectKind)
     QStringList names;
     for (const TLockTypeRow &t : types) {
         names << t.Name;
-        if (t.Code == u"t_auto")
+        if (t.Code == u"t_auto") {
             EXPECT_TRUE(t.IsAuto && t.ObjectType == 1);
-        if (t.Code == u"t_wire")
+        }
+        if (t.Code == u"t_wire") {
             EXPECT_TRUE(!t.IsAuto && t.ObjectType == 2);
-        if (t.Code == u"default")
+        }
+        if (t.Code == u"default") {
             EXPECT_EQ(t.ObjectType, 0);
+        }
     }
     EXPECT_TRUE(names.contains(u"Авто"_qs) && names.contains(u"Ресурсная"_qs));
 }

@@ -88,10 +88,11 @@ TEST_P(WireTakeFromFree, TheResourceIsInTheGroupFromTheTakeDay)
     // An ended record stays where it was; a copy is made.
     EXPECT_EQ(Text(u"select service_group_id from client_wires where wire_id = %1"_qs.arg(wire)).toLongLong(),
               c.EndedInOtherGroup ? other : group);
-    if (!c.EndedInOtherGroup)
+    if (!c.EndedInOtherGroup) {
         EXPECT_EQ(Text(u"select count(*) from client_wire_params where wire_id = %1 and param_code = 'FREE_WIRE_REMARK'"_qs
                            .arg(wire)),
                   u"0"_qs);
+    }
     // Dependents go along only through the routine, when asked.
     EXPECT_EQ(Text(u"select coalesce(service_group_id, 0) from client_wires where wire_id = %1"_qs.arg(dep)).toLongLong(),
               c.HasRoutine && c.WithDependents ? group : 0);

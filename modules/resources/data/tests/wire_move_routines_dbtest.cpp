@@ -123,8 +123,9 @@ TEST_F(WireMoveRoutines, SharedValuesTellOneValueFromSeveralAndFromNone)
         const TWireSharedValue v = TWiresGroupEditRoutines::SharedValue(db.get(), u"remark"_qs, t.Ids);
         EXPECT_EQ(v.Distinct, t.Distinct) << t.Ids.size();
         EXPECT_EQ(v.Min.isNull(), t.Min.isNull());
-        if (!t.Min.isNull())
+        if (!t.Min.isNull()) {
             EXPECT_EQ(v.Min.toString(), t.Min.toString());
+        }
     }
 }
 

@@ -77,8 +77,9 @@ TEST_F(PlanRoutines, TheDateCheckAsksOnlyWhenThePeriodsDisagree)
         } else {
             EXPECT_TRUE(asked.isEmpty()) << k.what;
         }
-        if (ok)
+        if (ok) {
             EXPECT_EQ(end, k.endAfter) << k.what;
+        }
         EXPECT_EQ(begin, k.begin) << k.what;
     }
 }
