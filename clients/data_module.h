@@ -102,8 +102,8 @@ public:
     qint32 RememberedPlanGroup(TPlanType PlanType) const;
 
     // Services from tariff packages.
-    qint32 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId);
-    bool GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+    qint64 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint64 AServiceTypeId);
+    bool GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, qint64 TarPackId, TDateTime ADateFrom,
                                                  TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
                                                  const QList<TbuRecord> *ASelectedTarPackDetsRecs);
 
@@ -144,7 +144,7 @@ public:
     // Equipment polling: the states of the resources' equipment into their $hardw_state.
     // ScanByType 0 to 2 runs the hardware scripts, 3 to 5 the SNMP poll, of the client, the
     // contract or the service group ScanByID.
-    void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords);
+    void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords);
     // The list of the resources the SNMP poll found, shown at its end (the resources window
     // plugs its dialog in).
     std::function<void(QObject *AOwner, const QStringList &WiresResultList)> ShowHardwWiresList;
