@@ -83,9 +83,9 @@ public:
 
     // Plans.
     TPlanType GetPlanTypeForAccType(QChar AccountingType);
-    TPlanType GetPlanTypeForServiceType(qint32 ServiceTypeID);
-    QString GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID);
-    QString GetPlanGroupCurr(TPlanType PlanType, qint32 PlanGroupID);
+    TPlanType GetPlanTypeForServiceType(qint64 ServiceTypeID);
+    QString GetPlanGroupName(TPlanType PlanType, qint64 PlanGroupID);
+    QString GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID);
     TPlanInfo GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce);
     bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
                                TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
@@ -108,9 +108,9 @@ public:
                                                  const QList<TbuRecord> *ASelectedTarPackDetsRecs);
 
     // Service groups from a template; nil when the run made none or rolled back.
-    TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+    TbuRecord SrvGrByTemplGenerate(qint64 ContractId, qint64 TemplateId, qint64 TemplateGroupID, TDateTime ADate1,
                                    TDateTime ADate2, TbuDataContainer *AContainer);
-    void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1,
+    void AddServicesByTmpl(qint64 AContractId, qint64 AServiceGroupId, qint64 TemplateId, TDateTime ADate1,
                            TDateTime ADate2, TbuDataContainer *AContainer);
 
     // Checks.

@@ -144,10 +144,10 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, q
                     if (!dCurrency->IsNull(detail))
                         sCurrency->SetAsString(target, dCurrency->GetAsString(detail));
                     if (sCurrency->IsNull(target)) {
-                        const qint32 ownType = dType->GetAsInteger(detail);
+                        const qint64 ownType = dType->GetAsInt64(detail);
                         const TPlanType kind = ownType != 0 ? TPlanRoutines::GetPlanTypeForServiceType(ownType)
                                                             : TPlanRoutines::GetPlanTypeForAccType(dAccounting->GetAsChar(detail));
-                        const QString currency = TPlanRoutines::GetPlanGroupCurr(kind, dTable->GetAsInteger(detail));
+                        const QString currency = TPlanRoutines::GetPlanGroupCurr(kind, dTable->GetAsInt64(detail));
                         if (!currency.isEmpty())
                             sCurrency->SetAsString(target, currency);
                     }
