@@ -50,7 +50,7 @@ TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
         TDM *dm = ClientsDM();
         return dm ? dm->GetContractActivityTypeName(T) : QString();
     };
-    wizard.GenerateServices = [](qint32 Group, qint32 Package, TDateTime From) {
+    wizard.GenerateServices = [](qint64 Group, qint64 Package, TDateTime From) {
         TDM *dm = ClientsDM();
         if (!dm)
             return false;

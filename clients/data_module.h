@@ -83,9 +83,9 @@ public:
 
     // Plans.
     TPlanType GetPlanTypeForAccType(QChar AccountingType);
-    TPlanType GetPlanTypeForServiceType(qint32 ServiceTypeID);
-    QString GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID);
-    QString GetPlanGroupCurr(TPlanType PlanType, qint32 PlanGroupID);
+    TPlanType GetPlanTypeForServiceType(qint64 ServiceTypeID);
+    QString GetPlanGroupName(TPlanType PlanType, qint64 PlanGroupID);
+    QString GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID);
     TPlanInfo GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce);
     bool CheckCorrectDateRange(TbuDataContainer *AContainer, const QString &AFieldName, qint32 AFieldValue,
                                TDateTime &BeginDt, TDateTime &EndDt, const QString &StrPlan);
@@ -102,15 +102,15 @@ public:
     qint32 RememberedPlanGroup(TPlanType PlanType) const;
 
     // Services from tariff packages.
-    qint32 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId);
-    bool GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+    qint64 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint64 AServiceTypeId);
+    bool GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, qint64 TarPackId, TDateTime ADateFrom,
                                                  TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
                                                  const QList<TbuRecord> *ASelectedTarPackDetsRecs);
 
     // Service groups from a template; nil when the run made none or rolled back.
-    TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+    TbuRecord SrvGrByTemplGenerate(qint64 ContractId, qint64 TemplateId, qint64 TemplateGroupID, TDateTime ADate1,
                                    TDateTime ADate2, TbuDataContainer *AContainer);
-    void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1,
+    void AddServicesByTmpl(qint64 AContractId, qint64 AServiceGroupId, qint64 TemplateId, TDateTime ADate1,
                            TDateTime ADate2, TbuDataContainer *AContainer);
 
     // Checks.
@@ -144,7 +144,7 @@ public:
     // Equipment polling: the states of the resources' equipment into their $hardw_state.
     // ScanByType 0 to 2 runs the hardware scripts, 3 to 5 the SNMP poll, of the client, the
     // contract or the service group ScanByID.
-    void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords);
+    void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords);
     // The list of the resources the SNMP poll found, shown at its end (the resources window
     // plugs its dialog in).
     std::function<void(QObject *AOwner, const QStringList &WiresResultList)> ShowHardwWiresList;

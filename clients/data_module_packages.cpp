@@ -3,12 +3,12 @@
 
 #include "packages/data/package_services.h"
 
-qint32 TDM::getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId)
+qint64 TDM::getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint64 AServiceTypeId)
 {
     return TPackageServices::getTariffPackDetailServiceTypeId(ARecord, AServiceTypeId);
 }
 
-bool TDM::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+bool TDM::GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, qint64 TarPackId, TDateTime ADateFrom,
                                                   TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
                                                   const QList<TbuRecord> *ASelectedTarPackDetsRecs)
 {

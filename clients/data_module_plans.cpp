@@ -6,17 +6,17 @@
 
 TPlanType TDM::GetPlanTypeForAccType(QChar AccountingType) { return TPlanRoutines::GetPlanTypeForAccType(AccountingType); }
 
-TPlanType TDM::GetPlanTypeForServiceType(qint32 ServiceTypeID)
+TPlanType TDM::GetPlanTypeForServiceType(qint64 ServiceTypeID)
 {
     return TPlanRoutines::GetPlanTypeForServiceType(ServiceTypeID);
 }
 
-QString TDM::GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID)
+QString TDM::GetPlanGroupName(TPlanType PlanType, qint64 PlanGroupID)
 {
     return TPlanRoutines::GetPlanGroupName(PlanType, PlanGroupID);
 }
 
-QString TDM::GetPlanGroupCurr(TPlanType PlanType, qint32 PlanGroupID)
+QString TDM::GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID)
 {
     return TPlanRoutines::GetPlanGroupCurr(PlanType, PlanGroupID);
 }

@@ -4,7 +4,7 @@
 
 #include "resources/equipment_poll_progress.h"
 
-void TDM::ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords)
+void TDM::ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords)
 {
     ::ScanWiresStatus(AOwner, ScanByType, ScanByID, WiresRecords, Database(), DBConnection(),
                       [this](const QStringList &AFound) { if (ShowHardwWiresList) ShowHardwWiresList(this, AFound); });

@@ -3,13 +3,13 @@
 
 #include "packages/srv_template_services.h"
 
-TbuRecord TDM::SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+TbuRecord TDM::SrvGrByTemplGenerate(qint64 ContractId, qint64 TemplateId, qint64 TemplateGroupID, TDateTime ADate1,
                                     TDateTime ADate2, TbuDataContainer *AContainer)
 {
     return ::SrvGrByTemplGenerate(ContractId, TemplateId, TemplateGroupID, ADate1, ADate2, AContainer);
 }
 
-void TDM::AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1,
+void TDM::AddServicesByTmpl(qint64 AContractId, qint64 AServiceGroupId, qint64 TemplateId, TDateTime ADate1,
                             TDateTime ADate2, TbuDataContainer *AContainer)
 {
     ::AddServicesByTmpl(AContractId, AServiceGroupId, TemplateId, ADate1, ADate2, AContainer);

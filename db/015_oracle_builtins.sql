@@ -38,6 +38,26 @@ create function brovix.nvl(text, text) returns text
 language sql immutable parallel safe
 as $$ select coalesce($1, $2) $$;
 
+-- A character column first: its type wins, as in Oracle, and a number beside it becomes its
+-- text. These match varchar and char columns exactly, so an untyped bind still takes the
+-- text-beside-number overloads above; the text second argument keeps an untyped second bind
+-- a text here.
+do $$
+declare
+  chars text[] := array['varchar', 'bpchar'];
+  others text[] := array['smallint', 'integer', 'bigint', 'numeric', 'double precision', 'text'];
+  c text;
+  o text;
+begin
+  foreach c in array chars loop
+    foreach o in array others loop
+      execute format('create function brovix.nvl(%1$s, %2$s) returns %1$s language sql immutable parallel safe '
+                     'as $f$ select coalesce($1, $2::%1$s) $f$', c, o);
+    end loop;
+  end loop;
+end
+$$;
+
 -- Dates: orafce's date is a domain over timestamp(0), so these take it too.
 create function brovix.nvl(timestamp, timestamp) returns timestamp
 language sql immutable parallel safe

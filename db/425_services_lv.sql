@@ -4,8 +4,9 @@
 -- service replaces it. The current row, rows still to come (however many follow) and the last
 -- version of a service, ended or not, stay.
 -- The view has the columns of services in their order, so that the services container reads it
--- as it reads the table; it stays updatable (one table, no aggregates). A column added to
--- services later must be added here as well (create or replace view adds it at the end).
+-- as it reads the table; it stays updatable (one table, no aggregates). "s.*" is expanded when
+-- the view is made: a column added to services later is missing here until the view is made
+-- again (create or replace view adds it at the end); the schema's tests compare the two.
 create or replace view services_lv as
 select s.*
   from services s

@@ -698,6 +698,34 @@ TEST_F(ClientsDM, ServicesFromATariffPackage)
     services->DestroyRecord(rec);
 }
 
+TEST_F(ClientsDM, ServicesFromATariffPackageForIdsBeyond32Bits)
+{
+    const qint64 big = qint64(1) << 40;
+    Sql(QStringLiteral("insert into service_groups (service_group_id, contract_id, name, begin_dt) values "
+                       "(%1, 3, 'Большая', '2026-01-01');"
+                       "insert into tariff_packages (tariff_package_id, name) values (%2, 'Большой');"
+                       "insert into tariff_package_details (tariff_package_detail_id, tariff_package_id, service_type_id,"
+                       " accounting_type, table_id, end_dt, _currency) values (%3, %2, 1, 'T', null, null, 'RUB');")
+            .arg(big)
+            .arg(big + 1)
+            .arg(big + 2)
+            .toUtf8()
+            .constData());
+    ASSERT_TRUE(dm->GenerateSrvGroupServicesByTariffPackage(big, big + 1, 0, 0, nullptr, false, nullptr));
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(scalar(c.get(), QStringLiteral("select string_agg(service_type_id || ':' || currency, ' ') from services"
+                                             " where service_group_id = %1")
+                                  .arg(big)
+                                  .toStdString()),
+              "1:RUB");
+    Ttbservices *sv = dm->Bindings()->services();
+    TbuRecordSet *rows = sv->__Records();
+    int mine = 0;
+    for (int i = 0; i < rows->Count(); ++i)
+        mine += sv->service_group_id().GetAsInteger((*rows)[i]) == big;
+    EXPECT_EQ(mine, 1);
+}
+
 } // namespace
 
 namespace {
@@ -810,7 +838,7 @@ reset role;
 }
 
 // "source:name" -> state of every resource of the service group after the poll.
-std::map<std::string, std::string> PollGroup(TestDM &dm, qint32 Kind, qint32 Group)
+std::map<std::string, std::string> PollGroup(TestDM &dm, qint32 Kind, qint64 Group)
 {
     TbuDataContainer *cw = dm.Bindings()->client_wires()->__Container();
     cw->SQLCheckUp(true, true, QStringLiteral("cw.service_group_id = %1").arg(Group));
@@ -846,6 +874,32 @@ TEST_F(ClientsDM, ScriptPollSetsTheStatesOfEachSourcesOwnResources)
     EXPECT_EQ(states, expected);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/bvx_scan_probe"))) << "a parameter value ran as a command";
     EXPECT_FALSE(dm->DBConnection()->InTransaction()) << "the poll ends what it began";
+}
+
+TEST_F(ClientsDM, PollTakesIdsBeyond32Bits)
+{
+    SeedPollingOnce();
+    const qint64 big = qint64(1) << 40;
+    TbuDBConnection *db = dm->DBConnection();
+    db->StartTransaction();
+    bvxtest::execute(*db, QStringLiteral(R"(insert into protocols (protocol, name, service_class, wire_types)
+        values ('B', 'Большой', 'I', 'E'))"));
+    bvxtest::execute(*db, QStringLiteral(R"(insert into protocol_scripts (protocol, wire_type, name, run_string)
+        values ('B', 'E', 'Большой', $s$printf 'big1|d|x|1\n'$s$))"));
+    bvxtest::execute(*db, QStringLiteral("insert into sources (source_id, name, service_class, source, protocol) "
+                                         "values (%1, 'Большой', 'I', 'big', 'B')")
+                              .arg(big + 10));
+    bvxtest::execute(*db, QStringLiteral("insert into service_groups (service_group_id, contract_id, name, begin_dt) "
+                                         "values (%1, 3, 'Большая', '2026-01-01')")
+                              .arg(big));
+    bvxtest::execute(*db, QStringLiteral("insert into client_wires (service_group_id, name, source_id, wire_type, state_id) "
+                                         "values (%1, 'big1', %2, 'E', 'A'), (%1, 'big2', %2, 'E', 'A')")
+                              .arg(big)
+                              .arg(big + 10));
+    const std::string source = std::to_string(big + 10);
+    const std::map<std::string, std::string> expected = {{source + ":big1", "Включено"}, {source + ":big2", ""}};
+    EXPECT_EQ(PollGroup(*dm, 2, big), expected);
+    db->Rollback();
 }
 
 TEST_F(ClientsDM, ScriptPollMatchesByDescriptionUnlessTheSourceNamesByInterfaceName)

@@ -35,13 +35,13 @@ void bvx_binding::CheckField(const TbuField *AField, bool AClassOk, TCustomField
 {
     bool typeOk = ATypes.size() == 0;
     for (TbuDataType t : ATypes)
-        typeOk = typeOk || t == AField->DataType();
+        typeOk = typeOk || t == AField->DeclaredDataType();
     if (AClassOk && AField->FieldKind() == AKind && typeOk)
         return;
     const QString owner = AField->Container() ? AField->Container()->Name() : QString();
     throw EBindingMismatch(
         QStringLiteral("Binding of field \"%1.%2\": the field is a %3 field of type %4, the binding %5 expects a %6 field of type %7")
-            .arg(owner, AField->Name(), KindText(AField->FieldKind()), BindingDataTypeText(AField->DataType()),
+            .arg(owner, AField->Name(), KindText(AField->FieldKind()), BindingDataTypeText(AField->DeclaredDataType()),
                  QLatin1String(AViewName), KindText(AKind),
                  ATypes.size() == 0 ? QStringLiteral("any") : BindingDataTypeText(*ATypes.begin())));
 }

@@ -56,25 +56,28 @@ protected:
     TKind *FField = nullptr;
 };
 
-#define BU_FIELD_VIEW(View, Kind, KindCode, Pair, Value, ...)                                                   \
+// Pair names the view's typed pair, Access the field's pair it goes through.
+#define BU_FIELD_VIEW(View, Kind, KindCode, Pair, Access, Value, ...)                                           \
     class View : public TbuFieldView<Kind>                                                                     \
     {                                                                                                          \
     public:                                                                                                    \
         void Bind(TbuField *AField) { Check(AField, KindCode, {__VA_ARGS__}, #View); }                         \
-        Value GetAs##Pair(TbuRecord R) const { return FField->GetAs##Pair(R); }                                \
-        void SetAs##Pair(TbuRecord R, Value V) const { FField->SetAs##Pair(R, V); }                            \
+        Value GetAs##Pair(TbuRecord R) const { return FField->GetAs##Access(R); }                              \
+        void SetAs##Pair(TbuRecord R, Value V) const { FField->SetAs##Access(R, V); }                          \
     };
 
-#define BU_FIELD_VIEWS(Prefix, Pair, Value, ...)                                                               \
-    BU_FIELD_VIEW(Prefix##DataField, TbuDataField, fkData, Pair, Value, __VA_ARGS__)                           \
-    BU_FIELD_VIEW(Prefix##LookupField, TbuLookupField, fkLookup, Pair, Value, __VA_ARGS__)                     \
-    BU_FIELD_VIEW(Prefix##Field, TbuCalcField, fkCalc, Pair, Value, __VA_ARGS__)
+#define BU_FIELD_VIEWS_AS(Prefix, Pair, Access, Value, ...)                                                    \
+    BU_FIELD_VIEW(Prefix##DataField, TbuDataField, fkData, Pair, Access, Value, __VA_ARGS__)                   \
+    BU_FIELD_VIEW(Prefix##LookupField, TbuLookupField, fkLookup, Pair, Access, Value, __VA_ARGS__)             \
+    BU_FIELD_VIEW(Prefix##Field, TbuCalcField, fkCalc, Pair, Access, Value, __VA_ARGS__)
+#define BU_FIELD_VIEWS(Prefix, Pair, Value, ...) BU_FIELD_VIEWS_AS(Prefix, Pair, Pair, Value, __VA_ARGS__)
 
 BU_FIELD_VIEWS(TbuBoolean, Bool, bool, ftuBoolean)
 BU_FIELD_VIEWS(TbuChar, Char, QChar, ftuChar)
 BU_FIELD_VIEWS(TbuDatetime, DateTime, TDateTime, ftuDate, ftuDateTime, ftuTime)
 BU_FIELD_VIEWS(TbuFloat, Float, double, ftuFloat)
-BU_FIELD_VIEWS(TbuInteger, Integer, qint32, ftuInteger)
+// The integer fields of containers hold 64 bits (ids): the integer pair reads and writes all of them.
+BU_FIELD_VIEWS_AS(TbuInteger, Integer, Int64, qint64, ftuInteger)
 BU_FIELD_VIEWS(TbuInt64, Int64, qint64, ftuInt64)
 BU_FIELD_VIEWS(TbuPointer, Pointer, void *, ftuPointer)
 BU_FIELD_VIEWS(TbuString, String, QString, ftuString)
@@ -97,6 +100,7 @@ BU_VARIANT_VIEW(TbuVariantField, TbuCalcField, fkCalc)
 #undef BU_VARIANT_VIEW
 
 #undef BU_FIELD_VIEWS
+#undef BU_FIELD_VIEWS_AS
 #undef BU_FIELD_VIEW
 
 // Looks a field up by its metadata name and binds the view to it.

@@ -336,7 +336,7 @@ public:
     void SQLLockByWhere(const QString &Where);
     void SQLLockByRecord(TbuRecord ARecord);
     void SQLLockByPK(const QVariantList &PKValues);
-    void SQLLockByID(int AID) { SQLLockByPK(QVariantList{AID}); }
+    void SQLLockByID(qint64 AID) { SQLLockByPK(QVariantList{qlonglong(AID)}); }
     int SQLCopyByFK(TbuField *AFKField, const QVariant &ADstValue, const QVariant &ASrcValue, bool AutoCommit);
     int SQLCopyByFK(const QList<TbuField *> &AFKFields, const QVariantList &ADstValues, const QVariantList &ASrcValues,
                     bool AutoCommit);

@@ -208,7 +208,7 @@ void TbvxDataDictionary::MergeViewContainer(TbuDataContainer *AContainer)
             if (!f->Caption().isEmpty() && f->Caption() != f->Name())
                 target->SetCaption(f->Caption());
         } else {
-            TbuField *copy = AContainer->CreateField(f->Name(), fkData, f->DataType(), f->Options(), f->RefName());
+            TbuField *copy = AContainer->CreateField(f->Name(), fkData, f->DeclaredDataType(), f->Options(), f->RefName());
             copy->Assign(f);
         }
     }

@@ -61,6 +61,11 @@ QString QuoteSQLChar(QChar C)
 }
 } // namespace
 
+TbuDataType ContainerDataType(TbuDataType ADeclaredType)
+{
+    return ADeclaredType == ftuInteger ? ftuInt64 : ADeclaredType;
+}
+
 TDateTime OpenBeginDate()
 {
     static const TDateTime d = DateValue(1900, 1, 1);
@@ -76,7 +81,8 @@ TDateTime OpenEndDate()
 // ---------------------------------------------------------------- TbuField
 
 TbuField::TbuField(TbuDataContainer *AContainer, const QString &AFieldName, TbuDataType AFieldType)
-    : FPhisical(DefaultPhisicalClass(AFieldType)), FContainer(AContainer), FName(AFieldName), FDataType(AFieldType)
+    : FPhisical(DefaultPhisicalClass(ContainerDataType(AFieldType))), FContainer(AContainer), FName(AFieldName),
+      FDataType(ContainerDataType(AFieldType)), FDeclaredDataType(AFieldType)
 {
     FDataSize = int(FPhisical->GetPValueSize());
     SetOptions(ffuNullable);
@@ -94,7 +100,7 @@ TbuField::~TbuField()
 
 std::unique_ptr<TbuField> TbuField::CreateCopy(TbuDataContainer *AContainer, const QString &AFieldName) const
 {
-    std::unique_ptr<TbuField> copy = ClassType()(AContainer, AFieldName, FDataType);
+    std::unique_ptr<TbuField> copy = ClassType()(AContainer, AFieldName, FDeclaredDataType);
     copy->Assign(this);
     return copy;
 }
@@ -151,9 +157,11 @@ void TbuField::SetOptions(TbuFieldOptions V)
             ReplacePhisical(numeric ? static_cast<TPhisicalFieldClass>(&TphNumericSortWideString::Instance())
                                     : static_cast<TPhisicalFieldClass>(&TphWideString::Instance()));
     }
-    if (V.testFlag(ffuUnsigned) != held.testFlag(ffuUnsigned) && FDataType == ftuInteger)
+    // An unsigned integer is a 32-bit pattern read as unsigned (never an id); it fits the
+    // 64-bit cell of the integer field.
+    if (V.testFlag(ffuUnsigned) != held.testFlag(ffuUnsigned) && FDeclaredDataType == ftuInteger)
         ReplacePhisical(V.testFlag(ffuUnsigned) ? static_cast<TPhisicalFieldClass>(&TphUnsignedInteger::Instance())
-                                                : static_cast<TPhisicalFieldClass>(&TphInteger::Instance()));
+                                                : DefaultPhisicalClass(FDataType));
     if (IsZeroAsNullType(FDataType))
         V |= ffuZeroAsNull;
     FPhCompareOptions = {};
@@ -727,6 +735,8 @@ void *TbuDataLookupField::GetPValue(TbuRecord ARecord)
 
 void TbuDataLookupField::SetDataType(TbuDataType AType)
 {
+    FDeclaredDataType = AType;
+    AType = ContainerDataType(AType);
     if (AType == FDataType)
         return;
     FPhisical->DisposeValue(FDefaultPValue);

@@ -35,6 +35,10 @@ using TOnGetPValueEvent = std::function<void *(TbuField *Sender, TbuRecord AReco
 // Whether multi-language data is on; the multilanguage service installs its answer.
 extern std::function<bool()> MultilanguageEnabledHook;
 
+// The type a field of a container holds for a declared type: integers hold 64 bits, so that an
+// id of any size fits (ids are bigint in the database); every other type is itself.
+TbuDataType ContainerDataType(TbuDataType ADeclaredType);
+
 // Open date bounds of periods; the null date is 0.
 TDateTime OpenBeginDate();
 TDateTime OpenEndDate();
@@ -59,6 +63,9 @@ public:
     const QString &Name() const { return FName; }
     TCustomFieldKind FieldKind() const { return FFieldKind; }
     TbuDataType DataType() const { return FDataType; }
+    // The type as the metadata or the creator declared it ("integer" stays integer while the
+    // field holds 64 bits).
+    TbuDataType DeclaredDataType() const { return FDeclaredDataType; }
     int DataSize() const { return FDataSize; }
     TbuFieldOptions Options() const { return FOptions; }
     void SetOptions(TbuFieldOptions V);
@@ -231,6 +238,7 @@ protected:
     qint32 FMaxSize = 0;
     TbuFieldOptions FOptions;
     TbuDataType FDataType;
+    TbuDataType FDeclaredDataType;
     qint32 FDataSize;
     QString FSequenceName;
     std::unique_ptr<TbuAggregateData> FAggrData;

@@ -9,6 +9,7 @@
 #include "base/connection_string.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
+#include "containers/data_dictionary.h"
 #include "containers/fields.h"
 #include "session/connection_sources.h"
 #include "session/features.h"
@@ -136,8 +137,14 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
             d->Log.FSQLLog = optionLevel(args.at(i));
     }
 
-    if (!g_currentConnection)
+    if (!g_currentConnection) {
         g_currentConnection = this;
+        // The view dictionary reads its containers from the program's container database: the
+        // SQL generator, the posting code and the edit buffer ask it for keys, sequences and apply
+        // procedures.
+        if (!TbvxDataDictionary::DataBase())
+            TbvxDataDictionary::SetDataBase(d->FDatabase.get());
+    }
     InstallRuleHooks();
 }
 
@@ -145,6 +152,8 @@ TBrovixConnection::~TBrovixConnection()
 {
     UnRegAllNotifyEvents();
     SetKeepConnection(0);
+    if (TbvxDataDictionary::DataBase() == d->FDatabase.get())
+        TbvxDataDictionary::SetDataBase(nullptr);
     d->FDatabase.reset();
     if (d->FDB) {
         WriteHints();

@@ -144,42 +144,42 @@ bool SelectWideString(const QString &Text, QString &Value, bool IsExpression)
     return SelectWideString(SessionDBConnection(), Text, Value, IsExpression);
 }
 
-bool IsDescendantOf(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint32 StartId,
-                    qint32 AncestorId)
+bool IsDescendantOf(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint64 StartId,
+                    qint64 AncestorId)
 {
-    QSet<qint32> visited;
-    qint32 id = StartId;
+    QSet<qint64> visited;
+    qint64 id = StartId;
     while (id != AncestorId) {
         if (visited.contains(id))
             return false; // a cycle in the parent links
         visited.insert(id);
         TbuRecord rec = nullptr;
-        if (!Records->Locate(IdField, QVariant(id), rec) || !rec)
+        if (!Records->Locate(IdField, QVariant(qlonglong(id)), rec) || !rec)
             return false;
-        id = ParentField->AsInteger(rec);
+        id = ParentField->AsInt64(rec);
     }
     return true;
 }
 
-bool IsValidParentID(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint32 RecordId,
-                     qint32 NewParentId)
+bool IsValidParentID(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint64 RecordId,
+                     qint64 NewParentId)
 {
     if (RecordId == NewParentId)
         return false;
     if (Records->Container()->UserEditMode() == uemNone) {
         TbuRecord rec = nullptr;
-        if (Records->Locate(IdField, QVariant(RecordId), rec) && rec && ParentField->AsInteger(rec) == NewParentId)
+        if (Records->Locate(IdField, QVariant(qlonglong(RecordId)), rec) && rec && ParentField->AsInt64(rec) == NewParentId)
             return false;
     }
     return !IsDescendantOf(Records, IdField, ParentField, NewParentId, RecordId);
 }
 
-QString IDListCondition(const QList<qint32> &Ids, QChar Code)
+QString IDListCondition(const QList<qint64> &Ids, QChar Code)
 {
     QString text;
     if (Ids.size() <= 10) {
         QStringList parts;
-        for (qint32 id : Ids)
+        for (qint64 id : Ids)
             parts.append(QString::number(id));
         text = parts.join(QStringLiteral(", "));
     } else {
@@ -205,7 +205,7 @@ TbuDataContainer *ParamsTmpContainer()
     return cont;
 }
 
-void FillParamsTmp(const QList<qint32> &Ids, QChar Code)
+void FillParamsTmp(const QList<qint64> &Ids, QChar Code)
 {
     ParamsTmpContainer();
     TbuDBConnection &db = SessionDBConnection();
@@ -227,7 +227,7 @@ void FillParamsTmp(const QList<qint32> &Ids, QChar Code)
             if (i > 0)
                 sql += QStringLiteral(", ");
             sql += QStringLiteral("(:%1, :%2)").arg(2 * i + 1).arg(2 * i + 2);
-            values << Ids.at(from + i) << code;
+            values << qlonglong(Ids.at(from + i)) << code;
         }
         db.Execute(sql, values, TbuDBQueryOptions());
     }

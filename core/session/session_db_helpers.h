@@ -46,21 +46,21 @@ bool SelectWideString(const QString &Text, QString &Value, bool IsExpression = f
 
 // Whether StartId is AncestorId or lies below it along the parent links of Records. A cycle in
 // the links ends the walk.
-bool IsDescendantOf(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint32 StartId,
-                    qint32 AncestorId);
+bool IsDescendantOf(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint64 StartId,
+                    qint64 AncestorId);
 // Whether the record RecordId may be given the parent NewParentId: not itself, not one of its
 // descendants, and, outside a user edit, not the parent it already has.
-bool IsValidParentID(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint32 RecordId,
-                     qint32 NewParentId);
+bool IsValidParentID(TbuRecordSet *Records, TbuField *IdField, TbuField *ParentField, qint64 RecordId,
+                     qint64 NewParentId);
 
 // " = id" for one id, " in (...)" otherwise; more than 10 ids go through params_tmp under Code
 // (QChar(0) for no code). Callers pass a non-empty list.
-QString IDListCondition(const QList<qint32> &Ids, QChar Code);
+QString IDListCondition(const QList<qint64> &Ids, QChar Code);
 // The container "params_tmp" of the session's container database, made when it has none.
 TbuDataContainer *ParamsTmpContainer();
 // Replaces the rows of Code (all rows for QChar(0)) in params_tmp by Ids, in the caller's
 // transaction (no commit).
-void FillParamsTmp(const QList<qint32> &Ids, QChar Code);
+void FillParamsTmp(const QList<qint64> &Ids, QChar Code);
 
 // Runs Work in a savepoint of the caller's transaction, or in a transaction of its own that it
 // commits; a failure goes back to where it began and raises.

@@ -79,7 +79,7 @@ bool IsFieldFormReadOnly(TbuDataContainer *AContainer, TbuField *AField, TbuReco
 
 int FieldTextLimit(TbuField *AField)
 {
-    switch (AField->DataType()) {
+    switch (AField->DeclaredDataType()) {
     case ftuCurrency:
     case ftuFloat:
     case ftuInt64: return 64;

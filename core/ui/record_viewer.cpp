@@ -21,7 +21,7 @@ QString FieldTypeCode(TbuField *AField)
 {
     if (!AField)
         return QStringLiteral("?");
-    switch (AField->DataType()) {
+    switch (AField->DeclaredDataType()) {
     case ftuString: return QStringLiteral("A%1").arg(AField->MaxSize());
     case ftuCurrency: return QStringLiteral("$");
     case ftuInteger: return QStringLiteral("I");

@@ -124,6 +124,29 @@ TEST_F(OracleBuiltins, NvlOfAnUntypedBindTakesTheOtherArgumentsType)
     });
 }
 
+// Oracle gives the first argument's type: a character column beside a number stays text, the
+// number becoming its text; an untyped bind beside a number is still that number.
+TEST_F(OracleBuiltins, NvlOfACharacterColumnIsText)
+{
+    run({
+        {"select nvl(name, 0) from bx_mix where k = 1", {}, "Иванов"},
+        {"select nvl(name, 0) from bx_mix where k = 0", {}, "0"},
+        {"select pg_typeof(nvl(name, 0))::text from bx_mix where k = 0", {}, "character varying"},
+        {"select nvl(name, 2.5) || '!' from bx_mix where k = 0", {}, "2.5!"},
+        {"select nvl(name, id) from bx_mix where k = 1", {}, "Иванов"},
+        {"select nvl(name, amount) from bx_mix where k = 0", {}, "<null>"},
+        {"select nvl(name, flag) from bx_mix where k = 1", {}, "Иванов"},
+        {"select nvl(code, 7) from bx_mix where k = 0", {}, "7"},
+        {"select nvl(code, n) from bx_mix where k = 1", {}, "Y"},
+        {"select nvl(code, name) from bx_mix where k = 1", {}, "Y"},
+        {"select nvl(name, :x) from bx_mix where k = 0", {qlonglong(5000000000)}, "5000000000"},
+        {"select nvl(name, :x) from bx_mix where k = 0", {1.5}, "1.5"},
+        {"select nvl(name, :x) from bx_mix where k = 1", {kNull}, "Иванов"},
+        {"select pg_typeof(nvl(:x, 0))::text from dual", {kNull}, "integer"},
+        {"select pg_typeof(nvl(:x, name))::text from bx_mix where k = 1", {kNull}, "text"},
+    });
+}
+
 TEST_F(OracleBuiltins, DecodeOverMixedNumbers)
 {
     run({

@@ -194,6 +194,16 @@ TEST(BVX_SUITE, RootBindsTheDictionaryAndTheProgramsContainersLoad)
     EXPECT_EQ(root->clients()->private_().Name(), QStringLiteral("private"));
     EXPECT_EQ(root->clients()->_client_group_private().Name(), QStringLiteral("$client_group_private"));
     EXPECT_EQ(root->service_groups()->__Container(), db.GetContainer(QStringLiteral("service_groups")));
+    // Ids are bigint: a key declared integer holds them whole, through its integer binding too.
+    if (TbuDataContainer *contracts = db.FindContainer(QStringLiteral("client_contracts"))) {
+        TbuIntegerDataField id;
+        BindContainerField(id, contracts, QStringLiteral("contract_id"));
+        EXPECT_EQ(id->DataType(), ftuInt64);
+        TbuRecord r = contracts->CreateRecord();
+        id.SetAsInteger(r, qint64(1) << 40);
+        EXPECT_EQ(id->GetAsInt64(r), qint64(1) << 40);
+        contracts->DestroyRecord(r);
+    }
 
     TbvxOraConnection conn;
     conn.SetDatabase(QString::fromStdString(bvxtest::testHost()) + QLatin1Char('/')

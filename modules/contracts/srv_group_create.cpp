@@ -515,7 +515,7 @@ void TfrmSrvGrOperParams::CreateGroups()
             QList<TbuRecord> details(FTarPackDetsRecs.begin(), FTarPackDetsRecs.end());
             for (qint64 group : FCreated) {
                 TSrvGroupCreateRoutines(c).AddPackage(group, package, from, to);
-                TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32(group), qint32(package), from, to, nullptr,
+                TPackageServices::GenerateSrvGroupServicesByTariffPackage(group, package, from, to, nullptr,
                                                                      chbOnlyActivePlans->isChecked(), &details);
             }
         });

@@ -360,7 +360,7 @@ void TfrmSelectSrvTemplate::DoClose(TCloseAction &Action)
 
 namespace {
 
-TbuRecord RunTemplate(const QString &Caption, qint32 ContractId, qint32 TemplateId, bool IntoExistingGroup, qint32 Group,
+TbuRecord RunTemplate(const QString &Caption, qint64 ContractId, qint64 TemplateId, bool IntoExistingGroup, qint64 Group,
                       TDateTime ADate1, TDateTime ADate2, TbuDataContainer *AContainer)
 {
     TbuRecord result = nullptr;
@@ -387,14 +387,14 @@ TbuRecord RunTemplate(const QString &Caption, qint32 ContractId, qint32 Template
 
 } // namespace
 
-TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+TbuRecord SrvGrByTemplGenerate(qint64 ContractId, qint64 TemplateId, qint64 TemplateGroupID, TDateTime ADate1,
                                TDateTime ADate2, TbuDataContainer *AContainer)
 {
     return RunTemplate(QStringLiteral("Создание группы услуг по шаблону"), ContractId, TemplateId, false, TemplateGroupID,
                        ADate1, ADate2, AContainer);
 }
 
-void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1, TDateTime ADate2,
+void AddServicesByTmpl(qint64 AContractId, qint64 AServiceGroupId, qint64 TemplateId, TDateTime ADate1, TDateTime ADate2,
                        TbuDataContainer *AContainer)
 {
     RunTemplate(QStringLiteral("Создание группы услуг по шаблону"), AContractId, TemplateId, true, AServiceGroupId, ADate1,
@@ -431,7 +431,7 @@ bool NewSrvGroupsByTemplate(QWidget *AOwner, TbuDataContainer *AServiceGroups, q
     }
     if (!SelectServiceTemplate(AOwner, p))
         return false;
-    return SrvGrByTemplGenerate(qint32(AContractId), qint32(p.TemplID), qint32(p.ResultServiceGroupId),
+    return SrvGrByTemplGenerate(AContractId, p.TemplID, p.ResultServiceGroupId,
                                              p.Date1, p.Date2, AServiceGroups)
            != nullptr;
 }
@@ -446,7 +446,7 @@ bool NewServicesByTemplate(QWidget *AOwner, TbuDataContainer *AServiceGroups, qi
         return false;
     const qint64 group = p.ResultServiceGroupId > 0 ? p.ResultServiceGroupId : AServiceGroupId;
     const qint64 before = TSrvTemplateRoutines::ServiceCount(group);
-    AddServicesByTmpl(qint32(AContractId), qint32(group), qint32(p.TemplID), p.Date1, p.Date2, AServiceGroups);
+    AddServicesByTmpl(AContractId, group, p.TemplID, p.Date1, p.Date2, AServiceGroups);
     return TSrvTemplateRoutines::ServiceCount(group) != before;
 }
 

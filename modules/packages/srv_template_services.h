@@ -116,9 +116,9 @@ private:
 // Service groups (or, into an existing group, services) made from a template in one
 // transaction under the progress window; its error is shown there. Returns the last group
 // made, null when the run made none or rolled back.
-TbuRecord SrvGrByTemplGenerate(qint32 ContractId, qint32 TemplateId, qint32 TemplateGroupID, TDateTime ADate1,
+TbuRecord SrvGrByTemplGenerate(qint64 ContractId, qint64 TemplateId, qint64 TemplateGroupID, TDateTime ADate1,
                                TDateTime ADate2, TbuDataContainer *AContainer);
-void AddServicesByTmpl(qint32 AContractId, qint32 AServiceGroupId, qint32 TemplateId, TDateTime ADate1, TDateTime ADate2,
+void AddServicesByTmpl(qint64 AContractId, qint64 AServiceGroupId, qint64 TemplateId, TDateTime ADate1, TDateTime ADate2,
                        TbuDataContainer *AContainer);
 
 bool SelectServiceTemplate(QWidget *AOwner, TSelectSrvTemplateParams &AParams);

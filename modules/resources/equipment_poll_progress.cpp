@@ -37,7 +37,7 @@ void ErrorBox(QObject *Sender, const std::exception &E)
 
 } // namespace
 
-void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords,
+void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords,
                      TbuDatabase *ADatabase, TbuDBConnection *ADB,
                      const std::function<void(const QStringList &AFound)> &AShowFound)
 {
@@ -52,7 +52,7 @@ void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRec
         ErrorBox);
 }
 
-void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords)
+void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords)
 {
     ScanWiresStatus(AOwner, ScanByType, ScanByID, WiresRecords, CurrentDatabase(), CurrentDBConnection());
 }

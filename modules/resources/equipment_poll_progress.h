@@ -13,8 +13,8 @@ class TbuDBConnection;
 
 // Runs TEquipmentPoll over ADatabase and ADB under a progress window over AOwner; a failure
 // is shown in a message box, a cancel silently. AShowFound gets the names the SNMP poll found.
-void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords,
+void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords,
                      TbuDatabase *ADatabase, TbuDBConnection *ADB,
                      const std::function<void(const QStringList &AFound)> &AShowFound = {});
 // The same over the session's database and connection.
-void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint32 ScanByID, TbuRecordSet *WiresRecords);
+void ScanWiresStatus(QWidget *AOwner, qint32 ScanByType, qint64 ScanByID, TbuRecordSet *WiresRecords);

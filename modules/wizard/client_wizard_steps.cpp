@@ -421,7 +421,7 @@ qint64 TfrmClientCreateWizard::CreateServiceGroup(TbuDBConnection *Conn, const Q
                                                                 TariffPackageId, DateParam(BeginDate()));
     const TClientWizardProgram &program = ClientWizardProgram();
     if (!program.GenerateServices
-        || !program.GenerateServices(qint32(id), qint32(TariffPackageId), QDateTimeToDateTime(BeginDate().startOfDay())))
+        || !program.GenerateServices(id, TariffPackageId, QDateTimeToDateTime(BeginDate().startOfDay())))
         throw EbvxException(QStringLiteral("Нет модуля данных для создания услуг"));
     return id;
 }

@@ -48,6 +48,11 @@ TEST(BindingFields, ViewsReadAndWriteThroughTheEngineField)
     EXPECT_EQ(id->AsString(r), QStringLiteral("42"));
     EXPECT_EQ(code.GetAsString(r), QStringLiteral("A-1"));
     EXPECT_EQ(since.GetAsDateTime(r), 45000.0);
+    // An integer member holds an id of any size.
+    const qint64 big = qint64(1) << 40;
+    id.SetAsInteger(r, big);
+    EXPECT_EQ(id.GetAsInteger(r), big);
+    EXPECT_EQ(id->AsString(r), QStringLiteral("1099511627776"));
     id.SetNull(r);
     EXPECT_TRUE(id.IsNull(r));
     TbuDataField *asField = id; // passes where a field is wanted

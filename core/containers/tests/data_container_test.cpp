@@ -30,8 +30,8 @@ struct EventLog
 TEST(DataContainer, RecordLayoutHeaderAndFlags)
 {
     PeopleFixture f;
-    // 20-byte header, then int (4+1), string (pointer), int, float (8+1), date (8+1).
-    EXPECT_EQ(f.people->RecordSize(), 20 + 5 + int(sizeof(void *)) + 5 + 9 + 9);
+    // 20-byte header, then integer (8+1: ids are 64-bit), string (pointer), integer, float (8+1), date (8+1).
+    EXPECT_EQ(f.people->RecordSize(), 20 + 9 + int(sizeof(void *)) + 9 + 9 + 9);
     EXPECT_EQ(static_cast<TbuDataField *>(f.id)->Offset(), 20);
     TbuRecord r = f.Add(1, QStringLiteral("a"), 1);
     EXPECT_EQ(RecordOwner(r), f.people->Records());
@@ -56,12 +56,12 @@ TEST(DataContainer, AddingADataFieldEmptiesTheStoreButACalculatedOneDoesNot)
     const int before = f.people->RecordSize();
     f.people->CreateField(QStringLiteral("extra"), fkData, ftuInteger);
     EXPECT_EQ(f.people->Records()->RecordCount(), 0);
-    EXPECT_EQ(f.people->RecordSize(), before + 5);
+    EXPECT_EQ(f.people->RecordSize(), before + 9);
     f.AddSome();
     // Removing never shrinks the record; only ClearFields goes back to the header.
     f.people->RemoveField(f.people->FieldByName(u"extra"));
     EXPECT_EQ(f.people->Records()->RecordCount(), 0);
-    EXPECT_EQ(f.people->RecordSize(), before + 5);
+    EXPECT_EQ(f.people->RecordSize(), before + 9);
     f.people->ClearFields();
     EXPECT_EQ(f.people->RecordSize(), 20);
     EXPECT_EQ(f.people->Fields()->Count(), 0);
@@ -126,8 +126,8 @@ TEST(DataContainer, KeyLayoutFallsBackToAllDataFields)
     TbuField *b = c.CreateField(QStringLiteral("b"), fkData, ftuFloat);
     c.CreateField(QStringLiteral("calc"), fkCalc, ftuInteger);
     ASSERT_EQ(c.PKFields().Count(), 2);
-    EXPECT_EQ(c.BookMarkSize(), 20 + 5 + 9);
-    EXPECT_EQ(static_cast<TbuDataField *>(b)->PKOffset(), 25);
+    EXPECT_EQ(c.BookMarkSize(), 20 + 9 + 9);
+    EXPECT_EQ(static_cast<TbuDataField *>(b)->PKOffset(), 29);
     b->SetOptions(b->Options() | ffuPrimaryKey);
     ASSERT_EQ(c.PKFields().Count(), 1);
     EXPECT_EQ(c.PKFields()[0], b);

@@ -37,13 +37,13 @@ protected:
     TbuDBConnection &db = *session.DB();
 
     void SetUp() override { ASSERT_EQ(CurrentConnection(), &session); }
-    QList<qint32> Rows(const QString &where)
+    QList<qint64> Rows(const QString &where)
     {
-        QList<qint32> out;
+        QList<qint64> out;
         auto rows = db.Select(QStringLiteral("select id from params_tmp where ") + where + QStringLiteral(" order by id"),
                               TbuDBQueryOptions(), QVariantList());
         for (; !rows->Eof(); rows->Next())
-            out.append(qint32(rows->GetAsInteger(0)));
+            out.append(rows->GetAsInteger(0));
         return out;
     }
 };
@@ -102,19 +102,21 @@ TEST_F(SessionHelpers, ServerDateAndExistenceTests)
 TEST_F(SessionHelpers, IdListsUpToTenAreWrittenOut)
 {
     EXPECT_EQ(IDListCondition({7}, QLatin1Char('a')), QStringLiteral(" = 7"));
+    EXPECT_EQ(IDListCondition({qint64(1) << 40, 5}, QChar(0)), QStringLiteral(" in (1099511627776, 5)"));
     EXPECT_EQ(IDListCondition({3, 1, 2}, QChar(0)), QStringLiteral(" in (3, 1, 2)"));
     EXPECT_EQ(IDListCondition({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, QLatin1Char('a')),
               QStringLiteral(" in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)"));
-    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), QList<qint32>()); // nothing went to the table
+    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), QList<qint64>()); // nothing went to the table
 }
 
 TEST_F(SessionHelpers, LongIdListsGoThroughParamsTmpUnderTheirCode)
 {
-    QList<qint32> a, b;
+    QList<qint64> a, b;
     for (int i = 1; i <= 11; ++i)
         a.append(i);
+    // Ids beyond 32 bits go in whole.
     for (int i = 101; i <= 112; ++i)
-        b.append(i);
+        b.append((qint64(1) << 40) + i);
 
     const QString condA = IDListCondition(a, QLatin1Char('a'));
     EXPECT_EQ(condA, QStringLiteral(" in (select id from params_tmp where code = 'a')"));
@@ -126,7 +128,7 @@ TEST_F(SessionHelpers, LongIdListsGoThroughParamsTmpUnderTheirCode)
 
     // A new list of one code replaces only that code's rows.
     FillParamsTmp({5, 6}, QLatin1Char('a'));
-    EXPECT_EQ(Rows(QStringLiteral("code = 'a'")), (QList<qint32>{5, 6}));
+    EXPECT_EQ(Rows(QStringLiteral("code = 'a'")), (QList<qint64>{5, 6}));
     EXPECT_EQ(Rows(QStringLiteral("code = 'b'")), b);
 
     // Without a code the whole table is the list.
@@ -147,11 +149,11 @@ TEST_F(SessionHelpers, LongIdListsGoThroughParamsTmpUnderTheirCode)
 
 TEST_F(SessionHelpers, ListsLongerThanOneStatementKeepEveryId)
 {
-    QList<qint32> ids;
+    QList<qint64> ids;
     for (int i = 0; i < 1001; ++i)
         ids.append(1000 - i); // in reverse, with 0 among them
     FillParamsTmp(ids, QLatin1Char('L'));
-    QList<qint32> sorted = ids;
+    QList<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(Rows(QStringLiteral("code = 'L'")), sorted);
 }
@@ -160,9 +162,9 @@ TEST_F(SessionHelpers, ParamsTmpRowsStayInTheCallersTransaction)
 {
     db.StartTransaction();
     FillParamsTmp({1, 2, 3}, QLatin1Char('t'));
-    EXPECT_EQ(Rows(QStringLiteral("code = 't'")), (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(Rows(QStringLiteral("code = 't'")), (QList<qint64>{1, 2, 3}));
     db.Rollback();
-    EXPECT_EQ(Rows(QStringLiteral("code = 't'")), QList<qint32>());
+    EXPECT_EQ(Rows(QStringLiteral("code = 't'")), QList<qint64>());
 }
 
 } // namespace

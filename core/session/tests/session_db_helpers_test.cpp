@@ -68,6 +68,26 @@ TEST(SessionHierarchy, CycleInTheLinksEndsTheWalk)
     EXPECT_TRUE(IsDescendantOf(f.people->Records(), f.id, f.dept, 1, 2));
 }
 
+TEST(SessionHierarchy, IdsBeyond32BitsAreWalkedWhole)
+{
+    TbuDataContainer nodes(nullptr, QStringLiteral("nodes"));
+    TbuField *id = nodes.CreateField(QStringLiteral("id"), fkData, ftuInteger, ffuPrimaryKey);
+    TbuField *parent = nodes.CreateField(QStringLiteral("parent_id"), fkData, ftuInteger);
+    const qint64 big = qint64(1) << 40;
+    // big + 2 under big + 1 under big; 2 would be big + 2 cut to 32 bits.
+    for (const auto &[i, p] : {std::pair{big, qint64(0)}, std::pair{big + 1, big}, std::pair{big + 2, big + 1},
+                               std::pair{qint64(2), qint64(0)}}) {
+        TbuRecord rec = nodes.CreateRecord();
+        id->SetAsInt64(rec, i);
+        parent->SetAsInt64(rec, p);
+        nodes.AddRecord(rec);
+    }
+    EXPECT_TRUE(IsDescendantOf(nodes.Records(), id, parent, big + 2, big));
+    EXPECT_FALSE(IsDescendantOf(nodes.Records(), id, parent, 2, big));
+    EXPECT_FALSE(IsValidParentID(nodes.Records(), id, parent, big, big + 2));
+    EXPECT_TRUE(IsValidParentID(nodes.Records(), id, parent, big + 2, 2));
+}
+
 // A container that a test can put into a user edit.
 class EditedContainer : public TbuDataContainer
 {

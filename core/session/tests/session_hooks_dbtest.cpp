@@ -6,6 +6,7 @@
 #include "base/xml_document.h"
 #include "containers/calc_fields.h"
 #include "containers/container_database.h"
+#include "containers/data_dictionary.h"
 #include "containers/dictionary_builder.h"
 #include "containers/fields.h"
 #include "containers/xml_text_reader.h"
@@ -96,4 +97,42 @@ TEST_F(SessionHooks, CalculatedKindsReadGlobalParametersAndLoadedContainers)
     TbuDataContainer *langs = CalcFieldSettings().LoadedContainer(session.Database(), QStringLiteral("langs"));
     ASSERT_EQ(langs, session.Database()->GetContainer(QStringLiteral("langs")));
     EXPECT_GT(langs->Records()->RecordCount(), 0);
+}
+
+TEST_F(SessionHooks, TheViewDictionaryReadsTheSessionsContainers)
+{
+    EXPECT_EQ(TbvxDataDictionary::DataBase(), session.Database());
+    // A described view with an apply procedure: a container's post runs it.
+    Sql(QStringLiteral("create temp table sl_probe (id bigint primary key, name varchar(20))"));
+    Sql(QStringLiteral("create temp table sl_probe_log (n integer)"));
+    Sql(QStringLiteral("create procedure pg_temp.sl_probe_apply() language sql as "
+                       "$$ insert into sl_probe_log values (1) $$"));
+    Sql(QStringLiteral("insert into dd_views (synonym_name, uk_column, apply_proc, caption) "
+                       "values ('SL_PROBE', 'ID', 'pg_temp.sl_probe_apply', 'Пробы')"));
+    TbuRecord view = nullptr;
+    ASSERT_TRUE(TbvxDataDictionary::FindView(QStringLiteral("sl_probe"), view));
+    EXPECT_EQ(TbvxDataDictionary::ViewText(view, "caption"), QStringLiteral("Пробы"));
+
+    TbuDataContainer *c = session.Database()->CreateContainer(QStringLiteral("sl_probe"), QStringLiteral("sl_probe"));
+    TbuField *id = c->CreateField(QStringLiteral("id"), fkData, ftuInteger, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    TbuRecord r = c->CreateRecord();
+    id->SetAsInt64(r, 7);
+    name->SetAsString(r, QStringLiteral("a"));
+    c->SQLInsertRecord(r, {});
+    c->DestroyRecord(r);
+    EXPECT_EQ(session.DB()->Select(QStringLiteral("select count(*) from sl_probe_log"), QVariantList{}).toInt(), 1);
+}
+
+TEST(SessionDictionary, GoesWithTheSessionThatSetIt)
+{
+    ASSERT_EQ(CurrentConnection(), nullptr);
+    {
+        TBrovix3Connection session(QStringList{QStringLiteral("test")});
+        EXPECT_EQ(TbvxDataDictionary::DataBase(), session.Database());
+        // A second session leaves the first one's dictionary alone.
+        TBrovix3Connection other(QStringList{QStringLiteral("test")});
+        EXPECT_EQ(TbvxDataDictionary::DataBase(), session.Database());
+    }
+    EXPECT_EQ(TbvxDataDictionary::DataBase(), nullptr);
 }

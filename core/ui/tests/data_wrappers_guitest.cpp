@@ -75,6 +75,15 @@ public:
         form.resize(400, 400);
     }
     void TearDown() override { c->UserCancel(); }
+    // A field added to the container has no cell in the records made before it: the fixture's
+    // record goes first and a new one is made after.
+    TbuField *AddField(const QString &AName, TbuDataType AType, TbuFieldOptions AOptions = {})
+    {
+        c->UserCancel();
+        TbuField *f = c->CreateField(AName, fkData, AType, AOptions);
+        rec = c->UserInsert();
+        return f;
+    }
 
     template <class W>
     W *Make(const char *ObjName)
@@ -402,7 +411,7 @@ TEST_F(Wrappers, CopyNamesAndIdentifiers)
 
 TEST_F(Wrappers, DateTimePickedIntoAnEmptyEditorTakesTheEdgeOfTheDay)
 {
-    TbuField *till = c->CreateField(QStringLiteral("till_dt"), fkData, ftuDateTime);
+    TbuField *till = AddField(QStringLiteral("till_dt"), ftuDateTime);
     TWrapperList list(c);
     auto *from = Make<QDateTimeEdit>("edFrom");
     auto *to = Make<QDateTimeEdit>("edTill");
@@ -462,7 +471,7 @@ public:
 
 TEST_F(Wrappers, ChoosersShowTheNullCaptionButNeverStoreIt)
 {
-    TbuField *clientName = c->CreateField(QStringLiteral("client_name"), fkData, ftuString);
+    TbuField *clientName = AddField(QStringLiteral("client_name"), ftuString);
     TWrapperList list(c);
     auto *lbl = Make<QLabel>("lbClient");
     auto *ed = Make<QLineEdit>("edClient");
@@ -557,7 +566,7 @@ public:
 
 TEST_F(Wrappers, TheMultilanguageEditorKeepsTheFormsOwnHandlers)
 {
-    TbuField *title = c->CreateField(QStringLiteral("title"), fkData, ftuString, ffuLocalizable);
+    TbuField *title = AddField(QStringLiteral("title"), ftuString, ffuLocalizable);
     MultilanguageEnabledHook = [] { return true; };
     int opened = 0;
     MultilanguageEditValue = [&](QWidget *, const QString &, QString &v, bool, bool) {

@@ -33,24 +33,24 @@ TPackageServices::TDuplicateCheck &TPackageServices::CheckDuplicateServices()
     return hook;
 }
 
-qint32 TPackageServices::getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId)
+qint64 TPackageServices::getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint64 AServiceTypeId)
 {
     TbuDataContainer *d = Db()->GetContainer(QStringLiteral("tariff_package_details"));
-    const qint32 own = d->FieldByName(u"service_type_id")->GetAsInteger(ARecord);
+    const qint64 own = d->FieldByName(u"service_type_id")->GetAsInt64(ARecord);
     if (own != 0)
         return own;
     TbuDataContainer *st = Db()->GetContainer(QStringLiteral("service_types"));
     TbuRecordSet *types = st->Records();
-    QList<qint32> candidates;
+    QList<qint64> candidates;
     for (int i = 0; i < types->Count(); ++i) {
         const TbuRecord t = (*types)[i];
         if (st->FieldByName(u"accounting_type")->GetAsChar(t) == d->FieldByName(u"accounting_type")->GetAsChar(ARecord)
             && st->FieldByName(u"service_class")->GetAsChar(t) == d->FieldByName(u"_service_class")->GetAsChar(ARecord))
-            candidates << st->FieldByName(u"service_type_id")->GetAsInteger(t);
+            candidates << st->FieldByName(u"service_type_id")->GetAsInt64(t);
     }
     std::sort(candidates.begin(), candidates.end());
-    qint32 result = 0;
-    for (qint32 c : candidates) {
+    qint64 result = 0;
+    for (qint64 c : candidates) {
         result = c;
         if (AServiceTypeId == 0 || c == AServiceTypeId)
             break;
@@ -58,7 +58,7 @@ qint32 TPackageServices::getTariffPackDetailServiceTypeId(TbuRecord ARecord, qin
     return result;
 }
 
-bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, qint64 TarPackId, TDateTime ADateFrom,
                                                                TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
                                                   const QList<TbuRecord> *ASelectedTarPackDetsRecs)
 {
@@ -100,7 +100,7 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, q
         TbuRecordSet *details = d->Records();
         for (int i = 0; i < details->Count(); ++i) {
             const TbuRecord detail = (*details)[i];
-            if (!selected && dPackage->GetAsInteger(detail) != TarPackId)
+            if (!selected && dPackage->GetAsInt64(detail) != TarPackId)
                 continue;
             if (selected && !ASelectedTarPackDetsRecs->contains(detail))
                 continue;
@@ -108,15 +108,15 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, q
                 continue;
             TbuRecord target = fill ? AServiceRec : services->CreateRecord(rimUserDefault);
             try {
-                sGroup->SetAsInteger(target, SrvGrId);
-                const qint32 type = getTariffPackDetailServiceTypeId(
-                    detail, fill ? sType->GetAsInteger(target) : 0);
-                if (type == 0 || (fill && type != sType->GetAsInteger(target))) {
+                sGroup->SetAsInt64(target, SrvGrId);
+                const qint64 type = getTariffPackDetailServiceTypeId(
+                    detail, fill ? sType->GetAsInt64(target) : 0);
+                if (type == 0 || (fill && type != sType->GetAsInt64(target))) {
                     if (!fill)
                         services->DestroyRecord(target);
                     continue;
                 }
-                sType->SetAsInteger(target, type);
+                sType->SetAsInt64(target, type);
                 if (dSubContract->GetAsBool(detail)) {
                     TbuRecord group = nullptr, st = nullptr, sub = nullptr;
                     TbuDataContainer *groups = Db()->GetContainer(QStringLiteral("service_groups"));
@@ -126,10 +126,10 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, q
                         && types->SQLFindRecord(QStringLiteral("service_type_id"), std::initializer_list<QVariant>{type}, st)
                         && contracts->SQLFindRecord(
                             QStringLiteral("par_contract_id;oper_code"),
-                            std::initializer_list<QVariant>{groups->FieldByName(u"contract_id")->GetAsInteger(group),
+                            std::initializer_list<QVariant>{groups->FieldByName(u"contract_id")->GetAsInt64(group),
                                                             types->FieldByName(u"oper_code")->GetAsString(st)},
                             sub))
-                        sAux->SetAsInteger(target, contracts->FieldByName(u"contract_id")->GetAsInteger(sub));
+                        sAux->SetAsInt64(target, contracts->FieldByName(u"contract_id")->GetAsInt64(sub));
                 }
                 if (!fill) {
                     if (ADateFrom > 0)
@@ -144,10 +144,10 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, q
                     if (!dCurrency->IsNull(detail))
                         sCurrency->SetAsString(target, dCurrency->GetAsString(detail));
                     if (sCurrency->IsNull(target)) {
-                        const qint32 ownType = dType->GetAsInteger(detail);
+                        const qint64 ownType = dType->GetAsInt64(detail);
                         const TPlanType kind = ownType != 0 ? TPlanRoutines::GetPlanTypeForServiceType(ownType)
                                                             : TPlanRoutines::GetPlanTypeForAccType(dAccounting->GetAsChar(detail));
-                        const QString currency = TPlanRoutines::GetPlanGroupCurr(kind, dTable->GetAsInteger(detail));
+                        const QString currency = TPlanRoutines::GetPlanGroupCurr(kind, dTable->GetAsInt64(detail));
                         if (!currency.isEmpty())
                             sCurrency->SetAsString(target, currency);
                     }

@@ -16,13 +16,13 @@ public:
 
     // The service type of a package detail (tariff_package_details): its own, or the lowest one
     // of its accounting type and service class, AServiceTypeId when that is one of them.
-    static qint32 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint32 AServiceTypeId);
+    static qint64 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint64 AServiceTypeId);
     // With AServiceRec: fills that service from the first detail that fits it and returns
     // true. Without: inserts a service of group SrvGrId per detail of package TarPackId (or
     // per selected detail), from ADateFrom to ADateTo (0: the defaults), skipping ended ones
     // with AOnlyActiveTarPlans and the duplicates; its own transaction unless the caller has
     // one, and what it inserted goes again when it fails.
-    static bool GenerateSrvGroupServicesByTariffPackage(qint32 SrvGrId, qint32 TarPackId, TDateTime ADateFrom,
+    static bool GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, qint64 TarPackId, TDateTime ADateFrom,
                                                         TDateTime ADateTo, TbuRecord AServiceRec, bool AOnlyActiveTarPlans,
                                                         const QList<TbuRecord> *ASelectedTarPackDetsRecs);
 

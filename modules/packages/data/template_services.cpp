@@ -18,10 +18,10 @@ namespace {
 
 struct TTemplateRun
 {
-    qint32 Template = 0;
-    qint32 Contract = 0;
+    qint64 Template = 0;
+    qint64 Contract = 0;
     bool IntoExistingGroup = false;
-    qint32 Group = 0;
+    qint64 Group = 0;
     TbuDataContainer *Container = nullptr;
     TbuRecord ResultGroup = nullptr;
     // What the run posted, to take out of the containers again when it rolls back.
@@ -47,7 +47,7 @@ TTemplateServices::TClosedResourcesCheck &TTemplateServices::CheckClosedResource
     return hook;
 }
 
-TbuRecord TTemplateServices::Run(qint32 ContractId, qint32 TemplateId, bool IntoExistingGroup, qint32 Group,
+TbuRecord TTemplateServices::Run(qint64 ContractId, qint64 TemplateId, bool IntoExistingGroup, qint64 Group,
                                  TDateTime ADate1, TDateTime ADate2, TbuDataContainer *AContainer,
                                  const TTemplateProgress &Progress)
 {
@@ -78,13 +78,13 @@ TbuRecord TTemplateServices::Run(qint32 ContractId, qint32 TemplateId, bool Into
         run.Posted.append({C, r});
         return r;
     };
-    auto fillGroup = [&](TbuRecord Node, qint32 S) {
-        const qint32 package = nodes->FieldByName(u"tariff_package_id")->GetAsInteger(Node);
+    auto fillGroup = [&](TbuRecord Node, qint64 S) {
+        const qint64 package = nodes->FieldByName(u"tariff_package_id")->GetAsInt64(Node);
         if (package > 0) {
             TbuRecord p = packages->UserInsert();
             try {
-                packages->FieldByName(u"service_group_id")->SetAsInteger(p, S);
-                packages->FieldByName(u"tariff_package_id")->SetAsInteger(p, package);
+                packages->FieldByName(u"service_group_id")->SetAsInt64(p, S);
+                packages->FieldByName(u"tariff_package_id")->SetAsInt64(p, package);
                 packages->FieldByName(u"begin_dt")->SetAsDateTime(
                     p, ADate1 > 0 ? ADate1 : nodes->FieldByName(u"tp_begin_dt")->GetAsDateTime(Node));
                 if (ADate2 > 0)
@@ -99,23 +99,23 @@ TbuRecord TTemplateServices::Run(qint32 ContractId, qint32 TemplateId, bool Into
         }
         // The package subscription needs no compensating delete: a failure rolls the
         // whole run back.
-        const qint32 nodeId = nodes->FieldByName(u"tmpl_sg_name_id")->GetAsInteger(Node);
+        const qint64 nodeId = nodes->FieldByName(u"tmpl_sg_name_id")->GetAsInt64(Node);
         std::unique_ptr<TbuRecordSet> own =
             lines->CreateFilteredSet(QStringLiteral("tmpl_sg_name_id"), std::initializer_list<QVariant>{nodeId});
         for (int i = 0; i < own->Count(); ++i) {
             const TbuRecord line = (*own)[i];
             TbuRecord s = services->UserInsert();
             try {
-                const qint32 type = lines->FieldByName(u"service_type_id")->GetAsInteger(line);
-                services->FieldByName(u"service_group_id")->SetAsInteger(s, S);
-                services->FieldByName(u"service_type_id")->SetAsInteger(s, type);
-                services->FieldByName(u"table_id")->SetAsInteger(s, lines->FieldByName(u"plan_group_id")->GetAsInteger(line));
-                services->FieldByName(u"subtable_id")->SetAsInteger(s, lines->FieldByName(u"subtable_id")->GetAsInteger(line));
+                const qint64 type = lines->FieldByName(u"service_type_id")->GetAsInt64(line);
+                services->FieldByName(u"service_group_id")->SetAsInt64(s, S);
+                services->FieldByName(u"service_type_id")->SetAsInt64(s, type);
+                services->FieldByName(u"table_id")->SetAsInt64(s, lines->FieldByName(u"plan_group_id")->GetAsInt64(line));
+                services->FieldByName(u"subtable_id")->SetAsInt64(s, lines->FieldByName(u"subtable_id")->GetAsInt64(line));
                 services->FieldByName(u"is_active")->SetAsBool(s, lines->FieldByName(u"is_active")->GetAsBool(line));
                 SetIf(services, s, u"begin_dt", ADate1);
                 SetIf(services, s, u"end_dt", ADate2);
                 QString currency = TPlanRoutines::GetPlanGroupCurr(TPlanRoutines::GetPlanTypeForServiceType(type),
-                                                    lines->FieldByName(u"plan_group_id")->GetAsInteger(line));
+                                                    lines->FieldByName(u"plan_group_id")->GetAsInt64(line));
                 if (currency.isEmpty())
                     currency = TbvxGlobalParams::GetString(QStringLiteral("currency_def_for_srv"), QString());
                 if (!currency.isEmpty())
@@ -134,41 +134,41 @@ TbuRecord TTemplateServices::Run(qint32 ContractId, qint32 TemplateId, bool Into
         }
         return own->Count();
     };
-    std::function<void(qint32, qint32)> walk = [&](qint32 P, qint32 G) {
+    std::function<void(qint64, qint64)> walk = [&](qint64 P, qint64 G) {
         for (int i = 0; i < own->Count(); ++i) {
             const TbuRecord node = (*own)[i];
-            if (nodes->FieldByName(u"par_tmpl_sg_name_id")->GetAsInteger(node) != P)
+            if (nodes->FieldByName(u"par_tmpl_sg_name_id")->GetAsInt64(node) != P)
                 continue;
             Progress.NextPosition();
-            qint32 S = G;
+            qint64 S = G;
             if (!(P == 0 && run.IntoExistingGroup)) {
                 TbuRecord g = groups->UserInsert();
                 try {
-                    groups->FieldByName(u"contract_id")->SetAsInteger(g, run.Contract);
+                    groups->FieldByName(u"contract_id")->SetAsInt64(g, run.Contract);
                     for (const char16_t *f : {u"service_class", u"name", u"service_group_type_id", u"zone_group_id"})
                         groups->FieldByName(f)->SetAsVariant(g, nodes->FieldByName(f)->GetAsVariant(node));
                     if (G > 0)
-                        groups->FieldByName(u"inner_par_service_group_id")->SetAsInteger(g, G);
+                        groups->FieldByName(u"inner_par_service_group_id")->SetAsInt64(g, G);
                     SetIf(groups, g, u"begin_dt", ADate1);
                     SetIf(groups, g, u"end_dt", ADate2);
                     if (groups->FieldByName(u"zone_group_id")->IsNull(g)) {
                         const int zone = TbvxGlobalParams::GetInteger(QStringLiteral("zone_gr_id_def_for_srv_gr"), 0);
                         if (zone != 0)
-                            groups->FieldByName(u"zone_group_id")->SetAsInteger(g, zone);
+                            groups->FieldByName(u"zone_group_id")->SetAsInt64(g, zone);
                     }
                     run.ResultGroup = post(groups);
                 } catch (...) {
                     groups->UserCancel();
                     throw;
                 }
-                S = groups->FieldByName(u"service_group_id")->GetAsInteger(run.ResultGroup);
+                S = groups->FieldByName(u"service_group_id")->GetAsInt64(run.ResultGroup);
             }
             const int lineCount = fillGroup(node, S);
-            const qint32 nodeId = nodes->FieldByName(u"tmpl_sg_name_id")->GetAsInteger(node);
+            const qint64 nodeId = nodes->FieldByName(u"tmpl_sg_name_id")->GetAsInt64(node);
             bool children = false;
             for (int j = 0; j < own->Count() && !children; ++j)
-                children = nodes->FieldByName(u"par_tmpl_sg_name_id")->GetAsInteger((*own)[j]) == nodeId;
-            const qint32 package = nodes->FieldByName(u"tariff_package_id")->GetAsInteger(node);
+                children = nodes->FieldByName(u"par_tmpl_sg_name_id")->GetAsInt64((*own)[j]) == nodeId;
+            const qint64 package = nodes->FieldByName(u"tariff_package_id")->GetAsInt64(node);
             if (lineCount == 0 && !children && package > 0)
                 TPackageServices::GenerateSrvGroupServicesByTariffPackage(S, package, ADate1, ADate2, nullptr, false, nullptr);
             walk(nodeId, S);

@@ -30,7 +30,7 @@ public:
     // keep the defaults. The groups go into AContainer (null: service_groups). Returns the last
     // group made, null when none; raises (having rolled back) on failure, EAbort when the
     // closed-resources check declined.
-    static TbuRecord Run(qint32 ContractId, qint32 TemplateId, bool IntoExistingGroup, qint32 Group, TDateTime ADate1,
+    static TbuRecord Run(qint64 ContractId, qint64 TemplateId, bool IntoExistingGroup, qint64 Group, TDateTime ADate1,
                          TDateTime ADate2, TbuDataContainer *AContainer, const TTemplateProgress &Progress);
 
     // The program's check of closed resources before the commit (false: roll back); empty:

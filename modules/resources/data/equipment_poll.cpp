@@ -91,7 +91,7 @@ void CreateScriptParamFields(const QString &AScript, TbuDataContainer *AParams, 
         if (AParams->FindField(name))
             continue;
         if (TbuField *src = ASources ? ASources->FindField(name) : nullptr) {
-            TbuField *f = AParams->CreateField(name, fkData, src->DataType());
+            TbuField *f = AParams->CreateField(name, fkData, src->DeclaredDataType());
             f->SetCaption(src->Caption());
             f->SetHint(src->Hint());
             f->SetTag(0);
@@ -199,7 +199,7 @@ const char *const kSnmpLines[] = {
     "   AND cw.source_id = s.source_id",      "   AND cw.source_id is not null",
 };
 
-QString SourceQuery(qint32 Kind, qint32 Id)
+QString SourceQuery(qint32 Kind, qint64 Id)
 {
     QString q = QString::fromLatin1(kHeads[Kind]) + QString::number(Id);
     const bool scripts = Kind < 3;
@@ -234,7 +234,7 @@ QString SnmpStateText(const QString &AOperStatus)
 
 } // namespace
 
-void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AScanByType, qint32 AScanByID,
+void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AScanByType, qint64 AScanByID,
                          TbuRecordSet *AWiresRecords, IEquipmentPollProgress &AProgress,
                          const std::function<void(const QStringList &AFound)> &AFound)
 {
@@ -302,7 +302,7 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
             bool hit = false;
             for (int i = 0; Key && i < wireCount; ++i) {
                 const TbuRecord w = (*wires)[i];
-                if (fSource->GetAsInteger(w) == Source && Key->GetAsString(w) == Value) {
+                if (fSource->GetAsInt64(w) == Source && Key->GetAsString(w) == Value) {
                     fState->SetAsString(w, State);
                     hit = true;
                 }
@@ -388,7 +388,7 @@ void TEquipmentPoll::Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AS
             if (done != 0)
                 for (int i = 0; i < wireCount; ++i) {
                     const TbuRecord w = (*wires)[i];
-                    if (fSource->GetAsInteger(w) == done && fState->GetAsString(w).isEmpty())
+                    if (fSource->GetAsInt64(w) == done && fState->GetAsString(w).isEmpty())
                         fState->SetAsString(w, failed ? HardwStateError() : HardwStateUnknown());
                 }
             AProgress.SetPosition(row + 1);

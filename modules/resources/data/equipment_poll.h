@@ -73,7 +73,7 @@ public:
     // the hardware scripts, 3 to 5 the SNMP poll, of the client, the contract or the service
     // group AScanByID; another kind raises. The containers are ADatabase's, the work is done on
     // ADB. AFound, when set, gets the names the SNMP poll found, at its end.
-    static void Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AScanByType, qint32 AScanByID,
+    static void Run(TbuDatabase *ADatabase, TbuDBConnection *ADB, qint32 AScanByType, qint64 AScanByID,
                     TbuRecordSet *AWiresRecords, IEquipmentPollProgress &AProgress,
                     const std::function<void(const QStringList &AFound)> &AFound = {});
 };

@@ -49,10 +49,10 @@ bool LocateIn(const QString &Container, const QString &Field, const QVariant &Va
     return c->Locate(Field, std::initializer_list<QVariant>{Value}, Rec);
 }
 
-TbuRecord Find(TbuDataContainer *C, const QString &Field, qint32 Value)
+TbuRecord Find(TbuDataContainer *C, const QString &Field, qint64 Value)
 {
     TbuRecord r = nullptr;
-    return C->Locate(Field, std::initializer_list<QVariant>{Value}, r) ? r : nullptr;
+    return C->Locate(Field, std::initializer_list<QVariant>{qlonglong(Value)}, r) ? r : nullptr;
 }
 
 } // namespace
@@ -74,19 +74,19 @@ TPlanType TPlanRoutines::GetPlanTypeForAccType(QChar AccountingType)
     return ttNone;
 }
 
-TPlanType TPlanRoutines::GetPlanTypeForServiceType(qint32 ServiceTypeID)
+TPlanType TPlanRoutines::GetPlanTypeForServiceType(qint64 ServiceTypeID)
 {
     if (ServiceTypeID <= 0)
         return ttNone;
     TbuDataContainer *types = Database()->GetContainer(QStringLiteral("service_types"));
     types->SQLCheckUp(true, false);
     TbuRecord r = nullptr;
-    if (!types->SQLFindRecord(QStringLiteral("service_type_id"), std::initializer_list<QVariant>{ServiceTypeID}, r))
+    if (!types->SQLFindRecord(QStringLiteral("service_type_id"), std::initializer_list<QVariant>{qlonglong(ServiceTypeID)}, r))
         return ttNone;
     return GetPlanTypeForAccType(types->FieldByName(u"accounting_type")->GetAsChar(r));
 }
 
-QString TPlanRoutines::GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID)
+QString TPlanRoutines::GetPlanGroupName(TPlanType PlanType, qint64 PlanGroupID)
 {
     const TKindNames *k = KindNames(PlanType);
     TbuDataContainer *groups = k ? Database()->FindContainer(L(k->group)) : nullptr;
@@ -97,7 +97,7 @@ QString TPlanRoutines::GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID)
     return g ? groups->FieldByName(u"name")->GetAsString(g) : QString();
 }
 
-QString TPlanRoutines::GetPlanGroupCurr(TPlanType PlanType, qint32 PlanGroupID)
+QString TPlanRoutines::GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID)
 {
     const TKindNames *k = KindNames(PlanType);
     TbuDataContainer *groups = k ? Database()->FindContainer(L(k->group)) : nullptr;

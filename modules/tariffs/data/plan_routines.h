@@ -47,10 +47,10 @@ public:
     TPlanRoutines() = delete;
 
     static TPlanType GetPlanTypeForAccType(QChar AccountingType);
-    static TPlanType GetPlanTypeForServiceType(qint32 ServiceTypeID);
-    static QString GetPlanGroupName(TPlanType PlanType, qint32 PlanGroupID);
+    static TPlanType GetPlanTypeForServiceType(qint64 ServiceTypeID);
+    static QString GetPlanGroupName(TPlanType PlanType, qint64 PlanGroupID);
     // A tariff plan group's currency is its plans' one.
-    static QString GetPlanGroupCurr(TPlanType PlanType, qint32 PlanGroupID);
+    static QString GetPlanGroupCurr(TPlanType PlanType, qint64 PlanGroupID);
     // The group and plan of a service; without AForce a group or plan gone gives ttNone and a
     // message as the name.
     static TPlanInfo GetPlanInfo(QChar AccType, qint32 APlanGroupID, qint32 APlanID, bool AForce);

@@ -129,6 +129,6 @@ struct TClientWizardProgram
     std::function<bool(qint32 ActivityType)> HasManyWires;
     std::function<QString(qint32 ActivityType)> ActivityTypeName;
     // The services of the group from the package's details; false when the program cannot make them.
-    std::function<bool(qint32 ServiceGroupId, qint32 TariffPackageId, TDateTime From)> GenerateServices;
+    std::function<bool(qint64 ServiceGroupId, qint64 TariffPackageId, TDateTime From)> GenerateServices;
 };
 TClientWizardProgram &ClientWizardProgram();

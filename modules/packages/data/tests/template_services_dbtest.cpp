@@ -106,4 +106,23 @@ TEST_F(TemplateServices, TheRunMakesTheTreeReportsItsStepsAndLeavesOutRefusedDup
     EXPECT_EQ(Made(), "Верх:0 Низ:0 Верх:0 Низ:1") << "without a check every service goes in";
 }
 
+TEST_F(TemplateServices, GroupsWithIdsBeyond32BitsTakeTheirSubGroupsAndServices)
+{
+    const std::string before = Q("select last_value::text from service_groups_seq");
+    Q("select setval('service_groups_seq', 1099511627776)::text");
+    ASSERT_NE(Run(), nullptr);
+    const std::string mine = " from service_groups g where g.contract_id = " + contract +
+                             " and g.name in ('Верх', 'Низ') and g.service_group_id > 4294967296";
+    EXPECT_EQ(Q("select string_agg(g.name || ':' || coalesce((select p.name from service_groups p "
+                "where p.service_group_id = g.inner_par_service_group_id), '-') || ':' || (select count(*) "
+                "from services s where s.service_group_id = g.service_group_id), ' ' order by g.service_group_id)" +
+                mine),
+              "Верх:-:0 Низ:Верх:1");
+    // The run's rows go again, so that the other runs count only their own.
+    exec(bvxtest::connectTestDb().get(),
+         "delete from services where service_group_id in (select g.service_group_id" + mine + ");"
+         "delete from service_groups where service_group_id in (select g.service_group_id" + mine + ");"
+         "select setval('service_groups_seq', " + before + ")");
+}
+
 } // namespace

@@ -20,7 +20,7 @@ TEST(HardwareScripts, PlaceholdersFieldsAndQuotedCommands)
     TbuDataContainer params(nullptr, QStringLiteral("$temp_script_args"));
     CreateScriptParamFields(QStringLiteral("ping {host} -c {count}"), &params, nullptr, &types);
     ASSERT_EQ(params.Fields()->Count(), 2);
-    EXPECT_EQ(params.FieldByName(u"host")->DataType(), ftuInteger);
+    EXPECT_EQ(params.FieldByName(u"host")->DeclaredDataType(), ftuInteger);
     EXPECT_EQ(params.FieldByName(u"host")->Tag(), 1);
     EXPECT_EQ(params.FieldByName(u"host")->Caption(), QStringLiteral("Узел"));
     EXPECT_EQ(params.FieldByName(u"count")->DataType(), ftuString);
