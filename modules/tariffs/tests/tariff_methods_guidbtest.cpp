@@ -72,11 +72,21 @@ void Choose(QComboBox *Combo, const QString &Text)
 }
 
 // Runs the steps on the row card the action opens, one per event-loop turn, then cancels what is
-// still open. False when no card opened.
+// still open. As a user does, each step waits until the card is open in its modal loop and has
+// answered the step before: OK or Cancel only sets the result, which the loop acts on once it
+// has control again, and under load that may be later than the next turn. A Cancel clicked
+// meanwhile would replace a pending OK. False when no card opened.
 bool WithCard(const std::function<void()> &Open, std::vector<std::function<void(TfrmTariffMethod *)>> Steps)
 {
     int ran = 0;
-    std::function<void(TfrmTariffMethod *, size_t)> run = [&](TfrmTariffMethod *f, size_t i) {
+    std::function<void(TfrmTariffMethod *, size_t, int)> run = [&](TfrmTariffMethod *f, size_t i, int tries) {
+        if (f->isVisible() && f->ModalResult() != mrNone) {
+            if (tries > 0)
+                QTimer::singleShot(10, f, [&run, f, i, tries] { run(f, i, tries - 1); });
+            else
+                ADD_FAILURE() << "the card did not answer its OK or Cancel";
+            return;
+        }
         if (i == Steps.size()) {
             if (f->isVisible())
                 f->btnCancel->click();
@@ -84,15 +94,15 @@ bool WithCard(const std::function<void()> &Open, std::vector<std::function<void(
         }
         ++ran;
         Steps[i](f);
-        QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1); });
+        QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1, 1500); });
     };
     auto alive = std::make_shared<bool>(true);
     std::function<void(int)> find = [&, alive](int tries) {
         if (!*alive)
             return;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<TfrmTariffMethod *>(w); f && f->isVisible()) {
-                run(f, 0);
+            if (auto *f = qobject_cast<TfrmTariffMethod *>(w); f && f->isVisible() && f->IsModal()) {
+                run(f, 0, 1500);
                 return;
             }
         if (tries > 0)
