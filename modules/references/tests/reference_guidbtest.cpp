@@ -225,8 +225,9 @@ TEST_F(References, TheListTakesItsRowsAndFlagsFromTheMetadata)
         TbuRecord r = Row(list, QString::fromLatin1(row.container));
         ASSERT_EQ(r != nullptr, row.listed);
         if (!r) {
-            if (QLatin1String(row.container) == QLatin1String("ref_missing"))
+            if (QLatin1String(row.container) == QLatin1String("ref_missing")) {
                 EXPECT_TRUE(C(row.container)->IsIgnored());
+            }
             continue;
         }
         EXPECT_EQ(list.RowContainer(r), C(row.container));
