@@ -1,6 +1,8 @@
 // Payments onto a resource's account (see the header).
 #include "accounts/wire_payments.h"
 
+#include "base/decimal_text.h"
+
 #include "base/db_connection.h"
 #include "base/bind_variables.h"
 #include "base/global_config.h"
@@ -25,18 +27,10 @@ bool CanAddWirePayment()
 
 QString ReadPaymentAmount(const QString &Text)
 {
-    QString t = Text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    t.replace(u',', u'.');
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!number.match(t).hasMatch())
+    const std::optional<QString> read = ExactDecimalText(Text);
+    if (!read)
         return QString();
-    if (t.startsWith(u'+'))
-        t.remove(0, 1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    if (t.startsWith(u'.') || t.startsWith(u"-."))
-        t.insert(t.indexOf(u'.'), u'0');
+    const QString &t = *read;
     // Zero in any spelling is no payment.
     if (!t.contains(QRegularExpression(QStringLiteral("[1-9]"))))
         return QString();

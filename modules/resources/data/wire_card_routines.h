@@ -6,6 +6,7 @@
 
 #include "resources/data/wire_rows.h"
 
+#include "base/decimal_text.h"
 #include "ground/exceptions.h"
 
 #include <QDateTime>
@@ -27,9 +28,6 @@ public:
     using EbvxException::EbvxException;
 };
 
-// A typed amount as an exact decimal text for the database ("1234.56", "-3", "0"): blanks and
-// a decimal comma are allowed; nothing when the text is no number.
-std::optional<QString> ExactDecimalText(const QString &Text);
 
 // The resource as the card edits it.
 struct TClientWireData
