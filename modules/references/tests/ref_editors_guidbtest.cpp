@@ -186,7 +186,16 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
     bool WithEditor(const std::function<void()> &Open, std::vector<std::function<void(F *)>> Steps)
     {
         int ran = 0;
-        std::function<void(F *, size_t)> run = [&](F *f, size_t i) {
+        // Each step waits until the editor has answered the one before: OK only sets the result,
+        // which its modal loop acts on later, and a Cancel meanwhile would replace it.
+        std::function<void(F *, size_t, int)> run = [&](F *f, size_t i, int tries) {
+            if (f->isVisible() && f->ModalResult() != mrNone) {
+                if (tries > 0)
+                    QTimer::singleShot(10, f, [&run, f, i, tries] { run(f, i, tries - 1); });
+                else
+                    ADD_FAILURE() << "the editor did not answer its OK or Cancel";
+                return;
+            }
             if (i == Steps.size()) {
                 if (f->isVisible())
                     f->btnCancel->click();
@@ -194,7 +203,7 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
             }
             ++ran;
             Steps[i](f);
-            QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1); });
+            QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1, 1500); });
         };
         // The editor may take long to appear on a loaded machine; the search ends with this call.
         auto alive = std::make_shared<bool>(true);
@@ -202,8 +211,8 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
             if (!*alive)
                 return;
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *f = qobject_cast<F *>(w); f && f->isVisible()) {
-                    run(f, 0);
+                if (auto *f = qobject_cast<F *>(w); f && f->isVisible() && f->IsModal()) {
+                    run(f, 0, 1500);
                     return;
                 }
             if (tries > 0)

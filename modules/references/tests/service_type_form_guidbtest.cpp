@@ -118,19 +118,29 @@ insert into call_types (service_class, call_type, name) values ('T', 'L', 'Ме�
     void WithNewForm(std::vector<Step> Steps)
     {
         int ran = 0;
-        std::function<void(TfrmServiceType *, size_t)> run = [&](TfrmServiceType *f, size_t i) {
+        // Each step waits until the form has answered the one before: OK only sets the result,
+        // which its modal loop acts on later, and a Cancel meanwhile would replace it.
+        std::function<void(TfrmServiceType *, size_t, int)> run = [&](TfrmServiceType *f, size_t i, int tries) {
+            if (f->isVisible() && f->ModalResult() != mrNone) {
+                if (tries > 0)
+                    QTimer::singleShot(10, f, [&run, f, i, tries] { run(f, i, tries - 1); });
+                else
+                    ADD_FAILURE() << "the form did not answer its OK or Cancel";
+                return;
+            }
             if (i == Steps.size()) {
-                f->btnCancel->click();
+                if (f->isVisible())
+                    f->btnCancel->click();
                 return;
             }
             ++ran;
             Steps[i](f);
-            QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1); });
+            QTimer::singleShot(20, f, [&run, f, i] { run(f, i + 1, 1500); });
         };
         QTimer::singleShot(0, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *f = qobject_cast<TfrmServiceType *>(w); f && f->isVisible()) {
-                    run(f, 0);
+                    run(f, 0, 1500);
                     return;
                 }
         });
