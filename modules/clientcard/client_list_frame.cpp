@@ -177,6 +177,9 @@ void TframeClientList::SetupUi()
         a->SetCategory(QStringLiteral("Search"));
         a->SetTag(k.Kind + 1);
         a->setCheckable(true);
+        // A kind is a tick the next search reads: the click toggles it and does nothing more.
+        a->SetAutoCheck(true);
+        a->OnExecute = [](TbvxAction *) {};
         a->setIcon(FIcons.at(size_t(k.Kind)));
         a->SetDisableIfNoHandler(false);
         a->OnUpdate = [this](TbvxAction *Sender) { Sender->setEnabled(DataLoaded() && !cbSearchInFound->isChecked()); };
