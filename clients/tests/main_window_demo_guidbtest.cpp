@@ -14,11 +14,16 @@
 #include "client_search_fixture.h"
 
 #include "containers/data_container.h"
+#include "ui/actions.h"
 #include "containers/record_sets.h"
 
 #include "shots.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
 #include <QTabWidget>
 
 namespace {
@@ -164,6 +169,61 @@ TEST_F(MainWindowDemo, GoToBringsTheWindowToTheObjectOrItsList)
         window->GoToSearchRow(clientRow);
         EXPECT_EQ(window->tcFrames->currentWidget()->objectName(), QStringLiteral("tsClientInfo"));
     }
+}
+
+// An operator's road: tick "По названию ресурса" in the "Поиск" menu, type a phone number into
+// the search box and click "Найти": the owner of the number is found.
+TEST_F(MainWindowDemo, APhoneNumberSearchedFromTheMainWindowFindsItsClient)
+{
+    auto *list = qobject_cast<TframeClientList *>(window->frameClientList);
+    ASSERT_NE(list, nullptr);
+    auto *switchButton = list->findChild<QToolButton *>(QStringLiteral("tbxSearch"));
+    ASSERT_NE(switchButton, nullptr);
+    ASSERT_NE(switchButton->menu(), nullptr);
+    QAction *byWire = nullptr;
+    QAction *byClient = nullptr;
+    for (QAction *a : switchButton->menu()->actions()) {
+        if (a->text() == QStringLiteral("По названию ресурса (телефон/линия/транк...)"))
+            byWire = a;
+        if (a->text() == QStringLiteral("По названию клиента"))
+            byClient = a;
+    }
+    ASSERT_NE(byWire, nullptr);
+    ASSERT_NE(byClient, nullptr);
+    TActionIdleUpdater::Instance().UpdateActions();
+    ASSERT_TRUE(byWire->isEnabled());
+
+    // A click ticks the kind, a second click unticks it, a third ticks it again.
+    byWire->trigger();
+    EXPECT_TRUE(byWire->isChecked());
+    byWire->trigger();
+    EXPECT_FALSE(byWire->isChecked());
+    byWire->trigger();
+    ASSERT_TRUE(byWire->isChecked());
+    // Only the resource kind: no client name holds the number anyway.
+    byClient->trigger();
+    EXPECT_FALSE(byClient->isChecked());
+
+    QToolButton *find = nullptr;
+    for (auto *b : list->findChildren<QToolButton *>())
+        if (b->defaultAction() == list->acDoSearch)
+            find = b;
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(list->edSearch, QStringLiteral("4957003001"));
+    QTest::mouseClick(find, Qt::LeftButton);
+    QApplication::processEvents();
+    const qint64 owner = DemoClient("EX-2001");
+    bool found = false;
+    for (TbuRecord r : *list->dcSearch()->Records())
+        found = found || (list->dcSearch()->FieldByName(u"tbl")->AsChar(r) == u'W'
+                          && list->dcSearch()->FieldByName(u"client_id")->AsInt64(r) == owner);
+    EXPECT_TRUE(found) << list->dcSearch()->Records()->RecordCount() << " rows";
+    list->GoToClient(owner, true);
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), owner);
+    // The ticks stay as the operator left them.
+    EXPECT_TRUE(byWire->isChecked());
+    EXPECT_FALSE(byClient->isChecked());
 }
 
 } // namespace

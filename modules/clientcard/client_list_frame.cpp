@@ -177,6 +177,9 @@ void TframeClientList::SetupUi()
         a->SetCategory(QStringLiteral("Search"));
         a->SetTag(k.Kind + 1);
         a->setCheckable(true);
+        // A kind is a tick the next search reads: the click toggles it and does nothing more.
+        a->SetAutoCheck(true);
+        a->OnExecute = [](TbvxAction *) {};
         a->setIcon(FIcons.at(size_t(k.Kind)));
         a->SetDisableIfNoHandler(false);
         a->OnUpdate = [this](TbvxAction *Sender) { Sender->setEnabled(DataLoaded() && !cbSearchInFound->isChecked()); };
@@ -231,7 +234,11 @@ void TframeClientList::SetupUi()
                                         "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во "
                                         "символов.\r\n\r\nДля строго поиска укажите символ \\ в конце строки.\r\n\r\n"
                                         "Поиск осуществляется без учёта регистра."));
-    edSearch->lineEdit()->installEventFilter(new TEnterFilter(this, [this] { acDoSearch->Execute(); }));
+    // The line edit has the combo box as its focus proxy: typed keys reach the combo box, which
+    // hands them on to the line edit past its event filters. The filter watches both.
+    auto *enterFilter = new TEnterFilter(this, [this] { acDoSearch->Execute(); });
+    edSearch->installEventFilter(enterFilter);
+    edSearch->lineEdit()->installEventFilter(enterFilter);
     acDoSearch = new TbvxAction(QStringLiteral("acDoSearch"), QStringLiteral("Найти"), this);
     acDoSearch->SetCategory(QStringLiteral("Search"));
     acDoSearch->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));

@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -403,6 +405,59 @@ TEST_F(ClientList, ClientListWithSearchResultShot)
     frame->show();
     QTest::qWait(50);
     bvxtest::SaveShot(frame.get(), QStringLiteral("ClientListWithSearchResult"));
+}
+
+// Enter and the keypad's Enter in the search box search, and go no further; the keys reach the
+// combo box, as the keyboard sends them.
+TEST_F(ClientList, EnterAndKeypadEnterInTheSearchBoxSearch)
+{
+    frame->show();
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *text;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, "EX-2001"},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "EX-2007"},
+    };
+    frame->SetSearchFlags(QStringLiteral("ec"));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        frame->Clear();
+        frame->edSearch->setFocus();
+        frame->edSearch->setEditText(QString());
+        QTest::keyClicks(frame->edSearch, QString::fromUtf8(k.text));
+        QTest::keyClick(frame->edSearch, k.key, k.modifiers);
+        EXPECT_TRUE(TreeHas(DemoClient(k.text), QString::fromUtf8(k.text))) << Rows().join(u'\n').toStdString();
+        EXPECT_EQ(frame->edSearch->itemText(0), QString::fromUtf8(k.text)) << "the search puts the text into the history";
+        EXPECT_EQ(frame->edSearch->currentText(), QString::fromUtf8(k.text));
+    }
+}
+
+// The "Поиск" menu with the resource kind ticked by a click, and the number it found by Enter.
+TEST_F(ClientList, SearchByAResourceTickedInTheMenuShot)
+{
+    auto *switchButton = frame->findChild<QToolButton *>(QStringLiteral("tbxSearch"));
+    ASSERT_NE(switchButton, nullptr);
+    QMenu *kinds = switchButton->menu();
+    ASSERT_NE(kinds, nullptr);
+    frame->KindAction(sfClient)->trigger();
+    frame->KindAction(sfWire)->trigger();
+    ASSERT_TRUE(frame->KindAction(sfWire)->isChecked());
+    ASSERT_FALSE(frame->KindAction(sfClient)->isChecked());
+    frame->show();
+    frame->edSearch->setFocus();
+    QTest::keyClicks(frame->edSearch, QStringLiteral("4957003001"));
+    QTest::keyClick(frame->edSearch, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(TreeHas(DemoClient("EX-2001"), QStringLiteral("4957003001"))) << Rows().join(u'\n').toStdString();
+    QTest::qWait(50);
+    bvxtest::SaveShot(frame.get(), QStringLiteral("ClientListFoundByAResource"));
+    kinds->popup(frame->mapToGlobal(QPoint(0, 0)));
+    QTest::qWait(50);
+    bvxtest::SaveShot(kinds, QStringLiteral("ClientListSearchKindTicked"));
+    kinds->hide();
 }
 
 // ---- the extended search by dates ----
