@@ -76,7 +76,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Clients - BROVIX"));
-    resize(792, 573);
+    // Wide enough for the client card's text; the saved size and the work area come after.
+    resize(1100, 720);
     setMinimumSize(328, 252);
     // 1.
     SetCloseByEscape(false);

@@ -418,18 +418,7 @@ void TfrmMain::BuildMenus()
          "TframeServiceTemplates", dtStatus);
     EnabledRight("tmpl_headers");
     menu->addSeparator();
-    Own(dummy, "acAllNotes", QStringLiteral("Все заметки..."), refs, {}, [this] {
-        const TswFrameCallBackProc callback = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
-            if (Op != fcboPreInit)
-                return;
-            if (auto *notes = qobject_cast<TframeNotes *>(Sender))
-                notes->FObjectType = QStringLiteral("ALL");
-        };
-        TShowFramerResult shown = ShowFramer(this, RegisteredFrame(QStringLiteral("TframeNotes")), dtStatus,
-                                             doAppWindow, {}, callback);
-        if (shown.Form)
-            shown.Form->setWindowTitle(QStringLiteral("Все заметки"));
-    });
+    Own(dummy, "acAllNotes", QStringLiteral("Все заметки..."), refs, {}, [this] { ShowNotes(this); });
     rules.back().Available = [] { return IsFrameClass(QStringLiteral("TframeNotes")); };
     EnabledRight("notes");
     QMenu *refsMenu = menu;

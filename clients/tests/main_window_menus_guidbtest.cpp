@@ -255,6 +255,17 @@ TEST_F(MainWindowMenus, KeysOpenTheirWindows)
     EXPECT_EQ(TframeMenuProbe::Made, 1) << "Shift+F2 did not open the tariff plans";
 }
 
+// A first start opens the window wide enough for the card's text, not at a designer's minimum.
+TEST_F(MainWindowMenus, AFirstStartOpensAWindowThatShowsTheCard)
+{
+    window.reset();
+    GlobalConfig()->ClearSection(QStringLiteral("frmMain"), true);
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    EXPECT_GE(window->width(), 1024);
+    EXPECT_GE(window->height(), 700);
+}
+
 TEST_F(MainWindowMenus, ProblemReportAddressEncodesTheVersionTexts)
 {
     const QString url = TfrmMain::ProblemReportURL(QStringLiteral("https://support.example"), QStringLiteral("3.1 beta&x=1"),

@@ -27,6 +27,9 @@
 namespace {
 
 const QString kFormVersion = QStringLiteral("form.version");
+// The opening client size of a frame with no size of its own.
+const int kUnsizedFrameWidth = 760;
+const int kUnsizedFrameHeight = 480;
 const QString kForms = QStringLiteral("Forms");
 
 struct TWaitScope
@@ -258,7 +261,13 @@ void TswDataForm::HostFrame(const TswDataFrameClass &AFrameClass, TswFrameCallBa
     TswDataFrame *frame = AFrameClass.Create(this);
     FFrame = frame;
     // Client size := frame size; the form keeps the frame's own size limits for the frame.
-    const QSize size = frame->size();
+    // A frame that was never given a size (a list built by code) opens at a size that shows a
+    // list of rows and at least what its layout asks for.
+    QSize size = frame->size();
+    if (!frame->testAttribute(Qt::WA_Resized)) {
+        size = frame->sizeHint().expandedTo(QSize(kUnsizedFrameWidth, kUnsizedFrameHeight));
+        frame->resize(size);
+    }
     const int minW = frame->minimumWidth(), minH = frame->minimumHeight();
     const int maxW = MaxOf(frame->maximumWidth()), maxH = MaxOf(frame->maximumHeight());
     frame->move(0, 0);

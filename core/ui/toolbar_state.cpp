@@ -115,6 +115,9 @@ void RowAndPos(QMainWindow *Main, QWidget *Window, int Area, int &Row, int &Pos)
 // Re-docks the toolbars of an area in the order of their stored rows and positions.
 void ArrangeArea(QMainWindow *Main, int Area)
 {
+    // A toolbar laid out inside a frame has no area of the main window: nothing to re-dock.
+    if (AreaName(Area).isEmpty())
+        return;
     struct TItem
     {
         QToolBar *Bar;
@@ -227,7 +230,7 @@ void LoadCore(QWidget *Window, const std::vector<TDock> &Docks, const QString &A
         AreaChanged = true;
         ChangedMain = target->Main;
         ChangedArea = target->Area;
-    } else if (main && !IsFloating(Window) && qobject_cast<QToolBar *>(Window)) {
+    } else if (main && !IsFloating(Window) && qobject_cast<QToolBar *>(Window) && AreaOf(main, Window)) {
         AreaChanged = true;
         ChangedMain = main;
         ChangedArea = AreaOf(main, Window);

@@ -167,7 +167,17 @@ void TframeNotes::DoLoadData()
         };
         f->SetFontStyle(FontStyles(fsBold));
     }
-    acNew->setVisible(FObjectType.compare(u"ALL"_qs, Qt::CaseInsensitive) != 0);
+    const bool all = FObjectType.compare(u"ALL"_qs, Qt::CaseInsensitive) == 0;
+    acNew->setVisible(!all);
+    // Every note has no object to wait for: the list reads itself once open.
+    if (all)
+        SetRefreshAfterOpen(true);
+}
+
+bool TframeNotes::CanRefresh()
+{
+    TswDataFrameWrapper::CanRefresh();
+    return FObjectType.compare(u"ALL"_qs, Qt::CaseInsensitive) == 0 || FObjectPK > 0;
 }
 
 void TframeNotes::DoRefresh()

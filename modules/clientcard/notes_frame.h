@@ -35,6 +35,7 @@ public:
     // The condition of the object's notes ("" for every note).
     static QString ObjectCondition(const QString &AType, qint64 AId);
     void ApplyFilter();
+    bool CanRefresh() override;
 
     // IClientFrame
     void AfterInit() override {}

@@ -97,6 +97,13 @@ TframeReferences::TframeReferences(QObject *AOwner) : TswDataFrameWrapper(AOwner
     connect(tbiClearFilter, &QAction::triggered, this, Guarded([this](bool) { tbiClearFilterClick(); }));
     edQuickFilter->installEventFilter(this);
     vstData->installEventFilter(this);
+    // The current row is the selected one: a click or a key selects after it moves the focus,
+    // so the change of the selection tells the new reference. Set before the grid's wrapper
+    // hooks the event, which passes it on.
+    vstData->OnChange = [this](PVirtualNode) {
+        if (OnCurrentChanged)
+            OnCurrentChanged();
+    };
 }
 
 TbuDatabase *TframeReferences::SourceDatabase() const

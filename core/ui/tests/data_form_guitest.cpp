@@ -17,6 +17,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -305,6 +306,31 @@ TEST_F(Forms, ARaisedVersionClearsTheSectionOnceAndIsKept)
     EXPECT_EQ(config->ReadInteger(section, QStringLiteral("kept.key"), 0), 7);
     EXPECT_TRUE(config->ValueExists(section, QStringLiteral("form.position")));
     r.Form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A list window whose frame has no size of its own opens at a size that shows a list, and
+// opens again at the size the user gave it.
+TEST_F(Forms, AnUnsizedFrameOpensAtAListSizeAndKeepsTheUsersSize)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    TShowFramerResult r = ShowFramer(nullptr, TswDataFrameClass::Of<frameOther>(), dtStatus, doAppWindow);
+    ASSERT_TRUE(r.Form);
+    QApplication::processEvents();
+    EXPECT_GE(r.Form->width(), qMin(600, work.width()));
+    EXPECT_GE(r.Form->height(), qMin(400, work.height()));
+    EXPECT_TRUE(work.contains(r.Form->frameGeometry()) || work.contains(r.Form->geometry()));
+    const QSize chosen(qMin(700, work.width() - 20), qMin(450, work.height() - 40));
+    r.Form->resize(chosen);
+    QApplication::processEvents();
+    r.Form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    TShowFramerResult again = ShowFramer(nullptr, TswDataFrameClass::Of<frameOther>(), dtStatus, doAppWindow);
+    ASSERT_TRUE(again.Form);
+    QApplication::processEvents();
+    EXPECT_EQ(again.Form->size(), chosen);
+    again.Form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -179,6 +179,39 @@ TEST_F(Layouts, AWindowReopensWhereItWasLeftWithPanelsPagesAndToolbars)
     EXPECT_TRUE(WorkArea().contains(again.dwTree->geometry()));
 }
 
+// A toolbar laid out inside a panel of the window (a filter row) is no dock of the window:
+// loading the positions leaves it in its layout and asks the window to dock nothing.
+TEST_F(Layouts, AToolbarInsideAPanelStaysThereWithoutADockWarning)
+{
+    DemoForm form;
+    auto *panel = new QWidget(form.centralWidget());
+    auto *row = new QVBoxLayout(panel);
+    auto *tbFilter = new QToolBar(QStringLiteral("tbFilter"), panel);
+    tbFilter->setObjectName(QStringLiteral("tbFilter"));
+    tbFilter->addAction(QStringLiteral("Фильтр"));
+    row->addWidget(tbFilter);
+    form.centralWidget()->layout()->addWidget(panel);
+    form.show();
+    QApplication::processEvents();
+
+    static QStringList warnings;
+    warnings.clear();
+    QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &M) {
+        warnings << M;
+    });
+    form.LoadState();
+    form.SaveState();
+    Reopen();
+    form.LoadState();
+    qInstallMessageHandler(old);
+
+    for (const QString &w : warnings)
+        EXPECT_FALSE(w.contains(QStringLiteral("addToolBar"))) << w.toStdString();
+    EXPECT_EQ(tbFilter->parentWidget(), panel);
+    EXPECT_EQ(row->indexOf(tbFilter), 0);
+    EXPECT_EQ(form.toolBarArea(form.tbMain), Qt::TopToolBarArea);
+}
+
 TEST_F(Layouts, BaseFormWithSavedLayoutShot)
 {
     {

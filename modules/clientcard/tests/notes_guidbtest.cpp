@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -332,6 +333,45 @@ TEST_F(NotesUi, TheAllNotesWindowListsEveryNoteWithoutCreate)
         bodies << f->Container()->FieldByName(u"body"_qs)->AsString(f->Container()->Records()->At(i));
     EXPECT_TRUE(bodies.contains(u"Чужой клиент"_qs) && bodies.contains(u"Позвонить в понедельник"_qs));
     EXPECT_EQ(ShowNotes(nullptr), form) << "one window at a time";
+    form->close();
+    QApplication::processEvents();
+}
+
+// The window of every note opened as the menu opens it: it reads the notes itself, its
+// "Обновить" is enabled and F5 reads them again.
+TEST_F(NotesUi, TheAllNotesWindowLoadsOnOpenAndRefreshesByF5)
+{
+    const TswFrameCallBackProc callback = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
+        if (auto *notes = qobject_cast<TframeNotes *>(Sender); notes && Op == fcboPreInit)
+            notes->FObjectType = u"ALL"_qs;
+    };
+    QPointer<TswDataForm> form =
+        ShowFramer(nullptr, TswDataFrameClass::Of<TframeNotes>(), dtStatus, doAppWindow, {}, callback).Form;
+    ASSERT_TRUE(form);
+    QApplication::processEvents();
+    auto *f = form->findChild<TframeNotes *>();
+    ASSERT_TRUE(f);
+    auto bodies = [f] {
+        QStringList out;
+        for (int i = 0; i < f->Container()->Records()->Count(); ++i)
+            out << f->Container()->FieldByName(u"body"_qs)->AsString(f->Container()->Records()->At(i));
+        return out;
+    };
+    EXPECT_TRUE(bodies().contains(u"Чужой клиент"_qs)) << "the notes are read on open";
+    QApplication::setActiveWindow(form);
+    f->vstData->setFocus();
+    QApplication::processEvents();
+    // What the idle updates do: the grid has the focus, its shortcuts are on.
+    f->acIdleEventer->Update();
+    f->acRefresh->Update();
+    EXPECT_TRUE(f->acRefresh->isEnabled());
+    EXPECT_EQ(f->acRefresh->shortcut(), QKeySequence(Qt::Key_F5));
+
+    Sql("insert into notes (note_id, link_name, link_id, body, is_public, owner, create_dt) values "
+        "(9205, 'CLIENTS', 9202, 'Новая заметка', 1, 9201, '2026-03-05 10:00')");
+    QTest::keyClick(f->vstData, Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_TRUE(bodies().contains(u"Новая заметка"_qs)) << "F5 reads the notes again";
     form->close();
     QApplication::processEvents();
 }

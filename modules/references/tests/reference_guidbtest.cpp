@@ -263,6 +263,41 @@ TEST_F(References, TheFilterNarrowsAndEscapeFirstClearsItThenCloses)
     EXPECT_TRUE(!form || !form->isVisible()) << "the second Escape closes the window";
 }
 
+// A click on a row, and a key moving to the next one, show that row's reference at once.
+TEST_F(References, AClickOrAKeyShowsTheChosenReference)
+{
+    QPointer<TfrmReferences> form = ShowReferences(nullptr, {}, db.get());
+    ASSERT_TRUE(form);
+    form->resize(820, 460);
+    QApplication::processEvents();
+    TframeReferences *list = form->frameReferences;
+    TVirtualStringTree *tree = list->vstData;
+    auto click = [&](const QString &name) {
+        TbuRecord r = Row(*list, name);
+        EXPECT_NE(r, nullptr) << name.toStdString();
+        PVirtualNode node = list->Wrapper()->NodeOfRecord(r);
+        EXPECT_NE(node, nullptr) << name.toStdString();
+        if (!node)
+            return;
+        tree->ScrollIntoView(node, false);
+        const QRect rect = tree->GetDisplayRect(node, 0, true);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+        QApplication::processEvents();
+    };
+    for (const char *name : {"ref_items", "ref_plain", "ref_ro"}) {
+        SCOPED_TRACE(name);
+        click(QString::fromLatin1(name));
+        EXPECT_EQ(form->frameReference->Container(), C(name)) << "the clicked reference shows";
+        EXPECT_TRUE(form->windowTitle().endsWith(list->RowValue(list->CurrentRecord(), "caption").toString()));
+    }
+    // A key moves the focus and the selection: the reference follows the new row.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_NE(list->CurrentRecord(), nullptr);
+    EXPECT_EQ(form->frameReference->Container(), list->RowContainer(list->CurrentRecord()));
+}
+
 TEST_F(References, OneWindowForTheBrowserAndOnePerReference)
 {
     QPointer<TfrmReferences> first = ShowReferences(nullptr, {}, db.get());
