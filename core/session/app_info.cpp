@@ -37,6 +37,7 @@ void TVersionInfo::ReadRunningExecutable(TVersionInfo &Info)
 {
     Info.SetFileVersion(BVX_VERSION_MAJOR, BVX_VERSION_MINOR, BVX_VERSION_RELEASE, BVX_VERSION_BUILD);
     Info.SetProductName(QStringLiteral(BVX_PRODUCT_NAME));
+    Info.SetVerValue(QStringLiteral("Revision"), QString::number(BVX_SCHEMA_REVISION));
     if (QCoreApplication::instance()) {
         Info.SetFileName(QCoreApplication::applicationFilePath());
         Info.SetFileDescription(QCoreApplication::applicationName());

@@ -3,6 +3,7 @@
 #include "ground/exceptions.h"
 #include "base/global_config.h"
 #include "base/wait_cursor.h"
+#include "containers/captions.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
@@ -344,7 +345,9 @@ QString TswDataFrame::GetCaption()
     QString caption = FFramerCaption;
     if (caption.isEmpty()) {
         if (TbuDataContainer *c = Container())
-            caption = !c->Caption().isEmpty() ? c->Caption() : (!c->RefName().isEmpty() ? c->RefName() : c->Name());
+            // A container caption holds "plural|singular"; a frame lists records.
+            caption = !c->Caption().isEmpty() ? CaptionPlural(c->Caption())
+                                              : (!c->RefName().isEmpty() ? c->RefName() : c->Name());
         else
             caption = QString::fromLatin1(metaObject()->className());
     }

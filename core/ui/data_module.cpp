@@ -715,8 +715,10 @@ void TbvxDataModule::RefreshMainFormCaption()
         text += QStringLiteral(" [") + ApplicationInfo().GetAppVersion(FConnection.get()) + QLatin1Char(']');
     if (!frmMain)
         return;
-    frmMain->setWindowTitle(text);
+    // The platform appends the display name to every window title that does not end with it: the
+    // display name changes first, so that the main window's title does not carry the program twice.
     QGuiApplication::setApplicationDisplayName(text);
+    frmMain->setWindowTitle(text);
     TUserInfo *user = FConnection ? FConnection->UserInfo() : nullptr;
     if (auto *tray = frmMain->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon")))
         tray->setToolTip(text + QLatin1Char('\n') + (user ? user->FullName : QString()));

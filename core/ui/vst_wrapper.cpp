@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
@@ -263,6 +265,9 @@ void TCustomVSTWrapper::HookTreeEvents()
     };
     FOld.MyPaintText = T->OnPaintText = [this](QPainter &P, PVirtualNode N, TColumnIndex C, TVSTTextType TT) {
         Tree_OnPaintText(P, N, C, TT);
+        // A flag cell keeps its text (copies, hints, searches) but shows a check box instead.
+        if (TT == ttNormal && IsFlagCell(N, C))
+            P.setPen(Qt::NoPen);
     };
     FOld.MyGetText = T->OnGetText = [this](PVirtualNode N, TColumnIndex C, TVSTTextType TT, QString &S) {
         Tree_OnGetText(N, C, TT, S);
@@ -1472,6 +1477,15 @@ int TCustomVSTWrapper::GetFieldImageKind(TbuField *AField)
     return 0;
 }
 
+bool TCustomVSTWrapper::IsFlagCell(PVirtualNode Node, TColumnIndex Column)
+{
+    if (Column < 0 || GetNodeType(Node) != ntRecord)
+        return false;
+    TbuField *F = GetDataField(Column);
+    // A display format names the texts of the two values: those stay texts.
+    return F && F->DataType() == ftuBoolean && F->Format().isEmpty();
+}
+
 bool TCustomVSTWrapper::IsBanded(PVirtualNode Node)
 {
     if (!Node)
@@ -1544,6 +1558,17 @@ void TCustomVSTWrapper::Tree_OnAfterCellPaint(QPainter &Canvas, PVirtualNode Nod
     if (GetFieldImageKind(F) == 1)
         if (TbuRecord R = GetNodeRecord(Node); R && !F->IsNull(R) && F->AsInt64(R) != 0)
             Canvas.fillRect(CellRect.adjusted(1, 2, -1, -2), ToQ(TColor(F->AsInt64(R))));
+    if (IsFlagCell(Node, Column))
+        if (TbuRecord R = GetNodeRecord(Node); R && !F->IsNull(R)) {
+            QStyleOptionButton O;
+            O.initFrom(FTree);
+            const QStyle *S = FTree->style();
+            const QSize Box(S->pixelMetric(QStyle::PM_IndicatorWidth, &O, FTree),
+                            S->pixelMetric(QStyle::PM_IndicatorHeight, &O, FTree));
+            O.rect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Box, CellRect);
+            O.state = QStyle::State_Enabled | (F->AsBool(R) ? QStyle::State_On : QStyle::State_Off);
+            S->drawPrimitive(QStyle::PE_IndicatorCheckBox, &O, &Canvas, FTree);
+        }
     HighlightIncremetalSearch(Canvas, Node, Column, CellRect);
 }
 

@@ -243,6 +243,8 @@ public:
     void UpdateDataHintLabel();
     void Repaint();
     static int GetFieldImageKind(TbuField *AField);
+    // A record's cell of a Boolean field without a display format: painted as a check box.
+    bool IsFlagCell(PVirtualNode Node, TColumnIndex Column);
 
     // ---- tree handlers
     virtual void Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTTextType TextType, QString &CellText) = 0;

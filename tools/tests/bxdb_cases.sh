@@ -87,6 +87,7 @@ expect fail "db/010_b.sql:3" -- env BROVIX_DB_SOURCES="$src" "$bxdb" load probe
 expect 0 "^0$" -- "$bxdb" psql -d probe -tA -c "select count(*) from pg_namespace where nspname = 'brovix'"
 
 expect 0 "loaded" -- "$bxdb" load
+check "the load prints no query results" sh -c "! grep -qE 'setval|^-+\$|\\([0-9]+ rows?\\)' '$out'"
 expect fail "already loaded" -- "$bxdb" load
 expect 0 "^1$" -- "$bxdb" psql -tA -c "select 1 from dual"
 # The job daemon runs beside the loaded database, and stops with the server.

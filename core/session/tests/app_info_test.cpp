@@ -90,6 +90,9 @@ TEST(ApplicationInfo, RunningExecutableTakesTheProjectVersion)
     const TApplicationInfo &info = ApplicationInfo();
     EXPECT_EQ(info.FormatVersionS().section(QLatin1Char(' '), 0, 0), QStringLiteral("3.0.0.0"));
     EXPECT_EQ(info.FileName(), QCoreApplication::applicationFilePath());
+    // The revision the program is built for, so that the about box shows no "unknown".
+    EXPECT_GT(info.AppRevision(), 0);
+    EXPECT_FALSE(info.GetOptimalDBVersion(nullptr).startsWith(QStringLiteral("unknown")));
     EXPECT_EQ(info.FileDescription(), QCoreApplication::applicationName());
     EXPECT_TRUE(info.FileDate().isValid());
     EXPECT_EQ(&info, &ApplicationInfo());

@@ -395,6 +395,20 @@ TEST_F(Rows, ContainersRecordSetsAndFilters)
     f.Done();
 }
 
+TEST_F(Rows, CaptionIsThePluralOfTheContainerCaption)
+{
+    LogFrame f(nullptr, QStringLiteral("frameTariffs"), &log);
+    f.SetContainer(c);
+    for (const auto &[caption, shown] : {std::pair{"Тарифы|Тариф", "Тарифы"}, std::pair{"Тарифы", "Тарифы"},
+                                         std::pair{"", "tariffs"}}) {
+        SCOPED_TRACE(caption);
+        c->SetCaption(QString::fromUtf8(caption));
+        EXPECT_EQ(f.GetCaption(), QString::fromUtf8(shown));
+    }
+    f.SetFramerCaption(QStringLiteral("Свой|заголовок")); // a caption the code gives stays as it is
+    EXPECT_EQ(f.GetCaption(), QStringLiteral("Свой|заголовок"));
+}
+
 TEST_F(Rows, FrameListDrivesItsFrames)
 {
     TswDataFrameList list;

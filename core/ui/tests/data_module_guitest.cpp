@@ -311,6 +311,42 @@ TEST_F(Startup, AFailingStepStopsWithItsMessageAndNoHalfMadeMainWindow)
     }
 }
 
+// Records whether every new title of a window ended with the program's display name: the platform
+// appends the display name to a title that does not, and the window then shows the program twice.
+class TitleWatch : public QObject
+{
+public:
+    QStringList Doubled;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::WindowTitleChange) {
+            const QString title = static_cast<QWidget *>(Watched)->windowTitle();
+            if (!title.endsWith(QGuiApplication::applicationDisplayName()))
+                Doubled << title + " \u2014 " + QGuiApplication::applicationDisplayName();
+        }
+        return false;
+    }
+};
+
+TEST_F(Startup, MainWindowTitleNamesTheProgramOnce)
+{
+    TDM dm;
+    dm.DataModuleCreate();
+    ASSERT_TRUE(frmMain);
+    TitleWatch watch;
+    frmMain->installEventFilter(&watch);
+    for (bool hideVersion : {false, true}) {
+        GlobalConfig()->WriteBoolean("debug", "hideappver", hideVersion);
+        dm.RefreshMainFormCaption();
+    }
+    EXPECT_TRUE(watch.Doubled.isEmpty()) << watch.Doubled.join(" | ").toStdString();
+    frmMain->removeEventFilter(&watch);
+    dm.DataModuleDestroy();
+    FreeGlobalConfig();
+}
+
 TEST_F(Startup, CaptionAndStatusPanels)
 {
     SetScreenPixelsPerInch(96);

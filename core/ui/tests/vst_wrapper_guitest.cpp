@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -677,6 +680,59 @@ TEST_F(Grid, PaintsBandsRecordColoursFormatsAndFilterTint)
     W->LocalFilters()->SetEnabled(true);
     EXPECT_EQ(Pixel(T.get(), {X, RowY(0)}), QColor(239, 239, 247));
     EXPECT_EQ(Pixel(T.get(), {X, RowY(2)}), QColor(0, 239, 8));
+}
+
+// Records the check boxes a widget's style paints.
+class CheckBoxLog : public QProxyStyle
+{
+public:
+    struct Box
+    {
+        QRect Rect;
+        bool On;
+    };
+    QList<Box> Boxes;
+    void drawPrimitive(PrimitiveElement E, const QStyleOption *O, QPainter *P, const QWidget *W) const override
+    {
+        if (E == PE_IndicatorCheckBox)
+            const_cast<CheckBoxLog *>(this)->Boxes.append({O->rect, bool(O->state & State_On)});
+        QProxyStyle::drawPrimitive(E, O, P, W);
+    }
+};
+
+TEST_F(Grid, FlagsShowAsCheckBoxesAndKeepTheirText)
+{
+    TbuDataContainer C{nullptr, QStringLiteral("services")};
+    C.CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey);
+    C.CreateField(QStringLiteral("name"), fkData, ftuString);
+    C.CreateField(QStringLiteral("active"), fkData, ftuBoolean);
+    TbuField *Named = C.CreateField(QStringLiteral("named"), fkData, ftuBoolean);
+    Named->SetFormat(QStringLiteral("Нет,Да")); // a format names the texts: they stay
+    C.AddRecord({QVariant(qint64(1)), QStringLiteral("Связь"), QVariant(true), QVariant(true)});
+    C.AddRecord({QVariant(qint64(2)), QStringLiteral("Интернет"), QVariant(false), QVariant(false)});
+    C.AddRecord({QVariant(qint64(3)), QStringLiteral("Аренда"), QVariant(), QVariant()});
+    auto *Log = new CheckBoxLog;
+    T->setStyle(Log);
+    W->SetRecords(C.Records());
+    T->show();
+    QApplication::processEvents();
+    Log->Boxes.clear();
+    T->viewport()->grab();
+
+    const TVirtualTreeColumn &Col = T->Header().Columns()[W->FindColumn("active")->Index()];
+    ASSERT_EQ(Log->Boxes.size(), 2) << "one box for each row with a value, none for the named texts";
+    for (int Row : {0, 1}) {
+        SCOPED_TRACE(Row);
+        const int X = Log->Boxes[Row].Rect.center().x();
+        EXPECT_GE(X, Col.Left());
+        EXPECT_LT(X, Col.Left() + Col.Width());
+        EXPECT_EQ(Log->Boxes[Row].On, Row == 0);
+    }
+    PVirtualNode N = T->GetFirstNoInit();
+    EXPECT_EQ(T->Text(N, Col.Index()), QStringLiteral("Y")); // copies and searches still see the value
+    EXPECT_EQ(T->Text(N, W->FindColumn("named")->Index()), QStringLiteral("Да"));
+    T->setStyle(nullptr);
+    delete Log;
 }
 
 TEST_F(Grid, EmptyGridLabelSaysWhetherDataWereRequested)
