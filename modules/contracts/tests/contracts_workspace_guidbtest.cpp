@@ -34,6 +34,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -341,6 +342,37 @@ TEST_F(ContractsWorkspace, ActionsFollowTheRightsAndTheSelection)
         EXPECT_FALSE(groups->acSrvZones->isVisible());
         // The resources pane runs its own delete.
         EXPECT_TRUE(wires->acDelete->isEnabled());
+    }
+}
+
+// The face of each pane's create button runs the pane's create action; the arrow keeps the menu.
+TEST_F(ContractsWorkspace, TheFaceOfACreateButtonRunsItsDefaultItem)
+{
+    ShowContracts({9201});
+    Select(groups, {9201});
+    struct Case
+    {
+        TframeContractsChild *pane;
+        const char *caption;
+    };
+    const Case cases[] = {{groups, "Создать группу..."}, {services, "Создать услугу..."}, {wires, "Создать ресурс..."}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.caption);
+        const QString caption = QString::fromUtf8(row.caption);
+        int runs = 0;
+        row.pane->acNew->OnExecute = [&runs](TbvxAction *) { ++runs; };
+        row.pane->acNew->OnUpdate = [](TbvxAction *A) { A->setEnabled(true); };
+        row.pane->UpdateActions();
+        QToolButton *face = nullptr;
+        for (QToolButton *b : row.pane->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->menu() && b->defaultAction()->text() == caption)
+                face = b;
+        ASSERT_NE(face, nullptr);
+        ASSERT_TRUE(face->isVisible());
+        QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(4, face->height() / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(face->defaultAction()->menu()->actions().contains(row.pane->acNew));
     }
 }
 
