@@ -451,6 +451,33 @@ TEST_F(ContractsWorkspace, TheWorkspaceChainsItsFourPanes)
     ws->Done();
 }
 
+// After a group or a service is made under a contract, the contract's row counts them.
+TEST_F(ContractsWorkspace, TheContractRowCountsGroupsAndServicesMadeBelowIt)
+{
+    auto ws = std::make_unique<TframeClientContracts>(host.get());
+    ws->resize(1000, 640);
+    ws->Init();
+    ws->Open();
+    ws->UpdateClient(9201);
+    QApplication::processEvents();
+    TbuDataContainer *c = ws->frameContracts->Container();
+    auto counts = [c] {
+        TbuRecord r = nullptr;
+        EXPECT_TRUE(c->Locate(c->FieldByName(u"contract_id"_qs), QVariant(qint64(9202)), r));
+        return r ? c->FieldByName(u"sg_cnt"_qs)->AsString(r) + u'/' + c->FieldByName(u"s_cnt"_qs)->AsString(r) : QString();
+    };
+    EXPECT_EQ(counts(), u"1/1"_qs);
+    Sql("insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values"
+        " (9205, 9202, 'Склад', '2026-01-01', 'Q')");
+    ws->frameServiceGroups->RequestRefresh();
+    EXPECT_EQ(counts(), u"2/1"_qs);
+    Sql("insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values"
+        " (9205, 9205, 9201, '2026-01-01', 'RUB')");
+    ws->frameServices->RequestRefresh();
+    EXPECT_EQ(counts(), u"2/2"_qs);
+    ws->Done();
+}
+
 TEST_F(ContractsWorkspace, WorkspaceShot)
 {
     host->resize(1100, 700);
