@@ -158,6 +158,10 @@ select d.code, d.name, d.physical, d.type_id, d.state_id, d.group_id, p.personal
        date '2019-01-01' + (d.n * 37) % 1500, 201, 201
   from demo_clients d left join personal p on p.user_login = d.manager
  order by d.n;
+-- The card shows the formatted twin of each address, which the card keeps in step on edits.
+update clients set legal_address_fmt = bvx_fmt.address(legal_address_str),
+                   postal_address_fmt = bvx_fmt.address(postal_address_str)
+ where export_code like 'EX-%';
 
 -- The chain of the shop: the 2022 owner replaced the first one, the company the second.
 update clients c set prev_client_id = (select client_id from clients where export_code = 'EX-2025'),

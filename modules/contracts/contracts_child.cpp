@@ -394,6 +394,15 @@ TbvxAction *TframeContractsChild::MakeAction(const char *Name, const QString &Ca
     return a;
 }
 
+QMenu *TframeContractsChild::MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault)
+{
+    auto *m = new QMenu(Caption, this);
+    m->addAction(ADefault);
+    // The toolbar button of a submenu triggers the menu's own action on its face.
+    connect(m->menuAction(), &QAction::triggered, ADefault, [ADefault] { ADefault->trigger(); });
+    return m;
+}
+
 QString TframeContractsChild::Caption() const { return tbiCaption->text(); }
 void TframeContractsChild::SetCaption(const QString &V) { tbiCaption->setText(V); }
 bool TframeContractsChild::CaptionVisible() const { return !tbCaption->isHidden(); }

@@ -190,6 +190,8 @@ protected:
     // A pane action: guarded, enabled by its test while visible.
     TbvxAction *MakeAction(const char *Name, const QString &Caption, std::function<void()> Exec,
                            std::function<bool()> Enabled);
+    // A submenu for the data toolbar whose face runs ADefault; its arrow opens the other items.
+    QMenu *MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault);
     virtual void AddRowFormats();
     // The pane's own copy of the container shows these fields in this order, with the captions
     // and widths given; the keys and technical columns stay out of sight.

@@ -18,6 +18,7 @@
 #include "ui/progress_form.h"
 #include "session/session.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHash>
 #include <QFont>
@@ -300,6 +301,23 @@ void TframeContracts1::RefreshContainer()
     c->BindVariables()->Clear();
     c->BindVariables()->Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(FClientId);
     c->SQLCheckUp(true, true, c->FieldByName(u"client_id"_qs)->SQLName() + u" = :client_id"_qs);
+}
+
+void TframeContracts1::RereadRows()
+{
+    TbuDataContainer *c = Container();
+    if (!c || FClientId <= 0)
+        return;
+    TbuField *id = c->FieldByName(u"contract_id"_qs);
+    QList<qint64> ids;
+    for (int i = 0; i < c->Records()->RecordCount(); ++i)
+        ids << id->AsInt64(c->Records()->At(i));
+    for (qint64 k : ids) {
+        TbuRecord r = nullptr;
+        c->SQLFindRecord(QVariant(k), r, true);
+    }
+    for (QAbstractScrollArea *v : findChildren<QAbstractScrollArea *>())
+        v->viewport()->update();
 }
 
 void TframeContracts1::UpdateClient(qint64 ClientID)

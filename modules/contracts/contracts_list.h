@@ -35,6 +35,9 @@ public:
 
     // Empties the container for no client, else reselects the client's contracts.
     void RefreshContainer();
+    // Reads the rows shown again in place: their counts of groups, services and resources follow
+    // what the panes below created or deleted.
+    void RereadRows();
     void GoToContractId(qint64 ContractId);
     bool SetContractId(qint64 ContractId);
     // The one selected row, else none.

@@ -289,8 +289,10 @@ void TframeClientContracts::RefreshRequested(QObject *Sender)
             RefreshLower(true);
         } else if (Sender == frameServiceGroups) {
             RefreshLower(true);
+            frameContracts->RereadRows();
         } else if (auto *f = qobject_cast<TframeContractsChild *>(Sender)) {
             f->Refresh();
+            frameContracts->RereadRows();
         }
     });
 }

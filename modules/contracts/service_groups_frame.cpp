@@ -111,9 +111,9 @@ void TframeSrvGroups::DoInit()
     };
 
     tbData->clear();
-    auto *create = new QMenu(u"Создать группу..."_qs, this);
+    auto *create = MakeDefaultMenu(u"Создать группу..."_qs, acNew);
     create->setObjectName(u"smiNew"_qs);
-    for (TbvxAction *a : {acNew, acNewSubGroup, acSrvTemplate, acCreateByTariffPackage})
+    for (TbvxAction *a : {acNewSubGroup, acSrvTemplate, acCreateByTariffPackage})
         create->addAction(a);
     auto *del = new QMenu(u"Удалить"_qs, this);
     del->setObjectName(u"smiDelete"_qs);

@@ -275,8 +275,7 @@ void TframeServices1::DoInit()
     };
 
     tbData->clear();
-    auto *create = new QMenu(u"Создать услугу..."_qs, this);
-    create->addAction(acNew);
+    auto *create = MakeDefaultMenu(u"Создать услугу..."_qs, acNew);
     create->addAction(acNewByTemplate);
     auto *del = new QMenu(u"Удалить"_qs, this);
     del->addAction(acDelete);

@@ -175,8 +175,7 @@ void TframeWires1::DoInit()
     };
 
     tbData->clear();
-    auto *create = new QMenu(u"Создать ресурс..."_qs, this);
-    create->addAction(acNew);
+    auto *create = MakeDefaultMenu(u"Создать ресурс..."_qs, acNew);
     create->addAction(acNewFromList);
     auto *del = new QMenu(u"Удалить"_qs, this);
     del->setObjectName(u"smiDelete"_qs);

@@ -587,6 +587,10 @@ void TfrmClientCreateWizard::EnterMainData()
     if (manager > 0)
         if (TbuField *m = FContainer->FindField(u"manager_id"_qs))
             m->SetAsVariant(FRecord, manager);
+    // The wizard asks no state; a client without one is neither shown as active nor served.
+    if (TbuField *state = FContainer->FieldByName(u"state_id"_qs); state->IsNull(FRecord))
+        if (const QVariant s = TClientWizardRoutines::NewClientState(Db()->DBConnection()); !s.isNull())
+            state->SetAsVariant(FRecord, s);
     if (TbuField *begin = FContainer->FieldByName(u"begin_dt"_qs); begin->IsNull(FRecord))
         begin->SetAsVariant(FRecord, QDateTime(QDate::currentDate(), QTime(0, 0)));
     FWrappers->LoadValues(FRecord);

@@ -34,6 +34,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -344,6 +345,37 @@ TEST_F(ContractsWorkspace, ActionsFollowTheRightsAndTheSelection)
     }
 }
 
+// The face of each pane's create button runs the pane's create action; the arrow keeps the menu.
+TEST_F(ContractsWorkspace, TheFaceOfACreateButtonRunsItsDefaultItem)
+{
+    ShowContracts({9201});
+    Select(groups, {9201});
+    struct Case
+    {
+        TframeContractsChild *pane;
+        const char *caption;
+    };
+    const Case cases[] = {{groups, "Создать группу..."}, {services, "Создать услугу..."}, {wires, "Создать ресурс..."}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.caption);
+        const QString caption = QString::fromUtf8(row.caption);
+        int runs = 0;
+        row.pane->acNew->OnExecute = [&runs](TbvxAction *) { ++runs; };
+        row.pane->acNew->OnUpdate = [](TbvxAction *A) { A->setEnabled(true); };
+        row.pane->UpdateActions();
+        QToolButton *face = nullptr;
+        for (QToolButton *b : row.pane->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->menu() && b->defaultAction()->text() == caption)
+                face = b;
+        ASSERT_NE(face, nullptr);
+        ASSERT_TRUE(face->isVisible());
+        QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(4, face->height() / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(face->defaultAction()->menu()->actions().contains(row.pane->acNew));
+    }
+}
+
 TEST_F(ContractsWorkspace, ADeleteReachesTheDatabaseThenThePane)
 {
     ShowContracts({9201, 9202});
@@ -416,6 +448,33 @@ TEST_F(ContractsWorkspace, TheWorkspaceChainsItsFourPanes)
     QApplication::processEvents();
     EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
     EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9204}));
+    ws->Done();
+}
+
+// After a group or a service is made under a contract, the contract's row counts them.
+TEST_F(ContractsWorkspace, TheContractRowCountsGroupsAndServicesMadeBelowIt)
+{
+    auto ws = std::make_unique<TframeClientContracts>(host.get());
+    ws->resize(1000, 640);
+    ws->Init();
+    ws->Open();
+    ws->UpdateClient(9201);
+    QApplication::processEvents();
+    TbuDataContainer *c = ws->frameContracts->Container();
+    auto counts = [c] {
+        TbuRecord r = nullptr;
+        EXPECT_TRUE(c->Locate(c->FieldByName(u"contract_id"_qs), QVariant(qint64(9202)), r));
+        return r ? c->FieldByName(u"sg_cnt"_qs)->AsString(r) + u'/' + c->FieldByName(u"s_cnt"_qs)->AsString(r) : QString();
+    };
+    EXPECT_EQ(counts(), u"1/1"_qs);
+    Sql("insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values"
+        " (9205, 9202, 'Склад', '2026-01-01', 'Q')");
+    ws->frameServiceGroups->RequestRefresh();
+    EXPECT_EQ(counts(), u"2/1"_qs);
+    Sql("insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values"
+        " (9205, 9205, 9201, '2026-01-01', 'RUB')");
+    ws->frameServices->RequestRefresh();
+    EXPECT_EQ(counts(), u"2/2"_qs);
     ws->Done();
 }
 

@@ -192,6 +192,13 @@ qint64 TClientWizardRoutines::CreateServiceGroup(TbuDBConnection *C, const QStri
     return id;
 }
 
+QVariant TClientWizardRoutines::NewClientState(TbuDBConnection *C)
+{
+    return C->Select(u"select client_state_id from client_state_types where code in ('NEW', 'ACTIVE')"
+                     u" order by case code when 'NEW' then 0 else 1 end, client_state_id limit 1"_qs,
+                     QVariantList());
+}
+
 QVariant TClientWizardRoutines::AvailableWireState(TbuDBConnection *C)
 {
     return C->Select(u"select max(state_id) from wire_type_states where code = 'AVAILABLE'"_qs, QVariantList());

@@ -58,6 +58,8 @@ public:
     static TWizardParentRow ParentOfServiceGroup(TbuDBConnection *C, qint64 AServiceGroupId);
     static TWizardParentRow ParentOfContract(TbuDBConnection *C, qint64 AContractId);
     static QVariant ClientBeginDt(TbuDBConnection *C, qint64 AClientId);
+    // The state a new client starts in: the one coded "NEW", else "ACTIVE"; null when neither is.
+    static QVariant NewClientState(TbuDBConnection *C);
 
     // ---- the client step
     // A parameter of the client; one already there stays.

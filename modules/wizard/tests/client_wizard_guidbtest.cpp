@@ -225,6 +225,8 @@ TEST_F(ClientWizardUi, OkOnTheNamesStepCreatesTheClientAloneAndCancelWritesNothi
     const std::string c = std::to_string(wizard->ClientId());
     EXPECT_EQ(Q("select name || '|' || physical || '|' || coalesce(legal_address_str, '-') from clients where client_id = " + c),
               "ООО «Быстрое»|0|-");
+    EXPECT_EQ(Q("select t.code from clients c join client_state_types t on t.client_state_id = c.state_id"
+                " where c.client_id = " + c), "ACTIVE") << "the demo has no state coded NEW";
     EXPECT_EQ(Q("select count(*) from client_params where client_id = " + c), "0");
 }
 

@@ -1,0 +1,54 @@
+// The client card over the demo data: a demo client's addresses are on the "Адреса" tab.
+#include "client_objects_dm.h"
+#include "clientcard/client_card.h"
+
+#include "containers/container_database.h"
+#include "session/permissions.h"
+#include "session/session.h"
+
+#include "private_home.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string Q(const std::string &sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), sql);
+}
+
+TEST(ClientCardDemo, TheAddressesTabShowsTheDemoClientsAddresses)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    objtest::StartDM();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    const std::string id = Q("select min(client_id) from clients where export_code like 'EX-%'"
+                             " and legal_address_str is not null and postal_address_str is not null");
+    ASSERT_FALSE(id.empty());
+    TbuDataContainer *cl = CurrentDatabase()->FindContainer(u"clients"_qs);
+    ASSERT_NE(cl, nullptr);
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(cl->SQLFindRecord(QVariant(QString::fromStdString(id).toLongLong()), r, true));
+    cl->UserEdit(r);
+    {
+        TfrmClient card(nullptr, cl);
+        card.show();
+        QApplication::processEvents();
+        EXPECT_EQ(card.mmLegalAddress->toPlainText().toStdString(),
+                  Q("select legal_address_str from clients where client_id = " + id));
+        EXPECT_EQ(card.mmPostalAddress->toPlainText().toStdString(),
+                  Q("select postal_address_str from clients where client_id = " + id));
+        cl->UserCancel();
+    }
+    objtest::StopDM();
+}
+
+} // namespace
