@@ -11,6 +11,8 @@
 #include "ui/field_marks.h"
 #include "ui/length_limiter.h"
 
+#include "shots.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -716,4 +719,31 @@ TEST_F(Wrappers, WholeNumbersRefuseLettersAndAWrongTextIsNamedInRussian)
         EXPECT_EQ(e.Message(), QStringLiteral("Поле \"Количество\": \"qwe7\" не является целым числом"));
     }
     EXPECT_EQ(qty->GetAsInteger(rec), 3);
+}
+
+TEST_F(Wrappers, TypedDateAndNumberShot)
+{
+    QWidget panel;
+    auto *layout = new QFormLayout(&panel);
+    auto *dt = new QDateEdit(&panel);
+    dt->setCalendarPopup(true);
+    auto *num = new QDoubleSpinBox(&panel);
+    auto *lblBorn = new QLabel(QStringLiteral("Родился:"), &panel);
+    auto *lblAmount = new QLabel(QStringLiteral("Сумма:"), &panel);
+    layout->addRow(lblBorn, dt);
+    layout->addRow(lblAmount, num);
+    TWrapperList list(c);
+    list.CreateWrapper(born, dt, lblBorn);
+    list.CreateWrapper(amount, num, lblAmount);
+    born->SetNull(rec);
+    amount->SetNull(rec);
+    list.LoadValues(rec);
+    panel.resize(280, 80);
+    panel.show();
+    Type(dt, QStringLiteral("15.03.2025"));
+    num->findChild<QLineEdit *>()->selectAll();
+    Type(num, QStringLiteral("12,5"));
+    EXPECT_EQ(ShownText(dt), QStringLiteral("15.03.2025"));
+    EXPECT_EQ(num->value(), 12.5);
+    bvxtest::SaveShot(&panel, QStringLiteral("typed_date_and_number"));
 }
