@@ -11,6 +11,7 @@
 #include "ui/control_utils.h"
 #include "ui/field_marks.h"
 #include "ui/length_limiter.h"
+#include "ui/nullable_date_edit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 #include <cmath>
@@ -75,6 +77,18 @@ bool IsFieldFormReadOnly(TbuDataContainer *AContainer, TbuField *AField, TbuReco
     if (AContainer->UserEditMode() == uemEdit && ARecord && !TbvxPermissions::CanEditField(AField, ARecord))
         return true;
     return false;
+}
+
+void RaiseFieldConvertError(TbuField *AField, const QString &AText, QWidget *AControl)
+{
+    if (AControl)
+        ShowAndFocusControl(AControl);
+    const TbuDataType t = AField->DataType();
+    const QString what = t == ftuInteger || t == ftuInt64 ? QStringLiteral("не является целым числом")
+                         : t == ftuDate || t == ftuDateTime || t == ftuTime ? QStringLiteral("не является датой")
+                                                                            : QStringLiteral("не является числом");
+    throw EConvertError(
+        QStringLiteral("Поле \"%1\": \"%2\" %3").arg(ResolveFieldCaption(AField, vkForm, true), AText, what));
 }
 
 int FieldTextLimit(TbuField *AField)
@@ -575,6 +589,10 @@ TEditWrapper::TEditWrapper(TWrapperList *AList, const QString &AField, QLineEdit
     : TDataWrapper(AList, AField, AEdit, AFieldCaptionLabel)
 {
     AEdit->setFrame(true);
+    // Whole numbers take no letters as they are typed.
+    const TbuDataType t = FField->DataType();
+    if ((t == ftuInteger || t == ftuInt64) && !AEdit->validator())
+        AEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), AEdit));
 }
 
 TEditWrapper::~TEditWrapper()
@@ -614,7 +632,12 @@ void TEditWrapper::LoadValue(TbuRecord ARecord)
 void TEditWrapper::SaveValue(TbuRecord ARecord)
 {
     CheckRequiredErorr();
-    FField->SetAsWString(ARecord, Trimmed(Control()->text()));
+    const QString text = Trimmed(Control()->text());
+    try {
+        FField->SetAsWString(ARecord, text);
+    } catch (const EConvertError &) {
+        RaiseFieldConvertError(FField, text, Control());
+    }
 }
 
 bool TEditWrapper::IsNull()
@@ -779,6 +802,7 @@ TRxDateWrapper::TRxDateWrapper(TWrapperList *AList, const QString &AField, QDate
     // Dates read as the operator writes them, whatever the desktop's locale.
     if (AEdit->displayFormat() == QLocale().dateFormat(QLocale::ShortFormat))
         AEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    InstallDateTyping(AEdit);
 }
 
 QDateEdit *TRxDateWrapper::Control() const
@@ -805,6 +829,8 @@ void TRxDateWrapper::LoadValue(TbuRecord ARecord)
 
 void TRxDateWrapper::SaveValue(TbuRecord ARecord)
 {
+    if (const QString typed = UnacceptedDateText(Control()); !typed.isEmpty())
+        RaiseFieldConvertError(FField, typed, Control());
     CheckRequiredErorr();
     if (IsNull())
         FField->SetNull(ARecord);
@@ -814,7 +840,7 @@ void TRxDateWrapper::SaveValue(TbuRecord ARecord)
 
 bool TRxDateWrapper::IsNull()
 {
-    return IsNoDate(Control());
+    return IsNoDate(Control()) && UnacceptedDateText(Control()).isEmpty();
 }
 
 TDBDateTimeEditEhWrapper::TDBDateTimeEditEhWrapper(TWrapperList *AList, const QString &AField, QDateTimeEdit *ADateEdit,
@@ -831,6 +857,7 @@ TDBDateTimeEditEhWrapper::TDBDateTimeEditEhWrapper(TWrapperList *AList, const QS
     default: break;
     }
     ADateEdit->setCalendarPopup(FField->DataType() != ftuTime);
+    InstallDateTyping(ADateEdit);
     const QString name = FField->Name().toLower();
     if (name == u"begin_dt" || name == u"begin_date" || name == u"from_dt")
         FDayEdge = deBeginOfDay;
@@ -876,6 +903,8 @@ void TDBDateTimeEditEhWrapper::LoadValue(TbuRecord ARecord)
 
 void TDBDateTimeEditEhWrapper::SaveValue(TbuRecord ARecord)
 {
+    if (const QString typed = UnacceptedDateText(Control()); !typed.isEmpty())
+        RaiseFieldConvertError(FField, typed, Control());
     CheckRequiredErorr();
     if (IsNull())
         FField->SetNull(ARecord);
@@ -885,7 +914,7 @@ void TDBDateTimeEditEhWrapper::SaveValue(TbuRecord ARecord)
 
 bool TDBDateTimeEditEhWrapper::IsNull()
 {
-    return IsNoDate(Control());
+    return IsNoDate(Control()) && UnacceptedDateText(Control()).isEmpty();
 }
 
 // ---------------------------------------------------------------- numbers
@@ -919,6 +948,34 @@ bool ParseCurrency(QString S, Currency &Out)
     return true;
 }
 
+// A typed comma or point is the editor's decimal separator, whichever the keyboard or the
+// locale has: "12,5" is twelve and a half, never 125.
+class TDecimalSeparatorKeys : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (E->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(E);
+        auto *box = static_cast<QDoubleSpinBox *>(O);
+        const QString point = box->locale().decimalPoint();
+        if ((k->text() == u"," || k->text() == u".") && k->text() != point) {
+            QKeyEvent mapped(QEvent::KeyPress, point == u"," ? Qt::Key_Comma : Qt::Key_Period, k->modifiers(), point,
+                             k->isAutoRepeat(), ushort(k->count()));
+            QCoreApplication::sendEvent(box, &mapped);
+            return true;
+        }
+        return false;
+    }
+};
+
+void InstallDecimalSeparatorKeys(QDoubleSpinBox *ABox)
+{
+    ABox->installEventFilter(new TDecimalSeparatorKeys(ABox));
+}
+
 } // namespace
 
 int TTDBNumberEditEhWrapper::DecimalsOfFormat(const QString &AFormat)
@@ -940,6 +997,7 @@ TTDBNumberEditEhWrapper::TTDBNumberEditEhWrapper(TWrapperList *AList, const QStr
     AControl->setRange(-1e15 - 1, 1e15);
     AControl->setSpecialValueText(QStringLiteral(" "));
     AControl->setGroupSeparatorShown(false);
+    InstallDecimalSeparatorKeys(AControl);
     if (!UseFieldParams)
         return;
     const TbuDataType t = FField->DataType();
@@ -1018,7 +1076,7 @@ void TTDBNumberEditEhWrapper::SaveValue(TbuRecord ARecord)
         if (untouched)
             v = FLoadedValue.value<Currency>();
         else if (!ParseCurrency(c->cleanText(), v))
-            throw EConvertError(QStringLiteral("\"%1\" is not a valid amount").arg(c->cleanText()));
+            RaiseFieldConvertError(FField, c->cleanText(), c);
         FField->SetAsCurrency(ARecord, v);
         break;
     }

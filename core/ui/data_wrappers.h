@@ -54,6 +54,8 @@ public:
 [[noreturn]] void RaiseFieldRequired(const QString &ACaption, QWidget *AControl);
 [[noreturn]] void RaiseFieldRequiredByLabel(QLabel *ALabel, QWidget *AControl);
 [[noreturn]] void RaiseFieldRequiredByField(TbuField *AField, QWidget *AControl);
+// Text that does not convert to the field's type: "Поле \"<caption>\": \"<text>\" не является ...".
+[[noreturn]] void RaiseFieldConvertError(TbuField *AField, const QString &AText, QWidget *AControl);
 // The form view's "readonly" and, while editing, "editafterinsert" of the field's metadata, and,
 // while editing, the user's right to change this field of this record.
 bool IsFieldFormReadOnly(TbuDataContainer *AContainer, TbuField *AField, TbuRecord ARecord);

@@ -1,6 +1,11 @@
 #include "ui/nullable_date_edit.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 
 #include <cmath>
 
@@ -9,7 +14,86 @@ namespace {
 // The empty value: the day the form library's dates count from.
 const QDateTime kNoDate(QDate(1899, 12, 30), QTime(0, 0));
 
+bool IsEmptyDate(QDateTimeEdit *E)
+{
+    return E->dateTime() <= E->minimumDateTime();
+}
+
+class TDateTyping : public QObject
+{
+public:
+    explicit TDateTyping(QDateTimeEdit *AEdit) : QObject(AEdit), FEdit(AEdit) {}
+
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (O == FEdit && E->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent *>(E)->text();
+            const bool digit = t.size() == 1 && t[0].isDigit();
+            // A full section moves on by itself: the dot typed after it must not skip the next one.
+            const bool skipsAgain = FDigitSection >= 0 && FEdit->currentSectionIndex() != FDigitSection && t.size() == 1
+                                    && !t[0].isLetterOrNumber() && FEdit->displayFormat().contains(t[0]);
+            FDigitSection = digit ? FEdit->currentSectionIndex() : -1;
+            if (skipsAgain)
+                return true;
+        }
+        if (O == FEdit && E->type() == QEvent::KeyPress && !FEdit->isReadOnly() && IsEmptyDate(FEdit)) {
+            const QString t = static_cast<QKeyEvent *>(E)->text();
+            if (t.size() == 1 && t[0].isDigit()) {
+                // The empty text has no sections: give it today's, the digit goes into the first one.
+                FEdit->setDateTime(QDateTime(QDate::currentDate(), FEdit->time()));
+                FEdit->setCurrentSectionIndex(0);
+                FEdit->setSelectedSection(FEdit->sectionAt(0));
+                FDigitSection = 0;
+            }
+        }
+        if (O == FEdit && (E->type() == QEvent::Show || E->type() == QEvent::MouseButtonPress))
+            HookCalendar();
+        if (E->type() == QEvent::Show && O == FCalendar && IsEmptyDate(FEdit))
+            FCalendar->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+        return false;
+    }
+
+    // The calendar exists once the popup is asked for, which a form may do after the wrapper.
+    void HookCalendar()
+    {
+        if (FCalendar || !FEdit->calendarPopup() || !FEdit->calendarWidget())
+            return;
+        FCalendar = FEdit->calendarWidget();
+        FCalendar->setLocale(FEdit->locale());
+        FCalendar->installEventFilter(this);
+    }
+
+private:
+    QDateTimeEdit *FEdit;
+    QCalendarWidget *FCalendar = nullptr;
+    int FDigitSection = -1; // the section the last key, a digit, went into
+};
+
 } // namespace
+
+void InstallDateTyping(QDateTimeEdit *AEdit)
+{
+    if (AEdit->property("bvxDateTyping").toBool())
+        return;
+    AEdit->setProperty("bvxDateTyping", true);
+    auto *typing = new TDateTyping(AEdit);
+    AEdit->installEventFilter(typing);
+    AEdit->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    typing->HookCalendar();
+}
+
+QString UnacceptedDateText(QDateTimeEdit *AEdit)
+{
+    auto *line = AEdit->findChild<QLineEdit *>();
+    if (!line)
+        return QString();
+    const QString text = line->text().trimmed();
+    if (text.isEmpty() || text == AEdit->specialValueText().trimmed())
+        return QString();
+    if (AEdit->locale().toDateTime(text, AEdit->displayFormat()).isValid())
+        return QString();
+    return text;
+}
 
 void PrepareNullableDateEdit(QDateEdit *AEdit)
 {
@@ -18,6 +102,7 @@ void PrepareNullableDateEdit(QDateEdit *AEdit)
     AEdit->setCalendarPopup(true);
     AEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     AEdit->setDateTime(kNoDate);
+    InstallDateTyping(AEdit);
 }
 
 TDateTime DateEditValue(QDateEdit *AEdit)

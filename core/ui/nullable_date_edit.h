@@ -4,7 +4,15 @@
 #include "base/phisical_fields.h"
 
 class QDateEdit;
+class QDateTimeEdit;
+class QString;
 
 void PrepareNullableDateEdit(QDateEdit *AEdit);
 TDateTime DateEditValue(QDateEdit *AEdit);
 void SetDateEditValue(QDateEdit *AEdit, TDateTime AValue);
+
+// Typing into an empty date editor starts from today, so the typed dots move between the day,
+// month and year; its calendar opens at today and speaks Russian.
+void InstallDateTyping(QDateTimeEdit *AEdit);
+// What the operator typed when it is no date; empty for a date or an empty editor.
+QString UnacceptedDateText(QDateTimeEdit *AEdit);

@@ -1340,6 +1340,18 @@ bool TfrmClientWire::Save()
         if (FRecord.SourceId <= 0)
             throw EbvxException(QStringLiteral("Укажите \"Источник\""));
         StoreControls();
+        // The quantity is a number column: checked here, not left to the database's conversion.
+        if (!FRecord.WireQty.isEmpty()) {
+            const std::optional<QString> qty = ExactDecimalText(FRecord.WireQty);
+            if (!qty) {
+                edQty->setFocus();
+                edQty->selectAll();
+                throw EbvxException(
+                    QStringLiteral("Поле \"Кол-во ресурсов для учета в планах платежей\": \"%1\" не является числом")
+                        .arg(FRecord.WireQty));
+            }
+            FRecord.WireQty = *qty;
+        }
         if (!FRecord.BeginDt.isValid())
             throw EbvxException(QStringLiteral("Укажите \"Дата начала действия\""));
         if (FRecord.EndDt.isValid() && FRecord.BeginDt > FRecord.EndDt

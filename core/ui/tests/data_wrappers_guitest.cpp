@@ -11,12 +11,16 @@
 #include "ui/field_marks.h"
 #include "ui/length_limiter.h"
 
+#include "shots.h"
+
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -607,4 +611,139 @@ TEST_F(Wrappers, TheMultilanguageEditorKeepsTheFormsOwnHandlers)
     MultilanguageEditValue = nullptr;
     MultilanguageEnabledHook = nullptr;
     form.hide();
+}
+
+namespace {
+
+// Keys as the operator types them: digits, letters and separators with their own key codes.
+void Type(QWidget *W, const QString &Text)
+{
+    for (QChar ch : Text) {
+        const int key = ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - u'A') : ch.unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(W, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(W, &release);
+    }
+}
+
+QString ShownText(QWidget *W)
+{
+    return W->findChild<QLineEdit *>()->text();
+}
+
+} // namespace
+
+TEST_F(Wrappers, ADateTypedIntoAnEmptyEditorKeepsItsDotsAndTheCalendarOpensAtToday)
+{
+    TWrapperList list(c);
+    auto *dt = Make<QDateEdit>("edBorn");
+    dt->setCalendarPopup(true);
+    auto *dtm = Make<QDateTimeEdit>("edBegin");
+    list.CreateWrapper(born, dt);
+    list.CreateWrapper(seen, dtm);
+    born->SetNull(rec);
+    seen->SetNull(rec);
+    list.LoadValues(rec);
+    form.show();
+    Type(dt, QStringLiteral("15.03.2025"));
+    EXPECT_EQ(ShownText(dt), QStringLiteral("15.03.2025"));
+    Type(dtm, QStringLiteral("01.02.2024"));
+    EXPECT_EQ(dtm->date(), QDate(2024, 2, 1));
+    list.SaveValues(rec, false);
+    EXPECT_EQ(DateTimeToQDateTime(born->GetAsDateTime(rec)).date(), QDate(2025, 3, 15));
+    EXPECT_EQ(DateTimeToQDateTime(seen->GetAsDateTime(rec)).date(), QDate(2024, 2, 1));
+
+    // The calendar of an empty editor shows this month, in Russian.
+    born->SetNull(rec);
+    list.LoadValues(rec);
+    QCalendarWidget *cal = dt->calendarWidget();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->locale().language(), QLocale::Russian);
+    const QPointF arrow(dt->width() - 4, dt->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, dt->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(dt, &press);
+    EXPECT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->yearShown(), QDate::currentDate().year());
+    EXPECT_EQ(cal->monthShown(), QDate::currentDate().month());
+    cal->window()->hide();
+}
+
+TEST_F(Wrappers, NumbersTakeADecimalCommaAndAPoint)
+{
+    struct Case
+    {
+        QLocale locale;
+        const char *typed;
+        qint64 raw;
+    };
+    const std::vector<Case> cases{
+        {QLocale::c(), "12,5", 125000},
+        {QLocale::c(), "12.5", 125000},
+        {QLocale(QLocale::Russian, QLocale::Russia), "12,5", 125000},
+        {QLocale(QLocale::Russian, QLocale::Russia), "12.5", 125000},
+        {QLocale(QLocale::Russian, QLocale::Russia), "7", 70000},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.locale.name().toStdString() + " " + row.typed);
+        TWrapperList list(c);
+        auto *num = Make<QDoubleSpinBox>("edAmount");
+        num->setLocale(row.locale);
+        list.CreateWrapper(amount, num);
+        amount->SetNull(rec);
+        list.LoadValues(rec);
+        num->findChild<QLineEdit *>()->selectAll();
+        Type(num, QString::fromLatin1(row.typed));
+        list.SaveValues(rec, false);
+        EXPECT_EQ(amount->GetAsCurrency(rec).Value, row.raw);
+        delete num;
+    }
+}
+
+TEST_F(Wrappers, WholeNumbersRefuseLettersAndAWrongTextIsNamedInRussian)
+{
+    TWrapperList list(c);
+    auto *edQty = Make<QLineEdit>("edQty");
+    list.CreateWrapper(qty, edQty);
+    list.LoadValues(rec);
+    edQty->clear();
+    Type(edQty, QStringLiteral("qwe7"));
+    EXPECT_EQ(edQty->text(), QStringLiteral("7"));
+    // Text put in by other means than typing still meets the check on saving.
+    edQty->setText(QStringLiteral("qwe7"));
+    try {
+        list.SaveValues(rec, false);
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Поле \"Количество\": \"qwe7\" не является целым числом"));
+    }
+    EXPECT_EQ(qty->GetAsInteger(rec), 3);
+}
+
+TEST_F(Wrappers, TypedDateAndNumberShot)
+{
+    QWidget panel;
+    auto *layout = new QFormLayout(&panel);
+    auto *dt = new QDateEdit(&panel);
+    dt->setCalendarPopup(true);
+    auto *num = new QDoubleSpinBox(&panel);
+    auto *lblBorn = new QLabel(QStringLiteral("Родился:"), &panel);
+    auto *lblAmount = new QLabel(QStringLiteral("Сумма:"), &panel);
+    layout->addRow(lblBorn, dt);
+    layout->addRow(lblAmount, num);
+    TWrapperList list(c);
+    list.CreateWrapper(born, dt, lblBorn);
+    list.CreateWrapper(amount, num, lblAmount);
+    born->SetNull(rec);
+    amount->SetNull(rec);
+    list.LoadValues(rec);
+    panel.resize(280, 80);
+    panel.show();
+    Type(dt, QStringLiteral("15.03.2025"));
+    num->findChild<QLineEdit *>()->selectAll();
+    Type(num, QStringLiteral("12,5"));
+    EXPECT_EQ(ShownText(dt), QStringLiteral("15.03.2025"));
+    EXPECT_EQ(num->value(), 12.5);
+    bvxtest::SaveShot(&panel, QStringLiteral("typed_date_and_number"));
 }

@@ -24,6 +24,11 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 using bvxtest::exec;
@@ -160,6 +165,25 @@ TEST_F(WireCard, RequiredFieldsKeepTheCardOpen)
     SetMessageBoxHandler(old);
     EXPECT_EQ(asked, QStringList{u"Дата начала действия больше даты конца действия. Продолжить?"_qs});
     EXPECT_EQ(Count("name = '4951110101'"), "0");
+}
+
+TEST_F(WireCard, AQuantityThatIsNoNumberIsRefusedByNameAndADecimalCommaIsTaken)
+{
+    TfrmClientWire card;
+    Open(card);
+    card.memNames->setPlainText(u"4951110201"_qs);
+    bvxtest::SinkGuard sink(IDOK);
+    card.edQty->setText(u"abc"_qs);
+    EXPECT_FALSE(card.Save());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text,
+              u"Поле \"Кол-во ресурсов для учета в планах платежей\": \"abc\" не является числом"_qs);
+    EXPECT_EQ(card.edQty->text(), u"abc"_qs);
+    EXPECT_EQ(Count("name = '4951110201'"), "0");
+
+    card.edQty->setText(u"2,5"_qs);
+    ASSERT_TRUE(card.Save()) << bvxtest::Boxes::seen.last().Text.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select wire_qty from client_wires where name = '4951110201'"), "2.5");
 }
 
 TEST_F(WireCard, AClashInThePeriodSavesNothingAndKeepsTheNames)
