@@ -177,9 +177,16 @@ protected:
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [this, answered, Passwords] {
             auto *splash = qobject_cast<TfrmSplash *>(DM ? DM->SplashForm() : nullptr);
-            if (!splash || !splash->edPassword->isVisible() || !splash->edPassword->isEnabled()
-                || splash->PwdState() != TfrmSplash::WAITING)
+            if (!splash || !splash->edPassword->isVisible() || splash->PwdState() != TfrmSplash::WAITING)
                 return;
+            // A login the user cannot type into: seen, and closed after a while.
+            if (!splash->edPassword->isEnabled() || !splash->btnCancel->isEnabled()) {
+                if (++DeadTicks > 50) {
+                    DeadLogin = true;
+                    splash->close();
+                }
+                return;
+            }
             if (*answered >= Passwords.size())
                 return;
             ++Prompts;
@@ -199,6 +206,8 @@ protected:
     std::unique_ptr<StartDM> dm;
     std::unique_ptr<QTimer> Answerer;
     int Prompts = 0;
+    int DeadTicks = 0;
+    bool DeadLogin = false;
     bool LoginShownServerRow = true;
     QString LoginUser;
 };
@@ -227,6 +236,50 @@ TEST_F(Startup, WrongThenRightPasswordReachesTheMainWindow)
     const QString report = info.memInfo->toPlainText();
     EXPECT_TRUE(report.contains(QString::fromStdString(Staff().role), Qt::CaseInsensitive)) << report.toStdString();
     EXPECT_FALSE(report.contains(QString::fromStdString(kPassword))) << report.toStdString();
+}
+
+TEST_F(Startup, ReconnectAsksALoginThatCanBeTypedIntoAndConnectsAgain)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    AnswerLogins({QString::fromStdString(kPassword)});
+    ASSERT_NO_THROW(Start());
+    auto *main = qobject_cast<TfrmMain *>(frmMain.data());
+    ASSERT_NE(main, nullptr);
+    const QString before = dm->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString();
+    Prompts = 0;
+    AnswerLogins({QString::fromStdString(kPassword)});
+    main->acReconnect->trigger();
+    EXPECT_FALSE(DeadLogin) << "the login window came up disabled";
+    EXPECT_EQ(Prompts, 1);
+    ASSERT_TRUE(dm->Connection()->Connected());
+    EXPECT_NE(dm->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString(), before);
+    EXPECT_EQ(dm->SplashForm(), nullptr);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_TRUE(main->acReconnect->isEnabled());
+}
+
+// Reads end their transaction: a session that only read holds no snapshot and no lock.
+TEST_F(Startup, ASessionThatOnlyReadIsIdleNotIdleInTransaction)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    AnswerLogins({QString::fromStdString(kPassword)});
+    ASSERT_NO_THROW(Start());
+    ASSERT_NE(frmMain.data(), nullptr);
+    TbuDBConnection *db = dm->DBConnection();
+    const std::string pid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString().toStdString();
+    db->Select(QStringLiteral("select count(*) from clients"), QVariantList());
+    db->Select(QStringLiteral("select name from applications where name = :n"), {QStringLiteral("Brovix3.Clients")});
+    QApplication::processEvents();
+    auto admin = bvxtest::connectTestDb();
+    std::string state;
+    bvxtest::WaitFor(
+        [&] {
+            state = bvxtest::scalar(admin.get(), "select state from pg_stat_activity where pid = " + pid);
+            return state == "idle";
+        },
+        3000);
+    EXPECT_EQ(state, "idle");
+    EXPECT_FALSE(db->InTransaction());
 }
 
 TEST_F(Startup, ClosingTheLoginCancelsTheStart)
