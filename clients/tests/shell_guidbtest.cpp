@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -261,24 +262,30 @@ TEST_F(Startup, ReconnectAsksALoginThatCanBeTypedIntoAndConnectsAgain)
 // Reads end their transaction: a session that only read holds no snapshot and no lock.
 TEST_F(Startup, ASessionThatOnlyReadIsIdleNotIdleInTransaction)
 {
+    // The program's own frames, which read as they open.
+    UnregisterTestFrames();
+    RegisterClientsClasses();
     bvxtest::SinkGuard sink(IDOK);
     AnswerLogins({QString::fromStdString(kPassword)});
     ASSERT_NO_THROW(Start());
     ASSERT_NE(frmMain.data(), nullptr);
+    QApplication::processEvents();
     TbuDBConnection *db = dm->DBConnection();
-    const std::string pid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString().toStdString();
     db->Select(QStringLiteral("select count(*) from clients"), QVariantList());
     db->Select(QStringLiteral("select name from applications where name = :n"), {QStringLiteral("Brovix3.Clients")});
-    QApplication::processEvents();
+    // The idle rounds of the window run meanwhile, as they do while the user reads.
+    QTest::qWait(1500);
     auto admin = bvxtest::connectTestDb();
     std::string state;
-    bvxtest::WaitFor(
-        [&] {
-            state = bvxtest::scalar(admin.get(), "select state from pg_stat_activity where pid = " + pid);
-            return state == "idle";
-        },
-        3000);
-    EXPECT_EQ(state, "idle");
+    // Only the server's end of a read's commit is waited for here, with no event of the program.
+    QDeadlineTimer deadline(2000);
+    do {
+        QThread::msleep(20);
+        state = bvxtest::scalar(admin.get(), "select string_agg(distinct state, ',') from pg_stat_activity "
+                                             "where usename = '" + Staff().role + "'");
+    } while (state != "idle" && !deadline.hasExpired());
+    EXPECT_EQ(state, "idle") << bvxtest::scalar(admin.get(), "select string_agg(state || ': ' || query, E'\\n') "
+                                                             "from pg_stat_activity where usename = '" + Staff().role + "'");
     EXPECT_FALSE(db->InTransaction());
 }
 
