@@ -18,6 +18,7 @@
 #include "containers/record_sets.h"
 
 #include "shots.h"
+#include "wait_for.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,6 +101,33 @@ TEST_F(MainWindowDemo, AFoundClientIsShownInTheCardAndTheContracts)
     EXPECT_EQ(bvxtest::scalar(c.get(), "select client_id from client_contracts where contract_id = " + std::to_string(contract)),
               std::to_string(romashka));
     bvxtest::SaveShot(window.get(), QStringLiteral("clients_main_window_contracts"));
+}
+
+// The first road reads only: the program's session holds no transaction afterwards (an open one
+// holds back vacuum and can hold locks).
+TEST_F(MainWindowDemo, ReadingLeavesTheSessionIdleNotIdleInTransaction)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    const std::string pid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString().toStdString();
+    window->ClientList()->SetSearchFlags(QStringLiteral("c"));
+    window->ClientList()->SetSearchStr(QStringLiteral("Ромашка"));
+    QApplication::processEvents();
+    auto *list = qobject_cast<TframeClientList *>(window->frameClientList);
+    ASSERT_NE(list, nullptr);
+    list->GoToClient(DemoClient("EX-2001"), true);
+    QApplication::processEvents();
+    ShowTab("tsContracts");
+    ShowTab("tsClientInfo");
+    auto c = bvxtest::connectTestDb();
+    std::string state;
+    bvxtest::WaitFor(
+        [&] {
+            state = bvxtest::scalar(c.get(), "select state from pg_stat_activity where pid = " + pid);
+            return state == "idle";
+        },
+        3000);
+    EXPECT_EQ(state, "idle");
+    EXPECT_FALSE(db->InTransaction());
 }
 
 // Going to objects: a resource of a group through its client, contract and group; a service

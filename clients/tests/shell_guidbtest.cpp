@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -177,9 +178,16 @@ protected:
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [this, answered, Passwords] {
             auto *splash = qobject_cast<TfrmSplash *>(DM ? DM->SplashForm() : nullptr);
-            if (!splash || !splash->edPassword->isVisible() || !splash->edPassword->isEnabled()
-                || splash->PwdState() != TfrmSplash::WAITING)
+            if (!splash || !splash->edPassword->isVisible() || splash->PwdState() != TfrmSplash::WAITING)
                 return;
+            // A login the user cannot type into: seen, and closed after a while.
+            if (!splash->edPassword->isEnabled() || !splash->btnCancel->isEnabled()) {
+                if (++DeadTicks > 50) {
+                    DeadLogin = true;
+                    splash->close();
+                }
+                return;
+            }
             if (*answered >= Passwords.size())
                 return;
             ++Prompts;
@@ -199,6 +207,8 @@ protected:
     std::unique_ptr<StartDM> dm;
     std::unique_ptr<QTimer> Answerer;
     int Prompts = 0;
+    int DeadTicks = 0;
+    bool DeadLogin = false;
     bool LoginShownServerRow = true;
     QString LoginUser;
 };
@@ -227,6 +237,56 @@ TEST_F(Startup, WrongThenRightPasswordReachesTheMainWindow)
     const QString report = info.memInfo->toPlainText();
     EXPECT_TRUE(report.contains(QString::fromStdString(Staff().role), Qt::CaseInsensitive)) << report.toStdString();
     EXPECT_FALSE(report.contains(QString::fromStdString(kPassword))) << report.toStdString();
+}
+
+TEST_F(Startup, ReconnectAsksALoginThatCanBeTypedIntoAndConnectsAgain)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    AnswerLogins({QString::fromStdString(kPassword)});
+    ASSERT_NO_THROW(Start());
+    auto *main = qobject_cast<TfrmMain *>(frmMain.data());
+    ASSERT_NE(main, nullptr);
+    const QString before = dm->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString();
+    Prompts = 0;
+    AnswerLogins({QString::fromStdString(kPassword)});
+    main->acReconnect->trigger();
+    EXPECT_FALSE(DeadLogin) << "the login window came up disabled";
+    EXPECT_EQ(Prompts, 1);
+    ASSERT_TRUE(dm->Connection()->Connected());
+    EXPECT_NE(dm->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList()).toString(), before);
+    EXPECT_EQ(dm->SplashForm(), nullptr);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_TRUE(main->acReconnect->isEnabled());
+}
+
+// Reads end their transaction: a session that only read holds no snapshot and no lock.
+TEST_F(Startup, ASessionThatOnlyReadIsIdleNotIdleInTransaction)
+{
+    // The program's own frames, which read as they open.
+    UnregisterTestFrames();
+    RegisterClientsClasses();
+    bvxtest::SinkGuard sink(IDOK);
+    AnswerLogins({QString::fromStdString(kPassword)});
+    ASSERT_NO_THROW(Start());
+    ASSERT_NE(frmMain.data(), nullptr);
+    QApplication::processEvents();
+    TbuDBConnection *db = dm->DBConnection();
+    db->Select(QStringLiteral("select count(*) from clients"), QVariantList());
+    db->Select(QStringLiteral("select name from applications where name = :n"), {QStringLiteral("Brovix3.Clients")});
+    // The idle rounds of the window run meanwhile, as they do while the user reads.
+    QTest::qWait(1500);
+    auto admin = bvxtest::connectTestDb();
+    std::string state;
+    // Only the server's end of a read's commit is waited for here, with no event of the program.
+    QDeadlineTimer deadline(2000);
+    do {
+        QThread::msleep(20);
+        state = bvxtest::scalar(admin.get(), "select string_agg(distinct state, ',') from pg_stat_activity "
+                                             "where usename = '" + Staff().role + "'");
+    } while (state != "idle" && !deadline.hasExpired());
+    EXPECT_EQ(state, "idle") << bvxtest::scalar(admin.get(), "select string_agg(state || ': ' || query, E'\\n') "
+                                                             "from pg_stat_activity where usename = '" + Staff().role + "'");
+    EXPECT_FALSE(db->InTransaction());
 }
 
 TEST_F(Startup, ClosingTheLoginCancelsTheStart)

@@ -308,6 +308,9 @@ void TbvxDataModule::CreateSplash()
     else
         splash = std::make_unique<TbvxSplash>(frmMain);
     splash->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Over the main window (a reconnect) the login is the only window that takes input.
+    if (splash->parentWidget())
+        splash->setWindowModality(Qt::ApplicationModal);
     splash->show();
     FSplashForm = splash.release(); // freed by FreeSplash
 }

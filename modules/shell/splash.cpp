@@ -522,8 +522,16 @@ void TfrmSplash::showEvent(QShowEvent *Event)
 {
     TbvxSplash::showEvent(Event);
     FWindowList.clear();
+    // A disabled owner (the main window at a reconnect) would disable this window with it: the
+    // owner is kept out of input by the window's modality instead.
+    const auto Owns = [this](const QWidget *W) {
+        for (const QWidget *p = parentWidget(); p; p = p->parentWidget())
+            if (p == W)
+                return true;
+        return false;
+    };
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->isEnabled()) {
+        if (w != this && w->isVisible() && w->isEnabled() && !Owns(w)) {
             w->setEnabled(false);
             FWindowList << w;
         }

@@ -1227,8 +1227,8 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
 {
     // Every select runs once, through its cursor: a select that calls a writing routine writes
     // once per row, and a result bigger than the first batch is fetched from the same cursor.
-    // Outside a transaction the cursor opens a read one, which ends with it (a result that fits
-    // in its first batch ends it at once).
+    // Outside a transaction the cursor opens a read one, which ends after its first batch (a
+    // select that wrote keeps it until the cursor ends).
     const QByteArray name = "bvx_c" + QByteArray::number(++m_cursorCounter);
     std::vector<Cmd> cmds;
     const bool begun = m_tx == Tx::None;
@@ -1281,7 +1281,24 @@ std::unique_ptr<TOciCursor> TOciService::selectOnce(const TOciPlan &plan, const 
         return OciTypeHasBinary(c.Type) && c.TypeOid != 1184 && base != 1184;
     });
     cur->takeBatch(r);
+    // A read that began the transaction ends it now rather than with its last row: the held
+    // cursor keeps its rows past the commit, and an idle session holds back no vacuum and no lock.
+    // The commit goes ahead with the next batch, so that the first rows need not wait for the
+    // rest; its failure is the cursor's, seen at its next fetch.
+    if (begun && cur->m_quietCommit && !cur->m_done && m_tx == Tx::Read) {
+        cur->m_commitAhead = true;
+        afterCommit();
+    }
     cur->prefetch();
+    if (cur->m_commitAhead) {
+        cur->m_commitAhead = false;
+        try {
+            runHousekeeping("COMMIT");
+        } catch (const EOciError &) {
+            undoStatement(true);
+            throw;
+        }
+    }
     return cur;
 }
 
@@ -1683,15 +1700,18 @@ void TOciCursor::prefetch()
         return;
     std::vector<TOciService::Cmd> cmds;
     const bool inTx = s->m_tx != TOciService::Tx::None;
-    if (inTx)
+    if (m_commitAhead)
+        cmds.push_back(TOciService::simple("COMMIT"));
+    else if (inTx)
         cmds.push_back(TOciService::simple(kSavepoint));
     TOciService::Cmd f = TOciService::simple("FETCH " + QByteArray::number(m_fetchRows) + " FROM " + m_name);
     f.resultFormat = m_binary ? 1 : 0;
     s->m_pendingFetch = cmds.size();
     cmds.push_back(std::move(f));
-    if (inTx)
+    if (inTx && !m_commitAhead)
         cmds.push_back(TOciService::simple(kRelease));
-    s->sendPending(this, std::move(cmds));
+    if (s->sendPending(this, std::move(cmds)))
+        m_commitAhead = false;
 }
 
 int TOciCursor::Fetch()
@@ -1726,7 +1746,9 @@ int TOciCursor::Fetch()
     }
     std::vector<TOciService::Cmd> cmds;
     const bool inTx = s->m_tx != TOciService::Tx::None;
-    if (inTx)
+    if (m_commitAhead)
+        cmds.push_back(TOciService::simple("COMMIT"));
+    else if (inTx)
         cmds.push_back(TOciService::simple(kSavepoint));
     TOciService::Cmd f = TOciService::simple("FETCH " + QByteArray::number(m_fetchRows) + " FROM " + m_name);
     f.resultFormat = m_binary ? 1 : 0;

@@ -157,6 +157,7 @@ private:
     // The next batch is asked for as soon as one arrives, so that the server makes it while
     // the caller reads this one; its answer is collected by the next call on the connection.
     bool m_prefetching = false;
+    bool m_commitAhead = false; // the read transaction it began ends with its next batch
     PGresult *m_stashBatch = nullptr;
     std::unique_ptr<EOciError> m_stashError;
 };

@@ -290,6 +290,44 @@ TEST_F(Oci, CursorSurvivesACommitWhileOtherStatementsRun)
     EXPECT_EQ(scalar(admin.get(), "select name from oci_t where id = 100"), "late");
 }
 
+// A read whose rows are fetched later holds no transaction meanwhile; a unit of work keeps its
+// own transaction around its reads.
+TEST_F(Oci, AReadLeftHalfFetchedLeavesTheSessionIdle)
+{
+    exec(admin.get(), "insert into oci_t select g, 'n' || g from generate_series(1, 10) g");
+    const std::string pid = scalarOf(*s, QStringLiteral("select pg_backend_pid()")).toStdString();
+    // The commit of a read goes to the server ahead of the next batch: its end is waited for.
+    const auto state = [&] {
+        std::string st;
+        for (int i = 0; i < 100; ++i) {
+            st = scalar(admin.get(), "select state from pg_stat_activity where pid = " + pid);
+            if (st == "idle")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return st;
+    };
+    auto c = s->Select(QStringLiteral("select id from oci_t order by id"), nullptr, 3);
+    auto one = s->Select(QStringLiteral("select name from oci_t where id = 1"), nullptr, 1);
+    EXPECT_EQ(one->AsString(0, 0), QStringLiteral("n1"));
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(state(), "idle");
+    // The rows are still all there, and a write begins a transaction that reads see.
+    s->Execute(QStringLiteral("insert into oci_t values (100, 'late')"));
+    EXPECT_TRUE(s->InTransaction());
+    EXPECT_EQ(scalar(admin.get(), "select state from pg_stat_activity where pid = " + pid), "idle in transaction");
+    auto inside = s->Select(QStringLiteral("select count(*) from oci_t"), nullptr, 1);
+    EXPECT_EQ(inside->AsInt64(0, 0), 11);
+    int seen = c->RowCount();
+    while (c->Fetch() > 0)
+        seen += c->RowCount();
+    EXPECT_EQ(seen, 10);
+    EXPECT_TRUE(s->InTransaction());
+    s->Rollback();
+    EXPECT_EQ(state(), "idle");
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from oci_t"), "10");
+}
+
 TEST_F(Oci, ImplicitTransactionSeenFromAnotherSession)
 {
     EXPECT_EQ(s->Execute(QStringLiteral("select 1 from generate_series(1, 3)")), 3);
@@ -689,10 +727,18 @@ TEST_F(Oci, ArrayBindsArePipelined)
 }
 
 namespace {
-// What the server says of the session: "idle" when no transaction is left open.
+// What the server says of the session: "idle" when no transaction is left open. The end of a
+// read is sent without waiting for it: the server is given a moment to get there.
 std::string sessionState(PGconn *admin, const TOciService &s)
 {
-    return scalar(admin, "select state from pg_stat_activity where pid = " + std::to_string(s.SID()));
+    std::string st;
+    for (int i = 0; i < 50; ++i) {
+        st = scalar(admin, "select state from pg_stat_activity where pid = " + std::to_string(s.SID()));
+        if (st == "idle")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return st;
 }
 } // namespace
 
