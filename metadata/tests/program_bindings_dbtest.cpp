@@ -172,6 +172,29 @@ TEST(BVX_SUITE, ContainersMarkedDontIncludeHaveNoBinding)
     EXPECT_GT(seen, 0);
 }
 
+// The reference browser heads a column with the field's caption; one without a caption would
+// show the raw field name.
+TEST(BVX_SUITE, TheNameColumnOfEveryReferenceHasACaption)
+{
+    const std::unique_ptr<TbuXMLDocument> doc = Merged(BVX_PROGRAM_XML);
+    const TbuXMLNode *scheme = doc->RootElement()->FindElement("scheme", false);
+    ASSERT_NE(scheme, nullptr);
+    for (int i = 0; i < scheme->ChildrenCount(); ++i) {
+        const TbuXMLNode *c = scheme->Children(i);
+        if (!c->IsElement("container") || !c->FindElement("view:reference-form", false))
+            continue;
+        for (int j = 0; j < c->ChildrenCount(); ++j) {
+            const TbuXMLNode *f = c->Children(j);
+            if (!f->IsElement("field") || f->AttrByName("name", QByteArray()) != "name"
+                || f->AttrByName("options", QByteArray()).contains("notvisible"))
+                continue;
+            const QByteArray caption = f->AttrByName("caption", QByteArray());
+            EXPECT_FALSE(caption.isEmpty() || caption == "name")
+                << c->AttrByName("name", QByteArray()).toStdString();
+        }
+    }
+}
+
 // The generated classes themselves: members named and typed by the rules, reachable on the root.
 static_assert(std::is_same_v<std::decay_t<decltype(std::declval<Ttbclients &>().private_())>, TbuBooleanDataField>);
 static_assert(std::is_same_v<std::decay_t<decltype(std::declval<Ttbclients &>()._client_group_private())>,

@@ -7,6 +7,7 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
+#include "containers/captions.h"
 #include "containers/container_database.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -73,7 +74,8 @@ void TfrmActivateResWires::SetContainer(TbuDataContainer *V)
 {
     FContainer = V;
     FKind = CloseOpenKindOf(V);
-    setWindowTitle(V ? (V->FormCaption().isEmpty() ? V->Caption() : V->FormCaption()) : u"-"_qs);
+    // A container caption holds "plural|singular"; the dialog works on a list of records.
+    setWindowTitle(V ? (V->FormCaption().isEmpty() ? CaptionPlural(V->Caption()) : V->FormCaption()) : u"-"_qs);
     pnlWires->setVisible(FKind != cokServices);
 }
 

@@ -13,6 +13,7 @@
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "base/phisical_fields.h"
+#include "containers/captions.h"
 #include "containers/container_database.h"
 #include "session/work_date.h"
 #include "ui/application.h"
@@ -198,7 +199,8 @@ void TfrmCloseResWires::SetContainer(TbuDataContainer *V)
 {
     FContainer = V;
     FKind = CloseOpenKindOf(V);
-    setWindowTitle(V ? (V->FormCaption().isEmpty() ? V->Caption() : V->FormCaption()) : u"-"_qs);
+    // A container caption holds "plural|singular"; the dialog works on a list of records.
+    setWindowTitle(V ? (V->FormCaption().isEmpty() ? CaptionPlural(V->Caption()) : V->FormCaption()) : u"-"_qs);
     pnlWires->setVisible(FKind != cokServices);
     pnlObject->setVisible(FKind == cokClients);
     if (FKind == cokClients)

@@ -384,6 +384,39 @@ TEST_F(CloseOpenDialog, TheStateChoiceIsKeptPerAction)
     dlg.close();
 }
 
+// Both dialogs work on a list of records: a "plural|singular" caption titles them with its plural.
+TEST_F(CloseOpenDialog, TheTitleIsThePluralOfTheContainerCaption)
+{
+    const QString caption = contracts->Caption(), formCaption = contracts->FormCaption();
+    struct TRestore
+    {
+        TbuDataContainer *C;
+        QString Caption, FormCaption;
+        ~TRestore()
+        {
+            C->SetCaption(Caption);
+            C->SetFormCaption(FormCaption);
+        }
+    } restore{contracts, caption, formCaption};
+    struct TCase
+    {
+        const char *Caption, *FormCaption, *Title;
+    };
+    for (const TCase &t : {TCase{"Договоры клиента|Договор", "", "Договоры клиента"},
+                           TCase{"Договоры клиента", "", "Договоры клиента"},
+                           TCase{"Договоры клиента|Договор", "Договоры к закрытию", "Договоры к закрытию"}}) {
+        SCOPED_TRACE(t.Caption);
+        contracts->SetCaption(QString::fromUtf8(t.Caption));
+        contracts->SetFormCaption(QString::fromUtf8(t.FormCaption));
+        TfrmCloseResWires close;
+        close.SetContainer(contracts);
+        EXPECT_EQ(close.windowTitle().toStdString(), t.Title);
+        TfrmActivateResWires activate;
+        activate.SetContainer(contracts);
+        EXPECT_EQ(activate.windowTitle().toStdString(), t.Title);
+    }
+}
+
 TEST_F(CloseOpenDialog, CloseOpenShot)
 {
     const TRecordList list = Rows(contracts, {93501, 93502});
