@@ -1,11 +1,14 @@
 #include "ui/nullable_date_edit.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
+#include <QValidator>
 
 #include <cmath>
 
@@ -26,6 +29,8 @@ public:
 
     bool eventFilter(QObject *O, QEvent *E) override
     {
+        if (FInside)
+            return false;
         if (O == FEdit && E->type() == QEvent::KeyPress) {
             const QString t = static_cast<QKeyEvent *>(E)->text();
             const bool digit = t.size() == 1 && t[0].isDigit();
@@ -35,6 +40,8 @@ public:
             FDigitSection = digit ? FEdit->currentSectionIndex() : -1;
             if (skipsAgain)
                 return true;
+            if (digit && !FInside && !FEdit->isReadOnly() && !IsEmptyDate(FEdit))
+                return TypeDigit(E);
         }
         if (O == FEdit && E->type() == QEvent::KeyPress && !FEdit->isReadOnly() && IsEmptyDate(FEdit)) {
             const QString t = static_cast<QKeyEvent *>(E)->text();
@@ -46,11 +53,81 @@ public:
                 FDigitSection = 0;
             }
         }
+        if (O == FEdit && E->type() == QEvent::FocusOut && !FShown.isEmpty()) {
+            Pass(E, FEdit->findChild<QLineEdit *>());
+            return true;
+        }
         if (O == FEdit && (E->type() == QEvent::Show || E->type() == QEvent::MouseButtonPress))
             HookCalendar();
         if (E->type() == QEvent::Show && O == FCalendar && IsEmptyDate(FEdit))
             FCalendar->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
         return false;
+    }
+
+    // The editor cuts a day the month lacks (31 in February) as the month is typed: the text keeps
+    // the day as typed so that the operator sees what was written and the save refuses it. The
+    // editor itself goes on with its own text, which it needs to take the next keys.
+    bool TypeDigit(QEvent *E)
+    {
+        auto *line = FEdit->findChild<QLineEdit *>();
+        const QDateTimeEdit::Section section = FEdit->currentSection();
+        Pass(E, line);
+        if (!line)
+            return true;
+        const qsizetype at = FEdit->displayFormat().indexOf(QStringLiteral("dd"));
+        if (at < 0)
+            return true;
+        if (section == QDateTimeEdit::DaySection) {
+            FTypedDay = line->text().mid(at, 2);
+            return true;
+        }
+        KeepTypedDay(line, at);
+        return true;
+    }
+
+    // Hands the event to the editor on its own text, then shows the typed day again.
+    void Pass(QEvent *E, QLineEdit *ALine)
+    {
+        const bool kept = ALine && !FShown.isEmpty() && ALine->text() == FShown;
+        if (kept)
+            SetLineText(ALine, FEditorText);
+        FShown.clear();
+        FInside = true;
+        QCoreApplication::sendEvent(FEdit, E);
+        FInside = false;
+        if (kept && E->type() != QEvent::KeyPress) {
+            const qsizetype at = FEdit->displayFormat().indexOf(QStringLiteral("dd"));
+            if (at >= 0)
+                KeepTypedDay(ALine, at);
+        }
+    }
+
+    void KeepTypedDay(QLineEdit *ALine, qsizetype At)
+    {
+        const QString text = ALine->text();
+        if (FTypedDay.size() != 2 || text.size() < At + 2 || text.mid(At, 2) == FTypedDay)
+            return;
+        FEditorText = text;
+        FShown = text;
+        FShown.replace(At, 2, FTypedDay);
+        SetLineText(ALine, FShown);
+    }
+
+    static void SetLineText(QLineEdit *ALine, const QString &AText)
+    {
+        const int cursor = ALine->cursorPosition();
+        const int from = ALine->selectionStart();
+        const int length = ALine->selectionLength();
+        const QSignalBlocker block(ALine);
+        // The editor's validator would put its own day back.
+        const QValidator *validator = ALine->validator();
+        ALine->setValidator(nullptr);
+        ALine->setText(AText);
+        ALine->setValidator(validator);
+        if (from >= 0 && length > 0)
+            from == cursor ? ALine->setSelection(from + length, -length) : ALine->setSelection(from, length);
+        else
+            ALine->setCursorPosition(cursor);
     }
 
     // The calendar exists once the popup is asked for, which a form may do after the wrapper.
@@ -67,6 +144,10 @@ private:
     QDateTimeEdit *FEdit;
     QCalendarWidget *FCalendar = nullptr;
     int FDigitSection = -1; // the section the last key, a digit, went into
+    QString FTypedDay;      // the day as the operator typed it
+    QString FEditorText;    // the editor's own text while the typed day is shown instead
+    QString FShown;         // the text shown with the typed day
+    bool FInside = false;   // the key is being handed to the editor
 };
 
 } // namespace

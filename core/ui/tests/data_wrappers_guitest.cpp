@@ -670,6 +670,34 @@ TEST_F(Wrappers, ADateTypedIntoAnEmptyEditorKeepsItsDotsAndTheCalendarOpensAtTod
     cal->window()->hide();
 }
 
+TEST_F(Wrappers, AnImpossibleDateIsKeptAsTypedAndRefusedOnSave)
+{
+    TWrapperList list(c);
+    auto *dt = Make<QDateEdit>("edBorn");
+    list.CreateWrapper(born, dt);
+    list.LoadValues(rec);
+    form.show();
+    const TDateTime before = born->GetAsDateTime(rec);
+    dt->setFocus();
+    dt->setCurrentSectionIndex(0);
+    dt->setSelectedSection(dt->sectionAt(0));
+    Type(dt, QStringLiteral("31022026"));
+    EXPECT_EQ(ShownText(dt), QStringLiteral("31.02.2026"));
+    // Leaving the field does not put the editor's own day back either.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(dt, &out);
+    EXPECT_EQ(ShownText(dt), QStringLiteral("31.02.2026"));
+    try {
+        list.SaveValues(rec, false);
+        ADD_FAILURE() << "the impossible date was saved";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Поле \"Родился\": \"31.02.2026\" не является датой"));
+    }
+    EXPECT_EQ(born->GetAsDateTime(rec), before);
+    EXPECT_EQ(ShownText(dt), QStringLiteral("31.02.2026"));
+    form.hide();
+}
+
 TEST_F(Wrappers, NumbersTakeADecimalCommaAndAPoint)
 {
     struct Case
