@@ -1,5 +1,7 @@
 #include "base/db_connection.h"
 
+#include "base/cell_text_p.h"
+
 #include "base/db_metainfo.h"
 #include "base/progress_manager.h"
 #include "base/str_utils.h"
@@ -684,19 +686,9 @@ QString TbuDBConnection::FormatValue(const QVariant &Value, bool IncludeTime)
     default:
         break;
     }
-    if (Value.metaType() == QMetaType::fromType<Currency>()) {
-        // Exact: 15 significant digits of a double would change large amounts.
-        const qint64 raw = Value.value<Currency>().Value;
-        const quint64 a = raw < 0 ? 0 - quint64(raw) : quint64(raw);
-        QString s = QString::number(a / Currency::Scale);
-        if (const quint64 frac = a % Currency::Scale) {
-            QString f = QString::number(frac).rightJustified(4, u'0');
-            while (f.endsWith(u'0'))
-                f.chop(1);
-            s += u'.' + f;
-        }
-        return raw < 0 ? u'-' + s : s;
-    }
+    // Exact: 15 significant digits of a double would change large amounts.
+    if (Value.metaType() == QMetaType::fromType<Currency>())
+        return cells_detail::CurrToStr(Value.value<Currency>().Value);
     return QString();
 }
 
