@@ -438,7 +438,8 @@ TDataWrapper::TDataWrapper(TWrapperList *AList, const QString &AField, QWidget *
         const int limit = FieldTextLimit(FField);
         if (limit > 0) {
             SetControlMaxLength(AControl, limit);
-            InstallUTF8LengthLimiter(AControl);
+            // A varchar column counts characters: a Cyrillic letter is one, not its two bytes.
+            InstallCharLengthLimiter(AControl);
         }
     }
 }

@@ -346,5 +346,5 @@ private:
     bool FUpdating = false;
 };
 
-// The length limit of a text control over a field (bytes of UTF-8), by the field's type.
+// The length limit of a text control over a field (in characters), by the field's type.
 int FieldTextLimit(TbuField *AField);

@@ -232,9 +232,9 @@ void TswFieldEditor::CreateControl(QWidget *AOwner, bool AHaveBorder, bool AFlat
             auto *Edit = new QLineEdit(AOwner);
             const int Max = FField->DataType() == ftuChar ? 1 : FField->MaxSize();
             if (Max > 0) {
-                // The database counts bytes of UTF-8, not characters.
+                // The column counts characters, as the line edit does.
                 Edit->setMaxLength(Max);
-                InstallUTF8LengthLimiter(Edit);
+                InstallCharLengthLimiter(Edit);
             }
             FEditor = Edit;
             FKind = pkSimple;

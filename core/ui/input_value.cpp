@@ -248,7 +248,7 @@ void TfrmInputValue::PrepareControls(const QString &ACaption)
         QWidget *text = FInputType == itString ? static_cast<QWidget *>(Edit) : Memo;
         SetControlMaxLength(text, FMaxLength);
         if (FMaxLength > 0 && !text->findChild<TCustomEditLengthLimiter *>(QString(), Qt::FindDirectChildrenOnly))
-            InstallUTF8LengthLimiter(text);
+            InstallCharLengthLimiter(text);
         break;
     }
     case itInteger:

@@ -49,7 +49,7 @@ public:
     void SetPromptType(TPromptType V) { FPromptType = V; }
     TVisiblePanels VisiblePanels() const { return FVisiblePanels; }
     void SetVisiblePanels(TVisiblePanels V) { FVisiblePanels = V; }
-    // Limit of text input in UTF-8 bytes; 0 for none.
+    // Limit of text input in characters; 0 for none.
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int V) { FMaxLength = V; }
     int DecimalPlaces() const { return FDecimalPlaces; }
@@ -122,5 +122,5 @@ private:
     bool FNoTrim = false;
 };
 
-// Asks one string (prompt with the question icon, input limited to AMaxLength UTF-8 bytes).
+// Asks one string (prompt with the question icon, input limited to AMaxLength characters).
 bool InputStringDialog(const QString &ACaption, const QString &APrompt, QString &AText, int AMaxLength);

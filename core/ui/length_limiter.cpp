@@ -388,6 +388,31 @@ TUTF8ComboLengthLimiter *TUTF8ComboLengthLimiter::Install(QWidget *ACombo)
     return new TUTF8ComboLengthLimiter(ACombo);
 }
 
+// ------------------------------------------------------------------ characters
+
+namespace {
+
+int codePoints(const QString &AText)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i, ++n)
+        if (AText.at(i).isHighSurrogate() && i + 1 < AText.size() && AText.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+} // namespace
+
+int TCharEditLengthLimiter::TextLength(const QString &AText) const
+{
+    return codePoints(AText);
+}
+
+int TCharComboLengthLimiter::TextLength(const QString &AText) const
+{
+    return codePoints(AText);
+}
+
 // ------------------------------------------------------------------ free routines
 
 bool HasMaxLengthProperty(const QWidget *AControl)
@@ -425,4 +450,12 @@ void InstallUTF8LengthLimiter(QWidget *AControl)
         TUTF8ComboLengthLimiter::Install(AControl);
     else if (isEdit(AControl))
         TUTF8EditLengthLimiter::Install(AControl);
+}
+
+void InstallCharLengthLimiter(QWidget *AControl)
+{
+    if (qobject_cast<QComboBox *>(AControl))
+        new TCharComboLengthLimiter(AControl);
+    else if (isEdit(AControl))
+        new TCharEditLengthLimiter(AControl);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Length limiters: text controls whose maximum length counts the bytes of the text's UTF-8
-// form, as the database's column sizes do, instead of characters. Installed on an edit (line
+// Length limiters: text controls whose maximum length counts characters (as the database's
+// varchar columns do) or the bytes of the text's UTF-8 form. Installed on an edit (line
 // edit or memo) or a combo box, a limiter refuses, with a beep, a typed character that would
 // push the text over the limit, and cuts pasted and input-method text to what still fits.
 // Control keys (Ctrl+C, Ctrl+Z...) always pass. A maximum length of 0 switches the checks off.
@@ -92,6 +92,24 @@ public:
     static TUTF8ComboLengthLimiter *Install(QWidget *ACombo);
 };
 
+// Limiters that count characters (code points), as a varchar column of the database does: the
+// ones that bind controls to fields use these.
+class TCharEditLengthLimiter : public TCustomEditLengthLimiter
+{
+    Q_OBJECT
+public:
+    using TCustomEditLengthLimiter::TCustomEditLengthLimiter;
+    int TextLength(const QString &AText) const override;
+};
+
+class TCharComboLengthLimiter : public TCustomComboLengthLimiter
+{
+    Q_OBJECT
+public:
+    using TCustomComboLengthLimiter::TCustomComboLengthLimiter;
+    int TextLength(const QString &AText) const override;
+};
+
 // An edit or a combo box: the controls that have a maximum length.
 bool HasMaxLengthProperty(const QWidget *AControl);
 // The control's maximum length (0: none); 0 for other controls.
@@ -100,3 +118,5 @@ int ControlMaxLength(const QWidget *AControl);
 void SetControlMaxLength(QWidget *AControl, int AMaxLength);
 // The UTF-8 limiter of the control's kind; nothing for other controls.
 void InstallUTF8LengthLimiter(QWidget *AControl);
+// The character limiter of the control's kind; nothing for other controls.
+void InstallCharLengthLimiter(QWidget *AControl);

@@ -1,5 +1,5 @@
 // Control-to-field wrappers: each kind of control loads, edits, checks and saves its field;
-// nulls, required fields, lengths in bytes, wrong input, read-only rules, hidden fields, marks.
+// nulls, required fields, lengths in characters, wrong input, read-only rules, hidden fields, marks.
 #include <gtest/gtest.h>
 
 #include "base/xml_document.h"
@@ -212,7 +212,7 @@ TEST_F(Wrappers, NullsLoadEmptyAndTheFirstEmptyRequiredFieldStopsTheSave)
     c->DestroyRecord(empty);
 }
 
-TEST_F(Wrappers, TextIsLimitedInUtf8BytesByTheFieldType)
+TEST_F(Wrappers, TextIsLimitedInCharactersByTheFieldType)
 {
     TWrapperList list(c);
     auto *edName = Make<QLineEdit>("edName");
@@ -224,11 +224,12 @@ TEST_F(Wrappers, TextIsLimitedInUtf8BytesByTheFieldType)
     EXPECT_EQ(ControlMaxLength(edName), 10);
     EXPECT_EQ(ControlMaxLength(edQty), 32);
     EXPECT_EQ(ControlMaxLength(edActive), 8);
-    for (QChar ch : QStringLiteral("АБВГДЕ")) {
+    // A varchar(10) takes ten Cyrillic letters, not the five that fill 10 bytes.
+    for (QChar ch : QStringLiteral("АБВГДЕЖЗИКЛ")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(edName, &press);
     }
-    EXPECT_EQ(edName->text(), QStringLiteral("АБВГД"));
+    EXPECT_EQ(edName->text(), QStringLiteral("АБВГДЕЖЗИК"));
 }
 
 TEST_F(Wrappers, WrongInputRaisesOnSaveAndLeavesTheField)

@@ -100,7 +100,7 @@ TEST_F(Fx, ControlFollowsTheDataType)
     EXPECT_NE(qobject_cast<QPlainTextEdit *>(m.Editor()), nullptr);
 }
 
-TEST_F(Fx, TextFieldCountsBytesOfUtf8)
+TEST_F(Fx, TextFieldCountsCharacters)
 {
     TbuField *name = Add("name", ftuWideString);
     name->SetMaxSize(20);
@@ -112,11 +112,11 @@ TEST_F(Fx, TextFieldCountsBytesOfUtf8)
     Type(edit, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
     EXPECT_EQ(edit->text(), QStringLiteral("abcdefghijklmnopqrst"));
     edit->clear();
-    Type(edit, QStringLiteral("АБВГДЕЖЗИКЛМНОП"));
-    EXPECT_EQ(edit->text(), QStringLiteral("АБВГДЕЖЗИК")) << "ten Cyrillic letters fill 20 bytes";
+    Type(edit, QStringLiteral("АБВГДЕЖЗИКЛМНОПРСТУФХЦ"));
+    EXPECT_EQ(edit->text(), QStringLiteral("АБВГДЕЖЗИКЛМНОПРСТУФ")) << "twenty Cyrillic letters in twenty characters";
     NewRecord();
     e.SaveValue(r);
-    EXPECT_EQ(name->GetAsString(r), QStringLiteral("АБВГДЕЖЗИК"));
+    EXPECT_EQ(name->GetAsString(r), QStringLiteral("АБВГДЕЖЗИКЛМНОПРСТУФ"));
 
     TswFieldEditor ec(nullptr, code, false, true, false);
     EXPECT_EQ(qobject_cast<QLineEdit *>(ec.Editor())->maxLength(), 1);

@@ -125,16 +125,16 @@ TEST(InputValue, ExecuteWithStringsAndDates)
         EXPECT_FALSE(dlg->pnlPrompt->isHidden());
         EXPECT_FALSE(dlg->pnlImg->isHidden());
         dlg->Edit->clear();
-        type(dlg->Edit, u"абвгдеж"_qs); // ten bytes take five of the letters
-        EXPECT_EQ(dlg->Edit->text(), u"абвгд"_qs);
+        type(dlg->Edit, u"абвгдежзийк"_qs); // ten characters, whatever their bytes
+        EXPECT_EQ(dlg->Edit->text(), u"абвгдежзий"_qs);
         dlg->btnOK->click();
     });
     EXPECT_TRUE(InputStringDialog(u"Заголовок"_qs, u"Имя:"_qs, text, 10));
-    EXPECT_EQ(text, u"абвгд"_qs);
+    EXPECT_EQ(text, u"абвгдежзий"_qs);
 
     onShown([](TfrmInputValue *dlg) { dlg->reject(); });
     EXPECT_FALSE(InputStringDialog(u"Заголовок"_qs, u"Имя:"_qs, text, 10));
-    EXPECT_EQ(text, u"абвгд"_qs) << "cancel leaves the value";
+    EXPECT_EQ(text, u"абвгдежзий"_qs) << "cancel leaves the value";
 
     TfrmInputValue dateDlg;
     dateDlg.SetInputType(itDate);

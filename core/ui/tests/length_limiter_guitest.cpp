@@ -80,6 +80,27 @@ TEST_F(LengthLimiter, TypedCharactersCountUtf8Bytes)
     }
 }
 
+// What fields and columns use: a varchar counts characters, whatever their bytes.
+TEST_F(LengthLimiter, TheCharacterLimiterCountsCharacters)
+{
+    QPlainTextEdit memo;
+    SetControlMaxLength(&memo, 4);
+    InstallCharLengthLimiter(&memo);
+    memo.setPlainText(u"абв"_qs);
+    memo.moveCursor(QTextCursor::End);
+    type(&memo, u"😀д"_qs); // a character outside the basic plane is one too
+    EXPECT_EQ(memo.toPlainText(), u"абв😀"_qs);
+    EXPECT_EQ(beeps, 1);
+
+    QComboBox combo;
+    combo.setEditable(true);
+    SetControlMaxLength(&combo, 3);
+    InstallCharLengthLimiter(&combo);
+    combo.lineEdit()->end(false);
+    paste(combo.lineEdit(), u"жжжж"_qs);
+    EXPECT_EQ(combo.currentText(), u"жжж"_qs);
+}
+
 TEST_F(LengthLimiter, TypingReplacesTheSelectionAndControlKeysPass)
 {
     auto e = limitedEdit(4, u"abcd"_qs);

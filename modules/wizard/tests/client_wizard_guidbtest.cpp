@@ -265,6 +265,31 @@ create trigger wizard_refuse before insert on client_params for each row execute
     EXPECT_EQ(Q("select count(*) from clients where code = 'ООО «Сбой»'"), "1");
 }
 
+// The limits are the columns' in characters: name varchar(256), code varchar(64).
+TEST_F(ClientWizardUi, TheNamesTakeWhatTheirColumnsHoldInCyrillicToo)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    Choose(wizard->cbClientFormGroup, QStringLiteral("Юридические лица"));
+    wizard->btnForward->click();
+    const QString hundred = QStringLiteral("Общество с ограниченной ответственностью «Жёлтый ")
+                                .leftJustified(99, QChar(u'Щ')) + QChar(u'»');
+    ASSERT_EQ(hundred.size(), 100);
+    Type(wizard->edName, hundred);
+    EXPECT_EQ(wizard->edName->text(), hundred);
+    EXPECT_EQ(wizard->edCode->text(), hundred.left(64)) << "the short name copied from it fits its own column";
+    Type(wizard->edName, QString(257, QChar(u'Ж')));
+    EXPECT_EQ(wizard->edName->text(), QString(256, QChar(u'Ж'))) << "the 257th letter is refused";
+    Type(wizard->edName, hundred);
+    Type(wizard->edCode, QStringLiteral("ООО «Жёлтый»"));
+    ASSERT_TRUE(wizard->btnOk->isVisible());
+    wizard->btnOk->click();
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty())
+        << (bvxtest::Boxes::seen.isEmpty() ? "" : bvxtest::Boxes::seen[0].Text.toStdString());
+    ASSERT_GT(wizard->ClientId(), 0);
+    EXPECT_EQ(Q("select name from clients where client_id = " + std::to_string(wizard->ClientId())),
+              hundred.toStdString());
+}
+
 TEST_F(ClientWizardUi, ClientWizardShot)
 {
     bvxtest::SinkGuard sink(IDOK);
@@ -286,3 +311,4 @@ TEST_F(ClientWizardUi, ClientWizardShot)
 }
 
 } // namespace
+
