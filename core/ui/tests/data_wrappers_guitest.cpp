@@ -699,6 +699,45 @@ TEST_F(Wrappers, AnImpossibleDateIsKeptAsTypedAndRefusedOnSave)
     form.hide();
 }
 
+// Into an empty or a filled editor, with or without the dots, in a date and a date-time editor.
+TEST_F(Wrappers, ImpossibleDatesStayAsTypedWhereverTheyAreTyped)
+{
+    struct Case
+    {
+        bool Empty, DateTime;
+        QString Typed, Shown;
+    };
+    const Case cases[] = {
+        {true, false, u"31.02.2026"_qs, u"31.02.2026"_qs}, {true, false, u"31022026"_qs, u"31.02.2026"_qs},
+        {false, false, u"30.02.2025"_qs, u"30.02.2025"_qs}, {true, false, u"31.04.2026"_qs, u"31.04.2026"_qs},
+        {true, true, u"31.02.2026"_qs, u"31.02.2026"_qs},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Typed.toStdString() + (k.Empty ? " empty" : " filled") + (k.DateTime ? " date-time" : ""));
+        TWrapperList list(c);
+        QDateTimeEdit *dt = k.DateTime ? static_cast<QDateTimeEdit *>(Make<QDateTimeEdit>("edBegin"))
+                                       : Make<QDateEdit>("edBorn");
+        TbuField *f = k.DateTime ? seen : born;
+        list.CreateWrapper(f, dt);
+        if (k.Empty)
+            f->SetNull(rec);
+        else
+            f->SetAsDateTime(rec, QDateTimeToDateTime(QDateTime(QDate(2020, 5, 5), QTime(0, 0))));
+        list.LoadValues(rec);
+        form.show();
+        dt->setFocus();
+        dt->setCurrentSectionIndex(0);
+        dt->setSelectedSection(dt->sectionAt(0));
+        const TDateTime before = f->IsNull(rec) ? 0 : f->GetAsDateTime(rec);
+        Type(dt, k.Typed);
+        EXPECT_TRUE(ShownText(dt).startsWith(k.Shown)) << ShownText(dt).toStdString();
+        EXPECT_THROW(list.SaveValues(rec, false), EConvertError);
+        EXPECT_EQ(f->IsNull(rec) ? 0 : f->GetAsDateTime(rec), before) << "nothing is saved";
+        EXPECT_TRUE(ShownText(dt).startsWith(k.Shown)) << ShownText(dt).toStdString();
+        form.hide();
+    }
+}
+
 TEST_F(Wrappers, NumbersTakeADecimalCommaAndAPoint)
 {
     struct Case
