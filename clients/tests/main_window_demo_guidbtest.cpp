@@ -8,6 +8,8 @@
 #include "resources/group_wires_frame.h"
 #include "main_window.h"
 #include "contracts/services_frame.h"
+#include "contracts/service_groups_frame.h"
+#include "message_boxes.h"
 #include "resources/wire_search.h"
 #include "register_classes.h"
 
@@ -21,6 +23,7 @@
 #include "wait_for.h"
 
 #include <QApplication>
+#include "base/db_connection.h"
 #include <QComboBox>
 #include <QMenu>
 #include <QTest>
@@ -252,6 +255,102 @@ TEST_F(MainWindowDemo, APhoneNumberSearchedFromTheMainWindowFindsItsClient)
     // The ticks stay as the operator left them.
     EXPECT_TRUE(byWire->isChecked());
     EXPECT_FALSE(byClient->isChecked());
+}
+
+// "Вид → Обновить" (and "Обновить справочники") read the panes of the current client again. A
+// refresh during which one pane's statement fails names the error; the next refresh shows the
+// rows again, for this client and the next, in either view of the groups pane and inside an
+// open unit of work, which the failed statement does not spoil.
+TEST_F(MainWindowDemo, ARefreshAfterAFailedOneShowsThePanesAgain)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    auto *list = qobject_cast<TframeClientList *>(window->frameClientList);
+    ASSERT_NE(list, nullptr);
+    window->ClientList()->SetSearchFlags(QStringLiteral("c"));
+    window->ClientList()->SetSearchStr(QStringLiteral("Ромашка"));
+    QApplication::processEvents();
+    const qint64 romashka = DemoClient("EX-2001");
+    list->GoToClient(romashka, true);
+    QApplication::processEvents();
+    ShowTab("tsContracts");
+    TframeClientContracts *ws = window->frameClientContracts();
+    ASSERT_NE(ws, nullptr);
+    auto counts = [ws] {
+        return std::to_string(ws->frameContracts->Records()->RecordCount()) + "/"
+               + std::to_string(ws->frameServiceGroups->Records()->RecordCount()) + "/"
+               + std::to_string(ws->frameServices->Records()->RecordCount());
+    };
+    auto refresh = [](QAction *A) {
+        A->trigger();
+        QApplication::processEvents();
+    };
+    const std::string before = counts();
+    ASSERT_EQ(before.find("/0"), std::string::npos) << before << ": the demo client has groups and services";
+    refresh(window->acRefresh);
+    EXPECT_EQ(counts(), before) << "a plain refresh";
+
+    auto c = bvxtest::connectTestDb();
+    auto rename = [&](const std::string &Table, bool Away) {
+        bvxtest::exec(c.get(), "alter table " + Table + " rename column " + (Away ? "remark to remark_gone" : "remark_gone to remark"));
+    };
+    struct Case
+    {
+        const char *Table, *Alias;
+        TframeContractsChildViewStyle Style;
+        bool All;
+    };
+    const Case cases[] = {
+        {"services", "s", ccvsTable, false},        {"services", "s", ccvsTree, true},
+        {"service_groups", "sg", ccvsTable, false}, {"service_groups", "sg", ccvsTree, true},
+        {"client_contracts", "cc", ccvsTree, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.Table) + (k.Style == ccvsTree ? " tree" : " table") + (k.All ? " all" : ""));
+        ws->frameServiceGroups->SetViewStyle(k.Style);
+        QApplication::processEvents();
+        // A chosen group, whose id the refresh keeps.
+        ASSERT_GT(ws->frameServiceGroups->Records()->RecordCount(), 0);
+        ws->frameServiceGroups->SetSelectedRecordList({ws->frameServiceGroups->Records()->At(0)});
+        QApplication::processEvents();
+        const std::string chosen = counts();
+        QAction *action = k.All ? window->acRefreshAll : window->acRefresh;
+        rename(k.Table, true);
+        bvxtest::Boxes::seen.clear();
+        refresh(action);
+        rename(k.Table, false);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1u);
+        EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("%1.remark").arg(QLatin1String(k.Alias))))
+            << bvxtest::Boxes::seen[0].Text.toStdString();
+        refresh(action);
+        EXPECT_TRUE(counts() == chosen || counts() == before) << counts();
+        list->GoToClient(DemoClient("EX-2002"), true);
+        QApplication::processEvents();
+        list->GoToClient(romashka, true);
+        QApplication::processEvents();
+        EXPECT_TRUE(counts() == chosen || counts() == before) << counts();
+    }
+
+    // Inside an open unit of work the failed statement is undone alone.
+    TbuDBConnection *db = dm->DBConnection();
+    ws->frameServiceGroups->SetSelectedRecordList({});
+    refresh(window->acRefresh);
+    const std::string remark = "(select coalesce(remark, '-') from clients where client_id = " + std::to_string(romashka) + ")";
+    const std::string was = bvxtest::scalar(c.get(), "select " + remark);
+    db->StartTransaction();
+    db->Execute(u"update clients set remark = 'в работе' where client_id = "_qs + QString::number(romashka), {},
+                static_cast<TbuBindVariables *>(nullptr));
+    rename("services", true);
+    bvxtest::Boxes::seen.clear();
+    refresh(window->acRefresh);
+    EXPECT_EQ(bvxtest::Boxes::seen.size(), 1u);
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->Select(QStringLiteral("select remark from clients where client_id = ") + QString::number(romashka),
+                         QVariantList()).toString(), QStringLiteral("в работе")) << "the work goes on";
+    db->Rollback();
+    rename("services", false);
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select " + remark), was) << "the rollback undid the work";
+    refresh(window->acRefresh);
+    EXPECT_EQ(counts(), before);
 }
 
 } // namespace

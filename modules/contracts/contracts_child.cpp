@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -1283,15 +1284,18 @@ void TframeContractsChild::SetSelectedRecordList(const TRecordList &AList)
             if (mine)
                 own.push_back(mine);
         }
-        FBuildingTree = true;
-        vstTree->ClearSelection();
-        FProxy->SelectRecords(own, kOwnTag);
-        if (!own.empty())
-            if (PVirtualNode n = FProxy->FindNode(own.front())) {
-                vstTree->SetFocusedNode(n);
-                vstTree->ScrollIntoView(n, true);
-            }
-        FBuildingTree = false;
+        {
+            // Left set, the flag would silence the pane's selection for good.
+            const bool was = std::exchange(FBuildingTree, true);
+            struct Restore { bool &F; bool V; ~Restore() { F = V; } } restore{FBuildingTree, was};
+            vstTree->ClearSelection();
+            FProxy->SelectRecords(own, kOwnTag);
+            if (!own.empty())
+                if (PVirtualNode n = FProxy->FindNode(own.front())) {
+                    vstTree->SetFocusedNode(n);
+                    vstTree->ScrollIntoView(n, true);
+                }
+        }
         SelectionChanged();
         return;
     }
