@@ -5,12 +5,16 @@
 #include "containers/fields.h"
 #include "ui/colors.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,8 +78,85 @@ QLabel *BindFieldControls(TbuField *AField, QWidget *AControl, QWidget *ACaption
     return mark;
 }
 
+namespace {
+
+const char *kMarkRoom = "bvxMarkRoom";
+
+// A widget that a layout places: moving it by hand lasts only until the next layout pass.
+bool InLayout(const QLayout *ALayout, const QWidget *AWidget)
+{
+    for (int i = 0; ALayout && i < ALayout->count(); ++i) {
+        QLayoutItem *item = ALayout->itemAt(i);
+        if (item->widget() == AWidget || (item->layout() && InLayout(item->layout(), AWidget)))
+            return true;
+    }
+    return false;
+}
+
+bool LaidOut(const QWidget *AControl)
+{
+    return AControl->parentWidget() && InLayout(AControl->parentWidget()->layout(), AControl);
+}
+
+// The mark of a laid-out label is its child and stands just left of its text, in room the label
+// keeps free in its margin: the layout sizes the label with the mark.
+class TMarkPlacer : public QObject
+{
+public:
+    TMarkPlacer(QLabel *ALabel, QLabel *AMark) : QObject(AMark), FLabel(ALabel), FMark(AMark)
+    {
+        ALabel->installEventFilter(this);
+        Place();
+    }
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::Resize || E->type() == QEvent::Show || E->type() == QEvent::LayoutRequest)
+            Place();
+        return false;
+    }
+    void Place()
+    {
+        const QRect r = FLabel->contentsRect();
+        const int text = FLabel->fontMetrics().horizontalAdvance(FLabel->text());
+        const Qt::Alignment a = FLabel->alignment();
+        int x = r.left() - FMark->width() - 2;
+        if (a & Qt::AlignRight)
+            x = r.right() + 1 - text - FMark->width() - 2;
+        else if (a & Qt::AlignHCenter)
+            x = r.left() + (r.width() - text) / 2 - FMark->width() - 2;
+        int y = r.top();
+        if (a & Qt::AlignVCenter || !(a & Qt::AlignVertical_Mask))
+            y = r.top() + (r.height() - FLabel->fontMetrics().height()) / 2;
+        else if (a & Qt::AlignBottom)
+            y = r.bottom() + 1 - FLabel->fontMetrics().height();
+        FMark->move(std::max(0, x), std::max(0, y));
+    }
+
+private:
+    QLabel *FLabel;
+    QLabel *FMark;
+};
+
+} // namespace
+
 QLabel *AddRequiredMark(QWidget *AControl)
 {
+    auto *label = qobject_cast<QLabel *>(AControl);
+    if (label && LaidOut(label)) {
+        QLabel *mark = MakeMark(AControl, RequiredMarkHint);
+        mark->setParent(label);
+        mark->setProperty(kMarkedControl, QVariant::fromValue(QPointer<QWidget>(AControl)));
+        const int room = mark->width() + 2;
+        QMargins m = label->contentsMargins();
+        m.setLeft(m.left() + room);
+        label->setContentsMargins(m);
+        mark->setProperty(kMarkRoom, room);
+        if (label->buddy())
+            mark->setBuddy(label->buddy());
+        new TMarkPlacer(label, mark);
+        mark->show();
+        return mark;
+    }
     QLabel *mark = MakeMark(AControl, RequiredMarkHint);
     mark->setProperty(kMarkedControl, QVariant::fromValue(QPointer<QWidget>(AControl)));
     const int left = AControl->x();
@@ -85,9 +166,8 @@ QLabel *AddRequiredMark(QWidget *AControl)
     } else {
         AControl->move(left + mark->width() + 2, AControl->y());
     }
-    if (auto *label = qobject_cast<QLabel *>(AControl))
-        if (label->buddy())
-            mark->setBuddy(label->buddy());
+    if (label && label->buddy())
+        mark->setBuddy(label->buddy());
     // Shown with its control; a hidden caption keeps its mark hidden.
     mark->setVisible(!AControl->isHidden());
     // Freed with the control's owner, and at once when the control goes.
@@ -101,8 +181,15 @@ void RemoveRequiredMark(QLabel *&AMark)
         return;
     AMark->hide();
     auto control = AMark->property(kMarkedControl).value<QPointer<QWidget>>();
-    if (control && IsLeftAligned(control))
+    if (const QVariant room = AMark->property(kMarkRoom); room.isValid()) {
+        if (control) {
+            QMargins m = control->contentsMargins();
+            m.setLeft(std::max(0, m.left() - room.toInt()));
+            control->setContentsMargins(m);
+        }
+    } else if (control && IsLeftAligned(control)) {
         control->move(AMark->x(), control->y());
+    }
     delete AMark;
     AMark = nullptr;
 }
@@ -116,13 +203,24 @@ void AddRequiredMarks(std::initializer_list<QLabel *> ALabels)
 
 QLabel *RequiredMarkOf(QWidget *AControl)
 {
-    return AControl ? AControl->property(kRequiredMark).value<QPointer<QLabel>>().data() : nullptr;
+    if (!AControl)
+        return nullptr;
+    if (QLabel *mark = AControl->property(kRequiredMark).value<QPointer<QLabel>>().data())
+        return mark;
+    // A mark that a field binding put there.
+    for (QWidget *owner : {AControl, AControl->parentWidget()})
+        if (owner)
+            for (QLabel *l : owner->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (l != AControl && l->property(kMarkedControl).value<QPointer<QWidget>>() == AControl)
+                    return l;
+    return nullptr;
 }
 
 void RemoveRequiredMarks(std::initializer_list<QWidget *> AControls)
 {
     for (QWidget *c : AControls) {
-        QLabel *mark = RequiredMarkOf(c);
+        // Only the marks put by AddRequiredMarks: a field binding frees its own.
+        QLabel *mark = c ? c->property(kRequiredMark).value<QPointer<QLabel>>().data() : nullptr;
         if (!mark)
             continue;
         RemoveRequiredMark(mark);

@@ -20,15 +20,16 @@ inline const QString ModifiedMarkHint = QStringLiteral("Значение изм�
 // Caption, hint and buddy of the label, hint of the editor, the required mark, and both hidden
 // for an ignored field. Returns the required mark or nil. Without AForce hints already set stay.
 QLabel *BindFieldControls(TbuField *AField, QWidget *AControl, QWidget *ACaptionLabel, bool AForce);
-// The mark sits where the control was and the control moves right of it; a label that is not
-// left-aligned stays and the mark goes left of it.
+// A label that a layout places keeps room for the mark in its left margin and the mark stands
+// just left of its text. A control placed by hand: the mark sits where the control was and the
+// control moves right of it; a label that is not left-aligned stays and the mark goes left of it.
 QLabel *AddRequiredMark(QWidget *AControl);
 // Hides and frees the mark and puts its control back; nothing for nil.
 void RemoveRequiredMark(QLabel *&AMark);
 void AddRequiredMarks(std::initializer_list<QLabel *> ALabels);
 void RemoveRequiredMarks(std::initializer_list<QWidget *> AControls);
 QLabel *MarkIfRequired(TbuField *AField, QWidget *AControl);
-// The required mark that AddRequiredMarks left on a control, or nil.
+// The required mark of a control (left by AddRequiredMarks or a field binding), or nil.
 QLabel *RequiredMarkOf(QWidget *AControl);
 
 // At most one per control, owned by it, left of it.

@@ -404,6 +404,48 @@ TEST_F(Wrappers, RequiredAndModifiedMarksFollowTheField)
     EXPECT_FALSE(HasModifiedMark(edName));
 }
 
+// A caption that a layout places keeps its mark beside its text, wherever the layout puts it.
+TEST_F(Wrappers, TheRequiredMarkOfALaidOutCaptionStandsBesideItsText)
+{
+    QWidget host;
+    auto *rows = new QFormLayout(&host);
+    auto *lblName = new QLabel(QStringLiteral("x"), &host);
+    auto *edName = new QLineEdit(&host);
+    rows->addRow(lblName, edName);
+    auto *lblRight = new QLabel(QStringLiteral("Справа"), &host);
+    lblRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rows->addRow(lblRight, new QLineEdit(&host));
+    host.resize(400, 80);
+    host.show();
+    TWrapperList list(c);
+    TDataWrapper *w = list.CreateWrapper(name, edName, lblName);
+    QLabel *mark = w->RequiredLabel();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(RequiredMarkOf(lblName), mark) << "a second mark is not added over it";
+    QLabel *right = AddRequiredMark(lblRight);
+    QApplication::processEvents();
+    for (QLabel *l : {lblName, lblRight}) {
+        QLabel *m = l == lblName ? mark : right;
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_TRUE(m->isVisible());
+        // The whole caption shows and the mark ends before its text starts.
+        EXPECT_GE(l->width(), l->sizeHint().width());
+        const QRect r = l->contentsRect();
+        const int text = l->fontMetrics().horizontalAdvance(l->text());
+        const int textLeft = (l->alignment() & Qt::AlignRight) ? r.right() + 1 - text : r.left();
+        const QRect onLabel(m->mapTo(l, QPoint(0, 0)), m->size());
+        EXPECT_LE(onLabel.right(), textLeft);
+        EXPECT_GE(onLabel.left(), 0);
+    }
+    const int room = lblName->contentsMargins().left();
+    EXPECT_GT(room, 0);
+    w->SetIsRequired(false);
+    EXPECT_EQ(w->RequiredLabel(), nullptr);
+    EXPECT_EQ(lblName->contentsMargins().left(), 0) << "the room goes with the mark";
+    RemoveRequiredMark(right);
+    EXPECT_EQ(lblRight->contentsMargins().left(), 0);
+}
+
 TEST_F(Wrappers, CopyNamesAndIdentifiers)
 {
     EXPECT_EQ(MakeCopyName(QStringLiteral("Тариф")), QStringLiteral("Тариф (копия)"));

@@ -9,6 +9,7 @@
 #include "containers/fields.h"
 #include "containers/record_sets.h"
 #include "ui/combo_proxy.h"
+#include "ui/field_marks.h"
 
 #include "message_boxes.h"
 #include "private_home.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -266,11 +268,22 @@ create trigger wizard_refuse before insert on client_params for each row execute
 }
 
 // The limits are the columns' in characters: name varchar(256), code varchar(64).
-TEST_F(ClientWizardUi, TheNamesTakeWhatTheirColumnsHoldInCyrillicToo)
+TEST_F(ClientWizardUi, TheNamesStepMarksItsCaptionsOnceAndTakesWhatTheColumnsHold)
 {
     bvxtest::SinkGuard sink(IDOK);
     Choose(wizard->cbClientFormGroup, QStringLiteral("Юридические лица"));
     wizard->btnForward->click();
+    // One required mark a caption, beside it, not over it.
+    for (QLabel *l : {wizard->lblName, wizard->lblCode, wizard->lblBeginDt}) {
+        int marks = 0;
+        for (QLabel *m : wizard->findChildren<QLabel *>())
+            if (m->text() == u"*"_qs && m->isVisible()
+                && QRect(m->mapTo(wizard.get(), QPoint()), m->size()).intersects(QRect(l->mapTo(wizard.get(), QPoint()), l->size())))
+                ++marks;
+        EXPECT_EQ(marks, 1) << l->text().toStdString();
+        EXPECT_NE(RequiredMarkOf(l), nullptr);
+        EXPECT_GT(l->contentsMargins().left(), 0) << "the caption keeps room for its mark";
+    }
     const QString hundred = QStringLiteral("Общество с ограниченной ответственностью «Жёлтый ")
                                 .leftJustified(99, QChar(u'Щ')) + QChar(u'»');
     ASSERT_EQ(hundred.size(), 100);
@@ -294,16 +307,20 @@ TEST_F(ClientWizardUi, ClientWizardShot)
 {
     bvxtest::SinkGuard sink(IDOK);
     Choose(wizard->cbClientFormGroup, QStringLiteral("Физические лица"));
+    QApplication::processEvents();
     bvxtest::SaveShot(wizard.get(), QStringLiteral("client_wizard_1_group"));
     wizard->btnForward->click();
     Type(wizard->edCode, QStringLiteral("Мастеров Иван"));
+    QApplication::processEvents();
     bvxtest::SaveShot(wizard.get(), QStringLiteral("client_wizard_2_names"));
     wizard->btnForward->click();
     Choose(wizard->cbKnownBuilding, QStringLiteral("ЖК «Солнечный»"));
+    QApplication::processEvents();
     bvxtest::SaveShot(wizard.get(), QStringLiteral("client_wizard_3_addresses"));
     wizard->btnForward->click();
     Type(wizard->edINN, QStringLiteral("500100732259"));
     Type(wizard->edBIK, QStringLiteral("044525225"));
+    QApplication::processEvents();
     bvxtest::SaveShot(wizard.get(), QStringLiteral("client_wizard_4_requisites"));
     wizard->btnForward->click();
     QApplication::processEvents();
