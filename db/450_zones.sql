@@ -791,70 +791,87 @@ as $$
 $$;
 
 -- Codes found by a search text in one field (F full code, C own code, N name, I id) and the
--- filters (null: any), active on a_on_dt when given, with their ancestors (flag -1) and
--- descendants (flag 1) when asked; the matches have flag 0.
+-- filters (null: any), active on a_on_dt when given (the caller's date, not a session's), with
+-- their ancestors (flag -1) and descendants (flag 1) when asked; the matches have flag 0. The
+-- statement holds only the conditions given, so that the planner sees the indexed ones.
 create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
                                                     a_zone_group_id bigint, a_service_class char,
                                                     a_call_types varchar[], a_source_id bigint,
                                                     a_on_dt timestamp, a_with_parents boolean, a_with_children boolean)
 returns table (phone_code_id bigint, flag_m integer)
-language sql stable
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  with recursive hit as (
-    select p.phone_code_id from brovix.phone_codes p
-     where (a_mask is null or a_mask = ''
-            or case coalesce(a_field, 'F')
-                 when 'F' then upper(p.full_phone_code) like upper(bvx_zpc.mask_pattern(a_mask))
-                 when 'C' then upper(p.phone_code) like upper(bvx_zpc.mask_pattern(a_mask))
-                 when 'N' then upper(p.phone_code_name) like upper(bvx_zpc.mask_pattern(a_mask))
-                 when 'I' then p.phone_code_id::text = a_mask end)
-       and (a_phone_code_group_id is null or p.phone_code_group_id = a_phone_code_group_id)
-       and (a_zone_group_id is null or p.zone_group_id = a_zone_group_id)
-       and (a_service_class is null or p.service_class = a_service_class)
-       and (a_call_types is null or p.call_type = any (a_call_types))
-       and (a_source_id is null or p.source_id = a_source_id)
-       and (a_on_dt is null or ((p.begin_dt is null or p.begin_dt <= a_on_dt) and (p.end_dt is null or p.end_dt >= a_on_dt)))
-  ), up (phone_code_id) as (
-    select p.par_phone_code_id from hit h join brovix.phone_codes p on p.phone_code_id = h.phone_code_id
-     where coalesce(a_with_parents, false) and p.par_phone_code_id is not null
-    union
-    select p.par_phone_code_id from up join brovix.phone_codes p on p.phone_code_id = up.phone_code_id
-     where p.par_phone_code_id is not null
-  ), down (phone_code_id) as (
-    select p.phone_code_id from hit h join brovix.phone_codes p on p.par_phone_code_id = h.phone_code_id
-     where coalesce(a_with_children, false)
-    union
-    select p.phone_code_id from down d join brovix.phone_codes p on p.par_phone_code_id = d.phone_code_id
-  )
-  select h.phone_code_id, 0 from hit h
-  union
-  select u.phone_code_id, -1 from up u where not exists (select 1 from hit h where h.phone_code_id = u.phone_code_id)
-  union
-  select d.phone_code_id, 1 from down d where not exists (select 1 from hit h where h.phone_code_id = d.phone_code_id)
+declare
+  w text := 'true';
+begin
+  if a_mask is not null and a_mask <> '' then
+    w := w || case coalesce(a_field, 'F')
+                when 'F' then ' and upper(p.full_phone_code) like upper($1)'
+                when 'C' then ' and upper(p.phone_code) like upper($1)'
+                when 'N' then ' and upper(p.phone_code_name) like upper($1)'
+                when 'I' then ' and p.phone_code_id = $11'
+                else ' and false' end;
+  end if;
+  if a_phone_code_group_id is not null then w := w || ' and p.phone_code_group_id = $2'; end if;
+  if a_zone_group_id is not null then w := w || ' and p.zone_group_id = $3'; end if;
+  if a_service_class is not null then w := w || ' and p.service_class = $4'; end if;
+  if a_call_types is not null then w := w || ' and p.call_type = any ($5)'; end if;
+  if a_source_id is not null then w := w || ' and p.source_id = $6'; end if;
+  if a_on_dt is not null then
+    w := w || ' and (p.begin_dt is null or p.begin_dt <= $7) and (p.end_dt is null or p.end_dt >= $7)';
+  end if;
+  return query execute
+    'with recursive hit as materialized (select p.phone_code_id from phone_codes p where ' || w || '),
+     up (phone_code_id) as (
+       select p.par_phone_code_id from hit h join phone_codes p on p.phone_code_id = h.phone_code_id
+        where $8 and p.par_phone_code_id is not null
+       union
+       select p.par_phone_code_id from up join phone_codes p on p.phone_code_id = up.phone_code_id
+        where p.par_phone_code_id is not null
+     ), down (phone_code_id) as (
+       select p.phone_code_id from hit h join phone_codes p on p.par_phone_code_id = h.phone_code_id where $9
+       union
+       select p.phone_code_id from down d join phone_codes p on p.par_phone_code_id = d.phone_code_id
+     )
+     select h.phone_code_id, 0 from hit h
+     union all
+     select u.phone_code_id, -1 from up u where not exists (select 1 from hit h where h.phone_code_id = u.phone_code_id)
+     union all
+     select d.phone_code_id, 1 from down d where not exists (select 1 from hit h where h.phone_code_id = d.phone_code_id)
+       and not exists (select 1 from up u where u.phone_code_id = d.phone_code_id)'
+    using bvx_zpc.mask_pattern(a_mask), a_phone_code_group_id, a_zone_group_id, a_service_class, a_call_types,
+          a_source_id, a_on_dt, coalesce(a_with_parents, false), coalesce(a_with_children, false), null::text,
+          case when a_field = 'I' and a_mask ~ '^[0-9]{1,18}$' then a_mask::bigint end;
+end
 $$;
 
 -- Duplicates: codes of one grid, scheme, service class, direction and source with the same
 -- full code whose periods overlap; one row per run of overlapping periods, with the period
--- they share at least in part and the ids of the codes.
+-- they cover and the ids of the codes. Keys met once are left out before the periods are
+-- ordered, so that the ordering sees the few candidates only.
 create or replace view dup_phone_codes as
-with k as (
+with k as materialized (
   select pc.phone_code_id, pc.phone_code_group_id, pc.zone_group_id, pc.service_class, ct.direction,
          pc.source_id, pc.full_phone_code,
-         coalesce(pc.begin_dt, '-infinity'::timestamp) b, coalesce(pc.end_dt, 'infinity'::timestamp) e
+         coalesce(pc.begin_dt, '-infinity'::timestamp) b, coalesce(pc.end_dt, 'infinity'::timestamp) e,
+         concat_ws('|', pc.phone_code_group_id, pc.zone_group_id, pc.service_class, ct.direction, pc.source_id,
+                   pc.full_phone_code) || '|' || num_nulls(pc.phone_code_group_id) || num_nulls(pc.zone_group_id)
+           || num_nulls(pc.service_class) || num_nulls(ct.direction) || num_nulls(pc.source_id) dkey
     from phone_codes pc
     left join call_types ct on ct.service_class = pc.service_class and ct.call_type = pc.call_type
    where pc.full_phone_code is not null
+), cand as (
+  select k.* from k where k.dkey in (select k2.dkey from k k2 group by k2.dkey having count(*) > 1)
 ), runs as (
-  select k.*,
-         max(k.e) over (partition by k.phone_code_group_id, k.zone_group_id, k.service_class, k.direction,
-                                     k.source_id, k.full_phone_code
-                        order by k.b, k.phone_code_id rows between unbounded preceding and 1 preceding) prev_e
-    from k
+  select c.*,
+         max(c.e) over (partition by c.dkey order by c.b, c.phone_code_id
+                        rows between unbounded preceding and 1 preceding) prev_e
+    from cand c
 ), grp as (
   select r.*,
          sum(case when r.prev_e is null or r.prev_e < r.b then 1 else 0 end)
-           over (partition by r.phone_code_group_id, r.zone_group_id, r.service_class, r.direction,
-                              r.source_id, r.full_phone_code order by r.b, r.phone_code_id) run_no
+           over (partition by r.dkey order by r.b, r.phone_code_id) run_no
     from runs r
 )
 select g.phone_code_group_id, pcg.name phone_code_group_name, g.zone_group_id, zg.name zone_group_name,
@@ -866,8 +883,8 @@ select g.phone_code_group_id, pcg.name phone_code_group_name, g.zone_group_id, z
   left join zone_groups zg on zg.zone_group_id = g.zone_group_id
   left join service_classes sc on sc.service_class = g.service_class
   left join sources s on s.source_id = g.source_id
- group by g.phone_code_group_id, pcg.name, g.zone_group_id, zg.name, g.service_class, sc.name, g.direction,
-          g.source_id, s.name, g.full_phone_code, g.run_no
+ group by g.dkey, g.run_no, g.phone_code_group_id, pcg.name, g.zone_group_id, zg.name, g.service_class, sc.name,
+          g.direction, g.source_id, s.name, g.full_phone_code
 having count(*) > 1;
 
 -- Rights -----------------------------------------------------------------------------------
