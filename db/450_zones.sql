@@ -160,6 +160,8 @@ returns bigint
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- Index ranges over a large table: compiling the plan costs more than it saves.
+set jit = off
 as $$
 declare
   n bigint := 0;
@@ -801,16 +803,28 @@ create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char
 returns table (phone_code_id bigint, flag_m integer)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- A step of the tree walk is a few index probes per row; the statistics of a tree of few big
+-- parents make the planner expect thousands of children for each and scan the whole table.
+set jit = off
+set enable_hashjoin = off
+set enable_mergejoin = off
+set max_parallel_workers_per_gather = 0
 as $$
 declare
   w text := 'true';
+  hits bigint[];
+  seen bigint[];
+  pars bigint[];
+  lvl bigint[];
+  ups bigint[] := '{}';
+  downs bigint[] := '{}';
 begin
   if a_mask is not null and a_mask <> '' then
     w := w || case coalesce(a_field, 'F')
                 when 'F' then ' and upper(p.full_phone_code) like upper($1)'
                 when 'C' then ' and upper(p.phone_code) like upper($1)'
                 when 'N' then ' and upper(p.phone_code_name) like upper($1)'
-                when 'I' then ' and p.phone_code_id = $11'
+                when 'I' then ' and p.phone_code_id = $8'
                 else ' and false' end;
   end if;
   if a_phone_code_group_id is not null then w := w || ' and p.phone_code_group_id = $2'; end if;
@@ -821,57 +835,72 @@ begin
   if a_on_dt is not null then
     w := w || ' and (p.begin_dt is null or p.begin_dt <= $7) and (p.end_dt is null or p.end_dt >= $7)';
   end if;
-  return query execute
-    'with recursive hit as materialized (select p.phone_code_id from phone_codes p where ' || w || '),
-     up (phone_code_id) as (
-       select p.par_phone_code_id from hit h join phone_codes p on p.phone_code_id = h.phone_code_id
-        where $8 and p.par_phone_code_id is not null
-       union
-       select p.par_phone_code_id from up join phone_codes p on p.phone_code_id = up.phone_code_id
-        where p.par_phone_code_id is not null
-     ), down (phone_code_id) as (
-       select p.phone_code_id from hit h join phone_codes p on p.par_phone_code_id = h.phone_code_id where $9
-       union
-       select p.phone_code_id from down d join phone_codes p on p.par_phone_code_id = d.phone_code_id
-     )
-     select h.phone_code_id, 0 from hit h
-     union all
-     select u.phone_code_id, -1 from up u where not exists (select 1 from hit h where h.phone_code_id = u.phone_code_id)
-     union all
-     select d.phone_code_id, 1 from down d where not exists (select 1 from hit h where h.phone_code_id = d.phone_code_id)
-       and not exists (select 1 from up u where u.phone_code_id = d.phone_code_id)'
+  execute 'select coalesce(array_agg(p.phone_code_id), ''{}''), '
+          || 'coalesce(array_agg(distinct p.par_phone_code_id) filter (where p.par_phone_code_id is not null), ''{}'') '
+          || 'from phone_codes p where ' || w into hits, pars
     using bvx_zpc.mask_pattern(a_mask), a_phone_code_group_id, a_zone_group_id, a_service_class, a_call_types,
-          a_source_id, a_on_dt, coalesce(a_with_parents, false), coalesce(a_with_children, false), null::text,
-          case when a_field = 'I' and a_mask ~ '^[0-9]{1,18}$' then a_mask::bigint end;
+          a_source_id, a_on_dt, case when a_field = 'I' and a_mask ~ '^[0-9]{1,18}$' then a_mask::bigint end;
+  seen := hits;
+  -- Level by level, each step by the index and never back to a row already met.
+  if coalesce(a_with_parents, false) then
+    lvl := array(select unnest(pars) except select unnest(seen));
+    loop
+      exit when cardinality(lvl) = 0;
+      ups := ups || lvl;
+      seen := seen || lvl;
+      lvl := array(select p.par_phone_code_id from unnest(lvl) u join phone_codes p on p.phone_code_id = u
+                    where p.par_phone_code_id is not null
+                   except select unnest(seen));
+    end loop;
+  end if;
+  if coalesce(a_with_children, false) then
+    lvl := hits;
+    loop
+      lvl := array(select p.phone_code_id from unnest(lvl) u join phone_codes p on p.par_phone_code_id = u
+                   except select unnest(seen));
+      exit when cardinality(lvl) = 0;
+      downs := downs || lvl;
+      seen := seen || lvl;
+    end loop;
+  end if;
+  return query select h, 0 from unnest(hits) h
+               union all select u, -1 from unnest(ups) u
+               union all select d, 1 from unnest(downs) d;
 end
 $$;
 
 -- Duplicates: codes of one grid, scheme, service class, direction and source with the same
 -- full code whose periods overlap; one row per run of overlapping periods, with the period
 -- they cover and the ids of the codes. Keys met once are left out before the periods are
--- ordered, so that the ordering sees the few candidates only.
+-- ordered, so that the ordering sees the few candidates only. Null parts of a key are equal.
 create or replace view dup_phone_codes as
-with k as materialized (
+with dk as (
+  -- Keys met more than once (without the direction, which only splits them further).
+  select p.phone_code_group_id, p.zone_group_id, p.service_class, p.source_id, p.full_phone_code
+    from phone_codes p where p.full_phone_code is not null
+   group by p.phone_code_group_id, p.zone_group_id, p.service_class, p.source_id, p.full_phone_code
+  having count(*) > 1
+), cand as (
   select pc.phone_code_id, pc.phone_code_group_id, pc.zone_group_id, pc.service_class, ct.direction,
          pc.source_id, pc.full_phone_code,
-         coalesce(pc.begin_dt, '-infinity'::timestamp) b, coalesce(pc.end_dt, 'infinity'::timestamp) e,
-         concat_ws('|', pc.phone_code_group_id, pc.zone_group_id, pc.service_class, ct.direction, pc.source_id,
-                   pc.full_phone_code) || '|' || num_nulls(pc.phone_code_group_id) || num_nulls(pc.zone_group_id)
-           || num_nulls(pc.service_class) || num_nulls(ct.direction) || num_nulls(pc.source_id) dkey
-    from phone_codes pc
+         coalesce(pc.begin_dt, '-infinity'::timestamp) b, coalesce(pc.end_dt, 'infinity'::timestamp) e
+    from dk join phone_codes pc on pc.full_phone_code = dk.full_phone_code
+         and pc.phone_code_group_id is not distinct from dk.phone_code_group_id
+         and pc.zone_group_id is not distinct from dk.zone_group_id
+         and pc.service_class is not distinct from dk.service_class
+         and pc.source_id is not distinct from dk.source_id
     left join call_types ct on ct.service_class = pc.service_class and ct.call_type = pc.call_type
-   where pc.full_phone_code is not null
-), cand as (
-  select k.* from k where k.dkey in (select k2.dkey from k k2 group by k2.dkey having count(*) > 1)
 ), runs as (
   select c.*,
-         max(c.e) over (partition by c.dkey order by c.b, c.phone_code_id
-                        rows between unbounded preceding and 1 preceding) prev_e
+         max(c.e) over (partition by c.phone_code_group_id, c.zone_group_id, c.service_class, c.direction,
+                                     c.source_id, c.full_phone_code
+                        order by c.b, c.phone_code_id rows between unbounded preceding and 1 preceding) prev_e
     from cand c
 ), grp as (
   select r.*,
          sum(case when r.prev_e is null or r.prev_e < r.b then 1 else 0 end)
-           over (partition by r.dkey order by r.b, r.phone_code_id) run_no
+           over (partition by r.phone_code_group_id, r.zone_group_id, r.service_class, r.direction,
+                              r.source_id, r.full_phone_code order by r.b, r.phone_code_id) run_no
     from runs r
 )
 select g.phone_code_group_id, pcg.name phone_code_group_name, g.zone_group_id, zg.name zone_group_name,
@@ -883,8 +912,8 @@ select g.phone_code_group_id, pcg.name phone_code_group_name, g.zone_group_id, z
   left join zone_groups zg on zg.zone_group_id = g.zone_group_id
   left join service_classes sc on sc.service_class = g.service_class
   left join sources s on s.source_id = g.source_id
- group by g.dkey, g.run_no, g.phone_code_group_id, pcg.name, g.zone_group_id, zg.name, g.service_class, sc.name,
-          g.direction, g.source_id, s.name, g.full_phone_code
+ group by g.phone_code_group_id, pcg.name, g.zone_group_id, zg.name, g.service_class, sc.name, g.direction,
+          g.source_id, s.name, g.full_phone_code, g.run_no
 having count(*) > 1;
 
 -- Rights -----------------------------------------------------------------------------------
