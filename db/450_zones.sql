@@ -919,9 +919,9 @@ having count(*) > 1;
 -- Rights -----------------------------------------------------------------------------------
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, x.obj_name, x.obj_code, x.verbs, 'Коды направлений и схемы зон'
-  from (values ('Тарифные зоны', 'zones', 'CED'),
-               ('Коды направлений', 'phone_codes', 'CED'),
-               ('Связи кодов с зонами', 'zones_phone_codes', 'CED')) x (obj_name, obj_code, verbs)
+  from (values ('Тарифные зоны', 'zones', 'BCED'),
+               ('Коды направлений', 'phone_codes', 'BCED'),
+               ('Связи кодов с зонами', 'zones_phone_codes', 'BCED')) x (obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = x.obj_code);
 
 revoke execute on procedure bvx_zpc.link_code(bigint, bigint, bigint, timestamp, timestamp, bigint) from public;

@@ -5,7 +5,7 @@ insert into app_sec (application_id, personal_group_id, obj_id, verb, permission
 select null, g.personal_group_id, o.obj_id, v.verb, 1
   from app_sec_objects o
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
-  cross join (values ('C'), ('E'), ('D')) v (verb)
+  cross join (values ('B'), ('C'), ('E'), ('D')) v (verb)
  where o.obj_code in ('zones', 'phone_codes', 'zones_phone_codes') and o.application_id is null
 on conflict do nothing;
 
