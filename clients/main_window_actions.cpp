@@ -21,6 +21,7 @@
 #include "resources/ip_pool_names.h"
 #include "clientcard/notes_frame.h"
 #include "references/reference_browser.h"
+#include "zones/zpc_man.h"
 #include "user_settings.h"
 
 #include "base/global_config.h"
@@ -363,12 +364,12 @@ void TfrmMain::BuildMenus()
     Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] {}).Available = [] { return false; };
     rules.back().Shown = [] { return CRight(QStringLiteral("iz36_cmplnts")); };
     menu->addSeparator();
-    // The zones and phone-codes manager opens in a mode: it comes with its entry point.
-    Own(dummy, "acPhoneCodes", QStringLiteral("Коды направлений..."), refs, QKeySequence(Qt::Key_F10), [] {})
-        .Available = [] { return false; };
+    // The zones and phone-codes manager, one window per mode.
+    Own(dummy, "acPhoneCodes", QStringLiteral("Коды направлений..."), refs, QKeySequence(Qt::Key_F10),
+        [this] { ShowZPCMan(this, mmPhoneCodes); });
     EnabledRight("phone_codes");
-    Own(dummy, "acTariffZones", QStringLiteral("Тарифные зоны..."), refs, QKeySequence(Qt::Key_F11), [] {})
-        .Available = [] { return false; };
+    Own(dummy, "acTariffZones", QStringLiteral("Тарифные зоны..."), refs, QKeySequence(Qt::Key_F11),
+        [this] { ShowZPCMan(this, mmZones); });
     EnabledRight("zones");
     Open("acDayGroups", QStringLiteral("Группы дней..."), refs, TMenuOpen::Framer, "TframeDayGroups").HelpContext = 41;
     EnabledRight("day_groups");

@@ -60,7 +60,7 @@ TEST_F(RulesDb, PhoneCodeSearchVersion)
 {
     EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
     EXPECT_FALSE(TbvxFeatures::ZPCUseDateFields());
-    Sql(QStringLiteral("create schema bvx_zpc"));
+    Sql(QStringLiteral("create schema if not exists bvx_zpc"));
     Sql(QStringLiteral("create function bvx_zpc.search_version() returns integer language sql as $$ select 3 $$"));
     // Asked once per session.
     EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);

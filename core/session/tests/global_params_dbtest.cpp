@@ -172,7 +172,7 @@ TEST_F(GlobalParamsDb, SessionResetRulesReloadsEveryCache)
         EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
         Sql(QStringLiteral("update global_params set value = '13' where param_code = 't_int'"));
         Sql(QStringLiteral("update client_side_features set value = 'ORVANTEL' where name = 'CLIENT_NAME'"));
-        Sql(QStringLiteral("create schema bvx_zpc"));
+        Sql(QStringLiteral("create schema if not exists bvx_zpc"));
         Sql(QStringLiteral("create function bvx_zpc.search_version() returns integer language sql as $$ select 4 $$"));
         conn->DBMetainfo()->Reset();
         session.ResetRules();

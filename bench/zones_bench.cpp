@@ -1,0 +1,212 @@
+// Zones and destination codes on a generated database (bvx_zones_bench, made from BROVIX_BENCH_DB):
+// 1,000,000 codes in a tree of a thousand three-digit roots, each with a thousand children, a few
+// thousand of them duplicated, and 10,000,000 rated calls over a year. Each case runs the
+// system's statement and the bare one it must keep up with, alternately in the same loop, and
+// reports both times, their ratio and the goal:
+// - the code search "*495*" against the plain indexed LIKE (goal 1.5), alone and with the
+//   matches' parents and children (6,000 rows for the LIKE's 4,000);
+// - the duplicate list against a plain GROUP BY of its key (goal 1.5);
+// - the re-dating of one code's link, which marks its calls for re-rating through the link's
+//   trigger, against the marking UPDATE of the same calls written by hand (goal 2), each in a
+//   transaction that is rolled back.
+// The rows go in with the tables' triggers off (session_replication_role) and the indexes built
+// after them; generation takes a few minutes once, the database is kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_zones_bench";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const char *Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+long Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    const std::string err = PQerrorMessage(C);
+    long n = st == PGRES_TUPLES_OK ? PQntuples(r) : std::atol(PQcmdTuples(r));
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
+    return n;
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+bool Prepare(QString &Host)
+{
+    static int state = 0; // 0 not tried, 1 ready, -1 failed
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), "select count(*) from billing_calls where call_id > 100000000") != "10000000") {
+        std::fprintf(stderr, "zones_bench: generating 1,000,000 codes and 10,000,000 calls...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "set local maintenance_work_mem = '512MB'");
+        Exec(c.get(), "delete from billing_calls where call_id > 100000000");
+        Exec(c.get(), "delete from zones_phone_codes where zpc_id > 100000000");
+        Exec(c.get(), "delete from phone_codes where phone_code_id > 100000000");
+        Exec(c.get(), "insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing");
+        Exec(c.get(), "insert into call_types (service_class, call_type, name) values ('T', 'M', 'Междугородные') on conflict do nothing");
+        Exec(c.get(), "insert into phone_code_groups (phone_code_group_id, name) values (900001, 'Сетка') on conflict do nothing");
+        Exec(c.get(), "insert into zone_groups (zone_group_id, name) values (900001, 'Схема') on conflict do nothing");
+        Exec(c.get(), "insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type) "
+                      "select 900000 + g, 900001, 'Зона ' || g, 'T', 'M' from generate_series(1, 100) g on conflict do nothing");
+        // Roots 7000..7999, children root || 000..999; every 300th child once more in the grid.
+        Exec(c.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name, "
+                      "phone_code_group_id, service_class, call_type) "
+                      "select 100000000 + r, null, (7000 + r)::text, (7000 + r)::text, 'Корень ' || r, 900001, 'T', 'M' "
+                      "from generate_series(0, 999) r");
+        Exec(c.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name, "
+                      "phone_code_group_id, service_class, call_type) "
+                      "select 101000000 + r * 1000 + k, 100000000 + r, lpad(k::text, 3, '0'), "
+                      "(7000 + r)::text || lpad(k::text, 3, '0'), 'Код ' || r || '-' || k, 900001, 'T', 'M' "
+                      "from generate_series(0, 999) r, generate_series(0, 998) k");
+        Exec(c.get(), "insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, phone_code_group_id, "
+                      "service_class, call_type) "
+                      "select 102000000 + g, (7000 + g % 1000)::text || lpad((g % 999)::text, 3, '0'), 'Дубль ' || g, 900001, 'T', 'M' "
+                      "from generate_series(1, 3000) g");
+        Exec(c.get(), "insert into zones_phone_codes (zpc_id, phone_code_id, zone_id, service_group_id, zone_group_id, begin_dt) "
+                      "select 100000000 + r * 1000 + k, 101000000 + r * 1000 + k, 900001 + (r % 100), 0, 900001, '2026-01-01' "
+                      "from generate_series(0, 999) r, generate_series(0, 998) k");
+        Exec(c.get(), "insert into zones_phone_codes (zpc_id, phone_code_id, zone_id, service_group_id, zone_group_id, begin_dt) "
+                      "select 101500000 + r, 100000000 + r, 900001 + (r % 100), 0, 900001, '2026-01-01' "
+                      "from generate_series(0, 999) r");
+        // Ten calls per code over 2026: numbers under each seven-digit code.
+        Exec(c.get(), "insert into billing_calls (call_id, call_dt, service_id, call_type, phone, phone_code_id, zone_id, value) "
+                      "select 100000000 + g, timestamp '2026-01-01' + ((g * 3) % 31536000) * interval '1 second', 1, 'M', "
+                      "(7000 + (g / 10) % 1000)::text || lpad(((g / 10000) % 999)::text, 3, '0') || lpad((g % 10000)::text, 4, '0'), "
+                      "101000000 + ((g / 10) % 1000) * 1000 + (g / 10000) % 999, 900001 + ((g / 10) % 1000) % 100, 60 "
+                      "from generate_series(1, 10000000) g");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze phone_codes");
+        Exec(c.get(), "vacuum analyze zones_phone_codes");
+        Exec(c.get(), "vacuum analyze billing_calls");
+    }
+    state = 1;
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(PGconn *C, const std::string &Sql)
+{
+    const auto t0 = Clock::now();
+    Exec(C, Sql);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Runs the system's statement and the bare one alternately; the figures are per run.
+void Compare(benchmark::State &state, const char *Name, double Goal, const std::string &Ours, const std::string &Bare,
+             const std::string &Before = {}, const std::string &After = {})
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    auto run = [&](const std::string &Sql) {
+        if (!Before.empty())
+            Exec(c.get(), Before);
+        const double s = Seconds(c.get(), Sql);
+        if (!After.empty())
+            Exec(c.get(), After);
+        return s;
+    };
+    run(Ours); // warm both once
+    run(Bare);
+    double ours = 0, bare = 0;
+    long n = 0;
+    for (auto _ : state) {
+        ours += run(Ours);
+        bare += run(Bare);
+        ++n;
+    }
+    const double ratio = bare > 0 ? ours / bare : 0;
+    state.counters["ours_ms"] = 1000 * ours / double(n);
+    state.counters["bare_ms"] = 1000 * bare / double(n);
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = Goal;
+    std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s\n", Name, 1000 * ours / double(n),
+                 1000 * bare / double(n), ratio, Goal, ratio <= Goal ? "" : " -- over the goal");
+}
+
+void BM_ZonesCodeSearch(benchmark::State &state)
+{
+    Compare(state, "code search *495* with parents and children", 1.5,
+            "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, true, true)",
+            "select phone_code_id from phone_codes where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001");
+}
+
+void BM_ZonesCodeSearchMatchesOnly(benchmark::State &state)
+{
+    Compare(state, "code search *495*, matches only", 1.5,
+            "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, false, false)",
+            "select phone_code_id from phone_codes where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001");
+}
+
+void BM_ZonesDuplicates(benchmark::State &state)
+{
+    Compare(state, "duplicate list", 1.5, "select * from dup_phone_codes",
+            "select phone_code_group_id, zone_group_id, service_class, source_id, full_phone_code, count(*) "
+            "from phone_codes where full_phone_code is not null "
+            "group by phone_code_group_id, zone_group_id, service_class, source_id, full_phone_code having count(*) > 1");
+}
+
+void BM_ZonesRebillOneCode(benchmark::State &state)
+{
+    // The link of the code 7495 ends on 30.06.2026: its 5,000 calls from 01.07 are marked.
+    Compare(state, "re-billing check of one code", 2.0,
+            "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = 101500495",
+            "update billing_calls set need_rebill = 1 where need_rebill = 0 "
+            "and (phone collate \"C\") >= '7495' and (phone collate \"C\") < '7496' "
+            "and call_dt >= '2026-07-01'",
+            "begin", "rollback");
+}
+
+} // namespace
+
+BENCHMARK(BM_ZonesCodeSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZonesCodeSearchMatchesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZonesDuplicates)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZonesRebillOneCode)->Unit(benchmark::kMillisecond)->Iterations(50);

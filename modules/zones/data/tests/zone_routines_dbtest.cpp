@@ -1,0 +1,106 @@
+// The zone routines over the demo scheme, run by an operator's login through the product's
+// connection: each write is its own committed unit with the re-rating marks it made (and says
+// how many), a refused write leaves nothing and no open transaction, the reads give the tree
+// and the links.
+#include "zones/data/zone_routines.h"
+
+#include "base/db_connection.h"
+
+#include "staff_fixture.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+const char *kPass = "Zones-pass2";
+
+std::string Q(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+class ZoneRoutines : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        auto su = bvxtest::connectTestDb();
+        role = bvxtest::roleName("zr_op");
+        bvxtest::createRole(su.get(), role, kPass);
+        bvxtest::addPerson(su.get(), role, "Маршрутов",
+                           std::stoi(bvxtest::scalar(su.get(), "select personal_group_id from personal_groups where name = 'Операторы'")));
+        bvxtest::exec(su.get(), "insert into billing_calls (call_id, call_dt, service_id, call_type, phone, phone_code_id, zone_id) "
+                                "values (45101, '2026-06-10 11:00', 51, 'M', '79161230000', 4505, 4504), "
+                                "(45102, '2026-12-15 13:00', 51, 'M', '79164560000', 4505, 4504) on conflict do nothing");
+    }
+    void SetUp() override
+    {
+        bvxtest::exec(bvxtest::connectTestDb().get(), "update billing_calls set need_rebill = 0");
+        db = bvxtest::makeIdleConn();
+        db->SetUser(QString::fromStdString(role));
+        db->SetPassword(QString::fromLatin1(kPass));
+        db->Connect();
+    }
+    static std::string role;
+    std::unique_ptr<TbvxOraConnection> db;
+};
+std::string ZoneRoutines::role;
+
+TEST_F(ZoneRoutines, ReadsGiveTheTreeParentsFirstAndTheLinks)
+{
+    const QList<TZoneRow> zones = TZoneRoutines::Zones(db.get(), 4201);
+    ASSERT_EQ(zones.size(), 4);
+    EXPECT_EQ(zones[0].Name, QStringLiteral("Россия"));
+    EXPECT_EQ(zones[0].ParentId, 0);
+    for (int i = 1; i < zones.size(); ++i)
+        EXPECT_EQ(zones[i].ParentId, 4501) << zones[i].Name.toStdString();
+    const QList<TZoneLink> links = TZoneRoutines::LinksOfZone(db.get(), 4502);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].FullCode, QStringLiteral("7495"));
+    EXPECT_EQ(links[0].Begin, QDate(2026, 1, 1));
+    EXPECT_FALSE(links[0].End.isValid());
+    // The grid's 7495 with its parent and child, and the agent scheme's 7495 of its own.
+    const QList<TCodeRow> codes = TZoneRoutines::FindCodes(db.get(), QStringLiteral("7495\\"), true, true);
+    QStringList got;
+    for (const TCodeRow &c : codes)
+        got << QStringLiteral("%1:%2:%3").arg(c.FullCode).arg(c.Id).arg(c.Flag);
+    EXPECT_EQ(got, (QStringList{u"7:4501:-1"_qs, u"7495:4301:0"_qs, u"7495:4502:0"_qs, u"74957:4503:1"_qs}));
+    EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(ZoneRoutines, AMoveIsCommittedWithItsMarksAndCountsThem)
+{
+    // December's calls to 7916: the test's own and the demo's of 02.12.
+    const qint64 marked = TZoneRoutines::MoveCode(db.get(), 4505, 4504, 4502, QDate(2026, 12, 1), false);
+    EXPECT_EQ(marked, 2);
+    EXPECT_FALSE(db->InTransaction());
+    // Another session sees both: the change was committed with its marks.
+    EXPECT_EQ(Q("select need_rebill from billing_calls where call_id = 45102"), "1");
+    EXPECT_EQ(Q("select count(*) from zones_phone_codes where phone_code_id = 4505 and zone_id = 4502"), "1");
+    // Back again, for the other tests.
+    const QList<TZoneLink> links = TZoneRoutines::LinksOfCode(db.get(), 4505);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].End, QDate(2026, 11, 30));
+    TZoneRoutines::Unlink(db.get(), {links[1].Id});
+    TZoneRoutines::SetLinkPeriod(db.get(), links[0].Id, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    EXPECT_EQ(Q("select count(*) from zones_phone_codes where phone_code_id = 4505"), "1");
+}
+
+TEST_F(ZoneRoutines, ARefusedWriteLeavesNothing)
+{
+    EXPECT_ANY_THROW(TZoneRoutines::LinkCode(db.get(), 4505, 4502, QDate(2026, 6, 1), QDate()));
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select count(*) from zones_phone_codes where phone_code_id = 4505"), "1");
+    EXPECT_EQ(Q("select count(*) from billing_calls where need_rebill = 1"), "0");
+    EXPECT_ANY_THROW(TZoneRoutines::DeleteZones(db.get(), {4301}));
+    EXPECT_EQ(Q("select count(*) from zones where zone_id = 4301"), "1");
+    // A code's subtree is counted before it is deleted.
+    EXPECT_EQ(TZoneRoutines::CodeSubtreeCount(db.get(), {4501}), 5);
+}
+
+} // namespace

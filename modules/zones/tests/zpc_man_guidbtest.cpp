@@ -1,0 +1,152 @@
+// The zones and destination codes manager over the demo scheme "Москва и область": the zone tree
+// with the codes of the chosen zone, the codes found by a search text with their parents and
+// children and the zones they are linked to, the code selector, and the dialogs that refuse a
+// move without a target zone and a period that ends before it starts. Shots of the three windows.
+#include "zones/zpc_man.h"
+
+#include "client_objects_dm.h"
+
+#include "session/session.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList Column(QTreeWidget *T, int C)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(T); *it; ++it)
+        out << (*it)->text(C);
+    return out;
+}
+
+class ZPCManGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        objtest::StartDM();
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmZPCMan *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        objtest::StopDM();
+    }
+
+    TfrmZPCMan *Zones()
+    {
+        auto *w = new TfrmZPCMan(mmZones, CurrentDBConnection());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->cmbZoneGroup->setCurrentIndex(w->cmbZoneGroup->findText(u"Москва и область"_qs));
+        return w;
+    }
+    QTemporaryDir home;
+};
+
+} // namespace
+
+TEST_F(ZPCManGui, TheZoneTreeShowsTheCodesOfTheChosenZone)
+{
+    std::unique_ptr<TfrmZPCMan> w(Zones());
+    EXPECT_EQ(Column(w->tvMaster, 0),
+              (QStringList{u"Россия"_qs, u"Мобильные МТС"_qs, u"Москва"_qs, u"Санкт-Петербург"_qs}));
+    ASSERT_TRUE(w->GoToId(4502));
+    EXPECT_EQ(Column(w->tvDetail, 0), (QStringList{u"7495"_qs, u"74957"_qs}));
+    EXPECT_EQ(w->tvDetail->topLevelItem(0)->text(2), u"с 01.01.2026"_qs);
+    // Link actions wait for a chosen link.
+    EXPECT_FALSE(w->btnPeriod->isEnabled());
+    w->tvDetail->setCurrentItem(w->tvDetail->topLevelItem(0));
+    EXPECT_TRUE(w->btnPeriod->isEnabled());
+    EXPECT_TRUE(w->btnMove->isEnabled());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+TEST_F(ZPCManGui, ZonesShot)
+{
+    TfrmZPCMan *w = Zones();
+    w->GoToId(4502);
+    w->tvDetail->setCurrentItem(w->tvDetail->topLevelItem(0));
+    w->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w, u"zones_manager"_qs);
+    w->close();
+}
+
+TEST_F(ZPCManGui, TheCodeSearchShowsParentsChildrenAndLinkedZones)
+{
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    EXPECT_EQ(ShowZPCMan(nullptr, mmPhoneCodes), w) << "one manager per mode";
+    w->edSearch->setText(u"7495\\"_qs);
+    w->RefreshMaster();
+    // The grid's 7495 under its parent with its child; the agent scheme's 7495 on its own.
+    EXPECT_EQ(Column(w->tvMaster, 0), (QStringList{u"7"_qs, u"7495"_qs, u"74957"_qs, u"7495"_qs}));
+    ASSERT_TRUE(w->GoToId(4505) == false);
+    ASSERT_TRUE(w->GoToId(4502));
+    EXPECT_EQ(Column(w->tvDetail, 1), (QStringList{u"Москва"_qs}));
+    EXPECT_EQ(Column(w->tvDetail, 0), (QStringList{u"Москва и область"_qs}));
+    w->close();
+}
+
+TEST_F(ZPCManGui, CodesShot)
+{
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    w->edSearch->setText(u"7*"_qs);
+    w->RefreshMaster();
+    w->GoToId(4505);
+    w->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w, u"zones_phone_codes"_qs);
+    w->close();
+}
+
+TEST_F(ZPCManGui, SelectorShot)
+{
+    TfrmCodeSelector d(CurrentDBConnection());
+    d.edMask->setText(u"7*"_qs);
+    d.Search();
+    EXPECT_FALSE(d.btnOk->isEnabled() && d.SelectedIds().isEmpty());
+    for (QTreeWidgetItemIterator it(d.tvCodes); *it; ++it)
+        if ((*it)->text(0) == u"7812"_qs)
+            (*it)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(d.SelectedIds(), (QList<qint64>{4504}));
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    d.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&d, u"zones_code_selector"_qs);
+    d.hide();
+}
+
+TEST_F(ZPCManGui, DialogsRefuseAMoveWithoutTargetAndAnEndBeforeTheStart)
+{
+    TfrmMoveCode move(CurrentDBConnection(), 4201, 4504);
+    EXPECT_FALSE(move.btnOk->isEnabled());
+    EXPECT_EQ(move.cmbZone->findData(4504), -1) << "not into the zone it leaves";
+    move.cmbZone->setCurrentIndex(move.cmbZone->findData(4502));
+    EXPECT_TRUE(move.btnOk->isEnabled());
+
+    TfrmLinkPeriod period;
+    period.SetPeriod(QDate(2026, 3, 1), QDate(2026, 2, 1));
+    EXPECT_FALSE(period.btnOk->isEnabled());
+    period.chkEnd->setChecked(false);
+    EXPECT_TRUE(period.btnOk->isEnabled());
+    EXPECT_FALSE(period.End().isValid());
+    EXPECT_EQ(period.Begin(), QDate(2026, 3, 1));
+}

@@ -1,0 +1,650 @@
+// The zones and destination codes manager and its dialogs (see the header).
+#include "zones/zpc_man.h"
+
+#include "zones/data/zone_routines.h"
+
+#include "base/db_connection.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kZoneRole = Qt::UserRole + 1;
+constexpr int kCodeRole = Qt::UserRole + 2;
+constexpr int kBeginRole = Qt::UserRole + 3;
+constexpr int kEndRole = Qt::UserRole + 4;
+
+QString DateText(const QDate &D)
+{
+    return D.isValid() ? D.toString(u"dd.MM.yyyy"_qs) : QString();
+}
+
+QString PeriodText(const QDate &B, const QDate &E)
+{
+    if (!B.isValid() && !E.isValid())
+        return u"бессрочно"_qs;
+    QString t;
+    if (B.isValid())
+        t = u"с "_qs + DateText(B);
+    if (E.isValid())
+        t += (t.isEmpty() ? QString() : u" "_qs) + u"по "_qs + DateText(E);
+    return t;
+}
+
+QString ErrorText(const std::exception &E)
+{
+    return QString::fromUtf8(E.what()).trimmed();
+}
+
+// Fills a code tree: each row under its parent when the parent is listed; parents and children
+// of the matches in grey.
+void FillCodes(QTreeWidget *Tree, const QList<TCodeRow> &Codes, bool Checkable)
+{
+    Tree->clear();
+    std::map<qint64, QTreeWidgetItem *> items;
+    for (const TCodeRow &c : Codes) {
+        auto *item = new QTreeWidgetItem({c.FullCode, c.Name});
+        item->setData(0, kIdRole, c.Id);
+        if (c.Flag != 0)
+            for (int col = 0; col < 2; ++col)
+                item->setForeground(col, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        if (Checkable)
+            item->setCheckState(0, Qt::Unchecked);
+        items[c.Id] = item;
+    }
+    // Parents come first in a full-code order only when the codes nest: place by the id map.
+    for (const TCodeRow &c : Codes) {
+        QTreeWidgetItem *item = items[c.Id];
+        auto parent = items.find(c.ParentId);
+        if (c.ParentId != 0 && parent != items.end() && parent->second != item)
+            parent->second->addChild(item);
+        else
+            Tree->addTopLevelItem(item);
+    }
+    Tree->expandAll();
+    Tree->resizeColumnToContents(0);
+}
+
+QTreeWidget *NewTree(QWidget *Parent, const QStringList &Headers, const char *Name)
+{
+    auto *t = new QTreeWidget(Parent);
+    t->setObjectName(QString::fromLatin1(Name));
+    t->setHeaderLabels(Headers);
+    t->setAlternatingRowColors(true);
+    t->setUniformRowHeights(true);
+    return t;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the manager
+
+TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent)
+    : QWidget(AParent, Qt::Window), FMode(AMode), FDB(ADB)
+{
+    setObjectName(AMode == mmZones ? u"TframeZPCMan0"_qs : u"TframeZPCMan1"_qs);
+    setWindowTitle(AMode == mmZones ? u"Тарифные зоны"_qs : u"Коды направлений"_qs);
+    auto *top = new QVBoxLayout(this);
+    auto *filter = new QHBoxLayout;
+    top->addLayout(filter);
+    if (FMode == mmZones) {
+        filter->addWidget(new QLabel(u"Схема зон:"_qs, this));
+        cmbZoneGroup = new QComboBox(this);
+        cmbZoneGroup->setObjectName(u"cmbZoneGroup"_qs);
+        cmbZoneGroup->setMinimumWidth(220);
+        for (const TZoneScheme &s : TZoneRoutines::Schemes(FDB))
+            cmbZoneGroup->addItem(s.Name, s.Id);
+        filter->addWidget(cmbZoneGroup);
+        connect(cmbZoneGroup, &QComboBox::currentIndexChanged, this, [this] { RefreshMaster(); });
+    } else {
+        filter->addWidget(new QLabel(u"Код направления:"_qs, this));
+        edSearch = new QLineEdit(this);
+        edSearch->setObjectName(u"edSearch"_qs);
+        edSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
+                             "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
+                             "Для строго поиска укажите символ \\ в конце строки."_qs);
+        filter->addWidget(edSearch, 1);
+        chkParents = new QCheckBox(u"Родители"_qs, this);
+        chkChildren = new QCheckBox(u"Потомки"_qs, this);
+        chkParents->setChecked(true);
+        chkChildren->setChecked(true);
+        filter->addWidget(chkParents);
+        filter->addWidget(chkChildren);
+        auto *find = new QPushButton(u"Найти"_qs, this);
+        filter->addWidget(find);
+        connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
+        connect(edSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
+    }
+    filter->addStretch();
+
+    auto *split = new QSplitter(this);
+    top->addWidget(split, 1);
+    auto *left = new QWidget(split);
+    auto *leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    auto *right = new QWidget(split);
+    auto *rightBox = new QVBoxLayout(right);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    const auto caption = [](const QString &T, QWidget *P) {
+        auto *l = new QLabel(u"  "_qs + T, P);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    if (FMode == mmZones) {
+        leftBox->addWidget(caption(u"Тарифные зоны"_qs, left));
+        tvMaster = NewTree(left, {u"Наименование зоны"_qs, u"Номер зоны"_qs, u"Тип направления"_qs, u"Кодов"_qs}, "tvZones");
+        rightBox->addWidget(caption(u"Связанные коды направлений"_qs, right));
+        tvDetail = NewTree(right, {u"Код направления"_qs, u"Направление"_qs, u"Период связи"_qs}, "tvLinkedCodes");
+        tvDetail->setRootIsDecorated(false);
+    } else {
+        leftBox->addWidget(caption(u"Коды направлений"_qs, left));
+        tvMaster = NewTree(left, {u"Код направления"_qs, u"Направление"_qs}, "tvCodes");
+        rightBox->addWidget(caption(u"Связанные тарифные зоны"_qs, right));
+        tvDetail = NewTree(right, {u"Схема зон"_qs, u"Тарифная зона"_qs, u"Период связи"_qs}, "tvLinkedZones");
+        tvDetail->setRootIsDecorated(false);
+    }
+    tvDetail->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    leftBox->addWidget(tvMaster, 1);
+    rightBox->addWidget(tvDetail, 1);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    top->addLayout(buttons);
+    const auto button = [&](QPushButton *&B, const QString &Text, void (TfrmZPCMan::*Run)()) {
+        B = new QPushButton(Text, this);
+        buttons->addWidget(B);
+        connect(B, &QPushButton::clicked, this, [this, Run] { (this->*Run)(); });
+    };
+    if (FMode == mmZones) {
+        button(btnAddZone, u"Добавить зону..."_qs, &TfrmZPCMan::AddZone);
+        button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
+        button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
+    } else {
+        button(btnDeleteCode, u"Удалить код"_qs, &TfrmZPCMan::DeleteCode);
+    }
+    button(btnPeriod, u"Период связи..."_qs, &TfrmZPCMan::EditLinkPeriod);
+    button(btnMove, u"Перенести в зону..."_qs, &TfrmZPCMan::MoveCode);
+    button(btnUnlink, u"Удалить связь"_qs, &TfrmZPCMan::Unlink);
+    buttons->addStretch();
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(u"lblStatus"_qs);
+    top->addWidget(lblStatus);
+
+    connect(tvMaster, &QTreeWidget::currentItemChanged, this, [this] { RefreshDetail(); });
+    connect(tvDetail, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    resize(900, 520);
+    if (FMode == mmZones)
+        RefreshMaster();
+    else
+        UpdateActions();
+}
+
+TbuDBConnection *TfrmZPCMan::DB() const
+{
+    return FDB ? FDB : CurrentDBConnection();
+}
+
+bool TfrmZPCMan::Exec(QDialog *D)
+{
+    if (OnDialog)
+        return OnDialog(D);
+    return D->exec() == QDialog::Accepted;
+}
+
+void TfrmZPCMan::Report(const QString &Done, qint64 Marked)
+{
+    lblStatus->setText(Marked > 0 ? Done + QStringLiteral(". Помечено для повторной тарификации записей: %1").arg(Marked)
+                                  : Done + u"."_qs);
+}
+
+void TfrmZPCMan::Failed(const std::exception &E)
+{
+    lblStatus->setText(QString());
+    ErrorDlg(this, ErrorText(E), {bvx_mbOK});
+}
+
+qint64 TfrmZPCMan::CurrentMasterId() const
+{
+    QTreeWidgetItem *i = tvMaster->currentItem();
+    return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+qint64 TfrmZPCMan::CurrentLinkId() const
+{
+    QTreeWidgetItem *i = tvDetail->currentItem();
+    return i && i->isSelected() ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+qint64 TfrmZPCMan::CurrentLinkZone() const
+{
+    QTreeWidgetItem *i = tvDetail->currentItem();
+    return i ? i->data(0, kZoneRole).toLongLong() : 0;
+}
+
+qint64 TfrmZPCMan::CurrentLinkCode() const
+{
+    QTreeWidgetItem *i = tvDetail->currentItem();
+    return i ? i->data(0, kCodeRole).toLongLong() : 0;
+}
+
+void TfrmZPCMan::UpdateActions()
+{
+    const bool link = CurrentLinkId() > 0;
+    const bool one = tvDetail->selectedItems().size() == 1;
+    btnPeriod->setEnabled(link && one);
+    btnMove->setEnabled(link && one);
+    btnUnlink->setEnabled(!tvDetail->selectedItems().isEmpty());
+    if (btnDeleteZone)
+        btnDeleteZone->setEnabled(CurrentMasterId() > 0);
+    if (btnLink)
+        btnLink->setEnabled(CurrentMasterId() > 0);
+    if (btnAddZone)
+        btnAddZone->setEnabled(cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0);
+    if (btnDeleteCode)
+        btnDeleteCode->setEnabled(CurrentMasterId() > 0);
+}
+
+void TfrmZPCMan::RefreshMaster()
+{
+    const qint64 keep = CurrentMasterId();
+    tvMaster->clear();
+    try {
+        if (FMode == mmZones) {
+            const qint64 scheme = cmbZoneGroup->currentData().toLongLong();
+            std::map<qint64, QTreeWidgetItem *> items;
+            for (const TZoneRow &z : TZoneRoutines::Zones(DB(), scheme)) {
+                auto *item = new QTreeWidgetItem({z.Name, z.Num, z.CallType, QString::number(z.Codes)});
+                item->setData(0, kIdRole, z.Id);
+                item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                auto parent = items.find(z.ParentId);
+                if (parent != items.end())
+                    parent->second->addChild(item);
+                else
+                    tvMaster->addTopLevelItem(item);
+                items[z.Id] = item;
+            }
+            tvMaster->expandAll();
+            for (int c = 0; c < tvMaster->columnCount(); ++c)
+                tvMaster->resizeColumnToContents(c);
+        } else if (!edSearch->text().trimmed().isEmpty()) {
+            FillCodes(tvMaster, TZoneRoutines::FindCodes(DB(), edSearch->text().trimmed(), chkParents->isChecked(),
+                                                         chkChildren->isChecked()),
+                      false);
+        }
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    if (!(keep && GoToId(keep)) && tvMaster->topLevelItemCount() > 0)
+        tvMaster->setCurrentItem(tvMaster->topLevelItem(0));
+    RefreshDetail();
+}
+
+void TfrmZPCMan::RefreshDetail()
+{
+    tvDetail->clear();
+    const qint64 id = CurrentMasterId();
+    if (id > 0) {
+        try {
+            const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id)
+                                                            : TZoneRoutines::LinksOfCode(DB(), id);
+            for (const TZoneLink &l : links) {
+                auto *item = FMode == mmZones
+                                 ? new QTreeWidgetItem({l.FullCode, l.CodeName, PeriodText(l.Begin, l.End)})
+                                 : new QTreeWidgetItem({l.SchemeName, l.ZoneName, PeriodText(l.Begin, l.End)});
+                item->setData(0, kIdRole, l.Id);
+                item->setData(0, kZoneRole, l.ZoneId);
+                item->setData(0, kCodeRole, l.CodeId);
+                item->setData(0, kBeginRole, l.Begin);
+                item->setData(0, kEndRole, l.End);
+                tvDetail->addTopLevelItem(item);
+            }
+            for (int c = 0; c < tvDetail->columnCount(); ++c)
+                tvDetail->resizeColumnToContents(c);
+        } catch (const std::exception &e) {
+            Failed(e);
+        }
+    }
+    UpdateActions();
+}
+
+bool TfrmZPCMan::GoToId(qint64 AId)
+{
+    for (QTreeWidgetItemIterator it(tvMaster); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == AId) {
+            tvMaster->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+void TfrmZPCMan::AddZone()
+{
+    if (!cmbZoneGroup || cmbZoneGroup->currentIndex() < 0)
+        return;
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, u"Тарифная зона"_qs, u"Наименование зоны:"_qs, QLineEdit::Normal,
+                                               QString(), &ok)
+                             .trimmed();
+    if (!ok || name.isEmpty())
+        return;
+    try {
+        const qint64 id = TZoneRoutines::AddZone(DB(), cmbZoneGroup->currentData().toLongLong(), 0, name, QString(),
+                                                 QString(), QString());
+        RefreshMaster();
+        GoToId(id);
+        Report(u"Зона добавлена"_qs, 0);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::DeleteZone()
+{
+    const qint64 id = CurrentMasterId();
+    if (id <= 0)
+        return;
+    QTreeWidgetItem *item = tvMaster->currentItem();
+    QString question = QStringLiteral("Удалить зону \"%1\"?").arg(item->text(0));
+    if (item->childCount() > 0)
+        question = QStringLiteral("Удалить зону \"%1\" вместе с подчинёнными зонами?").arg(item->text(0));
+    if (ConfirmationDlg(this, question, {bvx_mbYes, bvx_mbNo}) != mrYes)
+        return;
+    try {
+        const qint64 marked = TZoneRoutines::DeleteZones(DB(), {id});
+        RefreshMaster();
+        Report(u"Зона удалена"_qs, marked);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::LinkCodes()
+{
+    const qint64 zone = CurrentMasterId();
+    if (zone <= 0)
+        return;
+    TfrmCodeSelector selector(DB(), this);
+    if (!Exec(&selector) || selector.SelectedIds().isEmpty())
+        return;
+    TfrmLinkPeriod period(this);
+    period.SetPeriod(QDate::currentDate(), QDate());
+    if (!Exec(&period))
+        return;
+    qint64 marked = 0;
+    try {
+        // All the codes or none: one transaction for the lot.
+        DB()->StartTransaction();
+        try {
+            for (qint64 code : selector.SelectedIds())
+                marked += TZoneRoutines::LinkCode(DB(), code, zone, period.Begin(), period.End());
+            DB()->Commit();
+        } catch (...) {
+            DB()->Rollback();
+            throw;
+        }
+        RefreshMaster();
+        Report(u"Коды связаны с зоной"_qs, marked);
+    } catch (const std::exception &e) {
+        RefreshDetail();
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::EditLinkPeriod()
+{
+    QTreeWidgetItem *item = tvDetail->currentItem();
+    const qint64 link = CurrentLinkId();
+    if (!item || link <= 0)
+        return;
+    TfrmLinkPeriod period(this);
+    period.SetPeriod(item->data(0, kBeginRole).toDate(), item->data(0, kEndRole).toDate());
+    if (!Exec(&period))
+        return;
+    try {
+        const qint64 marked = TZoneRoutines::SetLinkPeriod(DB(), link, period.Begin(), period.End());
+        RefreshDetail();
+        Report(u"Период связи изменён"_qs, marked);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::MoveCode()
+{
+    const qint64 code = CurrentLinkCode(), zone = CurrentLinkZone();
+    if (CurrentLinkId() <= 0 || code <= 0)
+        return;
+    TfrmMoveCode move(DB(), TZoneRoutines::SchemeOfZone(DB(), zone), zone, this);
+    if (!Exec(&move))
+        return;
+    try {
+        const qint64 marked = TZoneRoutines::MoveCode(DB(), code, zone, move.SelectedZoneId(), move.edDate->date(),
+                                                      move.chkProcessTPs->isChecked());
+        RefreshMaster();
+        Report(u"Код перенесён"_qs, marked);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::Unlink()
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : tvDetail->selectedItems())
+        ids << i->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty()
+        || ConfirmationDlg(this, QStringLiteral("Удалить выбранные связи (%1)?").arg(ids.size()), {bvx_mbYes, bvx_mbNo})
+               != mrYes)
+        return;
+    try {
+        const qint64 marked = TZoneRoutines::Unlink(DB(), ids);
+        RefreshMaster();
+        Report(u"Связи удалены"_qs, marked);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+void TfrmZPCMan::DeleteCode()
+{
+    const qint64 id = CurrentMasterId();
+    if (id <= 0)
+        return;
+    try {
+        // The whole subtree goes: the user is told how many codes that is first.
+        const qint64 n = TZoneRoutines::CodeSubtreeCount(DB(), {id});
+        const QString question = n > 1 ? QStringLiteral("Будет удалено кодов направлений: %1 (с подчинёнными). Продолжить?").arg(n)
+                                       : u"Удалить код направления?"_qs;
+        if (ConfirmationDlg(this, question, {bvx_mbYes, bvx_mbNo}) != mrYes)
+            return;
+        const qint64 marked = TZoneRoutines::DeleteCodes(DB(), {id});
+        RefreshMaster();
+        Report(u"Коды удалены"_qs, marked);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
+TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
+{
+    static QPointer<TfrmZPCMan> open[2];
+    if (!open[AMode]) {
+        auto *w = new TfrmZPCMan(AMode, nullptr, AOwner);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        open[AMode] = w;
+    }
+    TfrmZPCMan *w = open[AMode];
+    if (AId > 0)
+        w->GoToId(AId);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+// ---------------------------------------------------------------- the code selector
+
+TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDialog(AParent), FDB(ADB)
+{
+    setWindowTitle(u"Выбор кодов направлений"_qs);
+    auto *top = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    top->addLayout(row);
+    row->addWidget(new QLabel(u"Код направления:"_qs, this));
+    edMask = new QLineEdit(this);
+    edMask->setObjectName(u"edMask"_qs);
+    row->addWidget(edMask, 1);
+    chkParents = new QCheckBox(u"Родители"_qs, this);
+    chkChildren = new QCheckBox(u"Потомки"_qs, this);
+    chkChildren->setChecked(true);
+    row->addWidget(chkParents);
+    row->addWidget(chkChildren);
+    auto *find = new QPushButton(u"Найти"_qs, this);
+    row->addWidget(find);
+    tvCodes = NewTree(this, {u"Код направления"_qs, u"Направление"_qs}, "tvCodes");
+    top->addWidget(tvCodes, 1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    top->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(find, &QPushButton::clicked, this, [this] { Search(); });
+    connect(edMask, &QLineEdit::returnPressed, this, [this] { Search(); });
+    connect(tvCodes, &QTreeWidget::currentItemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
+    connect(tvCodes, &QTreeWidget::itemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
+    btnOk->setEnabled(false);
+    resize(520, 440);
+}
+
+void TfrmCodeSelector::Search()
+{
+    try {
+        FillCodes(tvCodes, TZoneRoutines::FindCodes(FDB, edMask->text().trimmed(), chkParents->isChecked(),
+                                                    chkChildren->isChecked()),
+                  true);
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorText(e), {bvx_mbOK});
+    }
+    btnOk->setEnabled(!SelectedIds().isEmpty());
+}
+
+QList<qint64> TfrmCodeSelector::SelectedIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItemIterator it(tvCodes); *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            ids << (*it)->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty() && tvCodes->currentItem())
+        ids << tvCodes->currentItem()->data(0, kIdRole).toLongLong();
+    return ids;
+}
+
+// ---------------------------------------------------------------- the link period
+
+TfrmLinkPeriod::TfrmLinkPeriod(QWidget *AParent) : QDialog(AParent)
+{
+    setWindowTitle(u"Период связи"_qs);
+    auto *form = new QFormLayout(this);
+    const auto row = [&](QCheckBox *&Box, QDateEdit *&Edit, const QString &Caption) {
+        Box = new QCheckBox(Caption, this);
+        Edit = new QDateEdit(this);
+        Edit->setCalendarPopup(true);
+        Edit->setDisplayFormat(u"dd.MM.yyyy"_qs);
+        form->addRow(Box, Edit);
+        connect(Box, &QCheckBox::toggled, Edit, &QWidget::setEnabled);
+        connect(Box, &QCheckBox::toggled, this, [this] { Check(); });
+        connect(Edit, &QDateEdit::dateChanged, this, [this] { Check(); });
+    };
+    row(chkBegin, edBegin, u"Начало действия:"_qs);
+    row(chkEnd, edEnd, u"Окончание действия:"_qs);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    form->addRow(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    SetPeriod(QDate(), QDate());
+}
+
+void TfrmLinkPeriod::SetPeriod(const QDate &ABegin, const QDate &AEnd)
+{
+    chkBegin->setChecked(ABegin.isValid());
+    edBegin->setDate(ABegin.isValid() ? ABegin : QDate::currentDate());
+    edBegin->setEnabled(ABegin.isValid());
+    chkEnd->setChecked(AEnd.isValid());
+    edEnd->setDate(AEnd.isValid() ? AEnd : QDate::currentDate());
+    edEnd->setEnabled(AEnd.isValid());
+    Check();
+}
+
+QDate TfrmLinkPeriod::Begin() const
+{
+    return chkBegin->isChecked() ? edBegin->date() : QDate();
+}
+
+QDate TfrmLinkPeriod::End() const
+{
+    return chkEnd->isChecked() ? edEnd->date() : QDate();
+}
+
+void TfrmLinkPeriod::Check()
+{
+    // An end before the start is no period.
+    btnOk->setEnabled(!Begin().isValid() || !End().isValid() || Begin() <= End());
+}
+
+// ---------------------------------------------------------------- the move
+
+TfrmMoveCode::TfrmMoveCode(TbuDBConnection *ADB, qint64 ASchemeId, qint64 AFromZoneId, QWidget *AParent)
+    : QDialog(AParent)
+{
+    setWindowTitle(u"Перенос кода в другую зону"_qs);
+    auto *form = new QFormLayout(this);
+    cmbZone = new QComboBox(this);
+    for (const TZoneRow &z : TZoneRoutines::Zones(ADB, ASchemeId))
+        if (z.Id != AFromZoneId)
+            cmbZone->addItem(z.Name, z.Id);
+    cmbZone->setCurrentIndex(-1);
+    form->addRow(u"Зона:"_qs, cmbZone);
+    edDate = new QDateEdit(QDate::currentDate(), this);
+    edDate->setCalendarPopup(true);
+    edDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
+    form->addRow(u"С даты:"_qs, edDate);
+    chkProcessTPs = new QCheckBox(u"Перенести привязку кода в тарифных планах"_qs, this);
+    form->addRow(chkProcessTPs);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    form->addRow(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // No target, no move.
+    btnOk->setEnabled(false);
+    connect(cmbZone, &QComboBox::currentIndexChanged, this, [this] { btnOk->setEnabled(SelectedZoneId() > 0); });
+}
+
+qint64 TfrmMoveCode::SelectedZoneId() const
+{
+    return cmbZone->currentIndex() >= 0 ? cmbZone->currentData().toLongLong() : 0;
+}

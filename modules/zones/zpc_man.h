@@ -1,0 +1,130 @@
+#pragma once
+// The zones and destination codes manager, one window per mode: in mmZones the zone tree of a
+// scheme with the codes linked to the chosen zone, in mmPhoneCodes the codes found by a search
+// text (with their parents and children) with the zones they are linked to. Links are added,
+// re-dated, moved to another zone and removed here; every such change is committed with the
+// re-rating marks it makes, and the window says how many calls were marked. The code selector
+// picks codes by a search text; the two small dialogs ask for a link's period and for a move.
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TbuDBConnection;
+
+enum TZPCManMode { mmZones = 0, mmPhoneCodes = 1 };
+
+class TfrmZPCMan : public QWidget
+{
+    Q_OBJECT
+public:
+    // ADB null: the session's connection, asked for at each use (it may change on reconnect).
+    TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent = nullptr);
+
+    TZPCManMode Mode() const { return FMode; }
+    // Reloads the master list (and the detail of its current row).
+    void RefreshMaster();
+    void RefreshDetail();
+    // The master row with this id becomes the current one (false when it is not listed).
+    bool GoToId(qint64 AId);
+    qint64 CurrentMasterId() const;
+
+    // The actions (public for the tests' hands); each reports a refusal and keeps the window.
+    void AddZone();
+    void DeleteZone();
+    void LinkCodes();
+    void EditLinkPeriod();
+    void MoveCode();
+    void Unlink();
+    void DeleteCode();
+
+    QComboBox *cmbZoneGroup = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
+    QTreeWidget *tvMaster = nullptr, *tvDetail = nullptr;
+    QLabel *lblStatus = nullptr;
+    QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
+                *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr;
+
+    // Hands for the tests: answer the next dialog instead of the user (false: Cancel).
+    std::function<bool(QDialog *)> OnDialog;
+
+private:
+    bool Exec(QDialog *D);
+    void Report(const QString &Done, qint64 Marked);
+    void Failed(const std::exception &E);
+    qint64 CurrentLinkId() const;
+    qint64 CurrentLinkZone() const;
+    qint64 CurrentLinkCode() const;
+    void UpdateActions();
+    TbuDBConnection *DB() const;
+
+    TZPCManMode FMode;
+    TbuDBConnection *FDB;
+};
+
+// Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0.
+TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId = 0);
+
+// Codes picked by a search text over their full codes.
+class TfrmCodeSelector : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent = nullptr);
+    void Search();
+    // The checked codes, or the current one when none is checked.
+    QList<qint64> SelectedIds() const;
+
+    QLineEdit *edMask = nullptr;
+    QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
+    QTreeWidget *tvCodes = nullptr;
+    QPushButton *btnOk = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+};
+
+// The period of a link: begin and end days, each open when its box is off.
+class TfrmLinkPeriod : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmLinkPeriod(QWidget *AParent = nullptr);
+    void SetPeriod(const QDate &ABegin, const QDate &AEnd);
+    QDate Begin() const;
+    QDate End() const;
+
+    QCheckBox *chkBegin = nullptr, *chkEnd = nullptr;
+    QDateEdit *edBegin = nullptr, *edEnd = nullptr;
+    QPushButton *btnOk = nullptr;
+
+private:
+    void Check();
+};
+
+// The target zone of a move (another zone of the scheme), its first day and whether the tariff
+// rows narrowed to the code go along.
+class TfrmMoveCode : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmMoveCode(TbuDBConnection *ADB, qint64 ASchemeId, qint64 AFromZoneId, QWidget *AParent = nullptr);
+    qint64 SelectedZoneId() const;
+
+    QComboBox *cmbZone = nullptr;
+    QDateEdit *edDate = nullptr;
+    QCheckBox *chkProcessTPs = nullptr;
+    QPushButton *btnOk = nullptr;
+};
