@@ -15,8 +15,8 @@ alter table joper add column if not exists oper_subtype char(1);
 alter table joper add column if not exists wire_id      bigint;
 alter table joper add column if not exists create_dt    timestamp(0) default localtimestamp(0);
 alter table joper add column if not exists owner        bigint;
--- Every balance of a period reads an account's rows by date.
-create index if not exists joper_account_dt_ix on joper (account_id, oper_dt);
+-- Every balance of a period reads an account's rows by date, and their sums from the index alone.
+create index if not exists joper_account_dt_ix on joper (account_id, oper_dt) include (amount);
 
 -- The journal is money: staff write it only through the routines.
 revoke insert, update, delete on joper from brovix_staff;
