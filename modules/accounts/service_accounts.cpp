@@ -4,6 +4,7 @@
 
 #include "clientcard/contracts_list_routines.h"
 #include "accounts/select_account.h"
+#include "accounts/client_accounts.h"
 
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -352,4 +353,6 @@ void RegisterAccountLinkClasses()
 {
     TbvxClassRegistry::Register<TframeServiceAccounts>(QStringLiteral("TframeServiceAccounts"));
     TbvxClassRegistry::Register<TfrmSelectAccount>(QStringLiteral("TfrmSelectAccount"));
+    // The client tab of the balance accounts.
+    RegisterClientAccountsClasses();
 }

@@ -65,6 +65,11 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
+        // The server checks the right of the card's login itself: that login is an administrator.
+        exec(c.get(), "insert into personal (last_name, user_login, user_active, personal_group_id) "
+                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
+                      "where name = 'Администраторы' and not exists "
+                      "(select 1 from personal where user_login = upper(session_user))");
         db = bvxtest::makeConn();
         QFile xmb(QStringLiteral(":/BROVIX_XMB"));
         ASSERT_TRUE(xmb.open(QIODevice::ReadOnly));

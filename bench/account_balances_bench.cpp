@@ -1,0 +1,177 @@
+// The balances of a month for 500 accounts of one client over 1,000,000 journal rows: the query
+// of the accounts tab (the accounts select with the period columns switched on: one lateral call
+// of bvx_acc.period_balance per account) against one hand-written grouped query over the same
+// index joper (account_id, oper_dt) including the amount (the planner's sequential scan is off for
+// both, so that both read the rows through it). The goal is 1.5x of the grouped query at most. The rows are
+// generated once into a database of their own (bvx_balance_bench, made from BROVIX_BENCH_DB),
+// the journal's triggers off meanwhile; the plans are printed to stderr.
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const char *kBenchDb = "bvx_balance_bench";
+const char *kClient = "900000001";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const char *Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+void Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    const std::string err = PQerrorMessage(C);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+// The tab's select as the accounts container issues it for a client and a month.
+const std::string kTabQuery = std::string(R"(
+select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, a.name, a.remark, a.currency,
+       a.balance, a.update_dt, c.code client_name, cc.ident contract_name,
+       pb.acc_balance, pb.acc_payment, pb.acc_charge, pb.acc_balance_end
+  from accounts a
+  left join clients c on c.client_id = a.client_id
+  left join client_contracts cc on cc.contract_id = a.contract_id
+ cross join lateral bvx_acc.period_balance(a.account_id, cast($1 as timestamp), cast($2 as timestamp)) pb
+ where 1 = 1 and a.client_id = )") + kClient;
+
+// The same four sums by hand: one grouped pass over the client's journal rows up to the end.
+const std::string kGroupedQuery = std::string(R"(
+select j.account_id,
+       coalesce(sum(j.amount) filter (where j.oper_dt < $1), 0),
+       coalesce(sum(j.amount) filter (where j.oper_dt >= $1 and j.amount > 0), 0),
+       coalesce(sum(j.amount) filter (where j.oper_dt >= $1 and j.amount <= 0), 0),
+       coalesce(sum(j.amount), 0)
+  from joper j
+ where j.account_id in (select account_id from accounts where client_id = )") + kClient + R"()
+   and j.oper_dt < $2
+ group by j.account_id)";
+
+bool Prepare(QString &Host)
+{
+    static int state = 0; // 0 not tried, 1 ready, -1 failed
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), std::string("select count(*) from joper j join accounts a on a.account_id = j.account_id "
+                                    "where a.client_id = ") + kClient) != "1000000") {
+        std::fprintf(stderr, "account_balances_bench: generating 500 accounts with 1,000,000 operations...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
+        Exec(c.get(), "insert into account_cats (account_cat, name) values ('D', 'Дебетовый') on conflict do nothing");
+        Exec(c.get(), std::string("insert into clients (client_id, code, name, begin_dt) values (") + kClient
+                          + ", 'BAL-1', 'Балансов', date '2020-01-01') on conflict do nothing");
+        Exec(c.get(), std::string("insert into accounts (account_id, client_id, account_cat, name, currency) "
+                                  "select 900000000 + g, ") + kClient + ", 'D', 'Б-' || g, 'RUB' from generate_series(1, 500) g "
+                                  "on conflict do nothing");
+        Exec(c.get(), "alter table joper disable trigger user");
+        // Two years of operations, 2000 per account: payments and charges with kopecks.
+        Exec(c.get(), R"(
+insert into joper (account_id, oper_type, oper_dt, amount, qty_sum)
+select 900000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interval '8 hours 45 minutes',
+       v, v
+  from generate_series(0, 999999) g, lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0
+                                                          else -(10 + (g % 89) / 100.0) end v) x)");
+        Exec(c.get(), "alter table joper enable trigger user");
+        Exec(c.get(), std::string("update accounts a set balance = (select coalesce(sum(amount), 0) from joper j "
+                                  "where j.account_id = a.account_id) where client_id = ") + kClient);
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "analyze accounts");
+    }
+    // As the autovacuum leaves a settled table: the visibility map set for index-only scans. Right
+    // after the rows went in, an autovacuum's own snapshot may hold the vacuum back: it is retried.
+    for (int i = 0; i < 60; ++i) {
+        Exec(c.get(), "vacuum analyze brovix.joper");
+        if (Scalar(c.get(), "select relallvisible >= relpages * 0.95 from pg_class where oid = 'brovix.joper'::regclass") == "t")
+            break;
+        sleep(1);
+    }
+    // Both read the journal through the same index.
+    Exec(c.get(), "set enable_seqscan = off");
+    for (const std::string *q : {&kTabQuery, &kGroupedQuery}) {
+        const char *params[] = {"2026-03-01 00:00:00", "2026-04-01 00:00:00"};
+        const std::string explain = "explain (analyze, costs off, timing off) " + *q;
+        PGresult *r = PQexecParams(c.get(), explain.c_str(), 2, nullptr, params, nullptr, nullptr, 0);
+        std::fprintf(stderr, "-- plan of %s:\n", q == &kTabQuery ? "the tab's query" : "the grouped query");
+        for (int i = 0; i < PQntuples(r); ++i)
+            std::fprintf(stderr, "   %s\n", PQgetvalue(r, i, 0));
+        PQclear(r);
+    }
+    state = 1;
+    return true;
+}
+
+void Run(benchmark::State &State, const std::string &Query)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    Exec(c.get(), "set enable_seqscan = off");
+    const char *params[] = {"2026-03-01 00:00:00", "2026-04-01 00:00:00"};
+    int rows = 0;
+    for (auto _ : State) {
+        PGresult *r = PQexecParams(c.get(), Query.c_str(), 2, nullptr, params, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            State.SkipWithError(PQerrorMessage(c.get()));
+            PQclear(r);
+            return;
+        }
+        rows = PQntuples(r);
+        PQclear(r);
+    }
+    State.counters["accounts"] = rows;
+}
+
+void BM_AccountBalances_TabQuery(benchmark::State &State) { Run(State, kTabQuery); }
+void BM_AccountBalances_GroupedQuery(benchmark::State &State) { Run(State, kGroupedQuery); }
+
+} // namespace
+
+BENCHMARK(BM_AccountBalances_TabQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountBalances_GroupedQuery)->Unit(benchmark::kMillisecond);

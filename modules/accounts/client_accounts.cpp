@@ -1,0 +1,664 @@
+// The balance accounts of a client (see the header).
+#include "accounts/client_accounts.h"
+
+#include "accounts/data/account_ledger.h"
+#include "accounts/oper_journal.h"
+
+#include "base/decimal_text.h"
+#include "base/phisical_fields.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ground/exceptions.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/data_module.h"
+#include "ui/message_dialog.h"
+#include "ui/period_selector.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoAppropriateAccount = QStringLiteral("Для выбранного счета нет подходящих балансовых счетов");
+const QString kCurrsMustMatch = QStringLiteral("Валюты балансовых счетов должны совпадать");
+const QString kAccHaveOpersContinue = QStringLiteral("Счет \"%1\" имеет операции. Продолжить удаление?");
+
+bool Right(const char *Object, TAllowVerb Verb, bool Default)
+{
+    return TbvxPermissions::Allow(QString::fromLatin1(Object), Verb, QString(), Default);
+}
+
+QDate WorkDay()
+{
+    return DM ? DateTimeToQDateTime(DM->WorkDate()).date() : QDate::currentDate();
+}
+
+TbuDBConnection *DB()
+{
+    TbuDBConnection *c = CurrentDBConnection();
+    if (!c)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    return c;
+}
+
+// The exact amount typed, or the error text.
+QString AmountOrThrow(const QString &Text, const QString &Error)
+{
+    const std::optional<QString> v = ExactDecimalText(Text.trimmed());
+    if (!v)
+        throw EbvxException(Error);
+    return *v;
+}
+
+QDialogButtonBox *OkCancel(QDialog *D, QLayout *L)
+{
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    b->setObjectName(QStringLiteral("btnsDialog"));
+    b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    QObject::connect(b, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    L->addWidget(b);
+    return b;
+}
+
+// A modal close that keeps the dialog open when its save throws (the error is shown).
+bool SaveGuarded(const std::function<void()> &Save)
+{
+    bool ok = false;
+    GuardedCall([&] {
+        Save();
+        ok = true;
+    });
+    return ok;
+}
+
+} // namespace
+
+// ================================================================ the tab
+
+TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(QStringLiteral("frameClientAccounts2"));
+    SetToolsVisibleOnCreate(true);
+    ShowCard = [this](TbuDataContainer *C, TbuRecord R) {
+        TfrmClientAccount f(qobject_cast<QWidget *>(parent()));
+        f.Preload(C, R);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowStartBalance = [this](qint64 Id) {
+        TfrmSetStartAccountBalance f(qobject_cast<QWidget *>(parent()));
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowCharge = [this](qint64 Id, const QString &Currency) {
+        TfrmSetCharge f(qobject_cast<QWidget *>(parent()));
+        f.Preload(Id, Currency);
+        return f.exec() == QDialog::Accepted;
+    };
+    ChooseJoinTarget = [this](TframeClientAccounts2 *Chooser) -> qint64 {
+        QDialog d(qobject_cast<QWidget *>(parent()));
+        d.setObjectName(QStringLiteral("frmSelectAccount"));
+        d.setWindowTitle(QStringLiteral("Выбор балансового счёта"));
+        auto *v = new QVBoxLayout(&d);
+        auto *host = new QWidget(&d);
+        v->addWidget(host, 1);
+        Chooser->setParent(host);
+        TswDataFrame::PlaceOn(Chooser, host);
+        OkCancel(&d, v);
+        d.resize(640, 320);
+        if (d.exec() != QDialog::Accepted)
+            return 0;
+        return Chooser->AccountIdOf(Chooser->CurrentRecord());
+    };
+    ShowJournal = [this](const QList<qint64> &Ids) {
+        return ShowOperJournal(qobject_cast<QWidget *>(parent()), jmJoper, Ids);
+    };
+}
+
+void TframeClientAccounts2::SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory,
+                                             qint64 AAccountId)
+{
+    FParentClientId = AClientId;
+    FParentCurrency = ACurrency;
+    FParentCategory = ACategory;
+    FParentAccountId = AAccountId;
+}
+
+void TframeClientAccounts2::UpdateClient(qint64 AClientID)
+{
+    if (AClientID == FClientID && DataLoaded())
+        return;
+    FClientID = AClientID;
+    Refresh();
+}
+
+bool TframeClientAccounts2::Allow(TAllowVerb Verb)
+{
+    return FClientID > 0 && TswDataFrameWrapper::Allow(Verb);
+}
+
+qint64 TframeClientAccounts2::AccountIdOf(TbuRecord R) const
+{
+    return R ? Container()->FieldByName(u"account_id"_qs)->AsInt64(R) : 0;
+}
+
+QString TframeClientAccounts2::CategoryOf(TbuRecord R) const
+{
+    return R ? Container()->FieldByName(u"account_cat"_qs)->AsString(R) : QString();
+}
+
+bool TframeClientAccounts2::OneRow() const
+{
+    auto *self = const_cast<TframeClientAccounts2 *>(this);
+    return self->CurrentRecord() && self->SelectedRecords().size() <= 1;
+}
+
+void TframeClientAccounts2::DoInit()
+{
+    if (!Container())
+        if (TbuDataContainer *a = CurrentDatabase()->FindContainer(u"accounts"_qs))
+            SetContainerAsClone(a, QString(), u"_tab"_qs);
+    TswDataFrameWrapper::DoInit();
+    if (FMode != amDefault) {
+        tbData->hide();
+        return;
+    }
+    AllowActions({acNew, acEdit, acDelete, acRefresh}, true, false);
+    AllowActions({acView}, true, false);
+    SetMultiSelect(true);
+    acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
+    acEdit->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acEditExecute(); }); };
+    acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+
+    const auto make = [this](const char *Name, const QString &Caption, const QString &Hint) {
+        auto *a = new TbvxAction(QString::fromLatin1(Name), Caption, this);
+        a->setToolTip(Hint);
+        return a;
+    };
+    acSetCharge = make("acSetCharge", u"Начислить"_qs, u"Начислить или пополнить счёт вручную"_qs);
+    acSetBalance = make("acSetBalance", u"Установить баланс"_qs, u"Установить начальный баланс"_qs);
+    acJoin = make("acJoin", u"Объединить"_qs,
+                  u"Объединить счет с другим балансовым счетом (при этом сам счет удаляется и все его операции "
+                  "переносятся на выбранный счет)"_qs);
+    acOpers = make("acOpers", u"Журнал балансового счета..."_qs,
+                   u"Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"_qs);
+    acRefresh2 = make("acRefresh2", u"Обновить"_qs, u"Обновить"_qs);
+
+    acSetCharge->OnUpdate = [this](TbvxAction *A) { A->setEnabled(OneRow() && Right("set_charge", avNew, true)); };
+    acSetBalance->OnUpdate = [this](TbvxAction *A) {
+        const QString cat = CategoryOf(CurrentRecord());
+        A->setEnabled(OneRow() && (cat == u"S" || cat == u"D") && Right("account_balance", avNew, true));
+    };
+    acJoin->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(OneRow() && CategoryOf(CurrentRecord()) == u"D" && Right("join_account", avNew, true));
+    };
+    acOpers->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(DataLoaded() && CurrentRecord() && TbvxPermissions::Allow(u"joper"_qs, avView, QString(), true));
+    };
+    acRefresh2->OnUpdate = [this](TbvxAction *A) { A->setEnabled(DataLoaded() && FClientID > 0); };
+    acSetCharge->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acSetChargeExecute(); }); };
+    acSetBalance->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acSetBalanceExecute(); }); };
+    acJoin->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acJoinExecute(); }); };
+    acOpers->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acOpersExecute(); }); };
+    acRefresh2->OnExecute = [this](TbvxAction *) { GuardedCall([this] { Refresh(); }); };
+
+    tbData->addAction(acSetCharge);
+    tbData->addAction(acSetBalance);
+    tbActions = new QToolBar(this);
+    tbActions->setObjectName(u"tbActions"_qs);
+    tbActions->addAction(acOpers);
+    tbActions->addAction(acJoin);
+    tbActions->addAction(acRefresh2);
+    tbBalancePeriod = new QToolBar(this);
+    tbBalancePeriod->setObjectName(u"tbBalancePeriod"_qs);
+    auto *lbl = new QLabel(u"Отчётный период "_qs, tbBalancePeriod);
+    lbl->setToolTip(u"Указанный период используется для подсчёта баланса"_qs);
+    tbBalancePeriod->addWidget(lbl);
+    FBalancePeriod = new TswTBPeriod(tbBalancePeriod);
+    FBalancePeriod->SetCanSelectAll(true);
+    FBalancePeriod->SetPeriod(pdMonth);
+    FBalancePeriod->OnChange = [this](TswTBPeriod *) { GuardedCall([this] { Refresh(); }); };
+    auto *bars = new QWidget(this);
+    bars->setObjectName(u"pnlBars"_qs);
+    auto *h = new QHBoxLayout(bars);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(tbActions);
+    h->addWidget(tbBalancePeriod);
+    h->addStretch(1);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(0, bars);
+    if (pmData) {
+        pmData->addSeparator();
+        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acJoin})
+            pmData->addAction(a);
+    }
+}
+
+void TframeClientAccounts2::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    // The data toolbar belongs to the tab; the chooser only lists.
+    tbData->setVisible(FMode == amDefault);
+}
+
+void TframeClientAccounts2::ApplyPeriod()
+{
+    TbuDataContainer *c = Container();
+    c->ClearBindVars();
+    if (FMode != amDefault || !FBalancePeriod) {
+        TAccountLedger::ApplyBalancePeriod(c, false, {}, {});
+        return;
+    }
+    QVariant from, to;
+    FBalancePeriod->GetPeriod(from, to);
+    TAccountLedger::ApplyBalancePeriod(c, true, from.isNull() ? QDateTime() : QDateTime(from.toDateTime().date(), QTime(0, 0)),
+                                       to.isNull() ? QDateTime() : TAccountLedger::PeriodEnd(to.toDateTime().date()));
+}
+
+void TframeClientAccounts2::Normalize(TbuRecord R)
+{
+    TbuDataContainer *c = Container();
+    if (c->FieldByName(u"val_is_null"_qs)->AsInt64(R) == 1)
+        c->FieldByName(u"val_limit"_qs)->SetAsVariant(R, QVariant());
+    if (c->FieldByName(u"dur_is_null"_qs)->AsInt64(R) == 1)
+        c->FieldByName(u"dur_limit"_qs)->SetAsVariant(R, QVariant());
+    if (CategoryOf(R) != u"S") {
+        c->FieldByName(u"srv_balance"_qs)->SetAsVariant(R, QVariant());
+        c->FieldByName(u"it_balance"_qs)->SetAsVariant(R, QVariant());
+    }
+}
+
+void TframeClientAccounts2::DoRefresh()
+{
+    TbuDataContainer *c = Container();
+    if (!c)
+        return;
+    ApplyPeriod();
+    QStringList where;
+    if (FMode == amDefault && FClientID > 0) {
+        where << c->BindEqual(c->FieldByName(u"client_id"_qs), FClientID);
+    } else if (FMode == amSelectToLink && FParentAccountId > 0) {
+        // The same client, currency and category, never the account itself.
+        where << c->BindEqual(c->FieldByName(u"client_id"_qs), FParentClientId)
+              << c->BindEqual(c->FieldByName(u"currency"_qs), FParentCurrency)
+              << c->BindEqual(c->FieldByName(u"account_cat"_qs), FParentCategory)
+              << c->BindValue(c->FieldByName(u"account_id"_qs), bcoNotEq, u"not_account_id"_qs, FParentAccountId);
+    }
+    if (where.isEmpty()) {
+        c->Clear();
+    } else {
+        c->SQLCheckUp(true, true, where.join(u" and "_qs));
+        for (int i = 0; i < c->Records()->Count(); ++i)
+            Normalize(c->Records()->At(i));
+    }
+    if (Wrapper() && Wrapper()->Records())
+        Wrapper()->MakeNodes();
+    TswDataFrameWrapper::DoRefresh();
+}
+
+void TframeClientAccounts2::ReReadCurrent()
+{
+    TbuDataContainer *c = Container();
+    const qint64 id = AccountIdOf(CurrentRecord());
+    if (id <= 0)
+        return;
+    ApplyPeriod();
+    // The row is replaced in place by its key, with the period's columns.
+    c->SQLCheckUp(true, true, c->BindEqual(c->FieldByName(u"account_id"_qs), id), TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
+    TbuRecord r = nullptr;
+    if (c->Locate(c->FieldByName(u"account_id"_qs), id, r)) {
+        Normalize(r);
+        if (Wrapper())
+            Wrapper()->MakeNodes();
+        SetCurrentRecord(r);
+    }
+}
+
+bool TframeClientAccounts2::GoToAccount(qint64 AAccountId)
+{
+    TbuDataContainer *c = Container();
+    TbuRecord r = nullptr;
+    if (c && !c->Locate(c->FieldByName(u"account_id"_qs), AAccountId, r))
+        c->SQLFindRecord(c->FieldByName(u"account_id"_qs), AAccountId, r);
+    if (!r) {
+        QApplication::beep();
+        return false;
+    }
+    if (Wrapper())
+        Wrapper()->MakeNodes();
+    SetCurrentRecord(r);
+    return true;
+}
+
+void TframeClientAccounts2::acNewExecute()
+{
+    TbuDataContainer *c = Container();
+    const QString cat = CategoryOf(CurrentRecord());
+    TbuRecord r = c->UserInsert();
+    qint64 id = 0;
+    try {
+        c->FieldByName(u"client_id"_qs)->SetAsVariant(r, FClientID);
+        c->FieldByName(u"account_cat"_qs)->SetAsVariant(r, cat.isEmpty() ? u"S"_qs : cat);
+        if (!ShowCard(c, r)) {
+            if (c->UserEditMode() != uemNone)
+                c->UserCancel();
+            return;
+        }
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    // The card posted the row: find it by the id the server gave it.
+    for (int i = c->Records()->Count() - 1; i >= 0 && id == 0; --i)
+        id = AccountIdOf(c->Records()->At(i));
+    Refresh();
+    if (id > 0)
+        GoToAccount(id);
+}
+
+void TframeClientAccounts2::acEditExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord cur = CurrentRecord();
+    if (!cur)
+        return;
+    TbuRecord r = c->UserEdit(cur);
+    try {
+        if (!ShowCard(c, r)) {
+            if (c->UserEditMode() != uemNone)
+                c->UserCancel();
+            return;
+        }
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    ReReadCurrent();
+}
+
+void TframeClientAccounts2::acDeleteExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord cur = CurrentRecord();
+    if (!cur)
+        return;
+    const QString name = c->FieldByName(u"name"_qs)->AsString(cur);
+    if (ConfirmationDlg(this, u"Вы действительно хотите удалить счет \"%1\"?"_qs.arg(name), {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
+    // An account with operations is kept by the server; the question tells it before it refuses.
+    if (TAccountLedger::HasOperations(DB(), AccountIdOf(cur), false)
+        && ConfirmationDlg(this, kAccHaveOpersContinue.arg(c->FieldByName(u"remark"_qs)->AsString(cur)),
+                           {bvx_mbOK, bvx_mbCancel})
+               != mrOk)
+        return;
+    c->UserDelete(cur, sqoCommit);
+    Refresh();
+}
+
+void TframeClientAccounts2::acSetBalanceExecute()
+{
+    if (ShowStartBalance(AccountIdOf(CurrentRecord())))
+        ReReadCurrent();
+}
+
+void TframeClientAccounts2::acSetChargeExecute()
+{
+    TbuRecord r = CurrentRecord();
+    if (!r)
+        return;
+    if (ShowCharge(AccountIdOf(r), Container()->FieldByName(u"currency"_qs)->AsString(r)))
+        ReReadCurrent();
+}
+
+void TframeClientAccounts2::acJoinExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord r = CurrentRecord();
+    if (!r)
+        return;
+    const qint64 from = AccountIdOf(r);
+    const QString currency = c->FieldByName(u"currency"_qs)->AsString(r);
+    auto chooser = std::make_unique<TframeClientAccounts2>(nullptr);
+    chooser->PreInit(amSelectToLink);
+    chooser->SetParentAccount(FClientID, currency, CategoryOf(r), from);
+    chooser->Init();
+    chooser->Open();
+    chooser->Refresh();
+    if (chooser->Container()->Records()->Count() == 0) {
+        InformationDlg(this, kNoAppropriateAccount, {bvx_mbOK});
+        return;
+    }
+    const qint64 to = ChooseJoinTarget(chooser.get());
+    if (to <= 0)
+        return;
+    TbuRecord target = nullptr;
+    chooser->Container()->Locate(chooser->Container()->FieldByName(u"account_id"_qs), to, target);
+    if (target && chooser->Container()->FieldByName(u"currency"_qs)->AsString(target) != currency) {
+        ErrorDlg(this, kCurrsMustMatch, {bvx_mbOK});
+        return;
+    }
+    TAccountLedger::Join(DB(), from, to);
+    Refresh();
+    GoToAccount(to);
+}
+
+void TframeClientAccounts2::acOpersExecute()
+{
+    QList<qint64> ids;
+    for (TbuRecord r : SelectedRecords())
+        ids << AccountIdOf(r);
+    if (ids.isEmpty() && CurrentRecord())
+        ids << AccountIdOf(CurrentRecord());
+    if (ids.isEmpty())
+        return;
+    if (ShowJournal(ids))
+        Refresh();
+}
+
+// ================================================================ the card
+
+TfrmClientAccount::TfrmClientAccount(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(u"frmClientAccount"_qs);
+    setWindowTitle(u"Балансовый счёт клиента"_qs);
+    auto *v = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    edName = new QLineEdit(this);
+    edName->setObjectName(u"edName"_qs);
+    edName->setToolTip(u"Оставьте пустым, чтобы сгенерировать номер автоматически"_qs);
+    edRemark = new QLineEdit(this);
+    edRemark->setObjectName(u"edRemark"_qs);
+    cmbCategory = new QComboBox(this);
+    cmbCategory->setObjectName(u"cmbCategory"_qs);
+    cmbCurrency = new QComboBox(this);
+    cmbCurrency->setObjectName(u"cmbCurrency"_qs);
+    edQtyLimit = new QLineEdit(this);
+    edQtyLimit->setObjectName(u"edQtyLimit"_qs);
+    lblBalance = new QLabel(this);
+    lblBalance->setObjectName(u"lblBalance"_qs);
+    f->addRow(u"Номер счёта:"_qs, edName);
+    f->addRow(u"Примечание:"_qs, edRemark);
+    f->addRow(u"Вид счёта:"_qs, cmbCategory);
+    f->addRow(u"Валюта:"_qs, cmbCurrency);
+    f->addRow(u"Огр. по стоим. (кредит):"_qs, edQtyLimit);
+    f->addRow(u"Баланс:"_qs, lblBalance);
+    v->addLayout(f);
+    OkCancel(this, v);
+    resize(420, 230);
+}
+
+void TfrmClientAccount::Preload(TbuDataContainer *AContainer, TbuRecord ARecord)
+{
+    FContainer = AContainer;
+    FRecord = ARecord;
+    TbuDatabase *db = CurrentDatabase();
+    const auto fill = [db](QComboBox *Box, const char *Container, const char *Key, const char *Name) {
+        Box->clear();
+        TbuDataContainer *c = db ? db->FindContainer(QString::fromLatin1(Container)) : nullptr;
+        if (!c)
+            return;
+        c->SQLCheckUp(false, false);
+        for (int i = 0; i < c->Records()->Count(); ++i) {
+            TbuRecord r = c->Records()->At(i);
+            const QString key = c->FieldByName(QString::fromLatin1(Key))->AsString(r);
+            Box->addItem(c->FieldByName(QString::fromLatin1(Name))->AsString(r), key);
+        }
+    };
+    fill(cmbCategory, "account_cats", "account_cat", "name");
+    fill(cmbCurrency, "currencies", "currency", "currency");
+    const auto text = [this](const char *Field) { return FContainer->FieldByName(QString::fromLatin1(Field))->AsString(FRecord); };
+    edName->setText(text("name"));
+    edRemark->setText(text("remark"));
+    edQtyLimit->setText(text("qty_limit"));
+    cmbCategory->setCurrentIndex(qMax(0, cmbCategory->findData(text("account_cat"))));
+    const int cur = cmbCurrency->findData(text("currency"));
+    cmbCurrency->setCurrentIndex(cur >= 0 ? cur : qMax(0, cmbCurrency->findData(u"RUB"_qs)));
+    lblBalance->setText(text("balance"));
+}
+
+void TfrmClientAccount::Save()
+{
+    const auto set = [this](const char *Field, const QVariant &V) {
+        FContainer->FieldByName(QString::fromLatin1(Field))->SetAsVariant(FRecord, V);
+    };
+    const QString limit = edQtyLimit->text().trimmed();
+    QVariant limitValue;
+    if (!limit.isEmpty())
+        limitValue = AmountOrThrow(limit, u"Ограничение по стоимости должно быть числом"_qs);
+    set("name", edName->text().trimmed().isEmpty() ? QVariant() : QVariant(edName->text().trimmed()));
+    set("remark", edRemark->text().trimmed().isEmpty() ? QVariant() : QVariant(edRemark->text().trimmed()));
+    set("account_cat", cmbCategory->currentData());
+    set("currency", cmbCurrency->currentData());
+    set("qty_limit", limitValue);
+    FRecord = FContainer->UserPost(sqoCommit);
+}
+
+void TfrmClientAccount::done(int R)
+{
+    if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
+        return;
+    QDialog::done(R);
+}
+
+// ================================================================ start balance
+
+TfrmSetStartAccountBalance::TfrmSetStartAccountBalance(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(u"frmSetStartAccountBalance"_qs);
+    setWindowTitle(u"Установка начального баланса"_qs);
+    auto *v = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    edQty = new QLineEdit(this);
+    edQty->setObjectName(u"edQty"_qs);
+    edDate = new QDateEdit(this);
+    edDate->setObjectName(u"edDate"_qs);
+    edDate->setCalendarPopup(true);
+    edDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
+    edDate->setDate(WorkDay());
+    f->addRow(u"Начальная сумма:"_qs, edQty);
+    f->addRow(u"Дата:"_qs, edDate);
+    v->addLayout(f);
+    OkCancel(this, v);
+}
+
+void TfrmSetStartAccountBalance::Preload(qint64 AAccountId)
+{
+    FAccountID = AAccountId;
+    const TAccountLedger::TStartBalance b = TAccountLedger::StartBalance(DB(), AAccountId);
+    edQty->setText(b.Amount);
+    if (b.Date.isValid())
+        edDate->setDate(b.Date);
+}
+
+void TfrmSetStartAccountBalance::Save()
+{
+    const QString amount = AmountOrThrow(edQty->text(), u"Укажите начальную сумму"_qs);
+    TAccountLedger::SetStartBalance(DB(), FAccountID, amount, edDate->date());
+}
+
+void TfrmSetStartAccountBalance::done(int R)
+{
+    if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
+        return;
+    QDialog::done(R);
+}
+
+// ================================================================ manual charge
+
+TfrmSetCharge::TfrmSetCharge(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(u"frmSetCharge"_qs);
+    setWindowTitle(u"Начисление"_qs);
+    auto *v = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    edSumm = new QLineEdit(this);
+    edSumm->setObjectName(u"edSumm"_qs);
+    lblCurrV = new QLabel(u"<>"_qs, this);
+    lblCurrV->setObjectName(u"lblCurrV"_qs);
+    auto *sum = new QHBoxLayout;
+    sum->addWidget(edSumm, 1);
+    sum->addWidget(lblCurrV);
+    lblPrompt = new QLabel(u"(С плюсом - пополнение, с минусом - снятие)"_qs, this);
+    lblPrompt->setObjectName(u"lblPrompt"_qs);
+    QPalette pal = lblPrompt->palette();
+    pal.setColor(QPalette::WindowText, Qt::blue);
+    lblPrompt->setPalette(pal);
+    edDate = new QDateTimeEdit(this);
+    edDate->setObjectName(u"edDate"_qs);
+    edDate->setDisplayFormat(u"dd/MM/yyyy hh:mm:ss"_qs);
+    edDate->setDateTime(QDateTime(WorkDay(), QTime::currentTime()));
+    edRemark = new QPlainTextEdit(this);
+    edRemark->setObjectName(u"edRemark"_qs);
+    edRemark->setFixedHeight(60);
+    f->addRow(u"Сумма:"_qs, sum);
+    f->addRow(QString(), lblPrompt);
+    f->addRow(u"Дата:"_qs, edDate);
+    f->addRow(u"Примечание:"_qs, edRemark);
+    v->addLayout(f);
+    OkCancel(this, v);
+}
+
+void TfrmSetCharge::Preload(qint64 AAccountId, const QString &ACurrency)
+{
+    FAccountID = AAccountId;
+    FCurrency = ACurrency;
+    lblCurrV->setText(ACurrency);
+}
+
+void TfrmSetCharge::Save()
+{
+    const QString amount = AmountOrThrow(edSumm->text(), u"Укажите сумму начисления"_qs);
+    if (edRemark->toPlainText().trimmed().isEmpty())
+        throw EbvxException(u"Укажите примечание к начислению"_qs);
+    TAccountLedger::SetCharge(DB(), FAccountID, amount, edDate->dateTime(), edRemark->toPlainText().trimmed());
+}
+
+void TfrmSetCharge::done(int R)
+{
+    if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
+        return;
+    QDialog::done(R);
+}
+
+void RegisterClientAccountsClasses()
+{
+    TbvxClassRegistry::Register<TframeClientAccounts2>(QStringLiteral("TframeClientAccounts2"));
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The balance accounts of a client (TframeClientAccounts2), a client tab of the main window: the
+// accounts with their current balance and, for a reporting period, the balance at its start,
+// the payments, the charges and the balance at its end, all computed by the server from the
+// operation journal. From the tab the user creates, edits and deletes accounts (TfrmClientAccount),
+// sets a start balance (TfrmSetStartAccountBalance), books a manual charge (TfrmSetCharge), joins
+// an account into another one of the same client, currency and category, and opens the journal.
+// In the mode amSelectToLink the same frame lists the accounts that may receive the operations of
+// a parent account (the join's chooser).
+
+#include "shell/client_frame.h"
+#include "ui/grid_frames.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolBar;
+class TswTBPeriod;
+
+enum TAccountsMode { amDefault, amLinked, amSelectToLink };
+
+class TframeClientAccounts2 : public TswDataFrameWrapper, public IClientFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeClientAccounts2(QObject *AOwner = nullptr);
+
+    // Before Init: the mode (amDefault is the client tab).
+    void PreInit(TAccountsMode AMode) { FMode = AMode; }
+    TAccountsMode Mode() const { return FMode; }
+    // The chooser's parent account: others of its client, currency and category are listed.
+    void SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory, qint64 AAccountId);
+    qint64 ClientID() const { return FClientID; }
+    // Makes the account current (reselecting it when it is not listed); false and a beep when
+    // there is no such account.
+    bool GoToAccount(qint64 AAccountId);
+    TswTBPeriod *BalancePeriod() const { return FBalancePeriod; }
+
+    // IClientFrame
+    void AfterInit() override {}
+    void UpdateClient(qint64 AClientID) override;
+    void ConfigChanged() override {}
+
+    bool Allow(TAllowVerb Verb) override;
+    int GetFrameVersion() override { return TswDataFrameWrapper::GetFrameVersion() + 1; }
+
+    QToolBar *tbActions = nullptr, *tbBalancePeriod = nullptr;
+    TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
+               *acRefresh2 = nullptr;
+
+    // The dialogs, replaced by tests; each returns true on OK (after its work is committed).
+    std::function<bool(TbuDataContainer *, TbuRecord)> ShowCard;
+    std::function<bool(qint64 AccountId)> ShowStartBalance;
+    std::function<bool(qint64 AccountId, const QString &Currency)> ShowCharge;
+    // The join's choice among the chooser's accounts: the chosen id, 0 when cancelled.
+    std::function<qint64(TframeClientAccounts2 *Chooser)> ChooseJoinTarget;
+    // The journal of the given accounts; true when it moved or deleted operations.
+    std::function<bool(const QList<qint64> &AccountIds)> ShowJournal;
+
+    // The account of the row; 0 without one.
+    qint64 AccountIdOf(TbuRecord R) const;
+    // Re-reads the current account in place (after its card or a booking).
+    void ReReadCurrent();
+
+    void acNewExecute();
+    void acEditExecute();
+    void acDeleteExecute();
+    void acSetBalanceExecute();
+    void acSetChargeExecute();
+    void acJoinExecute();
+    void acOpersExecute();
+
+protected:
+    void DoInit() override;
+    void DoLoadState() override;
+    void DoRefresh() override;
+
+private:
+    void ApplyPeriod();
+    QString CategoryOf(TbuRecord R) const;
+    bool OneRow() const;
+    void Normalize(TbuRecord R);
+
+    TAccountsMode FMode = amDefault;
+    qint64 FClientID = 0;
+    TswTBPeriod *FBalancePeriod = nullptr;
+    qint64 FParentClientId = 0, FParentAccountId = 0;
+    QString FParentCurrency, FParentCategory;
+};
+
+// The account card: number, note, category, currency, contract-free limits; on OK the record is
+// posted with commit. The category and currency of an account with operations stay as they are
+// (the server refuses the change).
+class TfrmClientAccount : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmClientAccount(QWidget *Parent = nullptr);
+    void Preload(TbuDataContainer *AContainer, TbuRecord ARecord);
+    // Writes the controls into the record and posts it; throws on refusal (the card stays open).
+    void Save();
+
+    QLineEdit *edName = nullptr, *edRemark = nullptr, *edQtyLimit = nullptr;
+    QComboBox *cmbCategory = nullptr, *cmbCurrency = nullptr;
+    QLabel *lblBalance = nullptr;
+
+    // OK saves first and stays open when the save is refused.
+    void done(int R) override;
+
+private:
+    TbuDataContainer *FContainer = nullptr;
+    TbuRecord FRecord = nullptr;
+};
+
+// "Установка начального баланса": the amount and its date.
+class TfrmSetStartAccountBalance : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSetStartAccountBalance(QWidget *Parent = nullptr);
+    void Preload(qint64 AAccountId);
+    void Save();
+
+    QLineEdit *edQty = nullptr;
+    QDateEdit *edDate = nullptr;
+
+    // OK saves first and stays open when the save is refused.
+    void done(int R) override;
+
+private:
+    qint64 FAccountID = 0;
+};
+
+// "Начисление": a manual charge (minus) or top-up (plus) with its date and remark.
+class TfrmSetCharge : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSetCharge(QWidget *Parent = nullptr);
+    void Preload(qint64 AAccountId, const QString &ACurrency);
+    void Save();
+
+    QLineEdit *edSumm = nullptr;
+    QLabel *lblCurrV = nullptr, *lblPrompt = nullptr;
+    QDateTimeEdit *edDate = nullptr;
+    QPlainTextEdit *edRemark = nullptr;
+
+    // OK saves first and stays open when the save is refused.
+    void done(int R) override;
+
+private:
+    qint64 FAccountID = 0;
+    QString FCurrency;
+};
+
+// Registers the tab by its class name.
+void RegisterClientAccountsClasses();

@@ -1,0 +1,51 @@
+#pragma once
+// The ledger routines of the balance accounts as the screens call them: every amount travels as
+// decimal text and every value as a bind, and each call is a piece of work of its own, committed
+// by the caller's connection when it succeeds (the server checks the caller's right).
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class TbuDBConnection;
+class TbuDataContainer;
+
+class TAccountLedger
+{
+public:
+    TAccountLedger() = delete;
+
+    struct TStartBalance
+    {
+        QString Amount; // decimal text, "0" without a start balance
+        QDate Date;     // invalid when none or when it lies before every operation
+    };
+    struct TPeriodBalance
+    {
+        QString Start, Payments, Charges, End;
+    };
+
+    static TStartBalance StartBalance(TbuDBConnection *ADB, qint64 AAccountId);
+    // Sets (replaces) the start balance; an invalid date puts it before every operation.
+    static void SetStartBalance(TbuDBConnection *ADB, qint64 AAccountId, const QString &AAmount, const QDate &ADate);
+    // A manual charge (negative) or top-up (positive); the server rounds it to the currency.
+    static void SetCharge(TbuDBConnection *ADB, qint64 AAccountId, const QString &AAmount, const QDateTime &ADate,
+                          const QString &ARemark);
+    // Joins the first account into the second and deletes the first.
+    static void Join(TbuDBConnection *ADB, qint64 AFromAccountId, qint64 AToAccountId);
+    // Moves operations (with the rest of their payment documents); the number of rows moved.
+    static int MoveOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds, qint64 AToAccountId);
+    static int DeleteOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds);
+    static TPeriodBalance PeriodBalance(TbuDBConnection *ADB, qint64 AAccountId, const QDateTime &AFrom,
+                                        const QDateTime &ATo);
+    // Whether the account has operations; with APaidOrBilled only those bound to a payment or a bill.
+    static bool HasOperations(TbuDBConnection *ADB, qint64 AAccountId, bool APaidOrBilled);
+
+    // Switches the period columns of an accounts container on and binds the period [AFrom, ATo)
+    // (null ends are open); with AOn false the columns stay out of the select.
+    static void ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, const QDateTime &AFrom, const QDateTime &ATo);
+    // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).
+    static QDateTime PeriodEnd(const QDate &ALastDay);
+};

@@ -1,0 +1,283 @@
+// The operation journal (see the header).
+#include "accounts/oper_journal.h"
+
+#include "accounts/client_accounts.h"
+#include "accounts/data/account_ledger.h"
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/message_dialog.h"
+#include "ui/period_selector.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMap>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool Right(const char *Object, bool Default)
+{
+    return TbvxPermissions::Allow(QString::fromLatin1(Object), avNew, QString(), Default);
+}
+
+// Exact sums of decimal texts: whole ten-thousandths, as the cells keep money.
+qint64 Raw(const QString &Text)
+{
+    const int dot = Text.indexOf(u'.');
+    QString whole = dot < 0 ? Text : Text.left(dot), frac = dot < 0 ? QString() : Text.mid(dot + 1);
+    frac = (frac + u"0000"_qs).left(4);
+    const bool negative = whole.startsWith(u'-');
+    const qint64 v = whole.remove(u'-').toLongLong() * 10000 + frac.toLongLong();
+    return negative ? -v : v;
+}
+
+QString Text(qint64 Raw)
+{
+    const qint64 a = Raw < 0 ? -Raw : Raw;
+    return (Raw < 0 ? u"-"_qs : QString()) + QString::number(a / 10000) + u'.'
+           + QString::number(a % 10000 / 100).rightJustified(2, u'0');
+}
+
+} // namespace
+
+TframeOperJournal::TframeOperJournal(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(QStringLiteral("frameOperJournal"));
+    ChooseTarget = [this](qint64 AccountId) -> qint64 {
+        TbuDataContainer *c = Container();
+        TbuRecord cur = CurrentRecord();
+        auto chooser = std::make_unique<TframeClientAccounts2>(nullptr);
+        chooser->PreInit(amSelectToLink);
+        chooser->SetParentAccount(c->FieldByName(u"client_id"_qs)->AsInt64(cur),
+                                  c->FieldByName(u"currency"_qs)->AsString(cur),
+                                  c->FieldByName(u"account_cat"_qs)->AsString(cur), AccountId);
+        chooser->Init();
+        chooser->Open();
+        chooser->Refresh();
+        if (chooser->Container()->Records()->Count() == 0) {
+            InformationDlg(this, u"Нет подходящих балансовых счетов"_qs, {bvx_mbOK});
+            return 0;
+        }
+        QDialog d(qobject_cast<QWidget *>(parent()));
+        d.setWindowTitle(u"Выбор балансового счёта"_qs);
+        auto *v = new QVBoxLayout(&d);
+        auto *host = new QWidget(&d);
+        v->addWidget(host, 1);
+        chooser->setParent(host);
+        TswDataFrame::PlaceOn(chooser.get(), host);
+        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        v->addWidget(b);
+        d.resize(640, 320);
+        return d.exec() == QDialog::Accepted ? chooser->AccountIdOf(chooser->CurrentRecord()) : 0;
+    };
+}
+
+void TframeOperJournal::PreInit(TJMode AMode, const QList<qint64> &AIds)
+{
+    FMode = AMode;
+    FIdList = AIds;
+}
+
+QString TframeOperJournal::GetCaption()
+{
+    QString caption = u"Журнал операций балансового счёта"_qs;
+    if (FIdList.size() > 1)
+        caption += u": %1 счета"_qs.arg(FIdList.size());
+    return caption;
+}
+
+qint64 TframeOperJournal::JoperIdOf(TbuRecord R) const
+{
+    return R ? Container()->FieldByName(u"joper_id"_qs)->AsInt64(R) : 0;
+}
+
+bool TframeOperJournal::CanDelete(TbuRecord R) const
+{
+    if (FMode != jmJoper || !R)
+        return false;
+    TbuDataContainer *c = Container();
+    const bool hand = c->FieldByName(u"oper_subtype"_qs)->AsString(R) == u"r"
+                      || (c->FieldByName(u"oper_type"_qs)->AsString(R) == u"O"
+                          && c->FieldByName(u"account_cat"_qs)->AsString(R) == u"S");
+    return (hand && Right("joper_delete_hand_rec", true)) || Right("joper_delete_rec", false);
+}
+
+QList<qint64> TframeOperJournal::SelectedIds(bool ForMove) const
+{
+    auto *self = const_cast<TframeOperJournal *>(this);
+    std::vector<TbuRecord> list = self->SelectedRecords();
+    if (list.empty() && self->CurrentRecord())
+        list.push_back(self->CurrentRecord());
+    QList<qint64> ids;
+    for (TbuRecord r : list)
+        if (ForMove ? FMode == jmJoper && Right("joper_move_rec", false) : CanDelete(r))
+            ids << JoperIdOf(r);
+    return ids;
+}
+
+void TframeOperJournal::DoInit()
+{
+    if (!Container())
+        if (TbuDataContainer *j = CurrentDatabase()->FindContainer(u"joper"_qs))
+            SetContainerAsClone(j, QString(), u"_journal"_qs);
+    TswDataFrameWrapper::DoInit();
+    AllowActions({acDelete, acView, acRefresh}, true, true);
+    SetMultiSelect(true);
+    acDelete->setText(u"Удалить"_qs);
+    acDelete->OnUpdate = [this](TbvxAction *A) {
+        A->setVisible(FMode == jmJoper);
+        A->setEnabled(DataLoaded() && !SelectedIds(false).isEmpty());
+    };
+    acDelete->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acDeleteExecute(); }); };
+    acMoveOnOtherAccount = new TbvxAction(u"acMoveOnOtherAccount"_qs, u"Перенести"_qs, this);
+    acMoveOnOtherAccount->setToolTip(u"Перенести на другой балансовый счёт"_qs);
+    acMoveOnOtherAccount->OnUpdate = [this](TbvxAction *A) {
+        A->setVisible(FMode == jmJoper);
+        A->setEnabled(DataLoaded() && !SelectedIds(true).isEmpty());
+    };
+    acMoveOnOtherAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveExecute(); }); };
+    tbData->addAction(acMoveOnOtherAccount);
+    if (pmData)
+        pmData->addAction(acMoveOnOtherAccount);
+    tbPeriod = new QToolBar(this);
+    tbPeriod->setObjectName(u"tbPeriod"_qs);
+    tbPeriod->addWidget(new QLabel(u"За период "_qs, tbPeriod));
+    FPeriod = new TswTBPeriod(tbPeriod);
+    FPeriod->SetCanSelectAll(true);
+    FPeriod->SetPeriod(pdAll);
+    FPeriod->OnChange = [this](TswTBPeriod *) { GuardedCall([this] { Refresh(); }); };
+    htInfo = new QLabel(this);
+    htInfo->setObjectName(u"htInfo"_qs);
+    htInfo->setTextFormat(Qt::RichText);
+    htInfo->setAutoFillBackground(true);
+    QPalette pal = htInfo->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+    htInfo->setPalette(pal);
+    htInfo->setContentsMargins(6, 4, 6, 4);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout())) {
+        v->insertWidget(0, tbPeriod);
+        v->addWidget(htInfo);
+    }
+}
+
+void TframeOperJournal::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    tbData->show();
+}
+
+void TframeOperJournal::DoRefresh()
+{
+    TbuDataContainer *c = Container();
+    if (!c)
+        return;
+    FJoperResults = 0;
+    c->ClearBindVars();
+    if (FMode != jmJoper || FIdList.isEmpty()) {
+        c->Clear();
+    } else {
+        QStringList ids;
+        for (qint64 id : FIdList)
+            ids << QString::number(id);
+        TbuBindVariables *b = c->BindVariables();
+        b->Add(u"account_ids"_qs, QVariant(u'{' + ids.join(u',') + u'}'));
+        QString where = c->FieldByName(u"account_id"_qs)->SQLName() + u" = any(cast(:account_ids as bigint[]))"_qs;
+        QVariant from, to;
+        FPeriod->GetPeriod(from, to);
+        if (!from.isNull()) {
+            b->Add(u"op_fr"_qs, QVariant(QDateTime(from.toDateTime().date(), QTime(0, 0))));
+            where += u" and j.oper_dt >= :op_fr"_qs;
+        }
+        if (!to.isNull()) {
+            b->Add(u"op_to"_qs, QVariant(TAccountLedger::PeriodEnd(to.toDateTime().date())));
+            where += u" and j.oper_dt < :op_to"_qs;
+        }
+        c->SQLCheckUp(true, true, where);
+    }
+    if (Wrapper() && Wrapper()->Records())
+        Wrapper()->MakeNodes();
+    TswDataFrameWrapper::DoRefresh();
+    htInfo->setText(TotalsText());
+}
+
+QString TframeOperJournal::TotalsText() const
+{
+    TbuDataContainer *c = Container();
+    if (!c)
+        return {};
+    // By the kind's name, whatever its code: no table indexed by character codes.
+    QMap<QString, qint64> byKind;
+    qint64 total = 0;
+    TbuField *sum = c->FieldByName(u"qty_sum"_qs), *kind = c->FieldByName(u"$oper_type"_qs),
+             *code = c->FieldByName(u"oper_type"_qs);
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        const qint64 v = Raw(sum->AsString(r).remove(u',').remove(u' '));
+        QString name = kind->AsString(r);
+        if (name.isEmpty())
+            name = code->AsString(r);
+        byKind[name] += v;
+        total += v;
+    }
+    QString html = u"<table cellspacing=6>"_qs;
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+        html += u"<tr><td>%1</td><td align=right>%2</td></tr>"_qs.arg(it.key().toHtmlEscaped(), Text(it.value()));
+    html += u"<tr><td><b>Итого</b></td><td align=right><b>%1</b></td></tr></table>"_qs.arg(Text(total));
+    return html;
+}
+
+void TframeOperJournal::acDeleteExecute()
+{
+    const QList<qint64> ids = SelectedIds(false);
+    if (ids.isEmpty())
+        return;
+    if (ConfirmationDlg(this, u"Вы действительно хотите удалить выделенные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    TAccountLedger::DeleteOperations(CurrentDBConnection(), ids);
+    Refresh();
+    FJoperResults |= jrDeleted;
+}
+
+void TframeOperJournal::acMoveExecute()
+{
+    TbuRecord cur = CurrentRecord();
+    if (!cur)
+        return;
+    const QList<qint64> ids = SelectedIds(true);
+    const qint64 target = ChooseTarget(Container()->FieldByName(u"account_id"_qs)->AsInt64(cur));
+    if (target <= 0 || ids.isEmpty())
+        return;
+    TAccountLedger::MoveOperations(CurrentDBConnection(), ids, target);
+    Refresh();
+    FJoperResults |= jrMoved;
+}
+
+bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds)
+{
+    QDialog d(AOwner);
+    d.setObjectName(u"frmOperJournal"_qs);
+    auto *v = new QVBoxLayout(&d);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *host = new QWidget(&d);
+    v->addWidget(host, 1);
+    auto *frame = new TframeOperJournal(host);
+    TswDataFrame::PlaceOn(frame, host);
+    frame->PreInit(AMode, AIds);
+    frame->Init();
+    frame->Open();
+    frame->Refresh();
+    d.setWindowTitle(frame->GetCaption());
+    d.resize(900, 480);
+    d.exec();
+    return frame->JoperResults() != 0;
+}

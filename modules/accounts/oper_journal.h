@@ -1,0 +1,61 @@
+#pragma once
+// The operation journal of balance accounts (TframeOperJournal, mode jmJoper): the operations of
+// the given accounts within a period, their totals by kind of operation, deleting operations and
+// moving them to another account of the same client, currency and category. Both go through the
+// server's routines, which check the user's right and keep payment documents and bills whole.
+
+#include "ui/grid_frames.h"
+
+#include <QList>
+
+class QLabel;
+class QToolBar;
+class TswTBPeriod;
+
+enum TJMode { jmJoper, jmSoper, jmAcSoper, jmBeSoper, jmBSoper, jmAOper };
+enum TJoperResult { jrMoved = 1, jrDeleted = 2 };
+
+class TframeOperJournal : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TframeOperJournal(QObject *AOwner = nullptr);
+
+    void PreInit(TJMode AMode, const QList<qint64> &AIds);
+    TJMode Mode() const { return FMode; }
+    const QList<qint64> &IdList() const { return FIdList; }
+    // What the user changed since the data were loaded (jrMoved | jrDeleted).
+    int JoperResults() const { return FJoperResults; }
+    TswTBPeriod *Period() const { return FPeriod; }
+    QString GetCaption() override;
+
+    // The totals text: the sum of each kind of operation and the total, as shown below the list.
+    QString TotalsText() const;
+
+    QToolBar *tbPeriod = nullptr;
+    QLabel *htInfo = nullptr;
+    TbvxAction *acMoveOnOtherAccount = nullptr, *acShowHideSplitter = nullptr;
+    // The target of a move among the other accounts (0: cancelled); tests replace it.
+    std::function<qint64(qint64 AccountId)> ChooseTarget;
+
+    qint64 JoperIdOf(TbuRecord R) const;
+    void acDeleteExecute();
+    void acMoveExecute();
+
+protected:
+    void DoInit() override;
+    void DoLoadState() override;
+    void DoRefresh() override;
+
+private:
+    bool CanDelete(TbuRecord R) const;
+    QList<qint64> SelectedIds(bool ForMove) const;
+
+    TJMode FMode = jmJoper;
+    QList<qint64> FIdList;
+    int FJoperResults = 0;
+    TswTBPeriod *FPeriod = nullptr;
+};
+
+// Shows the journal modally; true when operations were moved or deleted.
+bool ShowOperJournal(QWidget *AOwner, TJMode AMode, const QList<qint64> &AIds);
