@@ -158,6 +158,7 @@ struct TrEngine::Run
     TrPreparedPage Current;
     double Y = 0;
     bool PageHasData = false;
+    bool BreakPending = false;
     QHash<QString, std::shared_ptr<TrDataSet>> Open;
     QHash<QString, int> Row;      // current row of each open data set
     QHash<QString, int> Line;     // line number of a data band
@@ -551,8 +552,11 @@ struct TrEngine::Run
 
     void Print(const TrBand &B)
     {
-        if (B.StartNewPage && PageHasData)
+        // A page break takes effect before the next band, so that none ends the report on an
+        // empty page.
+        if ((B.StartNewPage || BreakPending) && PageHasData)
             NewPage();
+        BreakPending = false;
         if (Y + B.Height > Bottom() + 1e-6 && PageHasData)
             NewPage();
         Place(B, Y);
@@ -564,7 +568,7 @@ struct TrEngine::Run
             if (const TrBand *c = T().FindBand(B.Child))
                 Print(*c);
         if (breakAfter)
-            NewPage();
+            BreakPending = true;
     }
 
     // The rows of a detail that belong to the master's current row.

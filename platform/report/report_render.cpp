@@ -105,9 +105,10 @@ void WriteText(const TrPreparedPages &Pages, const QString &FileName, const TrEx
                 auto it = g.Cells.find({r, c});
                 cells << (it == g.Cells.end() ? QString() : it->second);
             }
-            if (Kind == 0) {
+            if (Kind != 2)
                 while (!cells.isEmpty() && cells.last().isEmpty())
                     cells.removeLast();
+            if (Kind == 0) {
                 out << cells.join(QLatin1Char('\t')) << '\n';
             } else if (Kind == 1) {
                 QStringList q;
