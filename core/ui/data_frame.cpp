@@ -798,6 +798,12 @@ std::function<void(TswDataFrame *, qint32)> &TswDataFrame::ShowContextReport()
     return f;
 }
 
+std::function<void(TswDataFrame *)> &TswDataFrame::AutoBuildReportsMenu()
+{
+    static std::function<void(TswDataFrame *)> f;
+    return f;
+}
+
 void TswDataFrame::DoUpdateReportAction(QAction *Action)
 {
     if (OnUpdateReportAction && Action && Action->data().isValid())

@@ -239,6 +239,8 @@ public:
     virtual void DoExecuteReportAction(QAction *Action);
     // The report data module's context report (plugged in by the reports layer).
     static std::function<void(TswDataFrame *Frame, qint32 ReportID)> &ShowContextReport();
+    // Fills the report menu of a frame without a handler of its own (plugged in by the reports layer).
+    static std::function<void(TswDataFrame *Frame)> &AutoBuildReportsMenu();
 
     // ---- events ----
     TswFrameNotifyEvent OnSetDialog, OnSetOptions, OnInit, OnDone, OnLoadData, OnCheckData, OnSaveData, OnLoadState,
@@ -259,7 +261,13 @@ protected:
     virtual void DoSaveState() { Fire(OnSaveState); }
     virtual void DoApply() { Fire(OnApply); }
     virtual void DoRefresh() { Fire(OnRefresh); }
-    virtual void DoRefreshReports() { Fire(OnRefreshReports); }
+    virtual void DoRefreshReports()
+    {
+        if (OnRefreshReports)
+            Fire(OnRefreshReports);
+        else if (AutoBuildReportsMenu())
+            AutoBuildReportsMenu()(this);
+    }
     virtual TbuRecord DoGetCurrentRecord() { return nullptr; }
     virtual void DoSetCurrentRecord(TbuRecord) {}
     virtual void DoGetSelectedRecords(std::vector<TbuRecord> &) {}

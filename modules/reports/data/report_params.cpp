@@ -1,0 +1,142 @@
+#include "reports/data/report_params.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+bool ValidName(const QString &Name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(Name).hasMatch();
+}
+
+[[noreturn]] void Missing(const QString &Name)
+{
+    throw EbvxReportParamError(QStringLiteral("Param \"%1\" is not exists").arg(Name));
+}
+
+} // namespace
+
+void TbvxReportParams::Reset()
+{
+    ContextName.clear();
+    ContextCode.clear();
+    CurrentRecord.clear();
+    SelectedRecords.clear();
+    ExportFlag = false;
+    CopiesQty = CopyNum = 0;
+    m_params.clear();
+    TaskParams.reset();
+}
+
+int TbvxReportParams::IndexOf(const QString &Name) const
+{
+    for (int i = 0; i < m_params.size(); ++i)
+        if (m_params[i].first.compare(Name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TbvxReportParams::Add(const QString &Name, const QString &Value)
+{
+    if (!ValidName(Name))
+        throw EbvxReportParamError(QStringLiteral("Error param name: \"%1\"").arg(Name));
+    if (Exists(Name))
+        throw EbvxReportParamError(QStringLiteral("Param \"%1\" is already exists").arg(Name));
+    m_params.append({Name, Value});
+    return int(m_params.size()) - 1;
+}
+
+QString TbvxReportParams::AsString(const QString &Name) const
+{
+    const int i = IndexOf(Name);
+    if (i < 0)
+        Missing(Name);
+    return m_params[i].second;
+}
+
+qint64 TbvxReportParams::AsInteger(const QString &Name) const
+{
+    bool ok = false;
+    const qint64 v = AsString(Name).toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+TrDecimal TbvxReportParams::AsDecimal(const QString &Name) const
+{
+    TrDecimal d;
+    return TrDecimal::TryParse(AsString(Name), d) ? d : TrDecimal();
+}
+
+QDateTime TbvxReportParams::AsDate(const QString &Name) const
+{
+    return QDateTime::fromString(AsString(Name), Qt::ISODate);
+}
+
+void TbvxReportParams::SetAsString(const QString &Name, const QString &Value)
+{
+    const int i = IndexOf(Name);
+    if (i < 0)
+        Add(Name, Value);
+    else
+        m_params[i].second = Value;
+}
+
+void TbvxReportParams::SetAsDate(const QString &Name, const QDateTime &Value)
+{
+    SetAsString(Name, Value.isValid() ? Value.toString(Qt::ISODate) : QString());
+}
+
+QString TbvxReportParams::AsStringDef(const QString &Name, const QString &Default) const
+{
+    const int i = IndexOf(Name);
+    if (i >= 0)
+        return m_params[i].second;
+    if (RunMode == TRunMode::rmTaskExecute)
+        Missing(Name);
+    return Default;
+}
+
+qint64 TbvxReportParams::AsIntegerDef(const QString &Name, qint64 Default) const
+{
+    bool ok = false;
+    const qint64 v = AsStringDef(Name).toLongLong(&ok);
+    return ok ? v : Default;
+}
+
+bool TbvxReportParams::AsBooleanDef(const QString &Name, bool Default) const
+{
+    return AsStringDef(Name, Default ? QStringLiteral("1") : QStringLiteral("0")) == QLatin1String("1");
+}
+
+QString TbvxReportParams::ParamsAsString() const
+{
+    QStringList lines;
+    for (const auto &[n, v] : m_params)
+        lines << n + QLatin1Char('=') + v;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TbvxReportParams::SetParamsAsString(const QString &Text)
+{
+    m_params.clear();
+    for (QString line : Text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        m_params.append({eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1)});
+    }
+}
+
+QString TbvxReportParams::GetTempFolder() const
+{
+    QString dir = QDir::tempPath();
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    if (RunMode == TRunMode::rmTaskExecute && TaskParams)
+        dir += QLatin1Char('/') + QString::number(TaskParams->TaskID);
+    return dir;
+}

@@ -1,0 +1,248 @@
+#include "reports/data/report_store.h"
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/exceptions.h"
+#include "report/report_decimal.h"
+#include "session/session.h"
+
+namespace {
+
+TbuDBConnection *Db()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        throw EbvxException(QStringLiteral("Нет соединения с базой данных"));
+    return db;
+}
+
+std::unique_ptr<TbuDBRecords> Rows(const QString &Sql, const QVariantMap &Binds = {})
+{
+    TbuBindVariables b;
+    for (auto it = Binds.begin(); it != Binds.end(); ++it)
+        b.Add(it.key(), it.value());
+    return Db()->Select(Sql, {}, Binds.isEmpty() ? nullptr : &b);
+}
+
+QVariant ExactValue(const TbuDBRecords &R, int Column)
+{
+    if (R.IsNull(Column))
+        return QVariant();
+    switch (R.GetFieldType(Column)) {
+    case dftInteger:
+    case dftInteger64:
+        return R.GetAsInteger(Column);
+    case dftFloat: {
+        // Money and quantities read from their text: exact, never through a double.
+        TrDecimal d;
+        if (TrDecimal::TryParse(R.GetAsString(Column), d))
+            return QVariant::fromValue(d);
+        return R.GetAsString(Column);
+    }
+    case dftDate: {
+        const QVariant v = R.GetAsVariant(Column);
+        return v.typeId() == QMetaType::QDateTime ? QVariant(v.toDateTime().date()) : v;
+    }
+    default:
+        return R.GetAsVariant(Column);
+    }
+}
+
+const QString kReportColumns = QStringLiteral(
+    "select r.report_id, coalesce(r.application_id, 0), coalesce(r.report_group_id, 0), r.name, coalesce(r.remark, ''), "
+    "coalesce(r.version, ''), r.state_ch, coalesce(s.name, ''), r.modified_dt, r.rawsize, coalesce(r.rawhash, '') "
+    "from reports r left join report_states s on s.state_ch = r.state_ch ");
+
+TReportRow ReportRow(const TbuDBRecords &R)
+{
+    TReportRow r;
+    r.ReportID = R.GetAsInteger(0);
+    r.ApplicationID = R.GetAsInteger(1);
+    r.GroupID = R.GetAsInteger(2);
+    r.Name = R.GetAsString(3);
+    r.Remark = R.GetAsString(4);
+    r.Version = R.GetAsString(5);
+    r.StateCh = R.GetAsString(6);
+    r.StateName = R.GetAsString(7);
+    r.ModifiedDt = R.IsNull(8) ? QDateTime() : R.GetAsVariant(8).toDateTime();
+    r.RawSize = R.GetAsInteger(9);
+    r.RawHash = QByteArray::fromHex(R.GetAsString(10).toLatin1());
+    return r;
+}
+
+qint64 Id(qint64 V) { return V; }
+
+} // namespace
+
+QString MakeObjectCode(const QString &ObjectName, const QString &Context)
+{
+    return Context.isEmpty() ? ObjectName : ObjectName + QLatin1Char(':') + Context;
+}
+
+void SplitObjectCode(const QString &Code, QString &ObjectName, QString &Context)
+{
+    const qsizetype i = Code.indexOf(QLatin1Char(':'));
+    ObjectName = i < 0 ? Code : Code.left(i);
+    Context = i < 0 ? QString() : Code.mid(i + 1);
+}
+
+qint64 TReportStore::ApplicationID(const QString &ProgramName)
+{
+    auto r = Rows(QStringLiteral("select application_id from applications where name = :name"), {{QStringLiteral("name"), ProgramName}});
+    return r->Eof() ? 0 : r->GetAsInteger(0);
+}
+
+QList<TReportFolder> TReportStore::Folders(qint64 ApplicationID)
+{
+    QList<TReportFolder> list;
+    auto r = Rows(QStringLiteral("select report_group_id, coalesce(application_id, 0), coalesce(parent_id, 0), name "
+                                 "from report_groups where coalesce(application_id, 0) = :app order by name, report_group_id"),
+                  {{QStringLiteral("app"), QVariant::fromValue(Id(ApplicationID))}});
+    for (; !r->Eof(); r->Next())
+        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsString(3)});
+    return list;
+}
+
+QList<TReportRow> TReportStore::Reports(qint64 ApplicationID)
+{
+    QList<TReportRow> list;
+    auto r = Rows(kReportColumns + QStringLiteral("where coalesce(r.application_id, 0) = :app "
+                                                   "order by r.report_group_id nulls first, r.name, r.report_id"),
+                  {{QStringLiteral("app"), QVariant::fromValue(Id(ApplicationID))}});
+    for (; !r->Eof(); r->Next())
+        list.append(ReportRow(*r));
+    return list;
+}
+
+bool TReportStore::FindReport(qint64 ReportID, TReportRow &Row)
+{
+    auto r = Rows(kReportColumns + QStringLiteral("where r.report_id = :id"), {{QStringLiteral("id"), QVariant::fromValue(ReportID)}});
+    if (r->Eof())
+        return false;
+    Row = ReportRow(*r);
+    return true;
+}
+
+QList<TReportLink> TReportStore::Links(qint64 ApplicationID)
+{
+    QList<TReportLink> list;
+    auto r = Rows(QStringLiteral("select l.report_id, l.obj_id, coalesce(o.application_id, 0), o.obj_code, r.name, "
+                                 "coalesce(r.remark, '') from rep_app_sec l join app_sec_objects o on o.obj_id = l.obj_id "
+                                 "join reports r on r.report_id = l.report_id "
+                                 "where :app = 0 or coalesce(r.application_id, 0) = :app order by l.obj_id, r.name, r.report_id"),
+                  {{QStringLiteral("app"), QVariant::fromValue(Id(ApplicationID))}});
+    for (; !r->Eof(); r->Next()) {
+        TReportLink l;
+        l.ReportID = r->GetAsInteger(0);
+        l.ObjID = r->GetAsInteger(1);
+        l.ApplicationID = r->GetAsInteger(2);
+        l.ObjCode = r->GetAsString(3);
+        l.ReportName = r->GetAsString(4);
+        l.ReportRemark = r->GetAsString(5);
+        list.append(l);
+    }
+    return list;
+}
+
+QByteArray TReportStore::TemplateBytes(qint64 ReportID)
+{
+    auto r = Rows(QStringLiteral("select rawdata from reports where report_id = :id"), {{QStringLiteral("id"), QVariant::fromValue(ReportID)}});
+    if (r->Eof())
+        throw EbvxException(QStringLiteral("Шаблон отчёта с кодом %1 не найден").arg(ReportID));
+    if (r->IsNull(0))
+        return QByteArray();
+    return r->GetAsVariant(0).toByteArray();
+}
+
+QDateTime TReportStore::SaveTemplate(qint64 ReportID, const QByteArray &Bytes, const QString &Version)
+{
+    TbuBindVariables b;
+    b.Add(QStringLiteral("id"), QVariant::fromValue(ReportID));
+    b.Add(QStringLiteral("raw"), Bytes);
+    b.Add(QStringLiteral("ver"), Version);
+    return Db()->Select(QStringLiteral("select bvx_reports.save_template(:id, :raw, :ver)"), &b).toDateTime();
+}
+
+qint64 TReportStore::CreateReport(qint64 ApplicationID, qint64 GroupID, const QString &Name, const QString &Remark)
+{
+    TbuBindVariables b;
+    b.Add(QStringLiteral("app"), ApplicationID ? QVariant::fromValue(ApplicationID) : QVariant());
+    b.Add(QStringLiteral("grp"), GroupID ? QVariant::fromValue(GroupID) : QVariant());
+    b.Add(QStringLiteral("name"), Name);
+    b.Add(QStringLiteral("remark"), Remark);
+    return Db()->Select(QStringLiteral("select bvx_reports.create_report(:app, :grp, :name, :remark)"), &b).toLongLong();
+}
+
+void TReportStore::DeleteReport(qint64 ReportID)
+{
+    TbuBindVariables b;
+    b.Add(QStringLiteral("id"), QVariant::fromValue(ReportID));
+    Db()->Execute(QStringLiteral("call bvx_reports.delete_report(:id)"), {}, &b);
+}
+
+qint64 TReportStore::CreateFolder(qint64 ApplicationID, qint64 ParentID, const QString &Name)
+{
+    TbuBindVariables b;
+    b.Add(QStringLiteral("app"), ApplicationID ? QVariant::fromValue(ApplicationID) : QVariant());
+    b.Add(QStringLiteral("parent"), QVariant::fromValue(ParentID));
+    b.Add(QStringLiteral("name"), Name);
+    return Db()->Select(QStringLiteral("select bvx_reports.create_group(:app, :parent, :name)"), &b).toLongLong();
+}
+
+void TReportStore::LinkReport(qint64 ReportID, qint64 ApplicationID, const QString &ObjCode)
+{
+    TbuBindVariables b;
+    b.Add(QStringLiteral("id"), QVariant::fromValue(ReportID));
+    b.Add(QStringLiteral("app"), ApplicationID ? QVariant::fromValue(ApplicationID) : QVariant());
+    b.Add(QStringLiteral("code"), ObjCode);
+    Db()->Execute(QStringLiteral("call bvx_reports.link_report(:id, :app, :code)"), {}, &b);
+}
+
+std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const QVariantMap &Params)
+{
+    TbuDBConnection *db = Db();
+    TbuBindVariables b;
+    for (auto it = Params.begin(); it != Params.end(); ++it) {
+        QVariant v = it.value();
+        if (v.metaType() == QMetaType::fromType<TrDecimal>())
+            v = v.value<TrDecimal>().ToString(); // exact text; the server reads it as a number
+        b.Add(it.key(), v);
+    }
+    // The query sees the session's temporary tables and pending rows; whatever it changes goes.
+    const bool own = !db->InTransaction();
+    if (own)
+        db->StartTransaction();
+    else
+        db->Execute(QStringLiteral("savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
+    auto undo = [&] {
+        if (own)
+            db->Rollback();
+        else {
+            db->Execute(QStringLiteral("rollback to savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
+            db->Execute(QStringLiteral("release savepoint bvx_report_query"), {}, static_cast<TbuBindVariables *>(nullptr));
+        }
+    };
+    try {
+        std::unique_ptr<TbuDBRecords> r = db->Select(Def.Sql, {}, Params.isEmpty() ? nullptr : &b);
+        QStringList fields;
+        for (int i = 0; i < r->FieldCount(); ++i)
+            fields << r->GetFieldName(i).toLower();
+        auto ds = std::make_unique<TrMemoryDataSet>(Def.Name, fields);
+        for (; !r->Eof(); r->Next()) {
+            QVariantList row;
+            for (int i = 0; i < fields.size(); ++i)
+                row << ExactValue(*r, i);
+            ds->AddRow(std::move(row));
+        }
+        r.reset();
+        undo();
+        return ds;
+    } catch (...) {
+        try {
+            undo();
+        } catch (...) {
+        }
+        throw;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The report catalogue as the database keeps it: folders, templates (their bytes apart), context
+// codes and links; the routines that change it; and the template queries, run on the session's
+// connection inside a savepoint that is rolled back afterwards.
+
+#include "report/report_engine.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+struct TReportFolder
+{
+    qint64 GroupID = 0, ApplicationID = 0, ParentID = 0;
+    QString Name;
+};
+
+struct TReportRow
+{
+    qint64 ReportID = 0, ApplicationID = 0, GroupID = 0;
+    QString Name, Remark, Version, StateCh, StateName;
+    QDateTime ModifiedDt;
+    qint64 RawSize = 0;
+    QByteArray RawHash; // SHA-256 of the bytes, as raw bytes; empty without bytes
+};
+
+struct TReportLink
+{
+    qint64 ReportID = 0, ObjID = 0, ApplicationID = 0;
+    QString ObjCode, ReportName, ReportRemark;
+};
+
+class TReportStore
+{
+public:
+    // The running program's application id (0 when the program has no row).
+    static qint64 ApplicationID(const QString &ProgramName);
+
+    static QList<TReportFolder> Folders(qint64 ApplicationID);  // by name
+    static QList<TReportRow> Reports(qint64 ApplicationID);     // by folder, name
+    // Links of every application (ApplicationID 0) or of one, by code and report name.
+    static QList<TReportLink> Links(qint64 ApplicationID);
+    static bool FindReport(qint64 ReportID, TReportRow &Row);
+
+    static QByteArray TemplateBytes(qint64 ReportID);
+    // Stores the bytes; returns the server's new modified date.
+    static QDateTime SaveTemplate(qint64 ReportID, const QByteArray &Bytes, const QString &Version);
+    static qint64 CreateReport(qint64 ApplicationID, qint64 GroupID, const QString &Name, const QString &Remark);
+    static void DeleteReport(qint64 ReportID);
+    static qint64 CreateFolder(qint64 ApplicationID, qint64 ParentID, const QString &Name);
+    static void LinkReport(qint64 ReportID, qint64 ApplicationID, const QString &ObjCode);
+
+    // Runs a template's query with typed binds; nothing it does stays.
+    static std::unique_ptr<TrDataSet> RunQuery(const TrDataSetDef &Def, const QVariantMap &Params);
+};
+
+// "name" or "name:context" and back (the context is empty without ":").
+QString MakeObjectCode(const QString &ObjectName, const QString &Context);
+void SplitObjectCode(const QString &Code, QString &ObjectName, QString &Context);

@@ -1,0 +1,75 @@
+// The parameter set: name rules, typed values in one invariant form whatever the locale,
+// defaults by run mode, the text form and the reset.
+
+#include "reports/data/report_params.h"
+#include "qt_printers.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+TEST(ReportParams, NamesValuesAndDefaults)
+{
+    TbvxReportParams p;
+    EXPECT_EQ(p.Add("begin_dt", ""), 0);
+    struct {
+        const char *name;
+        const char *error;
+    } bad[] = {{"", "Error param name: \"\""}, {"1abc", "Error param name: \"1abc\""}, {"имя", "Error param name: \"имя\""},
+               {"BEGIN_DT", "Param \"BEGIN_DT\" is already exists"}};
+    for (const auto &b : bad) {
+        try {
+            p.Add(QString::fromUtf8(b.name), "x");
+            ADD_FAILURE() << b.name;
+        } catch (const EbvxReportParamError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(b.error));
+        }
+    }
+    EXPECT_TRUE(p.IsNull("Begin_Dt"));
+    EXPECT_THROW(p.AsString("none"), EbvxReportParamError);
+    EXPECT_EQ(p.AsStringDef("none", "d"), "d");
+    EXPECT_EQ(p.AsIntegerDef("begin_dt", 7), 7); // empty is no integer
+    EXPECT_FALSE(p.AsBooleanDef("begin_dt", true)); // present but empty
+    EXPECT_TRUE(p.AsBooleanDef("none", true));
+    p.RunMode = TRunMode::rmTaskExecute;
+    EXPECT_THROW(p.AsStringDef("none", "d"), EbvxReportParamError);
+}
+
+TEST(ReportParams, TypedValuesReadTheSameInAnyLocale)
+{
+    const QLocale keep;
+    TbvxReportParams p;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    p.SetAsDecimal("sum", TrDecimal::Parse("1234567.89"));
+    p.SetAsDate("dt", QDateTime(QDate(2026, 3, 1), QTime(13, 5)));
+    p.SetAsBoolean("flag", true);
+    p.SetAsInteger("id", 9007199254740993LL);
+    const QString text = p.ParamsAsString();
+    EXPECT_EQ(text, "sum=1234567.89\ndt=2026-03-01T13:05:00\nflag=1\nid=9007199254740993");
+    QLocale::setDefault(QLocale(QLocale::German));
+    TbvxReportParams q;
+    q.SetParamsAsString(text + "\r\n");
+    EXPECT_EQ(q.AsDecimal("sum").ToString(), "1234567.89");
+    EXPECT_EQ(q.AsDate("dt"), QDateTime(QDate(2026, 3, 1), QTime(13, 5)));
+    EXPECT_TRUE(q.AsBoolean("flag"));
+    EXPECT_EQ(q.AsInteger("id"), 9007199254740993LL);
+    QLocale::setDefault(keep);
+    q.SetAsDate("dt", QDateTime());
+    EXPECT_TRUE(q.IsNull("dt"));
+
+    q.RunMode = TRunMode::rmBatch;
+    q.ContextName = "clients";
+    q.CopiesQty = 3;
+    q.TaskParams = std::make_unique<TbvxTaskParams>();
+    q.Reset();
+    EXPECT_EQ(q.RunMode, TRunMode::rmBatch);
+    EXPECT_TRUE(q.ContextName.isEmpty());
+    EXPECT_EQ(q.Count(), 0);
+    EXPECT_EQ(q.CopiesQty, 0);
+    EXPECT_FALSE(q.TaskParams);
+    // A queued task's temporary folder is a sub-folder with "/", never "\".
+    q.RunMode = TRunMode::rmTaskExecute;
+    q.TaskParams = std::make_unique<TbvxTaskParams>();
+    q.TaskParams->TaskID = 42;
+    EXPECT_TRUE(q.GetTempFolder().endsWith("/42"));
+}

@@ -1,0 +1,113 @@
+// The catalogue over the demo data: folders, templates, links of the client list; the demo
+// templates prepare from their own queries; a template query leaves nothing behind and takes
+// its values typed.
+
+#include "reports/data/report_store.h"
+
+#include "base/db_connection.h"
+#include "modules_session.h"
+#include "qt_printers.h"
+#include "report/report_decimal.h"
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportStore : public ::testing::Test
+{
+protected:
+    TModulesSession session{QStringLiteral("bxClients")};
+    qint64 app = TReportStore::ApplicationID(QStringLiteral("bxClients"));
+};
+
+qint64 DemoClient()
+{
+    return CurrentDBConnection()->Select(QStringLiteral("select client_id from clients where export_code = 'EX-2001'"),
+                                         QVariantList()).toLongLong();
+}
+
+TEST_F(ReportStore, DemoCatalogueOfTheClientsProgram)
+{
+    ASSERT_GT(app, 0);
+    const QList<TReportFolder> folders = TReportStore::Folders(app);
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0].Name, "Документы");
+    EXPECT_EQ(folders[0].ParentID, folders[1].GroupID);
+    const QList<TReportRow> reports = TReportStore::Reports(app);
+    QStringList names;
+    for (const TReportRow &r : reports)
+        names << r.Name;
+    EXPECT_EQ(names, QStringList({"Карточка клиента", "Акт оказанных услуг", "Счёт на оплату"}));
+    EXPECT_EQ(reports[0].RawHash.size(), 32);
+    EXPECT_EQ(reports[0].StateName, "Утверждён");
+    QStringList linked;
+    for (const TReportLink &l : TReportStore::Links(app))
+        if (l.ObjCode == "clients")
+            linked << l.ReportName;
+    EXPECT_EQ(linked, QStringList({"Акт оказанных услуг", "Карточка клиента", "Счёт на оплату"}));
+    TReportRow row;
+    EXPECT_FALSE(TReportStore::FindReport(-1, row));
+    EXPECT_THROW(TReportStore::TemplateBytes(-1), EbvxException);
+}
+
+TEST_F(ReportStore, DemoTemplatesPrepareFromTheirQueries)
+{
+    const qint64 client = DemoClient();
+    for (const TReportRow &r : TReportStore::Reports(app)) {
+        TrEngine e(TrTemplate::FromXml(TReportStore::TemplateBytes(r.ReportID)));
+        e.SetVariable("ClientID", client);
+        e.SetQueryRunner(&TReportStore::RunQuery);
+        TrPreparedPages pages;
+        ASSERT_TRUE(e.Prepare(pages)) << r.Name.toStdString();
+        ASSERT_GE(pages.Count(), 1);
+        const QStringList texts = pages.Page(0).Texts();
+        EXPECT_FALSE(texts.filter("руб.").isEmpty() && texts.filter("Итого").isEmpty()) << r.Name.toStdString();
+    }
+    // The card's total is the exact sum of the client's bills.
+    const QString expected = CurrentDBConnection()
+                                 ->Select(QStringLiteral("select sum(b.amount)::text from bills b join client_contracts cc "
+                                                         "on cc.contract_id = b.contract_id where cc.client_id = :1"),
+                                          QVariantList{client})
+                                 .toString();
+    TrEngine card(TrTemplate::FromXml(TReportStore::TemplateBytes(TReportStore::Reports(app)[0].ReportID)));
+    card.SetVariable("ClientID", client);
+    card.SetQueryRunner(&TReportStore::RunQuery);
+    TrPreparedPages pages;
+    ASSERT_TRUE(card.Prepare(pages));
+    QString total;
+    for (int p = 0; p < pages.Count(); ++p)
+        for (const TrPreparedObject &o : pages.Page(p).Objects)
+            if (o.Name == "TotalAmount")
+                total = o.Text;
+    EXPECT_EQ(total, FormatValue(QVariant::fromValue(TrDecimal::Parse(expected)), "n2"));
+}
+
+TEST_F(ReportStore, TemplateQueriesLeaveNothingAndTakeTypedValues)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    db->StartTransaction();
+    db->Execute(QStringLiteral("create temp table rep_probe (v varchar)"), {}, static_cast<TbuBindVariables *>(nullptr));
+    db->Execute(QStringLiteral("insert into rep_probe values ('pending')"), {}, static_cast<TbuBindVariables *>(nullptr));
+    // A query with a side effect: it sees the pending row, and its own change is undone.
+    TrDataSetDef def{"Q", "select v, :who::varchar who, :amount::numeric * 3 amount, 9007199254740993::bigint big, "
+                          "set_config('bvx.report_probe', 'changed', false) probe from rep_probe",
+                     {"who", "amount"}};
+    auto ds = TReportStore::RunQuery(def, {{"who", QStringLiteral("O'Brien'); drop table rep_probe; --")},
+                                           {"amount", QVariant::fromValue(TrDecimal::Parse("0.1"))}});
+    ASSERT_EQ(ds->RowCount(), 1);
+    EXPECT_EQ(ds->Value(0, "v").toString(), "pending");
+    EXPECT_EQ(ds->Value(0, "who").toString(), "O'Brien'); drop table rep_probe; --");
+    EXPECT_EQ(ds->Value(0, "amount").value<TrDecimal>().ToString(), "0.3");
+    EXPECT_EQ(ds->Value(0, "big").toLongLong(), 9007199254740993LL);
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);
+    EXPECT_NE(db->Select(QStringLiteral("select coalesce(current_setting('bvx.report_probe', true), '')"), QVariantList()).toString(),
+              "changed");
+    // A failing query leaves the caller's transaction usable.
+    EXPECT_ANY_THROW(TReportStore::RunQuery({"Bad", "select 1/0 x", {}}, {}));
+    EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);
+    db->Rollback();
+}
+
+} // namespace

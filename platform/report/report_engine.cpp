@@ -1,0 +1,738 @@
+#include "report/report_engine.h"
+
+#include "ground/exceptions.h"
+#include "report/report_decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+// Stops a run from inside the band printing.
+struct TrStop
+{
+};
+
+bool IsNumber(const QVariant &V)
+{
+    if (V.metaType() == QMetaType::fromType<TrDecimal>())
+        return true;
+    switch (V.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TrDecimal ToDecimal(const QVariant &V)
+{
+    if (V.metaType() == QMetaType::fromType<TrDecimal>())
+        return V.value<TrDecimal>();
+    if (!V.isValid() || V.isNull())
+        return TrDecimal();
+    if (IsNumber(V))
+        return TrDecimal(V.toLongLong());
+    return TrDecimal::Parse(V.toString());
+}
+
+QString Group3(const QString &Digits)
+{
+    QString out;
+    const int n = int(Digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QChar(0x00A0);
+        out += Digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString FormatValue(const QVariant &Value, const QString &Format)
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    if (Format.startsWith(QLatin1Char('n')) && (IsNumber(Value) || Value.typeId() == QMetaType::QString)) {
+        TrDecimal d;
+        if (Value.typeId() == QMetaType::QString && !TrDecimal::TryParse(Value.toString(), d))
+            return Value.toString();
+        if (Value.typeId() != QMetaType::QString)
+            d = ToDecimal(Value);
+        QString s = d.ToFixed(Format.mid(1).toInt());
+        const bool negative = s.startsWith(QLatin1Char('-'));
+        if (negative)
+            s.remove(0, 1);
+        const qsizetype dot = s.indexOf(QLatin1Char('.'));
+        QString whole = dot < 0 ? s : s.left(dot);
+        QString out = Group3(whole);
+        if (dot >= 0)
+            out += QLatin1Char(',') + s.mid(dot + 1);
+        return negative ? QLatin1Char('-') + out : out;
+    }
+    if (Value.typeId() == QMetaType::QDate || Value.typeId() == QMetaType::QDateTime) {
+        const QString pattern = Format.startsWith(QLatin1String("d:")) ? Format.mid(2) : QString();
+        if (Value.typeId() == QMetaType::QDate)
+            return Value.toDate().toString(pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy") : pattern);
+        return Value.toDateTime().toString(pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy hh:mm:ss") : pattern);
+    }
+    if (Value.metaType() == QMetaType::fromType<TrDecimal>())
+        return Value.value<TrDecimal>().ToString();
+    if (Value.typeId() == QMetaType::Bool)
+        return Value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    return Value.toString();
+}
+
+QVariant TrMemoryDataSet::Value(int Row, const QString &Field) const
+{
+    const qsizetype c = m_fields.indexOf(Field);
+    if (c < 0 || Row < 0 || Row >= m_rows.size())
+        return QVariant();
+    return m_rows.at(Row).value(c);
+}
+
+QStringList TrPreparedPage::Texts() const
+{
+    QList<const TrPreparedObject *> texts;
+    for (const TrPreparedObject &o : Objects)
+        if (o.Kind == TrObjectKind::Text)
+            texts.append(&o);
+    std::stable_sort(texts.begin(), texts.end(), [](const TrPreparedObject *a, const TrPreparedObject *b) {
+        if (std::abs(a->Rect.y() - b->Rect.y()) > 0.5)
+            return a->Rect.y() < b->Rect.y();
+        return a->Rect.x() < b->Rect.x();
+    });
+    QStringList out;
+    for (const TrPreparedObject *o : texts)
+        out << o->Text;
+    return out;
+}
+
+void TrPreparedPages::Truncate(int ACount)
+{
+    if (ACount < m_pages.size())
+        m_pages.resize(std::max(ACount, 0));
+}
+
+int TrPreparedPages::Find(const QString &Text, int From) const
+{
+    for (int i = std::max(From, 0); i < m_pages.size(); ++i)
+        for (const TrPreparedObject &o : m_pages.at(i).Objects)
+            if (o.Kind == TrObjectKind::Text && o.Text.contains(Text, Qt::CaseInsensitive))
+                return i;
+    return -1;
+}
+
+QString ProgressText(TrProgressType Type, int Page)
+{
+    switch (Type) {
+    case TrProgressType::Running:
+        return QStringLiteral("Формируется страница %1").arg(Page);
+    case TrProgressType::Numbering:
+        return QStringLiteral("Нумеруется страница %1").arg(Page);
+    case TrProgressType::Exporting:
+        return QStringLiteral("Экспортируется страница %1").arg(Page);
+    case TrProgressType::Printing:
+        return QStringLiteral("Печатается страница %1").arg(Page);
+    }
+    return QString();
+}
+
+// ---- one run of a template ----
+
+struct TrEngine::Run
+{
+    TrEngine &E;
+    TrPreparedPages &Pages;
+    bool FinalPass = true;
+    int TotalPages = 0;
+    int PageNo = 0;
+    bool PageOpen = false;
+    TrPreparedPage Current;
+    double Y = 0;
+    bool PageHasData = false;
+    bool BreakPending = false;
+    QHash<QString, std::shared_ptr<TrDataSet>> Open;
+    QHash<QString, int> Row;      // current row of each open data set
+    QHash<QString, int> Line;     // line number of a data band
+    // Aggregate scope: the data set and rows a total runs over.
+    QString AggSet;
+    int AggFrom = 0, AggTo = 0;
+
+    Run(TrEngine &AE, TrPreparedPages &APages) : E(AE), Pages(APages) {}
+
+    const TrTemplate &T() const { return E.m_template; }
+
+    // ---- data ----
+    QVariantMap ParamsFor(const TrDataSetDef &Def)
+    {
+        QVariantMap p;
+        for (const QString &name : Def.Params) {
+            const QString n = name.trimmed();
+            const qsizetype dot = n.indexOf(QLatin1Char('.'));
+            if (dot > 0)
+                p.insert(n.mid(dot + 1), Field(n.left(dot), n.mid(dot + 1)));
+            else
+                p.insert(n, T().Variable(n));
+        }
+        return p;
+    }
+
+    std::shared_ptr<TrDataSet> DataSet(const QString &Name, bool Reopen = false)
+    {
+        if (auto it = E.m_dataSets.find(Name); it != E.m_dataSets.end())
+            return *it;
+        if (!Reopen)
+            if (auto it = Open.find(Name); it != Open.end())
+                return *it;
+        for (const TrDataSetDef &d : T().DataSets)
+            if (d.Name == Name && !d.Sql.isEmpty()) {
+                if (!E.m_runner)
+                    throw EbvxException(QStringLiteral("Набор данных \"%1\": запросы шаблона здесь не выполняются").arg(Name));
+                std::shared_ptr<TrDataSet> ds(E.m_runner(d, ParamsFor(d)));
+                Open.insert(Name, ds);
+                return ds;
+            }
+        throw EbvxException(QStringLiteral("Набор данных \"%1\" не найден").arg(Name));
+    }
+
+    QVariant Field(const QString &Set, const QString &FieldName)
+    {
+        std::shared_ptr<TrDataSet> ds = DataSet(Set);
+        if (!ds->Fields().contains(FieldName))
+            throw EbvxException(QStringLiteral("Поле \"%1.%2\" не найдено").arg(Set, FieldName));
+        return ds->Value(Row.value(Set, 0), FieldName);
+    }
+
+    // ---- expressions ----
+    struct Parser
+    {
+        Run &R;
+        const QString &S;
+        qsizetype P = 0;
+        bool Skip = false; // parse without evaluating (the other operand of a total)
+
+        [[noreturn]] void Fail(const QString &What) const
+        {
+            throw EbvxException(QStringLiteral("Ошибка в выражении \"%1\": %2").arg(S, What));
+        }
+        void Ws()
+        {
+            while (P < S.size() && S[P].isSpace())
+                ++P;
+        }
+        bool Eat(QChar C)
+        {
+            Ws();
+            if (P < S.size() && S[P] == C) {
+                ++P;
+                return true;
+            }
+            return false;
+        }
+        QString Ident()
+        {
+            Ws();
+            const qsizetype b = P;
+            while (P < S.size() && (S[P].isLetterOrNumber() || S[P] == QLatin1Char('_')))
+                ++P;
+            return S.mid(b, P - b);
+        }
+
+        QVariant Expr()
+        {
+            QVariant v = Term();
+            for (;;) {
+                if (Eat(QLatin1Char('+'))) {
+                    const QVariant b = Term();
+                    v = Add(v, b, false);
+                } else if (Eat(QLatin1Char('-'))) {
+                    const QVariant b = Term();
+                    v = Add(v, b, true);
+                } else {
+                    return v;
+                }
+            }
+        }
+        QVariant Add(const QVariant &A, const QVariant &B, bool Minus)
+        {
+            if (Skip)
+                return QVariant();
+            if (!Minus && (A.typeId() == QMetaType::QString || B.typeId() == QMetaType::QString))
+                return FormatValue(A, QString()) + FormatValue(B, QString());
+            const TrDecimal a = ToDecimal(A), b = ToDecimal(B);
+            return QVariant::fromValue(Minus ? a - b : a + b);
+        }
+        QVariant Term()
+        {
+            QVariant v = Factor();
+            for (;;) {
+                const bool mul = Eat(QLatin1Char('*'));
+                if (!mul && !Eat(QLatin1Char('/')))
+                    return v;
+                const QVariant b = Factor();
+                if (Skip)
+                    continue;
+                const TrDecimal a = ToDecimal(v), d = ToDecimal(b);
+                v = QVariant::fromValue(mul ? a * d : a / d);
+            }
+        }
+        QVariant Factor()
+        {
+            Ws();
+            if (P >= S.size())
+                Fail(QStringLiteral("неожиданный конец"));
+            const QChar c = S[P];
+            if (c == QLatin1Char('(')) {
+                ++P;
+                QVariant v = Expr();
+                if (!Eat(QLatin1Char(')')))
+                    Fail(QStringLiteral("нет \")\""));
+                return v;
+            }
+            if (c == QLatin1Char('-')) {
+                ++P;
+                const QVariant v = Factor();
+                return Skip ? QVariant() : QVariant::fromValue(-ToDecimal(v));
+            }
+            if (c == QLatin1Char('\'')) {
+                // A string literal of the template itself; '' is one apostrophe.
+                QString out;
+                ++P;
+                for (;;) {
+                    if (P >= S.size())
+                        Fail(QStringLiteral("незакрытая строка"));
+                    if (S[P] == QLatin1Char('\'')) {
+                        if (P + 1 < S.size() && S[P + 1] == QLatin1Char('\'')) {
+                            out += QLatin1Char('\'');
+                            P += 2;
+                            continue;
+                        }
+                        ++P;
+                        return out;
+                    }
+                    out += S[P++];
+                }
+            }
+            if (c.isDigit()) {
+                const qsizetype b = P;
+                while (P < S.size() && (S[P].isDigit() || S[P] == QLatin1Char('.')))
+                    ++P;
+                const QString num = S.mid(b, P - b);
+                if (!num.contains(QLatin1Char('.')))
+                    return num.toLongLong();
+                return QVariant::fromValue(TrDecimal::Parse(num));
+            }
+            const QString id = Ident();
+            if (id.isEmpty())
+                Fail(QStringLiteral("неожиданный символ \"%1\"").arg(c));
+            if (Eat(QLatin1Char('(')))
+                return Call(id);
+            Ws();
+            if (P < S.size() && S[P] == QLatin1Char('.')) {
+                ++P;
+                const QString field = Ident();
+                if (field.isEmpty())
+                    Fail(QStringLiteral("нет имени поля"));
+                return Skip ? QVariant() : R.Field(id, field);
+            }
+            return Skip ? QVariant() : R.Name(id);
+        }
+        QVariant Call(const QString &F)
+        {
+            const QString f = F.toUpper();
+            if (f == QLatin1String("SUM") || f == QLatin1String("COUNT")) {
+                const qsizetype start = P;
+                if (f == QLatin1String("COUNT")) {
+                    if (!Eat(QLatin1Char(')')))
+                        Fail(QStringLiteral("COUNT без аргументов"));
+                    return qint64(R.AggTo - R.AggFrom);
+                }
+                // Parse once to find the end, then evaluate per row of the scope.
+                const bool skip = Skip;
+                Skip = true;
+                Expr();
+                Skip = skip;
+                const qsizetype end = P;
+                if (!Eat(QLatin1Char(')')))
+                    Fail(QStringLiteral("нет \")\""));
+                if (Skip)
+                    return QVariant();
+                if (R.AggSet.isEmpty())
+                    Fail(QStringLiteral("итог вне бэнда итогов"));
+                const QString inner = S.mid(start, end - start);
+                TrDecimal sum;
+                const int keep = R.Row.value(R.AggSet);
+                for (int i = R.AggFrom; i < R.AggTo; ++i) {
+                    R.Row[R.AggSet] = i;
+                    sum = sum + ToDecimal(R.Eval(inner));
+                }
+                R.Row[R.AggSet] = keep;
+                return QVariant::fromValue(sum);
+            }
+            QVariantList args;
+            if (!Eat(QLatin1Char(')'))) {
+                do
+                    args << Expr();
+                while (Eat(QLatin1Char(',')));
+                if (!Eat(QLatin1Char(')')))
+                    Fail(QStringLiteral("нет \")\""));
+            }
+            if (Skip)
+                return QVariant();
+            if (f == QLatin1String("FORMAT") && args.size() == 2)
+                return FormatValue(args[0], args[1].toString());
+            if (f == QLatin1String("UPPER") && args.size() == 1)
+                return FormatValue(args[0], QString()).toUpper();
+            if (f == QLatin1String("TRIM") && args.size() == 1)
+                return FormatValue(args[0], QString()).trimmed();
+            if (f == QLatin1String("IFEMPTY") && args.size() == 2) {
+                const QString a = FormatValue(args[0], QString());
+                return a.isEmpty() ? args[1] : args[0];
+            }
+            Fail(QStringLiteral("неизвестная функция \"%1\"").arg(F));
+        }
+    };
+
+    QVariant Name(const QString &N)
+    {
+        if (T().HasVariable(N))
+            return T().Variable(N);
+        if (N.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0)
+            return qint64(PageNo);
+        if (N.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
+            return qint64(TotalPages);
+        if (N.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
+            return QDate::currentDate();
+        if (N.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0)
+            return QDateTime::currentDateTime();
+        if (N.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0)
+            return qint64(Line.value(CurrentBand, 0));
+        throw EbvxException(QStringLiteral("Неизвестная переменная \"%1\"").arg(N));
+    }
+
+    QVariant Eval(const QString &Expression)
+    {
+        Parser p{*this, Expression};
+        QVariant v = p.Expr();
+        p.Ws();
+        if (p.P != Expression.size())
+            p.Fail(QStringLiteral("лишний текст \"%1\"").arg(Expression.mid(p.P)));
+        return v;
+    }
+
+    // "Итого: [SUM(Bills.amount)]": each [..] evaluated; "[[" is a bracket. A text that is one
+    // expression alone takes the object's display format.
+    QString Expand(const QString &Text, const QString &Format)
+    {
+        QString out;
+        qsizetype i = 0;
+        int parts = 0;
+        QVariant single;
+        bool literal = false;
+        while (i < Text.size()) {
+            const QChar c = Text[i];
+            if (c == QLatin1Char('[') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('[')) {
+                out += c;
+                literal = true;
+                i += 2;
+                continue;
+            }
+            if (c != QLatin1Char('[')) {
+                out += c;
+                literal = true;
+                ++i;
+                continue;
+            }
+            // Find the closing bracket outside string literals.
+            qsizetype j = i + 1;
+            bool quote = false;
+            for (; j < Text.size(); ++j) {
+                if (Text[j] == QLatin1Char('\''))
+                    quote = !quote;
+                else if (!quote && Text[j] == QLatin1Char(']'))
+                    break;
+            }
+            if (j >= Text.size())
+                throw EbvxException(QStringLiteral("Ошибка в тексте \"%1\": нет \"]\"").arg(Text));
+            const QVariant v = Eval(Text.mid(i + 1, j - i - 1));
+            single = v;
+            ++parts;
+            out += FormatValue(v, Format);
+            i = j + 1;
+        }
+        if (parts == 1 && !literal)
+            return FormatValue(single, Format);
+        return out;
+    }
+
+    // ---- pages and bands ----
+    QString CurrentBand;
+
+    const TrBand *BandOf(TrBandKind Kind) const
+    {
+        for (const TrBand &b : T().Bands)
+            if (b.Kind == Kind)
+                return &b;
+        return nullptr;
+    }
+    double Bottom() const
+    {
+        const TrBand *f = BandOf(TrBandKind::PageFooter);
+        return T().PageHeight - T().MarginBottom - (f ? f->Height : 0);
+    }
+
+    void StartPage()
+    {
+        Current = TrPreparedPage();
+        Current.Width = T().PageWidth;
+        Current.Height = T().PageHeight;
+        ++PageNo;
+        PageOpen = true;
+        PageHasData = false;
+        Y = T().MarginTop;
+        // The report title opens the first page, above its page header.
+        if (const TrBand *t = BandOf(TrBandKind::ReportTitle); t && PageNo == 1)
+            Place(*t, Y), Y += t->Height;
+        if (const TrBand *h = BandOf(TrBandKind::PageHeader))
+            Place(*h, Y), Y += h->Height;
+    }
+
+    void EndPage()
+    {
+        if (!PageOpen)
+            return;
+        if (const TrBand *f = BandOf(TrBandKind::PageFooter))
+            Place(*f, T().PageHeight - T().MarginBottom - f->Height);
+        Pages.Append(std::move(Current));
+        PageOpen = false;
+        if (E.OnProgress && !E.OnProgress(FinalPass ? (T().DoublePass ? TrProgressType::Numbering : TrProgressType::Running)
+                                                    : TrProgressType::Running,
+                                          PageNo))
+            throw TrStop();
+    }
+
+    void NewPage()
+    {
+        EndPage();
+        StartPage();
+    }
+
+    void Place(const TrBand &B, double Top)
+    {
+        const QString keep = CurrentBand;
+        CurrentBand = B.Name;
+        for (const TrObject &o : B.Objects) {
+            if (o.Kind == TrObjectKind::PageBreak)
+                continue;
+            TrPreparedObject p;
+            p.Kind = o.Kind;
+            p.Name = o.Name;
+            p.Rect = o.Rect.translated(T().MarginLeft, Top);
+            p.FontFamily = o.FontFamily;
+            p.FontSize = o.FontSize;
+            p.Bold = o.Bold;
+            p.Align = o.Align;
+            p.Frame = o.Frame;
+            p.LineWidth = o.LineWidth;
+            p.Picture = o.Picture;
+            if (o.Kind == TrObjectKind::Text)
+                p.Text = Expand(o.Text, o.Format);
+            Current.Objects.append(std::move(p));
+        }
+        CurrentBand = keep;
+    }
+
+    void Print(const TrBand &B)
+    {
+        // A page break takes effect before the next band, so that none ends the report on an
+        // empty page.
+        if ((B.StartNewPage || BreakPending) && PageHasData)
+            NewPage();
+        BreakPending = false;
+        if (Y + B.Height > Bottom() + 1e-6 && PageHasData)
+            NewPage();
+        Place(B, Y);
+        Y += B.Height;
+        PageHasData = true;
+        const bool breakAfter = std::any_of(B.Objects.begin(), B.Objects.end(),
+                                            [](const TrObject &o) { return o.Kind == TrObjectKind::PageBreak; });
+        if (!B.Child.isEmpty())
+            if (const TrBand *c = T().FindBand(B.Child))
+                Print(*c);
+        if (breakAfter)
+            BreakPending = true;
+    }
+
+    // The rows of a detail that belong to the master's current row.
+    QList<int> DetailRows(const TrBand &D, const std::shared_ptr<TrDataSet> &Ds, const TrBand &M)
+    {
+        QList<int> rows;
+        QString detailField, masterField;
+        if (!D.Link.isEmpty()) {
+            const QStringList parts = D.Link.split(QLatin1Char('='));
+            if (parts.size() != 2)
+                throw EbvxException(QStringLiteral("Бэнд \"%1\": связь \"%2\" не вида поле=поле").arg(D.Name, D.Link));
+            detailField = parts[0].trimmed();
+            masterField = parts[1].trimmed();
+        }
+        const QVariant key = masterField.isEmpty() ? QVariant() : Field(M.DataSet, masterField);
+        for (int i = 0; i < Ds->RowCount(); ++i)
+            if (masterField.isEmpty() || FormatValue(Ds->Value(i, detailField), QString()) == FormatValue(key, QString()))
+                rows << i;
+        return rows;
+    }
+
+    void RunData(const TrBand &M, const QList<int> &Rows, const std::shared_ptr<TrDataSet> &Ds,
+                 const QList<const TrBand *> &Headers, const QList<const TrBand *> &Footers)
+    {
+        QList<QString> groupValue(Headers.size());
+        QList<int> groupStart(Headers.size(), 0);
+        bool first = true;
+        Line[M.Name] = 0;
+        auto closeGroups = [&](qsizetype From, int EndIndex) {
+            for (qsizetype g = Headers.size() - 1; g >= From; --g)
+                if (g < Footers.size() && Footers[g]) {
+                    AggSet = M.DataSet;
+                    AggFrom = Rows.value(groupStart[g]);
+                    AggTo = Rows.value(EndIndex - 1) + 1;
+                    Row[M.DataSet] = Rows.value(EndIndex - 1);
+                    Print(*Footers[g]);
+                    AggSet.clear();
+                }
+        };
+        for (int k = 0; k < Rows.size(); ++k) {
+            Row[M.DataSet] = Rows[k];
+            for (qsizetype g = 0; g < Headers.size(); ++g) {
+                const QString v = FormatValue(Eval(Headers[g]->Condition), QString());
+                if (first || v != groupValue[g]) {
+                    if (!first) {
+                        const int keep = Row[M.DataSet];
+                        closeGroups(g, k);
+                        Row[M.DataSet] = keep;
+                    }
+                    for (qsizetype h = g; h < Headers.size(); ++h) {
+                        groupValue[h] = FormatValue(Eval(Headers[h]->Condition), QString());
+                        groupStart[h] = k;
+                        Print(*Headers[h]);
+                    }
+                    break;
+                }
+            }
+            first = false;
+            Line[M.Name] = k + 1;
+            Print(M);
+            for (const TrBand &d : T().Bands)
+                if (d.Kind == TrBandKind::DetailData && d.Master == M.Name) {
+                    std::shared_ptr<TrDataSet> dds = DataSet(d.DataSet, true);
+                    RunData(d, DetailRows(d, dds, M), dds, {}, {});
+                }
+        }
+        if (!Rows.isEmpty())
+            closeGroups(0, int(Rows.size()));
+    }
+
+    void Execute()
+    {
+        PageNo = 0;
+        StartPage();
+        QString lastSet;
+        int lastCount = 0;
+        // Group headers before a master and group footers after it belong to it.
+        const QList<TrBand> &bands = T().Bands;
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            if (bands[i].Kind != TrBandKind::MasterData)
+                continue;
+            const TrBand &m = bands[i];
+            QList<const TrBand *> headers, footers;
+            for (qsizetype j = i - 1; j >= 0 && bands[j].Kind == TrBandKind::GroupHeader; --j)
+                headers.prepend(&bands[j]);
+            for (qsizetype j = i + 1; j < bands.size() && (bands[j].Kind == TrBandKind::GroupFooter ||
+                                                           bands[j].Kind == TrBandKind::DetailData ||
+                                                           bands[j].Kind == TrBandKind::Child); ++j)
+                if (bands[j].Kind == TrBandKind::GroupFooter)
+                    footers.prepend(&bands[j]); // the innermost footer comes first in the list
+            // Footers pair with headers from the outside in.
+            QList<const TrBand *> paired(headers.size(), nullptr);
+            for (qsizetype g = 0; g < headers.size() && g < footers.size(); ++g)
+                paired[g] = footers[g];
+            if (m.DataSet.isEmpty())
+                throw EbvxException(QStringLiteral("Бэнд \"%1\" без набора данных").arg(m.Name));
+            std::shared_ptr<TrDataSet> ds = DataSet(m.DataSet);
+            QList<int> rows;
+            for (int r = 0; r < ds->RowCount(); ++r)
+                rows << r;
+            RunData(m, rows, ds, headers, paired);
+            lastSet = m.DataSet;
+            lastCount = ds->RowCount();
+        }
+        if (const TrBand *s = BandOf(TrBandKind::ReportSummary)) {
+            AggSet = lastSet;
+            AggFrom = 0;
+            AggTo = lastCount;
+            Print(*s);
+            AggSet.clear();
+        }
+        EndPage();
+    }
+};
+
+TrEngine::TrEngine(TrTemplate Template) : m_template(std::move(Template)) {}
+
+TrEngine::~TrEngine() = default;
+
+void TrEngine::AddDataSet(std::shared_ptr<TrDataSet> DataSet)
+{
+    const QString name = DataSet->Name();
+    m_dataSets.insert(name, std::move(DataSet));
+}
+
+bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
+{
+    m_terminated = false;
+    if (!Append)
+        Pages.Clear();
+    const int base = Pages.Count();
+    if (!m_template.Script.trimmed().isEmpty())
+        throw EbvxException(QStringLiteral("Шаблон \"%1\" содержит сценарий, а сценарии в этой сборке не выполняются")
+                                .arg(m_template.Name));
+    try {
+        int total = 0;
+        if (m_template.DoublePass) {
+            // The first pass only counts the pages.
+            TrPreparedPages scratch;
+            Run first(*this, scratch);
+            first.FinalPass = false;
+            first.Execute();
+            total = scratch.Count();
+        }
+        Run run(*this, Pages);
+        run.TotalPages = total;
+        run.Execute();
+        m_lastCount = Pages.Count() - base;
+        return true;
+    } catch (const TrStop &) {
+        Pages.Truncate(base);
+        m_terminated = true;
+        m_lastCount = 0;
+        return false;
+    } catch (...) {
+        Pages.Truncate(base);
+        m_lastCount = 0;
+        throw;
+    }
+}
+
+QVariant TrEngine::Evaluate(const QString &Expression)
+{
+    TrPreparedPages none;
+    Run run(*this, none);
+    return run.Eval(Expression);
+}

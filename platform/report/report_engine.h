@@ -1,0 +1,127 @@
+#pragma once
+// Prepares a template into pages: data sets (the caller's records or a template query through the
+// caller's runner), typed variables, bands, groups, details, totals, two passes for the page
+// total. The prepared page model is what the renderer paints, the preview shows and tests assert.
+
+#include "report/report_template.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+// A data set as the engine reads it: rows in the data set's own order and filter.
+class TrDataSet
+{
+public:
+    virtual ~TrDataSet() = default;
+    virtual QString Name() const = 0;
+    virtual QStringList Fields() const = 0;
+    virtual int RowCount() const = 0;
+    // Values keep their types: integers as qint64, money as TrDecimal, texts as QString.
+    virtual QVariant Value(int Row, const QString &Field) const = 0;
+};
+
+class TrMemoryDataSet : public TrDataSet
+{
+public:
+    TrMemoryDataSet(QString Name, QStringList Fields) : m_name(std::move(Name)), m_fields(std::move(Fields)) {}
+    QString Name() const override { return m_name; }
+    QStringList Fields() const override { return m_fields; }
+    int RowCount() const override { return int(m_rows.size()); }
+    QVariant Value(int Row, const QString &Field) const override;
+    void AddRow(QVariantList Values) { m_rows.append(std::move(Values)); }
+
+private:
+    QString m_name;
+    QStringList m_fields;
+    QList<QVariantList> m_rows;
+};
+
+// Runs a template's query with its parameters (typed values) and returns the rows.
+using TrQueryRunner = std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &Def, const QVariantMap &Params)>;
+
+struct TrPreparedObject
+{
+    TrObjectKind Kind = TrObjectKind::Text;
+    QString Name;
+    QRectF Rect; // mm on the page
+    QString Text;
+    QString FontFamily;
+    double FontSize = 10;
+    bool Bold = false;
+    int Align = 0;
+    bool Frame = false;
+    double LineWidth = 0.2;
+    QByteArray Picture;
+};
+
+struct TrPreparedPage
+{
+    double Width = 210, Height = 297;
+    QList<TrPreparedObject> Objects;
+    // The texts of the page in reading order, for find and tests.
+    QStringList Texts() const;
+};
+
+class TrPreparedPages
+{
+public:
+    int Count() const { return int(m_pages.size()); }
+    const TrPreparedPage &Page(int Index) const { return m_pages.at(Index); }
+    void Append(TrPreparedPage Page) { m_pages.append(std::move(Page)); }
+    // Drops the pages from Count on: a failed document of a pack takes its pages back out.
+    void Truncate(int ACount);
+    void Clear() { m_pages.clear(); }
+    // The first page (0-based) holding Text at or after From, -1 when none.
+    int Find(const QString &Text, int From = 0) const;
+
+private:
+    QList<TrPreparedPage> m_pages;
+};
+
+enum class TrProgressType { Running, Numbering, Exporting, Printing };
+
+// "Формируется страница %d" and the like.
+QString ProgressText(TrProgressType Type, int Page);
+
+class TrEngine
+{
+public:
+    explicit TrEngine(TrTemplate Template);
+    ~TrEngine();
+
+    TrTemplate &Template() { return m_template; }
+    // The caller's records under the data set name the bands use.
+    void AddDataSet(std::shared_ptr<TrDataSet> DataSet);
+    void SetQueryRunner(TrQueryRunner Runner) { m_runner = std::move(Runner); }
+    // A typed variable: a text stays a text, whatever it holds (no re-parsing).
+    void SetVariable(const QString &Name, const QVariant &Value) { m_template.SetVariable(Name, Value); }
+
+    // Called after every page; returning false stops the run.
+    std::function<bool(TrProgressType, int Page)> OnProgress;
+
+    // Prepares into Pages (emptied first unless Append). Returns false when stopped; the pages the
+    // run added are taken out again when it stops or fails (the error goes on).
+    bool Prepare(TrPreparedPages &Pages, bool Append = false);
+    bool Terminated() const { return m_terminated; }
+    // Pages of the last prepare.
+    int PagesCount() const { return m_lastCount; }
+
+    // Evaluates one expression in the report's variables (no data row), as the designer checks it.
+    QVariant Evaluate(const QString &Expression);
+
+    struct Run;
+
+private:
+    TrTemplate m_template;
+    QHash<QString, std::shared_ptr<TrDataSet>> m_dataSets;
+    TrQueryRunner m_runner;
+    bool m_terminated = false;
+    int m_lastCount = 0;
+};
+
+// A value as a text object shows it: Format "n<d>" is a number with d decimals, "d:<pattern>" a
+// date pattern; without a format decimals keep their digits and dates read dd.MM.yyyy.
+QString FormatValue(const QVariant &Value, const QString &Format);

@@ -1,0 +1,90 @@
+#pragma once
+// The template model: pages of bands of objects, data sets, typed variables and the script text,
+// read from and written to our UTF-8 XML. Geometry is in millimetres from the band's (or the
+// page's) top left corner.
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+enum class TrBandKind { ReportTitle, PageHeader, PageFooter, MasterData, DetailData, GroupHeader, GroupFooter, ReportSummary, Child };
+
+enum class TrObjectKind { Text, Line, Rectangle, Picture, PageBreak };
+
+struct TrObject
+{
+    TrObjectKind Kind = TrObjectKind::Text;
+    QString Name;
+    QRectF Rect;             // mm within the band
+    QString Text;            // text with [expressions]
+    QString Format;          // display format of a value alone ("n2", "d:dd.MM.yyyy")
+    QString FontFamily = QStringLiteral("DejaVu Sans");
+    double FontSize = 10;    // points
+    bool Bold = false;
+    int Align = 0;           // Qt::Alignment bits, 0 = left/top
+    bool Frame = false;      // a thin frame around a text
+    double LineWidth = 0.2;  // mm
+    QByteArray Picture;      // PNG or JPEG bytes
+};
+
+struct TrBand
+{
+    TrBandKind Kind = TrBandKind::MasterData;
+    QString Name;
+    double Height = 5;       // mm
+    QString DataSet;         // data bands
+    QString Master;          // detail: the master band's name
+    QString Link;            // detail: "detail_field=master_field"
+    QString Condition;       // group header: the expression that forms the group
+    QString Child;           // the band printed right after this one
+    bool StartNewPage = false;
+    QList<TrObject> Objects;
+};
+
+struct TrDataSetDef
+{
+    QString Name;
+    QString Sql;             // empty: the caller's records of that name
+    QStringList Params;      // the variables bound to :name in the SQL
+};
+
+struct TrVariable
+{
+    QString Name;
+    QVariant Value;          // QString, qint64, TrDecimal, QDate, QDateTime or bool; never parsed
+};
+
+class TrTemplate
+{
+public:
+    QString Name;
+    QString Version = QStringLiteral("1.0");
+    double PageWidth = 210, PageHeight = 297; // A4 portrait
+    double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
+    bool DoublePass = false;
+    QList<TrBand> Bands;
+    QList<TrDataSetDef> DataSets;
+    QList<TrVariable> Variables;
+    QString Script;          // kept with the template; see TrEngine for its running
+
+    // Sets or adds a typed variable.
+    void SetVariable(const QString &Name, const QVariant &Value);
+    QVariant Variable(const QString &Name) const;
+    bool HasVariable(const QString &Name) const;
+
+    TrBand *FindBand(const QString &Name);
+    const TrBand *FindBand(const QString &Name) const;
+    TrObject *FindObject(const QString &Name, TrBand **Band = nullptr);
+
+    // Empties bands, data sets, variables and the script.
+    void Clear();
+
+    QByteArray ToXml() const;
+    // Throws EbvxException on a document that is not a template; empty bytes give an empty template.
+    static TrTemplate FromXml(const QByteArray &Xml);
+};
+
+QString BandKindName(TrBandKind Kind);

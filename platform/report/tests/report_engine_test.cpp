@@ -1,0 +1,229 @@
+// The template model and the prepared page model: bands, groups, details, totals, typed
+// variables, page overflow, two passes, stop and the roll-back of a failed document in a pack.
+
+#include "ground/exceptions.h"
+#include "report/report_decimal.h"
+#include "report/report_engine.h"
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TrTemplate Bills()
+{
+    return TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="Счета" version="1.0">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <variable name="Title" type="string">Счета клиентов</variable>
+  <band kind="title" name="Title" height="10"><text name="t" x="0" y="0" w="190" h="8">[Title]</text></band>
+  <band kind="page-header" name="PH" height="6"><text name="ph" x="0" y="0" w="190" h="5">Шапка</text></band>
+  <band kind="group-header" name="GH" height="6" condition="Bills.client"><text name="g" x="0" y="0" w="100" h="5">Клиент [Bills.client]</text></band>
+  <band kind="master" name="M" height="5" dataset="Bills">
+    <text name="no" x="0" y="0" w="20" h="5">[Bills.bill_no]</text>
+    <text name="sum" x="100" y="0" w="40" h="5" format="n2">[Bills.amount]</text>
+  </band>
+  <band kind="detail" name="D" height="5" dataset="Lines" master="M" link="bill_no=bill_no">
+    <text name="ln" x="10" y="0" w="80" h="5">[Lines.service]</text>
+  </band>
+  <band kind="group-footer" name="GF" height="6"><text name="gs" x="0" y="0" w="100" h="5">Итого [SUM(Bills.amount)] из [COUNT()]</text></band>
+  <band kind="summary" name="S" height="6"><text name="s" x="0" y="0" w="100" h="5" format="n2">[SUM(Bills.amount)]</text></band>
+  <band kind="page-footer" name="PF" height="6"><text name="pf" x="0" y="0" w="190" h="5">Стр. [Page]</text></band>
+</report>)");
+}
+
+std::shared_ptr<TrMemoryDataSet> BillRows(int N = 3)
+{
+    auto ds = std::make_shared<TrMemoryDataSet>(QStringLiteral("Bills"),
+                                                QStringList{QStringLiteral("bill_no"), QStringLiteral("client"), QStringLiteral("amount")});
+    const char *amounts[] = {"0.10", "0.20", "1234567.05"};
+    for (int i = 0; i < N; ++i)
+        ds->AddRow({qint64(i + 1), i < 2 ? QStringLiteral("Иванов") : QStringLiteral("O'Brien"),
+                    QVariant::fromValue(TrDecimal::Parse(QLatin1String(amounts[i % 3])))});
+    return ds;
+}
+
+std::shared_ptr<TrMemoryDataSet> LineRows()
+{
+    auto ds = std::make_shared<TrMemoryDataSet>(QStringLiteral("Lines"), QStringList{QStringLiteral("bill_no"), QStringLiteral("service")});
+    ds->AddRow({qint64(1), QStringLiteral("Телефон")});
+    ds->AddRow({qint64(1), QStringLiteral("Интернет")});
+    ds->AddRow({qint64(3), QStringLiteral("ТВ")});
+    return ds;
+}
+
+TEST(ReportDecimal, ExactArithmeticAndFormats)
+{
+    // 0.1 + 0.2 is 0.3, and ids past 2^53 keep their digits.
+    EXPECT_EQ((TrDecimal::Parse("0.1") + TrDecimal::Parse("0.2")).ToString(), "0.3");
+    EXPECT_EQ((TrDecimal::Parse("9007199254740993") + TrDecimal(0)).ToString(), "9007199254740993");
+    EXPECT_EQ(TrDecimal::Parse("2.345").ToFixed(2), "2.35");
+    EXPECT_EQ(TrDecimal::Parse("-2.345").ToFixed(2), "-2.35");
+    EXPECT_EQ((TrDecimal(10) / TrDecimal(4)).ToString(), "2.5");
+    EXPECT_EQ(FormatValue(QVariant::fromValue(TrDecimal::Parse("1234567.5")), "n2"), QString::fromUtf8("1\u00a0234\u00a0567,50"));
+    TrDecimal d;
+    EXPECT_FALSE(TrDecimal::TryParse("1e5", d));
+    EXPECT_THROW(TrDecimal(1) / TrDecimal(0), EConvertError);
+}
+
+TEST(ReportTemplate, XmlRoundTripKeepsTypesAndGeometry)
+{
+    TrTemplate t = Bills();
+    t.SetVariable("BillId", qint64(9007199254740993));
+    t.SetVariable("Amount", QVariant::fromValue(TrDecimal::Parse("10.05")));
+    t.SetVariable("Name", QStringLiteral("O'Brien ]['x'"));
+    const TrTemplate back = TrTemplate::FromXml(t.ToXml());
+    EXPECT_EQ(back.Name, QStringLiteral("Счета"));
+    EXPECT_EQ(back.Bands.size(), t.Bands.size());
+    EXPECT_EQ(back.Variable("BillId").toLongLong(), 9007199254740993LL);
+    EXPECT_EQ(back.Variable("Amount").value<TrDecimal>().ToString(), "10.05");
+    EXPECT_EQ(back.Variable("Name").toString(), QStringLiteral("O'Brien ]['x'"));
+    const TrBand *d = back.FindBand("D");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Link, "bill_no=bill_no");
+    EXPECT_EQ(d->Objects[0].Rect, QRectF(10, 0, 80, 5));
+    EXPECT_EQ(back.ToXml(), t.ToXml());
+    // Empty bytes are an empty template; garbage is refused with a message.
+    EXPECT_TRUE(TrTemplate::FromXml(QByteArray()).Bands.isEmpty());
+    EXPECT_THROW(TrTemplate::FromXml("<notareport/>"), EbvxException);
+}
+
+TEST(ReportPrepare, BandsGroupsDetailsAndTotals)
+{
+    TrEngine e(Bills());
+    e.AddDataSet(BillRows());
+    e.AddDataSet(LineRows());
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    ASSERT_EQ(pages.Count(), 1);
+    const QStringList texts = pages.Page(0).Texts();
+    const QStringList expected = {
+        "Счета клиентов", "Шапка", "Клиент Иванов", "1", "0,10", "Телефон", "Интернет", "2", "0,20",
+        "Итого 0.3 из 2", "Клиент O'Brien", "3", QString::fromUtf8("1\u00a0234\u00a0567,05"), "ТВ",
+        "Итого 1234567.05 из 1", QString::fromUtf8("1\u00a0234\u00a0567,35"), "Стр. 1"};
+    EXPECT_EQ(texts, expected);
+    // Geometry: the title at the top margin, the page header under it, bands stacked in mm.
+    const TrPreparedPage &p = pages.Page(0);
+    auto rect = [&](const QString &text) {
+        for (const TrPreparedObject &o : p.Objects)
+            if (o.Text == text)
+                return o.Rect;
+        return QRectF();
+    };
+    EXPECT_EQ(rect("Счета клиентов"), QRectF(10, 10, 190, 8));
+    EXPECT_EQ(rect("Шапка"), QRectF(10, 20, 190, 5));
+    EXPECT_EQ(rect("Клиент Иванов"), QRectF(10, 26, 100, 5));
+    EXPECT_EQ(rect("0,10"), QRectF(110, 32, 40, 5));
+    EXPECT_EQ(rect("Стр. 1"), QRectF(10, 281, 190, 5));
+}
+
+TEST(ReportPrepare, TextValuesAreDataNeverScript)
+{
+    // A name with apostrophes and brackets is printed as it is and never evaluated.
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="x"><variable name="Who" type="string"/>
+      <band kind="title" name="T" height="5"><text x="0" y="0" w="50" h="5">Кому: [Who]</text></band></report>)");
+    TrEngine e(t);
+    for (const QString &who : {QStringLiteral("O'Brien"), QStringLiteral("'); [Page] + ('"), QStringLiteral("[SUM(x)]")}) {
+        e.SetVariable("Who", who);
+        TrPreparedPages pages;
+        ASSERT_TRUE(e.Prepare(pages));
+        EXPECT_EQ(pages.Page(0).Texts().value(0), "Кому: " + who);
+    }
+    // A template's own literal follows the rule of doubled apostrophes.
+    EXPECT_EQ(e.Evaluate("'O''Brien' + 1").toString(), "O'Brien1");
+    EXPECT_THROW(e.Evaluate("Missing + 1"), EbvxException);
+    EXPECT_THROW(e.Evaluate("(1 + 2"), EbvxException);
+}
+
+TEST(ReportPrepare, OverflowRepeatsHeadersAndTwoPassesCountPages)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="long" double-pass="true">
+      <page width="100" height="60" left="5" top="5" right="5" bottom="5"/>
+      <band kind="page-header" name="PH" height="5"><text x="0" y="0" w="50" h="5">Шапка</text></band>
+      <band kind="master" name="M" height="10" dataset="Bills"><text x="0" y="0" w="50" h="5">[Bills.bill_no]</text></band>
+      <band kind="page-footer" name="PF" height="5"><text x="0" y="0" w="50" h="5">[Page] из [TotalPages]</text></band>
+    </report>)");
+    TrEngine e(t);
+    e.AddDataSet(BillRows(10));
+    QList<std::pair<TrProgressType, int>> progress;
+    e.OnProgress = [&](TrProgressType type, int page) {
+        progress.append({type, page});
+        return true;
+    };
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    // 60 - 5 - 5 - 5 (footer) - 5 (header) = 40 mm: four rows a page.
+    ASSERT_EQ(pages.Count(), 3);
+    EXPECT_EQ(pages.Page(0).Texts(), QStringList({"Шапка", "1", "2", "3", "4", "1 из 3"}));
+    EXPECT_EQ(pages.Page(2).Texts(), QStringList({"Шапка", "9", "10", "3 из 3"}));
+    ASSERT_EQ(progress.size(), 6);
+    EXPECT_EQ(progress[0].first, TrProgressType::Running);
+    EXPECT_EQ(progress[5], std::make_pair(TrProgressType::Numbering, 3));
+    EXPECT_EQ(ProgressText(TrProgressType::Numbering, 3), "Нумеруется страница 3");
+}
+
+TEST(ReportPrepare, StopAndFailureTakeTheDocumentsPagesBackOut)
+{
+    TrTemplate t = Bills();
+    TrPreparedPages pack;
+    {
+        TrEngine ok(t);
+        ok.AddDataSet(BillRows());
+        ok.AddDataSet(LineRows());
+        ASSERT_TRUE(ok.Prepare(pack, true));
+        ASSERT_TRUE(ok.Prepare(pack, true));
+    }
+    ASSERT_EQ(pack.Count(), 2);
+    // A document whose data is missing fails in its middle: its pages leave the pack.
+    TrEngine broken(t);
+    broken.AddDataSet(BillRows());
+    EXPECT_THROW(broken.Prepare(pack, true), EbvxException);
+    EXPECT_EQ(pack.Count(), 2);
+    // A stopped run shows nothing and adds nothing.
+    TrEngine stopped(t);
+    stopped.AddDataSet(BillRows());
+    stopped.AddDataSet(LineRows());
+    stopped.OnProgress = [](TrProgressType, int) { return false; };
+    EXPECT_FALSE(stopped.Prepare(pack, true));
+    EXPECT_TRUE(stopped.Terminated());
+    EXPECT_EQ(pack.Count(), 2);
+    EXPECT_EQ(pack.Find("O'Brien"), 0);
+    EXPECT_EQ(pack.Find("O'Brien", 1), 1);
+}
+
+TEST(ReportPrepare, QueriesTakeTypedParametersFromVariablesAndMasterRows)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="q">
+      <variable name="ClientID" type="integer">42</variable>
+      <dataset name="C" params="ClientID"><sql>select name from clients where client_id = :ClientID</sql></dataset>
+      <dataset name="L" params="C.name"><sql>select x from lines where name = :name</sql></dataset>
+      <band kind="master" name="M" height="5" dataset="C"><text x="0" y="0" w="50" h="5">[C.name]</text></band>
+      <band kind="detail" name="D" height="5" dataset="L" master="M"><text x="0" y="0" w="50" h="5">[L.x]</text></band>
+    </report>)");
+    TrEngine e(t);
+    QList<QVariantMap> calls;
+    e.SetQueryRunner([&](const TrDataSetDef &def, const QVariantMap &params) -> std::unique_ptr<TrDataSet> {
+        calls.append(params);
+        if (def.Name == "C") {
+            auto ds = std::make_unique<TrMemoryDataSet>("C", QStringList{"name"});
+            ds->AddRow({QStringLiteral("O'Brien")});
+            ds->AddRow({QStringLiteral("Петров")});
+            return ds;
+        }
+        auto ds = std::make_unique<TrMemoryDataSet>("L", QStringList{"x"});
+        ds->AddRow({params.value("name").toString() + "-1"});
+        return ds;
+    });
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    EXPECT_EQ(pages.Page(0).Texts(), QStringList({"O'Brien", "O'Brien-1", "Петров", "Петров-1"}));
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0].value("ClientID").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(calls[1].value("name").toString(), "O'Brien");
+    // Without a runner a template query is refused, not skipped.
+    TrEngine none(t);
+    TrPreparedPages p2;
+    EXPECT_THROW(none.Prepare(p2), EbvxException);
+}
+
+} // namespace

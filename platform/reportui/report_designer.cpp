@@ -1,0 +1,333 @@
+#include "reportui/report_designer.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double kCaption = 4;  // mm of a band's caption strip
+constexpr double kGap = 1;      // mm between bands
+
+QString BandCaption(const TrBand &B)
+{
+    static const QHash<TrBandKind, QString> names = {
+        {TrBandKind::ReportTitle, QStringLiteral("Заголовок отчёта")}, {TrBandKind::PageHeader, QStringLiteral("Заголовок страницы")},
+        {TrBandKind::PageFooter, QStringLiteral("Подвал страницы")},   {TrBandKind::MasterData, QStringLiteral("Данные")},
+        {TrBandKind::DetailData, QStringLiteral("Подчинённые данные")}, {TrBandKind::GroupHeader, QStringLiteral("Заголовок группы")},
+        {TrBandKind::GroupFooter, QStringLiteral("Подвал группы")},    {TrBandKind::ReportSummary, QStringLiteral("Итоги отчёта")},
+        {TrBandKind::Child, QStringLiteral("Дочерний")},
+    };
+    QString s = names.value(B.Kind) + QStringLiteral(": ") + B.Name;
+    if (!B.DataSet.isEmpty())
+        s += QStringLiteral(" (") + B.DataSet + QLatin1Char(')');
+    return s;
+}
+
+double Snap(double V) { return std::round(V * 2) / 2; }
+
+} // namespace
+
+// ---- canvas ----
+
+TrDesignCanvas::TrDesignCanvas(TrTemplate &Template, QWidget *Parent) : QWidget(Parent), m_t(Template)
+{
+    setObjectName(QStringLiteral("designCanvas"));
+    setMouseTracking(false);
+    resize(sizeHint());
+}
+
+double TrDesignCanvas::DotsPerMm() const { return logicalDpiX() / 25.4; }
+
+double TrDesignCanvas::BandTop(int Band) const
+{
+    double y = m_t.MarginTop;
+    for (int i = 0; i < Band; ++i)
+        y += kCaption + m_t.Bands[i].Height + kGap;
+    return y + kCaption;
+}
+
+QSize TrDesignCanvas::sizeHint() const
+{
+    const double k = DotsPerMm();
+    const double h = m_t.Bands.isEmpty() ? 50 : BandTop(int(m_t.Bands.size()) - 1) + m_t.Bands.last().Height + 10;
+    return QSize(int(m_t.PageWidth * k) + 1, int(h * k) + 1);
+}
+
+QPointF TrDesignCanvas::ObjectPos(const QString &BandName, int Index) const
+{
+    for (int b = 0; b < m_t.Bands.size(); ++b)
+        if (m_t.Bands[b].Name == BandName && Index < m_t.Bands[b].Objects.size()) {
+            const QRectF r = m_t.Bands[b].Objects[Index].Rect;
+            const double k = DotsPerMm();
+            return QPointF((m_t.MarginLeft + r.x()) * k, (BandTop(b) + r.y()) * k);
+        }
+    return QPointF(-1, -1);
+}
+
+void TrDesignCanvas::Select(int Band, int Object)
+{
+    if (Band == m_band && Object == m_object)
+        return;
+    m_band = Band;
+    m_object = Object;
+    update();
+    emit SelectionChanged();
+}
+
+void TrDesignCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const double k = DotsPerMm();
+    p.fillRect(rect(), Qt::white);
+    QFont small = font();
+    small.setPixelSize(std::max(8, int(2.6 * k)));
+    for (int b = 0; b < m_t.Bands.size(); ++b) {
+        const TrBand &band = m_t.Bands[b];
+        const double top = BandTop(b);
+        const QRectF caption(0, (top - kCaption) * k, m_t.PageWidth * k, kCaption * k);
+        p.fillRect(caption, QColor(0xdd, 0xe6, 0xf0));
+        p.setPen(QColor(0x40, 0x50, 0x60));
+        p.setFont(small);
+        p.drawText(caption.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, BandCaption(band));
+        const QRectF area(m_t.MarginLeft * k, top * k, (m_t.PageWidth - m_t.MarginLeft - m_t.MarginRight) * k, band.Height * k);
+        p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 1, Qt::DashLine));
+        p.drawRect(area);
+        for (int o = 0; o < band.Objects.size(); ++o) {
+            const TrObject &obj = band.Objects[o];
+            const QRectF r((m_t.MarginLeft + obj.Rect.x()) * k, (top + obj.Rect.y()) * k, obj.Rect.width() * k,
+                           obj.Rect.height() * k);
+            p.setPen(QPen(Qt::black, 1));
+            if (obj.Kind == TrObjectKind::Line) {
+                p.drawLine(r.topLeft(), r.bottomRight());
+            } else {
+                p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, obj.Frame ? Qt::SolidLine : Qt::DotLine));
+                p.drawRect(r);
+                QFont f(obj.FontFamily);
+                f.setPixelSize(std::max(6, int(obj.FontSize * 25.4 / 72 * k)));
+                f.setBold(obj.Bold);
+                p.setFont(f);
+                p.setPen(Qt::black);
+                p.drawText(r.adjusted(2, 0, -2, 0), (obj.Align ? obj.Align : int(Qt::AlignLeft | Qt::AlignVCenter)),
+                           obj.Kind == TrObjectKind::Text ? obj.Text : obj.Name);
+            }
+            if (b == m_band && o == m_object) {
+                p.setPen(QPen(QColor(0x10, 0x60, 0xd0), 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r.adjusted(-1, -1, 1, 1));
+            }
+        }
+    }
+}
+
+void TrDesignCanvas::mousePressEvent(QMouseEvent *E)
+{
+    const double k = DotsPerMm();
+    const QPointF mm = E->position() / k;
+    for (int b = int(m_t.Bands.size()) - 1; b >= 0; --b) {
+        const TrBand &band = m_t.Bands[b];
+        const double top = BandTop(b);
+        for (int o = int(band.Objects.size()) - 1; o >= 0; --o) {
+            QRectF r = band.Objects[o].Rect.translated(m_t.MarginLeft, top);
+            if (r.height() < 1)
+                r.adjust(0, -1, 0, 1); // lines are thin
+            if (r.contains(mm)) {
+                Select(b, o);
+                m_dragging = !ReadOnly;
+                m_pressMm = mm;
+                m_startRect = band.Objects[o].Rect;
+                return;
+            }
+        }
+    }
+    Select(-1, -1);
+}
+
+void TrDesignCanvas::mouseMoveEvent(QMouseEvent *E)
+{
+    if (!m_dragging || m_band < 0 || m_object < 0)
+        return;
+    const QPointF d = E->position() / DotsPerMm() - m_pressMm;
+    TrBand &band = m_t.Bands[m_band];
+    QRectF r = m_startRect;
+    r.moveTo(std::clamp(Snap(r.x() + d.x()), 0.0, std::max(0.0, m_t.PageWidth - m_t.MarginLeft - m_t.MarginRight - r.width())),
+             std::clamp(Snap(r.y() + d.y()), 0.0, std::max(0.0, band.Height - r.height())));
+    if (r != band.Objects[m_object].Rect) {
+        band.Objects[m_object].Rect = r;
+        update();
+        emit Changed();
+    }
+}
+
+void TrDesignCanvas::mouseReleaseEvent(QMouseEvent *E)
+{
+    mouseMoveEvent(E);
+    m_dragging = false;
+}
+
+// ---- designer ----
+
+TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool ReadOnly, QWidget *Parent)
+    : QDialog(Parent), m_t(Template), m_readOnly(ReadOnly)
+{
+    setObjectName(QStringLiteral("frmDesigner"));
+    setWindowTitle(QStringLiteral("Дизайнер отчёта - ") + Caption + (ReadOnly ? QStringLiteral(" - (Только для чтения)") : QString()));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(1100, 720);
+    auto *layout = new QVBoxLayout(this);
+    auto *split = new QSplitter(this);
+    layout->addWidget(split, 1);
+
+    m_tree = new QTreeWidget(split);
+    m_tree->setObjectName(QStringLiteral("tvBands"));
+    m_tree->setHeaderLabel(QStringLiteral("Бэнды и объекты"));
+    m_tree->setMinimumWidth(220);
+
+    auto *tabs = new QTabWidget(split);
+    auto *scroll = new QScrollArea;
+    m_canvas = new TrDesignCanvas(m_t);
+    m_canvas->ReadOnly = ReadOnly;
+    scroll->setWidget(m_canvas);
+    scroll->setBackgroundRole(QPalette::Dark);
+    tabs->addTab(scroll, QStringLiteral("Страница"));
+    m_sql = new QPlainTextEdit;
+    m_sql->setObjectName(QStringLiteral("memSql"));
+    m_sql->setReadOnly(true);
+    QString sql;
+    for (const TrDataSetDef &d : m_t.DataSets)
+        sql += QStringLiteral("-- ") + d.Name + (d.Params.isEmpty() ? QString() : QStringLiteral(" (") + d.Params.join(QStringLiteral(", ")) + QLatin1Char(')')) +
+               QLatin1Char('\n') + (d.Sql.isEmpty() ? QStringLiteral("-- записи вызывающего окна") : d.Sql) + QStringLiteral("\n\n");
+    m_sql->setPlainText(sql);
+    tabs->addTab(m_sql, QStringLiteral("Данные"));
+
+    auto *props = new QWidget(split);
+    auto *form = new QFormLayout(props);
+    m_name = new QLineEdit;
+    m_name->setObjectName(QStringLiteral("edName"));
+    m_name->setReadOnly(true);
+    m_text = new QLineEdit;
+    m_text->setObjectName(QStringLiteral("edText"));
+    auto spin = [&](const char *name) {
+        auto *s = new QDoubleSpinBox;
+        s->setObjectName(QLatin1String(name));
+        s->setRange(0, 1000);
+        s->setDecimals(1);
+        s->setSingleStep(0.5);
+        s->setSuffix(QStringLiteral(" мм"));
+        return s;
+    };
+    m_x = spin("edLeft");
+    m_y = spin("edTop");
+    m_w = spin("edWidth");
+    m_h = spin("edHeight");
+    form->addRow(QStringLiteral("Имя"), m_name);
+    form->addRow(QStringLiteral("Текст"), m_text);
+    form->addRow(QStringLiteral("Слева"), m_x);
+    form->addRow(QStringLiteral("Сверху"), m_y);
+    form->addRow(QStringLiteral("Ширина"), m_w);
+    form->addRow(QStringLiteral("Высота"), m_h);
+    props->setMinimumWidth(260);
+    split->setStretchFactor(1, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_save = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::ActionRole);
+    m_save->setObjectName(QStringLiteral("btnSave"));
+    m_save->setEnabled(!ReadOnly);
+    buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnClose"));
+    layout->addWidget(buttons);
+    connect(m_save, &QPushButton::clicked, this, [this] { Save(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    FillTree();
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (m_filling || !item)
+            return;
+        m_canvas->Select(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::UserRole + 1).toInt());
+    });
+    connect(m_canvas, &TrDesignCanvas::SelectionChanged, this, &TrDesigner::ShowProperties);
+    connect(m_canvas, &TrDesignCanvas::Changed, this, [this] {
+        m_modified = true;
+        ShowProperties();
+    });
+    for (QDoubleSpinBox *s : {m_x, m_y, m_w, m_h})
+        connect(s, &QDoubleSpinBox::valueChanged, this, &TrDesigner::ApplyProperties);
+    connect(m_text, &QLineEdit::textEdited, this, &TrDesigner::ApplyProperties);
+    ShowProperties();
+}
+
+void TrDesigner::FillTree()
+{
+    m_filling = true;
+    m_tree->clear();
+    for (int b = 0; b < m_t.Bands.size(); ++b) {
+        const TrBand &band = m_t.Bands[b];
+        auto *bi = new QTreeWidgetItem(m_tree, {BandCaption(band)});
+        bi->setData(0, Qt::UserRole, b);
+        bi->setData(0, Qt::UserRole + 1, -1);
+        for (int o = 0; o < band.Objects.size(); ++o) {
+            auto *oi = new QTreeWidgetItem(bi, {band.Objects[o].Name.isEmpty() ? band.Objects[o].Text : band.Objects[o].Name});
+            oi->setData(0, Qt::UserRole, b);
+            oi->setData(0, Qt::UserRole + 1, o);
+        }
+    }
+    m_tree->expandAll();
+    m_filling = false;
+}
+
+void TrDesigner::ShowProperties()
+{
+    const int b = m_canvas->SelectedBand(), o = m_canvas->SelectedObject();
+    const bool on = b >= 0 && o >= 0;
+    m_filling = true;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_text, m_x, m_y, m_w, m_h})
+        w->setEnabled(on && !m_readOnly);
+    if (on) {
+        const TrObject &obj = m_t.Bands[b].Objects[o];
+        m_name->setText(obj.Name);
+        m_text->setText(obj.Text);
+        m_x->setValue(obj.Rect.x());
+        m_y->setValue(obj.Rect.y());
+        m_w->setValue(obj.Rect.width());
+        m_h->setValue(obj.Rect.height());
+    } else {
+        m_name->clear();
+        m_text->clear();
+    }
+    m_filling = false;
+}
+
+void TrDesigner::ApplyProperties()
+{
+    const int b = m_canvas->SelectedBand(), o = m_canvas->SelectedObject();
+    if (m_filling || m_readOnly || b < 0 || o < 0)
+        return;
+    TrObject &obj = m_t.Bands[b].Objects[o];
+    obj.Rect = QRectF(m_x->value(), m_y->value(), m_w->value(), m_h->value());
+    if (obj.Kind == TrObjectKind::Text)
+        obj.Text = m_text->text();
+    m_modified = true;
+    m_canvas->update();
+}
+
+bool TrDesigner::Save()
+{
+    if (m_readOnly || !OnSave)
+        return false;
+    if (!OnSave(m_t))
+        return false;
+    m_modified = false;
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The template designer: bands and objects on a canvas (select, drag to move), the band and
+// object tree, the properties of the selected object, the data sets' queries, and saving through
+// the caller's hook. A read-only opening shows the template without saving.
+
+#include "report/report_template.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QDoubleSpinBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+class TrDesignCanvas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TrDesignCanvas(TrTemplate &Template, QWidget *Parent = nullptr);
+    QSize sizeHint() const override;
+    double DotsPerMm() const;
+    // Canvas position of an object's top left corner (for tests and the tree).
+    QPointF ObjectPos(const QString &BandName, int Index) const;
+    void Select(int Band, int Object);
+    int SelectedBand() const { return m_band; }
+    int SelectedObject() const { return m_object; }
+    bool ReadOnly = false;
+
+signals:
+    void SelectionChanged();
+    void Changed();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    double BandTop(int Band) const; // mm from the canvas top
+    TrTemplate &m_t;
+    int m_band = -1, m_object = -1;
+    bool m_dragging = false;
+    QPointF m_pressMm;
+    QRectF m_startRect;
+};
+
+class TrDesigner : public QDialog
+{
+    Q_OBJECT
+public:
+    TrDesigner(const TrTemplate &Template, const QString &Caption, bool ReadOnly, QWidget *Parent = nullptr);
+
+    const TrTemplate &Template() const { return m_t; }
+    TrDesignCanvas *Canvas() const { return m_canvas; }
+    bool Modified() const { return m_modified; }
+    // Saves through OnSave; the designer stays open. False when the hook refused.
+    bool Save();
+
+    // The caller's save (the database or a file); true when saved.
+    std::function<bool(const TrTemplate &)> OnSave;
+
+private:
+    void FillTree();
+    void ShowProperties();
+    void ApplyProperties();
+    TrTemplate m_t;
+    bool m_readOnly;
+    bool m_modified = false;
+    bool m_filling = false;
+    TrDesignCanvas *m_canvas;
+    QTreeWidget *m_tree;
+    QLineEdit *m_name, *m_text;
+    QDoubleSpinBox *m_x, *m_y, *m_w, *m_h;
+    QPlainTextEdit *m_sql;
+    QPushButton *m_save;
+};
