@@ -183,7 +183,11 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
         button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
     } else {
+        button(btnAddCode, u"Добавить код..."_qs, &TfrmZPCMan::AddCode);
         button(btnDeleteCode, u"Удалить код"_qs, &TfrmZPCMan::DeleteCode);
+        btnDuplicates = new QPushButton(u"Дубликаты..."_qs, this);
+        buttons->addWidget(btnDuplicates);
+        connect(btnDuplicates, &QPushButton::clicked, this, [this] { ShowDupPhoneCodes(this); });
     }
     button(btnPeriod, u"Период связи..."_qs, &TfrmZPCMan::EditLinkPeriod);
     button(btnMove, u"Перенести в зону..."_qs, &TfrmZPCMan::MoveCode);
@@ -214,6 +218,15 @@ bool TfrmZPCMan::Exec(QDialog *D)
     return D->exec() == QDialog::Accepted;
 }
 
+bool TfrmZPCMan::AskText(const QString &Label, QString &Text)
+{
+    if (OnText)
+        return OnText(Label, Text);
+    bool ok = false;
+    Text = QInputDialog::getText(this, windowTitle(), Label, QLineEdit::Normal, Text, &ok);
+    return ok;
+}
+
 void TfrmZPCMan::Report(const QString &Done, qint64 Marked)
 {
     lblStatus->setText(Marked > 0 ? Done + QStringLiteral(". Помечено для повторной тарификации записей: %1").arg(Marked)
@@ -223,7 +236,10 @@ void TfrmZPCMan::Report(const QString &Done, qint64 Marked)
 void TfrmZPCMan::Failed(const std::exception &E)
 {
     lblStatus->setText(QString());
-    ErrorDlg(this, ErrorText(E), {bvx_mbOK});
+    if (OnError)
+        OnError(ErrorText(E));
+    else
+        ErrorDlg(this, ErrorText(E), {bvx_mbOK});
 }
 
 qint64 TfrmZPCMan::CurrentMasterId() const
@@ -265,6 +281,8 @@ void TfrmZPCMan::UpdateActions()
         btnAddZone->setEnabled(cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0);
     if (btnDeleteCode)
         btnDeleteCode->setEnabled(CurrentMasterId() > 0);
+    if (btnAddCode)
+        btnAddCode->setEnabled(true);
 }
 
 void TfrmZPCMan::RefreshMaster()
@@ -340,16 +358,29 @@ bool TfrmZPCMan::GoToId(qint64 AId)
     return false;
 }
 
+void TfrmZPCMan::ShowCodes(const QList<qint64> &AIds)
+{
+    if (FMode != mmPhoneCodes)
+        return;
+    edSearch->clear();
+    try {
+        FillCodes(tvMaster, TZoneRoutines::CodesByIds(DB(), AIds), false);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    if (tvMaster->topLevelItemCount() > 0)
+        tvMaster->setCurrentItem(tvMaster->topLevelItem(0));
+    RefreshDetail();
+}
+
 void TfrmZPCMan::AddZone()
 {
     if (!cmbZoneGroup || cmbZoneGroup->currentIndex() < 0)
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, u"Тарифная зона"_qs, u"Наименование зоны:"_qs, QLineEdit::Normal,
-                                               QString(), &ok)
-                             .trimmed();
-    if (!ok || name.isEmpty())
+    QString name;
+    if (!AskText(u"Наименование зоны:"_qs, name) || name.trimmed().isEmpty())
         return;
+    name = name.trimmed();
     try {
         const qint64 id = TZoneRoutines::AddZone(DB(), cmbZoneGroup->currentData().toLongLong(), 0, name, QString(),
                                                  QString(), QString());
@@ -488,6 +519,28 @@ void TfrmZPCMan::DeleteCode()
     }
 }
 
+void TfrmZPCMan::AddCode()
+{
+    const qint64 parent = CurrentMasterId();
+    QString code, name;
+    const QString under = parent > 0 ? u" (добавляется к коду "_qs + tvMaster->currentItem()->text(0) + u")"_qs : QString();
+    if (!AskText(u"Код направления"_qs + under + u":"_qs, code) || code.trimmed().isEmpty())
+        return;
+    if (!AskText(u"Направление:"_qs, name) || name.trimmed().isEmpty())
+        return;
+    try {
+        qint64 marked = 0;
+        const qint64 id = TZoneRoutines::AddCode(DB(), parent, code.trimmed(), name.trimmed(), QString(), QString(), &marked);
+        // The new code shows in the list by its own full code.
+        edSearch->setText(TZoneRoutines::FullCode(DB(), id) + u"\\"_qs);
+        RefreshMaster();
+        GoToId(id);
+        Report(u"Код добавлен"_qs, marked);
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+}
+
 TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
 {
     static QPointer<TfrmZPCMan> open[2];
@@ -503,6 +556,87 @@ TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
     w->raise();
     w->activateWindow();
     return w;
+}
+
+// ---------------------------------------------------------------- the duplicates
+
+TframeDupPhoneCodes::TframeDupPhoneCodes(TbuDBConnection *ADB, QWidget *AParent)
+    : QWidget(AParent, Qt::Window), FDB(ADB)
+{
+    setObjectName(u"TframeDupPhoneCodes"_qs);
+    setWindowTitle(u"Дубликаты в кодах направлений"_qs);
+    auto *top = new QVBoxLayout(this);
+    tvDups = NewTree(this, {u"Сетка кодов направлений"_qs, u"Схема зон"_qs, u"Класс услуг"_qs, u"Код направления"_qs,
+                            u"Период"_qs, u"Кол-во дублей"_qs},
+                     "tvDups");
+    tvDups->setRootIsDecorated(false);
+    top->addWidget(tvDups, 1);
+    auto *row = new QHBoxLayout;
+    top->addLayout(row);
+    btnGoTo = new QPushButton(u"Перейти к кодам"_qs, this);
+    row->addWidget(btnGoTo);
+    auto *refresh = new QPushButton(u"Обновить"_qs, this);
+    row->addWidget(refresh);
+    row->addStretch();
+    connect(btnGoTo, &QPushButton::clicked, this, [this] { GoToPhoneCodes(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(tvDups, &QTreeWidget::itemDoubleClicked, this, [this] { GoToPhoneCodes(); });
+    connect(tvDups, &QTreeWidget::currentItemChanged, this, [this] { btnGoTo->setEnabled(tvDups->currentItem()); });
+    resize(860, 400);
+    Refresh();
+}
+
+TbuDBConnection *TframeDupPhoneCodes::DB() const
+{
+    return FDB ? FDB : CurrentDBConnection();
+}
+
+void TframeDupPhoneCodes::Refresh()
+{
+    tvDups->clear();
+    try {
+        for (const TDuplicateRow &d : TZoneRoutines::Duplicates(DB())) {
+            auto *item = new QTreeWidgetItem(
+                {d.Grid, d.Scheme, d.ServiceClass, d.FullCode, PeriodText(d.Begin, d.End), QString::number(d.Count)});
+            QVariantList ids;
+            for (qint64 id : d.CodeIds)
+                ids << id;
+            item->setData(0, kIdRole, ids);
+            item->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+            tvDups->addTopLevelItem(item);
+        }
+        for (int c = 0; c < tvDups->columnCount(); ++c)
+            tvDups->resizeColumnToContents(c);
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorText(e), {bvx_mbOK});
+    }
+    if (tvDups->topLevelItemCount() > 0)
+        tvDups->setCurrentItem(tvDups->topLevelItem(0));
+    btnGoTo->setEnabled(tvDups->currentItem());
+}
+
+void TframeDupPhoneCodes::GoToPhoneCodes()
+{
+    QTreeWidgetItem *item = tvDups->currentItem();
+    if (!item)
+        return;
+    QList<qint64> ids;
+    for (const QVariant &v : item->data(0, kIdRole).toList())
+        ids << v.toLongLong();
+    ShowZPCMan(parentWidget(), mmPhoneCodes)->ShowCodes(ids);
+}
+
+TframeDupPhoneCodes *ShowDupPhoneCodes(QWidget *AOwner)
+{
+    static QPointer<TframeDupPhoneCodes> open;
+    if (!open) {
+        open = new TframeDupPhoneCodes(nullptr, AOwner);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
 }
 
 // ---------------------------------------------------------------- the code selector

@@ -38,6 +38,8 @@ public:
     void RefreshDetail();
     // The master row with this id becomes the current one (false when it is not listed).
     bool GoToId(qint64 AId);
+    // Codes mode: shows exactly these codes (a duplicate run's), instead of a search.
+    void ShowCodes(const QList<qint64> &AIds);
     qint64 CurrentMasterId() const;
 
     // The actions (public for the tests' hands); each reports a refusal and keeps the window.
@@ -48,6 +50,8 @@ public:
     void MoveCode();
     void Unlink();
     void DeleteCode();
+    // A new code under the current one (a root code when none is current).
+    void AddCode();
 
     QComboBox *cmbZoneGroup = nullptr;
     QLineEdit *edSearch = nullptr;
@@ -55,13 +59,19 @@ public:
     QTreeWidget *tvMaster = nullptr, *tvDetail = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
-                *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr;
+                *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
+                *btnDuplicates = nullptr;
 
-    // Hands for the tests: answer the next dialog instead of the user (false: Cancel).
+    // Hands for the tests: answer the next dialog instead of the user (false: Cancel), and the
+    // texts asked for (false: Cancel).
     std::function<bool(QDialog *)> OnDialog;
+    std::function<bool(const QString &Label, QString &Text)> OnText;
+    // And the refusals, instead of the error box.
+    std::function<void(const QString &Message)> OnError;
 
 private:
     bool Exec(QDialog *D);
+    bool AskText(const QString &Label, QString &Text);
     void Report(const QString &Done, qint64 Marked);
     void Failed(const std::exception &E);
     qint64 CurrentLinkId() const;
@@ -76,6 +86,27 @@ private:
 
 // Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0.
 TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId = 0);
+
+// The duplicate codes: one row per run of codes of one key whose periods overlap; "Перейти к
+// кодам" opens the codes manager on the codes of the row.
+class TframeDupPhoneCodes : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeDupPhoneCodes(TbuDBConnection *ADB, QWidget *AParent = nullptr);
+    void Refresh();
+    void GoToPhoneCodes();
+
+    QTreeWidget *tvDups = nullptr;
+    QPushButton *btnGoTo = nullptr;
+
+private:
+    TbuDBConnection *DB() const;
+    TbuDBConnection *FDB;
+};
+
+// Opens the duplicate list, or brings the open one to front.
+TframeDupPhoneCodes *ShowDupPhoneCodes(QWidget *AOwner);
 
 // Codes picked by a search text over their full codes.
 class TfrmCodeSelector : public QDialog

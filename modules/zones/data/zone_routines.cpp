@@ -129,32 +129,69 @@ QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mas
     return out;
 }
 
+QList<TCodeRow> TZoneRoutines::CodesByIds(TbuDBConnection *DB, const QList<qint64> &CodeIds)
+{
+    QList<TCodeRow> out;
+    auto r = DB->Select(u"select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, "
+                        "coalesce(p.phone_code_name, '') from phone_codes p "
+                        "where p.phone_code_id = any (cast(:1 as bigint[])) order by p.full_phone_code, p.phone_code_id"_qs,
+                        {}, QVariantList{IdArray(CodeIds)});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), 0});
+    return out;
+}
+
+QList<TDuplicateRow> TZoneRoutines::Duplicates(TbuDBConnection *DB)
+{
+    QList<TDuplicateRow> out;
+    auto r = DB->Select(u"select coalesce(phone_code_group_name, ''), coalesce(zone_group_name, '(Общие коды направлений)'), "
+                        "coalesce(service_class_name, service_class, ''), full_phone_code, to_char(begin_dt, 'YYYY-MM-DD'), "
+                        "to_char(end_dt, 'YYYY-MM-DD'), cnt, array_to_string(pcids, ',') from dup_phone_codes "
+                        "order by full_phone_code, begin_dt nulls first"_qs,
+                        {}, QVariantList{});
+    for (; !r->Eof(); r->Next()) {
+        TDuplicateRow d{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), DateOf(*r, 4),
+                        DateOf(*r, 5), r->GetAsInteger(6), {}};
+        for (const QString &id : r->GetAsString(7).split(u',', Qt::SkipEmptyParts))
+            d.CodeIds << id.toLongLong();
+        out.append(d);
+    }
+    return out;
+}
+
 qint64 TZoneRoutines::AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name,
                               const QString &Num, const QString &ServiceClass, const QString &CallType)
 {
     qint64 id = 0;
     Write(DB, [&] {
-        id = DB->Select(u"insert into zones (zone_group_id, par_zone_id, zone_name, zone_num, service_class, call_type) "
-                        "values (:1, nullif(cast(:2 as bigint), 0), :3, nullif(:4, ''), nullif(:5, ''), nullif(:6, '')) "
-                        "returning zone_id"_qs,
-                        QVariantList{SchemeId, ParentId, Name, Num, ServiceClass, CallType})
-                 .toLongLong();
+        id = DB->Select(u"select nextval('zones_seq')"_qs, QVariantList{}).toLongLong();
+        DB->Execute(u"insert into zones (zone_id, zone_group_id, par_zone_id, zone_name, zone_num, service_class, call_type) "
+                    "values (:1, :2, nullif(cast(:3 as bigint), 0), :4, nullif(:5, ''), nullif(:6, ''), nullif(:7, ''))"_qs,
+                    QVariantList{id, SchemeId, ParentId, Name, Num, ServiceClass, CallType}, {});
     });
     return id;
 }
 
 qint64 TZoneRoutines::AddCode(TbuDBConnection *DB, qint64 ParentId, const QString &Code, const QString &Name,
-                              const QString &ServiceClass, const QString &CallType)
+                              const QString &ServiceClass, const QString &CallType, qint64 *Marked)
 {
     qint64 id = 0;
-    Write(DB, [&] {
-        id = DB->Select(u"insert into phone_codes (par_phone_code_id, phone_code, full_phone_code, phone_code_name, "
-                        "service_class, call_type) values (nullif(cast(:1 as bigint), 0), :2, :2, :3, nullif(:4, ''), "
-                        "nullif(:5, '')) returning phone_code_id"_qs,
-                        QVariantList{ParentId, Code, Name, ServiceClass, CallType})
-                 .toLongLong();
+    const qint64 marked = Write(DB, [&] {
+        id = DB->Select(u"select nextval('phone_codes_seq')"_qs, QVariantList{}).toLongLong();
+        DB->Execute(u"insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name, "
+                    "service_class, call_type) values (:1, nullif(cast(:2 as bigint), 0), :3, :3, :4, nullif(:5, ''), "
+                    "nullif(:6, ''))"_qs,
+                    QVariantList{id, ParentId, Code, Name, ServiceClass, CallType}, {});
     });
+    if (Marked)
+        *Marked = marked;
     return id;
+}
+
+QString TZoneRoutines::FullCode(TbuDBConnection *DB, qint64 CodeId)
+{
+    return DB->Select(u"select max(full_phone_code) from phone_codes where phone_code_id = :1"_qs, QVariantList{CodeId})
+        .toString();
 }
 
 qint64 TZoneRoutines::LinkCode(TbuDBConnection *DB, qint64 CodeId, qint64 ZoneId, const QDate &Begin, const QDate &End)

@@ -40,6 +40,16 @@ struct TZoneLink
     QDate Begin, End;
 };
 
+// A run of duplicate codes: one key (grid, scheme, service class, direction, source, full code)
+// with overlapping periods.
+struct TDuplicateRow
+{
+    QString Grid, Scheme, ServiceClass, FullCode;
+    QDate Begin, End;
+    qint64 Count = 0;
+    QList<qint64> CodeIds;
+};
+
 class TZoneRoutines
 {
 public:
@@ -56,8 +66,13 @@ public:
 
     static qint64 AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name, const QString &Num,
                           const QString &ServiceClass, const QString &CallType);
+    // A new code under ParentId (0: a root); its full code is built by the database. Marked gets
+    // the calls that the new code may rate differently.
     static qint64 AddCode(TbuDBConnection *DB, qint64 ParentId, const QString &Code, const QString &Name,
-                          const QString &ServiceClass, const QString &CallType);
+                          const QString &ServiceClass, const QString &CallType, qint64 *Marked = nullptr);
+    static QString FullCode(TbuDBConnection *DB, qint64 CodeId);
+    static QList<TCodeRow> CodesByIds(TbuDBConnection *DB, const QList<qint64> &CodeIds);
+    static QList<TDuplicateRow> Duplicates(TbuDBConnection *DB);
 
     static qint64 LinkCode(TbuDBConnection *DB, qint64 CodeId, qint64 ZoneId, const QDate &Begin, const QDate &End);
     static qint64 SetLinkPeriod(TbuDBConnection *DB, qint64 LinkId, const QDate &Begin, const QDate &End);

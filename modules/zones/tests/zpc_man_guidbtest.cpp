@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TfrmZPCMan *>(w))
+            if (qobject_cast<TfrmZPCMan *>(w) || qobject_cast<TframeDupPhoneCodes *>(w))
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         objtest::StopDM();
@@ -77,6 +77,22 @@ TEST_F(ZPCManGui, TheZoneTreeShowsTheCodesOfTheChosenZone)
     EXPECT_TRUE(w->btnPeriod->isEnabled());
     EXPECT_TRUE(w->btnMove->isEnabled());
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+TEST_F(ZPCManGui, ANewZoneJoinsTheSchemeOfTheList)
+{
+    std::unique_ptr<TfrmZPCMan> w(Zones());
+    w->OnText = [](const QString &, QString &Text) {
+        Text = u"  Пригород  "_qs;
+        return true;
+    };
+    w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    w->AddZone();
+    ASSERT_TRUE(w->tvMaster->currentItem());
+    EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"Пригород"_qs);
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select zone_group_id from zones where zone_name = 'Пригород'"), "4201");
+    bvxtest::exec(c.get(), "delete from zones where zone_name = 'Пригород'");
 }
 
 TEST_F(ZPCManGui, ZonesShot)
@@ -132,6 +148,56 @@ TEST_F(ZPCManGui, SelectorShot)
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_code_selector"_qs);
     d.hide();
+}
+
+TEST_F(ZPCManGui, DuplicatesOpenTheirCodesInTheManager)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, phone_code_group_id, "
+                           "service_class, call_type, source_id, begin_dt) values "
+                           "(45801, '7812', 'Санкт-Петербург (старый)', 4501, 'T', 'M', 201, '2025-01-01') "
+                           "on conflict do nothing");
+    TframeDupPhoneCodes *d = ShowDupPhoneCodes(nullptr);
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < d->tvDups->topLevelItemCount(); ++i)
+        if (d->tvDups->topLevelItem(i)->text(3) == u"7812"_qs)
+            row = d->tvDups->topLevelItem(i);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(5), u"2"_qs);
+    d->tvDups->setCurrentItem(row);
+    d->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(d, u"zones_duplicates"_qs);
+    d->GoToPhoneCodes();
+    TfrmZPCMan *m = ShowZPCMan(nullptr, mmPhoneCodes);
+    EXPECT_EQ(Column(m->tvMaster, 1), (QStringList{u"Санкт-Петербург"_qs, u"Санкт-Петербург (старый)"_qs}));
+    d->close();
+    bvxtest::exec(c.get(), "delete from phone_codes where phone_code_id = 45801");
+}
+
+TEST_F(ZPCManGui, ANewCodeGoesUnderTheCurrentOneWithTheFullCodeOfBoth)
+{
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    w->edSearch->setText(u"7495\\"_qs);
+    w->RefreshMaster();
+    ASSERT_TRUE(w->GoToId(4502));
+    QStringList answers{u"1"_qs, u"Москва-1"_qs};
+    QStringList labels;
+    w->OnText = [&](const QString &Label, QString &Text) {
+        labels << Label;
+        Text = answers.takeFirst();
+        return true;
+    };
+    w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    w->AddCode();
+    EXPECT_EQ(labels.value(0), u"Код направления (добавляется к коду 7495):"_qs);
+    ASSERT_TRUE(w->tvMaster->currentItem());
+    EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"74951"_qs);
+    EXPECT_EQ(w->tvMaster->currentItem()->text(1), u"Москва-1"_qs);
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select par_phone_code_id from phone_codes where full_phone_code = '74951'"), "4502");
+    bvxtest::exec(c.get(), "delete from phone_codes where full_phone_code = '74951'");
 }
 
 TEST_F(ZPCManGui, DialogsRefuseAMoveWithoutTargetAndAnEndBeforeTheStart)
