@@ -255,6 +255,42 @@ TEST_F(MainWindowMenus, KeysOpenTheirWindows)
     EXPECT_EQ(TframeMenuProbe::Made, 1) << "Shift+F2 did not open the tariff plans";
 }
 
+// A reference of the demo heads its columns with captions, never with the raw field names.
+TEST_F(MainWindowMenus, AReferenceHeadsItsColumnsWithCaptionsShot)
+{
+    window->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ControlModifier);
+    QApplication::processEvents();
+    TfrmReferences *refs = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TfrmReferences *>(w); r && r->isVisible())
+            refs = r;
+    ASSERT_NE(refs, nullptr);
+    refs->resize(900, 480);
+    TframeReferences *list = refs->frameReferences;
+    for (const char *name : {"service_classes", "account_cats", "accounting_types"}) {
+        SCOPED_TRACE(name);
+        TbuRecord row = nullptr;
+        for (TbuRecord r : *list->Records())
+            if (TbuDataContainer *c = list->RowContainer(r); c && c->Name() == QLatin1String(name))
+                row = r;
+        ASSERT_NE(row, nullptr);
+        list->SetCurrentRecord(row);
+        refs->CurrentReferenceChanged();
+        QApplication::processEvents();
+        TbuDataContainer *shown = refs->frameReference->Container();
+        ASSERT_NE(shown, nullptr);
+        TVirtualTreeColumns &cols = refs->frameReference->vstData->Header().Columns();
+        ASSERT_GT(cols.Count(), 0);
+        for (int i = 0; i < cols.Count(); ++i)
+            EXPECT_EQ(shown->FindField(cols[i].Text), nullptr) << "a raw header: " << cols[i].Text.toStdString();
+        if (QLatin1String(name) == QLatin1String("service_classes"))
+            bvxtest::SaveShot(refs, QStringLiteral("references_service_classes"));
+    }
+    refs->close();
+}
+
 // A first start opens the window wide enough for the card's text, not at a designer's minimum.
 TEST_F(MainWindowMenus, AFirstStartOpensAWindowThatShowsTheCard)
 {
