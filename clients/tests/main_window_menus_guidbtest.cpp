@@ -291,6 +291,36 @@ TEST_F(MainWindowMenus, AReferenceHeadsItsColumnsWithCaptionsShot)
     refs->close();
 }
 
+// A window's title from its frame's container is the container's caption, never its table name:
+// every registered frame of the program, as it stands after its Init.
+TEST_F(MainWindowMenus, NoFrameIsTitledByItsTableName)
+{
+    int seen = 0;
+    for (const QString &n : TbvxClassRegistry::RegisteredNames()) {
+        const QMetaObject *m = TbvxClassRegistry::FindClass(n);
+        if (!m || !m->inherits(&TswDataFrame::staticMetaObject))
+            continue;
+        SCOPED_TRACE(n.toStdString());
+        std::unique_ptr<TswDataFrame> f;
+        try {
+            f = TbvxClassRegistry::CreateAs<TswDataFrame>(n, nullptr);
+            f->Init(window.get());
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        if (TbuDataContainer *c = f->Container()) {
+            ++seen;
+            const QString title = f->GetCaption();
+            EXPECT_NE(title, c->Name());
+            EXPECT_NE(title, c->RefName());
+            EXPECT_FALSE(title.contains(u'|')) << title.toStdString();
+        }
+        f->Done(window.get());
+    }
+    EXPECT_GT(seen, 10);
+}
+
 // A first start opens the window wide enough for the card's text, not at a designer's minimum.
 TEST_F(MainWindowMenus, AFirstStartOpensAWindowThatShowsTheCard)
 {
