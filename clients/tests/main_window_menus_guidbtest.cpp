@@ -255,6 +255,72 @@ TEST_F(MainWindowMenus, KeysOpenTheirWindows)
     EXPECT_EQ(TframeMenuProbe::Made, 1) << "Shift+F2 did not open the tariff plans";
 }
 
+// A reference of the demo heads its columns with captions, never with the raw field names.
+TEST_F(MainWindowMenus, AReferenceHeadsItsColumnsWithCaptionsShot)
+{
+    window->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ControlModifier);
+    QApplication::processEvents();
+    TfrmReferences *refs = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TfrmReferences *>(w); r && r->isVisible())
+            refs = r;
+    ASSERT_NE(refs, nullptr);
+    refs->resize(900, 480);
+    TframeReferences *list = refs->frameReferences;
+    for (const char *name : {"service_classes", "account_cats", "accounting_types"}) {
+        SCOPED_TRACE(name);
+        TbuRecord row = nullptr;
+        for (TbuRecord r : *list->Records())
+            if (TbuDataContainer *c = list->RowContainer(r); c && c->Name() == QLatin1String(name))
+                row = r;
+        ASSERT_NE(row, nullptr);
+        list->SetCurrentRecord(row);
+        refs->CurrentReferenceChanged();
+        QApplication::processEvents();
+        TbuDataContainer *shown = refs->frameReference->Container();
+        ASSERT_NE(shown, nullptr);
+        TVirtualTreeColumns &cols = refs->frameReference->vstData->Header().Columns();
+        ASSERT_GT(cols.Count(), 0);
+        for (int i = 0; i < cols.Count(); ++i)
+            EXPECT_EQ(shown->FindField(cols[i].Text), nullptr) << "a raw header: " << cols[i].Text.toStdString();
+        if (QLatin1String(name) == QLatin1String("service_classes"))
+            bvxtest::SaveShot(refs, QStringLiteral("references_service_classes"));
+    }
+    refs->close();
+}
+
+// A window's title from its frame's container is the container's caption, never its table name:
+// every registered frame of the program, as it stands after its Init.
+TEST_F(MainWindowMenus, NoFrameIsTitledByItsTableName)
+{
+    int seen = 0;
+    for (const QString &n : TbvxClassRegistry::RegisteredNames()) {
+        const QMetaObject *m = TbvxClassRegistry::FindClass(n);
+        if (!m || !m->inherits(&TswDataFrame::staticMetaObject))
+            continue;
+        SCOPED_TRACE(n.toStdString());
+        std::unique_ptr<TswDataFrame> f;
+        try {
+            f = TbvxClassRegistry::CreateAs<TswDataFrame>(n, nullptr);
+            f->Init(window.get());
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        if (TbuDataContainer *c = f->Container()) {
+            ++seen;
+            const QString title = f->GetCaption();
+            EXPECT_NE(title, c->Name());
+            EXPECT_NE(title, c->RefName());
+            EXPECT_FALSE(title.contains(u'|')) << title.toStdString();
+        }
+        f->Done(window.get());
+    }
+    EXPECT_GT(seen, 10);
+}
+
 // A first start opens the window wide enough for the card's text, not at a designer's minimum.
 TEST_F(MainWindowMenus, AFirstStartOpensAWindowThatShowsTheCard)
 {

@@ -173,8 +173,8 @@ TEST(BVX_SUITE, ContainersMarkedDontIncludeHaveNoBinding)
 }
 
 // The reference browser heads a column with the field's caption; one without a caption would
-// show the raw field name.
-TEST(BVX_SUITE, TheNameColumnOfEveryReferenceHasACaption)
+// show the raw field name ("name", "account_cat").
+TEST(BVX_SUITE, EveryShownFieldOfAReferenceHasACaption)
 {
     const std::unique_ptr<TbuXMLDocument> doc = Merged(BVX_PROGRAM_XML);
     const TbuXMLNode *scheme = doc->RootElement()->FindElement("scheme", false);
@@ -185,12 +185,12 @@ TEST(BVX_SUITE, TheNameColumnOfEveryReferenceHasACaption)
             continue;
         for (int j = 0; j < c->ChildrenCount(); ++j) {
             const TbuXMLNode *f = c->Children(j);
-            if (!f->IsElement("field") || f->AttrByName("name", QByteArray()) != "name"
-                || f->AttrByName("options", QByteArray()).contains("notvisible"))
+            if (!f->IsElement("field") || f->AttrByName("options", QByteArray()).contains("notvisible"))
                 continue;
+            const QByteArray name = f->AttrByName("name", QByteArray());
             const QByteArray caption = f->AttrByName("caption", QByteArray());
-            EXPECT_FALSE(caption.isEmpty() || caption == "name")
-                << c->AttrByName("name", QByteArray()).toStdString();
+            EXPECT_FALSE(caption.isEmpty() || caption == name)
+                << c->AttrByName("name", QByteArray()).toStdString() << "." << name.toStdString();
         }
     }
 }

@@ -294,12 +294,15 @@ void TframeClientList::SetupUi()
         connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
     }
     connect(cbSearchInFound, &QCheckBox::toggled, this, [this] { UpdateActions(); });
+    // Each option shows its whole text: side by side they do not fit the list's width.
+    for (QCheckBox *option : {cbSearchInFound, chbNotClearResult})
+        option->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     optionsRow->addWidget(cbSearchInFound);
-    optionsRow->addWidget(chbNotClearResult);
     optionsRow->addStretch(1);
     optionsRow->addWidget(sbFindPrev);
     optionsRow->addWidget(sbFindNext);
     layout->addLayout(optionsRow);
+    layout->addWidget(chbNotClearResult);
 
     const auto combo = [this, layout](const QString &Name, const QString &Hint) {
         auto *c = new QComboBox(this);

@@ -498,6 +498,7 @@ std::unique_ptr<TbuDataContainer> MakeTempPersons()
 {
     auto c = std::make_unique<TbuDataContainer>(nullptr, QStringLiteral("_contact_persons"));
     c->SetOptions(c->Options() | tfuLocal);
+    c->SetCaption(u"Контактные лица|Контактное лицо"_qs);
     c->CreateField(u"person_id"_qs, fkData, ftuInt64, TbuFieldOptions(ffuPrimaryKey) | ffuNotVisible);
     c->CreateField(u"client_id"_qs, fkData, ftuInt64, ffuNotVisible);
     c->CreateField(u"contact_type_id"_qs, fkData, ftuInt64, ffuNotVisible);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -405,6 +406,24 @@ TEST_F(ClientList, ClientListWithSearchResultShot)
     frame->show();
     QTest::qWait(50);
     bvxtest::SaveShot(frame.get(), QStringLiteral("ClientListWithSearchResult"));
+}
+
+// At the width the main window gives the list, each option shows its whole text.
+TEST_F(ClientList, EveryOptionShowsItsWholeTextAtTheListsWidth)
+{
+    frame->setFixedWidth(277);
+    frame->resize(277, 600);
+    frame->show();
+    QApplication::processEvents();
+    const QList<QCheckBox *> options = frame->findChildren<QCheckBox *>();
+    ASSERT_FALSE(options.isEmpty());
+    for (QCheckBox *o : options) {
+        if (!o->isVisible())
+            continue;
+        SCOPED_TRACE(o->text().toStdString());
+        EXPECT_GE(o->width(), o->sizeHint().width());
+        EXPECT_TRUE(frame->rect().contains(QRect(o->mapTo(frame.get(), QPoint()), o->size())));
+    }
 }
 
 // Enter and the keypad's Enter in the search box search, and go no further; the keys reach the
