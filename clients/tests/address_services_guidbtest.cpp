@@ -155,8 +155,13 @@ TEST_F(AddressServices, RecordsPrintFromTheDirectoriesAndTheServerPrintsStoredSt
     EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"?"_qs);
     TbuDataContainer *cities = dm->Database()->GetContainer(u"cities"_qs);
     TbuRecord r = nullptr;
-    ASSERT_TRUE(cities->Locate(cities->FieldByName(u"city_id"), 987654, r)) << "remembered as a placeholder";
-    EXPECT_EQ(cities->FieldByName(u"name")->AsString(r), u"?"_qs);
+    EXPECT_FALSE(cities->Locate(cities->FieldByName(u"city_id"), 987654, r))
+        << "the shared directory that lists cities holds no placeholder";
+    // A city made later prints once the missing ids are forgotten (its directory changed).
+    dm->DBConnection()->Execute(u"insert into cities (city_id, name) values (987654, 'Новый')"_qs, QVariantList{}, {});
+    EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"?"_qs) << "not asked for again";
+    TbvxAddress::ForgetMissingDirectoryRows();
+    EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"Новый"_qs);
 
     const QChar b = TbvxAddress::LegacySeparator;
     const QString legacy = u"101000"_qs + b + u"260"_qs + b + u"4352"_qs + b + b + u"3"_qs + b + b + b;

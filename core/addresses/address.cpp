@@ -259,6 +259,7 @@ const TAddress &TbvxAddress::EmptyAddress()
 void TbvxAddress::SetServices(const TbvxAddressServices &services)
 {
     servicesRef() = services;
+    ForgetMissingDirectoryRows();
 }
 
 const TbvxAddressServices &TbvxAddress::Services()

@@ -91,6 +91,9 @@ public:
     static QString Format(const QString &AddressStrOrId);
     // An id in normalized mode prints the server's text; the mask is not applied to it.
     static QString Format(const QString &AddressStr, const QString &AFormat);
+    // Directory ids found missing print as "?" without being asked for again until their
+    // directory changes; this forgets them at once.
+    static void ForgetMissingDirectoryRows();
     // The database's formatting (bvx_fmt.address); errors of the call raise.
     static QString FormatDB(const QString &AddressStr);
 

@@ -65,6 +65,9 @@ public:
     virtual std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, qint64 key) = 0;
     // Adds a record to the container in memory only.
     virtual void AddRecord(const QString &container, const TAddressRow &row) = 0;
+    // A value that changes whenever the container's rows change (added, posted, deleted or
+    // reloaded); what is remembered as missing from it is forgotten then.
+    virtual qint64 ChangeMark(const QString &container) = 0;
     // Resets every parameter of the procedure to null, sets those given, executes it on the
     // program's connection (no commit) and returns the out parameter named.
     virtual QVariant ExecuteProcedure(const QString &procedure, const QVariantMap &params,

@@ -115,6 +115,13 @@ void TbvxSessionAddressServices::AddRecord(const QString &container, const TAddr
     c->AddRecord(r);
 }
 
+qint64 TbvxSessionAddressServices::ChangeMark(const QString &container)
+{
+    // Posts and reloads move the change counter; a record added or removed moves the count.
+    const TbuDataContainer *c = Database().GetContainer(container);
+    return (c->IUDCounter() << 24) ^ static_cast<qint64>(c->Records()->RecordCount());
+}
+
 QVariant TbvxSessionAddressServices::ExecuteProcedure(const QString &procedure, const QVariantMap &params,
                                                       const QString &outParam)
 {
