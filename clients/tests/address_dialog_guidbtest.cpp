@@ -277,7 +277,7 @@ TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
 {
     TfrmCitiesStreetsSelect chooser;
     chooser.show();
-    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.cbSearchStreet->setEditText(u"центр"_qs);
     chooser.acFindExecute();
     QTreeWidgetItem *street = nullptr;
     for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
@@ -293,8 +293,8 @@ TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
     EXPECT_EQ(a.CountryID, 643);
     EXPECT_EQ(a.ZipCode, u"124482"_qs);
 
-    chooser.cbSearchStreet->clear();
-    chooser.cbSearchCity->setText(u"град"_qs);
+    chooser.cbSearchStreet->setEditText(QString());
+    chooser.cbSearchCity->setEditText(u"град"_qs);
     chooser.acFindExecute();
     EXPECT_EQ(chooser.vstData->topLevelItemCount(), 0) << "a name matches at its start or after a blank only";
 
@@ -346,7 +346,7 @@ TEST_F(AddressDialog5, CitiesStreetsChooserShot)
 {
     TfrmCitiesStreetsSelect chooser;
     chooser.show();
-    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.cbSearchStreet->setEditText(u"центр"_qs);
     chooser.acFindExecute();
     for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
         if ((*it)->text(0) == u"пр-т Центральный"_qs)
