@@ -68,97 +68,85 @@ create or replace function bvx_address.cities_streets_tree(a_city varchar, a_str
 returns table (tree_id varchar, tree_pid varchar, obj_type_level bigint, obj_id bigint, name varchar,
                full_name varchar, obj_type varchar, zip_code varchar, okato_code varchar, kladr_code varchar,
                is_fnd bigint)
-language plpgsql volatile
+language plpgsql stable
 as $$
 declare
-  v_by_id    boolean := coalesce(a_by_id, false);
-  v_city     varchar := nullif(trim(coalesce(a_city, '')), '');
-  v_street   varchar := nullif(trim(coalesce(a_street, '')), '');
-  v_zip      varchar := nullif(trim(coalesce(a_zip_code, '')), '');
-  v_restrict boolean;
-  v_any_city boolean;
+  v_by_id       boolean := coalesce(a_by_id, false);
+  v_city        varchar := nullif(trim(coalesce(a_city, '')), '');
+  v_street      varchar := nullif(trim(coalesce(a_street, '')), '');
+  v_zip         varchar := nullif(trim(coalesce(a_zip_code, '')), '');
+  v_city_like   varchar;
+  v_street_like varchar;
+  v_zip_like    varchar;
+  v_restrict    boolean;
   v_all_streets boolean;
+  v_streets     bigint[];
+  v_matching    bigint[];
+  v_qualified   bigint[];
 begin
   if v_by_id then
     v_city := null;
     v_street := null;
     v_zip := null;
   end if;
+  v_city_like := bvx_address.like_text(v_city);
+  v_street_like := bvx_address.like_text(v_street);
+  v_zip_like := bvx_address.like_text(v_zip) || '%';
   v_restrict := not coalesce(a_show_empty, false)
                 or (v_by_id and a_street_id is not null) or (not v_by_id and v_street is not null);
-  -- Every city matches: the start cities need no walk down from the matching ones.
-  v_any_city := a_country_id is null and ((v_by_id and a_city_id is null) or (not v_by_id and v_city is null));
-
-  create temporary table if not exists cities_streets_found (street_id bigint primary key, city_id bigint)
-    on commit drop;
-  create temporary table if not exists cities_streets_qualified (city_id bigint primary key) on commit drop;
-  delete from cities_streets_found;
-  delete from cities_streets_qualified;
-
   -- Every street is found: a city's streets are asked for by its index instead of being listed.
   v_all_streets := (v_by_id and a_street_id is null) or (not v_by_id and v_street is null and v_zip is null);
-  if not v_all_streets then
-    insert into cities_streets_found
-    select s.street_id, s.city_id from streets s
-     where case when v_by_id then a_street_id is null or s.street_id = a_street_id
-                else (v_street is null
-                      or upper(s.name) like bvx_address.like_text(v_street) || '%'
-                      or upper(s.name) like '% ' || bvx_address.like_text(v_street) || '%')
-                     and (v_zip is null
-                          or s.zip_code like bvx_address.like_text(v_zip) || '%'
-                          or exists (select 1 from houses h
-                                      where h.street_id = s.street_id
-                                        and h.zip_code like bvx_address.like_text(v_zip) || '%'))
-           end;
+
+  if v_by_id and a_street_id is not null then
+    v_streets := array(select s.street_id from streets s where s.street_id = a_street_id);
+  elsif not v_all_streets then
+    v_streets := array(
+      select s.street_id from streets s
+       where (v_street_like is null
+              or upper(s.name) like v_street_like || '%' or upper(s.name) like '% ' || v_street_like || '%')
+         and (v_zip is null or s.zip_code like v_zip_like
+              or exists (select 1 from houses h where h.street_id = s.street_id and h.zip_code like v_zip_like)));
   end if;
 
-  if v_any_city then
-    insert into cities_streets_qualified
-    select c.city_id from cities c
-     where not v_restrict
-        or (v_all_streets and exists (select 1 from streets s where s.city_id = c.city_id))
-        or (not v_all_streets and c.city_id in (select f.city_id from cities_streets_found f));
-  else
-    insert into cities_streets_qualified
-    with recursive matching as (
+  -- The matching cities; none to look for when every city matches.
+  if (v_by_id and a_city_id is not null) or (not v_by_id and v_city is not null) or a_country_id is not null then
+    v_matching := array(
       select c.city_id from cities c
        where (case when v_by_id then a_city_id is null or c.city_id = a_city_id
-                   else v_city is null
-                        or upper(c.name) like bvx_address.like_text(v_city) || '%'
-                        or upper(c.name) like '% ' || bvx_address.like_text(v_city) || '%'
+                   else v_city_like is null or upper(c.name) like v_city_like || '%'
+                        or upper(c.name) like '% ' || v_city_like || '%'
               end)
-         and (a_country_id is null or bvx_get.country_by_city(c.city_id) = a_country_id)
-    ),
-    down (city_id) as (
-      select m.city_id from matching m
-      union
-      select c.city_id from down d join cities c on c.parent_city_id = d.city_id
-    )
-    select d.city_id from down d
-     where not v_restrict
-        or (v_all_streets and exists (select 1 from streets s where s.city_id = d.city_id))
-        or (not v_all_streets and d.city_id in (select f.city_id from cities_streets_found f));
+         and (a_country_id is null or bvx_get.country_by_city(c.city_id) = a_country_id));
+    -- The start cities are the matching ones and every city inside them.
+    v_qualified := array(
+      with recursive down (city_id) as (
+        select unnest(v_matching)
+        union
+        select c.city_id from down d join cities c on c.parent_city_id = d.city_id
+      )
+      select d.city_id from down d
+       where not v_restrict
+          or (v_all_streets and exists (select 1 from streets s where s.city_id = d.city_id))
+          or (not v_all_streets and exists (select 1 from streets s
+                                             where s.city_id = d.city_id and s.street_id = any(v_streets))));
+  elsif not v_restrict then
+    v_qualified := array(select c.city_id from cities c);
+  elsif v_all_streets then
+    v_qualified := array(select distinct s.city_id from streets s);
+  else
+    v_qualified := array(select distinct s.city_id from streets s where s.street_id = any(v_streets));
   end if;
 
   return query
   with recursive up (city_id, parent_city_id) as (
-    select c.city_id, c.parent_city_id from cities c join cities_streets_qualified q on q.city_id = c.city_id
+    select c.city_id, c.parent_city_id from cities c where c.city_id = any(v_qualified)
     union
     select c.city_id, c.parent_city_id from up join cities c on c.city_id = up.parent_city_id
-  ),
-  matching as (
-    select c.city_id from cities c
-     where (case when v_by_id then c.city_id = a_city_id
-                 else v_city is not null
-                      and (upper(c.name) like bvx_address.like_text(v_city) || '%'
-                           or upper(c.name) like '% ' || bvx_address.like_text(v_city) || '%')
-            end)
-       and (a_country_id is null or bvx_get.country_by_city(c.city_id) = a_country_id)
   )
   select ('C' || c.city_id)::varchar, ('C' || coalesce(c.parent_city_id::varchar, ''))::varchar, 0::bigint,
          c.city_id, c.name, bvx_fmt.city_full_name(c.city_id), t.name, c.zip_code, c.okato_code, c.kladr_code,
          case when v_by_id and a_city_id is null then 0
-              when c.city_id in (select m.city_id from matching m) then 1
+              when (v_by_id or v_city is not null) and c.city_id = any(v_matching) then 1
               when v_by_id then null
               else 0 end::bigint
     from cities c join (select distinct up.city_id from up) w on w.city_id = c.city_id
@@ -169,9 +157,9 @@ begin
          case when (v_by_id and a_street_id is not null) or (not v_by_id and v_street is not null) then 1
               else 0 end::bigint
     from streets s
-    join cities_streets_qualified q on q.city_id = s.city_id
     left join street_types t on t.street_type_id = s.street_type_id
-   where v_all_streets or s.street_id in (select f.street_id from cities_streets_found f)
+   where s.city_id = any(v_qualified)
+     and (v_all_streets or s.street_id = any(v_streets))
   order by 3, 6, 4;
 end
 $$;

@@ -125,6 +125,21 @@ TEST_F(AddressServices, AnExistingRowIsReadOnceAndAFreeTextAddressKeepsItsTextOn
     EXPECT_EQ(TbvxAddress::FormatDB(u"4352"_qs), free.NonStdAddr);
 }
 
+TEST_F(AddressServices, AColumnOfIdsIsBroughtInAtOnceAndThenFormatsFromMemory)
+{
+    TbuDataContainer *addresses = dm->Database()->GetContainer(u"addresses"_qs);
+    TbuRecord r = nullptr;
+    ASSERT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
+    TbvxAddress::Prefetch({u"4351"_qs, u"4352"_qs, u"4351"_qs, u"999999"_qs, QString(), u"не id"_qs});
+    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4351, r));
+    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
+    EXPECT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 999999, r));
+    // The rows are there even with the database gone: no select per row follows.
+    dm->DBConnection()->Execute(u"delete from addresses where address_id = 4352"_qs, QVariantList{}, {});
+    EXPECT_EQ(TbvxAddress::Format(u"4352"_qs), u"Московская обл., 45-й км МКАД, павильон 3"_qs);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(AddressServices, AnIdWithoutARowIsShownNotRaisedAndPrintsItsText)
 {
     TAddress a;

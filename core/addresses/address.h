@@ -12,6 +12,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -88,6 +89,9 @@ public:
     static QString Format(const TAddress &Addr, const QString &AFormat = QString());
     // The server's display text of an address row.
     static QString Format(qint64 AddressId);
+    // Brings the rows of the ids among the stored strings into memory in few selects, so that a
+    // column of addresses formats without a select per row.
+    static void Prefetch(const QStringList &AddressStrs);
     static QString Format(const QString &AddressStrOrId);
     // An id in normalized mode prints the server's text; the mask is not applied to it.
     static QString Format(const QString &AddressStr, const QString &AFormat);

@@ -5,6 +5,7 @@
 // owns none of them and keeps no data of its own.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -59,6 +60,9 @@ public:
     // has no such row either.
     virtual std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField,
                                                   qint64 key) = 0;
+    // Brings the records of those keys that are not in memory yet into the container, in few
+    // selects; keys without a row stay missing. By default one FindRecord per key.
+    virtual void FindRecords(const QString &container, const QString &keyField, const QList<qint64> &keys);
     // Makes sure the whole container is loaded (SQLCheckUp); loads it once.
     virtual void CheckUp(const QString &container) = 0;
     // The first record in memory whose key field equals the key; no database access.
