@@ -11,6 +11,7 @@
 #include "session/address_session.h"
 #include "ui/cities_streets_data.h"
 #include "ui/cities_streets_select.h"
+#include "ui/actions.h"
 #include "ui/houses_frame.h"
 #include "ui/vst_wrapper.h"
 
@@ -294,6 +295,8 @@ TEST_F(HousesFrame, ANewHouseTakesItsParentAndNeedsOne)
 {
     Open();
     frame->UpdateActions();
+    for (TbvxAction *a : {frame->acNew, frame->acNewAsCopy, frame->acView, frame->acEdit, frame->acDelete})
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(frame->acNew->isEnabled()) << "no parent row";
     TbuDataContainer *streets = dm->Database()->GetContainer(u"streets"_qs);
     frame->SetParentObject(streets, Parent(u"streets"_qs, "street_id", 4352));

@@ -192,6 +192,7 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent, bool AGoTo) : 
     hv->addWidget(FHousesHost.get(), 1);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({300, 220});
     root->addWidget(split, 1);
     pnlHouses->hide();
 

@@ -65,7 +65,7 @@ void TframeHouses::DoInit()
         SetContainerAsClone(houses, QString(), QStringLiteral("_frame"));
     }
     TswDataFrameWrapper::DoInit();
-    AllowActions({acNew, acNewAsCopy, acView, acEdit, acRefresh}, true, false);
+    AllowActions({acNew, acNewAsCopy, acView, acEdit, acDelete, acRefresh}, true, false);
     AllowActions({acDelete}, true, true);
     SetMultiSelect(true);
     SetDefaultAction(acView);
