@@ -12,6 +12,7 @@
 #include "ui/cities_streets_data.h"
 #include "ui/cities_streets_select.h"
 #include "ui/actions.h"
+#include "ui/data_form.h"
 #include "ui/houses_frame.h"
 #include "ui/vst_wrapper.h"
 
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPointer>
 #include <QSet>
 #include <QTreeWidget>
 
@@ -343,6 +345,25 @@ TEST_F(HousesFrame, SelectedHousesAreDeletedTogetherAndOnlyTheOwnersOptionsCommi
     // Without sqoCommit the owner's transaction holds the delete: its rollback brings them back.
     conn()->Rollback();
     EXPECT_EQ(Q("select count(*) from houses where street_id = 4351"), "3");
+}
+
+TEST_F(AddressTree, TheWindowOfTheDirectoriesIsEmptyUntilTheFirstSearch)
+{
+    TShowFramerResult r =
+        ShowFramer(nullptr, TswDataFrameClass::Of<TframeCitiesStreets>(), dtStatus, doAppWindow, {}, {}, nullptr);
+    ASSERT_TRUE(r.Form);
+    QPointer<TswDataForm> form = r.Form;
+    auto *frame = r.Form->findChild<TframeCitiesStreets *>();
+    ASSERT_NE(frame, nullptr);
+    TfrmCitiesStreetsSelect *tree = frame->Tree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->vstData->topLevelItemCount(), 0);
+    EXPECT_FALSE(tree->btOK->isVisibleTo(tree)) << "nothing to choose for";
+    tree->cbSearchStreet->setEditText(u"лен"_qs);
+    tree->chbSearchInFounded->setChecked(false);
+    tree->acFindExecute();
+    EXPECT_EQ(Shown(tree->vstData), (QStringList{u"г. Москва"_qs, u"пр-т Ленинский"_qs}));
+    delete form.data();
 }
 
 TEST_F(AddressTree, AddressTreeShot)

@@ -8,6 +8,7 @@
 #include "ui/address_dialog.h"
 #include "ui/application.h"
 #include "ui/cities_streets_data.h"
+#include "ui/class_registry.h"
 #include "ui/houses_frame.h"
 
 #include <QAction>
@@ -663,4 +664,36 @@ bool SelectCityStreet(QWidget *AOwner, TAddress &Addr)
         return false;
     TbvxAddress::Copy(Addr, chosen);
     return true;
+}
+
+TframeCitiesStreets::TframeCitiesStreets(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameCitiesStreets"));
+}
+
+void TframeCitiesStreets::DoInit()
+{
+    TswDataFrame::DoInit();
+    if (FTree)
+        return;
+    FTree = new TfrmCitiesStreetsSelect(this, false);
+    FTree->setWindowFlags(Qt::Widget);
+    auto *box = qobject_cast<QVBoxLayout *>(layout());
+    if (!box && !layout()) {
+        box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+    }
+    if (box)
+        box->addWidget(FTree);
+    // Closing the tree's own button closes the window.
+    connect(FTree, &QDialog::finished, this, [this](int) {
+        if (QWidget *w = window(); w && w != FTree)
+            w->close();
+    });
+    FTree->show();
+}
+
+void RegisterCitiesStreetsClasses()
+{
+    TbvxClassRegistry::Register<TframeCitiesStreets>(QStringLiteral("TframeCitiesStreets"));
 }

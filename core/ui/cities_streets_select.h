@@ -7,6 +7,7 @@
 
 #include "addresses/address.h"
 #include "containers/container_types.h"
+#include "ui/data_frame.h"
 
 #include <QDialog>
 
@@ -103,3 +104,21 @@ private:
 
 // Shows the chooser modally on the address; on OK copies the choice into it and returns true.
 bool SelectCityStreet(QWidget *AOwner, TAddress &Addr);
+
+// The tree as a window of the application ("Структура адресов Brovix..."): empty until the
+// first search.
+class TframeCitiesStreets : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeCitiesStreets(QObject *AOwner = nullptr);
+    TfrmCitiesStreetsSelect *Tree() const { return FTree; }
+
+protected:
+    void DoInit() override;
+
+private:
+    TfrmCitiesStreetsSelect *FTree = nullptr;
+};
+
+void RegisterCitiesStreetsClasses();
