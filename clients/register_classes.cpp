@@ -15,6 +15,7 @@
 #include "resources/group_wires_frame.h"
 #include "main_window.h"
 #include "clientcard/notes_frame.h"
+#include "ui/cities_streets_select.h"
 #include "notifications/notifications_frame.h"
 #include "tariffs/plan_group_stat.h"
 #include "packages/srv_group_packages.h"
@@ -84,6 +85,7 @@ void RegisterClientsClasses()
     TbvxClassRegistry::Register<TframeWires1>();
     RegisterSourceClasses();
     RegisterNotesClasses();
+    RegisterCitiesStreetsClasses();
     RegisterClientGroupClasses();
     RegisterServiceCardClasses();
     RegisterAccountLinkClasses();

@@ -277,7 +277,7 @@ TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
 {
     TfrmCitiesStreetsSelect chooser;
     chooser.show();
-    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.cbSearchStreet->setEditText(u"центр"_qs);
     chooser.acFindExecute();
     QTreeWidgetItem *street = nullptr;
     for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
@@ -293,8 +293,8 @@ TEST_F(AddressDialog5, TheChooserFindsStreetsAndGivesTheirCityAndIndex)
     EXPECT_EQ(a.CountryID, 643);
     EXPECT_EQ(a.ZipCode, u"124482"_qs);
 
-    chooser.cbSearchStreet->clear();
-    chooser.cbSearchCity->setText(u"град"_qs);
+    chooser.cbSearchStreet->setEditText(QString());
+    chooser.cbSearchCity->setEditText(u"град"_qs);
     chooser.acFindExecute();
     EXPECT_EQ(chooser.vstData->topLevelItemCount(), 0) << "a name matches at its start or after a blank only";
 
@@ -329,6 +329,71 @@ TEST_F(AddressDialog5, AChosenCityAndStreetReplaceTheOldOnes)
               "142100|4352|4353|Дом 12, Корпус 2");
 }
 
+// The demo schema seen with FIAS addresses, whose procedure it lacks.
+class FiasSchema : public IAddressSchema
+{
+public:
+    explicit FiasSchema(IAddressSchema &Inner) : FInner(Inner) {}
+    bool IsProcedureExists(const QString &p) override
+    {
+        return p == u"get_address_id_fias" || FInner.IsProcedureExists(p);
+    }
+    bool IsContainerExists(const QString &c) override { return FInner.IsContainerExists(c); }
+    bool IsFieldExists(const QString &c, const QString &f) override { return FInner.IsFieldExists(c, f); }
+    bool GlobalParamBoolean(const QString &code, bool d) override { return FInner.GlobalParamBoolean(code, d); }
+
+private:
+    IAddressSchema &FInner;
+};
+
+TEST_F(AddressDialog5, FiasHintsFollowTheControlsAndWhatFiasSaysIsNotStoredAgain)
+{
+    FiasSchema fias(services);
+    TbvxAddressServices s = services.Services();
+    s.Schema = &fias;
+    TbvxAddressServicesScope fiasScope(s);
+    const auto previous = SelectFiasAddressHook;
+    SelectFiasAddressHook = [](QWidget *, TAddress &a) {
+        a.FiasAOGuid = u"0c5b2444-70a0-4932-980c-b4dc0d3f02b5"_qs;
+        a.FiasPostalCode = u"125009"_qs;
+        a.FiasHouseGuid = u"5f4e1b2a-0000-4000-8000-000000000012"_qs;
+        a.FiasHouse = u"12"_qs;
+        a.FiasHouseRec.HT1 = 1;
+        a.FiasHouseRec.HN1 = u"12"_qs;
+        a.CityStreetDisplayName = u"г. Москва, ул. Тверская"_qs;
+        a.CityID = a.StreetID = 0;
+        return true;
+    };
+    auto dlg = Dialog(QString());
+    dlg->show();
+    EXPECT_TRUE(dlg->btSelectFromFias->isVisible());
+    EXPECT_FALSE(dlg->lblCityStreetIsFias->isVisible());
+    dlg->btSelectFromFiasClick();
+    SelectFiasAddressHook = previous;
+    EXPECT_EQ(Lines(dlg->lbxAddressHierarhy), (QStringList{u"• г. Москва"_qs, u" • ул. Тверская"_qs}));
+    EXPECT_EQ(dlg->edIndex->text(), u"125009"_qs) << "the FIAS index fills an empty one";
+    EXPECT_EQ(dlg->lblPostalCodeIsFias->text(), u"Индекс по ФИАС"_qs);
+    EXPECT_EQ(dlg->lblCityStreetIsFias->text(), u"Объект по ФИАС: 0c5b2444-70a0-4932-980c-b4dc0d3f02b5"_qs);
+    EXPECT_EQ(dlg->edHouse->text(), u"12"_qs) << "the FIAS house prefills the parts";
+    EXPECT_EQ(dlg->lblHouseIsFias->text(), u"Дом по ФИАС: 5f4e1b2a-0000-4000-8000-000000000012"_qs);
+
+    dlg->edIndex->setText(u"125010"_qs);
+    EXPECT_EQ(dlg->lblPostalCodeIsFias->text(), u"Индекс по ФИАС: 125009"_qs) << "another index turns it red";
+    dlg->edHouse->setText(u"14"_qs);
+    EXPECT_EQ(dlg->lblHouseIsFias->text(), u"Дом по ФИАС: 12"_qs);
+
+    // Back to what FIAS says: neither the index nor the house is kept as an override. The
+    // schema lacks the FIAS procedure, so OK fails and the dialog stays open with the values.
+    dlg->edIndex->setText(u"125009"_qs);
+    dlg->edHouse->setText(u"12"_qs);
+    EXPECT_ANY_THROW(dlg->btOKClick());
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->Address().ZipCode, QString());
+    EXPECT_EQ(dlg->Address().House, QString());
+    EXPECT_TRUE(dlg->Address().HouseRec.IsClear());
+    EXPECT_EQ(dlg->edHouse->text(), u"12"_qs);
+}
+
 TEST_F(AddressDialog5, AddressDialogShot)
 {
     auto dlg = Dialog(u"4351"_qs);
@@ -346,7 +411,7 @@ TEST_F(AddressDialog5, CitiesStreetsChooserShot)
 {
     TfrmCitiesStreetsSelect chooser;
     chooser.show();
-    chooser.cbSearchStreet->setText(u"центр"_qs);
+    chooser.cbSearchStreet->setEditText(u"центр"_qs);
     chooser.acFindExecute();
     for (QTreeWidgetItemIterator it(chooser.vstData); *it; ++it)
         if ((*it)->text(0) == u"пр-т Центральный"_qs)

@@ -125,6 +125,21 @@ TEST_F(AddressServices, AnExistingRowIsReadOnceAndAFreeTextAddressKeepsItsTextOn
     EXPECT_EQ(TbvxAddress::FormatDB(u"4352"_qs), free.NonStdAddr);
 }
 
+TEST_F(AddressServices, AColumnOfIdsIsBroughtInAtOnceAndThenFormatsFromMemory)
+{
+    TbuDataContainer *addresses = dm->Database()->GetContainer(u"addresses"_qs);
+    TbuRecord r = nullptr;
+    ASSERT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
+    TbvxAddress::Prefetch({u"4351"_qs, u"4352"_qs, u"4351"_qs, u"999999"_qs, QString(), u"не id"_qs});
+    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4351, r));
+    EXPECT_TRUE(addresses->Locate(addresses->FieldByName(u"address_id"), 4352, r));
+    EXPECT_FALSE(addresses->Locate(addresses->FieldByName(u"address_id"), 999999, r));
+    // The rows are there even with the database gone: no select per row follows.
+    dm->DBConnection()->Execute(u"delete from addresses where address_id = 4352"_qs, QVariantList{}, {});
+    EXPECT_EQ(TbvxAddress::Format(u"4352"_qs), u"Московская обл., 45-й км МКАД, павильон 3"_qs);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(AddressServices, AnIdWithoutARowIsShownNotRaisedAndPrintsItsText)
 {
     TAddress a;
@@ -155,8 +170,13 @@ TEST_F(AddressServices, RecordsPrintFromTheDirectoriesAndTheServerPrintsStoredSt
     EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"?"_qs);
     TbuDataContainer *cities = dm->Database()->GetContainer(u"cities"_qs);
     TbuRecord r = nullptr;
-    ASSERT_TRUE(cities->Locate(cities->FieldByName(u"city_id"), 987654, r)) << "remembered as a placeholder";
-    EXPECT_EQ(cities->FieldByName(u"name")->AsString(r), u"?"_qs);
+    EXPECT_FALSE(cities->Locate(cities->FieldByName(u"city_id"), 987654, r))
+        << "the shared directory that lists cities holds no placeholder";
+    // A city made later prints once the missing ids are forgotten (its directory changed).
+    dm->DBConnection()->Execute(u"insert into cities (city_id, name) values (987654, 'Новый')"_qs, QVariantList{}, {});
+    EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"?"_qs) << "not asked for again";
+    TbvxAddress::ForgetMissingDirectoryRows();
+    EXPECT_EQ(TbvxAddress::Format(missing, u"C"_qs), u"Новый"_qs);
 
     const QChar b = TbvxAddress::LegacySeparator;
     const QString legacy = u"101000"_qs + b + u"260"_qs + b + u"4352"_qs + b + b + u"3"_qs + b + b + b;

@@ -222,6 +222,27 @@ void setIfPositive(QVariantMap &p, const char *name, qint64 v)
 
 } // namespace
 
+void IAddressData::FindRecords(const QString &container, const QString &keyField, const QList<qint64> &keys)
+{
+    for (qint64 key : keys)
+        FindRecord(container, keyField, key);
+}
+
+void TbvxAddress::Prefetch(const QStringList &AddressStrs)
+{
+    if (AddressStrs.isEmpty() || !AddressesNormalized())
+        return;
+    QList<qint64> ids;
+    ids.reserve(AddressStrs.size());
+    for (const QString &s : AddressStrs) {
+        qint64 id = 0;
+        if (tryStrToInt(s, id) && id > 0)
+            ids.append(id);
+    }
+    if (!ids.isEmpty())
+        data().FindRecords(QStringLiteral("addresses"), QStringLiteral("address_id"), ids);
+}
+
 bool TAddressRow::IsNull(const QString &field) const
 {
     const auto it = FValues.constFind(field);
@@ -259,6 +280,7 @@ const TAddress &TbvxAddress::EmptyAddress()
 void TbvxAddress::SetServices(const TbvxAddressServices &services)
 {
     servicesRef() = services;
+    ForgetMissingDirectoryRows();
 }
 
 const TbvxAddressServices &TbvxAddress::Services()

@@ -12,6 +12,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -88,9 +89,15 @@ public:
     static QString Format(const TAddress &Addr, const QString &AFormat = QString());
     // The server's display text of an address row.
     static QString Format(qint64 AddressId);
+    // Brings the rows of the ids among the stored strings into memory in few selects, so that a
+    // column of addresses formats without a select per row.
+    static void Prefetch(const QStringList &AddressStrs);
     static QString Format(const QString &AddressStrOrId);
     // An id in normalized mode prints the server's text; the mask is not applied to it.
     static QString Format(const QString &AddressStr, const QString &AFormat);
+    // Directory ids found missing print as "?" without being asked for again until their
+    // directory changes; this forgets them at once.
+    static void ForgetMissingDirectoryRows();
     // The database's formatting (bvx_fmt.address); errors of the call raise.
     static QString FormatDB(const QString &AddressStr);
 

@@ -34,6 +34,19 @@ const QString &missingName()
     return q;
 }
 
+// Ids that a directory does not have, as of the directory's change mark.
+struct TMissingRows
+{
+    qint64 Mark = 0;
+    QSet<qint64> Ids;
+};
+
+QHash<QString, TMissingRows> &missingRows()
+{
+    static QHash<QString, TMissingRows> rows;
+    return rows;
+}
+
 // Looks up directory rows; the schema mode is asked once per formatted address.
 class TDirectoryLookup
 {
@@ -46,13 +59,20 @@ public:
             d.CheckUp(container);
             return d.Locate(container, keyField, key);
         }
+        // A missing id is remembered here, not as a record of the shared directory: the
+        // directory's own lists must not show it, and a row added later must print.
+        TMissingRows &missing = missingRows()[container];
+        const qint64 mark = d.ChangeMark(container);
+        if (missing.Mark != mark) {
+            missing.Ids.clear();
+            missing.Mark = mark;
+        }
+        if (missing.Ids.contains(key))
+            return std::nullopt;
         std::optional<TAddressRow> row = d.FindRecord(container, keyField, key);
         if (!row) {
-            // Remembered as "?" so that the id is not asked for again.
-            TAddressRow placeholder;
-            placeholder.Set(keyField, key);
-            placeholder.Set(QStringLiteral("name"), missingName());
-            d.AddRecord(container, placeholder);
+            missing.Ids.insert(key);
+            missing.Mark = d.ChangeMark(container);
         }
         return row;
     }
@@ -152,6 +172,11 @@ void setCityChain(TBracketFormatter &f, TDirectoryLookup &dir, qint64 cityId)
 }
 
 } // namespace
+
+void TbvxAddress::ForgetMissingDirectoryRows()
+{
+    missingRows().clear();
+}
 
 namespace {
 

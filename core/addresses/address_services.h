@@ -5,6 +5,7 @@
 // owns none of them and keeps no data of its own.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -59,12 +60,18 @@ public:
     // has no such row either.
     virtual std::optional<TAddressRow> FindRecord(const QString &container, const QString &keyField,
                                                   qint64 key) = 0;
+    // Brings the records of those keys that are not in memory yet into the container, in few
+    // selects; keys without a row stay missing. By default one FindRecord per key.
+    virtual void FindRecords(const QString &container, const QString &keyField, const QList<qint64> &keys);
     // Makes sure the whole container is loaded (SQLCheckUp); loads it once.
     virtual void CheckUp(const QString &container) = 0;
     // The first record in memory whose key field equals the key; no database access.
     virtual std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, qint64 key) = 0;
     // Adds a record to the container in memory only.
     virtual void AddRecord(const QString &container, const TAddressRow &row) = 0;
+    // A value that changes whenever the container's rows change (added, posted, deleted or
+    // reloaded); what is remembered as missing from it is forgotten then.
+    virtual qint64 ChangeMark(const QString &container) = 0;
     // Resets every parameter of the procedure to null, sets those given, executes it on the
     // program's connection (no commit) and returns the out parameter named.
     virtual QVariant ExecuteProcedure(const QString &procedure, const QVariantMap &params,

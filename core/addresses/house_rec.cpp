@@ -10,7 +10,7 @@ void THouseRec::Clear()
 
 namespace {
 // The type code of a part counts only when the part has a number.
-bool samePart(int32_t typeA, const QString &numberA, int32_t typeB, const QString &numberB)
+bool samePart(qint64 typeA, const QString &numberA, qint64 typeB, const QString &numberB)
 {
     return numberA == numberB && (numberA.isEmpty() || typeA == typeB);
 }

@@ -3,15 +3,16 @@
 
 #include <QString>
 
-#include <cstdint>
+#include <QtGlobal>
 
+// Type ids are those of house_types (bigint).
 struct THouseRec
 {
-    int32_t HT1 = 0;
+    qint64 HT1 = 0;
     QString HN1;
-    int32_t HT2 = 0;
+    qint64 HT2 = 0;
     QString HN2;
-    int32_t HT3 = 0;
+    qint64 HT3 = 0;
     QString HN3;
 
     void Clear();

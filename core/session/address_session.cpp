@@ -1,5 +1,7 @@
 #include "session/address_session.h"
 
+#include <QSet>
+
 #include "addresses/address.h"
 
 #include "base/global_config.h"
@@ -13,6 +15,7 @@
 #include "session/session.h"
 
 #include <QDebug>
+#include <QSet>
 
 namespace {
 
@@ -113,6 +116,37 @@ void TbvxSessionAddressServices::AddRecord(const QString &container, const TAddr
         if (TbuField *f = c->FindField(it.key()); f && !it->isNull())
             f->SetAsVariant(r, *it);
     c->AddRecord(r);
+}
+
+void TbvxSessionAddressServices::FindRecords(const QString &container, const QString &keyField,
+                                             const QList<qint64> &keys)
+{
+    TbuDataContainer *c = Database().GetContainer(container);
+    TbuField *key = c->FieldByName(keyField);
+    QSet<qint64> seen;
+    QStringList missing;
+    for (qint64 k : keys) {
+        TbuRecord r = nullptr;
+        if (seen.contains(k) || (c->Locate(key, QVariant(k), r) && r))
+            continue;
+        seen.insert(k);
+        missing << QString::number(k);
+    }
+    // The keys are numbers made here, never text from outside; one array literal is read much
+    // faster than a list of as many literals.
+    constexpr int kChunk = 20000;
+    for (qsizetype i = 0; i < missing.size(); i += kChunk) {
+        const QString where =
+            QStringLiteral("%1 = any('{%2}'::bigint[])").arg(key->SQLName(), missing.mid(i, kChunk).join(u','));
+        c->SQLCheckUp(false, true, where, sqoAppend | sqoCheckPrimary);
+    }
+}
+
+qint64 TbvxSessionAddressServices::ChangeMark(const QString &container)
+{
+    // Posts and reloads move the change counter; a record added or removed moves the count.
+    const TbuDataContainer *c = Database().GetContainer(container);
+    return (c->IUDCounter() << 24) ^ static_cast<qint64>(c->Records()->RecordCount());
 }
 
 QVariant TbvxSessionAddressServices::ExecuteProcedure(const QString &procedure, const QVariantMap &params,

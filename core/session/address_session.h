@@ -27,6 +27,8 @@ public:
     void CheckUp(const QString &container) override;
     std::optional<TAddressRow> Locate(const QString &container, const QString &keyField, qint64 key) override;
     void AddRecord(const QString &container, const TAddressRow &row) override;
+    qint64 ChangeMark(const QString &container) override;
+    void FindRecords(const QString &container, const QString &keyField, const QList<qint64> &keys) override;
     QVariant ExecuteProcedure(const QString &procedure, const QVariantMap &params, const QString &outParam) override;
     QVariant ExecuteBlock(const QString &block, const QVariantMap &inBinds, const QString &outBind) override;
 

@@ -51,30 +51,30 @@ QString TrimAll(const QString &S)
     return S.mid(b, e - b);
 }
 
-int ReadSetting(const QString &Name)
+qint64 ReadSetting(const QString &Name)
 {
     const TbvxAddressServices &s = TbvxAddress::Services();
     if (!s.Exchange)
         return 0;
     bool ok = false;
-    const int v = s.Exchange->ReadString(kSetup, Name, QString()).toInt(&ok);
+    const qint64 v = s.Exchange->ReadString(kSetup, Name, QString()).toLongLong(&ok);
     return ok ? v : 0;
 }
 
-void WriteSetting(const QString &Name, int Value)
+void WriteSetting(const QString &Name, qint64 Value)
 {
     // An empty value reads back as 0, as a removed one does.
     if (const TbvxAddressServices &s = TbvxAddress::Services(); s.Exchange)
         s.Exchange->WriteString(kSetup, Name, Value > 0 ? QString::number(Value) : QString());
 }
 
-int ProxyId(TComboBoxProxy *P)
+qint64 ProxyId(TComboBoxProxy *P)
 {
     const QVariant v = P->Value();
-    return v.isValid() && !v.isNull() ? v.toInt() : 0;
+    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
 }
 
-void SelectId(TComboBoxProxy *P, int Id)
+void SelectId(TComboBoxProxy *P, qint64 Id)
 {
     P->SetValue(Id > 0 ? QVariant(Id) : QVariant());
 }
@@ -372,17 +372,17 @@ void TfrmAddress5::LoadAddressControls()
     ShowAddressHierarchy();
 
     THouseRec hr = a.HouseRec.IsClear() ? a.FiasHouseRec : a.HouseRec;
-    auto defaultType = [](int AType, int APart, TbuRecordsFilter *AGroup, TbuDataContainer *ATypes) {
+    auto defaultType = [](qint64 AType, int APart, TbuRecordsFilter *AGroup, TbuDataContainer *ATypes) -> qint64 {
         if (AType > 0)
             return AType;
-        if (const int stored = ReadSetting(QStringLiteral("addr_def_ht%1").arg(APart)); stored > 0)
+        if (const qint64 stored = ReadSetting(QStringLiteral("addr_def_ht%1").arg(APart)); stored > 0)
             return stored;
         static const char *names[] = {"Дом", "Корпус", "Литер"};
         TbuField *name = ATypes->FieldByName(u"name");
         TbuField *id = ATypes->FieldByName(u"house_type_id");
         for (int i = 0; i < AGroup->Count(); ++i)
             if (name->AsString(AGroup->At(i)) == QString::fromUtf8(names[APart - 1]))
-                return static_cast<int>(id->GetAsInteger(AGroup->At(i)));
+                return static_cast<qint64>(id->GetAsInteger(AGroup->At(i)));
         return 0;
     };
     QString custom;
@@ -437,7 +437,7 @@ void TfrmAddress5::StoreAddressControls()
         TComboBoxProxy *Proxy;
         QComboBox *Combo;
         QLineEdit *Edit;
-        int32_t *Type;
+        qint64 *Type;
         QString *Number;
     };
     const Part parts[] = {{FprHT1, cbHouseType1, edHouse, &a.HouseRec.HT1, &a.HouseRec.HN1},
@@ -447,7 +447,7 @@ void TfrmAddress5::StoreAddressControls()
     for (int i = 0; i < 3; ++i) {
         const Part &p = parts[i];
         *p.Number = TrimAll(p.Edit->text());
-        const int type = ProxyId(p.Proxy);
+        const qint64 type = ProxyId(p.Proxy);
         *p.Type = type > 0 && !p.Number->isEmpty() ? type : 0;
         WriteSetting(QStringLiteral("addr_def_ht%1").arg(i + 1), *p.Type);
         if (!p.Number->isEmpty())

@@ -1,5 +1,6 @@
 // The address dialog over the stored address string.
 #include "ui/address_dialog.h"
+#include "ui/address3_dialog.h"
 #include "ui/address5_dialog.h"
 
 #include "addresses/address.h"
@@ -478,10 +479,22 @@ bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClea
         AAddress = dlg._AddressStr;
         return true;
     }
-    TfrmAddress3bc dlg(AOwner);
+    if (!TbvxAddress::Services().Schema || TbvxAddress::NeedBackwardCompatibility()) {
+        TfrmAddress3bc dlg(AOwner);
+        dlg._AddressStr = AAddress;
+        dlg._ReadOnly = ReadOnly;
+        dlg._CanClear = CanClear;
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        AAddress = dlg._AddressStr;
+        return true;
+    }
+    // Legacy strings over the current directories of nested cities.
+    TfrmAddress3 dlg(AOwner);
     dlg._AddressStr = AAddress;
     dlg._ReadOnly = ReadOnly;
     dlg._CanClear = CanClear;
+    dlg._Physical = Physical;
     if (dlg.exec() != QDialog::Accepted)
         return false;
     AAddress = dlg._AddressStr;

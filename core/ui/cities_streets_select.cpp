@@ -1,64 +1,118 @@
-// The city and street chooser of the address dialogs.
+// The address-object tree (see the header).
 #include "ui/cities_streets_select.h"
 
-#include "addresses/address.h"
-#include "base/bind_variables.h"
 #include "base/db_connection.h"
-#include "base/db_records.h"
 #include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
 #include "ui/address_dialog.h"
 #include "ui/application.h"
+#include "ui/cities_streets_data.h"
+#include "ui/class_registry.h"
+#include "ui/houses_frame.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QHash>
-#include <QSet>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-enum { kLevel = Qt::UserRole, kId, kZip, kLoaded, kFound };
+enum { kLevel = Qt::UserRole, kId, kZip, kFound, kTreeId, kName };
+const QColor kFoundColor(0xDB, 0xF2, 0xE6);
+const QString kSection = QStringLiteral("frmCitiesStreetsSelect");
+constexpr int kHistoryLimit = 100;
 
-TbuDBConnection *Conn()
+TbuDatabase *Db()
 {
     TbuDatabase *db = AddressDialogDatabase ? AddressDialogDatabase() : nullptr;
     if (!db || !db->DBConnection())
         throw Exception(QStringLiteral("Адрес: справочники адресов недоступны"));
-    return db->DBConnection();
+    return db;
 }
 
-QTreeWidgetItem *MakeItem(const QString &AName, int ALevel, qint64 AId, const QString &AZip, bool AFound)
+QComboBox *HistoryCombo(QWidget *AParent, const char *AName)
 {
-    auto *item = new QTreeWidgetItem(QStringList{AName, AZip});
-    item->setData(0, kLevel, ALevel);
-    item->setData(0, kId, AId);
-    item->setData(0, kZip, AZip);
-    item->setData(0, kLoaded, ALevel == 1);
-    item->setData(0, kFound, AFound);
-    if (AFound) {
-        item->setBackground(0, QColor(0xDB, 0xF2, 0xE6));
-        item->setBackground(1, QColor(0xDB, 0xF2, 0xE6));
-    }
-    if (ALevel == 0)
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    return item;
+    auto *c = new QComboBox(AParent);
+    c->setObjectName(QString::fromLatin1(AName));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    c->setMaxVisibleItems(20);
+    return c;
+}
+
+// The box's trimmed text goes to the top of its history.
+void PushSearchHistory(QComboBox *C)
+{
+    const QString text = C->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    const QSignalBlocker block(C);
+    const int at = C->findText(text);
+    if (at >= 0)
+        C->removeItem(at);
+    C->insertItem(0, text);
+    C->setCurrentIndex(0);
+}
+
+QStringList HistoryOf(QComboBox *C)
+{
+    QStringList items;
+    for (int i = 0; i < C->count() && items.size() < kHistoryLimit; ++i)
+        items << C->itemText(i);
+    return items;
+}
+
+IAddressExchange *Store()
+{
+    return TbvxAddress::Services().Exchange;
+}
+
+// Tree order over every row, expanded or not.
+QList<QTreeWidgetItem *> AllItems(QTreeWidget *T)
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(T); *it; ++it)
+        out << *it;
+    return out;
 }
 
 } // namespace
 
-TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent) : QDialog(Parent)
+TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent, bool AGoTo) : QDialog(Parent), FGoTo(AGoTo)
 {
     setObjectName(QStringLiteral("frmCitiesStreetsSelect"));
     setWindowTitle(QStringLiteral("Структура адресов"));
-    resize(520, 480);
+    resize(660, 680);
     auto *root = new QVBoxLayout(this);
+
+    tbTools = new QToolBar(this);
+    tbTools->setObjectName(QStringLiteral("tbTools"));
+    acCopyPath = tbTools->addAction(QStringLiteral("Скопировать адресный путь"));
+    acCopyPath->setObjectName(QStringLiteral("acCopyPath"));
+    acCopyPath->setToolTip(QStringLiteral("Скопировать адресный путь в буфер"));
+    vtiHouses = tbTools->addAction(QStringLiteral("Дома"));
+    vtiHouses->setObjectName(QStringLiteral("vtiHouses"));
+    vtiHouses->setCheckable(true);
+    root->addWidget(tbTools);
+
     auto *search = new QGridLayout;
     auto bold = [this](const QString &AText) {
         auto *l = new QLabel(AText, this);
@@ -67,28 +121,82 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent) : QDialog(Pare
         l->setFont(f);
         return l;
     };
-    cbSearchCity = new QLineEdit(this);
-    cbSearchCity->setObjectName(QStringLiteral("cbSearchCity"));
-    cbSearchStreet = new QLineEdit(this);
-    cbSearchStreet->setObjectName(QStringLiteral("cbSearchStreet"));
-    btFind = new QPushButton(QStringLiteral("Найти"), this);
-    btFind->setObjectName(QStringLiteral("btFind"));
-    btFind->setToolTip(QStringLiteral("Поиск объекта адреса по введенным критериям"));
-    btFind->setShortcut(QKeySequence(Qt::Key_F6));
-    btFind->setAutoDefault(false);
-    search->addWidget(bold(QStringLiteral("Город:")), 0, 0);
-    search->addWidget(cbSearchCity, 0, 1);
-    search->addWidget(bold(QStringLiteral("Улица:")), 1, 0);
-    search->addWidget(cbSearchStreet, 1, 1);
-    search->addWidget(btFind, 0, 2, 2, 1);
-    root->addLayout(search);
+    cbCountry = new QComboBox(this);
+    cbCountry->setObjectName(QStringLiteral("cbCountry"));
+    cbZipCode = HistoryCombo(this, "cbZipCode");
+    cbSearchCity = HistoryCombo(this, "cbSearchCity");
+    cbSearchStreet = HistoryCombo(this, "cbSearchStreet");
+    search->addWidget(bold(QStringLiteral("Страна:")), 0, 0);
+    search->addWidget(cbCountry, 0, 1);
+    search->addWidget(bold(QStringLiteral("Индекс:")), 0, 2);
+    search->addWidget(cbZipCode, 0, 3);
+    search->addWidget(bold(QStringLiteral("Город:")), 1, 0);
+    search->addWidget(cbSearchCity, 1, 1, 1, 3);
+    search->addWidget(bold(QStringLiteral("Улица:")), 2, 0);
+    search->addWidget(cbSearchStreet, 2, 1, 1, 3);
+    search->setColumnStretch(1, 2);
+    search->setColumnStretch(3, 1);
 
-    vstData = new QTreeWidget(this);
+    auto *gbOptions = new QGroupBox(this);
+    gbOptions->setObjectName(QStringLiteral("gbOptions"));
+    gbOptions->setToolTip(QStringLiteral("Опции поиска"));
+    auto *opts = new QVBoxLayout(gbOptions);
+    auto check = [gbOptions, opts](const char *AName, const QString &AText, const QString &AHint) {
+        auto *c = new QCheckBox(AText, gbOptions);
+        c->setObjectName(QString::fromLatin1(AName));
+        c->setToolTip(AHint);
+        opts->addWidget(c);
+        return c;
+    };
+    chbShowEmptyCities = check("chbShowEmptyCities", QStringLiteral("Выводить города без улиц"),
+                               QStringLiteral("Показывать в результате города, не имеющие улиц"));
+    chbSearchInFounded = check("chbSearchInFounded", QStringLiteral("Искать в найденном"),
+                               QStringLiteral("Не перезапрашивать  результаты поиска,  а искать в текуще представленном результате"));
+    chbAppendResult = check("chbAppendResult", QStringLiteral("Не очищать результат"),
+                            QStringLiteral("Добавлять данные к уже имеющемуся результату поиска"));
+    auto *finds = new QVBoxLayout;
+    auto button = [this, finds](const char *AName, const QString &AText, const QString &AHint, int AKey) {
+        auto *b = new QPushButton(AText, this);
+        b->setObjectName(QString::fromLatin1(AName));
+        b->setToolTip(AHint);
+        b->setShortcut(QKeySequence(AKey));
+        b->setAutoDefault(false);
+        finds->addWidget(b);
+        return b;
+    };
+    btFind = button("btFind", QStringLiteral("Найти"), QStringLiteral("Поиск объекта адреса по введенным критериям"), Qt::Key_F6);
+    btFindNext = button("btFindNext", QStringLiteral("Далее"), QStringLiteral("Найти следующий объект"), Qt::Key_F3);
+    btFindPrev = button("btFindPrev", QStringLiteral("Назад"), QStringLiteral("Найти предыдущий объект"), Qt::Key_F2);
+    finds->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addLayout(search, 1);
+    top->addWidget(gbOptions);
+    top->addLayout(finds);
+    root->addLayout(top);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("splTree"));
+    vstData = new QTreeWidget(split);
     vstData->setObjectName(QStringLiteral("vstData"));
-    vstData->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Индекс")});
+    vstData->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Тип"), QStringLiteral("Индекс")});
     vstData->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     vstData->header()->setStretchLastSection(false);
-    root->addWidget(vstData, 1);
+    vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vstData->addAction(acCopyPath);
+    pnlHouses = new QWidget(split);
+    pnlHouses->setObjectName(QStringLiteral("pnlHouses"));
+    auto *hv = new QVBoxLayout(pnlHouses);
+    hv->setContentsMargins(0, 0, 0, 0);
+    hv->addWidget(new QLabel(QStringLiteral("Дома"), pnlHouses));
+    FHousesHost = std::make_unique<QWidget>(pnlHouses);
+    FHousesHost->setObjectName(QStringLiteral("dckHouses"));
+    hv->addWidget(FHousesHost.get(), 1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({300, 220});
+    root->addWidget(split, 1);
+    pnlHouses->hide();
+
     lblPath = new QLabel(this);
     lblPath->setObjectName(QStringLiteral("lblPath"));
     lblPath->setToolTip(QStringLiteral("Адресный путь"));
@@ -97,22 +205,32 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent) : QDialog(Pare
     auto *buttons = new QHBoxLayout;
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));
-    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel = new QPushButton(FGoTo ? QStringLiteral("Отмена") : QStringLiteral("Закрыть"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     buttons->addStretch();
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
+    btOK->setVisible(FGoTo);
     root->addLayout(buttons);
 
+    for (const auto &[id, name] : CitiesStreetsData::Countries(Db()->DBConnection()))
+        cbCountry->addItem(name, id);
+    cbCountry->model()->sort(0);
+    cbCountry->insertItem(0, QString(), 0);
+    cbCountry->setCurrentIndex(0);
+
     connect(btFind, &QPushButton::clicked, this, Guarded([this](bool) { acFindExecute(); }));
+    connect(btFindNext, &QPushButton::clicked, this, Guarded([this](bool) { acFindNextExecute(false); }));
+    connect(btFindPrev, &QPushButton::clicked, this, Guarded([this](bool) { acFindNextExecute(true); }));
+    connect(acCopyPath, &QAction::triggered, this, Guarded([this](bool) { acCopyPathExecute(); }));
+    connect(vtiHouses, &QAction::toggled, this, Guarded([this](bool on) { SetHousesVisible(on); }));
     // Enter in a search box searches instead of closing the dialog.
-    for (QLineEdit *e : {cbSearchCity, cbSearchStreet})
-        connect(e, &QLineEdit::returnPressed, this, Guarded([this] { acFindExecute(); }));
-    connect(vstData, &QTreeWidget::itemExpanded, this, Guarded([this](QTreeWidgetItem *I) { LoadStreets(I); }));
+    for (QComboBox *c : {cbZipCode, cbSearchCity, cbSearchStreet})
+        c->lineEdit()->installEventFilter(this);
     connect(vstData, &QTreeWidget::currentItemChanged, this,
             Guarded([this](QTreeWidgetItem *, QTreeWidgetItem *) { vstDataChange(); }));
     connect(vstData, &QTreeWidget::itemDoubleClicked, this, Guarded([this](QTreeWidgetItem *I, int) {
-                if (I && I->data(0, kLevel).toInt() == 1)
+                if (FGoTo && I && I->data(0, kLevel).toInt() == 1)
                     accept();
             }));
     connect(btOK, &QPushButton::clicked, this, [this] {
@@ -120,116 +238,356 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent) : QDialog(Pare
             accept();
     });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    LoadState();
 }
 
-void TfrmCitiesStreetsSelect::Fill(const QString &ACity, const QString &AStreet, qint64 ACityId, qint64 AStreetId)
+TfrmCitiesStreetsSelect::~TfrmCitiesStreetsSelect()
 {
-    vstData->clear();
-    TbuBindVariables b;
-    b.Add(QStringLiteral("a_city"), ACity.isEmpty() ? QVariant() : QVariant(ACity));
-    b.Add(QStringLiteral("a_street"), AStreet.isEmpty() ? QVariant() : QVariant(AStreet));
-    b.Add(QStringLiteral("a_city_id"), ACityId > 0 ? QVariant(ACityId) : QVariant());
-    b.Add(QStringLiteral("a_street_id"), AStreetId > 0 ? QVariant(AStreetId) : QVariant());
-    auto rows = Conn()->Select(QStringLiteral("select tree_id, tree_pid, obj_type_level, obj_id, full_name, zip_code, is_fnd "
-                                              "from bvx_address.cities_streets(:a_city, :a_street, :a_city_id, :a_street_id)"),
-                               {}, &b);
-    QHash<QString, QTreeWidgetItem *> byId;
-    QList<std::pair<QString, QTreeWidgetItem *>> pending;
-    for (; !rows->Eof(); rows->Next()) {
-        const int level = static_cast<int>(rows->GetAsInteger(2));
-        QTreeWidgetItem *item = MakeItem(rows->GetAsString(4), level, rows->GetAsInteger(3), rows->GetAsString(5),
-                                         rows->GetAsInteger(6) == 1);
-        byId.insert(rows->GetAsString(0), item);
-        pending.append({rows->GetAsString(1), item});
+    if (frameHouses) {
+        frameHouses->Done();
+        delete frameHouses;
     }
-    for (auto &[parent, item] : pending) {
-        if (QTreeWidgetItem *p = byId.value(parent))
+}
+
+bool TfrmCitiesStreetsSelect::eventFilter(QObject *O, QEvent *E)
+{
+    if (E->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(E);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            GuardedCall([this] { acFindExecute(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(O, E);
+}
+
+void TfrmCitiesStreetsSelect::done(int r)
+{
+    GuardedCall([this] { SaveState(); });
+    QDialog::done(r);
+}
+
+void TfrmCitiesStreetsSelect::LoadState()
+{
+    IAddressExchange *s = Store();
+    if (!s)
+        return;
+    auto list = [s](const char *AName) {
+        const QString v = s->ReadString(kSection, QString::fromLatin1(AName), QString());
+        return v.isEmpty() ? QStringList() : v.split(u'\n');
+    };
+    auto flag = [s](const QString &AName, bool ADefault) {
+        return s->ReadString(kSection, AName, ADefault ? QStringLiteral("1") : QStringLiteral("0")) == u"1";
+    };
+    for (auto [c, name] : {std::pair{cbZipCode, "zip_code_items"}, std::pair{cbSearchCity, "search_city_items"},
+                           std::pair{cbSearchStreet, "search_street_items"}}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItems(list(name));
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    for (QCheckBox *c : {chbShowEmptyCities, chbSearchInFounded, chbAppendResult})
+        c->setChecked(flag(c->objectName(), c->isChecked()));
+    vtiHouses->setChecked(flag(QStringLiteral("vtiHouses"), vtiHouses->isChecked()));
+    SelectCountry(s->ReadString(kSection, QStringLiteral("cbCountry"), QStringLiteral("-1")).toLongLong());
+    FStateLoaded = true;
+}
+
+void TfrmCitiesStreetsSelect::SaveState()
+{
+    IAddressExchange *s = Store();
+    if (!s || !FStateLoaded)
+        return;
+    s->WriteString(kSection, QStringLiteral("zip_code_items"), HistoryOf(cbZipCode).join(u'\n'));
+    s->WriteString(kSection, QStringLiteral("search_city_items"), HistoryOf(cbSearchCity).join(u'\n'));
+    s->WriteString(kSection, QStringLiteral("search_street_items"), HistoryOf(cbSearchStreet).join(u'\n'));
+    for (QCheckBox *c : {chbShowEmptyCities, chbSearchInFounded, chbAppendResult})
+        s->WriteString(kSection, c->objectName(), c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    s->WriteString(kSection, QStringLiteral("vtiHouses"), vtiHouses->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    s->WriteString(kSection, QStringLiteral("cbCountry"), QString::number(ChosenCountry()));
+}
+
+void TfrmCitiesStreetsSelect::SelectCountry(qint64 AId)
+{
+    const int at = AId > 0 ? cbCountry->findData(AId) : -1;
+    if (at >= 0)
+        cbCountry->setCurrentIndex(at);
+}
+
+qint64 TfrmCitiesStreetsSelect::ChosenCountry() const
+{
+    return cbCountry->currentData().toLongLong();
+}
+
+void TfrmCitiesStreetsSelect::PrepareSearch()
+{
+    for (QComboBox *c : {cbZipCode, cbSearchCity, cbSearchStreet})
+        PushSearchHistory(c);
+    FNeedSearchInFoundedAfterRefresh = chbSearchInFounded->isChecked() && vstData->topLevelItemCount() > 0
+                                       && chbAppendResult->isChecked()
+                                       && !(cbSearchCity->currentText().isEmpty() && cbSearchStreet->currentText().isEmpty());
+}
+
+void TfrmCitiesStreetsSelect::acFindExecute()
+{
+    PrepareSearch();
+    if (chbSearchInFounded->isChecked() && vstData->topLevelItemCount() > 0 && !chbAppendResult->isChecked()) {
+        SearchInLoaded();
+        return;
+    }
+    FGoTo = false;
+    Refresh();
+    if (vstData->topLevelItemCount() == 0)
+        QApplication::beep();
+}
+
+void TfrmCitiesStreetsSelect::Refresh()
+{
+    FRefreshing = true;
+    const bool goTo = FGoTo;
+    FGoTo = false; // go-to applies to the opening only
+    try {
+        TCitiesStreetsQuery q;
+        q.ShowEmptyCities = chbShowEmptyCities->isChecked();
+        q.CountryId = ChosenCountry();
+        if (goTo) {
+            q.ById = true;
+            q.CountryId = FSelectedAddress.CountryID > 0 ? FSelectedAddress.CountryID : q.CountryId;
+            q.CityId = FSelectedAddress.CityID;
+            q.StreetId = FSelectedAddress.StreetID;
+        } else {
+            q.City = cbSearchCity->currentText();
+            q.Street = cbSearchStreet->currentText();
+            q.ZipCode = cbZipCode->currentText();
+        }
+        Fill(CitiesStreetsData::Select(Db()->DBConnection(), q), chbAppendResult->isChecked());
+        if (goTo || chbAppendResult->isChecked())
+            MarkSelectedAddress();
+        if (goTo) {
+            QTreeWidgetItem *at = ItemOf(u'S' + QString::number(FSelectedAddress.StreetID));
+            if (!at || FSelectedAddress.StreetID <= 0)
+                at = ItemOf(u'C' + QString::number(FSelectedAddress.CityID));
+            if (at) {
+                vstData->setCurrentItem(at);
+                vstData->scrollToItem(at);
+                vstData->setFocus();
+            }
+        }
+        if (FNeedSearchInFoundedAfterRefresh)
+            SearchInLoaded();
+        FRefreshing = false;
+        UpdateHousesPanel();
+        if (goTo && vtiHouses->isChecked() && frameHouses && !FSelectedAddress.ZipCode.isEmpty()) {
+            TbuDataContainer *h = frameHouses->Container();
+            TbuRecord r = nullptr;
+            if (h && h->Locate(h->FieldByName(u"zip_code"), QVariant(FSelectedAddress.ZipCode), r) && r)
+                frameHouses->SetCurrentRecord(r);
+        }
+    } catch (...) {
+        FRefreshing = false;
+        vstData->clear();
+        throw;
+    }
+}
+
+QTreeWidgetItem *TfrmCitiesStreetsSelect::ItemOf(const QString &ATreeId) const
+{
+    for (QTreeWidgetItemIterator it(vstData); *it; ++it)
+        if ((*it)->data(0, kTreeId).toString() == ATreeId)
+            return *it;
+    return nullptr;
+}
+
+void TfrmCitiesStreetsSelect::Mark(QTreeWidgetItem *AItem, bool AFound)
+{
+    AItem->setData(0, kFound, AFound);
+    for (int c = 0; c < vstData->columnCount(); ++c)
+        AItem->setBackground(c, AFound ? QBrush(kFoundColor) : QBrush());
+}
+
+void TfrmCitiesStreetsSelect::Fill(const QList<TCitiesStreetsRow> &ARows, bool AAppend)
+{
+    if (!AAppend)
+        vstData->clear();
+    QHash<QString, QTreeWidgetItem *> byId;
+    for (QTreeWidgetItemIterator it(vstData); *it; ++it)
+        byId.insert((*it)->data(0, kTreeId).toString(), *it);
+    QList<std::pair<QString, QTreeWidgetItem *>> added;
+    for (const TCitiesStreetsRow &r : ARows) {
+        if (QTreeWidgetItem *old = byId.value(r.TreeId)) {
+            // Merged by key: a row found again keeps its place and takes the new mark.
+            if (r.Found)
+                Mark(old, true);
+            continue;
+        }
+        auto *item = new QTreeWidgetItem(QStringList{r.FullName, r.ObjType, r.ZipCode});
+        item->setData(0, kLevel, r.Level);
+        item->setData(0, kId, r.Id);
+        item->setData(0, kZip, r.ZipCode);
+        item->setData(0, kTreeId, r.TreeId);
+        item->setData(0, kName, r.Name);
+        item->setIcon(0, style()->standardIcon(r.Level == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        Mark(item, r.Found);
+        byId.insert(r.TreeId, item);
+        added.append({r.TreePid, item});
+    }
+    for (auto &[parent, item] : added) {
+        QTreeWidgetItem *p = byId.value(parent);
+        // A parent link that loops back would hang the item under itself.
+        for (QTreeWidgetItem *up = p; up; up = up->parent())
+            if (up == item) {
+                p = nullptr;
+                break;
+            }
+        if (p)
             p->addChild(item);
         else
             vstData->addTopLevelItem(item);
     }
     // The found rows are shown: their ancestors are opened.
-    for (auto &[parent, item] : pending)
+    for (QTreeWidgetItem *item : AllItems(vstData))
         if (item->data(0, kFound).toBool())
             for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
                 vstData->expandItem(p);
 }
 
-void TfrmCitiesStreetsSelect::LoadStreets(QTreeWidgetItem *ACity)
+void TfrmCitiesStreetsSelect::MarkSelectedAddress()
 {
-    if (!ACity || ACity->data(0, kLevel).toInt() != 0 || ACity->data(0, kLoaded).toBool())
-        return;
-    ACity->setData(0, kLoaded, true);
-    QSet<qint64> present;
-    for (int i = 0; i < ACity->childCount(); ++i)
-        if (ACity->child(i)->data(0, kLevel).toInt() == 1)
-            present.insert(ACity->child(i)->data(0, kId).toLongLong());
-    TbuBindVariables b;
-    b.Add(QStringLiteral("city_id"), ACity->data(0, kId).toLongLong());
-    auto rows = Conn()->Select(QStringLiteral("select street_id, bvx_fmt.street_full_name(street_id), zip_code from streets "
-                                              "where city_id = :city_id order by name, street_id"),
-                               {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        if (!present.contains(rows->GetAsInteger(0)))
-            ACity->addChild(MakeItem(rows->GetAsString(1), 1, rows->GetAsInteger(0), rows->GetAsString(2), false));
-    if (ACity->childCount() == 0)
-        ACity->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    for (auto [prefix, id] : {std::pair{u'C', FSelectedAddress.CityID}, std::pair{u'S', FSelectedAddress.StreetID}})
+        if (id > 0)
+            if (QTreeWidgetItem *i = ItemOf(QChar(prefix) + QString::number(id)))
+                Mark(i, true);
 }
 
-void TfrmCitiesStreetsSelect::acFindExecute()
+bool TfrmCitiesStreetsSelect::MatchesSearchText(const QString &AName, const QString &AText)
 {
-    Fill(cbSearchCity->text().trimmed(), cbSearchStreet->text().trimmed(), 0, 0);
-    if (vstData->topLevelItemCount() == 0)
-        QApplication::beep();
+    if (AText.isEmpty())
+        return false;
+    const QLocale locale;
+    const QString name = locale.toUpper(AName), text = locale.toUpper(AText);
+    if (name.contains(text))
+        return true;
+    // The mask covers the whole name: "*" any run of characters, "?" one character.
+    QString pattern;
+    for (QChar c : text)
+        pattern += c == u'*' ? QStringLiteral(".*") : c == u'?' ? QStringLiteral(".") : QRegularExpression::escape(QString(c));
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::DotMatchesEverythingOption)
+        .match(name)
+        .hasMatch();
+}
+
+void TfrmCitiesStreetsSelect::SearchInLoaded()
+{
+    const QString city = cbSearchCity->currentText().trimmed(), street = cbSearchStreet->currentText().trimmed();
+    for (QTreeWidgetItem *item : AllItems(vstData)) {
+        const QString &text = item->data(0, kLevel).toInt() == 0 ? city : street;
+        if (MatchesSearchText(item->data(0, kName).toString(), text))
+            Mark(item, true);
+    }
+    vstData->viewport()->update();
+    acFindNextExecute(false);
+    FNeedSearchInFoundedAfterRefresh = false;
+}
+
+void TfrmCitiesStreetsSelect::acFindNextExecute(bool ABackwards)
+{
+    const QList<QTreeWidgetItem *> items = AllItems(vstData);
+    const int n = int(items.size());
+    const int from = items.indexOf(vstData->currentItem());
+    for (int step = 1; step <= n; ++step) {
+        int i;
+        if (from < 0)
+            i = ABackwards ? n - step : step - 1;
+        else
+            i = ((from + (ABackwards ? -step : step)) % n + n) % n;
+        if (items[i]->data(0, kFound).toBool() && (from < 0 || i != from || step == n)) {
+            for (QTreeWidgetItem *p = items[i]->parent(); p; p = p->parent())
+                vstData->expandItem(p);
+            vstData->setCurrentItem(items[i]);
+            vstData->scrollToItem(items[i]);
+            return;
+        }
+    }
+    QApplication::beep();
 }
 
 void TfrmCitiesStreetsSelect::SetSelectedAddress(const TAddress &Addr)
 {
-    if (Addr.CityID <= 0 && Addr.StreetID <= 0)
+    TbvxAddress::Copy(FSelectedAddress, Addr);
+    if (FSelectedAddress.CountryID == 0 && FSelectedAddress.CityID > 0)
+        FSelectedAddress.CountryID = CitiesStreetsData::CountryByCity(Db()->DBConnection(), FSelectedAddress.CityID);
+    if (!FGoTo)
         return;
-    Fill(QString(), QString(), Addr.CityID, Addr.StreetID);
-    QTreeWidgetItem *city = nullptr, *street = nullptr;
-    for (QTreeWidgetItemIterator it(vstData); *it; ++it) {
-        const int level = (*it)->data(0, kLevel).toInt();
-        const qint64 id = (*it)->data(0, kId).toLongLong();
-        if (level == 0 && id == Addr.CityID) {
-            city = *it;
-            cbSearchCity->setText((*it)->text(0));
-        } else if (level == 1 && id == Addr.StreetID) {
-            street = *it;
-        }
+    SelectCountry(FSelectedAddress.CountryID);
+    cbZipCode->setEditText(FSelectedAddress.ZipCode);
+    TbuDatabase *db = Db();
+    TbuRecord r = nullptr;
+    if (FSelectedAddress.CityID > 0) {
+        TbuDataContainer *cities = db->GetContainer(QStringLiteral("cities"));
+        if (cities->SQLFindRecord(cities->FieldByName(u"city_id"), QVariant(FSelectedAddress.CityID), r) && r)
+            cbSearchCity->setEditText(cities->FieldByName(u"name")->AsString(r));
     }
-    if (QTreeWidgetItem *current = street ? street : city) {
-        vstData->setCurrentItem(current);
-        vstData->scrollToItem(current);
+    if (FSelectedAddress.StreetID > 0) {
+        TbuDataContainer *streets = db->GetContainer(QStringLiteral("streets"));
+        if (streets->SQLFindRecord(streets->FieldByName(u"street_id"), QVariant(FSelectedAddress.StreetID), r) && r)
+            cbSearchStreet->setEditText(streets->FieldByName(u"name")->AsString(r));
     }
+    if (FSelectedAddress.CityID > 0 || FSelectedAddress.StreetID > 0)
+        Refresh();
+    else
+        FGoTo = false;
 }
 
-bool TfrmCitiesStreetsSelect::SaveSelection(TAddress &Addr) const
+bool TfrmCitiesStreetsSelect::GetSelectedObject(TbuDataContainer *&AContainer, TbuRecord &ARecord)
 {
     QTreeWidgetItem *item = vstData->currentItem();
+    AContainer = nullptr;
+    ARecord = nullptr;
     if (!item)
         return false;
-    const qint64 id = item->data(0, kId).toLongLong();
-    TbuBindVariables b;
-    if (item->data(0, kLevel).toInt() == 0) {
-        b.Add(QStringLiteral("city_id"), id);
-        const QVariantList row = Conn()->Select(QStringLiteral("select city_id, coalesce(country_id, 0), zip_code "
-                                                               "from cities where city_id = :city_id"), &b).toList();
-        Addr.CityID = row.value(0).toInt();
+    const bool city = item->data(0, kLevel).toInt() == 0;
+    TbuDataContainer *c = Db()->GetContainer(city ? QStringLiteral("cities") : QStringLiteral("streets"));
+    TbuRecord r = nullptr;
+    if (!c->SQLFindRecord(c->FieldByName(city ? u"city_id" : u"street_id"), QVariant(item->data(0, kId).toLongLong()), r)
+        || !r)
+        return false;
+    AContainer = c;
+    ARecord = r;
+    return true;
+}
+
+bool TfrmCitiesStreetsSelect::SaveSelection(TAddress &Addr)
+{
+    if (!vstData->currentItem())
+        return false;
+    if (const qint64 country = ChosenCountry(); country > 0)
+        Addr.CountryID = country;
+    TbuDataContainer *c = nullptr;
+    TbuRecord r = nullptr;
+    // A directory row deleted meanwhile is not saved into the address.
+    if (!GetSelectedObject(c, r))
+        return false;
+    if (c->Name() == u"cities") {
+        Addr.CityID = c->FieldByName(u"city_id")->AsInt64(r);
         Addr.StreetID = 0;
-        Addr.CountryID = row.value(1).toInt();
-        Addr.ZipCode = row.value(2).toString();
+        Addr.ZipCode = c->FieldByName(u"zip_code")->AsString(r);
     } else {
-        b.Add(QStringLiteral("street_id"), id);
-        const QVariantList row = Conn()->Select(QStringLiteral("select s.street_id, s.city_id, coalesce(c.country_id, 0), s.zip_code "
-                                                               "from streets s join cities c on c.city_id = s.city_id "
-                                                               "where s.street_id = :street_id"), &b).toList();
-        Addr.StreetID = row.value(0).toInt();
-        Addr.CityID = row.value(1).toInt();
-        Addr.CountryID = row.value(2).toInt();
-        Addr.ZipCode = row.value(3).toString();
+        Addr.StreetID = c->FieldByName(u"street_id")->AsInt64(r);
+        Addr.ZipCode = c->FieldByName(u"zip_code")->AsString(r);
+        const qint64 cityId = c->FieldByName(u"city_id")->AsInt64(r);
+        TbuDataContainer *cities = Db()->GetContainer(QStringLiteral("cities"));
+        TbuRecord cr = nullptr;
+        if (cities->SQLFindRecord(cities->FieldByName(u"city_id"), QVariant(cityId), cr) && cr)
+            Addr.CityID = cityId;
     }
+    if (Addr.CountryID == 0 && Addr.CityID > 0)
+        Addr.CountryID = CitiesStreetsData::CountryByCity(Db()->DBConnection(), Addr.CityID);
+    // A house chosen beside the street gives its own index.
+    if (vtiHouses->isChecked() && frameHouses)
+        if (const QString zip = frameHouses->ZipCode(); !zip.isEmpty())
+            Addr.ZipCode = zip;
     return true;
 }
 
@@ -241,14 +599,63 @@ QString TfrmCitiesStreetsSelect::AddressPath() const
     return parts.join(u'\\');
 }
 
+void TfrmCitiesStreetsSelect::acCopyPathExecute()
+{
+    if (vstData->currentItem())
+        QApplication::clipboard()->setText(AddressPath());
+}
+
 void TfrmCitiesStreetsSelect::vstDataChange()
 {
     lblPath->setText(AddressPath());
+    acCopyPath->setEnabled(vstData->currentItem() != nullptr);
+    if (vstData->currentItem() && !FRefreshing)
+        UpdateHousesPanel();
+}
+
+bool TfrmCitiesStreetsSelect::HousesVisible() const
+{
+    return vtiHouses->isChecked();
+}
+
+void TfrmCitiesStreetsSelect::SetHousesVisible(bool AVisible)
+{
+    if (vtiHouses->isChecked() != AVisible) {
+        vtiHouses->setChecked(AVisible); // comes back here through the toggle
+        return;
+    }
+    pnlHouses->setVisible(AVisible);
+    if (AVisible && !frameHouses) {
+        frameHouses = new TframeHouses(FHousesHost.get());
+        TswDataFrame::PlaceOn(frameHouses, FHousesHost.get());
+        frameHouses->Init();
+        frameHouses->Open();
+    }
+    if (AVisible)
+        UpdateHousesPanel();
+}
+
+void TfrmCitiesStreetsSelect::UpdateHousesPanel()
+{
+    if (!vtiHouses->isChecked() || !frameHouses)
+        return;
+    TbuDataContainer *c = nullptr;
+    TbuRecord r = nullptr;
+    if (GetSelectedObject(c, r)) {
+        frameHouses->SetParentObject(c, r);
+        frameHouses->SetZipCode(cbZipCode->currentText().trimmed());
+        frameHouses->Refresh();
+    } else {
+        frameHouses->SetParentObject(nullptr, nullptr);
+        if (frameHouses->Container())
+            frameHouses->Container()->Clear();
+        frameHouses->Refresh();
+    }
 }
 
 bool SelectCityStreet(QWidget *AOwner, TAddress &Addr)
 {
-    TfrmCitiesStreetsSelect dlg(AOwner);
+    TfrmCitiesStreetsSelect dlg(AOwner, true);
     dlg.SetSelectedAddress(Addr);
     if (dlg.exec() != QDialog::Accepted)
         return false;
@@ -257,4 +664,36 @@ bool SelectCityStreet(QWidget *AOwner, TAddress &Addr)
         return false;
     TbvxAddress::Copy(Addr, chosen);
     return true;
+}
+
+TframeCitiesStreets::TframeCitiesStreets(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameCitiesStreets"));
+}
+
+void TframeCitiesStreets::DoInit()
+{
+    TswDataFrame::DoInit();
+    if (FTree)
+        return;
+    FTree = new TfrmCitiesStreetsSelect(this, false);
+    FTree->setWindowFlags(Qt::Widget);
+    auto *box = qobject_cast<QVBoxLayout *>(layout());
+    if (!box && !layout()) {
+        box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+    }
+    if (box)
+        box->addWidget(FTree);
+    // Closing the tree's own button closes the window.
+    connect(FTree, &QDialog::finished, this, [this](int) {
+        if (QWidget *w = window(); w && w != FTree)
+            w->close();
+    });
+    FTree->show();
+}
+
+void RegisterCitiesStreetsClasses()
+{
+    TbvxClassRegistry::Register<TframeCitiesStreets>(QStringLiteral("TframeCitiesStreets"));
 }

@@ -1,45 +1,124 @@
 #pragma once
-// The chooser of a city and street for an address: the system's own directories as one tree of
-// cities (nested through their parent cities) with their streets as leaves, found by the start
-// of a city or street name. It opens on the address's city and street; OK puts the chosen
-// object's city, street, country and postal index into the address.
+// The address-object tree: the system's own directories as one tree of cities (nested through
+// their parent cities) with their streets as leaves, found by country, postal index, city and
+// street name, with the houses of the selected city or street beside it. As the chooser of the
+// address dialogs it opens on the address's city and street, and OK puts the chosen object's
+// city, street, country and postal index (a chosen house's index first) into the address.
+
+#include "addresses/address.h"
+#include "containers/container_types.h"
+#include "ui/data_frame.h"
 
 #include <QDialog>
 
-struct TAddress;
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
+class TbuDataContainer;
+class TframeHouses;
+struct TCitiesStreetsRow;
 
 class TfrmCitiesStreetsSelect : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmCitiesStreetsSelect(QWidget *Parent = nullptr);
+    // AGoTo: the chooser of an address (OK and Cancel, opening on the address); else the
+    // window of the directories, empty until the first search.
+    explicit TfrmCitiesStreetsSelect(QWidget *Parent = nullptr, bool AGoTo = true);
+    ~TfrmCitiesStreetsSelect() override;
 
-    // Positions the tree on the address's city and street.
+    // Positions the tree on the address's city and street (and its country and index).
     void SetSelectedAddress(const TAddress &Addr);
-    // The current row into the address; false when no row is current.
-    bool SaveSelection(TAddress &Addr) const;
+    const TAddress &SelectedAddress() const { return FSelectedAddress; }
+    // The current row (and a chosen house's index) into the address; false without a row.
+    bool SaveSelection(TAddress &Addr);
     void acFindExecute();
+    // Next (ABackwards: previous) row marked as found, in tree order; beeps when there is none.
+    void acFindNextExecute(bool ABackwards);
+    void acCopyPathExecute();
+    void Refresh();
+    // Marks the loaded rows whose names hold the city or street text (or match it as a mask).
+    void SearchInLoaded();
     // The way from the root to the current row, joined by "\".
     QString AddressPath() const;
+    // Whether a name holds the text, or matches it as a mask of "*" and "?".
+    static bool MatchesSearchText(const QString &AName, const QString &AText);
+    // The directory record behind the current row ("cities" or "streets"); false without one.
+    bool GetSelectedObject(TbuDataContainer *&AContainer, TbuRecord &ARecord);
+    void SetHousesVisible(bool AVisible);
+    bool HousesVisible() const;
+    // The search histories and options, kept per user.
+    void LoadState();
+    void SaveState();
 
-    QLineEdit *cbSearchCity = nullptr;
-    QLineEdit *cbSearchStreet = nullptr;
+    QComboBox *cbCountry = nullptr;
+    QComboBox *cbZipCode = nullptr;
+    QComboBox *cbSearchCity = nullptr;
+    QComboBox *cbSearchStreet = nullptr;
+    QCheckBox *chbShowEmptyCities = nullptr;
+    QCheckBox *chbSearchInFounded = nullptr;
+    QCheckBox *chbAppendResult = nullptr;
     QPushButton *btFind = nullptr;
+    QPushButton *btFindNext = nullptr;
+    QPushButton *btFindPrev = nullptr;
+    QToolBar *tbTools = nullptr;
+    QAction *acCopyPath = nullptr;
+    QAction *vtiHouses = nullptr;
     QTreeWidget *vstData = nullptr;
+    QWidget *pnlHouses = nullptr;
+    TframeHouses *frameHouses = nullptr;
     QLabel *lblPath = nullptr;
     QPushButton *btOK = nullptr;
     QPushButton *btCancel = nullptr;
 
+protected:
+    bool eventFilter(QObject *O, QEvent *E) override;
+    void done(int r) override;
+
 private:
-    void Fill(const QString &ACity, const QString &AStreet, qint64 ACityId, qint64 AStreetId);
-    void LoadStreets(QTreeWidgetItem *ACity);
+    void PrepareSearch();
+    void Fill(const QList<TCitiesStreetsRow> &ARows, bool AAppend);
+    void MarkSelectedAddress();
+    void UpdateHousesPanel();
     void vstDataChange();
+    QTreeWidgetItem *ItemOf(const QString &ATreeId) const;
+    void Mark(QTreeWidgetItem *AItem, bool AFound);
+    void SelectCountry(qint64 AId);
+    qint64 ChosenCountry() const;
+
+    bool FGoTo = true;
+    bool FRefreshing = false;
+    bool FNeedSearchInFoundedAfterRefresh = false;
+    bool FStateLoaded = false;
+    TAddress FSelectedAddress;
+    std::unique_ptr<QWidget> FHousesHost;
 };
 
 // Shows the chooser modally on the address; on OK copies the choice into it and returns true.
 bool SelectCityStreet(QWidget *AOwner, TAddress &Addr);
+
+// The tree as a window of the application ("Структура адресов Brovix..."): empty until the
+// first search.
+class TframeCitiesStreets : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeCitiesStreets(QObject *AOwner = nullptr);
+    TfrmCitiesStreetsSelect *Tree() const { return FTree; }
+
+protected:
+    void DoInit() override;
+
+private:
+    TfrmCitiesStreetsSelect *FTree = nullptr;
+};
+
+void RegisterCitiesStreetsClasses();

@@ -71,6 +71,7 @@ public:
         bool Loaded = false;
         int RowSelects = 0;  // single-row selects
         int WholeLoads = 0;  // loads of the whole table
+        qint64 Changes = 0;  // posts and reloads the program made
     };
     struct ProcedureCall
     {
@@ -132,6 +133,11 @@ public:
         return std::nullopt;
     }
     void AddRecord(const QString &container, const TAddressRow &row) override { C(container).Memory.append(row); }
+    qint64 ChangeMark(const QString &container) override
+    {
+        const Container &c = C(container);
+        return c.Changes * 100000 + c.Memory.size();
+    }
     QVariant ExecuteProcedure(const QString &procedure, const QVariantMap &params, const QString &outParam) override
     {
         FailIfAsked();

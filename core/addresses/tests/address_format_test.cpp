@@ -209,7 +209,7 @@ TEST_F(AddressFormat, DisplayPositions)
     EXPECT_EQ(env.Data.C(u"street_types"_qs).WholeLoads, 1);
 }
 
-TEST_F(AddressFormat, MissingRowsPrintAsQuestionMarkAndAreRemembered)
+TEST_F(AddressFormat, MissingRowsPrintAsQuestionMarkAndAreRememberedUntilTheirDirectoryChanges)
 {
     TAddress a;
     a.CityID = 77;
@@ -222,11 +222,22 @@ TEST_F(AddressFormat, MissingRowsPrintAsQuestionMarkAndAreRemembered)
         EXPECT_EQ(env.Data.C(u"streets"_qs).RowSelects, 1);
         EXPECT_EQ(env.Data.C(u"place_types"_qs).WholeLoads, 1);
     }
-    const std::optional<TAddressRow> placeholder =
-        env.Data.Locate(u"cities"_qs, u"city_id"_qs, 77);
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->AsString(u"name"_qs), u"?"_qs);
-    EXPECT_TRUE(env.Data.Locate(u"streets"_qs, u"street_id"_qs, 88));
+    // The shared directories hold no placeholder that their own lists would show.
+    EXPECT_FALSE(env.Data.Locate(u"cities"_qs, u"city_id"_qs, 77));
+    EXPECT_FALSE(env.Data.Locate(u"streets"_qs, u"street_id"_qs, 88));
+
+    // A city made later prints once its directory has changed.
+    env.Data.AddDbRow(u"cities"_qs, {{u"city_id"_qs, 77}, {u"name"_qs, u"Тверь"_qs}});
+    EXPECT_EQ(TbvxAddress::Format(a, u"C"_qs), u"?"_qs);
+    ++env.Data.C(u"cities"_qs).Changes;
+    EXPECT_EQ(TbvxAddress::Format(a, u"C"_qs), u"Тверь"_qs);
+    EXPECT_EQ(env.Data.C(u"cities"_qs).RowSelects, 2);
+    // The street is still remembered as missing.
+    EXPECT_EQ(TbvxAddress::Format(a, u"S"_qs), u"?"_qs);
+    EXPECT_EQ(env.Data.C(u"streets"_qs).RowSelects, 1);
+    TbvxAddress::ForgetMissingDirectoryRows();
+    EXPECT_EQ(TbvxAddress::Format(a, u"S"_qs), u"?"_qs);
+    EXPECT_EQ(env.Data.C(u"streets"_qs).RowSelects, 2);
 
     // A missing parent ends the chain with "?".
     env.Data.C(u"cities"_qs).Database[0].Set(u"parent_city_id"_qs, 66);

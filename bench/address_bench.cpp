@@ -1,0 +1,250 @@
+// Addresses on a generated database (bvx_address_bench, made from BROVIX_BENCH_DB): a column of
+// 100,000 stored address ids formatted through TbvxAddress, the rows brought in by Prefetch (an
+// array of ids to a select) into an in-memory cache as the session's containers keep them,
+// against one set-based select of the same display texts; and the address-tree search over
+// 50,000 nested cities and 1,000,000 streets against the indexed select of the same streets
+// without the walk up the cities.
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+#include "addresses/address.h"
+#include "ui/cities_streets_data.h"
+
+#include "base/db_records.h"
+#include "base/ora_connection.h"
+
+#include <QHash>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *kBenchDb = "bvx_address_bench";
+constexpr qint64 kFirstAddress = 700000000;
+constexpr int kAddresses = 100000;
+
+std::unique_ptr<TbvxOraConnection> Connect(const QString &Host, const QString &Db)
+{
+    bvxbench::App();
+    auto c = std::make_unique<TbvxOraConnection>();
+    c->SetDatabase(Host + u'/' + Db);
+    c->SetLoginPrompt(lmNone);
+    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+    c->Connect();
+    return c;
+}
+
+qint64 Count(TbvxOraConnection &C, const char *Sql)
+{
+    return C.CallFunctionI(QString::fromUtf8(Sql), 0);
+}
+
+// The benchmark's database with its generated rows, made once.
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    {
+        // The maintenance database has no schema of ours: plain libpq there.
+        const std::string info = "host=" + Host.toStdString() + " dbname=postgres";
+        PGconn *admin = PQconnectdb(info.c_str());
+        if (PQstatus(admin) != CONNECTION_OK) {
+            std::fprintf(stderr, "address_bench: %s\n", PQerrorMessage(admin));
+            PQfinish(admin);
+            return false;
+        }
+        PGresult *r = PQexec(admin, (std::string("select 1 from pg_database where datname = '") + kBenchDb + "'").c_str());
+        const bool exists = PQntuples(r) > 0;
+        PQclear(r);
+        if (!exists) {
+            r = PQexec(admin, ("create database " + std::string(kBenchDb) + " template \"" + db.toStdString() + "\"").c_str());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                std::fprintf(stderr, "address_bench: %s\n", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+        PQfinish(admin);
+    }
+    auto c = Connect(Host, QString::fromLatin1(kBenchDb));
+    if (Count(*c, "(select count(*) from addresses where address_id > 700000000)") != kAddresses) {
+        std::fprintf(stderr, "address_bench: generating 100,000 addresses, 50,000 cities, 1,000,000 streets...\n");
+        bvxbench::Run(*c, R"(
+insert into addresses (address_id, zip_code, city_id, street_id, house, office, display_name, city_street_name)
+select 700000000 + g, '125009', 260, 4351, 'Дом ' || g, (g % 300)::text,
+       '125009, г. Москва, ул. Тверская, Дом ' || g || ', ' || g % 300, 'г. Москва, ул. Тверская'
+  from generate_series(1, 100000) g)");
+        // Four levels of cities under fifty top ones, and twenty streets a city.
+        bvxbench::Run(*c, R"(
+insert into cities (city_id, name, country_id, city_type_id, parent_city_id)
+select 700000000 + g, (array['Берёзовка','Сосновка','Липки','Ольховка','Дубки'])[1 + g % 5] || ' ' || g, 643, 1,
+       case when g <= 50 then null else 700000000 + g / 12 end
+  from generate_series(1, 50000) g)");
+        bvxbench::Run(*c, R"(
+insert into streets (street_id, name, city_id, zip_code, street_type_id)
+select 700000000 + g, (array['Садовая','Лесная','Полевая','Школьная','Заречная','Луговая','Новая','Мира'])[1 + g % 8]
+       || ' ' || g, 700000001 + g % 50000, lpad((g % 999999)::text, 6, '0'), 1
+  from generate_series(1, 1000000) g)");
+        bvxbench::Run(*c, "analyze");
+    }
+    state = 1;
+    return true;
+}
+
+// The session's cache of addresses rows, filled by set selects as the session's container is.
+class TBenchAddressData : public IAddressData
+{
+public:
+    explicit TBenchAddressData(TbvxOraConnection &C) : FConn(C) {}
+    std::optional<TAddressRow> FindRecord(const QString &, const QString &, qint64 key) override
+    {
+        if (auto it = FRows.constFind(key); it != FRows.cend())
+            return *it;
+        FindRecords({}, {}, {key});
+        if (auto it = FRows.constFind(key); it != FRows.cend())
+            return *it;
+        return std::nullopt;
+    }
+    void FindRecords(const QString &, const QString &, const QList<qint64> &keys) override
+    {
+        QStringList missing;
+        for (qint64 k : keys)
+            if (!FRows.contains(k))
+                missing << QString::number(k);
+        for (qsizetype i = 0; i < missing.size(); i += 20000) {
+            auto r = FConn.Select(QStringLiteral("select address_id, display_name from addresses "
+                                                 "where address_id = any('{%1}'::bigint[])")
+                                      .arg(missing.mid(i, 20000).join(u',')),
+                                  TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+            for (; !r->Eof(); r->Next())
+                FRows.insert(r->GetAsInteger(0), TAddressRow{{QStringLiteral("address_id"), r->GetAsInteger(0)},
+                                                             {QStringLiteral("display_name"), r->GetAsString(1)}});
+        }
+    }
+    void CheckUp(const QString &) override {}
+    std::optional<TAddressRow> Locate(const QString &, const QString &, qint64 key) override
+    {
+        if (auto it = FRows.constFind(key); it != FRows.cend())
+            return *it;
+        return std::nullopt;
+    }
+    void AddRecord(const QString &, const TAddressRow &) override {}
+    qint64 ChangeMark(const QString &) override { return 0; }
+    QVariant ExecuteProcedure(const QString &, const QVariantMap &, const QString &) override { return {}; }
+    QVariant ExecuteBlock(const QString &, const QVariantMap &, const QString &) override { return {}; }
+    void Clear() { FRows.clear(); }
+
+private:
+    TbvxOraConnection &FConn;
+    QHash<qint64, TAddressRow> FRows;
+};
+
+class TBenchSchema : public IAddressSchema
+{
+public:
+    bool IsProcedureExists(const QString &p) override { return p == u"get_address_id"; }
+    bool IsContainerExists(const QString &) override { return true; }
+    bool IsFieldExists(const QString &, const QString &) override { return true; }
+    bool GlobalParamBoolean(const QString &, bool d) override { return d; }
+};
+
+void BM_AddressColumnFormatted(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Connect(host, QString::fromLatin1(kBenchDb));
+    TBenchSchema schema;
+    TBenchAddressData data(*c);
+    TbvxAddressServices s;
+    s.Schema = &schema;
+    s.Data = &data;
+    TbvxAddressServicesScope scope(s);
+    QStringList column;
+    for (int i = 1; i <= kAddresses; ++i)
+        column << QString::number(kFirstAddress + i);
+    for (auto _ : state) {
+        data.Clear();
+        TbvxAddress::Prefetch(column);
+        for (const QString &id : column)
+            benchmark::DoNotOptimize(TbvxAddress::Format(id));
+    }
+    state.counters["rows"] = kAddresses;
+}
+
+void BM_AddressColumnSetSelect(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Connect(host, QString::fromLatin1(kBenchDb));
+    for (auto _ : state) {
+        auto r = c->Select(QStringLiteral("select address_id, display_name from addresses where address_id > 700000000"),
+                           TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        for (; !r->Eof(); r->Next())
+            benchmark::DoNotOptimize(r->GetAsString(1));
+    }
+    state.counters["rows"] = kAddresses;
+}
+
+TCitiesStreetsQuery TreeQuery()
+{
+    TCitiesStreetsQuery q;
+    q.Street = QStringLiteral("Садовая 1234");
+    return q;
+}
+
+void BM_AddressTreeSearch(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Connect(host, QString::fromLatin1(kBenchDb));
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows += CitiesStreetsData::Select(c.get(), TreeQuery()).size();
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+// The same streets by the same indexed condition, without the cities above them.
+void BM_AddressTreeIndexedStreets(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto c = Connect(host, QString::fromLatin1(kBenchDb));
+    TbuBindVariables b;
+    b.Add(QStringLiteral("a_street"), TreeQuery().Street.toUpper());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        auto r = c->Select(QStringLiteral("select s.street_id, s.city_id, s.name, s.zip_code from streets s "
+                                          "where upper(s.name) like :a_street || '%' or upper(s.name) like '% ' || :a_street || '%'"),
+                           TbuDBQueryOptions(), &b);
+        for (; !r->Eof(); r->Next()) {
+            benchmark::DoNotOptimize(r->GetAsString(2));
+            ++rows;
+        }
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+} // namespace
+
+BENCHMARK(BM_AddressColumnFormatted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddressColumnSetSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddressTreeSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddressTreeIndexedStreets)->Unit(benchmark::kMillisecond);
