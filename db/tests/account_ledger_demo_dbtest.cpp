@@ -272,3 +272,38 @@ TEST(AccountLedger, OperatorsDeleteHandEnteredOperationsAndAdministratorsAnyOper
                                    + ") from accounts where account_id = " + acc),
               "0:0");
 }
+
+TEST(AccountLedger, ALinkFromTheAccountComesAfterTheServicesOtherPayersAndAnUnlinkClosesTheGap)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string &client = ledger().client;
+    const std::string first = newAccount(su.get(), client, "S"), second = newAccount(su.get(), client, "S"),
+                      third = newAccount(su.get(), client, "S");
+    const std::string service = scalar(su.get(), "select min(s.service_id) from services s join service_groups g on "
+                                                 "g.service_group_id = s.service_group_id join client_contracts c on "
+                                                 "c.contract_id = g.contract_id where c.client_id = " + client);
+    const std::string foreign = scalar(su.get(), "select min(s.service_id) from services s join service_groups g on "
+                                                 "g.service_group_id = s.service_group_id join client_contracts c on "
+                                                 "c.contract_id = g.contract_id where c.client_id = " + ledger().other);
+    exec(su.get(), "delete from accounts_services where service_id = " + service);
+    PGconnPtr c = loginAs(ledger().oper, kPass);
+    ASSERT_TRUE(c);
+    const auto priorities = [&] {
+        return scalar(su.get(), "select string_agg(case account_id when " + first + " then 'a' when " + second
+                                    + " then 'b' when " + third + " then 'c' end || priority, ',' order by priority) "
+                                      "from accounts_services where service_id = " + service);
+    };
+    for (const std::string &acc : {first, second, third})
+        exec(c.get(), "call bvx_acc.link_account_services(" + acc + ", array[" + service + "]::bigint[])");
+    EXPECT_EQ(priorities(), "a1,b2,c3");
+    // Linking again changes nothing; unlinking the first moves the others up.
+    exec(c.get(), "call bvx_acc.link_account_services(" + second + ", array[" + service + "]::bigint[])");
+    exec(c.get(), "call bvx_acc.link_account_services(" + first + ", array[]::bigint[])");
+    EXPECT_EQ(priorities(), "b1,c2");
+    EXPECT_EQ(failure(c.get(), "call bvx_acc.link_account_services(" + first + ", array[" + foreign + "]::bigint[])").second,
+              "Услуга принадлежит другому клиенту");
+    PGconnPtr plain = loginAs(ledger().plain, kPass);
+    EXPECT_EQ(failure(plain.get(), "call bvx_acc.link_account_services(" + first + ", array[" + service + "]::bigint[])")
+                  .second,
+              "Недостаточно прав: link_account (E)");
+}

@@ -27,6 +27,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -125,6 +126,11 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
             return 0;
         return Chooser->AccountIdOf(Chooser->CurrentRecord());
     };
+    ShowLink = [this](qint64 Id) {
+        TfrmLinkAccountServices f(qobject_cast<QWidget *>(parent()));
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
     ShowJournal = [this](const QList<qint64> &Ids) {
         return ShowOperJournal(qobject_cast<QWidget *>(parent()), jmJoper, Ids);
     };
@@ -198,6 +204,11 @@ void TframeClientAccounts2::DoInit()
     acOpers = make("acOpers", u"Журнал балансового счета..."_qs,
                    u"Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"_qs);
     acRefresh2 = make("acRefresh2", u"Обновить"_qs, u"Обновить"_qs);
+    acLink = make("acLink", u"Связать"_qs, u"Связать счёт с услугами"_qs);
+    acLink->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(OneRow() && CategoryOf(CurrentRecord()) == u"S" && Right("link_account", avEdit, true));
+    };
+    acLink->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acLinkExecute(); }); };
 
     acSetCharge->OnUpdate = [this](TbvxAction *A) { A->setEnabled(OneRow() && Right("set_charge", avNew, true)); };
     acSetBalance->OnUpdate = [this](TbvxAction *A) {
@@ -219,6 +230,7 @@ void TframeClientAccounts2::DoInit()
 
     tbData->addAction(acSetCharge);
     tbData->addAction(acSetBalance);
+    tbData->addAction(acLink);
     tbActions = new QToolBar(this);
     tbActions->setObjectName(u"tbActions"_qs);
     tbActions->addAction(acOpers);
@@ -244,7 +256,7 @@ void TframeClientAccounts2::DoInit()
         v->insertWidget(0, bars);
     if (pmData) {
         pmData->addSeparator();
-        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acJoin})
+        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acLink, acJoin})
             pmData->addAction(a);
     }
 }
@@ -460,6 +472,12 @@ void TframeClientAccounts2::acJoinExecute()
     GoToAccount(to);
 }
 
+void TframeClientAccounts2::acLinkExecute()
+{
+    if (TbuRecord r = CurrentRecord())
+        ShowLink(AccountIdOf(r));
+}
+
 void TframeClientAccounts2::acOpersExecute()
 {
     QList<qint64> ids;
@@ -652,6 +670,49 @@ void TfrmSetCharge::Save()
 }
 
 void TfrmSetCharge::done(int R)
+{
+    if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
+        return;
+    QDialog::done(R);
+}
+
+// ================================================================ links with services
+
+TfrmLinkAccountServices::TfrmLinkAccountServices(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(u"frmLinkAccountServices"_qs);
+    setWindowTitle(u"Связать счёт с услугами"_qs);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(u"Услуги клиента, оплачиваемые со счёта:"_qs, this));
+    lstServices = new QListWidget(this);
+    lstServices->setObjectName(u"lstServices"_qs);
+    v->addWidget(lstServices, 1);
+    OkCancel(this, v);
+    resize(480, 320);
+}
+
+void TfrmLinkAccountServices::Preload(qint64 AAccountId)
+{
+    FAccountID = AAccountId;
+    lstServices->clear();
+    for (const TAccountLedger::TServiceLink &l : TAccountLedger::ClientServices(DB(), AAccountId)) {
+        auto *item = new QListWidgetItem(l.Linked ? u"%1   (приоритет %2)"_qs.arg(l.Name).arg(l.Priority) : l.Name, lstServices);
+        item->setData(Qt::UserRole, l.ServiceId);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(l.Linked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmLinkAccountServices::Save()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < lstServices->count(); ++i)
+        if (lstServices->item(i)->checkState() == Qt::Checked)
+            ids << lstServices->item(i)->data(Qt::UserRole).toLongLong();
+    TAccountLedger::LinkServices(DB(), FAccountID, ids);
+}
+
+void TfrmLinkAccountServices::done(int R)
 {
     if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
         return;

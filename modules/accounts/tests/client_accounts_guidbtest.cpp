@@ -28,6 +28,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -323,4 +324,42 @@ TEST_F(ClientAccountsTab, OperJournalShot)
     QApplication::processEvents();
     EXPECT_EQ(j->Container()->Records()->Count(), 5);
     bvxtest::SaveShot(&h, QStringLiteral("oper_journal"));
+}
+
+TEST_F(ClientAccountsTab, LinkingAServiceToASecondAccountPutsItAfterTheFirstPayer)
+{
+    const qint64 second = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
+                                       + std::to_string(client) + ", 'S', 'СЧ-второй', 'RUB') returning account_id"));
+    const std::string service = Q("select min(s.service_id) from services s join service_groups g on g.service_group_id = "
+                                  "s.service_group_id join client_contracts c on c.contract_id = g.contract_id where "
+                                  "c.client_id = " + std::to_string(client));
+    const std::string before = Q("select coalesce(max(priority), 0) from accounts_services where service_id = " + service);
+    Open();
+    Select(second);
+    frame->ShowLink = [&](qint64 id) {
+        TfrmLinkAccountServices f;
+        f.Preload(id);
+        bool found = false;
+        for (int i = 0; i < f.lstServices->count(); ++i) {
+            QListWidgetItem *item = f.lstServices->item(i);
+            EXPECT_EQ(item->checkState(), Qt::Unchecked) << "the new account pays for nothing yet";
+            if (item->data(Qt::UserRole).toLongLong() == std::stoll(service)) {
+                item->setCheckState(Qt::Checked);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        f.done(QDialog::Accepted);
+        if (f.result() == QDialog::Accepted) {
+            f.Preload(id);
+            f.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&f, QStringLiteral("link_account_services"));
+        }
+        return f.result() == QDialog::Accepted;
+    };
+    frame->acLinkExecute();
+    EXPECT_EQ(Q("select priority from accounts_services where service_id = " + service + " and account_id = "
+                + std::to_string(second)),
+              std::to_string(std::stoi(before) + 1));
 }
