@@ -4,6 +4,7 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
 
 #include <QStringList>
 
@@ -174,6 +175,25 @@ void TAccountLedger::ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, c
     TbuBindVariables *b = AAccounts->BindVariables();
     b->Add(ftuDateTime, QStringLiteral("bp_fr"), btIn)->SetAsVariant(DateOrNull(AFrom));
     b->Add(ftuDateTime, QStringLiteral("bp_to"), btIn)->SetAsVariant(DateOrNull(ATo));
+}
+
+QString TAccountLedger::JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds,
+                                        const QDateTime &AFrom, const QDateTime &ATo)
+{
+    TbuBindVariables *b = AJournal->BindVariables();
+    b->Add(QStringLiteral("account_ids"), QVariant(IdArray(AAccountIds)));
+    QString where = AJournal->FieldByName(QStringLiteral("account_id"))->SQLName()
+                    + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    const QString dt = AJournal->FieldByName(QStringLiteral("oper_dt"))->SQLName();
+    if (AFrom.isValid()) {
+        b->Add(QStringLiteral("op_fr"), QVariant(AFrom));
+        where += QStringLiteral(" and ") + dt + QStringLiteral(" >= :op_fr");
+    }
+    if (ATo.isValid()) {
+        b->Add(QStringLiteral("op_to"), QVariant(ATo));
+        where += QStringLiteral(" and ") + dt + QStringLiteral(" < :op_to");
+    }
+    return where;
 }
 
 QDateTime TAccountLedger::PeriodEnd(const QDate &ALastDay)

@@ -58,6 +58,10 @@ public:
     // Switches the period columns of an accounts container on and binds the period [AFrom, ATo)
     // (null ends are open); with AOn false the columns stay out of the select.
     static void ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, const QDateTime &AFrom, const QDateTime &ATo);
+    // The condition of a journal container on the operations of the accounts within [AFrom, ATo)
+    // (null ends are open), its values bound in the container.
+    static QString JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds, const QDateTime &AFrom,
+                                    const QDateTime &ATo);
     // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).
     static QDateTime PeriodEnd(const QDate &ALastDay);
 };

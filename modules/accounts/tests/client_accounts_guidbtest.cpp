@@ -11,7 +11,9 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/permissions.h"
 #include "session/session.h"
+#include "ui/data_module.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "treegrid/virtual_string_tree.h"
@@ -362,4 +364,39 @@ TEST_F(ClientAccountsTab, LinkingAServiceToASecondAccountPutsItAfterTheFirstPaye
     EXPECT_EQ(Q("select priority from accounts_services where service_id = " + service + " and account_id = "
                 + std::to_string(second)),
               std::to_string(std::stoi(before) + 1));
+}
+
+TEST_F(ClientAccountsTab, TheJournalMovesAnOperationWithItsPaymentDocumentToTheChosenAccount)
+{
+    Sql("insert into joper (account_id, oper_type, oper_dt, qty_sum, payment_doc_id) values (" + std::to_string(d2)
+        + ", 'P', timestamp '2026-03-11 09:00:00', 5.00, 9301), (" + std::to_string(d2)
+        + ", 'P', timestamp '2026-03-11 09:00:01', -1.00, 9301)");
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmJoper, {d2});
+    j->Init();
+    j->Open();
+    j->Refresh();
+    TbuDataContainer *c = j->Container();
+    ASSERT_EQ(c->Records()->Count(), 3);
+    TbuRecord paid = nullptr;
+    ASSERT_TRUE(c->Locate(c->FieldByName(u"qty_sum"_qs), QVariant(QStringLiteral("5")), paid));
+    j->SetCurrentRecord(paid);
+    qint64 asked = 0;
+    j->ChooseTarget = [&](qint64 from) {
+        asked = from;
+        return d1;
+    };
+    // Without the right to move nothing is offered; the administrator may.
+    j->acMoveExecute();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(j->JoperResults(), 0);
+    DM->Connection()->UserInfo()->ID = std::stoll(Q("select personal_id from personal where user_login = upper(session_user)"));
+    TbvxPermissions::Reset();
+    j->acMoveExecute();
+    EXPECT_EQ(asked, d2);
+    EXPECT_EQ(j->JoperResults(), int(jrMoved));
+    EXPECT_EQ(Q("select count(*) from joper where payment_doc_id = 9301 and account_id = " + std::to_string(d1)), "2");
+    EXPECT_EQ(c->Records()->Count(), 1);
 }
