@@ -3,6 +3,7 @@
 
 #include "accounts/data/account_ledger.h"
 #include "accounts/oper_journal.h"
+#include "clientcard/contract_move.h"
 
 #include "base/decimal_text.h"
 #include "base/phisical_fields.h"
@@ -126,6 +127,11 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
             return 0;
         return Chooser->AccountIdOf(Chooser->CurrentRecord());
     };
+    ShowMove = [this](TbuDataContainer *C) {
+        TfrmMoveObject f(qobject_cast<QWidget *>(parent()), C);
+        f.SetObjectType(otAccount);
+        return f.ShowModal() == mrOk;
+    };
     ShowLink = [this](qint64 Id) {
         TfrmLinkAccountServices f(qobject_cast<QWidget *>(parent()));
         f.Preload(Id);
@@ -209,6 +215,11 @@ void TframeClientAccounts2::DoInit()
         A->setEnabled(OneRow() && CategoryOf(CurrentRecord()) == u"S" && Right("link_account", avEdit, true));
     };
     acLink->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acLinkExecute(); }); };
+    acMoveAccount = make("acMoveAccount", u"Перенести..."_qs, u"Перенести бал. счет другому клиенту"_qs);
+    acMoveAccount->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(OneRow() && Right("move_account", avNew, true) && CanMoveAccount(CurrentRecord()));
+    };
+    acMoveAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveAccountExecute(); }); };
 
     acSetCharge->OnUpdate = [this](TbvxAction *A) { A->setEnabled(OneRow() && Right("set_charge", avNew, true)); };
     acSetBalance->OnUpdate = [this](TbvxAction *A) {
@@ -256,7 +267,7 @@ void TframeClientAccounts2::DoInit()
         v->insertWidget(0, bars);
     if (pmData) {
         pmData->addSeparator();
-        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acLink, acJoin})
+        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount})
             pmData->addAction(a);
     }
 }
@@ -301,6 +312,7 @@ void TframeClientAccounts2::DoRefresh()
     if (!c)
         return;
     ApplyPeriod();
+    FMoveCheckedId = 0;
     QStringList where;
     if (FMode == amDefault && FClientID > 0) {
         where << c->BindEqual(c->FieldByName(u"client_id"_qs), FClientID);
@@ -470,6 +482,39 @@ void TframeClientAccounts2::acJoinExecute()
     TAccountLedger::Join(DB(), from, to);
     Refresh();
     GoToAccount(to);
+}
+
+bool TframeClientAccounts2::CanMoveAccount(TbuRecord R)
+{
+    const qint64 id = AccountIdOf(R);
+    if (id <= 0)
+        return false;
+    if (id != FMoveCheckedId) {
+        FMoveCheckedId = id;
+        FMoveAllowed = !TAccountLedger::HasOperations(DB(), id, true);
+    }
+    return FMoveAllowed;
+}
+
+void TframeClientAccounts2::acMoveAccountExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord cur = CurrentRecord();
+    if (!cur || !CanMoveAccount(cur))
+        return;
+    c->UserEdit(cur);
+    bool moved = false;
+    try {
+        moved = ShowMove(c);
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    if (c->UserEditMode() != uemNone)
+        c->UserCancel();
+    if (moved)
+        Refresh();
 }
 
 void TframeClientAccounts2::acLinkExecute()

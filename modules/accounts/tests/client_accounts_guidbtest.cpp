@@ -400,3 +400,27 @@ TEST_F(ClientAccountsTab, TheJournalMovesAnOperationWithItsPaymentDocumentToTheC
     EXPECT_EQ(Q("select count(*) from joper where payment_doc_id = 9301 and account_id = " + std::to_string(d1)), "2");
     EXPECT_EQ(c->Records()->Count(), 1);
 }
+
+TEST_F(ClientAccountsTab, AnAccountWithPaidOrBilledOperationsStaysWithItsClient)
+{
+    Sql("insert into joper (account_id, oper_type, oper_dt, qty_sum, bill_id) values (" + std::to_string(d2)
+        + ", 'P', timestamp '2026-03-12 09:00:00', -3.00, 9401)");
+    Open();
+    int shown = 0;
+    frame->ShowMove = [&](TbuDataContainer *c) {
+        ++shown;
+        EXPECT_NE(c->UserEditMode(), uemNone) << "the dialog moves the record in the user edit";
+        return false;
+    };
+    EXPECT_FALSE(frame->CanMoveAccount(Row(d2)));
+    Select(d2);
+    frame->acMoveAccountExecute();
+    EXPECT_EQ(shown, 0);
+    // One whose operations are neither paid nor billed may go; a cancel leaves the tab as it was.
+    EXPECT_TRUE(frame->CanMoveAccount(Row(d1)));
+    Select(d1);
+    frame->acMoveAccountExecute();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+    EXPECT_TRUE(Row(d1));
+}
