@@ -307,3 +307,36 @@ TEST(AccountLedger, ALinkFromTheAccountComesAfterTheServicesOtherPayersAndAnUnli
                   .second,
               "Недостаточно прав: link_account (E)");
 }
+
+TEST(AccountLedger, CreditLimitsAreUniqueByDateInTheDatabaseAndADefaultCarriesAValue)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string acc = newAccount(su.get(), ledger().client, "S");
+    PGconnPtr c = loginAs(ledger().oper, kPass);
+    ASSERT_TRUE(c);
+    const auto save = [&](const std::string &args) {
+        return failure(c.get(), "select bvx_acc.save_credit_limit(" + args + ")").second;
+    };
+    EXPECT_EQ(save("null, 1, null, date '2026-03-01', null"), "Укажите значение кредитного лимита");
+    EXPECT_EQ(save("null, 1, null, date '2026-03-01', 500"), "");
+    EXPECT_EQ(save("null, 1, null, date '2026-03-01', 600"), "На указанную дату сумма уже определена. Укажите другую дату");
+    // An account row may leave the value to the default; the same date of another scheme is another row.
+    EXPECT_EQ(save("null, 1, " + acc + ", date '2026-03-01', null"), "");
+    EXPECT_EQ(save("null, 1, " + acc + ", date '2026-03-01', 10"), "На указанную дату сумма уже определена. Укажите другую дату");
+    EXPECT_EQ(save("null, 2, " + acc + ", date '2026-03-01', 10"), "");
+    // Editing a row without changing its scheme and date is accepted.
+    const std::string id = scalar(su.get(), "select zntrs_acc_qty_lmt_id from zntrs_acc_qty_lmt where payment_scheme_id = 2 "
+                                            "and account_id = " + acc);
+    EXPECT_EQ(save(id + ", 2, " + acc + ", date '2026-03-01', 20"), "");
+    EXPECT_EQ(scalar(su.get(), "select qty_lmt from zntrs_acc_qty_lmt where zntrs_acc_qty_lmt_id = " + id), "20");
+    EXPECT_EQ(scalar(c.get(), "select bvx_acc.credit_limit_scheme(" + acc + ")"), "2");
+    EXPECT_EQ(failure(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date) values (1, " + acc
+                                   + ", date '2026-04-01')")
+                  .first,
+              "42501");
+    PGconnPtr plain = loginAs(ledger().plain, kPass);
+    EXPECT_EQ(failure(plain.get(), "call bvx_acc.delete_credit_limit(" + id + ")").second,
+              "Недостаточно прав: zntrs_acc_qty_lmt (D)");
+    exec(c.get(), "call bvx_acc.delete_credit_limit(" + id + ")");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from zntrs_acc_qty_lmt where zntrs_acc_qty_lmt_id = " + id), "0");
+}
