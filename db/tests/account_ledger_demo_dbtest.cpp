@@ -340,3 +340,45 @@ TEST(AccountLedger, CreditLimitsAreUniqueByDateInTheDatabaseAndADefaultCarriesAV
     exec(c.get(), "call bvx_acc.delete_credit_limit(" + id + ")");
     EXPECT_EQ(scalar(su.get(), "select count(*) from zntrs_acc_qty_lmt where zntrs_acc_qty_lmt_id = " + id), "0");
 }
+
+TEST(AccountLedger, PaymentsPayOffPromisesOldestFirstAndDeletingPromisesIsAllOrNothing)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string acc = newAccount(su.get(), ledger().client, "S");
+    PGconnPtr c = loginAs(ledger().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string first = scalar(c.get(), "select bvx_acc.save_promise(null, " + acc
+                                                  + ", localtimestamp + interval '1 day', 100.004, 'T-1', null)");
+    const std::string second = scalar(c.get(), "select bvx_acc.save_promise(null, " + acc
+                                                   + ", localtimestamp + interval '2 days', 50, 'T-2', null)");
+    const std::string overdue = scalar(c.get(), "select bvx_acc.save_promise(null, " + acc
+                                                    + ", localtimestamp - interval '1 day', 10, 'T-3', null)");
+    const auto states = [&] {
+        return scalar(su.get(), "select string_agg(info || ':' || state || ':' || paid_promise_sum, ',' order by info) "
+                                "from account_promises where account_id = " + acc);
+    };
+    // The overdue promise is the oldest by date: it is paid first.
+    EXPECT_EQ(states(), "T-1:0:0.00,T-2:0:0.00,T-3:2:0.00");
+    op(su.get(), acc, "2099-01-01 00:00:00", "70", "payment_doc_id=9501");
+    EXPECT_EQ(states(), "T-1:3:60.00,T-2:0:0.00,T-3:1:10.00");
+    op(su.get(), acc, "2099-01-02 00:00:00", "45", "payment_doc_id=9502");
+    op(su.get(), acc, "2099-01-03 00:00:00", "-500");
+    EXPECT_EQ(states(), "T-1:1:100.00,T-2:3:5.00,T-3:1:10.00");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(payment_doc_id || '=' || payment_sum, ',' order by payment_doc_id) "
+                               "from account_promises_payment_docs where account_promise_id = " + first),
+              "9501=60.00,9502=40.00");
+    EXPECT_EQ(failure(c.get(), "select bvx_acc.save_promise(null, " + acc + ", localtimestamp, 0, 'x', null)").second,
+              "Укажите сумму обещанного платежа");
+    EXPECT_EQ(failure(c.get(), "insert into account_promises (account_id, promise_date, promise_sum) values (" + acc
+                                   + ", localtimestamp, 1)")
+                  .first,
+              "42501");
+    // A refused deletion deletes none; an allowed one takes all the listed promises at once.
+    PGconnPtr plain = loginAs(ledger().plain, kPass);
+    EXPECT_EQ(failure(plain.get(), "call bvx_acc.delete_promises(array[" + first + ", " + second + "]::bigint[])").second,
+              "Недостаточно прав: account_promises (D)");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from account_promises where account_id = " + acc), "3");
+    exec(c.get(), "call bvx_acc.delete_promises(array[" + first + ", " + overdue + "]::bigint[])");
+    // The payments now go to the promise that is left.
+    EXPECT_EQ(states(), "T-2:1:50.00");
+}

@@ -8,3 +8,11 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
  cross join (values ('C'), ('E'), ('D')) v(verb)
  where o.application_id is null and o.obj_code = 'zntrs_acc_qty_lmt'
 on conflict do nothing;
+-- Promised payments are entered by both groups.
+insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
+select null, g.personal_group_id, o.obj_id, v.verb, 1
+  from app_sec_objects o
+  join personal_groups g on g.name in ('Администраторы', 'Операторы')
+ cross join (values ('C'), ('E'), ('D')) v(verb)
+ where o.application_id is null and o.obj_code = 'account_promises'
+on conflict do nothing;
