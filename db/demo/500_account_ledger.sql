@@ -2,7 +2,7 @@
 -- join accounts and delete hand-entered operations; moving operations and deleting any operation
 -- is for the administrators.
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
-select null, g.personal_group_id, o.obj_id, left(o.verbs, 1), 1
+select null, g.personal_group_id, o.obj_id, o.verbs, 1
   from app_sec_objects o
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
  where o.application_id is null

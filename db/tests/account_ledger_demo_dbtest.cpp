@@ -272,3 +272,113 @@ TEST(AccountLedger, OperatorsDeleteHandEnteredOperationsAndAdministratorsAnyOper
                                    + ") from accounts where account_id = " + acc),
               "0:0");
 }
+
+TEST(AccountLedger, ALinkFromTheAccountComesAfterTheServicesOtherPayersAndAnUnlinkClosesTheGap)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string &client = ledger().client;
+    const std::string first = newAccount(su.get(), client, "S"), second = newAccount(su.get(), client, "S"),
+                      third = newAccount(su.get(), client, "S");
+    const std::string service = scalar(su.get(), "select min(s.service_id) from services s join service_groups g on "
+                                                 "g.service_group_id = s.service_group_id join client_contracts c on "
+                                                 "c.contract_id = g.contract_id where c.client_id = " + client);
+    const std::string foreign = scalar(su.get(), "select min(s.service_id) from services s join service_groups g on "
+                                                 "g.service_group_id = s.service_group_id join client_contracts c on "
+                                                 "c.contract_id = g.contract_id where c.client_id = " + ledger().other);
+    exec(su.get(), "delete from accounts_services where service_id = " + service);
+    PGconnPtr c = loginAs(ledger().oper, kPass);
+    ASSERT_TRUE(c);
+    const auto priorities = [&] {
+        return scalar(su.get(), "select string_agg(case account_id when " + first + " then 'a' when " + second
+                                    + " then 'b' when " + third + " then 'c' end || priority, ',' order by priority) "
+                                      "from accounts_services where service_id = " + service);
+    };
+    for (const std::string &acc : {first, second, third})
+        exec(c.get(), "call bvx_acc.link_account_services(" + acc + ", array[" + service + "]::bigint[])");
+    EXPECT_EQ(priorities(), "a1,b2,c3");
+    // Linking again changes nothing; unlinking the first moves the others up.
+    exec(c.get(), "call bvx_acc.link_account_services(" + second + ", array[" + service + "]::bigint[])");
+    exec(c.get(), "call bvx_acc.link_account_services(" + first + ", array[]::bigint[])");
+    EXPECT_EQ(priorities(), "b1,c2");
+    EXPECT_EQ(failure(c.get(), "call bvx_acc.link_account_services(" + first + ", array[" + foreign + "]::bigint[])").second,
+              "Услуга принадлежит другому клиенту");
+    PGconnPtr plain = loginAs(ledger().plain, kPass);
+    EXPECT_EQ(failure(plain.get(), "call bvx_acc.link_account_services(" + first + ", array[" + service + "]::bigint[])")
+                  .second,
+              "Недостаточно прав: link_account (E)");
+}
+
+TEST(AccountLedger, CreditLimitsAreUniqueByDateInTheDatabaseAndADefaultCarriesAValue)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string acc = newAccount(su.get(), ledger().client, "S");
+    PGconnPtr c = loginAs(ledger().oper, kPass);
+    ASSERT_TRUE(c);
+    const auto save = [&](const std::string &args) {
+        return failure(c.get(), "select bvx_acc.save_credit_limit(" + args + ")").second;
+    };
+    EXPECT_EQ(save("null, 1, null, date '2026-03-01', null"), "Укажите значение кредитного лимита");
+    EXPECT_EQ(save("null, 1, null, date '2026-03-01', 500"), "");
+    EXPECT_EQ(save("null, 1, null, date '2026-03-01', 600"), "На указанную дату сумма уже определена. Укажите другую дату");
+    // An account row may leave the value to the default; the same date of another scheme is another row.
+    EXPECT_EQ(save("null, 1, " + acc + ", date '2026-03-01', null"), "");
+    EXPECT_EQ(save("null, 1, " + acc + ", date '2026-03-01', 10"), "На указанную дату сумма уже определена. Укажите другую дату");
+    EXPECT_EQ(save("null, 2, " + acc + ", date '2026-03-01', 10"), "");
+    // Editing a row without changing its scheme and date is accepted.
+    const std::string id = scalar(su.get(), "select zntrs_acc_qty_lmt_id from zntrs_acc_qty_lmt where payment_scheme_id = 2 "
+                                            "and account_id = " + acc);
+    EXPECT_EQ(save(id + ", 2, " + acc + ", date '2026-03-01', 20"), "");
+    EXPECT_EQ(scalar(su.get(), "select qty_lmt from zntrs_acc_qty_lmt where zntrs_acc_qty_lmt_id = " + id), "20");
+    EXPECT_EQ(scalar(c.get(), "select bvx_acc.credit_limit_scheme(" + acc + ")"), "2");
+    EXPECT_EQ(failure(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date) values (1, " + acc
+                                   + ", date '2026-04-01')")
+                  .first,
+              "42501");
+    PGconnPtr plain = loginAs(ledger().plain, kPass);
+    EXPECT_EQ(failure(plain.get(), "call bvx_acc.delete_credit_limit(" + id + ")").second,
+              "Недостаточно прав: zntrs_acc_qty_lmt (D)");
+    exec(c.get(), "call bvx_acc.delete_credit_limit(" + id + ")");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from zntrs_acc_qty_lmt where zntrs_acc_qty_lmt_id = " + id), "0");
+}
+
+TEST(AccountLedger, PaymentsPayOffPromisesOldestFirstAndDeletingPromisesIsAllOrNothing)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string acc = newAccount(su.get(), ledger().client, "S");
+    PGconnPtr c = loginAs(ledger().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string first = scalar(c.get(), "select bvx_acc.save_promise(null, " + acc
+                                                  + ", localtimestamp + interval '1 day', 100.004, 'T-1', null)");
+    const std::string second = scalar(c.get(), "select bvx_acc.save_promise(null, " + acc
+                                                   + ", localtimestamp + interval '2 days', 50, 'T-2', null)");
+    const std::string overdue = scalar(c.get(), "select bvx_acc.save_promise(null, " + acc
+                                                    + ", localtimestamp - interval '1 day', 10, 'T-3', null)");
+    const auto states = [&] {
+        return scalar(su.get(), "select string_agg(info || ':' || state || ':' || paid_promise_sum, ',' order by info) "
+                                "from account_promises where account_id = " + acc);
+    };
+    // The overdue promise is the oldest by date: it is paid first.
+    EXPECT_EQ(states(), "T-1:0:0.00,T-2:0:0.00,T-3:2:0.00");
+    op(su.get(), acc, "2099-01-01 00:00:00", "70", "payment_doc_id=9501");
+    EXPECT_EQ(states(), "T-1:3:60.00,T-2:0:0.00,T-3:1:10.00");
+    op(su.get(), acc, "2099-01-02 00:00:00", "45", "payment_doc_id=9502");
+    op(su.get(), acc, "2099-01-03 00:00:00", "-500");
+    EXPECT_EQ(states(), "T-1:1:100.00,T-2:3:5.00,T-3:1:10.00");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(payment_doc_id || '=' || payment_sum, ',' order by payment_doc_id) "
+                               "from account_promises_payment_docs where account_promise_id = " + first),
+              "9501=60.00,9502=40.00");
+    EXPECT_EQ(failure(c.get(), "select bvx_acc.save_promise(null, " + acc + ", localtimestamp, 0, 'x', null)").second,
+              "Укажите сумму обещанного платежа");
+    EXPECT_EQ(failure(c.get(), "insert into account_promises (account_id, promise_date, promise_sum) values (" + acc
+                                   + ", localtimestamp, 1)")
+                  .first,
+              "42501");
+    // A refused deletion deletes none; an allowed one takes all the listed promises at once.
+    PGconnPtr plain = loginAs(ledger().plain, kPass);
+    EXPECT_EQ(failure(plain.get(), "call bvx_acc.delete_promises(array[" + first + ", " + second + "]::bigint[])").second,
+              "Недостаточно прав: account_promises (D)");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from account_promises where account_id = " + acc), "3");
+    exec(c.get(), "call bvx_acc.delete_promises(array[" + first + ", " + overdue + "]::bigint[])");
+    // The payments now go to the promise that is left.
+    EXPECT_EQ(states(), "T-2:1:50.00");
+}

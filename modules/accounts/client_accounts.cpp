@@ -3,6 +3,7 @@
 
 #include "accounts/data/account_ledger.h"
 #include "accounts/oper_journal.h"
+#include "clientcard/contract_move.h"
 
 #include "base/decimal_text.h"
 #include "base/phisical_fields.h"
@@ -27,6 +28,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -125,6 +127,16 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
             return 0;
         return Chooser->AccountIdOf(Chooser->CurrentRecord());
     };
+    ShowMove = [this](TbuDataContainer *C) {
+        TfrmMoveObject f(qobject_cast<QWidget *>(parent()), C);
+        f.SetObjectType(otAccount);
+        return f.ShowModal() == mrOk;
+    };
+    ShowLink = [this](qint64 Id) {
+        TfrmLinkAccountServices f(qobject_cast<QWidget *>(parent()));
+        f.Preload(Id);
+        return f.exec() == QDialog::Accepted;
+    };
     ShowJournal = [this](const QList<qint64> &Ids) {
         return ShowOperJournal(qobject_cast<QWidget *>(parent()), jmJoper, Ids);
     };
@@ -198,6 +210,16 @@ void TframeClientAccounts2::DoInit()
     acOpers = make("acOpers", u"Журнал балансового счета..."_qs,
                    u"Показать журнал операций по выбранному балансовому счёту (без операций по услугам)"_qs);
     acRefresh2 = make("acRefresh2", u"Обновить"_qs, u"Обновить"_qs);
+    acLink = make("acLink", u"Связать"_qs, u"Связать счёт с услугами"_qs);
+    acLink->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(OneRow() && CategoryOf(CurrentRecord()) == u"S" && Right("link_account", avEdit, true));
+    };
+    acLink->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acLinkExecute(); }); };
+    acMoveAccount = make("acMoveAccount", u"Перенести..."_qs, u"Перенести бал. счет другому клиенту"_qs);
+    acMoveAccount->OnUpdate = [this](TbvxAction *A) {
+        A->setEnabled(OneRow() && Right("move_account", avNew, true) && CanMoveAccount(CurrentRecord()));
+    };
+    acMoveAccount->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acMoveAccountExecute(); }); };
 
     acSetCharge->OnUpdate = [this](TbvxAction *A) { A->setEnabled(OneRow() && Right("set_charge", avNew, true)); };
     acSetBalance->OnUpdate = [this](TbvxAction *A) {
@@ -219,6 +241,7 @@ void TframeClientAccounts2::DoInit()
 
     tbData->addAction(acSetCharge);
     tbData->addAction(acSetBalance);
+    tbData->addAction(acLink);
     tbActions = new QToolBar(this);
     tbActions->setObjectName(u"tbActions"_qs);
     tbActions->addAction(acOpers);
@@ -244,7 +267,7 @@ void TframeClientAccounts2::DoInit()
         v->insertWidget(0, bars);
     if (pmData) {
         pmData->addSeparator();
-        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acJoin})
+        for (TbvxAction *a : {acOpers, acSetCharge, acSetBalance, acLink, acJoin, acMoveAccount})
             pmData->addAction(a);
     }
 }
@@ -289,6 +312,7 @@ void TframeClientAccounts2::DoRefresh()
     if (!c)
         return;
     ApplyPeriod();
+    FMoveCheckedId = 0;
     QStringList where;
     if (FMode == amDefault && FClientID > 0) {
         where << c->BindEqual(c->FieldByName(u"client_id"_qs), FClientID);
@@ -458,6 +482,45 @@ void TframeClientAccounts2::acJoinExecute()
     TAccountLedger::Join(DB(), from, to);
     Refresh();
     GoToAccount(to);
+}
+
+bool TframeClientAccounts2::CanMoveAccount(TbuRecord R)
+{
+    const qint64 id = AccountIdOf(R);
+    if (id <= 0)
+        return false;
+    if (id != FMoveCheckedId) {
+        FMoveCheckedId = id;
+        FMoveAllowed = !TAccountLedger::HasOperations(DB(), id, true);
+    }
+    return FMoveAllowed;
+}
+
+void TframeClientAccounts2::acMoveAccountExecute()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord cur = CurrentRecord();
+    if (!cur || !CanMoveAccount(cur))
+        return;
+    c->UserEdit(cur);
+    bool moved = false;
+    try {
+        moved = ShowMove(c);
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    if (c->UserEditMode() != uemNone)
+        c->UserCancel();
+    if (moved)
+        Refresh();
+}
+
+void TframeClientAccounts2::acLinkExecute()
+{
+    if (TbuRecord r = CurrentRecord())
+        ShowLink(AccountIdOf(r));
 }
 
 void TframeClientAccounts2::acOpersExecute()
@@ -652,6 +715,49 @@ void TfrmSetCharge::Save()
 }
 
 void TfrmSetCharge::done(int R)
+{
+    if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
+        return;
+    QDialog::done(R);
+}
+
+// ================================================================ links with services
+
+TfrmLinkAccountServices::TfrmLinkAccountServices(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(u"frmLinkAccountServices"_qs);
+    setWindowTitle(u"Связать счёт с услугами"_qs);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(u"Услуги клиента, оплачиваемые со счёта:"_qs, this));
+    lstServices = new QListWidget(this);
+    lstServices->setObjectName(u"lstServices"_qs);
+    v->addWidget(lstServices, 1);
+    OkCancel(this, v);
+    resize(480, 320);
+}
+
+void TfrmLinkAccountServices::Preload(qint64 AAccountId)
+{
+    FAccountID = AAccountId;
+    lstServices->clear();
+    for (const TAccountLedger::TServiceLink &l : TAccountLedger::ClientServices(DB(), AAccountId)) {
+        auto *item = new QListWidgetItem(l.Linked ? u"%1   (приоритет %2)"_qs.arg(l.Name).arg(l.Priority) : l.Name, lstServices);
+        item->setData(Qt::UserRole, l.ServiceId);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(l.Linked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmLinkAccountServices::Save()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < lstServices->count(); ++i)
+        if (lstServices->item(i)->checkState() == Qt::Checked)
+            ids << lstServices->item(i)->data(Qt::UserRole).toLongLong();
+    TAccountLedger::LinkServices(DB(), FAccountID, ids);
+}
+
+void TfrmLinkAccountServices::done(int R)
 {
     if (R == QDialog::Accepted && !SaveGuarded([this] { Save(); }))
         return;

@@ -53,7 +53,7 @@ public:
 
     QToolBar *tbActions = nullptr, *tbBalancePeriod = nullptr;
     TbvxAction *acSetBalance = nullptr, *acSetCharge = nullptr, *acJoin = nullptr, *acOpers = nullptr,
-               *acRefresh2 = nullptr;
+               *acRefresh2 = nullptr, *acLink = nullptr, *acMoveAccount = nullptr;
 
     // The dialogs, replaced by tests; each returns true on OK (after its work is committed).
     std::function<bool(TbuDataContainer *, TbuRecord)> ShowCard;
@@ -61,6 +61,10 @@ public:
     std::function<bool(qint64 AccountId, const QString &Currency)> ShowCharge;
     // The join's choice among the chooser's accounts: the chosen id, 0 when cancelled.
     std::function<qint64(TframeClientAccounts2 *Chooser)> ChooseJoinTarget;
+    // The move of the account in the container's user edit to another client; true when moved.
+    std::function<bool(TbuDataContainer *)> ShowMove;
+    // The services the account pays for; true when the links were saved.
+    std::function<bool(qint64 AccountId)> ShowLink;
     // The journal of the given accounts; true when it moved or deleted operations.
     std::function<bool(const QList<qint64> &AccountIds)> ShowJournal;
 
@@ -75,6 +79,10 @@ public:
     void acSetBalanceExecute();
     void acSetChargeExecute();
     void acJoinExecute();
+    void acLinkExecute();
+    void acMoveAccountExecute();
+    // Whether the account may go to another client: none of its operations is paid or billed.
+    bool CanMoveAccount(TbuRecord R);
     void acOpersExecute();
 
 protected:
@@ -93,6 +101,9 @@ private:
     TswTBPeriod *FBalancePeriod = nullptr;
     qint64 FParentClientId = 0, FParentAccountId = 0;
     QString FParentCurrency, FParentCategory;
+    // The last answer of CanMoveAccount, asked again for another account or after a refresh.
+    qint64 FMoveCheckedId = 0;
+    bool FMoveAllowed = false;
 };
 
 // The account card: number, note, category, currency, contract-free limits; on OK the record is
@@ -158,6 +169,24 @@ public:
 private:
     qint64 FAccountID = 0;
     QString FCurrency;
+};
+
+// "Связать счёт с услугами": the client's services, the account's ticked with their priority.
+class QListWidget;
+class TfrmLinkAccountServices : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmLinkAccountServices(QWidget *Parent = nullptr);
+    void Preload(qint64 AAccountId);
+    void Save();
+    // OK saves first and stays open when the save is refused.
+    void done(int R) override;
+
+    QListWidget *lstServices = nullptr;
+
+private:
+    qint64 FAccountID = 0;
 };
 
 // Registers the tab by its class name.

@@ -186,22 +186,11 @@ void TframeOperJournal::DoRefresh()
     if (FMode != jmJoper || FIdList.isEmpty()) {
         c->Clear();
     } else {
-        QStringList ids;
-        for (qint64 id : FIdList)
-            ids << QString::number(id);
-        TbuBindVariables *b = c->BindVariables();
-        b->Add(u"account_ids"_qs, QVariant(u'{' + ids.join(u',') + u'}'));
-        QString where = c->FieldByName(u"account_id"_qs)->SQLName() + u" = any(cast(:account_ids as bigint[]))"_qs;
         QVariant from, to;
         FPeriod->GetPeriod(from, to);
-        if (!from.isNull()) {
-            b->Add(u"op_fr"_qs, QVariant(QDateTime(from.toDateTime().date(), QTime(0, 0))));
-            where += u" and j.oper_dt >= :op_fr"_qs;
-        }
-        if (!to.isNull()) {
-            b->Add(u"op_to"_qs, QVariant(TAccountLedger::PeriodEnd(to.toDateTime().date())));
-            where += u" and j.oper_dt < :op_to"_qs;
-        }
+        const QString where = TAccountLedger::JournalCondition(
+            c, FIdList, from.isNull() ? QDateTime() : QDateTime(from.toDateTime().date(), QTime(0, 0)),
+            to.isNull() ? QDateTime() : TAccountLedger::PeriodEnd(to.toDateTime().date()));
         c->SQLCheckUp(true, true, where);
     }
     if (Wrapper() && Wrapper()->Records())
@@ -254,8 +243,10 @@ void TframeOperJournal::acMoveExecute()
     if (!cur)
         return;
     const QList<qint64> ids = SelectedIds(true);
+    if (ids.isEmpty())
+        return;
     const qint64 target = ChooseTarget(Container()->FieldByName(u"account_id"_qs)->AsInt64(cur));
-    if (target <= 0 || ids.isEmpty())
+    if (target <= 0)
         return;
     TAccountLedger::MoveOperations(CurrentDBConnection(), ids, target);
     Refresh();

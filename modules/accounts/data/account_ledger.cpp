@@ -4,6 +4,7 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "containers/data_container.h"
+#include "containers/fields.h"
 
 #include <QStringList>
 
@@ -126,6 +127,42 @@ bool TAccountLedger::HasOperations(TbuDBConnection *ADB, qint64 AAccountId, bool
         .toBool();
 }
 
+QList<TAccountLedger::TServiceLink> TAccountLedger::ClientServices(TbuDBConnection *ADB, qint64 AAccountId)
+{
+    // One text row per service: id, priority (0: not linked) and name, split here.
+    const QString rows =
+        ADB->Select(QStringLiteral("select string_agg(s.service_id || chr(9) || coalesce(l.priority, 0) || chr(9) || "
+                                   "t.name || coalesce(' (' || s.remark || ')', ''), chr(10) order by t.name, s.service_id) "
+                                   "from accounts a "
+                                   "join client_contracts c on c.client_id = a.client_id "
+                                   "join service_groups g on g.contract_id = c.contract_id "
+                                   "join services s on s.service_group_id = g.service_group_id "
+                                   "join service_types t on t.service_type_id = s.service_type_id "
+                                   "left join accounts_services l on l.service_id = s.service_id and l.account_id = a.account_id "
+                                   "where a.account_id = :1"),
+                    QVariantList{AAccountId})
+            .toString();
+    QList<TServiceLink> out;
+    for (const QString &line : rows.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        if (f.size() < 3)
+            continue;
+        TServiceLink l;
+        l.ServiceId = f[0].toLongLong();
+        l.Priority = f[1].toInt();
+        l.Linked = l.Priority > 0;
+        l.Name = f.mid(2).join(u'\t');
+        out << l;
+    }
+    return out;
+}
+
+void TAccountLedger::LinkServices(TbuDBConnection *ADB, qint64 AAccountId, const QList<qint64> &AServiceIds)
+{
+    Run(ADB, QStringLiteral("call bvx_acc.link_account_services(:1, cast(:2 as bigint[]))"),
+        QVariantList{AAccountId, IdArray(AServiceIds)});
+}
+
 void TAccountLedger::ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, const QDateTime &AFrom,
                                         const QDateTime &ATo)
 {
@@ -138,6 +175,25 @@ void TAccountLedger::ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, c
     TbuBindVariables *b = AAccounts->BindVariables();
     b->Add(ftuDateTime, QStringLiteral("bp_fr"), btIn)->SetAsVariant(DateOrNull(AFrom));
     b->Add(ftuDateTime, QStringLiteral("bp_to"), btIn)->SetAsVariant(DateOrNull(ATo));
+}
+
+QString TAccountLedger::JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds,
+                                        const QDateTime &AFrom, const QDateTime &ATo)
+{
+    TbuBindVariables *b = AJournal->BindVariables();
+    b->Add(QStringLiteral("account_ids"), QVariant(IdArray(AAccountIds)));
+    QString where = AJournal->FieldByName(QStringLiteral("account_id"))->SQLName()
+                    + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    const QString dt = AJournal->FieldByName(QStringLiteral("oper_dt"))->SQLName();
+    if (AFrom.isValid()) {
+        b->Add(QStringLiteral("op_fr"), QVariant(AFrom));
+        where += QStringLiteral(" and ") + dt + QStringLiteral(" >= :op_fr");
+    }
+    if (ATo.isValid()) {
+        b->Add(QStringLiteral("op_to"), QVariant(ATo));
+        where += QStringLiteral(" and ") + dt + QStringLiteral(" < :op_to");
+    }
+    return where;
 }
 
 QDateTime TAccountLedger::PeriodEnd(const QDate &ALastDay)

@@ -43,9 +43,25 @@ public:
     // Whether the account has operations; with APaidOrBilled only those bound to a payment or a bill.
     static bool HasOperations(TbuDBConnection *ADB, qint64 AAccountId, bool APaidOrBilled);
 
+    // The services of the account's client and whether the account pays for each.
+    struct TServiceLink
+    {
+        qint64 ServiceId = 0;
+        QString Name;
+        bool Linked = false;
+        int Priority = 0; // the account's place among the service's payers; 0 when not linked
+    };
+    static QList<TServiceLink> ClientServices(TbuDBConnection *ADB, qint64 AAccountId);
+    // Makes the account pay for exactly these services; new links come last among the payers.
+    static void LinkServices(TbuDBConnection *ADB, qint64 AAccountId, const QList<qint64> &AServiceIds);
+
     // Switches the period columns of an accounts container on and binds the period [AFrom, ATo)
     // (null ends are open); with AOn false the columns stay out of the select.
     static void ApplyBalancePeriod(TbuDataContainer *AAccounts, bool AOn, const QDateTime &AFrom, const QDateTime &ATo);
+    // The condition of a journal container on the operations of the accounts within [AFrom, ATo)
+    // (null ends are open), its values bound in the container.
+    static QString JournalCondition(TbuDataContainer *AJournal, const QList<qint64> &AAccountIds, const QDateTime &AFrom,
+                                    const QDateTime &ATo);
     // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).
     static QDateTime PeriodEnd(const QDate &ALastDay);
 };

@@ -11,7 +11,9 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "session/permissions.h"
 #include "session/session.h"
+#include "ui/data_module.h"
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "treegrid/virtual_string_tree.h"
@@ -28,6 +30,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -323,4 +326,101 @@ TEST_F(ClientAccountsTab, OperJournalShot)
     QApplication::processEvents();
     EXPECT_EQ(j->Container()->Records()->Count(), 5);
     bvxtest::SaveShot(&h, QStringLiteral("oper_journal"));
+}
+
+TEST_F(ClientAccountsTab, LinkingAServiceToASecondAccountPutsItAfterTheFirstPayer)
+{
+    const qint64 second = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
+                                       + std::to_string(client) + ", 'S', 'СЧ-второй', 'RUB') returning account_id"));
+    const std::string service = Q("select min(s.service_id) from services s join service_groups g on g.service_group_id = "
+                                  "s.service_group_id join client_contracts c on c.contract_id = g.contract_id where "
+                                  "c.client_id = " + std::to_string(client));
+    const std::string before = Q("select coalesce(max(priority), 0) from accounts_services where service_id = " + service);
+    Open();
+    Select(second);
+    frame->ShowLink = [&](qint64 id) {
+        TfrmLinkAccountServices f;
+        f.Preload(id);
+        bool found = false;
+        for (int i = 0; i < f.lstServices->count(); ++i) {
+            QListWidgetItem *item = f.lstServices->item(i);
+            EXPECT_EQ(item->checkState(), Qt::Unchecked) << "the new account pays for nothing yet";
+            if (item->data(Qt::UserRole).toLongLong() == std::stoll(service)) {
+                item->setCheckState(Qt::Checked);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        f.done(QDialog::Accepted);
+        if (f.result() == QDialog::Accepted) {
+            f.Preload(id);
+            f.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&f, QStringLiteral("link_account_services"));
+        }
+        return f.result() == QDialog::Accepted;
+    };
+    frame->acLinkExecute();
+    EXPECT_EQ(Q("select priority from accounts_services where service_id = " + service + " and account_id = "
+                + std::to_string(second)),
+              std::to_string(std::stoi(before) + 1));
+}
+
+TEST_F(ClientAccountsTab, TheJournalMovesAnOperationWithItsPaymentDocumentToTheChosenAccount)
+{
+    Sql("insert into joper (account_id, oper_type, oper_dt, qty_sum, payment_doc_id) values (" + std::to_string(d2)
+        + ", 'P', timestamp '2026-03-11 09:00:00', 5.00, 9301), (" + std::to_string(d2)
+        + ", 'P', timestamp '2026-03-11 09:00:01', -1.00, 9301)");
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmJoper, {d2});
+    j->Init();
+    j->Open();
+    j->Refresh();
+    TbuDataContainer *c = j->Container();
+    ASSERT_EQ(c->Records()->Count(), 3);
+    TbuRecord paid = nullptr;
+    ASSERT_TRUE(c->Locate(c->FieldByName(u"qty_sum"_qs), QVariant(QStringLiteral("5")), paid));
+    j->SetCurrentRecord(paid);
+    qint64 asked = 0;
+    j->ChooseTarget = [&](qint64 from) {
+        asked = from;
+        return d1;
+    };
+    // Without the right to move nothing is offered; the administrator may.
+    j->acMoveExecute();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(j->JoperResults(), 0);
+    DM->Connection()->UserInfo()->ID = std::stoll(Q("select personal_id from personal where user_login = upper(session_user)"));
+    TbvxPermissions::Reset();
+    j->acMoveExecute();
+    EXPECT_EQ(asked, d2);
+    EXPECT_EQ(j->JoperResults(), int(jrMoved));
+    EXPECT_EQ(Q("select count(*) from joper where payment_doc_id = 9301 and account_id = " + std::to_string(d1)), "2");
+    EXPECT_EQ(c->Records()->Count(), 1);
+}
+
+TEST_F(ClientAccountsTab, AnAccountWithPaidOrBilledOperationsStaysWithItsClient)
+{
+    Sql("insert into joper (account_id, oper_type, oper_dt, qty_sum, bill_id) values (" + std::to_string(d2)
+        + ", 'P', timestamp '2026-03-12 09:00:00', -3.00, 9401)");
+    Open();
+    int shown = 0;
+    frame->ShowMove = [&](TbuDataContainer *c) {
+        ++shown;
+        EXPECT_NE(c->UserEditMode(), uemNone) << "the dialog moves the record in the user edit";
+        return false;
+    };
+    EXPECT_FALSE(frame->CanMoveAccount(Row(d2)));
+    Select(d2);
+    frame->acMoveAccountExecute();
+    EXPECT_EQ(shown, 0);
+    // One whose operations are neither paid nor billed may go; a cancel leaves the tab as it was.
+    EXPECT_TRUE(frame->CanMoveAccount(Row(d1)));
+    Select(d1);
+    frame->acMoveAccountExecute();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(frame->Container()->UserEditMode(), uemNone);
+    EXPECT_TRUE(Row(d1));
 }
