@@ -81,7 +81,11 @@ QString FormatValue(const QVariant &Value, const QString &Format)
         const QString pattern = Format.startsWith(QLatin1String("d:")) ? Format.mid(2) : QString();
         if (Value.typeId() == QMetaType::QDate)
             return Value.toDate().toString(pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy") : pattern);
-        return Value.toDateTime().toString(pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy hh:mm:ss") : pattern);
+        // A date read as a date-time (a date column of the database) shows as a date.
+        const QDateTime dt = Value.toDateTime();
+        if (pattern.isEmpty())
+            return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return dt.toString(pattern);
     }
     if (Value.metaType() == QMetaType::fromType<TrDecimal>())
         return Value.value<TrDecimal>().ToString();

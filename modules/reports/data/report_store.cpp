@@ -159,9 +159,10 @@ QDateTime TReportStore::SaveTemplate(qint64 ReportID, const QByteArray &Bytes, c
 {
     TbuBindVariables b;
     b.Add(QStringLiteral("id"), QVariant::fromValue(ReportID));
-    b.Add(QStringLiteral("raw"), Bytes);
+    // Templates are UTF-8 text: they travel as text and are stored as its bytes.
+    b.Add(QStringLiteral("raw"), QString::fromUtf8(Bytes));
     b.Add(QStringLiteral("ver"), Version);
-    return Db()->Select(QStringLiteral("select bvx_reports.save_template(:id, :raw, :ver)"), &b).toDateTime();
+    return Db()->Select(QStringLiteral("select bvx_reports.save_template(:id, convert_to(:raw, 'UTF8'), :ver)"), &b).toDateTime();
 }
 
 qint64 TReportStore::CreateReport(qint64 ApplicationID, qint64 GroupID, const QString &Name, const QString &Remark)

@@ -18,7 +18,7 @@ class ReportStore : public ::testing::Test
 {
 protected:
     TModulesSession session{QStringLiteral("bxClients")};
-    qint64 app = TReportStore::ApplicationID(QStringLiteral("bxClients"));
+    qint64 app = TReportStore::ApplicationID(QStringLiteral("Brovix3.Clients"));
 };
 
 qint64 DemoClient()
