@@ -1,4 +1,5 @@
 #include "reports/report_module.h"
+#include "reports/reports_manager.h"
 
 #include "base/db_connection.h"
 #include "containers/data_container.h"
@@ -167,6 +168,63 @@ QString TDR::GetReportName(qint64 ReportID)
             return r.Name;
     TReportRow row;
     return TReportStore::FindReport(ReportID, row) ? row.Name : QString();
+}
+
+QStringList TDR::LinkedCodes()
+{
+    RefreshReports(false);
+    QStringList codes;
+    for (const TReportLink &l : m_links)
+        if (l.ApplicationID == ApplicationID() && !codes.contains(l.ObjCode))
+            codes << l.ObjCode;
+    codes.sort();
+    return codes;
+}
+
+qint64 TDR::CreateFolder(qint64 ParentID, const QString &Name)
+{
+    qint64 id = 0;
+    InOwnTransaction([&] { id = TReportStore::CreateFolder(ApplicationID(), ParentID, Name); });
+    Refresh();
+    return id;
+}
+
+qint64 TDR::CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template)
+{
+    qint64 id = 0;
+    // The row and its bytes are one piece of work: no row without its template.
+    InOwnTransaction([&] {
+        id = TReportStore::CreateReport(ApplicationID(), GroupID, Name, QString());
+        TReportStore::SaveTemplate(id, Template.ToXml(), Template.Version);
+    });
+    Refresh();
+    return id;
+}
+
+void TDR::DeleteTemplate(qint64 ReportID)
+{
+    InOwnTransaction([&] { TReportStore::DeleteReport(ReportID); });
+    Refresh();
+}
+
+std::function<void(TfrmReportsManager *)> &TDR::OnShowManager()
+{
+    static std::function<void(TfrmReportsManager *)> f;
+    return f;
+}
+
+void TDR::ShowReportsManager(QWidget *Owner)
+{
+    try {
+        auto *m = new TfrmReportsManager(this, Owner);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        if (OnShowManager())
+            OnShowManager()(m);
+        else
+            m->exec();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
 }
 
 TrTemplate TDR::LoadReportForm(qint64 ReportID)
@@ -369,14 +427,7 @@ void TDR::RefreshMainMenu()
         QAction *a = menu->addAction(QStringLiteral("Настроить отчёты..."));
         a->setObjectName(QStringLiteral("acReportsManager"));
         a->setData(-1);
-        connect(a, &QAction::triggered, this, [this, owner] {
-            // The template manager: the designer of the chosen template.
-            QMenu pick;
-            for (const TReportRow &r : Reports())
-                pick.addAction(r.Name)->setData(r.ReportID);
-            if (QAction *c = pick.exec(QCursor::pos()))
-                DesignReport(owner, c->data().toLongLong());
-        });
+        connect(a, &QAction::triggered, this, [this, owner] { ShowReportsManager(owner); });
     }
     QAction *refresh = menu->addAction(QStringLiteral("Обновить список отчётов"));
     refresh->setObjectName(QStringLiteral("acReportsRefresh"));

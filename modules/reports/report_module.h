@@ -34,6 +34,16 @@ public:
     // Templates linked to a code of the running program, in name order.
     QList<TReportLink> LinkedReports(const QString &ObjectCode);
     QString GetReportName(qint64 ReportID);
+    // The codes of the running program that have templates linked, in order.
+    QStringList LinkedCodes();
+
+    // Catalogue changes, each its own unit of work; the catalogue and menus follow.
+    qint64 CreateFolder(qint64 ParentID, const QString &Name);
+    qint64 CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template);
+    void DeleteTemplate(qint64 ReportID);
+    // The template manager of the running program.
+    void ShowReportsManager(QWidget *Owner);
+    static std::function<void(class TfrmReportsManager *)> &OnShowManager();
 
     TrTemplate LoadReportForm(qint64 ReportID);
     // Stores the template as its row's bytes in a unit of work of its own.

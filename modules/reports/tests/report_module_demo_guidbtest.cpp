@@ -4,6 +4,7 @@
 // template cache trusted by content only.
 
 #include "reports/report_module.h"
+#include "reports/reports_manager.h"
 
 #include "base/db_connection.h"
 #include "base/ora_connection.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,56 @@ TEST_F(ReportModule, TheCacheServesOnlyBytesWithTheRowsHash)
     EXPECT_EQ(again.Name, first.Name);
     EXPECT_TRUE(again.Script.isEmpty());
     EXPECT_THROW(dr.LoadReportForm(-7), EbvxException);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImportsOnlyWhatTheUserSawShot)
+{
+    TfrmReportsManager m(&dr);
+    // The folder tree: the top node, "Клиенты" and "Документы" under it.
+    ASSERT_EQ(m.Folders()->topLevelItemCount(), 1);
+    QTreeWidgetItem *clients = m.Folders()->topLevelItem(0)->child(0);
+    ASSERT_TRUE(clients);
+    EXPECT_EQ(clients->text(0), "Клиенты");
+    EXPECT_EQ(clients->child(0)->text(0), "Документы");
+    m.Folders()->setCurrentItem(clients);
+    ASSERT_EQ(m.Templates()->topLevelItemCount(), 1);
+    EXPECT_EQ(m.Templates()->topLevelItem(0)->text(0), "Карточка клиента");
+    ASSERT_EQ(m.Links()->topLevelItemCount(), 1);
+    EXPECT_EQ(m.Links()->topLevelItem(0)->text(0), "clients");
+    EXPECT_EQ(m.Links()->topLevelItem(0)->childCount(), 3);
+    m.show();
+    bvxtest::SaveShot(&m, "report_manager");
+
+    // Save the card to a file and load it back as a new template, after seeing its queries.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("card.xml");
+    m.AskFile = [&](bool) { return file; };
+    ASSERT_TRUE(m.SaveToFile());
+    QString shownDetails;
+    m.ConfirmImport = [&](const QString &details) {
+        shownDetails = details;
+        return false;
+    };
+    const int before = int(dr.Reports().size());
+    EXPECT_FALSE(m.LoadFromFile());
+    EXPECT_TRUE(shownDetails.contains("from clients c")) << shownDetails.toStdString();
+    EXPECT_EQ(dr.Reports().size(), before);
+    m.ConfirmImport = [](const QString &) { return true; };
+    ASSERT_TRUE(m.LoadFromFile());
+    EXPECT_EQ(dr.Reports().size(), before + 1);
+    const qint64 copy = m.CurrentReportID();
+    EXPECT_EQ(dr.LoadReportForm(copy).ToXml(), dr.LoadReportForm(CardID()).ToXml());
+    m.DeleteTemplate();
+    EXPECT_EQ(dr.Reports().size(), before);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // Without the right to edit templates nothing is loaded from a file.
+    dr.EditRight = [] { return false; };
+    EXPECT_FALSE(m.LoadFromFile());
+    m.close();
 }
 
 } // namespace
