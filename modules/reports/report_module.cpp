@@ -289,13 +289,30 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     engine.SetVariable(QStringLiteral("report_id"), ReportID);
     if (Callback)
         Callback(engine);
+    // Progress goes to the session's event handler, shown like the progress of a statement.
+    auto fire = [](TEventMode Mode, const QString &Text) {
+        TBrovixConnection *c = CurrentConnection();
+        if (!c || !c->OnEvent)
+            return;
+        TEventInfo info;
+        info.EventType = evQuery;
+        info.Mode = Mode;
+        info.Query = Text;
+        c->OnEvent(CurrentDBConnection(), info);
+    };
+    engine.OnProgress = [fire](TrProgressType Type, int Page) {
+        fire(emMessage, ProgressText(Type, Page));
+        return true;
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const bool ok = engine.Prepare(Pages);
         QApplication::restoreOverrideCursor();
+        fire(emAfter, QString());
         return ok;
     } catch (...) {
         QApplication::restoreOverrideCursor();
+        fire(emAfter, QString());
         throw;
     }
 }

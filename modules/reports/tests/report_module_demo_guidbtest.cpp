@@ -210,6 +210,21 @@ TEST_F(ReportModule, TheDesignerMovesAFieldAndSavesItToTheDatabaseShot)
     dr.DesignReport(nullptr, id);
 }
 
+TEST_F(ReportModule, ProgressReachesTheSessionsEventHandler)
+{
+    QStringList events;
+    session.OnEvent = [&](TbuDBConnection *, const TEventInfo &info) {
+        if (info.EventType == evQuery && (info.Mode == emMessage || info.Mode == emAfter))
+            events << QString::number(int(info.Mode)) + ":" + info.Query;
+    };
+    dr.Params().CurrentRecord = {{"client_id", client}};
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(CardID(), pages));
+    session.OnEvent = nullptr;
+    EXPECT_EQ(events.filter("Формируется страница 1").size(), 1) << events.join('|').toStdString();
+    EXPECT_EQ(events.last(), QString::number(int(emAfter)) + ":");
+}
+
 TEST_F(ReportModule, TheCacheServesOnlyBytesWithTheRowsHash)
 {
     const qint64 id = CardID();
