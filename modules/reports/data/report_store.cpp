@@ -7,6 +7,8 @@
 #include "report/report_decimal.h"
 #include "session/session.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TbuDBConnection *Db()
@@ -202,6 +204,10 @@ void TReportStore::LinkReport(qint64 ReportID, qint64 ApplicationID, const QStri
 
 std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const QVariantMap &Params)
 {
+    // A template reads; it has no statements of its own.
+    static const QRegularExpression select(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!select.match(Def.Sql).hasMatch())
+        throw EbvxException(QStringLiteral("Набор данных \"%1\": запрос шаблона должен быть одним SELECT").arg(Def.Name));
     TbuDBConnection *db = Db();
     TbuBindVariables b;
     for (auto it = Params.begin(); it != Params.end(); ++it) {
