@@ -81,6 +81,7 @@ public:
     QMenu *tbsiImport = nullptr;
     QMenu *tsiSending = nullptr;
     QMenu *smiReports = nullptr;
+    QMenu *smiClientReports = nullptr;
     QMenu *smiZentarisServices = nullptr;
 
     // An action of the window's menus by its name, or nil.

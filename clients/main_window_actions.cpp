@@ -1,6 +1,7 @@
 // The menus of the clients main window, their actions and the one update rule that shows and
 // enables them from rights, feature switches and global parameters.
 #include "main_window.h"
+#include "reports/report_module.h"
 #include "resources/control_lists.h"
 #include "resources/radius_windows.h"
 #include "clientcard/web_users.h"
@@ -755,6 +756,17 @@ void TfrmMain::BuildMenus()
     smiReports = bar->addMenu(QStringLiteral("Отчеты"));
     smiReports->setObjectName(QStringLiteral("smiReports"));
     FMenuActions->Submenus.emplace_back(smiReports, [] { return Right(QStringLiteral("reports")); });
+    if (TDR *dr = TDR::Instance()) {
+        // The current client's templates, then the program's folders.
+        smiClientReports = new QMenu(QStringLiteral("Отчёты по клиенту"), smiReports);
+        smiClientReports->setObjectName(QStringLiteral("smiClientReports"));
+        smiReports->addMenu(smiClientReports);
+        dr->LinkMenuWith(smiClientReports, QStringLiteral("clients"), QString(), [this](TrEngine &E) {
+            if (auto *list = qobject_cast<TframeClientList *>(frameClientList))
+                E.SetVariable(QStringLiteral("ClientID"), list->CurrentClientID());
+        });
+        dr->SetReportsMainMenu(smiReports);
+    }
 
     // ---- ? ----
     menu = Menu(nullptr, "N2", QStringLiteral("&?"));

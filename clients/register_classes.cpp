@@ -29,6 +29,7 @@
 #include "references/ref_editors.h"
 #include "resources/source_card_form.h"
 #include "shell/splash.h"
+#include "reports/report_module.h"
 #include "contracts/srv_group_card.h"
 #include "tariffs/tariff_methods.h"
 
@@ -75,6 +76,8 @@ void RegisterClientsClasses()
     RegisterWireRebillHooks();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    // The report data module: the catalogue, the report menus and runs.
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
     RegisterReferenceClasses();

@@ -1,4 +1,4 @@
--- Demo report templates of the clients program: a client card, a bill and an act, in a folder of
+-- Demo report templates of the clients program (Brovix3.Clients): a client card, a bill and an act, in a folder of
 -- bxClients and linked to the client list, so that a fresh database can print. The templates
 -- are the files beside this one.
 \set client_card `cat db/demo/reports/client_card.xml`
@@ -6,10 +6,10 @@
 \set act `cat db/demo/reports/act.xml`
 
 insert into report_groups (report_group_id, application_id, parent_id, name)
-select 9490, application_id, null, 'Клиенты' from applications where name = 'bxClients'
+select 9490, application_id, null, 'Клиенты' from applications where name = 'Brovix3.Clients'
 on conflict do nothing;
 insert into report_groups (report_group_id, application_id, parent_id, name)
-select 9491, application_id, 9490, 'Документы' from applications where name = 'bxClients'
+select 9491, application_id, 9490, 'Документы' from applications where name = 'Brovix3.Clients'
 on conflict do nothing;
 select setval('report_groups_seq', greatest((select max(report_group_id) from report_groups), 1));
 
@@ -19,7 +19,7 @@ select v.id, a.application_id, v.grp, v.name, v.remark, 'A', '1.0'
        (values (9490, 9490, 'Карточка клиента', 'Реквизиты, договоры и счета клиента'),
                (9491, 9491, 'Счёт на оплату', 'Последний счёт клиента'),
                (9492, 9491, 'Акт оказанных услуг', 'Все счета клиента одним актом')) as v(id, grp, name, remark)
- where a.name = 'bxClients'
+ where a.name = 'Brovix3.Clients'
 on conflict do nothing;
 
 update reports r
@@ -35,7 +35,7 @@ select setval('reports_seq', greatest((select max(report_id) from reports), 1));
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select a.application_id, 'Клиенты', 'clients', 'B', 'Отчеты'
   from applications a
- where a.name = 'bxClients'
+ where a.name = 'Brovix3.Clients'
    and not exists (select 1 from app_sec_objects o where o.application_id = a.application_id and o.obj_code = 'clients');
 insert into rep_app_sec (report_id, obj_id)
 select r.report_id, o.obj_id

@@ -3,7 +3,10 @@
 #include "ground/exceptions.h"
 #include "report/report_decimal.h"
 
+#include <QDataStream>
 #include <QDate>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QDateTime>
 #include <QLocale>
 
@@ -81,7 +84,11 @@ QString FormatValue(const QVariant &Value, const QString &Format)
         const QString pattern = Format.startsWith(QLatin1String("d:")) ? Format.mid(2) : QString();
         if (Value.typeId() == QMetaType::QDate)
             return Value.toDate().toString(pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy") : pattern);
-        return Value.toDateTime().toString(pattern.isEmpty() ? QStringLiteral("dd.MM.yyyy hh:mm:ss") : pattern);
+        // A date read as a date-time (a date column of the database) shows as a date.
+        const QDateTime dt = Value.toDateTime();
+        if (pattern.isEmpty())
+            return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return dt.toString(pattern);
     }
     if (Value.metaType() == QMetaType::fromType<TrDecimal>())
         return Value.value<TrDecimal>().ToString();
@@ -115,16 +122,98 @@ QStringList TrPreparedPage::Texts() const
     return out;
 }
 
+namespace {
+
+QDataStream &operator<<(QDataStream &S, const TrPreparedPage &P)
+{
+    S << P.Width << P.Height << qint32(P.Objects.size());
+    for (const TrPreparedObject &o : P.Objects)
+        S << qint32(o.Kind) << o.Name << o.Rect << o.Text << o.FontFamily << o.FontSize << o.Bold << qint32(o.Align) << o.Frame
+          << o.LineWidth << o.Picture;
+    return S;
+}
+
+QDataStream &operator>>(QDataStream &S, TrPreparedPage &P)
+{
+    qint32 n = 0;
+    S >> P.Width >> P.Height >> n;
+    P.Objects.clear();
+    P.Objects.reserve(n);
+    for (qint32 i = 0; i < n; ++i) {
+        TrPreparedObject o;
+        qint32 kind = 0, align = 0;
+        S >> kind >> o.Name >> o.Rect >> o.Text >> o.FontFamily >> o.FontSize >> o.Bold >> align >> o.Frame >> o.LineWidth >> o.Picture;
+        o.Kind = TrObjectKind(kind);
+        o.Align = align;
+        P.Objects.append(std::move(o));
+    }
+    return S;
+}
+
+} // namespace
+
+const TrPreparedPage &TrPreparedPages::Page(int Index) const
+{
+    if (Index < m_pages.size())
+        return m_pages.at(Index);
+    const int k = Index - int(m_pages.size());
+    if (k < 0 || k >= m_offsets.size())
+        throw EListError(QStringLiteral("Страница %1 вне отчёта").arg(Index + 1));
+    if (m_cachedIndex != Index) {
+        m_spill->seek(m_offsets.at(k));
+        QDataStream in(m_spill.get());
+        in >> m_cached;
+        if (in.status() != QDataStream::Ok)
+            throw EbvxException(QStringLiteral("Страница %1 не читается из временного файла").arg(Index + 1));
+        m_cachedIndex = Index;
+    }
+    return m_cached;
+}
+
+void TrPreparedPages::Append(TrPreparedPage APage)
+{
+    if (m_pages.size() < MemoryPages && m_offsets.isEmpty()) {
+        m_pages.append(std::move(APage));
+        return;
+    }
+    if (!m_spill) {
+        m_spill = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/bvx-pages-XXXXXX"));
+        if (!m_spill->open())
+            throw EbvxException(QStringLiteral("Не удалось создать временный файл страниц отчёта"));
+    }
+    const qint64 at = m_spill->size();
+    m_spill->seek(at);
+    QDataStream out(m_spill.get());
+    out << APage;
+    if (out.status() != QDataStream::Ok)
+        throw EbvxException(QStringLiteral("Не удалось записать страницу отчёта во временный файл"));
+    m_offsets.append(at);
+}
+
 void TrPreparedPages::Truncate(int ACount)
 {
-    if (ACount < m_pages.size())
-        m_pages.resize(std::max(ACount, 0));
+    ACount = std::max(ACount, 0);
+    if (ACount < m_pages.size()) {
+        m_pages.resize(ACount);
+        m_offsets.clear();
+    } else if (ACount - m_pages.size() < m_offsets.size()) {
+        m_offsets.resize(ACount - m_pages.size());
+    }
+    m_cachedIndex = -1;
+}
+
+void TrPreparedPages::Clear()
+{
+    m_pages.clear();
+    m_offsets.clear();
+    m_spill.reset();
+    m_cachedIndex = -1;
 }
 
 int TrPreparedPages::Find(const QString &Text, int From) const
 {
-    for (int i = std::max(From, 0); i < m_pages.size(); ++i)
-        for (const TrPreparedObject &o : m_pages.at(i).Objects)
+    for (int i = std::max(From, 0); i < Count(); ++i)
+        for (const TrPreparedObject &o : Page(i).Objects)
             if (o.Kind == TrObjectKind::Text && o.Text.contains(Text, Qt::CaseInsensitive))
                 return i;
     return -1;

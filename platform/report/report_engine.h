@@ -65,20 +65,31 @@ struct TrPreparedPage
     QStringList Texts() const;
 };
 
+// The pages of a run or a pack. Past MemoryPages pages the rest go to a temporary file of the
+// user's and are read back one at a time, so that large packs do not hold every page in memory.
+// A reference from Page stays valid until the next call of Page.
 class TrPreparedPages
 {
 public:
-    int Count() const { return int(m_pages.size()); }
-    const TrPreparedPage &Page(int Index) const { return m_pages.at(Index); }
-    void Append(TrPreparedPage Page) { m_pages.append(std::move(Page)); }
+    static constexpr int MemoryPages = 500;
+
+    int Count() const { return int(m_pages.size() + m_offsets.size()); }
+    const TrPreparedPage &Page(int Index) const;
+    void Append(TrPreparedPage Page);
     // Drops the pages from Count on: a failed document of a pack takes its pages back out.
     void Truncate(int ACount);
-    void Clear() { m_pages.clear(); }
+    void Clear();
     // The first page (0-based) holding Text at or after From, -1 when none.
     int Find(const QString &Text, int From = 0) const;
+    int PagesOnDisk() const { return int(m_offsets.size()); }
 
 private:
     QList<TrPreparedPage> m_pages;
+    // Spilled pages: their offsets in a file that only grows (copies share it).
+    std::shared_ptr<class QTemporaryFile> m_spill;
+    QList<qint64> m_offsets;
+    mutable TrPreparedPage m_cached;
+    mutable int m_cachedIndex = -1;
 };
 
 enum class TrProgressType { Running, Numbering, Exporting, Printing };

@@ -163,6 +163,7 @@ TrPreviewWidget::TrPreviewWidget(QWidget *Parent) : QWidget(Parent)
     m_view = new TrPageView;
     m_scroll->setWidget(m_view);
     split->setStretchFactor(1, 1);
+    split->setSizes({110, 800});
     layout->addWidget(split, 1);
     m_zoom = 0; // forces the first SetZoom through
     SetZoom(1);

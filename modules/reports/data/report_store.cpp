@@ -7,6 +7,8 @@
 #include "report/report_decimal.h"
 #include "session/session.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TbuDBConnection *Db()
@@ -159,9 +161,10 @@ QDateTime TReportStore::SaveTemplate(qint64 ReportID, const QByteArray &Bytes, c
 {
     TbuBindVariables b;
     b.Add(QStringLiteral("id"), QVariant::fromValue(ReportID));
-    b.Add(QStringLiteral("raw"), Bytes);
+    // Templates are UTF-8 text: they travel as text and are stored as its bytes.
+    b.Add(QStringLiteral("raw"), QString::fromUtf8(Bytes));
     b.Add(QStringLiteral("ver"), Version);
-    return Db()->Select(QStringLiteral("select bvx_reports.save_template(:id, :raw, :ver)"), &b).toDateTime();
+    return Db()->Select(QStringLiteral("select bvx_reports.save_template(:id, convert_to(:raw, 'UTF8'), :ver)"), &b).toDateTime();
 }
 
 qint64 TReportStore::CreateReport(qint64 ApplicationID, qint64 GroupID, const QString &Name, const QString &Remark)
@@ -201,6 +204,10 @@ void TReportStore::LinkReport(qint64 ReportID, qint64 ApplicationID, const QStri
 
 std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const QVariantMap &Params)
 {
+    // A template reads; it has no statements of its own.
+    static const QRegularExpression select(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!select.match(Def.Sql).hasMatch())
+        throw EbvxException(QStringLiteral("Набор данных \"%1\": запрос шаблона должен быть одним SELECT").arg(Def.Name));
     TbuDBConnection *db = Db();
     TbuBindVariables b;
     for (auto it = Params.begin(); it != Params.end(); ++it) {

@@ -191,6 +191,36 @@ TEST(ReportPrepare, StopAndFailureTakeTheDocumentsPagesBackOut)
     EXPECT_EQ(pack.Find("O'Brien", 1), 1);
 }
 
+TEST(ReportPrepare, LargePacksSpillPagesToDiskAndReadThemBack)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="pack">
+      <variable name="No" type="integer">0</variable>
+      <band kind="title" name="T" height="5"><text name="no" x="0" y="0" w="50" h="5">Счёт [No]</text></band></report>)");
+    TrPreparedPages pack;
+    const int n = TrPreparedPages::MemoryPages + 300;
+    for (int i = 1; i <= n; ++i) {
+        TrEngine e(t);
+        e.SetVariable("No", qint64(i));
+        ASSERT_TRUE(e.Prepare(pack, true));
+    }
+    ASSERT_EQ(pack.Count(), n);
+    EXPECT_EQ(pack.PagesOnDisk(), 300);
+    EXPECT_EQ(pack.Page(n - 1).Texts(), QStringList({QStringLiteral("Счёт %1").arg(n)}));
+    EXPECT_EQ(pack.Page(10).Texts(), QStringList({"Счёт 11"}));
+    EXPECT_EQ(pack.Page(n - 1).Objects[0].Rect, QRectF(10, 10, 50, 5));
+    EXPECT_EQ(pack.Find(QStringLiteral("Счёт %1").arg(n - 5)), n - 6);
+    // A copy shares the spilled pages; taking pages out of the pack leaves the copy whole.
+    const TrPreparedPages copy = pack;
+    pack.Truncate(n - 100);
+    EXPECT_EQ(pack.Count(), n - 100);
+    EXPECT_EQ(copy.Page(n - 1).Texts().value(0), QStringLiteral("Счёт %1").arg(n));
+    TrEngine e(t);
+    e.SetVariable("No", qint64(-1));
+    ASSERT_TRUE(e.Prepare(pack, true));
+    EXPECT_EQ(pack.Page(n - 100).Texts().value(0), "Счёт -1");
+    EXPECT_THROW(pack.Page(n), EListError);
+}
+
 TEST(ReportPrepare, QueriesTakeTypedParametersFromVariablesAndMasterRows)
 {
     TrTemplate t = TrTemplate::FromXml(R"(<report name="q">

@@ -18,7 +18,7 @@ class ReportStore : public ::testing::Test
 {
 protected:
     TModulesSession session{QStringLiteral("bxClients")};
-    qint64 app = TReportStore::ApplicationID(QStringLiteral("bxClients"));
+    qint64 app = TReportStore::ApplicationID(QStringLiteral("Brovix3.Clients"));
 };
 
 qint64 DemoClient()
@@ -104,6 +104,10 @@ TEST_F(ReportStore, TemplateQueriesLeaveNothingAndTakeTypedValues)
     EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);
     EXPECT_NE(db->Select(QStringLiteral("select coalesce(current_setting('bvx.report_probe', true), '')"), QVariantList()).toString(),
               "changed");
+    // Only a SELECT runs, and only one.
+    for (const char *sql : {"delete from rep_probe", "call bvx_reports.delete_report(1)", "select 1; delete from rep_probe"})
+        EXPECT_ANY_THROW(TReportStore::RunQuery({"Q", sql, {}}, {})) << sql;
+    EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);
     // A failing query leaves the caller's transaction usable.
     EXPECT_ANY_THROW(TReportStore::RunQuery({"Bad", "select 1/0 x", {}}, {}));
     EXPECT_EQ(db->Select(QStringLiteral("select count(*) from rep_probe"), QVariantList()).toInt(), 1);

@@ -1,0 +1,56 @@
+#pragma once
+// Batch runs: one template run per record (each record names its template, copies per record),
+// all into one page sequence, then shown, printed or exported at once. Each distinct template is
+// loaded once per batch. A record that fails takes its pages back out of the pack, so the start
+// pages written into the records always point at their own documents.
+
+#include "reports/data/report_params.h"
+#include "report/report_render.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+class QPrinter;
+class QWidget;
+class TDR;
+
+struct TBatchRecord
+{
+    qint64 ReportID = 0;
+    int Copies = 1;
+    QVariantMap Values;  // the record's fields, as typed variables of its template
+    int StartPage = 0;   // written by the run (1-based); 0 when not reached
+    int PagesCount = -1; // written by the run; -1 when the record failed or was skipped
+};
+
+enum class TBatchSilentMode { MessageBoxes = 0, Silent = 1, ReRaise = 2 };
+
+class TMultiReports
+{
+public:
+    explicit TMultiReports(TDR *Dr, bool ExportFlag = false);
+
+    TBatchSilentMode SilentMode = TBatchSilentMode::MessageBoxes;
+    // The template of an id (default: the report module's, through its cache).
+    std::function<TrTemplate(qint64 ReportID)> Loader;
+    // Data for each run: the caller's records and query runner go in here.
+    std::function<void(qint64 ReportID, TrEngine &Engine, const TBatchRecord &Record)> OnRunRS;
+    // Progress: "Отчёт %d из %d"; false stops the whole run.
+    std::function<bool(const QString &Status, int Position, int Maximum)> OnProgress;
+    std::function<void(const QString &Message)> ShowError;
+
+    // True when the pack holds at least one page.
+    bool PrepareReports(QList<TBatchRecord> &Records);
+    const TrPreparedPages &Pages() const { return m_pages; }
+    int TemplatesLoaded() const { return m_loads; }
+
+    void ShowPrepared(QWidget *Owner, const QString &Caption);
+    void ExportPrepared(const TrExportFilter &Filter, const QString &FileName);
+    void PrintPrepared(QPrinter &Printer);
+
+private:
+    TDR *m_dr;
+    bool m_exportFlag;
+    TrPreparedPages m_pages;
+    int m_loads = 0;
+};

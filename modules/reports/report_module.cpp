@@ -1,0 +1,569 @@
+#include "reports/report_module.h"
+#include "reports/reports_manager.h"
+
+#include "base/db_connection.h"
+#include "containers/data_container.h"
+#include "containers/field_lists.h"
+#include "containers/fields.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/data_frame.h"
+#include "ui/form_layout.h"
+#include "ui/grid_frames.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrinter>
+
+#include <set>
+
+namespace {
+
+QPointer<TDR> g_instance;
+const QString kCacheFolder = QStringLiteral("reports");
+
+QString CacheName(qint64 ReportID) { return QStringLiteral("%1.xml").arg(ReportID); }
+
+// A unit of work of its own: commits only what it began.
+template <class F>
+void InOwnTransaction(F &&Work)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const bool own = db && !db->InTransaction();
+    if (own)
+        db->StartTransaction();
+    try {
+        Work();
+        if (own)
+            db->Commit();
+    } catch (...) {
+        if (own && db->InTransaction())
+            db->Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+QString ContainerObjectName(TswDataFrame *Frame)
+{
+    TbuDataContainer *c = Frame ? Frame->Container() : nullptr;
+    if (!c)
+        return QString();
+    return c->RefName().isEmpty() ? c->Name() : c->RefName();
+}
+
+TDR::TDR(QWidget *Parent) : QObject(Parent)
+{
+    setObjectName(QStringLiteral("DR"));
+    g_instance = this;
+    ShowError = [](const QString &Message) { QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Отчёты"), Message); };
+    // The data frames' report menus and their runs come here.
+    TswDataFrame::AutoBuildReportsMenu() = [](TswDataFrame *Frame) {
+        if (g_instance)
+            g_instance->AutoBuildReportsMenu(Frame);
+    };
+    TswDataFrame::ShowContextReport() = [](TswDataFrame *Frame, qint32 ReportID) {
+        if (g_instance)
+            g_instance->ShowContextReport(Frame, ReportID, g_instance->RecordOf(Frame), ContainerObjectName(Frame),
+                                          Frame->Context());
+    };
+}
+
+TDR::~TDR()
+{
+    if (g_instance == this) {
+        TswDataFrame::AutoBuildReportsMenu() = nullptr;
+        TswDataFrame::ShowContextReport() = nullptr;
+    }
+}
+
+TDR *TDR::Instance() { return g_instance; }
+
+std::function<void(TrPreviewWindow *)> &TDR::OnShowPreview()
+{
+    static std::function<void(TrPreviewWindow *)> f;
+    return f;
+}
+
+std::function<void(TrDesigner *)> &TDR::OnShowDesigner()
+{
+    static std::function<void(TrDesigner *)> f;
+    return f;
+}
+
+qint64 TDR::ApplicationID()
+{
+    if (m_appID < 0) {
+        TBrovixConnection *c = CurrentConnection();
+        m_appID = c && c->ApplicationID() > 0 ? c->ApplicationID() : 0;
+        if (m_appID == 0 && c)
+            m_appID = TReportStore::ApplicationID(c->ApplicationName());
+    }
+    return m_appID;
+}
+
+void TDR::RefreshReports(bool Force)
+{
+    if (m_loaded && !Force)
+        return;
+    m_folders = TReportStore::Folders(ApplicationID());
+    m_reports = TReportStore::Reports(ApplicationID());
+    m_links = TReportStore::Links(ApplicationID());
+    m_loaded = true;
+}
+
+void TDR::Refresh()
+{
+    m_appID = -1;
+    RefreshReports(true);
+    RefreshMainMenu();
+    RefreshLinkedMenues();
+    // Every data frame on the screen rebuilds its report menu.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        for (TswDataFrame *f : w->findChildren<TswDataFrame *>())
+            f->RefreshReports();
+}
+
+bool TDR::ReportsExists(const QString &ObjectCode)
+{
+    try {
+        RefreshReports(false);
+    } catch (const std::exception &) {
+        return false;
+    }
+    return !LinkedReports(ObjectCode).isEmpty();
+}
+
+const QList<TReportFolder> &TDR::Folders()
+{
+    RefreshReports(false);
+    return m_folders;
+}
+
+const QList<TReportRow> &TDR::Reports()
+{
+    RefreshReports(false);
+    return m_reports;
+}
+
+QList<TReportLink> TDR::LinkedReports(const QString &ObjectCode)
+{
+    RefreshReports(false);
+    QList<TReportLink> list;
+    for (const TReportLink &l : m_links)
+        if (l.ObjCode == ObjectCode && l.ApplicationID == ApplicationID())
+            list.append(l);
+    std::stable_sort(list.begin(), list.end(), [](const TReportLink &a, const TReportLink &b) { return a.ReportName < b.ReportName; });
+    return list;
+}
+
+QString TDR::GetReportName(qint64 ReportID)
+{
+    for (const TReportRow &r : Reports())
+        if (r.ReportID == ReportID)
+            return r.Name;
+    TReportRow row;
+    return TReportStore::FindReport(ReportID, row) ? row.Name : QString();
+}
+
+QStringList TDR::LinkedCodes()
+{
+    RefreshReports(false);
+    QStringList codes;
+    for (const TReportLink &l : m_links)
+        if (l.ApplicationID == ApplicationID() && !codes.contains(l.ObjCode))
+            codes << l.ObjCode;
+    codes.sort();
+    return codes;
+}
+
+qint64 TDR::CreateFolder(qint64 ParentID, const QString &Name)
+{
+    qint64 id = 0;
+    InOwnTransaction([&] { id = TReportStore::CreateFolder(ApplicationID(), ParentID, Name); });
+    Refresh();
+    return id;
+}
+
+qint64 TDR::CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template)
+{
+    qint64 id = 0;
+    // The row and its bytes are one piece of work: no row without its template.
+    InOwnTransaction([&] {
+        id = TReportStore::CreateReport(ApplicationID(), GroupID, Name, QString());
+        TReportStore::SaveTemplate(id, Template.ToXml(), Template.Version);
+    });
+    Refresh();
+    return id;
+}
+
+void TDR::DeleteTemplate(qint64 ReportID)
+{
+    InOwnTransaction([&] { TReportStore::DeleteReport(ReportID); });
+    Refresh();
+}
+
+std::function<void(TfrmReportsManager *)> &TDR::OnShowManager()
+{
+    static std::function<void(TfrmReportsManager *)> f;
+    return f;
+}
+
+void TDR::ShowReportsManager(QWidget *Owner)
+{
+    try {
+        auto *m = new TfrmReportsManager(this, Owner);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        if (OnShowManager())
+            OnShowManager()(m);
+        else
+            m->exec();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+TrTemplate TDR::LoadReportForm(qint64 ReportID)
+{
+    TReportRow row;
+    if (!TReportStore::FindReport(ReportID, row))
+        throw EbvxException(QStringLiteral("Шаблон отчёта с кодом %1 не найден").arg(ReportID));
+    QByteArray bytes;
+    bool cached = false;
+    if (m_cacheEnabled && !row.RawHash.isEmpty()) {
+        // The copy is trusted only when its content has the row's hash.
+        QString path;
+        if (FindCachedFile(kCacheFolder, CacheName(ReportID), row.RawHash, path)) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) {
+                bytes = f.readAll();
+                cached = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == row.RawHash;
+            }
+        }
+    }
+    if (!cached) {
+        bytes = TReportStore::TemplateBytes(ReportID);
+        if (m_cacheEnabled && !bytes.isEmpty()) {
+            std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
+            if (!f || f->write(bytes) != bytes.size() || !f->flush())
+                m_cacheEnabled = false; // the cache never fails a load; it is off for the run
+        }
+    }
+    m_lastSource = cached ? QStringLiteral("cache") : QStringLiteral("database");
+    TrTemplate t = TrTemplate::FromXml(bytes);
+    if (t.Name.isEmpty())
+        t.Name = row.Name;
+    return t;
+}
+
+void TDR::SaveReportForm(qint64 ReportID, const TrTemplate &Template)
+{
+    const QByteArray bytes = Template.ToXml();
+    InOwnTransaction([&] { TReportStore::SaveTemplate(ReportID, bytes, Template.Version); });
+    if (m_cacheEnabled) {
+        std::unique_ptr<QFile> f = CreateCacheFile(kCacheFolder, CacheName(ReportID));
+        if (!f || f->write(bytes) != bytes.size() || !f->flush())
+            m_cacheEnabled = false;
+    }
+    RefreshReports(true);
+}
+
+bool TDR::CanEditReports() const
+{
+    return EditRight ? EditRight() : TbvxPermissions::Allow(QStringLiteral("reports"), avEdit, QString(), false);
+}
+
+bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareCallback &Callback)
+{
+    TrEngine engine(LoadReportForm(ReportID));
+    engine.SetQueryRunner(&TReportStore::RunQuery);
+    // The caller's record reaches the template as typed variables.
+    for (auto it = m_params.CurrentRecord.begin(); it != m_params.CurrentRecord.end(); ++it)
+        engine.SetVariable(it.key(), it.value());
+    if (m_params.CurrentRecord.contains(QStringLiteral("client_id")))
+        engine.SetVariable(QStringLiteral("ClientID"), m_params.CurrentRecord.value(QStringLiteral("client_id")).toLongLong());
+    engine.SetVariable(QStringLiteral("report_id"), ReportID);
+    if (Callback)
+        Callback(engine);
+    // Progress goes to the session's event handler, shown like the progress of a statement.
+    auto fire = [](TEventMode Mode, const QString &Text) {
+        TBrovixConnection *c = CurrentConnection();
+        if (!c || !c->OnEvent)
+            return;
+        TEventInfo info;
+        info.EventType = evQuery;
+        info.Mode = Mode;
+        info.Query = Text;
+        c->OnEvent(CurrentDBConnection(), info);
+    };
+    engine.OnProgress = [fire](TrProgressType Type, int Page) {
+        fire(emMessage, ProgressText(Type, Page));
+        return true;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const bool ok = engine.Prepare(Pages);
+        QApplication::restoreOverrideCursor();
+        fire(emAfter, QString());
+        return ok;
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        fire(emAfter, QString());
+        throw;
+    }
+}
+
+void TDR::ShowCommonReport(QWidget *Owner, qint64 ReportID)
+{
+    m_params.Reset();
+    m_params.RunMode = TRunMode::rmCommon;
+    ShowContextReport(Owner, ReportID, {}, QString(), QString());
+}
+
+void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &ContextName,
+                            const QString &ContextCode, const TPrepareCallback &Callback)
+{
+    if (m_params.RunMode != TRunMode::rmCommon)
+        m_params.RunMode = TRunMode::rmContext;
+    m_params.ContextName = ContextName;
+    m_params.ContextCode = ContextCode;
+    m_params.CurrentRecord = Record;
+    try {
+        TrPreparedPages pages;
+        if (PrepareReport(ReportID, pages, Callback)) {
+            auto *w = new TrPreviewWindow(pages, GetReportName(ReportID), Owner);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            if (OnShowPreview())
+                OnShowPreview()(w);
+            else
+                w->exec();
+        }
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    m_params.Reset();
+    m_params.RunMode = TRunMode::rmContext;
+}
+
+void TDR::PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &Code)
+{
+    QString name, context;
+    SplitObjectCode(Code, name, context);
+    m_params.RunMode = TRunMode::rmContext;
+    m_params.ContextName = name;
+    m_params.ContextCode = context;
+    m_params.CurrentRecord = Record;
+    try {
+        TrPreparedPages pages;
+        if (PrepareReport(ReportID, pages)) {
+            TrPreviewWindow w(pages, GetReportName(ReportID), Owner);
+            QPrinter printer(QPrinter::HighResolution);
+            if (w.AskPrinter(printer))
+                PrintPages(printer, pages);
+        }
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    m_params.Reset();
+}
+
+void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
+{
+    try {
+        m_params.RunMode = TRunMode::rmDesign;
+        const bool readOnly = !CanEditReports();
+        auto *d = new TrDesigner(LoadReportForm(ReportID), GetReportName(ReportID), readOnly, Owner);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->OnSave = [this, ReportID, d](const TrTemplate &T) {
+            try {
+                SaveReportForm(ReportID, T);
+                return true;
+            } catch (const Exception &e) {
+                ShowError(e.Message());
+                return false;
+            } catch (const std::exception &e) {
+                ShowError(QString::fromUtf8(e.what()));
+                return false;
+            }
+            Q_UNUSED(d);
+        };
+        if (OnShowDesigner())
+            OnShowDesigner()(d);
+        else
+            d->exec();
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+    m_params.Reset();
+    m_params.RunMode = TRunMode::rmContext;
+}
+
+// ---- menus ----
+
+void TDR::SetReportsMainMenu(QMenu *Menu)
+{
+    m_mainMenu = Menu;
+    if (Menu) {
+        try {
+            RefreshReports(true);
+        } catch (const std::exception &) {
+            // No catalogue (no connection yet): an empty menu.
+        }
+        RefreshMainMenu();
+    }
+}
+
+void TDR::RefreshMainMenu()
+{
+    QMenu *menu = m_mainMenu;
+    if (!menu)
+        return;
+    // Linked submenus that a window put here stay; the rest is made anew.
+    for (QAction *a : menu->actions())
+        if (!(a->menu() && a->menu()->property("bvxReportCode").isValid())) {
+            menu->removeAction(a);
+            if (a->menu() && a->menu()->parent() == menu)
+                delete a->menu();
+            else if (a->parent() == menu)
+                delete a;
+        }
+    const bool browse = TbvxPermissions::Allow(QStringLiteral("reports"), avView, QString(), true);
+    menu->menuAction()->setVisible(browse);
+    if (!browse)
+        return;
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    QWidget *owner = menu->window();
+    if (CanEditReports()) {
+        QAction *a = menu->addAction(QStringLiteral("Настроить отчёты..."));
+        a->setObjectName(QStringLiteral("acReportsManager"));
+        a->setData(-1);
+        connect(a, &QAction::triggered, this, [this, owner] { ShowReportsManager(owner); });
+    }
+    QAction *refresh = menu->addAction(QStringLiteral("Обновить список отчётов"));
+    refresh->setObjectName(QStringLiteral("acReportsRefresh"));
+    refresh->setData(-2);
+    connect(refresh, &QAction::triggered, this, &TDR::Refresh);
+    menu->addSeparator();
+    // The folder tree from the top; "." folders hidden, empty ones dropped, loops cut.
+    std::set<qint64> seen;
+    std::function<void(QMenu *, qint64)> level = [&](QMenu *into, qint64 parent) {
+        for (const TReportFolder &f : m_folders) {
+            if (f.ParentID != parent || f.Name.startsWith(QLatin1Char('.')) || !seen.insert(f.GroupID).second)
+                continue;
+            auto *sub = new QMenu(f.Name, into);
+            level(sub, f.GroupID);
+            if (sub->isEmpty())
+                delete sub;
+            else
+                into->addMenu(sub);
+        }
+        for (const TReportRow &r : m_reports) {
+            if (r.GroupID != parent)
+                continue;
+            QAction *a = into->addAction(r.Name);
+            a->setToolTip(r.Remark);
+            a->setData(r.ReportID);
+            a->setObjectName(QStringLiteral("acReport%1").arg(r.ReportID));
+            const qint64 id = r.ReportID;
+            connect(a, &QAction::triggered, this, [this, id, owner] { ShowCommonReport(owner, id); });
+        }
+    };
+    level(menu, 0);
+}
+
+void TDR::AutoBuildReportsMenu(TswDataFrame *Frame)
+{
+    auto *grid = qobject_cast<TswDataFrameVST *>(Frame);
+    if (!grid)
+        return;
+    const QString code = MakeObjectCode(ContainerObjectName(Frame), Frame->Context());
+    QList<TReportLink> links;
+    try {
+        links = LinkedReports(code);
+    } catch (const std::exception &) {
+        return;
+    }
+    for (const TReportLink &l : links) {
+        TbvxAction *a = grid->AddReportToMenu(int(l.ReportID), l.ReportName, l.ReportRemark);
+        a->setData(int(l.ReportID));
+        connect(a, &QAction::triggered, grid, [grid, a] { grid->DoExecuteReportAction(a); });
+    }
+}
+
+QVariantMap TDR::RecordOf(TswDataFrame *Frame)
+{
+    QVariantMap rec;
+    TbuDataContainer *c = Frame ? Frame->Container() : nullptr;
+    const TbuRecord r = Frame ? Frame->CurrentRecord() : nullptr;
+    if (!c || !r)
+        return rec;
+    TbuFieldList *fields = c->Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        TbuField *f = fields->At(i);
+        rec.insert(f->Name(), f->IsNull(r) ? QVariant() : f->GetAsVariant(r));
+    }
+    QVariantMap extra;
+    if (Frame->OnPrepareReportParams)
+        Frame->OnPrepareReportParams(Frame, extra);
+    rec.insert(extra);
+    return rec;
+}
+
+void TDR::LinkMenuWith(QMenu *Menu, const QString &ObjectName, const QString &Context, TPrepareCallback Callback)
+{
+    if (!Menu)
+        return;
+    Menu->setProperty("bvxReportCode", MakeObjectCode(ObjectName, Context));
+    if (Menu->title().isEmpty())
+        Menu->setTitle(QStringLiteral("Отчёты"));
+    // The callback lives with the menu.
+    auto *holder = new QObject(Menu);
+    holder->setObjectName(QStringLiteral("bvxReportCallback"));
+    holder->setProperty("set", bool(Callback));
+    static QHash<QObject *, TPrepareCallback> callbacks;
+    callbacks.insert(holder, std::move(Callback));
+    connect(holder, &QObject::destroyed, [holder] { callbacks.remove(holder); });
+    Menu->setProperty("bvxReportHolder", QVariant::fromValue(static_cast<QObject *>(holder)));
+    m_linked.append(Menu);
+    connect(Menu, &QMenu::triggered, this, [this, Menu](QAction *a) {
+        bool ok = false;
+        const qint64 id = a->data().toLongLong(&ok);
+        if (!ok || id <= 0)
+            return;
+        QString name, context;
+        SplitObjectCode(Menu->property("bvxReportCode").toString(), name, context);
+        QObject *h = Menu->property("bvxReportHolder").value<QObject *>();
+        ShowContextReport(Menu->window(), id, {}, name, context, h ? callbacks.value(h) : TPrepareCallback());
+    });
+    FillLinkedMenu(Menu);
+}
+
+void TDR::FillLinkedMenu(QMenu *Menu)
+{
+    Menu->clear();
+    QList<TReportLink> links;
+    try {
+        links = LinkedReports(Menu->property("bvxReportCode").toString());
+    } catch (const std::exception &) {
+    }
+    for (const TReportLink &l : links) {
+        QAction *a = Menu->addAction(l.ReportName);
+        a->setToolTip(l.ReportRemark);
+        a->setData(l.ReportID);
+    }
+    Menu->menuAction()->setVisible(!Menu->isEmpty());
+}
+
+void TDR::RefreshLinkedMenues()
+{
+    m_linked.removeAll(nullptr);
+    for (const QPointer<QMenu> &m : m_linked)
+        FillLinkedMenu(m);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The report data module of a program: the catalogue of its templates (loaded lazily, refreshed
+// on demand), templates through the per-user cache trusted by content hash, runs (common,
+// context, print), the designer saving to the database, and the report menus (main menu, data
+// frames' menus, linked menus).
+
+#include "reports/data/report_params.h"
+#include "reports/data/report_store.h"
+#include "reportui/report_designer.h"
+#include "reportui/report_preview.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QMenu;
+class TswDataFrame;
+
+class TDR : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDR(QWidget *Parent = nullptr);
+    ~TDR() override;
+    // The program's module; null when none was made.
+    static TDR *Instance();
+
+    qint64 ApplicationID();
+    void RefreshReports(bool Force);
+    // Reloads the catalogue and rebuilds every report menu.
+    Q_INVOKABLE void Refresh();
+    Q_INVOKABLE bool ReportsExists(const QString &ObjectCode);
+    const QList<TReportFolder> &Folders();
+    const QList<TReportRow> &Reports();
+    // Templates linked to a code of the running program, in name order.
+    QList<TReportLink> LinkedReports(const QString &ObjectCode);
+    QString GetReportName(qint64 ReportID);
+    // The codes of the running program that have templates linked, in order.
+    QStringList LinkedCodes();
+
+    // Catalogue changes, each its own unit of work; the catalogue and menus follow.
+    qint64 CreateFolder(qint64 ParentID, const QString &Name);
+    qint64 CreateTemplate(qint64 GroupID, const QString &Name, const TrTemplate &Template);
+    void DeleteTemplate(qint64 ReportID);
+    // The template manager of the running program.
+    void ShowReportsManager(QWidget *Owner);
+    static std::function<void(class TfrmReportsManager *)> &OnShowManager();
+
+    TrTemplate LoadReportForm(qint64 ReportID);
+    // Stores the template as its row's bytes in a unit of work of its own.
+    void SaveReportForm(qint64 ReportID, const TrTemplate &Template);
+    bool CacheEnabled() const { return m_cacheEnabled; }
+    // Where the last load took the bytes from: "cache" or "database".
+    const QString &LastLoadSource() const { return m_lastSource; }
+
+    TbvxReportParams &Params() { return m_params; }
+    using TPrepareCallback = std::function<void(TrEngine &)>;
+    // Loads and prepares a template with the parameter set as it stands; false when stopped.
+    bool PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareCallback &Callback = {});
+    void ShowCommonReport(QWidget *Owner, qint64 ReportID);
+    void ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &ContextName,
+                           const QString &ContextCode, const TPrepareCallback &Callback = {});
+    void PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &Code);
+    // Opens the designer; read-only without the right to edit templates.
+    void DesignReport(QWidget *Owner, qint64 ReportID);
+    bool CanEditReports() const;
+    // The right to edit templates as the program knows it (the server checks it again on save).
+    std::function<bool()> EditRight;
+
+    // The main window's report submenu; rebuilt on every refresh while set.
+    void SetReportsMainMenu(QMenu *Menu);
+    void RefreshMainMenu();
+    // A data frame's report menu from the links of its container's code.
+    void AutoBuildReportsMenu(TswDataFrame *Frame);
+    // A menu of the templates linked to a code (hidden while there are none).
+    void LinkMenuWith(QMenu *Menu, const QString &ObjectName, const QString &Context, TPrepareCallback Callback = {});
+    void RefreshLinkedMenues();
+
+    // Seams: the windows go here instead of being shown modally (tests, shots, the manager).
+    static std::function<void(TrPreviewWindow *)> &OnShowPreview();
+    static std::function<void(TrDesigner *)> &OnShowDesigner();
+    // Messages of failed runs; default: a message box.
+    std::function<void(const QString &)> ShowError;
+
+private:
+    void FillLinkedMenu(QMenu *Menu);
+    QVariantMap RecordOf(TswDataFrame *Frame);
+    bool m_loaded = false;
+    bool m_cacheEnabled = true;
+    QString m_lastSource;
+    qint64 m_appID = -1;
+    QList<TReportFolder> m_folders;
+    QList<TReportRow> m_reports;
+    QList<TReportLink> m_links;
+    TbvxReportParams m_params;
+    QPointer<QMenu> m_mainMenu;
+    QList<QPointer<QMenu>> m_linked;
+};
+
+// The container's object name of a frame (reference name, else name; empty without container).
+QString ContainerObjectName(TswDataFrame *Frame);

@@ -1,0 +1,106 @@
+// Batch runs: copies, start pages and page counts, one load per template, and a failing
+// document that takes its pages back out of the pack whatever the silent mode says next.
+
+#include "reports/multi_reports.h"
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TrTemplate Bill()
+{
+    // One page per bill; a bill of "pages" 2 spills onto a second page.
+    return TrTemplate::FromXml(R"(<report name="Счёт">
+      <page width="100" height="40" left="5" top="5" right="5" bottom="5"/>
+      <variable name="BillNo" type="integer">0</variable>
+      <variable name="Lines" type="integer">1</variable>
+      <band kind="title" name="T" height="6"><text name="no" x="0" y="0" w="80" h="5">Счёт [BillNo] копия [CopyNum]</text></band>
+      <band kind="master" name="M" height="20" dataset="Rows"><text x="0" y="0" w="80" h="5">[Rows.n]</text></band>
+    </report>)");
+}
+
+class Batch : public ::testing::Test
+{
+protected:
+    Batch()
+    {
+        batch.Loader = [this](qint64 id) {
+            loads << id;
+            if (id == 99)
+                return TrTemplate::FromXml("<report name='bad'><band kind='master' name='M' height='5' dataset='Missing'/></report>");
+            return Bill();
+        };
+        batch.OnRunRS = [](qint64, TrEngine &e, const TBatchRecord &r) {
+            auto rows = std::make_shared<TrMemoryDataSet>("Rows", QStringList{"n"});
+            for (int i = 0; i < r.Values.value("Lines").toInt(); ++i)
+                rows->AddRow({qint64(i + 1)});
+            e.AddDataSet(rows);
+        };
+        batch.ShowError = [this](const QString &m) { errors << m; };
+    }
+    static TBatchRecord Rec(qint64 report, qint64 bill, int copies, int lines = 1)
+    {
+        TBatchRecord r;
+        r.ReportID = report;
+        r.Copies = copies;
+        r.Values = {{"BillNo", bill}, {"Lines", lines}};
+        return r;
+    }
+    TMultiReports batch{nullptr};
+    QList<qint64> loads;
+    QStringList errors;
+};
+
+TEST_F(Batch, CopiesStartPagesAndOneLoadPerTemplate)
+{
+    QList<TBatchRecord> recs = {Rec(1, 101, 1), Rec(1, 102, 0), Rec(1, 103, 3), Rec(1, 104, 1, 2)};
+    QList<int> steps;
+    batch.OnProgress = [&](const QString &status, int pos, int max) {
+        steps << pos;
+        EXPECT_EQ(status, QStringLiteral("Отчёт %1 из %2").arg(pos + 1).arg(max));
+        return true;
+    };
+    ASSERT_TRUE(batch.PrepareReports(recs));
+    EXPECT_EQ(loads, QList<qint64>({1}));
+    EXPECT_EQ(steps, QList<int>({0, 1, 2, 3, 4})); // no step for no copies
+    EXPECT_EQ(recs[0].StartPage, 1);
+    EXPECT_EQ(recs[0].PagesCount, 1);
+    EXPECT_EQ(recs[1].PagesCount, -1);
+    EXPECT_EQ(recs[2].StartPage, 2);
+    EXPECT_EQ(recs[2].PagesCount, 3);
+    EXPECT_EQ(recs[3].StartPage, 5);
+    EXPECT_EQ(recs[3].PagesCount, 2);
+    ASSERT_EQ(batch.Pages().Count(), 6);
+    EXPECT_EQ(batch.Pages().Page(3).Texts().value(0), "Счёт 103 копия 3");
+}
+
+TEST_F(Batch, AFailingDocumentLeavesThePackAndLaterStartPagesStayRight)
+{
+    for (TBatchSilentMode mode : {TBatchSilentMode::MessageBoxes, TBatchSilentMode::Silent}) {
+        errors.clear();
+        batch.SilentMode = mode;
+        QList<TBatchRecord> recs = {Rec(1, 201, 1), Rec(99, 202, 2), Rec(1, 203, 1)};
+        ASSERT_TRUE(batch.PrepareReports(recs));
+        ASSERT_EQ(batch.Pages().Count(), 2);
+        EXPECT_EQ(recs[1].StartPage, 2); // written, though the record failed
+        EXPECT_EQ(recs[1].PagesCount, -1);
+        EXPECT_EQ(recs[2].StartPage, 2);
+        EXPECT_EQ(batch.Pages().Page(recs[2].StartPage - 1).Texts().value(0), "Счёт 203 копия 1");
+        EXPECT_EQ(errors.size(), mode == TBatchSilentMode::MessageBoxes ? 1 : 0);
+        if (!errors.isEmpty()) {
+            EXPECT_TRUE(errors[0].startsWith("Ошибка при формировании отчёта: Набор данных \"Missing\""));
+        }
+    }
+    batch.SilentMode = TBatchSilentMode::ReRaise;
+    QList<TBatchRecord> recs = {Rec(1, 301, 1), Rec(99, 302, 1)};
+    EXPECT_THROW(batch.PrepareReports(recs), EbvxException);
+    EXPECT_EQ(batch.Pages().Count(), 1);
+    // A stop from the progress ends the run.
+    batch.OnProgress = [](const QString &, int pos, int) { return pos < 1; };
+    QList<TBatchRecord> more = {Rec(1, 1, 1), Rec(1, 2, 1)};
+    EXPECT_THROW(batch.PrepareReports(more), EAbort);
+    EXPECT_EQ(batch.Pages().Count(), 1);
+}
+
+} // namespace
