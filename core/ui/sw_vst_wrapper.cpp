@@ -507,9 +507,23 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
             std::vector<quint64> P(N);
             for (size_t r = 0; r < N; ++r)
                 P[r] = (quint64(L0.Desc ? ~L0.Rank[r] : L0.Rank[r]) << 32) | quint32(r);
-            if (Levels.size() == 1)
-                std::sort(P.begin(), P.end());
-            else
+            if (Levels.size() == 1) {
+                // Distinct numbers: an LSD radix sort by 16 bits, skipping the digits all share.
+                std::vector<quint64> Tmp(N);
+                std::vector<quint32> Count(65537);
+                for (int Shift = 0; Shift < 64; Shift += 16) {
+                    std::fill(Count.begin(), Count.end(), 0u);
+                    for (const quint64 X : P)
+                        ++Count[((X >> Shift) & 0xFFFF) + 1];
+                    if (std::find(Count.begin() + 1, Count.end(), quint32(N)) != Count.end())
+                        continue;
+                    for (size_t d = 1; d < Count.size(); ++d)
+                        Count[d] += Count[d - 1];
+                    for (const quint64 X : P)
+                        Tmp[Count[(X >> Shift) & 0xFFFF]++] = X;
+                    P.swap(Tmp);
+                }
+            } else
                 std::sort(P.begin(), P.end(), [&](quint64 A, quint64 B) {
                     if ((A >> 32) != (B >> 32))
                         return A < B;
