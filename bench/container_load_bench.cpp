@@ -1,5 +1,6 @@
-// A container filled by SQLCheckUp from the million-row table of the connection benchmark (the
-// same query as its plain libpq loop, BM_OraPlainLibpq), and 10,000 records posted through the
+// A container filled by SQLCheckUp from the million-row table of the connection benchmark, against
+// plain libpq running the very query the container generates (BM_ContainerQueryPlainLibpq: the
+// connection benchmark's own query sorts by id, this one does not), and 10,000 records posted through the
 // generated insert against a pipelined plain-libpq insert loop. Needs BROVIX_BENCH_PGHOST (and
 // BROVIX_BENCH_DB, default brovix); skipped without it.
 #include <benchmark/benchmark.h>
@@ -14,8 +15,10 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,68 @@ void BM_ContainerSQLCheckUp(benchmark::State &state)
 }
 BENCHMARK(BM_ContainerSQLCheckUp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The container's generated select, every value read into the same kinds of values as the
+// container keeps.
+void BM_ContainerQueryPlainLibpq(benchmark::State &state)
+{
+    QString host, db;
+    if (!target(host, db)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto conn = connect(host, db);
+    TbuDatabase database(conn.get());
+    TbuDataContainer *c = database.CreateContainer(QStringLiteral("rows"), QStringLiteral("oci_bench_rows"));
+    c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    c->CreateField(QStringLiteral("n"), fkData, ftuInteger, {}, QStringLiteral("n"));
+    c->CreateField(QStringLiteral("amount"), fkData, ftuCurrency, {}, QStringLiteral("amount"));
+    c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    c->CreateField(QStringLiteral("at"), fkData, ftuDateTime, {}, QStringLiteral("at"));
+    c->CreateField(QStringLiteral("flag"), fkData, ftuBoolean, {}, QStringLiteral("flag"));
+    c->CreateField(QStringLiteral("rate"), fkData, ftuFloat, {}, QStringLiteral("rate"));
+    c->CreateField(QStringLiteral("code"), fkData, ftuString, {}, QStringLiteral("code"));
+    const QByteArray sql = c->SQLApplyMacros(c->SQLGetSelectQuery(QString(), true, false), QString(), {}, QString()).toUtf8();
+    const QByteArray conninfo = QStringLiteral("host=%1 dbname=%2").arg(host, db).toUtf8();
+    PGconn *pg = PQconnectdb(conninfo.constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(pg));
+        PQfinish(pg);
+        return;
+    }
+    PQclear(PQexec(pg, "set search_path = brovix, oracle, pg_catalog, public"));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        PGresult *res = PQexec(pg, sql.constData());
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+            state.SkipWithError(PQresultErrorMessage(res));
+            PQclear(res);
+            break;
+        }
+        const int n = PQntuples(res), f = PQnfields(res);
+        for (int r = 0; r < n; ++r)
+            for (int j = 0; j < f; ++j) {
+                const char *v = PQgetvalue(res, r, j);
+                const int len = PQgetlength(res, r, j);
+                if (PQftype(res, j) == 20 || PQftype(res, j) == 23) { // int8, int4
+                    qint64 x = 0;
+                    std::from_chars(v, v + len, x);
+                    benchmark::DoNotOptimize(x);
+                } else if (PQftype(res, j) == 701) { // float8
+                    double x = 0;
+                    std::from_chars(v, v + len, x);
+                    benchmark::DoNotOptimize(x);
+                } else {
+                    benchmark::DoNotOptimize(QString::fromUtf8(v, len));
+                }
+            }
+        rows = n;
+        PQclear(res);
+    }
+    state.counters["rows"] = double(rows);
+    PQfinish(pg);
+}
+BENCHMARK(BM_ContainerQueryPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ContainerPostInserts(benchmark::State &state)
 {
     QString host, db;
@@ -88,6 +153,94 @@ void BM_ContainerPostInserts(benchmark::State &state)
     conn->Execute(QStringLiteral("truncate load_bench_ins"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
 }
 BENCHMARK(BM_ContainerPostInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 loaded rows edited and posted one after another, then committed.
+void BM_ContainerPostUpdates(benchmark::State &state)
+{
+    QString host, db;
+    if (!target(host, db)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto conn = connect(host, db);
+    TbuDatabase database(conn.get());
+    TbuDataContainer *c = database.CreateContainer(QStringLiteral("upd"), QStringLiteral("load_bench_upd"));
+    c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *n = c->CreateField(QStringLiteral("n"), fkData, ftuInteger, {}, QStringLiteral("n"));
+    TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        bvxbench::Run(*conn, "drop table if exists load_bench_upd");
+        bvxbench::Run(*conn, "create table load_bench_upd as select g::bigint as id, g as n, 'Абонент ' || g as name "
+                             "from generate_series(1, 10000) g");
+        bvxbench::Run(*conn, "alter table load_bench_upd add primary key (id)");
+        c->SQLCheckUp(false, true);
+        std::vector<TbuRecord> rows(c->Records()->begin(), c->Records()->end());
+        state.ResumeTiming();
+        for (TbuRecord rec : rows) {
+            TbuRecord r = c->UserEdit(rec);
+            n->SetAsInteger(r, n->AsInteger(r) + 1);
+            name->SetAsString(r, name->AsString(r) + QStringLiteral("/1"));
+            c->UserPost();
+        }
+        conn->Commit();
+    }
+    bvxbench::Run(*conn, "drop table if exists load_bench_upd");
+}
+BENCHMARK(BM_ContainerPostUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same updates, guarded by the loaded values as the container's are, pipelined in one
+// transaction.
+void BM_PlainLibpqPipelinedUpdates(benchmark::State &state)
+{
+    QString host, db;
+    if (!target(host, db)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto conn = connect(host, db);
+    const QByteArray conninfo = QStringLiteral("host=%1 dbname=%2").arg(host, db).toUtf8();
+    PGconn *pg = PQconnectdb(conninfo.constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(pg));
+        PQfinish(pg);
+        return;
+    }
+    const char *sql = "update load_bench_upd set n = $1, name = $2 where id = $3 and n = $4 and name = $5";
+    for (auto _ : state) {
+        state.PauseTiming();
+        PQclear(PQexec(pg, "drop table if exists load_bench_upd"));
+        PQclear(PQexec(pg, "create table load_bench_upd as select g::bigint as id, g as n, 'Абонент ' || g as name "
+                           "from generate_series(1, 10000) g"));
+        PQclear(PQexec(pg, "alter table load_bench_upd add primary key (id)"));
+        PQclear(PQprepare(pg, "upd", sql, 5, nullptr));
+        state.ResumeTiming();
+        PQclear(PQexec(pg, "begin"));
+        PQenterPipelineMode(pg);
+        for (int i = 1; i <= kInserts; ++i) {
+            const std::string id = std::to_string(i), oldName = "Абонент " + id, newN = std::to_string(i + 1),
+                              newName = oldName + "/1";
+            const char *values[5] = {newN.c_str(), newName.c_str(), id.c_str(), id.c_str(), oldName.c_str()};
+            PQsendQueryPrepared(pg, "upd", 5, values, nullptr, nullptr, 0);
+        }
+        PQpipelineSync(pg);
+        for (bool synced = false; !synced;) {
+            PGresult *res = PQgetResult(pg);
+            if (!res)
+                continue;
+            synced = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+        }
+        PQexitPipelineMode(pg);
+        PQclear(PQexec(pg, "commit"));
+        state.PauseTiming();
+        PQclear(PQexec(pg, "deallocate upd"));
+        state.ResumeTiming();
+    }
+    PQclear(PQexec(pg, "drop table if exists load_bench_upd"));
+    PQfinish(pg);
+}
+BENCHMARK(BM_PlainLibpqPipelinedUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlainLibpqPipelinedInserts(benchmark::State &state)
 {

@@ -68,6 +68,23 @@ static void BM_ObjListSortedInsert(benchmark::State &state)
 }
 BENCHMARK(BM_ObjListSortedInsert)->Arg(10000)->Arg(100000);
 
+// The same items added at once: sorted once and merged in.
+static void BM_ObjListSortedAddItems(benchmark::State &state)
+{
+    std::vector<Row> rows = RandomRows(static_cast<int>(state.range(0)));
+    std::vector<void *> items;
+    for (Row &r : rows)
+        items.push_back(&r);
+    for (auto _ : state) {
+        TRowSet set;
+        set.SetAutoSort(TbuAutoSortMode::asAscending);
+        set.AddItems(items.data(), int(items.size()));
+        benchmark::DoNotOptimize(set.List());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ObjListSortedAddItems)->Arg(10000)->Arg(100000);
+
 static void BM_ObjListSortDef(benchmark::State &state)
 {
     std::vector<Row> rows = RandomRows(static_cast<int>(state.range(0)));

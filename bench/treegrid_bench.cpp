@@ -253,10 +253,11 @@ void BM_StdSort_RussianTextPrecomputedKeys(benchmark::State &State)
 }
 BENCHMARK(BM_StdSort_RussianTextPrecomputedKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ---- expanding 1,000 x 1,000
+// ---- expanding N x 1,000 (N top nodes of 1,000 children each)
 
 void BM_TreeGrid_ExpandAll(benchmark::State &State)
 {
+    const quint32 Top = quint32(State.range(0));
     TBaseVirtualTree T;
     T.SetNodeDataSize(sizeof(Item));
     T.OnInitNode = [](PVirtualNode Parent, PVirtualNode, TVirtualNodeInitStates &S) {
@@ -267,14 +268,14 @@ void BM_TreeGrid_ExpandAll(benchmark::State &State)
     for (auto _ : State) {
         State.PauseTiming();
         T.Clear();
-        T.SetRootNodeCount(1000);
+        T.SetRootNodeCount(Top);
         State.ResumeTiming();
         T.FullExpand();
         benchmark::DoNotOptimize(T.RowCount());
     }
     State.counters["rows"] = T.RowCount();
 }
-BENCHMARK(BM_TreeGrid_ExpandAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeGrid_ExpandAll)->Arg(1000)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // ---- the same with QTreeView over a model
 
@@ -344,9 +345,11 @@ void BM_TreeGrid_RelayoutAfterSort(benchmark::State &State)
 }
 BENCHMARK(BM_TreeGrid_RelayoutAfterSort)->Unit(benchmark::kMillisecond);
 
+// QTreeView lays out every expanded row again on each expansion: a million rows took more than
+// 23 minutes, so it expands 5 x 1,000, beside the grid's run of the same size.
 void BM_QTreeView_ExpandAll(benchmark::State &State)
 {
-    Model M(1000, 1000);
+    Model M(int(State.range(0)), 1000);
     QTreeView V;
     V.setUniformRowHeights(true);
     V.setModel(&M);
@@ -360,7 +363,7 @@ void BM_QTreeView_ExpandAll(benchmark::State &State)
         V.viewport()->render(&Img);
     }
 }
-BENCHMARK(BM_QTreeView_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QTreeView_ExpandAll)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QTreeView_ScrollAndPaint(benchmark::State &State)
 {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -358,6 +359,50 @@ int TbuObjList::Add(void *Item)
         return -1;
     InsertAt(index, Item);
     return index;
+}
+
+void TbuObjList::AddItems(void *const *Items, int Count)
+{
+    if (Count <= 0)
+        return;
+    if (FAutoSort == TbuAutoSortMode::asNone) {
+        if (FCount + Count > FCapacity)
+            SetCapacity(FCount + Count);
+        std::memcpy(FList.get() + FCount, Items, sizeof(void *) * static_cast<size_t>(Count));
+        FCount += Count;
+        return;
+    }
+    const bool desc = FAutoSort == TbuAutoSortMode::asDescending;
+    auto before = [&](void *a, void *b) {
+        const int c = CompareItems(a, b);
+        return desc ? c > 0 : c < 0;
+    };
+    std::vector<void *> added(Items, Items + Count);
+    if (FDuplicates) {
+        // One by one, each item goes before the equal ones already there, the later added first.
+        std::reverse(added.begin(), added.end());
+        std::stable_sort(added.begin(), added.end(), before);
+    } else {
+        // One by one, the first of equal items stays and an item equal to a listed one is refused.
+        std::stable_sort(added.begin(), added.end(), before);
+        added.erase(std::unique(added.begin(), added.end(), [&](void *a, void *b) { return CompareItems(a, b) == 0; }),
+                    added.end());
+        void **list = FList.get();
+        added.erase(std::remove_if(added.begin(), added.end(),
+                                   [&](void *p) {
+                                       int index;
+                                       return BinSearch(list, 0, FCount - 1, desc, false, index,
+                                                        [&](void *q) { return CompareItems(q, p); });
+                                   }),
+                    added.end());
+    }
+    std::vector<void *> merged(static_cast<size_t>(FCount) + added.size());
+    // On a tie std::merge takes from its first range: the added items go before equal old ones.
+    std::merge(added.begin(), added.end(), FList.get(), FList.get() + FCount, merged.begin(), before);
+    if (int(merged.size()) > FCapacity)
+        SetCapacity(int(merged.size()));
+    std::copy(merged.begin(), merged.end(), FList.get());
+    FCount = int(merged.size());
 }
 
 void TbuObjList::InsertAt(int Index, void *Item)

@@ -144,6 +144,9 @@ public:
     // Sorted lists insert before all equal items; -1 (item not taken) for an equal item when
     // duplicates are off.
     virtual int Add(void *Item);
+    // The same order as adding the items one by one, but a sorted list sorts them once and merges
+    // them in (Add moves the tail for every item).
+    void AddItems(void *const *Items, int Count);
     // Ignores AutoSort.
     virtual void InsertAt(int Index, void *Item);
     // Frees the items (through FreeObj) from the last to the first, then DeleteAll.

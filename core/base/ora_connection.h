@@ -120,7 +120,8 @@ private:
     qint64 m_serial = 0;
     QString m_sessionUser;
     QString m_sessionSchema;
-    int m_fetchCount = 0;
+    // A batch per round trip even before the session's settings arrive.
+    int m_fetchCount = 1000;
     int m_postCount = 0;
 };
 

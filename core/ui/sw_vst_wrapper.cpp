@@ -5,6 +5,7 @@
 #include "ui/vst_wrapper_nodes.h"
 
 #include "base/global_config.h"
+#include "base/text_collation.h"
 #include "containers/captions.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -14,9 +15,14 @@
 #include "ui/tree_grid_helpers.h"
 
 #include <QCollator>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <numeric>
+#include <string>
+#include <thread>
 
 
 namespace {
@@ -40,10 +46,128 @@ struct TSortLevel
     TFieldGroupItem *Group = nullptr;
     std::vector<qint64> I;
     std::vector<double> D;
-    std::vector<QCollatorSortKey> T;
+    // Texts: the rank of each record's text among the distinct texts (0 for null), ordered once
+    // by the record set's collation keys.
+    std::vector<QString> T;
+    std::vector<quint32> Rank;
+    bool CaseSensitive = true;
     std::vector<QStringList> P;
     std::vector<quint8> Null;
 };
+
+// The collation keys of the distinct texts, as the record set's sort makes them, in one arena:
+// the first eight bytes as a number that decides most pairs, the text for the tie-break.
+struct TTextKeys
+{
+    std::vector<QStringView> Text;
+    std::string Arena;
+    std::vector<quint32> Off, Len;
+    std::vector<quint64> Pre;
+    bool CaseSensitive = true;
+
+    // The collator is the slow part of a large sort: big lists make their keys on a few threads
+    // (the keys need no Qt object).
+    void Make()
+    {
+        const size_t N = Text.size();
+        Off.assign(N, 0);
+        Len.assign(N, 0);
+        Pre.assign(N, 0);
+        const size_t Chunks = N >= 65536 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1;
+        std::vector<std::string> Arenas(Chunks);
+        std::vector<std::exception_ptr> Errors(Chunks);
+        const auto Range = [&](size_t C) {
+            try {
+                std::string &A = Arenas[C];
+                for (size_t r = N * C / Chunks; r < N * (C + 1) / Chunks; ++r) {
+                    Off[r] = quint32(A.size());
+                    AppendTextSortKey(Text[r], CaseSensitive, A);
+                    if (A.size() > 0xFFFFFFF0u)
+                        throw Exception(QStringLiteral("Sort: the texts are too long to be sorted at once"));
+                    Len[r] = quint32(A.size()) - Off[r];
+                    quint64 V = 0;
+                    for (quint32 b = 0; b < 8; ++b)
+                        V = (V << 8) | (b < Len[r] ? quint8(A[Off[r] + b]) : 0);
+                    Pre[r] = V;
+                }
+            } catch (...) {
+                Errors[C] = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::thread> Threads;
+            for (size_t C = 1; C < Chunks; ++C)
+                Threads.emplace_back(Range, C);
+            Range(0);
+            for (std::thread &T : Threads)
+                T.join();
+        }
+        for (const std::exception_ptr &E : Errors)
+            if (E)
+                std::rethrow_exception(E);
+        Arena = std::move(Arenas[0]);
+        for (size_t C = 1; C < Chunks; ++C) {
+            const size_t Base = Arena.size();
+            if (Base + Arenas[C].size() > 0xFFFFFFF0u)
+                throw Exception(QStringLiteral("Sort: the texts are too long to be sorted at once"));
+            Arena += Arenas[C];
+            Arenas[C] = std::string();
+            for (size_t r = N * C / Chunks; r < N * (C + 1) / Chunks; ++r)
+                Off[r] += quint32(Base);
+        }
+    }
+
+    // As CompareCollated of the two texts.
+    int Compare(quint32 A, quint32 B) const
+    {
+        if (Pre[A] != Pre[B])
+            return Pre[A] < Pre[B] ? -1 : 1;
+        // keys hold no zero byte: equal first bytes mean both are longer than eight or of one length
+        if (Len[A] > 8 && Len[B] > 8)
+            if (const int C = std::memcmp(Arena.data() + Off[A] + 8, Arena.data() + Off[B] + 8,
+                                          std::min(Len[A], Len[B]) - 8))
+                return C < 0 ? -1 : 1;
+        if (Len[A] != Len[B])
+            return Len[A] < Len[B] ? -1 : 1;
+        return TieBreakCollated(Text[A], Text[B], CaseSensitive);
+    }
+};
+
+// Each record's rank by its text: lists repeat their texts, so each distinct text is collated and
+// ordered once; equal ranks for texts the order holds equal.
+void RankTexts(TSortLevel &L)
+{
+    const size_t N = L.T.size();
+    L.Rank.assign(N, 0);
+    QHash<QStringView, quint32> Ids;
+    std::vector<quint32> IdOf(N, 0);
+    TTextKeys K;
+    K.CaseSensitive = L.CaseSensitive;
+    for (size_t r = 0; r < N; ++r) {
+        if (L.Null[r])
+            continue;
+        auto It = Ids.find(QStringView(L.T[r]));
+        if (It == Ids.end()) {
+            It = Ids.insert(QStringView(L.T[r]), quint32(K.Text.size()));
+            K.Text.push_back(QStringView(L.T[r]));
+        }
+        IdOf[r] = *It;
+    }
+    K.Make();
+    std::vector<quint32> Order(K.Text.size());
+    std::iota(Order.begin(), Order.end(), 0u);
+    std::sort(Order.begin(), Order.end(), [&](quint32 A, quint32 B) { return K.Compare(A, B) < 0; });
+    std::vector<quint32> RankOf(K.Text.size());
+    quint32 Rank = 0;
+    for (size_t i = 0; i < Order.size(); ++i) {
+        if (i == 0 || K.Compare(Order[i - 1], Order[i]) != 0)
+            ++Rank;
+        RankOf[Order[i]] = Rank;
+    }
+    for (size_t r = 0; r < N; ++r)
+        if (!L.Null[r])
+            L.Rank[r] = RankOf[IdOf[r]];
+}
 
 TSortLevel::Mode KeyMode(TbuField *F, bool Typed)
 {
@@ -222,8 +346,7 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
         return Recs;
 
     const size_t N = Recs.size();
-    QCollator Exact{QLocale()}, Folded{QLocale()}, Numeric{QLocale()};
-    Folded.setCaseSensitivity(Qt::CaseInsensitive);
+    QCollator Numeric{QLocale()};
     Numeric.setNumericMode(true);
     for (TSortLevel &L : Levels) {
         L.Null.resize(N);
@@ -257,12 +380,13 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
             // Typed string cells compare as the field says; display texts case-sensitively.
             const bool Display = !L.F || KeyMode(L.F, true) != TSortLevel::mText || L.F->FieldKind() == fkDataLookup ||
                                  !L.F->Format().isEmpty() || L.F->IsLocalizable();
-            QCollator &C = Display || L.F->HasOption(ffuCaseSensitive) ? Exact : Folded;
-            L.T.reserve(N);
+            L.CaseSensitive = Display || L.F->HasOption(ffuCaseSensitive);
+            L.T.resize(N);
             for (size_t r = 0; r < N; ++r) {
                 L.Null[r] = L.F->IsNull(Recs[r]);
-                L.T.push_back(C.sortKey(Display ? L.F->AsDisplay(Recs[r]) : L.F->AsString(Recs[r])));
+                L.T[r] = Display ? L.F->AsDisplay(Recs[r]) : L.F->AsString(Recs[r]);
             }
+            RankTexts(L);
             break;
         }
         case TSortLevel::mPath:
@@ -295,7 +419,7 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
                 switch (L.M) {
                 case TSortLevel::mInt: R = L.I[A] < L.I[B] ? -1 : L.I[A] > L.I[B]; break;
                 case TSortLevel::mFloat: R = L.D[A] < L.D[B] ? -1 : L.D[A] > L.D[B]; break;
-                case TSortLevel::mText: R = L.T[A].compare(L.T[B]); break;
+                case TSortLevel::mText: R = L.Rank[A] < L.Rank[B] ? -1 : L.Rank[A] > L.Rank[B]; break;
                 case TSortLevel::mPath: {
                     const QStringList &X = L.P[A], &Y = L.P[B];
                     for (qsizetype k = 0; k < std::min(X.size(), Y.size()) && R == 0; ++k)
@@ -378,6 +502,37 @@ std::vector<TbuRecord> TswVSTWrapper::SortedRecords()
             }
             for (size_t r = 0; r < N; ++r)
                 Idx[r] = P[r].I;
+        } else if (L0.M == TSortLevel::mText) {
+            // The rank (nulls 0, first ascending and last descending) and the place in one number.
+            std::vector<quint64> P(N);
+            for (size_t r = 0; r < N; ++r)
+                P[r] = (quint64(L0.Desc ? ~L0.Rank[r] : L0.Rank[r]) << 32) | quint32(r);
+            if (Levels.size() == 1) {
+                // Distinct numbers: an LSD radix sort by 16 bits, skipping the digits all share.
+                std::vector<quint64> Tmp(N);
+                std::vector<quint32> Count(65537);
+                for (int Shift = 0; Shift < 64; Shift += 16) {
+                    std::fill(Count.begin(), Count.end(), 0u);
+                    for (const quint64 X : P)
+                        ++Count[((X >> Shift) & 0xFFFF) + 1];
+                    if (std::find(Count.begin() + 1, Count.end(), quint32(N)) != Count.end())
+                        continue;
+                    for (size_t d = 1; d < Count.size(); ++d)
+                        Count[d] += Count[d - 1];
+                    for (const quint64 X : P)
+                        Tmp[Count[(X >> Shift) & 0xFFFF]++] = X;
+                    P.swap(Tmp);
+                }
+            } else
+                std::sort(P.begin(), P.end(), [&](quint64 A, quint64 B) {
+                    if ((A >> 32) != (B >> 32))
+                        return A < B;
+                    if (const int R = Order(quint32(A), quint32(B), 1))
+                        return R < 0;
+                    return A < B;
+                });
+            for (size_t r = 0; r < N; ++r)
+                Idx[r] = quint32(P[r]);
         } else {
             for (size_t r = 0; r < N; ++r)
                 Idx[r] = quint32(r);

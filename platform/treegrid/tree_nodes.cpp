@@ -1,11 +1,15 @@
 #include "tree_nodes.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 TBaseVirtualTree::TBaseVirtualTree()
 {
@@ -1034,7 +1038,13 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
     if (OnGetSortKey) {
         // Keys once per node; a text key becomes a collation key, compared as bytes. The position
         // breaks ties, so the plain sort keeps equal keys in their order.
-        std::vector<std::pair<qint64, quint32>> Numbers(Count);
+        // The number in unsigned order and the position.
+        struct TEntry
+        {
+            quint64 U;
+            quint32 I;
+        };
+        std::vector<TEntry> P(Count);
         std::vector<QString> Strings;
         bool AnyText = false;
         TVTSortKey Key;
@@ -1044,7 +1054,7 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
             Key.Text.clear();
             OnGetSortKey(N, Column, Key);
             Ids[i] = N->Self;
-            Numbers[i] = {Key.Number, i};
+            P[i] = {quint64(Key.Number) ^ (quint64(1) << 63), i};
             if (Key.IsText) {
                 if (!AnyText) {
                     AnyText = true;
@@ -1054,31 +1064,113 @@ void TBaseVirtualTree::SortChildren(TVirtualNode *Parent, TColumnIndex Column, T
             }
         });
         if (AnyText) {
-            std::vector<QCollatorSortKey> Texts;
-            Texts.reserve(Count);
-            for (const QString &S : Strings)
-                Texts.push_back(Collator->sortKey(S));
+            // Lists repeat their texts: each distinct text gets its collation key once, the
+            // distinct ones are ordered once, and the nodes sort by that rank. The collator is the
+            // slow part: a big list makes its keys on a few threads, each with a collator of its own.
+            QHash<QStringView, quint32> TextIds;
+            std::vector<quint32> Distinct; // the first position of each distinct text
+            std::vector<quint32> IdOf(Count);
+            for (quint32 i = 0; i < Count; ++i) {
+                auto It = TextIds.find(QStringView(Strings[i]));
+                if (It == TextIds.end()) {
+                    It = TextIds.insert(QStringView(Strings[i]), quint32(Distinct.size()));
+                    Distinct.push_back(i);
+                }
+                IdOf[i] = *It;
+            }
+            const quint32 D = quint32(Distinct.size());
+            const quint32 Chunks = D >= 65536 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1;
+            std::vector<std::vector<QCollatorSortKey>> Parts(Chunks);
+            const auto MakeKeys = [&](quint32 C) {
+                QCollator Own(Collator->locale());
+                Own.setCaseSensitivity(Collator->caseSensitivity());
+                Own.setNumericMode(Collator->numericMode());
+                Own.setIgnorePunctuation(Collator->ignorePunctuation());
+                QCollator &Use = Chunks == 1 ? *Collator : Own;
+                const quint32 From = quint32(quint64(D) * C / Chunks), To = quint32(quint64(D) * (C + 1) / Chunks);
+                Parts[C].reserve(To - From);
+                for (quint32 i = From; i < To; ++i)
+                    Parts[C].push_back(Use.sortKey(Strings[Distinct[i]]));
+            };
+            {
+                std::vector<std::thread> Threads;
+                for (quint32 C = 1; C < Chunks; ++C)
+                    Threads.emplace_back(MakeKeys, C);
+                MakeKeys(0);
+                for (std::thread &T : Threads)
+                    T.join();
+            }
+            struct TKey
+            {
+                QCollatorSortKey Key;
+                quint32 Id;
+            };
+            std::vector<TKey> Keys;
+            Keys.reserve(D);
+            for (quint32 C = 0, i = 0; C < Chunks; ++C) {
+                for (QCollatorSortKey &K : Parts[C])
+                    Keys.push_back({std::move(K), i++});
+                std::vector<QCollatorSortKey>().swap(Parts[C]);
+            }
+            std::sort(Keys.begin(), Keys.end(), [](const TKey &A, const TKey &B) { return A.Key.compare(B.Key) < 0; });
+            // Equal ranks for texts the collator holds equal.
+            std::vector<quint32> RankOf(D);
+            quint32 Rank = 0;
+            for (quint32 j = 0; j < D; ++j) {
+                if (j == 0 || Keys[j - 1].Key.compare(Keys[j].Key) != 0)
+                    ++Rank;
+                RankOf[Keys[j].Id] = Rank;
+            }
+            Keys.clear();
+            TextIds.clear();
             Strings.clear();
-            std::vector<quint32> Order(Count);
-            std::iota(Order.begin(), Order.end(), 0u);
-            std::sort(Order.begin(), Order.end(), [&](quint32 a, quint32 b) {
-                int c = Texts[a].compare(Texts[b]);
+            struct TRanked
+            {
+                quint32 Rank;
+                quint32 I;
+            };
+            std::vector<TRanked> Entries(Count);
+            for (quint32 i = 0; i < Count; ++i)
+                Entries[i] = {RankOf[IdOf[i]], i};
+            std::sort(Entries.begin(), Entries.end(), [&](const TRanked &A, const TRanked &B) {
+                int c = A.Rank < B.Rank ? -1 : A.Rank > B.Rank;
                 if (!c)
-                    c = Numbers[a].first < Numbers[b].first ? -1 : Numbers[a].first > Numbers[b].first;
+                    c = P[A.I].U < P[B.I].U ? -1 : P[A.I].U > P[B.I].U;
                 if (Desc)
                     c = -c;
-                return c ? c < 0 : a < b;
+                return c ? c < 0 : A.I < B.I;
             });
-            Perm.swap(Order);
+            for (quint32 j = 0; j < Count; ++j)
+                Perm[j] = Entries[j].I;
         } else {
-            if (Desc)
-                std::sort(Numbers.begin(), Numbers.end(), [](const auto &a, const auto &b) {
-                    return a.first != b.first ? a.first > b.first : a.second < b.second;
-                });
-            else
-                std::sort(Numbers.begin(), Numbers.end());
+            // A stable radix sort by bytes of the key in unsigned order (direction applied),
+            // skipping the bytes all keys share: the entries start in position order, so equal
+            // keys keep it.
+            std::vector<TEntry> Tmp(Count);
+            // The counts of every byte in one pass over the keys.
+            std::vector<std::array<quint32, 256>> Counts(8);
+            for (auto &C : Counts)
+                C.fill(0);
+            for (TEntry &E : P) {
+                if (Desc)
+                    E.U = ~E.U;
+                for (int b = 0; b < 8; ++b)
+                    ++Counts[size_t(b)][(E.U >> (8 * b)) & 0xFF];
+            }
+            for (int b = 0; b < 8; ++b) {
+                auto &C = Counts[size_t(b)];
+                if (std::find(C.begin(), C.end(), Count) != C.end())
+                    continue;
+                quint32 Sum = 0;
+                for (quint32 &X : C)
+                    Sum += std::exchange(X, Sum);
+                const int Shift = 8 * b;
+                for (const TEntry &E : P)
+                    Tmp[C[(E.U >> Shift) & 0xFF]++] = E;
+                P.swap(Tmp);
+            }
             for (quint32 i = 0; i < Count; ++i)
-                Perm[i] = Numbers[i].second;
+                Perm[i] = P[i].I;
         }
     } else {
         std::iota(Perm.begin(), Perm.end(), 0u);

@@ -227,6 +227,33 @@ TEST(ObjList, SortedListsAgreeWithAModel)
     }
 }
 
+// Adding many at once is only faster: the order (equal items included) and the refused duplicates
+// are those of adding them one by one, onto a list that already holds items.
+TEST(ObjList, AddItemsOrdersAsAddingOneByOne)
+{
+    std::mt19937 rng(11);
+    for (TbuAutoSortMode mode : {TbuAutoSortMode::asNone, TbuAutoSortMode::asAscending, TbuAutoSortMode::asDescending})
+        for (bool duplicates : {true, false}) {
+            std::vector<Rec> pool;
+            for (int i = 0; i < 2000; ++i)
+                pool.push_back({static_cast<int>(rng() % 300), i});
+            TRecList one, many;
+            for (TRecList *l : {&one, &many}) {
+                l->SetDuplicates(duplicates);
+                l->SetAutoSort(mode);
+                for (int i = 0; i < 500; ++i)
+                    l->Add(&pool[size_t(i)]);
+            }
+            for (size_t i = 500; i < pool.size(); ++i)
+                one.Add(&pool[i]);
+            std::vector<void *> rest;
+            for (size_t i = 500; i < pool.size(); ++i)
+                rest.push_back(&pool[i]);
+            many.AddItems(rest.data(), int(rest.size()));
+            ASSERT_EQ(many.Tags(), one.Tags()) << int(mode) << duplicates;
+        }
+}
+
 TEST(ObjList, DescendingIsTheExactReverseOfAscending)
 {
     std::mt19937 rng(9);

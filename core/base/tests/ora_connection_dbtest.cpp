@@ -54,8 +54,9 @@ protected:
 TEST_F(OraConn, ConnectsWithTheSessionSettingsAndReportsEachOperation)
 {
     auto t = std::make_unique<TbvxOraConnection>();
-    // Counts stay 0 until the parameter list first changes; small values are raised.
-    EXPECT_EQ(t->FetchCount(), 0);
+    // A batch is fetched before any setting is given; the post count stays 0 (all at once) until
+    // the parameter list first changes; small values are raised.
+    EXPECT_EQ(t->FetchCount(), 1000);
     EXPECT_EQ(t->PostCount(), 0);
     t->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("5"));
     t->SetParamValue(QStringLiteral("postrows"), QStringLiteral("5"));

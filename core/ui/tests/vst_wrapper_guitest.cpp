@@ -299,6 +299,41 @@ INSTANTIATE_TEST_SUITE_P(Table, Sorting,
                                            SortCase{"Off", "calls", TbuAutoSortMode::asNone, "1 2 3 4 5"}),
                          [](const auto &I) { return std::string(I.param.Name); });
 
+// A list big enough to make its keys on threads, with repeated texts, case variants and empty
+// names: the grid shows the order of the record set's own sort of the column, both ways.
+TEST_F(Grid, TextSortOfALargeListIsTheRecordSetsOrder)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    static const char *Words[] = {"ёж", "Ёж", "еж", "Елена", "ель", "жанна", "Жанна", "ёлка", "", "Ёлка-2"};
+    for (int i = 0; i < 70000; ++i)
+        D.C.AddRecord({QVariant(qint64(i)), i % 13 == 0 ? QVariant() : QVariant(QString::fromUtf8(Words[i % 10]) + QString::number(i % 7)),
+                       QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    W->SetRecords(D.C.Records());
+    for (TbuAutoSortMode Mode : {TbuAutoSortMode::asAscending, TbuAutoSortMode::asDescending}) {
+        W->SortList()->SortByFields(QStringLiteral("name"), Mode);
+        std::vector<qint64> Shown;
+        for (PVirtualNode N = T->GetFirstNoInit(); N; N = T->GetNextNoInit(N))
+            if (TbuRecord R = W->GetNodeRecord(N))
+                Shown.push_back(D.Id->AsInt64(R));
+        TbuRecordSet Copy(&D.C, false);
+        for (TbuRecord R : *D.C.Records())
+            Copy.Add(R);
+        Copy.Sort(QStringLiteral("name"), Mode);
+        ASSERT_EQ(Shown.size(), size_t(Copy.Count()));
+        // Names equal but for case (the column sorts without it) may stand in either order.
+        const auto NameAt = [&](qint64 Id) { return D.Name->AsString(D.C.Records()->_At(int(Id))); };
+        for (size_t i = 0; i < Shown.size(); ++i)
+            ASSERT_EQ(NameAt(Shown[i]).compare(D.Name->AsString(Copy._At(int(i))), Qt::CaseInsensitive), 0) << i;
+        // Equal names keep the load order ascending and descending.
+        for (size_t i = 1; i < Shown.size(); ++i) {
+            if (NameAt(Shown[i]).compare(NameAt(Shown[i - 1]), Qt::CaseInsensitive) == 0) {
+                ASSERT_LT(Shown[i - 1], Shown[i]) << i;
+            }
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
 // ---- header clicks
 
 class HeaderClicks : public Grid

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -224,6 +230,49 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"TextAsc", true, true, sdAscending, "11 13 22 25 30 34"},
                       SortCase{"TextDesc", true, true, sdDescending, "30 34 22 25 11 13"}),
     [](const auto &I) { return std::string(I.param.Name); });
+
+// Lists big enough to make their keys on threads, with repeated texts and case variants, and
+// integer keys with repeats, negatives and extremes: the order of a stable sort by the collator's
+// compare (or the number), equal keys in their old order both ways.
+TEST_F(Store, LargeSortsAgreeWithAStableSortOfTheKeys)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCollator Collator{QLocale()};
+    const int Count = 140000;
+    std::vector<QString> Texts(Count);
+    std::vector<qint64> Numbers(Count);
+    for (int i = 0; i < Count; ++i) {
+        const int w = (i * 7919) % 70001;
+        Texts[size_t(i)] = (w % 3 ? QStringLiteral("ёлка ") : QStringLiteral("Ёлка ")) + QString::number(w % 35000);
+        Numbers[size_t(i)] = i % 5 == 0 ? std::numeric_limits<qint64>::min() + w : qint64(w % 1000) - 500;
+        Add(nullptr, i);
+    }
+    for (bool Text : {true, false})
+        for (TSortDirection Dir : {sdAscending, sdDescending}) {
+            // back to the positions of the values first
+            T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) { K.Number = V(N); };
+            T.Sort(nullptr, 0, sdAscending);
+            T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) {
+                if (Text)
+                    K.SetText(Texts[size_t(V(N))]);
+                else
+                    K.Number = Numbers[size_t(V(N))];
+            };
+            T.Sort(nullptr, 0, Dir);
+            std::vector<int> Expected(Count);
+            std::iota(Expected.begin(), Expected.end(), 0);
+            std::stable_sort(Expected.begin(), Expected.end(), [&](int A, int B) {
+                const int C = Text ? Collator.compare(Texts[size_t(A)], Texts[size_t(B)])
+                                   : (Numbers[size_t(A)] > Numbers[size_t(B)]) - (Numbers[size_t(A)] < Numbers[size_t(B)]);
+                return Dir == sdAscending ? C < 0 : C > 0;
+            });
+            std::vector<int> Got;
+            for (PVirtualNode N = T.GetFirstNoInit(); N; N = T.GetNextSibling(N))
+                Got.push_back(V(N));
+            ASSERT_EQ(Got, Expected) << Text << int(Dir);
+        }
+    QLocale::setDefault(QLocale::c());
+}
 
 TEST_F(Store, SortTreeSortsEveryLevel)
 {

@@ -1,0 +1,93 @@
+// The benchmarks' own main: Google Benchmark's console output, then each goal that ran with its
+// ratio (our time over the reference's, real time) beside the goal, so that a reader sees met or
+// missed without working the figures out.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Goal
+{
+    const char *What;
+    const char *Ours;
+    const char *Reference;
+    double Within;
+};
+
+const Goal kGoals[] = {
+    {"container posting, 10,000 inserts", "BM_ContainerPostInserts", "BM_PlainLibpqPipelinedInserts", 1.3},
+    {"container posting, 10,000 updates", "BM_ContainerPostUpdates", "BM_PlainLibpqPipelinedUpdates", 1.3},
+    {"posting one by one, inserts", "BM_PostOneByOne_Container/updates:0", "BM_PostOneByOne_PlainLibpq/updates:0", 1.3},
+    {"posting one by one, updates", "BM_PostOneByOne_Container/updates:1", "BM_PostOneByOne_PlainLibpq/updates:1", 1.3},
+    {"client search, three letters", "BM_ClientSearchConnection/0", "BM_ClientSearchLibpq/0", 1.3},
+    {"client search, phone tail", "BM_ClientSearchConnection/1", "BM_ClientSearchLibpq/1", 1.3},
+    {"client search, exact code", "BM_ClientSearchConnection/2", "BM_ClientSearchLibpq/2", 1.3},
+    {"tree grid sort, integer key", "BM_TreeGrid_SortByInteger", "BM_StdSort_Integers", 2.0},
+    {"tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys", 2.0},
+    {"grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", 1.5},
+};
+
+// The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".
+std::string Plain(std::string Name)
+{
+    static const char *const Settings[] = {"/iterations:", "/repeats:", "/min_time:", "/real_time", "/threads:",
+                                           "/process_time", "/manual_time"};
+    for (const char *S : Settings) {
+        const size_t At = Name.find(S);
+        if (At != std::string::npos)
+            Name.erase(At);
+    }
+    return Name;
+}
+
+class TGoalReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &Reports) override
+    {
+        for (const Run &R : Reports)
+            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
+                FSeconds[Plain(R.benchmark_name())] =
+                    R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit);
+        ConsoleReporter::ReportRuns(Reports);
+    }
+
+    void PrintGoals() const
+    {
+        bool Header = false;
+        for (const Goal &G : kGoals) {
+            const auto O = FSeconds.find(G.Ours), R = FSeconds.find(G.Reference);
+            if (O == FSeconds.end() || R == FSeconds.end() || R->second <= 0)
+                continue;
+            if (!Header) {
+                std::printf("\nGoals (our real time / the reference's):\n");
+                Header = true;
+            }
+            const double Ratio = O->second / R->second;
+            std::printf("  %-34s %6.2fx  goal <= %.1fx  %s   (%s / %s)\n", G.What, Ratio, G.Within,
+                        Ratio <= G.Within ? "met" : "MISSED", G.Ours, G.Reference);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> FSeconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TGoalReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    Reporter.PrintGoals();
+    benchmark::Shutdown();
+    return 0;
+}
