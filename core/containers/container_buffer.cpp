@@ -122,6 +122,7 @@ TswContainerBuffer::~TswContainerBuffer()
     if (FOwnSource) {
         TbuDataContainer *source = FSource;
         FSource = nullptr;
+        FSourceContainer = nullptr; // no walk to the root may reach it once it is gone
         if (source->Database() && source->Database()->IsOwned(source))
             source->Database()->Remove(source);
         else

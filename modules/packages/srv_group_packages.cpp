@@ -148,7 +148,11 @@ TframeServiceGroupPackages::TframeServiceGroupPackages(QObject *AOwner)
 
 TframeServiceGroupPackages::~TframeServiceGroupPackages()
 {
-    // The grid lets go of the buffer's rows before they go.
+    // The grid lets go of the buffer's rows before they go: a grid still listening would be
+    // told of the buffer's own teardown.
+    if (Wrapper())
+        Wrapper()->SetRecords(nullptr);
+    SetRecords(nullptr);
     SetContainer(nullptr);
 }
 
