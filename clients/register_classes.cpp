@@ -17,6 +17,7 @@
 #include "clientcard/notes_frame.h"
 #include "notifications/notifications_frame.h"
 #include "tariffs/plan_group_stat.h"
+#include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
@@ -104,4 +105,5 @@ void RegisterClientsClasses()
     RegisterClientWizardClasses();
     RegisterSrvGroupPackagesClasses();
     RegisterPlanGroupStatClasses();
+    RegisterTariffTablesClasses();
 }

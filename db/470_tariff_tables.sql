@@ -182,6 +182,7 @@ alter table tariff_tables alter column time_start set default '0000';
 alter table tariff_tables alter column time_end set default '2400';
 create index if not exists tariff_tables_plan_ix on tariff_tables (tariff_plan_id);
 create index if not exists tariff_tables_zone_ix on tariff_tables (zone_id, phone_code_id, tariff_plan_id, is_active);
+create index if not exists tariff_tables_plan_zone_ix on tariff_tables (tariff_plan_id, zone_id);
 
 -- Minute of the day of a band bound: "hhmm" or "hh:mm", 0..1440 ("2400" and "24:00" = 1440);
 -- null for anything else (minutes above 59, hours above 24, other text).

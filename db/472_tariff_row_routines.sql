@@ -292,3 +292,17 @@ begin
   return v;
 end
 $$;
+
+-- The start of an edit as a statement of its own (the programs keep its transaction open until
+-- the edit ends): takes the row, or fails when it is taken or gone.
+create or replace procedure bvx_tariff.begin_row_edit(a_tariff_table_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if not bvx_tariff.lock_row(a_tariff_table_id) then
+    perform raise_application_error(-20475, 'Строка тарифа удалена другим пользователем');
+  end if;
+end
+$$;
