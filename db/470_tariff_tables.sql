@@ -200,21 +200,22 @@ $$;
 -- The minutes of the week (day * 1440 + minute, Sunday = day 0) a band covers on the weekdays
 -- of a bit set; a wrapping band covers the end and the start of each of its days. Empty for an
 -- empty band, null when a bound does not read.
-create or replace function bvx_tariff.week_minutes(a_weekdays integer, a_start integer, a_end integer)
+create or replace function bvx_tariff.week_minutes(a_weekdays bigint, a_start bigint, a_end bigint)
 returns int4multirange
 language sql immutable
 as $$
-  select case when a_start is null or a_end is null then null
+  select case when s is null or e is null then null
               else coalesce((
                 select range_agg(r)
                   from generate_series(0, 6) d
                  cross join lateral (
-                   select int4range(d * 1440 + a_start, d * 1440 + a_end) as r where a_start < a_end
+                   select int4range(d * 1440 + s, d * 1440 + e) as r where s < e
                    union all
-                   select int4range(d * 1440 + a_start, d * 1440 + 1440) where a_start > a_end
+                   select int4range(d * 1440 + s, d * 1440 + 1440) where s > e
                    union all
-                   select int4range(d * 1440, d * 1440 + a_end) where a_start > a_end and a_end > 0) p
-                 where coalesce(a_weekdays, 127) & (1 << d) <> 0), '{}'::int4multirange) end
+                   select int4range(d * 1440, d * 1440 + e) where s > e and e > 0) p
+                 where coalesce(a_weekdays, 127)::int & (1 << d) <> 0), '{}'::int4multirange) end
+    from (select a_start::int as s, a_end::int as e) b
 $$;
 
 -- The value range of a row in base units (see the head of the file); empty when malformed.

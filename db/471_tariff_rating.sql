@@ -205,15 +205,21 @@ as $$
             end as reason) w
 $$;
 
--- One record.
+-- One record. In plpgsql, so that a session plans the rating query once and reuses the plan.
 create or replace function bvx_tariff.rate_one(a_tariff_plan_id bigint, a_phone varchar, a_call_dt timestamp,
                                                a_value numeric, a_stat_value numeric default 0,
                                                a_service_group_id bigint default null)
 returns bvx_tariff.rate_result
-language sql stable
+language plpgsql stable
 as $$
-  select r.* from bvx_tariff.rate(array[row(0, a_tariff_plan_id, a_phone, a_call_dt, a_value, a_stat_value,
-                                            a_service_group_id)::bvx_tariff.rate_input]) r
+declare
+  v bvx_tariff.rate_result;
+begin
+  select r.* into v
+    from bvx_tariff.rate(array[row(0, a_tariff_plan_id, a_phone, a_call_dt, a_value, a_stat_value,
+                                   a_service_group_id)::bvx_tariff.rate_input]) r;
+  return v;
+end
 $$;
 
 -- Staged records rated in one statement: a batch of the staging table gets its results; a second

@@ -131,9 +131,9 @@ revoke execute on function bvx_tariff.set_row_codes(bigint, bigint[], varchar[])
 create or replace function bvx_tariff.save_row(
   a_tariff_table_id bigint, a_tariff_plan_id bigint, a_zone_ids bigint[], a_day_group_id bigint,
   a_start_dt timestamp, a_end_dt timestamp, a_time_start varchar, a_time_end varchar, a_qty_units numeric,
-  a_no_tariff smallint, a_is_active smallint, a_value_from numeric, a_value_to numeric, a_value_type char,
-  a_v_discount_method_id bigint, a_q_discount_method_id bigint, a_no_stat smallint, a_is_flex smallint,
-  a_use_tariff_4_b smallint, a_phone_code_ids bigint[], a_masks varchar[])
+  a_no_tariff bigint, a_is_active bigint, a_value_from numeric, a_value_to numeric, a_value_type char,
+  a_v_discount_method_id bigint, a_q_discount_method_id bigint, a_no_stat bigint, a_is_flex bigint,
+  a_use_tariff_4_b bigint, a_phone_code_ids bigint[], a_masks varchar[])
 returns bigint[]
 language plpgsql
 security definer
@@ -247,7 +247,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_active smallint;
+  v_active bigint;
 begin
   perform bvx_rights.check('tariff_tables', 'E');
   if not bvx_tariff.take_row(a_tariff_table_id) then

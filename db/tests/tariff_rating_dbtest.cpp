@@ -243,8 +243,8 @@ struct StaffRows : Fixture {
                                const std::string &masks = "null", const std::string &vrange = "null, null, null")
     {
         return "select array_to_string(bvx_tariff.save_row(" + id + ", 9502, array[" + zones + "]::bigint[], 9301, "
-               "timestamp '2027-01-01', null, '" + from + "', '" + to + "', 1.25, 0::smallint, 1::smallint, "
-               + vrange + ", null, null, 0::smallint, 0::smallint, 0::smallint, " + codes + ", " + masks + "), ',')";
+               "timestamp '2027-01-01', null, '" + from + "', '" + to + "', 1.25, 0, 1, " + vrange
+               + ", null, null, 0, 0, 0, " + codes + ", " + masks + "), ',')";
     }
 };
 

@@ -1,6 +1,7 @@
 #include "tariff_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -12,10 +13,19 @@ struct Span {
     int From, To; // [From, To) minutes of the week
 };
 
+// At most two parts a day over seven days, kept without allocation.
+struct Spans {
+    std::array<Span, 14> S;
+    size_t N = 0;
+    void push_back(Span X) { S[N++] = X; }
+    size_t size() const { return N; }
+    const Span &operator[](size_t I) const { return S[I]; }
+};
+
 // The minutes of the week a valid row's band covers, in ascending order.
-std::vector<Span> WeekSpans(const TTariffRow &R)
+Spans WeekSpans(const TTariffRow &R)
 {
-    std::vector<Span> spans;
+    Spans spans;
     const int s = TariffTimeToMinutes(R.TimeStart), e = TariffTimeToMinutes(R.TimeEnd);
     if (s < 0 || e < 0 || s == e)
         return spans;
@@ -34,7 +44,7 @@ std::vector<Span> WeekSpans(const TTariffRow &R)
     return spans;
 }
 
-bool SpansMeet(const std::vector<Span> &A, const std::vector<Span> &B)
+bool SpansMeet(const Spans &A, const Spans &B)
 {
     size_t i = 0, j = 0;
     while (i < A.size() && j < B.size()) {
@@ -152,7 +162,9 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
     struct Item {
         qsizetype Index;
         qint64 Zone, Plan, Start, End; // days; Start min when open, End max when open
-        std::vector<Span> Spans;
+        Spans Week;
+        QString MaskKey;
+        double Lo, Hi;
     };
     std::vector<Item> items;
     items.reserve(size_t(ARows.size()));
@@ -160,10 +172,12 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
         const TTariffRow &r = ARows[i];
         if (!r.Active || r.Incorrect)
             continue;
+        const auto [lo, hi] = BaseRange(r);
         items.push_back({i, r.ZoneId, r.PlanId,
                          r.StartDay.isNull() ? std::numeric_limits<qint64>::min() : r.StartDay.toJulianDay(),
                          r.EndDay.isNull() ? std::numeric_limits<qint64>::max() : r.EndDay.toJulianDay(),
-                         WeekSpans(r)});
+                         WeekSpans(r), r.Masks.isEmpty() ? QString() : SortedMasks(r.Masks).join(QLatin1Char(',')),
+                         lo, hi});
     }
     std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
         if (a.Zone != b.Zone)
@@ -182,12 +196,12 @@ void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
                    open.end());
         TTariffRow &a = ARows[it.Index];
         for (size_t o : open) {
-            TTariffRow &b = ARows[items[o].Index];
-            if (SortedMasks(a.Masks) != SortedMasks(b.Masks) || !CodesMeet(a, b) || !SpansMeet(it.Spans, items[o].Spans))
+            const Item &ot = items[o];
+            if (std::max(it.Lo, ot.Lo) >= std::min(it.Hi, ot.Hi) || it.MaskKey != ot.MaskKey
+                || !SpansMeet(it.Week, ot.Week))
                 continue;
-            const auto [la, ha] = BaseRange(a);
-            const auto [lb, hb] = BaseRange(b);
-            if (std::max(la, lb) < std::min(ha, hb))
+            TTariffRow &b = ARows[ot.Index];
+            if (CodesMeet(a, b))
                 a.Incorrect = b.Incorrect = true;
         }
         open.push_back(k);

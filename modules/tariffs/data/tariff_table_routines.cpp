@@ -204,8 +204,8 @@ QList<qint64> TTariffTableRoutines::SaveRow(TbuDBConnection *DB, const TTariffTa
     try {
         auto rows = DB->Select(
             QStringLiteral("select array_to_string(bvx_tariff.save_row(:1, :2, :3::bigint[], :4, :5, :6, :7, :8, "
-                           ":9::numeric, :10::smallint, :11::smallint, :12::numeric, :13::numeric, :14, null, null, "
-                           "0::smallint, 0::smallint, 0::smallint, :15::bigint[], :16::varchar[]), ',')"),
+                           ":9::numeric, :10, :11, :12::numeric, :13::numeric, :14, null, null, 0, 0, 0, "
+                           ":15::bigint[], :16::varchar[]), ',')"),
             TbuDBQueryOptions(),
             QVariantList{r.Id > 0 ? QVariant(r.Id) : QVariant(), r.PlanId, IdArray(AZones), ARow.DayGroupId,
                          r.StartDay.isValid() ? QVariant(r.StartDay.startOfDay()) : QVariant(),
