@@ -18,6 +18,7 @@
 #include "ui/cities_streets_select.h"
 #include "notifications/notifications_frame.h"
 #include "tariffs/plan_group_stat.h"
+#include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
@@ -109,4 +110,5 @@ void RegisterClientsClasses()
     RegisterClientWizardClasses();
     RegisterSrvGroupPackagesClasses();
     RegisterPlanGroupStatClasses();
+    RegisterTariffTablesClasses();
 }

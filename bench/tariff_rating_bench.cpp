@@ -1,0 +1,242 @@
+// Rating from a tariff plan and the marking of tariff rows.
+//  * One record through libpq (bvx_tariff.rate_one) from a child plan of 9,600 rows over 300
+//    zones with a parent plan, in a scheme of 100,000 destination codes: calls per second.
+//  * 1,000,000 staged records rated in one statement (bvx_tariff.rate_staged): records per
+//    second against the goal of 50,000; every record ends rated or with its reason, and a second
+//    run changes no record.
+//  * The marking of 50,400 rows over 300 zones (TariffRows::MarkIncorrectTariffRows) against one
+//    ordered scan of the same rows (copy, sort, one pass): the ratio against the goal of 2.
+// The database is made once (bvx_tariff_bench from BROVIX_BENCH_DB) and kept.
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+#include "tariffs/data/tariff_rows.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_tariff_bench";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const QString &Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db.toStdString();
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+void Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    const std::string err = PQerrorMessage(C);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+const char *kGenerate = R"(
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
+insert into zone_groups (zone_group_id, name) values (1, 'Бенч');
+insert into zones (zone_id, zone_group_id, zone_name) select z, 1, 'Зона ' || z from generate_series(1, 300) z;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
+select g, case when g <= 1000 then '7' || lpad((g - 1)::text, 4, '0') else '7' || lpad((g - 1)::text, 6, '0') end,
+       'Код ' || g
+  from generate_series(1, 100000) g;
+insert into zones_phone_codes (phone_code_id, zone_id) select g, 1 + g % 300 from generate_series(1, 100000) g;
+insert into day_groups (day_group_id, name, weekdays) values (1, 'Будни', 62), (2, 'Выходные', 65), (3, 'Все', 127);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          discount_method_id, begin_dt, is_active)
+values (1, 'Родитель', 'RUB', 'T', 1, 60, 2, 2, '2020-01-01', 1);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          discount_method_id, begin_dt, is_active, par_tariff_plan_id)
+values (2, 'Дочерний', 'RUB', 'T', 1, 60, 2, 2, '2020-01-01', 1, 1);
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end, qty_units)
+select z, 1, z, 3, '2020-01-01', '0000', '2400', 1 + z / 100.0 from generate_series(1, 300) z;
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start,
+                           time_end, qty_units)
+select 1000 + row_number() over (), 2, z, dg, timestamp '2025-01-01' + (p * 3) * interval '1 month',
+       timestamp '2025-01-01' + (p * 3 + 3) * interval '1 month', b.s, b.e, round((0.5 + random())::numeric, 2)
+  from generate_series(1, 300) z, generate_series(0, 7) p, (values (1), (2)) d(dg),
+       (values ('0800', '2000'), ('2000', '0800')) b(s, e);
+insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value)
+select 1, g, 2, '7' || lpad(((g::bigint * 7919) % 100000)::text, 6, '0') || lpad((g % 10000)::text, 4, '0'),
+       timestamp '2025-01-01' + ((g::bigint * 104729) % 63072000) * interval '1 second', 1 + g % 600, 0
+  from generate_series(1, 1000000) g;
+analyze;
+)";
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, QStringLiteral("postgres"));
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, QString::fromLatin1(kBenchDb));
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1") != "1000000") {
+        std::fprintf(stderr, "tariff_rating_bench: generating 100,000 codes, 9,900 rows and 1,000,000 records...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), kGenerate);
+        Exec(c.get(), "commit");
+    }
+    state = 1;
+    return true;
+}
+
+void BM_TariffRateOneRecord(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST not set");
+        return;
+    }
+    PGPtr c = Connect(host, QString::fromLatin1(kBenchDb));
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    long n = 0, rated = 0;
+    for (auto _ : state) {
+        const std::string phone = "7" + std::to_string(1000000 + (n * 7919) % 100000).substr(1) + "1234";
+        const std::string at = "2026-0" + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10) + " 1"
+                               + std::to_string(n % 10) + ":30:00";
+        const char *values[] = {"2", phone.c_str(), at.c_str(), "95"};
+        PGresult *r = PQexecParams(c.get(), "select cost from bvx_tariff.rate_one($1, $2, $3::timestamp, $4)", 4,
+                                   nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            state.SkipWithError(PQerrorMessage(c.get()));
+            PQclear(r);
+            break;
+        }
+        rated += PQgetisnull(r, 0, 0) ? 0 : 1;
+        PQclear(r);
+        ++n;
+    }
+    state.SetItemsProcessed(n);
+    state.counters["rated_share"] = n ? double(rated) / double(n) : 0;
+}
+BENCHMARK(BM_TariffRateOneRecord)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TariffRateStagedMillion(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST not set");
+        return;
+    }
+    PGPtr c = Connect(host, QString::fromLatin1(kBenchDb));
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    double seconds = 0;
+    for (auto _ : state) {
+        Exec(c.get(), "update tariff_rating_stage set cost = null, unknown_reason = null, rated_value = null, "
+                      "tariff_table_id = null, zone_id = null, phone_code_id = null, rated_plan_id = null "
+                      "where batch_id = 1");
+        const auto t0 = std::chrono::steady_clock::now();
+        Scalar(c.get(), "select bvx_tariff.rate_staged(1)");
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+    }
+    const std::string open = Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1 "
+                                             "and cost is null and unknown_reason is null");
+    const std::string again = Scalar(c.get(), "select bvx_tariff.rate_staged(1)");
+    const double perSecond = seconds > 0 ? 1000000.0 / seconds : 0;
+    std::fprintf(stderr, "tariff_rating_bench: staged rating %.0f records/s (goal >= 50000: %s); records without "
+                         "a result: %s; changed by a second run: %s\n",
+                 perSecond, perSecond >= 50000 ? "met" : "NOT met", open.c_str(), again.c_str());
+    state.counters["records_per_s"] = perSecond;
+}
+BENCHMARK(BM_TariffRateStagedMillion)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+QList<TTariffRow> MarkingRows()
+{
+    QList<TTariffRow> rows;
+    rows.reserve(300 * 42 * 4);
+    qint64 id = 0;
+    for (int z = 1; z <= 300; ++z)
+        for (int p = 0; p < 42; ++p)
+            for (int k = 0; k < 4; ++k) {
+                TTariffRow r;
+                r.Id = ++id;
+                r.PlanId = 1;
+                r.ZoneId = z;
+                r.StartDay = QDate(2016, 1, 1).addMonths(p * 3);
+                r.EndDay = QDate(2016, 1, 1).addMonths(p * 3 + 3);
+                r.Weekdays = k < 2 ? 62 : 65;
+                r.TimeStart = k % 2 ? QStringLiteral("2000") : QStringLiteral("0800");
+                r.TimeEnd = k % 2 ? QStringLiteral("0800") : QStringLiteral("2000");
+                // Every 97th row reaches into the next period: it competes with its successor.
+                if (id % 97 == 0)
+                    r.EndDay = r.EndDay.addDays(10);
+                rows << r;
+            }
+    // Shuffled as a list arrives from a select in another order.
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void BM_TariffMarkIncorrectRows(benchmark::State &state)
+{
+    const QList<TTariffRow> source = MarkingRows();
+    double mark = 0, scan = 0;
+    long marked = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        QList<TTariffRow> rows = source;
+        TariffRows::MarkIncorrectTariffRows(rows);
+        mark += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        marked = std::count_if(rows.cbegin(), rows.cend(), [](const TTariffRow &R) { return R.Incorrect; });
+
+        // One ordered scan of the same rows: the copy, the sort by zone, plan and start, a pass.
+        t0 = std::chrono::steady_clock::now();
+        QList<TTariffRow> sorted = source;
+        std::sort(sorted.begin(), sorted.end(), [](const TTariffRow &A, const TTariffRow &B) {
+            if (A.ZoneId != B.ZoneId)
+                return A.ZoneId < B.ZoneId;
+            if (A.PlanId != B.PlanId)
+                return A.PlanId < B.PlanId;
+            return A.StartDay < B.StartDay;
+        });
+        qint64 sum = 0;
+        for (const TTariffRow &r : sorted)
+            sum += r.Id + TariffRows::TariffTimeToMinutes(r.TimeStart);
+        benchmark::DoNotOptimize(sum);
+        scan += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double ratio = scan > 0 ? mark / scan : 0;
+    state.counters["ratio_to_scan"] = ratio;
+    state.counters["marked"] = double(marked);
+    std::fprintf(stderr, "tariff_rating_bench: marking 50,400 rows over 300 zones takes %.2f x one ordered scan "
+                         "(goal <= 2: %s), %ld rows marked\n",
+                 ratio, ratio <= 2 ? "met" : "NOT met", marked);
+}
+BENCHMARK(BM_TariffMarkIncorrectRows)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,269 @@
+-- The rating of usage records from a tariff plan: the price the plan's rows give a record, or the
+-- reason why there is none. A record is rated from the plan chain (the plan, then its parents);
+-- its zone is the one of the longest destination code, in the plan's zone scheme, that begins
+-- the dialled number; the row is the one of the nearest plan in the chain that is active and in
+-- force at the record's time (date, weekday bit, time band) and value, narrowed by its codes and
+-- number masks (the longest match wins). The value is rounded by the row's or the plan's method,
+-- priced per the plan's units and discounted by the row's cost method. No row, or a "no tariff"
+-- row, gives no cost but a reason: a record is never priced at 0 for want of a price.
+
+-- Operators of value-calculation methods: the range an operator applies to (each bound
+-- inclusive or exclusive, an upper bound of -1 open) and the function it applies with its
+-- argument B. Plain expressions, so that the rating query inlines them.
+create or replace function bvx_tariff.operator_holds(a_from numeric, a_to numeric, a_from_neq char, a_to_neq char,
+                                                     a_x numeric)
+returns boolean
+language sql immutable
+as $$
+  select case when a_from_neq = '1' then a_x > a_from else a_x >= a_from end
+     and (a_to = -1 or case when a_to_neq = '1' then a_x < a_to else a_x <= a_to end)
+$$;
+
+create or replace function bvx_tariff.operator_value(a_func char, a_b numeric, a_x numeric)
+returns numeric
+language sql immutable
+as $$
+  select case a_func
+           when 'C' then ceil(a_x / coalesce(nullif(a_b, 0), 1)) * coalesce(nullif(a_b, 0), 1)
+           when 'N' then round(a_x / coalesce(nullif(a_b, 0), 1)) * coalesce(nullif(a_b, 0), 1)
+           when 'T' then floor(a_x / coalesce(nullif(a_b, 0), 1)) * coalesce(nullif(a_b, 0), 1)
+           when 'M' then greatest(a_x, a_b)
+           when 'X' then least(a_x, a_b)
+           when 'F' then a_b
+           when 'A' then a_x + coalesce(a_b, 0)
+           when 'K' then a_x * coalesce(a_b, 1)
+           when 'P' then a_x * (100 - coalesce(a_b, 0)) / 100
+         end
+$$;
+
+-- The value of a method at x: the operator of the highest priority whose range holds x applies
+-- its function; without such an operator x stays as it is. Null when the method cannot be
+-- computed here: a missing method, a user function or an operator with an expression (neither
+-- is run as SQL from data). The rating below does the same inside its query.
+create or replace function bvx_tariff.apply_method(a_method_id bigint, a_x numeric)
+returns numeric
+language sql stable
+as $$
+  select case
+           when a_method_id is null then a_x
+           when a_x is null or m.discount_method_id is null or m.ufunc_name is not null then null
+           when d.discount_func is null then a_x
+           when nullif(btrim(d.expression), '') is not null then null
+           else bvx_tariff.operator_value(d.discount_func, d.b_value, a_x)
+         end
+    from (select 1) one
+    left join brovix.discount_methods m on m.discount_method_id = a_method_id
+    left join lateral (
+      select dd.discount_func, dd.b_value, dd.expression
+        from brovix.discount_details dd
+       where dd.discount_method_id = m.discount_method_id
+         and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, a_x)
+       order by dd.priority desc, dd.discount_detail_id
+       limit 1) d on true
+$$;
+
+do $$
+begin
+  if not exists (select 1 from pg_type t join pg_namespace n on n.oid = t.typnamespace
+                  where n.nspname = 'bvx_tariff' and t.typname = 'rate_input') then
+    create type bvx_tariff.rate_input as (
+      rec_id           bigint,     -- the caller's key of the record
+      tariff_plan_id   bigint,
+      phone            varchar,    -- dialled number (digits)
+      call_dt          timestamp,  -- start of the usage
+      value            numeric,    -- measured value in base units (seconds, bytes)
+      stat_value       numeric,    -- accumulated statistics value in base units, for value ranges
+      service_group_id bigint);    -- for the code links bound to a service group
+    create type bvx_tariff.rate_result as (
+      rec_id          bigint,
+      tariff_plan_id  bigint,      -- the plan of the chain whose row priced the record
+      tariff_table_id bigint,
+      zone_id         bigint,
+      phone_code_id   bigint,
+      rated_value     numeric,     -- the value after rounding
+      cost            numeric,     -- null when unknown
+      unknown_reason  varchar);    -- null when rated
+  end if;
+end $$;
+
+create or replace function bvx_tariff.rate(a_recs bvx_tariff.rate_input[])
+returns setof bvx_tariff.rate_result
+language sql stable
+as $$
+  with recs as materialized (
+    select u.* from unnest(a_recs) u),
+  start_plans as (
+    select distinct r.tariff_plan_id from recs r),
+  chain as materialized (
+    with recursive c(start_id, plan_id, depth) as (
+      select s.tariff_plan_id, s.tariff_plan_id, 0 from start_plans s
+      union all
+      select c.start_id, p.par_tariff_plan_id, c.depth + 1
+        from c join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
+       where p.par_tariff_plan_id is not null
+    ) cycle plan_id set is_cycle using path
+    select c.start_id, c.plan_id, c.depth from c where not c.is_cycle)
+  select r.rec_id, k.plan_id, k.tariff_table_id, h.zone_id, h.phone_code_id,
+         case when w.reason is null then v.rated end,
+         case when w.reason is null then w.cost end,
+         w.reason
+    from recs r
+    left join brovix.tariff_plans sp on sp.tariff_plan_id = r.tariff_plan_id
+    -- The zone: the longest code of the plan's scheme that begins the number (a link bound to
+    -- the record's service group before a common one). One index probe per prefix.
+    left join lateral (
+      select r.rec_id, zpc.zone_id, pc.phone_code_id, z.call_type
+        from brovix.phone_codes pc
+        join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
+        join brovix.zones z on z.zone_id = zpc.zone_id
+       where pc.full_phone_code = any (array(select left(r.phone, n) from generate_series(1, length(r.phone)) n))
+         and z.zone_group_id is not distinct from sp.zone_group_id
+         and (zpc.begin_dt is null or zpc.begin_dt <= r.call_dt)
+         and (zpc.end_dt is null or zpc.end_dt > r.call_dt)
+         and (coalesce(zpc.service_group_id, 0) = 0 or zpc.service_group_id = r.service_group_id)
+       order by length(pc.full_phone_code) desc, coalesce(zpc.service_group_id, 0) desc, zpc.zone_id
+       limit 1) h on true
+    -- The row: of the nearest plan of the chain, the most specific one in force.
+    left join lateral (
+      select r.rec_id, c.plan_id, tt.tariff_table_id, tt.no_tariff, tt.qty_units,
+             tt.v_discount_method_id, tt.q_discount_method_id, tt.round_len
+        from chain c
+        join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
+        join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id and tt.zone_id = h.zone_id
+       cross join lateral (
+         select (select max(length(m)) from unnest(tt.tt_masks) m where starts_with(r.phone, m)) as mask_len,
+                (select max(length(cd)) from unnest(tt.tt_codes) cd where starts_with(r.phone, cd)) as code_len) s
+       where c.start_id = r.tariff_plan_id
+         and p.is_active = 1
+         and (p.begin_dt is null or p.begin_dt <= r.call_dt) and (p.end_dt is null or p.end_dt > r.call_dt)
+         and tt.is_active = 1
+         and tt.tt_period @> r.call_dt
+         and tt.tt_week_minutes @> (extract(dow from r.call_dt)::int * 1440 + extract(hour from r.call_dt)::int * 60
+                                    + extract(minute from r.call_dt)::int)
+         and tt.tt_val_range @> coalesce(r.stat_value, 0)
+         and (tt.tt_masks is null or s.mask_len is not null)
+         and (tt.tt_codes is null or s.code_len is not null)
+       order by c.depth, s.mask_len desc nulls last, s.code_len desc nulls last, tt.tariff_table_id
+       limit 1) k on true
+    left join brovix.tariff_plans kp on kp.tariff_plan_id = k.plan_id
+   cross join lateral (
+     select coalesce(k.v_discount_method_id,
+                     case when kp.discount_method_id_2 is not null and h.call_type is not null
+                               and position(h.call_type in coalesce(kp.discount_method_call_types_2, '')) > 0
+                          then kp.discount_method_id_2
+                          when kp.discount_method_id is not null
+                               and (coalesce(kp.discount_method_call_types, '') = ''
+                                    or (h.call_type is not null and position(h.call_type in kp.discount_method_call_types) > 0))
+                          then kp.discount_method_id end) as method_id) vm
+    left join brovix.discount_methods vmm on vmm.discount_method_id = vm.method_id
+    left join lateral (
+      select dd.discount_func, dd.b_value, dd.expression
+        from brovix.discount_details dd
+       where dd.discount_method_id = vm.method_id
+         and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, r.value)
+       order by dd.priority desc, dd.discount_detail_id
+       limit 1) vd on true
+   cross join lateral (
+     select case when vm.method_id is null then
+                   case when coalesce(k.round_len, 0) > 0 then ceil(r.value / k.round_len) * k.round_len else r.value end
+                 when r.value is null or vmm.discount_method_id is null or vmm.ufunc_name is not null
+                      or nullif(btrim(vd.expression), '') is not null then null
+                 when vd.discount_func is null then r.value
+                 else bvx_tariff.operator_value(vd.discount_func, vd.b_value, r.value) end as rated) v
+    left join brovix.value_types pvt
+      on pvt.value_type = coalesce(kp.value_type, case kp.service_class when 'I' then 'K' end)
+   cross join lateral (
+     select v.rated * k.qty_units / (coalesce(nullif(pvt.base_conv_coeff, 0), 1) * nullif(kp.tariff_units_qty, 0)) as base) c0
+    left join brovix.discount_methods qmm on qmm.discount_method_id = k.q_discount_method_id
+    left join lateral (
+      select dd.discount_func, dd.b_value, dd.expression
+        from brovix.discount_details dd
+       where dd.discount_method_id = k.q_discount_method_id
+         and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, c0.base)
+       order by dd.priority desc, dd.discount_detail_id
+       limit 1) qd on true
+   cross join lateral (
+     select case when k.q_discount_method_id is null then c0.base
+                 when c0.base is null or qmm.discount_method_id is null or qmm.ufunc_name is not null
+                      or nullif(btrim(qd.expression), '') is not null then null
+                 when qd.discount_func is null then c0.base
+                 else bvx_tariff.operator_value(qd.discount_func, qd.b_value, c0.base) end as raw) c
+   cross join lateral (
+     select case when c.raw is not null and kp.round_len >= 0 then round(c.raw, kp.round_len) else c.raw end as cost,
+            case when sp.tariff_plan_id is null then 'Тарифный план не найден'
+                 when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > r.call_dt)
+                      or (sp.end_dt is not null and sp.end_dt <= r.call_dt) then 'Тарифный план не действует'
+                 when r.phone is null or r.call_dt is null then 'Не указаны номер или время'
+                 when h.rec_id is null then 'Направление не найдено в схеме зон плана'
+                 when k.rec_id is null then 'Нет строки тарифа'
+                 when k.no_tariff = 1 then 'Нет тарифа'
+                 when r.value is null then 'Не указано значение'
+                 when k.qty_units is null then 'Не указана стоимость'
+                 when coalesce(kp.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
+                 when v.rated is null then 'Метод округления значения не вычисляется'
+                 when c.raw is null then 'Метод расчёта скидки не вычисляется'
+            end as reason) w
+$$;
+
+-- One record. In plpgsql, so that a session plans the rating query once and reuses the plan.
+create or replace function bvx_tariff.rate_one(a_tariff_plan_id bigint, a_phone varchar, a_call_dt timestamp,
+                                               a_value numeric, a_stat_value numeric default 0,
+                                               a_service_group_id bigint default null)
+returns bvx_tariff.rate_result
+language plpgsql stable
+as $$
+declare
+  v bvx_tariff.rate_result;
+begin
+  select r.* into v
+    from bvx_tariff.rate(array[row(0, a_tariff_plan_id, a_phone, a_call_dt, a_value, a_stat_value,
+                                   a_service_group_id)::bvx_tariff.rate_input]) r;
+  return v;
+end
+$$;
+
+-- Staged records rated in one statement: a batch of the staging table gets its results; a second
+-- run over an unchanged plan changes no row.
+create unlogged table if not exists tariff_rating_stage (
+  batch_id         bigint not null,
+  rec_id           bigint not null,
+  tariff_plan_id   bigint not null,
+  phone            varchar(64),
+  call_dt          timestamp(0),
+  value            numeric,
+  stat_value       numeric,
+  service_group_id bigint,
+  rated_plan_id    bigint,
+  tariff_table_id  bigint,
+  zone_id          bigint,
+  phone_code_id    bigint,
+  rated_value      numeric,
+  cost             numeric,
+  unknown_reason   varchar(256),
+  primary key (batch_id, rec_id)
+);
+
+create or replace function bvx_tariff.rate_staged(a_batch_id bigint)
+returns bigint
+language sql
+as $$
+  with res as (
+    select r.*
+      from bvx_tariff.rate(array(
+             select row(s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value,
+                        s.service_group_id)::bvx_tariff.rate_input
+               from brovix.tariff_rating_stage s where s.batch_id = a_batch_id)) r),
+  upd as (
+    update brovix.tariff_rating_stage s
+       set rated_plan_id = res.tariff_plan_id, tariff_table_id = res.tariff_table_id, zone_id = res.zone_id,
+           phone_code_id = res.phone_code_id, rated_value = res.rated_value, cost = res.cost,
+           unknown_reason = res.unknown_reason
+      from res
+     where s.batch_id = a_batch_id and s.rec_id = res.rec_id
+       and (s.rated_plan_id, s.tariff_table_id, s.zone_id, s.phone_code_id, s.rated_value, s.cost, s.unknown_reason)
+           is distinct from
+           (res.tariff_plan_id, res.tariff_table_id, res.zone_id, res.phone_code_id, res.rated_value, res.cost,
+            res.unknown_reason)
+    returning 1)
+  select count(*) from upd
+$$;

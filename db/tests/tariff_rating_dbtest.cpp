@@ -1,0 +1,329 @@
+// The rating of a usage record from a tariff plan and the rules of the rows that it relies on:
+// the longest destination code picks the zone in the plan's scheme, the nearest plan of the
+// chain with a row in force prices it, bands may wrap midnight, weekdays are bit sets, value
+// ranges are [from, to) in the row's units, and no row or a "no tariff" row gives a reason,
+// never a cost. Rows of one plan and zone that would price the same usage are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+// 2026-12-21 is a Monday, 2026-12-26 a Saturday.
+const char *kFixture = R"(
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
+insert into zone_groups (zone_group_id, name) values (9001, 'Схема теста');
+insert into zones (zone_id, zone_group_id, zone_name) values
+  (9101, 9001, 'Москва'), (9102, 9001, 'Мобильные'), (9103, 9001, 'Москва-центр'),
+  (9104, null, 'Москва (основная)'), (9105, 9001, 'Петербург');
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values
+  (9201, '7495', 'Москва'), (9202, '74951', 'Центр'), (9203, '79', 'Мобильные'), (9204, '7916', 'МТС'),
+  (9205, '8800', 'Бесплатные'), (9206, '7812', 'Петербург');
+insert into zones_phone_codes (phone_code_id, zone_id) values
+  (9201, 9101), (9202, 9103), (9203, 9102), (9204, 9102), (9201, 9104), (9206, 9105);
+insert into day_groups (day_group_id, name, weekdays) values
+  (9301, 'Все дни', 127), (9302, 'Будни', 62), (9303, 'Выходные', 65);
+insert into value_types (value_type, name, base_conv_coeff) values ('N', 'Минуты', 60);
+insert into discount_methods (discount_method_id, name, discount_type) values
+  (9401, 'Поминутно', 'V'), (9402, 'Скидка 10%', 'Q');
+insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value)
+values (9411, 9401, 'C', 0, -1, 60), (9412, 9402, 'P', 0, -1, 10);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          discount_method_id, begin_dt, is_active) values
+  (9501, 'Родительский', 'RUB', 'T', 9001, 60, 2, 9401, '2026-01-01', 1),
+  (9503, 'Основная схема', 'RUB', 'T', null, 60, 2, 9401, '2026-01-01', 1);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          discount_method_id, begin_dt, is_active, par_tariff_plan_id) values
+  (9502, 'Дочерний', 'RUB', 'T', 9001, 60, 2, 9401, '2026-01-01', 1, 9501);
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start,
+                           time_end, qty_units, no_tariff, value_from, value_to, value_type, q_discount_method_id) values
+  (9601, 9501, 9101, 9301, '2026-01-01', null, '0000', '2400', 1.00, 0, null, null, null, null),
+  (9602, 9501, 9102, 9302, '2026-01-01', null, '0800', '2000', 3.00, 0, null, null, null, null),
+  (9603, 9501, 9102, 9302, '2026-01-01', null, '2000', '0800', 2.00, 0, null, null, null, null),
+  (9604, 9501, 9102, 9303, '2026-01-01', null, '0000', '2400', 7.00, 1, null, null, null, null),
+  (9605, 9501, 9103, 9301, '2026-01-01', null, '0000', '2400', 1.20, 0, 0, 100, 'N', null),
+  (9606, 9501, 9103, 9301, '2026-01-01', null, '0000', '2400', 0.60, 0, 100, -1, 'N', 9402),
+  (9607, 9501, 9105, 9302, '2026-01-01', null, '0000', '2400', 1.10, 0, null, null, null, null),
+  (9611, 9502, 9101, 9301, '2026-02-01', null, '2300', '0700', 0.50, 0, null, null, null, null),
+  (9612, 9502, 9102, 9302, '2026-01-01', null, '0800', '2000', 2.50, 0, null, null, null, null),
+  (9614, 9502, 9101, 9301, '2026-01-01', '2026-02-01', '0000', '2400', 9.99, 0, null, null, null, null),
+  (9621, 9503, 9104, 9301, '2026-01-01', null, '0000', '2400', 4.00, 0, null, null, null, null);
+insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id) values (9612, 9204);
+-- The mask row prices once its mask is there.
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                           qty_units, is_active)
+values (9613, 9502, 9101, 9301, '2026-01-01', '0000', '2400', 0.00, 0);
+insert into tariff_table_phone_masks (tariff_table_id, phone_mask) values (9613, '74957777');
+update tariff_tables set is_active = 1 where tariff_table_id = 9613;
+)";
+
+struct Fixture : ::testing::Test {
+    // In SetUp, not SetUpTestSuite: a fixture that fails fails the tests instead of skipping them.
+    void SetUp() override { LoadFixture(); }
+    static void LoadFixture()
+    {
+        PGconnPtr c = connectTestDb();
+        if (scalar(c.get(), "select count(*) from tariff_plans where tariff_plan_id = 9501") == "0")
+            exec(c.get(), kFixture);
+    }
+    PGconnPtr db = connectTestDb();
+};
+
+using TariffRating = Fixture;
+using TariffRowOverlaps = Fixture;
+
+std::string rate(PGconn *c, const std::string &plan, const std::string &phone, const std::string &dt,
+                 const std::string &value, const std::string &stat = "0")
+{
+    return scalar(c, "select concat_ws('|', coalesce(tariff_table_id::text, '-'), coalesce(cost::text, '-'), "
+                     "coalesce(unknown_reason, '')) from bvx_tariff.rate_one(" + plan + ", '" + phone
+                     + "', timestamp '" + dt + "', " + value + ", " + stat + ")");
+}
+
+} // namespace
+
+TEST_F(TariffRating, TableOfEdgeCases)
+{
+    struct Case {
+        const char *what, *plan, *phone, *dt, *value, *stat, *expected;
+    } cases[] = {
+        // The longest code 74951 gives the centre zone; 61 s rounded up to 120 s by the minute method.
+        {"longest prefix", "9502", "74951234567", "2026-12-21 12:00", "61", "0", "9605|2.40|"},
+        {"value below the upper bound", "9502", "74951234567", "2026-12-21 12:00", "61", "5999", "9605|2.40|"},
+        // 100 minutes are 6000 s: the next range, then 10% off the cost.
+        {"upper bound is exclusive, cost method", "9502", "74951234567", "2026-12-21 12:00", "61", "6000",
+         "9606|1.08|"},
+        {"parent row when the child has none", "9502", "74959999999", "2026-12-21 12:00", "61", "0", "9601|2.00|"},
+        {"band across midnight, before", "9502", "74959999999", "2026-12-21 23:30", "61", "0", "9611|1.00|"},
+        {"band across midnight, after", "9502", "74959999999", "2026-12-22 06:59", "61", "0", "9611|1.00|"},
+        {"band end is exclusive", "9502", "74959999999", "2026-12-22 07:00", "61", "0", "9601|2.00|"},
+        {"mask beats the zone", "9502", "74957777123", "2026-12-21 12:00", "61", "0", "9613|0.00|"},
+        {"row period ends", "9502", "74959999999", "2026-01-15 12:00", "61", "0", "9614|19.98|"},
+        {"weekday bit: weekend row has no tariff", "9502", "79031234567", "2026-12-26 12:00", "61", "0",
+         "9604|-|Нет тарифа"},
+        {"weekday evening, wrapping row", "9502", "79031234567", "2026-12-21 21:00", "61", "0", "9603|4.00|"},
+        {"weekday morning, wrapping row", "9502", "79031234567", "2026-12-21 07:59", "61", "0", "9603|4.00|"},
+        {"code link narrows the child row", "9502", "79161234567", "2026-12-21 12:00", "61", "0", "9612|5.00|"},
+        {"other code of the zone goes to the parent", "9502", "79031234567", "2026-12-21 12:00", "61", "0",
+         "9602|6.00|"},
+        {"main scheme of a plan without scheme", "9503", "74951234567", "2026-12-21 12:00", "61", "0",
+         "9621|8.00|"},
+        {"no code in the scheme", "9502", "88001234567", "2026-12-21 12:00", "61", "0",
+         "-|-|Направление не найдено в схеме зон плана"},
+        {"no row in force on the weekday", "9502", "78121234567", "2026-12-26 12:00", "61", "0",
+         "-|-|Нет строки тарифа"},
+        {"before the plan", "9502", "74959999999", "2025-12-21 12:00", "61", "0", "-|-|Тарифный план не действует"},
+        {"unknown plan", "999999", "74959999999", "2026-12-21 12:00", "61", "0", "-|-|Тарифный план не найден"},
+        {"no value", "9502", "74959999999", "2026-12-21 12:00", "null", "0", "9601|-|Не указано значение"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rate(db.get(), c.plan, c.phone, c.dt, c.value, c.stat), c.expected) << c.what;
+}
+
+TEST_F(TariffRating, StagedRecordsGetTheSameResultsAndASecondRunChangesNothing)
+{
+    exec(db.get(), "delete from tariff_rating_stage where batch_id = 77");
+    exec(db.get(), R"(insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value)
+      values (77, 1, 9502, '74951234567', '2026-12-21 12:00', 61, 6000),
+             (77, 2, 9502, '79031234567', '2026-12-26 12:00', 61, 0),
+             (77, 3, 9502, '74959999999', '2026-12-21 23:30', 61, 0),
+             (77, 4, 9502, '88001234567', '2026-12-21 12:00', 61, 0))");
+    EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(77)"), "4");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', rec_id, coalesce(cost::text, '-'), "
+                               "coalesce(unknown_reason, '')), ';' order by rec_id) from tariff_rating_stage "
+                               "where batch_id = 77"),
+              "1|1.08|;2|-|Нет тарифа;3|1.00|;4|-|Направление не найдено в схеме зон плана");
+    EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(77)"), "0");
+}
+
+TEST_F(TariffRating, MethodsWithAnExpressionOrAUserFunctionAreNotRunButReported)
+{
+    exec(db.get(), "begin");
+    exec(db.get(), "update discount_details set expression = 'x * 2' where discount_detail_id = 9411");
+    EXPECT_EQ(rate(db.get(), "9502", "74959999999", "2026-12-21 12:00", "61"),
+              "9601|-|Метод округления значения не вычисляется");
+    exec(db.get(), "update discount_details set expression = null where discount_detail_id = 9411");
+    exec(db.get(), "update discount_methods set ufunc_name = 'pg_sleep' where discount_method_id = 9401");
+    EXPECT_EQ(rate(db.get(), "9502", "74959999999", "2026-12-21 12:00", "61"),
+              "9601|-|Метод округления значения не вычисляется");
+    exec(db.get(), "rollback");
+}
+
+TEST_F(TariffRating, APlanChainWithACycleIsRefused)
+{
+    const auto f = failure(db.get(), "update tariff_plans set par_tariff_plan_id = 9502 where tariff_plan_id = 9501");
+    EXPECT_EQ(f.second, "Циклическая ссылка на родительский тарифный план");
+}
+
+TEST_F(TariffRowOverlaps, TheDatabaseRefusesRowsThatPriceTheSameUsage)
+{
+    struct Case {
+        const char *what, *zone, *days, *from, *to, *start, *end, *vfrom, *vto, *vtype, *active;
+        bool refused;
+    } cases[] = {
+        {"same band as an existing row", "9101", "9301", "1000", "1100", "2026-03-01", "null", "null", "null", "null",
+         "1", true},
+        {"an inactive row may", "9101", "9301", "1000", "1100", "2026-03-01", "null", "null", "null", "null", "0",
+         false},
+        {"wrapping band meets a morning band", "9102", "9302", "0500", "0600", "2026-03-01", "null", "null", "null",
+         "null", "1", true},
+        {"weekend set does not meet weekdays", "9105", "9303", "0000", "2400", "2026-01-01", "null", "null", "null",
+         "null", "1", false},
+        {"period before the others", "9101", "9301", "0000", "2400", "2025-01-01", "2026-01-01", "null", "null",
+         "null", "1", false},
+        {"overlapping value range", "9103", "9301", "0000", "2400", "2026-01-01", "null", "50", "200", "'N'", "1",
+         true},
+        {"value range in other units: 1 h = 60 min overlaps [0, 100 min)", "9103", "9301", "0000", "2400",
+         "2026-01-01", "null", "1", "2", "'H'", "1", true},
+    };
+    exec(db.get(), "insert into value_types (value_type, name, base_conv_coeff) values ('H', 'Часы', 3600) "
+                   "on conflict do nothing");
+    int id = 9700;
+    for (const Case &c : cases) {
+        const std::string sql = "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, "
+                                "start_dt, end_dt, time_start, time_end, qty_units, value_from, value_to, value_type, "
+                                "is_active) values (" + std::to_string(++id) + ", 9501, " + c.zone + ", " + c.days
+                                + ", '" + c.start + "', " + (std::string(c.end) == "null" ? "null" : std::string("'") + c.end + "'")
+                                + ", '" + c.from + "', '" + c.to + "', 1, " + c.vfrom + ", " + c.vto + ", " + c.vtype
+                                + ", " + c.active + ")";
+        exec(db.get(), "begin");
+        const auto f = failure(db.get(), sql);
+        exec(db.get(), "rollback");
+        EXPECT_EQ(f.first, c.refused ? "23P01" : "") << c.what << ": " << f.second;
+    }
+}
+
+TEST_F(TariffRowOverlaps, MalformedRowsAreRefused)
+{
+    const char *rows[] = {
+        "'0000', '2400', '2026-05-01', '2026-04-01', null, null, null", // end before start
+        "'0860', '2400', '2026-01-01', null, null, null, null",         // 60 minutes
+        "'2500', '2400', '2026-01-01', null, null, null, null",         // hour 25
+        "'1000', '1000', '2026-01-01', null, null, null, null",         // empty band
+        "'0000', '2400', '2026-01-01', null, 100, 50, 'N'",             // range upside down
+        "'0000', '2400', '2026-01-01', null, 10, 50, null",             // range without unit
+    };
+    for (const char *r : rows) {
+        const auto f = failure(db.get(), std::string("insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, "
+                                                     "day_group_id, time_start, time_end, start_dt, end_dt, value_from, "
+                                                     "value_to, value_type, qty_units) values (9799, 9501, 9105, 9302, ")
+                                             + r + ", 1)");
+        EXPECT_EQ(f.first, "23514") << r;
+    }
+}
+
+namespace {
+
+struct StaffRows : Fixture {
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        PGconnPtr su = connectTestDb();
+        if (scalar(su.get(), "select count(*) from personal_groups where name = 'Тарифы-тест'") != "0")
+            return;
+        const std::string group =
+            scalar(su.get(), "insert into personal_groups (name) values ('Тарифы-тест') returning personal_group_id");
+        exec(su.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) select " + group
+                           + ", o.obj_id, v, 1 from app_sec_objects o, unnest(array['C','E','D']) v "
+                             "where o.obj_code = 'tariff_tables' and o.application_id is null");
+        createRole(su.get(), roleName("trf_editor"), kPass);
+        addPerson(su.get(), roleName("trf_editor"), "Тарифов", std::stoi(group));
+        createRole(su.get(), roleName("trf_plain"), kPass);
+        addPerson(su.get(), roleName("trf_plain"), "Простов");
+    }
+    static constexpr const char *kPass = "Start-pass1";
+    static std::string saveRow(const std::string &id, const std::string &zones, const std::string &from,
+                               const std::string &to, const std::string &codes = "null",
+                               const std::string &masks = "null", const std::string &vrange = "null, null, null")
+    {
+        return "select array_to_string(bvx_tariff.save_row(" + id + ", 9502, array[" + zones + "]::bigint[], 9301, "
+               "timestamp '2027-01-01', null, '" + from + "', '" + to + "', 1.25, 0, 1, " + vrange
+               + ", null, null, 0, 0, 0, " + codes + ", " + masks + "), ',')";
+    }
+};
+
+} // namespace
+
+TEST_F(StaffRows, SaveRowForTwoZonesThenAConflictAndBadInputAreRefusedWithTheirMessages)
+{
+    PGconnPtr ed = loginAs(roleName("trf_editor"), kPass);
+    ASSERT_TRUE(ed);
+    exec(ed.get(), "begin");
+    const std::string ids = scalar(ed.get(), saveRow("null", "9101, 9105", "0800", "1200"));
+    EXPECT_EQ(scalar(ed.get(), "select count(*) from tariff_tables where tariff_table_id = any ('{" + ids + "}')"),
+              "2");
+    // The same band again in one of the zones.
+    EXPECT_EQ(failure(ed.get(), saveRow("null", "9105", "1100", "1300")).second,
+              "Строка тарифа пересекается с другой строкой этого плана и зоны (период, дни, время, значения и коды)");
+    exec(ed.get(), "rollback");
+
+    exec(ed.get(), "begin");
+    // A row narrowed to the code 7916 does not compete with the row for the rest of the zone...
+    exec(ed.get(), saveRow("null", "9102", "0000", "2400", "null"));
+    const std::string narrowed = scalar(ed.get(), saveRow("null", "9102", "0000", "2400", "array[9203]::bigint[]"));
+    EXPECT_EQ(scalar(ed.get(), "select phone_code_id from tariff_tables where tariff_table_id = " + narrowed), "9203");
+    // ...but two rows of the same code do.
+    EXPECT_NE(failure(ed.get(), saveRow("null", "9102", "1000", "1100", "array[9203]::bigint[]")).second, "");
+    exec(ed.get(), "rollback");
+
+    struct Bad {
+        std::string sql, message;
+    } bad[] = {
+        {saveRow("null", "9105", "0000", "2400", "array[9201]::bigint[]"),
+         "Коды направлений не относятся к зоне строки: 7495"},
+        {saveRow("null", "9105", "0000", "2400", "null", "array['123', '12a']::varchar[]"),
+         "Ошибка ввода индивидуального кода: нечисловое значение (12a)"},
+        {saveRow("null", "9105", "0000", "2400", "null", "null", "100, 50, 'N'"), "Неправильный диапазон значений!"},
+        {saveRow("null", "9105", "0960", "2400"),
+         "Неправильная строка тарифа: проверьте период, время [hhmm] и диапазон значений"},
+    };
+    for (const Bad &b : bad)
+        EXPECT_EQ(failure(ed.get(), b.sql).second, b.message) << b.sql;
+
+    PGconnPtr plain = loginAs(roleName("trf_plain"), kPass);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(failure(plain.get(), saveRow("null", "9105", "0000", "2400")).second,
+              "Недостаточно прав: tariff_tables (C)");
+    EXPECT_EQ(failure(plain.get(), "delete from tariff_tables where tariff_table_id = 9601").first, "42501");
+}
+
+TEST_F(StaffRows, MasksAreStoredOnceAndRemovedWhenLeftOut)
+{
+    PGconnPtr ed = loginAs(roleName("trf_editor"), kPass);
+    ASSERT_TRUE(ed);
+    exec(ed.get(), "begin");
+    const std::string id =
+        scalar(ed.get(), saveRow("null", "9105", "0000", "2400", "null", "array[' 123 ', '456', '123']::varchar[]"));
+    EXPECT_EQ(scalar(ed.get(), "select string_agg(phone_mask, ',' order by phone_mask) from tariff_table_phone_masks "
+                               "where tariff_table_id = " + id),
+              "123,456");
+    exec(ed.get(), saveRow(id, "9105", "0000", "2400", "null", "array['456']::varchar[]"));
+    EXPECT_EQ(scalar(ed.get(), "select string_agg(phone_mask, ',') from tariff_table_phone_masks where tariff_table_id = "
+                                   + id),
+              "456");
+    exec(ed.get(), "rollback");
+}
+
+TEST_F(StaffRows, AnEditOfALockedRowWaitsBoundedAndNamesTheHolder)
+{
+    PGconnPtr holder = loginAs(roleName("trf_editor"), kPass);
+    PGconnPtr other = loginAs(roleName("trf_editor"), kPass);
+    ASSERT_TRUE(holder && other);
+    // The holder's session is known by its staff row.
+    const std::string pid = scalar(holder.get(), "select pg_backend_pid()");
+    exec(db.get(), "insert into user_sessions (audsid, sid, pid, begin_dt, personal_id, login) "
+                   "select 1, " + pid + ", " + pid + ", localtimestamp(0), p.personal_id, p.user_login "
+                   "from personal p where p.user_login = upper('" + roleName("trf_editor") + "')");
+    exec(holder.get(), "begin");
+    EXPECT_EQ(scalar(holder.get(), "select bvx_tariff.lock_row(9601)"), "t");
+    const auto f = failure(other.get(), saveRow("9601", "9101", "0000", "2400"));
+    EXPECT_EQ(f.first, "55P03");
+    EXPECT_EQ(f.second, "Строка тарифа изменяется пользователем \"Тарифов\"");
+    exec(holder.get(), "rollback");
+}

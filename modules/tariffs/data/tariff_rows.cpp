@@ -1,0 +1,236 @@
+#include "tariff_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace TariffRows {
+
+namespace {
+
+struct Span {
+    int From, To; // [From, To) minutes of the week
+};
+
+// At most two parts a day over seven days, kept without allocation.
+struct Spans {
+    std::array<Span, 14> S;
+    size_t N = 0;
+    void push_back(Span X) { S[N++] = X; }
+    size_t size() const { return N; }
+    const Span &operator[](size_t I) const { return S[I]; }
+};
+
+// The minutes of the week a valid row's band covers, in ascending order.
+Spans WeekSpans(const TTariffRow &R)
+{
+    Spans spans;
+    const int s = TariffTimeToMinutes(R.TimeStart), e = TariffTimeToMinutes(R.TimeEnd);
+    if (s < 0 || e < 0 || s == e)
+        return spans;
+    for (int d = 0; d < 7; ++d) {
+        if (!(R.Weekdays & (1 << d)))
+            continue;
+        const int base = d * 1440;
+        if (s < e) {
+            spans.push_back({base + s, base + e});
+        } else {
+            if (e > 0)
+                spans.push_back({base, base + e});
+            spans.push_back({base + s, base + 1440});
+        }
+    }
+    return spans;
+}
+
+bool SpansMeet(const Spans &A, const Spans &B)
+{
+    size_t i = 0, j = 0;
+    while (i < A.size() && j < B.size()) {
+        if (std::max(A[i].From, B[j].From) < std::min(A[i].To, B[j].To))
+            return true;
+        if (A[i].To <= B[j].To)
+            ++i;
+        else
+            ++j;
+    }
+    return false;
+}
+
+bool HasRange(const TTariffRow &R)
+{
+    const double from = R.ValueFrom.value_or(0), to = R.ValueTo.value_or(0);
+    return !R.ValueType.isEmpty() && !(from == 0 && (to == 0 || to == -1));
+}
+
+// [lo, hi) in base units; hi infinite when open.
+std::pair<double, double> BaseRange(const TTariffRow &R)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (!HasRange(R))
+        return {-inf, inf};
+    const double f = R.ValueFactor == 0 ? 1 : R.ValueFactor;
+    const double from = R.ValueFrom.value_or(0);
+    const bool open = !R.ValueTo || *R.ValueTo == -1 || *R.ValueTo >= 1e300 || (*R.ValueTo == 0 && from > 0);
+    return {from * f, open ? inf : *R.ValueTo * f};
+}
+
+bool CodesMeet(const TTariffRow &A, const TTariffRow &B)
+{
+    if (A.CodeIds.isEmpty() || B.CodeIds.isEmpty())
+        return A.CodeIds.isEmpty() && B.CodeIds.isEmpty();
+    for (qint64 c : A.CodeIds)
+        if (B.CodeIds.contains(c))
+            return true;
+    return false;
+}
+
+QStringList SortedMasks(const QStringList &AMasks)
+{
+    QStringList m = AMasks;
+    m.sort();
+    m.removeDuplicates();
+    return m;
+}
+
+bool PeriodsMeet(const TTariffRow &A, const TTariffRow &B)
+{
+    // [sa, ea) and [sb, eb) meet when each starts before the other ends.
+    const bool aBeforeEndB = B.EndDay.isNull() || A.StartDay.isNull() || A.StartDay < B.EndDay;
+    const bool bBeforeEndA = A.EndDay.isNull() || B.StartDay.isNull() || B.StartDay < A.EndDay;
+    return aBeforeEndB && bBeforeEndA;
+}
+
+} // namespace
+
+int TariffTimeToMinutes(const QString &ATime)
+{
+    QString t = ATime.trimmed();
+    t.remove(QLatin1Char(':'));
+    if (t.size() != 4)
+        return -1;
+    for (QChar ch : t)
+        if (!ch.isDigit() || ch.unicode() > 127)
+            return -1;
+    const int h = t.left(2).toInt(), m = t.mid(2, 2).toInt();
+    if (m >= 60 || h > 24 || (h == 24 && m != 0))
+        return -1;
+    return h * 60 + m;
+}
+
+bool IsTariffRowValid(const TTariffRow &R)
+{
+    if (!R.StartDay.isNull() && !R.EndDay.isNull() && R.StartDay >= R.EndDay)
+        return false;
+    const int s = TariffTimeToMinutes(R.TimeStart), e = TariffTimeToMinutes(R.TimeEnd);
+    if (s < 0 || e < 0 || s == e)
+        return false;
+    const double from = R.ValueFrom.value_or(0), to = R.ValueTo.value_or(0);
+    if (R.ValueType.isEmpty())
+        return from == 0 && (to == 0 || to == -1);
+    if (HasRange(R)) {
+        const auto [lo, hi] = BaseRange(R);
+        if (lo >= hi)
+            return false;
+    }
+    return true;
+}
+
+bool TariffRowsConflict(const TTariffRow &A, const TTariffRow &B)
+{
+    if (A.PlanId != B.PlanId || A.ZoneId != B.ZoneId)
+        return false;
+    if (SortedMasks(A.Masks) != SortedMasks(B.Masks) || !CodesMeet(A, B) || !PeriodsMeet(A, B))
+        return false;
+    if (!SpansMeet(WeekSpans(A), WeekSpans(B)))
+        return false;
+    const auto [la, ha] = BaseRange(A);
+    const auto [lb, hb] = BaseRange(B);
+    return std::max(la, lb) < std::min(ha, hb);
+}
+
+void MarkIncorrectTariffRows(QList<TTariffRow> &ARows)
+{
+    if (ARows.isEmpty())
+        return;
+    for (TTariffRow &r : ARows)
+        if (r.Active)
+            r.Incorrect = !IsTariffRowValid(r);
+
+    // The candidates: active valid rows, by plan, zone and start.
+    struct Item {
+        qsizetype Index;
+        qint64 Zone, Plan, Start, End; // days; Start min when open, End max when open
+        Spans Week;
+        QString MaskKey;
+        double Lo, Hi;
+    };
+    std::vector<Item> items;
+    items.reserve(size_t(ARows.size()));
+    for (qsizetype i = 0; i < ARows.size(); ++i) {
+        const TTariffRow &r = ARows[i];
+        if (!r.Active || r.Incorrect)
+            continue;
+        const auto [lo, hi] = BaseRange(r);
+        items.push_back({i, r.ZoneId, r.PlanId,
+                         r.StartDay.isNull() ? std::numeric_limits<qint64>::min() : r.StartDay.toJulianDay(),
+                         r.EndDay.isNull() ? std::numeric_limits<qint64>::max() : r.EndDay.toJulianDay(),
+                         WeekSpans(r), r.Masks.isEmpty() ? QString() : SortedMasks(r.Masks).join(QLatin1Char(',')),
+                         lo, hi});
+    }
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        if (a.Zone != b.Zone)
+            return a.Zone < b.Zone;
+        if (a.Plan != b.Plan)
+            return a.Plan < b.Plan;
+        return a.Start < b.Start;
+    });
+
+    std::vector<size_t> open; // items of the current plan and zone whose period is not over
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Item &it = items[k];
+        if (k > 0 && (items[k - 1].Zone != it.Zone || items[k - 1].Plan != it.Plan))
+            open.clear();
+        open.erase(std::remove_if(open.begin(), open.end(), [&](size_t o) { return items[o].End <= it.Start; }),
+                   open.end());
+        TTariffRow &a = ARows[it.Index];
+        for (size_t o : open) {
+            const Item &ot = items[o];
+            if (std::max(it.Lo, ot.Lo) >= std::min(it.Hi, ot.Hi) || it.MaskKey != ot.MaskKey
+                || !SpansMeet(it.Week, ot.Week))
+                continue;
+            TTariffRow &b = ARows[ot.Index];
+            if (CodesMeet(a, b))
+                a.Incorrect = b.Incorrect = true;
+        }
+        open.push_back(k);
+    }
+}
+
+QStringList SplitPhoneMasks(const QString &AText)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    auto flush = [&] {
+        const QString t = cur.trimmed();
+        if (!t.isEmpty())
+            out << t;
+        cur.clear();
+    };
+    for (QChar ch : AText) {
+        if (ch == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (ch == QLatin1Char(',') && !quoted)
+            flush();
+        else
+            cur += ch;
+    }
+    flush();
+    out.sort();
+    out.removeDuplicates();
+    return out;
+}
+
+} // namespace TariffRows

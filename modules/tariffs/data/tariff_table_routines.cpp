@@ -1,0 +1,249 @@
+// Tariff plans and rows in the database (see the header).
+#include "tariffs/data/tariff_table_routines.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <QStringList>
+
+namespace {
+
+QString IdArray(const QList<qint64> &Ids)
+{
+    QStringList s;
+    for (qint64 id : Ids)
+        s << QString::number(id);
+    return QLatin1Char('{') + s.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString MaskArray(const QStringList &Masks)
+{
+    QStringList s;
+    for (const QString &m : Masks)
+        s << QLatin1Char('"') + QString(m).remove(QLatin1Char('"')).remove(QLatin1Char('\\')) + QLatin1Char('"');
+    return QLatin1Char('{') + s.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QVariant TextOrNull(const QString &S)
+{
+    return S.trimmed().isEmpty() ? QVariant() : QVariant(S.trimmed().replace(QLatin1Char(','), QLatin1Char('.')));
+}
+
+void RollbackQuietly(TbuDBConnection *DB)
+{
+    try {
+        DB->Rollback();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QList<TTariffChoice> TTariffTableRoutines::ServiceClasses(TbuDBConnection *DB)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select ascii(service_class), name from service_classes "
+                                          "where service_class in (select service_class from tariff_plans) "
+                                          "or service_class = 'T' order by name"),
+                           TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1)});
+    return out;
+}
+
+QList<TTariffPlanItem> TTariffTableRoutines::Plans(TbuDBConnection *DB, const QString &ServiceClass)
+{
+    QList<TTariffPlanItem> out;
+    // A child plan is shown under the category of its root plan.
+    auto rows = DB->Select(QStringLiteral(
+        "with recursive up(id, root_id) as ("
+        "  select tp.tariff_plan_id, tp.tariff_plan_id from tariff_plans tp where tp.par_tariff_plan_id is null "
+        "  union all "
+        "  select tp.tariff_plan_id, up.root_id from tariff_plans tp join up on tp.par_tariff_plan_id = up.id"
+        ") cycle id set is_cycle using path "
+        "select tp.tariff_plan_id, coalesce(tp.par_tariff_plan_id, 0), coalesce(r.plan_category_id, 0), "
+        "       coalesce(pc.name, '(Без категории)'), tp.name, coalesce(zg.name, '(основная)'), tp.currency, "
+        "       tp.remark, tp.begin_dt, tp.end_dt, tp.is_active, case when tp.private_sg_id is null then 1 else 0 end, "
+        "       coalesce(tp.zone_group_id, 0) "
+        "  from tariff_plans tp "
+        "  left join up on up.id = tp.tariff_plan_id and not up.is_cycle "
+        "  left join tariff_plans r on r.tariff_plan_id = coalesce(up.root_id, tp.tariff_plan_id) "
+        "  left join plan_categories pc on pc.plan_category_id = r.plan_category_id "
+        "  left join zone_groups zg on zg.zone_group_id = tp.zone_group_id "
+        " where tp.service_class = :1 "
+        " order by 4, tp.name, tp.begin_dt"),
+        TbuDBQueryOptions(), QVariantList{ServiceClass});
+    for (; !rows->Eof(); rows->Next()) {
+        TTariffPlanItem p;
+        p.Id = rows->GetAsInteger(0);
+        p.ParentId = rows->GetAsInteger(1);
+        p.CategoryId = rows->GetAsInteger(2);
+        p.Category = rows->GetAsString(3);
+        p.Name = rows->GetAsString(4);
+        p.ZoneGroup = rows->GetAsString(5);
+        p.Currency = rows->GetAsString(6);
+        p.Remark = rows->GetAsString(7);
+        p.Begin = rows->IsNull(8) ? QDate() : rows->GetAsVariant(8).toDate();
+        p.End = rows->IsNull(9) ? QDate() : rows->GetAsVariant(9).toDate();
+        p.Active = rows->GetAsInteger(10) == 1;
+        p.Common = rows->GetAsInteger(11) == 1;
+        p.ZoneGroupId = rows->GetAsInteger(12);
+        out.append(p);
+    }
+    return out;
+}
+
+QList<TTariffTableRowData> TTariffTableRoutines::Rows(TbuDBConnection *DB, qint64 PlanId, bool AWithParents)
+{
+    QList<TTariffTableRowData> out;
+    auto rows = DB->Select(QStringLiteral(
+        "with recursive chain(plan_id, depth) as ("
+        "  select :1::bigint, 0 "
+        "  union all "
+        "  select p.par_tariff_plan_id, c.depth + 1 from chain c join tariff_plans p on p.tariff_plan_id = c.plan_id "
+        "   where p.par_tariff_plan_id is not null and :2 = 1"
+        ") cycle plan_id set is_cycle using path "
+        "select tt.tariff_table_id, tt.tariff_plan_id, coalesce(tt.zone_id, 0), tt.is_active, tt.start_dt, tt.end_dt, "
+        "       tt.time_start, tt.time_end, coalesce(dg.weekdays, 127), tt.value_from::text, tt.value_to::text, "
+        "       tt.value_type, coalesce(nullif(vt.base_conv_coeff, 0), 1)::float8, "
+        "       array_to_string(tt.tt_code_ids, ','), array_to_string(tt.tt_masks, ','), "
+        "       p.name, z.zone_name, dg.name, tt.qty_units::text, tt.no_tariff, c.depth, coalesce(tt.day_group_id, 0), "
+        "       bvx_fmt.phone_code_names_by_tt(tt.tariff_table_id, 1) "
+        "  from chain c "
+        "  join tariff_tables tt on tt.tariff_plan_id = c.plan_id "
+        "  join tariff_plans p on p.tariff_plan_id = tt.tariff_plan_id "
+        "  left join zones z on z.zone_id = tt.zone_id "
+        "  left join day_groups dg on dg.day_group_id = tt.day_group_id "
+        "  left join value_types vt on vt.value_type = tt.value_type "
+        " where not c.is_cycle "
+        " order by c.depth, z.zone_name, tt.start_dt, tt.time_start, tt.tariff_table_id"),
+        TbuDBQueryOptions(), QVariantList{PlanId, qint64(AWithParents ? 1 : 0)});
+    for (; !rows->Eof(); rows->Next()) {
+        TTariffTableRowData d;
+        TTariffRow &r = d.Rule;
+        r.Id = rows->GetAsInteger(0);
+        r.PlanId = rows->GetAsInteger(1);
+        r.ZoneId = rows->GetAsInteger(2);
+        r.Active = rows->GetAsInteger(3) == 1;
+        r.StartDay = rows->IsNull(4) ? QDate() : rows->GetAsVariant(4).toDate();
+        r.EndDay = rows->IsNull(5) ? QDate() : rows->GetAsVariant(5).toDate();
+        r.TimeStart = rows->IsNull(6) ? QStringLiteral("0000") : rows->GetAsString(6);
+        r.TimeEnd = rows->IsNull(7) ? QStringLiteral("2400") : rows->GetAsString(7);
+        r.Weekdays = int(rows->GetAsInteger(8));
+        d.ValueFrom = rows->GetAsString(9);
+        d.ValueTo = rows->GetAsString(10);
+        if (!rows->IsNull(9))
+            r.ValueFrom = d.ValueFrom.toDouble();
+        if (!rows->IsNull(10))
+            r.ValueTo = d.ValueTo.toDouble();
+        r.ValueType = rows->GetAsString(11);
+        r.ValueFactor = rows->GetAsFloat(12);
+        for (const QString &c : rows->GetAsString(13).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            r.CodeIds << c.toLongLong();
+        r.Masks = rows->GetAsString(14).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        d.Masks = r.Masks.join(QStringLiteral(", "));
+        d.PlanName = rows->GetAsString(15);
+        d.ZoneName = rows->GetAsString(16);
+        d.DayGroupName = rows->GetAsString(17);
+        d.Cost = rows->GetAsString(18);
+        d.NoTariff = rows->GetAsInteger(19) == 1;
+        d.Inherited = rows->GetAsInteger(20) > 0;
+        d.DayGroupId = rows->GetAsInteger(21);
+        d.Codes = rows->GetAsString(22);
+        out.append(d);
+    }
+    return out;
+}
+
+QList<TTariffChoice> TTariffTableRoutines::Zones(TbuDBConnection *DB, qint64 PlanId)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select z.zone_id, z.zone_name from zones z "
+                                          "join tariff_plans p on p.tariff_plan_id = :1 "
+                                          "where z.zone_group_id is not distinct from p.zone_group_id "
+                                          "order by z.zone_name, z.zone_id"),
+                           TbuDBQueryOptions(), QVariantList{PlanId});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1)});
+    return out;
+}
+
+QList<TTariffChoice> TTariffTableRoutines::DayGroups(TbuDBConnection *DB)
+{
+    QList<TTariffChoice> out;
+    auto rows = DB->Select(QStringLiteral("select day_group_id, name, weekdays from day_groups order by name"),
+                           TbuDBQueryOptions(), QVariantList{});
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), int(rows->GetAsInteger(2))});
+    return out;
+}
+
+bool TTariffTableRoutines::BeginEdit(TbuDBConnection *DB, qint64 RowId)
+{
+    try {
+        // A statement, not a read: the transaction that holds the lock stays open until the edit ends.
+        DB->Execute(QStringLiteral("call bvx_tariff.begin_row_edit(:1)"), QVariantList{RowId}, TbuDBQueryOptions());
+        auto rows = DB->Select(QStringLiteral("select count(*) from tariff_tables where tariff_table_id = :1"),
+                               TbuDBQueryOptions(), QVariantList{RowId});
+        const bool found = !rows->Eof() && rows->GetAsInteger(0) == 1;
+        rows.reset();
+        if (!found)
+            RollbackQuietly(DB);
+        return found;
+    } catch (...) {
+        RollbackQuietly(DB);
+        throw;
+    }
+}
+
+QList<qint64> TTariffTableRoutines::SaveRow(TbuDBConnection *DB, const TTariffTableRowData &ARow,
+                                            const QList<qint64> &AZones, const QList<qint64> &ACodes)
+{
+    const TTariffRow &r = ARow.Rule;
+    QList<qint64> ids;
+    try {
+        auto rows = DB->Select(
+            QStringLiteral("select array_to_string(bvx_tariff.save_row(:1, :2, :3::bigint[], :4, :5, :6, :7, :8, "
+                           ":9::numeric, :10, :11, :12::numeric, :13::numeric, :14, null, null, 0, 0, 0, "
+                           ":15::bigint[], :16::varchar[]), ',')"),
+            TbuDBQueryOptions(),
+            QVariantList{r.Id > 0 ? QVariant(r.Id) : QVariant(), r.PlanId, IdArray(AZones), ARow.DayGroupId,
+                         r.StartDay.isValid() ? QVariant(r.StartDay.startOfDay()) : QVariant(),
+                         r.EndDay.isValid() ? QVariant(r.EndDay.startOfDay()) : QVariant(), r.TimeStart, r.TimeEnd,
+                         TextOrNull(ARow.Cost), qint64(ARow.NoTariff ? 1 : 0), qint64(r.Active ? 1 : 0),
+                         TextOrNull(ARow.ValueFrom), TextOrNull(ARow.ValueTo),
+                         r.ValueType.isEmpty() ? QVariant() : QVariant(r.ValueType), IdArray(ACodes),
+                         MaskArray(TariffRows::SplitPhoneMasks(ARow.Masks))});
+        if (!rows->Eof())
+            for (const QString &s : rows->GetAsString(0).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                ids << s.toLongLong();
+        rows.reset();
+        DB->Commit();
+    } catch (...) {
+        RollbackQuietly(DB);
+        throw;
+    }
+    return ids;
+}
+
+void TTariffTableRoutines::CancelEdit(TbuDBConnection *DB)
+{
+    RollbackQuietly(DB);
+}
+
+qint64 TTariffTableRoutines::DeleteRows(TbuDBConnection *DB, const QList<qint64> &Ids)
+{
+    qint64 n = 0;
+    try {
+        auto rows = DB->Select(QStringLiteral("select bvx_tariff.delete_rows(:1::bigint[])"), TbuDBQueryOptions(),
+                               QVariantList{IdArray(Ids)});
+        if (!rows->Eof())
+            n = rows->GetAsInteger(0);
+        rows.reset();
+        DB->Commit();
+    } catch (...) {
+        RollbackQuietly(DB);
+        throw;
+    }
+    return n;
+}

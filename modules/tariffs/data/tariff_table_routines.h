@@ -1,0 +1,59 @@
+#pragma once
+// Tariff plans and tariff table rows in the database for the plans and tables screens: the plans
+// of a service class with their categories, the rows of a plan (and of its parents), the zones of
+// its scheme, the day groups; the writing of rows through the database's routines, each write a
+// unit of work of its own, and the row lock of an edit (bounded wait, the holder named).
+
+#include "tariffs/data/tariff_rows.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+struct TTariffPlanItem
+{
+    qint64 Id = 0, ParentId = 0, CategoryId = 0, ZoneGroupId = 0;
+    QString Name, Category, ZoneGroup, Currency, Remark;
+    QDate Begin, End;
+    bool Active = true, Common = true;
+};
+
+struct TTariffChoice
+{
+    qint64 Id = 0;
+    QString Name;
+    int Weekdays = 127; // day groups only
+};
+
+// A row as the tables frame shows and edits it; cost and value bounds as exact texts.
+struct TTariffTableRowData
+{
+    TTariffRow Rule;              // the fields the consistency rules read
+    QString PlanName, ZoneName, DayGroupName, Cost, ValueFrom, ValueTo, Codes, Masks;
+    bool NoTariff = false, Inherited = false;
+    qint64 DayGroupId = 0;
+};
+
+class TTariffTableRoutines
+{
+public:
+    static QList<TTariffChoice> ServiceClasses(TbuDBConnection *DB);
+    static QList<TTariffPlanItem> Plans(TbuDBConnection *DB, const QString &ServiceClass);
+    // The plan's own rows and, with AWithParents, the rows of its parents (marked inherited).
+    static QList<TTariffTableRowData> Rows(TbuDBConnection *DB, qint64 PlanId, bool AWithParents);
+    static QList<TTariffChoice> Zones(TbuDBConnection *DB, qint64 PlanId);
+    static QList<TTariffChoice> DayGroups(TbuDBConnection *DB);
+
+    // Starts the edit of a row: opens a transaction and takes the row (waits a few seconds at
+    // most; a taken row raises the database's message naming the holder). False: the row is gone.
+    static bool BeginEdit(TbuDBConnection *DB, qint64 RowId);
+    // Writes a new row for each zone (ARow.Rule.Id 0) or the edited row, with its codes and
+    // masks, and commits; on failure rolls back and raises the database's message. Returns the ids.
+    static QList<qint64> SaveRow(TbuDBConnection *DB, const TTariffTableRowData &ARow, const QList<qint64> &AZones,
+                                 const QList<qint64> &ACodes);
+    // Ends an edit without saving.
+    static void CancelEdit(TbuDBConnection *DB);
+    static qint64 DeleteRows(TbuDBConnection *DB, const QList<qint64> &Ids);
+};

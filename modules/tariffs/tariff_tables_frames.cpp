@@ -1,0 +1,527 @@
+// The tariff plans frame, the tariff tables frame and the row card (see the header).
+#include "tariffs/tariff_tables_frames.h"
+
+#include "session/session.h"
+#include "ui/class_registry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole + 1;
+const QColor kCategoryBand(239, 255, 239);
+const QColor kMarked(255, 205, 205);
+
+// The server's message without the routine's context lines.
+QString ErrorText(const std::exception &E)
+{
+    return QString::fromUtf8(E.what()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+QString Period(const QDate &From, const QDate &To)
+{
+    QString s;
+    if (From.isValid())
+        s += QStringLiteral("с ") + From.toString(QStringLiteral("dd.MM.yyyy"));
+    if (To.isValid())
+        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("по ") + To.toString(QStringLiteral("dd.MM.yyyy"));
+    return s;
+}
+
+QString Band(const TTariffRow &R)
+{
+    auto hhmm = [](const QString &T) {
+        QString t = T;
+        t.remove(QLatin1Char(':'));
+        return t.size() == 4 ? t.left(2) + QLatin1Char(':') + t.mid(2) : T;
+    };
+    return hhmm(R.TimeStart) + QLatin1Char('-') + hhmm(R.TimeEnd);
+}
+
+bool Current(const TTariffPlanItem &P, const QDate &Day)
+{
+    return P.Active && (!P.Begin.isValid() || P.Begin <= Day) && (!P.End.isValid() || Day < P.End);
+}
+
+} // namespace
+
+// ---- TframeTariffPlans ----------------------------------------------------------------------
+
+TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameTariffPlans"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QToolBar(this);
+    bar->addWidget(new QLabel(QStringLiteral("Класс услуг: "), bar));
+    FClass = new QComboBox(bar);
+    FClass->setObjectName(QStringLiteral("cmbServiceClass"));
+    bar->addWidget(FClass);
+    bar->addSeparator();
+    FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
+    FActiveOnly->setToolTip(QStringLiteral("Показывать только активные тарифные планы"));
+    bar->addWidget(FActiveOnly);
+    bar->addSeparator();
+    QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
+    tables->setObjectName(QStringLiteral("acTariffTables"));
+    tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
+    v->addWidget(bar);
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("vstPlans"));
+    FTree->setHeaderLabels({QStringLiteral("Название тарифного плана"), QStringLiteral("Схема тарифных зон"),
+                            QStringLiteral("Валюта"), QStringLiteral("Период действия")});
+    FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FTree->setColumnWidth(1, 170);
+    FTree->setColumnWidth(3, 190);
+    v->addWidget(FTree, 1);
+    FRemark = new QLabel(this);
+    FRemark->setObjectName(QStringLiteral("lbRemark"));
+    v->addWidget(FRemark);
+    resize(820, 480);
+
+    connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
+    connect(FActiveOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    connect(tables, &QAction::triggered, this, [this] { ShowTariffTables(); });
+    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { ShowTariffTables(); });
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *I) {
+        const qint64 id = I ? I->data(0, kIdRole).toLongLong() : 0;
+        QString remark;
+        for (const TTariffPlanItem &p : FPlans)
+            if (p.Id == id)
+                remark = p.Remark;
+        FRemark->setText(remark);
+    });
+    connect(FTree, &QTreeWidget::currentItemChanged, tables, [this, tables] { tables->setEnabled(CurrentPlanId() > 0); });
+}
+
+void TframeTariffPlans::DoInit()
+{
+    TswDataFrame::DoInit();
+    const QSignalBlocker block(FClass);
+    FClass->clear();
+    if (TbuDBConnection *db = CurrentDBConnection())
+        for (const TTariffChoice &c : TTariffTableRoutines::ServiceClasses(db))
+            FClass->addItem(c.Name, QString(QChar(char16_t(c.Id))));
+    const int t = FClass->findData(QStringLiteral("T"));
+    FClass->setCurrentIndex(t >= 0 ? t : 0);
+}
+
+void TframeTariffPlans::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    Rebuild();
+}
+
+qint64 TframeTariffPlans::CurrentPlanId() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+bool TframeTariffPlans::FocusPlan(qint64 APlanId)
+{
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == APlanId) {
+            FTree->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+void TframeTariffPlans::Rebuild()
+{
+    const qint64 focused = CurrentPlanId();
+    FTree->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db || FClass->currentIndex() < 0)
+        return;
+    FPlans = TTariffTableRoutines::Plans(db, FClass->currentData().toString());
+    const QDate today = QDate::currentDate();
+    QHash<qint64, QTreeWidgetItem *> categories, plans;
+    QHash<qint64, TTariffPlanItem> byId;
+    for (const TTariffPlanItem &p : FPlans)
+        byId.insert(p.Id, p);
+    // A plan is shown when it passes and so do its parents (a child of a hidden plan is hidden).
+    std::function<bool(qint64, int)> shown = [&](qint64 Id, int Depth) {
+        const auto it = byId.constFind(Id);
+        if (it == byId.cend() || Depth > 64)
+            return false;
+        if (FActiveOnly->isChecked() && !Current(*it, today))
+            return false;
+        return it->ParentId == 0 || shown(it->ParentId, Depth + 1);
+    };
+    std::function<QTreeWidgetItem *(const TTariffPlanItem &)> node = [&](const TTariffPlanItem &P) -> QTreeWidgetItem * {
+        if (QTreeWidgetItem *done = plans.value(P.Id))
+            return done;
+        QTreeWidgetItem *parent = nullptr;
+        if (P.ParentId != 0 && byId.contains(P.ParentId))
+            parent = node(byId.value(P.ParentId));
+        else {
+            parent = categories.value(P.CategoryId);
+            if (!parent) {
+                parent = new QTreeWidgetItem(FTree, {P.Category});
+                parent->setFirstColumnSpanned(true);
+                for (int c = 0; c < FTree->columnCount(); ++c)
+                    parent->setBackground(c, kCategoryBand);
+                categories.insert(P.CategoryId, parent);
+            }
+        }
+        auto *item = new QTreeWidgetItem(parent, {P.Name, P.ZoneGroup, P.Currency, Period(P.Begin, P.End)});
+        item->setData(0, kIdRole, P.Id);
+        if (!Current(P, today))
+            for (int c = 0; c < FTree->columnCount(); ++c)
+                item->setForeground(c, QColor(Qt::gray));
+        if (P.Common) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        plans.insert(P.Id, item);
+        return item;
+    };
+    for (const TTariffPlanItem &p : FPlans)
+        if (shown(p.Id, 0))
+            node(p);
+    FTree->expandAll();
+    if (focused == 0 || !FocusPlan(focused)) {
+        if (!plans.isEmpty())
+            FTree->setCurrentItem(FTree->topLevelItem(0)->childCount() ? FTree->topLevelItem(0)->child(0)
+                                                                       : FTree->topLevelItem(0));
+    }
+}
+
+QString TframeTariffPlans::TablesCaption(const TTariffPlanItem &APlan)
+{
+    return QStringLiteral("Таблицы тарификации: ") + APlan.Name + QStringLiteral(" [") + APlan.ZoneGroup
+           + QStringLiteral("]");
+}
+
+void TframeTariffPlans::ShowTariffTables()
+{
+    const qint64 id = CurrentPlanId();
+    if (id <= 0)
+        return;
+    TTariffPlanItem plan;
+    for (const TTariffPlanItem &p : FPlans)
+        if (p.Id == id)
+            plan = p;
+    QDialog window(this);
+    window.setWindowTitle(TablesCaption(plan));
+    auto *v = new QVBoxLayout(&window);
+    auto *frame = new TframeTariffTables(&window, id);
+    v->addWidget(frame);
+    window.resize(1000, 520);
+    window.exec();
+}
+
+// ---- TframeTariffTables ---------------------------------------------------------------------
+
+TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidget(AParent), FPlanId(APlanId)
+{
+    setObjectName(QStringLiteral("frameTariffTables"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    QAction *add = bar->addAction(QStringLiteral("Добавить"));
+    QAction *edit = bar->addAction(QStringLiteral("Изменить"));
+    QAction *del = bar->addAction(QStringLiteral("Удалить"));
+    bar->addSeparator();
+    QAction *refresh = bar->addAction(QStringLiteral("Обновить"));
+    bar->addSeparator();
+    FParents = new QCheckBox(QStringLiteral("Строки родительских планов"), bar);
+    bar->addWidget(FParents);
+    v->addWidget(bar);
+    FGrid = new QTreeWidget(this);
+    FGrid->setObjectName(QStringLiteral("vstTariffTables"));
+    FGrid->setRootIsDecorated(false);
+    FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FGrid->setHeaderLabels({QStringLiteral("Зона"), QStringLiteral("Группа дней"), QStringLiteral("Период действия"),
+                            QStringLiteral("Время"), QStringLiteral("Стоимость"), QStringLiteral("Нет тарифа"),
+                            QStringLiteral("Коды направлений"), QStringLiteral("Маски"), QStringLiteral("Значения"),
+                            QStringLiteral("Активна"), QStringLiteral("Название плана")});
+    FGrid->setColumnWidth(0, 150);
+    FGrid->setColumnWidth(2, 170);
+    FGrid->setColumnWidth(6, 150);
+    v->addWidget(FGrid, 1);
+    FInfo = new QLabel(this);
+    FInfo->setObjectName(QStringLiteral("lblInfo"));
+    v->addWidget(FInfo);
+    connect(add, &QAction::triggered, this, [this] { AddRow(); });
+    connect(edit, &QAction::triggered, this, [this] { EditRow(); });
+    connect(del, &QAction::triggered, this, [this] { DeleteRow(); });
+    connect(refresh, &QAction::triggered, this, [this] { Reload(); });
+    connect(FParents, &QCheckBox::toggled, this, [this] { Reload(); });
+    connect(FGrid, &QTreeWidget::itemDoubleClicked, this, [this] { EditRow(); });
+    Reload();
+}
+
+void TframeTariffTables::Reload()
+{
+    const qint64 focused = CurrentRowId();
+    FGrid->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    FRows = TTariffTableRoutines::Rows(db, FPlanId, FParents->isChecked());
+    // The rules apply among the rows of each plan; the rows of the parents are shown for reading.
+    QList<TTariffRow> rules;
+    for (const TTariffTableRowData &r : FRows)
+        rules << r.Rule;
+    TariffRows::MarkIncorrectTariffRows(rules);
+    int marked = 0;
+    for (qsizetype i = 0; i < FRows.size(); ++i) {
+        TTariffTableRowData &r = FRows[i];
+        r.Rule.Incorrect = rules[i].Incorrect;
+        QString values;
+        if (!r.Rule.ValueType.isEmpty())
+            values = r.ValueFrom + QStringLiteral(" – ") + (r.ValueTo == QLatin1String("-1") || r.ValueTo.isEmpty()
+                                                                 ? QStringLiteral("∞") : r.ValueTo)
+                     + QStringLiteral(" ") + r.Rule.ValueType;
+        auto *item = new QTreeWidgetItem(FGrid, {r.ZoneName, r.DayGroupName, Period(r.Rule.StartDay, r.Rule.EndDay),
+                                                 Band(r.Rule), r.Cost, r.NoTariff ? QStringLiteral("Да") : QString(),
+                                                 r.Codes, r.Masks, values,
+                                                 r.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"),
+                                                 r.PlanName});
+        item->setData(0, kIdRole, r.Rule.Id);
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        if (r.Rule.Incorrect) {
+            ++marked;
+            for (int c = 0; c < FGrid->columnCount(); ++c)
+                item->setBackground(c, kMarked);
+            item->setToolTip(0, QStringLiteral("Неправильная строка или пересекается с другой строкой"));
+        }
+        if (r.Inherited || !r.Rule.Active)
+            for (int c = 0; c < FGrid->columnCount(); ++c)
+                item->setForeground(c, QColor(Qt::gray));
+        if (r.Rule.Id == focused)
+            FGrid->setCurrentItem(item);
+    }
+    FInfo->setText(QStringLiteral("Строк: %1").arg(FRows.size())
+                   + (marked ? QStringLiteral(", неправильных или пересекающихся: %1").arg(marked) : QString()));
+}
+
+qint64 TframeTariffTables::CurrentRowId() const
+{
+    QTreeWidgetItem *i = FGrid ? FGrid->currentItem() : nullptr;
+    return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+void TframeTariffTables::AddRow(const std::function<void(QDialog *)> &AOnCard)
+{
+    TTariffTableRowData row;
+    row.Rule.PlanId = FPlanId;
+    row.Rule.StartDay = QDate::currentDate();
+    TfrmTariffTableRow card(this, row);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() == QDialog::Accepted)
+        Reload();
+}
+
+void TframeTariffTables::EditRow(const std::function<void(QDialog *)> &AOnCard)
+{
+    const qint64 id = CurrentRowId();
+    const auto it = std::find_if(FRows.cbegin(), FRows.cend(), [id](const TTariffTableRowData &R) { return R.Rule.Id == id; });
+    if (id == 0 || it == FRows.cend() || it->Inherited)
+        return;
+    TbuDBConnection *db = CurrentDBConnection();
+    FLastError.clear();
+    try {
+        if (!TTariffTableRoutines::BeginEdit(db, id)) {
+            Reload();
+            return;
+        }
+    } catch (const std::exception &e) {
+        FLastError = ErrorText(e);
+        FInfo->setText(FLastError);
+        return;
+    }
+    TfrmTariffTableRow card(this, *it);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() != QDialog::Accepted)
+        TTariffTableRoutines::CancelEdit(db);
+    Reload();
+}
+
+bool TframeTariffTables::DeleteRow()
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : FGrid->selectedItems())
+        ids << i->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty())
+        return false;
+    FLastError.clear();
+    try {
+        TTariffTableRoutines::DeleteRows(CurrentDBConnection(), ids);
+    } catch (const std::exception &e) {
+        FLastError = ErrorText(e);
+    }
+    Reload();
+    if (!FLastError.isEmpty())
+        FInfo->setText(FLastError);
+    return FLastError.isEmpty();
+}
+
+// ---- TfrmTariffTableRow ---------------------------------------------------------------------
+
+TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow) : QDialog(AParent), FRow(ARow)
+{
+    setObjectName(QStringLiteral("frmTariffTable"));
+    setWindowTitle(QStringLiteral("Таблица тарификации"));
+    TbuDBConnection *db = CurrentDBConnection();
+    const bool isNew = FRow.Rule.Id == 0;
+    auto *v = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    v->addLayout(form);
+    FZones = new QListWidget(this);
+    FZones->setObjectName(QStringLiteral("lstZones"));
+    FZones->setMaximumHeight(120);
+    if (db)
+        for (const TTariffChoice &z : TTariffTableRoutines::Zones(db, FRow.Rule.PlanId)) {
+            if (!isNew && z.Id != FRow.Rule.ZoneId)
+                continue;
+            auto *item = new QListWidgetItem(z.Name, FZones);
+            item->setData(kIdRole, z.Id);
+            if (isNew)
+                item->setCheckState(Qt::Unchecked);
+        }
+    form->addRow(isNew ? QStringLiteral("Зоны:") : QStringLiteral("Зона:"), FZones);
+    FDayGroup = new QComboBox(this);
+    FDayGroup->setObjectName(QStringLiteral("cmbDayGroup"));
+    if (db)
+        for (const TTariffChoice &d : TTariffTableRoutines::DayGroups(db))
+            FDayGroup->addItem(d.Name, d.Id);
+    FDayGroup->setCurrentIndex(std::max(0, FDayGroup->findData(FRow.DayGroupId)));
+    form->addRow(QStringLiteral("Группа дней:"), FDayGroup);
+    FStart = new QDateEdit(FRow.Rule.StartDay.isValid() ? FRow.Rule.StartDay : QDate::currentDate(), this);
+    FStart->setCalendarPopup(true);
+    FStart->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    form->addRow(QStringLiteral("Начало действия:"), FStart);
+    auto *endRow = new QHBoxLayout;
+    FEnd = new QDateEdit(FRow.Rule.EndDay.isValid() ? FRow.Rule.EndDay : FStart->date().addMonths(12), this);
+    FEnd->setCalendarPopup(true);
+    FEnd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    FOpenEnd = new QCheckBox(QStringLiteral("без конца"), this);
+    FOpenEnd->setChecked(!FRow.Rule.EndDay.isValid());
+    FEnd->setEnabled(!FOpenEnd->isChecked());
+    connect(FOpenEnd, &QCheckBox::toggled, FEnd, [this](bool On) { FEnd->setEnabled(!On); });
+    endRow->addWidget(FEnd, 1);
+    endRow->addWidget(FOpenEnd);
+    form->addRow(QStringLiteral("Конец действия:"), endRow);
+    FTimeStart = new QLineEdit(FRow.Rule.TimeStart, this);
+    FTimeStart->setObjectName(QStringLiteral("edTimeStart"));
+    FTimeEnd = new QLineEdit(FRow.Rule.TimeEnd, this);
+    FTimeEnd->setObjectName(QStringLiteral("edTimeEnd"));
+    form->addRow(QStringLiteral("Время начала [hhmm]:"), FTimeStart);
+    form->addRow(QStringLiteral("Время конца [hhmm]:"), FTimeEnd);
+    auto *costRow = new QHBoxLayout;
+    FCost = new QLineEdit(FRow.Cost, this);
+    FCost->setObjectName(QStringLiteral("edCost"));
+    FUnit = new QLabel(QStringLiteral("(за тарифную единицу плана)"), this);
+    costRow->addWidget(FCost, 1);
+    costRow->addWidget(FUnit);
+    form->addRow(QStringLiteral("Стоимость:"), costRow);
+    FNoTariff = new QCheckBox(QStringLiteral("Нет тарифа"), this);
+    FNoTariff->setChecked(FRow.NoTariff);
+    FActive = new QCheckBox(QStringLiteral("Активна"), this);
+    FActive->setChecked(FRow.Rule.Active);
+    auto *flags = new QHBoxLayout;
+    flags->addWidget(FActive);
+    flags->addWidget(FNoTariff);
+    flags->addStretch();
+    form->addRow(QString(), flags);
+    auto *values = new QHBoxLayout;
+    FValueFrom = new QLineEdit(FRow.ValueFrom, this);
+    FValueTo = new QLineEdit(FRow.ValueTo, this);
+    FValueType = new QLineEdit(FRow.Rule.ValueType, this);
+    FValueType->setMaxLength(1);
+    FValueType->setMaximumWidth(40);
+    values->addWidget(FValueFrom);
+    values->addWidget(new QLabel(QStringLiteral("до"), this));
+    values->addWidget(FValueTo);
+    values->addWidget(new QLabel(QStringLiteral("Ед. изм."), this));
+    values->addWidget(FValueType);
+    form->addRow(QStringLiteral("Значение от:"), values);
+    FMasks = new QLineEdit(FRow.Masks, this);
+    FMasks->setObjectName(QStringLiteral("edPhoneMasks"));
+    form->addRow(QStringLiteral("Тел.номер (маска):"), FMasks);
+    v->addStretch(1);
+    FError = new QLabel(this);
+    FError->setObjectName(QStringLiteral("lblError"));
+    FError->setStyleSheet(QStringLiteral("color: #b00000"));
+    FError->setWordWrap(true);
+    v->addWidget(FError);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(buttons);
+    resize(560, 520);
+}
+
+void TfrmTariffTableRow::CheckZones(const QList<qint64> &Ids)
+{
+    for (int i = 0; i < FZones->count(); ++i)
+        if (Ids.contains(FZones->item(i)->data(kIdRole).toLongLong()))
+            FZones->item(i)->setCheckState(Qt::Checked);
+}
+
+void TfrmTariffTableRow::accept()
+{
+    QList<qint64> zones;
+    for (int i = 0; i < FZones->count(); ++i) {
+        QListWidgetItem *it = FZones->item(i);
+        if (FRow.Rule.Id != 0 || it->checkState() == Qt::Checked)
+            zones << it->data(kIdRole).toLongLong();
+    }
+    TTariffTableRowData row = FRow;
+    row.DayGroupId = FDayGroup->currentData().toLongLong();
+    row.Rule.StartDay = FStart->date();
+    row.Rule.EndDay = FOpenEnd->isChecked() ? QDate() : FEnd->date();
+    row.Rule.TimeStart = FTimeStart->text().trimmed();
+    row.Rule.TimeEnd = FTimeEnd->text().trimmed();
+    row.Cost = FCost->text();
+    row.NoTariff = FNoTariff->isChecked();
+    row.Rule.Active = FActive->isChecked();
+    row.ValueFrom = FValueFrom->text();
+    row.ValueTo = FValueTo->text();
+    row.Rule.ValueType = FValueType->text().trimmed();
+    row.Masks = FMasks->text();
+    for (const QString &m : TariffRows::SplitPhoneMasks(row.Masks)) {
+        bool ok = false;
+        m.toLongLong(&ok);
+        if (!ok) {
+            FError->setText(QStringLiteral("Ошибка ввода индивидуального кода: нечисловое значение (%1)").arg(m));
+            return;
+        }
+    }
+    try {
+        FSaved = TTariffTableRoutines::SaveRow(CurrentDBConnection(), row, zones, row.Rule.CodeIds);
+    } catch (const std::exception &e) {
+        FError->setText(ErrorText(e));
+        return;
+    }
+    QDialog::accept();
+}
+
+void RegisterTariffTablesClasses()
+{
+    TbvxClassRegistry::Register<TframeTariffPlans>(QStringLiteral("TframeTariffPlans"));
+}
+
+#include "moc_tariff_tables_frames.cpp"

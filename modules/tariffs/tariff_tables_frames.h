@@ -1,0 +1,115 @@
+#pragma once
+// The tariff plans and their tariff tables. TframeTariffPlans: the plans of one service class as
+// a tree by category (a child plan under its parent, under the category of its root plan), grey
+// when not in force, bold when common; it opens a plan's tables. TframeTariffTables: the rows of
+// a plan (and, on demand, of its parents), malformed and competing rows marked red. Reads hold
+// no transaction; an edit takes its row (bounded wait, the holder named) and ends with its own
+// commit or rollback. TfrmTariffTableRow: the card of a row, for one zone or, when new, several.
+
+#include "tariffs/data/tariff_table_routines.h"
+
+#include "ui/data_frame.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TframeTariffPlans : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeTariffPlans(QObject *AOwner = nullptr);
+
+    QString GetCaption() override { return QStringLiteral("Тарифные планы"); }
+    QTreeWidget *Tree() const { return FTree; }
+    QComboBox *ServiceClassCombo() const { return FClass; }
+    QCheckBox *ActiveOnlyBox() const { return FActiveOnly; }
+    // The plan of the focused node, 0 for a category.
+    qint64 CurrentPlanId() const;
+    bool FocusPlan(qint64 APlanId);
+    void Rebuild();
+    // The tables window of the focused plan (modal).
+    void ShowTariffTables();
+    // The caption of the tables window of a plan.
+    static QString TablesCaption(const TTariffPlanItem &APlan);
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoRefresh() override { Rebuild(); }
+
+private:
+    QComboBox *FClass = nullptr;
+    QCheckBox *FActiveOnly = nullptr;
+    QTreeWidget *FTree = nullptr;
+    QLabel *FRemark = nullptr;
+    QList<TTariffPlanItem> FPlans;
+};
+
+class TframeTariffTables : public QWidget
+{
+    Q_OBJECT
+public:
+    TframeTariffTables(QWidget *AParent, qint64 APlanId);
+
+    QTreeWidget *Grid() const { return FGrid; }
+    QCheckBox *ParentsBox() const { return FParents; }
+    const QList<TTariffTableRowData> &Rows() const { return FRows; }
+    qint64 PlanId() const { return FPlanId; }
+    void Reload();
+    qint64 CurrentRowId() const;
+    // New row(s); edit or delete of the focused row. The card is modal; AOnCard, when set,
+    // receives it before it shows (tests drive it).
+    void AddRow(const std::function<void(QDialog *)> &AOnCard = {});
+    void EditRow(const std::function<void(QDialog *)> &AOnCard = {});
+    bool DeleteRow();
+    QString LastError() const { return FLastError; }
+
+private:
+    qint64 FPlanId;
+    QCheckBox *FParents = nullptr;
+    QTreeWidget *FGrid = nullptr;
+    QLabel *FInfo = nullptr;
+    QList<TTariffTableRowData> FRows;
+    QString FLastError;
+};
+
+class TfrmTariffTableRow : public QDialog
+{
+    Q_OBJECT
+public:
+    // ARow.Rule.Id 0: a new row, for every zone checked.
+    TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow);
+
+    QListWidget *ZoneList() const { return FZones; }
+    QComboBox *DayGroupCombo() const { return FDayGroup; }
+    QLineEdit *TimeStartEdit() const { return FTimeStart; }
+    QLineEdit *TimeEndEdit() const { return FTimeEnd; }
+    QLineEdit *CostEdit() const { return FCost; }
+    QLineEdit *MasksEdit() const { return FMasks; }
+    QLabel *ErrorLabel() const { return FError; }
+    void CheckZones(const QList<qint64> &Ids);
+    // Saves (the database checks the row); stays open with the message on failure.
+    void accept() override;
+    QList<qint64> SavedIds() const { return FSaved; }
+
+private:
+    TTariffTableRowData FRow;
+    QListWidget *FZones = nullptr;
+    QComboBox *FDayGroup = nullptr;
+    QDateEdit *FStart = nullptr, *FEnd = nullptr;
+    QCheckBox *FOpenEnd = nullptr, *FActive = nullptr, *FNoTariff = nullptr;
+    QLineEdit *FTimeStart = nullptr, *FTimeEnd = nullptr, *FCost = nullptr, *FValueFrom = nullptr, *FValueTo = nullptr,
+              *FValueType = nullptr, *FMasks = nullptr;
+    QLabel *FUnit = nullptr, *FError = nullptr;
+    QList<qint64> FSaved;
+};
+
+void RegisterTariffTablesClasses();
