@@ -21,11 +21,12 @@ on conflict do nothing;
 
 insert into zones (zone_id, zone_group_id, zone_name) values (4703, 4301, 'Санкт-Петербург')
 on conflict do nothing;
+-- Petersburg's code is the one of the zones' demo (7812); a code of its own would be a duplicate.
 insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values
-  (4703, '7812', 'Санкт-Петербург'), (4704, '79161', 'МТС Москва 1')
+  (4704, '79161', 'МТС Москва 1')
 on conflict do nothing;
 insert into zones_phone_codes (phone_code_id, zone_id)
-select c, z from (values (4301, 4301), (4302, 4302), (4703, 4703), (4704, 4302)) v(c, z)
+select c, z from (values (4301, 4301), (4302, 4302), (4504, 4703), (4704, 4302)) v(c, z)
  where not exists (select 1 from zones_phone_codes x where x.phone_code_id = v.c and x.zone_id = v.z);
 
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, tariff_units_qty, zone_group_id,

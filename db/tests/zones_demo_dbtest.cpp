@@ -42,6 +42,9 @@ protected:
                        "(45005, '2026-12-20 14:00', 51, 'L', '74957770000', 4503, 4502), "
                        "(45006, '2026-12-20 15:00', 51, 'L', '74991110000', 4501, 4501) on conflict do nothing");
         exec(su.get(), "update billing_calls set need_rebill = 0");
+        // Tariff rows are written by their routines only; these tests set rows up by hand inside
+        // their own rolled-back transaction.
+        exec(su.get(), "grant insert, update, delete on tariff_plans, tariff_tables, tariff_tables_phone_codes to \"" + role + "\"");
     }
 
     void SetUp() override
@@ -207,7 +210,8 @@ TEST_F(ZonesDb, ZonesInTariffRowsAreNotDeletedAndOthersGoWithTheirSubtree)
 {
     auto f = failure(op.get(), "call delete_zone(4301)");
     EXPECT_EQ(f.first, "BX461");
-    EXPECT_EQ(f.second, "Зона используется в тарифных планах: Агентский 2026. Закройте зону датой окончания действия.");
+    EXPECT_EQ(f.second, "Зона используется в тарифных планах: Агентский 2026, Городской 2026, Городской 2026 — ночной. "
+                        "Закройте зону датой окончания действия.");
     exec(op.get(), "rollback; begin");
     // Eleven plans: ten named, then "...".
     exec(op.get(), "insert into tariff_plans (tariff_plan_id, name, currency, service_class) "
