@@ -1,6 +1,8 @@
 // The balance accounts of a client (see the header).
 #include "accounts/client_accounts.h"
 
+#include "accounts/account_promises.h"
+
 #include "accounts/data/account_ledger.h"
 #include "accounts/oper_journal.h"
 #include "clientcard/contract_move.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -563,7 +566,12 @@ TfrmClientAccount::TfrmClientAccount(QWidget *Parent) : QDialog(Parent)
     f->addRow(u"Валюта:"_qs, cmbCurrency);
     f->addRow(u"Огр. по стоим. (кредит):"_qs, edQtyLimit);
     f->addRow(u"Баланс:"_qs, lblBalance);
-    v->addLayout(f);
+    pcPages = new QTabWidget(this);
+    pcPages->setObjectName(u"pcPages"_qs);
+    auto *main = new QWidget(pcPages);
+    main->setLayout(f);
+    pcPages->addTab(main, u"Счёт"_qs);
+    v->addWidget(pcPages);
     OkCancel(this, v);
     resize(420, 230);
 }
@@ -595,6 +603,19 @@ void TfrmClientAccount::Preload(TbuDataContainer *AContainer, TbuRecord ARecord)
     const int cur = cmbCurrency->findData(text("currency"));
     cmbCurrency->setCurrentIndex(cur >= 0 ? cur : qMax(0, cmbCurrency->findData(u"RUB"_qs)));
     lblBalance->setText(text("balance"));
+    // The pages of an account that exists already.
+    const qint64 id = FContainer->FieldByName(u"account_id"_qs)->AsVariant(FRecord).toLongLong();
+    if (id > 0 && !framePromises) {
+        framePromises = new TframeAccountPromises(pcPages);
+        pcPages->addTab(framePromises, u"Обещанные платежи"_qs);
+        frameCreditLimits = new TframeZntrsAccQtyLmt(pcPages);
+        pcPages->addTab(frameCreditLimits, u"Кредитный лимит"_qs);
+        GuardedCall([this, id] {
+            framePromises->SetParentId(id);
+            frameCreditLimits->SetAccountId(id);
+        });
+        resize(760, 420);
+    }
 }
 
 void TfrmClientAccount::Save()

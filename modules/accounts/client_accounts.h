@@ -16,6 +16,9 @@
 #include <functional>
 
 class QComboBox;
+class QTabWidget;
+class TframeAccountPromises;
+class TframeZntrsAccQtyLmt;
 class QDateEdit;
 class QDateTimeEdit;
 class QLabel;
@@ -121,6 +124,10 @@ public:
     QLineEdit *edName = nullptr, *edRemark = nullptr, *edQtyLimit = nullptr;
     QComboBox *cmbCategory = nullptr, *cmbCurrency = nullptr;
     QLabel *lblBalance = nullptr;
+    QTabWidget *pcPages = nullptr;
+    // Pages of an existing account.
+    TframeAccountPromises *framePromises = nullptr;
+    TframeZntrsAccQtyLmt *frameCreditLimits = nullptr;
 
     // OK saves first and stays open when the save is refused.
     void done(int R) override;

@@ -200,3 +200,156 @@ QDateTime TAccountLedger::PeriodEnd(const QDate &ALastDay)
 {
     return ALastDay.isValid() ? QDateTime(ALastDay.addDays(1), QTime(0, 0)) : QDateTime();
 }
+
+namespace {
+
+// Rows of one text: fields split by tabs, rows by new lines (texts are freed of both server side).
+QList<QStringList> Rows(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+{
+    QList<QStringList> out;
+    const QString all = ADB->Select(ASql, AParams).toString();
+    for (const QString &line : all.split(u'\n', Qt::SkipEmptyParts))
+        out << line.split(u'\t');
+    return out;
+}
+
+// A one-value call and its commit, or nothing of it.
+QVariant SelectCommitted(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+{
+    try {
+        const QVariant v = ADB->Select(ASql, AParams);
+        ADB->Commit();
+        return v;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+QList<TAccountLedger::TPromise> TAccountLedger::Promises(TbuDBConnection *ADB, qint64 AAccountId)
+{
+    QList<TPromise> out;
+    for (const QStringList &f :
+         Rows(ADB,
+              QStringLiteral("select string_agg(p.account_promise_id || chr(9) || to_char(p.promise_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') "
+                             "|| chr(9) || p.promise_sum::text || chr(9) || p.paid_promise_sum::text || chr(9) || p.state "
+                             "|| chr(9) || translate(coalesce(p.info, ''), chr(9) || chr(10) || chr(13), '   '), chr(10) "
+                             "order by p.promise_date, p.account_promise_id) from account_promises p where p.account_id = :1"),
+              QVariantList{AAccountId})) {
+        if (f.size() < 6)
+            continue;
+        TPromise p;
+        p.Id = f[0].toLongLong();
+        p.Date = QDateTime::fromString(f[1], Qt::ISODate);
+        p.Sum = f[2];
+        p.Paid = f[3];
+        p.State = f[4];
+        p.Info = f[5];
+        out << p;
+    }
+    return out;
+}
+
+QList<TAccountLedger::TPromisePayment> TAccountLedger::PromisePayments(TbuDBConnection *ADB, qint64 APromiseId)
+{
+    QList<TPromisePayment> out;
+    for (const QStringList &f :
+         Rows(ADB,
+              QStringLiteral("select string_agg(d.payment_doc_id || chr(9) || d.payment_sum::text || chr(9) "
+                             "|| to_char(d.payment_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') || chr(9) || coalesce(j.remark, ''), chr(10) "
+                             "order by d.payment_date, d.payment_doc_id) from account_promises_payment_docs d "
+                             "left join lateral (select translate(max(o.remark), chr(9) || chr(10) || chr(13), '   ') remark "
+                             "from joper o where o.payment_doc_id = d.payment_doc_id) j on true where d.account_promise_id = :1"),
+              QVariantList{APromiseId})) {
+        if (f.size() < 4)
+            continue;
+        TPromisePayment p;
+        p.PaymentDocId = f[0].toLongLong();
+        p.Sum = f[1];
+        p.Date = QDateTime::fromString(f[2], Qt::ISODate);
+        p.Name = f[3];
+        out << p;
+    }
+    return out;
+}
+
+qint64 TAccountLedger::SavePromise(TbuDBConnection *ADB, qint64 AId, qint64 AAccountId, const QDateTime &ADate,
+                                   const QString &ASum, const QString &AInfo)
+{
+    return SelectCommitted(ADB,
+                           QStringLiteral("select bvx_acc.save_promise(cast(:1 as bigint), :2, cast(:3 as timestamp), "
+                                          "cast(:4 as numeric), cast(:5 as varchar), null)"),
+                           QVariantList{AId ? QVariant(AId) : QVariant(QMetaType(QMetaType::LongLong)), AAccountId,
+                                        DateOrNull(ADate), ASum,
+                                        AInfo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(AInfo)})
+        .toLongLong();
+}
+
+void TAccountLedger::DeletePromises(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    Run(ADB, QStringLiteral("call bvx_acc.delete_promises(cast(:1 as bigint[]))"), QVariantList{IdArray(AIds)});
+}
+
+QList<TAccountLedger::TCreditLimit> TAccountLedger::CreditLimits(TbuDBConnection *ADB, qint64 AAccountId)
+{
+    QList<TCreditLimit> out;
+    for (const QStringList &f :
+         Rows(ADB,
+              QStringLiteral("select string_agg(l.zntrs_acc_qty_lmt_id || chr(9) || l.payment_scheme_id || chr(9) "
+                             "|| to_char(l.on_date, 'YYYY-MM-DD') || chr(9) || coalesce(l.qty_lmt::text, '') || chr(9) "
+                             "|| translate(coalesce(s.name, ''), chr(9) || chr(10) || chr(13), '   '), chr(10) "
+                             "order by s.name, l.on_date, l.zntrs_acc_qty_lmt_id) from zntrs_acc_qty_lmt l "
+                             "left join zntrs_payment_schemes s on s.payment_scheme_id = l.payment_scheme_id "
+                             "where l.account_id is not distinct from cast(:1 as bigint)"),
+              QVariantList{AAccountId ? QVariant(AAccountId) : QVariant(QMetaType(QMetaType::LongLong))})) {
+        if (f.size() < 5)
+            continue;
+        TCreditLimit l;
+        l.Id = f[0].toLongLong();
+        l.SchemeId = f[1].toLongLong();
+        l.OnDate = QDate::fromString(f[2], Qt::ISODate);
+        l.Limit = f[3];
+        l.SchemeName = f.mid(4).join(u'\t');
+        out << l;
+    }
+    return out;
+}
+
+QList<QPair<qint64, QString>> TAccountLedger::PaymentSchemes(TbuDBConnection *ADB)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QStringList &f :
+         Rows(ADB,
+              QStringLiteral("select string_agg(payment_scheme_id || chr(9) || translate(name, chr(9) || chr(10) || chr(13), '   '), "
+                             "chr(10) order by name) from zntrs_payment_schemes"),
+              QVariantList{}))
+        if (f.size() >= 2)
+            out << qMakePair(f[0].toLongLong(), f.mid(1).join(u'\t'));
+    return out;
+}
+
+qint64 TAccountLedger::CreditLimitScheme(TbuDBConnection *ADB, qint64 AAccountId)
+{
+    return ADB->Select(QStringLiteral("select bvx_acc.credit_limit_scheme(:1)"), QVariantList{AAccountId}).toLongLong();
+}
+
+qint64 TAccountLedger::SaveCreditLimit(TbuDBConnection *ADB, qint64 AId, qint64 ASchemeId, qint64 AAccountId,
+                                       const QDate &AOnDate, const QString &ALimit)
+{
+    return SelectCommitted(ADB,
+                           QStringLiteral("select bvx_acc.save_credit_limit(cast(:1 as bigint), :2, cast(:3 as bigint), "
+                                          "cast(:4 as date), cast(:5 as numeric))"),
+                           QVariantList{AId ? QVariant(AId) : QVariant(QMetaType(QMetaType::LongLong)), ASchemeId,
+                                        AAccountId ? QVariant(AAccountId) : QVariant(QMetaType(QMetaType::LongLong)),
+                                        AOnDate.isValid() ? QVariant(AOnDate) : QVariant(QMetaType(QMetaType::QDate)),
+                                        ALimit.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(ALimit)})
+        .toLongLong();
+}
+
+void TAccountLedger::DeleteCreditLimit(TbuDBConnection *ADB, qint64 AId)
+{
+    Run(ADB, QStringLiteral("call bvx_acc.delete_credit_limit(:1)"), QVariantList{AId});
+}

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -64,4 +65,44 @@ public:
                                     const QDateTime &ATo);
     // The end of a reporting period that ends on ALastDay: the next day's midnight (null: open).
     static QDateTime PeriodEnd(const QDate &ALastDay);
+
+    // Promised payments of an account; states and paid sums are the server's.
+    struct TPromise
+    {
+        qint64 Id = 0;
+        QDateTime Date;
+        QString Sum, Paid; // decimal text
+        QString State;     // '0' new, '1' paid, '2' overdue, '3' partly paid
+        QString Info;
+    };
+    struct TPromisePayment
+    {
+        qint64 PaymentDocId = 0;
+        QString Name, Sum;
+        QDateTime Date;
+    };
+    static QList<TPromise> Promises(TbuDBConnection *ADB, qint64 AAccountId);
+    static QList<TPromisePayment> PromisePayments(TbuDBConnection *ADB, qint64 APromiseId);
+    // Adds (AId 0) or changes a promise; its id.
+    static qint64 SavePromise(TbuDBConnection *ADB, qint64 AId, qint64 AAccountId, const QDateTime &ADate,
+                              const QString &ASum, const QString &AInfo);
+    // Deletes all of them or none.
+    static void DeletePromises(TbuDBConnection *ADB, const QList<qint64> &AIds);
+
+    // Credit limits by date; AAccountId 0 stands for the default rows.
+    struct TCreditLimit
+    {
+        qint64 Id = 0;
+        qint64 SchemeId = 0;
+        QString SchemeName;
+        QDate OnDate;
+        QString Limit; // decimal text, empty: the default applies
+    };
+    static QList<TCreditLimit> CreditLimits(TbuDBConnection *ADB, qint64 AAccountId);
+    static QList<QPair<qint64, QString>> PaymentSchemes(TbuDBConnection *ADB);
+    // The scheme a new row of the account proposes.
+    static qint64 CreditLimitScheme(TbuDBConnection *ADB, qint64 AAccountId);
+    static qint64 SaveCreditLimit(TbuDBConnection *ADB, qint64 AId, qint64 ASchemeId, qint64 AAccountId,
+                                  const QDate &AOnDate, const QString &ALimit);
+    static void DeleteCreditLimit(TbuDBConnection *ADB, qint64 AId);
 };
