@@ -20,6 +20,7 @@ set role brovix_owner;
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.obj_name, v.obj_code, 'CBED', v.area
   from (values ('Глобальные параметры', 'global_params', 'Администрирование'),
+               ('Счета', 'bills', 'Счета'),
                ('Группы тарифных планов', 'tariff_plan_groups', 'Тарифы'),
                ('Тарифные планы', 'tariff_plans', 'Тарифы'),
                ('Тарифные планы группы', 'tariff_groups', 'Тарифы'),
@@ -130,7 +131,7 @@ begin
 end
 $$;
 
--- Secrets: no staff role reads them. The web users' digests and the ISG password are columns:
+-- Secrets: no staff role reads them. The web users' clear passwords and the ISG password are columns:
 -- every other column of their tables stays readable.
 revoke select on personal_passwords, bvx_private_settings from brovix_staff;
 do $$
@@ -138,7 +139,9 @@ declare
   r record;
   v_cols text;
 begin
-  for r in select * from (values ('www_users', array['password', 'plain_password']),
+  -- The web users' digest stays readable for now: their screen reads and writes it through its
+  -- container.
+  for r in select * from (values ('www_users', array['plain_password']),
                                  ('isg_services', array['passwd'])) as v(tbl, secret) loop
     select string_agg(quote_ident(a.attname), ', ' order by a.attnum) into v_cols
       from pg_attribute a
@@ -149,5 +152,10 @@ begin
   end loop;
 end
 $$;
+
+-- Routines behind the server's jobs and inside other routines: not for staff to call.
+revoke execute on function bvx_periodic.create_charges(bigint, timestamp, timestamp),
+                           bvx_periodic.delete_charges(bigint, timestamp, timestamp)
+  from public, brovix_staff;
 
 select bvx_rights.sync_privileges();

@@ -68,7 +68,7 @@ TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollo
          "from app_sec_objects where obj_code = 'wires_add_payment'",
          "42501", ""},
         {"read the password expiry", "select * from personal_passwords", "42501", ""},
-        {"read web digests", "select password from www_users", "42501", ""},
+        {"read web clear passwords", "select plain_password from www_users", "42501", ""},
         {"read the ISG password", "select passwd from isg_services", "42501", ""},
         {"read the key of the secrets", "select value from bvx_private_settings", "42501", ""},
         {"the payment routine without the right", pay, "BX010", "Недостаточно прав: wires_add_payment (C)"},
@@ -133,7 +133,7 @@ TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
     exec(admin.get(), right);
     exec(admin.get(), plan);
     exec(admin.get(), "update global_params set value = value where false");
-    EXPECT_EQ(failure(admin.get(), "select password from www_users").first, "42501");
+    EXPECT_EQ(failure(admin.get(), "select passwd from isg_services").first, "42501");
 }
 
 TEST_F(StaffRights, ARightNotRegisteredIsDeniedAndTheCheckIsTheOnlyWayInForTheCounts)
