@@ -57,6 +57,16 @@ end
 $$;
 revoke execute on function bvx_rights.log_refusal(varchar, char) from public;
 grant execute on function bvx_rights.log_refusal(varchar, char) to brovix_owner;
+-- The password routines run under a role of their own (db/150_accounts.sql) and log as well.
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_accounts') then
+    create role brovix_accounts nologin createrole;
+  end if;
+end
+$$;
+grant execute on function bvx_rights.log_refusal(varchar, char) to brovix_accounts;
+grant usage on schema bvx_rights to brovix_accounts;
 set role brovix_owner;
 
 -- Raises the suite's "no right" error unless the caller holds the right; the refusal is logged.

@@ -120,6 +120,12 @@ TEST(ChangePassword, AnotherStaffMembersPasswordNeedsTheRight)
     EXPECT_EQ(denied.first, "BX114");
     EXPECT_EQ(denied.second, "Недостаточно прав для изменения пароля сотрудника");
     EXPECT_TRUE(loginAs(a.admin, kStart)); // unchanged
+    // The refusal is in the event log although its transaction was rolled back.
+    PGconnPtr su = connectTestDb();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' and user_login = upper("
+                                   + lit(su.get(), a.peer)
+                                   + ") and description = 'Недостаточно прав: personal:change_password (E)'"),
+              "1");
 
     PGconnPtr admin = loginAs(a.admin, kStart);
     ASSERT_TRUE(admin);
