@@ -41,7 +41,9 @@ select p.personal_id, r.rolname
    and pg_has_role(r.oid, 'brovix_staff', 'MEMBER')
    and not pg_has_role(r.oid, 'brovix_owner', 'MEMBER');
 
--- The table privileges the rights give: (table, grantee, privilege).
+-- The table privileges the rights give: (table, grantee, privilege). The same rule as
+-- get_user_permissions, for every staff login and program at once: group rows of the login's
+-- groups decide over default rows; a program without a deciding row leaves when_unset.
 create function bvx_rights.wanted_privileges()
 returns table (table_name name, grantee name, privilege text)
 language sql stable
@@ -53,10 +55,30 @@ as $$
       from rights_tables t
       cross join regexp_split_to_table(t.verbs, '') as v(verb)
      where to_regclass('brovix.' || quote_ident(t.table_name)) is not null
-  ), decided as (
-    -- objects and verbs that some row of app_sec decides
-    select distinct o.obj_code, s.verb
+  ), r as (
+    -- the rows of app_sec that decide a mapped object and verb
+    select o.obj_code, s.verb, s.application_id, s.personal_group_id, s.permission
       from app_sec s join app_sec_objects o on o.obj_id = s.obj_id
+     where exists (select 1 from m where m.obj_code = o.obj_code and m.verb = s.verb)
+  ), decided as (
+    select distinct r.obj_code, r.verb from r
+  ), apps as (
+    select a.application_id from applications a union all select null::bigint
+  ), lg as (
+    select l.personal_id, l.rolname, array(select brovix.bvx_personal_groups(l.personal_id)) as groups
+      from bvx_staff_logins l
+  ), eff as (
+    select l.rolname, a.application_id, r.obj_code, r.verb,
+           coalesce(max(r.permission) filter (where r.personal_group_id is not null), max(r.permission)) as perm
+      from lg l
+      cross join apps a
+      join r on (r.application_id is null or r.application_id = a.application_id)
+            and (r.personal_group_id is null or r.personal_group_id = any (l.groups))
+     group by l.rolname, a.application_id, r.obj_code, r.verb
+  ), per_login as (
+    select e.rolname, e.obj_code, e.verb, bool_or(e.perm = 1) as granted, count(*) as apps_decided
+      from eff e
+     group by e.rolname, e.obj_code, e.verb
   )
   select m.table_name, 'brovix_staff'::name, m.privilege
     from m
@@ -64,15 +86,19 @@ as $$
       or (m.when_unset = 1 and not exists (select 1 from decided d
                                              where d.obj_code = m.obj_code and d.verb = m.verb))
   union
+  select m.table_name, p.rolname, m.privilege
+    from m
+    join per_login p on p.obj_code = m.obj_code and p.verb = m.verb
+   where p.granted
+      or (m.when_unset = 1 and p.apps_decided < (select count(*) from apps))
+  union
+  -- no row of any program decides for the login: when_unset does
   select m.table_name, l.rolname, m.privilege
     from m
     join decided d on d.obj_code = m.obj_code and d.verb = m.verb
-    cross join bvx_staff_logins l
-   where exists (select 1
-                   from (select a.application_id from applications a
-                         union all select null::bigint) a
-                  where coalesce(get_permission(l.personal_id, a.application_id, m.obj_code, m.verb),
-                                 m.when_unset) = 1)
+    cross join lg l
+   where m.when_unset = 1
+     and (l.rolname, m.obj_code, m.verb) not in (select p.rolname, p.obj_code, p.verb from per_login p)
 $$;
 
 -- Brings the grants of the mapped tables in line with the rights: what is wanted and missing is
@@ -88,30 +114,30 @@ declare
   r record;
 begin
   for r in
-    with mapped as (
-      select c.oid, c.relname, c.relacl
+    with mapped as materialized (
+      select c.relname, c.relacl
         from pg_class c
        where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p')
          and c.relname in (select t.table_name from rights_tables t)
-    ), held as (
-      select m.relname as table_name, g.rolname as grantee, a.privilege_type as privilege
-        from mapped m
-        cross join lateral aclexplode(m.relacl) a
-        join pg_roles g on g.oid = a.grantee
+    ), acl as materialized (
+      select m.relname, a.grantee, a.privilege_type
+        from mapped m cross join lateral aclexplode(m.relacl) a
        where a.privilege_type in ('INSERT', 'UPDATE', 'DELETE')
-         and (g.rolname = 'brovix_staff'
-              or (g.rolcanlogin and pg_has_role(g.oid, 'brovix_staff', 'MEMBER')
-                  and not pg_has_role(g.oid, 'brovix_owner', 'MEMBER')))
+    ), staff as materialized (
+      select g.oid, g.rolname
+        from pg_roles g
+       where g.rolname = 'brovix_staff'
+          or (g.rolcanlogin and pg_has_role(g.oid, 'brovix_staff', 'MEMBER')
+              and not pg_has_role(g.oid, 'brovix_owner', 'MEMBER'))
+    ), held as (
+      select a.relname as table_name, g.rolname as grantee, a.privilege_type as privilege
+        from acl a join staff g on g.oid = a.grantee
     ), wanted as (
-      select * from bvx_rights.wanted_privileges()
+      select w.table_name, w.grantee, w.privilege from bvx_rights.wanted_privileges() w
     )
-    select 'grant' as act, w.* from wanted w
-     where not exists (select 1 from held h where h.table_name = w.table_name and h.grantee = w.grantee
-                                              and h.privilege = w.privilege)
+    select 'grant' as act, x.* from (select * from wanted except select * from held) x
     union all
-    select 'revoke', h.* from held h
-     where not exists (select 1 from wanted w where w.table_name = h.table_name and w.grantee = h.grantee
-                                                and w.privilege = h.privilege)
+    select 'revoke', y.* from (select * from held except select * from wanted) y
   loop
     if r.act = 'grant' then
       execute format('grant %s on brovix.%I to %I', r.privilege, r.table_name, r.grantee);
