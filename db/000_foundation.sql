@@ -22,7 +22,9 @@ grant usage on schema oracle to brovix_staff;
 -- Everything after this file is created by, and owned by, the owner role.
 set role brovix_owner;
 set search_path = brovix, oracle, pg_catalog, public;
-alter default privileges in schema brovix grant select, insert, update, delete on tables to brovix_staff;
+-- Staff read the tables; what they may write is granted table by table after the rights
+-- (db/126_rights_tables.sql), the rest they write through routines.
+alter default privileges in schema brovix grant select on tables to brovix_staff;
 alter default privileges in schema brovix grant usage, select on sequences to brovix_staff;
 alter default privileges grant execute on routines to brovix_staff;
 

@@ -21,6 +21,10 @@ begin
            order by table_name loop
     execute format('create temp table if not exists %I (%s) on commit %s',
                    d.table_name, d.columns, d.on_commit);
+    -- The owner's routines that staff call (SECURITY DEFINER) fill and read them too.
+    if to_regrole('brovix_owner') is not null and current_user <> 'brovix_owner' then
+      execute format('grant select, insert, update, delete on pg_temp.%I to brovix_owner', d.table_name);
+    end if;
   end loop;
 end
 $$;

@@ -134,6 +134,7 @@ begin
       from user_sessions s
      where s.audsid = bvx_session.audsid() and s.sid = pg_backend_pid();
     if coalesce(get_permission(v_caller, v_app, 'personal:change_password', 'E'), 0) <> 1 then
+      perform bvx_rights.log_refusal('personal:change_password', 'E');
       perform raise_application_error(-20114, 'Недостаточно прав для изменения пароля сотрудника');
     end if;
   end if;

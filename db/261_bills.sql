@@ -82,6 +82,18 @@ begin
 end
 $$;
 
+-- A bill's number: bills are written by routines only, after the right to edit them.
+create procedure bvx_numerate.number_bill(a_bill_id bigint, a_doc_type_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('bills', 'E');
+  update bills set bill_num = bvx_numerate.next_number(2, a_doc_type_id) where bill_id = a_bill_id;
+end
+$$;
+
 -- Numbers one object: a_obj_type 1 a contract, 2 a bill. With a_only_empty 1 an object that has
 -- a number keeps it.
 create procedure bvx_numerate.numerate_obj(a_obj_id bigint, a_obj_type bigint, a_only_empty bigint default 0)
@@ -108,7 +120,7 @@ begin
     if coalesce(a_only_empty, 0) = 1 and v_num is not null then
       return;
     end if;
-    update bills set bill_num = bvx_numerate.next_number(2, v_doc_type) where bill_id = a_obj_id;
+    call bvx_numerate.number_bill(a_obj_id, v_doc_type);
   else
     perform raise_application_error(-20103, 'Неизвестный вид объекта нумерации: ' || coalesce(a_obj_type::text, ''));
   end if;
@@ -151,12 +163,15 @@ create procedure bvx_make_bill.make_bill(
   a_base_doc_id bigint default null, a_chk_begin_dt timestamp default null, a_chk_end_dt timestamp default null,
   a_bill_group_id bigint default null)
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   g record;
   v_bill bigint;
   v_types bigint[];
 begin
+  perform bvx_rights.check('bills', 'C');
   a_new_bill_ids := null;
   if a_doc_type_id is null or a_begin_date is null or a_end_date is null then
     perform raise_application_error(-20104, 'Не заданы тип документа или период');

@@ -220,6 +220,8 @@ create or replace procedure t_count_agent_fees(a_tariff_sg bigint, a_from timest
                                                a_currency varchar, a_make_oper bigint, a_traffic_sg bigint,
                                                a_as_job boolean default false)
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_from timestamp := date_trunc('day', a_from);
@@ -229,6 +231,7 @@ declare
   v_from_old timestamp;
   v_to_old timestamp;
 begin
+  perform bvx_rights.check('agency_fees', 'C');
   perform bvx_agent_fees.check_group(a_tariff_sg);
   perform bvx_agent_fees.check_group(a_traffic_sg);
   if a_from is null or a_to is null or a_from > a_to then
@@ -333,8 +336,11 @@ $$;
 create or replace procedure t_clear_agent_fees(a_service_group_id bigint, a_from timestamp, a_to timestamp,
                                                a_mode bigint)
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
+  perform bvx_rights.check('agency_fees', 'D');
   if a_mode = 0 then
     call bvx_agent_fees.clear(a_service_group_id, null, a_from, a_to);
   elsif a_mode = 1 then
@@ -400,10 +406,13 @@ $$;
 create or replace procedure t_count_agent_fees_submit(a_tariff_sg bigint, a_from timestamp, a_to timestamp,
                                                       a_currency varchar, a_make_oper bigint, a_traffic_sg bigint)
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_company bigint := bvx_agent_fees.user_company();
 begin
+  perform bvx_rights.check('agency_fees', 'C');
   perform bvx_agent_fees.check_group(a_tariff_sg);
   perform bvx_agent_fees.check_group(a_traffic_sg);
   if a_from is null or a_to is null or a_from > a_to then
@@ -425,3 +434,10 @@ insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_ta
 values ('t_count_agent_fees', 'Расчет клиентского трафика или тарифа', 'jt_count_agent_fees',
         'Тарификация трафика одной группы услуг по тарифам другой', 'bvx_agent_fees.run_queued', 1)
 on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+
+-- The rights of the counts: "create" counts, "delete" clears, "browse" shows the results.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Клиентский трафик (агентские)', 'agency_fees', 'CBD', 'Тарификация'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'agency_fees');
+revoke execute on procedure bvx_agent_fees.clear(bigint, bigint, timestamp, timestamp),
+                            bvx_agent_fees.run_queued(bigint, varchar) from public, brovix_staff;

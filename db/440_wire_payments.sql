@@ -65,8 +65,11 @@ select a.account_id, a.client_id, c.code, a.name, a.balance as qty_units, a.curr
 create or replace procedure bvx_add_account_payment(a_account_id bigint, a_qty_sum numeric,
                                                     a_oper_dt timestamp, a_remark varchar)
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
+  perform bvx_rights.check('wires_add_payment', 'C');
   if a_qty_sum is null or a_qty_sum = 0 then
     perform raise_application_error(-20440, 'Сумма платежа не указана');
   end if;

@@ -120,6 +120,12 @@ TEST(ChangePassword, AnotherStaffMembersPasswordNeedsTheRight)
     EXPECT_EQ(denied.first, "BX114");
     EXPECT_EQ(denied.second, "Недостаточно прав для изменения пароля сотрудника");
     EXPECT_TRUE(loginAs(a.admin, kStart)); // unchanged
+    // The refusal is in the event log although its transaction was rolled back.
+    PGconnPtr su = connectTestDb();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' and user_login = upper("
+                                   + lit(su.get(), a.peer)
+                                   + ") and description = 'Недостаточно прав: personal:change_password (E)'"),
+              "1");
 
     PGconnPtr admin = loginAs(a.admin, kStart);
     ASSERT_TRUE(admin);
@@ -245,9 +251,12 @@ TEST(ChangePassword, StaffCannotGiveThemselvesTheRightAGroupOrAnotherLogin)
     // Nor weaken the password policy; an administrator may.
     EXPECT_EQ(failure(peer.get(), "insert into global_params (param_code, value) values ('password_min_length', '1')")
                   .first,
-              "BX130");
+              "42501");
     PGconnPtr su = connectTestDb();
     exec(su.get(), "grant brovix_admin to \"" + a.admin + "\"");
+    exec(su.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) select " + g
+                       + ", obj_id, v, 1 from app_sec_objects, unnest(array['C', 'D']) as v "
+                         "where obj_code = 'global_params' and application_id is null on conflict do nothing");
     // The right to change passwords does not reach an administrator's login.
     exec(su.get(), "update personal set personal_group_id = " + g + " where personal_id = " + me);
     EXPECT_EQ(failure(peer.get(), call(a.adminId, scramVerifier(peer.get(), a.admin, "Taken-over-1"), peer.get()))
@@ -258,6 +267,8 @@ TEST(ChangePassword, StaffCannotGiveThemselvesTheRightAGroupOrAnotherLogin)
     ASSERT_TRUE(admin);
     exec(admin.get(), "insert into global_params (param_code, value) values ('password_warn_days', '14')");
     exec(admin.get(), "delete from global_params where param_code = 'password_warn_days'");
-    // Other parameters stay the staff's to change (the programs ask the rights themselves).
-    exec(peer.get(), "insert into global_params (param_code, value) values ('use_bytes_in_kbytes', '1000')");
+    // Other parameters too need the right.
+    EXPECT_EQ(failure(peer.get(), "insert into global_params (param_code, value) values ('use_bytes_in_kbytes', '1000')")
+                  .first,
+              "42501");
 }

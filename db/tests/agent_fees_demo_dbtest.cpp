@@ -144,6 +144,9 @@ protected:
         exec(su.get(), "reset role");
         role = roleName("fees_staff");
         createRole(su.get(), role, "fees-Secret-1");
+        // A staff member of the demo administrators, who hold the right to count.
+        addPerson(su.get(), role, "Агентов",
+                  std::stoi(scalar(su.get(), "select personal_group_id from personal_groups where name = 'Администраторы'")));
         exec(su.get(), "set role brovix_owner");
         std::string error;
         staff = loginAs(role, "fees-Secret-1", &error);

@@ -65,20 +65,10 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
-        // The server checks the right of the card's login itself: that login is an administrator.
-        exec(c.get(), "insert into personal (last_name, user_login, user_active, personal_group_id) "
-                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
-                      "where name = 'Администраторы' and not exists "
-                      "(select 1 from personal where user_login = upper(session_user))");
-        db = bvxtest::makeConn();
         QFile xmb(QStringLiteral(":/BROVIX_XMB"));
         ASSERT_TRUE(xmb.open(QIODevice::ReadOnly));
         doc = ReadXMBDocument(&xmb);
-        cdb = std::make_unique<TbuDatabase>(db.get());
-        RegisterStdCalcFields(cdb.get());
-        LoadSchemeDefinition(doc.get(), cdb.get(), true, false, QString());
-        LoadPreloadedData(doc.get(), cdb.get(), QString());
-        rules.Database = cdb.get();
+        Connect(bvxtest::makeConn());
         SetUser("PETROV");
         // The card's questions and errors go where the message boxes go.
         oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
@@ -95,6 +85,17 @@ protected:
         if (db->InTransaction() || db->InWriteTransaction())
             db->Rollback();
         FreeGlobalConfig();
+    }
+    // The card's connection and the containers over it.
+    void Connect(std::unique_ptr<TbvxOraConnection> Conn)
+    {
+        cdb.reset();
+        db = std::move(Conn);
+        cdb = std::make_unique<TbuDatabase>(db.get());
+        RegisterStdCalcFields(cdb.get());
+        LoadSchemeDefinition(doc.get(), cdb.get(), true, false, QString());
+        LoadPreloadedData(doc.get(), cdb.get(), QString());
+        rules.Database = cdb.get();
     }
     // The staff member whose rights the card asks about.
     void SetUser(const std::string &Login)
@@ -183,6 +184,42 @@ TEST_F(WireCardPayments, APaymentIsCommittedAtOnceWhileTheCardsWorkStaysPendingA
     card.reject();
     db->Rollback();
     EXPECT_EQ(Journal("remark = 'квитанция 17'"), "1");
+}
+
+// Logged in as the demo operator himself: once his group holds the right, the card's payment goes
+// through the database's own check, and the card's other work on the resource stays his to do.
+TEST_F(WireCardPayments, TheOperatorsOwnLoginPaysOnceHisGroupHoldsTheRight)
+{
+    exec(c.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) "
+                  "select g.personal_group_id, o.obj_id, 'C', 1 from personal_groups g, app_sec_objects o "
+                  "where g.name = 'Операторы' and o.obj_code = 'wires_add_payment' and o.application_id is null");
+    auto op = bvxtest::makeIdleConn();
+    op->SetUser(QStringLiteral("ivanov"));
+    op->SetPassword(QStringLiteral("Ivanov2026"));
+    op->Connect();
+    Connect(std::move(op));
+    SetUser("IVANOV");
+    const std::string before = Balance();
+    db->StartTransaction();
+    db->Execute(QStringLiteral("update client_wires set remark = 'правка оператора' where wire_id = :1"), QVariantList{wire},
+                {});
+    TfrmClientWire card;
+    Open(card);
+    ASSERT_TRUE(card.btnAddPayment->isVisibleTo(card.tsAccount));
+    card.btnAddPayment->click();
+    card.edPayment->setText(QStringLiteral("42,50"));
+    card.Payments()->edPayBasis->setText(QStringLiteral("касса оператора"));
+    {
+        bvxtest::SinkGuard sink(IDYES);
+        ASSERT_TRUE(card.acMakePaymentExecute());
+    }
+    EXPECT_EQ(scalar(c.get(), "select balance - (" + before + ") from accounts where account_id = " + std::to_string(account)),
+              "42.50");
+    EXPECT_EQ(Journal("remark = 'касса оператора'"), "1");
+    card.reject();
+    db->Commit();
+    EXPECT_EQ(scalar(c.get(), "select remark from client_wires where wire_id = " + std::to_string(wire)),
+              "правка оператора");
 }
 
 TEST_F(WireCardPayments, NoAmountOrNoToTheQuestionPostsNothing)

@@ -303,8 +303,6 @@ void TIsgServiceRoutines::SetPassword(TbuDBConnection *C, qint64 AServiceId, con
 
 void TIsgServiceRoutines::CopyPassword(TbuDBConnection *C, qint64 AServiceId, qint64 AFromServiceId)
 {
-    Exec(C,
-         u"update isg_services set passwd = (select f.passwd from isg_services f where f.isg_service_id = :1) "
-         u"where isg_service_id = :2"_qs,
-         QVariantList{AFromServiceId, AServiceId});
+    // The password is not readable by staff: the database copies it.
+    Exec(C, u"call bvx_isg_copy_password(:1, :2)"_qs, QVariantList{AServiceId, AFromServiceId});
 }

@@ -1,0 +1,152 @@
+// What the demo operator can do with a plain libpq login, outside any program: money, rights
+// and secrets are out of reach, the payment routine follows the right, a refusal is logged in
+// the event log and leaves nothing written; container tables follow the rights of the suite.
+#include <gtest/gtest.h>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+const char *kOperator = "ivanov", *kOperatorPassword = "Ivanov2026";
+const char *kAdmin = "petrov", *kAdminPassword = "Petrov2026";
+
+class StaffRights : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        su = connectTestDb();
+        account = scalar(su.get(), "select min(account_id) from accounts");
+        exec(su.get(), "call bvx_add_account_payment(" + account + ", 25.50, null, 'payment of the fixture')");
+        payment = scalar(su.get(), "select max(joper_id) from joper where account_id = " + account);
+        op = loginAs(kOperator, kOperatorPassword);
+        ASSERT_TRUE(op);
+    }
+
+    // What a refused attempt must leave as it was.
+    std::string moneyState()
+    {
+        return scalar(su.get(), "select (select balance from accounts where account_id = " + account + ") || '/' || "
+                                "(select count(*) from joper) || '/' || (select count(*) from app_sec)");
+    }
+    std::string refusalsLogged()
+    {
+        return scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' "
+                                "and user_login = 'IVANOV' and description = 'Недостаточно прав: wires_add_payment (C)' "
+                                "and personal_id = (select personal_id from personal where user_login = 'IVANOV')");
+    }
+    void grantOperators(const char *obj, char verb, int permission)
+    {
+        exec(su.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) "
+                       "select g.personal_group_id, o.obj_id, '" + std::string(1, verb) + "', "
+                           + std::to_string(permission) + " from personal_groups g, app_sec_objects o "
+                           "where g.name = 'Операторы' and o.obj_code = '" + obj + "' and o.application_id is null");
+    }
+
+    PGconnPtr su, op;
+    std::string account, payment;
+};
+
+} // namespace
+
+TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollowsTheRight)
+{
+    const std::string pay = "call bvx_add_account_payment(" + account + ", 1000, null, 'by hand')";
+    struct Attempt {
+        const char *what;
+        std::string sql, state, message;
+    } refused[] = {
+        {"update a balance", "update accounts set balance = balance + 1000 where account_id = " + account, "42501", ""},
+        {"insert a journal operation", "insert into joper (account_id, qty_sum) values (" + account + ", 1000)", "42501",
+         ""},
+        {"delete a payment", "delete from joper where joper_id = " + payment, "42501", ""},
+        {"give oneself a right",
+         "insert into app_sec (personal_group_id, obj_id, verb, permission) select null, obj_id, 'C', 1 "
+         "from app_sec_objects where obj_code = 'wires_add_payment'",
+         "42501", ""},
+        {"read the password expiry", "select * from personal_passwords", "42501", ""},
+        {"read web clear passwords", "select plain_password from www_users", "42501", ""},
+        {"read the ISG password", "select passwd from isg_services", "42501", ""},
+        {"read the key of the secrets", "select value from bvx_private_settings", "42501", ""},
+        {"the payment routine without the right", pay, "BX010", "Недостаточно прав: wires_add_payment (C)"},
+    };
+    const std::string before = moneyState();
+    for (const Attempt &a : refused) {
+        const auto f = failure(op.get(), a.sql);
+        EXPECT_EQ(f.first, a.state) << a.what;
+        if (!a.message.empty()) {
+            EXPECT_EQ(f.second, a.message) << a.what;
+        }
+        EXPECT_EQ(moneyState(), before) << a.what;
+    }
+    // The refusal survives the rollback of the refused work, once per attempt.
+    EXPECT_EQ(refusalsLogged(), "1");
+    exec(op.get(), "begin");
+    EXPECT_EQ(failure(op.get(), pay).first, "BX010");
+    exec(op.get(), "rollback");
+    EXPECT_EQ(refusalsLogged(), "2");
+
+    // With the right the same call goes through, and the balance follows the journal.
+    const std::string balance = scalar(su.get(), "select balance from accounts where account_id = " + account);
+    grantOperators("wires_add_payment", 'C', 1);
+    exec(op.get(), pay);
+    EXPECT_EQ(scalar(su.get(), "select balance - " + balance + " from accounts where account_id = " + account),
+              "1000.00");
+    EXPECT_EQ(scalar(su.get(), "select remark from joper where joper_id = (select max(joper_id) from joper)"), "by hand");
+    // Still no way around the routine.
+    EXPECT_EQ(failure(op.get(), "delete from joper where joper_id = " + payment).first, "42501");
+}
+
+TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
+{
+    const std::string client = scalar(su.get(), "select min(client_id) from clients");
+    const std::string edit = "update clients set code = code where client_id = " + client;
+    // No row decides: the operator edits clients, as the programs let him.
+    exec(op.get(), edit);
+    // A row of his group forbids it: the database refuses too, at once...
+    exec(su.get(), "insert into app_sec_objects (obj_code) select 'clients' where not exists "
+                   "(select 1 from app_sec_objects where obj_code = 'clients' and application_id is null)");
+    grantOperators("clients", 'E', 0);
+    EXPECT_EQ(failure(op.get(), edit).first, "42501");
+    // ...while the administrator keeps it.
+    PGconnPtr admin = loginAs(kAdmin, kAdminPassword);
+    ASSERT_TRUE(admin);
+    exec(admin.get(), edit);
+    // Taken back, the operator has it again.
+    exec(su.get(), "delete from app_sec where permission = 0 and obj_id = "
+                   "(select obj_id from app_sec_objects where obj_code = 'clients')");
+    exec(op.get(), edit);
+
+    // An account: a new one after the right, any column but the balance of an existing one.
+    exec(op.get(), "update accounts set remark = 'checked' where account_id = (select min(account_id) from accounts)");
+    EXPECT_EQ(failure(op.get(), "update accounts set balance = 0").first, "42501");
+
+    // Rights and tariffs are the administrator's: his group holds the rights.
+    const std::string right = "update app_sec set permission = permission where false";
+    const std::string plan = "update tariff_plans set name = name where false";
+    EXPECT_EQ(failure(op.get(), right).first, "42501");
+    EXPECT_EQ(failure(op.get(), plan).first, "42501");
+    EXPECT_EQ(failure(op.get(), "update global_params set value = value where false").first, "42501");
+    exec(admin.get(), right);
+    exec(admin.get(), plan);
+    exec(admin.get(), "update global_params set value = value where false");
+    EXPECT_EQ(failure(admin.get(), "select passwd from isg_services").first, "42501");
+}
+
+TEST_F(StaffRights, ARightNotRegisteredIsDeniedAndTheCheckIsTheOnlyWayInForTheCounts)
+{
+    // The agency-fee counts check their right: the operators do not hold it.
+    const auto f = failure(op.get(), "call t_clear_agent_fees(1, '2026-12-01', '2026-12-31', 0)");
+    EXPECT_EQ(f.first, "BX010");
+    EXPECT_EQ(f.second, "Недостаточно прав: agency_fees (D)");
+    EXPECT_EQ(failure(op.get(), "select bvx_rights.check('no:such:object', 'C')").first, "BX010");
+    // Nor can the staff reach the routines behind them or the log writer.
+    EXPECT_EQ(failure(op.get(), "call bvx_agent_fees.clear(1, null, '2026-12-01', '2026-12-31')").first, "42501");
+    EXPECT_EQ(failure(op.get(), "select bvx_rights.log_refusal('x', 'C')").first, "42501");
+    EXPECT_EQ(failure(op.get(), "select bvx_rights.sync_privileges()").first, "42501");
+    EXPECT_EQ(failure(op.get(), "insert into rights_tables (table_name, verbs) values ('joper', 'CED')").first,
+              "42501");
+}
