@@ -10,7 +10,7 @@
 --     group) after the edit right on "app_sec", staff after "personal": administrators' rights;
 --   * money (the journal, service operations, bills and their entries, agency fees, calls) and
 --     the event log: through routines only, which check their rights;
---   * accounts: a new account after the "accounts" right; every column of an existing one but
+--   * accounts: a new account and its delete after the "accounts" right; every column of an existing one but
 --     its balance, which moves only with the journal.
 -- Reading: every table but the secrets.
 set role brovix_owner;
@@ -80,7 +80,7 @@ select t, t, 'CED', 1 from unnest(array[
   'operators', 'outer_sgroups', 'parameter_categories', 'parameter_types', 'part_groups', 'payment_plan_classifiers',
   'person_contacts', 'personal_client_groups', 'personal_clients', 'personal_group_params', 'personal_params', 'phone_codes',
   'phone_prefix_rules', 'place_types', 'plan_categories', 'protocol_params', 'protocols', 'qnt_types',
-  'radius_log', 'radius_log_result_codes', 'radius_pool_ip_addresses', 'radius_ready_to_assign', 'regions', 'reports',
+  'radius_log', 'radius_log_result_codes', 'radius_pool_ip_addresses', 'radius_ready_to_assign', 'regions',
   'saved_filters', 'schedule_repeat_qnt_types', 'service_activity_types', 'service_classes', 'service_classifiers', 'service_client_wires',
   'service_conn_pnts', 'service_group_classifiers', 'service_group_packages', 'service_group_params', 'service_group_types', 'service_groups',
   'service_params', 'service_tariff_methods', 'service_types', 'service_types_wire_types', 'service_wires', 'services',
@@ -89,7 +89,8 @@ select t, t, 'CED', 1 from unnest(array[
   'tariff_package_groups_route', 'tariff_package_params', 'tariff_packages', 'tgroup_stats', 'tmpl_details', 'tmpl_headers',
   'tmpl_sg_names', 'tv_channels', 'tv_pack_chnls', 'tv_packs', 'unlock_conditions', 'value_types',
   'win_srv_queue_mails', 'wire_gen_log', 'wire_operators', 'wire_subtypes', 'wire_type_states', 'wire_types',
-  'www_remind_requests', 'www_user_types', 'www_users', 'zone_groups', 'zones'
+  'www_remind_requests', 'www_user_types', 'www_users', 'zone_groups', 'zones', 'zones_phone_codes',
+  'phone_code_groups', 'phone_code_types', 'houses'
 ]) as t
 on conflict do nothing;
 
@@ -116,8 +117,9 @@ insert into rights_tables (table_name, obj_code, verbs, by_verb, when_unset) val
   ('view_cols_access', 'app_sec', 'CED', 'E', 0)
 on conflict do nothing;
 
--- A new account after the right; its balance only through the journal.
-insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('accounts', 'accounts', 'C', 1)
+-- A new account after the right, and its delete (the server refuses one with operations); its
+-- balance only through the journal.
+insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('accounts', 'accounts', 'CD', 1)
 on conflict do nothing;
 do $$
 declare

@@ -117,7 +117,7 @@ TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
     exec(admin.get(), edit);
     // Taken back, the operator has it again.
     exec(su.get(), "delete from app_sec where permission = 0 and obj_id = "
-                   "(select obj_id from app_sec_objects where obj_code = 'clients')");
+                   "(select obj_id from app_sec_objects where obj_code = 'clients' and application_id is null)");
     exec(op.get(), edit);
 
     // An account: a new one after the right, any column but the balance of an existing one.

@@ -44,7 +44,7 @@ protected:
         exec(su.get(), "update billing_calls set need_rebill = 0");
         // Tariff rows are written by their routines only; these tests set rows up by hand inside
         // their own rolled-back transaction.
-        exec(su.get(), "grant insert, update, delete on tariff_plans, tariff_tables, tariff_tables_phone_codes to \"" + role + "\"");
+        exec(su.get(), "grant insert, update, delete on tariff_plans, tariff_tables, tariff_tables_phone_codes, billing_calls to \"" + role + "\"");
     }
 
     void SetUp() override
