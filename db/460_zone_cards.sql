@@ -72,7 +72,7 @@ $$;
 
 create or replace procedure bvx_zpc.save_phone_code(inout a_phone_code_id bigint, a_par_phone_code_id bigint,
   a_phone_code_group_id bigint, a_zone_group_id bigint, a_phone_code_name varchar, a_phone_code varchar,
-  a_service_class varchar, a_call_type varchar, a_can_change_call_type smallint, a_wire_type varchar,
+  a_service_class varchar, a_call_type varchar, a_can_change_call_type bigint, a_wire_type varchar,
   a_source_id bigint, a_begin_dt timestamp, a_end_dt timestamp, a_min_phone_len bigint, a_max_phone_len bigint,
   a_gmt_offset bigint, a_code_type_id bigint)
 language plpgsql
@@ -183,8 +183,8 @@ $$;
 revoke execute on procedure bvx_zpc.save_zone(bigint, bigint, bigint, varchar, varchar, varchar, varchar, bigint,
   timestamp, timestamp, bigint) from public;
 revoke execute on procedure bvx_zpc.save_phone_code(bigint, bigint, bigint, bigint, varchar, varchar, varchar, varchar,
-  smallint, varchar, bigint, timestamp, timestamp, bigint, bigint, bigint, bigint) from public;
+  bigint, varchar, bigint, timestamp, timestamp, bigint, bigint, bigint, bigint) from public;
 grant execute on procedure bvx_zpc.save_zone(bigint, bigint, bigint, varchar, varchar, varchar, varchar, bigint,
   timestamp, timestamp, bigint) to brovix_staff;
 grant execute on procedure bvx_zpc.save_phone_code(bigint, bigint, bigint, bigint, varchar, varchar, varchar, varchar,
-  smallint, varchar, bigint, timestamp, timestamp, bigint, bigint, bigint, bigint) to brovix_staff;
+  bigint, varchar, bigint, timestamp, timestamp, bigint, bigint, bigint, bigint) to brovix_staff;

@@ -459,13 +459,13 @@ QList<TCodeDuplicate> TZoneCards::CheckCode(TbuDBConnection *DB, qint64 CodeId)
 }
 
 bool TZoneCards::SaveCode(TbuDBConnection *DB, TCodeCard &Card,
-                          const std::function<bool(const QList<TCodeDuplicate> &)> &Accept, qint64 *Marked)
+                          const std::function<bool(const TCodeCard &, const QList<TCodeDuplicate> &)> &Accept, qint64 *Marked)
 {
     qint64 id = Card.Id, marked = 0;
     try {
         marked = Write(DB, [&] {
             DB->Execute(u"call bvx_zpc.save_phone_code(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint), "
-                            "cast(:4 as bigint), :5, :6, :7, :8, cast(:9 as smallint), :10, cast(:11 as bigint), "
+                            "cast(:4 as bigint), :5, :6, :7, :8, cast(:9 as bigint), :10, cast(:11 as bigint), "
                             "cast(:12 as timestamp), cast(:13 as timestamp), cast(:14 as bigint), cast(:15 as bigint), "
                             "cast(:16 as bigint), cast(:17 as bigint))"_qs,
                             QVariantList{IdParam(Card.Id), IdParam(Card.ParentId), IdParam(Card.GridId),
@@ -477,7 +477,7 @@ bool TZoneCards::SaveCode(TbuDBConnection *DB, TCodeCard &Card,
             if (id <= 0)
                 id = DB->Select(u"select currval('phone_codes_seq')"_qs, QVariantList{}).toLongLong();
             const QList<TCodeDuplicate> dups = CheckCode(DB, id);
-            if (!dups.isEmpty() && !(Accept && Accept(dups)))
+            if (!dups.isEmpty() && !(Accept && Accept(LoadCode(DB, id), dups)))
                 throw TTakenBack{};
         });
     } catch (const TTakenBack &) {

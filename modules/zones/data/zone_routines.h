@@ -158,9 +158,11 @@ public:
     // Whether the resource type adds the parents' codes to the full code.
     static bool AddsParentCode(TbuDBConnection *DB, const QString &WireType);
     // Saves and checks the duplicates of the code and of its subtree in one transaction; when
-    // there are some, Accept decides: false rolls everything back and the result is false.
+    // there are some, Accept decides, given the code as saved so far (its id and full code):
+    // false rolls everything back and the result is false.
     // Marked gets the calls marked for re-rating.
     static bool SaveCode(TbuDBConnection *DB, TCodeCard &Card,
-                         const std::function<bool(const QList<TCodeDuplicate> &)> &Accept, qint64 *Marked = nullptr);
+                         const std::function<bool(const TCodeCard &Saved, const QList<TCodeDuplicate> &)> &Accept,
+                         qint64 *Marked = nullptr);
     static QList<TCodeDuplicate> CheckCode(TbuDBConnection *DB, qint64 CodeId);
 };

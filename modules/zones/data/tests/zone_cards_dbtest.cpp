@@ -157,7 +157,7 @@ TEST_F(ZoneCards, ADuplicateIsAskedAndANoTakesTheSaveBack)
     c.Name = QStringLiteral("Москва ещё раз");
     c.Code = QStringLiteral("495");
     QList<TCodeDuplicate> asked;
-    const auto no = [&](const QList<TCodeDuplicate> &D) { asked = D; return false; };
+    const auto no = [&](const TCodeCard &, const QList<TCodeDuplicate> &D) { asked = D; return false; };
     EXPECT_FALSE(TZoneCards::SaveCode(db.get(), c, no));
     EXPECT_FALSE(db->InTransaction());
     EXPECT_EQ(Q("select count(*) from phone_codes where full_phone_code = '7495' and phone_code_group_id = 4501"), "1");
@@ -165,7 +165,7 @@ TEST_F(ZoneCards, ADuplicateIsAskedAndANoTakesTheSaveBack)
     EXPECT_EQ(asked[0].FullCode, QStringLiteral("7495"));
     EXPECT_TRUE(asked[0].Ids.contains(4502));
 
-    EXPECT_TRUE(TZoneCards::SaveCode(db.get(), c, [](const QList<TCodeDuplicate> &) { return true; }));
+    EXPECT_TRUE(TZoneCards::SaveCode(db.get(), c, [](const TCodeCard &, const QList<TCodeDuplicate> &) { return true; }));
     EXPECT_EQ(Q("select count(*) from phone_codes where full_phone_code = '7495' and phone_code_group_id = 4501"), "2");
 }
 
@@ -182,7 +182,7 @@ TEST_F(ZoneCards, AParentsNewCodeReportsTheChildrenItMakesCollide)
     TCodeCard spb = TZoneCards::LoadCode(db.get(), 4504);
     spb.Code = QStringLiteral("495");
     QList<TCodeDuplicate> asked;
-    EXPECT_FALSE(TZoneCards::SaveCode(db.get(), spb, [&](const QList<TCodeDuplicate> &D) { asked = D; return false; }));
+    EXPECT_FALSE(TZoneCards::SaveCode(db.get(), spb, [&](const TCodeCard &, const QList<TCodeDuplicate> &D) { asked = D; return false; }));
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0].Id, 4504); // the code first, then its subtree
     EXPECT_EQ(asked[1].FullCode, QStringLiteral("74951"));
