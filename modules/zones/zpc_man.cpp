@@ -131,6 +131,24 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         chkChildren->setChecked(true);
         filter->addWidget(chkParents);
         filter->addWidget(chkChildren);
+        chkActiveOnly = new QCheckBox(u"Активные на дату:"_qs, this);
+        chkActiveOnly->setObjectName(u"acActiveOnly"_qs);
+        chkActiveOnly->setToolTip(u"Отображать только активные на указанную дату"_qs);
+        edActiveDate = new QDateEdit(QDate::currentDate(), this);
+        edActiveDate->setObjectName(u"edActiveDate"_qs);
+        edActiveDate->setCalendarPopup(true);
+        edActiveDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
+        edActiveDate->setEnabled(false);
+        filter->addWidget(chkActiveOnly);
+        filter->addWidget(edActiveDate);
+        connect(chkActiveOnly, &QCheckBox::toggled, this, [this](bool On) {
+            edActiveDate->setEnabled(On);
+            RefreshMaster();
+        });
+        connect(edActiveDate, &QDateEdit::dateChanged, this, [this] {
+            if (chkActiveOnly->isChecked())
+                RefreshMaster();
+        });
         auto *find = new QPushButton(u"Найти"_qs, this);
         filter->addWidget(find);
         connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
@@ -315,7 +333,8 @@ void TfrmZPCMan::RefreshMaster()
                 tvMaster->resizeColumnToContents(c);
         } else if (!edSearch->text().trimmed().isEmpty()) {
             FillCodes(tvMaster, TZoneRoutines::FindCodes(DB(), edSearch->text().trimmed(), chkParents->isChecked(),
-                                                         chkChildren->isChecked()),
+                                                         chkChildren->isChecked(),
+                                                         chkActiveOnly->isChecked() ? edActiveDate->date() : QDate()),
                       false);
         }
     } catch (const std::exception &e) {

@@ -59,6 +59,9 @@ public:
     QComboBox *cmbZoneGroup = nullptr;
     QLineEdit *edSearch = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
+    // Codes mode: only the codes active on the date, given to the search (no session setting).
+    QCheckBox *chkActiveOnly = nullptr;
+    QDateEdit *edActiveDate = nullptr;
     QTreeWidget *tvMaster = nullptr, *tvDetail = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,

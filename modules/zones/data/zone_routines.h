@@ -64,8 +64,10 @@ public:
     static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId);
     static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId);
     // Codes by a search text over their full codes (* any text, ? one character, a closing
-    // backslash for an exact match), with the matches' parents and children when asked.
-    static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren);
+    // backslash for an exact match), with the matches' parents and children when asked; only
+    // codes active on OnDate when it is valid.
+    static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
+                                     const QDate &OnDate = QDate());
 
     static qint64 AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name, const QString &Num,
                           const QString &ServiceClass, const QString &CallType);

@@ -1,6 +1,7 @@
 // The zone and destination code cards over the demo scheme "Москва и область": what a child may
 // not change, a save from the manager showing in its list, a duplicate answered "no" giving way
-// to the duplicate codes, the duplicate questions, and shots of both cards.
+// to the duplicate codes, the duplicate questions, the code search's active date, and shots of both
+// cards.
 #include "zones/zone_cards.h"
 #include "zones/zpc_man.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -194,4 +196,35 @@ TEST_F(ZoneCardsGui, PhoneCodeCardShot)
     card.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&card, u"phone_code_card"_qs);
+}
+
+TEST_F(ZoneCardsGui, TheCodeSearchTakesTheActiveDateAsItsOwnArgument)
+{
+    auto su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "update phone_codes set end_dt = '2026-06-30' where phone_code_id = 4505");
+    auto *w = new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->chkParents->setChecked(false);
+    w->chkChildren->setChecked(false);
+    w->edSearch->setText(u"7916\\"_qs);
+    w->RefreshMaster();
+    EXPECT_TRUE(w->GoToId(4505));
+    EXPECT_FALSE(w->edActiveDate->isEnabled());
+    w->edActiveDate->setDate(QDate(2026, 7, 1));
+    w->chkActiveOnly->setChecked(true);
+    EXPECT_TRUE(w->edActiveDate->isEnabled());
+    EXPECT_FALSE(w->GoToId(4505));
+    w->edActiveDate->setDate(QDate(2026, 6, 30));
+    EXPECT_TRUE(w->GoToId(4505));
+    // Another window of the same session searches without the date.
+    auto *other = new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection());
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->edSearch->setText(u"7916\\"_qs);
+    w->edActiveDate->setDate(QDate(2026, 7, 1));
+    other->RefreshMaster();
+    EXPECT_FALSE(w->GoToId(4505));
+    EXPECT_TRUE(other->GoToId(4505));
+    other->close();
+    w->close();
+    bvxtest::exec(su.get(), "update phone_codes set end_dt = null where phone_code_id = 4505");
 }
