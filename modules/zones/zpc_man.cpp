@@ -2,6 +2,7 @@
 #include "zones/zpc_man.h"
 
 #include "zones/data/zone_routines.h"
+#include "zones/zone_cards.h"
 
 #include "base/db_connection.h"
 #include "session/session.h"
@@ -130,6 +131,24 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         chkChildren->setChecked(true);
         filter->addWidget(chkParents);
         filter->addWidget(chkChildren);
+        chkActiveOnly = new QCheckBox(u"Активные на дату:"_qs, this);
+        chkActiveOnly->setObjectName(u"acActiveOnly"_qs);
+        chkActiveOnly->setToolTip(u"Отображать только активные на указанную дату"_qs);
+        edActiveDate = new QDateEdit(QDate::currentDate(), this);
+        edActiveDate->setObjectName(u"edActiveDate"_qs);
+        edActiveDate->setCalendarPopup(true);
+        edActiveDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
+        edActiveDate->setEnabled(false);
+        filter->addWidget(chkActiveOnly);
+        filter->addWidget(edActiveDate);
+        connect(chkActiveOnly, &QCheckBox::toggled, this, [this](bool On) {
+            edActiveDate->setEnabled(On);
+            RefreshMaster();
+        });
+        connect(edActiveDate, &QDateEdit::dateChanged, this, [this] {
+            if (chkActiveOnly->isChecked())
+                RefreshMaster();
+        });
         auto *find = new QPushButton(u"Найти"_qs, this);
         filter->addWidget(find);
         connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
@@ -180,10 +199,12 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     };
     if (FMode == mmZones) {
         button(btnAddZone, u"Добавить зону..."_qs, &TfrmZPCMan::AddZone);
+        button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
         button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
     } else {
         button(btnAddCode, u"Добавить код..."_qs, &TfrmZPCMan::AddCode);
+        button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteCode, u"Удалить код"_qs, &TfrmZPCMan::DeleteCode);
         btnDuplicates = new QPushButton(u"Дубликаты..."_qs, this);
         buttons->addWidget(btnDuplicates);
@@ -198,6 +219,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     top->addWidget(lblStatus);
 
     connect(tvMaster, &QTreeWidget::currentItemChanged, this, [this] { RefreshDetail(); });
+    connect(tvMaster, &QTreeWidget::itemDoubleClicked, this, [this] { EditCurrent(); });
     connect(tvDetail, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     resize(900, 520);
     if (FMode == mmZones)
@@ -275,6 +297,8 @@ void TfrmZPCMan::UpdateActions()
     btnUnlink->setEnabled(!tvDetail->selectedItems().isEmpty());
     if (btnDeleteZone)
         btnDeleteZone->setEnabled(CurrentMasterId() > 0);
+    if (btnEdit)
+        btnEdit->setEnabled(CurrentMasterId() > 0);
     if (btnLink)
         btnLink->setEnabled(CurrentMasterId() > 0);
     if (btnAddZone)
@@ -309,7 +333,8 @@ void TfrmZPCMan::RefreshMaster()
                 tvMaster->resizeColumnToContents(c);
         } else if (!edSearch->text().trimmed().isEmpty()) {
             FillCodes(tvMaster, TZoneRoutines::FindCodes(DB(), edSearch->text().trimmed(), chkParents->isChecked(),
-                                                         chkChildren->isChecked()),
+                                                         chkChildren->isChecked(),
+                                                         chkActiveOnly->isChecked() ? edActiveDate->date() : QDate()),
                       false);
         }
     } catch (const std::exception &e) {
@@ -517,6 +542,34 @@ void TfrmZPCMan::DeleteCode()
     } catch (const std::exception &e) {
         Failed(e);
     }
+}
+
+void TfrmZPCMan::EditCurrent()
+{
+    const qint64 id = CurrentMasterId();
+    if (id <= 0)
+        return;
+    TZoneCardHands hands{OnDialog, nullptr, OnError};
+    if (FMode == mmZones) {
+        TfrmZone card(DB(), id, 0, 0, this);
+        card.Hands = hands;
+        if (!Exec(&card))
+            return;
+        RefreshMaster();
+        GoToId(id);
+        Report(u"Зона сохранена"_qs, card.Marked());
+        return;
+    }
+    TfrmPhoneCode card(DB(), id, 0, this);
+    card.Hands = hands;
+    if (!Exec(&card)) {
+        if (!card.DupPhoneCodeIDs().isEmpty())
+            ShowCodes(QList<qint64>{id} + card.DupPhoneCodeIDs());
+        return;
+    }
+    RefreshMaster();
+    GoToId(id);
+    Report(u"Код направления сохранён"_qs, card.Marked());
 }
 
 void TfrmZPCMan::AddCode()

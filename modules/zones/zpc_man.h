@@ -52,15 +52,21 @@ public:
     void DeleteCode();
     // A new code under the current one (a root code when none is current).
     void AddCode();
+    // The card of the current zone or code; a code whose duplicates the user chose to see
+    // gives way to them in the list.
+    void EditCurrent();
 
     QComboBox *cmbZoneGroup = nullptr;
     QLineEdit *edSearch = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
+    // Codes mode: only the codes active on the date, given to the search (no session setting).
+    QCheckBox *chkActiveOnly = nullptr;
+    QDateEdit *edActiveDate = nullptr;
     QTreeWidget *tvMaster = nullptr, *tvDetail = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
-                *btnDuplicates = nullptr;
+                *btnDuplicates = nullptr, *btnEdit = nullptr;
 
     // Hands for the tests: answer the next dialog instead of the user (false: Cancel), and the
     // texts asked for (false: Cancel).

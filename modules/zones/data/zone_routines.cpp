@@ -115,15 +115,17 @@ QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId)
     return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs);
 }
 
-QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren)
+QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
+                                         const QDate &OnDate)
 {
     QList<TCodeRow> out;
     auto r = DB->Select(u"select p.phone_code_id, coalesce(p.par_phone_code_id, 0), p.full_phone_code, "
                         "coalesce(p.phone_code_name, ''), f.flag_m "
-                        "from bvx_zpc.find_phone_codes(:1, 'F', null, null, null, null, null, null, "
+                        "from bvx_zpc.find_phone_codes(:1, 'F', null, null, null, null, null, cast(:4 as timestamp), "
                         "cast(:2 as boolean), cast(:3 as boolean)) f "
                         "join phone_codes p on p.phone_code_id = f.phone_code_id order by p.full_phone_code, p.phone_code_id"_qs,
-                        {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs});
+                        {}, QVariantList{Mask, WithParents ? u"true"_qs : u"false"_qs, WithChildren ? u"true"_qs : u"false"_qs,
+                                         DateParam(OnDate)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), int(r->GetAsInteger(4))});
     return out;
@@ -244,4 +246,247 @@ qint64 TZoneRoutines::DeleteCodes(TbuDBConnection *DB, const QList<qint64> &Code
     return Write(DB, [&] {
         DB->Execute(u"call delete_phone_codes(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(CodeIds)}, {});
     });
+}
+
+// ---------------------------------------------------------------- cards
+
+namespace {
+
+QVariant IdParam(qint64 Id)
+{
+    return Id > 0 ? QVariant(Id) : QVariant();
+}
+
+QVariant TextParam(const QString &T)
+{
+    return T.isEmpty() ? QVariant() : QVariant(T);
+}
+
+QList<TZoneChoice> Choices(TbuDBConnection *DB, const QString &Sql, const QVariantList &Params)
+{
+    QList<TZoneChoice> out;
+    auto r = DB->Select(Sql, {}, Params);
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+// A chain from a row up to its root through a parent column, root first; a repeat ends it.
+QList<TParentLine> Chain(TbuDBConnection *DB, const QString &Sql, qint64 ParentId)
+{
+    QList<TParentLine> out;
+    if (ParentId <= 0)
+        return out;
+    auto r = DB->Select(Sql, {}, QVariantList{ParentId});
+    for (; !r->Eof(); r->Next())
+        out.prepend({r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsInteger(4)});
+    return out;
+}
+
+struct TTakenBack
+{
+};
+
+} // namespace
+
+TZoneCard TZoneCards::LoadZone(TbuDBConnection *DB, qint64 ZoneId)
+{
+    TZoneCard c;
+    auto r = DB->Select(u"select zone_id, coalesce(zone_group_id, 0), coalesce(par_zone_id, 0), coalesce(source_id, 0), "
+                        "coalesce(company_id, 0), zone_name, coalesce(zone_num, ''), coalesce(service_class, ''), "
+                        "coalesce(call_type, ''), to_char(begin_dt, 'YYYY-MM-DD'), to_char(end_dt, 'YYYY-MM-DD') "
+                        "from zones where zone_id = :1"_qs,
+                        {}, QVariantList{ZoneId});
+    if (!r->Eof())
+        c = {r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsInteger(3), r->GetAsInteger(4),
+             r->GetAsString(5), r->GetAsString(6), r->GetAsString(7), r->GetAsString(8), DateOf(*r, 9), DateOf(*r, 10)};
+    return c;
+}
+
+QString TZoneCards::SchemeClass(TbuDBConnection *DB, qint64 SchemeId)
+{
+    return DB->Select(u"select coalesce(max(coalesce(zg.service_class, g.service_class)), 'T') from zone_groups zg "
+                      "left join phone_code_groups g on g.phone_code_group_id = zg.phone_code_group_id where zg.zone_group_id = :1"_qs,
+                      QVariantList{SchemeId})
+        .toString();
+}
+
+QList<TZoneChoice> TZoneCards::SchemesFor(TbuDBConnection *DB, const QString &ServiceClass, qint64 OwnSchemeId)
+{
+    return Choices(DB,
+                   u"select zg.zone_group_id::text, zg.name from zone_groups zg "
+                   "left join phone_code_groups g on g.phone_code_group_id = zg.phone_code_group_id "
+                   "where coalesce(zg.service_class, g.service_class) is null or coalesce(zg.service_class, g.service_class) = :1 "
+                   "or zg.zone_group_id = :2 "
+                   "order by zg.name, zg.zone_group_id"_qs,
+                   QVariantList{ServiceClass, OwnSchemeId});
+}
+
+QList<TZoneChoice> TZoneCards::CallTypes(TbuDBConnection *DB, const QString &ServiceClass)
+{
+    return Choices(DB, u"select call_type, name from call_types where service_class = :1 order by name"_qs,
+                   QVariantList{ServiceClass});
+}
+
+QList<TZoneChoice> TZoneCards::Sources(TbuDBConnection *DB, const QString &ServiceClass)
+{
+    return Choices(DB, u"select source_id::text, name from sources where service_class = :1 order by name"_qs,
+                   QVariantList{ServiceClass});
+}
+
+QList<TParentLine> TZoneCards::ZoneChain(TbuDBConnection *DB, qint64 ParentId)
+{
+    return Chain(DB,
+                 u"with recursive up (zone_id, par_zone_id, n) as ( "
+                 "select z.zone_id, z.par_zone_id, 0 from zones z where z.zone_id = :1 "
+                 "union all select z.zone_id, z.par_zone_id, up.n + 1 from up join zones z on z.zone_id = up.par_zone_id "
+                 ") cycle zone_id set rep using path "
+                 "select z.zone_id, z.zone_name, coalesce(z.zone_num, ''), coalesce(s.name, ''), coalesce(z.source_id, 0) "
+                 "from up join zones z on z.zone_id = up.zone_id left join sources s on s.source_id = z.source_id "
+                 "where not up.rep order by up.n"_qs,
+                 ParentId);
+}
+
+QList<TZoneChoice> TZoneCards::ParentZones(TbuDBConnection *DB, qint64 SchemeId, qint64 ZoneId)
+{
+    return Choices(DB,
+                   u"select z.zone_id::text, z.zone_name from zones z where z.zone_group_id = :1 "
+                   "and z.zone_id not in (select s.zone_id from bvx_zpc.zone_subtree(array[cast(:2 as bigint)]) s) "
+                   "order by z.zone_name, z.zone_id"_qs,
+                   QVariantList{SchemeId, ZoneId});
+}
+
+qint64 TZoneCards::SaveZone(TbuDBConnection *DB, TZoneCard &Card)
+{
+    qint64 id = Card.Id;
+    const qint64 marked = Write(DB, [&] {
+        DB->Execute(u"call bvx_zpc.save_zone(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint), :4, :5, :6, "
+                        ":7, cast(:8 as bigint), cast(:9 as timestamp), cast(:10 as timestamp), cast(:11 as bigint))"_qs,
+                        QVariantList{IdParam(Card.Id), IdParam(Card.SchemeId), IdParam(Card.ParentId), Card.Name,
+                                     TextParam(Card.Num), TextParam(Card.ServiceClass), TextParam(Card.CallType),
+                                     IdParam(Card.SourceId), DateParam(Card.Begin), DateParam(Card.End),
+                                     IdParam(Card.CompanyId)},
+                    {});
+        // A new zone took the sequence's value in this session.
+        if (id <= 0)
+            id = DB->Select(u"select currval('zones_seq')"_qs, QVariantList{}).toLongLong();
+    });
+    Card = LoadZone(DB, id);
+    return marked;
+}
+
+TCodeCard TZoneCards::LoadCode(TbuDBConnection *DB, qint64 CodeId)
+{
+    TCodeCard c;
+    auto r = DB->Select(u"select phone_code_id, coalesce(par_phone_code_id, 0), coalesce(phone_code_group_id, 0), "
+                        "coalesce(zone_group_id, 0), coalesce(source_id, 0), coalesce(code_type_id, 0), "
+                        "coalesce(phone_code_name, ''), coalesce(phone_code, ''), coalesce(full_phone_code, ''), "
+                        "coalesce(service_class, ''), coalesce(call_type, ''), coalesce(wire_type, ''), can_change_call_type, "
+                        "to_char(begin_dt, 'YYYY-MM-DD'), to_char(end_dt, 'YYYY-MM-DD'), coalesce(min_phone_len, 0), "
+                        "coalesce(max_phone_len, 0), gmt_offset from phone_codes where phone_code_id = :1"_qs,
+                        {}, QVariantList{CodeId});
+    if (!r->Eof()) {
+        c = {r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsInteger(3), r->GetAsInteger(4),
+             r->GetAsInteger(5), r->GetAsString(6), r->GetAsString(7), r->GetAsString(8), r->GetAsString(9),
+             r->GetAsString(10), r->GetAsString(11), r->GetAsInteger(12) != 0, DateOf(*r, 13), DateOf(*r, 14),
+             r->GetAsInteger(15), r->GetAsInteger(16), QVariant()};
+        if (!r->IsNull(17))
+            c.GmtOffset = r->GetAsInteger(17);
+    }
+    return c;
+}
+
+QList<TZoneChoice> TZoneCards::Grids(TbuDBConnection *DB, const QString &ServiceClass)
+{
+    return Choices(DB,
+                   u"select phone_code_group_id::text, name from phone_code_groups "
+                   "where service_class is null or service_class = :1 order by name"_qs,
+                   QVariantList{ServiceClass});
+}
+
+QList<TZoneChoice> TZoneCards::WireTypes(TbuDBConnection *DB, const QString &ServiceClass)
+{
+    // A class without a list of resource types takes any.
+    return Choices(DB,
+                   u"select w.wire_type, w.name from wire_types w where coalesce((select sc.wire_types from service_classes sc "
+                   "where sc.service_class = :1), '') in ('', '*') or strpos((select sc.wire_types from service_classes sc "
+                   "where sc.service_class = :1), w.wire_type) > 0 order by w.name"_qs,
+                   QVariantList{ServiceClass});
+}
+
+QList<TZoneChoice> TZoneCards::CodeTypes(TbuDBConnection *DB)
+{
+    return Choices(DB, u"select code_type_id::text, name from phone_code_types order by name"_qs, QVariantList{});
+}
+
+QList<TZoneChoice> TZoneCards::AllSchemes(TbuDBConnection *DB)
+{
+    return Choices(DB, u"select zone_group_id::text, name from zone_groups order by name, zone_group_id"_qs, QVariantList{});
+}
+
+QList<TParentLine> TZoneCards::CodeChain(TbuDBConnection *DB, qint64 ParentId)
+{
+    return Chain(DB,
+                 u"with recursive up (phone_code_id, par_phone_code_id, n) as ( "
+                 "select p.phone_code_id, p.par_phone_code_id, 0 from phone_codes p where p.phone_code_id = :1 "
+                 "union all select p.phone_code_id, p.par_phone_code_id, up.n + 1 from up "
+                 "join phone_codes p on p.phone_code_id = up.par_phone_code_id "
+                 ") cycle phone_code_id set rep using path "
+                 "select p.phone_code_id, coalesce(p.phone_code_name, ''), coalesce(p.phone_code, ''), "
+                 "coalesce(s.name, ''), coalesce(p.source_id, 0) from up join phone_codes p on p.phone_code_id = up.phone_code_id "
+                 "left join sources s on s.source_id = p.source_id where not up.rep order by up.n"_qs,
+                 ParentId);
+}
+
+bool TZoneCards::AddsParentCode(TbuDBConnection *DB, const QString &WireType)
+{
+    return DB->Select(u"select coalesce(max(search_type_pc), 'D') = 'D' from wire_types where wire_type = :1"_qs,
+                      QVariantList{WireType})
+        .toBool();
+}
+
+QList<TCodeDuplicate> TZoneCards::CheckCode(TbuDBConnection *DB, qint64 CodeId)
+{
+    QList<TCodeDuplicate> out;
+    auto r = DB->Select(u"select phone_code_id, full_phone_code, array_to_string(phone_code_ids, ',') "
+                        "from bvx_zpc.check_phone_codes(:1)"_qs,
+                        {}, QVariantList{CodeId});
+    for (; !r->Eof(); r->Next()) {
+        TCodeDuplicate d{r->GetAsInteger(0), r->GetAsString(1), {}};
+        for (const QString &id : r->GetAsString(2).split(u',', Qt::SkipEmptyParts))
+            d.Ids << id.toLongLong();
+        out.append(d);
+    }
+    return out;
+}
+
+bool TZoneCards::SaveCode(TbuDBConnection *DB, TCodeCard &Card,
+                          const std::function<bool(const TCodeCard &, const QList<TCodeDuplicate> &)> &Accept, qint64 *Marked)
+{
+    qint64 id = Card.Id, marked = 0;
+    try {
+        marked = Write(DB, [&] {
+            DB->Execute(u"call bvx_zpc.save_phone_code(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint), "
+                            "cast(:4 as bigint), :5, :6, :7, :8, cast(:9 as bigint), :10, cast(:11 as bigint), "
+                            "cast(:12 as timestamp), cast(:13 as timestamp), cast(:14 as bigint), cast(:15 as bigint), "
+                            "cast(:16 as bigint), cast(:17 as bigint))"_qs,
+                            QVariantList{IdParam(Card.Id), IdParam(Card.ParentId), IdParam(Card.GridId),
+                                         IdParam(Card.SchemeId), Card.Name, Card.Code, TextParam(Card.ServiceClass),
+                                         TextParam(Card.CallType), Card.CanChangeCallType ? 1 : 0, TextParam(Card.WireType),
+                                         IdParam(Card.SourceId), DateParam(Card.Begin), DateParam(Card.End), Card.MinLen,
+                                         Card.MaxLen, Card.GmtOffset, IdParam(Card.CodeTypeId)},
+                        {});
+            if (id <= 0)
+                id = DB->Select(u"select currval('phone_codes_seq')"_qs, QVariantList{}).toLongLong();
+            const QList<TCodeDuplicate> dups = CheckCode(DB, id);
+            if (!dups.isEmpty() && !(Accept && Accept(LoadCode(DB, id), dups)))
+                throw TTakenBack{};
+        });
+    } catch (const TTakenBack &) {
+        return false;
+    }
+    if (Marked)
+        *Marked = marked;
+    Card = LoadCode(DB, id);
+    return true;
 }

@@ -8,6 +8,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class TbuDBConnection;
 
@@ -61,8 +64,10 @@ public:
     static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId);
     static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId);
     // Codes by a search text over their full codes (* any text, ? one character, a closing
-    // backslash for an exact match), with the matches' parents and children when asked.
-    static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren);
+    // backslash for an exact match), with the matches' parents and children when asked; only
+    // codes active on OnDate when it is valid.
+    static QList<TCodeRow> FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
+                                     const QDate &OnDate = QDate());
 
     static qint64 AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name, const QString &Num,
                           const QString &ServiceClass, const QString &CallType);
@@ -84,4 +89,82 @@ public:
     // How many codes deleting these removes, the whole subtrees counted.
     static qint64 CodeSubtreeCount(TbuDBConnection *DB, const QList<qint64> &CodeIds);
     static qint64 DeleteCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds);
+};
+
+// A choice of a card's combo: the stored value and its name.
+struct TZoneChoice
+{
+    QString Value, Name;
+};
+
+// The card of a zone; Id 0 for a new one. A child's scheme, call type and (when its parent has
+// one) source are its parent's: the database takes them from the parent on save.
+struct TZoneCard
+{
+    qint64 Id = 0, SchemeId = 0, ParentId = 0, SourceId = 0, CompanyId = 0;
+    QString Name, Num, ServiceClass, CallType;
+    QDate Begin, End;
+};
+
+// The card of a destination code; Id 0 for a new one. FullCode is the database's.
+struct TCodeCard
+{
+    qint64 Id = 0, ParentId = 0, GridId = 0, SchemeId = 0, SourceId = 0, CodeTypeId = 0;
+    QString Name, Code, FullCode, ServiceClass, CallType, WireType;
+    bool CanChangeCallType = false;
+    QDate Begin, End;
+    qint64 MinLen = 0, MaxLen = 0;
+    QVariant GmtOffset; // null when not set
+};
+
+// A code of the saved subtree that other codes duplicate; Ids is the whole group, the code first.
+struct TCodeDuplicate
+{
+    qint64 Id = 0;
+    QString FullCode;
+    QList<qint64> Ids;
+};
+
+// A line of a parent chain, root first.
+struct TParentLine
+{
+    qint64 Id = 0;
+    QString Name, Code, SourceName;
+    qint64 SourceId = 0;
+};
+
+class TZoneCards
+{
+public:
+    static TZoneCard LoadZone(TbuDBConnection *DB, qint64 ZoneId);
+    // The service class of a scheme (its grid's), "T" when it has none.
+    static QString SchemeClass(TbuDBConnection *DB, qint64 SchemeId);
+    // Schemes of a service class or of none, and always the zone's own one.
+    static QList<TZoneChoice> SchemesFor(TbuDBConnection *DB, const QString &ServiceClass, qint64 OwnSchemeId);
+    // Value: the call type's character.
+    static QList<TZoneChoice> CallTypes(TbuDBConnection *DB, const QString &ServiceClass);
+    static QList<TZoneChoice> Sources(TbuDBConnection *DB, const QString &ServiceClass);
+    static QList<TParentLine> ZoneChain(TbuDBConnection *DB, qint64 ParentId);
+    // Other zones of the scheme that may be the zone's parent (none of its own subtree).
+    static QList<TZoneChoice> ParentZones(TbuDBConnection *DB, qint64 SchemeId, qint64 ZoneId);
+    // Saves in one transaction with the marks the change makes; sets Card.Id of a new zone.
+    static qint64 SaveZone(TbuDBConnection *DB, TZoneCard &Card);
+
+    static TCodeCard LoadCode(TbuDBConnection *DB, qint64 CodeId);
+    static QList<TZoneChoice> Grids(TbuDBConnection *DB, const QString &ServiceClass);
+    // Resource types usable for the service class.
+    static QList<TZoneChoice> WireTypes(TbuDBConnection *DB, const QString &ServiceClass);
+    static QList<TZoneChoice> CodeTypes(TbuDBConnection *DB);
+    static QList<TZoneChoice> AllSchemes(TbuDBConnection *DB);
+    static QList<TParentLine> CodeChain(TbuDBConnection *DB, qint64 ParentId);
+    // Whether the resource type adds the parents' codes to the full code.
+    static bool AddsParentCode(TbuDBConnection *DB, const QString &WireType);
+    // Saves and checks the duplicates of the code and of its subtree in one transaction; when
+    // there are some, Accept decides, given the code as saved so far (its id and full code):
+    // false rolls everything back and the result is false.
+    // Marked gets the calls marked for re-rating.
+    static bool SaveCode(TbuDBConnection *DB, TCodeCard &Card,
+                         const std::function<bool(const TCodeCard &Saved, const QList<TCodeDuplicate> &)> &Accept,
+                         qint64 *Marked = nullptr);
+    static QList<TCodeDuplicate> CheckCode(TbuDBConnection *DB, qint64 CodeId);
 };
