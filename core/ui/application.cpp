@@ -5,7 +5,10 @@
 #include "session/session.h"
 #include "ui/app_windows.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -24,7 +27,19 @@ void ShowUnhandled(const std::exception &E)
 
 TbvxApplication::TbvxApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    InstallQtRussianTexts(this);
     InstallAppWindows();
+}
+
+bool InstallQtRussianTexts(QCoreApplication *App)
+{
+    auto *t = new QTranslator(App);
+    if (!t->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    return QCoreApplication::installTranslator(t);
 }
 
 bool TbvxApplication::notify(QObject *receiver, QEvent *event)

@@ -16,6 +16,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Qt's own texts (standard buttons, context menus of edits, dialogs) in Russian, the language of
+// the programs' screens; the constructor of TbvxApplication installs them. False when Qt's Russian
+// translation is not installed (the texts stay English).
+bool InstallQtRussianTexts(QCoreApplication *App);
+
 // Runs Deliver; an exception it raises goes to the session's exception handler (a plain error
 // box when there is no session) and the event counts as not handled.
 bool DeliverCatchingExceptions(const std::function<bool()> &Deliver);

@@ -9,6 +9,8 @@
 #include "session/session.h"
 #include "ui/application.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using bvxtest::Boxes;
@@ -80,4 +82,12 @@ TEST(ApplicationExceptions, EscapingExceptionsAreShownAndTheEventCountsAsNotHand
     ASSERT_EQ(Boxes::seen.size(), 1);
     EXPECT_TRUE(Boxes::seen[0].Text.contains(QStringLiteral("Не удалось сохранить договор")));
     EXPECT_TRUE(Boxes::seen[0].Text.contains(QStringLiteral("нет связи с сервером")));
+}
+
+TEST(ApplicationTexts, QtsOwnButtonsSpeakRussian)
+{
+    ASSERT_TRUE(InstallQtRussianTexts(qApp)) << "Qt's Russian translation (qtbase_ru.qm) is not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QStringLiteral("Закрыть"));
 }
