@@ -69,6 +69,7 @@ TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollo
          "42501", ""},
         {"read the password expiry", "select * from personal_passwords", "42501", ""},
         {"read web clear passwords", "select plain_password from www_users", "42501", ""},
+        {"read web password digests", "select password from www_users", "42501", ""},
         {"read the ISG password", "select passwd from isg_services", "42501", ""},
         {"read the key of the secrets", "select value from bvx_private_settings", "42501", ""},
         {"the payment routine without the right", pay, "BX010", "Недостаточно прав: wires_add_payment (C)"},
