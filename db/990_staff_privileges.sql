@@ -133,7 +133,7 @@ begin
 end
 $$;
 
--- Secrets: no staff role reads them. The web users' clear passwords and the ISG password are columns:
+-- Secrets: no staff role reads them. The web users' passwords and the ISG password are columns:
 -- every other column of their tables stays readable.
 revoke select on personal_passwords, bvx_private_settings from brovix_staff;
 do $$
@@ -141,9 +141,7 @@ declare
   r record;
   v_cols text;
 begin
-  -- The web users' digest stays readable for now: their screen reads and writes it through its
-  -- container.
-  for r in select * from (values ('www_users', array['plain_password']),
+  for r in select * from (values ('www_users', array['password', 'plain_password']),
                                  ('isg_services', array['passwd'])) as v(tbl, secret) loop
     select string_agg(quote_ident(a.attname), ', ' order by a.attnum) into v_cols
       from pg_attribute a

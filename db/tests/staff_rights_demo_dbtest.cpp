@@ -69,6 +69,7 @@ TEST_F(StaffRights, TheOperatorCannotTouchMoneyRightsOrSecretsAndThePaymentFollo
          "42501", ""},
         {"read the password expiry", "select * from personal_passwords", "42501", ""},
         {"read web clear passwords", "select plain_password from www_users", "42501", ""},
+        {"read web password digests", "select password from www_users", "42501", ""},
         {"read the ISG password", "select passwd from isg_services", "42501", ""},
         {"read the key of the secrets", "select value from bvx_private_settings", "42501", ""},
         {"the payment routine without the right", pay, "BX010", "Недостаточно прав: wires_add_payment (C)"},
@@ -134,6 +135,25 @@ TEST_F(StaffRights, ContainerTablesFollowTheRightsOfTheSuite)
     exec(admin.get(), plan);
     exec(admin.get(), "update global_params set value = value where false");
     EXPECT_EQ(failure(admin.get(), "select passwd from isg_services").first, "42501");
+    EXPECT_EQ(failure(admin.get(), "select password from www_users").first, "42501");
+}
+
+TEST_F(StaffRights, AWebPasswordIsSetThroughItsRoutineAfterTheRight)
+{
+    const std::string id = scalar(su.get(), "select min(www_user_id) from www_users");
+    const std::string set = "call bvx_www_user_set_password(" + id + ", md5('New-1'))";
+    const std::string digestIs = "select (password = md5('New-1'))::text from www_users where www_user_id = " + id;
+    exec(op.get(), set);
+    EXPECT_EQ(scalar(su.get(), digestIs), "true");
+    EXPECT_EQ(scalar(op.get(), "select bvx_www_user_has_password(" + id + ")::text"), "true");
+    // Changing a password is editing the login: denied, nothing changes.
+    exec(su.get(), "update app_sec set permission = 0 where verb = 'E' and obj_id = (select obj_id from "
+                   "app_sec_objects where obj_code = 'www_users' and application_id is null) and personal_group_id = "
+                   "(select personal_group_id from personal_groups where name = 'Операторы')");
+    const auto f = failure(op.get(), "call bvx_www_user_set_password(" + id + ", md5('Other-1'))");
+    EXPECT_EQ(f.first, "BX010");
+    EXPECT_EQ(f.second, "Недостаточно прав: www_users (E)");
+    EXPECT_EQ(scalar(su.get(), digestIs), "true");
 }
 
 TEST_F(StaffRights, ARightNotRegisteredIsDeniedAndTheCheckIsTheOnlyWayInForTheCounts)

@@ -105,7 +105,7 @@ void TframeWWWUsers::DoInit()
         for (const char *name : {"lnk_tp_name", "client_name", "contract_name", "service_group_name", "wire_name"})
             if (TbuField *f = c->FindField(QString::fromLatin1(name)))
                 f->SetVisible(FMode == wuAll);
-        for (const char *name : {"www_user_id", "password", "sid", "user_type", "client_id", "contract_id",
+        for (const char *name : {"www_user_id", "sid", "user_type", "client_id", "contract_id",
                                  "service_group_id", "wire_id"})
             if (TbuField *f = c->FindField(QString::fromLatin1(name)))
                 f->SetVisible(false);
@@ -315,16 +315,10 @@ void TframeWWWUsers::acResetPasswordExecute()
     const QString digest = TWebUserRoutines::ResetPasswordDigest(Conn(c));
     if (digest.isEmpty())
         throw EbvxException(u"Не задан пароль для сброса (глобальный параметр \"www_users_password_on_reset\")"_qs);
-    TbuRecord r = c->UserEdit(cur);
-    try {
-        c->FieldByName(u"password"_qs)->SetAsString(r, digest);
+    {
         TPeopleWork work(Conn(c), FInHostTransaction, "bvx_www_user");
-        c->UserPost(sqoReselect);
+        TWebUserRoutines::SetPassword(Conn(c), c->FieldByName(u"www_user_id"_qs)->AsInt64(cur), digest);
         work.Commit();
-    } catch (...) {
-        if (c->UserEditMode() != uemNone)
-            c->UserCancel();
-        throw;
     }
     Refresh();
 }
@@ -476,7 +470,7 @@ void TfrmWWWUser::SaveData()
         edLogin->setFocus();
         throw EbvxException(LengthMessage(u"логина"_qs, minLogin));
     }
-    TbuField *password = FContainer->FieldByName(u"password"_qs);
+    TbuField *id = FContainer->FieldByName(u"www_user_id"_qs);
     QString digest;
     if (FPasswordChanged) {
         const int minPass = TbvxGlobalParams::GetInteger(u"www_user_min_pass_len"_qs, 5);
@@ -485,16 +479,17 @@ void TfrmWWWUser::SaveData()
             throw EbvxException(LengthMessage(u"пароля"_qs, minPass));
         }
         digest = PassToMD5(edPass->text());
-    } else if (FInserting || password->IsNull(FRecord) || password->AsString(FRecord).isEmpty()) {
+    } else if (FInserting || id->IsNull(FRecord) || !TWebUserRoutines::HasPassword(Conn(FContainer), id->AsInt64(FRecord))) {
         // A login without a password would let anyone in.
         edPass->setFocus();
         RaiseFieldRequired(u"Пароль"_qs, edPass);
     }
     FWrappers->SaveValues(FRecord, true);
-    if (FPasswordChanged)
-        password->SetAsString(FRecord, digest);
     TPeopleWork work(Conn(FContainer), FInHost, "bvx_www_user");
     FContainer->UserPost(sqoReselect);
+    // The digest is written past the container, after the row exists; the same transaction.
+    if (FPasswordChanged)
+        TWebUserRoutines::SetPassword(Conn(FContainer), id->AsInt64(FRecord), digest);
     work.Commit();
 }
 

@@ -41,6 +41,16 @@ void TWebUserRoutines::ResetPasswords(TbuDBConnection *AConnection, TWWWResetKin
                          QVariantList{APassword, AId}, {});
 }
 
+void TWebUserRoutines::SetPassword(TbuDBConnection *AConnection, qint64 AWwwUserId, const QString &ADigest)
+{
+    AConnection->Execute(u"call bvx_www_user_set_password(:1, :2)"_qs, QVariantList{AWwwUserId, ADigest}, {});
+}
+
+bool TWebUserRoutines::HasPassword(TbuDBConnection *AConnection, qint64 AWwwUserId)
+{
+    return AConnection->Select(u"select bvx_www_user_has_password(:1) from dual"_qs, QVariantList{AWwwUserId}).toBool();
+}
+
 QString TWebUserRoutines::ResetPasswordDigest(TbuDBConnection *AConnection)
 {
     return AConnection->Select(u"select www_reset_password_digest() from dual"_qs, QVariantList{}).toString();

@@ -30,6 +30,11 @@ public:
     // Sets the password of the kind's logins of AId to the digest of APassword and forgets their
     // clear passwords, in the caller's transaction; the clear value travels only as a bind.
     static void ResetPasswords(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId, const QString &APassword);
+    // Sets one login's password digest, in the caller's transaction (the digest is not readable
+    // by staff, so it is never in a container).
+    static void SetPassword(TbuDBConnection *AConnection, qint64 AWwwUserId, const QString &ADigest);
+    // Whether the login has a password.
+    static bool HasPassword(TbuDBConnection *AConnection, qint64 AWwwUserId);
     // The digest of the password the logins are reset to (the global parameter
     // "www_users_password_on_reset", kept encrypted), computed in the database; empty when none.
     static QString ResetPasswordDigest(TbuDBConnection *AConnection);
