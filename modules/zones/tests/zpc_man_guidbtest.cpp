@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -228,6 +230,15 @@ TEST_F(ZPCManGui, SelectorShot)
     d.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_code_selector"_qs);
+    // Collapsed, the panel waits; restored, it catches up with the current code.
+    d.acShowZones->setChecked(false);
+    EXPECT_EQ(d.splZones->sizes().value(1), 0);
+    d.tvCodes->setCurrentItem(CodeRow(d.tvCodes, u"7"_qs));
+    EXPECT_EQ(d.vstZones->topLevelItem(0)->childCount(), 1) << "still the zones of 74957";
+    d.acShowZones->setChecked(true);
+    EXPECT_GT(d.splZones->sizes().value(1), 0);
+    ASSERT_EQ(d.vstZones->topLevelItemCount(), 1);
+    EXPECT_EQ(d.vstZones->topLevelItem(0)->childCount(), 0);
     d.hide();
 }
 
