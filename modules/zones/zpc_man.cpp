@@ -8,6 +8,7 @@
 #include "session/session.h"
 #include "ui/message_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -711,11 +714,56 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     row->addWidget(chkChildren);
     auto *find = new QPushButton(u"Найти"_qs, this);
     row->addWidget(find);
-    tvCodes = NewTree(this, {u"Код направления"_qs, u"Направление"_qs}, "tvCodes");
-    top->addWidget(tvCodes, 1);
+    auto *show = new QToolButton(this);
+    row->addWidget(show);
+    splZones = new QSplitter(Qt::Horizontal, this);
+    splZones->setObjectName(u"splZones"_qs);
+    top->addWidget(splZones, 1);
+    tvCodes = NewTree(splZones, {u"Код направления"_qs, u"Направление"_qs}, "tvCodes");
+    tvCodes->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    splZones->addWidget(tvCodes);
+    pnlZones = new QWidget(splZones);
+    pnlZones->setObjectName(u"pnlZones"_qs);
+    auto *zbox = new QVBoxLayout(pnlZones);
+    zbox->setContentsMargins(0, 0, 0, 0);
+    auto *zcaption = new QLabel(u" Тарифные зоны, в которые попадает код"_qs, pnlZones);
+    QFont bold = zcaption->font();
+    bold.setBold(true);
+    zcaption->setFont(bold);
+    zbox->addWidget(zcaption);
+    lblSelectPhoneCode = new QLabel(u"Выберите код направления"_qs, pnlZones);
+    lblSelectPhoneCode->setObjectName(u"lblSelectPhoneCode"_qs);
+    lblSelectPhoneCode->setAlignment(Qt::AlignCenter);
+    zbox->addWidget(lblSelectPhoneCode, 1);
+    vstZones = NewTree(pnlZones, {u"Тарифная зона"_qs, u"Схема зон"_qs}, "vstZones");
+    vstZones->setSelectionMode(QAbstractItemView::NoSelection);
+    vstZones->hide();
+    zbox->addWidget(vstZones, 1);
+    splZones->addWidget(pnlZones);
+    splZones->setCollapsible(0, false);
+    splZones->setStretchFactor(0, 3);
+    splZones->setStretchFactor(1, 2);
+    acShowZones = new QAction(u"Тарифные зоны"_qs, this);
+    acShowZones->setCheckable(true);
+    acShowZones->setChecked(true);
+    show->setDefaultAction(acShowZones);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = box->button(QDialogButtonBox::Ok);
     top->addWidget(box);
+    // The action and the splitter say the same: the panel is there or collapsed away.
+    connect(acShowZones, &QAction::toggled, this, [this](bool On) {
+        if (On == !ZonesCollapsed())
+            return;
+        const int total = splZones->sizes().value(0) + splZones->sizes().value(1);
+        splZones->setSizes(On ? QList<int>{total * 3 / 5, total - total * 3 / 5} : QList<int>{total, 0});
+        RefreshZones();
+    });
+    connect(splZones, &QSplitter::splitterMoved, this, [this] {
+        const QSignalBlocker block(acShowZones);
+        acShowZones->setChecked(!ZonesCollapsed());
+        RefreshZones();
+    });
+    connect(tvCodes, &QTreeWidget::itemSelectionChanged, this, [this] { RefreshZones(); });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(find, &QPushButton::clicked, this, [this] { Search(); });
@@ -723,7 +771,69 @@ TfrmCodeSelector::TfrmCodeSelector(TbuDBConnection *ADB, QWidget *AParent) : QDi
     connect(tvCodes, &QTreeWidget::currentItemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
     connect(tvCodes, &QTreeWidget::itemChanged, this, [this] { btnOk->setEnabled(!SelectedIds().isEmpty()); });
     btnOk->setEnabled(false);
-    resize(520, 440);
+    resize(760, 440);
+}
+
+qint64 TfrmCodeSelector::CurrentCodeId() const
+{
+    const QList<QTreeWidgetItem *> sel = tvCodes->selectedItems();
+    return sel.size() == 1 ? sel.first()->data(0, kIdRole).toLongLong() : 0;
+}
+
+bool TfrmCodeSelector::ZonesCollapsed() const
+{
+    return splZones->sizes().value(1) == 0;
+}
+
+void TfrmCodeSelector::SetZonesVisible(bool AVisible)
+{
+    FZonesVisible = AVisible;
+    pnlZones->setVisible(AVisible);
+    acShowZones->setVisible(AVisible);
+    RefreshZones();
+}
+
+void TfrmCodeSelector::RefreshZones()
+{
+    // A hidden sizes() is all zeros: ask the panel's own flag then.
+    if (!FZonesVisible || (splZones->isVisible() && ZonesCollapsed()))
+        return;
+    const qint64 code = CurrentCodeId();
+    vstZones->clear();
+    if (code <= 0) {
+        vstZones->hide();
+        lblSelectPhoneCode->show();
+        return;
+    }
+    try {
+        const QList<TCodeZoneRow> zones = TZoneRoutines::ZonesOfCode(FDB, code);
+        std::map<qint64, QTreeWidgetItem *> items;
+        for (const TCodeZoneRow &z : zones) {
+            auto *item = new QTreeWidgetItem({z.Name, z.SchemeName});
+            item->setData(0, kIdRole, z.Id);
+            if (z.Level == 1) {
+                QFont f = item->font(0);
+                f.setBold(true);
+                item->setFont(0, f);
+                item->setFont(1, f);
+            }
+            items[z.Id] = item;
+        }
+        for (const TCodeZoneRow &z : zones) {
+            QTreeWidgetItem *item = items[z.Id];
+            auto parent = items.find(z.ParentId);
+            if (z.ParentId > 0 && parent != items.end() && parent->second != item)
+                parent->second->addChild(item);
+            else
+                vstZones->addTopLevelItem(item);
+        }
+    } catch (const std::exception &e) {
+        ErrorDlg(this, ErrorText(e), {bvx_mbOK});
+    }
+    vstZones->expandAll();
+    vstZones->resizeColumnToContents(0);
+    lblSelectPhoneCode->hide();
+    vstZones->show();
 }
 
 void TfrmCodeSelector::Search()

@@ -13,12 +13,14 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TbuDBConnection;
@@ -114,7 +116,8 @@ private:
 // Opens the duplicate list, or brings the open one to front.
 TframeDupPhoneCodes *ShowDupPhoneCodes(QWidget *AOwner);
 
-// Codes picked by a search text over their full codes.
+// Codes picked by a search text over their full codes; beside them the panel of the tariff zones
+// the current code falls into (the linked ones bold, under their ancestors).
 class TfrmCodeSelector : public QDialog
 {
     Q_OBJECT
@@ -123,14 +126,27 @@ public:
     void Search();
     // The checked codes, or the current one when none is checked.
     QList<qint64> SelectedIds() const;
+    // The code of the one selected row, 0 with none or several selected.
+    qint64 CurrentCodeId() const;
+    // Reloads the zones panel for the current code; nothing while the panel is hidden or collapsed.
+    void RefreshZones();
+    void SetZonesVisible(bool AVisible);
+    bool ZonesVisible() const { return FZonesVisible; }
 
     QLineEdit *edMask = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     QTreeWidget *tvCodes = nullptr;
     QPushButton *btnOk = nullptr;
+    QAction *acShowZones = nullptr;
+    QSplitter *splZones = nullptr;
+    QWidget *pnlZones = nullptr;
+    QLabel *lblSelectPhoneCode = nullptr;
+    QTreeWidget *vstZones = nullptr;
 
 private:
+    bool ZonesCollapsed() const;
     TbuDBConnection *FDB;
+    bool FZonesVisible = true;
 };
 
 // The period of a link: begin and end days, each open when its box is off.

@@ -115,6 +115,28 @@ QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId)
     return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs);
 }
 
+QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeId)
+{
+    QList<TCodeZoneRow> out;
+    // Up the parent chain from each linked zone; a looped chain stops at its first repeat.
+    auto r = DB->Select(u"with recursive up (zone_id, lvl) as ("
+                        " select distinct l.zone_id, 1 from zones_phone_codes l where l.phone_code_id = :1"
+                        " union all"
+                        " select p.zone_id, 0 from up join zones c on c.zone_id = up.zone_id"
+                        " join zones p on p.zone_id = c.par_zone_id where c.par_zone_id > 0"
+                        ") cycle zone_id set looped using path, "
+                        "lv as (select zone_id, max(lvl) lvl from up where not looped group by zone_id) "
+                        "select z.zone_id, coalesce(z.par_zone_id, 0), z.zone_name, coalesce(zg.name, ''), lv.lvl "
+                        "from lv join zones z on z.zone_id = lv.zone_id "
+                        "left join zone_groups zg on zg.zone_group_id = z.zone_group_id "
+                        "order by zg.name, z.zone_num, z.zone_name, z.zone_id"_qs,
+                        {}, QVariantList{CodeId});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3),
+                    int(r->GetAsInteger(4))});
+    return out;
+}
+
 QList<TCodeRow> TZoneRoutines::FindCodes(TbuDBConnection *DB, const QString &Mask, bool WithParents, bool WithChildren,
                                          const QDate &OnDate)
 {

@@ -43,6 +43,15 @@ struct TZoneLink
     QDate Begin, End;
 };
 
+// A zone a code falls into: Level 1 the code is linked to it (at any time), 0 it is an ancestor
+// of such a zone.
+struct TCodeZoneRow
+{
+    qint64 Id = 0, ParentId = 0;
+    QString Name, SchemeName;
+    int Level = 0;
+};
+
 // A run of duplicate codes: one key (grid, scheme, service class, direction, source, full code)
 // with overlapping periods.
 struct TDuplicateRow
@@ -63,6 +72,9 @@ public:
     static qint64 SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId);
     static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId);
     static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId);
+    // The zones the code is linked to with all their ancestors; a linked zone stays at level 1
+    // even when it is also the ancestor of another linked one.
+    static QList<TCodeZoneRow> ZonesOfCode(TbuDBConnection *DB, qint64 CodeId);
     // Codes by a search text over their full codes (* any text, ? one character, a closing
     // backslash for an exact match), with the matches' parents and children when asked; only
     // codes active on OnDate when it is valid.

@@ -3,6 +3,7 @@
 // children and the zones they are linked to, the code selector, and the dialogs that refuse a
 // move without a target zone and a period that ends before it starts. Shots of the three windows.
 #include "zones/zpc_man.h"
+#include "zones/data/zone_routines.h"
 
 #include "client_objects_dm.h"
 
@@ -14,14 +15,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -133,6 +140,81 @@ TEST_F(ZPCManGui, CodesShot)
     w->close();
 }
 
+QTreeWidgetItem *CodeRow(QTreeWidget *T, const QString &Code)
+{
+    for (QTreeWidgetItemIterator it(T); *it; ++it)
+        if ((*it)->text(0) == Code)
+            return *it;
+    return nullptr;
+}
+
+TEST_F(ZPCManGui, TheSelectorShowsTheZonesOfTheCurrentCodeUnderTheirParents)
+{
+    TfrmCodeSelector d(CurrentDBConnection());
+    d.edMask->setText(u"7*"_qs);
+    d.Search();
+    EXPECT_FALSE(d.lblSelectPhoneCode->isHidden());
+    EXPECT_TRUE(d.vstZones->isHidden());
+    // 74957 is linked to Москва, a zone under Россия: Москва bold, Россия plain, all expanded.
+    d.tvCodes->setCurrentItem(CodeRow(d.tvCodes, u"74957"_qs));
+    EXPECT_EQ(d.CurrentCodeId(), 4503);
+    EXPECT_TRUE(d.lblSelectPhoneCode->isHidden());
+    EXPECT_FALSE(d.vstZones->isHidden());
+    ASSERT_EQ(d.vstZones->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = d.vstZones->topLevelItem(0);
+    EXPECT_EQ(root->text(0), u"Россия"_qs);
+    EXPECT_EQ(root->text(1), u"Москва и область"_qs);
+    EXPECT_FALSE(root->font(0).bold());
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), u"Москва"_qs);
+    EXPECT_TRUE(root->child(0)->font(0).bold());
+    EXPECT_TRUE(root->isExpanded());
+    // The root code is linked to the root zone itself: it is bold, not lowered to an ancestor.
+    d.tvCodes->setCurrentItem(CodeRow(d.tvCodes, u"7"_qs));
+    ASSERT_EQ(d.vstZones->topLevelItemCount(), 1);
+    EXPECT_TRUE(d.vstZones->topLevelItem(0)->font(0).bold());
+    EXPECT_EQ(d.vstZones->topLevelItem(0)->childCount(), 0);
+    // Two selected codes are no current code.
+    CodeRow(d.tvCodes, u"7812"_qs)->setSelected(true);
+    EXPECT_EQ(d.CurrentCodeId(), 0);
+    EXPECT_FALSE(d.lblSelectPhoneCode->isHidden());
+    EXPECT_TRUE(d.vstZones->isHidden());
+    EXPECT_EQ(d.vstZones->topLevelItemCount(), 0);
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+TEST_F(ZPCManGui, ZonesOfACodeKeepLinkedOnesAtTheTopLevelAndEndALoopedChain)
+{
+    // Two zones linked to 7812 at other times, one the other's parent, and a parent loop above
+    // them (put in past the triggers, as a damaged table would hold it).
+    auto pg = bvxtest::connectTestDb();
+    bvxtest::exec(pg.get(), "set session_replication_role = replica");
+    bvxtest::exec(pg.get(),
+                  "insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type, source_id, "
+                  "par_zone_id) values (4591, 4201, 'A', 'T', 'M', 201, 4592), (4592, 4201, 'B', 'T', 'M', 201, 4591)");
+    bvxtest::exec(pg.get(), "insert into zones_phone_codes (phone_code_id, zone_id, zone_group_id, begin_dt, end_dt) "
+                            "values (4504, 4591, 4201, '2020-01-01', '2020-12-31'), "
+                            "(4504, 4592, 4201, '2021-01-01', '2021-12-31')");
+    std::map<qint64, int> levels;
+    int rows = 0;
+    std::set<qint64> ids;
+    try {
+        for (const TCodeZoneRow &z : TZoneRoutines::ZonesOfCode(CurrentDBConnection(), 4504)) {
+            if (z.SchemeName == u"Москва и область"_qs)
+                levels[z.Id] = z.Level;
+            ids.insert(z.Id);
+            ++rows;
+        }
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    bvxtest::exec(pg.get(), "delete from zones_phone_codes where zone_id in (4591, 4592)");
+    bvxtest::exec(pg.get(), "delete from zones where zone_id in (4591, 4592)");
+    // Other schemes' zones of 7812 aside; each zone once.
+    EXPECT_EQ(levels, (std::map<qint64, int>{{4501, 0}, {4503, 1}, {4591, 1}, {4592, 1}}));
+    EXPECT_EQ(ids.size(), size_t(rows));
+}
+
 TEST_F(ZPCManGui, SelectorShot)
 {
     TfrmCodeSelector d(CurrentDBConnection());
@@ -143,10 +225,20 @@ TEST_F(ZPCManGui, SelectorShot)
         if ((*it)->text(0) == u"7812"_qs)
             (*it)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(d.SelectedIds(), (QList<qint64>{4504}));
+    d.tvCodes->setCurrentItem(CodeRow(d.tvCodes, u"74957"_qs));
     EXPECT_TRUE(d.btnOk->isEnabled());
     d.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_code_selector"_qs);
+    // Collapsed, the panel waits; restored, it catches up with the current code.
+    d.acShowZones->setChecked(false);
+    EXPECT_EQ(d.splZones->sizes().value(1), 0);
+    d.tvCodes->setCurrentItem(CodeRow(d.tvCodes, u"7"_qs));
+    EXPECT_EQ(d.vstZones->topLevelItem(0)->childCount(), 1) << "still the zones of 74957";
+    d.acShowZones->setChecked(true);
+    EXPECT_GT(d.splZones->sizes().value(1), 0);
+    ASSERT_EQ(d.vstZones->topLevelItemCount(), 1);
+    EXPECT_EQ(d.vstZones->topLevelItem(0)->childCount(), 0);
     d.hide();
 }
 
