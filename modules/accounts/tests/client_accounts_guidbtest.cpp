@@ -273,7 +273,7 @@ TEST_F(ClientAccountsTab, TheJournalListsTheAccountsOperationsAndDeletesTheHandE
         QApplication::processEvents();
         TbuDataContainer *c = j->Container();
         EXPECT_EQ(c->Records()->Count(), 4);
-        EXPECT_TRUE(j->TotalsText().contains(QStringLiteral("1175.54"))) << j->TotalsText().toStdString();
+        EXPECT_TRUE(j->TotalsText().contains(u"1\u00A0175.5400</b></font> RUB"_qs)) << j->TotalsText().toStdString();
         // Only the hand-entered operation is taken; the others stay.
         j->vstData->SelectAll(false);
         EXPECT_EQ(j->SelectedRecords().size(), 4u);
@@ -326,6 +326,60 @@ TEST_F(ClientAccountsTab, OperJournalShot)
     QApplication::processEvents();
     EXPECT_EQ(j->Container()->Records()->Count(), 5);
     bvxtest::SaveShot(&h, QStringLiteral("oper_journal"));
+}
+
+TEST_F(ClientAccountsTab, JournalTotalsArePerCurrencyAndKindInCodeOrderAndComputedOncePerLoad)
+{
+    const auto op = [](qint64 acc, const char *type, const char *sum) {
+        Sql("insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + std::to_string(acc) + ", '" + type
+            + "', timestamp '2026-03-15 10:00:00', " + sum + ")");
+    };
+    op(d2, "O", "-5.25");
+    op(d2, "I", "3.00");
+    op(d2, "O", "-0.10");
+    op(usd, "O", "-1234.50");
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmJoper, {d1, d2, usd});
+    j->Init();
+    j->Open();
+    j->Refresh();
+    ASSERT_TRUE(j->TotalsUpdated());
+    const QString html = j->htInfo->text();
+    const qsizetype usdAt = html.indexOf(u"USD"_qs);
+    ASSERT_GT(usdAt, 0) << html.toStdString();
+    // The currency of the first rows comes first; in it 'I' before 'O' before 'P', then the total.
+    const QString rub = html.left(html.indexOf(u"</table>"_qs));
+    const qsizetype i = rub.indexOf(u"<td>Пополнение</td><td>[1]</td>"_qs),
+                    o = rub.indexOf(u"<td>Начисление</td><td>[2]</td>"_qs),
+                    p = rub.indexOf(u"<td>Платёж</td><td>[5]</td>"_qs), t = rub.indexOf(u"Итого"_qs);
+    EXPECT_TRUE(i >= 0 && i < o && o < p && p < t) << html.toStdString();
+    EXPECT_TRUE(rub.contains(u"<b>-5.3500</b></font> RUB"_qs)) << "charges, to the ten-thousandth";
+    EXPECT_TRUE(rub.contains(u"<td>[8]</td><td align=right width=150><font color=blue><b>1\u00A0183.2900</b></font> RUB"_qs))
+        << html.toStdString();
+    EXPECT_TRUE(html.mid(usdAt - 200).contains(u"<b>-1\u00A0234.5000</b></font> USD"_qs)) << html.toStdString();
+    EXPECT_TRUE(html.startsWith(u"<html><body><table>"_qs) && html.endsWith(u"</table></body></html>"_qs));
+
+    // Ticking "Итоги" again without a reload does not compute them again.
+    j->htInfo->setText(u"marker"_qs);
+    j->acShowHideSplitter->trigger();
+    EXPECT_FALSE(j->acShowHideSplitter->isChecked());
+    j->acShowHideSplitter->trigger();
+    EXPECT_EQ(j->htInfo->text(), u"marker"_qs);
+    // A reload marks them out of date; while unticked they wait for the tick.
+    j->acShowHideSplitter->trigger();
+    j->Refresh();
+    EXPECT_FALSE(j->TotalsUpdated());
+    j->acShowHideSplitter->trigger();
+    EXPECT_TRUE(j->TotalsUpdated());
+    EXPECT_NE(j->htInfo->text(), u"marker"_qs);
+
+    // A journal that lists nothing shows an empty page.
+    j->PreInit(jmJoper, {std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
+                                      + std::to_string(client) + ", 'D', 'ГР-пустой', 'RUB') returning account_id"))});
+    j->Refresh();
+    EXPECT_EQ(j->htInfo->text(), u"<html><body></body></html>"_qs);
 }
 
 TEST_F(ClientAccountsTab, LinkingAServiceToASecondAccountPutsItAfterTheFirstPayer)
