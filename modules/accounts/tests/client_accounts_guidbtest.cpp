@@ -5,6 +5,7 @@
 
 #include "accounts/client_accounts.h"
 #include "accounts/oper_journal.h"
+#include "accounts/data/account_ledger.h"
 
 #include "base/message_sink.h"
 #include "containers/container_database.h"
@@ -21,6 +22,7 @@
 #include "message_boxes.h"
 #include "private_home.h"
 #include "shots.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +382,31 @@ TEST_F(ClientAccountsTab, JournalTotalsArePerCurrencyAndKindInCodeOrderAndComput
                                       + std::to_string(client) + ", 'D', 'ГР-пустой', 'RUB') returning account_id"))});
     j->Refresh();
     EXPECT_EQ(j->htInfo->text(), u"<html><body></body></html>"_qs);
+}
+
+// The recalculation started from the journal is committed as one piece of work, so that its
+// charges and events are there for everyone; a refused run leaves the queue as it was.
+TEST_F(ClientAccountsTab, PeriodicRecalcIsCommittedAndARefusedOneLeavesTheQueue)
+{
+    const std::string queue = "insert into jt_rperiodic_services (date_from, date_to, service_id, oper_type) "
+                              "values ('2026-11-01', '2026-11-30', -1, 'C')";
+    Sql(queue);
+    const qint64 mark = TAccountLedger::RunPeriodicRecalc(CurrentDBConnection());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    // Another session sees the worked queue and the run's event.
+    EXPECT_EQ(Q("select count(*) from jt_rperiodic_services"), "0");
+    EXPECT_EQ(Q("select string_agg(description, '|') from event_log where event_code = 'RPERIODIC_SRV' and event_log_id > "
+                + std::to_string(mark)),
+              "Перерасчет абонентской платы выполнен, заданий: 1");
+
+    // A staff member whose group is not granted the right is refused even when calling directly.
+    Sql(queue);
+    const bvxtest::StaffLogin clerk = bvxtest::createStaffLogin("rperiodic", "Pw-rperiodic-1", "Пересчётов");
+    bvxtest::PGconnPtr staff = bvxtest::loginAs(clerk.role, "Pw-rperiodic-1");
+    ASSERT_TRUE(staff);
+    EXPECT_EQ(bvxtest::failure(staff.get(), "call j_process_rperiodic_services()").second,
+              "Недостаточно прав: RPERIODIC_SERVICES (C)");
+    EXPECT_EQ(Q("select count(*) from jt_rperiodic_services"), "1");
 }
 
 TEST_F(ClientAccountsTab, LinkingAServiceToASecondAccountPutsItAfterTheFirstPayer)
