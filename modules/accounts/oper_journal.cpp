@@ -15,6 +15,8 @@
 #include "ui/period_selector.h"
 
 #include <QDialog>
+#include <QPair>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMap>
@@ -39,11 +41,14 @@ qint64 Raw(const QString &Text)
     return negative ? -v : v;
 }
 
+// Four decimals with thousand groups, from whole ten-thousandths.
 QString Text(qint64 Raw)
 {
     const qint64 a = Raw < 0 ? -Raw : Raw;
-    return (Raw < 0 ? u"-"_qs : QString()) + QString::number(a / 10000) + u'.'
-           + QString::number(a % 10000 / 100).rightJustified(2, u'0');
+    QString whole = QString::number(a / 10000);
+    for (int i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QChar(0x00A0));
+    return (Raw < 0 ? u"-"_qs : QString()) + whole + u'.' + QString::number(a % 10000).rightJustified(4, u'0');
 }
 
 } // namespace
@@ -168,6 +173,24 @@ void TframeOperJournal::DoInit()
         v->insertWidget(0, tbPeriod);
         v->addWidget(htInfo);
     }
+    acShowHideSplitter = new TbvxAction(u"acShowHideSplitter"_qs, u"Итоги"_qs, this);
+    acShowHideSplitter->setToolTip(u"Итоги"_qs);
+    acShowHideSplitter->SetAutoCheck(true);
+    acShowHideSplitter->SetChecked(true);
+    acShowHideSplitter->OnExecute = [this](TbvxAction *A) {
+        htInfo->setVisible(A->isChecked());
+        if (A->isChecked())
+            GuardedCall([this] { UpdateTotals(); });
+    };
+    tbData->addAction(acShowHideSplitter);
+}
+
+void TframeOperJournal::UpdateTotals()
+{
+    if (FTotalsUpdated)
+        return;
+    htInfo->setText(TotalsText());
+    FTotalsUpdated = true;
 }
 
 void TframeOperJournal::DoLoadState()
@@ -196,7 +219,9 @@ void TframeOperJournal::DoRefresh()
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
-    htInfo->setText(TotalsText());
+    FTotalsUpdated = false;
+    if (acShowHideSplitter->isChecked())
+        UpdateTotals();
 }
 
 QString TframeOperJournal::TotalsText() const
@@ -204,25 +229,54 @@ QString TframeOperJournal::TotalsText() const
     TbuDataContainer *c = Container();
     if (!c)
         return {};
-    // By the kind's name, whatever its code: no table indexed by character codes.
-    QMap<QString, qint64> byKind;
-    qint64 total = 0;
+    struct TCell
+    {
+        QString Name;
+        qint64 Sum = 0;
+        int Count = 0;
+    };
+    // Currencies in the order they first appear; in each, the kinds by their code, whatever it is.
+    QList<QPair<QString, QMap<QString, TCell>>> groups;
     TbuField *sum = c->FieldByName(u"qty_sum"_qs), *kind = c->FieldByName(u"$oper_type"_qs),
-             *code = c->FieldByName(u"oper_type"_qs);
+             *code = c->FieldByName(u"oper_type"_qs), *currency = c->FieldByName(u"currency"_qs);
     for (int i = 0; i < c->Records()->Count(); ++i) {
         TbuRecord r = c->Records()->At(i);
-        const qint64 v = Raw(sum->AsString(r).remove(u',').remove(u' '));
-        QString name = kind->AsString(r);
-        if (name.isEmpty())
-            name = code->AsString(r);
-        byKind[name] += v;
-        total += v;
+        const QString cur = currency->AsString(r), type = code->AsString(r).trimmed();
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto &G) { return G.first == cur; });
+        if (g == groups.end()) {
+            groups.append({cur, {}});
+            g = groups.end() - 1;
+        }
+        if (type.isEmpty())
+            continue;
+        TCell &cell = g->second[type];
+        if (cell.Count == 0) {
+            cell.Name = kind->AsString(r);
+            if (cell.Name.isEmpty())
+                cell.Name = type;
+        }
+        cell.Sum += Raw(sum->AsString(r).remove(u',').remove(u' ').remove(QChar(0x00A0)));
+        ++cell.Count;
     }
-    QString html = u"<table cellspacing=6>"_qs;
-    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
-        html += u"<tr><td>%1</td><td align=right>%2</td></tr>"_qs.arg(it.key().toHtmlEscaped(), Text(it.value()));
-    html += u"<tr><td><b>Итого</b></td><td align=right><b>%1</b></td></tr></table>"_qs.arg(Text(total));
-    return html;
+    QString html = u"<html><body>"_qs;
+    for (const auto &g : groups) {
+        const QString cur = g.first.toHtmlEscaped();
+        html += u"<table>"_qs;
+        qint64 total = 0;
+        int count = 0;
+        for (auto it = g.second.cbegin(); it != g.second.cend(); ++it) {
+            html += u"<tr><td>%1</td><td>[%2]</td><td align=right width=150><font color=navy><b>%3</b></font> %4</td></tr>"_qs
+                        .arg(it->Name.toHtmlEscaped())
+                        .arg(it->Count)
+                        .arg(Text(it->Sum), cur);
+            total += it->Sum;
+            count += it->Count;
+        }
+        html += u"<tr bgcolor=lightblue><td><b>Итого</b></td><td>[%1]</td><td align=right width=150><font color=blue><b>%2</b></font> %3</td></tr></table>"_qs
+                    .arg(count)
+                    .arg(Text(total), cur);
+    }
+    return html + u"</body></html>"_qs;
 }
 
 void TframeOperJournal::acDeleteExecute()

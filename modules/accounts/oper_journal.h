@@ -29,8 +29,13 @@ public:
     TswTBPeriod *Period() const { return FPeriod; }
     QString GetCaption() override;
 
-    // The totals text: the sum of each kind of operation and the total, as shown below the list.
+    // The totals text: per currency, the count and sum of each kind of operation in code order,
+    // and their total, as shown below the list.
     QString TotalsText() const;
+    // Whether the totals view shows the data of the last load.
+    bool TotalsUpdated() const { return FTotalsUpdated; }
+    // Puts the totals into the view unless they are up to date.
+    void UpdateTotals();
 
     QToolBar *tbPeriod = nullptr;
     QLabel *htInfo = nullptr;
@@ -54,6 +59,7 @@ private:
     TJMode FMode = jmJoper;
     QList<qint64> FIdList;
     int FJoperResults = 0;
+    bool FTotalsUpdated = false;
     TswTBPeriod *FPeriod = nullptr;
 };
 

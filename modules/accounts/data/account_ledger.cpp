@@ -84,6 +84,20 @@ int TAccountLedger::MoveOperations(TbuDBConnection *ADB, const QList<qint64> &AJ
     }
 }
 
+qint64 TAccountLedger::RunPeriodicRecalc(TbuDBConnection *ADB)
+{
+    try {
+        const qint64 mark = ADB->Select(QStringLiteral("select nextval('event_log_seq')"), QVariantList{}).toLongLong();
+        ADB->Execute(QStringLiteral("call j_process_rperiodic_services()"), QVariantList{}, TbuDBQueryOptions());
+        ADB->Commit();
+        return mark;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
 int TAccountLedger::DeleteOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds)
 {
     try {

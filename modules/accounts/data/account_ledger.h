@@ -41,6 +41,9 @@ public:
     static int DeleteOperations(TbuDBConnection *ADB, const QList<qint64> &AJoperIds);
     static TPeriodBalance PeriodBalance(TbuDBConnection *ADB, qint64 AAccountId, const QDateTime &AFrom,
                                         const QDateTime &ATo);
+    // Works the queued recalculation of periodic charges and commits it (rolls it back when it
+    // fails); the last event id before the run, so that the events it wrote can be read after it.
+    static qint64 RunPeriodicRecalc(TbuDBConnection *ADB);
     // Whether the account has operations; with APaidOrBilled only those bound to a payment or a bill.
     static bool HasOperations(TbuDBConnection *ADB, qint64 AAccountId, bool APaidOrBilled);
 

@@ -5,6 +5,7 @@
 
 #include "accounts/client_accounts.h"
 #include "accounts/oper_journal.h"
+#include "accounts/data/account_ledger.h"
 
 #include "base/message_sink.h"
 #include "containers/container_database.h"
@@ -21,6 +22,7 @@
 #include "message_boxes.h"
 #include "private_home.h"
 #include "shots.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -273,7 +275,7 @@ TEST_F(ClientAccountsTab, TheJournalListsTheAccountsOperationsAndDeletesTheHandE
         QApplication::processEvents();
         TbuDataContainer *c = j->Container();
         EXPECT_EQ(c->Records()->Count(), 4);
-        EXPECT_TRUE(j->TotalsText().contains(QStringLiteral("1175.54"))) << j->TotalsText().toStdString();
+        EXPECT_TRUE(j->TotalsText().contains(u"1\u00A0175.5400</b></font> RUB"_qs)) << j->TotalsText().toStdString();
         // Only the hand-entered operation is taken; the others stay.
         j->vstData->SelectAll(false);
         EXPECT_EQ(j->SelectedRecords().size(), 4u);
@@ -326,6 +328,85 @@ TEST_F(ClientAccountsTab, OperJournalShot)
     QApplication::processEvents();
     EXPECT_EQ(j->Container()->Records()->Count(), 5);
     bvxtest::SaveShot(&h, QStringLiteral("oper_journal"));
+}
+
+TEST_F(ClientAccountsTab, JournalTotalsArePerCurrencyAndKindInCodeOrderAndComputedOncePerLoad)
+{
+    const auto op = [](qint64 acc, const char *type, const char *sum) {
+        Sql("insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + std::to_string(acc) + ", '" + type
+            + "', timestamp '2026-03-15 10:00:00', " + sum + ")");
+    };
+    op(d2, "O", "-5.25");
+    op(d2, "I", "3.00");
+    op(d2, "O", "-0.10");
+    op(usd, "O", "-1234.50");
+    QWidget h;
+    auto *j = new TframeOperJournal(&h);
+    TswDataFrame::PlaceOn(j, &h);
+    j->PreInit(jmJoper, {d1, d2, usd});
+    j->Init();
+    j->Open();
+    j->Refresh();
+    ASSERT_TRUE(j->TotalsUpdated());
+    const QString html = j->htInfo->text();
+    const qsizetype usdAt = html.indexOf(u"USD"_qs);
+    ASSERT_GT(usdAt, 0) << html.toStdString();
+    // The currency of the first rows comes first; in it 'I' before 'O' before 'P', then the total.
+    const QString rub = html.left(html.indexOf(u"</table>"_qs));
+    const qsizetype i = rub.indexOf(u"<td>Пополнение</td><td>[1]</td>"_qs),
+                    o = rub.indexOf(u"<td>Начисление</td><td>[2]</td>"_qs),
+                    p = rub.indexOf(u"<td>Платёж</td><td>[5]</td>"_qs), t = rub.indexOf(u"Итого"_qs);
+    EXPECT_TRUE(i >= 0 && i < o && o < p && p < t) << html.toStdString();
+    EXPECT_TRUE(rub.contains(u"<b>-5.3500</b></font> RUB"_qs)) << "charges, to the ten-thousandth";
+    EXPECT_TRUE(rub.contains(u"<td>[8]</td><td align=right width=150><font color=blue><b>1\u00A0183.2900</b></font> RUB"_qs))
+        << html.toStdString();
+    EXPECT_TRUE(html.mid(usdAt - 200).contains(u"<b>-1\u00A0234.5000</b></font> USD"_qs)) << html.toStdString();
+    EXPECT_TRUE(html.startsWith(u"<html><body><table>"_qs) && html.endsWith(u"</table></body></html>"_qs));
+
+    // Ticking "Итоги" again without a reload does not compute them again.
+    j->htInfo->setText(u"marker"_qs);
+    j->acShowHideSplitter->trigger();
+    EXPECT_FALSE(j->acShowHideSplitter->isChecked());
+    j->acShowHideSplitter->trigger();
+    EXPECT_EQ(j->htInfo->text(), u"marker"_qs);
+    // A reload marks them out of date; while unticked they wait for the tick.
+    j->acShowHideSplitter->trigger();
+    j->Refresh();
+    EXPECT_FALSE(j->TotalsUpdated());
+    j->acShowHideSplitter->trigger();
+    EXPECT_TRUE(j->TotalsUpdated());
+    EXPECT_NE(j->htInfo->text(), u"marker"_qs);
+
+    // A journal that lists nothing shows an empty page.
+    j->PreInit(jmJoper, {std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
+                                      + std::to_string(client) + ", 'D', 'ГР-пустой', 'RUB') returning account_id"))});
+    j->Refresh();
+    EXPECT_EQ(j->htInfo->text(), u"<html><body></body></html>"_qs);
+}
+
+// The recalculation started from the journal is committed as one piece of work, so that its
+// charges and events are there for everyone; a refused run leaves the queue as it was.
+TEST_F(ClientAccountsTab, PeriodicRecalcIsCommittedAndARefusedOneLeavesTheQueue)
+{
+    const std::string queue = "insert into jt_rperiodic_services (date_from, date_to, service_id, oper_type) "
+                              "values ('2026-11-01', '2026-11-30', -1, 'C')";
+    Sql(queue);
+    const qint64 mark = TAccountLedger::RunPeriodicRecalc(CurrentDBConnection());
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    // Another session sees the worked queue and the run's event.
+    EXPECT_EQ(Q("select count(*) from jt_rperiodic_services"), "0");
+    EXPECT_EQ(Q("select string_agg(description, '|') from event_log where event_code = 'RPERIODIC_SRV' and event_log_id > "
+                + std::to_string(mark)),
+              "Перерасчет абонентской платы выполнен, заданий: 1");
+
+    // A staff member whose group is not granted the right is refused even when calling directly.
+    Sql(queue);
+    const bvxtest::StaffLogin clerk = bvxtest::createStaffLogin("rperiodic", "Pw-rperiodic-1", "Пересчётов");
+    bvxtest::PGconnPtr staff = bvxtest::loginAs(clerk.role, "Pw-rperiodic-1");
+    ASSERT_TRUE(staff);
+    EXPECT_EQ(bvxtest::failure(staff.get(), "call j_process_rperiodic_services()").second,
+              "Недостаточно прав: RPERIODIC_SERVICES (C)");
+    EXPECT_EQ(Q("select count(*) from jt_rperiodic_services"), "1");
 }
 
 TEST_F(ClientAccountsTab, LinkingAServiceToASecondAccountPutsItAfterTheFirstPayer)
