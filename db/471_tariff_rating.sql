@@ -253,7 +253,9 @@ as $$
   with recs as materialized (
     select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
            sp.tariff_plan_id as sp_id, sp.zone_group_id, sp.is_active as sp_active, sp.begin_dt as sp_begin,
-           sp.end_dt as sp_end
+           sp.end_dt as sp_end,
+           extract(dow from s.call_dt)::int * 1440 + extract(hour from s.call_dt)::int * 60
+             + extract(minute from s.call_dt)::int as week_minute
       from brovix.tariff_rating_stage s
       left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
      where s.batch_id = a_batch_id),
@@ -273,7 +275,8 @@ as $$
   -- The zone: the longest code of the plan's scheme that begins the number (a link bound to the
   -- record's service group before a common one).
   hits as materialized (
-    select distinct on (r.rec_id) r.rec_id, zpc.zone_id, pc.phone_code_id, z.call_type
+    select distinct on (r.rec_id) r.rec_id, r.tariff_plan_id, r.phone, r.call_dt, r.stat_value, r.week_minute,
+           zpc.zone_id, pc.phone_code_id, z.call_type
       from recs r
       join code_lens l on l.len <= length(r.phone)
       join brovix.phone_codes pc on pc.full_phone_code = left(r.phone, l.len)
@@ -297,9 +300,8 @@ as $$
   picks as materialized (
     select distinct on (r.rec_id) r.rec_id, cr.plan_id, cr.tariff_table_id, cr.no_tariff, cr.qty_units,
            cr.v_discount_method_id, cr.q_discount_method_id, cr.round_len
-      from recs r
-      join hits h on h.rec_id = r.rec_id
-      join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = h.zone_id
+      from hits r
+      join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id
      cross join lateral (
        select case when cr.tt_masks is not null then
                 (select max(length(m)) from unnest(cr.tt_masks) m where starts_with(r.phone, m)) end as mask_len,
@@ -307,8 +309,7 @@ as $$
                 (select max(length(cd)) from unnest(cr.tt_codes) cd where starts_with(r.phone, cd)) end as code_len) s
      where (cr.p_begin is null or cr.p_begin <= r.call_dt) and (cr.p_end is null or cr.p_end > r.call_dt)
        and cr.tt_period @> r.call_dt
-       and cr.tt_week_minutes @> (extract(dow from r.call_dt)::int * 1440 + extract(hour from r.call_dt)::int * 60
-                                  + extract(minute from r.call_dt)::int)
+       and cr.tt_week_minutes @> r.week_minute
        and cr.tt_val_range @> coalesce(r.stat_value, 0)
        and (cr.tt_masks is null or s.mask_len is not null)
        and (cr.tt_codes is null or s.code_len is not null)
