@@ -393,6 +393,8 @@ $$;
 create or replace function bvx_tariff.rate_staged(a_batch_id bigint)
 returns bigint
 language sql
+-- Hash joins over whole batches: compiling the plan costs more than it saves.
+set jit = off
 as $$
   with res as materialized (
     select r.* from bvx_tariff.rate_batch(a_batch_id) r),
