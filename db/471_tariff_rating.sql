@@ -255,7 +255,8 @@ as $$
            sp.tariff_plan_id as sp_id, sp.zone_group_id, sp.is_active as sp_active, sp.begin_dt as sp_begin,
            sp.end_dt as sp_end,
            extract(dow from s.call_dt)::int * 1440 + extract(hour from s.call_dt)::int * 60
-             + extract(minute from s.call_dt)::int as week_minute
+             + extract(minute from s.call_dt)::int as week_minute,
+           date_trunc('month', s.call_dt) as call_month
       from brovix.tariff_rating_stage s
       left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
      where s.batch_id = a_batch_id),
@@ -276,7 +277,7 @@ as $$
   -- record's service group before a common one).
   hits as materialized (
     select distinct on (r.rec_id) r.rec_id, r.tariff_plan_id, r.phone, r.call_dt, r.stat_value, r.week_minute,
-           zpc.zone_id, pc.phone_code_id, z.call_type
+           r.call_month, zpc.zone_id, pc.phone_code_id, z.call_type
       from recs r
       join code_lens l on l.len <= length(r.phone)
       join brovix.phone_codes pc on pc.full_phone_code = left(r.phone, l.len)
@@ -287,21 +288,28 @@ as $$
        and (zpc.end_dt is null or zpc.end_dt > r.call_dt)
        and (coalesce(zpc.service_group_id, 0) = 0 or zpc.service_group_id = r.service_group_id)
      order by r.rec_id, l.len desc, coalesce(zpc.service_group_id, 0) desc, zpc.zone_id),
-  -- The rows of the chain in force on the plans' dates, by start plan and zone.
+  span as (
+    select date_trunc('month', min(r.call_dt)) as lo, date_trunc('month', max(r.call_dt)) as hi from recs r),
+  -- The rows of the chain, by start plan, zone and each month of the batch their period reaches:
+  -- a record meets only the rows of its own month.
   chain_rows as materialized (
-    select c.start_id, c.depth, c.plan_id, tt.zone_id, tt.tariff_table_id, tt.no_tariff, tt.qty_units,
+    select c.start_id, c.depth, c.plan_id, tt.zone_id, m.month, tt.tariff_table_id, tt.no_tariff, tt.qty_units,
            tt.v_discount_method_id, tt.q_discount_method_id, tt.round_len, tt.tt_masks, tt.tt_codes,
            tt.tt_period, tt.tt_week_minutes, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end
       from chain c
       join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
       join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id
-     where p.is_active = 1 and tt.is_active = 1),
+     cross join span
+     cross join lateral generate_series(greatest(date_trunc('month', lower(tt.tt_period)), span.lo),
+                                        least(date_trunc('month', upper(tt.tt_period)), span.hi),
+                                        interval '1 month') m(month)
+     where p.is_active = 1 and tt.is_active = 1 and not isempty(tt.tt_period)),
   -- The row: of the nearest plan of the chain, the most specific one in force.
   picks as materialized (
     select distinct on (r.rec_id) r.rec_id, cr.plan_id, cr.tariff_table_id, cr.no_tariff, cr.qty_units,
            cr.v_discount_method_id, cr.q_discount_method_id, cr.round_len
       from hits r
-      join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id
+      join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
      cross join lateral (
        select case when cr.tt_masks is not null then
                 (select max(length(m)) from unnest(cr.tt_masks) m where starts_with(r.phone, m)) end as mask_len,
