@@ -341,19 +341,20 @@ as $$
       left join brovix.tariff_plans kp on kp.tariff_plan_id = k.plan_id
       left join brovix.value_types pvt
         on pvt.value_type = coalesce(kp.value_type, case kp.service_class when 'I' then 'K' end)),
-  -- The operator of a method that holds for the value: the highest priority, then the first.
+  -- The operator of a method that holds for the value: the highest priority, then the first;
+  -- once for each method and value of the batch.
   v_ops as materialized (
-    select distinct on (q.rec_id) q.rec_id, dd.discount_func, dd.b_value, dd.expression
-      from priced q
-      join brovix.discount_details dd on dd.discount_method_id = q.v_method_id
-     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, q.value)
-     order by q.rec_id, dd.priority desc, dd.discount_detail_id),
+    select distinct on (x.method_id, x.value) x.method_id, x.value, dd.discount_func, dd.b_value, dd.expression
+      from (select distinct q.v_method_id as method_id, q.value from priced q where q.v_method_id is not null) x
+      join brovix.discount_details dd on dd.discount_method_id = x.method_id
+     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, x.value)
+     order by x.method_id, x.value, dd.priority desc, dd.discount_detail_id),
   rated as materialized (
     select q.*, v.rated,
            v.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
       from priced q
       left join brovix.discount_methods vmm on vmm.discount_method_id = q.v_method_id
-      left join v_ops vd on vd.rec_id = q.rec_id
+      left join v_ops vd on vd.method_id = q.v_method_id and vd.value = q.value
      cross join lateral (
        select case when q.v_method_id is null then
                      case when coalesce(q.k_round_len, 0) > 0 then ceil(q.value / q.k_round_len) * q.k_round_len
@@ -363,18 +364,19 @@ as $$
                    when vd.discount_func is null then q.value
                    else bvx_tariff.operator_value(vd.discount_func, vd.b_value, q.value) end as rated) v),
   q_ops as materialized (
-    select distinct on (q.rec_id) q.rec_id, dd.discount_func, dd.b_value, dd.expression
-      from rated q
-      join brovix.discount_details dd on dd.discount_method_id = q.q_discount_method_id
-     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, q.base)
-     order by q.rec_id, dd.priority desc, dd.discount_detail_id)
+    select distinct on (x.method_id, x.base) x.method_id, x.base, dd.discount_func, dd.b_value, dd.expression
+      from (select distinct q.q_discount_method_id as method_id, q.base from rated q
+             where q.q_discount_method_id is not null) x
+      join brovix.discount_details dd on dd.discount_method_id = x.method_id
+     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, x.base)
+     order by x.method_id, x.base, dd.priority desc, dd.discount_detail_id)
   select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
          case when w.reason is null then q.rated end,
          case when w.reason is null then w.cost end,
          w.reason
     from rated q
     left join brovix.discount_methods qmm on qmm.discount_method_id = q.q_discount_method_id
-    left join q_ops qd on qd.rec_id = q.rec_id
+    left join q_ops qd on qd.method_id = q.q_discount_method_id and qd.base = q.base
    cross join lateral (
      select case when q.q_discount_method_id is null then q.base
                  when q.base is null or qmm.discount_method_id is null or qmm.ufunc_name is not null
