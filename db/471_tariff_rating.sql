@@ -243,16 +243,171 @@ create unlogged table if not exists tariff_rating_stage (
   primary key (batch_id, rec_id)
 );
 
+-- A batch of staged records rated as sets, with the results of bvx_tariff.rate: the zone by
+-- the longest code over the code lengths the schemes have, the rows of the plan chain by zone, and
+-- the methods' operators, each in hash joins rather than a probe per record.
+create or replace function bvx_tariff.rate_batch(a_batch_id bigint)
+returns setof bvx_tariff.rate_result
+language sql stable
+as $$
+  with recs as materialized (
+    select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
+           sp.tariff_plan_id as sp_id, sp.zone_group_id, sp.is_active as sp_active, sp.begin_dt as sp_begin,
+           sp.end_dt as sp_end,
+           extract(dow from s.call_dt)::int * 1440 + extract(hour from s.call_dt)::int * 60
+             + extract(minute from s.call_dt)::int as week_minute,
+           date_trunc('month', s.call_dt) as call_month
+      from brovix.tariff_rating_stage s
+      left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
+     where s.batch_id = a_batch_id),
+  code_lens as materialized (
+    select distinct length(pc.full_phone_code) as len from brovix.phone_codes pc where length(pc.full_phone_code) > 0),
+  start_plans as (
+    select distinct r.tariff_plan_id from recs r),
+  chain as materialized (
+    with recursive c(start_id, plan_id, depth) as (
+      select s.tariff_plan_id, s.tariff_plan_id, 0 from start_plans s
+      union all
+      select c.start_id, p.par_tariff_plan_id, c.depth + 1
+        from c join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
+       where p.par_tariff_plan_id is not null
+    ) cycle plan_id set is_cycle using path
+    select c.start_id, c.plan_id, c.depth from c where not c.is_cycle),
+  -- The zone: the longest code of the plan's scheme that begins the number (a link bound to the
+  -- record's service group before a common one).
+  hits as materialized (
+    select distinct on (r.rec_id) r.rec_id, r.tariff_plan_id, r.phone, r.call_dt, r.stat_value, r.week_minute,
+           r.call_month, zpc.zone_id, pc.phone_code_id, z.call_type
+      from recs r
+      join code_lens l on l.len <= length(r.phone)
+      join brovix.phone_codes pc on pc.full_phone_code = left(r.phone, l.len)
+      join brovix.zones_phone_codes zpc on zpc.phone_code_id = pc.phone_code_id
+      join brovix.zones z on z.zone_id = zpc.zone_id
+     where z.zone_group_id is not distinct from r.zone_group_id
+       and (zpc.begin_dt is null or zpc.begin_dt <= r.call_dt)
+       and (zpc.end_dt is null or zpc.end_dt > r.call_dt)
+       and (coalesce(zpc.service_group_id, 0) = 0 or zpc.service_group_id = r.service_group_id)
+     order by r.rec_id, l.len desc, coalesce(zpc.service_group_id, 0) desc, zpc.zone_id),
+  span as (
+    select date_trunc('month', min(r.call_dt)) as lo, date_trunc('month', max(r.call_dt)) as hi from recs r),
+  -- The rows of the chain, by start plan, zone and each month of the batch their period reaches:
+  -- a record meets only the rows of its own month.
+  chain_rows as materialized (
+    select c.start_id, c.depth, c.plan_id, tt.zone_id, m.month, tt.tariff_table_id, tt.no_tariff, tt.qty_units,
+           tt.v_discount_method_id, tt.q_discount_method_id, tt.round_len, tt.tt_masks, tt.tt_codes,
+           tt.tt_period, tt.tt_week_minutes, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end
+      from chain c
+      join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
+      join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id
+     cross join span
+     cross join lateral generate_series(greatest(date_trunc('month', lower(tt.tt_period)), span.lo),
+                                        least(date_trunc('month', upper(tt.tt_period)), span.hi),
+                                        interval '1 month') m(month)
+     where p.is_active = 1 and tt.is_active = 1 and not isempty(tt.tt_period)),
+  -- The row: of the nearest plan of the chain, the most specific one in force.
+  picks as materialized (
+    select distinct on (r.rec_id) r.rec_id, cr.plan_id, cr.tariff_table_id, cr.no_tariff, cr.qty_units,
+           cr.v_discount_method_id, cr.q_discount_method_id, cr.round_len
+      from hits r
+      join chain_rows cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
+     cross join lateral (
+       select case when cr.tt_masks is not null then
+                (select max(length(m)) from unnest(cr.tt_masks) m where starts_with(r.phone, m)) end as mask_len,
+              case when cr.tt_codes is not null then
+                (select max(length(cd)) from unnest(cr.tt_codes) cd where starts_with(r.phone, cd)) end as code_len) s
+     where (cr.p_begin is null or cr.p_begin <= r.call_dt) and (cr.p_end is null or cr.p_end > r.call_dt)
+       and cr.tt_period @> r.call_dt
+       and cr.tt_week_minutes @> r.week_minute
+       and cr.tt_val_range @> coalesce(r.stat_value, 0)
+       and (cr.tt_masks is null or s.mask_len is not null)
+       and (cr.tt_codes is null or s.code_len is not null)
+     order by r.rec_id, cr.depth, s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
+  priced as materialized (
+    select r.*, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
+           k.rec_id as k_rec, k.plan_id, k.tariff_table_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
+           k.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
+           coalesce(nullif(pvt.base_conv_coeff, 0), 1) as conv,
+           coalesce(k.v_discount_method_id,
+                    case when kp.discount_method_id_2 is not null and h.call_type is not null
+                              and position(h.call_type in coalesce(kp.discount_method_call_types_2, '')) > 0
+                         then kp.discount_method_id_2
+                         when kp.discount_method_id is not null
+                              and (coalesce(kp.discount_method_call_types, '') = ''
+                                   or (h.call_type is not null and position(h.call_type in kp.discount_method_call_types) > 0))
+                         then kp.discount_method_id end) as v_method_id
+      from recs r
+      left join hits h on h.rec_id = r.rec_id
+      left join picks k on k.rec_id = r.rec_id
+      left join brovix.tariff_plans kp on kp.tariff_plan_id = k.plan_id
+      left join brovix.value_types pvt
+        on pvt.value_type = coalesce(kp.value_type, case kp.service_class when 'I' then 'K' end)),
+  -- The operator of a method that holds for the value: the highest priority, then the first;
+  -- once for each method and value of the batch.
+  v_ops as materialized (
+    select distinct on (x.method_id, x.value) x.method_id, x.value, dd.discount_func, dd.b_value, dd.expression
+      from (select distinct q.v_method_id as method_id, q.value from priced q where q.v_method_id is not null) x
+      join brovix.discount_details dd on dd.discount_method_id = x.method_id
+     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, x.value)
+     order by x.method_id, x.value, dd.priority desc, dd.discount_detail_id),
+  rated as materialized (
+    select q.*, v.rated,
+           v.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
+      from priced q
+      left join brovix.discount_methods vmm on vmm.discount_method_id = q.v_method_id
+      left join v_ops vd on vd.method_id = q.v_method_id and vd.value = q.value
+     cross join lateral (
+       select case when q.v_method_id is null then
+                     case when coalesce(q.k_round_len, 0) > 0 then ceil(q.value / q.k_round_len) * q.k_round_len
+                          else q.value end
+                   when q.value is null or vmm.discount_method_id is null or vmm.ufunc_name is not null
+                        or nullif(btrim(vd.expression), '') is not null then null
+                   when vd.discount_func is null then q.value
+                   else bvx_tariff.operator_value(vd.discount_func, vd.b_value, q.value) end as rated) v),
+  q_ops as materialized (
+    select distinct on (x.method_id, x.base) x.method_id, x.base, dd.discount_func, dd.b_value, dd.expression
+      from (select distinct q.q_discount_method_id as method_id, q.base from rated q
+             where q.q_discount_method_id is not null) x
+      join brovix.discount_details dd on dd.discount_method_id = x.method_id
+     where bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, x.base)
+     order by x.method_id, x.base, dd.priority desc, dd.discount_detail_id)
+  select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
+         case when w.reason is null then q.rated end,
+         case when w.reason is null then w.cost end,
+         w.reason
+    from rated q
+    left join brovix.discount_methods qmm on qmm.discount_method_id = q.q_discount_method_id
+    left join q_ops qd on qd.method_id = q.q_discount_method_id and qd.base = q.base
+   cross join lateral (
+     select case when q.q_discount_method_id is null then q.base
+                 when q.base is null or qmm.discount_method_id is null or qmm.ufunc_name is not null
+                      or nullif(btrim(qd.expression), '') is not null then null
+                 when qd.discount_func is null then q.base
+                 else bvx_tariff.operator_value(qd.discount_func, qd.b_value, q.base) end as raw) c
+   cross join lateral (
+     select case when c.raw is not null and q.kp_round_len >= 0 then round(c.raw, q.kp_round_len) else c.raw end as cost,
+            case when q.sp_id is null then 'Тарифный план не найден'
+                 when q.sp_active <> 1 or (q.sp_begin is not null and q.sp_begin > q.call_dt)
+                      or (q.sp_end is not null and q.sp_end <= q.call_dt) then 'Тарифный план не действует'
+                 when q.phone is null or q.call_dt is null then 'Не указаны номер или время'
+                 when q.h_rec is null then 'Направление не найдено в схеме зон плана'
+                 when q.k_rec is null then 'Нет строки тарифа'
+                 when q.no_tariff = 1 then 'Нет тарифа'
+                 when q.value is null then 'Не указано значение'
+                 when q.qty_units is null then 'Не указана стоимость'
+                 when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
+                 when q.rated is null then 'Метод округления значения не вычисляется'
+                 when c.raw is null then 'Метод расчёта скидки не вычисляется'
+            end as reason) w
+$$;
+
 create or replace function bvx_tariff.rate_staged(a_batch_id bigint)
 returns bigint
 language sql
+-- Hash joins over whole batches: compiling the plan costs more than it saves.
+set jit = off
 as $$
-  with res as (
-    select r.*
-      from bvx_tariff.rate(array(
-             select row(s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value,
-                        s.service_group_id)::bvx_tariff.rate_input
-               from brovix.tariff_rating_stage s where s.batch_id = a_batch_id)) r),
+  with res as materialized (
+    select r.* from bvx_tariff.rate_batch(a_batch_id) r),
   upd as (
     update brovix.tariff_rating_stage s
        set rated_plan_id = res.tariff_plan_id, tariff_table_id = res.tariff_table_id, zone_id = res.zone_id,

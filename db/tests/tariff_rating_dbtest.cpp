@@ -86,43 +86,45 @@ std::string rate(PGconn *c, const std::string &plan, const std::string &phone, c
                      + "', timestamp '" + dt + "', " + value + ", " + stat + ")");
 }
 
+struct Case {
+    const char *what, *plan, *phone, *dt, *value, *stat, *expected;
+};
+const Case kEdgeCases[] = {
+    // The longest code 74951 gives the centre zone; 61 s rounded up to 120 s by the minute method.
+    {"longest prefix", "9502", "74951234567", "2026-12-21 12:00", "61", "0", "9605|2.40|"},
+    {"value below the upper bound", "9502", "74951234567", "2026-12-21 12:00", "61", "5999", "9605|2.40|"},
+    // 100 minutes are 6000 s: the next range, then 10% off the cost.
+    {"upper bound is exclusive, cost method", "9502", "74951234567", "2026-12-21 12:00", "61", "6000",
+     "9606|1.08|"},
+    {"parent row when the child has none", "9502", "74959999999", "2026-12-21 12:00", "61", "0", "9601|2.00|"},
+    {"band across midnight, before", "9502", "74959999999", "2026-12-21 23:30", "61", "0", "9611|1.00|"},
+    {"band across midnight, after", "9502", "74959999999", "2026-12-22 06:59", "61", "0", "9611|1.00|"},
+    {"band end is exclusive", "9502", "74959999999", "2026-12-22 07:00", "61", "0", "9601|2.00|"},
+    {"mask beats the zone", "9502", "74957777123", "2026-12-21 12:00", "61", "0", "9613|0.00|"},
+    {"row period ends", "9502", "74959999999", "2026-01-15 12:00", "61", "0", "9614|19.98|"},
+    {"weekday bit: weekend row has no tariff", "9502", "79031234567", "2026-12-26 12:00", "61", "0",
+     "9604|-|Нет тарифа"},
+    {"weekday evening, wrapping row", "9502", "79031234567", "2026-12-21 21:00", "61", "0", "9603|4.00|"},
+    {"weekday morning, wrapping row", "9502", "79031234567", "2026-12-21 07:59", "61", "0", "9603|4.00|"},
+    {"code link narrows the child row", "9502", "79161234567", "2026-12-21 12:00", "61", "0", "9612|5.00|"},
+    {"other code of the zone goes to the parent", "9502", "79031234567", "2026-12-21 12:00", "61", "0",
+     "9602|6.00|"},
+    {"main scheme of a plan without scheme", "9503", "74951234567", "2026-12-21 12:00", "61", "0",
+     "9621|8.00|"},
+    {"no code in the scheme", "9502", "88001234567", "2026-12-21 12:00", "61", "0",
+     "-|-|Направление не найдено в схеме зон плана"},
+    {"no row in force on the weekday", "9502", "78121234567", "2026-12-26 12:00", "61", "0",
+     "-|-|Нет строки тарифа"},
+    {"before the plan", "9502", "74959999999", "2025-12-21 12:00", "61", "0", "-|-|Тарифный план не действует"},
+    {"unknown plan", "999999", "74959999999", "2026-12-21 12:00", "61", "0", "-|-|Тарифный план не найден"},
+    {"no value", "9502", "74959999999", "2026-12-21 12:00", "null", "0", "9601|-|Не указано значение"},
+};
+
 } // namespace
 
 TEST_F(TariffRating, TableOfEdgeCases)
 {
-    struct Case {
-        const char *what, *plan, *phone, *dt, *value, *stat, *expected;
-    } cases[] = {
-        // The longest code 74951 gives the centre zone; 61 s rounded up to 120 s by the minute method.
-        {"longest prefix", "9502", "74951234567", "2026-12-21 12:00", "61", "0", "9605|2.40|"},
-        {"value below the upper bound", "9502", "74951234567", "2026-12-21 12:00", "61", "5999", "9605|2.40|"},
-        // 100 minutes are 6000 s: the next range, then 10% off the cost.
-        {"upper bound is exclusive, cost method", "9502", "74951234567", "2026-12-21 12:00", "61", "6000",
-         "9606|1.08|"},
-        {"parent row when the child has none", "9502", "74959999999", "2026-12-21 12:00", "61", "0", "9601|2.00|"},
-        {"band across midnight, before", "9502", "74959999999", "2026-12-21 23:30", "61", "0", "9611|1.00|"},
-        {"band across midnight, after", "9502", "74959999999", "2026-12-22 06:59", "61", "0", "9611|1.00|"},
-        {"band end is exclusive", "9502", "74959999999", "2026-12-22 07:00", "61", "0", "9601|2.00|"},
-        {"mask beats the zone", "9502", "74957777123", "2026-12-21 12:00", "61", "0", "9613|0.00|"},
-        {"row period ends", "9502", "74959999999", "2026-01-15 12:00", "61", "0", "9614|19.98|"},
-        {"weekday bit: weekend row has no tariff", "9502", "79031234567", "2026-12-26 12:00", "61", "0",
-         "9604|-|Нет тарифа"},
-        {"weekday evening, wrapping row", "9502", "79031234567", "2026-12-21 21:00", "61", "0", "9603|4.00|"},
-        {"weekday morning, wrapping row", "9502", "79031234567", "2026-12-21 07:59", "61", "0", "9603|4.00|"},
-        {"code link narrows the child row", "9502", "79161234567", "2026-12-21 12:00", "61", "0", "9612|5.00|"},
-        {"other code of the zone goes to the parent", "9502", "79031234567", "2026-12-21 12:00", "61", "0",
-         "9602|6.00|"},
-        {"main scheme of a plan without scheme", "9503", "74951234567", "2026-12-21 12:00", "61", "0",
-         "9621|8.00|"},
-        {"no code in the scheme", "9502", "88001234567", "2026-12-21 12:00", "61", "0",
-         "-|-|Направление не найдено в схеме зон плана"},
-        {"no row in force on the weekday", "9502", "78121234567", "2026-12-26 12:00", "61", "0",
-         "-|-|Нет строки тарифа"},
-        {"before the plan", "9502", "74959999999", "2025-12-21 12:00", "61", "0", "-|-|Тарифный план не действует"},
-        {"unknown plan", "999999", "74959999999", "2026-12-21 12:00", "61", "0", "-|-|Тарифный план не найден"},
-        {"no value", "9502", "74959999999", "2026-12-21 12:00", "null", "0", "9601|-|Не указано значение"},
-    };
-    for (const Case &c : cases)
+    for (const Case &c : kEdgeCases)
         EXPECT_EQ(rate(db.get(), c.plan, c.phone, c.dt, c.value, c.stat), c.expected) << c.what;
 }
 
@@ -140,6 +142,46 @@ TEST_F(TariffRating, StagedRecordsGetTheSameResultsAndASecondRunChangesNothing)
                                "where batch_id = 77"),
               "1|1.08|;2|-|Нет тарифа;3|1.00|;4|-|Направление не найдено в схеме зон плана");
     EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(77)"), "0");
+}
+
+// Every case of the table, staged in one batch with records lacking a number or a time, gets
+// from the set-based rating exactly what the rating of one record gives.
+TEST_F(TariffRating, StagedBatchOfTheEdgeCasesMatchesRatingOneByOne)
+{
+    exec(db.get(), "delete from tariff_rating_stage where batch_id = 78");
+    std::string values;
+    int id = 0;
+    for (const Case &c : kEdgeCases)
+        values += std::string(values.empty() ? "" : ", ") + "(78, " + std::to_string(++id) + ", " + c.plan + ", '"
+                  + c.phone + "', timestamp '" + c.dt + "', " + c.value + ", " + c.stat + ")";
+    values += ", (78, 101, 9502, null, timestamp '2026-12-21 12:00', 61, 0)"
+              ", (78, 102, 9502, '74951234567', null, 61, 0)"
+              ", (78, 103, 9502, '', timestamp '2026-12-21 12:00', 61, 0)";
+    exec(db.get(), "insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, "
+                   "stat_value) values " + values);
+    EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(78)"), std::to_string(id + 3));
+    id = 0;
+    for (const Case &c : kEdgeCases)
+        EXPECT_EQ(scalar(db.get(), "select concat_ws('|', coalesce(tariff_table_id::text, '-'), coalesce(cost::text, "
+                                   "'-'), coalesce(unknown_reason, '')) from tariff_rating_stage where batch_id = 78 "
+                                   "and rec_id = " + std::to_string(++id)),
+                  c.expected)
+            << c.what;
+    EXPECT_EQ(scalar(db.get(), R"(
+      select string_agg(s.rec_id::text, ',' order by s.rec_id)
+        from tariff_rating_stage s
+       cross join lateral bvx_tariff.rate_one(s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value,
+                                              s.service_group_id) r
+       where s.batch_id = 78
+         and (s.rated_plan_id, s.tariff_table_id, s.zone_id, s.phone_code_id, s.rated_value, s.cost, s.unknown_reason)
+             is distinct from
+             (r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id, r.rated_value, r.cost, r.unknown_reason))"),
+              "");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', rec_id, unknown_reason), ';' order by rec_id) "
+                               "from tariff_rating_stage where batch_id = 78 and rec_id > 100"),
+              "101|Не указаны номер или время;102|Не указаны номер или время;"
+              "103|Направление не найдено в схеме зон плана");
+    EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(78)"), "0");
 }
 
 TEST_F(TariffRating, MethodsWithAnExpressionOrAUserFunctionAreNotRunButReported)
