@@ -2,6 +2,7 @@
 
 #include "ground/exceptions.h"
 #include "report/report_decimal.h"
+#include "report/report_script.h"
 
 #include <QDataStream>
 #include <QDate>
@@ -254,6 +255,7 @@ struct TrEngine::Run
     // Aggregate scope: the data set and rows a total runs over.
     QString AggSet;
     int AggFrom = 0, AggTo = 0;
+    TrScript *Script = nullptr; // the run's script, when the template has one
 
     Run(TrEngine &AE, TrPreparedPages &APages) : E(AE), Pages(APages) {}
 
@@ -618,6 +620,8 @@ struct TrEngine::Run
     {
         const QString keep = CurrentBand;
         CurrentBand = B.Name;
+        if (Script)
+            Script->BeforePrint(B.Name);
         for (const TrObject &o : B.Objects) {
             if (o.Kind == TrObjectKind::PageBreak)
                 continue;
@@ -632,8 +636,11 @@ struct TrEngine::Run
             p.Frame = o.Frame;
             p.LineWidth = o.LineWidth;
             p.Picture = o.Picture;
-            if (o.Kind == TrObjectKind::Text)
+            if (o.Kind == TrObjectKind::Text) {
                 p.Text = Expand(o.Text, o.Format);
+                if (Script)
+                    Script->BeforePrint(o.Name, &p.Text);
+            }
             Current.Objects.append(std::move(p));
         }
         CurrentBand = keep;
@@ -789,21 +796,38 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
     if (!Append)
         Pages.Clear();
     const int base = Pages.Count();
-    if (!m_template.Script.trimmed().isEmpty())
-        throw EbvxException(QStringLiteral("Шаблон \"%1\" содержит сценарий, а сценарии в этой сборке не выполняются")
-                                .arg(m_template.Name));
     try {
+        // One script engine for the whole run, both passes; the current pass answers its fields.
+        Run *current = nullptr;
+        std::unique_ptr<TrScript> script;
+        if (!m_template.Script.trimmed().isEmpty()) {
+            TrScriptHost host;
+            host.HasVariable = [this](const QString &N) { return m_template.HasVariable(N); };
+            host.Variable = [this](const QString &N) { return m_template.Variable(N); };
+            host.SetVariable = [this](const QString &N, const QVariant &V) { m_template.SetVariable(N, V); };
+            host.Field = [&current](const QString &Set, const QString &F) {
+                if (!current)
+                    throw EbvxException(QStringLiteral("Поля читаются только при печати бэндов"));
+                return current->Field(Set, F);
+            };
+            script = std::make_unique<TrScript>(m_template.Name, m_template.Script, std::move(host), m_scriptTimeLimitMs);
+        }
         int total = 0;
         if (m_template.DoublePass) {
             // The first pass only counts the pages.
             TrPreparedPages scratch;
             Run first(*this, scratch);
             first.FinalPass = false;
+            first.Script = script.get();
+            current = &first;
             first.Execute();
+            current = nullptr;
             total = scratch.Count();
         }
         Run run(*this, Pages);
         run.TotalPages = total;
+        run.Script = script.get();
+        current = &run;
         run.Execute();
         m_lastCount = Pages.Count() - base;
         return true;

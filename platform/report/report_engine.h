@@ -110,6 +110,9 @@ public:
     // A typed variable: a text stays a text, whatever it holds (no re-parsing).
     void SetVariable(const QString &Name, const QVariant &Value) { m_template.SetVariable(Name, Value); }
 
+    // How long one call into the template's script may run before it is stopped with an error.
+    void SetScriptTimeLimit(int Ms) { m_scriptTimeLimitMs = Ms; }
+
     // Called after every page; returning false stops the run.
     std::function<bool(TrProgressType, int Page)> OnProgress;
 
@@ -131,6 +134,7 @@ private:
     TrQueryRunner m_runner;
     bool m_terminated = false;
     int m_lastCount = 0;
+    int m_scriptTimeLimitMs = 10000;
 };
 
 // A value as a text object shows it: Format "n<d>" is a number with d decimals, "d:<pattern>" a

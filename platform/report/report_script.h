@@ -1,0 +1,45 @@
+#pragma once
+// The template's script: one JavaScript engine per report run. The script sees the report's
+// variables, the current row's fields and a Decimal helper; ids and money reach it as exact
+// text, never as doubles. The engine has no file, process, network or SQL objects, and each call
+// into the script runs under a time limit so that a loop cannot hang the program.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QJSEngine;
+class QJSValue;
+
+// What the script may reach of the running report.
+struct TrScriptHost
+{
+    std::function<bool(const QString &)> HasVariable;
+    std::function<QVariant(const QString &)> Variable;
+    std::function<void(const QString &, const QVariant &)> SetVariable;
+    std::function<QVariant(const QString &, const QString &)> Field; // data set, field of the current row
+};
+
+class TrScript
+{
+public:
+    // Runs the script's top level; throws EbvxException on an error or when it runs too long.
+    TrScript(const QString &ReportName, const QString &Source, TrScriptHost Host, int TimeLimitMs);
+    ~TrScript();
+
+    // Calls "<Name>_OnBeforePrint" of a band or object when the script has it. For a text object
+    // Text is what it shows; the handler may change it through its argument's Text.
+    void BeforePrint(const QString &Name, QString *Text = nullptr);
+
+private:
+    void Check(const QJSValue &Result, const QString &Where);
+    struct Watchdog;
+    QString m_report;
+    int m_limitMs;
+    std::unique_ptr<QJSEngine> m_engine;
+    std::unique_ptr<QObject> m_bridge;
+    std::unique_ptr<Watchdog> m_watchdog;
+};
