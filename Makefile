@@ -1,5 +1,6 @@
 # Brovix: the two commands.
 #   make run   - install what is missing, build, start the local database and the clients program
+#                (PROGRAM=bxPos, bxAdmin, ... starts another one)
 #   make test  - install what is missing, build, run every test
 #   make shots - render every screen that has a demo to build/shots/<name>.png (offscreen)
 #   make install - the programs, their desktop entries and the brovix: link handler into the
@@ -7,6 +8,7 @@
 BUILD ?= build
 PREFIX ?= $(HOME)/.local
 JOBS  ?= $(shell nproc)
+PROGRAM ?= bxClients
 
 .PHONY: all deps configure build test run bench clean shots install
 
@@ -57,7 +59,8 @@ run: build
 	  printf '[server]\nhost=%s/brovix\nport=5432\nlogin_prompt=1\n' "$$sock" > "$$ini"; \
 	  echo "make run: wrote $$ini"; \
 	fi; \
-	exec $(BUILD)/clients/bxClients -cs "oci://@$$sock/brovix" -lp1
+	[ -x $(BUILD)/bin/$(PROGRAM) ] || { echo "make run: no program $(PROGRAM) in $(BUILD)/bin"; exit 2; }; \
+	exec $(BUILD)/bin/$(PROGRAM) -cs "oci://@$$sock/brovix" -lp1
 
 # The database benchmarks measure against a throwaway cluster of their own.
 bench: build

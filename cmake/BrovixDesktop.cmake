@@ -25,6 +25,8 @@ function(_bvx_install_desktop_entry file content)
 endfunction()
 
 function(bvx_install_program target name comment)
+  # All programs land in one folder, so that each finds the others for its "Run" menu.
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS ${target} RUNTIME DESTINATION bin)
   _bvx_install_desktop_entry("brovix-${target}.desktop"
 "[Desktop Entry]
