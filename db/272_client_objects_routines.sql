@@ -343,16 +343,9 @@ begin
                                                     then close_day end);
     end if;
 
-    if coalesce(a_sg_login_suffix, '') <> '' then
-      insert into www_users (login, password, plain_password, contract_id, service_group_id)
-      select u.login || a_sg_login_suffix, u.password, u.plain_password, a_contract_id, new_sg
-        from www_users u where u.service_group_id = g.service_group_id and u.wire_id is null;
-    end if;
-    if coalesce(a_wires_login_suffix, '') <> '' then
-      insert into www_users (login, password, plain_password, contract_id, service_group_id, wire_id)
-      select u.login || a_wires_login_suffix, u.password, u.plain_password, a_contract_id, new_sg, u.wire_id
-        from www_users u join client_wires w on w.wire_id = u.wire_id
-       where w.service_group_id in (g.service_group_id, new_sg) and u.service_group_id is distinct from new_sg;
+    -- The logins carry their password digests, which staff may not read: a routine of its own copies them.
+    if coalesce(a_sg_login_suffix, '') <> '' or coalesce(a_wires_login_suffix, '') <> '' then
+      call bvx_www_user_copy_logins(g.service_group_id, new_sg, a_contract_id, a_sg_login_suffix, a_wires_login_suffix);
     end if;
   end loop;
   delete from bvx_cpy_sg_map;

@@ -38,3 +38,28 @@ begin
   return exists (select 1 from www_users where www_user_id = a_www_user_id and coalesce(password, '') <> '');
 end
 $$;
+
+-- The web users of a copied service group (the copy of a group or a contract): logins of the
+-- group with the group suffix, logins of its resources with the resource suffix, digests copied
+-- as they are.
+create or replace procedure bvx_www_user_copy_logins(a_from_sg bigint, a_to_sg bigint, a_contract_id bigint,
+                                                     a_sg_suffix varchar, a_wires_suffix varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('www_users', 'C');
+  if coalesce(a_sg_suffix, '') <> '' then
+    insert into www_users (login, password, plain_password, contract_id, service_group_id)
+    select u.login || a_sg_suffix, u.password, u.plain_password, a_contract_id, a_to_sg
+      from www_users u where u.service_group_id = a_from_sg and u.wire_id is null;
+  end if;
+  if coalesce(a_wires_suffix, '') <> '' then
+    insert into www_users (login, password, plain_password, contract_id, service_group_id, wire_id)
+    select u.login || a_wires_suffix, u.password, u.plain_password, a_contract_id, a_to_sg, u.wire_id
+      from www_users u join client_wires w on w.wire_id = u.wire_id
+     where w.service_group_id in (a_from_sg, a_to_sg) and u.service_group_id is distinct from a_to_sg;
+  end if;
+end
+$$;

@@ -156,6 +156,29 @@ TEST_F(StaffRights, AWebPasswordIsSetThroughItsRoutineAfterTheRight)
     EXPECT_EQ(scalar(su.get(), digestIs), "true");
 }
 
+// Copying a service group copies its web logins with their digests, which the operator may not
+// read: the copy works for the operator all the same, and stops at the right to make logins.
+TEST_F(StaffRights, AServiceGroupCopyCarriesItsWebLoginsForTheOperator)
+{
+    const std::string sg = scalar(su.get(), "select service_group_id from www_users where login = 'sstal_noc'");
+    const std::string contract = scalar(su.get(), "select contract_id from service_groups where service_group_id = " + sg);
+    exec(su.get(), "update www_users set password = md5('Noc-1') where login = 'sstal_noc'");
+    const std::string copy = "call cpy_service_groups(" + sg + ", " + contract
+                             + ", false, false, null, false, false, ' (копия)', false, null, 0, '-2', null)";
+    exec(op.get(), copy);
+    EXPECT_EQ(scalar(su.get(), "select (u.password = md5('Noc-1'))::text || '/' || (u.service_group_id <> " + sg
+                                   + ")::text from www_users u where u.login = 'sstal_noc-2'"),
+              "true/true");
+    exec(su.get(), "update app_sec set permission = 0 where verb = 'C' and obj_id = (select obj_id from "
+                   "app_sec_objects where obj_code = 'www_users' and application_id is null) and personal_group_id = "
+                   "(select personal_group_id from personal_groups where name = 'Операторы')");
+    const std::string groups = scalar(su.get(), "select count(*) from service_groups");
+    const auto f = failure(op.get(), "call cpy_service_groups(" + sg + ", " + contract
+                                         + ", false, false, null, false, false, ' (ещё)', false, null, 0, '-3', null)");
+    EXPECT_EQ(f.second, "Недостаточно прав: www_users (C)");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from service_groups"), groups) << "the refused copy left nothing";
+}
+
 TEST_F(StaffRights, ARightNotRegisteredIsDeniedAndTheCheckIsTheOnlyWayInForTheCounts)
 {
     // The agency-fee counts check their right: the operators do not hold it.
