@@ -63,3 +63,32 @@ begin
   end if;
 end
 $$;
+
+-- Resets the passwords of the logins of an object (0 the resources of a service group, 1 a
+-- contract, 2 a service group) to a password, or with none to the reset password of the
+-- settings; the digest is made here, so the clear text never reaches a table. Returns the count.
+create or replace function bvx_www_user_reset_passwords(a_kind integer, a_id bigint, a_password varchar)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_digest varchar;
+  v_count bigint;
+begin
+  perform bvx_rights.check('www_users', 'E');
+  v_digest := case when a_password is null then www_reset_password_digest() else brovix_md5(a_password) end;
+  if coalesce(v_digest, '') = '' then
+    raise exception 'Не задан пароль';
+  end if;
+  update www_users set password = v_digest, plain_password = null
+   where case a_kind
+           when 0 then wire_id in (select wire_id from client_wires where service_group_id = a_id)
+           when 1 then contract_id = a_id
+           when 2 then service_group_id = a_id
+         end;
+  get diagnostics v_count = row_count;
+  return v_count;
+end
+$$;

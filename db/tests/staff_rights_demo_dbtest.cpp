@@ -146,6 +146,11 @@ TEST_F(StaffRights, AWebPasswordIsSetThroughItsRoutineAfterTheRight)
     exec(op.get(), set);
     EXPECT_EQ(scalar(su.get(), digestIs), "true");
     EXPECT_EQ(scalar(op.get(), "select bvx_www_user_has_password(" + id + ")::text"), "true");
+    // The reset of a contract's logins makes the digest on the server.
+    const std::string contract = scalar(su.get(), "select contract_id from www_users where login = 'smith_partners'");
+    EXPECT_EQ(scalar(op.get(), "select bvx_www_user_reset_passwords(1, " + contract + ", 'Reset-1')"), "1");
+    EXPECT_EQ(scalar(su.get(), "select (password = md5('Reset-1'))::text from www_users where login = 'smith_partners'"),
+              "true");
     // Changing a password is editing the login: denied, nothing changes.
     exec(su.get(), "update app_sec set permission = 0 where verb = 'E' and obj_id = (select obj_id from "
                    "app_sec_objects where obj_code = 'www_users' and application_id is null) and personal_group_id = "

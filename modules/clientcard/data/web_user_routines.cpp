@@ -22,23 +22,19 @@ QString TWebUserRoutines::OwnedCondition()
 }
 
 namespace {
-// The logins of the kind's object, bound as ABind.
-QString ResetCondition(TWWWResetKind AKind, const QString &ABind)
+// The kind as the reset routine numbers it.
+int ResetKindCode(TWWWResetKind AKind)
 {
-    return (AKind == wrkSrvGroupWires ? u"wire_id in (select wire_id from client_wires where service_group_id = %1)"_qs
-            : AKind == wrkContract    ? u"contract_id = %1"_qs
-                                      : u"service_group_id = %1"_qs)
-        .arg(ABind);
+    return AKind == wrkSrvGroupWires ? 0 : AKind == wrkContract ? 1 : 2;
 }
 } // namespace
 
 void TWebUserRoutines::ResetPasswords(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId,
                                       const QString &APassword)
 {
-    // The digest is computed in the same statement.
-    AConnection->Execute(u"update www_users set password = brovix_md5(:1), plain_password = null where "_qs
-                             + ResetCondition(AKind, u":2"_qs),
-                         QVariantList{APassword, AId}, {});
+    // The digest is made on the server; no staff role writes the digest column itself.
+    AConnection->Select(u"select bvx_www_user_reset_passwords(:1, :2, :3) from dual"_qs,
+                        QVariantList{ResetKindCode(AKind), AId, APassword});
 }
 
 void TWebUserRoutines::SetPassword(TbuDBConnection *AConnection, qint64 AWwwUserId, const QString &ADigest)
@@ -58,7 +54,6 @@ QString TWebUserRoutines::ResetPasswordDigest(TbuDBConnection *AConnection)
 
 void TWebUserRoutines::ResetPasswordsToResetValue(TbuDBConnection *AConnection, TWWWResetKind AKind, qint64 AId)
 {
-    AConnection->Execute(u"update www_users set password = www_reset_password_digest(), plain_password = null where "_qs
-                             + ResetCondition(AKind, u":1"_qs),
-                         QVariantList{AId}, {});
+    AConnection->Select(u"select bvx_www_user_reset_passwords(:1, :2, null) from dual"_qs,
+                        QVariantList{ResetKindCode(AKind), AId});
 }
