@@ -60,7 +60,8 @@ QTableWidgetItem *Cell(const QString &Text, bool Right = false)
     return i;
 }
 
-// "#,##0.00" of an exact decimal text, without going through a double.
+// "#,##0.00" of an exact decimal text, without going through a double; thousands parted by a
+// no-break space, as in the grids.
 QString Money(const QString &Text)
 {
     if (Text.isEmpty())
@@ -74,7 +75,7 @@ QString Money(const QString &Text)
     while (frac.size() > 2 && frac.endsWith(u'0'))
         frac.chop(1);
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, u',');
+        whole.insert(i, QChar(0x00A0));
     return (neg ? u"-"_qs : QString()) + whole + u'.' + frac;
 }
 

@@ -100,20 +100,20 @@ TEST_F(AccountPromises, PaymentsPayOffPromisesOldestFirstAndThePanelShowsThem)
     TframeAccountPromises f;
     f.SetParentId(account);
     ASSERT_EQ(f.grdPromises->rowCount(), 2);
-    EXPECT_EQ(Text(f.grdPromises, 0, 1), QStringLiteral("1,000.50"));
-    EXPECT_EQ(Text(f.grdPromises, 0, 2), QStringLiteral("1,000.50"));
+    EXPECT_EQ(Text(f.grdPromises, 0, 1), QStringLiteral("1\u00A0000.50"));
+    EXPECT_EQ(Text(f.grdPromises, 0, 2), QStringLiteral("1\u00A0000.50"));
     EXPECT_EQ(Text(f.grdPromises, 0, 3), QStringLiteral("Оплачен"));
     EXPECT_EQ(Text(f.grdPromises, 1, 2), QStringLiteral("199.75")) << "the rest of the payment, exact";
     EXPECT_EQ(Text(f.grdPromises, 1, 3), QStringLiteral("Частично оплачен"));
     EXPECT_EQ(f.CurrentId(), first);
     ASSERT_EQ(f.grdPayments->rowCount(), 1);
     EXPECT_EQ(Text(f.grdPayments, 0, 0), QStringLiteral("9001"));
-    EXPECT_EQ(Text(f.grdPayments, 0, 1), QStringLiteral("1,000.50"));
+    EXPECT_EQ(Text(f.grdPayments, 0, 1), QStringLiteral("1\u00A0000.50"));
 
     // A hidden panel loads nothing while the user moves on; shown again it follows the row.
     f.vtiPayments->setChecked(false);
     f.grdPromises->setCurrentCell(1, 0);
-    EXPECT_EQ(Text(f.grdPayments, 0, 1), QStringLiteral("1,000.50"));
+    EXPECT_EQ(Text(f.grdPayments, 0, 1), QStringLiteral("1\u00A0000.50"));
     f.vtiPayments->setChecked(true);
     EXPECT_EQ(Text(f.grdPayments, 0, 1), QStringLiteral("199.75"));
 }
