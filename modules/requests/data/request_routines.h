@@ -1,0 +1,71 @@
+#pragma once
+// Routed requests in the database: saving a request with its executors and parent as one unit,
+// comments, relations, routes and attached files, through the routines of iz36_cmplnts_api;
+// and the reads the screens show. Each write is its own committed unit unless the caller holds
+// a transaction, which it then joins.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class TbuDBConnection;
+
+struct TRequestRoute
+{
+    qint64 RouteId = 0;
+    QString Name, ActionCode;
+    qint64 NewStateId = 0;
+};
+
+struct TRequestFile
+{
+    qint64 FileId = 0;
+    QString FileName, Remark;
+    qint64 FileSize = 0;
+    QDateTime FileDate;
+};
+
+struct TRequestRemark
+{
+    qint64 RemarkId = 0;
+    QString Info, Message;
+    bool IsPublic = false;
+};
+
+class TRequestRoutines
+{
+public:
+    // Saves a request: Id 0 inserts. Fields by column name; Executors, when given, replace the
+    // additional executors; Parent, when given, is written (0: none). Returns the request's id.
+    static qint64 Save(TbuDBConnection *DB, qint64 Id, const QVariantMap &Fields,
+                       const std::optional<QList<qint64>> &Executors = std::nullopt,
+                       const std::optional<qint64> &Parent = std::nullopt);
+    static void Delete(TbuDBConnection *DB, qint64 Id);
+    static qint64 AddRemark(TbuDBConnection *DB, qint64 Id, const QString &Message, bool IsPublic);
+    static qint64 AddRelation(TbuDBConnection *DB, qint64 A, qint64 B);
+    // The routes offered for the request in its present state, in their order.
+    static QList<TRequestRoute> Routes(TbuDBConnection *DB, qint64 Id);
+    // Runs a route; Value is the staff member or group chosen, PlanDt the date. Returns the
+    // request's id, or for a reply the new request's id.
+    static qint64 ExecRoute(TbuDBConnection *DB, qint64 Id, qint64 RouteId, qint64 Value, const QDateTime &PlanDt,
+                            const QString &Comment);
+    static qint64 AttachFile(TbuDBConnection *DB, qint64 Id, const QString &FileName, const QDateTime &FileDate,
+                             const QString &Remark, const QByteArray &Content);
+    static void DetachFile(TbuDBConnection *DB, qint64 Id, qint64 FileId);
+    static QList<TRequestFile> Files(TbuDBConnection *DB, qint64 Id);
+    static QByteArray FileContent(TbuDBConnection *DB, qint64 FileId);
+    static QList<TRequestRemark> Remarks(TbuDBConnection *DB, qint64 Id);
+    // One request's columns by name, empty when there is none.
+    static QVariantMap Request(TbuDBConnection *DB, qint64 Id);
+};
+
+// A comment quoted for an answer: each line prefixed with "> " and followed by CR LF.
+QString QuoteRequestRemark(const QString &Message);
+// A phone number as the card shows it: runs of 7 digits or more grouped from the right.
+QString FormatRequestPhone(const QString &Value);
+// The information rows of a request as an HTML table; every value is escaped.
+QString RequestInfoHtml(const QList<QPair<QString, QString>> &Rows);
