@@ -210,6 +210,224 @@ QVariantMap TRequestRoutines::Request(TbuDBConnection *DB, qint64 Id)
     return QJsonDocument::fromJson(rows->GetAsString(0).toUtf8()).object().toVariantMap();
 }
 
+namespace {
+
+QDateTime Dt(TbuDBRecords *R, int I)
+{
+    const QString s = R->GetAsString(I);
+    return s.isEmpty() ? QDateTime() : QDateTime::fromString(s, Qt::ISODate);
+}
+
+QString DtSql(const QString &Column)
+{
+    return u"to_char("_qs + Column + u", 'YYYY-MM-DD\"T\"HH24:MI:SS')"_qs;
+}
+
+QList<TRequestRef> Refs(TbuDBConnection *DB, const QString &Sql, TbuBindVariables *B = nullptr)
+{
+    QList<TRequestRef> out;
+    TbuBindVariables none;
+    auto rows = DB->Select(Sql, {}, B ? B : &none);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3) == 1});
+    return out;
+}
+
+} // namespace
+
+// One statement with joins: the list is the hot path of the screen.
+QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TRequestFilter &Filter)
+{
+    QList<TRequestListRow> out;
+    if (Filter.ByClient && Filter.ClientId < 1)
+        return out;
+    QStringList where;
+    TbuBindVariables b;
+    if (Filter.ByClient) {
+        b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(Filter.ClientId);
+        where << u"(t.client_id = :client_id or (t.client_group_id is not null and "
+                 "is_client_in_group(:client_id, t.client_group_id) = 1))"_qs;
+    } else if (Filter.Kind == 1) {
+        where << u"t.known_building_id is null and t.client_group_id is null and t.client_id is null"_qs;
+    } else if (Filter.Kind == 2) {
+        where << u"(t.known_building_id is not null or t.client_group_id is not null) and t.client_id is null"_qs;
+    } else if (Filter.Kind == 3) {
+        where << u"t.client_id is not null"_qs;
+    }
+    if (Filter.StateId > 0) {
+        b.Add(ftuInt64, u"state_id"_qs, btIn)->SetAsVariant(Filter.StateId);
+        where << u"t.cmplnt_state_id = :state_id"_qs;
+    }
+    if (Filter.From.isValid()) {
+        b.Add(ftuWideString, u"dt_from"_qs, btIn)->SetAsVariant(DateParam(Filter.From));
+        where << u"t.create_dt >= cast(:dt_from as timestamp)"_qs;
+    }
+    if (Filter.To.isValid()) {
+        b.Add(ftuWideString, u"dt_to"_qs, btIn)->SetAsVariant(DateParam(Filter.To));
+        where << u"t.create_dt < cast(:dt_to as timestamp)"_qs;
+    }
+    if (Filter.Number > 0) {
+        b.Add(ftuInt64, u"num"_qs, btIn)->SetAsVariant(Filter.Number);
+        where << u"(t.cmplnt_id = :num or exists (select 1 from iz36_cmplnt_remarks r "
+                 "where r.cmplnt_id = t.cmplnt_id and r.cmplnt_remark_id = :num))"_qs;
+    }
+    const QString sql =
+        u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.client_id, 0), "_qs
+        + DtSql(u"t.create_dt"_qs) + u", "_qs + DtSql(u"t.change_dt"_qs) + u", "_qs + DtSql(u"t.plan_dt"_qs) + u", "_qs
+        + DtSql(u"t.closed_dt"_qs)
+        + u", ty.name, s.name, coalesce(ws.name, ''), coalesce(c.name, ''), coalesce(t.subject, ''), "
+          "coalesce(p.last_name, ''), "
+          "bvx_fmt.duration(extract(epoch from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::bigint), "
+          "coalesce(s.color, -1), coalesce(s.bkcolor, -1), "
+          "extract(day from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::integer, "
+          "coalesce(ra.n, 0) + coalesce(rb.n, 0) "
+          "from iz36_cmplnts t "
+          "join iz36_cmplnt_types ty on ty.cmplnt_type_id = t.cmplnt_type_id "
+          "join iz36_cmplnt_states s on s.cmplnt_state_id = t.cmplnt_state_id "
+          "left join iz36_cmplnt_states ws on ws.cmplnt_state_id = t.public_cmplnt_state_id "
+          "left join clients c on c.client_id = t.client_id "
+          "left join personal p on p.personal_id = t.personal_id "
+          "left join (select a_cmplnt_id id, count(*) n from iz36_cmplnt_rels group by a_cmplnt_id) ra on ra.id = t.cmplnt_id "
+          "left join (select b_cmplnt_id id, count(*) n from iz36_cmplnt_rels group by b_cmplnt_id) rb on rb.id = t.cmplnt_id "_qs
+        + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
+    auto rows = DB->Select(sql, {}, &b);
+    for (; !rows->Eof(); rows->Next()) {
+        TRequestListRow r;
+        r.Id = rows->GetAsInteger(0);
+        r.ParentId = rows->GetAsInteger(1);
+        r.StateId = rows->GetAsInteger(2);
+        r.ClientId = rows->GetAsInteger(3);
+        r.CreateDt = Dt(rows.get(), 4);
+        r.ChangeDt = Dt(rows.get(), 5);
+        r.PlanDt = Dt(rows.get(), 6);
+        r.ClosedDt = Dt(rows.get(), 7);
+        r.TypeName = rows->GetAsString(8);
+        r.StateName = rows->GetAsString(9);
+        r.WebStateName = rows->GetAsString(10);
+        r.ClientName = rows->GetAsString(11);
+        r.Subject = rows->GetAsString(12);
+        r.Personal = rows->GetAsString(13);
+        r.OpenedTime = rows->GetAsString(14);
+        r.StateColor = int(rows->GetAsInteger(15));
+        r.StateBkColor = int(rows->GetAsInteger(16));
+        r.OpenedDays = int(rows->GetAsInteger(17));
+        r.RelsCount = int(rows->GetAsInteger(18));
+        out.append(r);
+    }
+    return out;
+}
+
+QList<TRequestHistoryRow> TRequestRoutines::History(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestHistoryRow> out;
+    if (Id <= 0)
+        return out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select "_qs + DtSql(u"change_dt"_qs)
+                               + u", coalesce(changer_name, ''), field_name, coalesce(old_value, ''), coalesce(new_value, '') "
+                                 "from iz36_cmplnts_history where cmplnt_id = :id order by change_dt, change_pos"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({Dt(rows.get(), 0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsString(3), rows->GetAsString(4)});
+    return out;
+}
+
+QList<TRequestRelation> TRequestRoutines::Relations(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestRelation> out;
+    if (Id <= 0)
+        return out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select r.a_cmplnt_id, r.b_cmplnt_id, coalesce(t.remark, t.name) from iz36_cmplnt_rels r "
+                           "join iz36_cmplnt_rel_types t on t.cmplnt_rel_type_id = r.cmplnt_rel_type_id "
+                           "where r.a_cmplnt_id = :id or r.b_cmplnt_id = :id order by r.cmplnt_rel_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsString(2)});
+    return out;
+}
+
+QList<TRequestRef> TRequestRoutines::States(TbuDBConnection *DB, qint64 TypeId)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"t"_qs, btIn)->SetAsVariant(TypeId);
+    return Refs(DB, u"select cmplnt_state_id, name, coalesce(code, ''), is_public from iz36_cmplnt_states "
+                    "where cmplnt_type_id = :t order by is_public, position nulls last, code"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::Types(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select cmplnt_type_id, name, code, is_public from iz36_cmplnt_types order by name"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::Methods(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select cmplnt_method_id, name, code, 0 from iz36_cmplnt_methods order by name"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::Staff(TbuDBConnection *DB, qint64 Keep)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"keep"_qs, btIn)->SetAsVariant(Keep);
+    return Refs(DB, u"select personal_id, bvx_fmt.personal(personal_id), coalesce(user_login, ''), 0 from personal "
+                    "where (fire_date is null and user_active = 1) or personal_id = :keep order by 2, 1"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::StaffGroups(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select personal_group_id, name, '', 0 from personal_groups order by name"_qs);
+}
+
+QList<qint64> TRequestRoutines::Executors(TbuDBConnection *DB, qint64 Id)
+{
+    QList<qint64> out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select personal_id from iz36_cmplnt_pbs where cmplnt_id = :id order by personal_id"_qs, {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out << rows->GetAsInteger(0);
+    return out;
+}
+
+QList<QPair<QString, QString>> TRequestRoutines::InfoRows(TbuDBConnection *DB, qint64 Id)
+{
+    QList<QPair<QString, QString>> out;
+    if (Id <= 0)
+        return out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(
+        u"select v.caption, v.value from iz36_cmplnts t cross join lateral (values "
+        "(1, 'Номер', t.cmplnt_id::text), (2, 'Создано', to_char(t.create_dt, 'DD.MM.YYYY HH24:MI')), "
+        "(3, 'Изменено', to_char(t.change_dt, 'DD.MM.YYYY HH24:MI')), (4, 'Закрыто', to_char(t.closed_dt, 'DD.MM.YYYY HH24:MI')), "
+        "(5, 'A:Инициатор', t.it_name), "
+        "(6, 'Тип заявки', (select x.name from iz36_cmplnt_types x where x.cmplnt_type_id = t.cmplnt_type_id)), "
+        "(7, 'Состояние', iz36_cmplnts_api.state_name(t.cmplnt_state_id)), "
+        "(8, 'Способ', (select x.name from iz36_cmplnt_methods x where x.cmplnt_method_id = t.cmplnt_method_id)), "
+        "(9, 'Значение', t.method_value), (10, 'Представитель', t.person_name), "
+        "(11, 'Группа клиентов', (select cg.name from client_groups cg where cg.client_group_id = t.client_group_id)), "
+        "(12, 'Клиент', (select c.name from clients c where c.client_id = t.client_id)), "
+        "(13, 'Договор', (select cc.ident from client_contracts cc where cc.contract_id = t.contract_id)), "
+        "(16, 'Ответственный менеджер', bvx_fmt.personal(t.manager_id)), "
+        "(17, 'Назначенная группа', (select g.name from personal_groups g where g.personal_group_id = t.personal_group_id)), "
+        "(18, 'Назначенный исполнитель', bvx_fmt.personal(t.personal_id)), "
+        "(19, 'Назначенные исполнители', (select string_agg(bvx_fmt.personal(p.personal_id), ', ' order by p.cmplnt_pb_id) "
+        "from iz36_cmplnt_pbs p where p.cmplnt_id = t.cmplnt_id)), "
+        "(20, 'Запланировано', to_char(t.plan_dt, 'DD.MM.YYYY HH24:MI')), "
+        "(21, 'Открыто, дней', extract(day from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::integer::text), "
+        "(22, 'Открыто, чч:мм:сс', bvx_fmt.duration(extract(epoch from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::bigint)), "
+        "(23, 'Суть', t.subject), (24, 'Подробности', t.message)) v (pos, caption, value) "
+        "where t.cmplnt_id = :id and v.value is not null order by v.pos"_qs,
+        {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsString(0) + u":"_qs, rows->GetAsString(1)});
+    return out;
+}
+
 QString QuoteRequestRemark(const QString &Message)
 {
     QString out;

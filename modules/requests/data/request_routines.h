@@ -36,6 +36,47 @@ struct TRequestRemark
     bool IsPublic = false;
 };
 
+// A row of the requests list.
+struct TRequestListRow
+{
+    qint64 Id = 0, ParentId = 0, StateId = 0, ClientId = 0;
+    QDateTime CreateDt, ChangeDt, PlanDt, ClosedDt;
+    QString TypeName, StateName, WebStateName, ClientName, Subject, Personal, OpenedTime;
+    int StateColor = -1, StateBkColor = -1, OpenedDays = 0, RelsCount = 0;
+};
+
+// What the list shows: all requests or one client's (with those of its groups); the kind
+// (0 all, 1 unrelated, 2 group, 3 client), a state, a creation period and a number.
+struct TRequestFilter
+{
+    qint64 ClientId = 0;
+    bool ByClient = false;
+    int Kind = 0;
+    qint64 StateId = 0;
+    QDateTime From, To;
+    qint64 Number = 0;
+};
+
+// A name and id of a reference row.
+struct TRequestRef
+{
+    qint64 Id = 0;
+    QString Name, Code;
+    bool Flag = false; // states: public; methods: none
+};
+
+struct TRequestHistoryRow
+{
+    QDateTime ChangeDt;
+    QString Changer, Field, OldValue, NewValue;
+};
+
+struct TRequestRelation
+{
+    qint64 A = 0, B = 0;
+    QString TypeName;
+};
+
 class TRequestRoutines
 {
 public:
@@ -59,6 +100,20 @@ public:
     static QList<TRequestFile> Files(TbuDBConnection *DB, qint64 Id);
     static QByteArray FileContent(TbuDBConnection *DB, qint64 FileId);
     static QList<TRequestRemark> Remarks(TbuDBConnection *DB, qint64 Id);
+    static QList<TRequestListRow> List(TbuDBConnection *DB, const TRequestFilter &Filter);
+    static QList<TRequestHistoryRow> History(TbuDBConnection *DB, qint64 Id);
+    static QList<TRequestRelation> Relations(TbuDBConnection *DB, qint64 Id);
+    // The states of a type, internal ones first, in their order.
+    static QList<TRequestRef> States(TbuDBConnection *DB, qint64 TypeId);
+    static QList<TRequestRef> Types(TbuDBConnection *DB);
+    static QList<TRequestRef> Methods(TbuDBConnection *DB);
+    // Staff that are not fired, plus the given one, by name.
+    static QList<TRequestRef> Staff(TbuDBConnection *DB, qint64 Keep = 0);
+    static QList<TRequestRef> StaffGroups(TbuDBConnection *DB);
+    // The additional executors of a request.
+    static QList<qint64> Executors(TbuDBConnection *DB, qint64 Id);
+    // The information rows of a request: caption and display text of each filled field.
+    static QList<QPair<QString, QString>> InfoRows(TbuDBConnection *DB, qint64 Id);
     // One request's columns by name, empty when there is none.
     static QVariantMap Request(TbuDBConnection *DB, qint64 Id);
 };

@@ -252,4 +252,58 @@ TEST_F(RequestRoutines, CommentsKeepTheirAuthorAndInfo)
     EXPECT_TRUE(Refusal([&] { TRequestRoutines::AddRemark(db.get(), id, u"   "_qs, false); }).contains(u"Комментарий"_qs));
 }
 
+TEST_F(RequestRoutines, TheListFiltersByKindClientStateAndNumber)
+{
+    const qint64 member = std::stoll(Q("select client_id from clients where export_code = 'EX-2002'"));
+    const qint64 other = std::stoll(Q("select client_id from clients where export_code = 'EX-2003'"));
+    auto make = [&](const QVariantMap &Extra) {
+        QVariantMap f{{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021}, {u"cmplnt_method_id"_qs, 6001}};
+        for (auto it = Extra.cbegin(); it != Extra.cend(); ++it)
+            f.insert(it.key(), it.value());
+        return TRequestRoutines::Save(db.get(), 0, f);
+    };
+    const qint64 own = make({{u"client_id"_qs, member}});
+    const qint64 group = make({{u"client_group_id"_qs, 203}});
+    const qint64 loose = make({});
+    const qint64 foreign = make({{u"client_id"_qs, other}, {u"cmplnt_state_id"_qs, 6022}});
+    const QList<qint64> mine{own, group, loose, foreign};
+    auto ids = [&](const TRequestFilter &F) {
+        QList<qint64> out;
+        for (const TRequestListRow &r : TRequestRoutines::List(db.get(), F))
+            if (mine.contains(r.Id))
+                out.prepend(r.Id);
+        return out;
+    };
+    TRequestFilter byClient;
+    byClient.ByClient = true;
+    EXPECT_TRUE(TRequestRoutines::List(db.get(), byClient).isEmpty()) << "no client, no rows";
+    byClient.ClientId = member;
+    EXPECT_EQ(ids(byClient), (QList<qint64>{own, group})) << "the client's and its groups' requests";
+    const struct
+    {
+        int kind;
+        QList<qint64> expected;
+    } kinds[] = {{0, {own, group, loose, foreign}}, {1, {loose}}, {2, {group}}, {3, {own, foreign}}};
+    for (const auto &k : kinds) {
+        TRequestFilter f;
+        f.Kind = k.kind;
+        EXPECT_EQ(ids(f), k.expected) << "kind " << k.kind;
+    }
+    TRequestFilter state;
+    state.StateId = 6022;
+    EXPECT_EQ(ids(state), QList<qint64>{foreign});
+    TRequestFilter number;
+    number.Number = TRequestRoutines::AddRemark(db.get(), loose, u"по номеру комментария"_qs, false);
+    EXPECT_EQ(ids(number), QList<qint64>{loose});
+
+    // The information rows skip empty fields; a request without contract or plan has none of them.
+    QStringList captions;
+    for (const auto &row : TRequestRoutines::InfoRows(db.get(), own))
+        captions << row.first;
+    EXPECT_TRUE(captions.contains(u"Клиент:"_qs));
+    EXPECT_FALSE(captions.contains(u"Договор:"_qs));
+    EXPECT_FALSE(captions.contains(u"Запланировано:"_qs));
+    EXPECT_EQ(captions.first(), u"Номер:"_qs);
+}
+
 } // namespace
