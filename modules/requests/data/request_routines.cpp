@@ -363,6 +363,13 @@ QList<TRequestRef> TRequestRoutines::Types(TbuDBConnection *DB)
     return Refs(DB, u"select cmplnt_type_id, name, code, is_public from iz36_cmplnt_types order by name"_qs);
 }
 
+QList<TRequestRef> TRequestRoutines::Subjects(TbuDBConnection *DB, qint64 TypeId)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"t"_qs, btIn)->SetAsVariant(TypeId);
+    return Refs(DB, u"select cmplnt_subj_id, subject, '', 0 from iz36_cmplnt_subjs where cmplnt_type_id = :t order by subject"_qs, &b);
+}
+
 QList<TRequestRef> TRequestRoutines::Methods(TbuDBConnection *DB)
 {
     return Refs(DB, u"select cmplnt_method_id, name, code, 0 from iz36_cmplnt_methods order by name"_qs);
@@ -426,6 +433,34 @@ QList<QPair<QString, QString>> TRequestRoutines::InfoRows(TbuDBConnection *DB, q
     for (; !rows->Eof(); rows->Next())
         out.append({rows->GetAsString(0) + u":"_qs, rows->GetAsString(1)});
     return out;
+}
+
+qint64 TRequestRoutines::CurrentStaffId(TbuDBConnection *DB)
+{
+    return DB->Select(u"select coalesce(bvx_current_personal_id(), 0)"_qs, QVariantList{}).toLongLong();
+}
+
+QString TRequestRoutines::ClientName(TbuDBConnection *DB, qint64 ClientId)
+{
+    return DB->Select(u"select name from clients where client_id = cast(:1 as bigint)"_qs, QVariantList{ClientId}).toString();
+}
+
+QVariant TRequestRoutines::ClientBuilding(TbuDBConnection *DB, qint64 ClientId)
+{
+    return DB->Select(u"select known_building_id from clients where client_id = cast(:1 as bigint)"_qs, QVariantList{ClientId});
+}
+
+QString TRequestRoutines::StateName(TbuDBConnection *DB, qint64 StateId)
+{
+    return DB->Select(u"select iz36_cmplnts_api.state_name(cast(:1 as bigint))"_qs, QVariantList{StateId}).toString();
+}
+
+bool TRequestRoutines::StateReadOnly(TbuDBConnection *DB, qint64 StateId)
+{
+    return DB->Select(u"select coalesce(max(s.readonly), 0) from iz36_cmplnt_states s where s.cmplnt_state_id = cast(:1 as bigint)"_qs,
+                      QVariantList{StateId})
+               .toInt()
+           == 1;
 }
 
 QString QuoteRequestRemark(const QString &Message)

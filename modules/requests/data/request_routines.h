@@ -106,6 +106,7 @@ public:
     // The states of a type, internal ones first, in their order.
     static QList<TRequestRef> States(TbuDBConnection *DB, qint64 TypeId);
     static QList<TRequestRef> Types(TbuDBConnection *DB);
+    static QList<TRequestRef> Subjects(TbuDBConnection *DB, qint64 TypeId);
     static QList<TRequestRef> Methods(TbuDBConnection *DB);
     // Staff that are not fired, plus the given one, by name.
     static QList<TRequestRef> Staff(TbuDBConnection *DB, qint64 Keep = 0);
@@ -114,6 +115,12 @@ public:
     static QList<qint64> Executors(TbuDBConnection *DB, qint64 Id);
     // The information rows of a request: caption and display text of each filled field.
     static QList<QPair<QString, QString>> InfoRows(TbuDBConnection *DB, qint64 Id);
+    static qint64 CurrentStaffId(TbuDBConnection *DB);
+    static QString ClientName(TbuDBConnection *DB, qint64 ClientId);
+    // The client's building, null when none.
+    static QVariant ClientBuilding(TbuDBConnection *DB, qint64 ClientId);
+    static QString StateName(TbuDBConnection *DB, qint64 StateId);
+    static bool StateReadOnly(TbuDBConnection *DB, qint64 StateId);
     // One request's columns by name, empty when there is none.
     static QVariantMap Request(TbuDBConnection *DB, qint64 Id);
 };
