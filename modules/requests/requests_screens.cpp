@@ -176,8 +176,21 @@ TframeCmplnts::TframeCmplnts(QObject *AOwner) : TswDataFrame(AOwner)
     tvHistory->setHeaderLabels({u"Дата"_qs, u"Сотрудник"_qs, u"Поле"_qs, u"Старое значение"_qs, u"Новое значение"_qs});
     tvHistory->setRootIsDecorated(false);
     tcInfoPanel->addTab(tvHistory, u"История"_qs);
-    lstRels = new QListWidget(tcInfoPanel);
-    tcInfoPanel->addTab(lstRels, u"Связи"_qs);
+    auto *tsRels = new QWidget(tcInfoPanel);
+    auto *rl = new QVBoxLayout(tsRels);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto *relBar = new QToolBar(tsRels);
+    relBar->addWidget(new QLabel(u" Заявка: "_qs, relBar));
+    edRelateTo = new QLineEdit(relBar);
+    edRelateTo->setObjectName(u"edRelateTo"_qs);
+    edRelateTo->setMaximumWidth(90);
+    relBar->addWidget(edRelateTo);
+    relBar->addAction(u"Связать"_qs, this, [this] { GuardedCall([this] { AddRelation(); }); });
+    rl->addWidget(relBar);
+    lstRels = new QListWidget(tsRels);
+    lstRels->setToolTip(u"Перейти к связанной заявке"_qs);
+    rl->addWidget(lstRels, 1);
+    tcInfoPanel->addTab(tsRels, u"Связи"_qs);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
@@ -406,6 +419,20 @@ void TframeCmplnts::acDeleteExecute()
     Reload();
 }
 
+void TframeCmplnts::AddRelation()
+{
+    bool ok = false;
+    const qint64 other = edRelateTo->text().trimmed().toLongLong(&ok);
+    const qint64 id = CurrentId();
+    if (!ok || other <= 0 || id <= 0) {
+        QApplication::beep();
+        return;
+    }
+    TRequestRoutines::AddRelation(DB(), id, other);
+    edRelateTo->clear();
+    Reload();
+}
+
 void TframeCmplnts::RunRoute(qint64 RouteId)
 {
     const qint64 id = CurrentId();
@@ -424,6 +451,18 @@ std::function<QString(QWidget *)> &TfrmCmplnt::ChooseFile()
         QFileDialog d(P);
         d.setOption(QFileDialog::DontUseNativeDialog);
         d.setFileMode(QFileDialog::ExistingFile);
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+    };
+    return f;
+}
+
+std::function<QString(QWidget *)> &TfrmCmplnt::ChooseFolder()
+{
+    static std::function<QString(QWidget *)> f = [](QWidget *P) {
+        QFileDialog d(P, u"Выберите каталог для сохранения"_qs);
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
         return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
     };
     return f;
@@ -496,6 +535,8 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     auto *rem = new QVBoxLayout(tsRemarks);
     auto *remBar = new QToolBar(tsRemarks);
     remBar->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AddRemark(); }); });
+    remBar->addAction(u"Цитировать"_qs, this, [this] { GuardedCall([this] { AddRemark(true); }); });
+    remBar->addAction(u"Изменить"_qs, this, [this] { GuardedCall([this] { EditRemark(); }); });
     rem->addWidget(remBar);
     lstRemarks = new QListWidget(tsRemarks);
     lstRemarks->setWordWrap(true);
@@ -507,6 +548,9 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
     auto *fileBar = new QToolBar(tsFiles);
     fileBar->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AttachFile(); }); });
     fileBar->addAction(u"Открыть"_qs, this, [this] { GuardedCall([this] { OpenFile(); }); });
+    fileBar->addAction(u"Открыть для редактирования"_qs, this, [this] { GuardedCall([this] { EditFile(); }); });
+    fileBar->addAction(u"Сохранить изменения"_qs, this, [this] { GuardedCall([this] { StoreEdited(); }); });
+    fileBar->addAction(u"Сохранить как..."_qs, this, [this] { GuardedCall([this] { SaveFileTo(); }); });
     fileBar->addAction(u"Удалить"_qs, this, [this] { GuardedCall([this] { DetachFile(); }); });
     fl->addWidget(fileBar);
     lstFiles = new QListWidget(tsFiles);
@@ -608,13 +652,19 @@ void TfrmCmplnt::LoadPages()
     if (FId <= 0)
         return;
     lstRemarks->clear();
-    for (const TRequestRemark &r : TRequestRoutines::Remarks(DB(), FId))
-        lstRemarks->addItem(r.Info + u"\n"_qs + r.Message);
+    for (const TRequestRemark &r : TRequestRoutines::Remarks(DB(), FId)) {
+        auto *item = new QListWidgetItem(r.Info + u"\n"_qs + r.Message, lstRemarks);
+        item->setData(Qt::UserRole, r.RemarkId);
+        item->setData(Qt::UserRole + 1, r.Message);
+        item->setData(Qt::UserRole + 2, r.IsPublic);
+    }
     lstFiles->clear();
     for (const TRequestFile &f : TRequestRoutines::Files(DB(), FId)) {
         auto *item = new QListWidgetItem(u"%1 (%2 байт, %3)"_qs.arg(f.FileName).arg(f.FileSize).arg(DtText(f.FileDate)), lstFiles);
         item->setData(Qt::UserRole, f.FileId);
         item->setData(Qt::UserRole + 1, f.FileName);
+        item->setData(Qt::UserRole + 2, f.FileDate);
+        item->setData(Qt::UserRole + 3, f.Remark);
     }
     tvHistory->clear();
     for (const TRequestHistoryRow &h : TRequestRoutines::History(DB(), FId))
@@ -703,6 +753,77 @@ void TfrmCmplnt::OpenFile()
                        OpenLocalFile());
 }
 
+void TfrmCmplnt::SaveFileTo()
+{
+    QListWidgetItem *item = lstFiles->currentItem();
+    if (!item)
+        return;
+    const QString folder = ChooseFolder()(this);
+    if (folder.isEmpty())
+        return;
+    const qint64 fileId = item->data(Qt::UserRole).toLongLong();
+    // The stored name is data: only its last part is used, inside the chosen folder.
+    const QString target = StoredFileSaveTarget(folder, item->data(Qt::UserRole + 1).toString());
+    if (QFileInfo::exists(target)) {
+        const int answer = WarningDlg(this, u"Файл с именем \"%1\" уже существует. Заменить?"_qs.arg(QFileInfo(target).fileName()),
+                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
+        if (answer != mrYes)
+            return;
+    }
+    const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
+    QFile f(target);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(u"Не удалось создать файл %1: %2"_qs.arg(target, f.errorString()));
+    if (f.write(content) != content.size()) {
+        const QString error = f.errorString();
+        f.close();
+        QFile::remove(target);
+        throw Exception(u"Не удалось записать файл %1: %2"_qs.arg(target, error));
+    }
+    // Written out first, so that closing does not move the time again.
+    f.flush();
+    f.setFileTime(item->data(Qt::UserRole + 2).toDateTime(), QFileDevice::FileModificationTime);
+    f.close();
+}
+
+void TfrmCmplnt::EditFile()
+{
+    QListWidgetItem *item = lstFiles->currentItem();
+    if (!item)
+        return;
+    const qint64 fileId = item->data(Qt::UserRole).toLongLong();
+    const QString name = item->data(Qt::UserRole + 1).toString();
+    const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
+    const QString copy = WriteStoredFileCopy(fileId, name, content);
+    FEdited.insert(fileId, {copy, name, item->data(Qt::UserRole + 3).toString(), TStoredCopyState::Of(copy)});
+    OpenStoredFileCopy(copy, content.left(512),
+                       [this](const QString &Name) {
+                           return ConfirmationDlg(this,
+                                                  u"Файл \"%1\" может оказаться программой. Открыть его?"_qs.arg(Name),
+                                                  {bvx_mbYes, bvx_mbNo})
+                                  == mrYes;
+                       },
+                       OpenLocalFile());
+}
+
+void TfrmCmplnt::StoreEdited()
+{
+    // Only a copy that changed goes back; an unchanged one leaves the stored bytes alone.
+    for (auto it = FEdited.begin(); it != FEdited.end(); ++it) {
+        const TStoredCopyState now = TStoredCopyState::Of(it->Path);
+        if (now.Size < 0)
+            throw Exception(u"Файл %1 не найден"_qs.arg(it->Path));
+        if (now == it->State)
+            continue;
+        QFile f(it->Path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(u"Не удалось открыть файл %1"_qs.arg(it->Path));
+        TRequestRoutines::UpdateFile(DB(), FId, it.key(), it->Name, QFileInfo(it->Path).lastModified(), it->Remark, f.readAll());
+        it->State = now;
+    }
+    LoadPages();
+}
+
 void TfrmCmplnt::DetachFile()
 {
     QListWidgetItem *item = lstFiles->currentItem();
@@ -714,24 +835,56 @@ void TfrmCmplnt::DetachFile()
     LoadPages();
 }
 
-void TfrmCmplnt::AddRemark()
+std::function<bool(QWidget *, QString &)> &TfrmCmplnt::EditRemarkText()
+{
+    static std::function<bool(QWidget *, QString &)> f = [](QWidget *P, QString &Text) {
+        QDialog d(P);
+        d.setWindowTitle(u"Комментарий"_qs);
+        auto *l = new QVBoxLayout(&d);
+        l->addWidget(new QLabel(u"Комментарий:"_qs, &d));
+        auto *memo = new QPlainTextEdit(&d);
+        memo->setPlainText(Text);
+        memo->moveCursor(QTextCursor::End);
+        l->addWidget(memo);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        l->addWidget(buttons);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        Text = memo->toPlainText();
+        return true;
+    };
+    return f;
+}
+
+void TfrmCmplnt::AddRemark(bool Quote)
 {
     if (FId <= 0)
         return;
-    QDialog d(this);
-    d.setWindowTitle(u"Новый комментарий"_qs);
-    auto *l = new QVBoxLayout(&d);
-    l->addWidget(new QLabel(u"Комментарий:"_qs, &d));
-    auto *memo = new QPlainTextEdit(&d);
-    l->addWidget(memo);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    l->addWidget(buttons);
-    if (d.exec() != QDialog::Accepted)
+    QString text;
+    if (Quote) {
+        QListWidgetItem *item = lstRemarks->currentItem();
+        if (!item)
+            return;
+        text = QuoteRequestRemark(item->data(Qt::UserRole + 1).toString());
+    }
+    if (!EditRemarkText()(this, text))
         return;
     // Staff comments start internal: publishing to the client's web view is a choice.
-    TRequestRoutines::AddRemark(DB(), FId, memo->toPlainText(), false);
+    TRequestRoutines::AddRemark(DB(), FId, text, false);
+    LoadPages();
+}
+
+void TfrmCmplnt::EditRemark()
+{
+    QListWidgetItem *item = lstRemarks->currentItem();
+    if (!item)
+        return;
+    QString text = item->data(Qt::UserRole + 1).toString();
+    if (!EditRemarkText()(this, text))
+        return;
+    TRequestRoutines::EditRemark(DB(), item->data(Qt::UserRole).toLongLong(), text, item->data(Qt::UserRole + 2).toBool());
     LoadPages();
 }
 

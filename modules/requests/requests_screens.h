@@ -5,10 +5,12 @@
 // (TfrmCmplntRouteExec). All database work goes through the module's routines.
 
 #include "requests/data/request_routines.h"
+#include "requests/data/stored_files.h"
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
@@ -63,6 +65,10 @@ public:
     QTextBrowser *htInfo = nullptr;
     QListWidget *lstRemarks = nullptr, *lstRels = nullptr;
     QTreeWidget *tvHistory = nullptr;
+    QLineEdit *edRelateTo = nullptr;
+
+    // Relates the current request to another by hand.
+    void AddRelation();
 
 protected:
     void DoRefresh() override;
@@ -95,11 +101,21 @@ public:
     void AttachFile();
     void OpenFile();
     void DetachFile();
-    void AddRemark();
+    // Saves the current file into a folder (the chooser gives it), asking before replacing.
+    void SaveFileTo();
+    // Opens a copy of the current file to edit; StoreEdited puts it back when it changed.
+    void EditFile();
+    void StoreEdited();
+    // A new comment; Quote: the current one quoted into it.
+    void AddRemark(bool Quote = false);
+    void EditRemark();
+    // The comment dialog; tests replace it. Gives false on Cancel.
+    static std::function<bool(QWidget *, QString &)> &EditRemarkText();
 
     // The file chooser and the desktop opener; tests replace them.
     static std::function<QString(QWidget *)> &ChooseFile();
     static std::function<bool(const QString &)> &OpenLocalFile();
+    static std::function<QString(QWidget *)> &ChooseFolder();
 
     QTabWidget *PageControl = nullptr;
     QComboBox *cmbType = nullptr, *cmbState = nullptr, *cmbWebState = nullptr, *cmbMethod = nullptr,
@@ -116,6 +132,12 @@ private:
     void TypeChanged();
     void LoadPages();
 
+    struct TEditedCopy
+    {
+        QString Path, Name, Remark;
+        TStoredCopyState State;
+    };
+    QHash<qint64, TEditedCopy> FEdited;
     qint64 FId = 0, FClientId = 0, FParentId = 0;
     bool FReadOnly = false;
 };

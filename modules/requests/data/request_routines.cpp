@@ -96,6 +96,14 @@ qint64 TRequestRoutines::AddRemark(TbuDBConnection *DB, qint64 Id, const QString
     });
 }
 
+void TRequestRoutines::EditRemark(TbuDBConnection *DB, qint64 RemarkId, const QString &Message, bool IsPublic)
+{
+    Unit(DB, [&] {
+        DB->Execute(u"call iz36_cmplnts_api.edit_remark(cast(:1 as bigint), :2, cast(:3 as boolean))"_qs,
+                    QVariantList{RemarkId, Message, IsPublic ? u"true"_qs : u"false"_qs}, {});
+    });
+}
+
 qint64 TRequestRoutines::AddRelation(TbuDBConnection *DB, qint64 A, qint64 B)
 {
     return Unit(DB, [&] {
@@ -152,6 +160,28 @@ qint64 TRequestRoutines::AttachFile(TbuDBConnection *DB, qint64 Id, const QStrin
                                ":remark, :data)"_qs,
                                {}, &b);
         return rows->GetAsInteger(0);
+    });
+}
+
+void TRequestRoutines::UpdateFile(TbuDBConnection *DB, qint64 Id, qint64 FileId, const QString &FileName,
+                                  const QDateTime &FileDate, const QString &Remark, const std::optional<QByteArray> &Content)
+{
+    Unit(DB, [&] {
+        TbuBindVariables b;
+        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+        b.Add(ftuInt64, u"file_id"_qs, btIn)->SetAsVariant(FileId);
+        b.Add(ftuWideString, u"name"_qs, btIn)->SetAsVariant(FileName);
+        b.Add(ftuWideString, u"dt"_qs, btIn)->SetAsVariant(DateParam(FileDate));
+        b.Add(ftuWideString, u"remark"_qs, btIn)->SetAsVariant(Remark);
+        auto buffer = std::make_unique<QBuffer>();
+        if (Content)
+            buffer->setData(*Content);
+        buffer->open(QIODevice::ReadOnly);
+        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
+        b.Add(ftuWideString, u"has_data"_qs, btIn)->SetAsVariant(Content ? u"1"_qs : u"0"_qs);
+        DB->Execute(u"call iz36_cmplnts_api.update_file(:id, :file_id, :name, cast(nullif(:dt, '') as timestamp), :remark, "
+                    "case when :has_data = '1' then :data end)"_qs,
+                    {}, &b);
     });
 }
 

@@ -87,6 +87,8 @@ public:
                        const std::optional<qint64> &Parent = std::nullopt);
     static void Delete(TbuDBConnection *DB, qint64 Id);
     static qint64 AddRemark(TbuDBConnection *DB, qint64 Id, const QString &Message, bool IsPublic);
+    // Changes a comment's text and publication; its author stays.
+    static void EditRemark(TbuDBConnection *DB, qint64 RemarkId, const QString &Message, bool IsPublic);
     static qint64 AddRelation(TbuDBConnection *DB, qint64 A, qint64 B);
     // The routes offered for the request in its present state, in their order.
     static QList<TRequestRoute> Routes(TbuDBConnection *DB, qint64 Id);
@@ -96,6 +98,9 @@ public:
                             const QString &Comment);
     static qint64 AttachFile(TbuDBConnection *DB, qint64 Id, const QString &FileName, const QDateTime &FileDate,
                              const QString &Remark, const QByteArray &Content);
+    // Renames a request's file and, when Content is given, replaces its bytes and date.
+    static void UpdateFile(TbuDBConnection *DB, qint64 Id, qint64 FileId, const QString &FileName, const QDateTime &FileDate,
+                           const QString &Remark, const std::optional<QByteArray> &Content);
     static void DetachFile(TbuDBConnection *DB, qint64 Id, qint64 FileId);
     static QList<TRequestFile> Files(TbuDBConnection *DB, qint64 Id);
     static QByteArray FileContent(TbuDBConnection *DB, qint64 FileId);

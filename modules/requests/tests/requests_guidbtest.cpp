@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -262,4 +263,120 @@ TEST_F(RequestsUi, RequestCardShot)
     card.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&card, QStringLiteral("request_card"));
+}
+
+TEST_F(RequestsUi, AFileIsSavedInsideTheFolderAndAnEditedCopyGoesBackOnlyWhenChanged)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = TRequestRoutines::Save(db, 0,
+                                             {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
+                                              {u"cmplnt_method_id"_qs, 6001}, {u"client_id"_qs, client}});
+    const QDateTime stamp(QDate(2026, 3, 4), QTime(5, 6, 8));
+    const qint64 file = TRequestRoutines::AttachFile(db, id, u"../../акт сверки.txt"_qs, stamp, u"исходник"_qs, "v1");
+    const std::string sf = std::to_string(file);
+    QTemporaryDir folder, elsewhere;
+    TfrmCmplnt::ChooseFolder() = [&](QWidget *) { return folder.path(); };
+    QString opened;
+    TfrmCmplnt::OpenLocalFile() = [&](const QString &Path) {
+        opened = Path;
+        return true;
+    };
+    TfrmCmplnt card(nullptr, id);
+    ASSERT_EQ(card.lstFiles->count(), 1);
+    card.lstFiles->setCurrentRow(0);
+
+    // Saved into the chosen folder under the name's last part, with the stored date.
+    const QString target = folder.path() + u"/акт сверки.txt"_qs;
+    card.SaveFileTo();
+    auto read = [](const QString &Path) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(target), QByteArray("v1"));
+    EXPECT_EQ(QFileInfo(target).lastModified(), stamp);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"акт сверки.txt"_qs});
+    // An existing file: No keeps it, Yes replaces it.
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("local");
+    }
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = mrNo;
+    card.SaveFileTo();
+    EXPECT_EQ(read(target), QByteArray("local"));
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(u"уже существует. Заменить?"_qs));
+    bvxtest::Boxes::answer = mrYes;
+    card.SaveFileTo();
+    EXPECT_EQ(read(target), QByteArray("v1"));
+
+    // Opened for editing: an untouched copy changes nothing, a changed one is stored with its size.
+    card.EditFile();
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(QFileInfo(opened).absolutePath().section(u'/', -1), QString::fromStdString(sf));
+    card.StoreEdited();
+    EXPECT_EQ(Q("select file_date from files where file_id = " + sf), "2026-03-04 05:06:08");
+    {
+        QFile f(opened);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("v2");
+    }
+    card.StoreEdited();
+    EXPECT_EQ(Q("select convert_from(rawdata, 'UTF8') || '/' || file_size || '/' || remark from files where file_id = " + sf),
+              "v2/2/исходник");
+    EXPECT_NE(Q("select file_date from files where file_id = " + sf), "2026-03-04 05:06:08");
+    card.done(QDialog::Rejected);
+}
+
+TEST_F(RequestsUi, CommentsAreQuotedAndEditedWithTheirAuthorAndRelationsLeadBothWays)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    auto make = [&] {
+        return TRequestRoutines::Save(db, 0,
+                                      {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
+                                       {u"cmplnt_method_id"_qs, 6001}, {u"client_id"_qs, client}});
+    };
+    const qint64 a = make(), b = make();
+    const std::string sa = std::to_string(a);
+    // A comment written by someone else.
+    Sql("insert into iz36_cmplnt_remarks (cmplnt_id, it_name, it_personal_id, message) "
+        "select " + sa + ", 'Петров П.П.', personal_id, 'первая строка' || chr(10) || 'вторая' from personal where user_login = 'PETROV'");
+    QStringList shown;
+    QString answer;
+    TfrmCmplnt::EditRemarkText() = [&](QWidget *, QString &Text) {
+        shown << Text;
+        Text = answer;
+        return true;
+    };
+    {
+        TfrmCmplnt card(nullptr, a);
+        card.lstRemarks->setCurrentRow(0);
+        answer = QStringLiteral("> первая строка\r\n> вторая\r\nСогласен");
+        card.AddRemark(true);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QStringLiteral("> первая строка\r\n> вторая\r\n"));
+        EXPECT_EQ(card.lstRemarks->count(), 2);
+        // Editing someone's comment changes its text, not its author.
+        card.lstRemarks->setCurrentRow(0);
+        answer = QStringLiteral("исправлено");
+        card.EditRemark();
+        card.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(Q("select string_agg(message || '/' || p.user_login || '/' || r.is_public, ';' order by cmplnt_remark_id) "
+                "from iz36_cmplnt_remarks r join personal p on p.personal_id = r.it_personal_id where cmplnt_id = " + sa),
+              "исправлено/PETROV/0;> первая строка\r\n> вторая\r\nСогласен/" + Q("select upper(session_user)") + "/0");
+
+    // A relation entered by hand in the list leads from either end to the other.
+    Open(cmByClient);
+    ASSERT_TRUE(frame->GoToID(a));
+    frame->tcInfoPanel->setCurrentIndex(3);
+    frame->edRelateTo->setText(QString::number(b));
+    frame->AddRelation();
+    ASSERT_TRUE(frame->GoToID(b));
+    ASSERT_EQ(frame->lstRels->count(), 1);
+    EXPECT_EQ(frame->lstRels->item(0)->data(Qt::UserRole).toLongLong(), a);
+    ASSERT_TRUE(frame->GoToID(a));
+    ASSERT_EQ(frame->lstRels->count(), 1);
+    EXPECT_EQ(frame->lstRels->item(0)->data(Qt::UserRole).toLongLong(), b);
 }
