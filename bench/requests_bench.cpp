@@ -97,6 +97,9 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into iz36_cmplnt_rels (a_cmplnt_id, cmplnt_rel_type_id, b_cmplnt_id) "
                       "select 100000000 + g, (select cmplnt_rel_type_id from iz36_cmplnt_rel_types where code = 'simple'), "
                       "100000000 + g + 1 from generate_series(1, 199999, 10) g");
+        Exec(c.get(), "update iz36_cmplnts t set rels_cnt = x.n from (select id, count(*) n from (select a_cmplnt_id id "
+                      "from iz36_cmplnt_rels union all select b_cmplnt_id from iz36_cmplnt_rels) u group by id) x "
+                      "where t.cmplnt_id = x.id");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze iz36_cmplnts");
         Exec(c.get(), "vacuum analyze iz36_cmplnt_rels");

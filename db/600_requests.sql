@@ -178,7 +178,8 @@ create table if not exists iz36_cmplnts (
   personal_group_id      bigint,
   personal_id            bigint references personal,
   plan_dt                timestamp(0),
-  closed_dt              timestamp(0)
+  closed_dt              timestamp(0),
+  rels_cnt               integer not null default 0
 );
 create index if not exists iz36_cmplnts_client_ix on iz36_cmplnts (client_id);
 create index if not exists iz36_cmplnts_create_ix on iz36_cmplnts (create_dt);
@@ -222,6 +223,24 @@ create table if not exists iz36_cmplnt_rels (
   unique (a_cmplnt_id, b_cmplnt_id)
 );
 create index if not exists iz36_cmplnt_rels_b_ix on iz36_cmplnt_rels (b_cmplnt_id);
+
+-- Each request keeps the count of its relations, so that a long list reads it with the row.
+create or replace function bvx_iz36_rels_count()
+returns trigger
+language plpgsql
+as $$
+begin
+  if tg_op = 'INSERT' then
+    update iz36_cmplnts set rels_cnt = rels_cnt + 1 where cmplnt_id in (new.a_cmplnt_id, new.b_cmplnt_id);
+  else
+    update iz36_cmplnts set rels_cnt = rels_cnt - 1 where cmplnt_id in (old.a_cmplnt_id, old.b_cmplnt_id);
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists iz36_rels_count_t on iz36_cmplnt_rels;
+create trigger iz36_rels_count_t after insert or delete on iz36_cmplnt_rels
+  for each row execute function bvx_iz36_rels_count();
 
 create table if not exists iz36_cmplnts_history (
   cmplnt_id    bigint not null references iz36_cmplnts on delete cascade,
@@ -309,6 +328,9 @@ begin
   if tg_op = 'UPDATE' then
     new.cmplnt_id := old.cmplnt_id;
     new.create_dt := old.create_dt;
+    if pg_trigger_depth() = 1 then
+      new.rels_cnt := old.rels_cnt;
+    end if;
     select readonly into v_old_ro from iz36_cmplnt_states where cmplnt_state_id = old.cmplnt_state_id;
     if v_old_ro = 1 and (
          new.cmplnt_type_id, new.cmplnt_method_id, new.lang_id, new.person_id, new.person_name, new.client_group_id,
@@ -324,6 +346,7 @@ begin
   else
     new.create_dt := localtimestamp(0);
     new.change_dt := new.create_dt;
+    new.rels_cnt := 0;
   end if;
   -- closed_dt: the moment the request entered a closed state; reopening clears it.
   if v_state.is_closed = 1 then
@@ -479,9 +502,9 @@ begin
   if v_id is null then
     perform bvx_rights.check('iz36_cmplnts', 'C');
     v_row := jsonb_populate_record(null::iz36_cmplnts,
-               jsonb_build_object('it_personal_id', v_me, 'it_name', bvx_fmt.personal(v_me),
+               jsonb_build_object('rels_cnt', 0, 'it_personal_id', v_me, 'it_name', bvx_fmt.personal(v_me),
                                   'it_email', (select p.email from personal p where p.personal_id = v_me))
-               || (a_data - 'cmplnt_id' - 'par_cmplnt_id' - 'create_dt' - 'change_dt' - 'closed_dt'));
+               || (a_data - 'cmplnt_id' - 'par_cmplnt_id' - 'create_dt' - 'change_dt' - 'closed_dt' - 'rels_cnt'));
     v_row.cmplnt_id := nextval('iz36_cmplnts_seq');
     insert into iz36_cmplnts select v_row.*;
     v_id := v_row.cmplnt_id;
@@ -748,6 +771,7 @@ begin
   v_reply.service_group_id := v_req.service_group_id;
   v_reply.wire_id := v_req.wire_id;
   v_reply.subject := v_req.subject;
+  v_reply.rels_cnt := 0;
   v_reply.message := v_comment;
   insert into iz36_cmplnts select v_reply.*;
   insert into iz36_cmplnt_rels (a_cmplnt_id, cmplnt_rel_type_id, b_cmplnt_id) values (a_cmplnt_id, v_rel, v_reply.cmplnt_id);

@@ -277,8 +277,8 @@ void TframeCmplnts::Reload()
     QList<QPair<QTreeWidgetItem *, qint64>> children;
     for (const TRequestListRow &r : rows) {
         auto *item = new QTreeWidgetItem(QStringList{
-            QString::number(r.Id), DtText(r.CreateDt), DtText(r.ChangeDt), r.TypeName, r.StateName, r.WebStateName,
-            r.ClientName, r.Subject, r.Personal, DtText(r.PlanDt), DtText(r.ClosedDt), QString::number(r.OpenedDays),
+            QString::number(r.Id), RequestListTime(r.CreateDt), RequestListTime(r.ChangeDt), r.TypeName, r.StateName, r.WebStateName,
+            r.ClientName, r.Subject, r.Personal, RequestListTime(r.PlanDt), RequestListTime(r.ClosedDt), QString::number(r.OpenedDays),
             r.OpenedTime, QString::number(r.RelsCount)});
         item->setData(0, Qt::UserRole, r.Id);
         item->setTextAlignment(12, Qt::AlignRight | Qt::AlignVCenter);

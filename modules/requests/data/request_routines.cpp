@@ -6,6 +6,10 @@
 #include "base/db_records.h"
 
 #include <QBuffer>
+#include <QDate>
+
+#include <cmath>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -265,7 +269,8 @@ QList<TRequestRef> Refs(TbuDBConnection *DB, const QString &Sql, TbuBindVariable
 
 } // namespace
 
-// One statement with joins: the list is the hot path of the screen.
+// The list is the hot path of the screen: one pass over the requests with the clients' names and
+// the relation counts; the few types, states and staff are named here from their own reads.
 QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TRequestFilter &Filter)
 {
     QList<TRequestListRow> out;
@@ -301,48 +306,68 @@ QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TReques
         where << u"(t.cmplnt_id = :num or exists (select 1 from iz36_cmplnt_remarks r "
                  "where r.cmplnt_id = t.cmplnt_id and r.cmplnt_remark_id = :num))"_qs;
     }
+
+    struct TState
+    {
+        QString Name;
+        int Color = -1, BkColor = -1;
+    };
+    QHash<qint64, TState> states;
+    QHash<qint64, QString> types, staff;
+    {
+        TbuBindVariables none;
+        auto rows = DB->Select(u"select cmplnt_state_id, name, coalesce(color, -1), coalesce(bkcolor, -1) from iz36_cmplnt_states"_qs,
+                               {}, &none);
+        for (; !rows->Eof(); rows->Next())
+            states.insert(rows->GetAsInteger(0), {rows->GetAsString(1), int(rows->GetAsInteger(2)), int(rows->GetAsInteger(3))});
+        rows = DB->Select(u"select cmplnt_type_id, name from iz36_cmplnt_types"_qs, {}, &none);
+        for (; !rows->Eof(); rows->Next())
+            types.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+        rows = DB->Select(u"select personal_id, last_name from personal"_qs, {}, &none);
+        for (; !rows->Eof(); rows->Next())
+            staff.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+    }
+
+    // How long a request is open is counted here against the server's clock.
+    const double now = [&] {
+        TbuBindVariables none;
+        return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
+    }();
     const QString sql =
-        u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.client_id, 0), "_qs
-        + DtSql(u"t.create_dt"_qs) + u", "_qs + DtSql(u"t.change_dt"_qs) + u", "_qs + DtSql(u"t.plan_dt"_qs) + u", "_qs
-        + DtSql(u"t.closed_dt"_qs)
-        + u", ty.name, s.name, coalesce(ws.name, ''), coalesce(c.name, ''), coalesce(t.subject, ''), "
-          "coalesce(p.last_name, ''), "
-          "bvx_fmt.duration(extract(epoch from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::bigint), "
-          "coalesce(s.color, -1), coalesce(s.bkcolor, -1), "
-          "extract(day from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::integer, "
-          "coalesce(ra.n, 0) + coalesce(rb.n, 0) "
-          "from iz36_cmplnts t "
-          "join iz36_cmplnt_types ty on ty.cmplnt_type_id = t.cmplnt_type_id "
-          "join iz36_cmplnt_states s on s.cmplnt_state_id = t.cmplnt_state_id "
-          "left join iz36_cmplnt_states ws on ws.cmplnt_state_id = t.public_cmplnt_state_id "
-          "left join clients c on c.client_id = t.client_id "
-          "left join personal p on p.personal_id = t.personal_id "
-          "left join (select a_cmplnt_id id, count(*) n from iz36_cmplnt_rels group by a_cmplnt_id) ra on ra.id = t.cmplnt_id "
-          "left join (select b_cmplnt_id id, count(*) n from iz36_cmplnt_rels group by b_cmplnt_id) rb on rb.id = t.cmplnt_id "_qs
+        u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
+        "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
+        "t.closed_dt, c.name, t.subject, t.rels_cnt "
+        "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
         + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
     auto rows = DB->Select(sql, {}, &b);
+    out.reserve(rows->RowCount());
+    auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
     for (; !rows->Eof(); rows->Next()) {
         TRequestListRow r;
         r.Id = rows->GetAsInteger(0);
         r.ParentId = rows->GetAsInteger(1);
         r.StateId = rows->GetAsInteger(2);
-        r.ClientId = rows->GetAsInteger(3);
-        r.CreateDt = Dt(rows.get(), 4);
-        r.ChangeDt = Dt(rows.get(), 5);
-        r.PlanDt = Dt(rows.get(), 6);
-        r.ClosedDt = Dt(rows.get(), 7);
-        r.TypeName = rows->GetAsString(8);
-        r.StateName = rows->GetAsString(9);
-        r.WebStateName = rows->GetAsString(10);
+        const TState &state = states[r.StateId];
+        r.StateName = state.Name;
+        r.StateColor = state.Color;
+        r.StateBkColor = state.BkColor;
+        if (const qint64 web = rows->GetAsInteger(3))
+            r.WebStateName = states.value(web).Name;
+        r.TypeName = types.value(rows->GetAsInteger(4));
+        r.ClientId = rows->GetAsInteger(5);
+        if (const qint64 p = rows->GetAsInteger(6))
+            r.Personal = staff.value(p);
+        r.CreateDt = dt(7);
+        r.ChangeDt = dt(8);
+        r.PlanDt = dt(9);
+        r.ClosedDt = dt(10);
         r.ClientName = rows->GetAsString(11);
         r.Subject = rows->GetAsString(12);
-        r.Personal = rows->GetAsString(13);
-        r.OpenedTime = rows->GetAsString(14);
-        r.StateColor = int(rows->GetAsInteger(15));
-        r.StateBkColor = int(rows->GetAsInteger(16));
-        r.OpenedDays = int(rows->GetAsInteger(17));
-        r.RelsCount = int(rows->GetAsInteger(18));
-        out.append(r);
+        const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
+        r.OpenedDays = int(secs / 86400);
+        r.OpenedTime = FormatRequestDuration(secs);
+        r.RelsCount = int(rows->GetAsInteger(13));
+        out.append(std::move(r));
     }
     return out;
 }
@@ -491,6 +516,34 @@ bool TRequestRoutines::StateReadOnly(TbuDBConnection *DB, qint64 StateId)
                       QVariantList{StateId})
                .toInt()
            == 1;
+}
+
+QString RequestListTime(double Dt)
+{
+    if (Dt == 0)
+        return QString();
+    // Day numbers count from 30.12.1899; the fraction is the time of day.
+    const qint64 day = qint64(std::floor(Dt));
+    const qint64 ms = qint64(std::llround((Dt - double(day)) * 86400000.0));
+    const QDate date = QDate(1899, 12, 30).addDays(day + ms / 86400000);
+    const int minutes = int(ms % 86400000 / 60000);
+    return date.toString(u"dd.MM.yyyy"_qs) + u" "_qs + QString::number(minutes / 60).rightJustified(2, QLatin1Char('0'))
+           + QLatin1Char(':') + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
+}
+
+QString FormatRequestDuration(qint64 Secs)
+{
+    const qint64 h = Secs / 3600, m = Secs % 3600 / 60, sec = Secs % 60;
+    QString out = QString::number(h);
+    if (out.size() < 2)
+        out.prepend(QLatin1Char('0'));
+    out += QLatin1Char(':');
+    out += QLatin1Char(char('0' + m / 10));
+    out += QLatin1Char(char('0' + m % 10));
+    out += QLatin1Char(':');
+    out += QLatin1Char(char('0' + sec / 10));
+    out += QLatin1Char(char('0' + sec % 10));
+    return out;
 }
 
 QString QuoteRequestRemark(const QString &Message)

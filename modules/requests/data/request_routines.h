@@ -36,11 +36,12 @@ struct TRequestRemark
     bool IsPublic = false;
 };
 
-// A row of the requests list.
+// A row of the requests list. Its times are the server's wall-clock values as day numbers
+// (TDateTime, 0 for none): a list of many rows reads them without zone look-ups.
 struct TRequestListRow
 {
     qint64 Id = 0, ParentId = 0, StateId = 0, ClientId = 0;
-    QDateTime CreateDt, ChangeDt, PlanDt, ClosedDt;
+    double CreateDt = 0, ChangeDt = 0, PlanDt = 0, ClosedDt = 0;
     QString TypeName, StateName, WebStateName, ClientName, Subject, Personal, OpenedTime;
     int StateColor = -1, StateBkColor = -1, OpenedDays = 0, RelsCount = 0;
 };
@@ -130,6 +131,10 @@ public:
     static QVariantMap Request(TbuDBConnection *DB, qint64 Id);
 };
 
+// A list row's time as "dd.mm.yyyy hh:nn"; empty for 0.
+QString RequestListTime(double Dt);
+// Seconds as "hh:mm:ss", hours unbounded (as bvx_fmt.duration).
+QString FormatRequestDuration(qint64 Secs);
 // A comment quoted for an answer: each line prefixed with "> " and followed by CR LF.
 QString QuoteRequestRemark(const QString &Message);
 // A phone number as the card shows it: runs of 7 digits or more grouped from the right.

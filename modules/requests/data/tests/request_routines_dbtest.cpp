@@ -296,6 +296,20 @@ TEST_F(RequestRoutines, TheListFiltersByKindClientStateAndNumber)
     number.Number = TRequestRoutines::AddRemark(db.get(), loose, u"по номеру комментария"_qs, false);
     EXPECT_EQ(ids(number), QList<qint64>{loose});
 
+    // The list's relation counts follow relations made and removed with a request.
+    TRequestRoutines::AddRelation(db.get(), own, group);
+    auto rels = [&](qint64 Id) {
+        TRequestFilter f;
+        f.Number = Id;
+        const QList<TRequestListRow> rows = TRequestRoutines::List(db.get(), f);
+        return rows.isEmpty() ? -1 : rows.first().RelsCount;
+    };
+    EXPECT_EQ(rels(own), 1);
+    EXPECT_EQ(rels(group), 1);
+    TRequestRoutines::Delete(db.get(), group);
+    EXPECT_EQ(rels(own), 0);
+    EXPECT_EQ(rels(group), -1);
+
     // The information rows skip empty fields; a request without contract or plan has none of them.
     QStringList captions;
     for (const auto &row : TRequestRoutines::InfoRows(db.get(), own))

@@ -37,3 +37,19 @@ TEST(RequestTexts, TheInfoTableEscapesEveryValue)
     EXPECT_TRUE(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;x&quot;"_qs));
     EXPECT_TRUE(html.contains(u"a<br>b"_qs));
 }
+
+TEST(RequestTexts, DurationsAreHoursMinutesAndSeconds)
+{
+    EXPECT_EQ(FormatRequestDuration(0), u"00:00:00"_qs);
+    EXPECT_EQ(FormatRequestDuration(3661), u"01:01:01"_qs);
+    EXPECT_EQ(FormatRequestDuration(100 * 3600 + 59), u"100:00:59"_qs);
+}
+
+TEST(RequestTexts, ListTimesAreDayNumbersShownAsDateAndMinutes)
+{
+    EXPECT_EQ(RequestListTime(0), QString());
+    EXPECT_EQ(RequestListTime(46388.0), u"01.01.2027 00:00"_qs);
+    EXPECT_EQ(RequestListTime(46388.0 + (13 * 60 + 5) / 1440.0), u"01.01.2027 13:05"_qs);
+    // A time a hair under midnight stays on its day.
+    EXPECT_EQ(RequestListTime(46388.0 + 86399.0 / 86400.0), u"01.01.2027 23:59"_qs);
+}
