@@ -28,6 +28,7 @@
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "requests/requests_screens.h"
 #include "session/app_info.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -362,7 +363,7 @@ void TfrmMain::BuildMenus()
     };
     rules.back().Shown = [] { return Feature("COMPLAINTS"); };
     EnabledRight("complaints");
-    Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acAllCmplnts", QStringLiteral("Все заявки"), refs, {}, [] { ShowAllCmplnts(); });
     rules.back().Shown = [] { return CRight(QStringLiteral("iz36_cmplnts")); };
     menu->addSeparator();
     // The zones and phone-codes manager, one window per mode.

@@ -1,4 +1,5 @@
 #include "register_classes.h"
+#include "requests/requests_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -100,6 +101,7 @@ void RegisterClientsClasses()
     RegisterContractCardClasses();
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
+    RegisterRequestsClasses();
     // The contracts panes open the resources' dialogs through these.
     ShowCloseOpenHook = &ShowCloseOpen;
     ShowActivateHook = &ShowActivate;

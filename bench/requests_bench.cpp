@@ -1,0 +1,231 @@
+// Requests and stored files on a generated database (bvx_requests_bench, made from
+// BROVIX_BENCH_DB): 200,000 requests created in one month, with relations and comments.
+// - the requests list of that month through the module's routine, read into its rows, against
+//   the bare select of the same requests' columns through libpq (goal 2);
+// - a 100 MB file attached to a request and read back through the module's routines, against a
+//   raw libpq bytea insert and select with binary parameters and results (goal 1.5).
+// Generation runs once with the triggers off; the database is kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include "requests/data/request_routines.h"
+
+#include <libpq-fe.h>
+
+#include <QDateTime>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_requests_bench";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const char *Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+void Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    const std::string err = PQerrorMessage(C);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), "select count(*) from iz36_cmplnts where cmplnt_id > 100000000") != "200000") {
+        std::fprintf(stderr, "requests_bench: generating 200,000 requests...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        Exec(c.get(), "delete from iz36_cmplnt_rels where a_cmplnt_id > 100000000");
+        Exec(c.get(), "delete from iz36_cmplnt_remarks where cmplnt_id > 100000000");
+        Exec(c.get(), "delete from iz36_cmplnts where cmplnt_id > 100000000");
+        Exec(c.get(), "insert into iz36_cmplnt_methods (cmplnt_method_id, name, code) values (900001, 'Звонок', 'b.call') "
+                      "on conflict do nothing");
+        Exec(c.get(), "insert into iz36_cmplnt_types (cmplnt_type_id, name, code) values (900001, 'Заявка', 'b.ticket') "
+                      "on conflict do nothing");
+        Exec(c.get(), "insert into iz36_cmplnt_states (cmplnt_state_id, cmplnt_type_id, name, position, is_public, is_closed) values "
+                      "(900001, 900001, 'Новая', 1, 0, 0), (900002, 900001, 'В работе', 2, 0, 0), "
+                      "(900003, 900001, 'Закрыта', 3, 0, 1), (900004, 900001, 'Принята', 1, 1, 0) on conflict do nothing");
+        Exec(c.get(), "insert into iz36_cmplnts (cmplnt_id, create_dt, change_dt, cmplnt_type_id, cmplnt_state_id, "
+                      "public_cmplnt_state_id, cmplnt_method_id, method_value, it_name, subject, message, closed_dt) "
+                      "select 100000000 + g, timestamp '2026-11-01' + (g * 13 % 2592000) * interval '1 second', "
+                      "timestamp '2026-11-01' + (g * 13 % 2592000) * interval '1 second', 900001, 900001 + g % 3, "
+                      "case when g % 2 = 0 then 900004 end, 900001, '+7 495 ' || g, 'Инициатор ' || g % 500, "
+                      "'Суть заявки ' || g % 1000, 'Подробности ' || g, "
+                      "case when g % 3 = 2 then timestamp '2026-12-01' end "
+                      "from generate_series(1, 200000) g");
+        Exec(c.get(), "insert into iz36_cmplnt_rels (a_cmplnt_id, cmplnt_rel_type_id, b_cmplnt_id) "
+                      "select 100000000 + g, (select cmplnt_rel_type_id from iz36_cmplnt_rel_types where code = 'simple'), "
+                      "100000000 + g + 1 from generate_series(1, 199999, 10) g");
+        Exec(c.get(), "update iz36_cmplnts t set rels_cnt = x.n from (select id, count(*) n from (select a_cmplnt_id id "
+                      "from iz36_cmplnt_rels union all select b_cmplnt_id from iz36_cmplnt_rels) u group by id) x "
+                      "where t.cmplnt_id = x.id");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze iz36_cmplnts");
+        Exec(c.get(), "vacuum analyze iz36_cmplnt_rels");
+    }
+    Exec(c.get(), "create table if not exists bench_raw_files (id bigserial primary key, data bytea)");
+    Exec(c.get(), "alter table bench_raw_files alter column data set storage external");
+    state = 1;
+    return true;
+}
+
+std::unique_ptr<TbvxOraConnection> Ours(const QString &Host)
+{
+    bvxbench::App();
+    auto c = std::make_unique<TbvxOraConnection>();
+    c->SetDatabase(Host + QLatin1Char('/') + QString::fromLatin1(kBenchDb));
+    c->SetLoginPrompt(lmNone);
+    c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+    c->Connect();
+    return c;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double Seconds(F &&Run)
+{
+    const auto t0 = Clock::now();
+    Run();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void Report(benchmark::State &State, const char *Name, double Goal, double Ours, double Bare, long N)
+{
+    const double ratio = Bare > 0 ? Ours / Bare : 0;
+    State.counters["ours_ms"] = 1000 * Ours / double(N);
+    State.counters["bare_ms"] = 1000 * Bare / double(N);
+    State.counters["ratio"] = ratio;
+    State.counters["goal"] = Goal;
+    std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s\n", Name, 1000 * Ours / double(N),
+                 1000 * Bare / double(N), ratio, Goal, ratio <= Goal ? "" : " -- over the goal");
+}
+
+void BM_RequestsListOfAMonth(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto ours = Ours(host);
+    PGPtr bare = Connect(host, kBenchDb);
+    Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    TRequestFilter f;
+    f.From = QDateTime(QDate(2026, 11, 1), QTime(0, 0));
+    f.To = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+    long rows = 0;
+    auto runOurs = [&] { rows = TRequestRoutines::List(ours.get(), f).size(); };
+    auto runBare = [&] {
+        PGresult *r = PQexec(bare.get(), "select cmplnt_id, par_cmplnt_id, cmplnt_state_id, client_id, create_dt, change_dt, "
+                                         "plan_dt, closed_dt, cmplnt_type_id, public_cmplnt_state_id, subject, personal_id "
+                                         "from iz36_cmplnts where create_dt >= '2026-11-01' and create_dt < '2026-12-01'");
+        PQclear(r);
+    };
+    runOurs();
+    runBare();
+    double o = 0, b = 0;
+    long n = 0;
+    for (auto _ : state) {
+        o += Seconds(runOurs);
+        b += Seconds(runBare);
+        ++n;
+    }
+    state.counters["rows"] = double(rows);
+    Report(state, "requests list of a month (200,000)", 2.0, o, b, n);
+}
+
+void BM_StoredFile100MB(benchmark::State &state)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
+        return;
+    }
+    auto ours = Ours(host);
+    PGPtr bare = Connect(host, kBenchDb);
+    Exec(bare.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    QByteArray content(100 * 1024 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char((i * 2654435761u) >> 24);
+    const qint64 request = TRequestRoutines::Save(ours.get(), 0,
+                                                  {{u"cmplnt_type_id"_qs, 900001}, {u"cmplnt_state_id"_qs, 900001},
+                                                   {u"cmplnt_method_id"_qs, 900001}});
+    auto runOurs = [&] {
+        const qint64 file = TRequestRoutines::AttachFile(ours.get(), request, u"big.bin"_qs, {}, {}, content);
+        if (TRequestRoutines::FileContent(ours.get(), file).size() != content.size())
+            throw std::runtime_error("stored file read back short");
+        TRequestRoutines::DetachFile(ours.get(), request, file);
+    };
+    auto runBare = [&] {
+        const char *values[1] = {content.constData()};
+        const int lengths[1] = {int(content.size())};
+        const int formats[1] = {1};
+        PGresult *r = PQexecParams(bare.get(), "insert into bench_raw_files (data) values ($1) returning id", 1, nullptr,
+                                   values, lengths, formats, 0);
+        const std::string id = PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        const char *idv[1] = {id.c_str()};
+        r = PQexecParams(bare.get(), "select data from bench_raw_files where id = $1", 1, nullptr, idv, nullptr, nullptr, 1);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQgetlength(r, 0, 0) != content.size())
+            throw std::runtime_error("raw file read back short");
+        PQclear(r);
+        Exec(bare.get(), "delete from bench_raw_files where id = " + id);
+    };
+    runOurs();
+    runBare();
+    double o = 0, b = 0;
+    long n = 0;
+    for (auto _ : state) {
+        o += Seconds(runOurs);
+        b += Seconds(runBare);
+        ++n;
+    }
+    Report(state, "100 MB file stored and read", 1.5, o, b, n);
+}
+
+} // namespace
+
+BENCHMARK(BM_RequestsListOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoredFile100MB)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,601 @@
+// Routed requests in the database (see the header).
+#include "requests/data/request_routines.h"
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <QBuffer>
+#include <QDate>
+
+#include <cmath>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace {
+
+// A unit of its own unless the caller already holds one.
+template <typename F>
+auto Unit(TbuDBConnection *DB, F &&Change) -> decltype(Change())
+{
+    const bool own = !DB->InTransaction();
+    if (own)
+        DB->StartTransaction();
+    try {
+        if constexpr (std::is_void_v<decltype(Change())>) {
+            Change();
+            if (own)
+                DB->Commit();
+        } else {
+            auto r = Change();
+            if (own)
+                DB->Commit();
+            return r;
+        }
+    } catch (...) {
+        if (own)
+            DB->Rollback();
+        throw;
+    }
+}
+
+QString IdArray(const QList<qint64> &Ids)
+{
+    QStringList parts;
+    for (qint64 id : Ids)
+        parts << QString::number(id);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString DateParam(const QDateTime &Dt)
+{
+    return Dt.isValid() ? Dt.toString(u"yyyy-MM-dd HH:mm:ss"_qs) : QString();
+}
+
+QString JsonOf(const QVariantMap &Fields)
+{
+    QJsonObject o;
+    for (auto it = Fields.cbegin(); it != Fields.cend(); ++it) {
+        const QVariant &v = it.value();
+        if (!v.isValid() || v.isNull())
+            o.insert(it.key(), QJsonValue::Null);
+        else if (v.typeId() == QMetaType::QDateTime)
+            o.insert(it.key(), DateParam(v.toDateTime()));
+        else
+            o.insert(it.key(), QJsonValue::fromVariant(v));
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+qint64 TRequestRoutines::Save(TbuDBConnection *DB, qint64 Id, const QVariantMap &Fields,
+                              const std::optional<QList<qint64>> &Executors, const std::optional<qint64> &Parent)
+{
+    return Unit(DB, [&] {
+        return DB->Select(u"select iz36_cmplnts_api.save_cmplnt(nullif(cast(:1 as bigint), 0), cast(:2 as jsonb), "
+                          "cast(nullif(:3, '') as bigint[]), cast(:4 as boolean), cast(nullif(:5, '') as bigint))"_qs,
+                          QVariantList{Id, JsonOf(Fields), Executors ? IdArray(*Executors) : QString(),
+                                       Parent ? u"true"_qs : u"false"_qs,
+                                       Parent ? QString::number(*Parent) : QString()})
+            .toLongLong();
+    });
+}
+
+void TRequestRoutines::Delete(TbuDBConnection *DB, qint64 Id)
+{
+    Unit(DB, [&] { DB->Execute(u"call iz36_cmplnts_api.delete_cmplnt(cast(:1 as bigint))"_qs, QVariantList{Id}, {}); });
+}
+
+qint64 TRequestRoutines::AddRemark(TbuDBConnection *DB, qint64 Id, const QString &Message, bool IsPublic)
+{
+    return Unit(DB, [&] {
+        return DB->Select(u"select iz36_cmplnts_api.add_remark(cast(:1 as bigint), :2, cast(:3 as boolean))"_qs,
+                          QVariantList{Id, Message, IsPublic ? u"true"_qs : u"false"_qs})
+            .toLongLong();
+    });
+}
+
+void TRequestRoutines::EditRemark(TbuDBConnection *DB, qint64 RemarkId, const QString &Message, bool IsPublic)
+{
+    Unit(DB, [&] {
+        DB->Execute(u"call iz36_cmplnts_api.edit_remark(cast(:1 as bigint), :2, cast(:3 as boolean))"_qs,
+                    QVariantList{RemarkId, Message, IsPublic ? u"true"_qs : u"false"_qs}, {});
+    });
+}
+
+qint64 TRequestRoutines::AddRelation(TbuDBConnection *DB, qint64 A, qint64 B)
+{
+    return Unit(DB, [&] {
+        return DB->Select(u"select iz36_cmplnts_api.add_relation(cast(:1 as bigint), cast(:2 as bigint))"_qs,
+                          QVariantList{A, B})
+            .toLongLong();
+    });
+}
+
+QList<TRequestRoute> TRequestRoutines::Routes(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestRoute> out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select r.cmplnt_route_id, r.name, a.code, coalesce(r.new_cmplnt_state_id, 0) "
+                           "from iz36_cmplnts t join iz36_cmplnt_routes r on r.cmplnt_type_id = t.cmplnt_type_id "
+                           "join iz36_cmplnt_actions a on a.cmplnt_action_id = r.cmplnt_action_id "
+                           "where t.cmplnt_id = :id and a.code <> 'remind' "
+                           "and (r.cmplnt_state_id is null or r.cmplnt_state_id = t.cmplnt_state_id) "
+                           "and (r.new_cmplnt_state_id is null or r.new_cmplnt_state_id <> t.cmplnt_state_id) "
+                           "order by r.position nulls last, r.name, r.cmplnt_route_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3)});
+    return out;
+}
+
+qint64 TRequestRoutines::ExecRoute(TbuDBConnection *DB, qint64 Id, qint64 RouteId, qint64 Value,
+                                   const QDateTime &PlanDt, const QString &Comment)
+{
+    return Unit(DB, [&] {
+        return DB->Select(u"select iz36_cmplnts_api.exec_route(cast(:1 as bigint), cast(:2 as bigint), "
+                          "cast(nullif(:3, '') as bigint), cast(nullif(:4, '') as timestamp), :5)"_qs,
+                          QVariantList{Id, RouteId, Value > 0 ? QString::number(Value) : QString(), DateParam(PlanDt),
+                                       Comment})
+            .toLongLong();
+    });
+}
+
+qint64 TRequestRoutines::AttachFile(TbuDBConnection *DB, qint64 Id, const QString &FileName, const QDateTime &FileDate,
+                                    const QString &Remark, const QByteArray &Content)
+{
+    return Unit(DB, [&] {
+        TbuBindVariables b;
+        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+        b.Add(ftuWideString, u"name"_qs, btIn)->SetAsVariant(FileName);
+        b.Add(ftuWideString, u"dt"_qs, btIn)->SetAsVariant(DateParam(FileDate));
+        b.Add(ftuWideString, u"remark"_qs, btIn)->SetAsVariant(Remark);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(Content);
+        buffer->open(QIODevice::ReadOnly);
+        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
+        auto rows = DB->Select(u"select iz36_cmplnts_api.attach_file(:id, :name, cast(nullif(:dt, '') as timestamp), "
+                               ":remark, :data)"_qs,
+                               {}, &b);
+        return rows->GetAsInteger(0);
+    });
+}
+
+void TRequestRoutines::UpdateFile(TbuDBConnection *DB, qint64 Id, qint64 FileId, const QString &FileName,
+                                  const QDateTime &FileDate, const QString &Remark, const std::optional<QByteArray> &Content)
+{
+    Unit(DB, [&] {
+        TbuBindVariables b;
+        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+        b.Add(ftuInt64, u"file_id"_qs, btIn)->SetAsVariant(FileId);
+        b.Add(ftuWideString, u"name"_qs, btIn)->SetAsVariant(FileName);
+        b.Add(ftuWideString, u"dt"_qs, btIn)->SetAsVariant(DateParam(FileDate));
+        b.Add(ftuWideString, u"remark"_qs, btIn)->SetAsVariant(Remark);
+        auto buffer = std::make_unique<QBuffer>();
+        if (Content)
+            buffer->setData(*Content);
+        buffer->open(QIODevice::ReadOnly);
+        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
+        b.Add(ftuWideString, u"has_data"_qs, btIn)->SetAsVariant(Content ? u"1"_qs : u"0"_qs);
+        DB->Execute(u"call iz36_cmplnts_api.update_file(:id, :file_id, :name, cast(nullif(:dt, '') as timestamp), :remark, "
+                    "case when :has_data = '1' then :data end)"_qs,
+                    {}, &b);
+    });
+}
+
+void TRequestRoutines::DetachFile(TbuDBConnection *DB, qint64 Id, qint64 FileId)
+{
+    Unit(DB, [&] {
+        DB->Execute(u"call iz36_cmplnts_api.detach_file(cast(:1 as bigint), cast(:2 as bigint))"_qs,
+                    QVariantList{Id, FileId}, {});
+    });
+}
+
+QList<TRequestFile> TRequestRoutines::Files(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestFile> out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select f.file_id, f.file_name, coalesce(f.remark, ''), f.file_size, "
+                           "to_char(f.file_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') from files f "
+                           "join iz36_cmplnt_files cf on cf.file_id = f.file_id "
+                           "where cf.cmplnt_id = :id order by f.file_name, f.file_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3),
+                    QDateTime::fromString(rows->GetAsString(4), Qt::ISODate)});
+    return out;
+}
+
+QByteArray TRequestRoutines::FileContent(TbuDBConnection *DB, qint64 FileId)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DB->BLOBToStream(u"files"_qs, u"file_id"_qs, QString::number(FileId), u"rawdata"_qs, buffer);
+    return buffer.data();
+}
+
+QList<TRequestRemark> TRequestRoutines::Remarks(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestRemark> out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select cmplnt_remark_id, coalesce(info, ''), message, is_public from iz36_cmplnt_remarks "
+                           "where cmplnt_id = :id order by create_dt, cmplnt_remark_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3) == 1});
+    return out;
+}
+
+QVariantMap TRequestRoutines::Request(TbuDBConnection *DB, qint64 Id)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select cast(to_jsonb(t) as text) from iz36_cmplnts t where t.cmplnt_id = :id"_qs, {}, &b);
+    if (rows->Eof())
+        return {};
+    return QJsonDocument::fromJson(rows->GetAsString(0).toUtf8()).object().toVariantMap();
+}
+
+namespace {
+
+QDateTime Dt(TbuDBRecords *R, int I)
+{
+    const QString s = R->GetAsString(I);
+    return s.isEmpty() ? QDateTime() : QDateTime::fromString(s, Qt::ISODate);
+}
+
+QString DtSql(const QString &Column)
+{
+    return u"to_char("_qs + Column + u", 'YYYY-MM-DD\"T\"HH24:MI:SS')"_qs;
+}
+
+QList<TRequestRef> Refs(TbuDBConnection *DB, const QString &Sql, TbuBindVariables *B = nullptr)
+{
+    QList<TRequestRef> out;
+    TbuBindVariables none;
+    auto rows = DB->Select(Sql, {}, B ? B : &none);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3) == 1});
+    return out;
+}
+
+} // namespace
+
+// The list is the hot path of the screen: one pass over the requests with the clients' names and
+// the relation counts; the few types, states and staff are named here from their own reads.
+QList<TRequestListRow> TRequestRoutines::List(TbuDBConnection *DB, const TRequestFilter &Filter)
+{
+    QList<TRequestListRow> out;
+    if (Filter.ByClient && Filter.ClientId < 1)
+        return out;
+    QStringList where;
+    TbuBindVariables b;
+    if (Filter.ByClient) {
+        b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(Filter.ClientId);
+        where << u"(t.client_id = :client_id or (t.client_group_id is not null and "
+                 "is_client_in_group(:client_id, t.client_group_id) = 1))"_qs;
+    } else if (Filter.Kind == 1) {
+        where << u"t.known_building_id is null and t.client_group_id is null and t.client_id is null"_qs;
+    } else if (Filter.Kind == 2) {
+        where << u"(t.known_building_id is not null or t.client_group_id is not null) and t.client_id is null"_qs;
+    } else if (Filter.Kind == 3) {
+        where << u"t.client_id is not null"_qs;
+    }
+    if (Filter.StateId > 0) {
+        b.Add(ftuInt64, u"state_id"_qs, btIn)->SetAsVariant(Filter.StateId);
+        where << u"t.cmplnt_state_id = :state_id"_qs;
+    }
+    if (Filter.From.isValid()) {
+        b.Add(ftuWideString, u"dt_from"_qs, btIn)->SetAsVariant(DateParam(Filter.From));
+        where << u"t.create_dt >= cast(:dt_from as timestamp)"_qs;
+    }
+    if (Filter.To.isValid()) {
+        b.Add(ftuWideString, u"dt_to"_qs, btIn)->SetAsVariant(DateParam(Filter.To));
+        where << u"t.create_dt < cast(:dt_to as timestamp)"_qs;
+    }
+    if (Filter.Number > 0) {
+        b.Add(ftuInt64, u"num"_qs, btIn)->SetAsVariant(Filter.Number);
+        where << u"(t.cmplnt_id = :num or exists (select 1 from iz36_cmplnt_remarks r "
+                 "where r.cmplnt_id = t.cmplnt_id and r.cmplnt_remark_id = :num))"_qs;
+    }
+
+    struct TState
+    {
+        QString Name;
+        int Color = -1, BkColor = -1;
+    };
+    QHash<qint64, TState> states;
+    QHash<qint64, QString> types, staff;
+    {
+        TbuBindVariables none;
+        auto rows = DB->Select(u"select cmplnt_state_id, name, coalesce(color, -1), coalesce(bkcolor, -1) from iz36_cmplnt_states"_qs,
+                               {}, &none);
+        for (; !rows->Eof(); rows->Next())
+            states.insert(rows->GetAsInteger(0), {rows->GetAsString(1), int(rows->GetAsInteger(2)), int(rows->GetAsInteger(3))});
+        rows = DB->Select(u"select cmplnt_type_id, name from iz36_cmplnt_types"_qs, {}, &none);
+        for (; !rows->Eof(); rows->Next())
+            types.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+        rows = DB->Select(u"select personal_id, last_name from personal"_qs, {}, &none);
+        for (; !rows->Eof(); rows->Next())
+            staff.insert(rows->GetAsInteger(0), rows->GetAsString(1));
+    }
+
+    // How long a request is open is counted here against the server's clock.
+    const double now = [&] {
+        TbuBindVariables none;
+        return DB->Select(u"select localtimestamp(0)"_qs, {}, &none)->GetAsDateTime(0);
+    }();
+    const QString sql =
+        u"select t.cmplnt_id, coalesce(t.par_cmplnt_id, 0), t.cmplnt_state_id, coalesce(t.public_cmplnt_state_id, 0), "
+        "t.cmplnt_type_id, coalesce(t.client_id, 0), coalesce(t.personal_id, 0), t.create_dt, t.change_dt, t.plan_dt, "
+        "t.closed_dt, c.name, t.subject, t.rels_cnt "
+        "from iz36_cmplnts t left join clients c on c.client_id = t.client_id "_qs
+        + (where.isEmpty() ? QString() : u"where "_qs + where.join(u" and "_qs)) + u" order by t.cmplnt_id desc"_qs;
+    auto rows = DB->Select(sql, {}, &b);
+    out.reserve(rows->RowCount());
+    auto dt = [&rows](int I) { return rows->IsNull(I) ? 0.0 : rows->GetAsDateTime(I); };
+    for (; !rows->Eof(); rows->Next()) {
+        TRequestListRow r;
+        r.Id = rows->GetAsInteger(0);
+        r.ParentId = rows->GetAsInteger(1);
+        r.StateId = rows->GetAsInteger(2);
+        const TState &state = states[r.StateId];
+        r.StateName = state.Name;
+        r.StateColor = state.Color;
+        r.StateBkColor = state.BkColor;
+        if (const qint64 web = rows->GetAsInteger(3))
+            r.WebStateName = states.value(web).Name;
+        r.TypeName = types.value(rows->GetAsInteger(4));
+        r.ClientId = rows->GetAsInteger(5);
+        if (const qint64 p = rows->GetAsInteger(6))
+            r.Personal = staff.value(p);
+        r.CreateDt = dt(7);
+        r.ChangeDt = dt(8);
+        r.PlanDt = dt(9);
+        r.ClosedDt = dt(10);
+        r.ClientName = rows->GetAsString(11);
+        r.Subject = rows->GetAsString(12);
+        const qint64 secs = std::max<qint64>(0, std::llround(((r.ClosedDt != 0 ? r.ClosedDt : now) - r.CreateDt) * 86400.0));
+        r.OpenedDays = int(secs / 86400);
+        r.OpenedTime = FormatRequestDuration(secs);
+        r.RelsCount = int(rows->GetAsInteger(13));
+        out.append(std::move(r));
+    }
+    return out;
+}
+
+QList<TRequestHistoryRow> TRequestRoutines::History(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestHistoryRow> out;
+    if (Id <= 0)
+        return out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select "_qs + DtSql(u"change_dt"_qs)
+                               + u", coalesce(changer_name, ''), field_name, coalesce(old_value, ''), coalesce(new_value, '') "
+                                 "from iz36_cmplnts_history where cmplnt_id = :id order by change_dt, change_pos"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({Dt(rows.get(), 0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsString(3), rows->GetAsString(4)});
+    return out;
+}
+
+QList<TRequestRelation> TRequestRoutines::Relations(TbuDBConnection *DB, qint64 Id)
+{
+    QList<TRequestRelation> out;
+    if (Id <= 0)
+        return out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select r.a_cmplnt_id, r.b_cmplnt_id, coalesce(t.remark, t.name) from iz36_cmplnt_rels r "
+                           "join iz36_cmplnt_rel_types t on t.cmplnt_rel_type_id = r.cmplnt_rel_type_id "
+                           "where r.a_cmplnt_id = :id or r.b_cmplnt_id = :id order by r.cmplnt_rel_id"_qs,
+                           {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsString(2)});
+    return out;
+}
+
+QList<TRequestRef> TRequestRoutines::States(TbuDBConnection *DB, qint64 TypeId)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"t"_qs, btIn)->SetAsVariant(TypeId);
+    return Refs(DB, u"select cmplnt_state_id, name, coalesce(code, ''), is_public from iz36_cmplnt_states "
+                    "where cmplnt_type_id = :t order by is_public, position nulls last, code"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::Types(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select cmplnt_type_id, name, code, is_public from iz36_cmplnt_types order by name"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::Subjects(TbuDBConnection *DB, qint64 TypeId)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"t"_qs, btIn)->SetAsVariant(TypeId);
+    return Refs(DB, u"select cmplnt_subj_id, subject, '', 0 from iz36_cmplnt_subjs where cmplnt_type_id = :t order by subject"_qs, &b);
+}
+
+QList<TRequestRef> TRequestRoutines::Methods(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select cmplnt_method_id, name, code, 0 from iz36_cmplnt_methods order by name"_qs);
+}
+
+QList<TRequestRef> TRequestRoutines::Staff(TbuDBConnection *DB, qint64 Keep)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"keep"_qs, btIn)->SetAsVariant(Keep);
+    return Refs(DB, u"select personal_id, bvx_fmt.personal(personal_id), coalesce(user_login, ''), 0 from personal "
+                    "where (fire_date is null and user_active = 1) or personal_id = :keep order by 2, 1"_qs,
+                &b);
+}
+
+QList<TRequestRef> TRequestRoutines::StaffGroups(TbuDBConnection *DB)
+{
+    return Refs(DB, u"select personal_group_id, name, '', 0 from personal_groups order by name"_qs);
+}
+
+QList<qint64> TRequestRoutines::Executors(TbuDBConnection *DB, qint64 Id)
+{
+    QList<qint64> out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(u"select personal_id from iz36_cmplnt_pbs where cmplnt_id = :id order by personal_id"_qs, {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out << rows->GetAsInteger(0);
+    return out;
+}
+
+QList<QPair<QString, QString>> TRequestRoutines::InfoRows(TbuDBConnection *DB, qint64 Id)
+{
+    QList<QPair<QString, QString>> out;
+    if (Id <= 0)
+        return out;
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
+    auto rows = DB->Select(
+        u"select v.caption, v.value from iz36_cmplnts t cross join lateral (values "
+        "(1, 'Номер', t.cmplnt_id::text), (2, 'Создано', to_char(t.create_dt, 'DD.MM.YYYY HH24:MI')), "
+        "(3, 'Изменено', to_char(t.change_dt, 'DD.MM.YYYY HH24:MI')), (4, 'Закрыто', to_char(t.closed_dt, 'DD.MM.YYYY HH24:MI')), "
+        "(5, 'A:Инициатор', t.it_name), "
+        "(6, 'Тип заявки', (select x.name from iz36_cmplnt_types x where x.cmplnt_type_id = t.cmplnt_type_id)), "
+        "(7, 'Состояние', iz36_cmplnts_api.state_name(t.cmplnt_state_id)), "
+        "(8, 'Способ', (select x.name from iz36_cmplnt_methods x where x.cmplnt_method_id = t.cmplnt_method_id)), "
+        "(9, 'Значение', t.method_value), (10, 'Представитель', t.person_name), "
+        "(11, 'Группа клиентов', (select cg.name from client_groups cg where cg.client_group_id = t.client_group_id)), "
+        "(12, 'Клиент', (select c.name from clients c where c.client_id = t.client_id)), "
+        "(13, 'Договор', (select cc.ident from client_contracts cc where cc.contract_id = t.contract_id)), "
+        "(16, 'Ответственный менеджер', bvx_fmt.personal(t.manager_id)), "
+        "(17, 'Назначенная группа', (select g.name from personal_groups g where g.personal_group_id = t.personal_group_id)), "
+        "(18, 'Назначенный исполнитель', bvx_fmt.personal(t.personal_id)), "
+        "(19, 'Назначенные исполнители', (select string_agg(bvx_fmt.personal(p.personal_id), ', ' order by p.cmplnt_pb_id) "
+        "from iz36_cmplnt_pbs p where p.cmplnt_id = t.cmplnt_id)), "
+        "(20, 'Запланировано', to_char(t.plan_dt, 'DD.MM.YYYY HH24:MI')), "
+        "(21, 'Открыто, дней', extract(day from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::integer::text), "
+        "(22, 'Открыто, чч:мм:сс', bvx_fmt.duration(extract(epoch from coalesce(t.closed_dt, localtimestamp(0)) - t.create_dt)::bigint)), "
+        "(23, 'Суть', t.subject), (24, 'Подробности', t.message)) v (pos, caption, value) "
+        "where t.cmplnt_id = :id and v.value is not null order by v.pos"_qs,
+        {}, &b);
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsString(0) + u":"_qs, rows->GetAsString(1)});
+    return out;
+}
+
+qint64 TRequestRoutines::CurrentStaffId(TbuDBConnection *DB)
+{
+    return DB->Select(u"select coalesce(bvx_current_personal_id(), 0)"_qs, QVariantList{}).toLongLong();
+}
+
+QString TRequestRoutines::ClientName(TbuDBConnection *DB, qint64 ClientId)
+{
+    return DB->Select(u"select name from clients where client_id = cast(:1 as bigint)"_qs, QVariantList{ClientId}).toString();
+}
+
+QVariant TRequestRoutines::ClientBuilding(TbuDBConnection *DB, qint64 ClientId)
+{
+    return DB->Select(u"select known_building_id from clients where client_id = cast(:1 as bigint)"_qs, QVariantList{ClientId});
+}
+
+QString TRequestRoutines::StateName(TbuDBConnection *DB, qint64 StateId)
+{
+    return DB->Select(u"select iz36_cmplnts_api.state_name(cast(:1 as bigint))"_qs, QVariantList{StateId}).toString();
+}
+
+bool TRequestRoutines::StateReadOnly(TbuDBConnection *DB, qint64 StateId)
+{
+    return DB->Select(u"select coalesce(max(s.readonly), 0) from iz36_cmplnt_states s where s.cmplnt_state_id = cast(:1 as bigint)"_qs,
+                      QVariantList{StateId})
+               .toInt()
+           == 1;
+}
+
+QString RequestListTime(double Dt)
+{
+    if (Dt == 0)
+        return QString();
+    // Day numbers count from 30.12.1899; the fraction is the time of day.
+    const qint64 day = qint64(std::floor(Dt));
+    const qint64 ms = qint64(std::llround((Dt - double(day)) * 86400000.0));
+    const QDate date = QDate(1899, 12, 30).addDays(day + ms / 86400000);
+    const int minutes = int(ms % 86400000 / 60000);
+    return date.toString(u"dd.MM.yyyy"_qs) + u" "_qs + QString::number(minutes / 60).rightJustified(2, QLatin1Char('0'))
+           + QLatin1Char(':') + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
+}
+
+QString FormatRequestDuration(qint64 Secs)
+{
+    const qint64 h = Secs / 3600, m = Secs % 3600 / 60, sec = Secs % 60;
+    QString out = QString::number(h);
+    if (out.size() < 2)
+        out.prepend(QLatin1Char('0'));
+    out += QLatin1Char(':');
+    out += QLatin1Char(char('0' + m / 10));
+    out += QLatin1Char(char('0' + m % 10));
+    out += QLatin1Char(':');
+    out += QLatin1Char(char('0' + sec / 10));
+    out += QLatin1Char(char('0' + sec % 10));
+    return out;
+}
+
+QString QuoteRequestRemark(const QString &Message)
+{
+    QString out;
+    QString text = Message;
+    text.replace(u"\r\n"_qs, u"\n"_qs);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        out += u"> "_qs + line + u"\r\n"_qs;
+    return out;
+}
+
+QString FormatRequestPhone(const QString &Value)
+{
+    QString out;
+    int i = 0;
+    while (i < Value.size()) {
+        if (!Value.at(i).isDigit() || Value.at(i).unicode() > 127) {
+            out += Value.at(i++);
+            continue;
+        }
+        int j = i;
+        while (j < Value.size() && Value.at(j).isDigit() && Value.at(j).unicode() <= 127)
+            ++j;
+        const QString run = Value.mid(i, j - i);
+        if (run.size() < 7) {
+            out += run;
+        } else {
+            // From the right: two groups of 2, then groups of 3; the leftmost takes the rest.
+            QStringList groups;
+            int end = run.size();
+            int taken = 0;
+            while (end > 0) {
+                const int size = taken < 2 ? 2 : 3;
+                const int start = std::max(0, end - size);
+                groups.prepend(run.mid(start, end - start));
+                end = start;
+                ++taken;
+            }
+            out += groups.join(QLatin1Char('-'));
+        }
+        i = j;
+    }
+    return out;
+}
+
+QString RequestInfoHtml(const QList<QPair<QString, QString>> &Rows)
+{
+    QString html = u"<table>"_qs;
+    for (const auto &row : Rows)
+        html += u"<tr><td><b>"_qs + row.first.toHtmlEscaped() + u"</b></td><td>"_qs
+                + row.second.toHtmlEscaped().replace(QLatin1Char('\n'), u"<br>"_qs) + u"</td></tr>"_qs;
+    return html + u"</table>"_qs;
+}
