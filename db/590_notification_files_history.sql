@@ -18,6 +18,8 @@ create index if not exists notifications_contract_ix on notifications (contract_
 create index if not exists notifications_account_ix on notifications (account_id);
 create index if not exists notifications_sg_ix on notifications (service_group_id);
 create index if not exists notifications_phone_codes_ntf_ix on notifications_phone_codes (notification_id);
+-- The list reads one parameter of every notification at once.
+create index if not exists notification_params_code_ix on notification_params (param_code, notification_id);
 
 -- A window between two offsets on the same side of the period must not be empty: from the
 -- start the first offset comes before the second, from the end after it.
@@ -48,6 +50,42 @@ as $$
      and (t.service_class is null or t.service_class = nullif(trim(a_service_class), ''))
    order by (t.client_group_id is null), (t.service_class is null), t.client_group_id
    limit 1
+$$;
+
+-- The readable text of a schedule row, from the row and the names of its two units: one
+-- expression, so that a list calls no function per row for it.
+create or replace function bvx_notifications.schedule_text_named(a_type bigint, a_start timestamp, a_each bigint,
+                                                                 a_each_name varchar, a_in_period bigint,
+                                                                 a_period_name varchar, a_start_offset bigint,
+                                                                 a_start_sign bigint, a_end_offset bigint, a_end_sign bigint)
+returns varchar
+language sql stable
+as $$
+  select case coalesce(a_type, 0)
+    when 0 then '(нет)'
+    when 1 then 'один раз: ' || coalesce(to_char(a_start, 'DD.MM.YYYY HH24:MI:SS'), '?')
+    else 'с ' || coalesce(to_char(a_start, 'DD.MM.YYYY HH24:MI:SS'), '?') || ' каждые ' || coalesce(a_each, 1) || ' '
+         || coalesce(a_each_name, '?')
+         || case when a_in_period = 1 then
+              ', в пределах периода "' || coalesce(a_period_name, '?')
+              || '" от ' || coalesce(a_start_offset, 0) || case when a_start_sign = 1 then ' от конца' else ' от начала' end
+              || ' до ' || coalesce(a_end_offset, 0) || case when a_end_sign = 0 then ' от начала' else ' от конца' end
+            else '' end
+  end
+$$;
+
+create or replace function bvx_notifications.schedule_text(a_type bigint, a_start timestamp, a_each_type bigint,
+                                                           a_each bigint, a_in_period bigint,
+                                                           a_period_type bigint, a_start_offset bigint,
+                                                           a_start_sign bigint, a_end_offset bigint, a_end_sign bigint)
+returns varchar
+language sql stable
+as $$
+  select bvx_notifications.schedule_text_named(a_type, a_start, a_each,
+           (select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_each_type),
+           a_in_period,
+           (select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_period_type),
+           a_start_offset, a_start_sign, a_end_offset, a_end_sign)
 $$;
 
 -- ---------------------------------------------------------------- attached files

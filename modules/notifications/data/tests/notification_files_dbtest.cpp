@@ -348,3 +348,18 @@ TEST_F(NotificationFiles, StaffWithoutTheRightsCopyTransferAndRecheckNothing)
                   .first,
               "");
 }
+
+TEST_F(NotificationFiles, AClientInTwoTemplatedGroupsGetsTheSameTemplateEveryTime)
+{
+    const qint64 client = Client(2);
+    // Created in the order that puts the higher group first on disk.
+    execute(*c, u"insert into client_groups (client_group_id, name) values (990002, 'Вторая'), (990001, 'Первая')"_qs);
+    execute(*c, u"insert into clients_groups_belongs (client_id, client_group_id) values (%1, 990002), (%1, 990001)"_qs.arg(client));
+    execute(*c, u"insert into notification_templates (notification_type, client_group_id, notif_template) values "
+                u"('CLIENT', 990002, 'второй'), ('CLIENT', 990001, 'первый')"_qs);
+    EXPECT_EQ(Q(u"select bvx_notifications.get_default_template('CLIENT', :1, null)"_qs, {client}), u"первый"_qs);
+    // A client of neither group takes the template of any group.
+    EXPECT_EQ(Q(u"select bvx_notifications.get_default_template('CLIENT', :1, null)"_qs, {Client(3)}),
+              Q(u"select notif_template from notification_templates where notification_type = 'CLIENT' "
+                u"and client_group_id is null and service_class is null and send_by_balance = 0"_qs));
+}
