@@ -363,3 +363,36 @@ TEST_F(NotificationFiles, AClientInTwoTemplatedGroupsGetsTheSameTemplateEveryTim
               Q(u"select notif_template from notification_templates where notification_type = 'CLIENT' "
                 u"and client_group_id is null and service_class is null and send_by_balance = 0"_qs));
 }
+
+TEST_F(NotificationFiles, TheClientsBalanceIsTheJournalOfItsAccountsInTheCurrencyUpToTheMoment)
+{
+    const qint64 client = Client(4);
+    auto account = [&](const char *Currency) {
+        return Insert("accounts_seq",
+                      u"insert into accounts (account_id, client_id, account_cat, name, currency) "
+                      u"values (:1, :2, 'D', 'БАЛ-' || :1, :3)"_qs,
+                      {client, QString::fromLatin1(Currency)});
+    };
+    const qint64 rub1 = account("RUB"), rub2 = account("RUB"), usd = account("USD");
+    struct Op
+    {
+        qint64 Account;
+        const char *At, *Sum;
+    };
+    for (const Op &o : {Op{rub1, "2026-03-01 00:00:00", "100.10"}, Op{rub2, "2026-03-10 12:00:00", "-30.05"},
+                        Op{rub1, "2026-03-31 23:59:59", "0.01"}, Op{usd, "2026-03-05 00:00:00", "999"}})
+        c->Execute(u"insert into joper (account_id, oper_type, oper_dt, qty_sum) values (:1, 'P', cast(:2 as timestamp), "
+                   u"cast(:3 as numeric))"_qs,
+                   {o.Account, QString::fromLatin1(o.At), QString::fromLatin1(o.Sum)}, {});
+    struct Case
+    {
+        const char *Currency, *At, *Balance;
+    };
+    for (const Case &k : {Case{"RUB", "2026-03-01 00:00:00", "0"}, Case{"RUB", "2026-03-31 23:59:59", "70.05"},
+                          Case{"RUB", "2026-04-01 00:00:00", "70.06"}, Case{"USD", "2026-04-01 00:00:00", "999"},
+                          Case{"EUR", "2026-04-01 00:00:00", "0"}})
+        EXPECT_EQ(Q(u"select cast(bvx_acc.get_client_balance(:1, :2, cast(:3 as timestamp)) as text)"_qs,
+                    {client, QString::fromLatin1(k.Currency), QString::fromLatin1(k.At)}),
+                  QString::fromLatin1(k.Balance))
+            << k.Currency << " " << k.At;
+}
