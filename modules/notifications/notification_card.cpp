@@ -22,6 +22,8 @@
 #include "ui/message_dialog.h"
 #include "session/session.h"
 
+#include "notifications/notification_pages.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -525,6 +527,11 @@ void TfrmNotification::BuildUi()
     tsEntityParams->setLayout(new QVBoxLayout);
     PageControl->addTab(tsEntityParams, u"Доп. параметры"_qs);
 
+    tsNotificationFiles = new TNotificationFilesPage(PageControl);
+    PageControl->addTab(tsNotificationFiles, u"Файлы оповещений"_qs);
+    tsHistory = new TNotificationHistoryPage(PageControl);
+    PageControl->addTab(tsHistory, u"История отсылок"_qs);
+
     // Actions.
     auto action = [this](TbvxAction *&A, const char *Name, const QString &Hint, QToolButton *Button,
                          std::function<void()> Proc) {
@@ -739,6 +746,11 @@ void TfrmNotification::showEvent(QShowEvent *Event)
         chbAutoFillAddressAfterCreate->setVisible(FParentData.ViewMode == 2);
         pnlCreateOptions->setVisible(FParentData.ViewMode == 2);
         LoadPhoneCodes();
+        // Files and history of a stored notification; a new one starts with none.
+        const qint64 storedId = FContainer->UserEditMode() == uemInsert ? 0 : NotificationId();
+        tsNotificationFiles->Load(Conn(), storedId);
+        tsHistory->Load(Conn(), storedId);
+        PageControl->setTabVisible(PageControl->indexOf(tsHistory), FParentData.ViewMode == 0);
         cbNotificationObject->setEnabled(IsGroupEdit() || IsGroupSubscribe());
         const bool groupEdit = IsGroupEdit();
         for (auto &[tag, box] : ChangeBoxes)
@@ -1318,12 +1330,16 @@ void TfrmNotification::SaveParams(TbuDataContainer *AContainer, TbuRecord ARecor
 
 void TfrmNotification::SaveFiles(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions)
 {
-    // Attached files are kept by their own page; a card without it has none to write.
+    if (!(FParentData.ViewMode == 0 || AContainer) || !tsNotificationFiles)
+        return;
     if (AContainer) {
         FContainer = AContainer;
         FRecord = ARecord;
     }
-    Q_UNUSED(ASQLOptions);
+    // The card's own notification takes its deletions too; a target gets the chosen files only.
+    tsNotificationFiles->Save(Conn(), NotificationId(), FParentData.ViewMode == 0);
+    if (ASQLOptions.testFlag(sqoCommit))
+        Conn()->Commit();
 }
 
 // ---------------------------------------------------------------- saving

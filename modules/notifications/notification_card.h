@@ -35,6 +35,8 @@ class TbvxAction;
 class TComboBoxWrapper;
 class TDataWrapper;
 class TEntityParamsEditor;
+class TNotificationFilesPage;
+class TNotificationHistoryPage;
 class TWrapperList;
 
 class TfrmNotification : public TswDataFormDialogPC
@@ -87,6 +89,9 @@ public:
             *pnlActivity = nullptr, *pnlThresMode = nullptr, *pnlQntType = nullptr, *pnlAddresses = nullptr,
             *pnlTemplate = nullptr, *pnlCreateOptions = nullptr;
     QWidget *tsAdditional = nullptr, *tsPhoneCodes = nullptr, *tsEntityParams = nullptr;
+    // "Файлы оповещений" and "История отсылок".
+    TNotificationFilesPage *tsNotificationFiles = nullptr;
+    TNotificationHistoryPage *tsHistory = nullptr;
     // The group-change boxes by their Tag (1 to 23).
     std::map<int, QCheckBox *> ChangeBoxes;
     TbvxAction *acNotificationSchedule = nullptr, *acClearSchedule = nullptr, *acClearLastRepeatTime = nullptr,

@@ -4,6 +4,7 @@
 #include "notifications/notification_card.h"
 #include "notifications/notification_schedule.h"
 #include "notifications/notification_templates.h"
+#include "notifications/data/notification_files_routines.h"
 #include "notifications/data/notification_routines.h"
 #include "shell/main_form_requests.h"
 
@@ -165,6 +166,16 @@ void TframeNotifications::DoInit()
     };
     if (pmData)
         pmData->addAction(acGoToNotification);
+    acCopySchedule = new TbvxAction(u"acCopySchedule"_qs, u"Расписание в выделенные"_qs, this);
+    acCopySchedule->setToolTip(u"Скопировать расписание текущего оповещения в остальные выделенные оповещения"_qs);
+    acCopySchedule->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acCopyScheduleExecute(); }); };
+    acCopySchedule->OnUpdate = [this, canEdit](TbvxAction *A) {
+        A->setEnabled(canEdit && CurrentRecord() != nullptr && ChangesAllowed() && Chosen().size() > 1);
+    };
+    if (pmData)
+        pmData->addAction(acCopySchedule);
+    if (tbData)
+        tbData->addAction(acCopySchedule);
 
     // Operations: manual sending, the marks and the flags.
     tbxOperations = new QToolBar(this);
@@ -692,6 +703,25 @@ void TframeNotifications::acResetNotificationSentFlagExecute()
         return;
     const QList<qint64> ids = Ids(rows);
     RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::ResetSentFlag(Db, ids); });
+}
+
+void TframeNotifications::acCopyScheduleExecute()
+{
+    TbuRecord current = CurrentRecord();
+    if (!current)
+        return;
+    const qint64 from = Container()->FieldByName(u"notification_id"_qs)->AsInt64(current);
+    QList<qint64> targets = Ids(Chosen());
+    targets.removeAll(from);
+    if (targets.isEmpty()) {
+        InformationDlg(this, u"Выделите оповещения, которым нужно расписание текущего"_qs, {bvx_mbOK});
+        return;
+    }
+    if (ConfirmationDlg(this, u"Скопировать расписание текущего оповещения в выделенные (%1)?"_qs.arg(targets.size()),
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
+    RunStatements([&](TbuDBConnection *Db) { TNotificationGroupRoutines::CopySchedule(Db, from, targets); });
 }
 
 void TframeNotifications::SyncFlagMarks()

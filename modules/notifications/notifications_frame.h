@@ -76,6 +76,8 @@ public:
     // AField: is_enabled, is_enabled_for_cl_notify or is_detailed; the action's mark is toggled.
     void acSwitchFlagExecute(TbvxAction *Action, const char *AField);
     void acResetNotificationSentFlagExecute();
+    // The schedule of the current notification for the other selected ones.
+    void acCopyScheduleExecute();
 
     // The card's show, replaced by tests; true on OK.
     std::function<bool(TfrmNotification *)> ShowCard;
@@ -85,7 +87,7 @@ public:
               *cbSendByBalance = nullptr, *cmbClientType = nullptr;
     TbvxAction *acGoToNotification = nullptr, *acSendNotifications = nullptr, *acIsChecked = nullptr,
                *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
-               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr;
+               *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr;
     QToolBar *tbxOperations = nullptr;
     // Where the go-to action sends the client id (default: the main window).
     std::function<void(qint64 ClientId)> GoToClient;

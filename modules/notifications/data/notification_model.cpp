@@ -67,6 +67,13 @@ void EnsureNotificationEnums(TbuDatabase *ADatabase)
           {3, u"при пополнении счета"},
           {4, u"предварительный расчет суммы порога"},
           {5, u"при задолженности за прошлый месяц"}});
+    Fill(ADatabase, "_file_auto_generate_options",
+         {{0, u"(нет)"}, {1, u"при изменении баланса"}, {2, u"по требованию оповещения"}, {3, u"всегда"}});
+    Fill(ADatabase, "_notify_results",
+         {{0, u"Не удалось дозвониться (уведомить)"},
+          {1, u"Ошибка при попытке уведомления клиенту"},
+          {2, u"Успешное оповещение"}});
+    Fill(ADatabase, "_incl_mode", {{0, u"включить"}, {1, u"исключить"}});
 }
 
 bool NotificationFeature(const char *AName)

@@ -1,0 +1,215 @@
+// The files, the history and the group writes of the notifications (see the header).
+#include "notifications/data/notification_files_routines.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/exceptions.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QVariant Id(qint64 V) { return QVariant::fromValue<qlonglong>(V); }
+
+void Exec(TbuDBConnection *C, const QString &Sql, const QVariantList &Values) { C->Execute(Sql, Values, {}); }
+
+QString IdArray(const QList<qint64> &AIds)
+{
+    QStringList s;
+    for (qint64 id : AIds)
+        s << QString::number(id);
+    return u'{' + s.join(u',') + u'}';
+}
+
+QList<QVariantList> Rows(TbuDBConnection *C, const QString &Sql, const QVariantList &Values)
+{
+    QList<QVariantList> rows;
+    std::unique_ptr<TbuDBRecords> r = C->Select(Sql, TbuDBQueryOptions(), Values);
+    for (; r && !r->Eof(); r->Next()) {
+        QVariantList row;
+        for (int i = 0; i < r->FieldCount(); ++i)
+            row << (r->IsNull(i) ? QVariant() : r->GetAsVariant(i));
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+QString TNotificationFilesRoutines::SafeFileName(const QString &APath)
+{
+    // Both separators count: a name typed or stored on another system may carry either.
+    QString name = APath;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (cut >= 0)
+        name = name.mid(cut + 1);
+    QString clean;
+    for (QChar ch : name)
+        if (ch.unicode() >= 0x20 && ch != u':' && ch != u'*' && ch != u'?' && ch != u'"' && ch != u'<' && ch != u'>'
+            && ch != u'|' && ch.unicode() != 0x7f)
+            clean += ch;
+    clean = clean.trimmed();
+    while (clean.startsWith(u'.'))
+        clean.remove(0, 1);
+    if (clean.size() > 200)
+        clean = clean.right(200);
+    return clean.isEmpty() ? u"file"_qs : clean;
+}
+
+bool TNotificationFilesRoutines::IsOpenableType(const QString &AName)
+{
+    static const QStringList allowed{u"pdf"_qs, u"txt"_qs,  u"csv"_qs,  u"htm"_qs,  u"html"_qs, u"xml"_qs,
+                                     u"rtf"_qs, u"doc"_qs,  u"docx"_qs, u"xls"_qs,  u"xlsx"_qs, u"odt"_qs,
+                                     u"ods"_qs, u"dbf"_qs,  u"png"_qs,  u"jpg"_qs,  u"jpeg"_qs, u"gif"_qs,
+                                     u"bmp"_qs, u"zip"_qs};
+    return allowed.contains(QFileInfo(AName).suffix().toLower());
+}
+
+void TNotificationFilesRoutines::WriteContent(TbuDBConnection *C, qint64 AFileId, const QByteArray &AData)
+{
+    QByteArray data = AData;
+    QBuffer b(&data);
+    b.open(QIODevice::ReadOnly);
+    C->StreamToBLOB(b, u"notification_files"_qs, u"notification_file_id"_qs, Id(AFileId), u"rawdata"_qs, false);
+}
+
+void TNotificationFilesRoutines::ClearContent(TbuDBConnection *C, qint64 AFileId)
+{
+    Exec(C, u"update notification_files set rawdata = null where notification_file_id = :1 and rawdata is not null"_qs,
+         QVariantList{Id(AFileId)});
+}
+
+QByteArray TNotificationFilesRoutines::ReadContent(TbuDBConnection *C, qint64 AFileId)
+{
+    QByteArray data;
+    QBuffer b(&data);
+    b.open(QIODevice::WriteOnly);
+    C->BLOBToStream(u"notification_files"_qs, u"notification_file_id"_qs, Id(AFileId), u"rawdata"_qs, b);
+    return data;
+}
+
+QString TNotificationFilesRoutines::ExportContent(TbuDBConnection *C, qint64 AFileId, const QString &ADir,
+                                                  const QString &AName)
+{
+    const QString dir = QDir(ADir).canonicalPath();
+    if (dir.isEmpty())
+        throw Exception(u"Нет папки для файла"_qs);
+    const QString path = QDir(dir).filePath(SafeFileName(AName));
+    // The cleaned name has no separators, so the path stays in the folder; checked all the same.
+    if (QFileInfo(path).absolutePath() != dir)
+        throw Exception(u"Имя файла выходит за пределы папки"_qs);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(f.errorString());
+    f.write(ReadContent(C, AFileId));
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+QList<TNotificationFileRow> TNotificationFilesRoutines::List(TbuDBConnection *C, qint64 ANotificationId)
+{
+    QList<TNotificationFileRow> rows;
+    const QList<QVariantList> data = Rows(C, 
+        u"select notification_file_id, file_name, file_source, is_generated, auto_generate_options, need_to_zip, "
+        u"zip_common_name from notification_files where notification_id = :1 order by notification_file_id"_qs,
+        QVariantList{Id(ANotificationId)});
+    for (const QVariantList &r : data)
+        rows << TNotificationFileRow{r[0].toLongLong(), r[1].toString(), r[2].toInt(), r[3].toInt() == 1, r[4].toInt(),
+                                     r[5].toInt() == 1, r[6].toString()};
+    return rows;
+}
+
+qint64 TNotificationFilesRoutines::Add(TbuDBConnection *C, qint64 ANotificationId, const TNotificationFileRow &ARow,
+                                       const QByteArray &AData)
+{
+    const qint64 id = C->GetNextSequence(u"notification_files_seq"_qs);
+    Exec(C,
+         u"insert into notification_files (notification_file_id, notification_id, file_name, file_source, is_generated, "
+         u"need_to_zip, zip_common_name, auto_generate_options) values (:1, :2, :3, 1, 1, :4, :5, 0)"_qs,
+         QVariantList{Id(id), Id(ANotificationId), SafeFileName(ARow.Name), Id(ARow.NeedToZip ? 1 : 0),
+                      ARow.NeedToZip && !ARow.ZipCommonName.trimmed().isEmpty()
+                          ? QVariant(SafeFileName(ARow.ZipCommonName.trimmed()))
+                          : QVariant()});
+    WriteContent(C, id, AData);
+    return id;
+}
+
+void TNotificationFilesRoutines::Delete(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (!AIds.isEmpty())
+        Exec(C, u"delete from notification_files where notification_file_id = any(cast(:1 as bigint[]))"_qs,
+             QVariantList{IdArray(AIds)});
+}
+
+void TNotificationFilesRoutines::CopyFiles(TbuDBConnection *C, qint64 AFromNotificationId, const QList<qint64> &ATargets)
+{
+    Exec(C,
+         u"insert into notification_files (notification_id, file_name, need_to_zip, file_format, report_id, "
+         u"is_generated, file_source, file_path, auto_generate_options, zip_common_name, report_params, rawdata) "
+         u"select t.id, f.file_name, f.need_to_zip, f.file_format, f.report_id, f.is_generated, f.file_source, "
+         u"f.file_path, f.auto_generate_options, f.zip_common_name, f.report_params, f.rawdata "
+         u"from notification_files f cross join (select distinct u.id from unnest(cast(:1 as bigint[])) u(id)) t "
+         u"where f.notification_id = :2 and t.id <> :2 order by t.id, f.notification_file_id"_qs,
+         QVariantList{IdArray(ATargets), Id(AFromNotificationId)});
+}
+
+QList<TNotificationHistoryRow> TNotificationHistoryRoutines::List(TbuDBConnection *C, qint64 ANotificationId)
+{
+    QList<TNotificationHistoryRow> rows;
+    const QList<QVariantList> data = Rows(C, 
+        u"select h.notification_history_id, h.notification_date, h.notification_state, s.name, "
+        u"case when h.notification_state = 'Created' then null else case h.notify_result when 0 then "
+        u"'Не удалось дозвониться (уведомить)' when 1 then 'Ошибка при попытке уведомления клиенту' when 2 then "
+        u"'Успешное оповещение' end end, h.notify_number, h.notify_error, h.notification_text, h.is_manual, h.is_protected "
+        u"from notifications_history h left join notification_states s on s.code = h.notification_state "
+        u"where h.notification_id = :1 order by h.notification_date, h.notification_history_id"_qs,
+        QVariantList{Id(ANotificationId)});
+    for (const QVariantList &r : data) {
+        TNotificationHistoryRow h;
+        h.Id = r[0].toLongLong();
+        h.Date = r[1].toDateTime();
+        h.State = r[2].toString();
+        h.StateName = r[3].toString();
+        h.Result = r[4].toString();
+        h.Number = r[5].toString();
+        h.Error = r[6].toString();
+        h.Text = r[7].toString();
+        h.Manual = r[8].toInt() == 1;
+        h.Protected = r[9].toInt() == 1;
+        rows << h;
+    }
+    return rows;
+}
+
+void TNotificationHistoryRoutines::CheckResult(TbuDBConnection *C, qint64 AHistoryId)
+{
+    Exec(C, u"call bvx_notifications.check_notify_result(:1)"_qs, QVariantList{Id(AHistoryId)});
+}
+
+bool TNotificationHistoryRoutines::CanCheckResult(const QString &AState)
+{
+    return AState == u"Process" || AState == u"Error";
+}
+
+void TNotificationGroupRoutines::CopySchedule(TbuDBConnection *C, qint64 AFromNotificationId,
+                                              const QList<qint64> &ATargets)
+{
+    Exec(C, u"call bvx_notifications.copy_schedule(:1, cast(:2 as bigint[]))"_qs,
+         QVariantList{Id(AFromNotificationId), IdArray(ATargets)});
+}
+
+void TNotificationGroupRoutines::Transfer(TbuDBConnection *C, const QList<qint64> &AIds, int AObject, qint64 ATargetId)
+{
+    Exec(C, u"delete from notifications_temp where cause = 0"_qs, QVariantList{});
+    Exec(C,
+         u"insert into notifications_temp (notification_id, cause, object_id) "
+         u"select distinct u.id, 0, :2 from unnest(cast(:1 as bigint[])) u(id)"_qs,
+         QVariantList{IdArray(AIds), Id(ATargetId)});
+    Exec(C, u"call bvx_notifications.transfer_notifications(:1, :2)"_qs, QVariantList{Id(AObject), Id(ATargetId)});
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The files sent with a notification, its sending history and the writes over many
+// notifications. A file's content lives in the database; on this side it is read only from a
+// file the user chose in this session and written only into a folder of the user's own, under a
+// name cleaned of folders. Every value is bound; the caller owns the transaction.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+// One attached file as the card lists it.
+struct TNotificationFileRow
+{
+    qint64 Id = 0;
+    QString Name;
+    int Source = 1; // 0 report form, 1 file on disk
+    bool Generated = false;
+    int AutoGenerate = 0;
+    bool NeedToZip = false;
+    QString ZipCommonName;
+};
+
+// One sending of a notification as its history lists it.
+struct TNotificationHistoryRow
+{
+    qint64 Id = 0;
+    QDateTime Date;
+    QString State, StateName, Result, Number, Error, Text;
+    bool Manual = false, Protected = false;
+};
+
+class TNotificationFilesRoutines
+{
+public:
+    // The bare name a stored file goes by: the last part of APath, without control characters,
+    // separators or leading dots; "file" when nothing is left.
+    static QString SafeFileName(const QString &APath);
+    // Whether a file of that name may be handed to the desktop to open: documents and pictures,
+    // never programs or scripts.
+    static bool IsOpenableType(const QString &AName);
+
+    // The content of one file row: written, emptied, read (empty when there is none).
+    static void WriteContent(TbuDBConnection *C, qint64 AFileId, const QByteArray &AData);
+    static void ClearContent(TbuDBConnection *C, qint64 AFileId);
+    static QByteArray ReadContent(TbuDBConnection *C, qint64 AFileId);
+    // Writes the stored content into ADir under the safe form of AName and gives the full path.
+    // ADir must be a folder of the user's own (a QTemporaryDir); nothing is written outside it.
+    static QString ExportContent(TbuDBConnection *C, qint64 AFileId, const QString &ADir, const QString &AName);
+    static QList<TNotificationFileRow> List(TbuDBConnection *C, qint64 ANotificationId);
+    // A file from disk with its content (generated: it goes with the letter); gives its id.
+    static qint64 Add(TbuDBConnection *C, qint64 ANotificationId, const TNotificationFileRow &ARow, const QByteArray &AData);
+    static void Delete(TbuDBConnection *C, const QList<qint64> &AIds);
+    // The files of one notification given to others (rows and contents), each target its own rows.
+    static void CopyFiles(TbuDBConnection *C, qint64 AFromNotificationId, const QList<qint64> &ATargets);
+};
+
+class TNotificationHistoryRoutines
+{
+public:
+    // The sendings of one notification, oldest first; the result is empty while a row is "Created".
+    static QList<TNotificationHistoryRow> List(TbuDBConnection *C, qint64 ANotificationId);
+    // Asks the database what became of one sending and writes it to its history row.
+    static void CheckResult(TbuDBConnection *C, qint64 AHistoryId);
+    // Whether the state of a history row may be checked again ("Process" or "Error").
+    static bool CanCheckResult(const QString &AState);
+};
+
+class TNotificationGroupRoutines
+{
+public:
+    // The stored schedule of one notification for each of ATargets: a row and a key of its own.
+    static void CopySchedule(TbuDBConnection *C, qint64 AFromNotificationId, const QList<qint64> &ATargets);
+    // Moves the notifications to one object of their kind (AObject 0 to 3); refused as a whole
+    // when one of them is of another kind.
+    static void Transfer(TbuDBConnection *C, const QList<qint64> &AIds, int AObject, qint64 ATargetId);
+};

@@ -1,0 +1,294 @@
+// The notification card's files and history pages over the demo database: a user makes a
+// notification with a template, an attachment and a schedule, copies the schedule to other
+// notifications of the list, sends it and sees its history; what the card lists, shows and
+// writes of its files; shots of the two pages.
+#include "notifications/notification_card.h"
+#include "notifications/notification_pages.h"
+#include "notifications/notification_schedule.h"
+#include "notifications/notifications_frame.h"
+
+#include "client_search_fixture.h"
+#include "control_lists_boxes.h"
+
+#include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ui/vst_wrapper.h"
+#include "session/features.h"
+#include "session/permissions.h"
+#include "session/session.h"
+
+#include "message_boxes.h"
+#include "shots.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using bvxtest::scalar;
+
+class NotificationPagesTest : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        TbvxPermissions::Reset();
+        host = std::make_unique<QWidget>();
+        host->resize(900, 420);
+        sink = std::make_unique<bvxtest::SinkGuard>(IDCANCEL);
+        boxes = std::make_unique<BoxAnswers>(IDCANCEL);
+    }
+    void TearDown() override
+    {
+        for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
+            ADD_FAILURE() << "unexpected message: " << b.Text.toStdString();
+        boxes.reset();
+        sink.reset();
+        host.reset();
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string Q(const std::string &Sql) { return scalar(db.get(), Sql); }
+    void Sql(const std::string &Sql) { bvxtest::exec(db.get(), Sql); }
+    qint64 Contract(const std::string &Code)
+    {
+        return std::stoll(Q("select contract_id from client_contracts where export_code = '" + Code + "'"));
+    }
+    static void Choose(QComboBox *C, const QString &Text)
+    {
+        const int i = C->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        C->setCurrentIndex(i);
+        emit C->activated(i);
+    }
+    static QStringList Column(QTreeWidget *T, int AColumn)
+    {
+        QStringList s;
+        for (int i = 0; i < T->topLevelItemCount(); ++i)
+            s << T->topLevelItem(i)->text(AColumn);
+        return s;
+    }
+    // A file the user picks from disk.
+    QString DiskFile(const QString &AName, const QByteArray &AContent)
+    {
+        const QString path = QDir(files.path()).filePath(AName);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(AContent);
+        return path;
+    }
+
+    bvxtest::PGconnPtr db;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<bvxtest::SinkGuard> sink;
+    std::unique_ptr<BoxAnswers> boxes;
+    QTemporaryDir files;
+};
+
+TEST_F(NotificationPagesTest, ANotificationWithATemplateAFileAndAScheduleGivesItsScheduleToAGroupAndShowsItsHistory)
+{
+    Sql("update client_side_features set value = '1' where name = 'SEND_NOTIFICATIONS'");
+    TbvxFeatures::Reset();
+    const qint64 contract = Contract("CNT-2002");
+    const std::string cid = std::to_string(contract);
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    const QByteArray pdf("%PDF-1.4 invoice\n\x01\x02", 19);
+    const QString invoice = DiskFile(u"Счет 12.pdf"_qs, pdf);
+    qint64 created = 0;
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        Choose(card->cmbNotificationType, u"Порог по договору"_qs);
+        EXPECT_TRUE(card->memMsgTemplate->toPlainText().startsWith(u"Уважаемый %CLIENT_NAME%! Начисления"_qs));
+        Choose(card->cmbSeverity, u"Предупреждение"_qs);
+        card->memAddresses->setPlainText(u"buh@example.ru"_qs);
+        card->edThreshold->setText(u"700"_qs);
+        card->ShowScheduleDialog = [](TfrmNotificationSchedule *d) {
+            d->rbRepeat->setChecked(true);
+            d->edStartTime->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+            d->edRepeatEachQuant->setValue(3);
+            d->cbRepeatEachQuantType->setCurrentIndex(d->cbRepeatEachQuantType->findText(u"час"_qs));
+            d->SaveData();
+            return true;
+        };
+        card->acNotificationScheduleExecute();
+        // A new notification has no files and no history yet; the file is read when chosen.
+        TNotificationFilesPage *page = card->tsNotificationFiles;
+        EXPECT_EQ(page->lvFiles->topLevelItemCount(), 0);
+        EXPECT_EQ(card->tsHistory->lvHistory->topLevelItemCount(), 0);
+        page->ChooseFile = [&](QWidget *) { return invoice; };
+        page->AddFile();
+        EXPECT_EQ(Column(page->lvFiles, 0), QStringList{u"Счет 12.pdf"_qs});
+        QFile::remove(invoice); // what goes is what was read, not what lies there later
+        card->SaveData();
+        created = card->Container()->FieldByName(u"notification_id"_qs)->AsInt64(card->Record());
+        return true;
+    };
+    f->acNewExecute();
+    ASSERT_GT(created, 0);
+    const std::string id = std::to_string(created);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(Q("select concat_ws('|', file_name, file_source, is_generated, md5(rawdata)) from notification_files "
+                "where notification_id = " + id),
+              "Счет 12.pdf|1|1|" + md5.toStdString());
+    EXPECT_EQ(Q("select schedule_type || '|' || repeat_each_quant from notification_schedule where notification_id = " + id),
+              "2|3");
+
+    // Two more notifications of the contract take the schedule, each a row and a key of its own.
+    std::string others[2];
+    for (std::string &o : others)
+        o = Q("insert into notifications (notification_type, notification_object, contract_id, severity, addresses, "
+              "msg_template) values ('CONTRACT_THRES', 1, " + cid + ", 'WARNING', 'x@example.ru', 'x') returning notification_id");
+    f->Refresh();
+    std::vector<TbuRecord> chosen;
+    TbuDataContainer *c = f->Container();
+    for (int i = 0; i < c->Records()->RecordCount(); ++i) {
+        const std::string rid = std::to_string(c->FieldByName(u"notification_id"_qs)->AsInt64(c->Records()->At(i)));
+        if (rid == id || rid == others[0] || rid == others[1])
+            chosen.push_back(c->Records()->At(i));
+    }
+    ASSERT_EQ(chosen.size(), 3u);
+    f->Locate(created);
+    f->Wrapper()->SelectRecords(chosen);
+    ASSERT_EQ(f->SelectedRecords().size(), 3u);
+    boxes->answer = mrOk;
+    f->acCopyScheduleExecute();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_TRUE(boxes->seen[0].Text.contains(u"(2)"_qs)) << boxes->seen[0].Text.toStdString();
+    boxes->seen.clear();
+    EXPECT_EQ(Q("select count(*) || '|' || count(distinct notification_schedule_id) || '|' || min(schedule_type) || '|' || "
+                "min(repeat_each_quant) from notification_schedule where notification_id in (" + id + ", " + others[0] + ", "
+                + others[1] + ")"),
+              "3|3|2|3");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // Sent by hand: the history shows the sending in progress until the queue's answer is asked.
+    f->Wrapper()->SelectRecords({});
+    f->Locate(created);
+    f->acResetCheckedExecute(1);
+    f->acSendNotificationsExecute();
+    boxes->seen.clear();
+    Sql("update notification_outbox set process_state = 'sent' where notification_id = " + id);
+    f->Locate(created);
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        TNotificationHistoryPage *h = card->tsHistory;
+        EXPECT_TRUE(card->PageControl->isTabVisible(card->PageControl->indexOf(h)));
+        EXPECT_EQ(Column(h->lvHistory, 1), QStringList{u"В процессе"_qs});
+        EXPECT_EQ(Column(h->lvHistory, 2), QStringList{QString()});
+        EXPECT_EQ(Column(h->lvHistory, 3), QStringList{u"buh@example.ru"_qs});
+        EXPECT_TRUE(h->btCheckResult->isEnabled());
+        h->CheckResult();
+        EXPECT_EQ(Column(h->lvHistory, 1), QStringList{u"Отослано"_qs});
+        EXPECT_EQ(Column(h->lvHistory, 2), QStringList{u"Успешное оповещение"_qs});
+        EXPECT_FALSE(h->btCheckResult->isEnabled());
+        EXPECT_EQ(Column(card->tsNotificationFiles->lvFiles, 0), QStringList{u"Счет 12.pdf"_qs});
+        return false;
+    };
+    f->acEditExecute();
+    EXPECT_EQ(Q("select notification_state from notifications where notification_id = " + id), "Sent");
+    EXPECT_EQ(Q("select notification_state || '|' || notify_result from notifications_history where notification_id = " + id),
+              "Sent|2");
+    delete f;
+}
+
+TEST_F(NotificationPagesTest, TheFilesPageShowsOnlyDocumentsFromItsOwnFolderAndWritesDeletionsOnOk)
+{
+    const qint64 contract = Contract("CNT-2005");
+    const std::string nid = Q("select min(notification_id) from notifications where contract_id = " + std::to_string(contract));
+    // Stored names as they may come from another system: the page never follows their folders.
+    Sql("insert into notification_files (notification_id, file_name, file_source, is_generated, rawdata) values (" + nid
+        + ", 'report.pdf', 1, 1, 'stored'::bytea), (" + nid + ", 'run.sh', 1, 1, 'echo'::bytea)");
+    TframeNotifications *f =
+        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, contract, noContract);
+    f->Refresh();
+    f->Locate(std::stoll(nid));
+    QStringList opened;
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        TNotificationFilesPage *page = card->tsNotificationFiles;
+        page->OpenFile = [&](const QString &Path) { opened << Path; };
+        EXPECT_EQ(Column(page->lvFiles, 0), (QStringList{u"report.pdf"_qs, u"run.sh"_qs}));
+        page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(0));
+        page->ShowCurrent();
+        EXPECT_EQ(opened.size(), 1);
+        if (!opened.isEmpty()) {
+            QFile o(opened[0]);
+            EXPECT_TRUE(o.open(QIODevice::ReadOnly));
+            EXPECT_EQ(o.readAll(), QByteArray("stored"));
+            EXPECT_EQ(QFileInfo(opened[0]).fileName(), u"report.pdf"_qs);
+            // The folder is the card's own and nobody else's.
+            EXPECT_EQ(QFileInfo(QFileInfo(opened[0]).absolutePath()).permissions()
+                          & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                      QFileDevice::Permissions());
+        }
+        // A script is not handed to the desktop.
+        page->lvFiles->setCurrentItem(page->lvFiles->topLevelItem(1));
+        page->ShowCurrent();
+        EXPECT_EQ(opened.size(), 1);
+        EXPECT_EQ(boxes->seen.size(), 1);
+        if (!boxes->seen.isEmpty()) {
+            EXPECT_TRUE(boxes->seen[0].Text.contains(u"не открываются"_qs));
+        }
+        boxes->seen.clear();
+        // Deleted on the page, gone only with OK.
+        page->DeleteCurrent();
+        EXPECT_EQ(Column(page->lvFiles, 0), QStringList{u"report.pdf"_qs});
+        EXPECT_EQ(Q("select count(*) from notification_files where notification_id = " + nid), "2");
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    EXPECT_EQ(Q("select string_agg(file_name, ',') from notification_files where notification_id = " + nid), "report.pdf");
+    delete f;
+}
+
+TEST_F(NotificationPagesTest, FilesAndHistoryShot)
+{
+    TframeNotifications *f =
+        TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, Contract("CNT-2005"), noContract);
+    f->Refresh();
+    ASSERT_GT(f->Container()->Records()->RecordCount(), 0);
+    TbuDataContainer *c = f->Container();
+    const qint64 nid = c->FieldByName(u"notification_id"_qs)->AsInt64(c->Records()->At(0));
+    const std::string id = std::to_string(nid);
+    Sql("insert into notification_files (notification_id, file_name, file_source, is_generated, auto_generate_options, "
+        "need_to_zip, rawdata) values (" + id + ", 'Счет за ноябрь.pdf', 1, 1, 0, 0, 'x'::bytea), (" + id
+        + ", 'Детализация.xls', 0, 0, 2, 1, null)");
+    Sql("insert into notifications_history (notification_id, notification_date, notification_state, notify_result, "
+        "notify_number, notification_text) values (" + id + ", '2026-11-30 10:00', 'Sent', 2, 'buh@example.ru', "
+        "'Начисления по договору превысили порог'), (" + id + ", '2026-12-01 10:00', 'Error', 1, 'buh@example.ru', "
+        "'Начисления по договору превысили порог')");
+    Sql("update notifications_history set notify_error = '550 mailbox unavailable' where notification_state = 'Error' "
+        "and notification_id = " + id);
+    c->UserEdit(c->Records()->At(0));
+    TfrmNotification card(nullptr, c);
+    card.preload({}, sqoCommit);
+    card.show();
+    card.PageControl->setCurrentWidget(card.tsNotificationFiles);
+    bvxtest::SaveShot(&card, u"notification_card_files"_qs);
+    card.PageControl->setCurrentWidget(card.tsHistory);
+    bvxtest::SaveShot(&card, u"notification_card_history"_qs);
+    card.close();
+    delete f;
+}
+
+} // namespace
