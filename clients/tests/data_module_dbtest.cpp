@@ -482,7 +482,7 @@ TEST_F(ClientsDM, BillsForTwoContractsOnceAndNumbered)
     }
     ASSERT_EQ(ids.size(), 2);
     auto c = bvxtest::connectTestDb();
-    EXPECT_EQ(scalar(c.get(), "select string_agg(contract_id || ':' || amount || ':' || bill_num, ' ' order by bill_id)"
+    EXPECT_EQ(scalar(c.get(), "select string_agg(contract_id || ':' || total_sum || ':' || bill_number, ' ' order by bill_id)"
                               " from bills"),
               "1:150.10:Б-1 3:7:Б-2");
     EXPECT_EQ(scalar(c.get(), "select count(*) from doc_entries where bill_id is null"), "1") << "April stays";
@@ -961,7 +961,7 @@ TEST_F(ClientsDM, MadeBillsAreReselectedIntoTheCallersContainers)
         <container name="t_new_bills" refname="bills" alias="b">
           <field name="bill_id" type="integer" options="primarykey"/>
           <field name="service_group_id" type="integer"/>
-          <field name="bill_num" type="string"/>
+          <field name="bill_number" type="string"/>
         </container>
         <container name="t_new_entries" refname="doc_entries" alias="e">
           <field name="doc_entry_id" type="integer" options="primarykey"/>
@@ -997,7 +997,7 @@ TEST_F(ClientsDM, MadeBillsAreReselectedIntoTheCallersContainers)
         const TbuRecord made = (*bills->Records())[1];
         EXPECT_EQ(bills->FieldByName(u"bill_id")->GetAsInteger(made), ids[0]);
         EXPECT_EQ(bills->FieldByName(u"service_group_id")->GetAsInteger(made), 3);
-        EXPECT_EQ(bills->FieldByName(u"bill_num")->IsNull(made), !numerate);
+        EXPECT_TRUE(bills->FieldByName(u"bill_number")->IsNull(made)) << "a calculation takes no number";
         ASSERT_EQ(entries->Records()->Count(), 1);
         EXPECT_EQ(entries->FieldByName(u"amount")->GetAsString((*entries->Records())[0]), QStringLiteral("9"));
         // A calculation keeps nothing in the database, the list of shown bills included.
