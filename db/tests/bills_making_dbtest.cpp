@@ -218,3 +218,41 @@ TEST_F(BillsMaking, PaidOrCancelledDocumentsAreNeitherReissuedNorDeleted)
     EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_entry_id is null"), "3");
     EXPECT_EQ(Make(9501).find(','), std::string::npos) << "one new document, for the office";
 }
+
+TEST_F(BillsMaking, CorrectionCancelsWithNegatedSumsAndBillsTheChargesAgain)
+{
+    Make(9501, "2026-03-31", 1);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    exec(c.get(), "update soper set amount = 110.10 where service_id = 9511 and amount = 100.10");
+    const std::string ids = Q("call bvx_make_bill.correct_bill(" + office + ", null)");
+    const std::string storno = ids.substr(0, ids.find(','));
+    const std::string made = ids.substr(ids.find(',') + 1);
+    EXPECT_EQ(Q("select total_sum || ' ' || nds_sum || ' ' || storno_bill_id || ' ' || bill_number from bills where bill_id = "
+                + storno),
+              "-150.10 -25.02 " + office + " С-3");
+    EXPECT_EQ(Q("select string_agg(amount::text, ' ') from doc_entries where bill_id = " + storno), "-150.10");
+    EXPECT_EQ(Q("select total_sum || ' ' || bill_number from bills where bill_id = " + made), "160.10 С-4");
+    EXPECT_EQ(Q("select string_agg(bill_id::text, ' ' order by bill_id) from bill_refs where ref_bill_id = " + office),
+              storno + " " + made);
+    EXPECT_EQ(Q("select bvx_bill_has_state(" + office + ", 'STORNED')"), "t");
+    // The account: charged, given back, charged the corrected sum.
+    EXPECT_EQ(Q("select sum(qty_sum) from joper where account_id = 9501"), "-160.10");
+    EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_id = " + made), "2");
+
+    // Neither the cancelled one nor its storno is corrected or re-issued again.
+    for (const std::string &call : {"call bvx_make_bill.correct_bill(" + office + ", null)",
+                                    "call bvx_make_bill.correct_bill(" + storno + ", null)",
+                                    "call bvx_make_bill.remake_bill(" + office + ", 0, null)",
+                                    "call bvx_make_bill.delete_bill(" + storno + ")"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(failureOf(call), "");
+    }
+    // A third generation: the related documents of the first, each once, by depth.
+    const std::string second = Q("call bvx_make_bill.correct_bill(" + made + ", null)");
+    EXPECT_EQ(Q("select string_agg(depth::text, ' ' order by depth, bill_id) from bvx_bill_related(" + office + ")"),
+              "0 1 1 2 2");
+    EXPECT_NE(second.find(','), std::string::npos);
+    // A loop in the links ends the walk.
+    exec(c.get(), "insert into bill_refs (bill_id, ref_bill_id) values (" + office + ", " + made + ")");
+    EXPECT_EQ(Q("select count(*) from bvx_bill_related(" + office + ")"), "5");
+}
