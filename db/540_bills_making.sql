@@ -117,6 +117,7 @@ as $$
     from bills b where b.bill_id = a_bill_id
 $$;
 
+-- The job of this connection's run (the caller made the session's temporary tables).
 create or replace function bvx_make_bill.log_job()
 returns bigint
 language plpgsql
@@ -124,7 +125,6 @@ as $$
 declare
   v_job bigint;
 begin
-  call brovix.bvx_create_temp_tables();
   select max(job_id) into v_job from bills_log_tmp;
   if v_job is null then
     v_job := nextval('event_log_bills_seq');
@@ -257,7 +257,7 @@ begin
   loop
     v_group := bvx_make_bill.entry_group(a_doc_type_id, g.service_group_id, g.service_class);
     continue when v_group is null;
-    truncate bvx_bill_charges;
+    delete from bvx_bill_charges;
     -- The charges of the period not billed yet, each under the entry type covering its service type.
     insert into bvx_bill_charges
     select o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
@@ -358,6 +358,7 @@ declare
 begin
   perform bvx_rights.check('bills', 'E');
   a_new_bill_ids := null;
+  call brovix.bvx_create_temp_tables();
   select * into b from bills where bill_id = a_bill_id for update;
   if not found then
     perform raise_application_error(-20540, format('Документ %s не найден', a_bill_id));
