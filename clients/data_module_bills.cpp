@@ -90,7 +90,7 @@ void TDM::MakeBillsCallback(TfrmProgress *Form, qint32 &Result)
                 set("a_bill_date", DateTimeToQDateTime(FCreateDate));
                 set("a_oper_code", FOperatorCode);
                 if (numerate)
-                    set("a_numerate", FNumerate ? 1 : 0);
+                    set("a_numerate", FNumerate && !FCalcMode ? 1 : 0);
                 int used = 10;
                 if (types) {
                     set("a_service_type_ids", FSrvTypes);
@@ -112,11 +112,12 @@ void TDM::MakeBillsCallback(TfrmProgress *Form, qint32 &Result)
         Form->SetStatus(QStringLiteral("Загрузка протокола..."));
         if (TbuDataContainer *log = Database()->FindContainer(QStringLiteral("event_log_bills_rebill")))
             log->SQLCheckUp(true, true);
-        if (FNumerate)
+        // The list to number and to show is this run's documents in both paths; a calculation
+        // numbers nothing, so that it takes no number from the counters.
+        TBillRoutines::KeepNewBills(db);
+        if (FNumerate && !FCalcMode)
             TBillRoutines::NumerateNewObjects(db, qint64(numIfEmpty));
         if (FtbNewBills) {
-            if (!FNumerate)
-                TBillRoutines::KeepNewBills(db);
             FtbNewBills->SQLAutoSelectRecords(QStringLiteral("b.bill_id in (select bill_id from bills_tmp)"), sqoAppend);
             if (FtbNewEntries)
                 FtbNewEntries->SQLAutoSelectRecords(QString(), sqoAppend);

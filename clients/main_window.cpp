@@ -161,7 +161,7 @@ void TfrmMain::SetupUi()
         {"SpTBXTabItem1", "Инфо", "tsClientInfo", "TframeClientInfo", [] { return Allowed("client_info"); }},
         {"SpTBXTabItem2", "Договоры", "tsContracts", "TframeClientContracts", container("client_contracts")},
         {"SpTBXTabItem3", "Балансовые счета", "tsClientAccounts", "TframeClientAccounts2", container("accounts")},
-        {"SpTBXTabItem5", "Платежные документы", "tsBills", "TframeBills", container("bills")},
+        {"SpTBXTabItem5", "Платежные документы", "tsBills", "TframeBills", [] { return Allowed("bills"); }},
         {"tbiPrints", "Распечатки", "tsPrints", "TframePrints",
          [] { return Allowed("$prints") && (Allowed("$prints", "I") || Allowed("$prints", "T")); }},
         {"SpTBXTabItem4", "Файлы", "tsClientDocuments", "TframeClientFilesAndDocuments",

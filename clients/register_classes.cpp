@@ -27,6 +27,7 @@
 #include "contracts/recalc_charges.h"
 #include "references/reference_forms.h"
 #include "accounts/service_accounts.h"
+#include "bills/bills_frame.h"
 #include "contracts/service_card.h"
 #include "references/ref_editors.h"
 #include "resources/source_card_form.h"
@@ -82,6 +83,8 @@ void RegisterClientsClasses()
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     RegisterClientSearchClasses();
     RegisterClientObjectsClasses();
+    // The client tab of the payment documents.
+    RegisterBillsClasses();
     RegisterReferenceClasses();
     RegisterReferenceEditorClasses();
     RegisterModuleReferenceEditors();

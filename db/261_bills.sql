@@ -24,18 +24,18 @@ create table bills (
   contract_id      bigint not null references client_contracts,
   service_group_id bigint not null references service_groups,
   doc_type_id      bigint not null references doc_types,
-  begin_dt         timestamp(0) not null,
-  end_dt           timestamp(0) not null,
+  begin_date       timestamp(0) not null,
+  end_date         timestamp(0) not null,
   bill_date        timestamp(0) not null,
-  amount           numeric not null default 0,
-  bill_num         varchar(64),
+  total_sum        numeric not null default 0,
+  bill_number      varchar(64),
   bill_group_id    bigint,
   oper_code        varchar(16),
   create_dt        timestamp(0) not null default localtimestamp(0),
-  check (end_dt >= begin_dt),
-  unique (service_group_id, doc_type_id, begin_dt, end_dt)
+  check (end_date >= begin_date),
+  unique (service_group_id, doc_type_id, begin_date, end_date)
 );
-create unique index bills_num_ux on bills (doc_type_id, bill_num);
+create unique index bills_num_ux on bills (doc_type_id, bill_number);
 
 -- What a service group owes: each entry goes into one bill of its document type.
 create sequence doc_entries_seq;
@@ -90,7 +90,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('bills', 'E');
-  update bills set bill_num = bvx_numerate.next_number(2, a_doc_type_id) where bill_id = a_bill_id;
+  update bills set bill_number = bvx_numerate.next_number(2, a_doc_type_id) where bill_id = a_bill_id;
 end
 $$;
 
@@ -113,7 +113,7 @@ begin
     end if;
     update client_contracts set contract_no = bvx_numerate.next_number(1, null) where contract_id = a_obj_id;
   elsif a_obj_type = 2 then
-    select doc_type_id, bill_num into v_doc_type, v_num from bills where bill_id = a_obj_id for update;
+    select doc_type_id, bill_number into v_doc_type, v_num from bills where bill_id = a_obj_id for update;
     if not found then
       perform raise_application_error(-20102, 'Документ ' || coalesce(a_obj_id::text, '') || ' не найден');
     end if;
@@ -127,109 +127,32 @@ begin
 end
 $$;
 
--- Numbers the bills of the last run (bills_tmp_r) in the order they were made and moves them to
--- bills_tmp. a_obj_type and a_obj_id 0: the run's bills; a_num_if_empty 1: numbered ones keep
--- their number.
-create procedure bvx_numerate.numerate_objects(a_obj_type bigint, a_obj_id bigint, a_num_if_empty bigint default 0)
+-- Numbers the documents listed in bills_tmp (a_obj_type 0: documents), in the order of their
+-- date of issue and id. a_renumerate 1: numbered documents get a new number, else they keep
+-- theirs; a_num_if_empty 1: documents with a zero total are numbered too, else they stay without.
+create procedure bvx_numerate.numerate_objects(a_obj_type bigint, a_renumerate bigint default 0,
+                                               a_num_if_empty bigint default 0)
 language plpgsql
 as $$
 declare
   b record;
 begin
-  call brovix.bvx_create_temp_tables();
-  if coalesce(a_obj_type, 0) <> 0 or coalesce(a_obj_id, 0) <> 0 then
-    call bvx_numerate.numerate_obj(a_obj_id, a_obj_type, a_num_if_empty);
-    return;
+  if coalesce(a_obj_type, 0) <> 0 then
+    perform raise_application_error(-20103, 'Неизвестный вид объекта нумерации: ' || a_obj_type::text);
   end if;
-  for b in select distinct bill_id from bills_tmp_r order by bill_id loop
-    call bvx_numerate.numerate_obj(b.bill_id, 2, a_num_if_empty);
+  call brovix.bvx_create_temp_tables();
+  for b in select x.bill_id
+             from bills x
+            where x.bill_id in (select t.bill_id from bills_tmp t)
+              and (coalesce(a_num_if_empty, 0) = 1 or x.total_sum <> 0)
+            order by x.bill_date, x.bill_id loop
+    call bvx_numerate.numerate_obj(b.bill_id, 2, case when coalesce(a_renumerate, 0) = 1 then 0 else 1 end);
   end loop;
-  insert into bills_tmp (bill_id) select distinct bill_id from bills_tmp_r;
-  delete from bills_tmp_r;
 end
 $$;
 
 create schema bvx_make_bill authorization brovix_owner;
 grant usage on schema bvx_make_bill to brovix_staff;
-
--- Makes the bills of a period: one per service group (of the group, else the contract's, else
--- the client's) and document type, from the entries of the period that no bill holds yet. A
--- group that has its bill of the period already gets no second one. The ids made come back in
--- a_new_bill_ids (comma-separated) and are listed in bills_tmp_r.
-create procedure bvx_make_bill.make_bill(
-  a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
-  a_begin_date timestamp, a_end_date timestamp, a_bill_date timestamp, inout a_new_bill_ids varchar,
-  a_oper_code varchar default 'all', a_numerate bigint default 0, a_service_type_ids varchar default null,
-  a_base_doc_id bigint default null, a_chk_begin_dt timestamp default null, a_chk_end_dt timestamp default null,
-  a_bill_group_id bigint default null)
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  g record;
-  v_bill bigint;
-  v_types bigint[];
-begin
-  perform bvx_rights.check('bills', 'C');
-  a_new_bill_ids := null;
-  if a_doc_type_id is null or a_begin_date is null or a_end_date is null then
-    perform raise_application_error(-20104, 'Не заданы тип документа или период');
-  end if;
-  if a_end_date < a_begin_date then
-    perform raise_application_error(-20105, 'Конец периода раньше его начала');
-  end if;
-  if a_service_group_id is null and a_contract_id is null and a_client_id is null then
-    perform raise_application_error(-20106, 'Не задан объект выставления документов');
-  end if;
-  if nullif(trim(a_service_type_ids), '') is not null then
-    if a_service_type_ids !~ '^\s*\d+(\s*,\s*\d+)*\s*$' then
-      perform raise_application_error(-20107, 'Неверный список типов услуг: ' || a_service_type_ids);
-    end if;
-    v_types := string_to_array(regexp_replace(a_service_type_ids, '\s', '', 'g'), ',')::bigint[];
-  end if;
-  call brovix.bvx_create_temp_tables();
-  for g in
-    select sg.service_group_id, sg.contract_id
-      from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
-     where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
-       and (a_contract_id is null or sg.contract_id = a_contract_id)
-       and (a_client_id is null or cc.client_id = a_client_id)
-       and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code)
-     order by sg.service_group_id
-  loop
-    if exists (select 1 from bills b
-                where b.service_group_id = g.service_group_id and b.doc_type_id = a_doc_type_id
-                  and b.begin_dt = a_begin_date and b.end_dt = a_end_date) then
-      continue;
-    end if;
-    if not exists (select 1 from doc_entries e left join services s on s.service_id = e.service_id
-                    where e.service_group_id = g.service_group_id and e.doc_type_id = a_doc_type_id
-                      and e.bill_id is null and e.entry_dt >= a_begin_date and e.entry_dt < a_end_date + interval '1 day'
-                      and (v_types is null or s.service_type_id = any (v_types))) then
-      continue;
-    end if;
-    insert into bills (contract_id, service_group_id, doc_type_id, begin_dt, end_dt, bill_date,
-                       bill_group_id, oper_code)
-    values (g.contract_id, g.service_group_id, a_doc_type_id, a_begin_date, a_end_date,
-            coalesce(a_bill_date, localtimestamp(0)), a_bill_group_id, nullif(a_oper_code, 'all'))
-    returning bill_id into v_bill;
-    update doc_entries e
-       set bill_id = v_bill
-     where e.service_group_id = g.service_group_id and e.doc_type_id = a_doc_type_id
-       and e.bill_id is null and e.entry_dt >= a_begin_date and e.entry_dt < a_end_date + interval '1 day'
-       and (v_types is null or exists (select 1 from services s
-                                        where s.service_id = e.service_id and s.service_type_id = any (v_types)));
-    update bills set amount = (select coalesce(sum(amount), 0) from doc_entries where bill_id = v_bill)
-     where bill_id = v_bill;
-    if coalesce(a_numerate, 0) = 1 then
-      call bvx_numerate.numerate_obj(v_bill, 2, 0);
-    end if;
-    insert into bills_tmp_r (bill_id) values (v_bill);
-    a_new_bill_ids := coalesce(a_new_bill_ids || ',', '') || v_bill::text;
-  end loop;
-end
-$$;
 
 -- Web self-care users. password holds the digest the self-care compares (md5 in hex);
 -- plain_password is never filled by the programs.

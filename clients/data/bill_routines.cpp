@@ -9,7 +9,7 @@ void TBillRoutines::NumerateNewObjects(TbuDBConnection *DB, qint64 NumerateIfEmp
 
 void TBillRoutines::KeepNewBills(TbuDBConnection *DB)
 {
-    DB->Execute(QStringLiteral("begin\ninsert into bills_tmp (bill_id) select distinct bill_id from "
-                               "bills_tmp_r;\ndelete from bills_tmp_r;\nend;"),
+    DB->Execute(QStringLiteral("begin\ndelete from bills_tmp;\ninsert into bills_tmp (bill_id) select distinct bill_id "
+                               "from bills_tmp_r;\ndelete from bills_tmp_r;\nend;"),
                 QVariantList{}, {});
 }

@@ -11,8 +11,10 @@ class TBillRoutines
 public:
     TBillRoutines() = delete;
 
-    // Numbers the objects the run made, in the caller's transaction.
+    // Numbers the documents listed in bills_tmp, in the caller's transaction; with
+    // NumerateIfEmpty 1 also those with a zero total.
     static void NumerateNewObjects(TbuDBConnection *DB, qint64 NumerateIfEmpty);
-    // Moves the run's bill ids from bills_tmp_r into bills_tmp, in the caller's transaction.
+    // Replaces the list in bills_tmp by the run's bill ids from bills_tmp_r, in the caller's
+    // transaction.
     static void KeepNewBills(TbuDBConnection *DB);
 };

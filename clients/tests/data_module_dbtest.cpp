@@ -115,8 +115,16 @@ insert into joper (account_id, amount, bill_id) values (2, 5, 77);
 insert into doc_types (doc_type_id, name) values (1, 'Счёт'), (2, 'Акт');
 insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value) values
   (1, 2, null, 'Б-', 0), (2, 1, null, 'К-', 100);
-insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount) values
-  (1, 1, '2026-03-05', 100.10), (1, 1, '2026-03-20', 50), (3, 1, '2026-03-10', 7), (3, 1, '2026-04-02', 9);
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9003, 3, 2, '2026-01-01', 'RUB');
+insert into bill_entry_types (bill_entry_type_id, name) values (1, 'Услуги связи');
+insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (1, 1);
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (1, 1, 1);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (1, 1, 1), (1, 1, 2);
+insert into soper (service_id, oper_dt, oper_kind, amount)
+select s.service_id, v.dt, 'T', v.amount
+  from services s join (values (1, timestamp '2026-03-05', 100.10), (1, '2026-03-20', 50), (3, '2026-03-10', 7),
+                               (3, '2026-04-02', 9)) v(grp, dt, amount) on v.grp = s.service_group_id;
 insert into www_users (login, password, plain_password, contract_id, service_group_id) values
   ('u1', 'x', 'secret1', 2, null), ('u2', 'y', 'secret2', 2, 2), ('u3', 'z', null, 1, 1);
 )");
@@ -482,10 +490,10 @@ TEST_F(ClientsDM, BillsForTwoContractsOnceAndNumbered)
     }
     ASSERT_EQ(ids.size(), 2);
     auto c = bvxtest::connectTestDb();
-    EXPECT_EQ(scalar(c.get(), "select string_agg(contract_id || ':' || amount || ':' || bill_num, ' ' order by bill_id)"
+    EXPECT_EQ(scalar(c.get(), "select string_agg(contract_id || ':' || total_sum || ':' || bill_number, ' ' order by bill_id)"
                               " from bills"),
-              "1:150.10:Б-1 3:7:Б-2");
-    EXPECT_EQ(scalar(c.get(), "select count(*) from doc_entries where bill_id is null"), "1") << "April stays";
+              "1:150.10:Б-1 3:7.00:Б-2");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from soper where bill_entry_id is null"), "1") << "April stays";
     // A second run for the same period makes nothing new.
     TPKIntArray again{99};
     {
@@ -667,8 +675,9 @@ TEST_F(ClientsDM, ServicesFromATariffPackage)
     const int before = services->Records()->Count();
     // Only active details: the ended one makes nothing; the one without a currency is skipped.
     ASSERT_TRUE(dm->GenerateSrvGroupServicesByTariffPackage(3, 1, 0, 0, nullptr, true, nullptr));
+    // 9003 is the charged service of the bills' rows, not one of the package's.
     EXPECT_EQ(scalar(c.get(), "select string_agg(service_type_id || ':' || currency, ' ') from services"
-                              " where service_group_id = 3"),
+                              " where service_group_id = 3 and service_id <> 9003"),
               "1:USD");
     EXPECT_EQ(services->Records()->Count(), before + 1);
 
@@ -961,7 +970,7 @@ TEST_F(ClientsDM, MadeBillsAreReselectedIntoTheCallersContainers)
         <container name="t_new_bills" refname="bills" alias="b">
           <field name="bill_id" type="integer" options="primarykey"/>
           <field name="service_group_id" type="integer"/>
-          <field name="bill_num" type="string"/>
+          <field name="bill_number" type="string"/>
         </container>
         <container name="t_new_entries" refname="doc_entries" alias="e">
           <field name="doc_entry_id" type="integer" options="primarykey"/>
@@ -997,7 +1006,7 @@ TEST_F(ClientsDM, MadeBillsAreReselectedIntoTheCallersContainers)
         const TbuRecord made = (*bills->Records())[1];
         EXPECT_EQ(bills->FieldByName(u"bill_id")->GetAsInteger(made), ids[0]);
         EXPECT_EQ(bills->FieldByName(u"service_group_id")->GetAsInteger(made), 3);
-        EXPECT_EQ(bills->FieldByName(u"bill_num")->IsNull(made), !numerate);
+        EXPECT_TRUE(bills->FieldByName(u"bill_number")->IsNull(made)) << "a calculation takes no number";
         ASSERT_EQ(entries->Records()->Count(), 1);
         EXPECT_EQ(entries->FieldByName(u"amount")->GetAsString((*entries->Records())[0]), QStringLiteral("9"));
         // A calculation keeps nothing in the database, the list of shown bills included.

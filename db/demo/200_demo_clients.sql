@@ -311,7 +311,7 @@ select cc.contract_id, v.code, v.value
  where cc.export_code = 'CNT-2027';
 
 -- Payments and bills of the last three months on every account.
-insert into bills (contract_id, service_group_id, doc_type_id, begin_dt, end_dt, bill_date, amount, bill_num, bill_base)
+insert into bills (contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum, bill_number, bill_base)
 select sg.contract_id, sg.service_group_id, 201, m.b, (m.b + interval '1 month' - interval '1 day')::timestamp(0), m.b + interval '1 month',
        case sg.service_class when 'T' then 450 else 690 end,
        'Б-' || lpad((sg.service_group_id * 10 + m.k)::text, 6, '0'),
@@ -321,7 +321,7 @@ select sg.contract_id, sg.service_group_id, 201, m.b, (m.b + interval '1 month' 
   cross join (values (1, timestamp '2026-09-01'), (2, timestamp '2026-10-01'), (3, timestamp '2026-11-01')) m(k, b)
  where cc.export_code like 'CNT-2%' and cc.end_dt is null;
 insert into joper (account_id, oper_dt, amount, bill_id)
-select sg.account_id, b.bill_date, -b.amount, b.bill_id
+select sg.account_id, b.bill_date, -b.total_sum, b.bill_id
   from bills b join service_groups sg on sg.service_group_id = b.service_group_id
  where sg.account_id is not null and b.bill_base like 'Услуги связи за %';
 insert into joper (account_id, oper_dt, amount, payment_doc_id)

@@ -222,7 +222,7 @@ insert into accounts (account_id, client_id, contract_id, currency) values (9009
          "delete from service_groups where contract_id = 9003", "billing_calls",
          "select count(*) from services where service_id = 9004"},
         {"a group with a bill",
-         "insert into bills (contract_id, service_group_id, doc_type_id, begin_dt, end_dt, bill_date) "
+         "insert into bills (contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date) "
          "values (9009, 9009, 9001, '2026-01-01', '2026-01-31', '2026-02-01')",
          "call delete_service_groups('{9009}')", "группа услуг \"Г-9\": счета (1)",
          "select count(*) from service_groups where service_group_id = 9009"},

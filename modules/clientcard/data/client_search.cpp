@@ -481,12 +481,12 @@ void TSearchHelper::CheckByBills()
     TColumns cols;
     cols.Tbl = QStringLiteral("B");
     cols.Id = QStringLiteral("b.bill_id::text");
-    cols.Name = QStringLiteral("(dt.name||': '||b.bill_base||' ('||b.bill_num||')')");
+    cols.Name = QStringLiteral("(dt.name||': '||b.bill_base||' ('||b.bill_number||')')");
     cols.Code = QStringLiteral("b.bill_base");
     // A bill belongs to its client through its contract.
     AddSubQuery(cols, QStringLiteral("doc_types dt, bills b, client_contracts bcc, clients c"),
                 QStringLiteral("b.doc_type_id = dt.doc_type_id and ")
-                    + WithId(QStringLiteral("(upper(b.bill_base)@ or upper(b.bill_num)@)"), QStringLiteral("b.bill_id"))
+                    + WithId(QStringLiteral("(upper(b.bill_base)@ or upper(b.bill_number)@)"), QStringLiteral("b.bill_id"))
                     + QStringLiteral(" and bcc.contract_id = b.contract_id and c.client_id = bcc.client_id"));
 }
 

@@ -59,7 +59,7 @@ TKeys KindKeys(TbvxSearchFlags Kind, int Select)
         return {"cp.param_code", "cp.param_code",
                 "(case when pt.value_type = 'A' then bvx_fmt.address(cp.value) else cp.value end)", false};
     case sfAccount: return {"a.account_id", "a.remark", "a.name", true};
-    case sfBill: return {"b.bill_id", "b.bill_base", "b.bill_num", true};
+    case sfBill: return {"b.bill_id", "b.bill_base", "b.bill_number", true};
     case sfWire: return {"w.wire_id", "w.remark", "w.name", true};
     case sfWireParam:
         return {"cwp.param_code", "cwp.param_code",
@@ -313,7 +313,7 @@ bool BuildGoToQuery(const TGoToObjRec &Rec, const TSearchEnvironment &Env, const
     case sfBill:
         cols.Tbl = QStringLiteral("B");
         cols.Id = QStringLiteral("b.bill_id");
-        cols.Name = QStringLiteral("(dt.name||': '||b.bill_base||' ('||b.bill_num||')')");
+        cols.Name = QStringLiteral("(dt.name||': '||b.bill_base||' ('||b.bill_number||')')");
         cols.Code = QStringLiteral("b.bill_base");
         add(cols, QStringLiteral("doc_types dt, bills b, client_contracts bcc, clients c"),
             QStringLiteral("b.doc_type_id = dt.doc_type_id and ") + cond(0)

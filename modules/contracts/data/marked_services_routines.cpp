@@ -28,9 +28,9 @@ QList<TMarkedServiceRow> TMarkedServicesRoutines::Rows(TSTViewMode AView, TSTTar
     const QString sql =
         QStringLiteral("select stmp.service_id, coalesce(stmp.cause, 0), coalesce(stmp.bill_entry_id, 0), st.name, "
                        "c.name, sg.name, s.begin_dt, s.end_dt, de.name, "
-                       "(select string_agg(b.bill_num, ', ' order by b.begin_dt) from bills b "
+                       "(select string_agg(b.bill_number, ', ' order by b.begin_date) from bills b "
                        "  where b.service_group_id = s.service_group_id and s.end_dt is not null "
-                       "    and b.end_dt > s.end_dt) "
+                       "    and b.end_date > s.end_dt) "
                        "from services_temp stmp join services s on s.service_id = stmp.service_id "
                        "join service_types st on st.service_type_id = s.service_type_id "
                        "join service_groups sg on sg.service_group_id = s.service_group_id "

@@ -66,7 +66,7 @@ TEST_F(ReportStore, DemoTemplatesPrepareFromTheirQueries)
     }
     // The card's total is the exact sum of the client's bills.
     const QString expected = CurrentDBConnection()
-                                 ->Select(QStringLiteral("select sum(b.amount)::text from bills b join client_contracts cc "
+                                 ->Select(QStringLiteral("select sum(b.total_sum)::text from bills b join client_contracts cc "
                                                          "on cc.contract_id = b.contract_id where cc.client_id = :1"),
                                           QVariantList{client})
                                  .toString();

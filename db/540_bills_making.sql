@@ -1,0 +1,401 @@
+-- Payment documents of a client made from its charges: the document record, its states, links
+-- and the server's log of document runs; making (also as a calculation the caller rolls back),
+-- deleting and re-issuing documents. A charge (soper) is billed once: the entry that bills it is
+-- written into it, and a re-issue or a delete frees it again in the same transaction.
+
+alter table bills
+  add column if not exists client_id         bigint references clients,
+  add column if not exists service_group_ids varchar(4000),
+  add column if not exists nds_sum           numeric not null default 0,
+  add column if not exists nds_usage         smallint not null default 1 check (nds_usage in (0, 1)),
+  add column if not exists payed_sum         numeric not null default 0,
+  add column if not exists currency          varchar(3) references currencies,
+  add column if not exists account_id        bigint references accounts,
+  add column if not exists storno_bill_id    bigint references bills,
+  add column if not exists is_manual         smallint not null default 0 check (is_manual in (0, 1)),
+  add column if not exists remark            varchar(2000),
+  add column if not exists o_bill_date       timestamp(0) not null default localtimestamp(0);
+-- Storno and corrected documents share the period of the one they replace: what keeps a run from
+-- billing twice is the charge marked with its entry, not the period.
+alter table bills drop constraint if exists bills_service_group_id_doc_type_id_begin_date_end_date_key;
+create index if not exists bills_service_group_ix on bills (service_group_id, doc_type_id, begin_date);
+create index if not exists bills_client_ix on bills (client_id, bill_date);
+create index if not exists bills_storno_ix on bills (storno_bill_id);
+
+-- The settings of a document type the making reads: VAT included in the charges (1) or added on
+-- top (0) at nds_rate percent; a re-issued document keeps its number (1) or takes a new one (0).
+alter table doc_types
+  add column if not exists nds_usage           smallint not null default 1 check (nds_usage in (0, 1)),
+  add column if not exists nds_rate            numeric not null default 20 check (nds_rate >= 0),
+  add column if not exists remake_keeps_number smallint not null default 1 check (remake_keeps_number in (0, 1));
+
+-- The lines of a document: one per entry type, summing the charges that carry its id.
+alter table doc_entries
+  add column if not exists entry_type_id bigint references bill_entry_types,
+  add column if not exists sort_order    bigint,
+  add column if not exists value_name    varchar(32),
+  add column if not exists value_sum     numeric,
+  add column if not exists nds_sum       numeric not null default 0,
+  add column if not exists is_incorrect  smallint not null default 0 check (is_incorrect in (0, 1));
+alter table doc_entries drop constraint if exists doc_entries_bill_id_fkey;
+alter table doc_entries add constraint doc_entries_bill_id_fkey foreign key (bill_id) references bills on delete cascade;
+create index if not exists doc_entries_bill_ix on doc_entries (bill_id);
+create index if not exists soper_bill_entry_ix on soper (bill_entry_id);
+create index if not exists soper_bill_ix on soper (bill_id);
+create index if not exists joper_bill_ix on joper (bill_id);
+
+create sequence if not exists bill_state_types_seq;
+create table if not exists bill_state_types (
+  bill_state_type_id bigint primary key default nextval('bill_state_types_seq'),
+  code               varchar(32) not null unique,
+  name               varchar(256) not null
+);
+insert into bill_state_types (code, name) values
+  ('PRINTED', 'Напечатан'), ('REGISTERED', 'Зарегистрирован'), ('SENT', 'Отправлен'), ('PAYED', 'Оплачен'),
+  ('SOMEPAYED', 'Частично оплачен'), ('RECEIVED', 'Получен'), ('STORNED', 'Сторнирован'),
+  ('RETURNED', 'Возвращен'), ('EXPORTED', 'Выгружен'), ('DELETED', 'Удален'), ('PROCESSED', 'Обработан')
+on conflict (code) do nothing;
+
+create table if not exists bill_states (
+  bill_id            bigint not null references bills on delete cascade,
+  bill_state_type_id bigint not null references bill_state_types,
+  create_dt          timestamp(0) not null default localtimestamp(0),
+  personal_id        bigint,
+  primary key (bill_id, bill_state_type_id)
+);
+
+-- A secondary or corrected document names the one it was made from.
+create table if not exists bill_refs (
+  bill_id     bigint not null references bills on delete cascade,
+  ref_bill_id bigint not null references bills on delete cascade,
+  primary key (bill_id, ref_bill_id),
+  check (bill_id <> ref_bill_id)
+);
+create index if not exists bill_refs_ref_ix on bill_refs (ref_bill_id);
+
+-- The server's events about documents; job_id groups the events of one run of a connection.
+create sequence if not exists event_log_bills_seq;
+create table if not exists event_log_bills (
+  event_log_bill_id bigint primary key default nextval('event_log_bills_seq'),
+  job_id            bigint,
+  bill_id           bigint,
+  event_level       char(1) not null default '0',
+  event_dt          timestamp(0) not null default localtimestamp(0),
+  description       varchar(4000)
+);
+create index if not exists event_log_bills_job_ix on event_log_bills (job_id);
+
+-- The jobs of the last operation of this connection, as the log screens read them.
+insert into bvx_temp_table_defs (table_name, columns, on_commit) values
+  ('bills_log_tmp', 'job_id bigint', 'preserve rows')
+on conflict (table_name) do nothing;
+
+revoke insert, update, delete on bills, doc_entries, bill_states, bill_refs, event_log_bills from brovix_staff;
+
+create or replace function bvx_bill_has_state(a_bill_id bigint, a_code varchar)
+returns boolean
+language sql stable
+as $$
+  select exists (select 1 from bill_states s join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
+                  where s.bill_id = a_bill_id and t.code = a_code)
+$$;
+
+-- Why a document may not be deleted or re-issued, or null when it may: paid (partly or wholly),
+-- cancelled by a storno, or a storno document itself.
+create or replace function bvx_bill_locked_reason(a_bill_id bigint)
+returns varchar
+language sql stable
+as $$
+  select case
+           when b.payed_sum <> 0 or bvx_bill_has_state(b.bill_id, 'PAYED') or bvx_bill_has_state(b.bill_id, 'SOMEPAYED')
+             then format('Документ %s оплачен', coalesce(b.bill_number, '#' || b.bill_id))
+           when b.storno_bill_id is not null
+             then format('Документ %s является сторнирующим', coalesce(b.bill_number, '#' || b.bill_id))
+           when bvx_bill_has_state(b.bill_id, 'STORNED') or exists (select 1 from bills s where s.storno_bill_id = b.bill_id)
+             then format('Документ %s сторнирован', coalesce(b.bill_number, '#' || b.bill_id))
+         end
+    from bills b where b.bill_id = a_bill_id
+$$;
+
+-- The job of this connection's run (the caller made the session's temporary tables).
+create or replace function bvx_make_bill.log_job()
+returns bigint
+language plpgsql
+as $$
+declare
+  v_job bigint;
+begin
+  select max(job_id) into v_job from bills_log_tmp;
+  if v_job is null then
+    v_job := nextval('event_log_bills_seq');
+    insert into bills_log_tmp (job_id) values (v_job);
+  end if;
+  return v_job;
+end
+$$;
+
+create or replace procedure bvx_make_bill.log(a_bill_id bigint, a_level char, a_text varchar)
+language plpgsql
+as $$
+begin
+  insert into event_log_bills (job_id, bill_id, event_level, description)
+  values (bvx_make_bill.log_job(), a_bill_id, a_level, a_text);
+end
+$$;
+
+-- Removes a document and everything hung on it, and frees its charges for the next run: the
+-- charges it billed, its journal operation, entries, states and links. Refuses a locked one.
+create or replace procedure bvx_make_bill.drop_bill(a_bill_id bigint)
+language plpgsql
+as $$
+declare
+  v_reason varchar;
+begin
+  perform 1 from bills where bill_id = a_bill_id for update;
+  if not found then
+    perform raise_application_error(-20540, format('Документ %s не найден', a_bill_id));
+  end if;
+  v_reason := bvx_bill_locked_reason(a_bill_id);
+  if v_reason is not null then
+    perform raise_application_error(-20541, v_reason || ': удаление и перевыставление невозможны');
+  end if;
+  update soper set bill_entry_id = null, bill_id = null
+   where bill_id = a_bill_id or bill_entry_id in (select doc_entry_id from doc_entries where bill_id = a_bill_id);
+  delete from joper where bill_id = a_bill_id;
+  delete from bills where bill_id = a_bill_id;
+end
+$$;
+
+-- The entry group that makes the lines of a document type for a service group: that of the
+-- nearest level that has one (service group, contract, client, client group, default), of the
+-- group's service class before one without a class.
+create or replace function bvx_make_bill.entry_group(a_doc_type_id bigint, a_service_group_id bigint, a_service_class varchar)
+returns bigint
+language sql stable
+as $$
+  select g.doc_entry_group_id
+    from service_groups sg
+    join client_contracts cc on cc.contract_id = sg.contract_id
+    join clients c on c.client_id = cc.client_id
+    join doc_entry_groups g on g.doc_type_id = a_doc_type_id
+   where sg.service_group_id = a_service_group_id
+     and (g.service_class is null or g.service_class = a_service_class)
+     and (g.service_group_id = sg.service_group_id
+          or (g.service_group_id is null and g.contract_id = sg.contract_id)
+          or (g.service_group_id is null and g.contract_id is null and g.client_id = cc.client_id)
+          or (g.service_group_id is null and g.contract_id is null and g.client_id is null
+              and g.client_group_id in (sg.client_group_id, c.client_group_id))
+          or (g.service_group_id is null and g.contract_id is null and g.client_id is null and g.client_group_id is null))
+   order by case when g.service_group_id is not null then 1 when g.contract_id is not null then 2
+                 when g.client_id is not null then 3 when g.client_group_id = sg.client_group_id then 4
+                 when g.client_group_id is not null then 5 else 6 end,
+            g.service_class nulls last, g.doc_entry_group_id
+   limit 1
+$$;
+
+-- Makes the documents of a type for a period: one per service group (the one named, else those of
+-- the contract, else those of the client) from the group's charges of the period that no
+-- document bills yet and whose service type an entry of the group's entry group covers. The
+-- service groups and their charges are locked, so that two runs side by side bill nothing twice.
+-- VAT is included in the charges or added on top as the document type says, rounded per line to
+-- the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
+-- bills_tmp_r; a_numerate 1 numbers them at once.
+create procedure bvx_make_bill.make_bill(
+  a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
+  a_begin_date timestamp, a_end_date timestamp, a_bill_date timestamp, inout a_new_bill_ids varchar,
+  a_oper_code varchar default 'all', a_numerate bigint default 0, a_service_type_ids varchar default null,
+  a_base_doc_id bigint default null, a_chk_begin_dt timestamp default null, a_chk_end_dt timestamp default null,
+  a_bill_group_id bigint default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  g record;
+  dt record;
+  v_bill bigint;
+  v_types bigint[];
+  v_group bigint;
+  v_total numeric;
+  v_nds numeric;
+  v_currency varchar;
+begin
+  perform bvx_rights.check('bills', 'C');
+  a_new_bill_ids := null;
+  if a_doc_type_id is null or a_begin_date is null or a_end_date is null then
+    perform raise_application_error(-20104, 'Не заданы тип документа или период');
+  end if;
+  if a_end_date < a_begin_date then
+    perform raise_application_error(-20105, 'Конец периода раньше его начала');
+  end if;
+  if a_service_group_id is null and a_contract_id is null and a_client_id is null then
+    perform raise_application_error(-20106, 'Не задан объект выставления документов');
+  end if;
+  select * into dt from doc_types where doc_type_id = a_doc_type_id;
+  if not found then
+    perform raise_application_error(-20107, format('Тип документа %s не найден', a_doc_type_id));
+  end if;
+  if nullif(trim(a_service_type_ids), '') is not null then
+    if a_service_type_ids !~ '^\s*\d+(\s*,\s*\d+)*\s*$' then
+      perform raise_application_error(-20107, 'Неверный список типов услуг: ' || a_service_type_ids);
+    end if;
+    v_types := string_to_array(regexp_replace(a_service_type_ids, '\s', '', 'g'), ',')::bigint[];
+  end if;
+  call brovix.bvx_create_temp_tables();
+  create temp table if not exists bvx_bill_charges (
+    soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint, value_name varchar,
+    amount numeric, currency varchar) on commit drop;
+  for g in
+    select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id, sg.service_class
+      from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+     where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
+       and (a_contract_id is null or sg.contract_id = a_contract_id)
+       and (a_client_id is null or cc.client_id = a_client_id)
+       and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code)
+     order by sg.service_group_id
+       for update of sg
+  loop
+    v_group := bvx_make_bill.entry_group(a_doc_type_id, g.service_group_id, g.service_class);
+    continue when v_group is null;
+    delete from bvx_bill_charges;
+    -- The charges of the period not billed yet, each under the entry type covering its service type.
+    insert into bvx_bill_charges
+    select o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
+           coalesce(et.value_name, vt.short_name), o.amount, s.currency
+      from services s
+      join soper o on o.service_id = s.service_id
+      join doc_entry_type_details d on d.doc_entry_group_id = v_group and d.service_type_id = s.service_type_id
+      join doc_entry_types t on t.doc_entry_group_id = d.doc_entry_group_id and t.entry_type_id = d.entry_type_id
+      join bill_entry_types et on et.bill_entry_type_id = t.entry_type_id
+      left join value_types vt on vt.value_type = et.value_type
+     where s.service_group_id = g.service_group_id
+       and o.bill_entry_id is null and o.bill_id is null
+       and o.oper_dt >= a_begin_date and o.oper_dt < a_end_date::date + 1
+       and (v_types is null or s.service_type_id = any (v_types));
+    perform 1 from soper o where o.soper_id in (select soper_id from bvx_bill_charges) for update;
+    continue when not found;
+    select min(currency) into v_currency from bvx_bill_charges;
+    insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, begin_date,
+                       end_date, bill_date, bill_base, bill_group_id, oper_code, currency, account_id, nds_usage)
+    values (g.client_id, g.contract_id, g.service_group_id, g.service_group_id::text, a_doc_type_id, a_begin_date,
+            a_end_date, coalesce(a_bill_date, localtimestamp(0)),
+            format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY')),
+            a_bill_group_id, nullif(a_oper_code, 'all'), v_currency, g.account_id, dt.nds_usage)
+    returning bill_id into v_bill;
+    -- One line per entry type: the charges summed exactly, then rounded once.
+    with lines as (
+      select c.entry_type_id, min(c.entry_name) entry_name, min(c.sort_order) sort_order, min(c.value_name) value_name,
+             count(*) value_sum, round(sum(c.amount), dt.round_len::int) base
+        from bvx_bill_charges c group by c.entry_type_id),
+    priced as (
+      select l.*, case when dt.nds_usage = 1 then l.base
+                       else l.base + round(l.base * dt.nds_rate / 100, dt.round_len::int) end total,
+                  case when dt.nds_usage = 1 then round(l.base * dt.nds_rate / (100 + dt.nds_rate), dt.round_len::int)
+                       else round(l.base * dt.nds_rate / 100, dt.round_len::int) end nds
+        from lines l),
+    made as (
+      insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id,
+                               sort_order, value_name, value_sum, nds_sum)
+      select g.service_group_id, a_doc_type_id, a_end_date, p.total, p.entry_name, v_bill, p.entry_type_id,
+             p.sort_order, p.value_name, p.value_sum, p.nds
+        from priced p
+      returning doc_entry_id, entry_type_id)
+    update soper o
+       set bill_entry_id = m.doc_entry_id, bill_id = v_bill
+      from bvx_bill_charges c join made m on m.entry_type_id = c.entry_type_id
+     where o.soper_id = c.soper_id;
+    select coalesce(sum(amount), 0), coalesce(sum(nds_sum), 0) into v_total, v_nds
+      from doc_entries where bill_id = v_bill;
+    update bills set total_sum = v_total, nds_sum = v_nds where bill_id = v_bill;
+    -- The document charges the account of its service group.
+    if g.account_id is not null and v_total <> 0 then
+      insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
+      values (g.account_id, -v_total, 'O', v_bill, coalesce(a_bill_date, localtimestamp(0)), v_bill,
+              format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'),
+                     to_char(a_end_date, 'DD.MM.YYYY')));
+    end if;
+    if coalesce(a_numerate, 0) = 1 then
+      call bvx_numerate.numerate_obj(v_bill, 2, 0);
+    end if;
+    call bvx_make_bill.log(v_bill, '0', format('Создан документ "%s" на сумму %s', dt.name, v_total));
+    insert into bills_tmp_r (bill_id) values (v_bill);
+    a_new_bill_ids := coalesce(a_new_bill_ids || ',', '') || v_bill::text;
+  end loop;
+end
+$$;
+
+-- Deletes a document that is neither paid nor cancelled; its charges are billed again by the next run.
+create or replace procedure bvx_make_bill.delete_bill(a_bill_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('bills', 'D');
+  call bvx_make_bill.drop_bill(a_bill_id);
+end
+$$;
+
+-- Re-issues a document: deletes it and makes it again from the charges of its period, in the
+-- caller's transaction, so that both happen or neither. a_reset_sgids 1 bills every service group
+-- of the contract, 0 the groups the document covered. The new document keeps the old number when
+-- the document type says so (the first one made, when the groups give several), else a numbered
+-- document's successors are numbered anew. The ids made come back in a_new_bill_ids.
+create or replace procedure bvx_make_bill.remake_bill(a_bill_id bigint, a_reset_sgids bigint default 0,
+                                                      inout a_new_bill_ids varchar default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  b bills%rowtype;
+  v_keep smallint;
+  v_groups bigint[];
+  v_group bigint;
+  v_ids varchar;
+  v_all varchar;
+  v_first bigint;
+begin
+  perform bvx_rights.check('bills', 'E');
+  a_new_bill_ids := null;
+  call brovix.bvx_create_temp_tables();
+  select * into b from bills where bill_id = a_bill_id for update;
+  if not found then
+    perform raise_application_error(-20540, format('Документ %s не найден', a_bill_id));
+  end if;
+  select remake_keeps_number into v_keep from doc_types where doc_type_id = b.doc_type_id;
+  if coalesce(a_reset_sgids, 0) = 1 then
+    select array_agg(service_group_id order by service_group_id) into v_groups
+      from service_groups where contract_id = b.contract_id;
+  else
+    v_groups := coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
+                         array[b.service_group_id]);
+  end if;
+  call bvx_make_bill.drop_bill(a_bill_id);
+  call bvx_make_bill.log(a_bill_id, '0', format('Документ %s удален для перевыставления',
+                                                 coalesce(b.bill_number, '#' || b.bill_id)));
+  foreach v_group in array coalesce(v_groups, '{}') loop
+    v_ids := null;
+    call bvx_make_bill.make_bill(null, b.contract_id, v_group, b.doc_type_id, b.begin_date, b.end_date, b.bill_date,
+                                 v_ids, coalesce(b.oper_code, 'all'), 0, null, null, null, null, b.bill_group_id);
+    if v_ids is not null then
+      v_all := coalesce(v_all || ',', '') || v_ids;
+    end if;
+  end loop;
+  if v_all is not null and b.bill_number is not null then
+    v_first := split_part(v_all, ',', 1)::bigint;
+    if v_keep = 1 then
+      update bills set bill_number = b.bill_number where bill_id = v_first;
+    end if;
+    for v_group in select x.bill_id from bills x
+                    where x.bill_id = any (string_to_array(v_all, ',')::bigint[]) and x.bill_number is null
+                    order by x.bill_id loop
+      call bvx_numerate.numerate_obj(v_group, 2, 1);
+    end loop;
+  end if;
+  if v_all is null then
+    call bvx_make_bill.log(a_bill_id, '1', 'Нет начислений для нового документа');
+  end if;
+  a_new_bill_ids := v_all;
+end
+$$;

@@ -1,0 +1,258 @@
+// Making payment documents from the charges of a period, their numbering and their re-issue,
+// against the server's routines.
+#include <gtest/gtest.h>
+
+#include "testdb.h"
+
+#include <string>
+
+using namespace bvxtest;
+
+namespace {
+
+// One client with a contract and two service groups (9501 with an account, 9502 without), each
+// with a phone service (type 9501) and a mail service (type 9502, covered by no entry); document
+// types 9501 "Счет" (VAT included, keeps its number) and 9502 "Акт" (VAT added, new number), with
+// a default entry group each and a group-level one for 9502 on group 9502.
+void SeedOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    PGconnPtr c = connectTestDb();
+    exec(c.get(), R"(
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class) values
+  (9501, 'Телефон', 'T'), (9502, 'Почта', 'T');
+insert into clients (client_id, code, name) values (9501, 'B9501', 'Плательщик');
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9501, 9501, 'Д-9501', '2026-01-01');
+insert into accounts (account_id, client_id, contract_id, currency) values (9501, 9501, 9501, 'RUB');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
+  (9501, 9501, 'Офис', '2026-01-01', 9501, 'T'), (9502, 9501, 'Склад', '2026-01-01', null, 'T');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9511, 9501, 9501, '2026-01-01', 'RUB'), (9512, 9501, 9502, '2026-01-01', 'RUB'),
+  (9521, 9502, 9501, '2026-01-01', 'RUB');
+insert into doc_types (doc_type_id, name, nds_usage, nds_rate, remake_keeps_number) values
+  (9501, 'Счет', 1, 20, 1), (9502, 'Акт', 0, 20, 0);
+insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value) values
+  (9501, 2, 9501, 'С-', 0), (9502, 2, 9502, 'А-', 0);
+insert into bill_entry_types (bill_entry_type_id, name) values (9501, 'Связь'), (9502, 'Связь склада');
+insert into doc_entry_groups (doc_entry_group_id, doc_type_id, service_group_id) values
+  (9501, 9501, null), (9502, 9502, null), (9503, 9502, 9502);
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values
+  (9501, 9501, 1), (9502, 9501, 1), (9503, 9502, 1);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values
+  (9501, 9501, 9501), (9502, 9501, 9501), (9503, 9502, 9501);
+)");
+}
+
+class BillsMaking : public ::testing::Test
+{
+protected:
+    PGconnPtr c;
+    void SetUp() override
+    {
+        SeedOnce();
+        c = connectTestDb();
+        // Each test starts from charges of its own: March (two on the office, one on the
+        // warehouse), April (one), and one March charge of a service no entry covers.
+        exec(c.get(), R"(
+delete from joper where account_id = 9501;
+delete from bills where client_id = 9501;
+delete from soper where service_id in (9511, 9512, 9521);
+update numerators set last_value = 0 where numerator_id in (9501, 9502);
+insert into soper (service_id, oper_dt, oper_kind, amount) values
+  (9511, '2026-03-05', 'T', 100.10), (9511, '2026-03-31 23:00', 'T', 50), (9521, '2026-03-10', 'T', 7.005),
+  (9511, '2026-04-01', 'T', 9), (9512, '2026-03-12', 'T', 13);
+)");
+    }
+    // make_bill for the client and a document type over March; the ids it hands back.
+    std::string Make(long docType, const std::string &to = "2026-03-31", long numerate = 0)
+    {
+        return scalar(c.get(), "call bvx_make_bill.make_bill(9501, null, null, " + std::to_string(docType)
+                                   + ", '2026-03-01', '" + to + "', '2026-04-01', null, 'all', "
+                                   + std::to_string(numerate) + ")");
+    }
+    std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
+    // The server's message when the statement fails, else empty.
+    std::string failureOf(const std::string &sql)
+    {
+        try {
+            exec(c.get(), sql);
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return std::string();
+    }
+};
+
+} // namespace
+
+TEST_F(BillsMaking, BillsExactlyTheUnbilledChargesOfThePeriodOnce)
+{
+    const std::string ids = Make(9501);
+    EXPECT_EQ(ids, Q("select string_agg(bill_id::text, ',' order by bill_id) from bills where client_id = 9501"));
+    EXPECT_EQ(ids, Q("select string_agg(bill_id::text, ',' order by bill_id) from bills_tmp_r"));
+    // One document per group; the last hour of the period is in it, April and the uncovered
+    // service are not.
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || total_sum || ':' || nds_sum, ' ' order by service_group_id)"
+                " from bills where client_id = 9501"),
+              "9501:150.10:25.02 9502:7.01:1.17");
+    EXPECT_EQ(Q("select string_agg(o.amount::text, ' ' order by o.oper_dt) from soper o "
+                "where o.service_id in (9511, 9512, 9521) and o.bill_entry_id is null"),
+              "13 9");
+    // Every billed charge names the line of its own document.
+    EXPECT_EQ(Q("select count(*) from soper o join doc_entries e on e.doc_entry_id = o.bill_entry_id "
+                "where o.service_id in (9511, 9521) and e.bill_id = o.bill_id"),
+              "3");
+    EXPECT_EQ(Q("select string_agg(e.name || ':' || e.amount || ':' || e.value_sum, ' ' order by e.bill_id) "
+                "from doc_entries e join bills b on b.bill_id = e.bill_id where b.client_id = 9501"),
+              "Связь:150.10:2 Связь:7.01:1");
+    // The office's account is charged the total; the warehouse has none.
+    EXPECT_EQ(Q("select string_agg(qty_sum::text, ' ') from joper where account_id = 9501"), "-150.10");
+    EXPECT_EQ(Q("select balance from accounts where account_id = 9501"), "-150.10");
+
+    // A second run finds nothing left to bill.
+    EXPECT_EQ(Make(9501), "");
+    EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "2");
+}
+
+TEST_F(BillsMaking, VatIsIncludedOrAddedAsTheDocumentTypeSays)
+{
+    // "Акт" adds VAT on top, and its warehouse lines come from the group's own entry group.
+    Make(9502);
+    EXPECT_EQ(Q("select string_agg(b.service_group_id || ':' || b.total_sum || ':' || b.nds_sum || ':' || b.nds_usage "
+                "|| ':' || e.name, ' ' order by b.service_group_id) "
+                "from bills b join doc_entries e on e.bill_id = b.bill_id where b.client_id = 9501"),
+              "9501:180.12:30.02:0:Связь 9502:8.41:1.40:0:Связь склада");
+}
+
+TEST_F(BillsMaking, ACalculationRolledBackLeavesNoRowAndTakesNoNumber)
+{
+    exec(c.get(), "begin");
+    EXPECT_NE(Make(9501, "2026-03-31", 1), "");
+    EXPECT_EQ(Q("select string_agg(bill_number, ' ' order by bill_id) from bills where client_id = 9501"), "С-1 С-2");
+    exec(c.get(), "rollback");
+    EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "0");
+    EXPECT_EQ(Q("select count(*) from soper where service_id in (9511, 9521) and bill_entry_id is not null"), "0");
+    EXPECT_EQ(Q("select coalesce(sum(qty_sum), 0) from joper where account_id = 9501"), "0");
+    // The numbers given back are the next ones again: no gap.
+    Make(9501, "2026-03-31", 1);
+    EXPECT_EQ(Q("select string_agg(bill_number, ' ' order by bill_id) from bills where client_id = 9501"), "С-1 С-2");
+}
+
+TEST_F(BillsMaking, NumberingOfTheListedDocumentsByDateWithItsFlags)
+{
+    exec(c.get(), "update soper set amount = 0 where service_id = 9521");
+    Make(9501);
+    exec(c.get(), "delete from bills_tmp; insert into bills_tmp select bill_id from bills where client_id = 9501");
+    // A zero document stays without a number unless asked.
+    exec(c.get(), "call bvx_numerate.numerate_objects(0, 0, 0)");
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || coalesce(bill_number, '-'), ' ' order by service_group_id) "
+                "from bills where client_id = 9501"),
+              "9501:С-1 9502:-");
+    exec(c.get(), "call bvx_numerate.numerate_objects(0, 0, 1)");
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || coalesce(bill_number, '-'), ' ' order by service_group_id) "
+                "from bills where client_id = 9501"),
+              "9501:С-1 9502:С-2");
+    // Renumbering gives numbered documents the next numbers, in the order of issue.
+    exec(c.get(), "update bills set bill_date = '2026-03-31' where service_group_id = 9502 and client_id = 9501");
+    exec(c.get(), "call bvx_numerate.numerate_objects(0, 1, 1)");
+    EXPECT_EQ(Q("select string_agg(service_group_id || ':' || coalesce(bill_number, '-'), ' ' order by service_group_id) "
+                "from bills where client_id = 9501"),
+              "9501:С-4 9502:С-3");
+    EXPECT_NE(failureOf("call bvx_numerate.numerate_objects(7, 0, 0)"), "");
+}
+
+TEST_F(BillsMaking, ReissueRemakesFromTheChangedChargesAndKeepsOrRenewsTheNumber)
+{
+    struct Case
+    {
+        long DocType;
+        const char *Number;   // the number after the re-issue
+        const char *Total;
+    } cases[] = {{9501, "С-1", "160.10"}, {9502, "А-3", "192.12"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.DocType);
+        SetUp();
+        Make(k.DocType, "2026-03-31", 1);
+        const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+        exec(c.get(), "update soper set amount = 110.10 where service_id = 9511 and amount = 100.10");
+        const std::string made = Q("call bvx_make_bill.remake_bill(" + office + ", 0, null)");
+        ASSERT_NE(made, "");
+        EXPECT_NE(made, office);
+        EXPECT_EQ(Q("select count(*) from bills where bill_id = " + office), "0");
+        EXPECT_EQ(Q("select bill_number || ' ' || total_sum from bills where bill_id = " + made),
+                  std::string(k.Number) + " " + k.Total);
+        // The journal holds the new charge only.
+        EXPECT_EQ(Q("select string_agg(bill_id::text, ' ') from joper where account_id = 9501 and bill_id is not null"),
+                  made);
+        EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_id = " + made), "2");
+    }
+}
+
+TEST_F(BillsMaking, PaidOrCancelledDocumentsAreNeitherReissuedNorDeleted)
+{
+    Make(9501);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    const std::string store = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9502");
+    exec(c.get(), "update bills set payed_sum = 1 where bill_id = " + office);
+    exec(c.get(), "insert into bill_states (bill_id, bill_state_type_id) select " + store
+                      + ", bill_state_type_id from bill_state_types where code = 'STORNED'");
+    for (const std::string &call : {"call bvx_make_bill.remake_bill(" + office + ", 0, null)",
+                                    "call bvx_make_bill.delete_bill(" + office + ")",
+                                    "call bvx_make_bill.remake_bill(" + store + ", 1, null)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(failureOf(call), "");
+    }
+    EXPECT_NE(failureOf("call bvx_make_bill.delete_bill(" + store + ")").find("сторнирован"), std::string::npos);
+    EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "2");
+    EXPECT_EQ(Q("select count(*) from soper where service_id in (9511, 9521) and bill_id is not null"), "3");
+
+    // An unpaid one is deleted with what hangs on it, and its charges are billed by the next run.
+    exec(c.get(), "update bills set payed_sum = 0 where bill_id = " + office);
+    exec(c.get(), "call bvx_make_bill.delete_bill(" + office + ")");
+    EXPECT_EQ(Q("select count(*) from joper where account_id = 9501"), "0");
+    EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_entry_id is null"), "3");
+    EXPECT_EQ(Make(9501).find(','), std::string::npos) << "one new document, for the office";
+}
+
+TEST_F(BillsMaking, CorrectionCancelsWithNegatedSumsAndBillsTheChargesAgain)
+{
+    Make(9501, "2026-03-31", 1);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    exec(c.get(), "update soper set amount = 110.10 where service_id = 9511 and amount = 100.10");
+    const std::string ids = Q("call bvx_make_bill.correct_bill(" + office + ", null)");
+    const std::string storno = ids.substr(0, ids.find(','));
+    const std::string made = ids.substr(ids.find(',') + 1);
+    EXPECT_EQ(Q("select total_sum || ' ' || nds_sum || ' ' || storno_bill_id || ' ' || bill_number from bills where bill_id = "
+                + storno),
+              "-150.10 -25.02 " + office + " С-3");
+    EXPECT_EQ(Q("select string_agg(amount::text, ' ') from doc_entries where bill_id = " + storno), "-150.10");
+    EXPECT_EQ(Q("select total_sum || ' ' || bill_number from bills where bill_id = " + made), "160.10 С-4");
+    EXPECT_EQ(Q("select string_agg(bill_id::text, ' ' order by bill_id) from bill_refs where ref_bill_id = " + office),
+              storno + " " + made);
+    EXPECT_EQ(Q("select bvx_bill_has_state(" + office + ", 'STORNED')"), "t");
+    // The account: charged, given back, charged the corrected sum.
+    EXPECT_EQ(Q("select sum(qty_sum) from joper where account_id = 9501"), "-160.10");
+    EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_id = " + made), "2");
+
+    // Neither the cancelled one nor its storno is corrected or re-issued again.
+    for (const std::string &call : {"call bvx_make_bill.correct_bill(" + office + ", null)",
+                                    "call bvx_make_bill.correct_bill(" + storno + ", null)",
+                                    "call bvx_make_bill.remake_bill(" + office + ", 0, null)",
+                                    "call bvx_make_bill.delete_bill(" + storno + ")"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(failureOf(call), "");
+    }
+    // A third generation: the related documents of the first, each once, by depth.
+    const std::string second = Q("call bvx_make_bill.correct_bill(" + made + ", null)");
+    EXPECT_EQ(Q("select string_agg(depth::text, ' ' order by depth, bill_id) from bvx_bill_related(" + office + ")"),
+              "0 1 1 2 2");
+    EXPECT_NE(second.find(','), std::string::npos);
+    // A loop in the links ends the walk.
+    exec(c.get(), "insert into bill_refs (bill_id, ref_bill_id) values (" + office + ", " + made + ")");
+    EXPECT_EQ(Q("select count(*) from bvx_bill_related(" + office + ")"), "5");
+}

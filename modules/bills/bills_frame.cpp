@@ -1,0 +1,509 @@
+// The documents tab and the making dialog (see the header).
+#include "bills/bills_frame.h"
+
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Esc(const QString &AText)
+{
+    return AText.toHtmlEscaped();
+}
+
+QString DateText(const QDate &ADate)
+{
+    return ADate.isValid() ? ADate.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QTableWidget *NewTable(QWidget *AParent, const QString &AName, const QStringList &AHeaders)
+{
+    auto *t = new QTableWidget(AParent);
+    t->setObjectName(AName);
+    t->setColumnCount(int(AHeaders.size()));
+    t->setHorizontalHeaderLabels(AHeaders);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->verticalHeader()->setVisible(false);
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+void SetRow(QTableWidget *ATable, int ARow, const QStringList &AValues, const QList<int> &ARightAligned)
+{
+    for (int c = 0; c < AValues.size(); ++c) {
+        auto *item = new QTableWidgetItem(AValues[c]);
+        if (ARightAligned.contains(c))
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ATable->setItem(ARow, c, item);
+    }
+}
+
+QList<qint64> Checked(QListWidget *AList)
+{
+    QList<qint64> out;
+    for (int i = 0; i < AList->count(); ++i)
+        if (AList->item(i)->checkState() == Qt::Checked)
+            out << AList->item(i)->data(Qt::UserRole).toLongLong();
+    return out;
+}
+
+// The date of issue confirmed last in this program run.
+QDateTime &LastBillDate()
+{
+    static QDateTime d;
+    return d;
+}
+
+// "Перевыставление документов": the notice and the choice of service groups.
+bool AskRemakeDialog(QWidget *AParent, bool &AAllGroups)
+{
+    QDialog d(AParent);
+    d.setWindowTitle(QStringLiteral("Перевыставление документов"));
+    auto *l = new QVBoxLayout(&d);
+    auto *notice = new QLabel(QStringLiteral("Обратите внимание:\n• оплаченные и сторнированные документы не могут быть "
+                                             "перевыставлены\n\n• выделенные документы будут удалены и созданы заново"),
+                              &d);
+    notice->setWordWrap(true);
+    l->addWidget(notice);
+    l->addWidget(new QLabel(QStringLiteral("Выберите действие:"), &d));
+    auto *current = new QRadioButton(QStringLiteral("сохранить набор выбранных групп услуг"), &d);
+    auto *all = new QRadioButton(QStringLiteral("использовать все группы услуг договора"), &d);
+    current->setChecked(true);
+    l->addWidget(current);
+    l->addWidget(all);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    l->addWidget(buttons);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    AAllGroups = all->isChecked();
+    return true;
+}
+
+} // namespace
+
+QString BillsToHtml(const TBillDocuments::TMakeResult &AResult)
+{
+    QString h = QStringLiteral("<html><head><title>Документы</title></head><body>");
+    if (AResult.Bills.isEmpty())
+        h += QStringLiteral("<p>Документы не созданы: нет начислений для выставления.</p>");
+    for (const TBillDocuments::TBill &b : AResult.Bills) {
+        h += QStringLiteral("<h3>%1 <font color=navy>%2</font> от <font color=navy>%3</font></h3>")
+                 .arg(Esc(b.DocType), Esc(b.Number.isEmpty() ? QStringLiteral("(без номера)") : b.Number),
+                      Esc(DateText(b.BillDate)));
+        h += QStringLiteral("<p>Группа услуг: <b>%1</b>; период: <b>%2 – %3</b>; валюта: <b>%4</b></p>")
+                 .arg(Esc(b.ServiceGroup), Esc(DateText(b.BeginDate)), Esc(DateText(b.EndDate)), Esc(b.Currency));
+        h += QStringLiteral("<table border=0 width=100% cellspacing=1 cellpadding=4 bgcolor=gray>"
+                            "<tr bgcolor=#F0F0F0><th>#<th>Наименование услуги<th>Ед.изм.<th>Кол-во"
+                            "<th width=16%>Сумма б/НДС<th width=16%>НДС<th width=16%>Сумма с НДС</tr>");
+        int n = 0;
+        for (const TBillDocuments::TEntry &e : AResult.Entries)
+            if (e.BillId == b.Id)
+                h += QStringLiteral("<tr bgcolor=white><td>%1<td>%2<td>%3<td>%4<td align=right>%5<td align=right>%6"
+                                    "<td align=right>%7</tr>")
+                         .arg(++n)
+                         .arg(Esc(e.Name), Esc(e.ValueName), Esc(e.ValueSum), Esc(e.Sum), Esc(e.Nds), Esc(e.Total));
+        h += QStringLiteral("<tr bgcolor=#F0F0F0><td>&nbsp;<td colspan=3><b>Итого к оплате</b><td align=right>&nbsp;"
+                            "<td align=right>%1<td align=right><font color=navy>%2</font></tr></table>")
+                 .arg(Esc(b.Nds), Esc(b.Total));
+    }
+    if (!AResult.Log.isEmpty()) {
+        h += QStringLiteral("<h3>Протокол создания документов</h3><ul>");
+        for (const QString &line : AResult.Log)
+            h += QStringLiteral("<li>") + Esc(line) + QStringLiteral("</li>");
+        h += QStringLiteral("</ul>");
+    }
+    return h + QStringLiteral("</body></html>");
+}
+
+// ---- the making dialog ----
+
+TfrmMakeClientBills::TfrmMakeClientBills(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmMakeClientBills"));
+    setWindowTitle(QStringLiteral("Выставление счетов"));
+    auto *l = new QVBoxLayout(this);
+    auto *form = new QFormLayout();
+    edCreate = new QDateTimeEdit(this);
+    edCreate->setObjectName(QStringLiteral("edCreate"));
+    edCreate->setCalendarPopup(true);
+    edCreate->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    form->addRow(QStringLiteral("Дата выставления:"), edCreate);
+    auto *period = new QHBoxLayout();
+    edPeriodFrom = new QDateEdit(this);
+    edPeriodFrom->setObjectName(QStringLiteral("edPeriodFrom"));
+    edPeriodTo = new QDateEdit(this);
+    edPeriodTo->setObjectName(QStringLiteral("edPeriodTo"));
+    for (QDateEdit *e : {edPeriodFrom, edPeriodTo}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    period->addWidget(new QLabel(QStringLiteral("с"), this));
+    period->addWidget(edPeriodFrom);
+    period->addWidget(new QLabel(QStringLiteral("по"), this));
+    period->addWidget(edPeriodTo);
+    period->addStretch(1);
+    form->addRow(QStringLiteral("Период:"), period);
+    l->addLayout(form);
+    l->addWidget(new QLabel(QStringLiteral("Создаваемые документы:"), this));
+    vstDocs = new QListWidget(this);
+    vstDocs->setObjectName(QStringLiteral("vstDocs"));
+    vstDocs->setMaximumHeight(90);
+    l->addWidget(vstDocs);
+    l->addWidget(new QLabel(QStringLiteral("Договоры/услуги, по которым выставляются счета:"), this));
+    lstServiceGroups = new QListWidget(this);
+    lstServiceGroups->setObjectName(QStringLiteral("lstServiceGroups"));
+    l->addWidget(lstServiceGroups, 1);
+    chbNumerate = new QCheckBox(QStringLiteral("Нумеровать документы"), this);
+    chbNumerate->setObjectName(QStringLiteral("chbNumerate"));
+    chbNumerate->setChecked(true);
+    cbCalcMode = new QCheckBox(QStringLiteral("Не сохранять документы (режим калькулятора)"), this);
+    cbCalcMode->setObjectName(QStringLiteral("cbCalcMode"));
+    // A calculation takes no number.
+    connect(cbCalcMode, &QCheckBox::toggled, this, [this](bool On) {
+        chbNumerate->setEnabled(!On);
+        if (On)
+            chbNumerate->setChecked(false);
+    });
+    l->addWidget(chbNumerate);
+    l->addWidget(cbCalcMode);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(buttons);
+    resize(520, 480);
+    ShowCalcResult = [this](const QString &Html) {
+        QDialog d(this);
+        d.setWindowTitle(QStringLiteral("Выставление счетов: расчёт"));
+        auto *v = new QVBoxLayout(&d);
+        auto *b = new QTextBrowser(&d);
+        b->setHtml(Html);
+        v->addWidget(b);
+        d.resize(720, 520);
+        d.exec();
+    };
+}
+
+void TfrmMakeClientBills::Preload(qint64 AClientId, const QDate &APeriodFrom, const QDate &APeriodTo)
+{
+    FClientID = AClientId;
+    TbuDBConnection *db = CurrentDBConnection();
+    vstDocs->clear();
+    for (const TBillDocuments::TChoice &t : TBillDocuments::DocTypes(db)) {
+        auto *item = new QListWidgetItem(t.Name, vstDocs);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.Id));
+        item->setCheckState(Qt::Checked);
+    }
+    lstServiceGroups->clear();
+    for (const TBillDocuments::TChoice &g : TBillDocuments::ServiceGroups(db, AClientId)) {
+        auto *item = new QListWidgetItem(g.Name, lstServiceGroups);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(g.Id));
+        item->setCheckState(Qt::Checked);
+    }
+    const QDate today = QDate::currentDate();
+    edPeriodFrom->setDate(APeriodFrom.isValid() ? APeriodFrom : QDate(today.year(), today.month(), 1));
+    edPeriodTo->setDate(APeriodTo.isValid() ? APeriodTo : edPeriodFrom->date().addMonths(1).addDays(-1));
+    edCreate->setDateTime(LastBillDate().isValid() ? LastBillDate() : QDateTime(today, QTime(0, 0)));
+}
+
+void TfrmMakeClientBills::Save()
+{
+    TBillDocuments::TMakeRequest r;
+    r.ClientId = FClientID;
+    r.DocTypes = Checked(vstDocs);
+    r.ServiceGroups = Checked(lstServiceGroups);
+    r.From = edPeriodFrom->date();
+    r.To = edPeriodTo->date();
+    r.BillDate = edCreate->dateTime();
+    r.CalcMode = cbCalcMode->isChecked();
+    r.Numerate = chbNumerate->isChecked() && !r.CalcMode;
+    LastResult = TBillDocuments::Make(CurrentDBConnection(), r);
+    NewBillIds = LastResult.Ids;
+    LastBillDate() = r.BillDate;
+    if (r.CalcMode && ShowCalcResult)
+        ShowCalcResult(BillsToHtml(LastResult));
+}
+
+void TfrmMakeClientBills::done(int R)
+{
+    if (R == QDialog::Accepted) {
+        try {
+            Save();
+        } catch (const Exception &E) {
+            MsgError(this, E.Message());
+            return;
+        } catch (const std::exception &E) {
+            MsgError(this, QString::fromUtf8(E.what()));
+            return;
+        }
+        // A calculation saved nothing: the dialog stays for another try.
+        if (cbCalcMode->isChecked())
+            return;
+    }
+    QDialog::done(R);
+}
+
+// ---- the tab ----
+
+TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameBills"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    tbActions = new QToolBar(this);
+    tbActions->setObjectName(QStringLiteral("tbActions"));
+    tbActions->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acMake = tbActions->addAction(QStringLiteral("Выставить"));
+    acRemake = tbActions->addAction(QStringLiteral("Перевыставить"));
+    acCorrect = tbActions->addAction(QStringLiteral("Корректировать"));
+    acNumerate = tbActions->addAction(QStringLiteral("Нумеровать"));
+    acDelete = tbActions->addAction(QStringLiteral("Удалить"));
+    acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
+    tbActions->addSeparator();
+    tbActions->addWidget(new QLabel(QStringLiteral(" Период с "), tbActions));
+    edFrom = new QDateEdit(tbActions);
+    edFrom->setObjectName(QStringLiteral("edFrom"));
+    edTo = new QDateEdit(tbActions);
+    edTo->setObjectName(QStringLiteral("edTo"));
+    for (QDateEdit *e : {edFrom, edTo}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    const QDate today = QDate::currentDate();
+    edFrom->setDate(QDate(today.year(), today.month(), 1).addMonths(-3));
+    edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    tbActions->addWidget(edFrom);
+    tbActions->addWidget(new QLabel(QStringLiteral(" по "), tbActions));
+    tbActions->addWidget(edTo);
+    l->addWidget(tbActions);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    tvBills = NewTable(split, QStringLiteral("tvBills"),
+                       {QStringLiteral("Тип документа"), QStringLiteral("Номер"), QStringLiteral("Дата выставления"),
+                        QStringLiteral("Период с"), QStringLiteral("Период по"), QStringLiteral("Группа услуг"),
+                        QStringLiteral("Сумма"), QStringLiteral("НДС"), QStringLiteral("Оплачено"),
+                        QStringLiteral("Валюта"), QStringLiteral("Состояния")});
+    tvEntries = NewTable(split, QStringLiteral("tvEntries"),
+                         {QStringLiteral("Документ"), QStringLiteral("Наименование услуги"), QStringLiteral("Ед.изм."),
+                          QStringLiteral("Кол-во"), QStringLiteral("Сумма б/НДС"), QStringLiteral("НДС"),
+                          QStringLiteral("Сумма с НДС")});
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    l->addWidget(split, 1);
+
+    connect(acMake, &QAction::triggered, this, [this] { GuardedCall([this] { acMakeExecute(); }); });
+    connect(acRemake, &QAction::triggered, this, [this] { GuardedCall([this] { acRemakeExecute(); }); });
+    connect(acCorrect, &QAction::triggered, this, [this] { GuardedCall([this] { acCorrectExecute(); }); });
+    connect(acNumerate, &QAction::triggered, this, [this] { GuardedCall([this] { acNumerateExecute(); }); });
+    connect(acDelete, &QAction::triggered, this, [this] { GuardedCall([this] { acDeleteExecute(); }); });
+    connect(acRefresh, &QAction::triggered, this, [this] { GuardedCall([this] { Reload(); }); });
+    for (QDateEdit *e : {edFrom, edTo})
+        connect(e, &QDateEdit::dateChanged, this, [this](const QDate &) { GuardedCall([this] { Reload(); }); });
+    connect(tvBills, &QTableWidget::itemSelectionChanged, this, [this] {
+        GuardedCall([this] {
+            ShowEntries();
+            UpdateActions();
+        });
+    });
+
+    ShowMake = [](TfrmMakeClientBills &F) { return F.exec() == QDialog::Accepted; };
+    AskRemake = [this](bool &AAllGroups) { return AskRemakeDialog(this, AAllGroups); };
+    Confirm = [this](const QString &Question) { return MsgConfirm(this, Question, MB_YESNO | MB_ICONQUESTION) == IDYES; };
+    UpdateActions();
+}
+
+void TframeBills::UpdateClient(qint64 AClientID)
+{
+    if (AClientID == FClientID)
+        return;
+    FClientID = AClientID;
+    Reload();
+}
+
+void TframeBills::SetPeriod(const QDate &AFrom, const QDate &ATo)
+{
+    const QSignalBlocker a(edFrom), b(edTo);
+    edFrom->setDate(AFrom);
+    edTo->setDate(ATo);
+    Reload();
+}
+
+void TframeBills::DoRefresh()
+{
+    Reload();
+}
+
+void TframeBills::Reload(const QList<qint64> &ASelect)
+{
+    const QList<qint64> keep = ASelect.isEmpty() ? SelectedIds() : ASelect;
+    FBills = FClientID > 0 ? TBillDocuments::Bills(CurrentDBConnection(), FClientID, edFrom->date(), edTo->date())
+                           : QList<TBillDocuments::TBill>{};
+    const QSignalBlocker block(tvBills);
+    tvBills->clearContents();
+    tvBills->setRowCount(int(FBills.size()));
+    for (int i = 0; i < FBills.size(); ++i) {
+        const TBillDocuments::TBill &b = FBills[i];
+        SetRow(tvBills, i,
+               {b.DocType, b.Number, DateText(b.BillDate), DateText(b.BeginDate), DateText(b.EndDate), b.ServiceGroup,
+                b.Total, b.Nds, b.Payed, b.Currency, b.States},
+               {6, 7, 8});
+        tvBills->item(i, 0)->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(b.Id));
+    }
+    tvBills->resizeColumnsToContents();
+    SelectIds(keep);
+    ShowEntries();
+    UpdateActions();
+}
+
+QList<qint64> TframeBills::SelectedIds() const
+{
+    QList<qint64> out;
+    const QList<QTableWidgetSelectionRange> ranges = tvBills->selectedRanges();
+    for (const QTableWidgetSelectionRange &r : ranges)
+        for (int row = r.topRow(); row <= r.bottomRow(); ++row)
+            if (row < FBills.size())
+                out << FBills[row].Id;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TframeBills::SelectIds(const QList<qint64> &AIds)
+{
+    tvBills->clearSelection();
+    const auto mode = tvBills->selectionMode();
+    tvBills->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int i = 0; i < FBills.size(); ++i)
+        if (AIds.contains(FBills[i].Id))
+            tvBills->selectRow(i);
+    tvBills->setSelectionMode(mode);
+}
+
+void TframeBills::ShowEntries()
+{
+    const QList<qint64> ids = SelectedIds();
+    const QList<TBillDocuments::TEntry> entries = TBillDocuments::Entries(CurrentDBConnection(), ids);
+    tvEntries->clearContents();
+    tvEntries->setRowCount(int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        const TBillDocuments::TEntry &e = entries[i];
+        QString doc;
+        for (const TBillDocuments::TBill &b : FBills)
+            if (b.Id == e.BillId)
+                doc = b.DocType + QLatin1Char(' ') + (b.Number.isEmpty() ? QStringLiteral("(без номера)") : b.Number);
+        SetRow(tvEntries, i, {doc, e.Name, e.ValueName, e.ValueSum, e.Sum, e.Nds, e.Total}, {3, 4, 5, 6});
+    }
+    tvEntries->resizeColumnsToContents();
+}
+
+void TframeBills::UpdateActions()
+{
+    const bool client = FClientID > 0, any = !SelectedIds().isEmpty();
+    acMake->setEnabled(client);
+    acRemake->setEnabled(any);
+    acCorrect->setEnabled(any);
+    acNumerate->setEnabled(any);
+    acDelete->setEnabled(any);
+}
+
+void TframeBills::acMakeExecute()
+{
+    if (FClientID <= 0)
+        return;
+    TfrmMakeClientBills f(this);
+    f.Preload(FClientID, edFrom->date() > edTo->date() ? QDate() : edTo->date().addDays(1 - edTo->date().day()), edTo->date());
+    if (!ShowMake(f))
+        return;
+    // The made documents may lie outside the tab's period: it widens to show them.
+    for (const TBillDocuments::TBill &b : f.LastResult.Bills) {
+        const QSignalBlocker a(edFrom), c(edTo);
+        if (b.BeginDate < edFrom->date())
+            edFrom->setDate(b.BeginDate);
+        if (b.EndDate > edTo->date())
+            edTo->setDate(b.EndDate);
+    }
+    Reload(f.NewBillIds.isEmpty() ? QList<qint64>{-1} : f.NewBillIds);
+}
+
+void TframeBills::acRemakeExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty()) {
+        MsgError(this, QStringLiteral("Нет документов для выполнения операции"));
+        return;
+    }
+    bool all = false;
+    if (!AskRemake(all))
+        return;
+    QList<qint64> made;
+    try {
+        made = TBillDocuments::Remake(CurrentDBConnection(), ids, all);
+    } catch (const Exception &E) {
+        Reload();
+        throw EbvxException(QStringLiteral("Ошибка перевыставления документов:\n%1\nИзменения не сохранены!").arg(E.Message()));
+    }
+    Reload(made.isEmpty() ? QList<qint64>{-1} : made);
+}
+
+void TframeBills::acCorrectExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Confirm(QStringLiteral("Сторнировать выбранные документы (%1) и выставить их заново?").arg(ids.size())))
+        return;
+    QList<qint64> made;
+    try {
+        made = TBillDocuments::Correct(CurrentDBConnection(), ids);
+    } catch (const Exception &E) {
+        Reload();
+        throw EbvxException(QStringLiteral("Ошибка корректировки документов:\n%1\nИзменения не сохранены!").arg(E.Message()));
+    }
+    Reload(made.isEmpty() ? QList<qint64>{-1} : made);
+}
+
+void TframeBills::acNumerateExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    TBillDocuments::Numerate(CurrentDBConnection(), ids, false, false);
+    Reload(ids);
+}
+
+void TframeBills::acDeleteExecute()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !Confirm(QStringLiteral("Удалить выбранные документы (%1)?").arg(ids.size())))
+        return;
+    try {
+        TBillDocuments::Delete(CurrentDBConnection(), ids);
+    } catch (...) {
+        Reload();
+        throw;
+    }
+    Reload({-1});
+}
+
+void RegisterBillsClasses()
+{
+    TbvxClassRegistry::Register<TframeBills>(QStringLiteral("TframeBills"));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The payment documents of a client as the documents tab and the making dialog use them: the
+// list of a period, the entries of chosen documents, the making of documents (also as a
+// calculation that keeps nothing), numbering, re-issue and delete. Every value is a bind, lists
+// of ids travel as arrays, amounts as decimal text. A writing call is one unit of work: it
+// commits when it succeeds and rolls everything back when any part fails.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class TbuDBConnection;
+
+class TBillDocuments
+{
+public:
+    TBillDocuments() = delete;
+
+    struct TBill
+    {
+        qint64 Id = 0;
+        QString DocType, Number, ServiceGroup, Currency;
+        QDate BillDate, BeginDate, EndDate;
+        QString Total, Nds, Payed; // decimal text
+        QString States;            // names of the states, comma-separated
+    };
+    struct TEntry
+    {
+        qint64 Id = 0, BillId = 0;
+        QString Name, ValueName, ValueSum;
+        QString Sum, Nds, Total; // without VAT, VAT, with VAT
+    };
+    struct TChoice
+    {
+        qint64 Id = 0;
+        QString Name;
+    };
+    struct TMakeRequest
+    {
+        qint64 ClientId = 0;
+        QList<qint64> DocTypes, ServiceGroups;
+        QDate From, To;
+        QDateTime BillDate;
+        bool Numerate = false;
+        // Makes the documents, reads them and rolls everything back: no row, no number.
+        bool CalcMode = false;
+    };
+    struct TMakeResult
+    {
+        QList<qint64> Ids;
+        QList<TBill> Bills; // the documents made, as read before a calculation was rolled back
+        QList<TEntry> Entries;
+        QStringList Log;
+    };
+
+    // The documents of a client whose billing period meets [AFrom, ATo] (invalid ends are open).
+    static QList<TBill> Bills(TbuDBConnection *ADB, qint64 AClientId, const QDate &AFrom, const QDate &ATo);
+    static QList<TBill> BillsByIds(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    static QList<TEntry> Entries(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
+    // The document types some entry group makes, and the client's service groups.
+    static QList<TChoice> DocTypes(TbuDBConnection *ADB);
+    static QList<TChoice> ServiceGroups(TbuDBConnection *ADB, qint64 AClientId);
+
+    static TMakeResult Make(TbuDBConnection *ADB, const TMakeRequest &ARequest);
+    // Re-issues the documents in one transaction; the ids of the documents made.
+    static QList<qint64> Remake(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AAllServiceGroups);
+    // Corrects the documents in one transaction: each is cancelled by a storno document and made
+    // again from its charges; the ids of the storno and new documents.
+    static QList<qint64> Correct(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    static void Delete(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    static void Numerate(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ARenumerate, bool ANumIfEmpty);
+};
