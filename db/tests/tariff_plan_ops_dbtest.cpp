@@ -335,3 +335,29 @@ TEST_F(PlanOps, ExportSplitsARowWhereItsCodesChange)
     EXPECT_EQ(exported("53502", "null", "null", "1"), "");
     EXPECT_EQ(exported("53502", "null", "null", "0"), "53611|2026-01-01|-|7495");
 }
+
+TEST_F(PlanOps, ThePlanCardWritesThroughItsRoutineAndKeepsTheSchemeOfAPlanWithRows)
+{
+    const std::string id = q("select bvx_tariff.save_plan(null, ' Новый ', 'RUB', 'T', 53001, null, 60, -1, "
+                             "'2026-12-01', null, 1, 'Пробный', null, null, 'T', true)");
+    EXPECT_EQ(q("select concat_ws('|', name, currency, zone_group_id, tariff_units_qty, remark) from tariff_plans "
+                "where tariff_plan_id = " + id),
+              "Новый|RUB|53001|60|Пробный");
+    EXPECT_EQ(q("select concat_ws('|', g.name, g.currency, g.zone_group_id, to_char(tg.begin_dt, 'YYYY-MM-DD')) "
+                "from tariff_groups tg join tariff_plan_groups g using (tariff_plan_group_id) where tg.tariff_plan_id = "
+                + id),
+              "Новый|RUB|53001|2026-12-01") << "the group made with the plan";
+    // A plan without rows may change its scheme; one with rows may not.
+    EXPECT_EQ(q("select bvx_tariff.save_plan(" + id + ", 'Новый', 'RUB', 'T', 53002, null, 60, -1, '2026-12-01', "
+                "null, 1, null, null, null, 'T', false)"),
+              id);
+    exec(db.get(), "savepoint s");
+    EXPECT_EQ(failure(db.get(), "select bvx_tariff.save_plan(53501, 'Город', 'RUB', 'T', 53002, null, 60, -1, "
+                                "'2026-01-01', null, 1, null, null, null, 'T', false)").second,
+              "Схему тарифных зон плана нельзя изменить: у плана есть строки тарифа, дочерние планы, родитель или группы");
+    exec(db.get(), "rollback to savepoint s");
+    EXPECT_EQ(failure(db.get(), "select bvx_tariff.save_plan(53501, '  ', 'RUB', 'T', 53001, null, 60, -1, "
+                                "'2026-01-01', null, 1, null, null, null, 'T', false)").second,
+              "Укажите \"Название тарифного плана\"");
+    exec(db.get(), "rollback to savepoint s");
+}
