@@ -347,10 +347,18 @@ TEST_F(PlanOps, ThePlanCardWritesThroughItsRoutineAndKeepsTheSchemeOfAPlanWithRo
                 "from tariff_groups tg join tariff_plan_groups g using (tariff_plan_group_id) where tg.tariff_plan_id = "
                 + id),
               "Новый|RUB|53001|2026-12-01") << "the group made with the plan";
-    // A plan without rows may change its scheme; one with rows may not.
-    EXPECT_EQ(q("select bvx_tariff.save_plan(" + id + ", 'Новый', 'RUB', 'T', 53002, null, 60, -1, '2026-12-01', "
+    // A plan without rows, children or groups may change its scheme; one with any may not.
+    const std::string bare = q("select bvx_tariff.save_plan(null, 'Голый', 'RUB', 'T', 53001, null, 60, -1, "
+                               "'2026-12-01', null, 1, null, null, null, 'T', false)");
+    EXPECT_EQ(q("select bvx_tariff.save_plan(" + bare + ", 'Голый', 'RUB', 'T', 53002, null, 60, -1, '2026-12-01', "
                 "null, 1, null, null, null, 'T', false)"),
-              id);
+              bare);
+    EXPECT_EQ(q("select zone_group_id from tariff_plans where tariff_plan_id = " + bare), "53002");
+    exec(db.get(), "savepoint g");
+    EXPECT_NE(failure(db.get(), "select bvx_tariff.save_plan(" + id + ", 'Новый', 'RUB', 'T', 53002, null, 60, -1, "
+                                "'2026-12-01', null, 1, null, null, null, 'T', false)").second,
+              "") << "its group holds it to the scheme";
+    exec(db.get(), "rollback to savepoint g");
     exec(db.get(), "savepoint s");
     EXPECT_EQ(failure(db.get(), "select bvx_tariff.save_plan(53501, 'Город', 'RUB', 'T', 53002, null, 60, -1, "
                                 "'2026-01-01', null, 1, null, null, null, 'T', false)").second,
