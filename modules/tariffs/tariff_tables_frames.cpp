@@ -3,6 +3,7 @@
 
 #include "tariffs/plan_card.h"
 #include "tariffs/plan_dialogs.h"
+#include "tariffs/tariff_calc_window.h"
 
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -787,6 +788,7 @@ void TfrmTariffTableRow::accept()
 void RegisterTariffTablesClasses()
 {
     TbvxClassRegistry::Register<TframeTariffPlans>(QStringLiteral("TframeTariffPlans"));
+    TbvxClassRegistry::Register<TfrmTariffCalc>(QStringLiteral("TfrmTariffCalc"));
 }
 
 #include "moc_tariff_tables_frames.cpp"
