@@ -2,6 +2,7 @@
 #include "tariffs/tariff_tables_frames.h"
 
 #include "tariffs/plan_card.h"
+#include "tariffs/export_tt.h"
 #include "tariffs/plan_dialogs.h"
 #include "tariffs/tariff_calc_window.h"
 
@@ -97,6 +98,9 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     QAction *cost = bar->addAction(QStringLiteral("Изменить стоимость"));
     cost->setObjectName(QStringLiteral("acChangeCost"));
     cost->setToolTip(QStringLiteral("Изменить стоимость выбранных планов"));
+    QAction *exportTT = bar->addAction(QStringLiteral("Тарифы для выгрузки"));
+    exportTT->setObjectName(QStringLiteral("acExportTT"));
+    connect(exportTT, &QAction::triggered, this, [this] { ShowExport(); });
     connect(add, &QAction::triggered, this, [this] { NewPlan(); });
     connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
     connect(copy, &QAction::triggered, this, [this] { CopyPlans(); });
@@ -399,6 +403,17 @@ void TframeTariffPlans::CopyPlans(const TDialogHook &AOnOptions, const TDialogHo
     if (focus > 0)
         FocusPlan(focus);
     Report(errors.isEmpty() ? QString() : QStringLiteral("Не скопированы: ") + errors.join(QStringLiteral("; ")));
+}
+
+QWidget *TframeTariffPlans::ShowExport()
+{
+    const QList<qint64> plans = SelectedPlanIds();
+    if (plans.isEmpty())
+        return nullptr;
+    auto *w = new TframeExportTT(nullptr, plans);
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->show();
+    return w;
 }
 
 void TframeTariffPlans::ChangeCost(const TDialogHook &AOnOptions)

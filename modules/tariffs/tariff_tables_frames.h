@@ -53,6 +53,8 @@ public:
     // AOnCard is handed the card when the copy goes through it.
     void CopyPlans(const TDialogHook &AOnOptions = {}, const TDialogHook &AOnCard = {});
     void ChangeCost(const TDialogHook &AOnOptions = {});
+    // The rows of the selected plans for unloading, in a window of its own (freed on close).
+    QWidget *ShowExport();
     // What the last action reported (errors and counts), also shown under the tree.
     QString LastMessage() const { return FLastMessage; }
 

@@ -2,6 +2,7 @@
 // rows written there are seen by nobody until OK, Cancel or a re-billing that was not done rolls
 // them back, and the re-billing check runs once. Then the copy of a plan with its child, the mass
 // change of costs, the group change of rows and their copy into another plan.
+#include "tariffs/export_tt.h"
 #include "tariffs/plan_card.h"
 #include "tariffs/plan_dialogs.h"
 #include "tariffs/tariff_tables_frames.h"
@@ -11,6 +12,8 @@
 #include "shots.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -301,6 +304,33 @@ TEST_F(PlanCardScreens, TariffTablesOperParamsShot)
     EXPECT_EQ(result, QStringLiteral("Скопировано 1 из 2.\n#4701: Пересекается со строкой тарифа, которая уже есть"));
     EXPECT_EQ(q("select string_agg(zone_id::text, ' ' order by zone_id) from tariff_tables where tariff_plan_id = 4702"),
               "4301 4703");
+}
+
+TEST_F(PlanCardScreens, ExportTTShot)
+{
+    TframeExportTT frame(nullptr, {4701, 4702});
+    frame.FromBox()->setChecked(false);
+    frame.Refresh();
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Строк: 6"));
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("tariffs.xlsx"));
+    ASSERT_TRUE(frame.ExportXlsx(file)) << frame.StatusText().toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(30000);
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Коды направлений"))) << "the header row";
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Городской 2026 — ночной")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("7916, 79161"))) << "the codes of the mobile zone in one text";
+    frame.FromBox()->setChecked(true);
+    frame.FromEdit()->setDate(QDate(2031, 1, 1));
+    frame.ToBox()->setChecked(true);
+    frame.ToEdit()->setDate(QDate(2031, 1, 31));
+    frame.Refresh();
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Строк: 6")) << "open rows are in force then too";
+    frame.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&frame, QStringLiteral("clients_tariffs_for_export"));
 }
 
 } // namespace
