@@ -57,10 +57,11 @@ declare
   v_me bigint := bvx_current_personal_id();
   v_n bigint;
 begin
+  -- Only the copies with codes or masks are touched (most rows have neither).
   update _tt_copy c
-     set has_extras = exists (select 1 from tariff_table_phone_masks m where m.tariff_table_id = c.old_id)
-                      or (c.keep_codes and exists (select 1 from tariff_tables_phone_codes l
-                                                    where l.tariff_table_id = c.old_id));
+     set has_extras = true
+   where c.old_id in (select m.tariff_table_id from tariff_table_phone_masks m)
+      or (c.keep_codes and c.old_id in (select l.tariff_table_id from tariff_tables_phone_codes l));
   execute format(
     'insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units, is_active, '
     '                           phone_code_id, create_dt, owner, %1$s) '
@@ -108,12 +109,12 @@ revoke execute on function bvx_tariff.open_copy_list() from public, brovix_staff
 
 -- round(cost * multiplier + addition, precision); a null multiplier or addition leaves that step
 -- out, a precision outside 0..10 is refused.
-create or replace function bvx_tariff.recalc_cost(a_cost numeric, a_multiplier numeric, a_add numeric, a_precision integer)
+create or replace function bvx_tariff.recalc_cost(a_cost numeric, a_multiplier numeric, a_add numeric, a_precision bigint)
 returns numeric
 language sql immutable
 as $$
   select case when a_cost is null then null
-              else round(a_cost * coalesce(a_multiplier, 1) + coalesce(a_add, 0), coalesce(a_precision, 4)) end
+              else round(a_cost * coalesce(a_multiplier, 1) + coalesce(a_add, 0), coalesce(a_precision, 4)::integer) end
 $$;
 
 create or replace function bvx_tariff.check_precision(a_precision bigint)
@@ -228,7 +229,7 @@ $$;
 -- stops at a plan met before (the parent links have no cycle, but a copy is never copied again).
 create or replace function bvx_tariff.copy_plan_child(
   a_source_id bigint, a_parent_id bigint, a_currency varchar, a_multiplier numeric, a_add numeric,
-  a_recalc boolean, a_precision integer, a_seen bigint[])
+  a_recalc boolean, a_precision bigint, a_seen bigint[])
 returns bigint
 language plpgsql
 security definer
@@ -267,7 +268,7 @@ begin
   return v_new;
 end
 $$;
-revoke execute on function bvx_tariff.copy_plan_child(bigint, bigint, varchar, numeric, numeric, boolean, integer, bigint[])
+revoke execute on function bvx_tariff.copy_plan_child(bigint, bigint, varchar, numeric, numeric, boolean, bigint, bigint[])
   from public, brovix_staff;
 
 -- The programs' call, in the order of their arguments (the tenth is unused and kept for them).
@@ -292,16 +293,16 @@ $$;
 -- precision. A null input is left out (the programs send null for a disabled one).
 create or replace function bvx_tariff.changed_cost(a_cost numeric, a_percent numeric, a_percent_sign bigint,
                                                    a_multiplier numeric, a_add numeric, a_certain_cost numeric,
-                                                   a_precision integer)
+                                                   a_precision bigint)
 returns numeric
 language sql immutable
 as $$
-  select case when a_certain_cost is not null then round(a_certain_cost, a_precision)
+  select case when a_certain_cost is not null then round(a_certain_cost, a_precision::integer)
               when a_cost is null then null
               else round(a_cost * coalesce(a_multiplier,
                                            1 + case when coalesce(a_percent_sign, 0) = 1 then -1 else 1 end
                                                * coalesce(a_percent, 0) / 100)
-                         + coalesce(a_add, 0), a_precision) end
+                         + coalesce(a_add, 0), a_precision::integer) end
 $$;
 
 -- Changes the costs of the rows of the plans in tariff_plans_temp (cause 0) that are in force at
