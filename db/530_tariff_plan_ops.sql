@@ -595,15 +595,17 @@ begin
     union
     select tariff_table_id, hi from live
   ),
-  slices as (
+  bounds as (
     -- The intervals between neighbouring bounds: inside one, every code is in or out throughout.
+    select tariff_table_id, p as lo, lead(p) over (partition by tariff_table_id order by p) as hi from points
+  ),
+  slices as (
     select s.tariff_table_id, s.lo, s.hi,
-           (select string_agg(distinct l.full_phone_code, ', ' order by l.full_phone_code)
-              from live l
-             where l.tariff_table_id = s.tariff_table_id and l.lo < s.hi and l.hi > s.lo) as fpcs
-      from (select tariff_table_id, p as lo, lead(p) over (partition by tariff_table_id order by p) as hi
-              from points) s
+           string_agg(distinct l.full_phone_code, ', ' order by l.full_phone_code) as fpcs
+      from bounds s
+      join live l on l.tariff_table_id = s.tariff_table_id and l.lo < s.hi and l.hi > s.lo
      where s.hi is not null
+     group by s.tariff_table_id, s.lo, s.hi
   ),
   islands as (
     select s.*, sum(case when s.fpcs is not distinct from s.prev and s.lo = s.prev_hi then 0 else 1 end)
