@@ -572,23 +572,37 @@ begin
     select r.tariff_table_id, r.phone_code_id from rows_ r where not r.own_links and r.phone_code_id is not null
   ),
   codes as (
-    -- Each code of a row with the part of the row's span in which it belongs to the row's zone.
-    select r.tariff_table_id, pc.full_phone_code, r.span * tsrange(z.begin_dt, z.end_dt, '[)') as span
+    -- Each code of a row with the part of the row's span in which it belongs to the row's zone;
+    -- dated: its link to the zone has a start or an end.
+    select r.tariff_table_id, pc.full_phone_code, r.span * tsrange(z.begin_dt, z.end_dt, '[)') as span,
+           (z.begin_dt is not null or z.end_dt is not null) as dated
       from rows_ r
       join zones_phone_codes z on z.zone_id = r.zone_id
       join phone_codes pc on pc.phone_code_id = z.phone_code_id
      where not r.own_links and r.phone_code_id is null
     union all
-    select r.tariff_table_id, pc.full_phone_code, r.span * tsrange(z.begin_dt, z.end_dt, '[)')
+    select r.tariff_table_id, pc.full_phone_code, r.span * tsrange(z.begin_dt, z.end_dt, '[)'),
+           (z.begin_dt is not null or z.end_dt is not null)
       from own o
       join rows_ r on r.tariff_table_id = o.tariff_table_id
       join phone_codes pc on pc.phone_code_id = o.phone_code_id
       left join zones_phone_codes z on z.zone_id = r.zone_id and z.phone_code_id = o.phone_code_id
   ),
+  per_row as (
+    -- A row all of whose codes hold for its whole span is one line (most rows); only the others
+    -- are cut where their codes change.
+    select tariff_table_id, bool_or(dated) as dated,
+           string_agg(distinct full_phone_code, ', ' order by full_phone_code) as fpcs
+      from codes
+     where not isempty(span)
+     group by tariff_table_id
+  ),
   live as (
-    select tariff_table_id, full_phone_code, coalesce(lower(span), '-infinity') as lo,
-           coalesce(upper(span), 'infinity') as hi
-      from codes where not isempty(span)
+    select c.tariff_table_id, c.full_phone_code, coalesce(lower(c.span), '-infinity') as lo,
+           coalesce(upper(c.span), 'infinity') as hi
+      from codes c
+     where not isempty(c.span)
+       and c.tariff_table_id in (select p.tariff_table_id from per_row p where p.dated)
   ),
   points as (
     select tariff_table_id, lo as p from live
@@ -613,6 +627,10 @@ begin
       from (select sl.*, lag(sl.fpcs) over w as prev, lag(sl.hi) over w as prev_hi
               from slices sl window w as (partition by sl.tariff_table_id order by sl.lo)) s
   )
+  select p.tariff_table_id, lower(r.span), upper(r.span), p.fpcs
+    from per_row p join rows_ r on r.tariff_table_id = p.tariff_table_id
+   where not p.dated
+  union all
   select tariff_table_id, nullif(min(lo), '-infinity'), nullif(max(hi), 'infinity'), fpcs
     from islands
    where fpcs is not null
