@@ -319,9 +319,9 @@ void TfrmMain::BuildMenus()
          "TframeServiceTariffMethods", dtStatus);
     ShownAndRight("service_tariff_methods");
     menu->addSeparator();
-    // The calculator is reused in a mode of its own: it comes with its entry point.
-    Own(dummy, "acTariffCalc", QStringLiteral("Тарифный калькулятор..."), tariff, QKeySequence(Qt::Key_F9), [] {})
-        .Available = [] { return false; };
+    Open("acTariffCalc", QStringLiteral("Тарифный калькулятор..."), tariff, TMenuOpen::AppForm, "TfrmTariffCalc");
+    Key(QKeySequence(Qt::Key_F9));
+    EnabledRight("tariff_tables");
     Open("acTariffStats", QStringLiteral("Статистика по группам тарифных планов..."), tariff, TMenuOpen::Window,
          "TframeTariffPlanGroupStat", dtStatus);
     rules.back().Shown = [] { return ContainerUsed(QStringLiteral("tcr_stats")); };

@@ -1,6 +1,11 @@
 // The tariff plans frame, the tariff tables frame and the row card (see the header).
 #include "tariffs/tariff_tables_frames.h"
 
+#include "tariffs/plan_card.h"
+#include "tariffs/export_tt.h"
+#include "tariffs/plan_dialogs.h"
+#include "tariffs/tariff_calc_window.h"
+
 #include "session/session.h"
 #include "ui/class_registry.h"
 
@@ -14,7 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -80,9 +88,27 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
     tables->setObjectName(QStringLiteral("acTariffTables"));
     tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
+    bar->addSeparator();
+    QAction *add = bar->addAction(QStringLiteral("Новый"));
+    add->setObjectName(QStringLiteral("acNewPlan"));
+    QAction *edit = bar->addAction(QStringLiteral("Изменить"));
+    edit->setObjectName(QStringLiteral("acEditPlan"));
+    QAction *copy = bar->addAction(QStringLiteral("Копировать тарифный план"));
+    copy->setObjectName(QStringLiteral("acCopyPlan"));
+    QAction *cost = bar->addAction(QStringLiteral("Изменить стоимость"));
+    cost->setObjectName(QStringLiteral("acChangeCost"));
+    cost->setToolTip(QStringLiteral("Изменить стоимость выбранных планов"));
+    QAction *exportTT = bar->addAction(QStringLiteral("Тарифы для выгрузки"));
+    exportTT->setObjectName(QStringLiteral("acExportTT"));
+    connect(exportTT, &QAction::triggered, this, [this] { ShowExport(); });
+    connect(add, &QAction::triggered, this, [this] { NewPlan(); });
+    connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
+    connect(copy, &QAction::triggered, this, [this] { CopyPlans(); });
+    connect(cost, &QAction::triggered, this, [this] { ChangeCost(); });
     v->addWidget(bar);
     FTree = new QTreeWidget(this);
     FTree->setObjectName(QStringLiteral("vstPlans"));
+    FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTree->setHeaderLabels({QStringLiteral("Название тарифного плана"), QStringLiteral("Схема тарифных зон"),
                             QStringLiteral("Валюта"), QStringLiteral("Период действия")});
     FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -229,6 +255,194 @@ void TframeTariffPlans::ShowTariffTables()
     window.exec();
 }
 
+QList<qint64> TframeTariffPlans::SelectedPlanIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if ((*it)->isSelected() && (*it)->data(0, kIdRole).toLongLong() > 0)
+            ids << (*it)->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty() && CurrentPlanId() > 0)
+        ids << CurrentPlanId();
+    return ids;
+}
+
+void TframeTariffPlans::Report(const QString &AText)
+{
+    FLastMessage = AText;
+    FRemark->setText(AText);
+}
+
+void TframeTariffPlans::NewPlan(const TDialogHook &AOnCard)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    TTariffPlanData plan;
+    plan.ServiceClass = FClass->currentData().toString();
+    plan.ServiceClassName = FClass->currentText();
+    plan.Begin = QDate::currentDate();
+    // A plan made with a plan focused becomes its child, in its scheme and currency.
+    if (const qint64 parent = CurrentPlanId(); parent > 0) {
+        const TTariffPlanData p = TTariffPlanOps::LoadPlan(db, parent);
+        plan.ParentId = p.Id;
+        plan.ParentName = p.Name;
+        plan.Currency = p.Currency;
+        plan.ZoneGroupId = p.ZoneGroupId;
+        plan.CategoryId = p.CategoryId;
+    }
+    TfrmTariffPlan card(this, tpomDefault, plan);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() == QDialog::Accepted) {
+        Rebuild();
+        FocusPlan(card.SavedPlanId());
+    }
+}
+
+void TframeTariffPlans::EditPlan(const TDialogHook &AOnCard)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = CurrentPlanId();
+    if (!db || id <= 0)
+        return;
+    TfrmTariffPlan card(this, tpomDefault, TTariffPlanOps::LoadPlan(db, id));
+    if (AOnCard)
+        AOnCard(&card);
+    card.exec();
+    // The tree follows the database whatever the card ended with.
+    Rebuild();
+    FocusPlan(id);
+}
+
+void TframeTariffPlans::CopyPlans(const TDialogHook &AOnOptions, const TDialogHook &AOnCard)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<qint64> sources = SelectedPlanIds();
+    if (!db || sources.isEmpty())
+        return;
+    const TTariffPlanData first = TTariffPlanOps::LoadPlan(db, sources.first());
+    const bool multi = sources.size() > 1;
+    TfrmCopyTariffPlanOptions options(this, multi, first.Currency,
+                                      multi ? QString() : TTariffPlanOps::FreeCopyName(db, first.Name), first.ParentId);
+    if (AOnOptions)
+        AOnOptions(&options);
+    if (options.exec() != QDialog::Accepted)
+        return;
+    const TCopyPlanOptions base = options.Options();
+    auto children = [&](const TTariffPlanData &P, bool &Stop) {
+        if (!TTariffPlanOps::HasChildren(db, P.Id))
+            return false;
+        const QString q = QStringLiteral("Копировать дочерние планы для плана %1?").arg(P.Name);
+        const int a = Question ? Question(q)
+                               : QMessageBox::question(this, QStringLiteral("Вопрос"), q,
+                                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        Stop = a == QMessageBox::Cancel;
+        return a == QMessageBox::Yes;
+    };
+    QStringList errors;
+    qint64 focus = base.ParentId;
+    if (!multi && options.EditAllProperties()) {
+        TTariffPlanData plan = first;
+        plan.Id = 0;
+        plan.Name = base.Name;
+        plan.Currency = base.Currency;
+        plan.ParentId = base.ParentId;
+        plan.ParentName = base.ParentId > 0 ? TTariffPlanOps::LoadPlan(db, base.ParentId).Name : QString();
+        // The card writes the plan without committing; the rows follow in the same unit.
+        TfrmTariffPlan card(this, tpomCopy, plan, true);
+        card.NoCurrencyCheckBox()->setChecked(base.NoCurrencyCheck);
+        if (AOnCard)
+            AOnCard(&card);
+        if (card.exec() != QDialog::Accepted) {
+            card.close();
+            if (db->InTransaction() || db->InWriteTransaction())
+                db->Rollback();
+            return;
+        }
+        bool stop = false;
+        TCopyPlanOptions o = base;
+        o.WithChildren = children(first, stop);
+        if (stop) {
+            db->Rollback();
+            return;
+        }
+        const TTariffPlanData saved = card.Plan();
+        o.TargetId = saved.Id;
+        o.Currency = saved.Currency;
+        o.Name = saved.Name;
+        o.ParentId = saved.ParentId;
+        o.ZoneGroupId = saved.ZoneGroupId;
+        o.Multiplier = card.MultiplierEdit()->text();
+        o.Add = card.AddEdit()->text();
+        o.Precision = card.PrecisionEdit()->value();
+        o.NoCurrencyCheck = card.NoCurrencyCheckBox()->isChecked();
+        try {
+            TTariffPlanOps::CopyPlan(db, first.Id, o, false);
+            focus = saved.Id;
+        } catch (const std::exception &e) {
+            errors << first.Name + QStringLiteral(": ") + ErrorText(e);
+        }
+    } else {
+        for (qint64 id : sources) {
+            const TTariffPlanData src = TTariffPlanOps::LoadPlan(db, id);
+            bool stop = false;
+            TCopyPlanOptions o = base;
+            o.WithChildren = children(src, stop);
+            if (stop)
+                break;
+            try {
+                const qint64 made = TTariffPlanOps::CopyPlan(db, id, o, false);
+                if (!multi)
+                    focus = made;
+            } catch (const std::exception &e) {
+                errors << src.Name + QStringLiteral(": ") + ErrorText(e);
+            }
+        }
+    }
+    Rebuild();
+    if (focus > 0)
+        FocusPlan(focus);
+    Report(errors.isEmpty() ? QString() : QStringLiteral("Не скопированы: ") + errors.join(QStringLiteral("; ")));
+}
+
+QWidget *TframeTariffPlans::ShowExport()
+{
+    const QList<qint64> plans = SelectedPlanIds();
+    if (plans.isEmpty())
+        return nullptr;
+    auto *w = new TframeExportTT(nullptr, plans);
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->show();
+    return w;
+}
+
+void TframeTariffPlans::ChangeCost(const TDialogHook &AOnOptions)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<qint64> plans = SelectedPlanIds();
+    if (!db || plans.isEmpty())
+        return;
+    // The zones to choose from are those of the plans' one scheme.
+    QSet<qint64> schemes;
+    for (qint64 id : plans)
+        schemes.insert(TTariffPlanOps::LoadPlan(db, id).ZoneGroupId);
+    if (schemes.size() != 1) {
+        Report(QStringLiteral("Выберите планы одной схемы тарифных зон"));
+        return;
+    }
+    TfrmChangeTariffPlansCostOptions options(this, *schemes.cbegin());
+    if (AOnOptions)
+        AOnOptions(&options);
+    if (options.exec() != QDialog::Accepted)
+        return;
+    try {
+        const qint64 n = TTariffPlanOps::ChangeCost(db, plans, options.SelectedZones(), options.Options(), false);
+        Report(QStringLiteral("Изменено строк тарифа: %1").arg(n));
+    } catch (const std::exception &e) {
+        Report(ErrorText(e));
+    }
+}
+
 // ---- TframeTariffTables ---------------------------------------------------------------------
 
 TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidget(AParent), FPlanId(APlanId)
@@ -240,6 +454,13 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     QAction *add = bar->addAction(QStringLiteral("Добавить"));
     QAction *edit = bar->addAction(QStringLiteral("Изменить"));
     QAction *del = bar->addAction(QStringLiteral("Удалить"));
+    bar->addSeparator();
+    QAction *group = bar->addAction(QStringLiteral("Групповое изменение"));
+    group->setObjectName(QStringLiteral("acGroupChange"));
+    QAction *copyRows = bar->addAction(QStringLiteral("Копировать таблицу тарификации"));
+    copyRows->setObjectName(QStringLiteral("acCopyTariffTable"));
+    connect(group, &QAction::triggered, this, [this] { ChangeRows(); });
+    connect(copyRows, &QAction::triggered, this, [this] { CopyRows(); });
     bar->addSeparator();
     QAction *refresh = bar->addAction(QStringLiteral("Обновить"));
     bar->addSeparator();
@@ -315,6 +536,60 @@ void TframeTariffTables::Reload()
                    + (marked ? QStringLiteral(", неправильных или пересекающихся: %1").arg(marked) : QString()));
 }
 
+QList<qint64> TframeTariffTables::SelectedRowIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : FGrid->selectedItems())
+        ids << i->data(0, kIdRole).toLongLong();
+    return ids;
+}
+
+QString TframeTariffTables::InfoText() const
+{
+    return FInfo->text();
+}
+
+void TframeTariffTables::ChangeRows(const std::function<void(QDialog *)> &AOnDialog)
+{
+    QList<qint64> ids;
+    for (qint64 id : SelectedRowIds())
+        for (const TTariffTableRowData &r : FRows)
+            if (r.Rule.Id == id && !r.Inherited)
+                ids << id;
+    TbuDBConnection *db = CurrentDBConnection();
+    if (ids.isEmpty() || !db)
+        return;
+    TfrmTariffTablesOperParams dialog(this, ids, TTariffPlanOps::LoadPlan(db, FPlanId), FInHost);
+    if (AOnDialog)
+        AOnDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    FModified = FModified || dialog.SuccessCount() > 0;
+    Reload();
+    FInfo->setText(dialog.SuccessCount() == ids.size()
+                       ? QStringLiteral("Изменено %1 таблиц тарификации.").arg(ids.size())
+                       : QStringLiteral("Изменено %1 из %2 таблиц тарификации.").arg(dialog.SuccessCount()).arg(ids.size()));
+}
+
+void TframeTariffTables::CopyRows(const std::function<void(QDialog *)> &AOnDialog)
+{
+    QList<qint64> ids;
+    for (qint64 id : SelectedRowIds())
+        for (const TTariffTableRowData &r : FRows)
+            if (r.Rule.Id == id && !r.Inherited)
+                ids << id;
+    TbuDBConnection *db = CurrentDBConnection();
+    if (ids.isEmpty() || !db)
+        return;
+    TfrmCopyToTariffPlan dialog(this, ids, TTariffPlanOps::LoadPlan(db, FPlanId), FInHost);
+    if (AOnDialog)
+        AOnDialog(&dialog);
+    if (dialog.exec() == QDialog::Accepted) {
+        FModified = true;
+        Reload();
+    }
+}
+
 qint64 TframeTariffTables::CurrentRowId() const
 {
     QTreeWidgetItem *i = FGrid ? FGrid->currentItem() : nullptr;
@@ -326,11 +601,13 @@ void TframeTariffTables::AddRow(const std::function<void(QDialog *)> &AOnCard)
     TTariffTableRowData row;
     row.Rule.PlanId = FPlanId;
     row.Rule.StartDay = QDate::currentDate();
-    TfrmTariffTableRow card(this, row);
+    TfrmTariffTableRow card(this, row, FInHost);
     if (AOnCard)
         AOnCard(&card);
-    if (card.exec() == QDialog::Accepted)
+    if (card.exec() == QDialog::Accepted) {
+        FModified = true;
         Reload();
+    }
 }
 
 void TframeTariffTables::EditRow(const std::function<void(QDialog *)> &AOnCard)
@@ -342,7 +619,7 @@ void TframeTariffTables::EditRow(const std::function<void(QDialog *)> &AOnCard)
     TbuDBConnection *db = CurrentDBConnection();
     FLastError.clear();
     try {
-        if (!TTariffTableRoutines::BeginEdit(db, id)) {
+        if (!TTariffTableRoutines::BeginEdit(db, id, FInHost)) {
             Reload();
             return;
         }
@@ -351,11 +628,13 @@ void TframeTariffTables::EditRow(const std::function<void(QDialog *)> &AOnCard)
         FInfo->setText(FLastError);
         return;
     }
-    TfrmTariffTableRow card(this, *it);
+    TfrmTariffTableRow card(this, *it, FInHost);
     if (AOnCard)
         AOnCard(&card);
     if (card.exec() != QDialog::Accepted)
-        TTariffTableRoutines::CancelEdit(db);
+        TTariffTableRoutines::CancelEdit(db, FInHost);
+    else
+        FModified = true;
     Reload();
 }
 
@@ -368,7 +647,8 @@ bool TframeTariffTables::DeleteRow()
         return false;
     FLastError.clear();
     try {
-        TTariffTableRoutines::DeleteRows(CurrentDBConnection(), ids);
+        TTariffTableRoutines::DeleteRows(CurrentDBConnection(), ids, FInHost);
+        FModified = true;
     } catch (const std::exception &e) {
         FLastError = ErrorText(e);
     }
@@ -380,7 +660,8 @@ bool TframeTariffTables::DeleteRow()
 
 // ---- TfrmTariffTableRow ---------------------------------------------------------------------
 
-TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow) : QDialog(AParent), FRow(ARow)
+TfrmTariffTableRow::TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow, bool AInHost)
+    : QDialog(AParent), FRow(ARow), FInHost(AInHost)
 {
     setObjectName(QStringLiteral("frmTariffTable"));
     setWindowTitle(QStringLiteral("Таблица тарификации"));
@@ -511,7 +792,7 @@ void TfrmTariffTableRow::accept()
         }
     }
     try {
-        FSaved = TTariffTableRoutines::SaveRow(CurrentDBConnection(), row, zones, row.Rule.CodeIds);
+        FSaved = TTariffTableRoutines::SaveRow(CurrentDBConnection(), row, zones, row.Rule.CodeIds, FInHost);
     } catch (const std::exception &e) {
         FError->setText(ErrorText(e));
         return;
@@ -522,6 +803,7 @@ void TfrmTariffTableRow::accept()
 void RegisterTariffTablesClasses()
 {
     TbvxClassRegistry::Register<TframeTariffPlans>(QStringLiteral("TframeTariffPlans"));
+    TbvxClassRegistry::Register<TfrmTariffCalc>(QStringLiteral("TfrmTariffCalc"));
 }
 
 #include "moc_tariff_tables_frames.cpp"

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -39,6 +41,22 @@ public:
     void ShowTariffTables();
     // The caption of the tables window of a plan.
     static QString TablesCaption(const TTariffPlanItem &APlan);
+    // The selected plans (categories are never taken), in tree order.
+    QList<qint64> SelectedPlanIds() const;
+
+    // Work on plans. Each modal dialog passes AOnDialog before it shows (tests drive them);
+    // Question answers the children question of a copy (Yes, No or Cancel).
+    using TDialogHook = std::function<void(QDialog *)>;
+    std::function<int(const QString &)> Question;
+    void NewPlan(const TDialogHook &AOnCard = {});
+    void EditPlan(const TDialogHook &AOnCard = {});
+    // AOnCard is handed the card when the copy goes through it.
+    void CopyPlans(const TDialogHook &AOnOptions = {}, const TDialogHook &AOnCard = {});
+    void ChangeCost(const TDialogHook &AOnOptions = {});
+    // The rows of the selected plans for unloading, in a window of its own (freed on close).
+    QWidget *ShowExport();
+    // What the last action reported (errors and counts), also shown under the tree.
+    QString LastMessage() const { return FLastMessage; }
 
 protected:
     void DoInit() override;
@@ -51,6 +69,8 @@ private:
     QTreeWidget *FTree = nullptr;
     QLabel *FRemark = nullptr;
     QList<TTariffPlanItem> FPlans;
+    QString FLastMessage;
+    void Report(const QString &AText);
 };
 
 class TframeTariffTables : public QWidget
@@ -71,9 +91,21 @@ public:
     void EditRow(const std::function<void(QDialog *)> &AOnCard = {});
     bool DeleteRow();
     QString LastError() const { return FLastError; }
+    // Inside the plan card: every write is a savepoint of the card's transaction, nothing commits.
+    void SetInHost(bool AInHost) { FInHost = AInHost; }
+    bool InHost() const { return FInHost; }
+    // A row was written, changed or deleted since the frame opened.
+    bool Modified() const { return FModified; }
+    void SetModified() { FModified = true; }
+    QList<qint64> SelectedRowIds() const;
+    // Group change of the selected rows and their copy into another plan or zone.
+    void ChangeRows(const std::function<void(QDialog *)> &AOnDialog = {});
+    void CopyRows(const std::function<void(QDialog *)> &AOnDialog = {});
+    QString InfoText() const;
 
 private:
     qint64 FPlanId;
+    bool FInHost = false, FModified = false;
     QCheckBox *FParents = nullptr;
     QTreeWidget *FGrid = nullptr;
     QLabel *FInfo = nullptr;
@@ -86,7 +118,7 @@ class TfrmTariffTableRow : public QDialog
     Q_OBJECT
 public:
     // ARow.Rule.Id 0: a new row, for every zone checked.
-    TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow);
+    TfrmTariffTableRow(QWidget *AParent, const TTariffTableRowData &ARow, bool AInHost = false);
 
     QListWidget *ZoneList() const { return FZones; }
     QComboBox *DayGroupCombo() const { return FDayGroup; }
@@ -102,6 +134,7 @@ public:
 
 private:
     TTariffTableRowData FRow;
+    bool FInHost = false;
     QListWidget *FZones = nullptr;
     QComboBox *FDayGroup = nullptr;
     QDateEdit *FStart = nullptr, *FEnd = nullptr;

@@ -37,6 +37,44 @@ void RollbackQuietly(TbuDBConnection *DB)
     }
 }
 
+void Run(TbuDBConnection *DB, const QString &Sql)
+{
+    DB->Execute(Sql, QVariantList{}, TbuDBQueryOptions());
+}
+
+// In a host's transaction: the savepoint of one call (the transaction begun when none is open).
+void Savepoint(TbuDBConnection *DB, const char *Name)
+{
+    if (!(DB->InTransaction() || DB->InWriteTransaction()))
+        DB->StartTransaction();
+    Run(DB, QStringLiteral("savepoint ") + QLatin1String(Name));
+}
+
+void UndoTo(TbuDBConnection *DB, const char *Name)
+{
+    try {
+        Run(DB, QStringLiteral("rollback to savepoint ") + QLatin1String(Name));
+    } catch (...) {
+    }
+}
+
+// Ends one call: commit on its own, or release its savepoint in a host; on failure undo it.
+void EndCall(TbuDBConnection *DB, bool AInHost, const char *Name)
+{
+    if (AInHost)
+        Run(DB, QStringLiteral("release savepoint ") + QLatin1String(Name));
+    else
+        DB->Commit();
+}
+
+void FailCall(TbuDBConnection *DB, bool AInHost, const char *Name)
+{
+    if (AInHost)
+        UndoTo(DB, Name);
+    else
+        RollbackQuietly(DB);
+}
+
 } // namespace
 
 QList<TTariffChoice> TTariffTableRoutines::ServiceClasses(TbuDBConnection *DB)
@@ -178,8 +216,10 @@ QList<TTariffChoice> TTariffTableRoutines::DayGroups(TbuDBConnection *DB)
     return out;
 }
 
-bool TTariffTableRoutines::BeginEdit(TbuDBConnection *DB, qint64 RowId)
+bool TTariffTableRoutines::BeginEdit(TbuDBConnection *DB, qint64 RowId, bool AInHost)
 {
+    if (AInHost)
+        Savepoint(DB, "tt_edit");
     try {
         // A statement, not a read: the transaction that holds the lock stays open until the edit ends.
         DB->Execute(QStringLiteral("call bvx_tariff.begin_row_edit(:1)"), QVariantList{RowId}, TbuDBQueryOptions());
@@ -188,19 +228,22 @@ bool TTariffTableRoutines::BeginEdit(TbuDBConnection *DB, qint64 RowId)
         const bool found = !rows->Eof() && rows->GetAsInteger(0) == 1;
         rows.reset();
         if (!found)
-            RollbackQuietly(DB);
+            FailCall(DB, AInHost, "tt_edit");
         return found;
     } catch (...) {
-        RollbackQuietly(DB);
+        FailCall(DB, AInHost, "tt_edit");
         throw;
     }
 }
 
 QList<qint64> TTariffTableRoutines::SaveRow(TbuDBConnection *DB, const TTariffTableRowData &ARow,
-                                            const QList<qint64> &AZones, const QList<qint64> &ACodes)
+                                            const QList<qint64> &AZones, const QList<qint64> &ACodes,
+                                            bool AInHost)
 {
     const TTariffRow &r = ARow.Rule;
     QList<qint64> ids;
+    if (AInHost)
+        Savepoint(DB, "tt_save");
     try {
         auto rows = DB->Select(
             QStringLiteral("select array_to_string(bvx_tariff.save_row(:1, :2, :3::bigint[], :4, :5, :6, :7, :8, "
@@ -218,31 +261,33 @@ QList<qint64> TTariffTableRoutines::SaveRow(TbuDBConnection *DB, const TTariffTa
             for (const QString &s : rows->GetAsString(0).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 ids << s.toLongLong();
         rows.reset();
-        DB->Commit();
+        EndCall(DB, AInHost, "tt_save");
     } catch (...) {
-        RollbackQuietly(DB);
+        FailCall(DB, AInHost, "tt_save");
         throw;
     }
     return ids;
 }
 
-void TTariffTableRoutines::CancelEdit(TbuDBConnection *DB)
+void TTariffTableRoutines::CancelEdit(TbuDBConnection *DB, bool AInHost)
 {
-    RollbackQuietly(DB);
+    FailCall(DB, AInHost, "tt_edit");
 }
 
-qint64 TTariffTableRoutines::DeleteRows(TbuDBConnection *DB, const QList<qint64> &Ids)
+qint64 TTariffTableRoutines::DeleteRows(TbuDBConnection *DB, const QList<qint64> &Ids, bool AInHost)
 {
     qint64 n = 0;
+    if (AInHost)
+        Savepoint(DB, "tt_delete");
     try {
         auto rows = DB->Select(QStringLiteral("select bvx_tariff.delete_rows(:1::bigint[])"), TbuDBQueryOptions(),
                                QVariantList{IdArray(Ids)});
         if (!rows->Eof())
             n = rows->GetAsInteger(0);
         rows.reset();
-        DB->Commit();
+        EndCall(DB, AInHost, "tt_delete");
     } catch (...) {
-        RollbackQuietly(DB);
+        FailCall(DB, AInHost, "tt_delete");
         throw;
     }
     return n;

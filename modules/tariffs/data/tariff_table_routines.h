@@ -48,12 +48,14 @@ public:
 
     // Starts the edit of a row: opens a transaction and takes the row (waits a few seconds at
     // most; a taken row raises the database's message naming the holder). False: the row is gone.
-    static bool BeginEdit(TbuDBConnection *DB, qint64 RowId);
+    // With AInHost the calls work in savepoints of the transaction a host (the plan card) holds
+    // open and never commit: a failure undoes only itself, the host ends the transaction.
+    static bool BeginEdit(TbuDBConnection *DB, qint64 RowId, bool AInHost = false);
     // Writes a new row for each zone (ARow.Rule.Id 0) or the edited row, with its codes and
     // masks, and commits; on failure rolls back and raises the database's message. Returns the ids.
     static QList<qint64> SaveRow(TbuDBConnection *DB, const TTariffTableRowData &ARow, const QList<qint64> &AZones,
-                                 const QList<qint64> &ACodes);
+                                 const QList<qint64> &ACodes, bool AInHost = false);
     // Ends an edit without saving.
-    static void CancelEdit(TbuDBConnection *DB);
-    static qint64 DeleteRows(TbuDBConnection *DB, const QList<qint64> &Ids);
+    static void CancelEdit(TbuDBConnection *DB, bool AInHost = false);
+    static qint64 DeleteRows(TbuDBConnection *DB, const QList<qint64> &Ids, bool AInHost = false);
 };

@@ -1,0 +1,182 @@
+// Work on whole tariff plans, each against the same work written by hand in plain SQL (goal: at
+// most 2 times its time):
+//  * the mass change of costs (bvx_tariff.change_cost, +10 % from a date) of 100 plans × 10,000
+//    rows in one transaction, against one select of the rows in force, one UPDATE closing them
+//    and one INSERT … SELECT of the new rows;
+//  * the rows for export of 50 plans over 200,000 destination codes (bvx_fpc.make_tt_fpcs_by_tp
+//    and its select), against one query joining the rows with their zones' codes.
+// Each run is rolled back. The database is made once (bvx_tariff_ops_bench from BROVIX_BENCH_DB)
+// and kept.
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_tariff_ops_bench";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const QString &Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db.toStdString();
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+void Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    const std::string err = PQerrorMessage(C);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+// Plans 1..100 of 1,000 zones × 10 quarters each (1,000,000 rows); zones of scheme 1 hold
+// 200 codes each (200,000).
+const char *kGenerate = R"(
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
+insert into zone_groups (zone_group_id, name) values (1, 'Бенч');
+insert into zones (zone_id, zone_group_id, zone_name) select z, 1, 'Зона ' || z from generate_series(1, 1000) z;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
+select g, '7' || lpad(g::text, 7, '0'), 'Код ' || g from generate_series(1, 200000) g;
+insert into zones_phone_codes (phone_code_id, zone_id) select g, 1 + g % 1000 from generate_series(1, 200000) g;
+insert into day_groups (day_group_id, name, weekdays) values (1, 'Все', 127);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, begin_dt, is_active)
+select p, 'План ' || p, 'RUB', 'T', 1, 60, '2020-01-01', 1 from generate_series(1, 100) p;
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start, time_end,
+                           qty_units, is_active)
+select row_number() over (), p, z, 1, timestamp '2024-01-01' + q * interval '3 months',
+       case when q < 9 then timestamp '2024-01-01' + (q + 1) * interval '3 months' end, '0000', '2400',
+       round((0.5 + random())::numeric, 4), 1
+  from generate_series(1, 100) p, generate_series(1, 1000) z, generate_series(0, 9) q;
+select setval('tariff_tables_seq', 2000000);
+analyze;
+)";
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, QStringLiteral("postgres"));
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, QString::fromLatin1(kBenchDb));
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), "select count(*) from tariff_tables where tariff_plan_id <= 100") != "1000000") {
+        std::fprintf(stderr, "tariff_plan_ops_bench: generating 100 plans × 10,000 rows and 200,000 codes...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), kGenerate);
+        Exec(c.get(), "commit");
+    }
+    state = 1;
+    return true;
+}
+
+PGPtr Session(const QString &Host)
+{
+    PGPtr c = Connect(Host, QString::fromLatin1(kBenchDb));
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    Exec(c.get(), "call brovix.bvx_create_temp_tables()");
+    return c;
+}
+
+double Timed(PGconn *C, const char *Sql)
+{
+    Exec(C, "begin");
+    const auto t0 = std::chrono::steady_clock::now();
+    Exec(C, Sql);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Exec(C, "rollback");
+    return s;
+}
+
+const char *kRoutineCost = "delete from tariff_plans_temp; delete from zones_temp; "
+                           "insert into tariff_plans_temp (tariff_plan_id, cause) select p, 0 from generate_series(1, 100) p; "
+                           "select bvx_tariff.change_cost(10, 0, null, null, null, '2026-02-15', 4);";
+const char *kHandCost =
+    "create temp table hand_rows on commit drop as select t.tariff_table_id, t.end_dt from tariff_tables t "
+    " where t.tariff_plan_id between 1 and 100 and t.start_dt <= '2026-02-15' "
+    "   and (t.end_dt is null or t.end_dt > '2026-02-15'); "
+    "update tariff_tables t set end_dt = '2026-02-15' from hand_rows h where t.tariff_table_id = h.tariff_table_id; "
+    "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start, "
+    "                           time_end, qty_units, is_active) "
+    "select nextval('tariff_tables_seq'), t.tariff_plan_id, t.zone_id, t.day_group_id, '2026-02-15', h.end_dt, "
+    "       t.time_start, t.time_end, round(t.qty_units * 1.1, 4), t.is_active "
+    "  from hand_rows h join tariff_tables t on t.tariff_table_id = h.tariff_table_id;";
+
+const char *kRoutineExport = "delete from tariff_plans_tmp; insert into tariff_plans_tmp select generate_series(1, 50); "
+                             "call bvx_fpc.make_tt_fpcs_by_tp('2026-01-01', '2026-12-31', 1); "
+                             "select count(*), sum(length(fpcs)) from bvx_fpc.tt_fpcs_rows();";
+const char *kHandExport =
+    "select count(*), sum(length(fpcs)) from ("
+    "  select tt.tariff_table_id, string_agg(pc.full_phone_code, ', ' order by pc.full_phone_code) as fpcs "
+    "    from tariff_tables tt join tariff_plans tp on tp.tariff_plan_id = tt.tariff_plan_id "
+    "    join zones z on z.zone_id = tt.zone_id "
+    "    join zones_phone_codes zpc on zpc.zone_id = tt.zone_id join phone_codes pc on pc.phone_code_id = zpc.phone_code_id "
+    "   where tt.tariff_plan_id between 1 and 50 and tt.tt_period && tsrange('2026-01-01', '2027-01-01') "
+    "   group by tt.tariff_table_id, tp.name, z.zone_name) x;";
+
+void Compare(benchmark::State &state, const char *Name, const char *Routine, const char *Hand)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST not set");
+        return;
+    }
+    PGPtr c = Session(host);
+    double routine = 0, hand = 0;
+    for (auto _ : state) {
+        routine = Timed(c.get(), Routine);
+        hand = Timed(c.get(), Hand);
+        state.SetIterationTime(routine);
+    }
+    const double ratio = hand > 0 ? routine / hand : 0;
+    std::fprintf(stderr, "tariff_plan_ops_bench: %s %.2f s, by hand %.2f s, ratio %.2f (goal <= 2: %s)\n", Name,
+                 routine, hand, ratio, ratio <= 2 ? "met" : "NOT met");
+    state.counters["ratio_to_hand"] = ratio;
+}
+
+void BM_TariffChangeCost100x10000(benchmark::State &state)
+{
+    Compare(state, "mass cost change", kRoutineCost, kHandCost);
+}
+BENCHMARK(BM_TariffChangeCost100x10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_TariffExport50Plans200kCodes(benchmark::State &state)
+{
+    Compare(state, "export", kRoutineExport, kHandExport);
+}
+BENCHMARK(BM_TariffExport50Plans200kCodes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+} // namespace

@@ -1,0 +1,8 @@
+-- The mass change of tariff costs for both staff groups (it also needs the edit right on the
+-- tariff rows, which both hold).
+insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
+select null, g.personal_group_id, o.obj_id, 'C', 1
+  from app_sec_objects o
+  join personal_groups g on g.name in ('Администраторы', 'Операторы')
+ where o.obj_code = 'change_cost_tp' and o.application_id is null
+on conflict do nothing;

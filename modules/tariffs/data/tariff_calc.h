@@ -1,0 +1,62 @@
+#pragma once
+// The tariff calculator's work with the database: one typed usage record rated by the server's
+// routine, its result by section and the trace tables of the rating steps. The calculation runs
+// in a savepoint that is rolled back once the result is read: it commits nothing, neither of its
+// own nor of what other windows of the session hold open. The agent mode goes to the routine as
+// an argument and lives only as long as that savepoint.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TbuDBConnection;
+
+struct TCalcInput
+{
+    QDateTime CallDt;
+    QString Protocol, Source, Direction, CallType, WireIn, WireOut, Phone, Value, Hwa, Flags, RcCode, StatValue;
+    bool Agent = false;
+};
+
+struct TCalcResultRow
+{
+    QString Section, SectionName, Code, Name, Value;
+    int CaptColor = 0, CellColor = 0xffffff;
+};
+
+struct TCalcTraceTable
+{
+    QString Name;
+    QStringList Columns;
+    QList<QStringList> Rows;
+};
+
+struct TCalcOutcome
+{
+    QList<TCalcResultRow> Rows;
+    QList<TCalcTraceTable> Trace;
+};
+
+struct TCalcChoice
+{
+    QString Code, Name, Extra; // Extra: a protocol's service class, a source's protocol
+};
+
+class TTariffCalc
+{
+public:
+    TTariffCalc() = delete;
+
+    // The trace tables, in the order they are shown.
+    static const QStringList &TraceTables();
+    // Rates the record; with AWithTrace also reads the trace tables.
+    static TCalcOutcome Calculate(TbuDBConnection *DB, const TCalcInput &AInput, bool AWithTrace);
+    // The result page: a table by section, every text escaped.
+    static QString ResultHtml(const QList<TCalcResultRow> &ARows);
+
+    // Protocols of classes T and I that some source uses; sources (code, name, protocol); call types.
+    static QList<TCalcChoice> Protocols(TbuDBConnection *DB);
+    static QList<TCalcChoice> Sources(TbuDBConnection *DB);
+    static QList<TCalcChoice> CallTypes(TbuDBConnection *DB);
+};

@@ -1,0 +1,84 @@
+#pragma once
+// The tariff plan card and the plan chooser.
+//
+// TfrmTariffPlan owns one unit of work: the plan and, on its second page, the plan's tariff
+// tables (the embedded frame writes in savepoints of the card's transaction). On OK the plan is
+// written through the database's routine, the re-billing check runs once for the tables if they
+// changed, and the card commits; Cancel, or a re-billing that was cancelled or failed, rolls the
+// whole unit back and the card ends as cancelled. With ANoNeedCommit the caller ends the
+// transaction itself (the copy writes its rows in the same unit).
+//
+// The parent plan is chosen with the plan chooser of plan_group_dialog.h.
+
+#include "tariffs/data/plan_routines.h"
+#include "tariffs/data/tariff_plan_ops.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTabWidget;
+class TframeTariffTables;
+
+enum TTPOpenMode { tpomDefault, tpomCopy };
+
+class TfrmTariffPlan : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTariffPlanData &APlan, bool ANoNeedCommit = false);
+    ~TfrmTariffPlan() override;
+
+    TTariffPlanData Plan() const { return FPlan; }
+    qint64 SavedPlanId() const { return FPlan.Id; }
+    TAutoRebillResult AutoRebillResult() const { return FRebill; }
+    QString LastError() const;
+
+    QTabWidget *Pages() const { return FPages; }
+    QLineEdit *NameEdit() const { return FName; }
+    QComboBox *CurrencyCombo() const { return FCurrency; }
+    QComboBox *ZoneGroupCombo() const { return FZoneGroup; }
+    QLineEdit *UnitsEdit() const { return FUnits; }
+    QGroupBox *RecalcBox() const { return FRecalc; }
+    QLineEdit *MultiplierEdit() const { return FMultiplier; }
+    QLineEdit *AddEdit() const { return FAdd; }
+    QSpinBox *PrecisionEdit() const { return FPrecision; }
+    QCheckBox *NoCurrencyCheckBox() const { return FNoCurrencyCheck; }
+    QCheckBox *AutoGroupBox() const { return FAutoGroup; }
+    QLabel *ParentLabel() const { return FParentName; }
+    // The tables frame, made on the first visit of its page (null before, or for a new plan).
+    TframeTariffTables *TablesFrame() const { return FTables; }
+    void ShowTablesPage();
+    // The parent chosen (0: none), as the chooser's OK sets it.
+    void SetParent(qint64 AParentId, const QString &AName);
+
+    void accept() override;
+    void reject() override;
+
+private:
+    void UpdateRecalc();
+    TTariffPlanData Collect() const;
+    void EndUnit(bool ACommit);
+
+    TTPOpenMode FMode;
+    TTariffPlanData FPlan;
+    bool FNoNeedCommit;
+    bool FEnded = false;
+    TAutoRebillResult FRebill = arrNoRebill;
+    QTabWidget *FPages = nullptr;
+    QLabel *FServiceClass = nullptr, *FParentName = nullptr, *FError = nullptr;
+    QComboBox *FZoneGroup = nullptr, *FCurrency = nullptr, *FCategory = nullptr;
+    QLineEdit *FName = nullptr, *FUnits = nullptr, *FMultiplier = nullptr, *FAdd = nullptr, *FRoundLen = nullptr;
+    QSpinBox *FPrecision = nullptr;
+    QGroupBox *FRecalc = nullptr;
+    QCheckBox *FNoCurrencyCheck = nullptr, *FActive = nullptr, *FOpenEnd = nullptr, *FAutoGroup = nullptr;
+    QDateEdit *FBegin = nullptr, *FEnd = nullptr;
+    QPlainTextEdit *FRemark = nullptr;
+    TframeTariffTables *FTables = nullptr;
+};

@@ -1,0 +1,197 @@
+// The tariff calculator window (see the header).
+#include "tariffs/tariff_calc_window.h"
+
+#include "session/session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+QString ErrorText(const std::exception &E)
+{
+    return QString::fromUtf8(E.what()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+} // namespace
+
+TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidget(AParent), FMode(AMode)
+{
+    setObjectName(QStringLiteral("frmTariffCalc"));
+    setWindowTitle(QStringLiteral("Тарифный калькулятор"));
+    auto *h = new QHBoxLayout(this);
+    auto *split = new QSplitter(this);
+    h->addWidget(split);
+    auto *left = new QWidget(split);
+    auto *lv = new QVBoxLayout(left);
+    auto *form = new QFormLayout;
+    lv->addLayout(form);
+    FCallDt = new QDateTimeEdit(QDateTime::currentDateTime(), left);
+    FCallDt->setObjectName(QStringLiteral("edCallDt"));
+    FCallDt->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    FCallDt->setCalendarPopup(true);
+    form->addRow(QStringLiteral("Время звонка:"), FCallDt);
+    FSource = new QComboBox(left);
+    FSource->setObjectName(QStringLiteral("cbSource"));
+    FCallType = new QComboBox(left);
+    FCallType->setObjectName(QStringLiteral("cbCallType"));
+    FCallType->addItem(QStringLiteral("( вычисляется )"), QString());
+    if (TbuDBConnection *db = CurrentDBConnection()) {
+        for (const TCalcChoice &s : TTariffCalc::Sources(db))
+            FSource->addItem(s.Name, s.Code);
+        for (const TCalcChoice &c : TTariffCalc::CallTypes(db))
+            FCallType->addItem(c.Name, c.Code);
+    }
+    form->addRow(QStringLiteral("Источник:"), FSource);
+    FWireIn = new QLineEdit(left);
+    FWireIn->setObjectName(QStringLiteral("edWireIn"));
+    form->addRow(QStringLiteral("Входящая линия:"), FWireIn);
+    FWireOut = new QLineEdit(left);
+    FWireOut->setObjectName(QStringLiteral("edWireOut"));
+    form->addRow(QStringLiteral("Исходящая линия:"), FWireOut);
+    FPhone = new QLineEdit(left);
+    FPhone->setObjectName(QStringLiteral("edPhone"));
+    FPhone->setMaxLength(32);
+    form->addRow(QStringLiteral("Полный телефонный номер:"), FPhone);
+    FValue = new QLineEdit(left);
+    FValue->setObjectName(QStringLiteral("edValue"));
+    form->addRow(QStringLiteral("Длительность звонка, с:"), FValue);
+    FDirection = new QComboBox(left);
+    FDirection->setObjectName(QStringLiteral("cbDirection"));
+    FDirection->addItem(QStringLiteral("( вычисляется )"), QString());
+    FDirection->addItem(QStringLiteral("Входящий"), QStringLiteral("I"));
+    FDirection->addItem(QStringLiteral("Исходящий"), QStringLiteral("O"));
+    form->addRow(QStringLiteral("Направление:"), FDirection);
+    FHwa = new QLineEdit(left);
+    form->addRow(QStringLiteral("HWA:"), FHwa);
+    FFlags = new QLineEdit(left);
+    FFlags->setMaxLength(64);
+    form->addRow(QStringLiteral("Флаги:"), FFlags);
+    form->addRow(QStringLiteral("Тип направления:"), FCallType);
+    FStat = new QLineEdit(left);
+    if (FMode == tcmDefault)
+        form->addRow(QStringLiteral("Значение статистики:"), FStat);
+    else
+        FStat->hide();
+    auto *run = new QPushButton(QStringLiteral("Посчитать"), left);
+    run->setObjectName(QStringLiteral("btCalc"));
+    run->setDefault(true);
+    FDetails = new QCheckBox(QStringLiteral("Подробности"), left);
+    FDetails->setToolTip(QStringLiteral("Показать протокол и этапы расчета"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(run);
+    buttons->addWidget(FDetails);
+    buttons->addStretch(1);
+    lv->addLayout(buttons);
+    FError = new QLabel(left);
+    FError->setObjectName(QStringLiteral("lblError"));
+    FError->setStyleSheet(QStringLiteral("color: #b00000"));
+    FError->setWordWrap(true);
+    lv->addWidget(FError);
+    lv->addStretch(1);
+
+    FPages = new QTabWidget(split);
+    FResult = new QTextBrowser(FPages);
+    FResult->setObjectName(QStringLiteral("htmlResult"));
+    FPages->addTab(FResult, QStringLiteral("Результат тарификации"));
+    FTrace = new QScrollArea(FPages);
+    FTrace->setObjectName(QStringLiteral("sbTrace"));
+    FTrace->setWidgetResizable(true);
+    split->setStretchFactor(1, 1);
+    connect(run, &QPushButton::clicked, this, [this] { Calculate(); });
+    resize(1100, 600);
+}
+
+QString TfrmTariffCalc::LastError() const
+{
+    return FError->text();
+}
+
+int TfrmTariffCalc::TraceGridCount() const
+{
+    return FTrace->widget() ? int(FTrace->widget()->findChildren<QTableWidget *>().size()) : 0;
+}
+
+bool TfrmTariffCalc::Calculate()
+{
+    FError->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    TCalcInput in;
+    in.CallDt = FCallDt->dateTime();
+    in.Source = FSource->currentData().toString();
+    in.Direction = FDirection->currentData().toString();
+    in.CallType = FCallType->currentData().toString();
+    in.WireIn = FWireIn->text().trimmed().isEmpty() ? FHwa->text() : FWireIn->text();
+    in.WireOut = FWireOut->text();
+    in.Phone = FPhone->text();
+    in.Value = FValue->text();
+    in.Hwa = FHwa->text();
+    in.Flags = FFlags->text();
+    in.StatValue = FMode == tcmDefault ? FStat->text() : QString();
+    in.Agent = FMode == tcmAgency;
+    TCalcOutcome out;
+    try {
+        out = TTariffCalc::Calculate(db, in, FDetails->isChecked());
+    } catch (const std::exception &e) {
+        FError->setText(ErrorText(e));
+        return false;
+    }
+    if (FDetails->isChecked()) {
+        if (FPages->indexOf(FTrace) < 0)
+            FPages->addTab(FTrace, QStringLiteral("Этапы расчета"));
+        BuildTrace(out.Trace);
+    } else if (FPages->indexOf(FTrace) >= 0) {
+        FPages->removeTab(FPages->indexOf(FTrace));
+    }
+    if (out.Rows.isEmpty()) {
+        // The previous page stays.
+        FError->setText(QStringLiteral("Не посчиталось (0 записей)"));
+        return false;
+    }
+    FHtml = TTariffCalc::ResultHtml(out.Rows);
+    FResult->setHtml(FHtml);
+    return true;
+}
+
+void TfrmTariffCalc::BuildTrace(const QList<TCalcTraceTable> &ATables)
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    for (const TCalcTraceTable &t : ATables) {
+        auto *caption = new QLabel(QStringLiteral("  ") + t.Name + QLatin1Char(':'), box);
+        caption->setObjectName(QStringLiteral("panel_") + t.Name);
+        QFont f = caption->font();
+        f.setBold(true);
+        caption->setFont(f);
+        v->addWidget(caption);
+        auto *grid = new QTableWidget(int(t.Rows.size()), int(t.Columns.size()), box);
+        grid->setObjectName(QStringLiteral("frame_") + t.Name);
+        grid->setHorizontalHeaderLabels(t.Columns);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        for (int r = 0; r < t.Rows.size(); ++r)
+            for (int c = 0; c < t.Rows[r].size(); ++c)
+                grid->setItem(r, c, new QTableWidgetItem(t.Rows[r][c]));
+        // As high as its rows and three more, an empty table too.
+        grid->setFixedHeight((int(t.Rows.size()) + 3) * grid->verticalHeader()->defaultSectionSize());
+        v->addWidget(grid);
+    }
+    v->addStretch(1);
+    FTrace->setWidget(box);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The tariff calculator window: a usage record typed by hand, "Посчитать" rates it on the server
+// (nothing is committed, see tariffs/data/tariff_calc.h), the result page shows it by section and,
+// with "Подробности", the page of the rating steps shows every trace table as a grid.
+
+#include "tariffs/data/tariff_calc.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QTabWidget;
+class QTextBrowser;
+
+enum TTariffCalcMode { tcmDefault, tcmAgency };
+
+class TfrmTariffCalc : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmTariffCalc(QWidget *AParent = nullptr, TTariffCalcMode AMode = tcmDefault);
+
+    QDateTimeEdit *CallDtEdit() const { return FCallDt; }
+    QComboBox *SourceCombo() const { return FSource; }
+    QComboBox *DirectionCombo() const { return FDirection; }
+    QLineEdit *WireInEdit() const { return FWireIn; }
+    QLineEdit *PhoneEdit() const { return FPhone; }
+    QLineEdit *ValueEdit() const { return FValue; }
+    QCheckBox *DetailsBox() const { return FDetails; }
+    QTabWidget *Pages() const { return FPages; }
+    QTextBrowser *ResultView() const { return FResult; }
+    QString Html() const { return FHtml; }
+    QString LastError() const;
+    int TraceGridCount() const;
+    // Rates the record on the form; false with the message shown when nothing came back.
+    bool Calculate();
+
+private:
+    void BuildTrace(const QList<TCalcTraceTable> &ATables);
+
+    TTariffCalcMode FMode;
+    QDateTimeEdit *FCallDt = nullptr;
+    QComboBox *FSource = nullptr, *FDirection = nullptr, *FCallType = nullptr;
+    QLineEdit *FWireIn = nullptr, *FWireOut = nullptr, *FPhone = nullptr, *FValue = nullptr, *FHwa = nullptr,
+              *FFlags = nullptr, *FStat = nullptr;
+    QCheckBox *FDetails = nullptr;
+    QTabWidget *FPages = nullptr;
+    QTextBrowser *FResult = nullptr;
+    QScrollArea *FTrace = nullptr;
+    QLabel *FError = nullptr;
+    QString FHtml;
+};

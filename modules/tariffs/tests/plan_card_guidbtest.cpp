@@ -1,0 +1,336 @@
+// The tariff plan card over the demo plans, with its tables page in the card's unit of work:
+// rows written there are seen by nobody until OK, Cancel or a re-billing that was not done rolls
+// them back, and the re-billing check runs once. Then the copy of a plan with its child, the mass
+// change of costs, the group change of rows and their copy into another plan.
+#include "tariffs/export_tt.h"
+#include "tariffs/plan_card.h"
+#include "tariffs/plan_dialogs.h"
+#include "tariffs/tariff_tables_frames.h"
+
+#include "client_search_fixture.h"
+
+#include "shots.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class PlanCardScreens : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        // The test's login works as a member of the administrators, who may write plans and rows.
+        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
+                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
+                                "from personal_groups g where g.name = 'Администраторы' "
+                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+    }
+    void TearDown() override
+    {
+        TPlanRoutines::StartAutoRebill() = nullptr;
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+    // Adds a 07:00-08:00 row for Petersburg on the card's tables page (inside the card's unit).
+    static void AddRowOnCard(TfrmTariffPlan *Card)
+    {
+        Card->ShowTablesPage();
+        Card->TablesFrame()->AddRow([](QDialog *D) {
+            QTimer::singleShot(0, D, [D] {
+                auto *row = static_cast<TfrmTariffTableRow *>(D);
+                row->CheckZones({4703});
+                row->TimeStartEdit()->setText(QStringLiteral("0700"));
+                row->TimeEndEdit()->setText(QStringLiteral("0800"));
+                row->CostEdit()->setText(QStringLiteral("0,70"));
+                row->accept();
+            });
+        });
+    }
+    static void SelectRows(TframeTariffTables &F, const QList<qint64> &Ids)
+    {
+        F.Grid()->clearSelection();
+        for (int i = 0; i < F.Grid()->topLevelItemCount(); ++i)
+            if (Ids.contains(F.Grid()->topLevelItem(i)->data(0, Qt::UserRole + 1).toLongLong()))
+                F.Grid()->topLevelItem(i)->setSelected(true);
+    }
+    bvxtest::PGconnPtr db;
+};
+
+const char *kRowsOf4702 = "select count(*) from tariff_tables where tariff_plan_id = 4702";
+
+TEST_F(PlanCardScreens, TariffPlanCardShot)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4702));
+    int rebills = 0;
+    TAutoRebillResult answer = arrCancel;
+    TPlanRoutines::StartAutoRebill() = [&](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj, bool,
+                                           TDateTime, const QString &) {
+        EXPECT_EQ(AType, arTariffPlan);
+        EXPECT_EQ(AId, 4702);
+        ++rebills;
+        return answer;
+    };
+    struct Case {
+        const char *what;
+        bool ok;
+        TAutoRebillResult rebill;
+        const char *rowsAfter;
+        int rebillsAfter;
+    } cases[] = {
+        {"cancel rolls the new row back", false, arrOk, "1", 0},
+        {"a re-billing cancelled rolls back on OK", true, arrCancel, "1", 1},
+        {"a re-billing that failed rolls back too", true, arrError, "1", 2},
+        {"no data to re-bill is a success", true, arrNoData, "2", 3},
+    };
+    for (const Case &c : cases) {
+        answer = c.rebill;
+        bool shot = false;
+        frame.EditPlan([&](QDialog *D) {
+            QTimer::singleShot(0, D, [&, D] {
+                auto *card = static_cast<TfrmTariffPlan *>(D);
+                EXPECT_FALSE(card->ZoneGroupCombo()->isEnabled()) << "a child plan keeps its parent's scheme";
+                AddRowOnCard(card);
+                EXPECT_EQ(q(kRowsOf4702), "1") << c.what << ": nobody else sees the row before the card ends";
+                if (!shot) {
+                    card->show();
+                    QApplication::processEvents();
+                    bvxtest::SaveShot(card, QStringLiteral("clients_tariff_plan_card_tables"));
+                    card->Pages()->setCurrentIndex(0);
+                    QApplication::processEvents();
+                    bvxtest::SaveShot(card, QStringLiteral("clients_tariff_plan_card"));
+                    shot = true;
+                }
+                c.ok ? card->accept() : card->reject();
+            });
+        });
+        EXPECT_EQ(q(kRowsOf4702), c.rowsAfter) << c.what;
+        EXPECT_EQ(rebills, c.rebillsAfter) << c.what;
+        EXPECT_FALSE(DM->DBConnection()->InTransaction()) << c.what;
+    }
+}
+
+TEST_F(PlanCardScreens, ANewPlanWithItsOwnGroupAndAFailedWriteKeepsTheCardOpen)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    frame.Tree()->setCurrentItem(nullptr);
+    frame.NewPlan([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTariffPlan *>(D);
+            EXPECT_TRUE(card->ZoneGroupCombo()->isEnabled());
+            EXPECT_EQ(card->Pages()->count(), 1) << "no tables page before the plan exists";
+            card->UnitsEdit()->setText(QStringLiteral("0"));
+            card->NameEdit()->setText(QStringLiteral("Новый план"));
+            card->accept();
+            EXPECT_TRUE(card->LastError().endsWith(QStringLiteral("Тарифная единица должна быть больше нуля")))
+                << card->LastError().toStdString();
+            EXPECT_TRUE(card->isVisible());
+            card->UnitsEdit()->setText(QStringLiteral("60"));
+            card->AutoGroupBox()->setChecked(true);
+            card->accept();
+        });
+    });
+    EXPECT_EQ(q("select count(*) from tariff_plans p join tariff_groups g using (tariff_plan_id) "
+                "join tariff_plan_groups pg using (tariff_plan_group_id) where p.name = 'Новый план' "
+                "and pg.name = 'Новый план'"),
+              "1");
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+}
+
+TEST_F(PlanCardScreens, CopyTariffPlanShot)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    QStringList questions;
+    frame.Question = [&](const QString &Q) {
+        questions << Q;
+        return int(QMessageBox::Yes);
+    };
+    frame.CopyPlans([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *o = static_cast<TfrmCopyTariffPlanOptions *>(D);
+            EXPECT_EQ(o->NameEdit()->text(), QStringLiteral("Городской 2026 (1)"));
+            EXPECT_FALSE(o->RecalcBox()->isEnabled()) << "through the card: its own edits";
+            o->EditAllBox()->setChecked(false);
+            EXPECT_FALSE(o->RecalcBox()->isEnabled()) << "same currency";
+            o->NoCurrencyCheckBox()->setChecked(true);
+            EXPECT_TRUE(o->RecalcBox()->isEnabled());
+            o->MultiplierEdit()->setText(QStringLiteral("1,1"));
+            o->PrecisionEdit()->setValue(2);
+            o->show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(o, QStringLiteral("clients_copy_tariff_plan_options"));
+            o->accept();
+        });
+    });
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Копировать дочерние планы для плана Городской 2026?")});
+    EXPECT_EQ(q("select string_agg(qty_units::text, ' ' order by qty_units) from tariff_tables t join tariff_plans p "
+                "using (tariff_plan_id) where p.name = 'Городской 2026 (1)'"),
+              "1.65 2.20 2.64 3.52 5.50");
+    EXPECT_EQ(q("select string_agg(c.name || ':' || t.qty_units, ' ') from tariff_plans c join tariff_plans p "
+                "on p.tariff_plan_id = c.par_tariff_plan_id join tariff_tables t on t.tariff_plan_id = c.tariff_plan_id "
+                "where p.name = 'Городской 2026 (1)'"),
+              "Городской 2026 — ночной:0.99");
+    EXPECT_TRUE(frame.LastMessage().isEmpty()) << frame.LastMessage().toStdString();
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+}
+
+TEST_F(PlanCardScreens, CopyThroughTheCardCancelledMakesNothing)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4702));
+    const std::string before = q("select count(*) from tariff_plans");
+    frame.CopyPlans([](QDialog *D) { QTimer::singleShot(0, D, [D] { D->accept(); }); },
+                    [](QDialog *D) {
+                        QTimer::singleShot(0, D, [D] {
+                            auto *card = static_cast<TfrmTariffPlan *>(D);
+                            EXPECT_TRUE(card->RecalcBox()->isVisible());
+                            D->reject();
+                        });
+                    });
+    EXPECT_EQ(q("select count(*) from tariff_plans"), before);
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+}
+
+TEST_F(PlanCardScreens, ChangeTariffPlansCostShot)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    QStringList confirmations;
+    frame.ChangeCost([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *o = static_cast<TfrmChangeTariffPlansCostOptions *>(D);
+            o->Confirm = [&](const QString &T) {
+                confirmations << T;
+                return true;
+            };
+            EXPECT_FALSE(o->OkButton()->isEnabled()) << "nothing to change yet";
+            o->MultiplierBox()->setChecked(true);
+            EXPECT_FALSE(o->PercentEdit()->isEnabled());
+            EXPECT_FALSE(o->CertainCostBox()->isEnabled());
+            o->MultiplierBox()->setChecked(false);
+            o->PercentEdit()->setText(QStringLiteral("10"));
+            EXPECT_TRUE(o->OkButton()->isEnabled());
+            o->DateEdit()->setDate(QDate(2026, 12, 1));
+            o->SelectZones({4302});
+            o->show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(o, QStringLiteral("clients_change_tariff_plans_cost"));
+            o->accept();
+        });
+    });
+    EXPECT_TRUE(confirmations.isEmpty()) << "a zone was chosen";
+    EXPECT_EQ(frame.LastMessage(), QStringLiteral("Изменено строк тарифа: 3"));
+    EXPECT_EQ(q("select string_agg(to_char(start_dt, 'YYYY-MM-DD') || '/' || coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-') "
+                "|| '/' || qty_units, ' ' order by start_dt, qty_units) from tariff_tables where tariff_plan_id = 4701 "
+                "and zone_id = 4302 and time_start = '0800'"),
+              "2026-01-01/2026-12-01/3.20 2026-12-01/-/3.5200");
+    EXPECT_EQ(q("select count(*) from tariff_tables where tariff_plan_id = 4701 and zone_id = 4301"), "1");
+}
+
+TEST_F(PlanCardScreens, TariffTablesOperParamsShot)
+{
+    TframeTariffTables frame(nullptr, 4701);
+    SelectRows(frame, {4702, 4703, 4704});
+    frame.ChangeRows([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *d = static_cast<TfrmTariffTablesOperParams *>(D);
+            EXPECT_FALSE(d->CostEdit()->isEnabled());
+            d->CostBox()->setChecked(true);
+            d->CostEdit()->setText(QStringLiteral("2,00"));
+            d->show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(d, QStringLiteral("clients_tariff_tables_group_change"));
+            d->MasksBox()->setChecked(true);
+            d->MasksEdit()->setText(QStringLiteral("7495, 12a"));
+            d->accept();
+            EXPECT_TRUE(d->ErrorLabel()->text().endsWith(
+                QStringLiteral("Ошибка ввода индивидуального кода: нечисловое значение (12a)")))
+                << d->ErrorLabel()->text().toStdString();
+            d->MasksBox()->setChecked(false);
+            d->accept();
+        });
+    });
+    EXPECT_EQ(frame.InfoText(), QStringLiteral("Изменено 2 из 3 таблиц тарификации."));
+    EXPECT_EQ(q("select string_agg(qty_units::text, ' ' order by tariff_table_id) from tariff_tables "
+                "where tariff_table_id in (4702, 4703, 4704)"),
+              "2.00 2.00 2.00");
+
+    // Copy into the child plan: Petersburg all day fits; the Moscow-area evening row collides
+    // with nothing there either, the whole-day Moscow row collides with the night row.
+    SelectRows(frame, {4701, 4705});
+    QString result;
+    frame.CopyRows([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *d = static_cast<TfrmCopyToTariffPlan *>(D);
+            EXPECT_TRUE(d->ZonePanel()->isVisibleTo(d));
+            d->PlanCombo()->setCurrentIndex(d->PlanCombo()->findText(QStringLiteral("Городской 2026 — ночной")));
+            EXPECT_FALSE(d->ZonePanel()->isVisibleTo(d));
+            d->accept();
+            result = d->ResultLabel()->text();
+            d->accept();
+        });
+    });
+    EXPECT_EQ(result, QStringLiteral("Скопировано 1 из 2.\n#4701: Пересекается со строкой тарифа, которая уже есть"));
+    EXPECT_EQ(q("select string_agg(zone_id::text, ' ' order by zone_id) from tariff_tables where tariff_plan_id = 4702"),
+              "4301 4703");
+}
+
+TEST_F(PlanCardScreens, ExportTTShot)
+{
+    TframeExportTT frame(nullptr, {4701, 4702});
+    frame.FromBox()->setChecked(false);
+    frame.Refresh();
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Строк: 6"));
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("tariffs.xlsx"));
+    ASSERT_TRUE(frame.ExportXlsx(file)) << frame.StatusText().toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(30000);
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Коды направлений"))) << "the header row";
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Городской 2026 — ночной")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("7916, 79161"))) << "the codes of the mobile zone in one text";
+    frame.FromBox()->setChecked(true);
+    frame.FromEdit()->setDate(QDate(2031, 1, 1));
+    frame.ToBox()->setChecked(true);
+    frame.ToEdit()->setDate(QDate(2031, 1, 31));
+    frame.Refresh();
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Строк: 6")) << "open rows are in force then too";
+    frame.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&frame, QStringLiteral("clients_tariffs_for_export"));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// The tariff calculator window over the demo city plan: a call typed on the form is rated on the
+// server, the result page shows it by section and the details page one grid per trace table;
+// nothing of it stays in the database, and a record that finds no plan reports its reason.
+#include "tariffs/tariff_calc_window.h"
+
+#include "client_search_fixture.h"
+
+#include "shots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+class TariffCalcScreen : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
+                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
+                                "from personal_groups g where g.name = 'Администраторы' "
+                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        bvxtest::exec(db.get(), R"(
+insert into sources (source_id, name, source, service_class, is_active) values (53901, 'АТС <тест>', 'pbx-53', 'T', 1)
+  on conflict do nothing;
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
+values (53911, 1, '74957001001', 53901, 'P', 'A', '2020-01-01') on conflict do nothing;
+insert into service_client_wires (wire_id, service_id, begin_dt)
+select 53911, 50, '2020-01-01' where not exists (select 1 from service_client_wires where wire_id = 53911);
+update services set subtable_id = 4701 where service_id = 50;
+)");
+        // The calculator's own session tables.
+        DM->DBConnection()->Execute(QStringLiteral("call brovix.bvx_create_temp_tables()"), QVariantList{}, {});
+        DM->DBConnection()->Commit();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    bvxtest::PGconnPtr db;
+};
+
+TEST_F(TariffCalcScreen, TariffCalcShot)
+{
+    TfrmTariffCalc calc;
+    calc.SourceCombo()->setCurrentIndex(calc.SourceCombo()->findData(QStringLiteral("pbx-53")));
+    ASSERT_GE(calc.SourceCombo()->currentIndex(), 0);
+    calc.CallDtEdit()->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(10, 15)));
+    calc.WireInEdit()->setText(QStringLiteral("74957001001"));
+    calc.PhoneEdit()->setText(QStringLiteral("74951234567"));
+    calc.ValueEdit()->setText(QStringLiteral("95"));
+    calc.DetailsBox()->setChecked(true);
+    ASSERT_TRUE(calc.Calculate()) << calc.LastError().toStdString();
+    EXPECT_TRUE(calc.Html().contains(QStringLiteral("<td bgcolor=white>2.38 RUB</td>"))) << calc.Html().toStdString();
+    EXPECT_TRUE(calc.Html().contains(QStringLiteral("Городской 2026 #4701")));
+    EXPECT_EQ(calc.TraceGridCount(), 10) << "one grid per trace table, empty ones too";
+    EXPECT_EQ(calc.Pages()->count(), 2);
+    EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "the calculation leaves no transaction open";
+    EXPECT_EQ(DM->DBConnection()->Select(QStringLiteral("select count(*) from tariff_calc_temp"), QVariantList{}).toInt(), 0)
+        << "its result rows went with its savepoint";
+    calc.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&calc, QStringLiteral("clients_tariff_calc"));
+    calc.Pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&calc, QStringLiteral("clients_tariff_calc_trace"));
+
+    // A line without a plan: the reason, no cost; without details the steps page goes.
+    calc.WireInEdit()->setText(QStringLiteral("74950000000"));
+    calc.DetailsBox()->setChecked(false);
+    ASSERT_TRUE(calc.Calculate());
+    EXPECT_TRUE(calc.Html().contains(QStringLiteral("Не найден тарифный план линии")));
+    EXPECT_EQ(calc.Pages()->count(), 1);
+}
+
+} // namespace
