@@ -132,7 +132,7 @@ std::string Staged(long n, const char *prefix)
            "select 95501, 'T', '" + std::string(prefix) + "' || lpad((1 + g % 10000)::text, 5, '0'), "
            "'89' || lpad(((g * 7919) % 5000)::text, 4, '0') || lpad((g % 100000)::text, 5, '0'), "
            "timestamp '2026-01-01' + ((g * 104729) % 7776000) * interval '1 second', 1 + g % 600, 'L' "
-           "from generate_series(1, " + std::to_string(n) + ") g";
+           "from generate_series(1::bigint, " + std::to_string(n) + ") g";
 }
 
 // "" when the bench source's rated costs equal the statistics of its services, else both sums.

@@ -566,6 +566,10 @@ begin
   if not found then
     perform raise_application_error(-20554, 'Файл ' || coalesce(a_file_id::text, '') || ' не загружен');
   end if;
+  if to_regclass('brovix.billing_calls_arc') is not null
+     and exists (select 1 from brovix.billing_calls_arc a where a.file_id = a_file_id) then
+    perform raise_application_error(-20559, 'Звонки файла ' || a_file_id || ' уже в архиве: загрузку не отменить');
+  end if;
   with gone as (delete from brovix.billing_calls c where c.file_id = a_file_id
                 returning c.call_id, c.service_id, c.wire_id, c.call_dt, c.value, c.cost)
   insert into brovix.billing_rate_work (batch_id, rec_id, service_id, wire_id, call_dt, value, cost)

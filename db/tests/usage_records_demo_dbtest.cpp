@@ -49,12 +49,15 @@ std::string inconsistencies(PGconn *c)
             and (f.staged_rec, f.rated_rec, f.unknown_rec, f.broken_rec)
                 is distinct from
                 ((select count(*) from staged_calls s where s.file_id = f.file_id),
-                 (select count(*) from billing_calls b where b.file_id = f.file_id),
+                 (select count(*) from billing_calls b where b.file_id = f.file_id)
+                   + (select count(*) from billing_calls_arc b where b.file_id = f.file_id),
                  (select count(*) from unknown_calls u where u.file_id = f.file_id),
                  (select count(*) from broken_calls b where b.file_id = f.file_id))),
         (select string_agg('stat ' || coalesce(a.service_id, b.service_id), ', ')
            from (select service_id, date_trunc('month', call_dt) m, count(*) n, sum(cost) s
-                   from billing_calls where cost is not null group by 1, 2) a
+                   from (select service_id, call_dt, cost from billing_calls
+                         union all select service_id, call_dt, cost from billing_calls_arc) c
+                  where cost is not null group by 1, 2) a
            full join (select service_id, call_dt, sum(call_qty) call_qty, sum(cost_sum) cost_sum
                         from billing_stat group by 1, 2) b on b.service_id = a.service_id and b.call_dt = a.m
           where (a.n, a.s) is distinct from (b.call_qty, b.cost_sum) and coalesce(b.call_qty, 1) <> 0)))");
@@ -308,6 +311,68 @@ TEST_F(UsageRecords, FileJobsRateTheFilesAgain)
     exec(db.get(), "call bvx_jobs.run('FREBILL', 0, '" + file + "', false)");
     EXPECT_EQ(states(db.get(), file), "2/0/2/0/0/0");
     exec(db.get(), "update services set table_id = 4301 where service_id = 50");
+}
+
+TEST_F(UsageRecords, ArchiveMovesWholeMonthsAndKeepsTheCounts)
+{
+    const std::string file = load(db.get(), "201", "archive.cdr",
+                                  {"h", "4957003002;74951000011;2026-08-10 10:00:00;60;L",
+                                   "4957003002;74951000011;2026-09-10 10:00:00;60;L",
+                                   "4957003002;74951000011;2026-10-10 10:00:00;60;L"});
+    // A call that waits in the default partition moves as well.
+    exec(db.get(), "insert into billing_calls (call_dt, service_id, value, cost, currency) "
+                   "values ('2025-05-05', 51, 60, 1.50, 'RUB')");
+    const std::string live = "select count(*) from billing_calls";
+    const std::string before = scalar(db.get(), live);
+    exec(db.get(), "call bvx_jobs.run('ARC_CALL', 0, '2026-10-15', false)");
+    EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'ARC_CALL'"), "3");
+    EXPECT_EQ(std::stol(scalar(db.get(), live)), std::stol(before) - 3);
+    EXPECT_EQ(scalar(db.get(), "select string_agg(tableoid::regclass::text, ',' order by call_dt) from billing_calls_arc "
+                               "where file_id = " + file + " or call_dt < '2026-01-01'"),
+              "billing_calls_arc_default,billing_calls_arc_p202608,billing_calls_arc_p202609");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from billing_calls where call_dt < '2026-10-01'"), "0");
+    // A file whose calls are archived is not unloaded.
+    EXPECT_NE(failure(db.get(), "call bvx_billing.undo_file(" + file + ")").second.find("в архиве"), std::string::npos);
+    exec(db.get(), "delete from billing_stat where service_id = 51 and call_dt = '2025-05-01'");
+    exec(db.get(), "insert into billing_stat (call_dt, service_id, call_qty, value_sum, cost_sum) "
+                   "values ('2025-05-01', 51, 1, 60, 1.50)");
+}
+
+TEST_F(UsageRecords, ProtocolsAreSavedWholeOrRefused)
+{
+    const std::string ok = R"([{"field": "wire", "col": 2}, {"field": "call_dt", "col": 1}, {"field": "value", "col": 3}])";
+    exec(db.get(), "call bvx_billing.save_protocol('Z', 'Новый', 'T', 'P', 'D', ',', 0, '" + ok + "')");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(field_code || col_no, ',' order by col_no) from protocol_fields "
+                               "where protocol = 'Z'"),
+              "call_dt1,wire2,value3");
+    struct Case {
+        const char *what, *types, *format, *fields, *error;
+    };
+    const Case cases[] = {
+        {"no resource type", "", "D", "[]", "Отметьте хотя бы один тип ресурсов"},
+        {"a type of another class", "PL", "D", "[]", "Типы ресурсов L не относятся"},
+        {"no value field", "P", "D", R"([{"field": "wire", "col": 1}, {"field": "call_dt", "col": 2}])",
+         "Не описаны поля протокола: value"},
+        {"fixed width without lengths", "P", "F", R"([{"field": "wire", "start": 1}, {"field": "call_dt", "start": 2, "len": 19}, {"field": "value", "start": 30, "len": 5}])",
+         "Не описаны поля протокола: wire"},
+    };
+    for (const Case &k : cases) {
+        const auto f = failure(db.get(), "call bvx_billing.save_protocol('Z', 'Изменённый', 'T', '" + std::string(k.types)
+                                             + "', '" + k.format + "', ',', 0, '" + k.fields + "')");
+        EXPECT_NE(f.second.find(k.error), std::string::npos) << k.what << ": " << f.second;
+    }
+    // A refused save leaves the protocol as it was.
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', name, wire_types, (select count(*) from protocol_fields "
+                               "where protocol = 'Z')) from protocols where protocol = 'Z'"),
+              "Новый|P|3");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from event_log where event_code = 'PROTOCOL'"), "1");
+
+    const StaffLogin s = createStaffLogin("protocols", "secret-61", "Протоколов");
+    PGconnPtr staff = loginAs(s.role, "secret-61");
+    ASSERT_TRUE(staff);
+    EXPECT_NE(failure(staff.get(), "call bvx_billing.save_protocol('Z', 'Чужой', 'T', 'P', 'D', ',', 0, '" + ok + "')")
+                  .second.find("Недостаточно прав"),
+              std::string::npos);
 }
 
 } // namespace
