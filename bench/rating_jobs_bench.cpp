@@ -78,10 +78,6 @@ insert into day_groups (day_group_id, name, weekdays) values (95501, 'Все д�
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
                           begin_dt, is_active)
 select 95500 + p, 'Бенч ' || p, 'RUB', 'T', 95501, 60, 2, '2020-01-01', 1 from generate_series(1, 50) p;
-insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
-                           qty_units, is_active)
-select 9550000 + p * 100 + z, 95500 + p, 95500 + z, 95501, '2020-01-01', '0000', '2400', 1 + (p + z) / 100.0, 1
-  from generate_series(1, 50) p, generate_series(1, 50) z;
 insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class)
 select 95500 + p, 'Бенч ' || p, 'RUB', 'T' from generate_series(1, 50) p;
 insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt)
@@ -95,6 +91,11 @@ select 9550000 + i, 9550000 + i, 95501, '2020-01-01', 95501 + i % 50, 'RUB' from
 insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id)
 select 9550000 + i, '49580' || lpad(i::text, 5, '0'), 95501, 'P', '2020-01-01', 'A' from generate_series(1, 10000) i;
 set session_replication_role = origin;
+-- The rows' triggers derive the ranges the rating matches on.
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                           qty_units, is_active)
+select 9550000 + p * 100 + z, 95500 + p, 95500 + z, 95501, '2020-01-01', '0000', '2400', 1 + (p + z) / 100.0, 1
+  from generate_series(1, 50) p, generate_series(1, 50) z;
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-03-31');
 call bvx_billing.ensure_months('unknown_calls', '2026-01-01', '2026-03-31');
 analyze;
@@ -185,6 +186,8 @@ void BM_RatingBillingMillion(benchmark::State &state)
         state.SetIterationTime(seconds);
         again = Scalar(c.get(), "select bvx_billing.rate_staged('T', 2000000)");
         mismatch = StatMismatch(c.get());
+        if (Scalar(c.get(), "select count(*) from billing_calls where source_id = 95501") != "1000000")
+            mismatch += " (not every call was priced)";
         Exec(c.get(), "rollback");
     }
     Report(state, "BILLING of 1,000,000", 1000000, seconds, 50000, again, mismatch);
@@ -209,10 +212,12 @@ void BM_RatingRebill100k(benchmark::State &state)
         Exec(c.get(), "update tariff_tables set qty_units = qty_units + 0.10 where tariff_plan_id between 95501 and 95550");
         Exec(c.get(), "update billing_calls set need_rebill = 1 where source_id = 95501");
         Exec(c.get(), "analyze billing_calls");
-        seconds = Timed(c.get(), "select bvx_billing.rebill('T')");
+        seconds = Timed(c.get(), "select bvx_billing.rebill('T')", &again);
+        if (again != "100000")
+            mismatch = " (rebilled " + again + ")";
         state.SetIterationTime(seconds);
         again = Scalar(c.get(), "select bvx_billing.rebill('T')");
-        mismatch = StatMismatch(c.get());
+        mismatch += StatMismatch(c.get());
         Exec(c.get(), "rollback");
     }
     Report(state, "REBILL of 100,000", 100000, seconds, 20000, again, mismatch);
@@ -244,6 +249,8 @@ void BM_RatingUnknown100k(benchmark::State &state)
         state.SetIterationTime(seconds);
         again = Scalar(c.get(), "select bvx_billing.rate_unknown('T')");
         mismatch = StatMismatch(c.get());
+        if (Scalar(c.get(), "select count(*) from billing_calls where source_id = 95501") != "100000")
+            mismatch += " (not every record was priced)";
         Exec(c.get(), "rollback");
     }
     Report(state, "UNKNOWN of 100,000", 100000, seconds, 20000, again, mismatch);

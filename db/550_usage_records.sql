@@ -114,6 +114,8 @@ create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, c
 create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
 create index if not exists billing_calls_rebill_ix on billing_calls (call_id) where need_rebill = 1;
 create index if not exists billing_calls_file_ix on billing_calls (file_id);
+-- The rating finds a record's resource by its source and name.
+create index if not exists client_wires_source_name_ix on client_wires (source_id, name);
 create index if not exists billing_calls_key_ix on billing_calls (source_id, wire, call_dt);
 
 -- Records without a price, with the reason. A mark sends them to the next UNKNOWN run.
@@ -285,37 +287,56 @@ $$;
 -- a price gets the reason and no cost.
 create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
 language plpgsql
+-- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
+-- table's statistics never know the batch's size, so that a nested loop would be quadratic.
+set jit = off
+set enable_nestloop = off
 as $$
 begin
+  -- Each step over the whole batch: the resource in force at the record's time (the latest
+  -- begun), its group's first service of the class accounted by plans, the plan of the
+  -- service's plan group in force (the latest begun).
+  with recs as materialized (
+    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
+      from brovix.billing_rate_work w where w.batch_id = a_batch_id),
+  wires as materialized (
+    select distinct on (r.rec_id) r.rec_id, c.wire_id, c.service_group_id
+      from recs r
+      join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
+     where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt) and c.service_group_id is not null
+     order by r.rec_id, c.begin_dt desc, c.wire_id),
+  group_services as materialized (
+    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class
+      from brovix.services s
+      join brovix.service_types st on st.service_type_id = s.service_type_id
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type
+     where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
+       and s.service_group_id in (select x.service_group_id from wires x)),
+  srv as materialized (
+    select distinct on (x.rec_id) x.rec_id, g.service_id, g.table_id, g.subtable_id
+      from wires x
+      join recs r on r.rec_id = x.rec_id
+      join group_services g on g.service_group_id = x.service_group_id and g.service_class = r.service_class
+     where g.begin_dt <= r.call_dt and (g.end_dt is null or g.end_dt >= r.call_dt)
+     order by x.rec_id, g.service_id),
+  plans as materialized (
+    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+      from srv v
+      join recs r on r.rec_id = v.rec_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.table_id
+                                  and (coalesce(v.subtable_id, 0) = 0 or tg.tariff_plan_id = v.subtable_id)
+      join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
+     where tg.begin_dt <= r.call_dt and (tg.end_dt is null or tg.end_dt > r.call_dt)
+     order by v.rec_id, tg.begin_dt desc, tg.tariff_plan_id)
   update brovix.billing_rate_work w
-     set wire_id = r.wire_id, service_id = r.service_id, currency = r.currency, tariff_plan_id = r.tariff_plan_id,
-         reason = case when r.wire_id is null then 'Ресурс не найден у источника'
-                       when r.service_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
-                       when r.tariff_plan_id is null then 'У услуги нет тарифного плана на дату записи' end
-    from (select w2.rec_id, cw.wire_id, sv.service_id, tp.currency, tp.tariff_plan_id
-            from brovix.billing_rate_work w2
-            left join lateral (
-              select c.wire_id, c.service_group_id from brovix.client_wires c
-               where c.source_id = w2.source_id and c.name = w2.wire
-                 and c.begin_dt <= w2.call_dt and (c.end_dt is null or c.end_dt > w2.call_dt)
-                 and c.service_group_id is not null
-               order by c.begin_dt desc, c.wire_id limit 1) cw on true
-            left join lateral (
-              select s.service_id, s.table_id, s.subtable_id from brovix.services s
-                join brovix.service_types st on st.service_type_id = s.service_type_id
-                join brovix.accounting_types a on a.accounting_type = st.accounting_type
-               where s.service_group_id = cw.service_group_id and st.service_class = w2.service_class
-                 and upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
-                 and s.begin_dt <= w2.call_dt and (s.end_dt is null or s.end_dt >= w2.call_dt)
-               order by s.service_id limit 1) sv on true
-            left join lateral (
-              select p.tariff_plan_id, p.currency from brovix.tariff_groups tg
-                join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
-               where tg.tariff_plan_group_id = sv.table_id
-                 and (coalesce(sv.subtable_id, 0) = 0 or tg.tariff_plan_id = sv.subtable_id)
-                 and tg.begin_dt <= w2.call_dt and (tg.end_dt is null or tg.end_dt > w2.call_dt)
-               order by tg.begin_dt desc, tg.tariff_plan_id limit 1) tp on true
-           where w2.batch_id = a_batch_id) r
+     set wire_id = x.wire_id, service_id = v.service_id, currency = pl.currency, tariff_plan_id = pl.tariff_plan_id,
+         reason = case when x.rec_id is null then 'Ресурс не найден у источника'
+                       when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
+                       when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
+    from recs r
+    left join wires x on x.rec_id = r.rec_id
+    left join srv v on v.rec_id = r.rec_id
+    left join plans pl on pl.rec_id = r.rec_id
    where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
 
   insert into brovix.tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value,

@@ -66,6 +66,7 @@ begin
   if v_n = 0 then
     return 0;
   end if;
+  analyze bvx_unknown_taken;
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type)
   select v_batch, u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt,
