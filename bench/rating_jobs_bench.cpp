@@ -53,7 +53,7 @@ void Exec(PGconn *C, const std::string &Sql)
 std::string Scalar(PGconn *C, const std::string &Sql)
 {
     PGresult *r = PQexec(C, Sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK;
     std::string v = ok && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
     const std::string err = PQerrorMessage(C);
     PQclear(r);
@@ -182,7 +182,8 @@ void BM_RatingBillingMillion(benchmark::State &state)
         Exec(c.get(), "begin");
         Exec(c.get(), Staged(1000000, "49580"));
         Exec(c.get(), "analyze staged_calls");
-        seconds = Timed(c.get(), "select bvx_billing.rate_staged('T', 2000000)");
+        // The job itself, in its batches of 500,000.
+        seconds = Timed(c.get(), "call bvx_billing.run_billing('T', 'BILLING', 0)");
         state.SetIterationTime(seconds);
         again = Scalar(c.get(), "select bvx_billing.rate_staged('T', 2000000)");
         mismatch = StatMismatch(c.get());
