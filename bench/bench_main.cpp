@@ -31,6 +31,7 @@ const Goal kGoals[] = {
     {"grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", 1.5},
     {"notifications list, 100,000 rows", "BM_NotificationsList_ListSelect", "BM_NotificationsList_PlainJoin", 3.0},
     {"bills of a month, 200 groups x 3 types", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql", 2.0},
+    {"usage-record file load against COPY", "BM_UsageFileLoad", "BM_UsageFileCopy", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -1,0 +1,718 @@
+-- Usage records from the sources' files: the protocol that reads a file, the files loaded with
+-- their counts, and the states a record ends in: staged (read, waiting for the rating), rated
+-- (billing_calls), unknown (no price, with the reason) or broken (unreadable or a repeat, with the
+-- error). A file's counts always add up: total = staged + rated + unknown + broken + deleted.
+-- Record tables are partitioned by month, so that a month can be archived or dropped alone.
+
+create schema if not exists bvx_billing authorization brovix_owner;
+grant usage on schema bvx_billing to brovix_staff;
+
+-- How a protocol's file is read: fields split by a delimiter, or at fixed positions.
+alter table protocols
+  add column if not exists file_format char(1) not null default 'D' check (file_format in ('D', 'F')),
+  add column if not exists delimiter   varchar(4) not null default ';',
+  add column if not exists skip_lines  integer not null default 0 check (skip_lines >= 0);
+
+-- One field of a protocol: its column (delimited) or its start and length (fixed width).
+create table if not exists protocol_fields (
+  protocol   char(1) not null references protocols on delete cascade,
+  field_code varchar(16) not null check (field_code in ('wire', 'phone', 'call_dt', 'value', 'call_type')),
+  col_no     integer check (col_no > 0),
+  start_pos  integer check (start_pos > 0),
+  len        integer check (len > 0),
+  primary key (protocol, field_code)
+);
+
+-- Loaded files. A file is known by its source and the digest of its text, whatever its name.
+create sequence if not exists file_sources_seq;
+create table if not exists file_sources (
+  file_id      bigint primary key default nextval('file_sources_seq'),
+  source_id    bigint not null references sources,
+  file_name    varchar(512) not null,
+  file_hash    varchar(32) not null,
+  state        varchar(8) not null default 'loaded' check (state in ('loaded', 'undone')),
+  loaded_dt    timestamp(0) not null default localtimestamp(0),
+  loaded_by    varchar(64) not null default session_user,
+  undone_dt    timestamp(0),
+  total_rec    bigint not null default 0,
+  staged_rec   bigint not null default 0,
+  rated_rec    bigint not null default 0,
+  unknown_rec  bigint not null default 0,
+  broken_rec   bigint not null default 0,
+  deleted_rec  bigint not null default 0,
+  check (least(staged_rec, rated_rec, unknown_rec, broken_rec, deleted_rec) >= 0),
+  check (total_rec = staged_rec + rated_rec + unknown_rec + broken_rec + deleted_rec)
+);
+create unique index if not exists file_sources_loaded_ux on file_sources (source_id, file_hash) where state = 'loaded';
+
+-- The lines of a file as COPY puts them, under the load id of bvx_billing.begin_load.
+create sequence if not exists bvx_billing.file_lines_seq;
+create unlogged table if not exists bvx_billing.file_lines (
+  load_id bigint not null default nullif(current_setting('bvx.load_id', true), '')::bigint,
+  line_no bigint not null default nextval('bvx_billing.file_lines_seq'),
+  raw     text
+);
+create index if not exists file_lines_ix on bvx_billing.file_lines (load_id, line_no);
+grant insert on bvx_billing.file_lines to brovix_staff;
+grant usage on sequence bvx_billing.file_lines_seq to brovix_staff;
+
+-- Read records waiting for the rating.
+create sequence if not exists staged_calls_seq;
+create table if not exists staged_calls (
+  staged_id     bigint primary key default nextval('staged_calls_seq'),
+  file_id       bigint references file_sources,
+  line_no       bigint,
+  source_id     bigint not null references sources,
+  service_class char(1) not null,
+  wire          varchar(256) not null,
+  phone         varchar(64),
+  call_dt       timestamp(0) not null,
+  value         numeric not null,
+  call_type     char(1)
+);
+create index if not exists staged_calls_class_ix on staged_calls (service_class, staged_id);
+create index if not exists staged_calls_file_ix on staged_calls (file_id);
+
+-- The rated records: billing_calls becomes partitioned by month and keeps where a record came
+-- from and what priced it.
+do $$
+begin
+  if (select c.relkind from pg_class c where c.oid = 'brovix.billing_calls'::regclass) = 'r' then
+    alter table brovix.billing_calls rename to billing_calls_plain;
+    alter index brovix.billing_calls_pkey rename to billing_calls_plain_pkey;
+    drop index brovix.billing_calls_srv_dt_ix, brovix.billing_calls_phone_dt_ix, brovix.billing_calls_zone_dt_ix,
+               brovix.billing_calls_pc_ix, brovix.billing_calls_rebill_ix;
+    create table brovix.billing_calls (like brovix.billing_calls_plain including defaults including constraints)
+      partition by range (call_dt);
+    alter table brovix.billing_calls
+      add primary key (call_id, call_dt),
+      add foreign key (service_id) references brovix.services,
+      add foreign key (phone_code_id) references brovix.phone_codes,
+      add foreign key (zone_id) references brovix.zones,
+      add foreign key (currency) references brovix.currencies,
+      add foreign key (ext_service_id) references brovix.services on delete set null,
+      add foreign key (curr_ext) references brovix.currencies;
+    create table brovix.billing_calls_default partition of brovix.billing_calls default;
+    insert into brovix.billing_calls select * from brovix.billing_calls_plain;
+    alter sequence brovix.billing_calls_seq owned by none;
+    drop table brovix.billing_calls_plain;
+  end if;
+end $$;
+alter table billing_calls
+  add column if not exists service_class   char(1) not null default 'T',
+  add column if not exists source_id       bigint,
+  add column if not exists wire_id         bigint,
+  add column if not exists file_id         bigint,
+  add column if not exists line_no         bigint,
+  add column if not exists tariff_plan_id  bigint,
+  add column if not exists tariff_table_id bigint,
+  add column if not exists rated_value     numeric,
+  add column if not exists rated_dt        timestamp(0);
+create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
+create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
+create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
+create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
+create index if not exists billing_calls_rebill_ix on billing_calls (call_id) where need_rebill = 1;
+create index if not exists billing_calls_file_ix on billing_calls (file_id);
+-- The rating finds a record's resource by its source and name.
+create index if not exists client_wires_source_name_ix on client_wires (source_id, name);
+create index if not exists billing_calls_key_ix on billing_calls (source_id, wire, call_dt);
+
+-- Records without a price, with the reason. A mark sends them to the next UNKNOWN run.
+create sequence if not exists unknown_calls_seq;
+create table if not exists unknown_calls (
+  unknown_id    bigint not null default nextval('unknown_calls_seq'),
+  call_dt       timestamp(0) not null,
+  file_id       bigint,
+  line_no       bigint,
+  source_id     bigint not null,
+  service_class char(1) not null,
+  wire          varchar(256) not null,
+  phone         varchar(64),
+  value         numeric not null,
+  call_type     char(1),
+  service_id    bigint,
+  reason        varchar(256) not null,
+  is_marked     smallint not null default 0 check (is_marked in (0, 1)),
+  tries         integer not null default 1,
+  first_dt      timestamp(0) not null default localtimestamp(0),
+  last_dt       timestamp(0) not null default localtimestamp(0),
+  primary key (unknown_id, call_dt)
+) partition by range (call_dt);
+create table if not exists unknown_calls_default partition of unknown_calls default;
+create index if not exists unknown_calls_marked_ix on unknown_calls (service_class, unknown_id) where is_marked = 1;
+create index if not exists unknown_calls_file_ix on unknown_calls (file_id);
+create index if not exists unknown_calls_key_ix on unknown_calls (source_id, wire, call_dt);
+
+-- Lines that could not be read, or repeat a record already loaded: the line and the error.
+-- By the month of loading: a broken line may have no time of its own.
+create sequence if not exists broken_calls_seq;
+create table if not exists broken_calls (
+  broken_id     bigint not null default nextval('broken_calls_seq'),
+  load_dt       timestamp(0) not null default localtimestamp(0),
+  file_id       bigint,
+  line_no       bigint,
+  source_id     bigint not null,
+  service_class char(1) not null,
+  raw           text,
+  errmsg        varchar(256) not null,
+  primary key (broken_id, load_dt)
+) partition by range (load_dt);
+create table if not exists broken_calls_default partition of broken_calls default;
+create index if not exists broken_calls_file_ix on broken_calls (file_id);
+
+-- What the rated records of a service and resource add up to in a month (call_dt is the month;
+-- the resources pane reads it for a resource's recent traffic).
+create table if not exists billing_stat (
+  call_dt    timestamp(0) not null,
+  service_id bigint not null,
+  wire_id    bigint not null default 0,
+  call_qty   bigint not null default 0,
+  value_sum  numeric not null default 0,
+  cost_sum   numeric not null default 0,
+  primary key (service_id, call_dt, wire_id)
+);
+create index if not exists billing_stat_wire_ix on billing_stat (wire_id, call_dt);
+
+-- Calls queued for rating again or for deletion.
+create table if not exists jt_rebill_calls (
+  company_id bigint not null default 0,
+  call_id    bigint not null,
+  call_dt    timestamp(0) not null,
+  primary key (call_id, call_dt)
+);
+create table if not exists jt_del_calls (
+  company_id bigint not null default 0,
+  call_id    bigint not null,
+  call_dt    timestamp(0) not null,
+  primary key (call_id, call_dt)
+);
+
+-- Working rows of one rating pass.
+create unlogged table if not exists billing_rate_work (
+  batch_id        bigint not null,
+  rec_id          bigint not null,
+  file_id         bigint,
+  line_no         bigint,
+  source_id       bigint,
+  service_class   char(1),
+  wire            varchar(256),
+  phone           varchar(64),
+  call_dt         timestamp(0),
+  value           numeric,
+  call_type       char(1),
+  wire_id         bigint,
+  service_id      bigint,
+  currency        varchar(3),
+  tariff_plan_id  bigint,
+  rated_plan_id   bigint,
+  tariff_table_id bigint,
+  zone_id         bigint,
+  phone_code_id   bigint,
+  rated_value     numeric,
+  cost            numeric,
+  reason          varchar(256),
+  primary key (batch_id, rec_id)
+);
+create sequence if not exists billing_rate_batch_seq;
+
+-- Month partitions of the record tables: the months from a_lo to a_hi get a partition of their
+-- own; rows of such a month that wait in the default partition move into it.
+create or replace procedure bvx_billing.ensure_months(a_table varchar, a_lo timestamp, a_hi timestamp)
+language plpgsql
+as $$
+declare
+  v_col text;
+  v_month timestamp;
+  v_part text;
+begin
+  if a_table not in ('billing_calls', 'unknown_calls', 'broken_calls') then
+    perform raise_application_error(-20550, 'Таблица ' || coalesce(a_table, '') || ' не делится по месяцам');
+  end if;
+  if a_lo is null or a_hi is null then
+    return;
+  end if;
+  v_col := case a_table when 'broken_calls' then 'load_dt' else 'call_dt' end;
+  v_month := date_trunc('month', a_lo);
+  while v_month <= a_hi loop
+    v_part := a_table || '_p' || to_char(v_month, 'YYYYMM');
+    if to_regclass('brovix.' || v_part) is null then
+      perform pg_advisory_xact_lock(hashtext('bvx_billing.ensure_months'));
+      if to_regclass('brovix.' || v_part) is null then
+        execute format('create table brovix.%I (like brovix.%I including defaults including constraints)',
+                       v_part, a_table);
+        execute format('with moved as (delete from brovix.%I where %I >= $1 and %I < $2 returning *) '
+                       'insert into brovix.%I select * from moved', a_table || '_default', v_col, v_col, v_part)
+          using v_month, v_month + interval '1 month';
+        execute format('alter table brovix.%I attach partition brovix.%I for values from (%L) to (%L)',
+                       a_table, v_part, v_month, v_month + interval '1 month');
+      end if;
+    end if;
+    v_month := v_month + interval '1 month';
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_billing.ensure_months(varchar, timestamp, timestamp) from public, brovix_staff;
+
+-- A time as the protocols write it, "YYYY-MM-DD HH:MI:SS" or "DD.MM.YYYY HH:MI:SS" (a "T" may
+-- stand for the space); null when the text is not such a time or not a real date.
+create or replace function bvx_billing.parse_dt(a_text text)
+returns timestamp
+language sql immutable
+as $$
+  select case when p is not null and p[2]::int between 1 and 12 and p[4]::int < 24 and p[5]::int < 60
+                   and p[6]::int < 60 and p[3]::int between 1 and
+                       extract(day from make_date(p[1]::int, p[2]::int, 1) + interval '1 month - 1 day')::int
+              then make_timestamp(p[1]::int, p[2]::int, p[3]::int, p[4]::int, p[5]::int, p[6]::int) end
+    from (select coalesce(
+                   regexp_match(btrim(a_text), '^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$'),
+                   (select array[m[3], m[2], m[1], m[4], m[5], m[6]]
+                      from regexp_match(btrim(a_text), '^(\d{2})\.(\d{2})\.(\d{4})[ T](\d{2}):(\d{2}):(\d{2})$') m
+                     where m is not null)) as p) x
+$$;
+
+-- The fields of one line by the protocol: delimited by column number or fixed by position.
+create or replace function bvx_billing.field(a_raw text, a_format char, a_delim varchar, a_col bigint,
+                                             a_start bigint, a_len bigint)
+returns text
+language sql immutable
+as $$
+  select nullif(btrim(case when a_format = 'F' then substr(a_raw, a_start::int, a_len::int)
+                           else split_part(a_raw, a_delim, a_col::int) end), '')
+$$;
+
+-- Prices the records of a batch of billing_rate_work: the resource of the source at the
+-- record's time, its group's service of the class accounted by tariff plans, the plan of the
+-- service's plan group in force, then the plan's rows (bvx_tariff.rate_batch). A record without
+-- a price gets the reason and no cost.
+create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
+language plpgsql
+-- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
+-- table's statistics never know the batch's size, so that a nested loop would be quadratic.
+set jit = off
+set enable_nestloop = off
+as $$
+begin
+  -- Each step over the whole batch: the resource in force at the record's time (the latest
+  -- begun), its group's first service of the class accounted by plans, the plan of the
+  -- service's plan group in force (the latest begun).
+  with recs as materialized (
+    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class
+      from brovix.billing_rate_work w where w.batch_id = a_batch_id),
+  wires as materialized (
+    select distinct on (r.rec_id) r.rec_id, c.wire_id, c.service_group_id
+      from recs r
+      join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
+     where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt) and c.service_group_id is not null
+     order by r.rec_id, c.begin_dt desc, c.wire_id),
+  group_services as materialized (
+    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class
+      from brovix.services s
+      join brovix.service_types st on st.service_type_id = s.service_type_id
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type
+     where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
+       and s.service_group_id in (select x.service_group_id from wires x)),
+  srv as materialized (
+    select distinct on (x.rec_id) x.rec_id, g.service_id, g.table_id, g.subtable_id
+      from wires x
+      join recs r on r.rec_id = x.rec_id
+      join group_services g on g.service_group_id = x.service_group_id and g.service_class = r.service_class
+     where g.begin_dt <= r.call_dt and (g.end_dt is null or g.end_dt >= r.call_dt)
+     order by x.rec_id, g.service_id),
+  plans as materialized (
+    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+      from srv v
+      join recs r on r.rec_id = v.rec_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.table_id
+                                  and (coalesce(v.subtable_id, 0) = 0 or tg.tariff_plan_id = v.subtable_id)
+      join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
+     where tg.begin_dt <= r.call_dt and (tg.end_dt is null or tg.end_dt > r.call_dt)
+     order by v.rec_id, tg.begin_dt desc, tg.tariff_plan_id)
+  update brovix.billing_rate_work w
+     set wire_id = x.wire_id, service_id = v.service_id, currency = pl.currency, tariff_plan_id = pl.tariff_plan_id,
+         reason = case when x.rec_id is null then 'Ресурс не найден у источника'
+                       when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
+                       when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
+    from recs r
+    left join wires x on x.rec_id = r.rec_id
+    left join srv v on v.rec_id = r.rec_id
+    left join plans pl on pl.rec_id = r.rec_id
+   where w.batch_id = a_batch_id and w.rec_id = r.rec_id;
+
+  insert into brovix.tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value,
+                                          service_group_id)
+  select w.batch_id, w.rec_id, w.tariff_plan_id, w.phone, w.call_dt, w.value, 0, s.service_group_id
+    from brovix.billing_rate_work w join brovix.services s on s.service_id = w.service_id
+   where w.batch_id = a_batch_id and w.reason is null;
+  perform bvx_tariff.rate_staged(a_batch_id);
+
+  update brovix.billing_rate_work w
+     set rated_plan_id = s.rated_plan_id, tariff_table_id = s.tariff_table_id, zone_id = s.zone_id,
+         phone_code_id = s.phone_code_id, rated_value = s.rated_value, cost = s.cost,
+         reason = case when s.cost is null then coalesce(s.unknown_reason, 'Нет цены') end
+    from brovix.tariff_rating_stage s
+   where s.batch_id = a_batch_id and w.batch_id = a_batch_id and w.rec_id = s.rec_id;
+  delete from brovix.tariff_rating_stage where batch_id = a_batch_id;
+end
+$$;
+revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
+
+-- Adds what the priced records of a batch bring to the statistics (a_sign -1 takes it away).
+create or replace procedure bvx_billing.add_stat(a_batch_id bigint, a_sign bigint)
+language sql
+as $$
+  insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
+  select w.service_id, date_trunc('month', w.call_dt), coalesce(w.wire_id, 0), a_sign * count(*),
+         a_sign * sum(w.value), a_sign * sum(w.cost)
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is not null
+   group by 1, 2, 3
+  on conflict (service_id, call_dt, wire_id) do update
+     set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
+         cost_sum = b.cost_sum + excluded.cost_sum
+$$;
+revoke execute on procedure bvx_billing.add_stat(bigint, bigint) from public, brovix_staff;
+
+-- Moves the counts of files from one state to another, given as parallel arrays of (file, from,
+-- to, quantity), so that each file's counters change in one statement and keep adding up.
+create or replace procedure bvx_billing.move_counts(a_file_ids bigint[], a_from text[], a_to text[], a_qty bigint[])
+language sql
+as $$
+  update brovix.file_sources f
+     set staged_rec  = f.staged_rec  + d.staged, rated_rec = f.rated_rec + d.rated,
+         unknown_rec = f.unknown_rec + d.unknown, broken_rec = f.broken_rec + d.broken,
+         deleted_rec = f.deleted_rec + d.deleted
+    from (select m.file_id,
+                 sum(case when m.t = 'staged' then m.q when m.f = 'staged' then -m.q else 0 end) as staged,
+                 sum(case when m.t = 'rated' then m.q when m.f = 'rated' then -m.q else 0 end) as rated,
+                 sum(case when m.t = 'unknown' then m.q when m.f = 'unknown' then -m.q else 0 end) as unknown,
+                 sum(case when m.t = 'broken' then m.q when m.f = 'broken' then -m.q else 0 end) as broken,
+                 sum(case when m.t = 'deleted' then m.q when m.f = 'deleted' then -m.q else 0 end) as deleted
+            from unnest(a_file_ids, a_from, a_to, a_qty) m(file_id, f, t, q)
+           where m.file_id is not null and m.f <> m.t
+           group by m.file_id) d
+   where f.file_id = d.file_id
+$$;
+revoke execute on procedure bvx_billing.move_counts(bigint[], text[], text[], bigint[]) from public, brovix_staff;
+
+-- The priced records of a batch become rated calls, the others unknown records. a_from is the
+-- state the records leave (for the files' counts).
+create or replace procedure bvx_billing.store_work(a_batch_id bigint, a_from text)
+language plpgsql
+as $$
+declare
+  v_lo timestamp;
+  v_hi timestamp;
+  f bigint[];
+  t text[];
+  q bigint[];
+begin
+  select min(call_dt), max(call_dt) into v_lo, v_hi from brovix.billing_rate_work where batch_id = a_batch_id;
+  call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
+  call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
+  insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
+                                    currency, service_class, source_id, file_id, line_no, tariff_plan_id,
+                                    tariff_table_id, rated_value, rated_dt)
+  select w.call_dt, w.service_id, w.wire_id, w.wire, w.call_type, w.phone, w.phone_code_id, w.zone_id, w.value, w.cost,
+         w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
+         w.rated_value, localtimestamp(0)
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is not null;
+  insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
+                                    call_type, service_id, reason)
+  select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
+         w.service_id, w.reason
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is null;
+  call bvx_billing.add_stat(a_batch_id, 1);
+  select array_agg(x.file_id), array_agg(x.st), array_agg(x.n) into f, t, q
+    from (select w.file_id, case when w.cost is null then 'unknown' else 'rated' end as st, count(*) as n
+            from brovix.billing_rate_work w where w.batch_id = a_batch_id and w.file_id is not null
+           group by 1, 2) x;
+  call bvx_billing.move_counts(f, array_fill(a_from, array[coalesce(array_length(f, 1), 0)]), t, q);
+  delete from brovix.billing_rate_work where batch_id = a_batch_id;
+end
+$$;
+revoke execute on procedure bvx_billing.store_work(bigint, text) from public, brovix_staff;
+
+-- Rates up to a_limit staged records of a class (those of every class with null); other runs
+-- skip the rows this one holds. Returns the number taken.
+create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+begin
+  with taken as (
+    delete from brovix.staged_calls s
+     where s.staged_id in (select x.staged_id from brovix.staged_calls x
+                            where a_class is null or x.service_class = a_class
+                            order by x.staged_id limit a_limit
+                              for update skip locked)
+    returning s.*)
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type)
+  select v_batch, t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt,
+         t.value, t.call_type
+    from taken t;
+  get diagnostics v_n = row_count;
+  if v_n > 0 then
+    call bvx_billing.rate_work(v_batch);
+    call bvx_billing.store_work(v_batch, 'staged');
+  end if;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rate_staged(char, bigint) from public, brovix_staff;
+
+-- Reads the lines of a load into staged or broken records of file a_file_id.
+-- Returned lines keep their line numbers and skip no heading.
+create or replace procedure bvx_billing.read_lines(a_load_id bigint, a_file_id bigint, a_source_id bigint,
+                                                   a_returned boolean default false)
+language plpgsql
+as $$
+declare
+  src record;
+  v_staged bigint;
+  v_broken bigint;
+begin
+  select s.source_id, coalesce(p.service_class, s.service_class) as service_class, p.protocol, p.file_format,
+         p.delimiter, p.skip_lines,
+         max(pf.col_no) filter (where pf.field_code = 'wire') as wire_col,
+         max(pf.start_pos) filter (where pf.field_code = 'wire') as wire_pos,
+         max(pf.len) filter (where pf.field_code = 'wire') as wire_len,
+         max(pf.col_no) filter (where pf.field_code = 'phone') as phone_col,
+         max(pf.start_pos) filter (where pf.field_code = 'phone') as phone_pos,
+         max(pf.len) filter (where pf.field_code = 'phone') as phone_len,
+         max(pf.col_no) filter (where pf.field_code = 'call_dt') as dt_col,
+         max(pf.start_pos) filter (where pf.field_code = 'call_dt') as dt_pos,
+         max(pf.len) filter (where pf.field_code = 'call_dt') as dt_len,
+         max(pf.col_no) filter (where pf.field_code = 'value') as value_col,
+         max(pf.start_pos) filter (where pf.field_code = 'value') as value_pos,
+         max(pf.len) filter (where pf.field_code = 'value') as value_len,
+         max(pf.col_no) filter (where pf.field_code = 'call_type') as type_col,
+         max(pf.start_pos) filter (where pf.field_code = 'call_type') as type_pos,
+         max(pf.len) filter (where pf.field_code = 'call_type') as type_len
+    into src
+    from brovix.sources s
+    left join brovix.protocols p on p.protocol = s.protocol
+    left join brovix.protocol_fields pf on pf.protocol = p.protocol
+   where s.source_id = a_source_id
+   group by s.source_id, s.service_class, p.protocol;
+  if src.protocol is null then
+    perform raise_application_error(-20551, 'У источника ' || a_source_id || ' не указан протокол');
+  end if;
+  if src.service_class is null then
+    perform raise_application_error(-20552, 'У источника ' || a_source_id || ' не указан класс услуг');
+  end if;
+  if (src.file_format = 'D' and (src.wire_col is null or src.dt_col is null or src.value_col is null))
+     or (src.file_format = 'F' and (src.wire_pos is null or src.dt_pos is null or src.value_pos is null)) then
+    perform raise_application_error(-20553,
+      'В протоколе ' || src.protocol || ' не описаны поля ресурса, времени и значения');
+  end if;
+
+  create temp table if not exists bvx_read_lines (
+    line_no bigint, raw text, wire text, phone text, call_dt timestamp(0), value numeric, call_type text,
+    errmsg text) on commit drop;
+  truncate bvx_read_lines;
+  insert into bvx_read_lines (line_no, raw, wire, phone, call_dt, value, call_type, errmsg)
+  select x.n, x.raw, x.wire, x.phone, x.dt, x.val, x.ctype,
+         case when x.wire is null then 'Нет ресурса'
+              when length(x.wire) > 256 or length(x.phone) > 64 then 'Слишком длинное поле'
+              when x.dt is null then 'Неверное время: ' || coalesce(left(x.dt_text, 40), 'пусто')
+              when x.val is null then 'Неверное значение: ' || coalesce(left(x.val_text, 40), 'пусто')
+              when length(x.ctype) > 1 then 'Неверный тип вызова'
+         end
+    from (select l.n, l.raw, f.wire, f.phone, f.dt_text, f.val_text, f.ctype,
+                 bvx_billing.parse_dt(f.dt_text) as dt,
+                 case when f.val_text ~ '^\d{1,15}(\.\d{1,9})?$' then f.val_text::numeric end as val
+            from (select case when a_returned then ll.line_no else row_number() over (order by ll.line_no) end as n,
+                         ll.raw
+                    from bvx_billing.file_lines ll where ll.load_id = a_load_id) l
+           cross join lateral (
+             select bvx_billing.field(l.raw, src.file_format, src.delimiter, src.wire_col, src.wire_pos, src.wire_len) as wire,
+                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.phone_col, src.phone_pos, src.phone_len) as phone,
+                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.dt_col, src.dt_pos, src.dt_len) as dt_text,
+                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.value_col, src.value_pos, src.value_len) as val_text,
+                    bvx_billing.field(l.raw, src.file_format, src.delimiter, src.type_col, src.type_pos, src.type_len) as ctype) f
+           where (a_returned or l.n > src.skip_lines) and nullif(btrim(l.raw), '') is not null) x;
+
+  analyze bvx_read_lines;
+  -- A repeat of a record of this file or of one already loaded from the source is broken.
+  update bvx_read_lines r set errmsg = 'Повтор записи'
+   where r.errmsg is null
+     and (exists (select 1 from bvx_read_lines o
+                   where o.errmsg is null and o.line_no < r.line_no and o.wire = r.wire and o.call_dt = r.call_dt
+                     and o.phone is not distinct from r.phone and o.value = r.value)
+          or exists (select 1 from brovix.billing_calls c
+                      where c.source_id = a_source_id and c.wire = r.wire and c.call_dt = r.call_dt
+                        and c.phone is not distinct from r.phone and c.value = r.value)
+          or exists (select 1 from brovix.unknown_calls u
+                      where u.source_id = a_source_id and u.wire = r.wire and u.call_dt = r.call_dt
+                        and u.phone is not distinct from r.phone and u.value = r.value)
+          or exists (select 1 from brovix.staged_calls s
+                      where s.source_id = a_source_id and s.wire = r.wire and s.call_dt = r.call_dt
+                        and s.phone is not distinct from r.phone and s.value = r.value));
+
+  call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
+  insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg)
+  select a_file_id, r.line_no, a_source_id, src.service_class, r.raw, r.errmsg
+    from bvx_read_lines r where r.errmsg is not null;
+  get diagnostics v_broken = row_count;
+  insert into brovix.staged_calls (file_id, line_no, source_id, service_class, wire, phone, call_dt, value, call_type)
+  select a_file_id, r.line_no, a_source_id, src.service_class, r.wire, r.phone, r.call_dt, r.value, r.call_type
+    from bvx_read_lines r where r.errmsg is null
+   order by r.line_no;
+  get diagnostics v_staged = row_count;
+  update brovix.file_sources
+     set total_rec = total_rec + v_staged + v_broken, staged_rec = staged_rec + v_staged,
+         broken_rec = broken_rec + v_broken
+   where file_id = a_file_id;
+  truncate bvx_read_lines;
+end
+$$;
+revoke execute on procedure bvx_billing.read_lines(bigint, bigint, bigint, boolean) from public, brovix_staff;
+
+-- Undoes what a file produced: its rated calls leave the statistics, its records of every state
+-- go, and the file is kept as undone.
+create or replace procedure bvx_billing.undo_file(a_file_id bigint)
+language plpgsql
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+begin
+  perform 1 from brovix.file_sources where file_id = a_file_id and state = 'loaded' for update;
+  if not found then
+    perform raise_application_error(-20554, 'Файл ' || coalesce(a_file_id::text, '') || ' не загружен');
+  end if;
+  if to_regclass('brovix.billing_calls_arc') is not null
+     and exists (select 1 from brovix.billing_calls_arc a where a.file_id = a_file_id) then
+    perform raise_application_error(-20559, 'Звонки файла ' || a_file_id || ' уже в архиве: загрузку не отменить');
+  end if;
+  with gone as (delete from brovix.billing_calls c where c.file_id = a_file_id
+                returning c.call_id, c.service_id, c.wire_id, c.call_dt, c.value, c.cost)
+  insert into brovix.billing_rate_work (batch_id, rec_id, service_id, wire_id, call_dt, value, cost)
+  select v_batch, g.call_id, g.service_id, g.wire_id, g.call_dt, g.value, g.cost from gone g;
+  call bvx_billing.add_stat(v_batch, -1);
+  delete from brovix.billing_rate_work where batch_id = v_batch;
+  delete from brovix.jt_rebill_calls j where not exists (select 1 from brovix.billing_calls c
+                                                           where c.call_id = j.call_id and c.call_dt = j.call_dt);
+  delete from brovix.jt_del_calls j where not exists (select 1 from brovix.billing_calls c
+                                                        where c.call_id = j.call_id and c.call_dt = j.call_dt);
+  delete from brovix.unknown_calls where file_id = a_file_id;
+  delete from brovix.broken_calls where file_id = a_file_id;
+  delete from brovix.staged_calls where file_id = a_file_id;
+  update brovix.file_sources set state = 'undone', undone_dt = localtimestamp(0) where file_id = a_file_id;
+end
+$$;
+revoke execute on procedure bvx_billing.undo_file(bigint) from public, brovix_staff;
+
+-- A new load: its id, also set for the session so that COPY into bvx_billing.file_lines takes it.
+create or replace function bvx_billing.begin_load()
+returns bigint
+language plpgsql
+as $$
+declare
+  v_id bigint := nextval('brovix.file_sources_seq');
+begin
+  perform set_config('bvx.load_id', v_id::text, false);
+  return v_id;
+end
+$$;
+
+-- Loads the lines COPY put under a_load_id as file a_file_name of source a_source_id and, unless
+-- a_rate is 0, rates them at once. A file already loaded from the source (the same text) is
+-- refused unless a_reload is 1, which first undoes the earlier load. Returns the file's id.
+create or replace function bvx_billing.load_lines(a_load_id bigint, a_source_id bigint, a_file_name varchar,
+                                                  a_reload bigint default 0, a_rate bigint default 1)
+returns bigint
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_hash varchar(32);
+  v_old bigint;
+  v_file bigint;
+  v_class char(1);
+begin
+  if a_load_id is null or nullif(btrim(a_file_name), '') is null then
+    perform raise_application_error(-20555, 'Не указаны загрузка или имя файла');
+  end if;
+  -- One load of a source at a time: a repeat is then always seen.
+  select coalesce(s.service_class, 'T') into v_class from sources s where s.source_id = a_source_id for update;
+  if not found then
+    perform raise_application_error(-20556, 'Источник ' || coalesce(a_source_id::text, '') || ' не найден');
+  end if;
+  select md5(coalesce(string_agg(l.raw, E'\n' order by l.line_no), '')) into v_hash
+    from bvx_billing.file_lines l where l.load_id = a_load_id;
+  if not exists (select 1 from bvx_billing.file_lines l where l.load_id = a_load_id) then
+    perform raise_application_error(-20557, 'Файл ' || a_file_name || ' пуст или не передан');
+  end if;
+  select f.file_id into v_old from file_sources f
+   where f.source_id = a_source_id and f.file_hash = v_hash and f.state = 'loaded';
+  if v_old is not null then
+    if coalesce(a_reload, 0) <> 1 then
+      delete from bvx_billing.file_lines where load_id = a_load_id;
+      perform raise_application_error(-20558,
+        'Файл ' || a_file_name || ' уже загружен (загрузка ' || v_old || '); выберите повторную загрузку');
+    end if;
+    call bvx_billing.undo_file(v_old);
+  end if;
+  insert into file_sources (file_id, source_id, file_name, file_hash)
+  values (a_load_id, a_source_id, a_file_name, v_hash)
+  returning file_id into v_file;
+  call bvx_billing.read_lines(a_load_id, v_file, a_source_id);
+  delete from bvx_billing.file_lines where load_id = a_load_id;
+  if coalesce(a_rate, 1) = 1 then
+    perform bvx_billing.rate_file_staged(v_file);
+  end if;
+  return v_file;
+end
+$$;
+revoke execute on function bvx_billing.load_lines(bigint, bigint, varchar, bigint, bigint) from public, brovix_staff;
+
+-- The same for staff, with the right to load files.
+create or replace function bvx_billing.load_file(a_load_id bigint, a_source_id bigint, a_file_name varchar,
+                                                 a_reload bigint default 0, a_rate bigint default 1)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('file_sources', 'C');
+  return bvx_billing.load_lines(a_load_id, a_source_id, a_file_name, a_reload, a_rate);
+end
+$$;
+
+-- Rates the staged records of one file.
+create or replace function bvx_billing.rate_file_staged(a_file_id bigint)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+begin
+  with taken as (
+    delete from brovix.staged_calls s where s.file_id = a_file_id returning s.*)
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type)
+  select v_batch, t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt,
+         t.value, t.call_type
+    from taken t;
+  get diagnostics v_n = row_count;
+  if v_n > 0 then
+    call bvx_billing.rate_work(v_batch);
+    call bvx_billing.store_work(v_batch, 'staged');
+  end if;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rate_file_staged(bigint) from public, brovix_staff;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Загруженные файлы записей об услугах', 'file_sources', 'CEDB', 'Тарификация'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'file_sources');

@@ -1,0 +1,418 @@
+-- The server jobs of the rating: BILLING rates the staged records, UNKNOWN the unknown ones sent
+-- back, REBILL rates calls again, DEL_CALLS deletes calls; the "I" codes do the same for the
+-- internet class. Each job is one transaction: the records, their statistics and the job rows
+-- change together, so that a job that stops leaves nothing half done and a re-run changes nothing.
+
+-- The class of a job code and the company scope of its rows.
+create or replace function bvx_billing.job_class(a_aux_args varchar, a_default char)
+returns char
+language sql immutable
+as $$
+  select coalesce(nullif(upper(btrim(split_part(coalesce(a_aux_args, ''), ';', 1))), '')::char(1), a_default)
+$$;
+
+create or replace procedure bvx_billing.job_counts(a_jt_code varchar, a_company_id bigint, a_total bigint,
+                                                   a_errors bigint default 0)
+language sql
+as $$
+  update brovix.jt_status set total_rec = a_total, processed_rec = a_total, err_rec = a_errors,
+                              update_dt = localtimestamp(0)
+   where jt_code = a_jt_code and company_id = a_company_id
+$$;
+
+-- BILLING: every staged record of the class, in batches.
+create or replace procedure bvx_billing.run_billing(a_class char, a_jt_code varchar, a_company_id bigint)
+language plpgsql
+as $$
+declare
+  v_total bigint := 0;
+  v_n bigint;
+begin
+  loop
+    v_n := bvx_billing.rate_staged(a_class, 500000);
+    exit when v_n = 0;
+    v_total := v_total + v_n;
+  end loop;
+  call bvx_billing.job_counts(a_jt_code, a_company_id, v_total);
+end
+$$;
+
+create or replace procedure bvx_billing.job_billing(a_company_id bigint, a_aux_args varchar)
+language sql
+as $$ call bvx_billing.run_billing('T', 'BILLING', a_company_id) $$;
+create or replace procedure bvx_billing.job_ibilling(a_company_id bigint, a_aux_args varchar)
+language sql
+as $$ call bvx_billing.run_billing('I', 'IBILLING', a_company_id) $$;
+
+-- UNKNOWN: the marked unknown records of the class (of the files a_file_ids only, when given).
+-- A priced record becomes a rated call; one still without a price keeps its row with the new
+-- reason and loses the mark. Rows another run holds are skipped, so no record is rated twice.
+create or replace function bvx_billing.rate_unknown(a_class char, a_file_ids bigint[] default null)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+begin
+  create temp table if not exists bvx_unknown_taken (unknown_id bigint, call_dt timestamp(0)) on commit drop;
+  truncate bvx_unknown_taken;
+  insert into bvx_unknown_taken
+  select u.unknown_id, u.call_dt from brovix.unknown_calls u
+   where u.is_marked = 1 and u.service_class = a_class
+     and (a_file_ids is null or u.file_id = any (a_file_ids))
+     for update skip locked;
+  get diagnostics v_n = row_count;
+  if v_n = 0 then
+    return 0;
+  end if;
+  analyze bvx_unknown_taken;
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type)
+  select v_batch, u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt,
+         u.value, u.call_type
+    from brovix.unknown_calls u join bvx_unknown_taken t on t.unknown_id = u.unknown_id and t.call_dt = u.call_dt;
+  call bvx_billing.rate_work(v_batch);
+  update brovix.unknown_calls u
+     set reason = w.reason, service_id = w.service_id, is_marked = 0, tries = u.tries + 1,
+         last_dt = localtimestamp(0)
+    from brovix.billing_rate_work w
+   where w.batch_id = v_batch and w.cost is null and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
+  delete from brovix.billing_rate_work where batch_id = v_batch and cost is null;
+  delete from brovix.unknown_calls u using brovix.billing_rate_work w
+   where w.batch_id = v_batch and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
+  call bvx_billing.store_work(v_batch, 'unknown');
+  truncate bvx_unknown_taken;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rate_unknown(char, bigint[]) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_unknown(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('UNKNOWN', a_company_id, bvx_billing.rate_unknown('T'));
+end
+$$;
+create or replace procedure bvx_billing.job_iunknown(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('IUNKNOWN', a_company_id, bvx_billing.rate_unknown('I'));
+end
+$$;
+
+-- Sends unknown records of a class to the next UNKNOWN run (all of the class with null ids).
+create or replace procedure bvx_billing.mark_unknown(a_class char, a_unknown_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('unknown_calls', 'E');
+  update unknown_calls set is_marked = 1
+   where service_class = a_class and is_marked = 0 and (a_unknown_ids is null or unknown_id = any (a_unknown_ids));
+end
+$$;
+
+-- Queues calls for REBILL or DEL_CALLS; a call already queued stays queued once.
+create or replace procedure bvx_billing.queue_calls(a_job varchar, a_call_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if a_job = 'REBILL' then
+    perform bvx_rights.check('billing_calls', 'E');
+    insert into jt_rebill_calls (company_id, call_id, call_dt)
+    select 0, c.call_id, c.call_dt from billing_calls c where c.call_id = any (a_call_ids)
+    on conflict do nothing;
+  elsif a_job = 'DEL_CALLS' then
+    perform bvx_rights.check('billing_calls', 'D');
+    insert into jt_del_calls (company_id, call_id, call_dt)
+    select 0, c.call_id, c.call_dt from billing_calls c where c.call_id = any (a_call_ids)
+    on conflict do nothing;
+  else
+    perform raise_application_error(-20560, 'Неизвестное задание ' || coalesce(a_job, ''));
+  end if;
+end
+$$;
+
+-- REBILL: the queued calls of the class and those marked for rating again (of the files
+-- a_file_ids only, when given). A call whose price is unchanged is left as it is; a changed
+-- one takes its old cost out of the statistics and the new one in; one that no longer has a
+-- price becomes an unknown record, never a call at zero. The job rows go in the same step.
+create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] default null)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_old bigint := nextval('brovix.billing_rate_batch_seq');
+  v_new bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+  v_lo timestamp;
+  v_hi timestamp;
+  f bigint[];
+  q bigint[];
+begin
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
+                                        tariff_table_id, zone_id, phone_code_id, rated_value, cost)
+  select v_old, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
+         c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
+         c.phone_code_id, c.rated_value, c.cost
+    from brovix.billing_calls c
+   where c.service_class = a_class and c.source_id is not null
+     and (a_file_ids is null or c.file_id = any (a_file_ids))
+     and (c.need_rebill = 1
+          or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
+     for update of c skip locked;
+  get diagnostics v_n = row_count;
+  if v_n = 0 then
+    return 0;
+  end if;
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type)
+  select v_new, o.rec_id, o.file_id, o.line_no, o.source_id, o.service_class, o.wire, o.phone, o.call_dt, o.value,
+         o.call_type
+    from brovix.billing_rate_work o where o.batch_id = v_old;
+  call bvx_billing.rate_work(v_new);
+
+  delete from brovix.jt_rebill_calls j using brovix.billing_rate_work o
+   where o.batch_id = v_old and j.call_id = o.rec_id and j.call_dt = o.call_dt;
+  update brovix.billing_calls c set need_rebill = 0
+    from brovix.billing_rate_work o
+   where o.batch_id = v_old and c.call_id = o.rec_id and c.call_dt = o.call_dt and c.need_rebill = 1;
+  -- The unchanged calls are done.
+  delete from brovix.billing_rate_work o using brovix.billing_rate_work n
+   where o.batch_id = v_old and n.batch_id = v_new and n.rec_id = o.rec_id and n.cost is not null
+     and (n.wire_id, n.service_id, n.currency, n.rated_plan_id, n.tariff_table_id, n.zone_id, n.phone_code_id, n.rated_value,
+          n.cost)
+         is not distinct from
+         (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id, o.rated_value,
+          o.cost);
+  delete from brovix.billing_rate_work n
+   where n.batch_id = v_new
+     and not exists (select 1 from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id);
+  call bvx_billing.add_stat(v_old, -1);
+  call bvx_billing.add_stat(v_new, 1);
+  update brovix.billing_calls c
+     set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
+         tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
+         rated_value = n.rated_value, cost = n.cost, rated_dt = localtimestamp(0)
+    from brovix.billing_rate_work n
+   where n.batch_id = v_new and n.cost is not null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  -- Calls without a price now leave the rated ones.
+  delete from brovix.billing_calls c using brovix.billing_rate_work n
+   where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  select min(call_dt), max(call_dt) into v_lo, v_hi from brovix.billing_rate_work where batch_id = v_new and cost is null;
+  call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
+  insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
+                                    call_type, service_id, reason)
+  select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
+         n.service_id, n.reason
+    from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
+  select array_agg(x.file_id), array_agg(x.n) into f, q
+    from (select n.file_id, count(*) as n from brovix.billing_rate_work n
+           where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;
+  call bvx_billing.move_counts(f, array_fill('rated'::text, array[coalesce(array_length(f, 1), 0)]),
+                               array_fill('unknown'::text, array[coalesce(array_length(f, 1), 0)]), q);
+  delete from brovix.billing_rate_work where batch_id in (v_old, v_new);
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rebill(char, bigint[]) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_rebill(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('REBILL', a_company_id, bvx_billing.rebill('T'));
+end
+$$;
+create or replace procedure bvx_billing.job_irebill(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('IREBILL', a_company_id, bvx_billing.rebill('I'));
+end
+$$;
+
+-- DEL_CALLS: the queued calls of the class go, with their part of the statistics and their
+-- job rows; their files count them as deleted.
+create or replace function bvx_billing.delete_calls(a_class char)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+  f bigint[];
+  q bigint[];
+begin
+  with gone as (
+    delete from brovix.billing_calls c using brovix.jt_del_calls j
+     where j.call_id = c.call_id and j.call_dt = c.call_dt and c.service_class = a_class
+    returning c.call_id, c.file_id, c.service_id, c.wire_id, c.call_dt, c.value, c.cost)
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, service_id, wire_id, call_dt, value, cost)
+  select v_batch, g.call_id, g.file_id, g.service_id, g.wire_id, g.call_dt, g.value, g.cost from gone g;
+  get diagnostics v_n = row_count;
+  call bvx_billing.add_stat(v_batch, -1);
+  delete from brovix.jt_del_calls j using brovix.billing_rate_work w
+   where w.batch_id = v_batch and j.call_id = w.rec_id and j.call_dt = w.call_dt;
+  delete from brovix.jt_rebill_calls j using brovix.billing_rate_work w
+   where w.batch_id = v_batch and j.call_id = w.rec_id and j.call_dt = w.call_dt;
+  select array_agg(x.file_id), array_agg(x.n) into f, q
+    from (select w.file_id, count(*) as n from brovix.billing_rate_work w
+           where w.batch_id = v_batch and w.file_id is not null group by 1) x;
+  call bvx_billing.move_counts(f, array_fill('rated'::text, array[coalesce(array_length(f, 1), 0)]),
+                               array_fill('deleted'::text, array[coalesce(array_length(f, 1), 0)]), q);
+  delete from brovix.billing_rate_work where batch_id = v_batch;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.delete_calls(char) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_del_calls(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('DEL_CALLS', a_company_id, bvx_billing.delete_calls('T'));
+end
+$$;
+create or replace procedure bvx_billing.job_del_i_calls(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('DEL_I_CALLS', a_company_id, bvx_billing.delete_calls('I'));
+end
+$$;
+
+-- File jobs take the file ids as "id,id,..." in the job's extra arguments.
+create or replace function bvx_billing.file_ids(a_aux_args varchar)
+returns bigint[]
+language sql immutable
+as $$
+  select coalesce(array_agg(x::bigint), '{}')
+    from unnest(string_to_array(regexp_replace(coalesce(a_aux_args, ''), '\s', '', 'g'), ',')) x
+   where x ~ '^\d{1,18}$'
+$$;
+
+-- FUNKNOWN: the unknown records of the files, of either class, are rated again.
+create or replace procedure bvx_billing.job_funknown(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_files bigint[] := bvx_billing.file_ids(a_aux_args);
+begin
+  update brovix.unknown_calls set is_marked = 1 where file_id = any (v_files) and is_marked = 0;
+  call bvx_billing.job_counts('FUNKNOWN', a_company_id,
+                              bvx_billing.rate_unknown('T', v_files) + bvx_billing.rate_unknown('I', v_files));
+end
+$$;
+
+-- FREBILL: the rated calls of the files are rated again.
+create or replace procedure bvx_billing.job_frebill(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_files bigint[] := bvx_billing.file_ids(a_aux_args);
+begin
+  update brovix.billing_calls set need_rebill = 1 where file_id = any (v_files) and need_rebill = 0;
+  call bvx_billing.job_counts('FREBILL', a_company_id,
+                              bvx_billing.rebill('T', v_files) + bvx_billing.rebill('I', v_files));
+end
+$$;
+
+-- RELOAD_STAT_NF: the statistics of the services and months that the files' calls touch are
+-- counted anew from the rated calls.
+create or replace procedure bvx_billing.job_reload_stat(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_files bigint[] := bvx_billing.file_ids(a_aux_args);
+  v_n bigint;
+begin
+  create temp table if not exists bvx_stat_keys (service_id bigint, call_dt timestamp(0)) on commit drop;
+  truncate bvx_stat_keys;
+  insert into bvx_stat_keys
+  select distinct c.service_id, date_trunc('month', c.call_dt) from brovix.billing_calls c
+   where c.file_id = any (v_files) and c.cost is not null;
+  get diagnostics v_n = row_count;
+  delete from brovix.billing_stat b using bvx_stat_keys k
+   where b.service_id = k.service_id and b.call_dt = k.call_dt;
+  insert into brovix.billing_stat (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
+  select k.service_id, k.call_dt, coalesce(c.wire_id, 0), count(*), sum(c.value), sum(c.cost)
+    from bvx_stat_keys k
+    join brovix.billing_calls c on c.service_id = k.service_id
+                               and c.call_dt >= k.call_dt and c.call_dt < k.call_dt + interval '1 month'
+   where c.cost is not null
+   group by 1, 2, 3;
+  truncate bvx_stat_keys;
+  call bvx_billing.job_counts('RELOAD_STAT_NF', a_company_id, v_n);
+end
+$$;
+
+-- Broken records sent back: their lines are read again by the source's protocol, in one step
+-- out of the broken ones and into the staged ones (or back into broken, with the new error).
+create or replace procedure bvx_billing.return_broken(a_broken_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  r record;
+  v_load bigint;
+  v_n bigint;
+begin
+  perform bvx_rights.check('broken_calls', 'E');
+  for r in select b.file_id, b.source_id from broken_calls b
+            where b.broken_id = any (a_broken_ids) and b.file_id is not null
+            group by 1, 2 order by 1 loop
+    perform 1 from file_sources f where f.file_id = r.file_id and f.state = 'loaded' for update;
+    continue when not found;
+    v_load := nextval('brovix.file_sources_seq');
+    with gone as (
+      delete from broken_calls b where b.broken_id = any (a_broken_ids) and b.file_id = r.file_id
+      returning b.line_no, b.raw)
+    insert into bvx_billing.file_lines (load_id, line_no, raw) select v_load, g.line_no, g.raw from gone g;
+    get diagnostics v_n = row_count;
+    update file_sources set total_rec = total_rec - v_n, broken_rec = broken_rec - v_n where file_id = r.file_id;
+    call bvx_billing.read_lines(v_load, r.file_id, r.source_id, true);
+    delete from bvx_billing.file_lines where load_id = v_load;
+  end loop;
+end
+$$;
+
+insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+values
+  ('BILLING', 'Тарификация звонков', 'staged_calls', 'Тарификация загруженных записей телефонии',
+   'bvx_billing.job_billing', 1),
+  ('IBILLING', 'Тарификация интернет-трафика', 'staged_calls', 'Тарификация загруженных записей интернета',
+   'bvx_billing.job_ibilling', 1),
+  ('UNKNOWN', 'Обработка нетарифицированных звонков', 'unknown_calls',
+   'Повторная тарификация отмеченных нетарифицированных звонков', 'bvx_billing.job_unknown', 1),
+  ('IUNKNOWN', 'Обработка нетарифицированного трафика', 'unknown_calls',
+   'Повторная тарификация отмеченных записей интернета', 'bvx_billing.job_iunknown', 1),
+  ('REBILL', 'Перетарификация звонков', 'jt_rebill_calls', 'Перетарификация выбранных звонков',
+   'bvx_billing.job_rebill', 1),
+  ('IREBILL', 'Перетарификация интернет-трафика', 'jt_rebill_calls', 'Перетарификация выбранных записей интернета',
+   'bvx_billing.job_irebill', 1),
+  ('DEL_CALLS', 'Удаление звонков', 'jt_del_calls', 'Удаление выбранных звонков', 'bvx_billing.job_del_calls', 1),
+  ('DEL_I_CALLS', 'Удаление интернет-трафика', 'jt_del_calls', 'Удаление выбранных записей интернета',
+   'bvx_billing.job_del_i_calls', 1),
+  ('FUNKNOWN', 'Обработка нетарифицированных записей файлов', 'unknown_calls',
+   'Повторная тарификация нетарифицированных записей выбранных файлов', 'bvx_billing.job_funknown', 1),
+  ('FREBILL', 'Перетарификация файлов', 'billing_calls', 'Перетарификация записей выбранных файлов',
+   'bvx_billing.job_frebill', 1),
+  ('RELOAD_STAT_NF', 'Пересчет статистики файлов', 'billing_stat',
+   'Пересчет статистики по записям выбранных файлов', 'bvx_billing.job_reload_stat', 1)
+on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, v.name, v.code, v.verbs, 'Тарификация'
+  from (values ('Тарифицированные записи', 'billing_calls', 'EDB'),
+               ('Нетарифицированные записи', 'unknown_calls', 'EDB'),
+               ('Некорректные записи', 'broken_calls', 'EDB')) v(name, code, verbs)
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.code);

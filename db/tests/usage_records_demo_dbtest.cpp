@@ -1,0 +1,378 @@
+// Usage-record files over the demo: the loader reads a source's file by its protocol (COPY in,
+// then one routine) and leaves every line in exactly one state, with the file's counts adding
+// up; a file loaded twice is refused and a reload undoes the first load. The rating jobs move
+// records between the states in one step each, keep the statistics equal to the rated costs and
+// change nothing when run again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+// Lines go in as COPY puts them, one raw line per row, under a new load id.
+std::string load(PGconn *c, const std::string &source, const std::string &name, const std::vector<std::string> &lines,
+                 bool reload = false, bool rate = true, const char *loader = "load_lines")
+{
+    const std::string id = scalar(c, "select bvx_billing.begin_load()");
+    PGresultPtr r(PQexec(c, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
+                            "quote E'\\x02')"));
+    if (PQresultStatus(r.get()) != PGRES_COPY_IN)
+        throw std::runtime_error(PQerrorMessage(c));
+    for (const std::string &l : lines) {
+        const std::string row = l + "\n";
+        PQputCopyData(c, row.data(), static_cast<int>(row.size()));
+    }
+    PQputCopyEnd(c, nullptr);
+    PGresultPtr end(PQgetResult(c));
+    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    while (PGresult *x = PQgetResult(c))
+        PQclear(x);
+    return scalar(c, "select bvx_billing." + std::string(loader) + "(" + id + ", " + source + ", " + lit(c, name)
+                         + ", " + (reload ? "1" : "0") + ", " + (rate ? "1" : "0") + ")");
+}
+
+// What is wrong with the counts and the statistics: each loaded file's counters against its rows,
+// and each service's month in billing_stat against its rated calls ("" when all agree).
+std::string inconsistencies(PGconn *c)
+{
+    return scalar(c, R"(
+      select concat_ws('; ',
+        (select string_agg('file ' || f.file_id, ', ') from file_sources f
+          where f.state = 'loaded'
+            and (f.staged_rec, f.rated_rec, f.unknown_rec, f.broken_rec)
+                is distinct from
+                ((select count(*) from staged_calls s where s.file_id = f.file_id),
+                 (select count(*) from billing_calls b where b.file_id = f.file_id)
+                   + (select count(*) from billing_calls_arc b where b.file_id = f.file_id),
+                 (select count(*) from unknown_calls u where u.file_id = f.file_id),
+                 (select count(*) from broken_calls b where b.file_id = f.file_id))),
+        (select string_agg('stat ' || coalesce(a.service_id, b.service_id), ', ')
+           from (select service_id, date_trunc('month', call_dt) m, count(*) n, sum(cost) s
+                   from (select service_id, call_dt, cost from billing_calls
+                         union all select service_id, call_dt, cost from billing_calls_arc) c
+                  where cost is not null group by 1, 2) a
+           full join (select service_id, call_dt, sum(call_qty) call_qty, sum(cost_sum) cost_sum
+                        from billing_stat group by 1, 2) b on b.service_id = a.service_id and b.call_dt = a.m
+          where (a.n, a.s) is distinct from (b.call_qty, b.cost_sum) and coalesce(b.call_qty, 1) <> 0)))");
+}
+
+// Queues the calls a query selects for a job (CALL takes no subquery).
+void queue(PGconn *c, const std::string &job, const std::string &select)
+{
+    exec(c, "call bvx_billing.queue_calls('" + job + "', '" + scalar(c, "select array(" + select + ")::text") + "')");
+}
+
+std::string states(PGconn *c, const std::string &file)
+{
+    return scalar(c, "select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec, deleted_rec) "
+                     "from file_sources where file_id = " + file);
+}
+
+struct UsageRecords : ::testing::Test {
+    PGconnPtr db = connectTestDb();
+    void TearDown() override { EXPECT_EQ(inconsistencies(db.get()), ""); }
+};
+
+TEST_F(UsageRecords, DemoFileEndsInOneStateEach)
+{
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec) "
+                               "from file_sources where file_name = '550_demo_calls.cdr'"),
+              "10/0/4/3/3");
+    // Rated calls are in a month partition, not the default one.
+    EXPECT_EQ(scalar(db.get(), "select count(*) from only billing_calls_default where file_id is not null"), "0");
+}
+
+// Each line of a file and where it ends: rated at a cost, unknown with the reason or broken with
+// the error. December 2026; 4957003002 is rated by the city plan, 4957003001's plan has no zone.
+TEST_F(UsageRecords, EachLineEndsInItsState)
+{
+    struct Case {
+        const char *line, *expected;
+    };
+    const Case cases[] = {
+        {"4957003002;74951000001;2026-12-07 10:00:00;61;L", "rated|1.53"},
+        {"4957003002;74951000001;07.12.2026 10:05:00;60;L", "rated|1.50"},
+        {"4957003002;79161000001;2026-12-07T21:00:00;1;L", "rated|0.04"},
+        {"4957003001;74951000001;2026-12-07 10:00:00;61;L", "unknown|Направление не найдено в схеме зон плана"},
+        {"4950000000;74951000001;2026-12-07 10:00:00;61;L", "unknown|Ресурс не найден у источника"},
+        {"4957003002;88001000001;2026-12-07 10:00:00;61;L", "unknown|Направление не найдено в схеме зон плана"},
+        {"4957003002;74951000001;2026-02-30 10:00:00;61;L", "broken|Неверное время: 2026-02-30 10:00:00"},
+        {"4957003002;74951000001;;61;L", "broken|Неверное время: пусто"},
+        {"4957003002;74951000001;2026-12-07 10:00:00;-5;L", "broken|Неверное значение: -5"},
+        {";74951000001;2026-12-07 10:00:00;61;L", "broken|Нет ресурса"},
+        // The same record again in the file, and one the demo file already brought.
+        {"4957003002;74951000001;2026-12-07 10:00:00;61;L", "broken|Повтор записи"},
+        {"4957003002;74959876543;2026-10-02 10:00:00;61;L", "broken|Повтор записи"},
+    };
+    std::vector<std::string> lines{"wire;phone;call_dt;duration;type"};
+    for (const Case &k : cases)
+        lines.push_back(k.line);
+    lines.push_back("");
+    const std::string file = load(db.get(), "201", "states.cdr", lines);
+    EXPECT_EQ(states(db.get(), file), "12/0/3/3/6/0");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string n = std::to_string(i + 2); // the heading is line 1
+        const std::string got = scalar(db.get(), R"(
+          select coalesce((select 'rated|' || cost from billing_calls where file_id = )" + file + " and line_no = " + n + R"(),
+                          (select 'unknown|' || reason from unknown_calls where file_id = )" + file + " and line_no = " + n + R"(),
+                          (select 'broken|' || errmsg from broken_calls where file_id = )" + file + " and line_no = " + n + R"(),
+                          'none'))");
+        EXPECT_EQ(got, cases[i].expected) << cases[i].line;
+    }
+}
+
+TEST_F(UsageRecords, FixedWidthProtocolReadsByPosition)
+{
+    exec(db.get(), R"(
+      insert into protocols (protocol, name, service_class, file_format) values ('X', 'Фиксированный', 'T', 'F')
+      on conflict do nothing;
+      insert into protocol_fields (protocol, field_code, start_pos, len) values
+        ('X', 'wire', 1, 10), ('X', 'phone', 11, 12), ('X', 'call_dt', 23, 19), ('X', 'value', 42, 6)
+      on conflict do nothing;
+      insert into sources (source_id, name, service_class, protocol, source) values (5591, 'Узел', 'T', 'X', 'fw')
+      on conflict do nothing;
+      insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id)
+      select 2, '4957003002', 5591, 'P', '2019-03-16', 'A'
+       where not exists (select 1 from client_wires where source_id = 5591);)");
+    const std::string file = load(db.get(), "5591", "fixed.dat",
+                                  {"495700300274951000002 2026-12-08 10:00:00    61",
+                                   "495700300274951000002 2026-12-08 1x:00:00    61"});
+    EXPECT_EQ(states(db.get(), file), "2/0/1/0/1/0");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', phone, call_dt, value, cost) from billing_calls where file_id = " + file),
+              "74951000002|2026-12-08 10:00:00|61|1.53");
+}
+
+TEST_F(UsageRecords, SecondLoadIsRefusedAndReloadUndoesTheFirst)
+{
+    const std::vector<std::string> lines{"h", "4957003002;74951000003;2026-12-09 10:00:00;120;L",
+                                         "4957003003;74951000003;2026-12-09 11:00:00;60;L",
+                                         "4957003003;74951000003;bad;60;L"};
+    const std::string first = load(db.get(), "201", "twice.cdr", lines);
+    const std::string stat = "select sum(cost_sum) from billing_stat where service_id in (51, 52)";
+    const std::string statAfterFirst = scalar(db.get(), stat);
+    try {
+        load(db.get(), "201", "twice-renamed.cdr", lines);
+        ADD_FAILURE() << "a second load of the same text was taken";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("уже загружен"), std::string::npos) << e.what();
+    }
+    const std::string second = load(db.get(), "201", "twice.cdr", lines, true);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(scalar(db.get(), "select state from file_sources where file_id = " + first), "undone");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from billing_calls where file_id = " + first), "0");
+    EXPECT_EQ(states(db.get(), second), "3/0/2/0/1/0");
+    EXPECT_EQ(scalar(db.get(), stat), statAfterFirst);
+}
+
+TEST_F(UsageRecords, StaffNeedTheRightToLoad)
+{
+    const StaffLogin s = createStaffLogin("loader", "secret-61", "Загрузчик");
+    PGconnPtr staff = loginAs(s.role, "secret-61");
+    ASSERT_TRUE(staff);
+    try {
+        load(staff.get(), "201", "no-right.cdr", {"h", "4957003002;74951000004;2026-12-09 10:00:00;1;L"}, false, true,
+             "load_file");
+        ADD_FAILURE() << "loaded without the right";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("прав"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(scalar(db.get(), "select count(*) from file_sources where file_name = 'no-right.cdr'"), "0");
+}
+
+TEST_F(UsageRecords, BillingRatesStagedOnceAndMakesMonthPartitions)
+{
+    const std::string file = load(db.get(), "201", "staged.cdr",
+                                  {"h", "4957003002;74951000005;2027-03-01 10:00:00;60;L",
+                                   "4957003003;79161000005;2027-03-02 10:00:00;60;L"},
+                                  false, false);
+    EXPECT_EQ(states(db.get(), file), "2/2/0/0/0/0");
+    exec(db.get(), "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(states(db.get(), file), "2/0/2/0/0/0");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from billing_calls_p202703"), "2");
+    const std::string before = scalar(db.get(), "select string_agg(xmin::text, ',' order by call_id) from billing_calls");
+    exec(db.get(), "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(xmin::text, ',' order by call_id) from billing_calls"), before);
+    EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'BILLING'"), "0");
+}
+
+TEST_F(UsageRecords, UnknownRatesMarkedRecordsAndSkipsLockedOnes)
+{
+    const std::string file = load(db.get(), "201", "unknown.cdr",
+                                  {"h", "4950000001;74951000006;2026-12-10 10:00:00;60;L",
+                                   "4950000002;74951000006;2026-12-10 11:00:00;60;L"});
+    EXPECT_EQ(states(db.get(), file), "2/0/0/2/0/0");
+    // The first number now belongs to group 2; the second stays unknown.
+    exec(db.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+                   "values (2, '4950000001', 201, 'P', '2019-03-16', 'A')");
+    exec(db.get(), "update unknown_calls set is_marked = 1 where file_id = " + file);
+
+    // A run that holds the marked rows keeps a second run off them.
+    PGconnPtr other = connectTestDb();
+    exec(other.get(), "begin");
+    EXPECT_EQ(scalar(other.get(), "select count(*) from (select 1 from unknown_calls where file_id = " + file
+                                      + " for update) x"),
+              "2");
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_unknown('T', array[" + file + "]::bigint[])"), "0");
+    exec(other.get(), "rollback");
+
+    exec(db.get(), "call bvx_jobs.run('UNKNOWN', 0, null, false)");
+    EXPECT_EQ(states(db.get(), file), "2/0/1/1/0/0");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', is_marked, tries, reason) from unknown_calls where file_id = " + file),
+              "0|2|Ресурс не найден у источника");
+    EXPECT_EQ(scalar(db.get(), "select cost from billing_calls where file_id = " + file), "1.50");
+}
+
+TEST_F(UsageRecords, RebillRepricesOnceAndNeverAtZero)
+{
+    const std::string file = load(db.get(), "201", "rebill.cdr",
+                                  {"h", "4957003002;74951000007;2026-11-10 10:00:00;60;L",
+                                   "4957003002;79161000007;2026-11-10 12:00:00;60;L"});
+    EXPECT_EQ(states(db.get(), file), "2/0/2/0/0/0");
+    // Moscow gets dearer in November; mobile numbers lose their price in the plan.
+    exec(db.get(), "update tariff_tables set start_dt = '2026-12-01' where tariff_table_id = 4701");
+    exec(db.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, "
+                   "time_start, time_end, qty_units, is_active) values (5591, 4701, 4301, 4701, '2026-11-01', "
+                   "'2026-12-01', '0000', '2400', 2.00, 1)");
+    exec(db.get(), "update tariff_tables set no_tariff = 1 where tariff_plan_id = 4701 and zone_id = 4302");
+    queue(db.get(), "REBILL", "select call_id from billing_calls where file_id = " + file);
+    exec(db.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(states(db.get(), file), "2/0/1/1/0/0");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', cost, tariff_table_id) from billing_calls where file_id = " + file),
+              "2.00|5591");
+    EXPECT_EQ(scalar(db.get(), "select reason from unknown_calls where file_id = " + file), "Нет тарифа");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from jt_rebill_calls"), "0");
+
+    // Queued again with nothing changed: the call is left as it was.
+    const std::string before = scalar(db.get(), "select xmin::text from billing_calls where file_id = " + file);
+    queue(db.get(), "REBILL", "select call_id from billing_calls where file_id = " + file);
+    exec(db.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(scalar(db.get(), "select xmin::text from billing_calls where file_id = " + file), before);
+    exec(db.get(), "update tariff_tables set no_tariff = 0 where tariff_plan_id = 4701 and zone_id = 4302");
+    exec(db.get(), "delete from tariff_tables_phone_codes where tariff_table_id = 5591");
+    exec(db.get(), "delete from tariff_tables where tariff_table_id = 5591");
+    exec(db.get(), "update tariff_tables set start_dt = '2026-01-01' where tariff_table_id = 4701");
+}
+
+TEST_F(UsageRecords, DeleteCallsTakesTheirStatistics)
+{
+    const std::string file = load(db.get(), "201", "delete.cdr",
+                                  {"h", "4957003003;74951000008;2026-09-10 10:00:00;60;L",
+                                   "4957003003;74951000008;2026-09-11 10:00:00;60;L"});
+    queue(db.get(), "DEL_CALLS", "select call_id from billing_calls where file_id = " + file
+                                     + " and call_dt < '2026-09-11'");
+    exec(db.get(), "call bvx_jobs.run('DEL_CALLS', 0, null, false)");
+    EXPECT_EQ(states(db.get(), file), "2/0/1/0/0/1");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', call_qty, cost_sum) from billing_stat where service_id = 52 "
+                               "and call_dt = '2026-09-01'"),
+              "1|1.50");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from jt_del_calls"), "0");
+}
+
+TEST_F(UsageRecords, ReturnedBrokenLinesAreReadAgain)
+{
+    const std::string file = load(db.get(), "201", "broken.cdr",
+                                  {"h", "4957003002;74951000009;2026-12-11 10:00:00;60;L",
+                                   "4957003002;74951000009;2026-12-11 10:00:00;60;L",
+                                   "4957003002;74951000009;2026-12-11 12:00:00;x;L"});
+    EXPECT_EQ(states(db.get(), file), "3/0/1/0/2/0");
+    // Once the original is gone, the repeat is no longer one; the unreadable line stays broken.
+    queue(db.get(), "DEL_CALLS", "select call_id from billing_calls where file_id = " + file);
+    exec(db.get(), "call bvx_jobs.run('DEL_CALLS', 0, null, false)");
+    exec(db.get(), "call bvx_billing.return_broken('"
+                       + scalar(db.get(), "select array(select broken_id from broken_calls where file_id = " + file
+                                              + ")::text")
+                       + "')");
+    EXPECT_EQ(states(db.get(), file), "3/1/0/0/1/1");
+    EXPECT_EQ(scalar(db.get(), "select line_no from staged_calls where file_id = " + file), "3");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', line_no, errmsg) from broken_calls where file_id = " + file),
+              "4|Неверное значение: x");
+    exec(db.get(), "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(states(db.get(), file), "3/0/1/0/1/1");
+}
+
+TEST_F(UsageRecords, FileJobsRateTheFilesAgain)
+{
+    const std::string file = load(db.get(), "201", "files.cdr",
+                                  {"h", "4957003001;74951000010;2026-12-12 10:00:00;60;L",
+                                   "4957003002;74951000010;2026-12-12 10:00:00;60;L"});
+    EXPECT_EQ(states(db.get(), file), "2/0/1/1/0/0");
+    exec(db.get(), "update services set table_id = 5501 where service_id = 50");
+    exec(db.get(), "call bvx_jobs.run('FUNKNOWN', 0, '" + file + "', false)");
+    EXPECT_EQ(states(db.get(), file), "2/0/2/0/0/0");
+    exec(db.get(), "update billing_stat set cost_sum = 0 where service_id = 50");
+    exec(db.get(), "call bvx_jobs.run('RELOAD_STAT_NF', 0, '" + file + "', false)");
+    exec(db.get(), "call bvx_jobs.run('FREBILL', 0, '" + file + "', false)");
+    EXPECT_EQ(states(db.get(), file), "2/0/2/0/0/0");
+    exec(db.get(), "update services set table_id = 4301 where service_id = 50");
+}
+
+TEST_F(UsageRecords, ArchiveMovesWholeMonthsAndKeepsTheCounts)
+{
+    const std::string file = load(db.get(), "201", "archive.cdr",
+                                  {"h", "4957003002;74951000011;2026-08-10 10:00:00;60;L",
+                                   "4957003002;74951000011;2026-09-10 10:00:00;60;L",
+                                   "4957003002;74951000011;2026-10-10 10:00:00;60;L"});
+    // A call that waits in the default partition moves as well.
+    exec(db.get(), "insert into billing_calls (call_dt, service_id, value, cost, currency) "
+                   "values ('2025-05-05', 51, 60, 1.50, 'RUB')");
+    const std::string live = "select count(*) from billing_calls";
+    const std::string before = scalar(db.get(), live);
+    exec(db.get(), "call bvx_jobs.run('ARC_CALL', 0, '2026-10-15', false)");
+    EXPECT_EQ(scalar(db.get(), "select processed_rec from jt_status where jt_code = 'ARC_CALL'"), "3");
+    EXPECT_EQ(std::stol(scalar(db.get(), live)), std::stol(before) - 3);
+    EXPECT_EQ(scalar(db.get(), "select string_agg(tableoid::regclass::text, ',' order by call_dt) from billing_calls_arc "
+                               "where file_id = " + file + " or call_dt < '2026-01-01'"),
+              "billing_calls_arc_default,billing_calls_arc_p202608,billing_calls_arc_p202609");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from billing_calls where call_dt < '2026-10-01'"), "0");
+    // A file whose calls are archived is not unloaded.
+    EXPECT_NE(failure(db.get(), "call bvx_billing.undo_file(" + file + ")").second.find("в архиве"), std::string::npos);
+    exec(db.get(), "delete from billing_stat where service_id = 51 and call_dt = '2025-05-01'");
+    exec(db.get(), "insert into billing_stat (call_dt, service_id, call_qty, value_sum, cost_sum) "
+                   "values ('2025-05-01', 51, 1, 60, 1.50)");
+}
+
+TEST_F(UsageRecords, ProtocolsAreSavedWholeOrRefused)
+{
+    const std::string ok = R"([{"field": "wire", "col": 2}, {"field": "call_dt", "col": 1}, {"field": "value", "col": 3}])";
+    exec(db.get(), "call bvx_billing.save_protocol('Z', 'Новый', 'T', 'P', 'D', ',', 0, '" + ok + "')");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(field_code || col_no, ',' order by col_no) from protocol_fields "
+                               "where protocol = 'Z'"),
+              "call_dt1,wire2,value3");
+    struct Case {
+        const char *what, *types, *format, *fields, *error;
+    };
+    const Case cases[] = {
+        {"no resource type", "", "D", "[]", "Отметьте хотя бы один тип ресурсов"},
+        {"a type of another class", "PL", "D", "[]", "Типы ресурсов L не относятся"},
+        {"no value field", "P", "D", R"([{"field": "wire", "col": 1}, {"field": "call_dt", "col": 2}])",
+         "Не описаны поля протокола: value"},
+        {"fixed width without lengths", "P", "F", R"([{"field": "wire", "start": 1}, {"field": "call_dt", "start": 2, "len": 19}, {"field": "value", "start": 30, "len": 5}])",
+         "Не описаны поля протокола: wire"},
+    };
+    for (const Case &k : cases) {
+        const auto f = failure(db.get(), "call bvx_billing.save_protocol('Z', 'Изменённый', 'T', '" + std::string(k.types)
+                                             + "', '" + k.format + "', ',', 0, '" + k.fields + "')");
+        EXPECT_NE(f.second.find(k.error), std::string::npos) << k.what << ": " << f.second;
+    }
+    // A refused save leaves the protocol as it was.
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', name, wire_types, (select count(*) from protocol_fields "
+                               "where protocol = 'Z')) from protocols where protocol = 'Z'"),
+              "Новый|P|3");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from event_log where event_code = 'PROTOCOL'"), "1");
+
+    const StaffLogin s = createStaffLogin("protocols", "secret-61", "Протоколов");
+    PGconnPtr staff = loginAs(s.role, "secret-61");
+    ASSERT_TRUE(staff);
+    EXPECT_NE(failure(staff.get(), "call bvx_billing.save_protocol('Z', 'Чужой', 'T', 'P', 'D', ',', 0, '" + ok + "')")
+                  .second.find("Недостаточно прав"),
+              std::string::npos);
+}
+
+} // namespace
