@@ -5,6 +5,9 @@
 create schema if not exists bvx_payments;
 grant usage on schema bvx_payments to brovix_staff;
 
+-- Account categories the cash desk does not show (technical accounts) stay out of the balances.
+alter table account_cats add column if not exists is_hidden smallint not null default 0 check (is_hidden in (0, 1));
+
 create table if not exists payment_types (
   payment_type varchar(1) primary key,
   name         varchar(128) not null,
