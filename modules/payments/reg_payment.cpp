@@ -411,6 +411,7 @@ TframeClientBalance::TframeClientBalance(QWidget *Parent, TbuDBConnection *ADB)
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSortingEnabled(false);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     v->addWidget(grid, 1);
     // The current month.
     const QDate today = Today();
