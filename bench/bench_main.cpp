@@ -29,6 +29,9 @@ const Goal kGoals[] = {
     {"tree grid sort, integer key", "BM_TreeGrid_SortByInteger", "BM_StdSort_Integers", 2.0},
     {"tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys", 2.0},
     {"grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", 1.5},
+    {"cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions",
+     1.5},
+    {"cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -77,7 +77,7 @@ on conflict (param_code) do nothing;
 create or replace function bvx_payments.book(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
                                              a_curr varchar, a_payment_type varchar, a_name varchar,
                                              a_summ_with_nds boolean, a_is_auto_reg boolean,
-                                             a_payment_code varchar, a_is_advance integer,
+                                             a_payment_code varchar, a_is_advance bigint,
                                              a_transaction_no varchar)
 returns bigint
 language plpgsql
@@ -144,14 +144,14 @@ begin
 end
 $$;
 revoke execute on function bvx_payments.book(bigint, timestamp, numeric, varchar, varchar, varchar, boolean, boolean,
-                                              varchar, integer, varchar) from public, brovix_staff;
+                                              varchar, bigint, varchar) from public, brovix_staff;
 
 -- The payment on an account as the payment windows call it. bill_id is kept for the callers of
 -- the bill payment: binding a payment to bills is not done here.
 create or replace procedure reg_payment(account_id bigint, payment_dt timestamp, summ numeric, curr varchar,
                                         payment_type varchar, name varchar, summ_with_nds boolean default true,
                                         bill_id bigint default null, is_auto_reg boolean default false,
-                                        payment_code varchar default null, is_advance integer default 0,
+                                        payment_code varchar default null, is_advance bigint default 0,
                                         transaction_no varchar default null)
 language plpgsql
 security definer

@@ -2,6 +2,7 @@
 #include "accounts_tab.h"
 
 #include "data/finance_queries.h"
+#include "payments/data/payment_routines.h"
 #include "payments/reg_payment.h"
 
 #include "base/decimal_text.h"
@@ -104,7 +105,7 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
 
     ShowPayment = [this](qint64 Id) {
-        const auto rows = TFinanceQueries::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(),
+        const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(),
                                                           edFrom->date().startOfDay(), edTo->date().addDays(1).startOfDay(), Id);
         if (rows.isEmpty())
             return false;
@@ -145,7 +146,7 @@ void TframeFinanceAccounts::SetPeriod(const QDate &AFrom, const QDate &ATo)
 
 void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
 {
-    const auto &a = *static_cast<const TFinanceQueries::TAccountRow *>(ARow_);
+    const auto &a = *static_cast<const TPaymentRoutines::TAccountRow *>(ARow_);
     const QString balance = a.Category == u"S" && !a.ItBalance.isEmpty() ? a.ItBalance : a.Balance;
     const QStringList cells{a.Name, a.CategoryName, a.Currency, FinanceMoneyText(balance),
                             a.Start.isEmpty() ? QString() : FinanceMoneyText(a.Start),
@@ -173,7 +174,7 @@ void TframeFinanceAccounts::Refresh()
         acRegPayment->setEnabled(false);
         return;
     }
-    const auto rows = TFinanceQueries::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
                                                       edTo->date().addDays(1).startOfDay());
     grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i)
@@ -194,7 +195,7 @@ int TframeFinanceAccounts::RowOf(qint64 AAccountId) const
 void TframeFinanceAccounts::ReReadAccount(qint64 AAccountId)
 {
     const int row = RowOf(AAccountId);
-    const auto rows = TFinanceQueries::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
                                                       edTo->date().addDays(1).startOfDay(), AAccountId);
     if (row < 0 || rows.isEmpty()) {
         Refresh();

@@ -50,4 +50,17 @@ public:
     };
     static QList<TClientBalance> ClientBalances(TbuDBConnection *ADB, qint64 AClientId, const QDate &AFrom,
                                                 const QDate &ATo);
+
+    // A client's balance accounts of visible categories with their balance now and, with
+    // APeriod, the start, payments, charges and end of the period [AFrom, ATo) (an invalid bound
+    // is open); AAccountId > 0 reads that account alone.
+    struct TAccountRow
+    {
+        qint64 AccountId = 0;
+        QString Name, Category, CategoryName, Currency;
+        QString Balance, ItBalance;            // now; ItBalance for service accounts only
+        QString Start, Payments, Charges, End; // of the period, empty without one
+    };
+    static QList<TAccountRow> ClientAccounts(TbuDBConnection *ADB, qint64 AClientId, bool APeriod, const QDateTime &AFrom,
+                                             const QDateTime &ATo, qint64 AAccountId = 0);
 };

@@ -267,3 +267,38 @@ TEST_F(RegPayment, PaymentDialogShot)
     QApplication::processEvents();
     bvxtest::SaveShot(&balance, QStringLiteral("pos_client_balance"));
 }
+
+TEST_F(RegPayment, TheClientsBalanceFollowsThePeriodAndLeavesHiddenCategoriesOut)
+{
+    const std::string own = scalar(c.get(), "insert into clients (code, name) values ('БАЛ-1', 'Балансовый') returning client_id");
+    exec(c.get(), "insert into account_cats (account_cat, name, is_hidden) values ('Z', 'Технический', 1) on conflict do nothing");
+    const std::string rubAcc = scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + own
+                                                   + ", 'D', 'Б-1', 'RUB') returning account_id");
+    const std::string hidden = scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values (" + own
+                                                   + ", 'Z', 'Б-2', 'USD') returning account_id");
+    exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + rubAcc
+                      + ", 'I', timestamp '2026-10-31 23:59:59', 100.00), (" + rubAcc
+                      + ", 'O', timestamp '2026-11-01 00:00:00', -0.01), (" + rubAcc + ", 'O', timestamp '2026-11-30 23:59:59', -0.02), ("
+                      + rubAcc + ", 'I', timestamp '2026-12-01 00:00:00', 5.00), (" + hidden
+                      + ", 'I', timestamp '2026-11-05 00:00:00', 7.00)");
+    TframeClientBalance balance(nullptr, db.get());
+    balance.SetPeriod(QDate(2026, 11, 1), QDate(2026, 11, 30));
+    balance.SetClientID(std::stoll(own));
+    ASSERT_EQ(balance.grid->rowCount(), 1);
+    const auto row = [&] {
+        QStringList r;
+        for (int i = 0; i < 4; ++i)
+            r << balance.grid->item(0, i)->text();
+        return r.join(u'|');
+    };
+    EXPECT_EQ(row(), QStringLiteral("RUB|104,97|100,00|99,97"));
+    EXPECT_EQ(balance.grid->horizontalHeaderItem(2)->text(), QStringLiteral("01.11.2026"));
+    EXPECT_EQ(balance.grid->horizontalHeaderItem(3)->text(), QStringLiteral("30.11.2026"));
+    // The previous month: other bounds, other captions.
+    balance.SetPeriod(QDate(2026, 10, 1), QDate(2026, 10, 31));
+    EXPECT_EQ(row(), QStringLiteral("RUB|104,97|0,00|100,00"));
+    EXPECT_EQ(balance.grid->horizontalHeaderItem(3)->text(), QStringLiteral("31.10.2026"));
+    // No client empties the list.
+    balance.SetClientID(0);
+    EXPECT_EQ(balance.grid->rowCount(), 0);
+}
