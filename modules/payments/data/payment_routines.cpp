@@ -121,12 +121,12 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
                                                                     const QDateTime &AFrom, const QDateTime &ATo,
                                                                     qint64 AAccountId)
 {
-    // One pass over the account's journal gives the four sums of the period.
+    // The balance now is the account's own, moved by the journal's trigger with every row; one
+    // pass over the journal up to the period's end gives its four sums.
     const QString sql =
         QStringLiteral(
             "select string_agg(concat_ws(chr(9), a.account_id, %1, a.account_cat, %2, a.currency, "
-            "get_account_balance(a.account_id, null), "
-            "case when a.account_cat = 'S' then get_account_balance(a.account_id, null) end, "
+            "a.balance, case when a.account_cat = 'S' then a.balance end, "
             "p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end), chr(10) order by a.currency, a.name, a.account_id) "
             "from accounts a join account_cats k on k.account_cat = a.account_cat "
             "left join lateral bvx_acc.period_balance(a.account_id, cast(:3 as timestamp), cast(:4 as timestamp)) p on :2 "
