@@ -482,6 +482,15 @@ void TframeClientAccounts2::acJoinExecute()
         ErrorDlg(this, kCurrsMustMatch, {bvx_mbOK});
         return;
     }
+    // The source goes for good: the question names both accounts.
+    const QString fromName = c->FieldByName(u"name"_qs)->AsString(r);
+    const QString toName = target ? chooser->Container()->FieldByName(u"name"_qs)->AsString(target) : QString::number(to);
+    if (ConfirmationDlg(this,
+                        u"Объединить счет \"%1\" со счетом \"%2\"?\r\nВсе операции счета \"%1\" будут перенесены на "
+                        u"счет \"%2\", а сам счет \"%1\" удален."_qs.arg(fromName, toName),
+                        {bvx_mbOK, bvx_mbCancel})
+        != mrOk)
+        return;
     TAccountLedger::Join(DB(), from, to);
     Refresh();
     GoToAccount(to);

@@ -185,7 +185,16 @@ void TfrmMoveObject::MoveObject()
     b.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(target);
     b.Add(ftuInt64, u"obj_type"_qs, btIn)->SetAsVariant(qint64(FObjectType));
     b.Add(ftuWideString, u"options"_qs, btIn)->SetAsVariant(OptionsText());
-    c->ExecuteScript(u"trans_client_object(:obj_id, :client_id, :obj_type, :options)"_qs, TbuDBQueryOptions(qoAutoCommit), &b);
+    // An account asks again under its lock whether it may go (nothing paid or billed on it).
+    if (FObjectType == otAccount && c->DBMetainfo()->IsFunctionExists(u"bvx_acc.move_account"_qs)) {
+        TbuBindVariables a;
+        a.Add(ftuInt64, u"obj_id"_qs, btIn)->SetAsVariant(FObjectId);
+        a.Add(ftuInt64, u"client_id"_qs, btIn)->SetAsVariant(target);
+        c->ExecuteScript(u"bvx_acc.move_account(:obj_id, :client_id)"_qs, TbuDBQueryOptions(qoAutoCommit), &a);
+    } else {
+        c->ExecuteScript(u"trans_client_object(:obj_id, :client_id, :obj_type, :options)"_qs, TbuDBQueryOptions(qoAutoCommit),
+                         &b);
+    }
     FContainer->SQLReselectRecord(FContainer->UserOrigRecord(), {});
     FUpdateClientID = target;
 }

@@ -221,7 +221,22 @@ TEST_F(ClientAccountsTab, StartBalanceManualChargeAndJoinAreBookedAndTheRowsFoll
             offered << chooser->AccountIdOf(c->Records()->At(i));
         return d2;
     };
-    frame->acJoinExecute();
+    // The question names both; Cancel joins nothing, OK joins.
+    const QString d1Name = frame->Container()->FieldByName(u"name"_qs)->AsString(Row(d1));
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        frame->acJoinExecute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.startsWith(
+            QStringLiteral("Объединить счет \"%1\" со счетом \"ГР-2\"?").arg(d1Name)))
+            << bvxtest::Boxes::seen.first().Text.toStdString();
+    }
+    EXPECT_EQ(Q("select count(*) from accounts where account_id = " + std::to_string(d1)), "1");
+    offered.clear();
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        frame->acJoinExecute();
+    }
     QList<qint64> partners;
     for (const QString &id : QString::fromStdString(Q("select string_agg(account_id::text, ',' order by account_id) from "
                                                       "accounts where account_cat = 'D' and currency = 'RUB' and client_id = "

@@ -1,0 +1,250 @@
+// Payments at the cash desk. reg_payment from 8 sessions at once onto 8 accounts (one each) and
+// onto one shared account, against a bare insert of the same journal row: the lock on the one
+// account is the expected cost; after each run the sum of the payments must equal the balance
+// change (no payment lost) and no session may fail (no deadlock). And the cashier's accounts tab
+// of a client with 500 accounts over 10,000,000 journal rows (balance now and the period's four
+// sums per account) against the same select without the balance functions and against the
+// same sums grouped by hand in one pass; the goal is 1.5x.
+// The rows live in a database of their own (bvx_payments_bench, made from BROVIX_BENCH_DB).
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include "payments/data/payment_routines.h"
+
+#include "base/ora_connection.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_payments_bench";
+const char *kPayClient = "910000001";
+const char *kTabClient = "910000002";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const char *Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+bool Exec(PGconn *C, const std::string &Sql, std::string *Error = nullptr)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (!ok && Error)
+        *Error = PQerrorMessage(C);
+    if (!ok && !Error)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
+    return ok;
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+// The bench database with the payers' accounts, a staff row for this login holding the right to
+// pay, and the tab's client with its 500 accounts and 10,000,000 operations (made once).
+bool Prepare(QString &Host)
+{
+    static std::mutex m;
+    static int state = 0; // 0 not tried, 1 ready, -1 failed
+    std::lock_guard<std::mutex> lock(m);
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), std::string("select count(*) from accounts where client_id = ") + kPayClient) != "9") {
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
+        Exec(c.get(), "insert into account_cats (account_cat, name) values ('D', 'Дебетовый') on conflict do nothing");
+        Exec(c.get(), "insert into payment_types (payment_type, name) values ('1', 'Наличные') on conflict do nothing");
+        Exec(c.get(), std::string("insert into clients (client_id, code, name) values (") + kPayClient
+                          + ", 'PAY-1', 'Платёжный'), (" + kTabClient + ", 'TAB-1', 'Табличный') on conflict do nothing");
+        Exec(c.get(), std::string("insert into accounts (account_id, client_id, account_cat, name, currency) "
+                                  "select 910000000 + g, ") + kPayClient + ", 'D', 'П-' || g, 'RUB' from generate_series(1, 9) g "
+                                  "on conflict do nothing");
+        // The bench's own login pays as a cashier with the right.
+        Exec(c.get(), "insert into personal_groups (name, access_level) select 'Кассиры (bench)', 1 "
+                      "where not exists (select 1 from personal_groups where name = 'Кассиры (bench)')");
+        Exec(c.get(), "insert into personal (last_name, user_login, user_active, personal_group_id) "
+                      "select 'Кассир', upper(session_user), 1, personal_group_id from personal_groups "
+                      "where name = 'Кассиры (bench)' and not exists (select 1 from personal where user_login = upper(session_user))");
+        Exec(c.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                      "select null, g.personal_group_id, o.obj_id, 'C', 1 from app_sec_objects o, personal_groups g "
+                      "where o.obj_code = 'reg_payment' and o.application_id is null and g.name = 'Кассиры (bench)' "
+                      "on conflict do nothing");
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
+    if (Scalar(c.get(), std::string("select count(*) from accounts where client_id = ") + kTabClient) != "500") {
+        std::fprintf(stderr, "payments_bench: generating 500 accounts with 10,000,000 operations...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), std::string("insert into accounts (account_id, client_id, account_cat, name, currency) "
+                                  "select 911000000 + g, ") + kTabClient + ", 'D', 'Т-' || g, 'RUB' from generate_series(1, 500) g");
+        Exec(c.get(), "alter table joper disable trigger user");
+        // Two years, 20,000 operations per account: payments and charges with kopecks.
+        Exec(c.get(), R"(
+insert into joper (account_id, oper_type, oper_dt, amount, qty_sum)
+select 911000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interval '52 minutes', v, v
+  from generate_series(0, 9999999) g, lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0
+                                                          else -(10 + (g % 89) / 100.0) end v) x)");
+        Exec(c.get(), "alter table joper enable trigger user");
+        Exec(c.get(), std::string("update accounts a set balance = (select coalesce(sum(amount), 0) from joper j "
+                                  "where j.account_id = a.account_id) where client_id = ") + kTabClient);
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
+    Exec(c.get(), "vacuum analyze brovix.joper");
+    Exec(c.get(), "analyze brovix.accounts");
+    state = 1;
+    return true;
+}
+
+void Payments(benchmark::State &State, bool OneAccount, bool Bare)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    std::string ignored;
+    Exec(c.get(), "call bvx_create_temp_tables()", &ignored);
+    const std::string account = std::to_string(910000001 + (OneAccount ? 0 : State.thread_index()));
+    const std::string sql = Bare ? "insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark) values ("
+                                       + account + ", 'I', 0, localtimestamp(0), 1.01, 'bench')"
+                                 : "call reg_payment(" + account + ", localtimestamp(0), 1.01, 'RUB', '1', 'bench')";
+    long n = 0;
+    for (auto _ : State) {
+        std::string err;
+        if (!Exec(c.get(), sql, &err)) {
+            State.SkipWithError(err.c_str());
+            break;
+        }
+        ++n;
+    }
+    State.SetItemsProcessed(n);
+}
+
+// After the runs: every account's balance is the sum of its journal, and every payment document
+// has its journal row with its total; "lost" counts the accounts or documents where not.
+void BM_RegPayment_NothingLost(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    std::string lost;
+    for (auto _ : State) {
+        lost = Scalar(c.get(), std::string("select (select count(*) from accounts a where a.client_id = ") + kPayClient
+                                   + " and a.balance <> (select coalesce(sum(amount), 0) from joper j where j.account_id = "
+                                     "a.account_id)) + (select count(*) from payment_docs d where d.client_id = "
+                                   + kPayClient + " and d.payment_sum + d.nds_sum is distinct from (select sum(j.amount) "
+                                                  "from joper j where j.payment_doc_id = d.payment_doc_id))");
+    }
+    State.counters["lost"] = std::stod(lost.empty() ? "-1" : lost);
+    State.counters["payments"] = std::stod(Scalar(c.get(), std::string("select count(*) from payment_docs where client_id = ") + kPayClient));
+    if (lost != "0")
+        State.SkipWithError("payments lost or balances off");
+}
+
+void BM_RegPayment_8SessionsOnto8Accounts(benchmark::State &S) { Payments(S, false, false); }
+void BM_RegPayment_8SessionsOntoOneAccount(benchmark::State &S) { Payments(S, true, false); }
+void BM_BareJournalInsert_8SessionsOnto8Accounts(benchmark::State &S) { Payments(S, false, true); }
+
+// The tab's read of the 500 accounts with the month's balances, through the routine itself.
+enum TTabRead { trRoutine, trBare, trGrouped };
+
+void Tab(benchmark::State &State, TTabRead Read)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    bvxbench::App();
+    TbvxOraConnection db;
+    db.SetDatabase(host + u'/' + QString::fromLatin1(kBenchDb));
+    db.SetLoginPrompt(lmNone);
+    db.Connect();
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0)), to(QDate(2026, 4, 1), QTime(0, 0));
+    qsizetype rows = 0;
+    for (auto _ : State) {
+        if (Read == trRoutine) {
+            rows = TPaymentRoutines::ClientAccounts(&db, QString::fromLatin1(kTabClient).toLongLong(), true, from, to).size();
+        } else if (Read == trGrouped) {
+            // The same sums by hand: one grouped pass over the client's journal up to the end.
+            const QString all = db.Select(
+                QStringLiteral("select string_agg(concat_ws(chr(9), account_id, b, s, p, c, e), chr(10)) from ("
+                               "select j.account_id, sum(j.amount) b, "
+                               "coalesce(sum(j.amount) filter (where j.oper_dt < :2), 0) s, "
+                               "coalesce(sum(j.amount) filter (where j.oper_dt >= :2 and j.oper_dt < :3 and j.amount > 0), 0) p, "
+                               "coalesce(sum(j.amount) filter (where j.oper_dt >= :2 and j.oper_dt < :3 and j.amount <= 0), 0) c, "
+                               "coalesce(sum(j.amount) filter (where j.oper_dt < :3), 0) e "
+                               "from joper j where j.account_id in (select account_id from accounts where client_id = :1) "
+                               "group by j.account_id) t"),
+                QVariantList{QString::fromLatin1(kTabClient).toLongLong(), from, to}).toString();
+            rows = all.count(u'\n') + 1;
+        } else {
+            // The same accounts, names and categories, as one text, without a balance.
+            const QString all =
+                db.Select(QStringLiteral("select string_agg(concat_ws(chr(9), a.account_id, coalesce(a.name, a.remark, ''), "
+                                         "a.account_cat, k.name, a.currency, a.balance), chr(10) order by a.currency, a.name, "
+                                         "a.account_id) from accounts a join account_cats k on k.account_cat = a.account_cat "
+                                         "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0"),
+                          QVariantList{QString::fromLatin1(kTabClient).toLongLong()})
+                    .toString();
+            rows = all.count(u'\n') + 1;
+        }
+    }
+    State.counters["accounts"] = double(rows);
+}
+
+void BM_PosAccountsTab_500AccountsOver10MRows(benchmark::State &S) { Tab(S, trRoutine); }
+void BM_PosAccountsTab_WithoutBalanceFunctions(benchmark::State &S) { Tab(S, trBare); }
+void BM_PosAccountsTab_GroupedSumsByHand(benchmark::State &S) { Tab(S, trGrouped); }
+
+} // namespace
+
+BENCHMARK(BM_RegPayment_8SessionsOnto8Accounts)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RegPayment_8SessionsOntoOneAccount)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareJournalInsert_8SessionsOnto8Accounts)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RegPayment_NothingLost)->Iterations(1);
+BENCHMARK(BM_PosAccountsTab_500AccountsOver10MRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosAccountsTab_WithoutBalanceFunctions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosAccountsTab_GroupedSumsByHand)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,231 @@
+-- Payments onto balance accounts: the payment document and the journal operation that brings its
+-- money onto the account are one piece of work, booked by reg_payment alone. The cash desk and
+-- the resource card both go through it.
+
+create schema if not exists bvx_payments;
+grant usage on schema bvx_payments to brovix_staff;
+
+-- Account categories the cash desk does not show (technical accounts) stay out of the balances.
+alter table account_cats add column if not exists is_hidden smallint not null default 0 check (is_hidden in (0, 1));
+
+create table if not exists payment_types (
+  payment_type varchar(1) primary key,
+  name         varchar(128) not null,
+  code         varchar(16),
+  remark       varchar(1000),
+  kkm_pt       integer
+);
+insert into payment_types (payment_type, name, code, kkm_pt) values
+  ('1', 'Наличные', 'CASH', 0), ('2', 'Безналичный расчёт', 'BANK', 1), ('3', 'Банковская карта', 'CARD', 1)
+on conflict do nothing;
+
+create table if not exists payment_codes (
+  payment_code varchar(8) primary key,
+  name         varchar(128) not null,
+  bank_id      bigint,
+  remark       varchar(1000),
+  is_private   smallint not null default 0 check (is_private in (0, 1)),
+  is_visible   smallint not null default 1 check (is_visible in (0, 1)),
+  fiscal_ciid  varchar(64)
+);
+
+create sequence if not exists payment_docs_seq;
+create table if not exists payment_docs (
+  payment_doc_id bigint primary key default nextval('payment_docs_seq'),
+  account_id     bigint not null references accounts,
+  client_id      bigint not null references clients,
+  payment_dt     timestamp(0) not null,
+  -- The sum without VAT and the VAT: together what came onto the account.
+  payment_sum    numeric not null,
+  nds_sum        numeric not null default 0,
+  currency       varchar(3) not null references currencies,
+  payment_type   varchar(1) not null references payment_types,
+  payment_code   varchar(8) references payment_codes,
+  name           varchar(1000),
+  is_advance     smallint not null default 0 check (is_advance in (0, 1)),
+  is_auto_reg    smallint not null default 0 check (is_auto_reg in (0, 1)),
+  transaction_no varchar(64),
+  create_dt      timestamp(0) not null default localtimestamp(0),
+  owner          bigint,
+  check (payment_sum + nds_sum > 0)
+);
+-- The duplicate question reads an account's payments of one day.
+create index if not exists payment_docs_account_dt_ix on payment_docs (account_id, payment_dt);
+create index if not exists joper_payment_doc_ix on joper (payment_doc_id) where payment_doc_id is not null;
+
+-- Money: written by the routines only. The two references are edited after their own right.
+revoke insert, update, delete on payment_docs from brovix_staff;
+insert into rights_tables (table_name, obj_code, verbs, when_unset)
+values ('payment_types', 'payment_types', 'CED', 1), ('payment_codes', 'payment_codes', 'CED', 1)
+on conflict do nothing;
+
+insert into parameter_categories (category_type, name, code)
+select 'G', 'Платежи', 'PAYMENTS' where not exists (select 1 from parameter_categories where code = 'PAYMENTS');
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select v.code, c.param_category_id, v.name, 'C', v.def, v.pos, v.remark
+  from parameter_categories c,
+       (values ('payment_nds_percent', 'Ставка НДС платежей, %', '20', 1,
+                'НДС, выделяемый из суммы платежа (0: без НДС)'),
+               ('auto_init_payment_doc_name', 'Предлагать основание платежа', '1', 2,
+                '1: основание платежа заполняется номером счёта')) v(code, name, def, pos, remark)
+ where c.code = 'PAYMENTS'
+on conflict (param_code) do nothing;
+
+-- Books one payment; for the routines only, which check the caller's right first. The account is
+-- locked for the whole piece of work, so that two payments onto it follow one another; a lock
+-- held too long elsewhere fails the payment instead of hanging the cash desk.
+create or replace function bvx_payments.book(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
+                                             a_curr varchar, a_payment_type varchar, a_name varchar,
+                                             a_summ_with_nds boolean, a_is_auto_reg boolean,
+                                             a_payment_code varchar, a_is_advance bigint,
+                                             a_transaction_no varchar)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_acc    accounts%rowtype;
+  v_minor  integer;
+  v_rate   numeric;
+  v_sum    numeric;
+  v_nds    numeric;
+  v_total  numeric;
+  v_type   varchar := coalesce(nullif(trim(a_payment_type), ''), '1');
+  v_code   varchar := nullif(trim(a_payment_code), '');
+  v_id     bigint;
+begin
+  if a_summ is null or a_summ <= 0 then
+    perform raise_application_error(-20570, 'Сумма платежа должна быть больше нуля');
+  end if;
+  if coalesce(trim(a_curr), '') = '' then
+    perform raise_application_error(-20571, 'Укажите валюту платежа');
+  end if;
+  perform set_config('lock_timeout', '5s', true);
+  select * into v_acc from accounts where account_id = a_account_id for update;
+  if not found then
+    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
+  end if;
+  if v_acc.currency <> trim(a_curr) then
+    perform raise_application_error(-20572,
+      format('Валюта платежа (%s) не совпадает с валютой счёта (%s)', trim(a_curr), v_acc.currency));
+  end if;
+  select coalesce(minor_unit, 2) into v_minor from currencies where currency = v_acc.currency;
+  if not exists (select 1 from payment_types where payment_type = v_type) then
+    perform raise_application_error(-20574, format('Неизвестный тип платежа "%s"', v_type));
+  end if;
+  if v_code is not null and not exists (select 1 from payment_codes where payment_code = v_code) then
+    perform raise_application_error(-20575, format('Неизвестная платёжная система "%s"', v_code));
+  end if;
+  -- The sum is booked exactly as given; only the VAT taken out of it is rounded to the currency.
+  v_rate := coalesce(bvx_to_int(get_global_param('payment_nds_percent'), 20), 0);
+  if coalesce(a_summ_with_nds, true) then
+    v_nds := round(a_summ * v_rate / (100 + v_rate), v_minor);
+    v_sum := a_summ - v_nds;
+    v_total := a_summ;
+  else
+    v_sum := a_summ;
+    v_nds := round(a_summ * v_rate / 100, v_minor);
+    v_total := a_summ + v_nds;
+  end if;
+  insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type,
+                            payment_code, name, is_advance, is_auto_reg, transaction_no, owner)
+  values (a_account_id, v_acc.client_id, coalesce(a_payment_dt, localtimestamp(0)), v_sum, v_nds, v_acc.currency,
+          v_type, v_code, nullif(trim(a_name), ''), case when coalesce(a_is_advance, 0) <> 0 then 1 else 0 end,
+          case when coalesce(a_is_auto_reg, false) then 1 else 0 end, nullif(trim(a_transaction_no), ''),
+          bvx_current_personal_id())
+  returning payment_doc_id into v_id;
+  insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id, owner)
+  values (a_account_id, 'I', 0, coalesce(a_payment_dt, localtimestamp(0)), v_total,
+          nullif(trim(a_name), ''), v_id, bvx_current_personal_id());
+  -- The receipt's template finds the payment just booked by this connection.
+  perform set_config('bvx.last_payment_doc_id', v_id::text, false);
+  return v_id;
+end
+$$;
+revoke execute on function bvx_payments.book(bigint, timestamp, numeric, varchar, varchar, varchar, boolean, boolean,
+                                              varchar, bigint, varchar) from public, brovix_staff;
+
+-- The payment on an account as the payment windows call it. bill_id is kept for the callers of
+-- the bill payment: binding a payment to bills is not done here.
+create or replace procedure reg_payment(account_id bigint, payment_dt timestamp, summ numeric, curr varchar,
+                                        payment_type varchar, name varchar, summ_with_nds boolean default true,
+                                        bill_id bigint default null, is_auto_reg boolean default false,
+                                        payment_code varchar default null, is_advance bigint default 0,
+                                        transaction_no varchar default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('reg_payment', 'C');
+  if reg_payment.bill_id is not null then
+    perform raise_application_error(-20576, 'Оплата счёта этой процедурой не выполняется');
+  end if;
+  perform bvx_payments.book(reg_payment.account_id, reg_payment.payment_dt, reg_payment.summ, reg_payment.curr,
+                            reg_payment.payment_type, reg_payment.name, reg_payment.summ_with_nds,
+                            reg_payment.is_auto_reg, reg_payment.payment_code, reg_payment.is_advance,
+                            reg_payment.transaction_no);
+end
+$$;
+
+-- The payment document this connection booked last (0 before any).
+create or replace function bvx_payments.get_last_payment_doc_id()
+returns bigint
+language sql stable
+as $$
+  select coalesce(nullif(current_setting('bvx.last_payment_doc_id', true), '')::bigint, 0)
+$$;
+
+-- How many payments of the same total the account already has on that day: the payment windows
+-- ask before booking another one.
+create or replace function bvx_payments.same_payments_count(a_account_id bigint, a_dt date, a_summ numeric)
+returns integer
+language sql stable
+as $$
+  select count(*)::integer from payment_docs
+   where account_id = a_account_id
+     and payment_dt >= a_dt and payment_dt < a_dt + 1
+     and payment_sum + nds_sum = a_summ
+$$;
+
+-- The resource card's payments: its own right, then the same booking as every payment.
+create or replace procedure bvx_add_account_payment(a_account_id bigint, a_qty_sum numeric,
+                                                    a_oper_dt timestamp, a_remark varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('wires_add_payment', 'C');
+  perform bvx_payments.book(a_account_id, a_oper_dt, a_qty_sum,
+                            (select currency from accounts where account_id = a_account_id), '1', a_remark,
+                            true, false, null, 0, null);
+end
+$$;
+
+-- Moves an account to another client. Whether it may go is asked again under the account's
+-- lock: a payment booked after the tab looked would otherwise leave with the account.
+create or replace procedure bvx_acc.move_account(a_account_id bigint, a_client_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('move_account', 'C');
+  perform set_config('lock_timeout', '5s', true);
+  perform 1 from accounts where account_id = a_account_id for update;
+  if not found then
+    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
+  end if;
+  if exists (select 1 from joper where account_id = a_account_id
+                and (payment_doc_id is not null or bill_id is not null)) then
+    perform raise_application_error(-20577, 'Счёт имеет операции по платежам или счетам: перенос невозможен');
+  end if;
+  call trans_client_object(a_account_id, a_client_id, 3, '');
+end
+$$;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Ввод платежей', 'reg_payment', 'C', 'Платежи'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'reg_payment');

@@ -1,0 +1,240 @@
+// The cashier's accounts tab (see the header).
+#include "accounts_tab.h"
+
+#include "data/finance_queries.h"
+#include "payments/data/payment_routines.h"
+#include "payments/reg_payment.h"
+
+#include "base/decimal_text.h"
+#include "base/phisical_fields.h"
+#include "session/session.h"
+#include "session/work_date.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QString FinanceMoneyText(const QString &ADecimal)
+{
+    const std::optional<QString> d = ExactDecimalText(ADecimal);
+    if (!d)
+        return ADecimal;
+    QString t = *d;
+    const bool neg = t.startsWith(u'-');
+    if (neg)
+        t.remove(0, 1);
+    QString whole = t.section(u'.', 0, 0), frac = t.section(u'.', 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    const bool up = frac.size() > 2 && frac[2] >= u'5';
+    QString digits = whole + (frac + QStringLiteral("00")).left(2);
+    if (up) {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0 && digits[i] == u'9'; --i)
+            digits[i] = u'0';
+        if (i < 0)
+            digits.prepend(u'1');
+        else
+            digits[i] = QChar(digits[i].unicode() + 1);
+    }
+    whole = digits.left(digits.size() - 2);
+    QString grouped;
+    for (int i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += u' ';
+        grouped += whole[i];
+    }
+    const bool zero = digits.count(u'0') == digits.size();
+    return (neg && !zero ? QStringLiteral("-") : QString()) + grouped + u',' + digits.right(2);
+}
+
+TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *ADB)
+    : QWidget(Parent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("frameClientAccounts2"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    tbActions = new QToolBar(this);
+    tbActions->setObjectName(QStringLiteral("tbActions"));
+    acRegPayment = tbActions->addAction(QStringLiteral("Оплатить..."));
+    acRegPayment->setObjectName(QStringLiteral("acRegPayment"));
+    acRegPayment->setToolTip(QStringLiteral("Ввод платежа по выбранному счёту"));
+    acRegPayment->setShortcut(QKeySequence(Qt::Key_F4));
+    acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
+    acRefresh->setObjectName(QStringLiteral("acRefresh2"));
+    bar->addWidget(tbActions);
+    chkPeriod = new QCheckBox(QStringLiteral("Отчётный период"), this);
+    chkPeriod->setObjectName(QStringLiteral("chkPeriod"));
+    chkPeriod->setToolTip(QStringLiteral("Указанный период используется для подсчёта баланса"));
+    chkPeriod->setChecked(true);
+    bar->addWidget(chkPeriod);
+    edFrom = new QDateEdit(this);
+    edTo = new QDateEdit(this);
+    for (QDateEdit *e : {edFrom, edTo}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    bar->addWidget(new QLabel(QStringLiteral("с"), this));
+    bar->addWidget(edFrom);
+    bar->addWidget(new QLabel(QStringLiteral("по"), this));
+    bar->addWidget(edTo);
+    bar->addStretch(1);
+    v->addLayout(bar);
+    grid = new QTableWidget(0, colCount, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("Счёт"), QStringLiteral("Вид счёта"), QStringLiteral("Валюта"),
+                                     QStringLiteral("Баланс"), QStringLiteral("На начало"), QStringLiteral("Платежи"),
+                                     QStringLiteral("Начисления"), QStringLiteral("На конец")});
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(grid, 1);
+
+    const QDate today = DateTimeToQDateTime(WorkDate()).date();
+    edFrom->setDate(QDate(today.year(), today.month(), 1));
+    edTo->setDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+
+    ShowPayment = [this](qint64 Id) {
+        const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(),
+                                                          edFrom->date().startOfDay(), edTo->date().addDays(1).startOfDay(), Id);
+        if (rows.isEmpty())
+            return false;
+        const auto &r = rows.first();
+        TfrmRegPayment::TAccount a;
+        a.AccountId = r.AccountId;
+        a.Category = r.Category;
+        a.Name = r.Name;
+        a.Currency = r.Currency;
+        a.Balance = r.Category == u"S" && !r.ItBalance.isEmpty() ? r.ItBalance : r.Balance;
+        a.BalanceEnd = r.End;
+        return ShowRegPayment(this, a, FDB);
+    };
+    connect(acRegPayment, &QAction::triggered, this, [this] { acRegPaymentExecute(); });
+    connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
+    connect(chkPeriod, &QCheckBox::toggled, this, [this] { Refresh(); });
+    connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { acRegPayment->setEnabled(CurrentAccountId() > 0); });
+    acRegPayment->setEnabled(false);
+}
+
+void TframeFinanceAccounts::UpdateClient(qint64 AClientId)
+{
+    if (AClientId == FClientId)
+        return;
+    FClientId = AClientId;
+    Refresh();
+}
+
+void TframeFinanceAccounts::SetPeriod(const QDate &AFrom, const QDate &ATo)
+{
+    const QSignalBlocker b1(edFrom), b2(edTo);
+    edFrom->setDate(AFrom);
+    edTo->setDate(ATo);
+    Refresh();
+}
+
+void TframeFinanceAccounts::FillRow(int ARow, const void *ARow_)
+{
+    const auto &a = *static_cast<const TPaymentRoutines::TAccountRow *>(ARow_);
+    const QString balance = a.Category == u"S" && !a.ItBalance.isEmpty() ? a.ItBalance : a.Balance;
+    const QStringList cells{a.Name, a.CategoryName, a.Currency, FinanceMoneyText(balance),
+                            a.Start.isEmpty() ? QString() : FinanceMoneyText(a.Start),
+                            a.Payments.isEmpty() ? QString() : FinanceMoneyText(a.Payments),
+                            a.Charges.isEmpty() ? QString() : FinanceMoneyText(a.Charges),
+                            a.End.isEmpty() ? QString() : FinanceMoneyText(a.End)};
+    for (int c = 0; c < colCount; ++c) {
+        auto *it = new QTableWidgetItem(cells[c]);
+        if (c >= colBalance) {
+            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (cells[c].startsWith(u'-'))
+                it->setForeground(QColor(0xc0, 0, 0));
+        }
+        if (c == colName)
+            it->setData(Qt::UserRole, a.AccountId);
+        grid->setItem(ARow, c, it);
+    }
+}
+
+void TframeFinanceAccounts::Refresh()
+{
+    const qint64 keep = CurrentAccountId();
+    grid->setRowCount(0);
+    if (FClientId <= 0) {
+        acRegPayment->setEnabled(false);
+        return;
+    }
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
+                                                      edTo->date().addDays(1).startOfDay());
+    grid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        FillRow(i, &rows[i]);
+    if (!SelectAccount(keep) && grid->rowCount() > 0)
+        grid->selectRow(0);
+    acRegPayment->setEnabled(CurrentAccountId() > 0);
+}
+
+int TframeFinanceAccounts::RowOf(qint64 AAccountId) const
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, colName) && grid->item(r, colName)->data(Qt::UserRole).toLongLong() == AAccountId)
+            return r;
+    return -1;
+}
+
+void TframeFinanceAccounts::ReReadAccount(qint64 AAccountId)
+{
+    const int row = RowOf(AAccountId);
+    const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, chkPeriod->isChecked(), edFrom->date().startOfDay(),
+                                                      edTo->date().addDays(1).startOfDay(), AAccountId);
+    if (row < 0 || rows.isEmpty()) {
+        Refresh();
+        return;
+    }
+    FillRow(row, &rows.first());
+}
+
+qint64 TframeFinanceAccounts::CurrentAccountId() const
+{
+    const int r = grid->currentRow();
+    return r >= 0 && grid->item(r, colName) ? grid->item(r, colName)->data(Qt::UserRole).toLongLong() : 0;
+}
+
+bool TframeFinanceAccounts::SelectAccount(qint64 AAccountId)
+{
+    const int r = AAccountId > 0 ? RowOf(AAccountId) : -1;
+    if (r < 0)
+        return false;
+    grid->selectRow(r);
+    grid->setCurrentCell(r, colName);
+    return true;
+}
+
+QString TframeFinanceAccounts::Cell(qint64 AAccountId, int AColumn) const
+{
+    const int r = RowOf(AAccountId);
+    return r >= 0 && grid->item(r, AColumn) ? grid->item(r, AColumn)->text() : QString();
+}
+
+void TframeFinanceAccounts::acRegPaymentExecute()
+{
+    const qint64 id = CurrentAccountId();
+    if (id <= 0)
+        return;
+    if (ShowPayment(id)) {
+        ReReadAccount(id);
+        SelectAccount(id);
+        if (OnPaid)
+            OnPaid();
+    }
+}

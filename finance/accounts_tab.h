@@ -1,0 +1,58 @@
+#pragma once
+// The tab "Балансовые счета" of the cashier: the current client's accounts with their balance now
+// and, for the reporting period, at its start, the payments, the charges and at its end. "Оплатить..."
+// pays the account under the cursor; afterwards only that row is read again from the database.
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QTableWidget;
+class QToolBar;
+class TbuDBConnection;
+struct TFinanceAccountRow;
+
+class TframeFinanceAccounts : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeFinanceAccounts(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
+    // Reloads only for another client (0 and then the client forces a reload).
+    void UpdateClient(qint64 AClientId);
+    qint64 ClientId() const { return FClientId; }
+    void SetPeriod(const QDate &AFrom, const QDate &ATo);
+    void Refresh();
+    // Re-reads one account's row in place.
+    void ReReadAccount(qint64 AAccountId);
+    qint64 CurrentAccountId() const;
+    bool SelectAccount(qint64 AAccountId);
+    // The row's cell text (columns in the order of the header).
+    QString Cell(qint64 AAccountId, int AColumn) const;
+    void acRegPaymentExecute();
+
+    // The payment dialog, replaced by tests; true when a payment was booked.
+    std::function<bool(qint64 AccountId)> ShowPayment;
+    // After a payment: the client's balance beside the list follows.
+    std::function<void()> OnPaid;
+
+    QToolBar *tbActions = nullptr;
+    QAction *acRegPayment = nullptr, *acRefresh = nullptr;
+    QCheckBox *chkPeriod = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QTableWidget *grid = nullptr;
+
+    enum { colName, colCategory, colCurrency, colBalance, colStart, colPayments, colCharges, colEnd, colCount };
+
+private:
+    void FillRow(int ARow, const void *ARow_);
+    int RowOf(qint64 AAccountId) const;
+    TbuDBConnection *FDB = nullptr;
+    qint64 FClientId = 0;
+};
+
+// Money as shown in the grids: "#,##0.00", exact text rounded half up.
+QString FinanceMoneyText(const QString &ADecimal);

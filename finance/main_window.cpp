@@ -1,0 +1,138 @@
+// The main window of bxPos (see the header).
+#include "main_window.h"
+
+#include "accounts_tab.h"
+#include "data/finance_queries.h"
+#include "payments/reg_payment.h"
+
+#include "session/session.h"
+#include "ui/data_module.h"
+#include "ui/program_launcher.h"
+#include "ui/status_bar.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Pos - BROVIX"));
+    resize(1100, 640);
+    SetCloseByEscape(false);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    tbiRun = file->addMenu(QStringLiteral("Запуск"));
+    tbiRun->setObjectName(QStringLiteral("TBXSubmenuItem4"));
+    BuildProgramsMenu(tbiRun);
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("&Выход"));
+    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("swSplitter1"));
+    auto *left = new QSplitter(Qt::Vertical, split);
+    left->setObjectName(QStringLiteral("swSplitter2"));
+    auto *pnlClients = new QWidget(left);
+    pnlClients->setObjectName(QStringLiteral("pnlClients"));
+    auto *lv = new QVBoxLayout(pnlClients);
+    lv->setContentsMargins(4, 4, 4, 4);
+    auto *sh = new QHBoxLayout;
+    edSearch = new QLineEdit(pnlClients);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("Клиент, код или номер счёта"));
+    auto *btnSearch = new QPushButton(QStringLiteral("Найти"), pnlClients);
+    sh->addWidget(edSearch, 1);
+    sh->addWidget(btnSearch);
+    lv->addLayout(sh);
+    lstClients = new QListWidget(pnlClients);
+    lstClients->setObjectName(QStringLiteral("frameClientList"));
+    lv->addWidget(lstClients, 1);
+    frameClientBalance = new TframeClientBalance(left);
+    left->addWidget(pnlClients);
+    left->addWidget(frameClientBalance);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 1);
+
+    tcFrames = new QTabWidget(split);
+    tcFrames->setObjectName(QStringLiteral("tcFrames"));
+    frameAccounts = new TframeFinanceAccounts(tcFrames);
+    tcFrames->addTab(frameAccounts, QStringLiteral("Балансовые счета"));
+    frameAccounts->OnPaid = [this] {
+        // The balance beside the list follows the payment: 0 and then the client force its reload.
+        const qint64 id = FClientID;
+        frameClientBalance->SetClientID(0);
+        frameClientBalance->SetClientID(id);
+    };
+    split->addWidget(left);
+    split->addWidget(tcFrames);
+    split->setStretchFactor(1, 1);
+    split->setSizes({380, 720});
+    setCentralWidget(split);
+
+    const auto search = [this] { Search(edSearch->text()); };
+    connect(btnSearch, &QPushButton::clicked, this, search);
+    connect(edSearch, &QLineEdit::returnPressed, this, search);
+    connect(lstClients, &QListWidget::currentRowChanged, this, [this](int Row) {
+        QListWidgetItem *it = Row >= 0 ? lstClients->item(Row) : nullptr;
+        FClientName = it ? it->text() : QString();
+        SetClient(it ? it->data(Qt::UserRole).toLongLong() : 0);
+    });
+    for (int i = 0; i < 4; ++i)
+        if (tbxStatusBar && tbxStatusBar->Panel(i))
+            tbxStatusBar->Panel(i)->SetCaption(QString());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+int TfrmMain::Search(const QString &AText)
+{
+    const auto found = TFinanceQueries::FindClients(CurrentDBConnection(), AText);
+    {
+        const QSignalBlocker block(lstClients);
+        lstClients->clear();
+        for (const auto &c : found) {
+            auto *it = new QListWidgetItem(c.Code.isEmpty() ? c.Name : c.Name + QStringLiteral(" (") + c.Code + u')');
+            it->setData(Qt::UserRole, c.Id);
+            lstClients->addItem(it);
+        }
+    }
+    const QString count = QStringLiteral("Найдено клиентов: %1").arg(found.size());
+    if (tbxStatusBar && tbxStatusBar->Panel(0)) {
+        tbxStatusBar->Panel(0)->SetCaption(count);
+        tbxStatusBar->Panel(0)->SetHint(count);
+    }
+    if (found.isEmpty()) {
+        FClientName.clear();
+        SetClient(0);
+    } else {
+        lstClients->setCurrentRow(0);
+    }
+    return int(found.size());
+}
+
+void TfrmMain::SetClient(qint64 AClientId)
+{
+    if (AClientId == FClientID)
+        return;
+    FClientID = AClientId;
+    frameAccounts->UpdateClient(AClientId);
+    frameClientBalance->SetClientID(AClientId);
+    RefreshCaption();
+}
+
+void TfrmMain::RefreshCaption()
+{
+    if (DM)
+        DM->RefreshMainFormCaption();
+    if (!FClientName.isEmpty())
+        setWindowTitle(QStringLiteral("%1 [%2]").arg(windowTitle(), FClientName));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The main window of bxPos: the client search on the left with the current client's balance per
+// currency under it, and on the right the client's tabs (the balance accounts first).
+
+#include "ui/data_form.h"
+
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QTabWidget;
+class TframeClientBalance;
+class TframeFinanceAccounts;
+
+class TfrmMain : public TswDataFormStatus
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *AOwner = nullptr);
+    ~TfrmMain() override;
+
+    // Finds the clients of the text; the first found becomes current. The number found.
+    int Search(const QString &AText);
+    // Makes the client current (0: none); the tabs and the balance follow.
+    void SetClient(qint64 AClientId);
+    qint64 ClientID() const { return FClientID; }
+    void RefreshCaption();
+
+    QLineEdit *edSearch = nullptr;
+    QListWidget *lstClients = nullptr;
+    TframeClientBalance *frameClientBalance = nullptr;
+    QTabWidget *tcFrames = nullptr;
+    TframeFinanceAccounts *frameAccounts = nullptr;
+    QMenu *tbiRun = nullptr;
+
+private:
+    qint64 FClientID = 0;
+    QString FClientName;
+};

@@ -1,0 +1,215 @@
+// The cashier's window over the demo database, logged in as the demo operator: a client found by
+// its name, its balance per currency and its accounts with the period's balances; 1,234.56 paid
+// onto an account, a second identical payment asked about first, and the account's row and the
+// client's balance following to the kopeck.
+#include "accounts_tab.h"
+#include "data_module.h"
+#include "main_window.h"
+
+#include "payments/reg_payment.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::scalar;
+
+class OperatorConnection : public TBrovix3Connection
+{
+public:
+    using TBrovixConnection::SetConnection;
+};
+
+// The finance data module, connected as the demo operator "ivanov".
+class OperatorDM : public TDM
+{
+public:
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<OperatorConnection>(); }
+    bool ConnectToDatabase() override
+    {
+        auto c = bvxtest::makeIdleConn();
+        c->SetUser(QStringLiteral("ivanov"));
+        c->SetPassword(QStringLiteral("Ivanov2026"));
+        c->Connect();
+        static_cast<OperatorConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
+        return true;
+    }
+};
+
+class PosMainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        // A client of its own, with a service-group account in debt and a dollar account.
+        client = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('КАССА-1', 'Кассовый Клиент') "
+                                            "returning client_id"));
+        rub = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                         + std::to_string(client) + ", 'D', 'ЛС-1001', 'RUB') returning account_id"));
+        usd = std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                         + std::to_string(client) + ", 'D', 'ЛС-1002', 'USD') returning account_id"));
+        bvxtest::exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum, remark) values ("
+                                   + std::to_string(rub) + ", 'O', date_trunc('month', localtimestamp) - interval '1 day', "
+                                   "-1000.00, 'Абонентская плата'), (" + std::to_string(rub)
+                                   + ", 'O', localtimestamp(0) - interval '1 second', -234.56, 'Звонки'), ("
+                                   + std::to_string(usd) + ", 'I', localtimestamp(0) - interval '1 second', 10.01, 'Взнос')");
+        RegisterFinanceClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QString BalanceCell(const QString &Currency, int Column)
+    {
+        QTableWidget *g = window->frameClientBalance->grid;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->item(r, 0)->text() == Currency)
+                return g->item(r, Column)->text();
+        return QStringLiteral("(none)");
+    }
+    // Pays the sum onto the current account through the dialog, the boxes answered with Answer.
+    void PayCurrent(const QString &Sum, int Answer)
+    {
+        window->frameAccounts->ShowPayment = [this, Sum, Answer](qint64 Id) {
+            TfrmRegPayment f(window.get(), dm->DBConnection());
+            TfrmRegPayment::TAccount a;
+            a.AccountId = Id;
+            a.Category = QStringLiteral("D");
+            a.Name = window->frameAccounts->Cell(Id, TframeFinanceAccounts::colName);
+            a.Currency = window->frameAccounts->Cell(Id, TframeFinanceAccounts::colCurrency);
+            f.Preload(a);
+            f.rbCustom->setChecked(true);
+            f.edSumm->setText(Sum);
+            bvxtest::SinkGuard sink(Answer);
+            f.done(QDialog::Accepted);
+            asked = bvxtest::Boxes::seen.size();
+            return f.result() == QDialog::Accepted;
+        };
+        window->frameAccounts->acRegPaymentExecute();
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    qint64 client = 0, rub = 0, usd = 0;
+    qsizetype asked = 0;
+};
+
+} // namespace
+
+TEST_F(PosMainWindow, TheOperatorFindsAClientPaysAndSeesTheBalanceFollow)
+{
+    ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
+    EXPECT_EQ(window->ClientID(), client);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Кассовый Клиент (КАССА-1)]")))
+        << window->windowTitle().toStdString();
+    TframeFinanceAccounts *tab = window->frameAccounts;
+    ASSERT_EQ(tab->grid->rowCount(), 2);
+    // This month: the debt carried in, the calls charged, nothing paid yet.
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colBalance), QStringLiteral("-1 234,56"));
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colStart), QStringLiteral("-1 000,00"));
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colPayments), QStringLiteral("0,00"));
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colCharges), QStringLiteral("-234,56"));
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colEnd), QStringLiteral("-1 234,56"));
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("-1 234,56"));
+    EXPECT_EQ(BalanceCell(QStringLiteral("USD"), 1), QStringLiteral("10,01"));
+
+    ASSERT_TRUE(tab->SelectAccount(rub));
+    PayCurrent(QStringLiteral("1 234,56"), IDOK);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(tab->CurrentAccountId(), rub);
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colBalance), QStringLiteral("0,00"));
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colPayments), QStringLiteral("1 234,56"));
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("0,00"));
+    EXPECT_EQ(scalar(c.get(), "select balance || '/' || (select p.user_login from payment_docs d join personal p on "
+                              "p.personal_id = d.owner where d.account_id = a.account_id) from accounts a where account_id = "
+                                  + std::to_string(rub)),
+              "0.00/IVANOV");
+
+    // The same payment again: asked first; Cancel books nothing and the row stays.
+    PayCurrent(QStringLiteral("1234.56"), IDCANCEL);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where account_id = " + std::to_string(rub)), "1");
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colBalance), QStringLiteral("0,00"));
+    // OK books it: the row and the balance follow to the kopeck.
+    PayCurrent(QStringLiteral("1234.56"), IDOK);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tab->Cell(rub, TframeFinanceAccounts::colBalance), QStringLiteral("1 234,56"));
+    EXPECT_EQ(BalanceCell(QStringLiteral("RUB"), 1), QStringLiteral("1 234,56"));
+    EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + std::to_string(rub)), "1234.56");
+}
+
+TEST_F(PosMainWindow, ASearchWithoutMatchLeavesNoClientAndTextIsAValue)
+{
+    for (const char *text : {"нет такого клиента", "' or 1=1 --", "Скидка_50"}) {
+        EXPECT_EQ(window->Search(QString::fromUtf8(text)), 0) << text;
+        EXPECT_EQ(window->ClientID(), 0) << text;
+        EXPECT_EQ(window->frameAccounts->grid->rowCount(), 0) << text;
+        EXPECT_EQ(window->frameClientBalance->grid->rowCount(), 0) << text;
+    }
+    // A wildcard typed is a character: only the demo client with "%" in its name.
+    ASSERT_EQ(window->Search(QStringLiteral("%")), 1);
+    EXPECT_TRUE(window->lstClients->item(0)->text().contains(u'%'));
+    // By the account's number too.
+    EXPECT_EQ(window->Search(QStringLiteral("лс-100")), 1);
+    EXPECT_EQ(window->ClientID(), client);
+}
+
+TEST_F(PosMainWindow, PosMainWindowShot)
+{
+    window->resize(1100, 520);
+    window->Search(QStringLiteral("кассовый"));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_main_window"));
+    window->tcFrames->setCurrentIndex(0);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window->frameAccounts, QStringLiteral("pos_accounts_tab"));
+}

@@ -1,0 +1,159 @@
+// The payment routines (see the header).
+#include "payments/data/payment_routines.h"
+
+#include "base/db_connection.h"
+
+#include <QStringList>
+
+namespace {
+
+QVariant OrNull(const QString &AText)
+{
+    return AText.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(AText.trimmed());
+}
+
+// Rows of a select that returns one text: rows by new lines, columns by tabs. No value of these
+// lists holds either.
+QList<QStringList> Rows(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+{
+    QList<QStringList> rows;
+    const QString all = ADB->Select(ASql, AParams).toString();
+    for (const QString &line : all.split(u'\n', Qt::SkipEmptyParts))
+        rows << line.split(u'\t');
+    return rows;
+}
+
+QList<QPair<QString, QString>> Pairs(const QList<QStringList> &ARows)
+{
+    QList<QPair<QString, QString>> r;
+    for (const QStringList &row : ARows)
+        if (row.size() == 2)
+            r << qMakePair(row[0], row[1]);
+    return r;
+}
+
+QVariant DateOrNull(const QDateTime &ADate)
+{
+    return ADate.isValid() ? QVariant(ADate) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+QString Clean(const char *AExpr)
+{
+    return QStringLiteral("translate(%1, chr(9) || chr(10) || chr(13), '   ')").arg(QString::fromLatin1(AExpr));
+}
+
+} // namespace
+
+qint64 TPaymentRoutines::RegPayment(TbuDBConnection *ADB, const TPayment &P)
+{
+    try {
+        ADB->Execute(QStringLiteral("call reg_payment(:1, cast(:2 as timestamp), cast(:3 as numeric), :4, :5, :6, true, "
+                                    "null, :7, :8, :9, :10)"),
+                     QVariantList{P.AccountId, P.PaymentDt.isValid() ? QVariant(P.PaymentDt) : QVariant(QMetaType(QMetaType::QDateTime)),
+                                  OrNull(P.Sum), OrNull(P.Currency), OrNull(P.PaymentType), OrNull(P.Name), P.AutoLink,
+                                  OrNull(P.PaymentCode), P.Advance ? 1 : 0, OrNull(P.TransactionNo)},
+                     TbuDBQueryOptions());
+        const qint64 id = ADB->Select(QStringLiteral("select bvx_payments.get_last_payment_doc_id()"), QVariantList{})
+                              .toLongLong();
+        ADB->Commit();
+        return id;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+int TPaymentRoutines::SamePaymentsCount(TbuDBConnection *ADB, qint64 AAccountId, const QDate &ADay, const QString &ASum)
+{
+    return ADB->Select(QStringLiteral("select bvx_payments.same_payments_count(:1, cast(:2 as date), cast(:3 as numeric))"),
+                       QVariantList{AAccountId, QVariant(ADay), OrNull(ASum)})
+        .toInt();
+}
+
+QList<QPair<QString, QString>> TPaymentRoutines::PaymentTypes(TbuDBConnection *ADB)
+{
+    return Pairs(Rows(ADB, QStringLiteral("select string_agg(payment_type || chr(9) || name, chr(10) order by name) "
+                                          "from payment_types"),
+                      {}));
+}
+
+QList<QPair<QString, QString>> TPaymentRoutines::PaymentCodes(TbuDBConnection *ADB, bool AVisibleOnly)
+{
+    return Pairs(Rows(ADB, QStringLiteral("select string_agg(payment_code || chr(9) || name, chr(10) order by name) "
+                                          "from payment_codes where is_visible = 1 or not :1"),
+                      QVariantList{AVisibleOnly}));
+}
+
+QList<TPaymentRoutines::TClientBalance> TPaymentRoutines::ClientBalances(TbuDBConnection *ADB, qint64 AClientId,
+                                                                         const QDate &AFrom, const QDate &ATo)
+{
+    const QVariant from = AFrom.isValid() ? QVariant(AFrom.startOfDay()) : QVariant(QMetaType(QMetaType::QDateTime));
+    const QVariant to = ATo.isValid() ? QVariant(ATo.addDays(1).startOfDay()) : QVariant(QMetaType(QMetaType::QDateTime));
+    // An open start is the beginning of the journal (balance 0), an open end its end.
+    const QList<QStringList> rows = Rows(
+        ADB,
+        QStringLiteral("select string_agg(concat_ws(chr(9), currency, b_cur, b_beg, b_end), chr(10) order by currency) "
+                       "from (select a.currency, sum(get_account_balance(a.account_id, null)) b_cur, "
+                       "coalesce(sum(get_account_balance(a.account_id, cast(:2 as timestamp))) "
+                       "filter (where cast(:2 as timestamp) is not null), 0) b_beg, "
+                       "sum(get_account_balance(a.account_id, cast(:3 as timestamp))) b_end "
+                       "from accounts a join account_cats c on c.account_cat = a.account_cat "
+                       "where a.client_id = :1 and coalesce(c.is_hidden, 0) = 0 group by a.currency) t"),
+        QVariantList{AClientId, from, to});
+    QList<TClientBalance> r;
+    for (const QStringList &row : rows)
+        if (row.size() == 4)
+            r << TClientBalance{row[0], row[1], row[2], row[3]};
+    return r;
+}
+
+bool TPaymentRoutines::GlobalFlag(TbuDBConnection *ADB, const QString &ACode, bool ADefault)
+{
+    const QString v = ADB->Select(QStringLiteral("select get_global_param(:1)"), QVariantList{ACode}).toString().trimmed();
+    if (v.isEmpty())
+        return ADefault;
+    return v == u"1" || v.compare(u"y", Qt::CaseInsensitive) == 0 || v.compare(u"true", Qt::CaseInsensitive) == 0
+           || v.compare(u"yes", Qt::CaseInsensitive) == 0;
+}
+
+QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConnection *ADB, qint64 AClientId, bool APeriod,
+                                                                    const QDateTime &AFrom, const QDateTime &ATo,
+                                                                    qint64 AAccountId)
+{
+    // The balance now is the account's own, moved by the journal's trigger with every row; one
+    // pass over the journal up to the period's end gives its four sums.
+    const QString sql =
+        QStringLiteral(
+            "select string_agg(concat_ws(chr(9), a.account_id, %1, a.account_cat, %2, a.currency, "
+            "a.balance, case when a.account_cat = 'S' then a.balance end, "
+            "p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end), chr(10) order by a.currency, a.name, a.account_id) "
+            "from accounts a join account_cats k on k.account_cat = a.account_cat "
+            "left join lateral bvx_acc.period_balance(a.account_id, cast(:3 as timestamp), cast(:4 as timestamp)) p on :2 "
+            "where a.client_id = :1 and coalesce(k.is_hidden, 0) = 0 and (:5 = 0 or a.account_id = :5)")
+            .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("k.name"));
+    QList<TAccountRow> r;
+    for (const QStringList &row : Rows(ADB, sql, QVariantList{AClientId, APeriod, DateOrNull(AFrom), DateOrNull(ATo), AAccountId})) {
+        if (row.size() < 7)
+            continue;
+        TAccountRow a;
+        a.AccountId = row[0].toLongLong();
+        a.Name = row[1];
+        a.Category = row[2];
+        a.CategoryName = row[3];
+        a.Currency = row[4];
+        a.Balance = row[5];
+        // concat_ws leaves out nulls: the service balance and the period come only when present.
+        int i = 6;
+        if (a.Category == u"S" && row.size() > i)
+            a.ItBalance = row[i++];
+        if (APeriod && row.size() >= i + 4) {
+            a.Start = row[i];
+            a.Payments = row[i + 1];
+            a.Charges = row[i + 2];
+            a.End = row[i + 3];
+        }
+        r << a;
+    }
+    return r;
+}
