@@ -61,7 +61,8 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) va
   ((select application_id from applications where name = 'bxAdmin'), 'Сотрудники', 'personal',
    'CBED', 'Сотрудники'),
   ((select application_id from applications where name = 'bxAdmin'), 'Права доступа', 'app_sec',
-   'BE', 'Безопасность');
+   'BE', 'Безопасность')
+on conflict do nothing;
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
 select o.application_id, g.personal_group_id, o.obj_id, v.verb, 1
   from app_sec_objects o
