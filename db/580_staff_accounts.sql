@@ -50,20 +50,21 @@ select p.personal_id, p.user_login, u.account_status, u.lock_date, u.expiry_date
   from brovix.personal p
   left join brovix.dba_users u on u.username = p.user_login;
 
+-- bxAdmin logs in under the application name its data module gives, "Brovix3.Admin"; its
+-- session's rights are those of that application.
+insert into applications (name, remark, last_version)
+select 'Brovix3.Admin', 'Администрирование', 1000
+ where not exists (select 1 from applications where name = 'Brovix3.Admin');
+
 -- The rights that bxAdmin checks on the server.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select a.application_id, v.obj_name, v.obj_code, v.verbs, v.area
   from applications a,
        (values ('Сотрудники', 'personal', 'CBED', 'Сотрудники'),
                ('Права доступа', 'app_sec', 'BE', 'Безопасность')) as v(obj_name, obj_code, verbs, area)
- where a.name = 'bxAdmin'
+ where a.name = 'Brovix3.Admin'
    and not exists (select 1 from app_sec_objects o
                     where o.application_id = a.application_id and o.obj_code = v.obj_code);
-
-insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
-select null, 'Смена пароля сотрудника', 'personal:change_password', 'E', 'Сотрудники'
- where not exists (select 1 from app_sec_objects o
-                    where o.application_id is null and o.obj_code = 'personal:change_password');
 
 create schema if not exists bvx_admin;
 grant usage on schema bvx_admin to brovix_staff;
@@ -295,7 +296,6 @@ alter procedure bvx_user.lock_account(bigint, integer) owner to brovix_accounts;
 grant execute on function bvx_rights.check(varchar, char), bvx_rights.sync_privileges() to brovix_accounts;
 grant usage on schema bvx_session, bvx_user to brovix_accounts;
 grant select on user_sessions to brovix_accounts;
-set role brovix_owner;
 revoke execute on function bvx_user.touchable_role(varchar) from public;
 revoke execute on procedure bvx_user.create_user(bigint, varchar, varchar, integer),
   bvx_user.set_password(bigint, varchar), bvx_user.delete_user(bigint),
@@ -303,6 +303,7 @@ revoke execute on procedure bvx_user.create_user(bigint, varchar, varchar, integ
 grant execute on procedure bvx_user.create_user(bigint, varchar, varchar, integer),
   bvx_user.set_password(bigint, varchar), bvx_user.delete_user(bigint),
   bvx_user.lock_account(bigint, integer) to brovix_staff, brovix_owner;
+set role brovix_owner;
 
 -- The staff card's row: a new one (a_personal_id null) or an existing one; returns its id.
 create function bvx_admin.save_personal(a_personal_id bigint, a_last_name varchar, a_first_name varchar,

@@ -42,7 +42,11 @@ const TAdmin &Admin()
         r.group = scalar(su.get(), "insert into personal_groups (name) values ('Администраторы-mf') returning personal_group_id");
         r.operGroup = scalar(su.get(), "insert into personal_groups (name) values ('Операторы-mf') returning personal_group_id");
         r.id = addPerson(su.get(), r.role, "Админов", std::stoi(r.group));
-        r.app = scalar(su.get(), "select application_id from applications where name = 'bxAdmin'");
+        r.app = scalar(su.get(), "select application_id from applications where name = 'Brovix3.Admin'");
+        // the object of another staff member's password change (db/150), when the database lacks it
+        exec(su.get(), "insert into app_sec_objects (application_id, obj_name, obj_code, verbs) "
+                       "select null, 'Смена пароля сотрудника', 'personal:change_password', 'E' where not exists "
+                       "(select 1 from app_sec_objects where application_id is null and obj_code = 'personal:change_password')");
         exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
                        "select o.application_id, " + r.group + ", o.obj_id, v, 1 from app_sec_objects o "
                        "cross join regexp_split_to_table(o.verbs, '') v "

@@ -61,8 +61,7 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) va
   ((select application_id from applications where name = 'bxAdmin'), 'Сотрудники', 'personal',
    'CBED', 'Сотрудники'),
   ((select application_id from applications where name = 'bxAdmin'), 'Права доступа', 'app_sec',
-   'BE', 'Безопасность')
-on conflict do nothing;
+   'BE', 'Безопасность');
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
 select o.application_id, g.personal_group_id, o.obj_id, v.verb, 1
   from app_sec_objects o
