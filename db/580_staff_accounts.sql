@@ -131,7 +131,7 @@ $$;
 -- Creates the login of a staff member from a SCRAM-SHA-256 verifier: a login role in brovix_staff
 -- (a_webonly 0) and the web password, or the web password alone (a_webonly 1).
 create procedure bvx_user.create_user(a_personal_id bigint, a_login varchar, a_password varchar,
-                                      a_webonly integer)
+                                      a_webonly bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -261,7 +261,7 @@ end
 $$;
 
 -- Locks (a_lock 1) or unlocks (0) the login role of a staff member: a locked role cannot log in.
-create procedure bvx_user.lock_account(a_personal_id bigint, a_lock integer)
+create procedure bvx_user.lock_account(a_personal_id bigint, a_lock bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -289,20 +289,20 @@ $$;
 
 reset role;
 alter function bvx_user.touchable_role(varchar) owner to brovix_accounts;
-alter procedure bvx_user.create_user(bigint, varchar, varchar, integer) owner to brovix_accounts;
+alter procedure bvx_user.create_user(bigint, varchar, varchar, bigint) owner to brovix_accounts;
 alter procedure bvx_user.set_password(bigint, varchar) owner to brovix_accounts;
 alter procedure bvx_user.delete_user(bigint) owner to brovix_accounts;
-alter procedure bvx_user.lock_account(bigint, integer) owner to brovix_accounts;
+alter procedure bvx_user.lock_account(bigint, bigint) owner to brovix_accounts;
 grant execute on function bvx_rights.check(varchar, char), bvx_rights.sync_privileges() to brovix_accounts;
 grant usage on schema bvx_session, bvx_user to brovix_accounts;
 grant select on user_sessions to brovix_accounts;
 revoke execute on function bvx_user.touchable_role(varchar) from public;
-revoke execute on procedure bvx_user.create_user(bigint, varchar, varchar, integer),
+revoke execute on procedure bvx_user.create_user(bigint, varchar, varchar, bigint),
   bvx_user.set_password(bigint, varchar), bvx_user.delete_user(bigint),
-  bvx_user.lock_account(bigint, integer) from public;
-grant execute on procedure bvx_user.create_user(bigint, varchar, varchar, integer),
+  bvx_user.lock_account(bigint, bigint) from public;
+grant execute on procedure bvx_user.create_user(bigint, varchar, varchar, bigint),
   bvx_user.set_password(bigint, varchar), bvx_user.delete_user(bigint),
-  bvx_user.lock_account(bigint, integer) to brovix_staff, brovix_owner;
+  bvx_user.lock_account(bigint, bigint) to brovix_staff, brovix_owner;
 set role brovix_owner;
 
 -- The staff card's row: a new one (a_personal_id null) or an existing one; returns its id.
@@ -310,7 +310,7 @@ create function bvx_admin.save_personal(a_personal_id bigint, a_last_name varcha
                                         a_sec_name varchar, a_personal_group_id bigint,
                                         a_department_id bigint, a_stuff_id bigint, a_email varchar,
                                         a_mob_phone varchar, a_birthday timestamp, a_fire_date timestamp,
-                                        a_user_active integer, a_remark varchar)
+                                        a_user_active bigint, a_remark varchar)
 returns bigint
 language plpgsql
 security definer
@@ -394,7 +394,7 @@ $$;
 
 -- A staff group with the applications it may start; returns its id.
 create function bvx_admin.save_group(a_group_id bigint, a_name varchar, a_cft_code varchar,
-                                     a_access_level integer, a_app_ids bigint[])
+                                     a_access_level bigint, a_app_ids bigint[])
 returns bigint
 language plpgsql
 security definer

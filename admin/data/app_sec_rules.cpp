@@ -1,10 +1,10 @@
 #include "app_sec_rules.h"
 
-quint64 TAppSecRules::Key(qint64 AGroup, qint64 AObjId, QChar AVerb)
-{
-    // ids stay far below 2^40 and 2^16 groups' worth of bits is plenty for a lookup key mix
-    return (quint64(AObjId) << 24) ^ (quint64(AGroup) << 8) ^ AVerb.unicode();
-}
+namespace {
+
+TAppSecRules::TKey Key(qint64 AGroup, qint64 AObjId, QChar AVerb) { return {AGroup, AObjId, AVerb.unicode()}; }
+
+} // namespace
 
 void TAppSecRules::SetRules(const QList<TAppSecRule> &ARules)
 {

@@ -28,8 +28,19 @@ public:
     // The tree path of an object: its area split at "\", trimmed; "Остальные" when empty.
     static QStringList Path(const QString &AArea);
 
+    struct TKey
+    {
+        qint64 Group, ObjId;
+        char16_t Verb;
+        bool operator==(const TKey &) const = default;
+    };
+
 private:
-    static quint64 Key(qint64 AGroup, qint64 AObjId, QChar AVerb);
-    QHash<quint64, bool> FRules;
+    QHash<TKey, bool> FRules;
     QList<qint64> FGroups;
 };
+
+inline size_t qHash(const TAppSecRules::TKey &AKey, size_t ASeed = 0)
+{
+    return qHashMulti(ASeed, AKey.Group, AKey.ObjId, AKey.Verb);
+}

@@ -63,3 +63,17 @@ TEST(StaffCard, ProposedLoginIsLatinUpperCaseWithoutBlanks)
     EXPECT_TRUE(p.startsWith(QStringLiteral("SIDOROV")));
     EXPECT_EQ(TfrmPersonal::ProposedLogin(QStringLiteral("O\"Brien")), QStringLiteral("OBRIEN"));
 }
+
+TEST(AppSecRules, RulesOfLargeIdsNeverStandForOneAnother)
+{
+    // 64-bit ids: a rule of group 65536 on object 2 is no rule of the defaults on object 3
+    TAppSecRules r;
+    r.SetRules({{65536, 2, u'B', false}, {(qint64(1) << 40) + 1, 3, u'C', false}});
+    const TAppSecObject three{3, QStringLiteral("Три"), QStringLiteral("three"), QStringLiteral("CB"), QString()};
+    r.SetGroups({});
+    EXPECT_EQ(r.Image(three, u'B'), TAppSecRules::imAllowedByDefault);
+    r.SetGroups({1});
+    EXPECT_EQ(r.Image(three, u'C'), TAppSecRules::imAllowedByDefault);
+    r.SetGroups({(qint64(1) << 40) + 1});
+    EXPECT_EQ(r.Image(three, u'C'), TAppSecRules::imDenied);
+}
