@@ -102,8 +102,8 @@ void TframeAppSec::Open()
     FObjects = TAdminRoutines::Objects(FDB, FApplicationID);
     FCanEdit = !FReadOnly && TAdminRoutines::CanEditRights(FDB);
     FRules.SetGroups(FPersonalGroupsList);
+    FRules.SetRules(TAdminRoutines::Rules(FDB, FApplicationID, FPersonalGroupsList));
     BuildTree();
-    LoadRules();
     BuildGroupChecks();
 }
 
@@ -127,7 +127,10 @@ void TframeAppSec::BuildTree()
     for (int i = 1; i < headers.size(); ++i)
         vstData->header()->resizeSection(i, 80);
 
+    // The nodes are made and painted apart from the view and handed to it at once: one insertion
+    // instead of one per node.
     QHash<QString, QTreeWidgetItem *> categories; // lower-cased path -> node
+    QList<QTreeWidgetItem *> tops;
     const QColor categoryBack = palette().color(QPalette::ToolTipBase);
     for (int i = 0; i < FObjects.size(); ++i) {
         const TAppSecObject &o = FObjects[i];
@@ -137,7 +140,9 @@ void TframeAppSec::BuildTree()
             key += u'\\' + level.toLower();
             QTreeWidgetItem *&node = categories[key];
             if (!node) {
-                node = parent ? new TAppSecItem(parent) : new TAppSecItem(vstData);
+                node = parent ? new TAppSecItem(parent) : new TAppSecItem;
+                if (!parent)
+                    tops << node;
                 node->setText(0, level);
                 node->setData(0, kObjectRole, -1);
                 for (int c = 0; c < headers.size(); ++c)
@@ -149,8 +154,11 @@ void TframeAppSec::BuildTree()
         item->setText(0, o.Name);
         item->setToolTip(0, o.Code);
         item->setData(0, kObjectRole, i);
+        for (int c = 0; c < FVerbs.size(); ++c)
+            item->setIcon(c + 1, StateIcon(FRules.Image(o, FVerbs[c].Verb)));
         FItems.insert(o.Code, item);
     }
+    vstData->addTopLevelItems(tops);
     vstData->sortItems(0, Qt::AscendingOrder);
     vstData->expandAll();
     vstData->setUpdatesEnabled(true);
@@ -164,11 +172,16 @@ void TframeAppSec::LoadRules()
 
 void TframeAppSec::Repaint()
 {
-    for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it) {
-        const TAppSecObject &o = FObjects[it.value()->data(0, kObjectRole).toInt()];
-        for (int c = 0; c < FVerbs.size(); ++c)
-            it.value()->setIcon(c + 1, StateIcon(FRules.Image(o, FVerbs[c].Verb)));
+    // Only the images change: no signal per cell, one repaint of the view.
+    {
+        const QSignalBlocker block(vstData->model());
+        for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it) {
+            const TAppSecObject &o = FObjects[it.value()->data(0, kObjectRole).toInt()];
+            for (int c = 0; c < FVerbs.size(); ++c)
+                it.value()->setIcon(c + 1, StateIcon(FRules.Image(o, FVerbs[c].Verb)));
+        }
     }
+    vstData->viewport()->update();
 }
 
 QTreeWidgetItem *TframeAppSec::ItemOf(const QString &AObjCode) const { return FItems.value(AObjCode); }
