@@ -1,0 +1,85 @@
+#include "app_sec_rules.h"
+
+namespace {
+
+TAppSecRules::TKey Key(qint64 AGroup, qint64 AObjId, QChar AVerb) { return {AGroup, AObjId, AVerb.unicode()}; }
+
+} // namespace
+
+void TAppSecRules::SetRules(const QList<TAppSecRule> &ARules)
+{
+    FRules.clear();
+    FRules.reserve(ARules.size());
+    for (const TAppSecRule &r : ARules)
+        FRules.insert(Key(r.GroupId, r.ObjId, r.Verb), r.Allowed);
+}
+
+bool TAppSecRules::FindRule(qint64 AObjId, QChar AVerb, bool &AAllowed, bool &AInherited) const
+{
+    const qint64 group = EditedGroup();
+    auto it = FRules.constFind(Key(group, AObjId, AVerb));
+    if (it != FRules.constEnd()) {
+        AAllowed = *it;
+        AInherited = false;
+        return true;
+    }
+    if (group != 0) {
+        it = FRules.constFind(Key(0, AObjId, AVerb));
+        if (it != FRules.constEnd()) {
+            AAllowed = *it;
+            AInherited = true;
+            return true;
+        }
+    }
+    AAllowed = false;
+    AInherited = false;
+    return false;
+}
+
+bool TAppSecRules::EffectiveRight(qint64 AObjId, QChar AVerb, bool &AAllowed, bool &AInherited) const
+{
+    if (FGroups.size() <= 1)
+        return FindRule(AObjId, AVerb, AAllowed, AInherited);
+    AAllowed = false;
+    AInherited = true;
+    for (qint64 g : FGroups) {
+        auto it = FRules.constFind(Key(g, AObjId, AVerb));
+        if (it == FRules.constEnd())
+            continue;
+        AInherited = false;
+        AAllowed = AAllowed || *it;
+        if (AAllowed)
+            return true;
+    }
+    if (!AInherited)
+        return true;
+    auto it = FRules.constFind(Key(0, AObjId, AVerb));
+    AAllowed = it != FRules.constEnd() && *it;
+    return it != FRules.constEnd();
+}
+
+TAppSecRules::TImage TAppSecRules::Image(const TAppSecObject &AObject, QChar AVerb) const
+{
+    if (!AObject.Verbs.contains(AVerb))
+        return imNone;
+    bool allowed = false, inherited = false;
+    // no rule at all: the program's own default decides, shown as allowed by default
+    if (!EffectiveRight(AObject.Id, AVerb, allowed, inherited))
+        return imAllowedByDefault;
+    if (allowed)
+        return inherited ? imAllowedByDefault : imAllowed;
+    return inherited ? imDeniedByDefault : imDenied;
+}
+
+QStringList TAppSecRules::Path(const QString &AArea)
+{
+    QStringList out;
+    for (const QString &part : AArea.trimmed().split(u'\\')) {
+        const QString p = part.trimmed();
+        if (!p.isEmpty())
+            out << p;
+    }
+    if (out.isEmpty())
+        out << QStringLiteral("Остальные");
+    return out;
+}

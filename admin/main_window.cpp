@@ -1,0 +1,543 @@
+#include "main_window.h"
+
+#include "rights_frame.h"
+#include "staff_card.h"
+
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/data_module.h"
+#include "ui/form_layout.h"
+#include "base/message_sink.h"
+#include "ui/message_dialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon ThemeIcon(const char *AName, QStyle::StandardPixmap AFallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(AName), QApplication::style()->standardIcon(AFallback));
+}
+
+} // namespace
+
+TfrmPersonalGroup::TfrmPersonalGroup(TbuDBConnection *ADB, const TGroupRow &AGroup, QWidget *Parent)
+    : QDialog(Parent), FDB(ADB), FGroup(AGroup)
+{
+    setObjectName(QStringLiteral("frmPersonalGroup"));
+    setWindowTitle(AGroup.Id ? QStringLiteral("Группа сотрудников") : QStringLiteral("Группа сотрудников (новая)"));
+    resize(460, 420);
+    auto *form = new QFormLayout(this);
+    ed_name = new QLineEdit(AGroup.Name, this);
+    ed_cft_code = new QLineEdit(AGroup.CftCode, this);
+    ed_access_level = new QSpinBox(this);
+    ed_access_level->setRange(0, 1000000);
+    ed_access_level->setValue(AGroup.AccessLevel);
+    form->addRow(QStringLiteral("Наименование:"), ed_name);
+    form->addRow(QStringLiteral("Код CFT:"), ed_cft_code);
+    form->addRow(QStringLiteral("Уровень доступа:"), ed_access_level);
+    lbApplications = new QListWidget(this);
+    const QList<qint64> mine = AGroup.Id ? TAdminRoutines::GroupApplications(ADB, AGroup.Id) : QList<qint64>();
+    for (const TNamedRow &a : TAdminRoutines::Applications(ADB)) {
+        auto *item = new QListWidgetItem(a.Name, lbApplications);
+        item->setData(Qt::UserRole, a.Id);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(mine.contains(a.Id) ? Qt::Checked : Qt::Unchecked);
+    }
+    form->addRow(QStringLiteral("Приложения:"), lbApplications);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool TfrmPersonalGroup::Save()
+{
+    TGroupRow g = FGroup;
+    g.Name = ed_name->text().trimmed();
+    g.CftCode = ed_cft_code->text().trimmed();
+    g.AccessLevel = ed_access_level->value();
+    QList<qint64> apps;
+    for (int i = 0; i < lbApplications->count(); ++i)
+        if (lbApplications->item(i)->checkState() == Qt::Checked)
+            apps << lbApplications->item(i)->data(Qt::UserRole).toLongLong();
+    try {
+        FGroup.Id = TAdminRoutines::SaveGroup(FDB, g, &apps);
+    } catch (const Exception &e) {
+        MsgError(this, e.Message());
+        return false;
+    }
+    return true;
+}
+
+void TfrmPersonalGroup::done(int AResult)
+{
+    if (AResult == QDialog::Accepted) {
+        bool saved = false;
+        GuardedCall([&] { saved = Save(); });
+        if (!saved)
+            return;
+    }
+    QDialog::done(AResult);
+}
+
+TfrmMain::TfrmMain(QWidget *Parent) : TfrmMain(DM ? DM->DBConnection() : nullptr, Parent) {}
+
+TfrmMain::TfrmMain(TbuDBConnection *ADB, QWidget *Parent) : TBaseForm(Parent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Administrator - BROVIX"));
+    SetCloseByEscape(false);
+    resize(1000, 640);
+    SetupUi();
+    FSelfId = TAdminRoutines::CurrentPersonalId(FDB);
+    acmPersonal->trigger();
+}
+
+void TfrmMain::SetupUi()
+{
+    auto *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    acChangePassword = file->addAction(QStringLiteral("&Смена пароля..."));
+    file->addSeparator();
+    acExit = file->addAction(QStringLiteral("&Выход"));
+    acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    auto *view = menuBar()->addMenu(QStringLiteral("&Вид"));
+    acRefresh = view->addAction(ThemeIcon("view-refresh", QStyle::SP_BrowserReload), QStringLiteral("&Обновить"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
+    auto *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
+
+    auto *pages = addToolBar(QStringLiteral("Страницы"));
+    pages->setObjectName(QStringLiteral("tbPages"));
+    pages->setIconSize(QSize(32, 32));
+    pages->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    acmPersonal = pages->addAction(ThemeIcon("system-users", QStyle::SP_DirHomeIcon), QStringLiteral("Персонал"));
+    acmPersonal->setToolTip(QStringLiteral("Персонал компании"));
+    acmApps = pages->addAction(ThemeIcon("preferences-system", QStyle::SP_ComputerIcon), QStringLiteral("Приложения"));
+    acmApps->setToolTip(QStringLiteral("Приложения и параметры безопасности"));
+    auto *group = new QActionGroup(this);
+    for (QAction *a : {acmPersonal, acmApps}) {
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, Guarded([this, a](bool) { ShowPage(a); }));
+    }
+    pages->addSeparator();
+    pages->addAction(acRefresh);
+
+    auto *central = new QWidget(this);
+    auto *cl = new QVBoxLayout(central);
+    cl->setContentsMargins(4, 4, 4, 4);
+    TBXLabelItem1 = new QLabel(QStringLiteral("Персонал компании"), central);
+    QFont bold = TBXLabelItem1->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    TBXLabelItem1->setFont(bold);
+    cl->addWidget(TBXLabelItem1);
+    Notebook1 = new QStackedWidget(central);
+    Notebook1->setObjectName(QStringLiteral("Notebook1"));
+    cl->addWidget(Notebook1, 1);
+    setCentralWidget(central);
+
+    // Staff page.
+    FStaffPage = new QWidget(Notebook1);
+    FStaffPage->setObjectName(QStringLiteral("frameDeparments1"));
+    auto *sl = new QHBoxLayout(FStaffPage);
+    sl->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = new QSplitter(FStaffPage);
+    splitter->setToolTip(QStringLiteral("Отобразить/скрыть фильтр по категориям"));
+    auto *left = new QWidget(splitter);
+    auto *ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    cmbCategory = new QComboBox(left);
+    cmbCategory->setToolTip(QStringLiteral("Категории"));
+    cmbCategory->addItem(QStringLiteral("Группы сотрудников"), int(ctGroups));
+    cmbCategory->addItem(QStringLiteral("Подразделения"), int(ctDepartments));
+    cmbCategory->addItem(QStringLiteral("Должности"), int(ctPosts));
+    cmbCategory->addItem(QStringLiteral("Приложения"), int(ctApplications));
+    ll->addWidget(cmbCategory);
+    lbCategoryValues = new QListWidget(left);
+    ll->addWidget(lbCategoryValues, 1);
+    auto *right = new QWidget(splitter);
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto *tools = new QToolBar(right);
+    acNew = tools->addAction(ThemeIcon("list-add", QStyle::SP_FileIcon), QStringLiteral("Создать"));
+    acEdit = tools->addAction(ThemeIcon("document-edit", QStyle::SP_FileDialogDetailedView), QStringLiteral("Редактировать"));
+    acDelete = tools->addAction(ThemeIcon("list-remove", QStyle::SP_TrashIcon), QStringLiteral("Удалить"));
+    tools->addSeparator();
+    acShowFired = tools->addAction(QStringLiteral("Показывать уволенных"));
+    acShowFired->setCheckable(true);
+    acShowFired->setToolTip(QStringLiteral("Показывать уволенных сотрудников"));
+    tools->addSeparator();
+    acLockAccount = tools->addAction(QStringLiteral("Lock Account"));
+    acUnlockAccount = tools->addAction(QStringLiteral("Unlock Account"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    rl->addWidget(tools);
+    vstPersonal = new QTreeWidget(right);
+    vstPersonal->setObjectName(QStringLiteral("vstPersonal"));
+    vstPersonal->setRootIsDecorated(false);
+    vstPersonal->setUniformRowHeights(true);
+    vstPersonal->setHeaderLabels({QStringLiteral("Сотрудник"), QStringLiteral("Группа"), QStringLiteral("Подразделение"),
+                                  QStringLiteral("Должность"), QStringLiteral("Учётная запись"), QStringLiteral("Состояние"),
+                                  QStringLiteral("E-mail")});
+    vstPersonal->header()->resizeSection(0, 220);
+    rl->addWidget(vstPersonal, 1);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 760});
+    sl->addWidget(splitter);
+    Notebook1->addWidget(FStaffPage);
+
+    // Applications page.
+    FAppsPage = new QWidget(Notebook1);
+    FAppsPage->setObjectName(QStringLiteral("frameApps1"));
+    auto *al = new QHBoxLayout(FAppsPage);
+    auto *appsBox = new QVBoxLayout;
+    auto *appTools = new QToolBar(FAppsPage);
+    appTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acSecurity = appTools->addAction(QStringLiteral("Безопасность"));
+    acSecurity->setToolTip(QStringLiteral("Правила безопасности"));
+    acCustomParamSec = appTools->addAction(QStringLiteral("Безопасность доп. параметров"));
+    appsBox->addWidget(new QLabel(QStringLiteral("Приложения"), FAppsPage));
+    appsBox->addWidget(appTools);
+    lbApps = new QListWidget(FAppsPage);
+    lbApps->setObjectName(QStringLiteral("lbApps"));
+    appsBox->addWidget(lbApps, 1);
+    al->addLayout(appsBox, 3);
+    auto *groupsBox = new QVBoxLayout;
+    groupsBox->addWidget(new QLabel(QStringLiteral("Группы сотрудников"), FAppsPage));
+    auto *groupTools = new QHBoxLayout;
+    auto *btnNewGroup = new QPushButton(QStringLiteral("Создать"), FAppsPage);
+    auto *btnEditGroup = new QPushButton(QStringLiteral("Редактировать"), FAppsPage);
+    auto *btnDeleteGroup = new QPushButton(QStringLiteral("Удалить"), FAppsPage);
+    for (QPushButton *b : {btnNewGroup, btnEditGroup, btnDeleteGroup})
+        groupTools->addWidget(b);
+    groupTools->addStretch(1);
+    groupsBox->addLayout(groupTools);
+    lbGroups = new QListWidget(FAppsPage);
+    lbGroups->setObjectName(QStringLiteral("lbGroups"));
+    groupsBox->addWidget(lbGroups, 1);
+    al->addLayout(groupsBox, 2);
+    Notebook1->addWidget(FAppsPage);
+
+    statusBar()->showMessage(QString());
+
+    connect(cmbCategory, &QComboBox::currentIndexChanged, this, Guarded([this](int) {
+                FCategory = TCategory(cmbCategory->currentData().toInt());
+                FillCategoryValues();
+                FillStaff();
+            }));
+    connect(lbCategoryValues, &QListWidget::currentRowChanged, this, Guarded([this](int) { FillStaff(); }));
+    connect(vstPersonal, &QTreeWidget::currentItemChanged, this, Guarded([this](QTreeWidgetItem *, QTreeWidgetItem *) {
+                UpdateActions();
+            }));
+    connect(vstPersonal, &QTreeWidget::itemDoubleClicked, this,
+            Guarded([this](QTreeWidgetItem *, int) { EditPerson(PersonalId()); }));
+    connect(acRefresh, &QAction::triggered, this, Guarded([this](bool) {
+                if (Notebook1->currentWidget() == FStaffPage)
+                    RefreshStaff();
+                else
+                    RefreshApps();
+            }));
+    connect(acNew, &QAction::triggered, this, Guarded([this](bool) { EditPerson(0); }));
+    connect(acEdit, &QAction::triggered, this, Guarded([this](bool) { EditPerson(PersonalId()); }));
+    connect(acDelete, &QAction::triggered, this, Guarded([this](bool) { DeletePerson(); }));
+    connect(acShowFired, &QAction::toggled, this, Guarded([this](bool AOn) { SetShowFired(AOn); }));
+    connect(acLockAccount, &QAction::triggered, this, Guarded([this](bool) {
+                const qint64 id = PersonalId();
+                TAdminRoutines::LockAccount(FDB, id, true);
+                RefreshStaff();
+                GoToPerson(id);
+            }));
+    connect(acUnlockAccount, &QAction::triggered, this, Guarded([this](bool) {
+                const qint64 id = PersonalId();
+                TAdminRoutines::LockAccount(FDB, id, false);
+                RefreshStaff();
+                GoToPerson(id);
+            }));
+    connect(acSecurity, &QAction::triggered, this, Guarded([this](bool) {
+                if (QListWidgetItem *i = lbApps->currentItem())
+                    ShowSecurity(i->data(Qt::UserRole).toLongLong());
+            }));
+    connect(lbApps, &QListWidget::itemDoubleClicked, this,
+            Guarded([this](QListWidgetItem *i) { ShowSecurity(i->data(Qt::UserRole).toLongLong()); }));
+    connect(acCustomParamSec, &QAction::triggered, this, Guarded([this](bool) { ShowSecurity(0); }));
+    connect(acGlobalParamSec, &QAction::triggered, this, Guarded([this](bool) { ShowSecurity(0); }));
+    connect(btnNewGroup, &QPushButton::clicked, this, Guarded([this](bool) { EditGroup(true); }));
+    connect(btnEditGroup, &QPushButton::clicked, this, Guarded([this](bool) { EditGroup(false); }));
+    connect(lbGroups, &QListWidget::itemDoubleClicked, this, Guarded([this](QListWidgetItem *) { EditGroup(false); }));
+    connect(btnDeleteGroup, &QPushButton::clicked, this, Guarded([this](bool) {
+                QListWidgetItem *i = lbGroups->currentItem();
+                if (!i || MsgConfirm(this, QStringLiteral("Удалить группу \"") + i->text() + QStringLiteral("\"?"),
+                                     MB_OKCANCEL) != IDOK)
+                    return;
+                TAdminRoutines::DeleteGroup(FDB, i->data(Qt::UserRole).toLongLong());
+                RefreshApps();
+            }));
+    connect(acChangePassword, &QAction::triggered, this, Guarded([](bool) {
+                if (DM)
+                    DM->ChangePassword();
+            }));
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TfrmMain::ShowPage(QAction *AAction)
+{
+    AAction->setChecked(true);
+    if (AAction == acmPersonal) {
+        if (FStaff.isEmpty())
+            RefreshStaff();
+        Notebook1->setCurrentWidget(FStaffPage);
+    } else {
+        RefreshApps();
+        Notebook1->setCurrentWidget(FAppsPage);
+    }
+    TBXLabelItem1->setText(AAction->toolTip());
+}
+
+void TfrmMain::RefreshStaff()
+{
+    const qint64 keep = PersonalId();
+    FStaff = TAdminRoutines::Staff(FDB);
+    FMemberships.clear();
+    for (const auto &p : TAdminRoutines::GroupMemberships(FDB))
+        FMemberships.insert(p);
+    FAppLinks.clear();
+    for (const auto &p : TAdminRoutines::ApplicationLinks(FDB))
+        FAppLinks.insert(p);
+    // the staff list's lock actions follow the server's right on staff
+    const bool canLock = TAdminRoutines::Allowed(FDB, QStringLiteral("personal"), u'E');
+    acLockAccount->setVisible(canLock);
+    acUnlockAccount->setVisible(canLock);
+    FillCategoryValues();
+    FillStaff();
+    GoToPerson(keep);
+}
+
+void TfrmMain::FillCategoryValues()
+{
+    const int keep = lbCategoryValues->currentRow();
+    QSignalBlocker block(lbCategoryValues);
+    lbCategoryValues->clear();
+    auto add = [this](const QString &AText, qint64 AId) {
+        auto *i = new QListWidgetItem(AText, lbCategoryValues);
+        i->setData(Qt::UserRole, AId);
+    };
+    add(QStringLiteral("( все )"), 0);
+    if (FCategory != ctApplications)
+        add(QStringLiteral("< значение не указано >"), -1);
+    QList<TNamedRow> rows;
+    switch (FCategory) {
+    case ctGroups:
+        for (const TGroupRow &g : TAdminRoutines::Groups(FDB))
+            rows << TNamedRow{g.Id, g.Name, QString()};
+        break;
+    case ctDepartments:
+        rows = TAdminRoutines::Departments(FDB);
+        break;
+    case ctPosts:
+        rows = TAdminRoutines::Posts(FDB);
+        break;
+    case ctApplications:
+        rows = TAdminRoutines::Applications(FDB);
+        break;
+    }
+    for (const TNamedRow &r : rows)
+        add(r.Name, r.Id);
+    lbCategoryValues->setCurrentRow(keep >= 0 && keep < lbCategoryValues->count() ? keep : 0);
+}
+
+void TfrmMain::SetCategory(TCategory ACategory, qint64 AValue)
+{
+    cmbCategory->setCurrentIndex(cmbCategory->findData(int(ACategory)));
+    for (int i = 0; i < lbCategoryValues->count(); ++i)
+        if (lbCategoryValues->item(i)->data(Qt::UserRole).toLongLong() == AValue)
+            lbCategoryValues->setCurrentRow(i);
+    FillStaff();
+}
+
+void TfrmMain::SetShowFired(bool AShow)
+{
+    FShowFired = AShow;
+    if (acShowFired->isChecked() != AShow)
+        acShowFired->setChecked(AShow);
+    FillStaff();
+}
+
+void TfrmMain::FillStaff()
+{
+    const qint64 keep = PersonalId();
+    QListWidgetItem *cv = lbCategoryValues->currentItem();
+    const qint64 value = cv ? cv->data(Qt::UserRole).toLongLong() : 0;
+    const QDate today = QDate::currentDate();
+    QSignalBlocker block(vstPersonal);
+    vstPersonal->clear();
+    for (const TStaffRow &p : FStaff) {
+        bool accept = true;
+        if (value != 0) {
+            switch (FCategory) {
+            case ctGroups:
+                accept = value < 0 ? p.GroupId == 0 : p.GroupId == value || FMemberships.contains({p.Id, value});
+                break;
+            case ctDepartments:
+                accept = p.DepartmentId == (value < 0 ? 0 : value);
+                break;
+            case ctPosts:
+                accept = p.StuffId == (value < 0 ? 0 : value);
+                break;
+            case ctApplications:
+                accept = FAppLinks.contains({p.Id, value});
+                break;
+            }
+        }
+        if (accept && !FShowFired && p.Fired(today))
+            accept = false;
+        if (!accept)
+            continue;
+        auto *item = new QTreeWidgetItem(vstPersonal, {p.FullName(), p.GroupName, p.DepartmentName, p.StuffName, p.Login,
+                                                       p.AccountStatus, p.Email});
+        item->setData(0, Qt::UserRole, p.Id);
+        QColor colour;
+        if (p.Fired(today) || p.Login.isEmpty() || !p.Active)
+            colour = QColor(0x80, 0x80, 0x80);
+        if (p.Birthday.isValid() && p.Birthday.date().month() == today.month() && p.Birthday.date().day() == today.day())
+            colour = QColor(0xFF, 0, 0);
+        if (p.Id == FSelfId)
+            colour = QColor(0, 0, 0xFF);
+        if (colour.isValid())
+            for (int c = 0; c < vstPersonal->columnCount(); ++c)
+                item->setForeground(c, colour);
+    }
+    GoToPerson(keep);
+    UpdateActions();
+}
+
+QList<qint64> TfrmMain::ShownStaff() const
+{
+    QList<qint64> out;
+    for (int i = 0; i < vstPersonal->topLevelItemCount(); ++i)
+        out << vstPersonal->topLevelItem(i)->data(0, Qt::UserRole).toLongLong();
+    return out;
+}
+
+qint64 TfrmMain::PersonalId() const
+{
+    QTreeWidgetItem *i = vstPersonal ? vstPersonal->currentItem() : nullptr;
+    return i ? i->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+void TfrmMain::GoToPerson(qint64 AId)
+{
+    for (int i = 0; i < vstPersonal->topLevelItemCount(); ++i)
+        if (vstPersonal->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == AId) {
+            vstPersonal->setCurrentItem(vstPersonal->topLevelItem(i));
+            return;
+        }
+    if (!vstPersonal->currentItem() && vstPersonal->topLevelItemCount())
+        vstPersonal->setCurrentItem(vstPersonal->topLevelItem(0));
+}
+
+void TfrmMain::UpdateActions()
+{
+    const qint64 id = PersonalId();
+    const TStaffRow *row = nullptr;
+    for (const TStaffRow &p : FStaff)
+        if (p.Id == id)
+            row = &p;
+    const bool other = row && row->Id != FSelfId;
+    acEdit->setEnabled(row);
+    acDelete->setEnabled(other);
+    const bool hasRole = other && (row->Access & uatApplications);
+    acLockAccount->setEnabled(hasRole && !row->AccountStatus.contains(QStringLiteral("LOCKED")));
+    acUnlockAccount->setEnabled(hasRole && row->AccountStatus.contains(QStringLiteral("LOCKED")));
+}
+
+qint64 TfrmMain::EditPerson(qint64 AId)
+{
+    TfrmPersonal card(FDB, AId, this);
+    if (card.exec() != QDialog::Accepted)
+        return 0;
+    RefreshStaff();
+    GoToPerson(card.ResultId());
+    return card.ResultId();
+}
+
+void TfrmMain::DeletePerson()
+{
+    const qint64 id = PersonalId();
+    QTreeWidgetItem *item = vstPersonal->currentItem();
+    if (!id || id == FSelfId || !item)
+        return;
+    if (!ConfirmDeleteFmt(QStringLiteral("Вы действительно хотите удалить %1?"),
+                          {QStringLiteral("сотрудника '") + item->text(0) + QStringLiteral("' ")})
+        || !ConfirmDeleteFmt(QStringLiteral("Вы АБСОЛЮТНО уверены?"), {}))
+        return;
+    // the login and the row go together, or neither
+    TAdminRoutines::DeleteStaff(FDB, id);
+    RefreshStaff();
+}
+
+void TfrmMain::RefreshApps()
+{
+    const int appRow = lbApps->currentRow(), groupRow = lbGroups->currentRow();
+    lbApps->clear();
+    for (const TNamedRow &a : TAdminRoutines::Applications(FDB)) {
+        auto *i = new QListWidgetItem(a.Remark.isEmpty() ? a.Name : a.Name + QStringLiteral(" — ") + a.Remark, lbApps);
+        i->setData(Qt::UserRole, a.Id);
+    }
+    lbGroups->clear();
+    for (const TGroupRow &g : TAdminRoutines::Groups(FDB)) {
+        auto *i = new QListWidgetItem(g.Name, lbGroups);
+        i->setData(Qt::UserRole, g.Id);
+    }
+    lbApps->setCurrentRow(qMax(0, appRow));
+    lbGroups->setCurrentRow(qMax(0, groupRow));
+}
+
+void TfrmMain::ShowSecurity(qint64 AApplicationId)
+{
+    TfrmAppSec dlg(FDB, AApplicationId, this);
+    dlg.exec();
+}
+
+void TfrmMain::EditGroup(bool ANew)
+{
+    TGroupRow g;
+    if (!ANew) {
+        QListWidgetItem *i = lbGroups->currentItem();
+        if (!i)
+            return;
+        for (const TGroupRow &r : TAdminRoutines::Groups(FDB))
+            if (r.Id == i->data(Qt::UserRole).toLongLong())
+                g = r;
+    }
+    TfrmPersonalGroup card(FDB, g, this);
+    if (card.exec() == QDialog::Accepted)
+        RefreshApps();
+}
+
+void RegisterAdminClasses()
+{
+    TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
+}

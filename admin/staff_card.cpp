@@ -1,0 +1,454 @@
+#include "staff_card.h"
+
+#include "rights_frame.h"
+
+#include "base/db_connection.h"
+#include "ui/form_layout.h"
+#include "session/account_checks.h"
+#include "ui/application.h"
+#include "base/message_sink.h"
+#include "ui/message_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+bool IsLoginChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == '!' || (u >= '#' && u <= '?') || (u >= 'A' && u <= 'Z') || (u >= '_' && u <= 'z');
+}
+
+void FillCombo(QComboBox *ACombo, const QList<TNamedRow> &ARows, qint64 ACurrent)
+{
+    ACombo->addItem(QString(), qint64(0));
+    for (const TNamedRow &r : ARows)
+        ACombo->addItem(r.Name, r.Id);
+    ACombo->setCurrentIndex(qMax(0, ACombo->findData(ACurrent)));
+}
+
+void FillChecks(QListWidget *AList, const QList<TNamedRow> &ARows, const QList<qint64> &AChecked)
+{
+    for (const TNamedRow &r : ARows) {
+        auto *item = new QListWidgetItem(r.Remark.isEmpty() ? r.Name : r.Name + QStringLiteral(" — ") + r.Remark, AList);
+        item->setData(Qt::UserRole, r.Id);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(AChecked.contains(r.Id) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void Wipe(QString &AText)
+{
+    AText.fill(u'\0');
+    AText.clear();
+}
+
+} // namespace
+
+TfrmAccount::TfrmAccount(TbuDBConnection *ADB, const QString &ALogin, bool APasswordOnly, QWidget *Parent)
+    : QDialog(Parent), FDB(ADB), FPasswordOnly(APasswordOnly)
+{
+    setObjectName(APasswordOnly ? QStringLiteral("frmChangePassword") : QStringLiteral("frmNewAccount"));
+    setWindowTitle(APasswordOnly ? QStringLiteral("Смена пароля") : QStringLiteral("Новая учётная запись"));
+    auto *form = new QFormLayout(this);
+    edLogin = new QLineEdit(ALogin, this);
+    edLogin->setReadOnly(APasswordOnly);
+    edPassword = new QLineEdit(this);
+    edPassword->setEchoMode(QLineEdit::Password);
+    edConfirm = new QLineEdit(this);
+    edConfirm->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Учётная запись:"), edLogin);
+    form->addRow(QStringLiteral("Пароль:"), edPassword);
+    form->addRow(QStringLiteral("Подтверждение:"), edConfirm);
+    lblMessage = new QLabel(this);
+    lblMessage->setWordWrap(true);
+    form->addRow(lblMessage);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOK = buttons->button(QDialogButtonBox::Ok);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QLineEdit *e : {edLogin, edPassword, edConfirm})
+        connect(e, &QLineEdit::textChanged, this, Guarded([this](const QString &) { Check(); }));
+    Check();
+}
+
+void TfrmAccount::Check()
+{
+    QString error;
+    const QString login = edLogin->text().toUpper();
+    bool ok = FPasswordOnly || TbvxAccountChecker::IsValidNewLogin(login, error, FDB);
+    if (ok)
+        ok = TbvxAccountChecker::IsValidNewPassword(login, edPassword->text(), error, FDB);
+    if (ok && edConfirm->text() != edPassword->text()) {
+        ok = false;
+        error = QStringLiteral("Пароль и подтверждение не совпадают");
+    }
+    lblMessage->setText(error);
+    btnOK->setEnabled(ok);
+}
+
+TfrmPersonal::TfrmPersonal(TbuDBConnection *ADB, qint64 AId, QWidget *Parent) : QDialog(Parent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frmPersonal"));
+    setWindowTitle(AId ? QStringLiteral("Сотрудник") : QStringLiteral("Сотрудник (новый)"));
+    FSelfId = TAdminRoutines::CurrentPersonalId(FDB);
+    if (AId)
+        FRow = TAdminRoutines::StaffMember(FDB, AId);
+    SetupUi();
+    LoadValues();
+}
+
+TfrmPersonal::~TfrmPersonal()
+{
+    FNewVerifier.fill('\0');
+    FPasswordVerifier.fill('\0');
+}
+
+QString TfrmPersonal::ProposedLogin(const QString &ALastName)
+{
+    QString out;
+    for (QChar c : TbvxAccountChecker::Translit(ALastName))
+        if (c.unicode() <= 255 && IsLoginChar(c))
+            out += c;
+    return out;
+}
+
+void TfrmPersonal::SetupUi()
+{
+    resize(720, 520);
+    auto *layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    layout->addWidget(PageControl, 1);
+
+    auto *main = new QWidget;
+    auto *mf = new QFormLayout(main);
+    edLastName = new QLineEdit(main);
+    edFirstName = new QLineEdit(main);
+    edSecName = new QLineEdit(main);
+    cbDepartment = new QComboBox(main);
+    cbStuff = new QComboBox(main);
+    edEmail = new QLineEdit(main);
+    edMobPhone = new QLineEdit(main);
+    mf->addRow(QStringLiteral("&Фамилия:"), edLastName);
+    mf->addRow(QStringLiteral("&Имя:"), edFirstName);
+    mf->addRow(QStringLiteral("&Отчество:"), edSecName);
+    mf->addRow(QStringLiteral("&Подразделение:"), cbDepartment);
+    mf->addRow(QStringLiteral("&Должность:"), cbStuff);
+    mf->addRow(QStringLiteral("E-mail:"), edEmail);
+    mf->addRow(QStringLiteral("Мобильный телефон:"), edMobPhone);
+    PageControl->addTab(main, QStringLiteral("Сотрудник"));
+
+    auto *extra = new QWidget;
+    auto *ef = new QFormLayout(extra);
+    auto dateRow = [&](QCheckBox *&ACheck, QDateEdit *&AEdit, const QString &ACaption) {
+        auto *row = new QHBoxLayout;
+        ACheck = new QCheckBox(extra);
+        AEdit = new QDateEdit(extra);
+        AEdit->setCalendarPopup(true);
+        AEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        AEdit->setEnabled(false);
+        connect(ACheck, &QCheckBox::toggled, AEdit, &QWidget::setEnabled);
+        row->addWidget(ACheck);
+        row->addWidget(AEdit, 1);
+        ef->addRow(ACaption, row);
+    };
+    dateRow(cbFired, edFireDate, QStringLiteral("Дата &увольнения:"));
+    dateRow(cbBirthday, edBirthday, QStringLiteral("День &рождения:"));
+    mmRemark = new QPlainTextEdit(extra);
+    ef->addRow(QStringLiteral("&Примечание:"), mmRemark);
+    PageControl->addTab(extra, QStringLiteral("Дополнительно"));
+
+    auto *groups = new QWidget;
+    auto *gl = new QVBoxLayout(groups);
+    gl->addWidget(new QLabel(QStringLiteral("&Основная группа:"), groups));
+    cbDefGroup = new QComboBox(groups);
+    gl->addWidget(cbDefGroup);
+    gl->addWidget(new QLabel(QStringLiteral("&Группы, в которые входит сотрудник:"), groups));
+    lbGroups = new QListWidget(groups);
+    gl->addWidget(lbGroups, 1);
+    PageControl->addTab(groups, QStringLiteral("Группы"));
+
+    auto *account = new QWidget;
+    account->setObjectName(QStringLiteral("tsAccount"));
+    auto *al = new QVBoxLayout(account);
+    pnlAccount = new QWidget(account);
+    auto *pf = new QFormLayout(pnlAccount);
+    edLogin = new QLineEdit(pnlAccount);
+    edLogin->setReadOnly(true);
+    QFont bold = edLogin->font();
+    bold.setBold(true);
+    edLogin->setFont(bold);
+    pf->addRow(QStringLiteral("Учётная запись:"), edLogin);
+    cbActive = new QCheckBox(QStringLiteral("Учётная запись активна"), pnlAccount);
+    pf->addRow(cbActive);
+    lblStatus = new QLabel(pnlAccount);
+    pf->addRow(QStringLiteral("Состояние:"), lblStatus);
+    auto *access = new QHBoxLayout;
+    lblApplications = new QLabel(QStringLiteral("Приложениям"), pnlAccount);
+    lblApplications->setToolTip(QStringLiteral("доступ к клиентским приложениям brovix"));
+    lblWeb = new QLabel(QStringLiteral("WEB-интерфейсу"), pnlAccount);
+    lblWeb->setToolTip(QStringLiteral("доступ к WEB-интерфейсу"));
+    access->addWidget(lblApplications);
+    access->addWidget(lblWeb);
+    access->addStretch(1);
+    pf->addRow(QStringLiteral("Доступ к:"), access);
+    btnChangePassword = new QPushButton(QStringLiteral("&Сменить пароль"), pnlAccount);
+    btnDeleteAccount = new QPushButton(QStringLiteral("&Удалить учётную запись"), pnlAccount);
+    auto *ab = new QHBoxLayout;
+    ab->addWidget(btnChangePassword);
+    ab->addWidget(btnDeleteAccount);
+    ab->addStretch(1);
+    pf->addRow(ab);
+    al->addWidget(pnlAccount);
+    pnlCreate = new QWidget(account);
+    auto *cl = new QVBoxLayout(pnlCreate);
+    cl->addWidget(new QLabel(QStringLiteral("Учётная запись не создана"), pnlCreate));
+    btnNewAccount = new QPushButton(QStringLiteral("Создать обычную учётную запись"), pnlCreate);
+    btnNewWebAccount = new QPushButton(QStringLiteral("Создать ограниченную учётную запись (только для WEB-интерфейса)"), pnlCreate);
+    cl->addWidget(btnNewAccount);
+    cl->addWidget(btnNewWebAccount);
+    al->addWidget(pnlCreate);
+    al->addStretch(1);
+    PageControl->addTab(account, QStringLiteral("Учётная запись"));
+
+    auto *apps = new QWidget;
+    auto *pl = new QVBoxLayout(apps);
+    pl->addWidget(new QLabel(QStringLiteral("&Приложения, которые может запускать сотрудник:"), apps));
+    lbApplications = new QListWidget(apps);
+    pl->addWidget(lbApplications, 1);
+    PageControl->addTab(apps, QStringLiteral("Приложения"));
+
+    auto *rights = new QWidget;
+    auto *rl = new QVBoxLayout(rights);
+    cbUserApplication = new QComboBox(rights);
+    rl->addWidget(cbUserApplication);
+    frameAppSec = new TframeAppSec(FDB, rights);
+    frameAppSec->SetReadOnly(true);
+    rl->addWidget(frameAppSec, 1);
+    PageControl->addTab(rights, QStringLiteral("Права доступа"));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOK = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto askAccount = [this](bool AWebOnly) {
+        TfrmAccount dlg(FDB, ProposedLogin(edLastName->text()), false, this);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        QString password = dlg.edPassword->text();
+        CreateAccount(dlg.edLogin->text(), password, AWebOnly);
+        Wipe(password);
+    };
+    connect(btnNewAccount, &QPushButton::clicked, this, Guarded([askAccount](bool) { askAccount(false); }));
+    connect(btnNewWebAccount, &QPushButton::clicked, this, Guarded([askAccount](bool) { askAccount(true); }));
+    connect(btnChangePassword, &QPushButton::clicked, this, Guarded([this](bool) {
+                TfrmAccount dlg(FDB, FUserLogin, true, this);
+                if (dlg.exec() != QDialog::Accepted)
+                    return;
+                QString password = dlg.edPassword->text();
+                ChangePassword(password);
+                Wipe(password);
+            }));
+    connect(btnDeleteAccount, &QPushButton::clicked, this, Guarded([this](bool) {
+                if (FRow.Id
+                    && (!ConfirmDeleteFmt(QStringLiteral("Вы действительно хотите удалить %1?"),
+                                          {QStringLiteral("пользователя \"") + FUserLogin + u'"'})
+                        || !ConfirmDeleteFmt(QStringLiteral("Вы АБСОЛЮТНО уверены?"), {})))
+                    return;
+                DeleteAccount();
+            }));
+    connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this, rights](int) {
+                if (PageControl->currentWidget() == rights)
+                    ShowRights();
+            }));
+    connect(cbUserApplication, &QComboBox::currentIndexChanged, this, Guarded([this](int) {
+                frameAppSec->Close();
+                frameAppSec->SetApplicationID(cbUserApplication->currentData().toLongLong());
+                frameAppSec->Open();
+            }));
+}
+
+void TfrmPersonal::LoadValues()
+{
+    edLastName->setText(FRow.LastName);
+    edFirstName->setText(FRow.FirstName);
+    edSecName->setText(FRow.SecName);
+    edEmail->setText(FRow.Email);
+    edMobPhone->setText(FRow.MobPhone);
+    mmRemark->setPlainText(FRow.Remark);
+    FillCombo(cbDepartment, TAdminRoutines::Departments(FDB), FRow.DepartmentId);
+    FillCombo(cbStuff, TAdminRoutines::Posts(FDB), FRow.StuffId);
+    QList<TNamedRow> groups;
+    for (const TGroupRow &g : TAdminRoutines::Groups(FDB))
+        groups << TNamedRow{g.Id, g.Name, QString()};
+    FillCombo(cbDefGroup, groups, FRow.GroupId);
+    FillChecks(lbGroups, groups, FRow.Id ? TAdminRoutines::StaffGroups(FDB, FRow.Id) : QList<qint64>());
+    FillChecks(lbApplications, TAdminRoutines::Applications(FDB),
+               FRow.Id ? TAdminRoutines::StaffApplications(FDB, FRow.Id) : QList<qint64>());
+    cbFired->setChecked(FRow.FireDate.isValid());
+    edFireDate->setDate(FRow.FireDate.isValid() ? FRow.FireDate.date() : QDate::currentDate());
+    cbBirthday->setChecked(FRow.Birthday.isValid());
+    edBirthday->setDate(FRow.Birthday.isValid() ? FRow.Birthday.date() : QDate(1980, 1, 1));
+    cbActive->setChecked(FRow.Active);
+    FUserLogin = FRow.Login;
+    FUserAccessTypes = FRow.Access;
+    UpdateAccountPage();
+}
+
+void TfrmPersonal::UpdateAccountPage()
+{
+    const bool hasLogin = !FUserLogin.isEmpty();
+    pnlCreate->setVisible(!hasLogin);
+    pnlAccount->setVisible(hasLogin);
+    edLogin->setText(FUserLogin);
+    cbActive->setEnabled(hasLogin);
+    QString status = FRow.AccountStatus;
+    if (!FNewLogin.isEmpty())
+        status = QStringLiteral("будет создана при сохранении");
+    else if (!FPasswordVerifier.isEmpty())
+        status += QStringLiteral(" (пароль будет изменён при сохранении)");
+    lblStatus->setText(status);
+    btnChangePassword->setEnabled(hasLogin && !TbvxAccountChecker::IsSystemLoginName(FUserLogin));
+    btnDeleteAccount->setEnabled(hasLogin && (FRow.Id == 0 || FRow.Id != FSelfId)
+                                 && !TbvxAccountChecker::IsSystemLoginName(FUserLogin));
+    for (QLabel *l : {lblApplications, lblWeb}) {
+        const bool on = FUserAccessTypes & (l == lblApplications ? uatApplications : uatWEB);
+        l->setEnabled(on);
+        l->setStyleSheet(on ? QStringLiteral("color: #008000") : QStringLiteral("color: #808080"));
+    }
+}
+
+void TfrmPersonal::CreateAccount(const QString &ALogin, const QString &APassword, bool AWebOnly)
+{
+    FNewLogin = ALogin.toUpper();
+    FNewVerifier = FDB->PasswordVerifier(APassword);
+    if (FNewVerifier.isEmpty())
+        throw EbvxException(QStringLiteral("Не удалось подготовить пароль для передачи на сервер"));
+    FWebOnly = AWebOnly;
+    FUserLogin = FNewLogin;
+    FUserAccessTypes = AWebOnly ? TbvxUserAccessTypes(uatWEB) : TbvxUserAccessTypes(uatApplications | uatWEB);
+    UpdateAccountPage();
+}
+
+void TfrmPersonal::ChangePassword(const QString &APassword)
+{
+    const QByteArray v = FDB->PasswordVerifier(APassword);
+    if (v.isEmpty())
+        throw EbvxException(QStringLiteral("Не удалось подготовить пароль для передачи на сервер"));
+    if (!FNewLogin.isEmpty())
+        FNewVerifier = v; // the login is not made yet: it is made with this password
+    else
+        FPasswordVerifier = v;
+    UpdateAccountPage();
+}
+
+void TfrmPersonal::DeleteAccount()
+{
+    if (!FNewLogin.isEmpty()) {
+        // only planned so far: nothing to drop on the server
+        FNewLogin.clear();
+        FNewVerifier.fill('\0');
+        FNewVerifier.clear();
+    } else {
+        FDropLogin = true;
+    }
+    FPasswordVerifier.clear();
+    FUserLogin.clear();
+    FUserAccessTypes = 0;
+    UpdateAccountPage();
+}
+
+QList<qint64> TfrmPersonal::Checked(QListWidget *AList) const
+{
+    QList<qint64> out;
+    for (int i = 0; i < AList->count(); ++i)
+        if (AList->item(i)->checkState() == Qt::Checked)
+            out << AList->item(i)->data(Qt::UserRole).toLongLong();
+    return out;
+}
+
+void TfrmPersonal::ShowRights()
+{
+    QList<qint64> groups = Checked(lbGroups);
+    const qint64 main = cbDefGroup->currentData().toLongLong();
+    if (main && !groups.contains(main))
+        groups << main;
+    frameAppSec->SetPersonalGroupsList(groups);
+    const qint64 keep = cbUserApplication->currentData().toLongLong();
+    QSignalBlocker block(cbUserApplication);
+    cbUserApplication->clear();
+    cbUserApplication->addItem(QStringLiteral("(безопасность доп.параметров)"), qint64(0));
+    const QList<qint64> mine = Checked(lbApplications);
+    for (const TNamedRow &a : TAdminRoutines::Applications(FDB)) {
+        bool listed = mine.contains(a.Id);
+        for (qint64 g : groups)
+            listed = listed || TAdminRoutines::GroupApplications(FDB, g).contains(a.Id);
+        if (listed)
+            cbUserApplication->addItem(a.Name, a.Id);
+    }
+    cbUserApplication->setCurrentIndex(qMax(0, cbUserApplication->findData(keep)));
+    frameAppSec->Close();
+    frameAppSec->SetApplicationID(cbUserApplication->currentData().toLongLong());
+    frameAppSec->Open();
+}
+
+bool TfrmPersonal::Save()
+{
+    TStaffSave s;
+    s.Row = FRow;
+    s.Row.LastName = edLastName->text().trimmed();
+    s.Row.FirstName = edFirstName->text().trimmed();
+    s.Row.SecName = edSecName->text().trimmed();
+    s.Row.Email = edEmail->text().trimmed();
+    s.Row.MobPhone = edMobPhone->text().trimmed();
+    s.Row.Remark = mmRemark->toPlainText();
+    s.Row.DepartmentId = cbDepartment->currentData().toLongLong();
+    s.Row.StuffId = cbStuff->currentData().toLongLong();
+    s.Row.GroupId = cbDefGroup->currentData().toLongLong();
+    s.Row.FireDate = cbFired->isChecked() ? QDateTime(edFireDate->date(), QTime(0, 0)) : QDateTime();
+    s.Row.Birthday = cbBirthday->isChecked() ? QDateTime(edBirthday->date(), QTime(0, 0)) : QDateTime();
+    s.Row.Active = cbActive->isChecked() || FUserLogin.isEmpty();
+    s.Groups = Checked(lbGroups);
+    s.Applications = Checked(lbApplications);
+    s.SaveLinks = true;
+    s.NewLogin = FNewLogin;
+    s.NewVerifier = FNewVerifier;
+    s.WebOnly = FWebOnly;
+    s.PasswordVerifier = FPasswordVerifier;
+    s.DropLogin = FDropLogin;
+    try {
+        FResultId = TAdminRoutines::SaveStaff(FDB, s);
+    } catch (const Exception &e) {
+        MsgError(this, e.Message());
+        return false;
+    }
+    return true;
+}
+
+void TfrmPersonal::done(int AResult)
+{
+    if (AResult == QDialog::Accepted) {
+        bool saved = false;
+        GuardedCall([&] { saved = Save(); });
+        if (!saved)
+            return; // the card stays open with the message; nothing was written
+    }
+    QDialog::done(AResult);
+}

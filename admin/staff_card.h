@@ -1,0 +1,94 @@
+#pragma once
+// The staff card of bxAdmin: the person, the groups and applications, and the login. Every step
+// of the login (creation, password, drop) waits for OK and is written there with the row in one
+// transaction; Cancel leaves the database as it was.
+
+#include "data/admin_routines.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class TbuDBConnection;
+class TframeAppSec;
+
+// The login and password dialog of a new account, or the password alone for an existing one.
+class TfrmAccount : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmAccount(TbuDBConnection *ADB, const QString &ALogin, bool APasswordOnly, QWidget *Parent = nullptr);
+    QLineEdit *edLogin = nullptr, *edPassword = nullptr, *edConfirm = nullptr;
+    QLabel *lblMessage = nullptr;
+    QPushButton *btnOK = nullptr;
+    void Check();
+
+private:
+    TbuDBConnection *FDB;
+    bool FPasswordOnly;
+};
+
+class TfrmPersonal : public QDialog
+{
+    Q_OBJECT
+public:
+    // AId 0: a new staff member.
+    TfrmPersonal(TbuDBConnection *ADB, qint64 AId, QWidget *Parent = nullptr);
+    ~TfrmPersonal() override;
+
+    // The login proposed from a last name: transliterated, only the login characters.
+    static QString ProposedLogin(const QString &ALastName);
+
+    // Account steps as the buttons take them once their dialog said OK (the password as typed;
+    // only its verifier is kept).
+    void CreateAccount(const QString &ALogin, const QString &APassword, bool AWebOnly);
+    void ChangePassword(const QString &APassword);
+    void DeleteAccount();
+    // OK: writes everything; false with the message shown when the server refused.
+    bool Save();
+    qint64 ResultId() const { return FResultId; }
+    void UpdateAccountPage();
+
+    QTabWidget *PageControl = nullptr;
+    QLineEdit *edLastName = nullptr, *edFirstName = nullptr, *edSecName = nullptr, *edEmail = nullptr,
+              *edMobPhone = nullptr;
+    QComboBox *cbDepartment = nullptr, *cbStuff = nullptr, *cbDefGroup = nullptr, *cbUserApplication = nullptr;
+    QDateEdit *edBirthday = nullptr, *edFireDate = nullptr;
+    QCheckBox *cbBirthday = nullptr, *cbFired = nullptr, *cbActive = nullptr;
+    QPlainTextEdit *mmRemark = nullptr;
+    QListWidget *lbGroups = nullptr, *lbApplications = nullptr;
+    QWidget *pnlAccount = nullptr, *pnlCreate = nullptr;
+    QLineEdit *edLogin = nullptr;
+    QLabel *lblApplications = nullptr, *lblWeb = nullptr, *lblStatus = nullptr;
+    QPushButton *btnNewAccount = nullptr, *btnNewWebAccount = nullptr, *btnChangePassword = nullptr,
+                *btnDeleteAccount = nullptr, *btnOK = nullptr;
+    TframeAppSec *frameAppSec = nullptr;
+
+protected:
+    void done(int AResult) override;
+
+private:
+    void SetupUi();
+    void LoadValues();
+    void ShowRights();
+    QList<qint64> Checked(QListWidget *AList) const;
+
+    TbuDBConnection *FDB;
+    TStaffRow FRow;
+    qint64 FResultId = 0;
+    qint64 FSelfId = 0;
+    QString FUserLogin;
+    TbvxUserAccessTypes FUserAccessTypes = 0;
+    // the pending login steps
+    QString FNewLogin;
+    QByteArray FNewVerifier, FPasswordVerifier;
+    bool FWebOnly = false, FDropLogin = false;
+};

@@ -1,0 +1,79 @@
+// The state a rights cell shows: a group's own rule, the application's default it inherits, the
+// right several groups give together; the tree path of an object; the proposed login.
+#include <gtest/gtest.h>
+
+#include "data/app_sec_rules.h"
+#include "staff_card.h"
+
+namespace {
+
+const TAppSecObject kObj{7, QStringLiteral("Платежи"), QStringLiteral("payments"), QStringLiteral("CBE"), QString()};
+
+} // namespace
+
+TEST(AppSecRules, ImageOfEachCellForOneGroupAndForTheDefaults)
+{
+    // group 5 allows B and denies E; the defaults deny B, allow C
+    TAppSecRules r;
+    r.SetRules({{5, 7, u'B', true}, {5, 7, u'E', false}, {0, 7, u'B', false}, {0, 7, u'C', true}});
+    struct Case {
+        QList<qint64> groups;
+        QChar verb;
+        TAppSecRules::TImage image;
+    } cases[] = {
+        {{5}, u'B', TAppSecRules::imAllowed},
+        {{5}, u'E', TAppSecRules::imDenied},
+        {{5}, u'C', TAppSecRules::imAllowedByDefault}, // the default's allow, inherited
+        {{6}, u'B', TAppSecRules::imDeniedByDefault},  // a group without a rule of its own
+        {{}, u'B', TAppSecRules::imDenied},            // the defaults themselves are explicit
+        {{}, u'E', TAppSecRules::imAllowedByDefault},  // no rule at all
+        {{5}, u'D', TAppSecRules::imNone},             // a verb the object does not admit
+    };
+    for (const Case &c : cases) {
+        r.SetGroups(c.groups);
+        EXPECT_EQ(r.Image(kObj, c.verb), c.image) << c.groups.value(0) << " " << QString(c.verb).toStdString();
+    }
+}
+
+TEST(AppSecRules, SeveralGroupsAllowWhenAnyAllowsAndFallBackToTheDefault)
+{
+    TAppSecRules r;
+    r.SetRules({{1, 7, u'B', false}, {2, 7, u'B', true}, {1, 7, u'E', false}, {0, 7, u'C', false}});
+    r.SetGroups({1, 2});
+    EXPECT_EQ(r.Image(kObj, u'B'), TAppSecRules::imAllowed);        // one allowing group is enough
+    EXPECT_EQ(r.Image(kObj, u'E'), TAppSecRules::imDenied);         // only denying rules
+    EXPECT_EQ(r.Image(kObj, u'C'), TAppSecRules::imDeniedByDefault); // no group rule: the default
+    r.SetGroups({3, 4});
+    EXPECT_EQ(r.Image(kObj, u'B'), TAppSecRules::imAllowedByDefault);
+}
+
+TEST(AppSecRules, TreePathOfAnArea)
+{
+    EXPECT_EQ(TAppSecRules::Path(QString()), QStringList{QStringLiteral("Остальные")});
+    EXPECT_EQ(TAppSecRules::Path(QStringLiteral("  ")), QStringList{QStringLiteral("Остальные")});
+    EXPECT_EQ(TAppSecRules::Path(QStringLiteral(" Тарифы \\ Планы ")),
+              (QStringList{QStringLiteral("Тарифы"), QStringLiteral("Планы")}));
+}
+
+TEST(StaffCard, ProposedLoginIsLatinUpperCaseWithoutBlanks)
+{
+    EXPECT_EQ(TfrmPersonal::ProposedLogin(QStringLiteral("Иванов Петров")), QStringLiteral("IVANOVPETROV"));
+    const QString p = TfrmPersonal::ProposedLogin(QStringLiteral("Сидоров младший"));
+    EXPECT_FALSE(p.contains(u' '));
+    EXPECT_TRUE(p.startsWith(QStringLiteral("SIDOROV")));
+    EXPECT_EQ(TfrmPersonal::ProposedLogin(QStringLiteral("O\"Brien")), QStringLiteral("OBRIEN"));
+}
+
+TEST(AppSecRules, RulesOfLargeIdsNeverStandForOneAnother)
+{
+    // 64-bit ids: a rule of group 65536 on object 2 is no rule of the defaults on object 3
+    TAppSecRules r;
+    r.SetRules({{65536, 2, u'B', false}, {(qint64(1) << 40) + 1, 3, u'C', false}});
+    const TAppSecObject three{3, QStringLiteral("Три"), QStringLiteral("three"), QStringLiteral("CB"), QString()};
+    r.SetGroups({});
+    EXPECT_EQ(r.Image(three, u'B'), TAppSecRules::imAllowedByDefault);
+    r.SetGroups({1});
+    EXPECT_EQ(r.Image(three, u'C'), TAppSecRules::imAllowedByDefault);
+    r.SetGroups({(qint64(1) << 40) + 1});
+    EXPECT_EQ(r.Image(three, u'C'), TAppSecRules::imDenied);
+}

@@ -1,0 +1,252 @@
+// bxAdmin's main road: the administrator opens the staff page, creates an operator with a login
+// on the staff card (the role exists only after OK), gives the operator's group a right in the
+// rights tree, and the operator's own session can then do exactly that; with the shots of the
+// main window, the staff card and the rights tree.
+#include <gtest/gtest.h>
+
+#include "main_window.h"
+#include "rights_frame.h"
+#include "staff_card.h"
+
+#include "message_boxes.h"
+#include "shots.h"
+#include "staff_fixture.h"
+#include "test_connection.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace bvxtest;
+
+namespace {
+
+const char *kPass = "Admin-pass-1";
+
+struct TAdmin {
+    std::string role, group, operGroup, app;
+    int id = 0;
+};
+
+const TAdmin &Admin()
+{
+    static TAdmin a = [] {
+        TAdmin r;
+        PGconnPtr su = connectTestDb();
+        r.role = roleName("mf_admin");
+        createRole(su.get(), r.role, kPass);
+        r.group = scalar(su.get(), "insert into personal_groups (name) values ('Администраторы-mf') returning personal_group_id");
+        r.operGroup = scalar(su.get(), "insert into personal_groups (name) values ('Операторы-mf') returning personal_group_id");
+        r.id = addPerson(su.get(), r.role, "Админов", std::stoi(r.group));
+        r.app = scalar(su.get(), "select application_id from applications where name = 'Brovix3.Admin'");
+        // the object of another staff member's password change (db/150), when the database lacks it
+        exec(su.get(), "insert into app_sec_objects (application_id, obj_name, obj_code, verbs) "
+                       "select null, 'Смена пароля сотрудника', 'personal:change_password', 'E' where not exists "
+                       "(select 1 from app_sec_objects where application_id is null and obj_code = 'personal:change_password')");
+        exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                       "select o.application_id, " + r.group + ", o.obj_id, v, 1 from app_sec_objects o "
+                       "cross join regexp_split_to_table(o.verbs, '') v "
+                       "where (o.application_id = " + r.app + " and o.obj_code in ('personal', 'app_sec')) "
+                       "or (o.application_id is null and o.obj_code = 'personal:change_password')");
+        exec(su.get(), "insert into personal (last_name, first_name, personal_group_id, fire_date) values "
+                       "('Уволенов', 'Ушедший', " + r.operGroup + ", localtimestamp(0) - interval '3 days'), "
+                       "('Сегодняшний', 'Последний', " + r.operGroup + ", localtimestamp(0)::date)");
+        return r;
+    }();
+    return a;
+}
+
+std::unique_ptr<TbvxOraConnection> AdminConn()
+{
+    auto c = makeIdleConn();
+    c->SetUser(QString::fromStdString(Admin().role));
+    c->SetPassword(QString::fromLatin1(kPass));
+    c->Connect();
+    execute(*c, QStringLiteral("call reg_session_info('', %1, '')").arg(QString::fromStdString(Admin().app)));
+    c->Commit();
+    return c;
+}
+
+bool RoleExists(const std::string &role)
+{
+    PGconnPtr su = connectTestDb();
+    return scalar(su.get(), "select count(*) from pg_roles where rolname = " + lit(su.get(), role)) == "1";
+}
+
+QString Upper(const std::string &s) { return QString::fromStdString(s).toUpper(); }
+
+} // namespace
+
+TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
+{
+    auto db = AdminConn();
+    TfrmMain main(db.get());
+    main.show();
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Administrator - BROVIX"));
+    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Персонал компании"));
+
+    // The card of a new operator with an ordinary login: nothing on the server before OK.
+    const std::string login = roleName("mf_oper");
+    TfrmPersonal card(db.get(), 0);
+    card.edLastName->setText(QStringLiteral("Операторов"));
+    card.edFirstName->setText(QStringLiteral("Олег"));
+    card.cbDefGroup->setCurrentIndex(card.cbDefGroup->findData(QString::fromStdString(Admin().operGroup).toLongLong()));
+    card.CreateAccount(QString::fromStdString(login), QStringLiteral("Oper-pass-2027"), false);
+    EXPECT_FALSE(card.pnlAccount->isHidden());
+    EXPECT_TRUE(card.pnlCreate->isHidden());
+    EXPECT_EQ(card.edLogin->text(), Upper(login));
+    EXPECT_FALSE(RoleExists(login));
+    card.PageControl->setCurrentIndex(3);
+    SaveShot(&card, QStringLiteral("AdminStaffCardShot"));
+    ASSERT_TRUE(card.Save());
+    EXPECT_TRUE(RoleExists(login));
+    const qint64 id = card.ResultId();
+
+    main.RefreshStaff();
+    EXPECT_TRUE(main.ShownStaff().contains(id));
+    main.GoToPerson(id);
+    EXPECT_EQ(main.PersonalId(), id);
+    SaveShot(&main, QStringLiteral("AdminMainWindowShot"));
+
+    // The shared objects' rights (every program) of the operators' group: create tariff plan groups.
+    TfrmAppSec dlg(db.get(), 0);
+    dlg.cbPersonalGroup->setCurrentIndex(dlg.cbPersonalGroup->findData(QString::fromStdString(Admin().operGroup).toLongLong()));
+    TframeAppSec *frame = dlg.frameAppSec;
+    QTreeWidgetItem *plans = frame->ItemOf(QStringLiteral("tariff_plan_groups"));
+    ASSERT_TRUE(plans);
+    const int create = frame->ColumnOfVerb(u'C');
+    ASSERT_GT(create, 0);
+    EXPECT_EQ(frame->CellImage(QStringLiteral("tariff_plan_groups"), u'C'), TAppSecRules::imAllowedByDefault);
+    frame->ToggleCell(plans, create); // no rule: a double click denies
+    EXPECT_EQ(frame->CellImage(QStringLiteral("tariff_plan_groups"), u'C'), TAppSecRules::imDenied);
+    frame->ToggleCell(plans, create);
+    EXPECT_EQ(frame->CellImage(QStringLiteral("tariff_plan_groups"), u'C'), TAppSecRules::imAllowed);
+    dlg.resize(800, 600);
+    dlg.show();
+    frame->vstData->scrollToItem(plans);
+    frame->vstData->setCurrentItem(plans, create);
+    SaveShot(&dlg, QStringLiteral("AdminRightsTreeShot"));
+
+    PGconnPtr oper = loginAs(login, "Oper-pass-2027");
+    ASSERT_TRUE(oper);
+    struct Case {
+        const char *sql;
+        bool allowed;
+    } cases[] = {
+        {"insert into tariff_plan_groups (tariff_plan_group_id, name) values (-7, 'mf')", true},
+        {"update tariff_plan_groups set name = 'x' where tariff_plan_group_id = -7", false},
+        {"insert into charge_plan_groups (charge_plan_group_id, name) values (-7, 'mf')", false},
+        {"insert into app_sec_objects (obj_code) values ('mf:mine')", false},
+    };
+    for (const Case &c : cases) {
+        exec(oper.get(), "begin");
+        EXPECT_EQ(failure(oper.get(), c.sql).first, c.allowed ? "" : "42501") << c.sql;
+        exec(oper.get(), "rollback");
+    }
+}
+
+TEST(AdminMainFlow, CancelOfTheCardAndARefusedSaveLeaveNothing)
+{
+    auto db = AdminConn();
+    const std::string login = roleName("mf_cancel");
+    {
+        TfrmPersonal card(db.get(), 0);
+        card.edLastName->setText(QStringLiteral("Отменов"));
+        card.CreateAccount(QString::fromStdString(login), QStringLiteral("Cancel-pass-2027"), false);
+        card.reject();
+    }
+    EXPECT_FALSE(RoleExists(login));
+
+    // A login the server refuses: the card stays open with the message, the row is not written.
+    SinkGuard sink(IDOK);
+    TfrmPersonal card(db.get(), 0);
+    card.edLastName->setText(QStringLiteral("Отказов"));
+    card.CreateAccount(QStringLiteral("ADMIN"), QStringLiteral("Refused-pass-2027"), false);
+    card.show();
+    card.accept();
+    EXPECT_TRUE(card.isVisible());
+    ASSERT_EQ(Boxes::seen.size(), 1);
+    EXPECT_TRUE(Boxes::seen[0].Text.contains(QStringLiteral("зарезервировано"))) << Boxes::seen[0].Text.toStdString();
+    PGconnPtr su = connectTestDb();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from personal where last_name = 'Отказов'"), "0");
+}
+
+TEST(AdminMainFlow, StaffFilterByCategoryAndDismissal)
+{
+    auto db = AdminConn();
+    TfrmMain main(db.get());
+    PGconnPtr su = connectTestDb();
+    const qint64 fired = std::stoll(scalar(su.get(), "select personal_id from personal where last_name = 'Уволенов'"));
+    const qint64 today = std::stoll(scalar(su.get(), "select personal_id from personal where last_name = 'Сегодняшний'"));
+    const qint64 member = std::stoll(scalar(su.get(), "insert into personal (last_name) values ('Членов') returning personal_id"));
+    exec(su.get(), "insert into personal_groups_belongs (personal_id, personal_group_id) values ("
+                       + std::to_string(member) + ", " + Admin().operGroup + ")");
+    main.RefreshStaff();
+    const qint64 oper = QString::fromStdString(Admin().operGroup).toLongLong();
+
+    main.SetCategory(TfrmMain::ctGroups, 0);
+    QList<qint64> all = main.ShownStaff();
+    EXPECT_FALSE(all.contains(fired));
+    EXPECT_TRUE(all.contains(today)); // dismissed today still counts as employed
+    main.SetShowFired(true);
+    EXPECT_TRUE(main.ShownStaff().contains(fired));
+    main.SetShowFired(false);
+
+    main.SetCategory(TfrmMain::ctGroups, oper); // by main group or by membership
+    const QList<qint64> group = main.ShownStaff();
+    EXPECT_TRUE(group.contains(today));
+    EXPECT_TRUE(group.contains(member));
+    EXPECT_FALSE(group.contains(Admin().id));
+    main.SetCategory(TfrmMain::ctGroups, -1); // no main group
+    EXPECT_TRUE(main.ShownStaff().contains(member));
+    EXPECT_FALSE(main.ShownStaff().contains(today));
+
+    // One's own row can be neither deleted nor locked.
+    main.SetCategory(TfrmMain::ctGroups, 0);
+    main.GoToPerson(Admin().id);
+    EXPECT_FALSE(main.acDelete->isEnabled());
+    EXPECT_FALSE(main.acLockAccount->isEnabled());
+}
+
+TEST(AdminMainFlow, GroupApplyThenRestoreBringsBackExactlyTheSavedStates)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    const std::string app = Admin().app;
+    const std::string a = scalar(su.get(), "insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) values ("
+                                           + app + ", 'Объект А', 'mf:a', 'BE', 'Проверка \\ Группа') returning obj_id");
+    scalar(su.get(), "insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) values ("
+                         + app + ", 'Объект Б', 'mf:b', 'B', 'Проверка') returning obj_id");
+    exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) values ("
+                       + app + ", " + Admin().operGroup + ", " + a + ", 'E', 1)");
+    TframeAppSec frame(db.get());
+    frame.SetApplicationID(QString::fromStdString(app).toLongLong());
+    frame.SetPersonalGroupsList({QString::fromStdString(Admin().operGroup).toLongLong()});
+    frame.Open();
+    // two category levels with trimmed names
+    QTreeWidgetItem *item = frame.ItemOf(QStringLiteral("mf:a"));
+    ASSERT_TRUE(item && item->parent() && item->parent()->parent());
+    EXPECT_EQ(item->parent()->text(0), QStringLiteral("Группа"));
+    EXPECT_EQ(item->parent()->parent()->text(0), QStringLiteral("Проверка"));
+    EXPECT_EQ(frame.CellImage(QStringLiteral("mf:b"), u'E'), TAppSecRules::imNone);
+
+    auto states = [&] {
+        return QList<int>{frame.CellImage(QStringLiteral("mf:a"), u'B'), frame.CellImage(QStringLiteral("mf:a"), u'E'),
+                          frame.CellImage(QStringLiteral("mf:b"), u'B')};
+    };
+    const QList<int> before = states();
+    frame.SavePermTree();
+    frame.ApplyGroupCheck({{u'B', 0}, {u'E', 0}});
+    EXPECT_EQ(states(), (QList<int>{TAppSecRules::imDenied, TAppSecRules::imDenied, TAppSecRules::imDenied}));
+    frame.RestorePermTree();
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(scalar(su.get(), "select string_agg(o.obj_code || s.verb || s.permission, ',' order by o.obj_code, s.verb) "
+                               "from app_sec s join app_sec_objects o on o.obj_id = s.obj_id "
+                               "where o.obj_code like 'mf:%' and s.personal_group_id = " + Admin().operGroup),
+              "mf:aE1");
+    EXPECT_FALSE(frame.HasSnapshot());
+}
