@@ -29,6 +29,7 @@ const Goal kGoals[] = {
     {"tree grid sort, integer key", "BM_TreeGrid_SortByInteger", "BM_StdSort_Integers", 2.0},
     {"tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys", 2.0},
     {"grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", 1.5},
+    {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -175,11 +175,6 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('win_srv_queue_process', 'E');
-  id := 0;
-  seq := 0;
-  if not exists (select 1 from win_srv_queue_job j where j.is_enabled = 1) then
-    return;
-  end if;
   update win_srv_queue q
      set process_state = 'processing', process_seq = q.process_seq + 1, process_dt = localtimestamp(0),
          process_msg = null, audsid = pg_backend_pid()
@@ -187,6 +182,7 @@ begin
                                  from win_srv_queue w
                                 where w.process_state = 'waiting' and w.is_enabled = 1
                                   and w.queue_dt <= localtimestamp(0)
+                                  and exists (select 1 from win_srv_queue_job j where j.is_enabled = 1)
                                 order by w.queue_priority, w.queue_dt, w.win_srv_queue_id
                                 limit 1
                                   for update skip locked)
