@@ -193,7 +193,7 @@ end
 $$;
 
 -- The task's row, locked, when (id, seq) is its current run and it is still being processed.
-create function bvx_win_srv_queue.lock_current_run(a_id bigint, a_seq integer)
+create function bvx_win_srv_queue.lock_current_run(a_id bigint, a_seq bigint)
 returns void
 language plpgsql
 security definer
@@ -214,9 +214,9 @@ begin
   end if;
 end
 $$;
-revoke execute on function bvx_win_srv_queue.lock_current_run(bigint, integer) from public;
+revoke execute on function bvx_win_srv_queue.lock_current_run(bigint, bigint) from public;
 
-create procedure bvx_win_srv_queue.push_task_normal(a_id bigint, a_seq integer, a_msg text)
+create procedure bvx_win_srv_queue.push_task_normal(a_id bigint, a_seq bigint, a_msg text)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -230,7 +230,7 @@ begin
 end
 $$;
 
-create procedure bvx_win_srv_queue.push_task_error(a_id bigint, a_seq integer, a_msg text)
+create procedure bvx_win_srv_queue.push_task_error(a_id bigint, a_seq bigint, a_msg text)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -246,7 +246,7 @@ $$;
 
 -- A line of a run's log. The worker calls it in a transaction of its own, so the lines stay
 -- whatever becomes of the run.
-create procedure bvx_win_srv_queue.log_msg(a_id bigint, a_seq integer, a_msg text)
+create procedure bvx_win_srv_queue.log_msg(a_id bigint, a_seq bigint, a_msg text)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -262,10 +262,10 @@ $$;
 
 -- The mail of a report task's run, with its file (none when a_file_name is null), queued and
 -- linked to the run. Not committed here: the worker commits it together with push_task_normal.
-create procedure bvx_win_srv_queue.queue_task_mail(a_id bigint, a_seq integer, a_sender text,
+create procedure bvx_win_srv_queue.queue_task_mail(a_id bigint, a_seq bigint, a_sender text,
                                                   a_mail_list text, a_copy_list text, a_subject text,
                                                   a_message text, a_file_name text, a_file_body bytea,
-                                                  a_queue_priority integer, inout a_mail_id bigint)
+                                                  a_queue_priority bigint, inout a_mail_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -282,7 +282,7 @@ begin
     call bvx_mail_queue.attach_file(a_mail_id, a_file_name, coalesce(a_file_body, ''::bytea));
   end if;
   call bvx_mail_queue.end_mail(a_mail_id,
-    row(v_debug, null, nullif(a_queue_priority, 0),
+    row(v_debug, null, nullif(a_queue_priority, 0)::integer,
         format('Сгенерировано автоматически по заданию #%s;%s', a_id, a_seq))::bvx_mail_queue.r_mail_queue_params);
   call bvx_win_srv_queue.link_task_with_mail(a_id, a_seq, a_mail_id);
 end

@@ -6,7 +6,9 @@
 #include "main_window.h"
 #include "win_srv_man.h"
 
+#include "base/global_config.h"
 #include "base/ora_connection.h"
+#include "private_home.h"
 
 #include "shots.h"
 #include "staff_fixture.h"
@@ -134,6 +136,63 @@ TEST_F(WorkerWindow, WorkerWindowShot)
     QApplication::processEvents();
     EXPECT_EQ(q("select count(*) from mail_queue"), "2");
     SaveShot(w.get(), QStringLiteral("worker_main_window"));
+}
+
+// The settings as the dialog stores them: defaults leave no keys.
+TEST(WorkerSettings, DefaultsAreNotStored)
+{
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    FreeGlobalConfig();
+    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTest")), QString());
+    struct Case {
+        int interval;
+        bool reconnect;
+        bool intervalKey, reconnectKey;
+        int read;
+    };
+    const Case cases[] = {{30000, true, false, false, 30000}, {0, true, false, false, 30000},
+                          {5000, false, true, true, 5000}, {30000, false, false, true, 30000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.interval);
+        TWinSrvSettings s;
+        s.PingInterval = c.interval;
+        s.AutoReconnect = c.reconnect;
+        s.Save();
+        TGlobalConfig *g = GlobalConfig();
+        EXPECT_EQ(g->ValueExists(QStringLiteral("setup"), QStringLiteral("ping_interval")), c.intervalKey);
+        EXPECT_EQ(g->ValueExists(QStringLiteral("setup"), QStringLiteral("autoreconnect")), c.reconnectKey);
+        const TWinSrvSettings r = TWinSrvSettings::Load();
+        EXPECT_EQ(r.PingInterval, c.read);
+        EXPECT_EQ(r.AutoReconnect, c.reconnect);
+    }
+    FreeGlobalConfig();
+}
+
+TEST_F(WorkerWindow, ACloseDuringATaskWaitsForItsEnd)
+{
+    // The report engine's run lets the close request in while the task is in hand.
+    struct TClosingRunner : TFakeRunner
+    {
+        TfrmMain *W = nullptr;
+        bool VisibleAfterClose = false;
+        bool Prepare(qint64 ReportId, const QString &Params, qint64 TaskId, qint32 TaskSeq, bool IsDebug) override
+        {
+            W->close();
+            VisibleAfterClose = W->isVisible();
+            return TFakeRunner::Prepare(ReportId, Params, TaskId, TaskSeq, IsDebug);
+        }
+    } closing;
+    w.reset();
+    w = std::make_unique<TfrmMain>(nullptr, db, closing, folder.path());
+    closing.W = w.get();
+    AddTask("Закрытие");
+    w->show();
+    w->SetPaused(false);
+    w->Refresh();
+    EXPECT_TRUE(closing.VisibleAfterClose) << "the close waited";
+    EXPECT_EQ(q("select process_state from win_srv_queue"), "done");
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 3000);
 }
 
 } // namespace
