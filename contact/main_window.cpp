@@ -2,6 +2,7 @@
 
 #include "data/contact_data.h"
 
+#include "session/permissions.h"
 #include "ui/application.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
@@ -122,6 +123,10 @@ void TfrmContactMain::UpdateClient(qint64 ClientID)
 void TfrmContactMain::RefreshPage()
 {
     const int scroll = htInfo->verticalScrollBar()->value();
+    // The sections follow the user's rights as they stand now.
+    PageOptions.ShowContacts = TbvxPermissions::Allow(QStringLiteral("client_contacts"), avView, QString(), true);
+    PageOptions.ShowPersons = TbvxPermissions::Allow(QStringLiteral("contact_persons"), avView, QString(), true);
+    PageOptions.ShowAddresses = TbvxPermissions::Allow(QStringLiteral("client_addresses"), avView, QString(), true);
     FPageHtml = BuildContactPage(ContactData::LoadClient(FClientID), PageOptions);
     htInfo->setHtml(FPageHtml);
     htInfo->verticalScrollBar()->setValue(scroll);

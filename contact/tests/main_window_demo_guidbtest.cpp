@@ -7,6 +7,8 @@
 #include "modules_session.h"
 #include "shots.h"
 
+#include "session/permissions.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,6 +64,35 @@ TEST_F(ContactWindow, OnlyMailLinksAreFollowed)
     for (const char *url : {"mailto:a@example.net", "app:goto?client_id=1", "http://example.net/", "file:///etc/passwd", ""})
         w->LinkClicked(QUrl(QString::fromUtf8(url)));
     EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:a@example.net")});
+}
+
+TEST_F(ContactWindow, SectionsTheUserMayNotBrowseAreLeftOut)
+{
+    struct Case {
+        const char *object;
+        const char *gone;
+        const char *kept;
+    };
+    const Case cases[] = {{"contact_persons", "Контактные лица", "Контакты организации"},
+                          {"client_addresses", "Юридический адрес", "Контактные лица"},
+                          {"client_contacts", "Контакты организации", "Контактные лица"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.object);
+        auto admin = bvxtest::connectTestDb();
+        bvxtest::exec(admin.get(), std::string("insert into app_sec_objects (obj_code) select '") + c.object
+                                       + "' where not exists (select 1 from app_sec_objects where obj_code = '" + c.object
+                                       + "' and application_id is null)");
+        bvxtest::exec(admin.get(), std::string("insert into app_sec (obj_id, verb, permission) select obj_id, 'B', 0 "
+                                               "from app_sec_objects where obj_code = '") + c.object
+                                       + "' and application_id is null");
+        TbvxPermissions::Reset();
+        w->Search(QStringLiteral("ромашка"));
+        EXPECT_FALSE(w->PageHtml().contains(QString::fromUtf8(c.gone)));
+        EXPECT_TRUE(w->PageHtml().contains(QString::fromUtf8(c.kept)));
+        bvxtest::exec(admin.get(), std::string("delete from app_sec where personal_group_id is null and verb = 'B' and obj_id in "
+                                               "(select obj_id from app_sec_objects where obj_code = '") + c.object + "')");
+        TbvxPermissions::Reset();
+    }
 }
 
 TEST_F(ContactWindow, ContactWindowShot)
