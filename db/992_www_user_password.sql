@@ -67,7 +67,7 @@ $$;
 -- Resets the passwords of the logins of an object (0 the resources of a service group, 1 a
 -- contract, 2 a service group) to a password, or with none to the reset password of the
 -- settings; the digest is made here, so the clear text never reaches a table. Returns the count.
-create or replace function bvx_www_user_reset_passwords(a_kind integer, a_id bigint, a_password varchar)
+create or replace function bvx_www_user_reset_passwords(a_kind bigint, a_id bigint, a_password varchar)
 returns bigint
 language plpgsql
 security definer
