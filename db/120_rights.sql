@@ -54,12 +54,15 @@ as $$
 $$;
 
 -- One effective right; null when no row decides.
+-- PL/pgSQL keeps the plan for the session: the routines that check a right call it on every call.
 create function get_permission(a_pid bigint, a_aid bigint, a_obj_code varchar, a_verb char)
 returns smallint
-language sql stable
+language plpgsql stable
 as $$
-  select r.value from brovix.get_user_permissions(a_pid, a_aid) r
-   where r.obj_code = a_obj_code and r.verb = a_verb
+begin
+  return (select r.value from brovix.get_user_permissions(a_pid, a_aid) r
+           where r.obj_code = a_obj_code and r.verb = a_verb);
+end
 $$;
 
 -- Column rights of the data-dictionary views, per staff group (null: the default). A row

@@ -37,8 +37,9 @@ create function bvx_session.audsid()
 returns bigint
 language sql stable
 as $$
+  -- The own backend's row only: the view would read and join every backend's first.
   select (extract(epoch from a.backend_start) * 1000000)::bigint
-    from pg_catalog.pg_stat_activity a where a.pid = pg_catalog.pg_backend_pid()
+    from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
 $$;
 
 -- 1 when the password of the logged-in staff member has expired and must be changed.

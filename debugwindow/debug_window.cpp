@@ -241,11 +241,22 @@ void TfrmDebugIt::AddLogLine(const QString &text)
     end.insertText(line);
     m_logEmpty = false;
 
+    // Over the cap the oldest lines go; what the reader selected moves up with its text.
+    int removed = 0;
+    const int excess = RichEdit1->document()->blockCount() - m_maxLines;
+    if (excess > 0) {
+        QTextCursor top(RichEdit1->document());
+        top.movePosition(QTextCursor::Start);
+        top.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+        removed = top.selectionEnd();
+        top.removeSelectedText();
+    }
+
     if (selected) {
         // The reader is looking at something: leave the selection and the view where they were.
         QTextCursor back(RichEdit1->document());
-        back.setPosition(anchor);
-        back.setPosition(position, QTextCursor::KeepAnchor);
+        back.setPosition(qMax(0, anchor - removed));
+        back.setPosition(qMax(0, position - removed), QTextCursor::KeepAnchor);
         RichEdit1->setTextCursor(back);
         RichEdit1->verticalScrollBar()->setValue(scrolled);
         RichEdit1->horizontalScrollBar()->setValue(scrolledAcross);

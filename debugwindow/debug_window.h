@@ -36,6 +36,10 @@ public:
 
     // One arriving debug line.
     void ReceiveLine(const TDbgFrame &frame);
+    // The log keeps the newest lines only, so that a flood of lines cannot take all memory.
+    static constexpr int kDefaultMaxLines = 100000;
+    int MaxLines() const { return m_maxLines; }
+    void SetMaxLines(int lines) { m_maxLines = lines > 0 ? lines : kDefaultMaxLines; }
     // The log's lines into a text file (UTF-8); False with the reason when it cannot be written.
     bool SaveLog(const QString &fileName, QString *error = nullptr);
 
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<TDbgChannelReceiver> m_receiver;
     TLogFont m_logFont;
     bool m_logEmpty = true;
+    int m_maxLines = kDefaultMaxLines;
     QFileDialog *m_saveDialog = nullptr;
     QFontDialog *m_fontDialog = nullptr;
     QElapsedTimer m_clockRead;

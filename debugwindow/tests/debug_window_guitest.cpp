@@ -166,6 +166,33 @@ TEST_F(DebugWindow, SelectionStaysWhileLinesArriveAndRightButtonCopiesIt)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("second "));
 }
 
+TEST_F(DebugWindow, AFloodKeepsTheNewestLinesAndTheReadersSelection)
+{
+    TfrmDebugIt w;
+    EXPECT_EQ(w.MaxLines(), TfrmDebugIt::kDefaultMaxLines);
+    w.SetMaxLines(4);
+    w.show();
+    for (const char *s : {"one", "two", "three", "four"})
+        w.ReceiveLine(Frame(QString::fromLatin1(s)));
+    // "three" selected, then two more lines push "one" and "two" out.
+    QTextCursor c(w.RichEdit1->document());
+    c.setPosition(8);
+    c.setPosition(13, QTextCursor::KeepAnchor);
+    w.RichEdit1->setTextCursor(c);
+    w.ReceiveLine(Frame(QStringLiteral("five")));
+    w.ReceiveLine(Frame(QStringLiteral("six")));
+    EXPECT_EQ(Lines(w), (QStringList{QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")}));
+    EXPECT_EQ(w.RichEdit1->textCursor().selectedText(), QStringLiteral("three"));
+
+    // Without a selection the caret still follows the newest line.
+    w.RichEdit1->moveCursor(QTextCursor::End);
+    for (int i = 0; i < 10; ++i)
+        w.ReceiveLine(Frame(QStringLiteral("flood %1").arg(i)));
+    EXPECT_EQ(Lines(w).size(), 4);
+    EXPECT_EQ(Lines(w).last(), QStringLiteral("flood 9"));
+    EXPECT_EQ(w.RichEdit1->textCursor().blockNumber(), 3);
+}
+
 TEST_F(DebugWindow, SettingsAreReadWhenShownAndWrittenAtCloseAndDestruction)
 {
     {

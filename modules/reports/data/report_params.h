@@ -23,7 +23,8 @@ public:
 
 struct TbvxTaskParams
 {
-    qint32 TaskID = 0, TaskSeq = 0;
+    qint64 TaskID = 0;
+    qint32 TaskSeq = 0;
     bool IsDebug = false;
     QString ExportFilterClass; // a registered filter's class name (old names too)
     QString FileName;

@@ -1,0 +1,84 @@
+#include "data/contact_data.h"
+
+#include "clientcard/data/client_info_routines.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "session/session.h"
+
+namespace {
+
+QString Text(const TClientInfoRoutines::TRow &Row, const char *Field)
+{
+    return Row.value(QLatin1String(Field)).toString();
+}
+
+QString Text(const TbuDBRecords &R, const QString &Field)
+{
+    const int i = R.GetFieldIndexEx(Field);
+    return R.IsNull(i) ? QString() : R.GetAsWString(i);
+}
+
+} // namespace
+
+namespace ContactData {
+
+QList<TContactClientRow> FindClients(const QString &Text, int Limit)
+{
+    QList<TContactClientRow> rows;
+    const QString pattern = Text.trimmed();
+    if (pattern.isEmpty())
+        return rows;
+    // The typed text is a value, never a pattern: its own "%" and "_" match themselves.
+    QString escaped = pattern;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    auto r = CurrentDBConnection()->Select(
+        QStringLiteral("select client_id, code, name from clients "
+                       "where code ilike :mask or name ilike :mask order by name, client_id limit :lim"),
+        {}, QVariantList{QStringLiteral("%") + escaped + QStringLiteral("%"), Limit});
+    for (; !r->Eof(); r->Next())
+        rows.append({r->GetAsInteger(0), r->IsNull(1) ? QString() : r->GetAsWString(1),
+                     r->IsNull(2) ? QString() : r->GetAsWString(2)});
+    return rows;
+}
+
+TContactClient LoadClient(qint64 ClientID)
+{
+    TContactClient c;
+    c.ClientID = ClientID;
+    if (ClientID <= 0)
+        return c;
+    {
+        auto h = TClientInfoRoutines::ClientHeader(ClientID);
+        if (!h || h->Eof())
+            return c;
+        c.Found = true;
+        c.Code = Text(*h, QStringLiteral("code"));
+        c.Name = Text(*h, QStringLiteral("name"));
+        if (!h->IsNull(h->GetFieldIndexEx(QStringLiteral("client_type_id"))))
+            c.ClientType = Text(*h, QStringLiteral("client_type"));
+        if (!h->IsNull(h->GetFieldIndexEx(QStringLiteral("manager_id"))))
+            c.Manager = Text(*h, QStringLiteral("manager_name"));
+    }
+    const QList<TClientInfoRoutines::TRow> addresses = TClientInfoRoutines::Addresses(ClientID);
+    if (!addresses.isEmpty()) {
+        c.LegalAddress = Text(addresses.first(), "legal_address_str");
+        c.PostalAddress = Text(addresses.first(), "postal_address_str");
+        c.DeliveryAddress = Text(addresses.first(), "delivery_address_str");
+    }
+    for (const TClientInfoRoutines::TRow &row : TClientInfoRoutines::Contacts(ClientID)) {
+        TContactLine l;
+        l.PersonID = row.value(QStringLiteral("person_id")).toLongLong();
+        l.PersonName = Text(row, "name");
+        l.Position = Text(row, "duty");
+        l.ParamCode = Text(row, "param_code");
+        l.ParamName = Text(row, "param_name");
+        l.ValueType = Text(row, "value_type");
+        l.Value = Text(row, "display_value");
+        c.Contacts.append(l);
+    }
+    return c;
+}
+
+} // namespace ContactData

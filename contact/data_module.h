@@ -1,0 +1,17 @@
+#pragma once
+// bxContact's data module: its settings key, application name and bindings.
+
+#include "ui/data_module.h"
+
+class TDM : public TbvxDataModule
+{
+    Q_OBJECT
+public:
+    explicit TDM(QObject *Parent = nullptr);
+
+    QString GetRegistryKey() override;
+    QString GetAppName() override;
+    void LoadDictionary() override;
+    void FreeDictionary() override;
+    std::unique_ptr<TDataBaseDefinition> NewBindings(TbuDatabase *ADatabase) override;
+};

@@ -1,0 +1,32 @@
+// bxContact: the contact centre's client program. The program body creates only the data module;
+// its start-up shows the login, connects and creates the main window.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "shell/splash.h"
+#include "shell/splash_form.h"
+
+#include "ui/application.h"
+#include "ui/class_registry.h"
+
+int main(int argc, char **argv)
+{
+    TbvxApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bxContact"));
+    QApplication::setOrganizationName(QStringLiteral("Korvald"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Contact - BROVIX"));
+    QApplication::setWindowIcon(MainIcon());
+    TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));
+    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+
+    TDM dm;
+    bool started = false;
+    DeliverCatchingExceptions([&] {
+        dm.DataModuleCreate();
+        started = true;
+        return true;
+    });
+    if (!started || !frmMain)
+        return started ? 0 : 1;
+    return app.exec();
+}

@@ -1,0 +1,259 @@
+// The queue worker over the database with a stand-in report engine: what a run leaves in the
+// queue, its log, the mail queue and the worker's folder, for success, every kind of failure,
+// and two workers sharing one queue.
+#include <gtest/gtest.h>
+
+#include "fake_report_runner.h"
+#include "win_srv_man.h"
+
+#include "base/ora_connection.h"
+#include "ground/exceptions.h"
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace bvxtest;
+
+namespace {
+
+const char *const kPassword = "worker-Secret-1";
+
+class WinSrvMan : public ::testing::Test
+{
+protected:
+    static StaffLogin staff;
+    static void SetUpTestSuite()
+    {
+        staff = createStaffLogin("winsrv", kPassword, "Обработчик");
+        PGconnPtr su = connectTestDb();
+        exec(su.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, 'E', 1 from app_sec_objects "
+                       "where obj_code = 'win_srv_queue_process' and application_id is null on conflict do nothing");
+    }
+
+    void SetUp() override
+    {
+        su = connectTestDb();
+        exec(su.get(), "delete from win_srv_queue; delete from mail_queue; update win_srv_queue_job set is_enabled = 1");
+        Connect(db);
+        man = std::make_unique<TWinSrvMan>(db, runner, [this](const QString &T) { log << T; }, folder.path() + "/exports");
+    }
+
+    static void Connect(TbvxOraConnection &c)
+    {
+        c.SetDatabase(QString::fromStdString(testHost() + "/" + testDatabaseName()));
+        c.SetUser(QString::fromStdString(staff.role));
+        c.SetPassword(QString::fromUtf8(kPassword));
+        c.SetLoginPrompt(lmNone);
+        c.Connect();
+    }
+
+    // A task with its report row; report columns as "column = value" SQL pieces.
+    long long AddTask(const std::string &type = "single_report", const std::string &report =
+                                                                     "report_id = 7, report_params = 'p=1', "
+                                                                     "export_filter_name = 'TfrxPDFExport', "
+                                                                     "file_name = 'Отчёт', mail_list = 'a@example.net'")
+    {
+        const long long id = std::stoll(scalar(su.get(), "insert into win_srv_queue (name, queue_type) values ('Задание', "
+                                                             + lit(su.get(), type) + ") returning win_srv_queue_id"));
+        if (!report.empty()) {
+            exec(su.get(), "insert into win_srv_queue_reports (win_srv_queue_id) values (" + std::to_string(id) + ")");
+            exec(su.get(), "update win_srv_queue_reports set " + report + " where win_srv_queue_id = " + std::to_string(id));
+        }
+        return id;
+    }
+
+    bool Process()
+    {
+        man->Ping();
+        return man->ProcessIfNeeded();
+    }
+
+    std::string q(const std::string &sql) { return scalar(su.get(), sql); }
+    std::string State(long long id)
+    {
+        return q("select process_state || '|' || coalesce(process_msg, '') from win_srv_queue where win_srv_queue_id = "
+                 + std::to_string(id));
+    }
+    // Files left anywhere under the worker's folder.
+    int FilesLeft()
+    {
+        int n = 0;
+        for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++n;
+        return n;
+    }
+
+    PGconnPtr su;
+    TbvxOraConnection db;
+    TFakeRunner runner;
+    QTemporaryDir folder;
+    QStringList log;
+    std::unique_ptr<TWinSrvMan> man;
+};
+StaffLogin WinSrvMan::staff;
+
+TEST_F(WinSrvMan, AReportTaskExportsItsFileAndQueuesItsMailWithTheSuccess)
+{
+    const long long id = AddTask();
+    ASSERT_TRUE(Process());
+    const std::string run = std::to_string(id) + ";1";
+    EXPECT_EQ(State(id), "done|Успешно обработано");
+    EXPECT_EQ(runner.Prepared, QStringLiteral("7|p=1|%1;1").arg(id));
+    EXPECT_EQ(q("select remark || '|' || mail_list || '|' || process_state from mail_queue"),
+              "Сгенерировано автоматически по заданию #" + run + "|a@example.net|queued");
+    EXPECT_EQ(q("select file_name || '|' || convert_from(body, 'UTF8') from mail_queue_files"),
+              "Отчёт.pdf|7|p=1|" + run);
+    EXPECT_EQ(q("select string_agg(msg, ',' order by win_srv_queue_process_log_id) from win_srv_queue_process_log"),
+              "Загрузка шаблона отчёта,Подготовка параметров,Выполнение отчёта,Формирование файла,"
+              "Отправка письма (в очередь)");
+    EXPECT_TRUE(runner.ExportedTo.startsWith(folder.path() + "/exports/task-" + QString::number(id) + "-1-"))
+        << runner.ExportedTo.toStdString();
+    EXPECT_EQ(FilesLeft(), 0) << "the run's folder goes with the run";
+    EXPECT_EQ(runner.Cleared, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Начинаем обработку задания: Задание")));
+    EXPECT_EQ(man->State(), msWaiting);
+    EXPECT_EQ(man->TaskId(), 0);
+    EXPECT_FALSE(man->TaskRecord());
+    EXPECT_FALSE(db.InTransaction());
+}
+
+TEST_F(WinSrvMan, EveryFailureEndsTheRunAsAnErrorWithoutMailOrFiles)
+{
+    struct Case {
+        const char *what;
+        std::string type, report;
+        std::string message;
+    };
+    const std::string ok = "report_id = 7, export_filter_name = 'TfrxPDFExport', mail_list = 'a@example.net'";
+    const Case cases[] = {
+        {"script task", "script", ok, "Unknown queue type: script"},
+        {"no report row", "single_report", "", "params for single report queue not specified"},
+        {"no report id", "single_report", "report_id = null, mail_list = 'a@example.net'", "Report ID not specified"},
+        {"unknown filter", "single_report", "report_id = 7, export_filter_name = 'TfrxRTFExport', mail_list = 'a@example.net'",
+         "Export filter TfrxRTFExport not registered"},
+        {"script error", "single_report", ok + ", report_params = 'fail'", "Ошибка в скрипте отчёта"},
+        {"no recipients", "single_report", "report_id = 7, export_filter_name = 'TfrxPDFExport'", "Не указаны получатели письма"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(su.get(), "delete from win_srv_queue");
+        const long long id = AddTask(c.type, c.report);
+        EXPECT_TRUE(Process()) << "a task was pulled";
+        const std::string state = State(id);
+        EXPECT_EQ(state.substr(0, 6), "error|");
+        EXPECT_NE(state.find(c.message), std::string::npos) << state;
+        EXPECT_EQ(q("select count(*) from mail_queue"), "0");
+        EXPECT_EQ(FilesLeft(), 0);
+        EXPECT_EQ(man->State(), msWaiting);
+        EXPECT_FALSE(db.InTransaction());
+    }
+}
+
+TEST_F(WinSrvMan, TheRunsOptionsShapeItsMail)
+{
+    struct Case {
+        const char *what;
+        std::string report;
+        std::string state, files; // files: name list of the one mail, "-" for no mail
+    };
+    const Case cases[] = {
+        {"no filter: a mail without a file", "report_id = 7, mail_list = 'a@example.net'", "done", ""},
+        {"no file name: the filter's own", "report_id = 7, export_filter_name = 'TfrxXLSExport', mail_list = 'a@example.net'",
+         "done", "report.xls"},
+        {"a path in the name stays outside", "report_id = 7, export_filter_name = 'TfrxPDFExport', "
+                                             "file_name = '../../.bashrc', mail_list = 'a@example.net'",
+         "done", "bashrc.pdf"},
+        {"Windows path and odd characters", "report_id = 7, export_filter_name = 'TfrxPDFExport', "
+                                            "file_name = 'C:\\tmp\\итог: 1*2', mail_list = 'a@example.net'",
+         "done", "итог~ 1~2.pdf"},
+        {"stopped by its script: success, no mail", "report_id = 7, report_params = 'terminate', "
+                                                    "export_filter_name = 'TfrxPDFExport', mail_list = 'a@example.net'",
+         "done", "-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(su.get(), "delete from win_srv_queue; delete from mail_queue");
+        const long long id = AddTask("single_report", c.report);
+        EXPECT_TRUE(Process());
+        EXPECT_EQ(State(id), c.state + "|Успешно обработано");
+        if (c.files == "-") {
+            EXPECT_EQ(q("select count(*) from mail_queue"), "0");
+        } else {
+            EXPECT_EQ(q("select count(*) from mail_queue"), "1");
+            EXPECT_EQ(q("select coalesce(string_agg(file_name, ','), '') from mail_queue_files"), c.files);
+        }
+        EXPECT_EQ(FilesLeft(), 0);
+    }
+}
+
+TEST_F(WinSrvMan, NothingIsPulledWithoutWaitingTasksOrAfterAFailedPing)
+{
+    EXPECT_FALSE(man->ProcessIfNeeded()) << "no ping yet: count 0";
+    man->Ping();
+    EXPECT_EQ(man->JobState().JobState, 1);
+    EXPECT_EQ(man->JobState().JobCnt, 0);
+    EXPECT_FALSE(man->ProcessIfNeeded());
+
+    AddTask();
+    TbvxOraConnection closed;
+    TWinSrvMan offline(closed, runner, [this](const QString &T) { log << T; }, folder.path());
+    offline.Ping();
+    EXPECT_EQ(offline.JobState().JobState, -2);
+    EXPECT_FALSE(offline.JobState().JobMsg.isEmpty());
+    EXPECT_FALSE(offline.ProcessIfNeeded());
+    EXPECT_EQ(q("select process_state from win_srv_queue"), "waiting");
+}
+
+TEST_F(WinSrvMan, TwoWorkersRunAHundredReportTasksEachExactlyOnce)
+{
+    exec(su.get(), "insert into win_srv_queue (name, queue_type) select 'Задание ' || g, 'single_report' "
+                   "from generate_series(1, 100) g");
+    exec(su.get(), "insert into win_srv_queue_reports (win_srv_queue_id, report_id, export_filter_name, file_name, mail_list) "
+                   "select win_srv_queue_id, 7, 'TfrxPDFExport', 'Отчёт', 'a@example.net' from win_srv_queue");
+    std::atomic<int> ready{0};
+    int processed[2] = {0, 0};
+    std::string errors[2];
+    auto work = [&](int n) {
+        try {
+            TbvxOraConnection c;
+            Connect(c);
+            TFakeRunner r;
+            QStringList lines;
+            TWinSrvMan w(c, r, [&lines](const QString &T) { lines << T; }, folder.path() + "/exports");
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            for (;;) {
+                w.Ping();
+                if (w.JobState().JobCnt == 0)
+                    break;
+                if (w.ProcessIfNeeded())
+                    ++processed[n];
+            }
+        } catch (const std::exception &e) {
+            errors[n] = e.what();
+        }
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    ASSERT_EQ(errors[0], "");
+    ASSERT_EQ(errors[1], "");
+    EXPECT_EQ(processed[0] + processed[1], 100);
+    EXPECT_EQ(q("select count(*) from win_srv_queue where process_state = 'done' and process_seq = 1"), "100");
+    EXPECT_EQ(q("select count(*) || '/' || count(distinct l.win_srv_queue_id) from win_srv_queue_mails l "
+                "join mail_queue_files f on f.mail_queue_id = l.mail_queue_id"),
+              "100/100");
+    EXPECT_EQ(FilesLeft(), 0);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "win_srv_man.h"
+
+#include "base/db_connection.h"
+#include "base/file_names.h"
+#include "ground/exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <exception>
+
+namespace {
+
+QString ErrorText(const std::exception &E)
+{
+    return QString::fromUtf8(E.what());
+}
+
+// The state goes back to waiting on every way out.
+struct TProcessingGuard
+{
+    TWinSrvManState &State;
+    explicit TProcessingGuard(TWinSrvManState &S) : State(S) { State = msProcessing; }
+    ~TProcessingGuard() { State = msWaiting; }
+};
+
+} // namespace
+
+TWinSrvMan::TWinSrvMan(TbuDBConnection &Db, TWinSrvReportRunner &Runner, TLog Log, QString ExportFolder)
+    : FDb(Db), FRunner(Runner), FLog(std::move(Log)), FExportFolder(std::move(ExportFolder))
+{
+}
+
+QString TWinSrvMan::SafeFileName(const QString &FileName)
+{
+    QString name = FileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    name = MakeFileNameValid(name);
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'~';
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.size() > 200)
+        name.truncate(200);
+    return name.isEmpty() ? QStringLiteral("report") : name;
+}
+
+void TWinSrvMan::Ping()
+{
+    if (FState != msWaiting)
+        return;
+    try {
+        FJobState = TJobState{};
+        try {
+            FJobState = WinSrvQueueDB::Ping(FDb);
+        } catch (const std::exception &E) {
+            FJobState.JobState = -2;
+            FJobState.JobMsg = ErrorText(E);
+            FJobState.JobCnt = 0;
+        }
+        FLog(FJobState.JobMsg);
+    } catch (const std::exception &E) {
+        FLog(ErrorText(E));
+    }
+}
+
+bool TWinSrvMan::ProcessIfNeeded()
+{
+    if (FState != msWaiting)
+        return false;
+    if (FJobState.JobCnt <= 0)
+        return false;
+    TProcessingGuard guard(FState);
+    try {
+        WinSrvQueueDB::PullTask(FDb, FTaskId, FTaskSeq);
+        if (FTaskId < 1)
+            return false;
+        try {
+            ProcessTask();
+        } catch (const std::exception &E) {
+            const QString text = ErrorText(E);
+            FLog(text);
+            WinSrvQueueDB::PushError(FDb, FTaskId, FTaskSeq, text);
+            ClearTask();
+        }
+        return true;
+    } catch (const std::exception &E) {
+        // The pull or the failure report failed: the task stays in the server's hands.
+        FLog(ErrorText(E));
+        return false;
+    }
+}
+
+void TWinSrvMan::ProcessTask()
+{
+    FTaskRecord = WinSrvQueueDB::LoadTask(FDb, FTaskId);
+    if (!FTaskRecord)
+        throw EbvxException(QStringLiteral("Задание не найдено в БД"));
+    FLog(QStringLiteral("Начинаем обработку задания: ") + FTaskRecord->Name);
+    std::optional<TWinSrvTaskMail> mail;
+    // The run's own folder: nothing of another run shares it, and it goes with the run.
+    std::unique_ptr<QTemporaryDir> runFolder;
+    if (FTaskRecord->QueueType == QLatin1String("single_report")) {
+        QDir().mkpath(FExportFolder);
+        QFile::setPermissions(FExportFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        runFolder = std::make_unique<QTemporaryDir>(
+            QDir(FExportFolder).filePath(QStringLiteral("task-%1-%2-XXXXXX").arg(FTaskId).arg(FTaskSeq)));
+        if (!runFolder->isValid())
+            throw EbvxException(QStringLiteral("Не удалось создать папку задания в %1: %2")
+                                    .arg(FExportFolder, runFolder->errorString()));
+        mail = RunSingleReport(runFolder->path());
+    } else {
+        throw EbvxException(QStringLiteral("Unknown queue type: ") + FTaskRecord->QueueType);
+    }
+    const QString done = QStringLiteral("Успешно обработано");
+    FLog(done);
+    WinSrvQueueDB::PushNormal(FDb, FTaskId, FTaskSeq, done, mail ? &*mail : nullptr);
+    ClearTask();
+}
+
+std::optional<TWinSrvTaskMail> TWinSrvMan::RunSingleReport(const QString &RunFolder)
+{
+    FLog(QStringLiteral("Запущена обработка задания по отчёту"));
+    const std::optional<TWinSrvReportTask> task = WinSrvQueueDB::LoadReportTask(FDb, FTaskId);
+    if (!task)
+        throw EbvxException(QStringLiteral("params for single report queue not specified"));
+    if (!task->ReportId)
+        throw EbvxException(QStringLiteral("Report ID not specified"));
+    struct TClear
+    {
+        TWinSrvReportRunner &R;
+        ~TClear() { R.Clear(); }
+    } clear{FRunner};
+
+    LogTaskMessage(QStringLiteral("Загрузка шаблона отчёта"));
+    LogTaskMessage(QStringLiteral("Подготовка параметров"));
+    QString extension;
+    if (!task->ExportFilterName.isEmpty()) {
+        try {
+            extension = FRunner.FilterExtension(task->ExportFilterName);
+        } catch (const std::exception &) {
+            throw EbvxException(QStringLiteral("Export filter %1 not registered").arg(task->ExportFilterName));
+        }
+    }
+    LogTaskMessage(QStringLiteral("Выполнение отчёта"));
+    if (!FRunner.Prepare(*task->ReportId, task->ReportParams, FTaskId, FTaskSeq, FTaskRecord->IsDebug)) {
+        LogTaskMessage(QStringLiteral("Перывание обработки отчёта на уровне скрипта"));
+        return std::nullopt;
+    }
+    TWinSrvTaskMail mail;
+    mail.Sender = task->Sender;
+    mail.MailList = task->MailList;
+    mail.CopyList = task->CopyList;
+    mail.Subject = task->Subject;
+    mail.Message = task->Message;
+    mail.QueuePriority = task->QueuePriority;
+    if (!task->ExportFilterName.isEmpty()) {
+        LogTaskMessage(QStringLiteral("Формирование файла"));
+        mail.AttachmentName = SafeFileName(task->FileName) + extension;
+        mail.AttachmentPath = QDir(RunFolder).filePath(mail.AttachmentName);
+        FRunner.Export(task->ExportFilterName, task->ExportFilterParams, mail.AttachmentPath);
+        if (!QFileInfo::exists(mail.AttachmentPath))
+            throw EbvxException(QStringLiteral("Файл отчёта %1 не создан").arg(mail.AttachmentName));
+    }
+    LogTaskMessage(QStringLiteral("Отправка письма (в очередь)"));
+    return mail;
+}
+
+void TWinSrvMan::StartJob()
+{
+    FLog(QStringLiteral("Запуск задания..."));
+    WinSrvQueueDB::StartJob(FDb);
+}
+
+void TWinSrvMan::StopJob()
+{
+    FLog(QStringLiteral("Остановка задания..."));
+    WinSrvQueueDB::StopJob(FDb);
+}
+
+void TWinSrvMan::LogTaskMessage(const QString &Text)
+{
+    FLog(Text);
+    WinSrvQueueDB::LogMessage(FDb, FTaskId, FTaskSeq, Text);
+}
+
+void TWinSrvMan::ClearTask()
+{
+    FTaskId = 0;
+    FTaskSeq = 0;
+    FTaskRecord.reset();
+}
