@@ -72,6 +72,12 @@ $$;
 create schema bvx_user;
 grant usage on schema bvx_user to brovix_staff;
 
+-- The right to set another staff member's password; one's own needs none.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Смена пароля сотрудника', 'personal:change_password', 'E', 'Сотрудники'
+ where not exists (select 1 from app_sec_objects
+                    where application_id is null and obj_code = 'personal:change_password');
+
 -- Sets the password of a staff member's login role from a SCRAM-SHA-256 verifier. A staff
 -- member may change his own password; another one's only with the edit right on the security
 -- object "personal:change_password". Roles that carry more than a staff member's privileges

@@ -57,7 +57,6 @@ select g.personal_group_id, a.application_id
 
 -- Rights: staff and rights administration is for administrators; everybody may browse staff.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) values
-  (null, 'Смена пароля сотрудника', 'personal:change_password', 'E', 'Сотрудники'),
   ((select application_id from applications where name = 'bxAdmin'), 'Сотрудники', 'personal',
    'CBED', 'Сотрудники'),
   ((select application_id from applications where name = 'bxAdmin'), 'Права доступа', 'app_sec',

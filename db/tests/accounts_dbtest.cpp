@@ -39,8 +39,8 @@ Accounts &accounts()
         x.ownerId = addPerson(su.get(), x.owner, "Владельцев");
         x.noLoginId = std::stoi(scalar(su.get(), "insert into personal (last_name) values ('Безлогинов') "
                                                  "returning personal_id"));
-        const std::string obj = scalar(su.get(), "insert into app_sec_objects (obj_code, verbs) values "
-                                                 "('personal:change_password', 'E') returning obj_id");
+        const std::string obj = scalar(su.get(), "select obj_id from app_sec_objects where application_id is null "
+                                                 "and obj_code = 'personal:change_password'");
         exec(su.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) values ("
                            + std::to_string(x.adminGroup) + ", " + obj + ", 'E', 1)");
         return x;
