@@ -110,6 +110,8 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into zones_phone_codes (zpc_id, phone_code_id, zone_id, service_group_id, zone_group_id, begin_dt) "
                       "select 101500000 + r, 100000000 + r, 900001 + (r % 100), 0, 900001, '2026-01-01' "
                       "from generate_series(0, 999) r");
+        // The calls are kept by month: the months of 2026 first, so nothing lands in the default part.
+        Exec(c.get(), "call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-12-31 23:59:59')");
         // Ten calls per code over 2026: numbers under each seven-digit code.
         Exec(c.get(), "insert into billing_calls (call_id, call_dt, service_id, call_type, phone, phone_code_id, zone_id, value) "
                       "select 100000000 + g, timestamp '2026-01-01' + ((g * 3) % 31536000) * interval '1 second', 1, 'M', "
