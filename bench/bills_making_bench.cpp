@@ -7,6 +7,7 @@
 // from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -21,38 +22,10 @@ namespace {
 const char *kBenchDb = "bvx_bills_bench";
 const char *kClient = "910000001";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
-
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    const std::string err = PQerrorMessage(C);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
-}
+using bvxbench::Connect;
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
 
 // The run of the dialog: the routine once per document type for the whole client.
 const std::string kRoutine = std::string(R"(
