@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
 
@@ -15,4 +16,6 @@ void RegisterFinanceClasses()
 {
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    // The report data module: the receipts of the payment dialogs.
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
 }

@@ -14,5 +14,6 @@ public:
     bool SupportsURLCommands() override { return false; }
 };
 
-// The classes the start-up creates by name: the main window and the splash with the login.
+// The classes the start-up creates by name: the main window, the splash with the login and the
+// report data module.
 void RegisterFinanceClasses();

@@ -1,12 +1,13 @@
 // The cashier's window over the demo database, logged in as the demo operator: a client found by
 // its name, its balance per currency and its accounts with the period's balances; 1,234.56 paid
 // onto an account, a second identical payment asked about first, and the account's row and the
-// client's balance following to the kopeck.
+// client's balance following to the kopeck; the payment's receipt made by the report engine.
 #include "accounts_tab.h"
 #include "data_module.h"
 #include "main_window.h"
 
 #include "payments/reg_payment.h"
+#include "reports/report_module.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -22,13 +23,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -212,4 +219,125 @@ TEST_F(PosMainWindow, PosMainWindowShot)
     window->tcFrames->setCurrentIndex(0);
     QApplication::processEvents();
     bvxtest::SaveShot(window->frameAccounts, QStringLiteral("pos_accounts_tab"));
+}
+
+// The cashier pays 1,234.56 with the demo receipt chosen and the preview pressed: the receipt of
+// that very document comes up, and printed to a PDF it reads the number, the client, the account,
+// the sum to the kopeck with its words, the payment type and the cashier. The choice is kept for
+// the next payment; a receipt that cannot be made leaves the payment booked and the dialog closed.
+TEST_F(PosMainWindow, APaymentPrintsItsReceiptThroughTheReportEngineShot)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    TDR dr;
+    QStringList errors;
+    dr.ShowError = [&](const QString &m) { errors << m; };
+    ASSERT_EQ(window->Search(QStringLiteral("кассовый")), 1);
+    ASSERT_TRUE(window->frameAccounts->SelectAccount(rub));
+    auto account = [this] {
+        TfrmRegPayment::TAccount a;
+        a.AccountId = rub;
+        a.Category = QStringLiteral("D");
+        a.Name = QStringLiteral("ЛС-1001");
+        a.Currency = QStringLiteral("RUB");
+        a.Balance = QStringLiteral("-1234.56");
+        return a;
+    };
+    auto pay = [&](TfrmRegPayment &f, const QString &sum) {
+        f.rbCustom->setChecked(true);
+        f.edSumm->setText(sum);
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        return f.result() == QDialog::Accepted;
+    };
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath("receipt.pdf");
+    QStringList shownTexts;
+    int shown = 0;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        ++shown;
+        TrPreviewWidget *p = w->Preview();
+        ASSERT_EQ(p->Pages().Count(), 1);
+        shownTexts = p->Pages().Page(0).Texts();
+        w->AskPrinter = [&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        p->ToolBar()->findChild<QAction *>("acPrint")->trigger();
+        w->resize(760, 620);
+        w->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(w, QStringLiteral("pos_payment_receipt"));
+        w->close();
+    };
+    struct ResetSeam
+    {
+        ~ResetSeam() { TDR::OnShowPreview() = nullptr; }
+    } resetSeam;
+
+    qint64 doc = 0;
+    {
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account());
+        ASSERT_TRUE(f.pnlPrintDoc->isVisibleTo(&f));
+        QStringList items;
+        for (int i = 0; i < f.cmbReports->count(); ++i)
+            items << f.cmbReports->itemText(i);
+        EXPECT_EQ(items, QStringList({QStringLiteral("(не печатать)"), QStringLiteral("Квитанция об оплате")}));
+        EXPECT_EQ(f.cmbReports->currentIndex(), 0);
+        EXPECT_FALSE(f.btnIsPreview->isChecked());
+        f.cmbReports->setCurrentIndex(1);
+        f.btnIsPreview->setChecked(true);
+        f.rbCustom->setChecked(true);
+        f.edSumm->setText(QStringLiteral("1 234,56"));
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_payment_dialog_receipt"));
+        ASSERT_TRUE(pay(f, QStringLiteral("1 234,56")));
+        doc = f.PaymentDocId();
+    }
+    ASSERT_GT(doc, 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QString number = QStringLiteral("Квитанция № %1").arg(doc);
+    EXPECT_TRUE(shownTexts.contains(number)) << shownTexts.join('|').toStdString();
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished());
+    const QString printed = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    const QString cashier = QString::fromStdString(
+        scalar(c.get(), "select concat_ws(' ', last_name, first_name, sec_name) from personal where user_login = 'IVANOV'"));
+    for (const QString &want : {number, QStringLiteral("Кассовый Клиент (КАССА-1)"), QStringLiteral("Балансовый счёт: ЛС-1001"),
+                                QStringLiteral("1 234,56 RUB"),
+                                QStringLiteral("Сумма прописью: Одна тысяча двести тридцать четыре рубля 56 копеек"),
+                                QStringLiteral("Вид оплаты: Наличные"), QStringLiteral("Кассир: ") + cashier})
+        EXPECT_TRUE(printed.contains(want)) << want.toStdString() << " in: " << printed.toStdString();
+
+    // The next payment offers the same receipt, in the preview; a template that cannot be read
+    // is reported, and the payment stays booked with the dialog closed.
+    bvxtest::exec(c.get(), "update reports set rawdata = convert_to('<нет/>', 'UTF8'), "
+                           "rawhash = encode(sha256(convert_to('<нет/>', 'UTF8')), 'hex') where report_id = 9571");
+    {
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account());
+        EXPECT_EQ(f.cmbReports->currentText(), QStringLiteral("Квитанция об оплате"));
+        EXPECT_TRUE(f.btnIsPreview->isChecked());
+        EXPECT_TRUE(pay(f, QStringLiteral("10")));
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(scalar(c.get(), "select count(*) || '/' || sum(payment_sum + nds_sum) from payment_docs where account_id = "
+                                  + std::to_string(rub)),
+              "2/1244.56");
+    // "(не печатать)" books without a receipt.
+    {
+        TfrmRegPayment f(window.get(), dm->DBConnection());
+        f.Preload(account());
+        f.cmbReports->setCurrentIndex(0);
+        EXPECT_TRUE(pay(f, QStringLiteral("5")));
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(errors.size(), 1);
 }

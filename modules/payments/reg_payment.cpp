@@ -3,8 +3,12 @@
 
 #include "payments/data/payment_routines.h"
 
+#include "reports/report_module.h"
+
 #include "base/decimal_text.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "session/money_words.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/message_dialog.h"
@@ -22,7 +26,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -31,6 +37,8 @@ namespace {
 
 const QString kNoSum = QStringLiteral("Укажите сумму");
 const QString kNotPositive = QStringLiteral("Сумма платежа должна быть больше нуля");
+const QString kSection = QStringLiteral("frmRegPayment");
+const QString kReceiptCode = QStringLiteral("payment_docs");
 const QString kDuplicate =
     QStringLiteral("Указанный платёж на указанную дату по этому счёту уже есть!\r\nПродолжить ввод платежа?");
 
@@ -256,6 +264,22 @@ TfrmRegPayment::TfrmRegPayment(QWidget *Parent, TbuDBConnection *ADB)
     tn->addRow(QStringLiteral("Номер транзакции:"), edTransactionNo);
     v->addLayout(tn);
 
+    pnlPrintDoc = new QWidget(this);
+    pnlPrintDoc->setObjectName(QStringLiteral("pnlPrintDoc"));
+    auto *pd = new QHBoxLayout(pnlPrintDoc);
+    pd->setContentsMargins(0, 0, 0, 0);
+    pd->addWidget(new QLabel(QStringLiteral("Печать квитанции:"), pnlPrintDoc));
+    cmbReports = new QComboBox(pnlPrintDoc);
+    cmbReports->setObjectName(QStringLiteral("cmbReports"));
+    pd->addWidget(cmbReports, 1);
+    btnIsPreview = new QToolButton(pnlPrintDoc);
+    btnIsPreview->setObjectName(QStringLiteral("btnIsPreview"));
+    btnIsPreview->setCheckable(true);
+    btnIsPreview->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnIsPreview->setToolTip(QStringLiteral("Выводить квитанцию на просмотр (кнопка нажата) или сразу на печать (кнопка отпущена)"));
+    pd->addWidget(btnIsPreview);
+    v->addWidget(pnlPrintDoc);
+
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -275,6 +299,7 @@ TfrmRegPayment::TfrmRegPayment(QWidget *Parent, TbuDBConnection *ADB)
         lblCurrV->setStyleSheet(css);
     });
     frameRegPayment->Init(FDB);
+    FillReports();
 }
 
 TfrmRegPayment::~TfrmRegPayment()
@@ -312,6 +337,67 @@ void TfrmRegPayment::Preload(const TAccount &A)
                             || (A.Category == u"S" && TPaymentRoutines::GlobalFlag(FDB, QStringLiteral("left_rest_sum_4_s"), false)));
     UpdateSumState();
     adjustSize();
+}
+
+void TfrmRegPayment::FillReports()
+{
+    cmbReports->clear();
+    QList<TReportLink> links;
+    if (TDR *dr = TDR::Instance()) {
+        try {
+            links = dr->LinkedReports(kReceiptCode);
+        } catch (const std::exception &) {
+            // Without the catalogue the dialog still takes payments; it only prints nothing.
+        }
+    }
+    pnlPrintDoc->setVisible(!links.isEmpty());
+    if (links.isEmpty())
+        return;
+    cmbReports->addItem(QStringLiteral("(не печатать)"), qint64(0));
+    for (const TReportLink &l : links)
+        cmbReports->addItem(l.ReportName, l.ReportID);
+    TGlobalConfig *config = GlobalConfig();
+    const qint64 last = config ? config->ReadString(kSection, QStringLiteral("last_report_id"), QStringLiteral("0")).toLongLong() : 0;
+    const int i = cmbReports->findData(last);
+    cmbReports->setCurrentIndex(i >= 0 ? i : 0);
+    btnIsPreview->setChecked(config && config->ReadBoolean(kSection, QStringLiteral("btnIsPreview"), false));
+}
+
+void TfrmRegPayment::PrintReceipt()
+{
+    if (pnlPrintDoc->isHidden() || cmbReports->currentIndex() < 0)
+        return;
+    const qint64 reportId = cmbReports->currentData().toLongLong();
+    const bool preview = btnIsPreview->isChecked();
+    if (TGlobalConfig *config = GlobalConfig()) {
+        config->WriteString(kSection, QStringLiteral("last_report_id"), QString::number(reportId));
+        config->WriteBoolean(kSection, QStringLiteral("btnIsPreview"), preview);
+    }
+    TDR *dr = TDR::Instance();
+    if (reportId <= 0 || !dr || FPaymentDocId <= 0)
+        return;
+    try {
+        // The template reads the document it is given; the words come from the currency's names.
+        QVariantMap record{{QStringLiteral("payment_doc_id"), FPaymentDocId}, {QStringLiteral("sum_in_words"), QString()}};
+        QString sum, currency;
+        if (TPaymentRoutines::PaymentTotal(FDB, FPaymentDocId, sum, currency)) {
+            try {
+                const qint64 raw = (TrDecimal::Parse(sum) * TrDecimal(Currency::Scale)).ToInt64();
+                QString words = FormatMoney(Currency::FromRaw(raw), currency, nrFull, nrNumFull);
+                if (!words.isEmpty())
+                    words[0] = words[0].toUpper();
+                record[QStringLiteral("sum_in_words")] = words.trimmed();
+            } catch (const std::exception &) {
+                // A receipt without the words is still a receipt.
+            }
+        }
+        if (preview)
+            dr->ShowContextReport(this, reportId, record, kReceiptCode, QString());
+        else
+            dr->PrintReport(this, reportId, record, kReceiptCode);
+    } catch (const std::exception &) {
+        // The payment is committed: what the receipt's run could not do does not undo it.
+    }
 }
 
 void TfrmRegPayment::UpdateSumState()
@@ -364,8 +450,11 @@ bool TfrmRegPayment::Save()
 
 void TfrmRegPayment::done(int R)
 {
-    if (R == QDialog::Accepted && !Save())
-        return;
+    if (R == QDialog::Accepted) {
+        if (!Save())
+            return;
+        PrintReceipt();
+    }
     QDialog::done(R);
 }
 

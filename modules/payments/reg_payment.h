@@ -2,6 +2,7 @@
 // Paying a balance account. TframeRegPayment collects what every payment shares (date, type,
 // basis, payment system); TfrmRegPayment ("Ввод платежа по балансовому счёту") pays one account
 // its debt or a free sum, asking first when the same total was already paid onto it that day;
+// once booked it prints the receipt template chosen, through the report module;
 // TframeClientBalance shows a client's balance per currency now and for a period.
 
 #include <QDate>
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
+class QToolButton;
 class TbuDBConnection;
 
 class TframeRegPayment : public QWidget
@@ -76,9 +78,17 @@ public:
     QLabel *lblCurrV = nullptr;
     QCheckBox *chkAutoLink = nullptr, *chbIsAdvance = nullptr;
     QWidget *pnlAutoLink = nullptr;
+    // The receipt: the templates linked to the payment documents ("(не печатать)" first), shown
+    // in the preview while the button is down, else sent to the printer.
+    QWidget *pnlPrintDoc = nullptr;
+    QComboBox *cmbReports = nullptr;
+    QToolButton *btnIsPreview = nullptr;
 
 private:
     void UpdateSumState();
+    void FillReports();
+    // After the payment is committed: a failed receipt leaves the payment booked.
+    void PrintReceipt();
     TbuDBConnection *FDB = nullptr;
     TAccount FAccount;
     QString FFullSum;

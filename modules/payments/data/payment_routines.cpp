@@ -71,6 +71,19 @@ int TPaymentRoutines::SamePaymentsCount(TbuDBConnection *ADB, qint64 AAccountId,
         .toInt();
 }
 
+bool TPaymentRoutines::PaymentTotal(TbuDBConnection *ADB, qint64 APaymentDocId, QString &ASum, QString &ACurrency)
+{
+    const QString row = ADB->Select(QStringLiteral("select coalesce(max((payment_sum + nds_sum)::text || chr(9) || currency), '') "
+                                                   "from payment_docs where payment_doc_id = :1"),
+                                    QVariantList{APaymentDocId})
+                            .toString();
+    if (row.isEmpty())
+        return false;
+    ASum = row.section(u'\t', 0, 0);
+    ACurrency = row.section(u'\t', 1);
+    return true;
+}
+
 QList<QPair<QString, QString>> TPaymentRoutines::PaymentTypes(TbuDBConnection *ADB)
 {
     return Pairs(Rows(ADB, QStringLiteral("select string_agg(payment_type || chr(9) || name, chr(10) order by name) "

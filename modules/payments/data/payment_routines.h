@@ -34,6 +34,9 @@ public:
     static qint64 RegPayment(TbuDBConnection *ADB, const TPayment &APayment);
     // Payments of the same total already on the account that day.
     static int SamePaymentsCount(TbuDBConnection *ADB, qint64 AAccountId, const QDate &ADay, const QString &ASum);
+    // What a booked payment document brought onto its account (decimal text, VAT included) and in
+    // which currency; false when there is no such document.
+    static bool PaymentTotal(TbuDBConnection *ADB, qint64 APaymentDocId, QString &ASum, QString &ACurrency);
 
     // Code and name; payment systems only those shown for manual entry when AVisibleOnly.
     static QList<QPair<QString, QString>> PaymentTypes(TbuDBConnection *ADB);
