@@ -1,6 +1,7 @@
 // The menus of the clients main window, their actions and the one update rule that shows and
 // enables them from rights, feature switches and global parameters.
 #include "main_window.h"
+#include "billing/protocols.h"
 #include "reports/report_module.h"
 #include "resources/control_lists.h"
 #include "resources/radius_windows.h"
@@ -589,7 +590,10 @@ void TfrmMain::BuildMenus()
     });
     menu = wiresMenu;
     menu->addSeparator();
-    Open("acProtocols", QStringLiteral("&Протоколы..."), wires, TMenuOpen::Window, "TframeProtocols", dtStatus);
+    Own(dummy, "acProtocols", QStringLiteral("&Протоколы..."), wires, {}, [this] {
+        if (DM && DM->DBConnection())
+            ShowProtocols(this, DM->DBConnection());
+    });
     ShownAndRight("protocols");
     Open("acSources", QStringLiteral("&Источники..."), wires, TMenuOpen::Window, "TframeSources", dtStatus);
     ShownAndRight("sources");

@@ -1,0 +1,150 @@
+// Reads and the save of the protocols.
+#include "billing/data/protocol_routines.h"
+
+#include "base/db_connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
+
+const QStringList &ProtocolFieldCodes()
+{
+    static const QStringList codes{QStringLiteral("wire"), QStringLiteral("phone"), QStringLiteral("call_dt"),
+                                   QStringLiteral("value"), QStringLiteral("call_type")};
+    return codes;
+}
+
+QList<QPair<QString, QString>> ProtocolServiceClasses(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select service_class, name from service_classes"
+                                   " where coalesce(wire_types, '') <> '' order by name"),
+                    TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(r->GetAsString(0).trimmed(), r->GetAsString(1));
+    return out;
+}
+
+QList<TProtocol> LoadProtocols(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TProtocol> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select protocol, name, service_class, coalesce(wire_types, ''), file_format, delimiter,"
+                       " skip_lines from protocols where service_class = :1 order by protocol"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next()) {
+        TProtocol p;
+        p.Code = r->GetAsString(0).trimmed();
+        p.Name = r->GetAsString(1);
+        p.ServiceClass = r->GetAsString(2).trimmed();
+        p.WireTypes = r->GetAsString(3).trimmed();
+        p.FileFormat = r->GetAsString(4).trimmed();
+        p.Delimiter = r->GetAsString(5);
+        p.SkipLines = r->GetAsInteger(6);
+        out << p;
+    }
+    return out;
+}
+
+QString ServiceClassName(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    return ADB->Select(QStringLiteral("select name from service_classes where service_class = :1"),
+                       QVariantList{AServiceClass})
+        .toString();
+}
+
+TProtocol LoadProtocol(TbuDBConnection *ADB, const QString &ACode)
+{
+    TProtocol p;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select protocol, name, service_class, coalesce(wire_types, ''), file_format, delimiter,"
+                       " skip_lines from protocols where protocol = :1"),
+        TbuDBQueryOptions(), QVariantList{ACode});
+    if (r->Eof())
+        return p;
+    p.Code = r->GetAsString(0).trimmed();
+    p.Name = r->GetAsString(1);
+    p.ServiceClass = r->GetAsString(2).trimmed();
+    p.WireTypes = r->GetAsString(3).trimmed();
+    p.FileFormat = r->GetAsString(4).trimmed();
+    p.Delimiter = r->GetAsString(5);
+    p.SkipLines = r->GetAsInteger(6);
+    p.ServiceClassName = ServiceClassName(ADB, p.ServiceClass);
+    std::unique_ptr<TbuDBRecords> f = ADB->Select(
+        QStringLiteral("select field_code, coalesce(col_no, 0), coalesce(start_pos, 0), coalesce(len, 0)"
+                       " from protocol_fields where protocol = :1"),
+        TbuDBQueryOptions(), QVariantList{ACode});
+    for (; !f->Eof(); f->Next())
+        p.Fields << TProtocolField{f->GetAsString(0), int(f->GetAsInteger(1)), int(f->GetAsInteger(2)),
+                                   int(f->GetAsInteger(3))};
+    return p;
+}
+
+QList<TProtocolWireType> ProtocolWireTypes(TbuDBConnection *ADB, const QString &AServiceClass,
+                                           const QString &AProtocol)
+{
+    QList<TProtocolWireType> out;
+    // One script per protocol and type is kept; should there be more, the first one shows.
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select w.wire_type, w.name, s.name, s.run_string"
+                       "  from wire_types w"
+                       "  join service_classes c on c.service_class = :1"
+                       "   and position(w.wire_type in coalesce(c.wire_types, '')) > 0"
+                       "  left join lateral (select ps.name, ps.run_string from protocol_scripts ps"
+                       "                      where ps.protocol = :2 and ps.wire_type = w.wire_type"
+                       "                      order by ps.protocol_script_id limit 1) s on true"
+                       " order by w.name"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass, AProtocol});
+    for (; !r->Eof(); r->Next())
+        out << TProtocolWireType{r->GetAsString(0).trimmed(), r->GetAsString(1), r->GetAsString(2),
+                                 r->GetAsString(3)};
+    return out;
+}
+
+QString ProtocolFieldsJson(const TProtocol &AProtocol)
+{
+    QJsonArray fields;
+    const bool fixed = AProtocol.FileFormat == QLatin1String("F");
+    for (const TProtocolField &f : AProtocol.Fields) {
+        QJsonObject o{{QStringLiteral("field"), f.Code}};
+        if (fixed) {
+            if (f.Start <= 0 || f.Len <= 0)
+                continue;
+            o.insert(QStringLiteral("start"), f.Start);
+            o.insert(QStringLiteral("len"), f.Len);
+        } else {
+            if (f.Col <= 0)
+                continue;
+            o.insert(QStringLiteral("col"), f.Col);
+        }
+        fields.append(o);
+    }
+    return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+}
+
+void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol)
+{
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        ADB->Execute(QStringLiteral("call bvx_billing.save_protocol(:1, :2, :3, :4, :5, :6, :7, cast(:8 as jsonb))"),
+                     QVariantList{AProtocol.Code.trimmed(), AProtocol.Name.trimmed(), AProtocol.ServiceClass,
+                                  AProtocol.WireTypes, AProtocol.FileFormat, AProtocol.Delimiter,
+                                  AProtocol.SkipLines, ProtocolFieldsJson(AProtocol)},
+                     {});
+        if (own)
+            ADB->Commit();
+    } catch (...) {
+        if (own) {
+            try {
+                if (ADB->InTransaction() || ADB->InWriteTransaction())
+                    ADB->Rollback();
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    }
+}

@@ -1,0 +1,381 @@
+// The protocol list and the protocol editor.
+#include "billing/protocols.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/permissions.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+const QString kSection = QStringLiteral("TframeProtocols");
+const QString kNoTypes = QStringLiteral("Укажите типы ресурсов для данного протокола");
+
+QString FieldCaption(const QString &ACode)
+{
+    if (ACode == QLatin1String("wire"))
+        return QStringLiteral("Ресурс");
+    if (ACode == QLatin1String("phone"))
+        return QStringLiteral("Номер назначения");
+    if (ACode == QLatin1String("call_dt"))
+        return QStringLiteral("Время");
+    if (ACode == QLatin1String("value"))
+        return QStringLiteral("Значение");
+    return QStringLiteral("Тип вызова");
+}
+
+enum { fcCol = 1, fcStart, fcLen };
+enum { pcCode, pcName, pcTypes, pcFormat };
+
+} // namespace
+
+// ---- the editor ----
+
+TfrmProtocol::TfrmProtocol(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmProtocol"));
+    resize(560, 520);
+    auto *layout = new QVBoxLayout(this);
+    pcPages = new QTabWidget;
+    pcPages->setObjectName(QStringLiteral("pcPages"));
+    layout->addWidget(pcPages);
+
+    tsMain = new QWidget;
+    tsMain->setObjectName(QStringLiteral("tsMain"));
+    auto *main = new QVBoxLayout(tsMain);
+    auto *form = new QFormLayout;
+    lbServiceClass = new QLabel;
+    lbServiceClass->setObjectName(QStringLiteral("lbServiceClass"));
+    QFont bold = lbServiceClass->font();
+    bold.setBold(true);
+    lbServiceClass->setFont(bold);
+    form->addRow(QStringLiteral("Класс услуг:"), lbServiceClass);
+    edCode = new QLineEdit;
+    edCode->setObjectName(QStringLiteral("edCode"));
+    edCode->setMaxLength(1);
+    edCode->setMaximumWidth(60);
+    form->addRow(QStringLiteral("Код протокола:"), edCode);
+    edName = new QLineEdit;
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(256);
+    form->addRow(QStringLiteral("Наименование:"), edName);
+    main->addLayout(form);
+
+    lbServer = new QLabel(QStringLiteral("На сервере"));
+    lbServer->setObjectName(QStringLiteral("lbServer"));
+    lbServer->setFont(bold);
+    main->addWidget(lbServer);
+    auto *file = new QFormLayout;
+    cmbFormat = new QComboBox;
+    cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
+    cmbFormat->addItem(QStringLiteral("Поля через разделитель"), QStringLiteral("D"));
+    cmbFormat->addItem(QStringLiteral("Поля на постоянных позициях"), QStringLiteral("F"));
+    file->addRow(QStringLiteral("Формат файла:"), cmbFormat);
+    edDelimiter = new QLineEdit;
+    edDelimiter->setObjectName(QStringLiteral("edDelimiter"));
+    edDelimiter->setMaxLength(4);
+    edDelimiter->setMaximumWidth(60);
+    file->addRow(QStringLiteral("Разделитель:"), edDelimiter);
+    edSkipLines = new QSpinBox;
+    edSkipLines->setObjectName(QStringLiteral("edSkipLines"));
+    edSkipLines->setRange(0, 1000);
+    file->addRow(QStringLiteral("Пропустить строк в начале:"), edSkipLines);
+    main->addLayout(file);
+    tblFields = new QTableWidget(ProtocolFieldCodes().size(), 4);
+    tblFields->setObjectName(QStringLiteral("tblFields"));
+    tblFields->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Колонка"),
+                                          QStringLiteral("Начало"), QStringLiteral("Длина")});
+    tblFields->verticalHeader()->hide();
+    tblFields->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int r = 0; r < ProtocolFieldCodes().size(); ++r) {
+        auto *name = new QTableWidgetItem(FieldCaption(ProtocolFieldCodes()[r]));
+        name->setFlags(Qt::ItemIsEnabled);
+        name->setData(Qt::UserRole, ProtocolFieldCodes()[r]);
+        tblFields->setItem(r, 0, name);
+        for (int c = fcCol; c <= fcLen; ++c)
+            tblFields->setItem(r, c, new QTableWidgetItem);
+    }
+    main->addWidget(new QLabel(QStringLiteral("Поля строки (ресурс, время и значение обязательны):")));
+    main->addWidget(tblFields);
+    pcPages->addTab(tsMain, QStringLiteral("Протокол"));
+
+    tsWireTypes = new QWidget;
+    tsWireTypes->setObjectName(QStringLiteral("tsWireTypes"));
+    auto *types = new QVBoxLayout(tsWireTypes);
+    lvWireTypes = new QTreeWidget;
+    lvWireTypes->setObjectName(QStringLiteral("lvWireTypes"));
+    lvWireTypes->setRootIsDecorated(false);
+    lvWireTypes->setHeaderLabels({QStringLiteral("Тип ресурса"), QStringLiteral("Название сценария"),
+                                  QStringLiteral("Путь запуска")});
+    types->addWidget(lvWireTypes);
+    // The poll scripts are commands run on the database host: kept by the owner, shown here.
+    auto *note = new QLabel(QStringLiteral("Сценарии опроса оборудования ведёт администратор базы данных."));
+    note->setWordWrap(true);
+    types->addWidget(note);
+    pcPages->addTab(tsWireTypes, QStringLiteral("Типы ресурсов"));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmProtocol::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmProtocol::reject);
+    layout->addWidget(buttons);
+    connect(cmbFormat, &QComboBox::currentIndexChanged, this, [this] { UpdateFormat(); });
+}
+
+void TfrmProtocol::Setup(TbuDBConnection *ADB, const TProtocol &AProtocol)
+{
+    FDB = ADB;
+    FProtocol = AProtocol;
+    FNew = AProtocol.Code.isEmpty();
+    if (FProtocol.ServiceClassName.isEmpty())
+        FProtocol.ServiceClassName = ServiceClassName(ADB, FProtocol.ServiceClass);
+    setWindowTitle(QStringLiteral("Протокол") + (FNew ? QStringLiteral(" (создать)") : QStringLiteral(" (редактировать)")));
+    lbServiceClass->setText(FProtocol.ServiceClassName);
+    edCode->setText(FProtocol.Code);
+    // The code is the key the sources refer to.
+    edCode->setReadOnly(!FNew);
+    edName->setText(FProtocol.Name);
+    cmbFormat->setCurrentIndex(std::max(0, cmbFormat->findData(FProtocol.FileFormat)));
+    edDelimiter->setText(FProtocol.Delimiter);
+    edSkipLines->setValue(int(FProtocol.SkipLines));
+    for (int r = 0; r < tblFields->rowCount(); ++r)
+        for (const TProtocolField &f : FProtocol.Fields)
+            if (f.Code == tblFields->item(r, 0)->data(Qt::UserRole).toString()) {
+                const int values[] = {f.Col, f.Start, f.Len};
+                for (int c = fcCol; c <= fcLen; ++c)
+                    tblFields->item(r, c)->setText(values[c - fcCol] > 0 ? QString::number(values[c - fcCol])
+                                                                         : QString());
+            }
+    lvWireTypes->clear();
+    for (const TProtocolWireType &t : ProtocolWireTypes(ADB, FProtocol.ServiceClass, FProtocol.Code)) {
+        auto *i = new QTreeWidgetItem(lvWireTypes, {t.Name, t.ScriptName, t.RunString});
+        i->setData(0, Qt::UserRole, t.WireType);
+        i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        i->setCheckState(0, FProtocol.WireTypes.contains(t.WireType) ? Qt::Checked : Qt::Unchecked);
+    }
+    for (int c = 0; c < lvWireTypes->columnCount(); ++c)
+        lvWireTypes->resizeColumnToContents(c);
+    UpdateFormat();
+    pcPages->setCurrentIndex(0);
+    (FNew ? edCode : edName)->setFocus();
+}
+
+void TfrmProtocol::UpdateFormat()
+{
+    const bool fixed = cmbFormat->currentData().toString() == QLatin1String("F");
+    edDelimiter->setEnabled(!fixed);
+    tblFields->setColumnHidden(fcCol, fixed);
+    tblFields->setColumnHidden(fcStart, !fixed);
+    tblFields->setColumnHidden(fcLen, !fixed);
+}
+
+bool TfrmProtocol::Save()
+{
+    TProtocol p = FProtocol;
+    p.Code = edCode->text().trimmed();
+    p.Name = edName->text().trimmed();
+    p.FileFormat = cmbFormat->currentData().toString();
+    p.Delimiter = edDelimiter->text();
+    p.SkipLines = edSkipLines->value();
+    p.Fields.clear();
+    for (int r = 0; r < tblFields->rowCount(); ++r) {
+        TProtocolField f;
+        f.Code = tblFields->item(r, 0)->data(Qt::UserRole).toString();
+        f.Col = tblFields->item(r, fcCol)->text().trimmed().toInt();
+        f.Start = tblFields->item(r, fcStart)->text().trimmed().toInt();
+        f.Len = tblFields->item(r, fcLen)->text().trimmed().toInt();
+        p.Fields << f;
+    }
+    // The types in list order, which is by the type's name.
+    p.WireTypes.clear();
+    for (int i = 0; i < lvWireTypes->topLevelItemCount(); ++i)
+        if (lvWireTypes->topLevelItem(i)->checkState(0) == Qt::Checked)
+            p.WireTypes += lvWireTypes->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    if (p.WireTypes.isEmpty()) {
+        pcPages->setCurrentWidget(tsWireTypes);
+        MsgError(this, kNoTypes);
+        return false;
+    }
+    try {
+        SaveProtocol(FDB, p);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    FProtocol = p;
+    return true;
+}
+
+void TfrmProtocol::accept()
+{
+    if (Save())
+        QDialog::accept();
+}
+
+// ---- the list ----
+
+TframeProtocols::TframeProtocols(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("frameProtocols"));
+    setWindowTitle(QStringLiteral("Протоколы"));
+    resize(640, 380);
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Класс услуг: ")));
+    cmbServiceClass = new QComboBox;
+    cmbServiceClass->setObjectName(QStringLiteral("cmbServiceClass"));
+    cmbServiceClass->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(cmbServiceClass);
+    auto button = [&](const char *AName, const QString &ACaption) {
+        auto *b = new QPushButton(ACaption);
+        b->setObjectName(QString::fromLatin1(AName));
+        bar->addWidget(b);
+        return b;
+    };
+    btnNew = button("btnNew", QStringLiteral("Добавить"));
+    btnEdit = button("btnEdit", QStringLiteral("Изменить"));
+    btnRefresh = button("btnRefresh", QStringLiteral("Обновить"));
+    bar->addStretch();
+    layout->addLayout(bar);
+    tvProtocols = new QTreeWidget;
+    tvProtocols->setObjectName(QStringLiteral("tvProtocols"));
+    tvProtocols->setRootIsDecorated(false);
+    tvProtocols->setHeaderLabels({QStringLiteral("Код протокола"), QStringLiteral("Наименование"),
+                                  QStringLiteral("Типы ресурсов"), QStringLiteral("Формат")});
+    layout->addWidget(tvProtocols);
+    lbCount = new QLabel;
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    layout->addWidget(lbCount);
+    connect(btnNew, &QPushButton::clicked, this, [this] { NewProtocol(); });
+    connect(btnEdit, &QPushButton::clicked, this, [this] { EditProtocol(); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(tvProtocols, &QTreeWidget::itemDoubleClicked, this, [this] { EditProtocol(); });
+    connect(tvProtocols, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(cmbServiceClass, &QComboBox::activated, this, [this] {
+        FServiceClass = cmbServiceClass->currentData().toString();
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteString(kSection, QStringLiteral("service_class"), FServiceClass);
+        Refresh();
+    });
+}
+
+void TframeProtocols::Setup(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    FCanEdit = TbvxPermissions::Allow(QStringLiteral("protocols"), avEdit, QString(), true);
+    cmbServiceClass->clear();
+    for (const auto &[code, name] : ProtocolServiceClasses(ADB))
+        cmbServiceClass->addItem(name, code);
+    SetServiceClass(GlobalReadString(kSection, QStringLiteral("service_class"), QStringLiteral("T")).left(1));
+}
+
+void TframeProtocols::SetServiceClass(const QString &AServiceClass)
+{
+    FServiceClass = AServiceClass;
+    cmbServiceClass->setCurrentIndex(cmbServiceClass->findData(AServiceClass));
+    if (FDB)
+        Refresh();
+}
+
+void TframeProtocols::UpdateActions()
+{
+    btnNew->setEnabled(FCanEdit && cmbServiceClass->currentIndex() >= 0);
+    btnEdit->setEnabled(FCanEdit && !CurrentCode().isEmpty());
+}
+
+void TframeProtocols::Refresh()
+{
+    const QString current = CurrentCode();
+    tvProtocols->clear();
+    for (const TProtocol &p : LoadProtocols(FDB, FServiceClass)) {
+        auto *i = new QTreeWidgetItem(tvProtocols, {p.Code, p.Name, p.WireTypes,
+                                                    p.FileFormat == QLatin1String("F")
+                                                        ? QStringLiteral("позиции")
+                                                        : QStringLiteral("разделитель \"%1\"").arg(p.Delimiter)});
+        i->setData(0, Qt::UserRole, p.Code);
+    }
+    for (int c = 0; c < tvProtocols->columnCount(); ++c)
+        tvProtocols->resizeColumnToContents(c);
+    SetCurrentCode(current);
+    lbCount->setText(QStringLiteral("Записей: %1").arg(tvProtocols->topLevelItemCount()));
+    UpdateActions();
+}
+
+QString TframeProtocols::CurrentCode() const
+{
+    const QTreeWidgetItem *i = tvProtocols->currentItem();
+    return i ? i->data(0, Qt::UserRole).toString() : QString();
+}
+
+void TframeProtocols::SetCurrentCode(const QString &ACode)
+{
+    for (int i = 0; i < tvProtocols->topLevelItemCount(); ++i)
+        if (tvProtocols->topLevelItem(i)->data(0, Qt::UserRole).toString() == ACode) {
+            tvProtocols->setCurrentItem(tvProtocols->topLevelItem(i));
+            return;
+        }
+    if (tvProtocols->topLevelItemCount() > 0)
+        tvProtocols->setCurrentItem(tvProtocols->topLevelItem(0));
+}
+
+void TframeProtocols::NewProtocol()
+{
+    if (FServiceClass.isEmpty())
+        return;
+    TProtocol p;
+    p.ServiceClass = FServiceClass;
+    TfrmProtocol f(this);
+    f.Setup(FDB, p);
+    if (f.exec() != QDialog::Accepted)
+        return;
+    Refresh();
+    SetCurrentCode(f.Protocol().Code);
+}
+
+void TframeProtocols::EditProtocol()
+{
+    const QString code = CurrentCode();
+    if (code.isEmpty() || !FCanEdit)
+        return;
+    TfrmProtocol f(this);
+    f.Setup(FDB, LoadProtocol(FDB, code));
+    if (f.exec() == QDialog::Accepted)
+        Refresh();
+}
+
+TframeProtocols *ShowProtocols(QWidget *AMainWindow, TbuDBConnection *ADB)
+{
+    static QPointer<TframeProtocols> window;
+    if (!window) {
+        window = new TframeProtocols(AMainWindow);
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Setup(ADB);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The protocols of the usage-record sources: the list of one service class and the editor of a
+// protocol (how its files are read and which resource types it serves).
+
+#include "billing/data/protocol_routines.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+class QTreeWidget;
+class TbuDBConnection;
+
+// The editor of one protocol. OK saves it; a refusal shows its message and the dialog stays open.
+class TfrmProtocol : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmProtocol(QWidget *Parent = nullptr);
+    // A new protocol when AProtocol.Code is empty; its service class is taken from AProtocol.
+    void Setup(TbuDBConnection *ADB, const TProtocol &AProtocol);
+    bool Save();
+    const TProtocol &Protocol() const { return FProtocol; }
+    void accept() override;
+
+    QTabWidget *pcPages = nullptr;
+    QWidget *tsMain = nullptr, *tsWireTypes = nullptr;
+    QLabel *lbServer = nullptr, *lbServiceClass = nullptr;
+    QLineEdit *edCode = nullptr, *edName = nullptr, *edDelimiter = nullptr;
+    QComboBox *cmbFormat = nullptr;
+    QSpinBox *edSkipLines = nullptr;
+    QTableWidget *tblFields = nullptr;
+    QTreeWidget *lvWireTypes = nullptr; // column 0 checkable: the types served
+
+private:
+    void UpdateFormat();
+    TbuDBConnection *FDB = nullptr;
+    TProtocol FProtocol;
+    bool FNew = true;
+};
+
+class TframeProtocols : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeProtocols(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB);
+    void SetServiceClass(const QString &AServiceClass);
+    QString ServiceClass() const { return FServiceClass; }
+    void Refresh();
+    QString CurrentCode() const;
+    void SetCurrentCode(const QString &ACode);
+    void NewProtocol();
+    void EditProtocol();
+
+    QComboBox *cmbServiceClass = nullptr;
+    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnRefresh = nullptr;
+    QTreeWidget *tvProtocols = nullptr;
+    QLabel *lbCount = nullptr;
+
+private:
+    void UpdateActions();
+    TbuDBConnection *FDB = nullptr;
+    QString FServiceClass;
+    bool FCanEdit = false;
+};
+
+// The single window of the protocols.
+TframeProtocols *ShowProtocols(QWidget *AMainWindow, TbuDBConnection *ADB);

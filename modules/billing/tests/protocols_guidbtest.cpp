@@ -1,0 +1,218 @@
+// The protocol list and editor over the demo protocols: the list of a class, an edit saved from
+// the list, saves refused by the editor and by the database leaving the dialog open with the
+// message and the protocol unchanged, and shots of both.
+#include "billing/protocols.h"
+
+#include "client_objects_dm.h"
+
+#include "base/message_sink.h"
+#include "session/session.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList Messages;
+int Sink(TMessageBoxRequest &r)
+{
+    Messages << r.Text;
+    return IDOK;
+}
+
+QStringList Column(QTreeWidget *T, int C)
+{
+    QStringList out;
+    for (int i = 0; i < T->topLevelItemCount(); ++i)
+        out << T->topLevelItem(i)->text(C);
+    return out;
+}
+
+QTreeWidgetItem *TypeRow(TfrmProtocol &F, const QString &AName)
+{
+    for (int i = 0; i < F.lvWireTypes->topLevelItemCount(); ++i)
+        if (F.lvWireTypes->topLevelItem(i)->text(0) == AName)
+            return F.lvWireTypes->topLevelItem(i);
+    return nullptr;
+}
+
+// The row of a field in the editor's table.
+int FieldRow(TfrmProtocol &F, const QString &ACode)
+{
+    for (int r = 0; r < F.tblFields->rowCount(); ++r)
+        if (F.tblFields->item(r, 0)->data(Qt::UserRole).toString() == ACode)
+            return r;
+    return -1;
+}
+
+class ProtocolsGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        // The server checks the rights of the editor's login itself: that login is an administrator.
+        bvxtest::exec(bvxtest::connectTestDb().get(),
+                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
+                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
+                      "where name = 'Администраторы' and not exists "
+                      "(select 1 from personal where user_login = upper(session_user))");
+        objtest::StartDM();
+        Messages.clear();
+        old = SetMessageSink(&Sink);
+    }
+    void TearDown() override
+    {
+        SetMessageSink(old);
+        objtest::StopDM();
+    }
+    std::string Stored(const char *ACode)
+    {
+        return bvxtest::scalar(bvxtest::connectTestDb().get(),
+                               std::string("select concat_ws('|', name, wire_types, delimiter, skip_lines, "
+                                           "(select string_agg(field_code || col_no, ',' order by col_no) "
+                                           "from protocol_fields f where f.protocol = p.protocol)) "
+                                           "from protocols p where protocol = '")
+                                   + ACode + "'");
+    }
+    QTemporaryDir home;
+    TMessageSink old = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProtocolsGui, TheListShowsOneClassAndAnEditFromItIsSaved)
+{
+    TframeProtocols list;
+    list.Setup(CurrentDBConnection());
+    // Nothing saved yet: telephony.
+    EXPECT_EQ(list.ServiceClass(), u"T"_qs);
+    EXPECT_EQ(list.cmbServiceClass->currentText(), u"Телефония"_qs);
+    EXPECT_EQ(Column(list.tvProtocols, 0), QStringList{u"A"_qs});
+    EXPECT_EQ(list.lbCount->text(), u"Записей: 1"_qs);
+    list.SetServiceClass(u"I"_qs);
+    EXPECT_EQ(Column(list.tvProtocols, 0), (QStringList{u"D"_qs, u"N"_qs}));
+    list.SetServiceClass(u"T"_qs);
+
+    ASSERT_EQ(list.CurrentCode(), u"A"_qs);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *f = qobject_cast<TfrmProtocol *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(f);
+        seen = true;
+        EXPECT_EQ(f->windowTitle(), u"Протокол (редактировать)"_qs);
+        EXPECT_EQ(f->lbServiceClass->text(), u"Телефония"_qs);
+        EXPECT_TRUE(f->edCode->isReadOnly());
+        // Both types of the class, by name; the protocol serves both.
+        EXPECT_EQ(Column(f->lvWireTypes, 0), (QStringList{u"Блок номеров"_qs, u"Телефонный номер"_qs}));
+        EXPECT_EQ(f->tblFields->item(FieldRow(*f, u"value"_qs), 1)->text(), u"4"_qs);
+        f->edName->setText(u"АТС, CSV с запятыми"_qs);
+        f->edDelimiter->setText(u","_qs);
+        f->edSkipLines->setValue(0);
+        // The call type is no longer read; the value moves to column 5.
+        f->tblFields->item(FieldRow(*f, u"call_type"_qs), 1)->setText(QString());
+        f->tblFields->item(FieldRow(*f, u"value"_qs), 1)->setText(u"5"_qs);
+        TypeRow(*f, u"Блок номеров"_qs)->setCheckState(0, Qt::Unchecked);
+        f->accept();
+    });
+    list.EditProtocol();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+    EXPECT_EQ(Stored("A"), "АТС, CSV с запятыми|P|,|0|wire1,phone2,call_dt3,value5");
+    EXPECT_EQ(Column(list.tvProtocols, 1), QStringList{u"АТС, CSV с запятыми"_qs});
+    EXPECT_EQ(Column(list.tvProtocols, 2), QStringList{u"P"_qs});
+}
+
+TEST_F(ProtocolsGui, ARefusedSaveKeepsTheEditorOpenWithTheMessage)
+{
+    const std::string before = Stored("A");
+    struct Case {
+        const char *what;
+        std::function<void(TfrmProtocol &)> change;
+        QString message;
+        bool onTypesPage;
+    };
+    const Case cases[] = {
+        {"no resource type ticked",
+         [](TfrmProtocol &f) {
+             for (int i = 0; i < f.lvWireTypes->topLevelItemCount(); ++i)
+                 f.lvWireTypes->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+         },
+         u"Укажите типы ресурсов для данного протокола"_qs, true},
+        {"the value is not read", [](TfrmProtocol &f) { f.tblFields->item(FieldRow(f, u"value"_qs), 1)->setText({}); },
+         u"Не описаны поля протокола: value"_qs, false},
+        {"no name", [](TfrmProtocol &f) { f.edName->clear(); }, u"Укажите код протокола"_qs, false},
+    };
+    for (const Case &k : cases) {
+        Messages.clear();
+        TfrmProtocol f;
+        f.Setup(CurrentDBConnection(), LoadProtocol(CurrentDBConnection(), u"A"_qs));
+        f.edName->setText(u"Не должно сохраниться"_qs);
+        k.change(f);
+        f.show();
+        f.accept();
+        EXPECT_TRUE(f.isVisible()) << k.what;
+        EXPECT_NE(f.result(), QDialog::Accepted) << k.what;
+        ASSERT_EQ(Messages.size(), 1) << k.what;
+        EXPECT_TRUE(Messages[0].contains(k.message)) << k.what << ": " << Messages[0].toStdString();
+        EXPECT_EQ(f.pcPages->currentWidget() == f.tsWireTypes, k.onTypesPage) << k.what;
+        f.close();
+    }
+    EXPECT_EQ(Stored("A"), before);
+}
+
+TEST_F(ProtocolsGui, ANewProtocolOfAClassWithoutTypesCannotBeSaved)
+{
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into service_classes (service_class, name, wire_types) values ('X', 'Без ресурсов', null)");
+    TProtocol p;
+    p.ServiceClass = u"X"_qs;
+    TfrmProtocol f;
+    f.Setup(CurrentDBConnection(), p);
+    EXPECT_EQ(f.windowTitle(), u"Протокол (создать)"_qs);
+    EXPECT_FALSE(f.edCode->isReadOnly());
+    EXPECT_EQ(f.lvWireTypes->topLevelItemCount(), 0);
+    f.edCode->setText(u"X"_qs);
+    f.edName->setText(u"Пустой"_qs);
+    f.accept();
+    EXPECT_EQ(Messages, QStringList{u"Укажите типы ресурсов для данного протокола"_qs});
+    EXPECT_EQ(bvxtest::scalar(bvxtest::connectTestDb().get(), "select count(*) from protocols where protocol = 'X'"),
+              "0");
+}
+
+TEST_F(ProtocolsGui, ProtocolsShot)
+{
+    TframeProtocols list;
+    list.Setup(CurrentDBConnection());
+    list.SetServiceClass(u"I"_qs);
+    list.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&list, u"protocols_list"_qs);
+}
+
+TEST_F(ProtocolsGui, ProtocolEditorShot)
+{
+    TfrmProtocol f;
+    f.Setup(CurrentDBConnection(), LoadProtocol(CurrentDBConnection(), u"A"_qs));
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, u"protocol_editor"_qs);
+    f.pcPages->setCurrentWidget(f.tsWireTypes);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, u"protocol_editor_types"_qs);
+}
