@@ -41,7 +41,8 @@ QVariant DateOrNull(const QDate &ADate)
 const char kBillColumns[] =
     "select b.bill_id, dt.name, coalesce(b.bill_number, ''), coalesce(sg.name, ''), coalesce(b.currency, ''), "
     "to_char(b.bill_date, 'YYYY-MM-DD'), to_char(b.begin_date, 'YYYY-MM-DD'), to_char(b.end_date, 'YYYY-MM-DD'), "
-    "b.total_sum::text, b.nds_sum::text, b.payed_sum::text, "
+    // The paid sum with at least the kopecks, as the other sums show them.
+    "b.total_sum::text, b.nds_sum::text, (b.payed_sum + 0.00)::text, "
     "coalesce((select string_agg(t.name, ', ' order by t.bill_state_type_id) from bill_states s "
     "  join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id where s.bill_id = b.bill_id), '') "
     "from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id "

@@ -119,8 +119,10 @@ TEST_F(BillsTab, MadeDocumentsAreListedSelectedAndShowTheirEntries)
     EXPECT_EQ(frame->SelectedIds().size(), frame->Bills().size()) << "the new documents are selected";
     EXPECT_GT(frame->tvEntries->rowCount(), 0);
     QStringList numbers;
-    for (const TBillDocuments::TBill &b : frame->Bills())
+    for (const TBillDocuments::TBill &b : frame->Bills()) {
         numbers << b.Number;
+        EXPECT_EQ(b.Payed, QStringLiteral("0.00")) << "nothing paid yet, shown with its kopecks";
+    }
     EXPECT_TRUE(numbers.contains(QStringLiteral("СЧ-1"))) << numbers.join(u' ').toStdString();
 }
 
