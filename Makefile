@@ -28,15 +28,13 @@ build: deps configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The demos are the tests whose name ends in "Shot" and the tests labelled "shots"; each writes
-# its picture into BROVIX_SHOTS_DIR.
+# The demos are the widget tests (label "gui"); each writes the screens it shows into
+# BROVIX_SHOTS_DIR.
 SHOTS = $(abspath $(BUILD))/shots
 shots: build
 	@rm -rf $(SHOTS) && mkdir -p $(SHOTS)
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen BROVIX_SHOTS_DIR=$(SHOTS) \
-	  ctest -R 'Shot$$' --no-tests=ignore --output-on-failure -j $(JOBS)
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen BROVIX_SHOTS_DIR=$(SHOTS) \
-	  ctest -L shots --no-tests=ignore --output-on-failure -j $(JOBS)
+	  ctest -L gui --no-tests=ignore --output-on-failure -j $(JOBS)
 	@ls $(SHOTS)
 
 install: build
