@@ -294,6 +294,7 @@ void TframeStartBilling2::Fill()
     tvJobs->expandAll();
     tvJobs->resizeColumnToContents(colName);
     tvJobs->resizeColumnToContents(colState);
+    tvJobs->resizeColumnToContents(colStatus);
     FocusChanged();
 }
 

@@ -123,8 +123,10 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     cbServiceClass = new QComboBox(this);
     cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
     top->addWidget(cbServiceClass, 1, 1);
-    top->addWidget(new QLabel(QStringLiteral("&Источник:"), this), 1, 2);
+    auto *lbSource = new QLabel(QStringLiteral("&Источник:"), this);
+    top->addWidget(lbSource, 1, 2);
     cbSource = new QComboBox(this);
+    lbSource->setBuddy(cbSource);
     cbSource->setObjectName(QStringLiteral("cbSource"));
     cbSource->setToolTip(QStringLiteral("Источник данных"));
     top->addWidget(cbSource, 1, 3);
@@ -168,6 +170,7 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     vstData = new QTreeWidget(this);
     vstData->setObjectName(QStringLiteral("vstData"));
     vstData->setRootIsDecorated(false);
+    vstData->header()->setStretchLastSection(false);
     vstData->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction *a : {acViewCalls, acProcess, acCancelProcess, acChange, acDeleteDel})
@@ -329,6 +332,7 @@ bool TframeUnknowns::SelectGroup(const QString &AValue, bool AIsNull)
         if (g.ValueIsNull == AIsNull && (AIsNull || g.Value == AValue)) {
             it->setSelected(true);
             vstData->setCurrentItem(it, 0, QItemSelectionModel::Select);
+            UpdateActions();
             return true;
         }
     }
