@@ -1,5 +1,5 @@
-// The unrated records list on a generated database (bvx_unknown_bench, made from BROVIX_BENCH_DB
-// with the demo data): 1,000,000 unrated records of one source whose 10,000 resources are
+// The unrated records list on a generated database (bvx_unknown_bench, made from BROVIX_BENCH_DB):
+// 1,000,000 unrated records of one source whose 10,000 resources are
 // missing, over the first quarter of 2026.
 //  * The list of the reason grouped by resource as the unrated records page reads it (the
 //    routine through the connection, rows fetched into the page's groups) against the bare
@@ -61,6 +61,7 @@ std::string Scalar(PGconn *C, const std::string &Sql)
 }
 
 const char *kGenerate = R"(
+set session_replication_role = replica;
 insert into sources (source_id, name, service_class) values (96299, 'Бенч неизвестных', 'T');
 call bvx_billing.ensure_months('unknown_calls', '2026-01-01', '2026-03-31');
 insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, call_type, reason, is_marked)
@@ -68,6 +69,7 @@ select timestamp '2026-01-01' + ((g * 104729) % 7776000) * interval '1 second', 
        '49690' || lpad((1 + g % 10000)::text, 5, '0'), '8495' || lpad((g % 1000000)::text, 7, '0'), 1 + g % 600, 'L',
        ')" "Ресурс не найден у источника" R"(', (g % 10 = 0)::int
   from generate_series(1::bigint, 1000000) g;
+set session_replication_role = origin;
 analyze unknown_calls;
 )";
 

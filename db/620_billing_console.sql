@@ -190,7 +190,7 @@ on conflict do nothing;
 
 create or replace function bvx_billing.unknown_group_field(a_reason varchar)
 returns varchar
-language sql stable
+language sql stable parallel safe
 as $$
   select case when a_reason is null then 'reason'
               else coalesce((select r.group_field from brovix.unknown_reasons r where r.reason = a_reason), 'wire') end
@@ -198,16 +198,17 @@ $$;
 
 -- The unrated records of a class that a list shows: of one reason (all with a null reason), of
 -- one source (all with null), by mode (0 all, 1 not marked, 2 marked), in the period (open ends
--- with nulls, a_d2 inclusive), with or without a zero value; with the value of the group field.
-create or replace function bvx_billing.unknown_scope(a_class char, a_reason varchar, a_source_id bigint,
-                                                     a_mode bigint, a_d1 timestamp, a_d2 timestamp,
-                                                     a_skip_zero boolean)
+-- with nulls, a_d2 inclusive), with or without a zero value; with the value of the group field
+-- a_field (of unknown_group_field, asked once by the caller: the scan stays one plain pass).
+create or replace function bvx_billing.unknown_scope(a_class char, a_field varchar, a_reason varchar,
+                                                     a_source_id bigint, a_mode bigint, a_d1 timestamp,
+                                                     a_d2 timestamp, a_skip_zero boolean)
 returns table (unknown_id bigint, call_dt timestamp(0), source_id bigint, group_value text, is_marked smallint,
                file_id bigint)
-language sql stable
+language sql stable parallel safe
 as $$
   select u.unknown_id, u.call_dt, u.source_id,
-         case bvx_billing.unknown_group_field(a_reason)
+         case a_field
            when 'reason' then u.reason::text
            when 'wire' then u.wire::text
            when 'phone' then u.phone::text
@@ -232,25 +233,54 @@ create or replace function bvx_billing.unknown_groups(a_class char, a_reason var
                                                       a_skip_zero boolean, a_by_source boolean)
 returns table (source_id bigint, source_name varchar, group_value text, group_name text,
                min_dt timestamp(0), max_dt timestamp(0), cnt bigint, pcount bigint)
-language sql stable
+-- Parallel safe, so that the scan of a million records may take the server's workers.
+language plpgsql stable parallel safe
 as $$
+declare
+  v_field varchar := bvx_billing.unknown_group_field(a_reason);
+begin
+  return query
   with g as (
     select case when a_by_source then u.source_id end as source_id, u.group_value,
            min(u.call_dt) as min_dt, max(u.call_dt) as max_dt, count(*) as cnt,
            count(*) filter (where u.is_marked = 1) as pcount
-      from bvx_billing.unknown_scope(a_class, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) u
+      from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) u
      group by 1, 2)
   select g.source_id, s.name, g.group_value,
-         case bvx_billing.unknown_group_field(a_reason)
+         case v_field
            when 'service_id' then (select st.name || ' (' || sv.service_id || ')'
                                      from brovix.services sv join brovix.service_types st on st.service_type_id = sv.service_type_id
                                     where sv.service_id = g.group_value::bigint)
-           when 'call_type' then (select ct.name from brovix.call_types ct where ct.call_type = g.group_value)
+           when 'call_type' then (select ct.name::text from brovix.call_types ct where ct.call_type = g.group_value)
            else g.group_value
          end,
          g.min_dt, g.max_dt, g.cnt, g.pcount
     from g left join brovix.sources s on s.source_id = g.source_id
-   order by s.name nulls first, g.group_value nulls first
+   order by s.name nulls first, g.group_value nulls first;
+end
+$$;
+
+-- The records of one group of the list (a null value is a group of its own), at most a_max.
+create or replace function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
+                                                       a_mode bigint, a_d1 timestamp, a_d2 timestamp,
+                                                       a_skip_zero boolean, a_group_value text, a_max bigint)
+returns table (call_dt timestamp(0), source_name varchar, wire varchar, phone varchar, value numeric,
+               call_type_name varchar, reason varchar, is_marked smallint)
+language plpgsql stable parallel safe
+as $$
+declare
+  v_field varchar := bvx_billing.unknown_group_field(a_reason);
+begin
+  return query
+  select u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason, u.is_marked
+    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) k
+    join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
+    left join brovix.sources s on s.source_id = u.source_id
+    left join brovix.call_types ct on ct.call_type = u.call_type
+   where k.group_value is not distinct from a_group_value
+   order by u.call_dt, u.unknown_id
+   limit a_max;
+end
 $$;
 
 -- An operation on one group of the list: 'mark' sends its records to the next UNKNOWN run,
@@ -268,6 +298,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
+  v_field varchar := bvx_billing.unknown_group_field(a_reason);
   v_n bigint;
   f bigint[];
   q bigint[];
@@ -284,7 +315,7 @@ begin
   truncate bvx_unknown_group;
   insert into bvx_unknown_group
   select s.unknown_id, s.call_dt, s.file_id
-    from bvx_billing.unknown_scope(a_class, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) s
+    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) s
    where s.group_value is not distinct from a_group_value;
   get diagnostics v_n = row_count;
   if v_n <> coalesce(a_expected, -1) then

@@ -180,6 +180,14 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
     EXPECT_EQ(Group(QStringLiteral("4959999999"))->Count, 2);
     ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4959999999")));
     EXPECT_EQ(unknowns->GetSelectedWiresList(), QStringList{QStringLiteral("4959999999")});
+    int records = -1;
+    onDialog = [&](QDialog *D) {
+        records = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"))->rowCount();
+        bvxtest::SaveShot(D, QStringLiteral("billing_unknown_records"));
+    };
+    unknowns->acViewCalls->trigger();
+    onDialog = nullptr;
+    EXPECT_EQ(records, 2);
 
     // A third record arrives behind the list: marking what was shown is refused, nothing marked.
     bvxtest::exec(c.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, reason) "
@@ -214,6 +222,38 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
     window->ShowPage(window->acUnknowns);
     unknowns->Refresh();
     EXPECT_FALSE(Group(QStringLiteral("4959999999")));
+}
+
+// The UNKNOWN queue of the demo's records: counted when asked for, viewed, and cleared, which
+// takes the marks back and leaves the records unrated.
+TEST_F(BillingMainWindow, TheQueueOfAJobIsCountedViewedAndCleared)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 201 and service_class = 'T'");
+    const std::string marked = scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201");
+    TframeStartBilling2 *console = window->frameStartBilling;
+    console->cbCheckJobCount->setChecked(true);
+    console->Refresh();
+    ASSERT_TRUE(console->SelectJob(QStringLiteral("UNKNOWN")));
+    EXPECT_EQ(console->CurrentJob()->JobCount.toStdString(), marked);
+    ASSERT_TRUE(console->acJobTableView->isEnabled());
+    int shown = -1;
+    onDialog = [&](QDialog *D) {
+        shown = D->findChild<QTableWidget *>(QStringLiteral("grdQueue"))->rowCount();
+        bvxtest::SaveShot(D, QStringLiteral("billing_job_queue"));
+    };
+    console->acJobTableView->trigger();
+    EXPECT_EQ(std::to_string(shown), marked);
+    ASSERT_TRUE(console->acJobTableClear->isEnabled());
+    console->acJobTableClear->trigger();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1"), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where source_id = 201"), marked);
+    EXPECT_EQ(console->CurrentJob()->JobCount, QStringLiteral("0"));
+    // Declined, nothing is cleared.
+    bvxtest::exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 201");
+    bvxtest::Boxes::answer = IDCANCEL;
+    console->acJobTableClear->trigger();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201"), marked);
 }
 
 TEST_F(BillingMainWindow, ACorrectedBrokenRecordGoesBackToLoading)

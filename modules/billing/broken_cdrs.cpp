@@ -73,8 +73,8 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
     grdData = new QTableWidget(0, 6, this);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setHorizontalHeaderLabels({QStringLiteral("Дата/время загрузки"), QStringLiteral("Источник"),
-                                        QStringLiteral("Имя файла"), QStringLiteral("Строка"), QStringLiteral("Запись"),
-                                        QStringLiteral("Ошибка")});
+                                        QStringLiteral("Имя файла"), QStringLiteral("Строка"), QStringLiteral("Ошибка"),
+                                        QStringLiteral("Запись")});
     grdData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdData->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdData->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -144,7 +144,7 @@ void TframeBrokenCDRs::Refresh()
     grdData->setRowCount(int(FRecords.size()));
     for (int r = 0; r < FRecords.size(); ++r) {
         const TBrokenRecord &b = FRecords.at(r);
-        const QStringList cells{b.LoadDt, b.Source, b.FileName, QString::number(b.LineNo), b.Raw, b.Error};
+        const QStringList cells{b.LoadDt, b.Source, b.FileName, QString::number(b.LineNo), b.Error, b.Raw};
         for (int c = 0; c < cells.size(); ++c)
             grdData->setItem(r, c, new QTableWidgetItem(cells.at(c)));
         grdData->item(r, 0)->setData(Qt::UserRole, b.Id);

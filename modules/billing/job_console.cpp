@@ -442,6 +442,7 @@ void TframeStartBilling2::ViewQueue()
     t->resizeColumnsToContents();
     l->addWidget(t, 1);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    box->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     l->addWidget(box);
     ShowDialog(&d);

@@ -458,6 +458,7 @@ void TframeUnknowns::ViewRecords()
     t->resizeColumnsToContents();
     l->addWidget(t, 1);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    box->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     l->addWidget(box);
     ShowDialog(&d);

@@ -183,15 +183,10 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
     QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
     params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? AMax : 50000);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(s.name, ''), u.wire,"
-                       " coalesce(u.phone, ''), u.value::text, coalesce(ct.name, u.call_type, ''), u.reason, u.is_marked"
-                       "  from bvx_billing.unknown_scope(")
-            + kScopeArgs
-            + QStringLiteral(") k join unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt"
-                             "  left join sources s on s.source_id = u.source_id"
-                             "  left join call_types ct on ct.call_type = u.call_type"
-                             " where k.group_value is not distinct from cast(:8 as text)"
-                             " order by u.call_dt, u.unknown_id limit cast(:9 as bigint)"),
+        QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(u.source_name, ''), u.wire,"
+                       " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked"
+                       "  from bvx_billing.unknown_records(")
+            + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint)) u"),
         TbuDBQueryOptions(), params);
     for (; !r->Eof(); r->Next())
         out << TUnknownRecord{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
