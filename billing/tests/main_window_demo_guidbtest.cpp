@@ -256,6 +256,22 @@ TEST_F(BillingMainWindow, TheQueueOfAJobIsCountedViewedAndCleared)
     EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201"), marked);
 }
 
+// A job started outside the queue is told to stop by its alert; a second session waiting for it
+// gets the message of the row's company ("msg" alone for none).
+TEST_F(BillingMainWindow, TheBreakSignalReachesAWaitingSession)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "select dbms_alert.register('break_BILLING')");
+    TframeStartBilling2 *console = window->frameStartBilling;
+    ASSERT_TRUE(console->SelectJob(QStringLiteral("BILLING")));
+    ASSERT_TRUE(console->acJobBreak->isEnabled());
+    console->acJobBreak->trigger();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen.at(0).Text, QStringLiteral("Сигнал на прерывание задания BILLING был послан успешно."));
+    EXPECT_EQ(scalar(c.get(), "select message || '/' || status from dbms_alert.waitone('break_BILLING', 5)"), "msg/0");
+    bvxtest::exec(c.get(), "select dbms_alert.remove('break_BILLING')");
+}
+
 TEST_F(BillingMainWindow, ACorrectedBrokenRecordGoesBackToLoading)
 {
     TframeBrokenCDRs *broken = ShowBrokenCDRs(window.get(), CurrentDBConnection());

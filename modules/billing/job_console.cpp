@@ -127,6 +127,8 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     acJobInfoRefresh = action("acJobInfoRefresh", QStringLiteral("Обновить задание"),
                               QStringLiteral("Обновить информацию по выделенному заданию"));
     acRefresh = action("acRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить информацию"));
+    acJobBreak = action("acJobBreak", QStringLiteral("Послать сигнал прерывания"),
+                        QStringLiteral("Послать сигнал прерывания задания, не запущенного стандартным методом"));
     tbMain->addAction(acJobStart);
     tbMain->addAction(acJobStop);
     tbMain->addSeparator();
@@ -170,6 +172,10 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     tvJobs->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction *a : {acJobStart, acJobStop, acJobInfo, acJobTableView, acJobInfoRefresh, acJobTableClear})
         tvJobs->addAction(a);
+    auto *sep = new QAction(this);
+    sep->setSeparator(true);
+    tvJobs->addAction(sep);
+    tvJobs->addAction(acJobBreak);
     memInfo = new QPlainTextEdit(split);
     memInfo->setObjectName(QStringLiteral("memInfo"));
     memInfo->setReadOnly(true);
@@ -200,6 +206,7 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     connect(acJobInfo, &QAction::triggered, this, &TframeStartBilling2::ShowInfo);
     connect(acJobInfoRefresh, &QAction::triggered, this, &TframeStartBilling2::RefreshCurrent);
     connect(acRefresh, &QAction::triggered, this, &TframeStartBilling2::Refresh);
+    connect(acJobBreak, &QAction::triggered, this, &TframeStartBilling2::SendBreak);
 
     AskAndStart = [](QWidget *Owner, const TJobRow &Row) {
         return TbvxDMHelper::StartJobDialog(Owner, Row.Code, QString(), false, qint32(Row.CompanyId), QString()) >= 0;
@@ -351,6 +358,7 @@ void TframeStartBilling2::UpdateActions()
     acJobStop->setEnabled(known && r->State != 0 && Allowed(avNew));
     acJobTableClear->setEnabled(known && r->HasQueue && Allowed(avDelete));
     acJobTableView->setEnabled(known && r->HasQueue && Allowed(avView));
+    acJobBreak->setEnabled(known && r->State == 0 && Allowed(avNew));
     acJobInfo->setEnabled(r);
     acJobInfoRefresh->setEnabled(r);
 }
@@ -456,4 +464,17 @@ void TframeStartBilling2::ShowInfo()
     TfrmJobState2 d(this);
     d.Preload(*r);
     ShowDialog(&d);
+}
+
+void TframeStartBilling2::SendBreak()
+{
+    const TJobRow *r = CurrentJob();
+    if (!r || !acJobBreak->isEnabled())
+        return;
+    try {
+        SendJobBreak(FDB, r->Code, r->CompanyId);
+        MsgInfo(this, QStringLiteral("Сигнал на прерывание задания %1 был послан успешно.").arg(r->Code));
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
 }

@@ -50,6 +50,7 @@ public:
     void ClearQueue();
     void ViewQueue();
     void ShowInfo();
+    void SendBreak();
 
     // How a start is asked for: the start dialog of the suite by default; true when started.
     std::function<bool(QWidget *Owner, const TJobRow &Row)> AskAndStart;
@@ -58,7 +59,7 @@ public:
 
     QToolBar *tbMain = nullptr;
     QAction *acJobStart = nullptr, *acJobStop = nullptr, *acJobTableClear = nullptr, *acJobTableView = nullptr,
-            *acJobInfo = nullptr, *acJobInfoRefresh = nullptr, *acRefresh = nullptr;
+            *acJobInfo = nullptr, *acJobInfoRefresh = nullptr, *acRefresh = nullptr, *acJobBreak = nullptr;
     QComboBox *cbJtType = nullptr, *cbJtState = nullptr;
     QCheckBox *cbCheckJobCount = nullptr;
     QTreeWidget *tvJobs = nullptr;

@@ -156,3 +156,10 @@ qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompany
         throw;
     }
 }
+
+void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
+{
+    const QString message = QStringLiteral("msg") + (ACompanyId > 0 ? QString::number(ACompanyId) : QString());
+    ADB->Execute(QStringLiteral("select dbms_alert.signal(:1, :2)"),
+                 QVariantList{QStringLiteral("break_") + ACode, message}, qoAutoCommit);
+}

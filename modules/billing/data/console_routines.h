@@ -43,5 +43,8 @@ QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &AC
                         qint64 ACompanyId = 0);
 // The queue of the job and company, at most AMax rows (all when AMax is not above 0).
 QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId, qint64 AMax);
+// Sends the break signal of a job started outside the queue: the alert "break_" + code with the
+// message "msg" + the company (nothing after "msg" for none), committed so that it is delivered.
+void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
 // Clears the queue in a unit of work of its own; the number of rows cleared.
 qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
