@@ -373,6 +373,24 @@ begin
 end
 $$;
 
+-- A broken record's line corrected before it is returned to loading.
+create or replace procedure bvx_billing.correct_broken(a_broken_id bigint, a_raw text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('broken_calls', 'E');
+  if nullif(btrim(a_raw), '') is null then
+    perform raise_application_error(-20624, 'Пустая запись');
+  end if;
+  update broken_calls set raw = a_raw where broken_id = a_broken_id;
+  if not found then
+    perform raise_application_error(-20625, 'Запись не найдена: она уже возвращена или удалена');
+  end if;
+end
+$$;
+
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Задания сервера', 'jt_codes', 'CEDB', 'Тарификация'
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'jt_codes');

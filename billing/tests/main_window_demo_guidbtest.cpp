@@ -281,9 +281,16 @@ TEST_F(BillingMainWindow, ACorrectedBrokenRecordGoesBackToLoading)
     const qint64 id = std::stoll(scalar(c.get(), "select broken_id from broken_calls where file_id = " + file));
     const qsizetype before = broken->Records().size();
     EXPECT_EQ(broken->lbCount->text(), QStringLiteral("Записей: %1").arg(before));
-    // The line corrected, as an editor would; returned, it is read again and staged.
-    bvxtest::exec(c.get(), "update broken_calls set raw = replace(raw, '2026-11-31', '2026-11-30') where broken_id = "
-                               + std::to_string(id));
+    // The line corrected in the editor; returned, it is read again and staged.
+    ASSERT_TRUE(broken->SelectRecord(id));
+    ASSERT_TRUE(broken->acEdit->isEnabled());
+    broken->AskLine = [](QWidget *, QString &ALine) {
+        ALine.replace(QStringLiteral("2026-11-31"), QStringLiteral("2026-11-30"));
+        return true;
+    };
+    broken->acEdit->trigger();
+    EXPECT_EQ(scalar(c.get(), "select raw from broken_calls where broken_id = " + std::to_string(id)),
+              "4957003002;74951234567;2026-11-30 10:00:00;30;L");
     ASSERT_TRUE(broken->SelectRecord(id));
     ASSERT_TRUE(broken->acReturn->isEnabled());
     bvxtest::SinkGuard sink(IDOK);

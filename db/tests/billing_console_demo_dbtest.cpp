@@ -170,6 +170,11 @@ TEST_F(BillingConsole, BrokenRecordsDeletedCountAsDeleted)
                                              "returning broken_id) select array_agg(broken_id)::text from b");
     EXPECT_EQ(scalar(db.get(), "select bvx_billing.delete_broken('" + ids + "')"), "2");
     EXPECT_EQ(scalar(db.get(), "select bvx_billing.delete_broken('" + ids + "')"), "0");
+    // A record gone cannot be corrected any more; an empty line is no correction.
+    const std::string first = scalar(db.get(), "select ('" + ids + "'::bigint[])[1]");
+    EXPECT_EQ(failure(db.get(), "call bvx_billing.correct_broken(" + first + ", 'z')").second,
+              "Запись не найдена: она уже возвращена или удалена");
+    EXPECT_EQ(failure(db.get(), "call bvx_billing.correct_broken(" + first + ", ' ')").second, "Пустая запись");
     EXPECT_EQ(scalar(db.get(), "select broken_rec || '/' || deleted_rec from file_sources where file_id = " + file), "0/2");
 }
 

@@ -13,6 +13,8 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QTableWidget>
@@ -42,6 +44,9 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
     acRefresh = tb->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh"));
     tb->addSeparator();
+    acEdit = tb->addAction(QStringLiteral("Изменить..."));
+    acEdit->setObjectName(QStringLiteral("acEdit"));
+    acEdit->setToolTip(QStringLiteral("Исправить запись"));
     acReturn = tb->addAction(QStringLiteral("Вернуть"));
     acReturn->setObjectName(QStringLiteral("acReturn"));
     acReturn->setToolTip(QStringLiteral("Вернуть выделенные записи на повторную обработку"));
@@ -81,12 +86,26 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
     grdData->verticalHeader()->hide();
     grdData->horizontalHeader()->setStretchLastSection(true);
     grdData->setContextMenuPolicy(Qt::ActionsContextMenu);
+    grdData->addAction(acEdit);
     grdData->addAction(acReturn);
     grdData->addAction(acDelete);
     l->addWidget(grdData, 1);
 
     connect(acRefresh, &QAction::triggered, this, &TframeBrokenCDRs::Refresh);
     connect(acReturn, &QAction::triggered, this, &TframeBrokenCDRs::ReturnRecords);
+    connect(acEdit, &QAction::triggered, this, &TframeBrokenCDRs::EditRecord);
+    connect(grdData, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (acEdit->isEnabled())
+            EditRecord();
+    });
+    AskLine = [](QWidget *Owner, QString &ALine) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(Owner, QStringLiteral("Исправление записи"), QStringLiteral("Запись:"),
+                                                   QLineEdit::Normal, ALine, &ok);
+        if (ok)
+            ALine = text;
+        return ok;
+    };
     connect(acDelete, &QAction::triggered, this, &TframeBrokenCDRs::DeleteRecords);
     connect(grdData, &QTableWidget::itemSelectionChanged, this, &TframeBrokenCDRs::UpdateActions);
     connect(grdData, &QTableWidget::currentCellChanged, this, &TframeBrokenCDRs::UpdateActions);
@@ -183,7 +202,27 @@ void TframeBrokenCDRs::UpdateActions()
     const bool any = !ChosenIds().isEmpty();
     acReturn->setEnabled(any && (FCurrentServiceClass == QLatin1String("T") || FCurrentServiceClass == QLatin1String("I"))
                          && TbvxPermissions::Allow(QStringLiteral("broken_calls"), avEdit, QString(), true));
+    acEdit->setEnabled(grdData->currentRow() >= 0 && grdData->currentRow() < FRecords.size()
+                       && TbvxPermissions::Allow(QStringLiteral("broken_calls"), avEdit, QString(), true));
     acDelete->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("broken_calls"), avDelete, QString(), true));
+}
+
+void TframeBrokenCDRs::EditRecord()
+{
+    const int row = grdData->currentRow();
+    if (row < 0 || row >= FRecords.size() || !acEdit->isEnabled())
+        return;
+    const qint64 id = FRecords.at(row).Id;
+    QString line = FRecords.at(row).Raw;
+    if (!AskLine(this, line) || line == FRecords.at(row).Raw)
+        return;
+    try {
+        CorrectBrokenRecord(FDB, id, line);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+    }
+    Refresh();
+    SelectRecord(id);
 }
 
 void TframeBrokenCDRs::ReturnRecords()

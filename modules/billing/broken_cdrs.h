@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -27,13 +29,17 @@ public:
     // The selected records, or the focused one when none is selected.
     QList<qint64> ChosenIds() const;
     bool SelectRecord(qint64 AId);
+    // Corrects the focused record's line.
+    void EditRecord();
     void ReturnRecords();
     void DeleteRecords();
     void UpdateActions();
 
     QComboBox *cmbServiceClass = nullptr;
     QDateEdit *edDateFrom = nullptr, *edDateTo = nullptr;
-    QAction *acReturn = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
+    QAction *acReturn = nullptr, *acDelete = nullptr, *acRefresh = nullptr, *acEdit = nullptr;
+    // Asks for the corrected line; false when cancelled. The default is an input dialog.
+    std::function<bool(QWidget *Owner, QString &ALine)> AskLine;
     QTableWidget *grdData = nullptr;
     QLabel *lbCount = nullptr;
 

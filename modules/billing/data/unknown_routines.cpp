@@ -240,3 +240,12 @@ qint64 DeleteBrokenRecords(TbuDBConnection *ADB, const QList<qint64> &AIds)
             .toLongLong();
     });
 }
+
+void CorrectBrokenRecord(TbuDBConnection *ADB, qint64 AId, const QString &ARaw)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_billing.correct_broken(cast(:1 as bigint), cast(:2 as text))"),
+                     QVariantList{AId, ARaw}, {});
+        return 0;
+    });
+}

@@ -73,3 +73,5 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
 // Sends the records back to loading: read again by their protocol, they leave the broken ones.
 void ReturnBrokenRecords(TbuDBConnection *ADB, const QList<qint64> &AIds);
 qint64 DeleteBrokenRecords(TbuDBConnection *ADB, const QList<qint64> &AIds);
+// Corrects the line of a broken record (to be returned afterwards).
+void CorrectBrokenRecord(TbuDBConnection *ADB, qint64 AId, const QString &ARaw);
