@@ -1,0 +1,156 @@
+// The main window of bxBilling (see the header).
+#include "main_window.h"
+
+#include "billing/broken_cdrs.h"
+#include "billing/job_console.h"
+#include "billing/protocols.h"
+#include "billing/unknowns.h"
+
+#include "base/message_sink.h"
+#include "session/features.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "shell/about.h"
+#include "ui/data_module.h"
+#include "ui/program_launcher.h"
+#include "ui/status_bar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Billing - BROVIX"));
+    resize(1100, 680);
+    SetCloseByEscape(false);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    tbiRun = file->addMenu(QStringLiteral("Запуск"));
+    tbiRun->setObjectName(QStringLiteral("TBXSubmenuItem4"));
+    BuildProgramsMenu(tbiRun);
+    file->addSeparator();
+    acExit = file->addAction(QStringLiteral("&Выход"));
+    acExit->setObjectName(QStringLiteral("acExit"));
+    acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&Вид"));
+    acRefresh = view->addAction(QStringLiteral("&Обновить"));
+    acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
+    connect(acRefresh, &QAction::triggered, this, &TfrmMain::RefreshCurrent);
+
+    QMenu *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    acProtocols = refs->addAction(QStringLiteral("&Протоколы..."));
+    acProtocols->setObjectName(QStringLiteral("acProtocols"));
+    acProtocols->setEnabled(TbvxPermissions::Allow(QStringLiteral("protocols"), avView, QString(), true));
+    connect(acProtocols, &QAction::triggered, this, [this] { ShowProtocols(this, CurrentDBConnection()); });
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Инструменты"));
+    acBrokenCDRs = tools->addAction(QStringLiteral("Некорректные CDR..."));
+    acBrokenCDRs->setObjectName(QStringLiteral("acBrokenCDRs"));
+    acBrokenCDRs->setToolTip(QStringLiteral("Работа с некорректными CDR"));
+    acBrokenCDRs->setEnabled(TbvxPermissions::Allow(QStringLiteral("broken_calls"), avView, QString(), true));
+    connect(acBrokenCDRs, &QAction::triggered, this, [this] { ShowBrokenCDRs(this, CurrentDBConnection()); });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
+    QAction *about = help->addAction(QStringLiteral("&О программе"));
+    connect(about, &QAction::triggered, this, [this] {
+        TbuDBConnection *db = CurrentDBConnection();
+        ShowAbout(this, QStringLiteral("Пользователь: %1").arg(db ? db->User() : QString()),
+                  QStringLiteral("Сервер: %1").arg(db ? db->Database() : QString()), QString(), QString());
+    });
+
+    // The pages: one action each, checked while its page is shown.
+    auto *pages = new QToolBar(this);
+    pages->setObjectName(QStringLiteral("tbPages"));
+    pages->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::TopToolBarArea, pages);
+    auto *group = new QActionGroup(this);
+    acStart = pages->addAction(QStringLiteral("Управление"));
+    acStart->setObjectName(QStringLiteral("acStart"));
+    acStart->setToolTip(QStringLiteral("Управление заданиями"));
+    acUnknowns = pages->addAction(QStringLiteral("Неизвестные"));
+    acUnknowns->setObjectName(QStringLiteral("acUnknowns"));
+    acUnknowns->setToolTip(QStringLiteral("Работа с неизвестными звонками"));
+    for (QAction *a : {acStart, acUnknowns}) {
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { ShowPage(a); });
+    }
+    acStart->setEnabled(TbvxPermissions::Allow(QStringLiteral("jt_codes"), avView, QString(), true));
+
+    auto *central = new QWidget(this);
+    auto *l = new QVBoxLayout(central);
+    l->setContentsMargins(4, 4, 4, 4);
+    lbPageCaption = new QLabel(central);
+    lbPageCaption->setObjectName(QStringLiteral("lbPageCaption"));
+    QFont f = lbPageCaption->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    lbPageCaption->setFont(f);
+    l->addWidget(lbPageCaption);
+    nbPages = new QStackedWidget(central);
+    nbPages->setObjectName(QStringLiteral("nbPages"));
+    frameStartBilling = new TframeStartBilling2(nbPages);
+    frameUnknowns = new TframeUnknowns(nbPages);
+    nbPages->addWidget(frameStartBilling);
+    nbPages->addWidget(frameUnknowns);
+    l->addWidget(nbPages, 1);
+    setCentralWidget(central);
+
+    for (int i = 0; i < 4; ++i)
+        if (tbxStatusBar && tbxStatusBar->Panel(i))
+            tbxStatusBar->Panel(i)->SetCaption(QString());
+    ApplyFeatureSwitches();
+    acStart->setChecked(true);
+    ShowPage(acStart);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::ApplyFeatureSwitches()
+{
+    acUnknowns->setVisible(TbvxFeatures::IsFeatureEnabled(QStringLiteral("INTERNET"))
+                           || TbvxFeatures::IsFeatureEnabled(QStringLiteral("TELE")));
+}
+
+void TfrmMain::ShowPage(QAction *APage)
+{
+    QWidget *frame = APage == acUnknowns ? static_cast<QWidget *>(frameUnknowns) : frameStartBilling;
+    QAction *action = frame == frameUnknowns ? acUnknowns : acStart;
+    action->setChecked(true);
+    try {
+        // A page is read when first shown; later it keeps its state until refreshed.
+        if (!FShown.contains(frame)) {
+            if (frame == frameStartBilling)
+                frameStartBilling->Setup(CurrentDBConnection());
+            else
+                frameUnknowns->Setup(CurrentDBConnection());
+            FShown << frame;
+        }
+    } catch (const std::exception &e) {
+        MsgError(this, QString::fromLocal8Bit(e.what()));
+    }
+    nbPages->setCurrentWidget(frame);
+    lbPageCaption->setText(action->text());
+}
+
+void TfrmMain::RefreshCurrent()
+{
+    try {
+        if (nbPages->currentWidget() == frameUnknowns)
+            frameUnknowns->Refresh();
+        else
+            frameStartBilling->Refresh();
+    } catch (const std::exception &e) {
+        MsgError(this, QString::fromLocal8Bit(e.what()));
+    }
+}

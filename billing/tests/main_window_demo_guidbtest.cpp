@@ -1,0 +1,331 @@
+// The billing operator's window over the demo database, logged in as the demo operator: BILLING
+// started from the console rates the demo's November file and the console shows it stopped with
+// its count; the unrated records of a reason are grouped by resource, the missing resource is
+// added and the marked group rated again by UNKNOWN; a group that changed behind the list is
+// refused whole; a corrected broken record goes back to loading; and shots of the window, the
+// console, the job state, the unrated records and the broken records.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "billing/broken_cdrs.h"
+#include "billing/job_console.h"
+#include "billing/unknowns.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+#include "ui/job_start.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+using bvxtest::scalar;
+
+class OperatorConnection : public TBrovix3Connection
+{
+public:
+    using TBrovixConnection::SetConnection;
+};
+
+// The billing data module, connected as the demo operator "ivanov".
+class OperatorDM : public TDM
+{
+public:
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<OperatorConnection>(); }
+    bool ConnectToDatabase() override
+    {
+        auto c = bvxtest::makeIdleConn();
+        c->SetUser(QStringLiteral("ivanov"));
+        c->SetPassword(QStringLiteral("Ivanov2026"));
+        c->Connect();
+        static_cast<OperatorConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
+        return true;
+    }
+};
+
+class BillingMainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        file = scalar(c.get(), "select file_id from file_sources where file_name = '620_demo_staged_calls.cdr'");
+        RegisterBillingClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        // Jobs run at once in this session, as the start dialog's "execute" does.
+        window->frameStartBilling->AskAndStart = [](QWidget *, const TJobRow &Row) {
+            TbvxDMHelper::StartOracleJob(Row.Code, 0, 0, true, qint32(Row.CompanyId), QString());
+            return true;
+        };
+        window->frameStartBilling->ShowDialog = [this](QDialog *D) {
+            D->show();
+            QApplication::processEvents();
+            if (onDialog)
+                onDialog(D);
+        };
+        window->frameUnknowns->ShowDialog = window->frameStartBilling->ShowDialog;
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    std::string states()
+    {
+        return scalar(c.get(), "select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec, deleted_rec) "
+                               "from file_sources where file_id = " + file);
+    }
+    const TUnknownGroup *Group(const QString &AValue)
+    {
+        for (const TUnknownGroup &g : window->frameUnknowns->Groups())
+            if (!g.ValueIsNull && g.Value == AValue) {
+                groupCopy = g;
+                return &groupCopy;
+            }
+        return nullptr;
+    }
+    void Start(const QString &ACode)
+    {
+        TframeStartBilling2 *f = window->frameStartBilling;
+        ASSERT_TRUE(f->SelectJob(ACode));
+        ASSERT_TRUE(f->acJobStart->isEnabled()) << ACode.toStdString();
+        f->acJobStart->trigger();
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::string file;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    std::function<void(QDialog *)> onDialog;
+    TUnknownGroup groupCopy;
+};
+
+} // namespace
+
+TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
+{
+    ASSERT_EQ(states(), "6/5/0/0/1/0");
+    bvxtest::SinkGuard sink(IDOK);
+    TframeStartBilling2 *console = window->frameStartBilling;
+    EXPECT_EQ(window->nbPages->currentWidget(), console);
+    ASSERT_TRUE(console->SelectJob(QStringLiteral("BILLING")));
+    EXPECT_EQ(console->CurrentJob()->Category, QStringLiteral("Тарификация"));
+    // A job without a queue of its own is neither viewed nor cleared.
+    EXPECT_FALSE(console->acJobTableClear->isEnabled());
+    EXPECT_FALSE(console->acJobStop->isEnabled());
+
+    Start(QStringLiteral("BILLING"));
+    EXPECT_EQ(states(), "6/0/2/3/1/0");
+    const TJobRow *billing = console->CurrentJob();
+    ASSERT_TRUE(billing);
+    EXPECT_EQ(billing->State, 0);
+    EXPECT_EQ(billing->RunState, QStringLiteral("done"));
+    EXPECT_TRUE(JobStatusText(*billing).endsWith(QStringLiteral("обработано записей 5"))) << JobStatusText(*billing).toStdString();
+    EXPECT_EQ(console->JobItem(QStringLiteral("BILLING"))->text(TframeStartBilling2::colStatus), JobStatusText(*billing));
+
+    // The unrated records of November with a missing resource, grouped by resource.
+    window->ShowPage(window->acUnknowns);
+    TframeUnknowns *unknowns = window->frameUnknowns;
+    EXPECT_EQ(window->lbPageCaption->text(), QStringLiteral("Неизвестные"));
+    unknowns->edDateFrom->setDate(QDate(2026, 11, 1));
+    unknowns->Refresh();
+    ASSERT_TRUE(unknowns->SetReason(QStringLiteral("Ресурс не найден у источника")));
+    EXPECT_EQ(unknowns->vstData->headerItem()->text(0), QStringLiteral("Линия/транк"));
+    ASSERT_TRUE(Group(QStringLiteral("4959999999")));
+    EXPECT_EQ(Group(QStringLiteral("4959999999"))->Count, 2);
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4959999999")));
+    EXPECT_EQ(unknowns->GetSelectedWiresList(), QStringList{QStringLiteral("4959999999")});
+    int records = -1;
+    onDialog = [&](QDialog *D) {
+        records = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"))->rowCount();
+        bvxtest::SaveShot(D, QStringLiteral("billing_unknown_records"));
+    };
+    unknowns->acViewCalls->trigger();
+    onDialog = nullptr;
+    EXPECT_EQ(records, 2);
+
+    // A third record arrives behind the list: marking what was shown is refused, nothing marked.
+    bvxtest::exec(c.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, reason) "
+                           "values ('2026-11-20 10:00', 201, 'T', '4959999999', '74950000000', 10, "
+                           "'Ресурс не найден у источника')");
+    bvxtest::Boxes::seen.clear();
+    unknowns->acProcess->trigger();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen.at(0).Text.contains(QStringLiteral("В группе 3 записей вместо показанных 2")))
+        << bvxtest::Boxes::seen.at(0).Text.toStdString();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where wire = '4959999999' and is_marked = 1"), "0");
+    EXPECT_EQ(Group(QStringLiteral("4959999999"))->Count, 3);
+
+    // The resource is added (as the clients program does), the group marked and UNKNOWN run.
+    bvxtest::exec(c.get(), "insert into client_wires (service_group_id, account_id, name, source_id, wire_type, begin_dt, "
+                           "state_id, remark) select service_group_id, account_id, '4959999999', source_id, wire_type, "
+                           "begin_dt, state_id, 'Добавлен для неизвестных' from client_wires where name = '4957003002' "
+                           "order by begin_dt limit 1");
+    ASSERT_TRUE(unknowns->SelectGroup(QStringLiteral("4959999999")));
+    bvxtest::Boxes::seen.clear();
+    unknowns->acProcess->trigger();
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    EXPECT_EQ(Group(QStringLiteral("4959999999"))->Marked, 3);
+    window->ShowPage(window->acStart);
+    Start(QStringLiteral("UNKNOWN"));
+    // The group of the period only: the demo's October record was not shown and stays unmarked.
+    EXPECT_EQ(console->CurrentJob()->ProcessedRec, 3);
+    EXPECT_EQ(scalar(c.get(), "select string_agg(to_char(call_dt, 'MM') || '/' || is_marked, ',') from unknown_calls "
+                              "where wire = '4959999999'"),
+              "10/0");
+    EXPECT_EQ(states(), "6/0/4/1/1/0");
+    window->ShowPage(window->acUnknowns);
+    unknowns->Refresh();
+    EXPECT_FALSE(Group(QStringLiteral("4959999999")));
+}
+
+// The UNKNOWN queue of the demo's records: counted when asked for, viewed, and cleared, which
+// takes the marks back and leaves the records unrated.
+TEST_F(BillingMainWindow, TheQueueOfAJobIsCountedViewedAndCleared)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 201 and service_class = 'T'");
+    const std::string marked = scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201");
+    TframeStartBilling2 *console = window->frameStartBilling;
+    console->cbCheckJobCount->setChecked(true);
+    console->Refresh();
+    ASSERT_TRUE(console->SelectJob(QStringLiteral("UNKNOWN")));
+    EXPECT_EQ(console->CurrentJob()->JobCount.toStdString(), marked);
+    ASSERT_TRUE(console->acJobTableView->isEnabled());
+    int shown = -1;
+    onDialog = [&](QDialog *D) {
+        shown = D->findChild<QTableWidget *>(QStringLiteral("grdQueue"))->rowCount();
+        bvxtest::SaveShot(D, QStringLiteral("billing_job_queue"));
+    };
+    console->acJobTableView->trigger();
+    EXPECT_EQ(std::to_string(shown), marked);
+    ASSERT_TRUE(console->acJobTableClear->isEnabled());
+    console->acJobTableClear->trigger();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1"), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where source_id = 201"), marked);
+    EXPECT_EQ(console->CurrentJob()->JobCount, QStringLiteral("0"));
+    // Declined, nothing is cleared.
+    bvxtest::exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 201");
+    bvxtest::Boxes::answer = IDCANCEL;
+    console->acJobTableClear->trigger();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201"), marked);
+}
+
+// A job started outside the queue is told to stop by its alert; a second session waiting for it
+// gets the message of the row's company ("msg" alone for none).
+TEST_F(BillingMainWindow, TheBreakSignalReachesAWaitingSession)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::exec(c.get(), "select dbms_alert.register('break_BILLING')");
+    TframeStartBilling2 *console = window->frameStartBilling;
+    ASSERT_TRUE(console->SelectJob(QStringLiteral("BILLING")));
+    ASSERT_TRUE(console->acJobBreak->isEnabled());
+    console->acJobBreak->trigger();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen.at(0).Text, QStringLiteral("Сигнал на прерывание задания BILLING был послан успешно."));
+    EXPECT_EQ(scalar(c.get(), "select message || '/' || status from dbms_alert.waitone('break_BILLING', 5)"), "msg/0");
+    bvxtest::exec(c.get(), "select dbms_alert.remove('break_BILLING')");
+}
+
+TEST_F(BillingMainWindow, ACorrectedBrokenRecordGoesBackToLoading)
+{
+    TframeBrokenCDRs *broken = ShowBrokenCDRs(window.get(), CurrentDBConnection());
+    broken->SetServiceClass(QStringLiteral("T"));
+    broken->SetPeriod(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    broken->Refresh();
+    const qint64 id = std::stoll(scalar(c.get(), "select broken_id from broken_calls where file_id = " + file));
+    const qsizetype before = broken->Records().size();
+    EXPECT_EQ(broken->lbCount->text(), QStringLiteral("Записей: %1").arg(before));
+    // The line corrected in the editor; returned, it is read again and staged.
+    ASSERT_TRUE(broken->SelectRecord(id));
+    ASSERT_TRUE(broken->acEdit->isEnabled());
+    broken->AskLine = [](QWidget *, QString &ALine) {
+        ALine.replace(QStringLiteral("2026-11-31"), QStringLiteral("2026-11-30"));
+        return true;
+    };
+    broken->acEdit->trigger();
+    EXPECT_EQ(scalar(c.get(), "select raw from broken_calls where broken_id = " + std::to_string(id)),
+              "4957003002;74951234567;2026-11-30 10:00:00;30;L");
+    ASSERT_TRUE(broken->SelectRecord(id));
+    ASSERT_TRUE(broken->acReturn->isEnabled());
+    bvxtest::SinkGuard sink(IDOK);
+    broken->acReturn->trigger();
+    EXPECT_EQ(broken->Records().size(), before - 1);
+    EXPECT_EQ(broken->lbCount->text(), QStringLiteral("Записей: %1").arg(before - 1));
+    EXPECT_EQ(states(), "6/6/0/0/0/0");
+    broken->close();
+}
+
+TEST_F(BillingMainWindow, BillingMainWindowShot)
+{
+    Start(QStringLiteral("BILLING"));
+    window->frameStartBilling->SelectJob(QStringLiteral("BILLING"));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("billing_main_window"));
+    bvxtest::SaveShot(window->frameStartBilling, QStringLiteral("billing_job_console"));
+    onDialog = [](QDialog *D) { bvxtest::SaveShot(D, QStringLiteral("billing_job_state")); };
+    window->frameStartBilling->ShowInfo();
+    onDialog = nullptr;
+
+    window->ShowPage(window->acUnknowns);
+    window->frameUnknowns->Refresh();
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("billing_unknowns_summary"));
+    window->frameUnknowns->SetReason(QStringLiteral("Ресурс не найден у источника"));
+    window->frameUnknowns->chkBySource->setChecked(true);
+    window->frameUnknowns->SelectGroup(QStringLiteral("4959999999"));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window->frameUnknowns, QStringLiteral("billing_unknowns_by_resource"));
+
+    TframeBrokenCDRs *broken = ShowBrokenCDRs(window.get(), CurrentDBConnection());
+    broken->SetPeriod(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    broken->Refresh();
+    QApplication::processEvents();
+    bvxtest::SaveShot(broken, QStringLiteral("billing_broken_cdrs"));
+    broken->close();
+}

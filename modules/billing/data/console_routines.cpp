@@ -1,0 +1,165 @@
+// Reads of the job console and its queue routines (see the header).
+#include "billing/data/console_routines.h"
+
+#include "base/db_connection.h"
+
+#include <QVariant>
+
+#include <cstdlib>
+
+QString FormatSeconds(qint64 Seconds)
+{
+    // Integer division truncating toward zero, as the parts of a negative time.
+    const qint64 d = Seconds / 86400, h = (Seconds / 3600) % 24, m = (Seconds / 60) % 60, s = Seconds % 60;
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (d > 0)
+        return QStringLiteral("%1 дн. %2ч%3м%4с").arg(d).arg(two(h), two(m), two(s));
+    if (h > 0)
+        return QStringLiteral("%1ч%2м%3с").arg(h).arg(two(m), two(s));
+    if (m <= 0)
+        return QStringLiteral("%1 сек").arg(Seconds);
+    return QStringLiteral("%1м%2с").arg(m).arg(two(s));
+}
+
+QString JobStateName(qint64 AState)
+{
+    switch (AState) {
+    case 0:
+        return QStringLiteral("Остановлен");
+    case 1:
+        return QStringLiteral("Запущен");
+    case 2:
+        return QStringLiteral("Работает");
+    default:
+        return QString();
+    }
+}
+
+QString JobTypeName(qint64 AType)
+{
+    return AType == 1 ? QStringLiteral("Периодический") : QStringLiteral("Разовый");
+}
+
+QString JobStatusText(const TJobRow &ARow)
+{
+    switch (ARow.State) {
+    case 0: {
+        QStringList parts;
+        if (!ARow.StopDt.isEmpty())
+            parts << ARow.StopDt.left(16);
+        if (ARow.ProcessedRec > 0)
+            parts << QStringLiteral("обработано записей %1").arg(ARow.ProcessedRec);
+        if (ARow.ErrRec > 0)
+            parts << QStringLiteral("ошибок %1").arg(ARow.ErrRec);
+        return parts.join(QStringLiteral(", "));
+    }
+    case 1:
+        return QStringLiteral("до запуска осталось ") + FormatSeconds(ARow.Remains);
+    case 2:
+        return QStringLiteral("выполняется %1: %2 из %3")
+            .arg(FormatSeconds(std::llabs(ARow.Remains)))
+            .arg(ARow.ProcessedRec)
+            .arg(ARow.TotalRec);
+    default:
+        return QStringLiteral("неизвестное состояние (%1)").arg(ARow.State);
+    }
+}
+
+QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &ACode, qint64 ACompanyId)
+{
+    QList<TJobRow> out;
+    const QString dt = QStringLiteral("coalesce(to_char(%1, 'DD.MM.YYYY HH24:MI:SS'), '')");
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select j.jt_code, j.jt_name, coalesce(j.jt_remark, ''), j.jt_cat_name, coalesce(j.jt_cat_remark, ''),"
+                       " coalesce(j.table_name, ''), coalesce(j.company_name, ''), coalesce(j.run_state, ''),"
+                       " coalesce(j.proc_error, ''), j.company_id, j.job_type, j.job_state, j.seq, j.cat_seq,"
+                       " (j.remains is not null)::int, coalesce(j.remains, 0), j.failures, coalesce(j.total_rec, 0),"
+                       " coalesce(j.processed_rec, 0), coalesce(j.err_rec, 0), ")
+            + dt.arg(QStringLiteral("j.next_date")) + u',' + dt.arg(QStringLiteral("j.start_dt")) + u','
+            + dt.arg(QStringLiteral("j.stop_dt")) + u',' + dt.arg(QStringLiteral("j.update_dt"))
+            + QStringLiteral(", ((bvx_jobs.queue_kind(j.jt_code)).kind is not null)::int,"
+                             " case when cast(:1 as boolean) then coalesce(jt_code_qty(j.jt_code, j.company_id)::text, '')"
+                             " else '' end"
+                             "  from jt_console_view j"
+                             " where (cast(:2 as varchar) is null or (j.jt_code = :2 and j.company_id = cast(:3 as bigint)))"
+                             " order by j.cat_seq, j.jt_cat_name, j.seq, j.jt_code, j.company_id"),
+        TbuDBQueryOptions(),
+        QVariantList{AWithCount ? QStringLiteral("true") : QStringLiteral("false"),
+                     ACode.isEmpty() ? QVariant() : QVariant(ACode), ACompanyId});
+    for (; !r->Eof(); r->Next()) {
+        TJobRow j;
+        j.Code = r->GetAsString(0);
+        j.Name = r->GetAsString(1);
+        j.Remark = r->GetAsString(2);
+        j.Category = r->GetAsString(3);
+        j.CategoryRemark = r->GetAsString(4);
+        j.TableName = r->GetAsString(5);
+        j.CompanyName = r->GetAsString(6);
+        j.RunState = r->GetAsString(7);
+        j.Error = r->GetAsString(8);
+        j.CompanyId = r->GetAsInteger(9);
+        j.JobType = r->GetAsInteger(10);
+        j.State = r->GetAsInteger(11);
+        j.Seq = r->GetAsInteger(12);
+        j.CategorySeq = r->GetAsInteger(13);
+        j.HasRemains = r->GetAsInteger(14) != 0;
+        j.Remains = r->GetAsInteger(15);
+        j.Failures = r->GetAsInteger(16);
+        j.TotalRec = r->GetAsInteger(17);
+        j.ProcessedRec = r->GetAsInteger(18);
+        j.ErrRec = r->GetAsInteger(19);
+        j.NextDate = r->GetAsString(20);
+        j.StartDt = r->GetAsString(21);
+        j.StopDt = r->GetAsString(22);
+        j.UpdateDt = r->GetAsString(23);
+        j.HasQueue = r->GetAsInteger(24) != 0;
+        j.JobCount = r->GetAsString(25);
+        out << j;
+    }
+    return out;
+}
+
+QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId, qint64 AMax)
+{
+    QList<TJobQueueRow> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select q.rec_key, coalesce(to_char(q.call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(q.wire, ''),"
+                       " coalesce(q.phone, ''), coalesce(q.value::text, ''), coalesce(q.remark, '')"
+                       "  from bvx_jobs.view_queue(:1, cast(:2 as bigint), cast(:3 as bigint)) q"),
+        TbuDBQueryOptions(), QVariantList{ACode, ACompanyId, AMax});
+    for (; !r->Eof(); r->Next())
+        out << TJobQueueRow{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),
+                            r->GetAsString(3), r->GetAsString(4), r->GetAsString(5)};
+    return out;
+}
+
+qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
+{
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        const qint64 n = ADB->Select(QStringLiteral("select bvx_jobs.clear_queue(:1, cast(:2 as bigint))"),
+                                     QVariantList{ACode, ACompanyId})
+                             .toLongLong();
+        if (own)
+            ADB->Commit();
+        return n;
+    } catch (...) {
+        if (own) {
+            try {
+                if (ADB->InTransaction() || ADB->InWriteTransaction())
+                    ADB->Rollback();
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    }
+}
+
+void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
+{
+    const QString message = QStringLiteral("msg") + (ACompanyId > 0 ? QString::number(ACompanyId) : QString());
+    ADB->Execute(QStringLiteral("select dbms_alert.signal(:1, :2)"),
+                 QVariantList{QStringLiteral("break_") + ACode, message}, qoAutoCommit);
+}

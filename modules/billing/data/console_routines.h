@@ -1,0 +1,50 @@
+#pragma once
+// The server jobs as the billing console shows them (one row per job and company, with its
+// state), their queues read, counted and cleared by the job's code and company through the
+// database's routines, and the texts of the durations and the states.
+
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+struct TJobRow
+{
+    QString Code, Name, Remark, Category, CategoryRemark, TableName, CompanyName, RunState, Error;
+    qint64 CompanyId = 0;
+    qint64 JobType = 0; // 0 one-off, 1 periodic
+    qint64 State = 0;   // 0 stopped, 1 waiting for its run, 2 running
+    qint64 Seq = 0, CategorySeq = 0;
+    bool HasRemains = false;
+    qint64 Remains = 0; // seconds to the next run; for a running job the time run, negative
+    qint64 Failures = 0, TotalRec = 0, ProcessedRec = 0, ErrRec = 0;
+    QString NextDate, StartDt, StopDt, UpdateDt; // "dd.mm.yyyy hh:nn:ss", empty when none
+    bool HasQueue = false;
+    QString JobCount; // the queue's size when asked for
+};
+
+// A queued row of a job.
+struct TJobQueueRow
+{
+    QString Key, CallDt, Wire, Phone, Value, Remark;
+};
+
+// "59 сек", "1м00с", "1ч00м00с", "1 дн. 01ч01м01с"; a negative count below a minute as seconds.
+QString FormatSeconds(qint64 Seconds);
+// The status text of a row: the stop time and counts of a stopped job, the time to the run of
+// a waiting one, the time and progress of a running one.
+QString JobStatusText(const TJobRow &ARow);
+QString JobStateName(qint64 AState);
+QString JobTypeName(qint64 AType);
+
+// Every job, or the one job of the code and company when ACode is not empty; the queue sizes
+// only when AWithCount.
+QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &ACode = QString(),
+                        qint64 ACompanyId = 0);
+// The queue of the job and company, at most AMax rows (all when AMax is not above 0).
+QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId, qint64 AMax);
+// Sends the break signal of a job started outside the queue: the alert "break_" + code with the
+// message "msg" + the company (nothing after "msg" for none), committed so that it is delivered.
+void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
+// Clears the queue in a unit of work of its own; the number of rows cleared.
+qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);

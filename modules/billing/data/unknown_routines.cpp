@@ -1,0 +1,251 @@
+// Reads and operations of the unrated and broken records (see the header).
+#include "billing/data/unknown_routines.h"
+
+#include "base/db_connection.h"
+
+#include <QVariant>
+
+#include <functional>
+
+namespace {
+
+QVariant Text(const QString &S) { return S.isEmpty() ? QVariant() : QVariant(S); }
+QVariant Id(qint64 V) { return V > 0 ? QVariant(V) : QVariant(); }
+QString Bool(bool B) { return B ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// The filter as the routines' first seven arguments, from :1.
+const QString kScopeArgs = QStringLiteral(
+    "cast(:1 as char(1)), cast(:2 as varchar), cast(:3 as bigint), cast(:4 as bigint),"
+    " cast(:5 as date)::timestamp, (cast(:6 as date) + 1)::timestamp - interval '1 second', cast(:7 as boolean)");
+
+QVariantList ScopeParams(const TUnknownFilter &F)
+{
+    return QVariantList{F.ServiceClass, Text(F.Reason), Id(F.SourceId), F.Mode, Text(F.DateFrom), Text(F.DateTo),
+                        Bool(F.SkipZeroValue)};
+}
+
+QString IdArray(const QList<qint64> &AIds)
+{
+    QStringList s;
+    for (qint64 id : AIds)
+        s << QString::number(id);
+    return u'{' + s.join(u',') + u'}';
+}
+
+// Runs the work in a unit of its own unless the caller's transaction is open.
+template <typename F> auto InUnit(TbuDBConnection *ADB, F Work)
+{
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        auto result = Work();
+        if (own)
+            ADB->Commit();
+        return result;
+    } catch (...) {
+        if (own) {
+            try {
+                if (ADB->InTransaction() || ADB->InWriteTransaction())
+                    ADB->Rollback();
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    }
+}
+
+QList<QPair<QString, QString>> Pairs(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+{
+    QList<QPair<QString, QString>> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), AParams);
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(r->GetAsString(0).trimmed(), r->GetAsString(1));
+    return out;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> UnknownServiceClasses(TbuDBConnection *ADB)
+{
+    return Pairs(ADB,
+                 QStringLiteral("select service_class, name from service_classes"
+                                " where coalesce(unknown_tbl, '') <> '' or service_class in ('T', 'I')"
+                                " order by service_class <> 'T', name"),
+                 {});
+}
+
+QStringList UnknownReasons(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QStringList out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select u.reason from (select distinct reason from unknown_calls where service_class = :1) u"
+                       "  left join unknown_reasons k on k.reason = u.reason order by k.seq nulls last, u.reason"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsString(0);
+    return out;
+}
+
+QList<QPair<qint64, QString>> UnknownSources(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<QPair<qint64, QString>> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select source_id, name from sources where service_class = :1 order by name"),
+                    TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(r->GetAsInteger(0), r->GetAsString(1));
+    return out;
+}
+
+QList<QPair<QString, QString>> CallTypesOfClass(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    return Pairs(ADB,
+                 QStringLiteral("select call_type, name from call_types"
+                                " where cast(:1 as varchar) is null or service_class = :1 order by name"),
+                 {Text(AServiceClass)});
+}
+
+QString UnknownGroupCaption(TbuDBConnection *ADB, const TUnknownFilter &AFilter)
+{
+    const QString field =
+        ADB->Select(QStringLiteral("select bvx_billing.unknown_group_field(cast(:1 as varchar))"), QVariantList{Text(AFilter.Reason)})
+            .toString();
+    if (field == QLatin1String("reason"))
+        return QStringLiteral("Причина");
+    if (field == QLatin1String("phone"))
+        return QStringLiteral("Номер");
+    if (field == QLatin1String("service_id"))
+        return QStringLiteral("Услуга");
+    if (field == QLatin1String("call_type"))
+        return QStringLiteral("Тип направления");
+    return AFilter.ServiceClass == QLatin1String("T") ? QStringLiteral("Линия/транк") : QStringLiteral("Ресурс");
+}
+
+QList<TUnknownGroup> LoadUnknownGroups(TbuDBConnection *ADB, const TUnknownFilter &AFilter)
+{
+    QList<TUnknownGroup> out;
+    QVariantList params = ScopeParams(AFilter);
+    params << Bool(AFilter.BySource);
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select coalesce(g.source_id, 0), coalesce(g.source_name, ''), (g.group_value is null)::int,"
+                       " coalesce(g.group_value, ''), coalesce(g.group_name, g.group_value, ''),"
+                       " to_char(g.min_dt, 'DD.MM.YYYY HH24:MI:SS'), to_char(g.max_dt, 'DD.MM.YYYY HH24:MI:SS'),"
+                       " g.cnt, g.pcount from bvx_billing.unknown_groups(")
+            + kScopeArgs + QStringLiteral(", cast(:8 as boolean)) g"),
+        TbuDBQueryOptions(), params);
+    for (; !r->Eof(); r->Next()) {
+        TUnknownGroup g;
+        g.SourceId = r->GetAsInteger(0);
+        g.SourceName = r->GetAsString(1);
+        g.ValueIsNull = r->GetAsInteger(2) != 0;
+        g.Value = r->GetAsString(3);
+        g.Name = g.ValueIsNull ? QStringLiteral("( пусто )") : r->GetAsString(4);
+        g.MinDt = r->GetAsString(5);
+        g.MaxDt = r->GetAsString(6);
+        g.Count = r->GetAsInteger(7);
+        g.Marked = r->GetAsInteger(8);
+        out << g;
+    }
+    return out;
+}
+
+namespace {
+// The filter narrowed to the group's source when the list is grouped by source.
+TUnknownFilter GroupScope(const TUnknownFilter &AFilter, const TUnknownGroup &AGroup)
+{
+    TUnknownFilter f = AFilter;
+    if (AFilter.BySource && AGroup.SourceId > 0)
+        f.SourceId = AGroup.SourceId;
+    return f;
+}
+} // namespace
+
+qint64 UnknownGroupOp(TbuDBConnection *ADB, TUnknownOp AOp, const TUnknownFilter &AFilter, const TUnknownGroup &AGroup,
+                      const QString &ACallType)
+{
+    static const char *const ops[] = {"mark", "unmark", "delete", "call_type"};
+    QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
+    params << QString::fromLatin1(ops[int(AOp)]) << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value))
+           << AGroup.Count << Text(ACallType);
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_billing.unknown_group_op(cast(:8 as varchar), ") + kScopeArgs
+                               + QStringLiteral(", cast(:9 as text), cast(:10 as bigint), cast(:11 as char(1)))"),
+                           params)
+            .toLongLong();
+    });
+}
+
+QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFilter &AFilter,
+                                         const TUnknownGroup &AGroup, qint64 AMax)
+{
+    QList<TUnknownRecord> out;
+    QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
+    params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? AMax : 50000);
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(u.source_name, ''), u.wire,"
+                       " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked"
+                       "  from bvx_billing.unknown_records(")
+            + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint)) u"),
+        TbuDBQueryOptions(), params);
+    for (; !r->Eof(); r->Next())
+        out << TUnknownRecord{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
+                              r->GetAsString(4), r->GetAsString(5), r->GetAsString(6), r->GetAsInteger(7) != 0};
+    return out;
+}
+
+QList<QPair<QString, QString>> BrokenServiceClasses(TbuDBConnection *ADB)
+{
+    return Pairs(ADB,
+                 QStringLiteral("select service_class, name from service_classes"
+                                " where coalesce(broken_tbl, '') <> '' or service_class in ('T', 'I')"
+                                " order by service_class <> 'T', name"),
+                 {});
+}
+
+QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &AServiceClass, const QString &ADateFrom,
+                                       const QString &ADateTo, qint64 AMax)
+{
+    QList<TBrokenRecord> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select b.broken_id, to_char(b.load_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(s.name, ''),"
+                       " coalesce(f.file_name, ''), coalesce(b.raw, ''), b.errmsg, coalesce(b.line_no, 0)"
+                       "  from broken_calls b"
+                       "  left join sources s on s.source_id = b.source_id"
+                       "  left join file_sources f on f.file_id = b.file_id"
+                       " where b.service_class = :1"
+                       "   and (cast(:2 as date) is null or b.load_dt >= cast(:2 as date))"
+                       "   and (cast(:3 as date) is null or b.load_dt < cast(:3 as date) + 1)"
+                       " order by b.load_dt, b.broken_id limit cast(:4 as bigint)"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass, Text(ADateFrom), Text(ADateTo), AMax > 0 ? AMax : 50000});
+    for (; !r->Eof(); r->Next())
+        out << TBrokenRecord{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
+                             r->GetAsString(4), r->GetAsString(5), r->GetAsInteger(6)};
+    return out;
+}
+
+void ReturnBrokenRecords(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_billing.return_broken(cast(:1 as bigint[]))"), QVariantList{IdArray(AIds)}, {});
+        return 0;
+    });
+}
+
+qint64 DeleteBrokenRecords(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_billing.delete_broken(cast(:1 as bigint[]))"),
+                           QVariantList{IdArray(AIds)})
+            .toLongLong();
+    });
+}
+
+void CorrectBrokenRecord(TbuDBConnection *ADB, qint64 AId, const QString &ARaw)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_billing.correct_broken(cast(:1 as bigint), cast(:2 as text))"),
+                     QVariantList{AId, ARaw}, {});
+        return 0;
+    });
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The billing job console: every server job grouped by its category, one row per job and
+// company, with its state and status; the operator starts and stops a job, views and clears its
+// queue (through the database's routines, by the job's code and company) and reads its full
+// state in the job state window.
+
+#include "billing/data/console_routines.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TbuDBConnection;
+
+// The state of one job as two groups of captions and values: the job and its state.
+class TfrmJobState2 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmJobState2(QWidget *Parent = nullptr);
+    void Preload(const TJobRow &ARow);
+    QTreeWidget *vstData = nullptr;
+};
+
+class TframeStartBilling2 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeStartBilling2(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB);
+    // Reads every job again; the focused one stays focused.
+    void Refresh();
+    // Reads the focused job again; a beep without one.
+    void RefreshCurrent();
+    const TJobRow *CurrentJob() const;
+    bool SelectJob(const QString &ACode, qint64 ACompanyId = 0);
+    QTreeWidgetItem *JobItem(const QString &ACode, qint64 ACompanyId = 0) const;
+    void UpdateActions();
+
+    void StartJob();
+    void StopJob();
+    void ClearQueue();
+    void ViewQueue();
+    void ShowInfo();
+    void SendBreak();
+
+    // How a start is asked for: the start dialog of the suite by default; true when started.
+    std::function<bool(QWidget *Owner, const TJobRow &Row)> AskAndStart;
+    // Shows the queue or the state window; modal by default.
+    std::function<void(QDialog *Dialog)> ShowDialog;
+
+    QToolBar *tbMain = nullptr;
+    QAction *acJobStart = nullptr, *acJobStop = nullptr, *acJobTableClear = nullptr, *acJobTableView = nullptr,
+            *acJobInfo = nullptr, *acJobInfoRefresh = nullptr, *acRefresh = nullptr, *acJobBreak = nullptr;
+    QComboBox *cbJtType = nullptr, *cbJtState = nullptr;
+    QCheckBox *cbCheckJobCount = nullptr;
+    QTreeWidget *tvJobs = nullptr;
+    QPlainTextEdit *memInfo = nullptr;
+
+    enum { colName, colState, colStatus, colCount, colCompany };
+
+private:
+    void Fill();
+    bool Accept(const TJobRow &ARow) const;
+    void SetRowItem(QTreeWidgetItem *AItem, const TJobRow &ARow);
+    void FocusChanged();
+    TbuDBConnection *FDB = nullptr;
+    QList<TJobRow> FRows;
+    bool FFirstRefresh = true;
+};

@@ -1,0 +1,465 @@
+// The unrated records page and its group change dialog (see the header).
+#include "billing/unknowns.h"
+
+#include "base/db_connection.h"
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/permissions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+const QDate kOpen(1900, 1, 1);
+
+QDateEdit *OpenDateEdit(QWidget *Parent, const char *AName)
+{
+    auto *e = new QDateEdit(Parent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    e->setMinimumDate(kOpen);
+    // The earliest date stands for an open end.
+    e->setSpecialValueText(QStringLiteral(" "));
+    e->setDate(kOpen);
+    return e;
+}
+
+QString DateArg(const QDateEdit *E) { return E->date() <= kOpen ? QString() : E->date().toString(Qt::ISODate); }
+
+} // namespace
+
+TfrmUnknownsGroupChange::TfrmUnknownsGroupChange(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmUnknownsGroupChange"));
+    setWindowTitle(QStringLiteral("Изменение записей"));
+    auto *l = new QGridLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("Тип направления:"), this), 0, 0);
+    chbCallType = new QCheckBox(QStringLiteral("Изменить"), this);
+    chbCallType->setObjectName(QStringLiteral("chbCallType"));
+    chbCallType->setToolTip(QStringLiteral("Изменить тип направления"));
+    l->addWidget(chbCallType, 0, 1);
+    cbxCallType = new QComboBox(this);
+    cbxCallType->setObjectName(QStringLiteral("cbxCallType"));
+    cbxCallType->setMinimumWidth(220);
+    l->addWidget(cbxCallType, 0, 2);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = box->button(QDialogButtonBox::Ok);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(box, 1, 0, 1, 3);
+    connect(chbCallType, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    UpdateControls();
+}
+
+void TfrmUnknownsGroupChange::Setup(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    cbxCallType->clear();
+    for (const auto &[code, name] : CallTypesOfClass(ADB, AServiceClass))
+        cbxCallType->addItem(name, code);
+    if (cbxCallType->count() > 0)
+        cbxCallType->setCurrentIndex(0);
+    UpdateControls();
+}
+
+QString TfrmUnknownsGroupChange::CallType() const
+{
+    return chbCallType->isChecked() ? cbxCallType->currentData().toString() : QString();
+}
+
+void TfrmUnknownsGroupChange::UpdateControls()
+{
+    cbxCallType->setEnabled(chbCallType->isChecked());
+    // OK while something is to be changed.
+    btnOk->setEnabled(chbCallType->isChecked() && !cbxCallType->currentData().toString().isEmpty());
+}
+
+TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("frameUnknowns"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(4, 4, 4, 4);
+    auto *top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("Категория:"), this), 0, 0);
+    cbUnknTypes = new QComboBox(this);
+    cbUnknTypes->setObjectName(QStringLiteral("cbUnknTypes"));
+    cbUnknTypes->setMinimumWidth(300);
+    top->addWidget(cbUnknTypes, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Режим:"), this), 0, 2);
+    cbMode = new QComboBox(this);
+    cbMode->setObjectName(QStringLiteral("cbMode"));
+    cbMode->addItems({QStringLiteral("Все неизвестные"), QStringLiteral("Непомеченные"),
+                      QStringLiteral("Помеченные для обработки")});
+    top->addWidget(cbMode, 0, 3);
+    top->addWidget(new QLabel(QStringLiteral("Диапазон дат:"), this), 0, 4);
+    auto *dates = new QHBoxLayout;
+    edDateFrom = OpenDateEdit(this, "edDateFrom");
+    edDateTo = OpenDateEdit(this, "edDateTo");
+    dates->addWidget(edDateFrom);
+    dates->addWidget(new QLabel(QStringLiteral("по"), this));
+    dates->addWidget(edDateTo);
+    top->addLayout(dates, 0, 5);
+    top->addWidget(new QLabel(QStringLiteral("Класс услуг:"), this), 1, 0);
+    cbServiceClass = new QComboBox(this);
+    cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
+    top->addWidget(cbServiceClass, 1, 1);
+    auto *lbSource = new QLabel(QStringLiteral("&Источник:"), this);
+    top->addWidget(lbSource, 1, 2);
+    cbSource = new QComboBox(this);
+    lbSource->setBuddy(cbSource);
+    cbSource->setObjectName(QStringLiteral("cbSource"));
+    cbSource->setToolTip(QStringLiteral("Источник данных"));
+    top->addWidget(cbSource, 1, 3);
+    auto *checks = new QHBoxLayout;
+    chkBySource = new QCheckBox(QStringLiteral("Группировать по источнику"), this);
+    chkBySource->setObjectName(QStringLiteral("chkBySource"));
+    chkSkipZeroValue = new QCheckBox(QStringLiteral("Пропускать с нулевой длительностью/объёмом"), this);
+    chkSkipZeroValue->setObjectName(QStringLiteral("chkSkipZeroValue"));
+    checks->addWidget(chkBySource);
+    checks->addWidget(chkSkipZeroValue);
+    top->addLayout(checks, 1, 4, 1, 2);
+    top->setColumnStretch(6, 1);
+    l->addLayout(top);
+
+    const auto action = [this](const char *AName, const QString &ACaption, const QString &AHint) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setToolTip(AHint);
+        return a;
+    };
+    acViewCalls = action("acViewCalls", QStringLiteral("Просмотр"), QStringLiteral("Просмотр записей"));
+    acProcess = action("acProcess", QStringLiteral("Обработать"), QStringLiteral("Пометить выбранные записи для обработки"));
+    acCancelProcess = action("acCancelProcess", QStringLiteral("Отменить обработку"),
+                             QStringLiteral("Снять отметку обработки с выбранных записей"));
+    acDeleteDel = action("acDeleteDel", QStringLiteral("Удалить..."), QStringLiteral("Удалить выбранные записи"));
+    acChange = action("acChange", QStringLiteral("Изменить..."), QStringLiteral("Изменить тип направления выбранных записей"));
+    acRefresh = action("acRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить информацию"));
+    auto *buttons = new QHBoxLayout;
+    for (QAction *a : {acRefresh, acViewCalls, acProcess, acCancelProcess, acChange, acDeleteDel}) {
+        auto *b = new QToolButton(this);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    lbTotal = new QLabel(this);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    buttons->addWidget(lbTotal);
+    l->addLayout(buttons);
+
+    vstData = new QTreeWidget(this);
+    vstData->setObjectName(QStringLiteral("vstData"));
+    vstData->setRootIsDecorated(false);
+    vstData->header()->setStretchLastSection(false);
+    vstData->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction *a : {acViewCalls, acProcess, acCancelProcess, acChange, acDeleteDel})
+        vstData->addAction(a);
+    l->addWidget(vstData, 1);
+
+    connect(acRefresh, &QAction::triggered, this, &TframeUnknowns::Refresh);
+    connect(acViewCalls, &QAction::triggered, this, &TframeUnknowns::ViewRecords);
+    connect(acProcess, &QAction::triggered, this, &TframeUnknowns::ProcessGroups);
+    connect(acCancelProcess, &QAction::triggered, this, &TframeUnknowns::CancelProcessGroups);
+    connect(acDeleteDel, &QAction::triggered, this, &TframeUnknowns::DeleteGroups);
+    connect(acChange, &QAction::triggered, this, &TframeUnknowns::ChangeGroups);
+    connect(vstData, &QTreeWidget::itemSelectionChanged, this, &TframeUnknowns::UpdateActions);
+    connect(vstData, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (acViewCalls->isEnabled())
+            ViewRecords();
+    });
+    connect(cbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
+        if (FFilling)
+            return;
+        FillClassLists();
+        Refresh();
+    });
+    for (QComboBox *c : {cbUnknTypes, cbMode, cbSource})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FFilling)
+                Refresh();
+        });
+    for (QCheckBox *c : {chkBySource, chkSkipZeroValue})
+        connect(c, &QCheckBox::toggled, this, [this] { Refresh(); });
+    for (QDateEdit *e : {edDateFrom, edDateTo})
+        connect(e, &QDateEdit::editingFinished, this, [this] { Refresh(); });
+
+    AskGroupChange = [](TfrmUnknownsGroupChange *D) { return D->exec() == QDialog::Accepted; };
+    ShowDialog = [](QDialog *D) { D->exec(); };
+    UpdateActions();
+}
+
+void TframeUnknowns::Setup(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    FFilling = true;
+    cbServiceClass->clear();
+    for (const auto &[code, name] : UnknownServiceClasses(FDB))
+        cbServiceClass->addItem(name, code);
+    FFilling = false;
+    FillClassLists();
+    Refresh();
+}
+
+QString TframeUnknowns::ServiceClass() const { return cbServiceClass->currentData().toString(); }
+
+void TframeUnknowns::SetServiceClass(const QString &AClass)
+{
+    const int i = cbServiceClass->findData(AClass);
+    if (i >= 0)
+        cbServiceClass->setCurrentIndex(i);
+}
+
+bool TframeUnknowns::SetReason(const QString &AReason)
+{
+    const int i = AReason.isEmpty() ? 0 : cbUnknTypes->findData(AReason);
+    if (i < 0)
+        return false;
+    cbUnknTypes->setCurrentIndex(i);
+    return true;
+}
+
+void TframeUnknowns::FillClassLists()
+{
+    if (!FDB)
+        return;
+    FFilling = true;
+    const QString reason = cbUnknTypes->currentData().toString();
+    cbUnknTypes->clear();
+    cbUnknTypes->addItem(QStringLiteral("(Сводная информация)"), QString());
+    for (const QString &r : UnknownReasons(FDB, ServiceClass()))
+        cbUnknTypes->addItem(r, r);
+    cbUnknTypes->setCurrentIndex(qMax(0, cbUnknTypes->findData(reason)));
+    cbSource->clear();
+    cbSource->addItem(QStringLiteral("( все )"), 0);
+    for (const auto &[id, name] : UnknownSources(FDB, ServiceClass()))
+        cbSource->addItem(name, id);
+    FFilling = false;
+}
+
+void TframeUnknowns::ReadFilter()
+{
+    FFilter.ServiceClass = ServiceClass();
+    FFilter.Reason = cbUnknTypes->currentData().toString();
+    FFilter.SourceId = cbSource->currentData().toLongLong();
+    FFilter.Mode = cbMode->currentIndex();
+    FFilter.DateFrom = DateArg(edDateFrom);
+    FFilter.DateTo = DateArg(edDateTo);
+    FFilter.SkipZeroValue = chkSkipZeroValue->isChecked();
+    FFilter.BySource = chkBySource->isChecked();
+}
+
+void TframeUnknowns::Refresh()
+{
+    if (!FDB || FFilling || ServiceClass().isEmpty())
+        return;
+    ReadFilter();
+    QList<TUnknownGroup> groups;
+    QString caption;
+    try {
+        groups = LoadUnknownGroups(FDB, FFilter);
+        caption = UnknownGroupCaption(FDB, FFilter);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return;
+    }
+    FGroups = groups;
+    const QSignalBlocker block(vstData);
+    vstData->clear();
+    QStringList headers;
+    if (FFilter.BySource)
+        headers << QStringLiteral("Источник");
+    headers << caption << QStringLiteral("Мин. время") << QStringLiteral("Макс. время")
+            << (FFilter.ServiceClass == QLatin1String("T") ? QStringLiteral("Звонков") : QStringLiteral("Записей"))
+            << QStringLiteral("Помечено к обработке");
+    vstData->setColumnCount(int(headers.size()));
+    vstData->setHeaderLabels(headers);
+    qint64 total = 0;
+    for (int i = 0; i < FGroups.size(); ++i) {
+        const TUnknownGroup &g = FGroups.at(i);
+        QStringList cells;
+        if (FFilter.BySource)
+            cells << g.SourceName;
+        cells << g.Name << g.MinDt << g.MaxDt << QString::number(g.Count) << QString::number(g.Marked);
+        auto *it = new QTreeWidgetItem(vstData, cells);
+        it->setData(0, Qt::UserRole, i);
+        for (int c = int(cells.size()) - 2; c < cells.size(); ++c)
+            it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        total += g.Count;
+    }
+    for (int c = 0; c < vstData->columnCount(); ++c)
+        vstData->resizeColumnToContents(c);
+    lbTotal->setText(QStringLiteral("Групп: %1, записей: %2").arg(FGroups.size()).arg(total));
+    UpdateActions();
+}
+
+QList<TUnknownGroup> TframeUnknowns::SelectedGroups() const
+{
+    QList<TUnknownGroup> out;
+    for (QTreeWidgetItem *it : vstData->selectedItems()) {
+        const int i = it->data(0, Qt::UserRole).toInt();
+        if (i >= 0 && i < FGroups.size())
+            out << FGroups.at(i);
+    }
+    return out;
+}
+
+bool TframeUnknowns::SelectGroup(const QString &AValue, bool AIsNull)
+{
+    for (int r = 0; r < vstData->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *it = vstData->topLevelItem(r);
+        const TUnknownGroup &g = FGroups.at(it->data(0, Qt::UserRole).toInt());
+        if (g.ValueIsNull == AIsNull && (AIsNull || g.Value == AValue)) {
+            it->setSelected(true);
+            vstData->setCurrentItem(it, 0, QItemSelectionModel::Select);
+            UpdateActions();
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList TframeUnknowns::GetSelectedWiresList() const
+{
+    QStringList out;
+    if (FDB && UnknownGroupCaption(FDB, FFilter) != QStringLiteral("Линия/транк")
+        && UnknownGroupCaption(FDB, FFilter) != QStringLiteral("Ресурс"))
+        return out;
+    for (const TUnknownGroup &g : SelectedGroups())
+        if (!g.ValueIsNull)
+            out << g.Value;
+    return out;
+}
+
+void TframeUnknowns::UpdateActions()
+{
+    const bool any = !vstData->selectedItems().isEmpty();
+    const bool edit = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avEdit, QString(), true);
+    acViewCalls->setEnabled(vstData->currentItem() != nullptr);
+    acProcess->setEnabled(any && edit);
+    acCancelProcess->setEnabled(any && edit);
+    acChange->setEnabled(any && edit && FFilter.ServiceClass == QLatin1String("T"));
+    acDeleteDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true));
+}
+
+bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const QString &ACallType)
+{
+    const QList<TUnknownGroup> groups = SelectedGroups();
+    if (groups.isEmpty() || !FDB)
+        return false;
+    // The whole selection is one unit: a group that changed undoes the others too.
+    bool ok = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool own = !FDB->InTransaction();
+    try {
+        if (own)
+            FDB->StartTransaction();
+        for (const TUnknownGroup &g : groups)
+            UnknownGroupOp(FDB, AOp, FFilter, g, ACallType);
+        if (own)
+            FDB->Commit();
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception &e) {
+        try {
+            if (own && (FDB->InTransaction() || FDB->InWriteTransaction()))
+                FDB->Rollback();
+        } catch (const std::exception &) {
+        }
+        QApplication::restoreOverrideCursor();
+        MsgError(this, ErrorText(e));
+        ok = false;
+    }
+    Refresh();
+    return ok;
+}
+
+void TframeUnknowns::ProcessGroups() { RunOnSelection(TUnknownOp::Mark); }
+
+void TframeUnknowns::CancelProcessGroups() { RunOnSelection(TUnknownOp::Unmark); }
+
+void TframeUnknowns::DeleteGroups()
+{
+    const QList<TUnknownGroup> groups = SelectedGroups();
+    if (groups.isEmpty())
+        return;
+    qint64 n = 0;
+    for (const TUnknownGroup &g : groups)
+        n += g.Count;
+    if (MsgConfirm(this, QStringLiteral("Удалить записи выбранных групп (%1)?").arg(n),
+                   MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2)
+        != IDOK)
+        return;
+    RunOnSelection(TUnknownOp::Delete);
+}
+
+void TframeUnknowns::ChangeGroups()
+{
+    if (SelectedGroups().isEmpty() || !FDB)
+        return;
+    TfrmUnknownsGroupChange d(this);
+    d.Setup(FDB, FFilter.ServiceClass);
+    if (!AskGroupChange(&d) || d.CallType().isEmpty())
+        return;
+    RunOnSelection(TUnknownOp::CallType, d.CallType());
+}
+
+void TframeUnknowns::ViewRecords()
+{
+    QTreeWidgetItem *it = vstData->currentItem();
+    if (!it || !FDB)
+        return;
+    const TUnknownGroup g = FGroups.at(it->data(0, Qt::UserRole).toInt());
+    QList<TUnknownRecord> recs;
+    try {
+        recs = LoadUnknownRecords(FDB, FFilter, g, GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), 50000));
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return;
+    }
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmUnknownRecords"));
+    d.setWindowTitle(QStringLiteral("Неизвестные звонки: %1").arg(g.Name));
+    d.resize(860, 420);
+    auto *l = new QVBoxLayout(&d);
+    auto *t = new QTableWidget(int(recs.size()), 8, &d);
+    t->setObjectName(QStringLiteral("grdRecords"));
+    t->setHorizontalHeaderLabels({QStringLiteral("Время звонка"), QStringLiteral("Источник"), QStringLiteral("Линия/ресурс"),
+                                  QStringLiteral("Номер"), QStringLiteral("Длит./объем"), QStringLiteral("Тип направления"),
+                                  QStringLiteral("Причины"), QStringLiteral("К обработке")});
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->hide();
+    for (int i = 0; i < recs.size(); ++i) {
+        const TUnknownRecord &r = recs.at(i);
+        const QStringList cells{r.CallDt, r.Source, r.Wire, r.Phone, r.Value, r.CallType, r.Reason,
+                                r.Marked ? QStringLiteral("Да") : QString()};
+        for (int c = 0; c < cells.size(); ++c)
+            t->setItem(i, c, new QTableWidgetItem(cells.at(c)));
+    }
+    t->resizeColumnsToContents();
+    l->addWidget(t, 1);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    box->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    l->addWidget(box);
+    ShowDialog(&d);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The unrated records of one service class, grouped by the field that explains the chosen
+// reason (or by reason in the summary), with their counts and time spans; the operator marks
+// the selected groups for the next UNKNOWN run, takes the mark back, deletes them, changes their
+// call type and looks at their records. Each operation on the selection is one unit of work
+// that matches every group exactly and is undone whole when a group changed meanwhile.
+
+#include "billing/data/unknown_routines.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class TbuDBConnection;
+
+// Asks for the new call type of the chosen groups.
+class TfrmUnknownsGroupChange : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmUnknownsGroupChange(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB, const QString &AServiceClass);
+    QString CallType() const;
+    QCheckBox *chbCallType = nullptr;
+    QComboBox *cbxCallType = nullptr;
+    QPushButton *btnOk = nullptr;
+
+private:
+    void UpdateControls();
+};
+
+class TframeUnknowns : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeUnknowns(QWidget *Parent = nullptr);
+    void Setup(TbuDBConnection *ADB);
+    void Refresh();
+    TUnknownFilter Filter() const { return FFilter; }
+    QString ServiceClass() const;
+    void SetServiceClass(const QString &AClass);
+    bool SetReason(const QString &AReason); // empty: the summary
+    QList<TUnknownGroup> Groups() const { return FGroups; }
+    QList<TUnknownGroup> SelectedGroups() const;
+    bool SelectGroup(const QString &AValue, bool AIsNull = false);
+    // The resource names of the selected groups when the list is grouped by resource.
+    QStringList GetSelectedWiresList() const;
+
+    void ProcessGroups();       // mark for the next UNKNOWN run
+    void CancelProcessGroups(); // take the mark back
+    void DeleteGroups();
+    void ChangeGroups();
+    void ViewRecords();
+    void UpdateActions();
+
+    // Asks for the call type of a change; the default shows the dialog modally.
+    std::function<bool(TfrmUnknownsGroupChange *)> AskGroupChange;
+    std::function<void(QDialog *)> ShowDialog;
+
+    QComboBox *cbUnknTypes = nullptr, *cbMode = nullptr, *cbServiceClass = nullptr, *cbSource = nullptr;
+    QDateEdit *edDateFrom = nullptr, *edDateTo = nullptr;
+    QCheckBox *chkBySource = nullptr, *chkSkipZeroValue = nullptr;
+    QAction *acViewCalls = nullptr, *acProcess = nullptr, *acCancelProcess = nullptr, *acDeleteDel = nullptr,
+            *acChange = nullptr, *acRefresh = nullptr;
+    QTreeWidget *vstData = nullptr;
+    QLabel *lbTotal = nullptr;
+
+private:
+    void FillClassLists();
+    void ReadFilter();
+    bool RunOnSelection(TUnknownOp AOp, const QString &ACallType = QString());
+    TbuDBConnection *FDB = nullptr;
+    TUnknownFilter FFilter;
+    QList<TUnknownGroup> FGroups;
+    bool FFilling = false;
+};
