@@ -18,24 +18,26 @@ create index if not exists bills_bill_date_ix on bills (bill_date);
 create index if not exists bill_states_dt_ix on bill_states (create_dt, bill_id);
 create index if not exists joper_bill_dt_ix on joper (oper_dt) where bill_id is not null and oper_type = 'I';
 
--- The payment state of a document from the sum bound to it: the state type "PAYED" when the
--- bound sum covers a non-zero total, "SOMEPAYED" when part of it is bound, else null.
-create or replace function bvx_bill_payed_type(a_total numeric, a_payed numeric)
-returns bigint
-language sql stable
+-- The payment state of a document from the sum bound to it: the code "PAYED" when the bound
+-- sum covers a non-zero total, "SOMEPAYED" when part of it is bound, else null. A plain
+-- expression, so that the planner inlines it into the list's queries.
+create or replace function bvx_bill_payed_code(a_total numeric, a_payed numeric)
+returns varchar
+language sql immutable
 as $$
-  select t.bill_state_type_id
-    from bill_state_types t
-   where t.code = case when coalesce(a_payed, 0) = 0 then null
-                       when a_total > 0 and a_payed >= a_total then 'PAYED'
-                       else 'SOMEPAYED' end
+  select case when coalesce(a_payed, 0) = 0 then null
+              when a_total > 0 and a_payed >= a_total then 'PAYED'
+              else 'SOMEPAYED' end::varchar
 $$;
 
+-- The same as the id of its state type.
 create or replace function get_doc_payed_type(a_bill_id bigint)
 returns bigint
 language sql stable
 as $$
-  select bvx_bill_payed_type(b.total_sum, b.payed_sum) from bills b where b.bill_id = a_bill_id
+  select t.bill_state_type_id
+    from bills b join bill_state_types t on t.code = bvx_bill_payed_code(b.total_sum, b.payed_sum)
+   where b.bill_id = a_bill_id
 $$;
 
 -- The ids of a document's current state types, comma-separated, in the order they were set.

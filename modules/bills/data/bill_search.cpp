@@ -68,89 +68,146 @@ private:
 };
 
 const char kLoadColumns[] =
-    "select b.bill_id, coalesce(b.bill_number, ''), b.doc_type_id, dt.name, coalesce(dt.code, ''), dt.color, "
-    "dt.hide_bill_list, dt.can_returned, to_char(b.bill_date, 'YYYY-MM-DD'), to_char(b.begin_date, 'YYYY-MM-DD'), "
-    "to_char(b.end_date, 'YYYY-MM-DD'), cc.client_id, c.name, b.contract_id, cc.ident, b.account_id, "
-    "coalesce(a.name, ''), b.bill_group_id, coalesce(bg.name, ''), coalesce(b.oper_code, ''), "
-    "coalesce(b.currency, ''), coalesce(b.remark, ''), b.total_sum::text, b.nds_sum::text, (b.payed_sum + 0.00)::text, "
-    "b.is_manual, b.storno_bill_id, st.ids, st.codes, "
-    "to_char(st.sent, 'YYYY-MM-DD HH24:MI:SS'), to_char(st.received, 'YYYY-MM-DD HH24:MI:SS'), "
+    "select b.bill_id, coalesce(b.bill_number, ''), b.doc_type_id, b.bill_date::date - date '2000-01-01', "
+    "b.begin_date::date - date '2000-01-01', b.end_date::date - date '2000-01-01', b.contract_id, b.account_id, "
+    "b.bill_group_id, coalesce(b.oper_code, ''), coalesce(b.currency, ''), coalesce(b.remark, ''), b.total_sum::text, "
+    "b.nds_sum::text, (b.payed_sum + 0.00)::text, b.is_manual, b.storno_bill_id, "
     "(exists (select 1 from doc_entries e where e.bill_id = b.bill_id and e.is_incorrect = 1))::int, "
-    "(exists (select 1 from doc_entries e where e.bill_id = b.bill_id and e.amount < 0))::int\n"
+    "(exists (select 1 from doc_entries e where e.bill_id = b.bill_id and e.amount < 0))::int, "
+    // The payment state the bound sum gives.
+    "pt.bill_state_type_id\n"
     "  from bills b\n"
-    "  join doc_types dt on dt.doc_type_id = b.doc_type_id\n"
-    "  join client_contracts cc on cc.contract_id = b.contract_id\n"
-    "  join clients c on c.client_id = cc.client_id\n"
-    "  left join accounts a on a.account_id = b.account_id\n"
-    "  left join bill_groups bg on bg.bill_group_id = b.bill_group_id\n"
-    // The stored states in the order set, then the payment state the bound sum gives.
-    "  left join lateral (\n"
-    "    select string_agg(x.id::text, ',' order by x.ord, x.dt, x.id) ids,\n"
-    "           string_agg(x.code, ',' order by x.ord, x.dt, x.id) codes,\n"
-    "           max(x.dt) filter (where upper(x.code) = 'SENT') sent,\n"
-    "           max(x.dt) filter (where upper(x.code) = 'RECEIVED') received\n"
-    "      from (select s.bill_state_type_id id, t.code, s.create_dt dt, 0 ord\n"
-    "              from bill_states s join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id\n"
-    "             where s.bill_id = b.bill_id\n"
-    "            union all\n"
-    "            select t.bill_state_type_id, t.code, null, 1 from bill_state_types t\n"
-    "             where t.bill_state_type_id = bvx_bill_payed_type(b.total_sum, b.payed_sum)) x) st on true\n";
+    "  left join bill_state_types pt on pt.code = bvx_bill_payed_code(b.total_sum, b.payed_sum)\n"
+    " where b.bill_id = any (cast(:1 as bigint[]))\n"
+    " order by b.bill_date, b.bill_id";
 
-QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AWhere, const QVariantList &ABinds)
+// The lookups the documents name, each row once: kind, id, two texts, two numbers.
+const char kLoadLookups[] =
+    "select 'C', cc.contract_id, cc.ident, c.name, cc.client_id, 0 from client_contracts cc\n"
+    "  join clients c on c.client_id = cc.client_id\n"
+    " where cc.contract_id in (select b.contract_id from bills b where b.bill_id = any (cast(:1 as bigint[])))\n"
+    "union all\n"
+    "select 'A', a.account_id, coalesce(a.name, ''), '', 0, 0 from accounts a\n"
+    " where a.account_id in (select b.account_id from bills b where b.bill_id = any (cast(:1 as bigint[])))\n"
+    "union all\n"
+    "select 'D', dt.doc_type_id, dt.name, coalesce(dt.code, ''), coalesce(dt.color, -1),\n"
+    "       dt.hide_bill_list * 2 + dt.can_returned from doc_types dt\n"
+    "union all\n"
+    "select 'G', g.bill_group_id, g.name, '', 0, 0 from bill_groups g\n"
+    "union all\n"
+    "select 'S', t.bill_state_type_id, t.code, '', 0, 0 from bill_state_types t";
+
+// The stored states of the documents, in the order they were set.
+const char kLoadStates[] =
+    "select s.bill_id, s.bill_state_type_id, to_char(s.create_dt, 'YYYY-MM-DD HH24:MI:SS')\n"
+    "  from bill_states s\n"
+    " where s.bill_id = any (cast(:1 as bigint[]))\n"
+    " order by s.bill_id, s.create_dt, s.bill_state_type_id";
+
+// The documents of the ids, then the lookups they name and their states, each in one pass.
+QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArray)
 {
     QList<TBillSearch::TBill> out;
+    QHash<qint64, int> at;
+    QList<qint64> payState;
+    const QDate epoch(2000, 1, 1);
     std::unique_ptr<TbuDBRecords> r =
-        ADB->Select(QString::fromLatin1(kLoadColumns) + AWhere + QStringLiteral("\n order by b.bill_date, b.bill_id"),
-                    TbuDBQueryOptions(), ABinds);
-    const auto date = [&](int c) { return r->IsNull(c) ? QDate() : QDate::fromString(r->GetAsString(c), Qt::ISODate); };
-    const auto stamp = [&](int c) {
-        return r->IsNull(c) ? QDateTime() : QDateTime::fromString(r->GetAsString(c), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    };
+        ADB->Select(QString::fromLatin1(kLoadColumns), TbuDBQueryOptions(), QVariantList{AIdArray});
+    const auto date = [&](int c) { return r->IsNull(c) ? QDate() : epoch.addDays(r->GetAsInteger(c)); };
     const auto id = [&](int c) { return r->IsNull(c) ? qint64(0) : r->GetAsInteger(c); };
     for (; !r->Eof(); r->Next()) {
         TBillSearch::TBill b;
         b.Id = r->GetAsInteger(0);
         b.Number = r->GetAsWString(1);
         b.DocTypeId = r->GetAsInteger(2);
-        b.DocType = r->GetAsWString(3);
-        b.DocTypeCode = r->GetAsWString(4);
-        b.DocTypeColor = r->IsNull(5) ? -1 : r->GetAsInteger(5);
-        b.HideInList = r->GetAsInteger(6) != 0;
-        b.CanBeReturned = r->GetAsInteger(7) != 0;
-        b.BillDate = date(8);
-        b.BeginDate = date(9);
-        b.EndDate = date(10);
-        b.ClientId = id(11);
-        b.Client = r->GetAsWString(12);
-        b.ContractId = id(13);
-        b.Contract = r->GetAsWString(14);
-        b.AccountId = id(15);
-        b.Account = r->GetAsWString(16);
-        b.BillGroupId = id(17);
-        b.BillGroup = r->GetAsWString(18);
-        b.OperCode = r->GetAsWString(19);
-        b.Currency = r->GetAsWString(20);
-        b.Remark = r->GetAsWString(21);
-        b.Total = r->GetAsString(22);
-        b.Nds = r->GetAsString(23);
-        b.Payed = r->GetAsString(24);
-        b.IsManual = r->GetAsInteger(25) != 0;
-        b.StornoBillId = id(26);
-        const QStringList ids = r->IsNull(27) ? QStringList() : r->GetAsString(27).split(QLatin1Char(','));
-        const QStringList codes = r->IsNull(28) ? QStringList() : r->GetAsWString(28).split(QLatin1Char(','));
-        for (int i = 0; i < ids.size() && i < codes.size(); ++i) {
-            const qint64 stateId = ids[i].toLongLong();
-            if (b.StateIds.contains(stateId))
-                continue;
-            b.StateIds << stateId;
-            b.StateCodes << codes[i];
+        b.BillDate = date(3);
+        b.BeginDate = date(4);
+        b.EndDate = date(5);
+        b.ContractId = id(6);
+        b.AccountId = id(7);
+        b.BillGroupId = id(8);
+        b.OperCode = r->GetAsWString(9);
+        b.Currency = r->GetAsWString(10);
+        b.Remark = r->GetAsWString(11);
+        b.Total = r->GetAsString(12);
+        b.Nds = r->GetAsString(13);
+        b.Payed = r->GetAsString(14);
+        b.IsManual = r->GetAsInteger(15) != 0;
+        b.StornoBillId = id(16);
+        b.IsIncorrect = r->GetAsInteger(17) != 0;
+        b.IsNegative = r->GetAsInteger(18) != 0;
+        payState << id(19);
+        at.insert(b.Id, int(out.size()));
+        out << std::move(b);
+    }
+    if (out.isEmpty())
+        return out;
+
+    struct TLookup
+    {
+        QString Text1, Text2;
+        qint64 N1 = 0, N2 = 0;
+    };
+    QHash<qint64, TLookup> contracts, accounts, docTypes, groups;
+    QHash<qint64, QString> stateCodes;
+    std::unique_ptr<TbuDBRecords> l =
+        ADB->Select(QString::fromLatin1(kLoadLookups), TbuDBQueryOptions(), QVariantList{AIdArray});
+    for (; !l->Eof(); l->Next()) {
+        const QString kind = l->GetAsString(0);
+        const TLookup v{l->GetAsWString(2), l->GetAsWString(3), l->GetAsInteger(4), l->GetAsInteger(5)};
+        const qint64 key = l->GetAsInteger(1);
+        if (kind == QLatin1String("C"))
+            contracts.insert(key, v);
+        else if (kind == QLatin1String("A"))
+            accounts.insert(key, v);
+        else if (kind == QLatin1String("D"))
+            docTypes.insert(key, v);
+        else if (kind == QLatin1String("G"))
+            groups.insert(key, v);
+        else
+            stateCodes.insert(key, v.Text1);
+    }
+
+    std::unique_ptr<TbuDBRecords> s =
+        ADB->Select(QString::fromLatin1(kLoadStates), TbuDBQueryOptions(), QVariantList{AIdArray});
+    for (; !s->Eof(); s->Next()) {
+        const auto it = at.constFind(s->GetAsInteger(0));
+        if (it == at.constEnd())
+            continue;
+        TBillSearch::TBill &b = out[*it];
+        const qint64 stateId = s->GetAsInteger(1);
+        if (b.StateIds.contains(stateId))
+            continue;
+        b.StateIds << stateId;
+        b.StateCodes << stateCodes.value(stateId);
+        const QString code = b.StateCodes.last().toUpper();
+        // The last of several gives the date.
+        if (code == QLatin1String("SENT"))
+            b.SentDt = s->GetAsString(2);
+        else if (code == QLatin1String("RECEIVED"))
+            b.ReceivedDt = s->GetAsString(2);
+    }
+    for (int i = 0; i < out.size(); ++i) {
+        TBillSearch::TBill &b = out[i];
+        const TLookup &c = contracts[b.ContractId];
+        b.Contract = c.Text1;
+        b.Client = c.Text2;
+        b.ClientId = c.N1;
+        if (b.AccountId)
+            b.Account = accounts.value(b.AccountId).Text1;
+        if (b.BillGroupId)
+            b.BillGroup = groups.value(b.BillGroupId).Text1;
+        const TLookup &d = docTypes[b.DocTypeId];
+        b.DocType = d.Text1;
+        b.DocTypeCode = d.Text2;
+        b.DocTypeColor = d.N1;
+        b.HideInList = (d.N2 & 2) != 0;
+        b.CanBeReturned = (d.N2 & 1) != 0;
+        if (payState[i] > 0 && !b.StateIds.contains(payState[i])) {
+            b.StateIds << payState[i];
+            b.StateCodes << stateCodes.value(payState[i]);
         }
-        b.SentDt = stamp(29);
-        b.ReceivedDt = stamp(30);
-        b.IsIncorrect = r->GetAsInteger(31) != 0;
-        b.IsNegative = r->GetAsInteger(32) != 0;
         b.States = TBillSearch::StateLetters(b);
-        out << b;
     }
     return out;
 }
@@ -256,15 +313,16 @@ TBillSearch::TQuery TBillSearch::BuildQuery(const TParams &P)
         QString stored = QStringLiteral("bs.bill_id = b.bill_id and bs.bill_state_type_id = any (%1)").arg(ids);
         if (period && P.DateMode == dmStateDate)
             stored += QStringLiteral(" and ") + w.Range(QStringLiteral("bs.create_dt"), P.From, P.To);
-        w.Add(QStringLiteral("(exists (select 1 from bill_states bs where %1)\n        or bvx_bill_payed_type(b.total_sum, "
-                             "b.payed_sum) = any (%2))")
+        w.Add(QStringLiteral("(exists (select 1 from bill_states bs where %1)\n        or bvx_bill_payed_code(b.total_sum, "
+                             "b.payed_sum) in (select t.code from bill_state_types t where t.bill_state_type_id = any (%2)))")
                   .arg(stored, ids));
     }
     if (!P.UncheckedStates.isEmpty()) {
         const QString ids = w.Ids(P.UncheckedStates);
         w.Add(QStringLiteral("not exists (select 1 from bill_states bs where bs.bill_id = b.bill_id and "
-                             "bs.bill_state_type_id = any (%1))\n   and coalesce(bvx_bill_payed_type(b.total_sum, "
-                             "b.payed_sum), 0) <> all (%1)")
+                             "bs.bill_state_type_id = any (%1))\n   and coalesce(bvx_bill_payed_code(b.total_sum, "
+                             "b.payed_sum), '') not in (select t.code from bill_state_types t where t.bill_state_type_id = "
+                             "any (%1))")
                   .arg(ids));
     }
     const auto entries = [&](TTriState AState, const char *ACondition) {
@@ -317,7 +375,14 @@ QString TBillSearch::StateLetters(const TBill &B)
 QList<TBillSearch::TBill> TBillSearch::Find(TbuDBConnection *ADB, const TParams &AParams)
 {
     const TQuery q = BuildQuery(AParams);
-    return ReadOnly(ADB, [&] { return ReadBills(ADB, QStringLiteral(" where b.bill_id in (") + q.Sql + u')', q.Binds); });
+    return ReadOnly(ADB, [&] {
+        // The ids first, as one array: the load then joins exactly the documents found.
+        const QString ids = ADB->Select(QStringLiteral("select coalesce(array_agg(x.bill_id)::text, '{}') from (") + q.Sql
+                                            + QStringLiteral(") x"),
+                                        q.Binds)
+                                .toString();
+        return ReadBills(ADB, ids);
+    });
 }
 
 QList<TBillSearch::TBill> TBillSearch::Load(TbuDBConnection *ADB, const QList<qint64> &AIds)
@@ -325,7 +390,7 @@ QList<TBillSearch::TBill> TBillSearch::Load(TbuDBConnection *ADB, const QList<qi
     if (AIds.isEmpty())
         return {};
     return ReadOnly(ADB, [&] {
-        return ReadBills(ADB, QStringLiteral(" where b.bill_id = any (cast(:1 as bigint[]))"), QVariantList{IdArray(AIds)});
+        return ReadBills(ADB, IdArray(AIds));
     });
 }
 
@@ -397,8 +462,7 @@ QList<TBillSearch::TRelated> TBillSearch::Related(TbuDBConnection *ADB, qint64 A
         if (ids.isEmpty())
             return out;
         QHash<qint64, TBill> bills;
-        for (const TBill &b : ReadBills(ADB, QStringLiteral(" where b.bill_id = any (cast(:1 as bigint[]))"),
-                                        QVariantList{IdArray(ids)}))
+        for (const TBill &b : ReadBills(ADB, IdArray(ids)))
             bills.insert(b.Id, b);
         for (qint64 id : ids)
             if (bills.contains(id))

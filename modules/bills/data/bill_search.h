@@ -59,7 +59,8 @@ public:
         QList<qint64> StateIds;   // the stored states and the payment state, in the order set
         QStringList StateCodes;   // their codes, same order
         QString States;           // one letter a state (see StateLetters)
-        QDateTime SentDt, ReceivedDt;
+        // When the last "SENT" and "RECEIVED" states were set, as "yyyy-MM-dd HH:mm:ss" (empty: never).
+        QString SentDt, ReceivedDt;
     };
 
     struct TEntry

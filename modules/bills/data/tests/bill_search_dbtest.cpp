@@ -215,7 +215,7 @@ TEST_F(BillSearch, DocumentsComeWithStatesFlagsAndLookups)
     EXPECT_EQ(d.BillGroup, QStringLiteral("Группа Т"));
     EXPECT_EQ(d.States, QStringLiteral("-Ry"));
     EXPECT_EQ(got[nov].States, QStringLiteral("PS"));
-    EXPECT_EQ(got[nov].SentDt, QDateTime(QDate(2027, 1, 5), QTime(0, 0)));
+    EXPECT_EQ(got[nov].SentDt, QStringLiteral("2027-01-05 00:00:00"));
     EXPECT_EQ(got[paid].States, QStringLiteral("Y"));
     EXPECT_EQ(got[paid].StateIds, (QList<qint64>{state("PAYED")}));
     EXPECT_EQ(got[other].States, QString());

@@ -117,10 +117,12 @@ TEST(BillSearchQuery, StatesAndEntryConditions)
     const TBillSearch::TQuery q = TBillSearch::BuildQuery(p);
     EXPECT_TRUE(q.Sql.contains(QStringLiteral(
         "(exists (select 1 from bill_states bs where bs.bill_id = b.bill_id and bs.bill_state_type_id = any (cast(:1 as "
-        "bigint[])))\n        or bvx_bill_payed_type(b.total_sum, b.payed_sum) = any (cast(:1 as bigint[])))")))
+        "bigint[])))\n        or bvx_bill_payed_code(b.total_sum, b.payed_sum) in (select t.code from bill_state_types t "
+        "where t.bill_state_type_id = any (cast(:1 as bigint[]))))")))
         << q.Sql.toStdString();
-    EXPECT_TRUE(q.Sql.contains(QStringLiteral("coalesce(bvx_bill_payed_type(b.total_sum, b.payed_sum), 0) <> all (cast(:2 "
-                                              "as bigint[]))")));
+    EXPECT_TRUE(q.Sql.contains(QStringLiteral("coalesce(bvx_bill_payed_code(b.total_sum, b.payed_sum), '') not in (select "
+                                              "t.code from bill_state_types t where t.bill_state_type_id = any (cast(:2 as "
+                                              "bigint[])))")));
     EXPECT_TRUE(q.Sql.contains(QStringLiteral(
         " exists (select 1 from doc_entries be where be.bill_id = b.bill_id and be.amount < 0)")));
     EXPECT_TRUE(q.Sql.contains(QStringLiteral(
