@@ -194,3 +194,110 @@ TEST(BillSearchMerge, AFoundAgainDocumentTakesItsNewRowInItsPlace)
     EXPECT_EQ(list[1].Total, QStringLiteral("12.00"));
     EXPECT_EQ(list[2].Id, 3);
 }
+
+#include "bills/data/bill_info.h"
+
+namespace {
+
+TBillSearch::TBill Doc(qint64 AId, const char *ATotal, const char *ANds, const char *ACurrency = "RUB")
+{
+    TBillSearch::TBill b;
+    b.Id = AId;
+    b.Total = QString::fromLatin1(ATotal);
+    b.Nds = QString::fromLatin1(ANds);
+    b.Currency = QString::fromLatin1(ACurrency);
+    return b;
+}
+
+TBillSearch::TEntry Line(qint64 ABill, const char *AName, const char *ACurrency, const char *ATotal, const char *ANds,
+                         const char *AQty)
+{
+    TBillSearch::TEntry e;
+    e.BillId = ABill;
+    e.Name = QString::fromUtf8(AName);
+    e.Currency = QString::fromLatin1(ACurrency);
+    e.Total = QString::fromLatin1(ATotal);
+    e.Nds = QString::fromLatin1(ANds);
+    e.ValueSum = QString::fromLatin1(AQty);
+    return e;
+}
+
+} // namespace
+
+TEST(BillInfoSums, PerCurrencyExactWithCountAndCopyText)
+{
+    const QList<TBillSearch::TBill> bills{Doc(1, "1000.00", "180.00"), Doc(2, "500.00", "90.00")};
+    const QList<TBillSearch::TEntry> entries{Line(1, "Связь", "RUB", "1000.00", "180.00", "2"),
+                                             Line(2, "Связь", "RUB", "500.00", "90.00", "1.5")};
+    const TBillInfo::TSums s = TBillInfo::Sums(bills, entries, false, false);
+    EXPECT_TRUE(s.Html.contains(QStringLiteral("<b>RUB</b> [2]"))) << s.Html.toStdString();
+    EXPECT_TRUE(s.Html.contains(TBillInfo::Money(15000000)));
+    EXPECT_TRUE(s.Html.contains(QStringLiteral(">%1</td>").arg(TBillInfo::Money(12300000))));
+    EXPECT_TRUE(s.Html.contains(QStringLiteral(" +%1 НДС").arg(TBillInfo::Money(2700000))));
+    EXPECT_EQ(s.Csv, QStringLiteral("RUB\t2\t1500.00\t1230.00\t270.00\tНДС\t3.50\r\n"));
+    // Tenths of a kopeck add up exactly; a negative VAT has no plus.
+    const TBillInfo::TSums neg = TBillInfo::Sums({Doc(3, "0.10", "-0.20"), Doc(4, "0.20", "-0.10")}, {}, false, false);
+    EXPECT_EQ(neg.Csv, QStringLiteral("RUB\t2\t0.30\t0.60\t-0.30\tНДС\t0.00\r\n"));
+    EXPECT_FALSE(neg.Html.contains(QStringLiteral("+")));
+    EXPECT_TRUE(TBillInfo::Sums({}, {}, false, false).Html.contains(QStringLiteral("Нет выбранных документов")));
+}
+
+TEST(BillInfoSums, PerEntryOneNameCellSpansItsCurrenciesAndTextIsEscaped)
+{
+    const QList<TBillSearch::TBill> bills{Doc(1, "300.00", "50.00"), Doc(2, "10.00", "0", "USD")};
+    const QList<TBillSearch::TEntry> entries{Line(1, "Связь <межгород>", "RUB", "200.00", "30.00", "1"),
+                                             Line(2, "Связь <межгород>", "USD", "10.00", "0", "1"),
+                                             Line(1, "Аренда & обслуживание", "RUB", "100.00", "20.00", "1")};
+    const TBillInfo::TSums s = TBillInfo::Sums(bills, entries, true, true);
+    EXPECT_TRUE(s.Html.contains(QStringLiteral("<td rowspan=2 valign=top><font color=navy>Связь &lt;межгород&gt;</font> [2]")))
+        << s.Html.toStdString();
+    EXPECT_TRUE(s.Html.contains(QStringLiteral("Аренда &amp; обслуживание")));
+    EXPECT_FALSE(s.Html.contains(QStringLiteral("<межгород>")));
+    // Names sorted; the second currency of a name continues under its cell.
+    EXPECT_EQ(s.Csv, QStringLiteral("Аренда & обслуживание\t1\tRUB\t1\t100.00\t80.00\t20.00\tНДС\t1.00\r\n"
+                                    "Связь <межгород>\t2\tRUB\t1\t200.00\t170.00\t30.00\tНДС\t1.00\r\n"
+                                    "\t\tUSD\t1\t10.00\t10.00\t0.00\tНДС\t1.00\r\n"));
+}
+
+TEST(BillInfoIcons, SlotsOfTheStateColumn)
+{
+    using I = TBillInfo::TIcon;
+    const auto icons = [](const char *ALetters, bool AReturns) {
+        TBillSearch::TBill b;
+        b.States = QString::fromLatin1(ALetters);
+        b.CanBeReturned = AReturns;
+        return TBillInfo::StateIcons(b);
+    };
+    const QList<I> absent{{TBillInfo::ilStates3, 0}, {TBillInfo::ilStates3, 1}, {TBillInfo::ilStates3, 5},
+                          {TBillInfo::ilStates3, 6}, {TBillInfo::ilStates3, 2}, {TBillInfo::ilStates3, 11},
+                          {TBillInfo::ilStates3, 10}};
+    // Without returns eight slots less the absent storno mark; with returns the ninth waits.
+    EXPECT_EQ(icons("", false), absent);
+    EXPECT_EQ(icons("", true), (absent + QList<I>{{TBillInfo::ilStates2, 13}}));
+    const QList<I> got = icons("ERy-st", true);
+    EXPECT_EQ(got[1], (I{TBillInfo::ilMain, 23}));    // exported beats registered
+    EXPECT_EQ(got[2], (I{TBillInfo::ilStates1, 8}));  // partly paid
+    EXPECT_EQ(got[3], (I{TBillInfo::ilStates1, 9}));  // a negative entry
+    EXPECT_EQ(got[7], (I{TBillInfo::ilStates1, 12})); // storned
+    EXPECT_EQ(got[8], (I{TBillInfo::ilStates1, 13})); // returned
+    EXPECT_EQ(icons("E", false)[1], (I{TBillInfo::ilMain, 23}));
+    EXPECT_EQ(icons("R", false)[1], (I{TBillInfo::ilStates1, 1}));
+}
+
+TEST(BillInfoAccept, WhichDocumentsTheListShows)
+{
+    TBillSearch::TBill zero = Doc(1, "0.00", "0");
+    EXPECT_FALSE(TBillInfo::Accept(zero, false, {}));
+    EXPECT_TRUE(TBillInfo::Accept(zero, true, {}));
+    zero.DocTypeCode = QStringLiteral("BILL_CORR");
+    EXPECT_TRUE(TBillInfo::Accept(zero, false, {}));
+    TBillSearch::TBill paid = Doc(2, "10.00", "0");
+    paid.States = QStringLiteral("Y");
+    EXPECT_FALSE(TBillInfo::Accept(paid, false, {QStringLiteral("PAYED")}));
+    EXPECT_TRUE(TBillInfo::Accept(paid, false, {QStringLiteral("SOMEPAYED")}));
+    // What a command added stays in sight whatever the last search excluded.
+    EXPECT_TRUE(TBillInfo::Accept(paid, false, {QStringLiteral("PAYED")}, true));
+    TBillSearch::TBill hidden = Doc(3, "10.00", "0");
+    hidden.HideInList = true;
+    EXPECT_FALSE(TBillInfo::Accept(hidden, true, {}));
+}
