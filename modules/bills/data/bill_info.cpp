@@ -33,7 +33,7 @@ QString HeaderRow(const QStringList &ACaptions, const QList<int> &AWidths, int A
     QString out = QStringLiteral("<tr valign=top>");
     for (int i = 0; i < ACaptions.size(); ++i) {
         out += QStringLiteral("<td") + (i >= AFirstRight ? QStringLiteral(" align=right") : QString())
-               + QStringLiteral(" width=%1%>").arg(AWidths.value(i)) + QStringLiteral("<font color=navy><b>")
+               + QStringLiteral(" width=%1>").arg(AWidths.value(i)) + QStringLiteral("<font color=navy><b>")
                + (ACaptions[i].isEmpty() ? QStringLiteral("&nbsp;") : HTMLEscape(ACaptions[i]))
                + QStringLiteral("</b></font></td>");
     }

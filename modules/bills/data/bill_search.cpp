@@ -529,6 +529,15 @@ QList<TBillSearch::TChoice> TBillSearch::Clients(TbuDBConnection *ADB, const QLi
                    QVariantList{IdArray(AIds)});
 }
 
+QList<TBillSearch::TChoice> TBillSearch::ClientsLike(TbuDBConnection *ADB, const QString &AText)
+{
+    return Choices(ADB,
+                   QStringLiteral("select client_id, coalesce(code, ''), name from clients "
+                                  "where strpos(upper(name), upper(:1)) > 0 or strpos(upper(coalesce(code, '')), upper(:1)) > 0 "
+                                  "order by name, client_id limit 200"),
+                   QVariantList{AText.trimmed()});
+}
+
 bool TBillSearch::CanUseKnownBuildings(TbuDBConnection *ADB)
 {
     return ReadOnly(ADB, [&] {

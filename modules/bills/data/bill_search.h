@@ -117,6 +117,8 @@ public:
     static QList<TChoice> KnownBuildings(TbuDBConnection *ADB);
     static QList<TChoice> Classifiers(TbuDBConnection *ADB);
     static QList<TChoice> Clients(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // The clients whose name or code holds the text (at most 200), for choosing.
+    static QList<TChoice> ClientsLike(TbuDBConnection *ADB, const QString &AText);
     // Whether the schema has the known-building test of documents.
     static bool CanUseKnownBuildings(TbuDBConnection *ADB);
 };
