@@ -139,6 +139,11 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
 
     cbCompanyInfo = new QComboBox(this);
     cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    // Long names do not widen the panel; the list shows them whole.
+    for (QComboBox *c : {cbDatesMode, cbClientGroup, cbOperator, cbBillGroup, cbCompanyInfo}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     form->addRow(label(QStringLiteral("Филиал")), cbCompanyInfo);
     edBillNum = new QLineEdit(this);
     edBillNum->setObjectName(QStringLiteral("edBillNum"));
