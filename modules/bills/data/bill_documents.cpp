@@ -265,7 +265,15 @@ void TBillDocuments::Numerate(TbuDBConnection *ADB, const QList<qint64> &AIds, b
         ADB->Execute(QStringLiteral("delete from bills_tmp"), QVariantList{}, TbuDBQueryOptions());
         ADB->Execute(QStringLiteral("insert into bills_tmp (bill_id) select unnest(cast(:1 as bigint[]))"),
                      QVariantList{IdArray(AIds)}, TbuDBQueryOptions());
-        ADB->Execute(QStringLiteral("call bvx_numerate.numerate_objects(0, :1, :2)"),
+        // An older schema numbers through its former procedure; which one is asked of the catalog.
+        const bool current = ADB->Select(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on n.oid = "
+                                                        "p.pronamespace where n.nspname = 'bvx_numerate' and p.proname = "
+                                                        "'numerate_objects'"),
+                                         QVariantList{})
+                                 .toLongLong()
+                             > 0;
+        ADB->Execute(current ? QStringLiteral("call bvx_numerate.numerate_objects(0, :1, :2)")
+                             : QStringLiteral("call bvx_bill.numerate_bills(:1, :2)"),
                      QVariantList{ARenumerate ? 1 : 0, ANumIfEmpty ? 1 : 0}, TbuDBQueryOptions());
         return 0;
     });

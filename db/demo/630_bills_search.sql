@@ -1,0 +1,46 @@
+-- Documents of the demo as bxBill lists them: two groups of documents, the rouble as the
+-- currency of the three months' bills, and their states: September's paid, printed and
+-- registered, October's printed and half paid, November's fresh. The contract CNT-2001 keeps
+-- its states and entries as they are (the making is shown on it).
+insert into bill_groups (bill_group_id, name) values (1, 'Ежемесячные счета'), (2, 'Разовые счета')
+on conflict do nothing;
+update doc_types set code = 'BILL' where doc_type_id = 201 and code is null;
+update doc_types set code = 'ACT', can_returned = 1 where doc_type_id = 202 and code is null;
+update doc_types set color = 15794160 where doc_type_id = 201 and color is null;
+
+update bills set currency = 'RUB' where currency is null;
+update bills b
+   set client_id = coalesce(b.client_id, cc.client_id),
+       bill_group_id = coalesce(b.bill_group_id, 1),
+       payed_sum = case when b.begin_date = timestamp '2026-09-01' then b.total_sum
+                        when b.begin_date = timestamp '2026-10-01' then round(b.total_sum / 2, 2)
+                        else b.payed_sum end
+  from client_contracts cc
+ where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001';
+
+insert into bill_states (bill_id, bill_state_type_id, create_dt)
+select b.bill_id, t.bill_state_type_id, b.bill_date + (v.k || ' day')::interval
+  from bills b
+  join client_contracts cc on cc.contract_id = b.contract_id
+  join (values ('PRINTED', 1), ('REGISTERED', 2), ('SENT', 3)) v(code, k) on true
+  join bill_state_types t on t.code = v.code
+ where b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001'
+   and (b.begin_date = timestamp '2026-09-01' or (b.begin_date = timestamp '2026-10-01' and v.code = 'PRINTED'))
+on conflict do nothing;
+
+-- Entries of the demo's documents, so that the information panel has lines to sum.
+insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order,
+                         value_name, value_sum)
+select b.service_group_id, b.doc_type_id, b.begin_date, e.part * b.total_sum, round(e.part * b.total_sum / 6, 2),
+       e.name, b.bill_id, e.ord, e.unit, e.qty
+  from bills b
+  join client_contracts cc on cc.contract_id = b.contract_id
+  join (values (1, 'Абонентская плата', 0.6, 'мес.', 1), (2, 'Услуги связи', 0.4, 'мин.', 320)) e(ord, name, part, unit, qty)
+    on true
+ where coalesce(cc.export_code, '') <> 'CNT-2001' and b.total_sum <> 0
+   and not exists (select 1 from doc_entries x where x.bill_id = b.bill_id);
+update bills b
+   set nds_sum = (select sum(e.nds_sum) from doc_entries e where e.bill_id = b.bill_id)
+  from client_contracts cc
+ where cc.contract_id = b.contract_id and coalesce(cc.export_code, '') <> 'CNT-2001' and b.nds_sum = 0
+   and exists (select 1 from doc_entries e where e.bill_id = b.bill_id);
