@@ -298,3 +298,25 @@ qint64 TCallSearch::MarkUnknowns(TbuDBConnection *ADB, const QString &AServiceCl
         throw;
     }
 }
+
+QList<TCallSearch::TChoice> TCallSearch::Sources(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select source_id, name from sources where service_class = :1 order by name, source_id"),
+                    TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out << TChoice{QString::number(r->GetAsInteger(0)), r->GetAsString(1)};
+    return out;
+}
+
+QList<TCallSearch::TChoice> TCallSearch::CallTypes(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select call_type, name from call_types where service_class = :1 order by name"),
+                    TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out << TChoice{r->GetAsString(0).trimmed(), r->GetAsString(1)};
+    return out;
+}

@@ -70,6 +70,15 @@ public:
     };
     static TClientPick FindClient(TbuDBConnection *ADB, const QString &AText);
 
+    // The sources and call types of a class, by name, for the selectors (Id: source_id or the
+    // call type's letter).
+    struct TChoice
+    {
+        QString Id, Name;
+    };
+    static QList<TChoice> Sources(TbuDBConnection *ADB, const QString &AServiceClass);
+    static QList<TChoice> CallTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+
     // Sends rated calls (by call_dt and id) to the next REBILL and unknown records to the next
     // UNKNOWN run of their class, as one unit of work; a record already marked stays marked once.
     // The number of records newly marked.
