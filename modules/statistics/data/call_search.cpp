@@ -99,10 +99,12 @@ QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes)
     return w;
 }
 
-const QString kClientOfService = QStringLiteral(
-    "(select cl.name from services s join service_groups g on g.service_group_id = s.service_group_id"
-    " join client_contracts cc on cc.contract_id = g.contract_id join clients cl on cl.client_id = cc.client_id"
-    " where s.service_id = c.service_id)");
+// The client of a record's service, joined once per query rather than looked up per record.
+const QString kClientJoin = QStringLiteral(
+    " left join services sv on sv.service_id = c.service_id"
+    " left join service_groups sg on sg.service_group_id = sv.service_group_id"
+    " left join client_contracts scc on scc.contract_id = sg.contract_id"
+    " left join clients cl on cl.client_id = scc.client_id");
 
 } // namespace
 
@@ -163,12 +165,12 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         parts << QStringLiteral(
                      "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
                      " src.source, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
-                     " cast(c.cost as text) as cost, c.currency, z.zone_name, pc.full_phone_code, %1 as client,"
+                     " cast(c.cost as text) as cost, c.currency, z.zone_name, pc.full_phone_code, cl.name as client,"
                      " c.service_id, cast(null as text) as reason, c.call_dt as sort_dt"
                      " from billing_calls c left join sources src on src.source_id = c.source_id"
                      " left join zones z on z.zone_id = c.zone_id"
-                     " left join phone_codes pc on pc.phone_code_id = c.phone_code_id where ")
-                     .arg(kClientOfService)
+                     " left join phone_codes pc on pc.phone_code_id = c.phone_code_id")
+                 + kClientJoin + QStringLiteral(" where ")
                  + Conditions(AParams, b, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
@@ -182,10 +184,9 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
     if (AParams.UseUnknownCalls)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, src.source, c.wire,"
-                     " c.phone, c.call_type, cast(c.value as text), null, null, null, null, %1, c.service_id,"
-                     " c.reason, c.call_dt from unknown_calls c left join sources src on src.source_id = c.source_id"
-                     " where ")
-                     .arg(kClientOfService)
+                     " c.phone, c.call_type, cast(c.value as text), null, null, null, null, cl.name, c.service_id,"
+                     " c.reason, c.call_dt from unknown_calls c left join sources src on src.source_id = c.source_id")
+                 + kClientJoin + QStringLiteral(" where ")
                  + Conditions(AParams, b, false).join(QStringLiteral(" and "));
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 16, 3");
