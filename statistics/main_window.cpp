@@ -3,6 +3,7 @@
 
 #include "statistics/calls_page.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ui/data_module.h"
 #include "ui/job_start.h"
@@ -55,6 +56,37 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     });
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&Вид"));
+    // The radio items' data are the format values; gigabytes have no item.
+    const auto formats = [&](QMenu *AMenu, const QList<QPair<QString, int>> &AItems, std::function<void(int)> AChoose) {
+        auto *g = new QActionGroup(AMenu);
+        for (const auto &it : AItems) {
+            QAction *a = AMenu->addAction(it.first);
+            a->setCheckable(true);
+            a->setData(it.second);
+            g->addAction(a);
+            connect(a, &QAction::triggered, this, [AChoose, v = it.second] { AChoose(v); });
+        }
+    };
+    tbxDurationOutputFormat = view->addMenu(QStringLiteral("Показывать &длительность"));
+    tbxDurationOutputFormat->setObjectName(QStringLiteral("tbxDurationOutputFormat"));
+    formats(tbxDurationOutputFormat,
+            {{QStringLiteral("В секундах (сек)"), 0}, {QStringLiteral("В минутах (мин.дес)"), 3},
+             {QStringLiteral("В минутах (мин:сек)"), 1}, {QStringLiteral("В часах (час:мин:сек)"), 2}},
+            [this](int V) {
+                if (TGlobalConfig *cfg = GlobalConfig())
+                    cfg->WriteInteger(SectionName(), QStringLiteral("dur_output_format"), V, 1);
+                SetDurationFormat(V);
+            });
+    tbxVolumeOutputFormat = view->addMenu(QStringLiteral("Показывать &трафик"));
+    tbxVolumeOutputFormat->setObjectName(QStringLiteral("tbxVolumeOutputFormat"));
+    formats(tbxVolumeOutputFormat,
+            {{QStringLiteral("В байтах"), 3}, {QStringLiteral("В килобайтах"), 0}, {QStringLiteral("В мегабайтах"), 1}},
+            [this](int V) {
+                if (TGlobalConfig *cfg = GlobalConfig())
+                    cfg->WriteInteger(SectionName(), QStringLiteral("vol_output_format"), V, 0);
+                SetVolumeFormat(V);
+            });
+    view->addSeparator();
     view->addAction(acRefresh);
 
     auto *tb = addToolBar(QStringLiteral("Страницы"));
@@ -73,12 +105,39 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    SetDurationFormat(GlobalReadInteger(SectionName(), QStringLiteral("dur_output_format"), 1));
+    SetVolumeFormat(GlobalReadInteger(SectionName(), QStringLiteral("vol_output_format"), 0));
     ShowPage(0);
 }
 
 TfrmMain::~TfrmMain() = default;
 
 TframeCalls *TfrmMain::Page(int AIndex) const { return AIndex >= 0 && AIndex < 2 ? FPages[AIndex] : nullptr; }
+
+void TfrmMain::SetDurationFormat(int AValue)
+{
+    // A stored value that matches no item changes nothing.
+    for (QAction *a : tbxDurationOutputFormat->actions())
+        if (a->data().toInt() == AValue) {
+            a->setChecked(true);
+            FDurationFormat = AValue;
+            for (TframeCalls *p : FPages)
+                if (p)
+                    p->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat));
+        }
+}
+
+void TfrmMain::SetVolumeFormat(int AValue)
+{
+    for (QAction *a : tbxVolumeOutputFormat->actions())
+        if (a->data().toInt() == AValue) {
+            a->setChecked(true);
+            FVolumeFormat = AValue;
+            for (TframeCalls *p : FPages)
+                if (p)
+                    p->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat));
+        }
+}
 
 TframeCalls *TfrmMain::ShowPage(int AIndex)
 {
@@ -87,6 +146,7 @@ TframeCalls *TfrmMain::ShowPage(int AIndex)
     if (!FPages[AIndex]) {
         FPages[AIndex] = new TframeCalls(AIndex == 0 ? QStringLiteral("T") : QStringLiteral("I"), pcMain);
         pcMain->addWidget(FPages[AIndex]);
+        FPages[AIndex]->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat));
         FPages[AIndex]->LoadData();
     }
     pcMain->setCurrentWidget(FPages[AIndex]);

@@ -23,7 +23,14 @@ public:
     TframeCalls *ActivePage() const { return FActive; }
     TframeCalls *Page(int AIndex) const;
 
+    // The display formats: chosen from the view menu, kept in the settings and applied to every page.
+    void SetDurationFormat(int AValue);
+    void SetVolumeFormat(int AValue);
+    int DurationFormat() const { return FDurationFormat; }
+    int VolumeFormat() const { return FVolumeFormat; }
+
     QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr;
+    QMenu *tbxDurationOutputFormat = nullptr, *tbxVolumeOutputFormat = nullptr;
     QMenu *tbiRun = nullptr;
     QStackedWidget *pcMain = nullptr;
 
@@ -33,4 +40,5 @@ protected:
 private:
     TframeCalls *FPages[2] = {nullptr, nullptr};
     TframeCalls *FActive = nullptr;
+    int FDurationFormat = 1, FVolumeFormat = 0;
 };

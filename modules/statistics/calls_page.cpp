@@ -77,7 +77,10 @@ void SetChecked(QListWidget *AList, const QStringList &AIds)
 class TStatTableModel : public QAbstractTableModel
 {
 public:
-    explicit TStatTableModel(const TStatTable *ATable, QObject *AParent) : QAbstractTableModel(AParent), FTable(ATable) {}
+    TStatTableModel(const TStatTable *ATable, const TframeCalls *APage)
+        : QAbstractTableModel(const_cast<TframeCalls *>(APage)), FTable(ATable), FPage(APage)
+    {
+    }
     int rowCount(const QModelIndex &AParent) const override
     {
         return AParent.isValid() ? 0 : int(FTable->Rows.size());
@@ -95,6 +98,8 @@ public:
                 return s == u"B" ? QStringLiteral("Тарифицирован") : s == u"U" ? QStringLiteral("Неизвестный")
                                                                    : QStringLiteral("Транзитный");
             }
+            if (AIndex.column() == ccValue && v.isValid())
+                return FPage->ShownValue(v.toString());
             return TStatTable::Text(v);
         }
         if (ARole == Qt::TextAlignmentRole && (k == TStatKind::Decimal || k == TStatKind::Integer))
@@ -110,8 +115,15 @@ public:
     void Begin() { beginResetModel(); }
     void End() { endResetModel(); }
 
+    void Repaint()
+    {
+        if (rowCount(QModelIndex()) > 0)
+            emit dataChanged(index(0, ccValue), index(rowCount(QModelIndex()) - 1, ccValue));
+    }
+
 private:
     const TStatTable *FTable;
+    const TframeCalls *FPage;
 };
 
 TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidget(AParent), FServiceClass(AServiceClass)
@@ -519,7 +531,8 @@ void TframeCalls::UpdateTotals()
     vstTotals->setRowCount(int(groups.size()));
     for (int i = 0; i < int(groups.size()); ++i) {
         const TStatGroupTotal &g = groups[size_t(i)];
-        const QStringList cells{g.Caption, QString::number(g.Count), g.Sums[0].ToString(), g.Sums[1].ToString()};
+        const QStringList cells{g.Caption, QString::number(g.Count), ShownValue(g.Sums[0].ToString()),
+                                g.Sums[1].ToString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto *it = new QTableWidgetItem(cells[c]);
             if (c > 0)
@@ -535,6 +548,21 @@ void TframeCalls::UpdateTotals()
         }
     }
     vstTotals->resizeColumnsToContents();
+}
+
+void TframeCalls::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume)
+{
+    if (ADuration == FDuration && AVolume == FVolume)
+        return;
+    FDuration = ADuration;
+    FVolume = AVolume;
+    FModel->Repaint();
+    UpdateTotals();
+}
+
+QString TframeCalls::ShownValue(const QString &AValue) const
+{
+    return FServiceClass == u"I" ? FormatVolume(AValue, FVolume) : FormatDuration(AValue, FDuration);
 }
 
 qint64 TframeCalls::MarkSelectedForRebill()

@@ -8,6 +8,7 @@
 // keeps the page's search templates.
 
 #include "statistics/data/call_search.h"
+#include "statistics/data/output_format.h"
 #include "statistics/data/search_templates.h"
 #include "statistics/data/stat_table.h"
 
@@ -74,6 +75,10 @@ public:
     void SetTotalsGroup(const QString &AField);
 
     QString ServiceClass() const { return FServiceClass; }
+    // The program's output formats: the values of the grid and the totals are shown in them.
+    void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume);
+    // The value as the page shows it now.
+    QString ShownValue(const QString &AValue) const;
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QCheckBox *chkTimeOfDay = nullptr;
@@ -104,4 +109,6 @@ private:
     TStatTableModel *FModel = nullptr;
     QString FClientName;
     bool FMarkedRebill = false, FMarkedUnknowns = false;
+    TDurationOutputFormat FDuration = dofMinutes;
+    TVolumeOutputFormat FVolume = vofKb;
 };

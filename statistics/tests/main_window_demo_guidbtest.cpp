@@ -262,3 +262,37 @@ TEST_F(TraforaMainWindow, TraforaMainWindowShot)
     QApplication::processEvents();
     bvxtest::SaveShot(page, QStringLiteral("trafora_cube"));
 }
+
+TEST_F(TraforaMainWindow, TheDurationFormatChosenShowsInTheGridAndTheTotalsAndIsKept)
+{
+    SearchClient();
+    ASSERT_FALSE(page->Result().Rows.empty());
+    const QString seconds = page->Result().Rows[0][ccValue].toString();
+    const auto shown = [this] { return page->vstData->model()->index(0, ccValue).data().toString(); };
+    QAction *inSeconds = nullptr, *inHours = nullptr;
+    for (QAction *a : window->tbxDurationOutputFormat->actions()) {
+        if (a->data().toInt() == 0)
+            inSeconds = a;
+        if (a->data().toInt() == 2)
+            inHours = a;
+    }
+    ASSERT_TRUE(inSeconds && inHours);
+    // Minutes and seconds at first.
+    EXPECT_EQ(shown(), FormatDuration(seconds, dofMinutes));
+    inSeconds->trigger();
+    EXPECT_EQ(shown(), seconds);
+    inHours->trigger();
+    EXPECT_EQ(shown(), FormatDuration(seconds, dofHours));
+    QTableWidget *t = page->vstTotals;
+    qint64 total = 0;
+    for (const QVariantList &r : page->Result().Rows)
+        total += r[ccValue].toLongLong();
+    EXPECT_EQ(t->item(t->rowCount() - 1, 2)->text(), FormatDuration(QString::number(total), dofHours));
+    // A new window reads the choice back; a value that matches no item changes nothing.
+    window.reset();
+    window = std::make_unique<TfrmMain>();
+    frmMain = window.get();
+    EXPECT_EQ(window->DurationFormat(), 2);
+    window->SetDurationFormat(7);
+    EXPECT_EQ(window->DurationFormat(), 2);
+}

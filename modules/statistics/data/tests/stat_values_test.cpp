@@ -2,6 +2,7 @@
 // keyed on the tuple of values, template texts and search masks.
 #include "statistics/data/call_search.h"
 #include "statistics/data/exact_sum.h"
+#include "statistics/data/output_format.h"
 #include "statistics/data/parse_by_mask.h"
 #include "statistics/data/search_templates.h"
 #include "statistics/data/stat_totals.h"
@@ -133,4 +134,23 @@ TEST(CallSearchQuery, EveryValueIsABindAndNoTableMeansTheRatedCalls)
     EXPECT_FALSE(q.Sql.contains(QStringLiteral("unknown_calls")));
     EXPECT_FALSE(q.Sql.contains(QStringLiteral("drop table")));
     EXPECT_TRUE(q.Binds.contains(QVariant(QStringLiteral("{\"L\",\"M\"}"))));
+}
+
+TEST(OutputFormat, DurationsAndVolumesAreShownExactlyInEachFormat)
+{
+    struct Case
+    {
+        const char *Value;
+        TDurationOutputFormat Format;
+        const char *Shown;
+    };
+    const Case durations[] = {{"95", dofSeconds, "95"}, {"95", dofMinutes, "1:35"}, {"95", dofHours, "0:01:35"},
+                              {"3725", dofHours, "1:02:05"}, {"95", dofSecDiv60, "1.58"}, {"60", dofSecDiv60, "1.00"},
+                              {"-61", dofMinutes, "-1:01"}, {"", dofMinutes, ""}, {"abc", dofMinutes, "abc"}};
+    for (const Case &c : durations)
+        EXPECT_EQ(FormatDuration(QString::fromLatin1(c.Value), c.Format), QString::fromLatin1(c.Shown)) << c.Value;
+    EXPECT_EQ(FormatVolume(QStringLiteral("1536"), vofKb), QStringLiteral("1.50"));
+    EXPECT_EQ(FormatVolume(QStringLiteral("1048575"), vofMb), QStringLiteral("0.99"));
+    EXPECT_EQ(FormatVolume(QStringLiteral("3221225472"), vofGb), QStringLiteral("3.00"));
+    EXPECT_EQ(FormatVolume(QStringLiteral("777"), vofBt), QStringLiteral("777"));
 }
