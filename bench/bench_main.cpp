@@ -36,6 +36,8 @@ const Goal kGoals[] = {
      1.5},
     {"cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", 1.5},
     {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
+    {"call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", 1.5},
+    {"totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -3,6 +3,11 @@
 -- a name that the page already has overwrites that template and keeps its id; a template of
 -- another user is overwritten or deleted only with the right to edit the templates of all.
 
+-- A period search reads the days of its period: the records come in roughly in time order, so a
+-- block range index on the time finds a day's blocks at little cost to the loading.
+create index if not exists billing_calls_dt_brin on billing_calls using brin (call_dt);
+create index if not exists unknown_calls_dt_brin on unknown_calls using brin (call_dt);
+
 create schema if not exists bvx_stat authorization brovix_owner;
 grant usage on schema bvx_stat to brovix_staff;
 

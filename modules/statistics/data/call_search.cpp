@@ -4,7 +4,10 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,13 +102,6 @@ QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes)
     return w;
 }
 
-// The client of a record's service, joined once per query rather than looked up per record.
-const QString kClientJoin = QStringLiteral(
-    " left join services sv on sv.service_id = c.service_id"
-    " left join service_groups sg on sg.service_group_id = sv.service_group_id"
-    " left join client_contracts scc on scc.contract_id = sg.contract_id"
-    " left join clients cl on cl.client_id = scc.client_id");
-
 } // namespace
 
 QList<TStatColumn> TCallSearch::Columns()
@@ -158,74 +154,120 @@ QString TCallSearch::LikePattern(const QString &AMask)
 
 TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
 {
+    // The records alone, with the ids of their source, zone, code and service: the names are read
+    // afterwards for the ids loaded (Load), so that the period's rows are scanned without joins.
     Binder b;
     QStringList parts;
     const bool anyTable = AParams.UseBillingCalls || AParams.UseTransitCalls || AParams.UseUnknownCalls;
     if (AParams.UseBillingCalls || !anyTable)
         parts << QStringLiteral(
                      "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
-                     " src.source, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
-                     " cast(c.cost as text) as cost, c.currency, z.zone_name, pc.full_phone_code, cl.name as client,"
-                     " c.service_id, cast(null as text) as reason, c.call_dt as sort_dt"
-                     " from billing_calls c left join sources src on src.source_id = c.source_id"
-                     " left join zones z on z.zone_id = c.zone_id"
-                     " left join phone_codes pc on pc.phone_code_id = c.phone_code_id")
-                 + kClientJoin + QStringLiteral(" where ")
+                     " c.source_id, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
+                     " cast(c.cost as text) as cost, c.currency, c.zone_id, c.phone_code_id, c.service_id as client,"
+                     " c.service_id, cast(null as text) as reason from billing_calls c where ")
                  + Conditions(AParams, b, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
-                     "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, src.source, c.wire,"
-                     " c.phone, c.call_type, cast(c.value as text), null, null, null, null, null, cast(null as bigint),"
-                     " null, c.call_dt from staged_calls c left join sources src on src.source_id = c.source_id"
-                     " where ")
+                     "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
+                     " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
+                     " cast(null as bigint), cast(null as bigint), null from staged_calls c where ")
                  + Conditions(AParams, b, false).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
                  + ((AParams.ServiceIds.isEmpty() && AParams.ClientId <= 0) ? QString() : QStringLiteral(" and false"));
     if (AParams.UseUnknownCalls)
         parts << QStringLiteral(
-                     "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, src.source, c.wire,"
-                     " c.phone, c.call_type, cast(c.value as text), null, null, null, null, cl.name, c.service_id,"
-                     " c.reason, c.call_dt from unknown_calls c left join sources src on src.source_id = c.source_id")
-                 + kClientJoin + QStringLiteral(" where ")
+                     "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
+                     " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
+                     " c.service_id, c.service_id, c.reason from unknown_calls c where ")
                  + Conditions(AParams, b, false).join(QStringLiteral(" and "));
     TCallQuery q;
-    q.Sql = parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 16, 3");
+    q.Sql = parts.join(QStringLiteral(" union all "));
     q.Binds = b.Binds;
     return q;
 }
+
+namespace {
+
+// Names of the ids loaded, by one query per kind.
+QHash<qint64, QString> Names(TbuDBConnection *ADB, const QString &ASql, const QSet<qint64> &AIds)
+{
+    QHash<qint64, QString> out;
+    if (AIds.isEmpty())
+        return out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{Array(AIds.values())});
+    for (; !r->Eof(); r->Next())
+        out.insert(r->GetAsInteger(0), r->GetAsString(1));
+    return out;
+}
+
+QString Key(const QVariantList &ARow)
+{
+    return ARow[ccKind].toString() + ARow[ccCallDt].toString() + u'#' + ARow[ccCallId].toString();
+}
+
+} // namespace
 
 qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable, bool AAppend)
 {
     const TCallQuery q = BuildQuery(AParams);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
-    TStatTable fresh;
-    fresh.Columns = Columns();
-    QSet<QString> have;
-    if (AAppend && ATable.Columns.size() == fresh.Columns.size()) {
-        fresh.Rows = ATable.Rows;
-        for (const QVariantList &row : fresh.Rows)
-            have.insert(row[ccKind].toString() + row[ccCallDt].toString() + u'#' + row[ccCallId].toString());
-    }
-    qint64 added = 0;
-    const QList<TStatColumn> cols = fresh.Columns;
+    const QList<TStatColumn> cols = Columns();
+    static const int kIdColumns[] = {ccSource, ccZone, ccPhoneCode, ccClient};
+    std::vector<QVariantList> rows;
+    QSet<qint64> ids[4];
     for (; !r->Eof(); r->Next()) {
         QVariantList row;
         row.reserve(ccCount);
         for (int i = 0; i < ccCount; ++i) {
-            if (r->IsNull(i)) {
+            if (r->IsNull(i))
                 row << QVariant();
-                continue;
-            }
-            switch (cols[i].Kind) {
-            case TStatKind::Integer: row << QVariant(r->GetAsInteger(i)); break;
-            default: row << QVariant(r->GetAsString(i)); break;
+            else if (cols[i].Kind == TStatKind::Integer || i == ccSource || i == ccZone || i == ccPhoneCode || i == ccClient)
+                row << QVariant(r->GetAsInteger(i));
+            else
+                row << QVariant(r->GetAsString(i));
+        }
+        for (int k = 0; k < 4; ++k)
+            if (row[kIdColumns[k]].isValid())
+                ids[k].insert(row[kIdColumns[k]].toLongLong());
+        rows.push_back(std::move(row));
+    }
+    const QHash<qint64, QString> names[4] = {
+        Names(ADB, QStringLiteral("select source_id, coalesce(source, name) from sources where source_id = any (cast(:1 as bigint[]))"), ids[0]),
+        Names(ADB, QStringLiteral("select zone_id, zone_name from zones where zone_id = any (cast(:1 as bigint[]))"), ids[1]),
+        Names(ADB, QStringLiteral("select phone_code_id, full_phone_code from phone_codes"
+                                  " where phone_code_id = any (cast(:1 as bigint[]))"), ids[2]),
+        Names(ADB, QStringLiteral("select s.service_id, cl.name from services s"
+                                  " join service_groups g on g.service_group_id = s.service_group_id"
+                                  " join client_contracts cc on cc.contract_id = g.contract_id"
+                                  " join clients cl on cl.client_id = cc.client_id"
+                                  " where s.service_id = any (cast(:1 as bigint[]))"), ids[3])};
+    for (QVariantList &row : rows)
+        for (int k = 0; k < 4; ++k) {
+            QVariant &v = row[kIdColumns[k]];
+            if (v.isValid()) {
+                const auto it = names[k].constFind(v.toLongLong());
+                v = it == names[k].constEnd() ? QVariant() : QVariant(*it);
             }
         }
-        if (AAppend && !have.isEmpty()) {
-            const QString key = row[ccKind].toString() + row[ccCallDt].toString() + u'#' + row[ccCallId].toString();
-            if (have.contains(key))
-                continue;
-        }
+    // In time order, then by record.
+    std::sort(rows.begin(), rows.end(), [](const QVariantList &A, const QVariantList &B) {
+        const int c = QString::compare(A[ccCallDt].toString(), B[ccCallDt].toString());
+        return c != 0 ? c < 0 : A[ccCallId].toLongLong() < B[ccCallId].toLongLong();
+    });
+
+    TStatTable fresh;
+    fresh.Columns = cols;
+    QSet<QString> have;
+    if (AAppend && ATable.Columns.size() == fresh.Columns.size()) {
+        fresh.Rows = std::move(ATable.Rows);
+        for (const QVariantList &row : fresh.Rows)
+            have.insert(Key(row));
+    }
+    qint64 added = 0;
+    fresh.Rows.reserve(fresh.Rows.size() + rows.size());
+    for (QVariantList &row : rows) {
+        if (!have.isEmpty() && have.contains(Key(row)))
+            continue;
         fresh.Rows.push_back(std::move(row));
         ++added;
     }

@@ -144,6 +144,11 @@ TEST_F(CallSearch, EachFilterNarrowsTheRecordsAsAsked)
     TCallSearch::Load(s.DB(), April(), t);
     EXPECT_EQ(t.Rows[0][ccCost].toString(), QStringLiteral("1.50"));
     EXPECT_EQ(t.Rows[0][ccCallDt].toString(), QStringLiteral("2027-04-01 00:30:00"));
+    // Names come for the ids loaded: the source's code and the service's client.
+    EXPECT_EQ(t.Rows[0][ccSource].toString(), Q("select coalesce(source, name) from sources where source_id = 201"));
+    EXPECT_EQ(t.Rows[0][ccClient].toString(),
+              Q(QStringLiteral("select name from clients where client_id = %1").arg(client)));
+    EXPECT_FALSE(t.Rows[0][ccZone].isValid());
     EXPECT_FALSE(s.DB()->InWriteTransaction());
 }
 
