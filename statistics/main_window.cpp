@@ -1,6 +1,8 @@
 // The main window of bxTrafora (see the header).
 #include "main_window.h"
 
+#include "settings_dialogs.h"
+
 #include "statistics/calls_page.h"
 
 #include "base/global_config.h"
@@ -86,6 +88,15 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
                     cfg->WriteInteger(SectionName(), QStringLiteral("vol_output_format"), V, 0);
                 SetVolumeFormat(V);
             });
+    tbxDurationOutputFormat->addSeparator();
+    QAction *fmt = tbxDurationOutputFormat->addAction(QStringLiteral("Форматирование"));
+    fmt->setObjectName(QStringLiteral("tbiFormattings"));
+    connect(fmt, &QAction::triggered, this, [this] { ShowTimeFormats(); });
+    QAction *setup = new QAction(QStringLiteral("&Настройки..."), this);
+    setup->setObjectName(QStringLiteral("tbxSetUp"));
+    connect(setup, &QAction::triggered, this, [this] { ShowSetup(); });
+    view->insertAction(tbxDurationOutputFormat->menuAction(), setup);
+    view->insertSeparator(tbxDurationOutputFormat->menuAction());
     view->addSeparator();
     view->addAction(acRefresh);
 
@@ -105,7 +116,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
-    SetDurationFormat(GlobalReadInteger(SectionName(), QStringLiteral("dur_output_format"), 1));
+    LoadDurationFormats();
     SetVolumeFormat(GlobalReadInteger(SectionName(), QStringLiteral("vol_output_format"), 0));
     ShowPage(0);
 }
@@ -118,25 +129,55 @@ void TfrmMain::SetDurationFormat(int AValue)
 {
     // A stored value that matches no item changes nothing.
     for (QAction *a : tbxDurationOutputFormat->actions())
-        if (a->data().toInt() == AValue) {
+        if (a->isCheckable() && a->data().toInt() == AValue) {
             a->setChecked(true);
             FDurationFormat = AValue;
-            for (TframeCalls *p : FPages)
-                if (p)
-                    p->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat));
+            ApplyFormats();
         }
 }
 
 void TfrmMain::SetVolumeFormat(int AValue)
 {
     for (QAction *a : tbxVolumeOutputFormat->actions())
-        if (a->data().toInt() == AValue) {
+        if (a->isCheckable() && a->data().toInt() == AValue) {
             a->setChecked(true);
             FVolumeFormat = AValue;
-            for (TframeCalls *p : FPages)
-                if (p)
-                    p->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat));
+            ApplyFormats();
         }
+}
+
+void TfrmMain::ApplyFormats()
+{
+    for (TframeCalls *p : FPages)
+        if (p)
+            p->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat),
+                               FDurFormat[FDurationFormat & 3]);
+}
+
+QString TfrmMain::DurationFormatsSection() const { return SectionName() + QStringLiteral("\\dur_output_format"); }
+
+void TfrmMain::LoadDurationFormats()
+{
+    for (int i = 0; i < 4; ++i)
+        FDurFormat[i] = GlobalReadString(DurationFormatsSection(), QString::number(i),
+                                         DefaultDurationText(TDurationOutputFormat(i)));
+    SetDurationFormat(GlobalReadInteger(SectionName(), QStringLiteral("dur_output_format"), 1));
+    ApplyFormats();
+}
+
+bool TfrmMain::ShowSetup()
+{
+    TfrmSetUp f(this);
+    return f.exec() == QDialog::Accepted;
+}
+
+bool TfrmMain::ShowTimeFormats()
+{
+    TfrmTimeFormat f(DurationFormatsSection(), this);
+    if (f.exec() != QDialog::Accepted)
+        return false;
+    LoadDurationFormats();
+    return true;
 }
 
 TframeCalls *TfrmMain::ShowPage(int AIndex)
@@ -146,7 +187,8 @@ TframeCalls *TfrmMain::ShowPage(int AIndex)
     if (!FPages[AIndex]) {
         FPages[AIndex] = new TframeCalls(AIndex == 0 ? QStringLiteral("T") : QStringLiteral("I"), pcMain);
         pcMain->addWidget(FPages[AIndex]);
-        FPages[AIndex]->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat));
+        FPages[AIndex]->SetOutputFormat(TDurationOutputFormat(FDurationFormat), TVolumeOutputFormat(FVolumeFormat),
+                                        FDurFormat[FDurationFormat & 3]);
         FPages[AIndex]->LoadData();
     }
     pcMain->setCurrentWidget(FPages[AIndex]);

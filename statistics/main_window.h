@@ -27,6 +27,12 @@ public:
     void SetDurationFormat(int AValue);
     void SetVolumeFormat(int AValue);
     int DurationFormat() const { return FDurationFormat; }
+    // The four duration format texts from the settings, and the choice re-applied.
+    void LoadDurationFormats();
+    QString DurationFormatsSection() const;
+    // The two dialogs of the view menu; true when closed with OK.
+    bool ShowSetup();
+    bool ShowTimeFormats();
     int VolumeFormat() const { return FVolumeFormat; }
 
     QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr;
@@ -40,5 +46,7 @@ protected:
 private:
     TframeCalls *FPages[2] = {nullptr, nullptr};
     TframeCalls *FActive = nullptr;
+    void ApplyFormats();
     int FDurationFormat = 1, FVolumeFormat = 0;
+    QString FDurFormat[4];
 };

@@ -550,19 +550,21 @@ void TframeCalls::UpdateTotals()
     vstTotals->resizeColumnsToContents();
 }
 
-void TframeCalls::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume)
+void TframeCalls::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume,
+                                  const QString &ADurationText)
 {
-    if (ADuration == FDuration && AVolume == FVolume)
+    if (ADuration == FDuration && AVolume == FVolume && ADurationText == FDurationText)
         return;
     FDuration = ADuration;
     FVolume = AVolume;
+    FDurationText = ADurationText;
     FModel->Repaint();
     UpdateTotals();
 }
 
 QString TframeCalls::ShownValue(const QString &AValue) const
 {
-    return FServiceClass == u"I" ? FormatVolume(AValue, FVolume) : FormatDuration(AValue, FDuration);
+    return FServiceClass == u"I" ? FormatVolume(AValue, FVolume) : FormatDuration(AValue, FDuration, FDurationText);
 }
 
 qint64 TframeCalls::MarkSelectedForRebill()

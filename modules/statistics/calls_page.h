@@ -76,7 +76,7 @@ public:
 
     QString ServiceClass() const { return FServiceClass; }
     // The program's output formats: the values of the grid and the totals are shown in them.
-    void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume);
+    void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume, const QString &ADurationText = QString());
     // The value as the page shows it now.
     QString ShownValue(const QString &AValue) const;
 
@@ -111,4 +111,5 @@ private:
     bool FMarkedRebill = false, FMarkedUnknowns = false;
     TDurationOutputFormat FDuration = dofMinutes;
     TVolumeOutputFormat FVolume = vofKb;
+    QString FDurationText;
 };

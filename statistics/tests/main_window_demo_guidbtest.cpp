@@ -3,6 +3,7 @@
 // kept as a template and two calls marked for re-rating; closing asks to start the job.
 #include "data_module.h"
 #include "main_window.h"
+#include "settings_dialogs.h"
 
 #include "statistics/calls_page.h"
 #include "statistics/stat_chart.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -271,6 +273,8 @@ TEST_F(TraforaMainWindow, TheDurationFormatChosenShowsInTheGridAndTheTotalsAndIs
     const auto shown = [this] { return page->vstData->model()->index(0, ccValue).data().toString(); };
     QAction *inSeconds = nullptr, *inHours = nullptr;
     for (QAction *a : window->tbxDurationOutputFormat->actions()) {
+        if (!a->isCheckable())
+            continue;
         if (a->data().toInt() == 0)
             inSeconds = a;
         if (a->data().toInt() == 2)
@@ -295,4 +299,61 @@ TEST_F(TraforaMainWindow, TheDurationFormatChosenShowsInTheGridAndTheTotalsAndIs
     EXPECT_EQ(window->DurationFormat(), 2);
     window->SetDurationFormat(7);
     EXPECT_EQ(window->DurationFormat(), 2);
+}
+
+TEST_F(TraforaMainWindow, TheViewDialogsWriteOnlyOnOkAndABuiltInValueDeletesItsKey)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    ASSERT_NE(cfg, nullptr);
+    const QString setup = QStringLiteral("setup"), key = QStringLiteral("exp_excel_max_rec_on_sheet");
+    {
+        TfrmSetUp f(window.get());
+        EXPECT_EQ(f.edMaxRecordsOnSheet->maximum(), 1048576);
+        f.edMaxRecordsOnSheet->setValue(5000);
+        f.reject();
+        EXPECT_FALSE(cfg->ValueExists(setup, key));
+    }
+    {
+        TfrmSetUp f(window.get());
+        f.edMaxRecordsOnSheet->setValue(1);
+        EXPECT_EQ(f.edMaxRecordsOnSheet->value(), 2); // below 3 is the empty value
+        f.edMaxRecordsOnSheet->setValue(5000);
+        f.accept();
+        EXPECT_EQ(cfg->ReadInteger(setup, key, 0), 5000);
+    }
+    {
+        TfrmSetUp f(window.get());
+        EXPECT_EQ(f.edMaxRecordsOnSheet->value(), 5000);
+        f.edMaxRecordsOnSheet->setValue(f.edMaxRecordsOnSheet->minimum());
+        f.accept();
+        EXPECT_FALSE(cfg->ValueExists(setup, key));
+    }
+
+    // The minutes text of the user's own takes effect at once; reset to the built-in one, its key goes.
+    SearchClient();
+    const QString seconds = page->Result().Rows[0][ccValue].toString();
+    const QString section = window->DurationFormatsSection();
+    {
+        TfrmTimeFormat f(section, window.get());
+        EXPECT_EQ(f.edMin->text(), QStringLiteral("MM:SS"));
+        f.edMin->setText(QStringLiteral("MM мин SS с"));
+        f.accept();
+    }
+    window->LoadDurationFormats();
+    EXPECT_EQ(page->vstData->model()->index(0, ccValue).data().toString(),
+              FormatDuration(seconds, dofMinutes, QStringLiteral("MM мин SS с")));
+    EXPECT_TRUE(cfg->ValueExists(section, QStringLiteral("1")));
+    {
+        TfrmTimeFormat f(section, window.get());
+        f.Reset(1);
+        f.edHour->setText(QStringLiteral("HH ч"));
+        f.reject();
+    }
+    EXPECT_FALSE(cfg->ValueExists(section, QStringLiteral("2")));
+    {
+        TfrmTimeFormat f(section, window.get());
+        f.Reset(1);
+        f.accept();
+    }
+    EXPECT_FALSE(cfg->ValueExists(section, QStringLiteral("1")));
 }

@@ -28,18 +28,47 @@ QString Div(qint64 N, qint64 D) { return QStringLiteral("%1.%2").arg(N / D).arg(
 
 } // namespace
 
-QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat)
+QString DefaultDurationText(TDurationOutputFormat AFormat)
+{
+    switch (AFormat) {
+    case dofSeconds: return QStringLiteral("SS");
+    case dofMinutes: return QStringLiteral("MM:SS");
+    case dofHours: return QStringLiteral("HH:MM:SS");
+    case dofSecDiv60: break;
+    }
+    return QString();
+}
+
+QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat, const QString &AText)
 {
     qint64 s = 0, frac = 0;
     bool neg = false;
     if (ASeconds.trimmed().isEmpty() || !Whole(ASeconds, s, neg, frac))
         return ASeconds;
     QString out;
-    switch (AFormat) {
-    case dofSeconds: return ASeconds;
-    case dofSecDiv60: out = Div(s * 100 + frac, 6000); break;
-    case dofMinutes: out = QStringLiteral("%1:%2").arg(s / 60).arg(Two(s % 60)); break;
-    case dofHours: out = QStringLiteral("%1:%2:%3").arg(s / 3600).arg(Two(s / 60 % 60)).arg(Two(s % 60)); break;
+    if (AFormat == dofSecDiv60) {
+        out = Div(s * 100 + frac, 6000);
+    } else {
+        const QString text = AText.isEmpty() ? DefaultDurationText(AFormat) : AText;
+        const QString up = text.toUpper();
+        const bool hours = up.contains(QStringLiteral("HH")), minutes = up.contains(QStringLiteral("MM"));
+        const qint64 h = s / 3600, m = hours ? s / 60 % 60 : s / 60, sec = (hours || minutes) ? s % 60 : s;
+        for (int i = 0; i < text.size();) {
+            const QString two = up.mid(i, 2);
+            if (two == u"HH") {
+                out += QString::number(h);
+            } else if (two == u"MM") {
+                out += hours ? Two(m) : QString::number(m);
+            } else if (two == u"SS") {
+                out += (hours || minutes) ? Two(sec) : QString::number(sec);
+            } else {
+                out += text[i++];
+                continue;
+            }
+            i += 2;
+        }
+        if (AFormat == dofSeconds && frac != 0 && !hours && !minutes && text == DefaultDurationText(dofSeconds))
+            return ASeconds;
     }
     return neg ? u'-' + out : out;
 }

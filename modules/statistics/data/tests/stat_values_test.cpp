@@ -149,6 +149,10 @@ TEST(OutputFormat, DurationsAndVolumesAreShownExactlyInEachFormat)
                               {"-61", dofMinutes, "-1:01"}, {"", dofMinutes, ""}, {"abc", dofMinutes, "abc"}};
     for (const Case &c : durations)
         EXPECT_EQ(FormatDuration(QString::fromLatin1(c.Value), c.Format), QString::fromLatin1(c.Shown)) << c.Value;
+    // Texts of the user's own: the units where the text puts them.
+    EXPECT_EQ(FormatDuration(QStringLiteral("3725"), dofHours, QStringLiteral("HH ч MM мин")), QStringLiteral("1 ч 02 мин"));
+    EXPECT_EQ(FormatDuration(QStringLiteral("3725"), dofMinutes, QStringLiteral("MM'SS\"")), QStringLiteral("62'05\""));
+    EXPECT_EQ(FormatDuration(QStringLiteral("95"), dofSeconds, QStringLiteral("SS с")), QStringLiteral("95 с"));
     EXPECT_EQ(FormatVolume(QStringLiteral("1536"), vofKb), QStringLiteral("1.50"));
     EXPECT_EQ(FormatVolume(QStringLiteral("1048575"), vofMb), QStringLiteral("0.99"));
     EXPECT_EQ(FormatVolume(QStringLiteral("3221225472"), vofGb), QStringLiteral("3.00"));
