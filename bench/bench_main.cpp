@@ -38,6 +38,8 @@ const Goal kGoals[] = {
     {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
     {"unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", 1.5},
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},
+    {"call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", 1.5},
+    {"totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -1,0 +1,809 @@
+// A call statistics page (see the header).
+#include "calls_page.h"
+
+#include "stat_chart.h"
+#include "stat_cube.h"
+
+#include "statistics/data/stat_totals.h"
+#include "tariffs/tariff_calc_window.h"
+
+#include "base/db_connection.h"
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+QString Plural(qint64 N, const QString &AOne, const QString &AFew, const QString &AMany)
+{
+    qint64 b = N % 100;
+    if (b > 20)
+        b %= 10;
+    return b == 1 ? AOne : (b >= 2 && b <= 4 ? AFew : AMany);
+}
+
+QStringList Checked(const QListWidget *AList)
+{
+    QStringList out;
+    for (int i = 0; i < AList->count(); ++i)
+        if (AList->item(i)->checkState() == Qt::Checked)
+            out << AList->item(i)->data(Qt::UserRole).toString();
+    return out;
+}
+
+void SetChecked(QListWidget *AList, const QStringList &AIds)
+{
+    for (int i = 0; i < AList->count(); ++i)
+        AList->item(i)->setCheckState(AIds.contains(AList->item(i)->data(Qt::UserRole).toString()) ? Qt::Checked
+                                                                                                    : Qt::Unchecked);
+}
+
+} // namespace
+
+// The records of the result for the grid; rows are read from the table as they are painted.
+class TStatTableModel : public QAbstractTableModel
+{
+public:
+    TStatTableModel(const TStatTable *ATable, const TframeCalls *APage)
+        : QAbstractTableModel(const_cast<TframeCalls *>(APage)), FTable(ATable), FPage(APage)
+    {
+    }
+    int rowCount(const QModelIndex &AParent) const override
+    {
+        return AParent.isValid() ? 0 : int(FTable->Rows.size());
+    }
+    int columnCount(const QModelIndex &AParent) const override { return AParent.isValid() ? 0 : FTable->Columns.size(); }
+    QVariant data(const QModelIndex &AIndex, int ARole) const override
+    {
+        if (!AIndex.isValid())
+            return QVariant();
+        const QVariant &v = FTable->Rows[size_t(AIndex.row())][AIndex.column()];
+        const TStatKind k = FTable->Columns[AIndex.column()].Kind;
+        if (ARole == Qt::DisplayRole) {
+            if (AIndex.column() == ccKind) {
+                const QString s = v.toString();
+                return s == u"B" ? QStringLiteral("Тарифицирован") : s == u"U" ? QStringLiteral("Неизвестный")
+                                                                   : QStringLiteral("Транзитный");
+            }
+            if (AIndex.column() == ccValue && v.isValid())
+                return FPage->ShownValue(v.toString());
+            return TStatTable::Text(v);
+        }
+        if (ARole == Qt::TextAlignmentRole && (k == TStatKind::Decimal || k == TStatKind::Integer))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override
+    {
+        if (AOrientation == Qt::Horizontal && ARole == Qt::DisplayRole && ASection < FTable->Columns.size())
+            return FTable->Columns[ASection].Caption;
+        return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
+    }
+    void Begin() { beginResetModel(); }
+    void End() { endResetModel(); }
+
+    void Repaint()
+    {
+        if (rowCount(QModelIndex()) > 0)
+            emit dataChanged(index(0, ccValue), index(rowCount(QModelIndex()) - 1, ccValue));
+    }
+
+private:
+    const TStatTable *FTable;
+    const TframeCalls *FPage;
+};
+
+TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidget(AParent), FServiceClass(AServiceClass)
+{
+    setObjectName(FServiceClass == u"I" ? QStringLiteral("frameTraffic") : QStringLiteral("frameCalls1"));
+    FResult.Columns = TCallSearch::Columns();
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splLeft"));
+    split->addWidget(BuildSearchPanel());
+    tcMain = new QTabWidget(split);
+    tcMain->setObjectName(QStringLiteral("tcMain"));
+    tcMain->addTab(BuildTable(), QStringLiteral("Таблица"));
+    frameGraph = new TframeGraph(tcMain);
+    tcMain->addTab(frameGraph, QStringLiteral("График"));
+    frameCube = new TframeCube(tcMain);
+    tcMain->addTab(frameCube, QStringLiteral("Fast Cube"));
+    split->addWidget(tcMain);
+    split->setStretchFactor(1, 1);
+    split->setSizes({380, 900});
+    auto *lv = new QVBoxLayout(this);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(split);
+    frameGraph->SetTable(&FResult);
+    frameCube->SetTable(&FResult);
+    frameCube->SetLayout(TPivotLayout{{QStringLiteral("zone")}, QStringLiteral("call_type"), QStringLiteral("cost")});
+    connect(tcMain, &QTabWidget::currentChanged, this, [this] { UpdateViews(); });
+}
+
+TframeCalls::~TframeCalls() = default;
+
+QString TframeCalls::FrameId() const
+{
+    return FServiceClass == u"I" ? QStringLiteral("TframeTraffic") : QStringLiteral("TframeCalls1");
+}
+
+QWidget *TframeCalls::BuildSearchPanel()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pnlLeft"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *panel = new QWidget;
+    auto *lv = new QVBoxLayout(panel);
+    lv->setContentsMargins(4, 4, 4, 4);
+    const auto caption = [&](const QString &AText) {
+        auto *l = new QLabel(AText, panel);
+        l->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
+        lv->addWidget(l);
+    };
+    caption(QStringLiteral("Период"));
+    auto *period = new QHBoxLayout;
+    const QDate today = QDate::currentDate();
+    edFrom = new QDateEdit(QDate(today.year(), today.month(), 1), panel);
+    edFrom->setObjectName(QStringLiteral("edPeriodFrom"));
+    edTo = new QDateEdit(today, panel);
+    edTo->setObjectName(QStringLiteral("edPeriodTo"));
+    for (QDateEdit *e : {edFrom, edTo}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    period->addWidget(new QLabel(QStringLiteral("с"), panel));
+    period->addWidget(edFrom, 1);
+    period->addWidget(new QLabel(QStringLiteral("по"), panel));
+    period->addWidget(edTo, 1);
+    lv->addLayout(period);
+
+    auto *tod = new QHBoxLayout;
+    chkTimeOfDay = new QCheckBox(QStringLiteral("Время суток"), panel);
+    chkTimeOfDay->setObjectName(QStringLiteral("chkTimeOfDay"));
+    edTimeOfDayFrom = new QTimeEdit(QTime(0, 0), panel);
+    edTimeOfDayFrom->setObjectName(QStringLiteral("edTimeOfDayFrom"));
+    edTimeOfDayTo = new QTimeEdit(QTime(23, 59, 59), panel);
+    edTimeOfDayTo->setObjectName(QStringLiteral("edTimeOfDayTo"));
+    for (QTimeEdit *e : {edTimeOfDayFrom, edTimeOfDayTo})
+        e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    tod->addWidget(chkTimeOfDay);
+    tod->addWidget(edTimeOfDayFrom, 1);
+    tod->addWidget(edTimeOfDayTo, 1);
+    lv->addLayout(tod);
+
+    auto *len = new QHBoxLayout;
+    len->addWidget(new QLabel(FServiceClass == u"I" ? QStringLiteral("Объём от") : QStringLiteral("Длительность от"), panel));
+    edCallLengthFrom = new QSpinBox(panel);
+    edCallLengthFrom->setObjectName(QStringLiteral("edCallLengthFrom"));
+    edCallLengthTo = new QSpinBox(panel);
+    edCallLengthTo->setObjectName(QStringLiteral("edCallLengthTo"));
+    for (QSpinBox *s : {edCallLengthFrom, edCallLengthTo}) {
+        s->setRange(0, 2000000000);
+        s->setSpecialValueText(QStringLiteral("—"));
+    }
+    len->addWidget(edCallLengthFrom, 1);
+    len->addWidget(new QLabel(QStringLiteral("до"), panel));
+    len->addWidget(edCallLengthTo, 1);
+    lv->addLayout(len);
+
+    auto *form = new QFormLayout;
+    edClient = new QLineEdit(panel);
+    edClient->setObjectName(QStringLiteral("edClient"));
+    edClient->setPlaceholderText(QStringLiteral("код или название"));
+    form->addRow(QStringLiteral("Клиент:"), edClient);
+    edPhones = new QLineEdit(panel);
+    edPhones->setObjectName(QStringLiteral("edPhones"));
+    edPhones->setPlaceholderText(QStringLiteral("7495*, 7916???????"));
+    chkNotPhones = new QCheckBox(QStringLiteral("Исключить"), panel);
+    chkNotPhones->setObjectName(QStringLiteral("chkNotPhones"));
+    chkNotPhones->setToolTip(QStringLiteral("Исключить указанные номера"));
+    auto *phones = new QHBoxLayout;
+    phones->addWidget(edPhones, 1);
+    phones->addWidget(chkNotPhones);
+    form->addRow(QStringLiteral("Набранные номера:"), phones);
+    edLines = new QLineEdit(panel);
+    edLines->setObjectName(QStringLiteral("edLines"));
+    form->addRow(QStringLiteral("Ресурсы клиентов:"), edLines);
+    lv->addLayout(form);
+    // Enter in a field searches; Escape clears it.
+    for (QLineEdit *e : {edClient, edPhones, edLines}) {
+        e->setClearButtonEnabled(true);
+        connect(e, &QLineEdit::returnPressed, this, [this] { Search(); });
+    }
+
+    caption(QStringLiteral("Источники:"));
+    lstSources = new QListWidget(panel);
+    lstSources->setObjectName(QStringLiteral("lstSources"));
+    lstSources->setMaximumHeight(90);
+    lv->addWidget(lstSources);
+    caption(QStringLiteral("Типы направлений:"));
+    lstCallTypes = new QListWidget(panel);
+    lstCallTypes->setObjectName(QStringLiteral("lstCallTypes"));
+    lstCallTypes->setMaximumHeight(90);
+    lv->addWidget(lstCallTypes);
+
+    caption(QStringLiteral("Искать звонки:"));
+    chkSearchInTariff = new QCheckBox(QStringLiteral("среди протарифицированных"), panel);
+    chkSearchInTariff->setObjectName(QStringLiteral("chkSearchInTariff"));
+    chkSearchInTariff->setChecked(true);
+    chkSearchInTransit = new QCheckBox(QStringLiteral("среди транзитных"), panel);
+    chkSearchInTransit->setObjectName(QStringLiteral("chkSearchInTransit"));
+    chkSearchInTransit->setToolTip(QStringLiteral("Отображать транзитные, т.е. обработанные, но не протарифицированные звонки"));
+    chkSearchInUnknowns = new QCheckBox(QStringLiteral("в неизвестных"), panel);
+    chkSearchInUnknowns->setObjectName(QStringLiteral("chkSearchInUnknowns"));
+    for (QCheckBox *c : {chkSearchInTariff, chkSearchInTransit, chkSearchInUnknowns})
+        lv->addWidget(c);
+    lv->addStretch(1);
+
+    auto *bottom = new QHBoxLayout;
+    chkAppendResult = new QCheckBox(QStringLiteral("Не очищать результат"), panel);
+    chkAppendResult->setObjectName(QStringLiteral("chkAppendResult"));
+    auto *btnRefresh = new QPushButton(QStringLiteral("Обновить"), panel);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    bottom->addWidget(chkAppendResult, 1);
+    bottom->addWidget(btnRefresh);
+    lv->addLayout(bottom);
+    acRefresh = new QAction(QStringLiteral("Обновить"), this);
+    acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    connect(acRefresh, &QAction::triggered, this, [this] { Search(); });
+    connect(btnRefresh, &QPushButton::clicked, acRefresh, &QAction::trigger);
+    scroll->setWidget(panel);
+    // The panel is as wide as its fields need; it scrolls only down.
+    scroll->setMinimumWidth(std::max(321, panel->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4));
+    return scroll;
+}
+
+QWidget *TframeCalls::BuildTable()
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("tsTable"));
+    auto *lv = new QVBoxLayout(sheet);
+    lv->setContentsMargins(0, 0, 0, 0);
+    auto *tb = new QToolBar(sheet);
+    tb->setObjectName(QStringLiteral("tbData"));
+    acSum = new QAction(QStringLiteral("Показывать сумму по записям"), this);
+    acSum->setObjectName(QStringLiteral("acSum"));
+    acSum->setCheckable(true);
+    acSum->setChecked(true);
+    acSum->setShortcut(Qt::Key_F3);
+    acSumSelOnly = new QAction(QStringLiteral("Только для выделенных"), this);
+    acSumSelOnly->setObjectName(QStringLiteral("acSumSelOnly"));
+    acSumSelOnly->setCheckable(true);
+    tb->addAction(acSum);
+    tb->addAction(acSumSelOnly);
+    tb->addSeparator();
+    tb->addWidget(new QLabel(QStringLiteral(" Итоги по: "), tb));
+    cbTotalsGroup = new QComboBox(tb);
+    cbTotalsGroup->setObjectName(QStringLiteral("cbTotalsGroup"));
+    for (const TStatColumn &c : FResult.Columns)
+        if (c.Kind == TStatKind::Text && c.Name != u"reason")
+            cbTotalsGroup->addItem(c.Caption, c.Name);
+    cbTotalsGroup->setCurrentIndex(cbTotalsGroup->findData(QStringLiteral("zone")));
+    tb->addWidget(cbTotalsGroup);
+    lv->addWidget(tb);
+
+    auto *split = new QSplitter(Qt::Vertical, sheet);
+    split->setObjectName(QStringLiteral("splTotals"));
+    vstData = new QTableView(split);
+    vstData->setObjectName(QStringLiteral("vstData"));
+    FModel = new TStatTableModel(&FResult, this);
+    vstData->setModel(FModel);
+    vstData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstData->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstData->verticalHeader()->setDefaultSectionSize(20);
+    vstData->verticalHeader()->hide();
+    vstData->setAlternatingRowColors(true);
+    vstData->horizontalHeader()->setStretchLastSection(true);
+    vstData->setContextMenuPolicy(Qt::CustomContextMenu);
+    vstTotals = new QTableWidget(split);
+    vstTotals->setObjectName(QStringLiteral("vstTotals"));
+    vstTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstTotals->verticalHeader()->hide();
+    vstTotals->verticalHeader()->setDefaultSectionSize(20);
+    vstTotals->horizontalHeader()->setStretchLastSection(true);
+    split->addWidget(vstData);
+    split->addWidget(vstTotals);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    lv->addWidget(split, 1);
+
+    pmData = new QMenu(this);
+    pmData->setObjectName(QStringLiteral("pmData"));
+    QAction *selectAll = pmData->addAction(QStringLiteral("Выделить все"));
+    connect(selectAll, &QAction::triggered, vstData, &QTableView::selectAll);
+    acMarkTraffic = pmData->addAction(QStringLiteral("Отметить на повторную тарификацию"));
+    acMarkTraffic->setObjectName(QStringLiteral("acMarkTraffic"));
+    acMarkTraffic->setToolTip(QStringLiteral("Отметить выделенные записи для повторной тарификации"));
+    acMarkUnknowns = pmData->addAction(QStringLiteral("Отметить на обработку неизвестных"));
+    acMarkUnknowns->setObjectName(QStringLiteral("acMarkUnknowns"));
+    acMarkUnknowns->setToolTip(QStringLiteral("Отметить выделенные записи для обработки в неизвестных"));
+    acTariffCalc = pmData->addAction(QStringLiteral("Тарифный калькулятор..."));
+    acTariffCalc->setObjectName(QStringLiteral("acTariffCalc"));
+    pmData->addSeparator();
+    mnTemplates = pmData->addMenu(QStringLiteral("Шаблоны поиска"));
+    mnTemplates->setObjectName(QStringLiteral("tbsiSearchTemplates"));
+    acAddTemplate = new QAction(QStringLiteral("Сохранить"), this);
+    acAddTemplate->setObjectName(QStringLiteral("acAddTemplate"));
+    connect(vstData, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
+        RefreshTemplatesMenu();
+        pmData->popup(vstData->viewport()->mapToGlobal(P));
+    });
+    connect(acMarkTraffic, &QAction::triggered, this, [this] {
+        const qint64 n = MarkSelectedForRebill();
+        if (n >= 0)
+            MsgInfo(this, QStringLiteral("Отмечено на повторную тарификацию: %1").arg(n));
+    });
+    connect(acMarkUnknowns, &QAction::triggered, this, [this] {
+        const qint64 n = MarkSelectedUnknowns();
+        if (n >= 0)
+            MsgInfo(this, QStringLiteral("Отмечено на обработку неизвестных: %1").arg(n));
+    });
+    connect(acTariffCalc, &QAction::triggered, this, [this] { OpenInCalculator(); });
+    connect(acAddTemplate, &QAction::triggered, this, [this] { SaveTemplate(); });
+    connect(acSum, &QAction::toggled, this, [this](bool On) {
+        vstTotals->setVisible(On);
+        UpdateTotals();
+    });
+    connect(acSumSelOnly, &QAction::toggled, this, [this] { UpdateTotals(); });
+    connect(cbTotalsGroup, &QComboBox::currentIndexChanged, this, [this] { UpdateTotals(); });
+    connect(vstData->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (acSumSelOnly->isChecked())
+            UpdateTotals();
+    });
+    return sheet;
+}
+
+void TframeCalls::LoadData()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    const auto fill = [](QListWidget *AList, const QList<TCallSearch::TChoice> &AChoices) {
+        const QStringList keep = Checked(AList);
+        AList->clear();
+        for (const TCallSearch::TChoice &c : AChoices) {
+            auto *it = new QListWidgetItem(c.Name, AList);
+            it->setData(Qt::UserRole, c.Id);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(keep.contains(c.Id) ? Qt::Checked : Qt::Unchecked);
+        }
+    };
+    fill(lstSources, TCallSearch::Sources(db, FServiceClass));
+    fill(lstCallTypes, TCallSearch::CallTypes(db, FServiceClass));
+}
+
+TCallSearchParams TframeCalls::ControlsToParams()
+{
+    TCallSearchParams p;
+    p.ServiceClass = FServiceClass;
+    // No table chosen searches the rated calls, and the panel shows it.
+    if (!chkSearchInTariff->isChecked() && !chkSearchInTransit->isChecked() && !chkSearchInUnknowns->isChecked())
+        chkSearchInTariff->setChecked(true);
+    p.PeriodFrom = QDateTime(edFrom->date(), QTime(0, 0));
+    p.PeriodTo = QDateTime(edTo->date().addDays(1), QTime(0, 0));
+    if (chkTimeOfDay->isChecked()) {
+        p.TimeOfDayFrom = edTimeOfDayFrom->time();
+        p.TimeOfDayTo = edTimeOfDayTo->time();
+    }
+    p.CallLengthFrom = edCallLengthFrom->value();
+    p.CallLengthTo = edCallLengthTo->value();
+    for (const QString &id : Checked(lstSources))
+        p.SourceIds << id.toLongLong();
+    p.CallTypes = Checked(lstCallTypes);
+    p.Phones = TCallSearch::SplitMasks(edPhones->text());
+    p.NotPhones = chkNotPhones->isChecked();
+    p.Wires = TCallSearch::SplitMasks(edLines->text());
+    p.UseBillingCalls = chkSearchInTariff->isChecked();
+    p.UseTransitCalls = chkSearchInTransit->isChecked();
+    p.UseUnknownCalls = chkSearchInUnknowns->isChecked();
+    return p;
+}
+
+bool TframeCalls::Search()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    try {
+        TCallSearchParams p = ControlsToParams();
+        FClientName.clear();
+        if (!edClient->text().trimmed().isEmpty()) {
+            const TCallSearch::TClientPick c = TCallSearch::FindClient(db, edClient->text());
+            if (c.ClientId <= 0) {
+                MsgWarning(this, QStringLiteral("Клиент «%1» не найден").arg(edClient->text().trimmed()));
+                return false;
+            }
+            p.ClientId = c.ClientId;
+            FClientName = c.Name;
+        }
+        TStatTable next = FResult;
+        TCallSearch::Load(db, p, next, chkAppendResult->isChecked());
+        FModel->Begin();
+        FResult = std::move(next);
+        FModel->End();
+    } catch (const std::exception &e) {
+        // A search writes nothing: the old result stays as it was.
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    vstData->resizeColumnsToContents();
+    UpdateTotals();
+    frameGraph->Invalidate();
+    UpdateViews();
+    return true;
+}
+
+void TframeCalls::UpdateViews()
+{
+    if (tcMain->currentWidget() == frameGraph)
+        frameGraph->Rebuild();
+    else if (tcMain->currentWidget() == frameCube)
+        frameCube->Rebuild();
+}
+
+void TframeCalls::SetTotalsGroup(const QString &AField)
+{
+    const int i = cbTotalsGroup->findData(AField);
+    if (i >= 0)
+        cbTotalsGroup->setCurrentIndex(i);
+}
+
+QList<int> TframeCalls::SelectedRows() const
+{
+    QList<int> out;
+    for (const QModelIndex &i : vstData->selectionModel()->selectedRows())
+        out << i.row();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TframeCalls::SelectRows(const QList<int> &ARows)
+{
+    vstData->clearSelection();
+    QItemSelection sel;
+    for (int r : ARows)
+        sel.select(FModel->index(r, 0), FModel->index(r, FModel->columnCount(QModelIndex()) - 1));
+    vstData->selectionModel()->select(sel, QItemSelectionModel::Select);
+    if (!ARows.isEmpty())
+        vstData->selectionModel()->setCurrentIndex(FModel->index(ARows.first(), 0), QItemSelectionModel::NoUpdate);
+}
+
+void TframeCalls::UpdateTotals()
+{
+    vstTotals->clear();
+    const QStringList heads{QStringLiteral("Группа"), QStringLiteral("Количество"),
+                            FServiceClass == u"I" ? QStringLiteral("Объём") : QStringLiteral("Длительность"),
+                            QStringLiteral("Стоимость")};
+    vstTotals->setColumnCount(heads.size());
+    vstTotals->setHorizontalHeaderLabels(heads);
+    vstTotals->setRowCount(0);
+    if (!acSum->isChecked() || FResult.Rows.empty())
+        return;
+    const int group = FResult.ColumnIndex(cbTotalsGroup->currentData().toString());
+    std::vector<int> rows;
+    const bool all = !acSumSelOnly->isChecked();
+    if (!all)
+        for (int r : SelectedRows())
+            rows.push_back(r);
+    std::vector<TStatGroupTotal> groups = StatGroupTotals(FResult, {group}, {ccValue, ccCost}, rows, all);
+    TStatGroupTotal total;
+    total.Caption = QStringLiteral("Итого");
+    total.Sums = {TExactSum(), TExactSum()};
+    for (const TStatGroupTotal &g : groups) {
+        total.Count += g.Count;
+        total.Sums[0].Add(g.Sums[0]);
+        total.Sums[1].Add(g.Sums[1]);
+    }
+    groups.push_back(total);
+    vstTotals->setRowCount(int(groups.size()));
+    for (int i = 0; i < int(groups.size()); ++i) {
+        const TStatGroupTotal &g = groups[size_t(i)];
+        const QStringList cells{g.Caption, QString::number(g.Count), ShownValue(g.Sums[0].ToString()),
+                                g.Sums[1].ToString()};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *it = new QTableWidgetItem(cells[c]);
+            if (c > 0)
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (i == int(groups.size()) - 1) {
+                QFont f = it->font();
+                f.setBold(true);
+                it->setFont(f);
+            } else {
+                it->setBackground(QColor(0xff, 0xff, 0xe1));
+            }
+            vstTotals->setItem(i, c, it);
+        }
+    }
+    vstTotals->resizeColumnsToContents();
+}
+
+void TframeCalls::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume,
+                                  const QString &ADurationText)
+{
+    if (ADuration == FDuration && AVolume == FVolume && ADurationText == FDurationText)
+        return;
+    FDuration = ADuration;
+    FVolume = AVolume;
+    FDurationText = ADurationText;
+    FModel->Repaint();
+    UpdateTotals();
+}
+
+QString TframeCalls::ShownValue(const QString &AValue) const
+{
+    return FServiceClass == u"I" ? FormatVolume(AValue, FVolume) : FormatDuration(AValue, FDuration, FDurationText);
+}
+
+qint64 TframeCalls::MarkSelectedForRebill()
+{
+    QList<QPair<QDateTime, qint64>> calls;
+    for (int r : SelectedRows()) {
+        const QVariantList &row = FResult.Rows[size_t(r)];
+        if (row[ccKind].toString() == u"B")
+            calls << qMakePair(QDateTime::fromString(row[ccCallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                               row[ccCallId].toLongLong());
+    }
+    if (calls.isEmpty()) {
+        MsgWarning(this, QStringLiteral("Среди выделенных записей нет протарифицированных звонков"));
+        return -1;
+    }
+    try {
+        const qint64 n = TCallSearch::MarkForRebill(CurrentDBConnection(), calls);
+        FMarkedRebill = FMarkedRebill || n > 0 || !calls.isEmpty();
+        return n;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return -1;
+    }
+}
+
+qint64 TframeCalls::MarkSelectedUnknowns()
+{
+    QList<qint64> ids;
+    for (int r : SelectedRows()) {
+        const QVariantList &row = FResult.Rows[size_t(r)];
+        if (row[ccKind].toString() == u"U")
+            ids << row[ccCallId].toLongLong();
+    }
+    if (ids.isEmpty()) {
+        MsgWarning(this, QStringLiteral("Среди выделенных записей нет неизвестных"));
+        return -1;
+    }
+    try {
+        const qint64 n = TCallSearch::MarkUnknowns(CurrentDBConnection(), FServiceClass, ids);
+        FMarkedUnknowns = true;
+        return n;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return -1;
+    }
+}
+
+QWidget *TframeCalls::OpenInCalculator()
+{
+    const QModelIndex cur = vstData->currentIndex();
+    if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
+        return nullptr;
+    const QVariantList &row = FResult.Rows[size_t(cur.row())];
+    auto *calc = new TfrmTariffCalc(nullptr);
+    calc->setAttribute(Qt::WA_DeleteOnClose);
+    calc->CallDtEdit()->setDateTime(QDateTime::fromString(row[ccCallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const int src = calc->SourceCombo()->findData(row[ccSource].toString());
+    if (src >= 0)
+        calc->SourceCombo()->setCurrentIndex(src);
+    calc->WireInEdit()->setText(row[ccWire].toString());
+    calc->PhoneEdit()->setText(row[ccPhone].toString());
+    calc->ValueEdit()->setText(row[ccValue].toString());
+    calc->show();
+    return calc;
+}
+
+// Templates.
+
+QString TframeCalls::GetSearchParams()
+{
+    QString out;
+    const auto line = [&](const QString &N, const QString &V) { out += TSearchTemplates::Line(N, V); };
+    line(QStringLiteral("Period.From"), edFrom->date().toString(QStringLiteral("dd.MM.yyyy")));
+    line(QStringLiteral("Period.To"), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
+    line(QStringLiteral("TimeOfDay"), chkTimeOfDay->isChecked()
+                                          ? edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")) + u'-'
+                                                + edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss"))
+                                          : QString());
+    line(QStringLiteral("CallLength"), QStringLiteral("%1-%2").arg(edCallLengthFrom->value()).arg(edCallLengthTo->value()));
+    line(QStringLiteral("Client"), edClient->text().trimmed());
+    line(QStringLiteral("Sources"), Checked(lstSources).join(u','));
+    line(QStringLiteral("CallTypes"), Checked(lstCallTypes).join(u','));
+    line(QStringLiteral("Phones"), edPhones->text().trimmed());
+    line(QStringLiteral("NotPhones"), chkNotPhones->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    line(QStringLiteral("Lines"), edLines->text().trimmed());
+    QString in;
+    if (chkSearchInTariff->isChecked())
+        in += u'B';
+    if (chkSearchInTransit->isChecked())
+        in += u'T';
+    if (chkSearchInUnknowns->isChecked())
+        in += u'U';
+    line(QStringLiteral("SearchIn"), in);
+    line(QStringLiteral("TotalsGroup"), cbTotalsGroup->currentData().toString());
+    return out;
+}
+
+QString TframeCalls::GetSearchDescription()
+{
+    QStringList lines;
+    lines << QStringLiteral("Звонки за %1 - %2")
+                 .arg(edFrom->date().toString(QStringLiteral("dd.MM.yyyy")), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
+    if (!edClient->text().trimmed().isEmpty())
+        lines << QStringLiteral("Клиент: ") + edClient->text().trimmed();
+    const qint64 s = Checked(lstSources).size(), t = Checked(lstCallTypes).size();
+    if (s > 0)
+        lines << QStringLiteral("   %1 источник%2").arg(s).arg(Plural(s, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+    if (t > 0)
+        lines << QStringLiteral("   %1 тип%2 направлений").arg(t).arg(Plural(t, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+    if (!edPhones->text().trimmed().isEmpty())
+        lines << (chkNotPhones->isChecked() ? QStringLiteral("Кроме номеров: ") : QStringLiteral("Номера: "))
+                     + edPhones->text().trimmed();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void TframeCalls::ApplySearchParams(const QString &AParams)
+{
+    const auto v = [&](const char *N) { return TSearchTemplates::Value(AParams, QLatin1String(N)); };
+    const QDate from = QDate::fromString(v("Period.From"), QStringLiteral("dd.MM.yyyy"));
+    const QDate to = QDate::fromString(v("Period.To"), QStringLiteral("dd.MM.yyyy"));
+    if (from.isValid())
+        edFrom->setDate(from);
+    if (to.isValid())
+        edTo->setDate(to);
+    const QStringList tod = v("TimeOfDay").split(u'-');
+    chkTimeOfDay->setChecked(tod.size() == 2);
+    if (tod.size() == 2) {
+        edTimeOfDayFrom->setTime(QTime::fromString(tod[0], QStringLiteral("HH:mm:ss")));
+        edTimeOfDayTo->setTime(QTime::fromString(tod[1], QStringLiteral("HH:mm:ss")));
+    }
+    const QStringList len = v("CallLength").split(u'-');
+    edCallLengthFrom->setValue(len.size() == 2 ? len[0].toInt() : 0);
+    edCallLengthTo->setValue(len.size() == 2 ? len[1].toInt() : 0);
+    edClient->setText(v("Client"));
+    const auto items = [](const QString &AText) {
+        QStringList out;
+        for (QString s : AText.split(u',')) {
+            s = s.trimmed();
+            if (s.size() >= 2 && s.startsWith(u'\'') && s.endsWith(u'\''))
+                s = s.mid(1, s.size() - 2).trimmed();
+            if (!s.isEmpty())
+                out << s;
+        }
+        return out;
+    };
+    SetChecked(lstSources, items(v("Sources")));
+    SetChecked(lstCallTypes, items(v("CallTypes")));
+    edPhones->setText(v("Phones"));
+    chkNotPhones->setChecked(v("NotPhones") == u"1");
+    edLines->setText(v("Lines"));
+    const QString in = v("SearchIn");
+    if (!in.isEmpty()) {
+        chkSearchInTariff->setChecked(in.contains(u'B'));
+        chkSearchInTransit->setChecked(in.contains(u'T'));
+        chkSearchInUnknowns->setChecked(in.contains(u'U'));
+    }
+    if (!v("TotalsGroup").isEmpty())
+        SetTotalsGroup(v("TotalsGroup"));
+}
+
+qint64 TframeCalls::SaveTemplate(const QString &AName)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return 0;
+    QString name = AName.trimmed();
+    try {
+        while (name.isEmpty()) {
+            bool ok = false;
+            name = QInputDialog::getText(this, QStringLiteral("Шаблон поиска"), QStringLiteral("Название шаблона:"),
+                                         QLineEdit::Normal, TSearchTemplates::DefaultName(TSearchTemplates::List(db, FrameId())),
+                                         &ok)
+                       .trimmed();
+            if (!ok)
+                return 0;
+        }
+        return TSearchTemplates::Save(db, FrameId(), name, GetSearchDescription(), GetSearchParams());
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return 0;
+    }
+}
+
+bool TframeCalls::ApplyTemplate(qint64 ATemplateId)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    try {
+        const QString params = TSearchTemplates::Params(db, ATemplateId);
+        if (params.isEmpty()) {
+            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
+            RefreshTemplatesMenu();
+            return false;
+        }
+        ApplySearchParams(params);
+        return true;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+}
+
+void TframeCalls::RefreshTemplatesMenu()
+{
+    mnTemplates->clear();
+    mnTemplates->addAction(acAddTemplate);
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    QList<TSearchTemplate> list;
+    try {
+        list = TSearchTemplates::List(db, FrameId());
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!list.isEmpty())
+        mnTemplates->addSeparator();
+    // The items keep the template's id only: a template deleted meanwhile is looked up and missed.
+    for (int i = 0; i < list.size() && i < 20; ++i) {
+        QAction *a = mnTemplates->addAction(list[i].Name);
+        a->setToolTip(list[i].Remark);
+        const qint64 id = list[i].Id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (ApplyTemplate(id))
+                Search();
+        });
+    }
+    if (!list.isEmpty()) {
+        QMenu *del = mnTemplates->addMenu(QStringLiteral("Удалить"));
+        for (int i = 0; i < list.size() && i < 20; ++i) {
+            const qint64 id = list[i].Id;
+            connect(del->addAction(list[i].Name), &QAction::triggered, this, [this, id] {
+                try {
+                    TSearchTemplates::Delete(CurrentDBConnection(), id);
+                } catch (const std::exception &e) {
+                    MsgError(this, ErrorText(e));
+                }
+            });
+        }
+    }
+}

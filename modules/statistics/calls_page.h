@@ -1,0 +1,115 @@
+#pragma once
+// A statistics page of bxTrafora over the call search: "Звонки" (telephony) and "Трафик"
+// (internet records). On the left the search panel (period, time of day, duration, client,
+// sources, call types, numbers, resources, which records to search, "Не очищать результат");
+// on the right the sheets "Таблица" (the records with the totals per group under them, over all
+// records or the selected ones), "График" and "Fast Cube". The records' popup menu marks them
+// for re-rating or for the processing of unknown records, opens one in the tariff calculator and
+// keeps the page's search templates.
+
+#include "statistics/data/call_search.h"
+#include "statistics/data/output_format.h"
+#include "statistics/data/search_templates.h"
+#include "statistics/data/stat_table.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTimeEdit;
+class TframeCube;
+class TframeGraph;
+class TStatTableModel;
+
+class TframeCalls : public QWidget
+{
+    Q_OBJECT
+public:
+    // AServiceClass: 'T' for calls, 'I' for internet traffic.
+    explicit TframeCalls(const QString &AServiceClass, QWidget *AParent = nullptr);
+    ~TframeCalls() override;
+
+    // The page's template key.
+    QString FrameId() const;
+    // Fills the selectors from the database.
+    void LoadData();
+    // The search of the panel's parameters; false (with the error shown) when it failed.
+    bool Search();
+    TCallSearchParams ControlsToParams();
+
+    // Templates: the parameters as name=value lines, a readable description, and back.
+    QString GetSearchParams();
+    QString GetSearchDescription();
+    void ApplySearchParams(const QString &AParams);
+    // Saves the search as a template (asks for the name when AName is empty); its id, 0 if not.
+    qint64 SaveTemplate(const QString &AName = QString());
+    // Applies a template found by its id; false when it is gone.
+    bool ApplyTemplate(qint64 ATemplateId);
+    void RefreshTemplatesMenu();
+
+    // Selected records, as the grid's rows.
+    QList<int> SelectedRows() const;
+    void SelectRows(const QList<int> &ARows);
+    // Marks the selected records; the number newly marked.
+    qint64 MarkSelectedForRebill();
+    qint64 MarkSelectedUnknowns();
+    bool HasMarks() const { return FMarkedRebill || FMarkedUnknowns; }
+    bool MarkedRebill() const { return FMarkedRebill; }
+    bool MarkedUnknowns() const { return FMarkedUnknowns; }
+    void ClearMarks() { FMarkedRebill = FMarkedUnknowns = false; }
+    // Opens the current record in the tariff calculator.
+    QWidget *OpenInCalculator();
+
+    void UpdateTotals();
+    const TStatTable &Result() const { return FResult; }
+    // The group fields of the totals (names of result columns).
+    void SetTotalsGroup(const QString &AField);
+
+    QString ServiceClass() const { return FServiceClass; }
+    // The program's output formats: the values of the grid and the totals are shown in them.
+    void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume, const QString &ADurationText = QString());
+    // The value as the page shows it now.
+    QString ShownValue(const QString &AValue) const;
+
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QCheckBox *chkTimeOfDay = nullptr;
+    QTimeEdit *edTimeOfDayFrom = nullptr, *edTimeOfDayTo = nullptr;
+    QSpinBox *edCallLengthFrom = nullptr, *edCallLengthTo = nullptr;
+    QLineEdit *edClient = nullptr, *edPhones = nullptr, *edLines = nullptr;
+    QCheckBox *chkNotPhones = nullptr;
+    QListWidget *lstSources = nullptr, *lstCallTypes = nullptr;
+    QCheckBox *chkSearchInTariff = nullptr, *chkSearchInTransit = nullptr, *chkSearchInUnknowns = nullptr;
+    QCheckBox *chkAppendResult = nullptr;
+    QTabWidget *tcMain = nullptr;
+    QTableView *vstData = nullptr;
+    QTableWidget *vstTotals = nullptr;
+    QComboBox *cbTotalsGroup = nullptr;
+    TframeGraph *frameGraph = nullptr;
+    TframeCube *frameCube = nullptr;
+    QAction *acRefresh = nullptr, *acSum = nullptr, *acSumSelOnly = nullptr, *acMarkTraffic = nullptr,
+            *acMarkUnknowns = nullptr, *acTariffCalc = nullptr, *acAddTemplate = nullptr;
+    QMenu *pmData = nullptr, *mnTemplates = nullptr;
+
+private:
+    void UpdateViews();
+    QWidget *BuildSearchPanel();
+    QWidget *BuildTable();
+
+    QString FServiceClass;
+    TStatTable FResult;
+    TStatTableModel *FModel = nullptr;
+    QString FClientName;
+    bool FMarkedRebill = false, FMarkedUnknowns = false;
+    TDurationOutputFormat FDuration = dofMinutes;
+    TVolumeOutputFormat FVolume = vofKb;
+    QString FDurationText;
+};

@@ -1,0 +1,365 @@
+// The call search (see the header).
+#include "statistics/data/call_search.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString Array(const QList<qint64> &AIds)
+{
+    QStringList parts;
+    for (qint64 id : AIds)
+        parts << QString::number(id);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// A text array literal; every item quoted, so that commas and braces in an item stay its own.
+QString TextArray(const QStringList &AItems)
+{
+    QStringList parts;
+    for (QString s : AItems) {
+        s.replace(u'\\', QStringLiteral("\\\\"));
+        s.replace(u'"', QStringLiteral("\\\""));
+        parts << QLatin1Char('"') + s + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString DtText(const QDateTime &ADt) { return ADt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+class Binder
+{
+public:
+    QString Add(const QVariant &AValue)
+    {
+        Binds << AValue;
+        return QLatin1Char(':') + QString::number(Binds.size());
+    }
+    QVariantList Binds;
+};
+
+// The conditions common to the three tables; AHasZone: the table has phone codes and zones.
+QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes)
+{
+    QStringList w;
+    w << QStringLiteral("c.service_class = %1").arg(B.Add(P.ServiceClass));
+    if (P.PeriodFrom.isValid())
+        w << QStringLiteral("c.call_dt >= cast(%1 as timestamp)").arg(B.Add(DtText(P.PeriodFrom)));
+    if (P.PeriodTo.isValid())
+        w << QStringLiteral("c.call_dt < cast(%1 as timestamp)").arg(B.Add(DtText(P.PeriodTo)));
+    if (P.TimeOfDayFrom.isValid() || P.TimeOfDayTo.isValid()) {
+        const QTime from = P.TimeOfDayFrom.isValid() ? P.TimeOfDayFrom : QTime(0, 0);
+        const QString f = B.Add(from.toString(QStringLiteral("HH:mm:ss")));
+        if (!P.TimeOfDayTo.isValid()) {
+            w << QStringLiteral("cast(c.call_dt as time) >= cast(%1 as time)").arg(f);
+        } else {
+            const QString t = B.Add(P.TimeOfDayTo.toString(QStringLiteral("HH:mm:ss")));
+            // A window that starts after it ends runs over midnight.
+            w << QStringLiteral(
+                     "(case when cast(%1 as time) <= cast(%2 as time)"
+                     " then cast(c.call_dt as time) >= cast(%1 as time) and cast(c.call_dt as time) <= cast(%2 as time)"
+                     " else cast(c.call_dt as time) >= cast(%1 as time) or cast(c.call_dt as time) <= cast(%2 as time) end)")
+                     .arg(f, t);
+        }
+    }
+    if (P.CallLengthFrom > 0)
+        w << QStringLiteral("c.value >= %1").arg(B.Add(P.CallLengthFrom));
+    if (P.CallLengthTo > 0)
+        w << QStringLiteral("c.value <= %1").arg(B.Add(P.CallLengthTo));
+    if (!P.SourceIds.isEmpty())
+        w << QStringLiteral("c.source_id = any (cast(%1 as bigint[]))").arg(B.Add(Array(P.SourceIds)));
+    if (!P.CallTypes.isEmpty())
+        w << QStringLiteral("c.call_type = any (cast(%1 as text[]))").arg(B.Add(TextArray(P.CallTypes)));
+    if (!P.Phones.isEmpty()) {
+        QStringList pats;
+        for (const QString &m : P.Phones)
+            pats << TCallSearch::LikePattern(m);
+        const QString cond = QStringLiteral("c.phone like any (cast(%1 as text[]))").arg(B.Add(TextArray(pats)));
+        w << (P.NotPhones ? QStringLiteral("(c.phone is null or not (%1))").arg(cond) : cond);
+    }
+    if (!P.Wires.isEmpty()) {
+        QStringList pats;
+        for (const QString &m : P.Wires)
+            pats << TCallSearch::LikePattern(m);
+        w << QStringLiteral("c.wire like any (cast(%1 as text[]))").arg(B.Add(TextArray(pats)));
+    }
+    if (AHasCodes && !P.PhoneCodeIds.isEmpty())
+        w << QStringLiteral("c.phone_code_id = any (cast(%1 as bigint[]))").arg(B.Add(Array(P.PhoneCodeIds)));
+    if (!P.ServiceIds.isEmpty())
+        w << QStringLiteral("c.service_id = any (cast(%1 as bigint[]))").arg(B.Add(Array(P.ServiceIds)));
+    if (P.ClientId > 0)
+        w << QStringLiteral("c.service_id in (select s.service_id from services s"
+                            " join service_groups g on g.service_group_id = s.service_group_id"
+                            " join client_contracts cc on cc.contract_id = g.contract_id"
+                            " where cc.client_id = %1)")
+                 .arg(B.Add(P.ClientId));
+    return w;
+}
+
+} // namespace
+
+QList<TStatColumn> TCallSearch::Columns()
+{
+    return {{QStringLiteral("kind"), QStringLiteral("Вид"), TStatKind::Text},
+            {QStringLiteral("call_dt"), QStringLiteral("Дата и время"), TStatKind::DateTime},
+            {QStringLiteral("call_id"), QStringLiteral("Номер записи"), TStatKind::Integer},
+            {QStringLiteral("source"), QStringLiteral("Источник"), TStatKind::Text},
+            {QStringLiteral("wire"), QStringLiteral("Ресурс"), TStatKind::Text},
+            {QStringLiteral("phone"), QStringLiteral("Набранный номер"), TStatKind::Text},
+            {QStringLiteral("call_type"), QStringLiteral("Тип"), TStatKind::Text},
+            {QStringLiteral("value"), QStringLiteral("Длительность"), TStatKind::Decimal},
+            {QStringLiteral("cost"), QStringLiteral("Стоимость"), TStatKind::Decimal},
+            {QStringLiteral("currency"), QStringLiteral("Валюта"), TStatKind::Text},
+            {QStringLiteral("zone"), QStringLiteral("Зона"), TStatKind::Text},
+            {QStringLiteral("phone_code"), QStringLiteral("Код направления"), TStatKind::Text},
+            {QStringLiteral("client"), QStringLiteral("Клиент"), TStatKind::Text},
+            {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer},
+            {QStringLiteral("reason"), QStringLiteral("Причина"), TStatKind::Text}};
+}
+
+QStringList TCallSearch::SplitMasks(const QString &AText)
+{
+    QStringList out;
+    QString t = AText;
+    t.replace(u'\r', u'\n').replace(u';', u'\n').replace(u',', u'\n');
+    for (const QString &s : t.split(u'\n')) {
+        const QString m = s.trimmed();
+        if (!m.isEmpty())
+            out << m;
+    }
+    return out;
+}
+
+QString TCallSearch::LikePattern(const QString &AMask)
+{
+    QString out;
+    for (const QChar c : AMask) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\', out += c;
+        else if (c == u'*')
+            out += u'%';
+        else if (c == u'?')
+            out += u'_';
+        else
+            out += c;
+    }
+    return out;
+}
+
+TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
+{
+    // The records alone, with the ids of their source, zone, code and service: the names are read
+    // afterwards for the ids loaded (Load), so that the period's rows are scanned without joins.
+    Binder b;
+    QStringList parts;
+    const bool anyTable = AParams.UseBillingCalls || AParams.UseTransitCalls || AParams.UseUnknownCalls;
+    if (AParams.UseBillingCalls || !anyTable)
+        parts << QStringLiteral(
+                     "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
+                     " c.source_id, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
+                     " cast(c.cost as text) as cost, c.currency, c.zone_id, c.phone_code_id, c.service_id as client,"
+                     " c.service_id, cast(null as text) as reason from billing_calls c where ")
+                 + Conditions(AParams, b, true).join(QStringLiteral(" and "));
+    if (AParams.UseTransitCalls)
+        parts << QStringLiteral(
+                     "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
+                     " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
+                     " cast(null as bigint), cast(null as bigint), null from staged_calls c where ")
+                 + Conditions(AParams, b, false).join(QStringLiteral(" and "))
+                 // Staged records have no service yet: the client and service filters leave them out.
+                 + ((AParams.ServiceIds.isEmpty() && AParams.ClientId <= 0) ? QString() : QStringLiteral(" and false"));
+    if (AParams.UseUnknownCalls)
+        parts << QStringLiteral(
+                     "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
+                     " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
+                     " c.service_id, c.service_id, c.reason from unknown_calls c where ")
+                 + Conditions(AParams, b, false).join(QStringLiteral(" and "));
+    TCallQuery q;
+    q.Sql = parts.join(QStringLiteral(" union all "));
+    q.Binds = b.Binds;
+    return q;
+}
+
+namespace {
+
+// Names of the ids loaded, by one query per kind.
+QHash<qint64, QString> Names(TbuDBConnection *ADB, const QString &ASql, const QSet<qint64> &AIds)
+{
+    QHash<qint64, QString> out;
+    if (AIds.isEmpty())
+        return out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{Array(AIds.values())});
+    for (; !r->Eof(); r->Next())
+        out.insert(r->GetAsInteger(0), r->GetAsString(1));
+    return out;
+}
+
+QString Key(const QVariantList &ARow)
+{
+    return ARow[ccKind].toString() + ARow[ccCallDt].toString() + u'#' + ARow[ccCallId].toString();
+}
+
+} // namespace
+
+qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable, bool AAppend)
+{
+    const TCallQuery q = BuildQuery(AParams);
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
+    const QList<TStatColumn> cols = Columns();
+    static const int kIdColumns[] = {ccSource, ccZone, ccPhoneCode, ccClient};
+    std::vector<QVariantList> rows;
+    QSet<qint64> ids[4];
+    for (; !r->Eof(); r->Next()) {
+        QVariantList row;
+        row.reserve(ccCount);
+        for (int i = 0; i < ccCount; ++i) {
+            if (r->IsNull(i))
+                row << QVariant();
+            else if (cols[i].Kind == TStatKind::Integer || i == ccSource || i == ccZone || i == ccPhoneCode || i == ccClient)
+                row << QVariant(r->GetAsInteger(i));
+            else
+                row << QVariant(r->GetAsString(i));
+        }
+        for (int k = 0; k < 4; ++k)
+            if (row[kIdColumns[k]].isValid())
+                ids[k].insert(row[kIdColumns[k]].toLongLong());
+        rows.push_back(std::move(row));
+    }
+    const QHash<qint64, QString> names[4] = {
+        Names(ADB, QStringLiteral("select source_id, coalesce(source, name) from sources where source_id = any (cast(:1 as bigint[]))"), ids[0]),
+        Names(ADB, QStringLiteral("select zone_id, zone_name from zones where zone_id = any (cast(:1 as bigint[]))"), ids[1]),
+        Names(ADB, QStringLiteral("select phone_code_id, full_phone_code from phone_codes"
+                                  " where phone_code_id = any (cast(:1 as bigint[]))"), ids[2]),
+        Names(ADB, QStringLiteral("select s.service_id, cl.name from services s"
+                                  " join service_groups g on g.service_group_id = s.service_group_id"
+                                  " join client_contracts cc on cc.contract_id = g.contract_id"
+                                  " join clients cl on cl.client_id = cc.client_id"
+                                  " where s.service_id = any (cast(:1 as bigint[]))"), ids[3])};
+    for (QVariantList &row : rows)
+        for (int k = 0; k < 4; ++k) {
+            QVariant &v = row[kIdColumns[k]];
+            if (v.isValid()) {
+                const auto it = names[k].constFind(v.toLongLong());
+                v = it == names[k].constEnd() ? QVariant() : QVariant(*it);
+            }
+        }
+    // In time order, then by record.
+    std::sort(rows.begin(), rows.end(), [](const QVariantList &A, const QVariantList &B) {
+        const int c = QString::compare(A[ccCallDt].toString(), B[ccCallDt].toString());
+        return c != 0 ? c < 0 : A[ccCallId].toLongLong() < B[ccCallId].toLongLong();
+    });
+
+    TStatTable fresh;
+    fresh.Columns = cols;
+    QSet<QString> have;
+    if (AAppend && ATable.Columns.size() == fresh.Columns.size()) {
+        fresh.Rows = std::move(ATable.Rows);
+        for (const QVariantList &row : fresh.Rows)
+            have.insert(Key(row));
+    }
+    qint64 added = 0;
+    fresh.Rows.reserve(fresh.Rows.size() + rows.size());
+    for (QVariantList &row : rows) {
+        if (!have.isEmpty() && have.contains(Key(row)))
+            continue;
+        fresh.Rows.push_back(std::move(row));
+        ++added;
+    }
+    ATable = std::move(fresh);
+    return added;
+}
+
+TCallSearch::TClientPick TCallSearch::FindClient(TbuDBConnection *ADB, const QString &AText)
+{
+    TClientPick p;
+    const QString t = AText.trimmed();
+    if (t.isEmpty())
+        return p;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select client_id, name from clients where code = :1 or name ilike :2 escape '\\'"
+                       " order by (code = :1) desc nulls last, name limit 1"),
+        TbuDBQueryOptions(), QVariantList{t, u'%' + LikePattern(t) + u'%'});
+    if (!r->Eof()) {
+        p.ClientId = r->GetAsInteger(0);
+        p.Name = r->GetAsString(1);
+    }
+    return p;
+}
+
+qint64 TCallSearch::MarkForRebill(TbuDBConnection *ADB, const QList<QPair<QDateTime, qint64>> &ACalls)
+{
+    if (ACalls.isEmpty())
+        return 0;
+    QList<qint64> ids;
+    QStringList dts;
+    for (const auto &c : ACalls) {
+        ids << c.second;
+        dts << DtText(c.first);
+    }
+    try {
+        const qint64 before = ADB->Select(
+            QStringLiteral("select count(*) from jt_rebill_calls j join unnest(cast(:1 as bigint[]), cast(:2 as timestamp[]))"
+                           " as x(id, dt) on j.call_id = x.id and j.call_dt = x.dt"),
+            QVariantList{Array(ids), TextArray(dts)}).toLongLong();
+        ADB->Execute(QStringLiteral("call bvx_billing.queue_calls('REBILL', cast(:1 as bigint[]))"),
+                     QVariantList{Array(ids)}, TbuDBQueryOptions());
+        const qint64 after = ADB->Select(
+            QStringLiteral("select count(*) from jt_rebill_calls j join unnest(cast(:1 as bigint[]), cast(:2 as timestamp[]))"
+                           " as x(id, dt) on j.call_id = x.id and j.call_dt = x.dt"),
+            QVariantList{Array(ids), TextArray(dts)}).toLongLong();
+        ADB->Commit();
+        return after - before;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+qint64 TCallSearch::MarkUnknowns(TbuDBConnection *ADB, const QString &AServiceClass, const QList<qint64> &AUnknownIds)
+{
+    if (AUnknownIds.isEmpty())
+        return 0;
+    try {
+        const QString count = QStringLiteral(
+            "select count(*) from unknown_calls where is_marked = 1 and unknown_id = any (cast(:1 as bigint[]))");
+        const qint64 before = ADB->Select(count, QVariantList{Array(AUnknownIds)}).toLongLong();
+        ADB->Execute(QStringLiteral("call bvx_billing.mark_unknown(:1, cast(:2 as bigint[]))"),
+                     QVariantList{AServiceClass, Array(AUnknownIds)}, TbuDBQueryOptions());
+        const qint64 after = ADB->Select(count, QVariantList{Array(AUnknownIds)}).toLongLong();
+        ADB->Commit();
+        return after - before;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+QList<TCallSearch::TChoice> TCallSearch::Sources(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select source_id, name from sources where service_class = :1 order by name, source_id"),
+                    TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out << TChoice{QString::number(r->GetAsInteger(0)), r->GetAsString(1)};
+    return out;
+}
+
+QList<TCallSearch::TChoice> TCallSearch::CallTypes(TbuDBConnection *ADB, const QString &AServiceClass)
+{
+    QList<TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select call_type, name from call_types where service_class = :1 order by name"),
+                    TbuDBQueryOptions(), QVariantList{AServiceClass});
+    for (; !r->Eof(); r->Next())
+        out << TChoice{r->GetAsString(0).trimmed(), r->GetAsString(1)};
+    return out;
+}

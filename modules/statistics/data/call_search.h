@@ -1,0 +1,93 @@
+#pragma once
+// The call search of the statistics pages: the parameters a page collects, the query they make
+// over the rated records (billing_calls), the records waiting for the rating (staged_calls, the
+// "transit" ones) and the unknown records (unknown_calls), and the marks that send chosen records
+// to the REBILL or UNKNOWN jobs. Every value goes to the server as a bind (lists as arrays), and
+// the period is a half-open range on call_dt, so that the server reads only the months of the
+// period. A search writes nothing, so that a failed one leaves no work behind.
+
+#include "statistics/data/stat_table.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariantList>
+
+class TbuDBConnection;
+
+struct TCallSearchParams
+{
+    QString ServiceClass = QStringLiteral("T"); // T telephony, I internet
+    QDateTime PeriodFrom, PeriodTo;             // calls with From <= call_dt < To; a null end is open
+    // Time-of-day window; a window whose start is after its end runs over midnight. Both null: none.
+    QTime TimeOfDayFrom, TimeOfDayTo;
+    qint64 CallLengthFrom = 0, CallLengthTo = 0; // value window in seconds (0: not set)
+    QList<qint64> SourceIds;
+    QStringList CallTypes;                       // one-letter codes
+    QList<qint64> PhoneCodeIds, ServiceIds;
+    qint64 ClientId = 0;                         // the services of this client (0: any)
+    QStringList Phones, Wires;                   // masks; "*" and "?" are wildcards
+    bool NotPhones = false;                      // exclude the numbers instead of requiring them
+    bool UseBillingCalls = true, UseTransitCalls = false, UseUnknownCalls = false;
+
+    void Clear() { *this = TCallSearchParams(); }
+};
+
+// A statement with its binds, positional (:1, :2, ...).
+struct TCallQuery
+{
+    QString Sql;
+    QVariantList Binds;
+};
+
+class TCallSearch
+{
+public:
+    TCallSearch() = delete;
+
+    // The columns of a result, in the order the query selects them.
+    static QList<TStatColumn> Columns();
+    // The query of the parameters; none of the three tables chosen means the rated calls.
+    static TCallQuery BuildQuery(const TCallSearchParams &AParams);
+    // Loads the records into ATable (appended when AAppend, a record already there by its kind,
+    // call_dt and id is not added twice); the number added. Room grows with what comes.
+    static qint64 Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable,
+                       bool AAppend = false);
+
+    // A text of masks split into items: by lines, commas and semicolons, blanks dropped.
+    static QStringList SplitMasks(const QString &AText);
+    // A mask as a LIKE pattern ("*" -> "%", "?" -> "_", the LIKE characters themselves escaped).
+    static QString LikePattern(const QString &AMask);
+
+    // The services of the client with the code or name given (exact code first, else names
+    // containing the text); ClientId 0 when none is found.
+    struct TClientPick
+    {
+        qint64 ClientId = 0;
+        QString Name;
+    };
+    static TClientPick FindClient(TbuDBConnection *ADB, const QString &AText);
+
+    // The sources and call types of a class, by name, for the selectors (Id: source_id or the
+    // call type's letter).
+    struct TChoice
+    {
+        QString Id, Name;
+    };
+    static QList<TChoice> Sources(TbuDBConnection *ADB, const QString &AServiceClass);
+    static QList<TChoice> CallTypes(TbuDBConnection *ADB, const QString &AServiceClass);
+
+    // Sends rated calls (by call_dt and id) to the next REBILL and unknown records to the next
+    // UNKNOWN run of their class, as one unit of work; a record already marked stays marked once.
+    // The number of records newly marked.
+    static qint64 MarkForRebill(TbuDBConnection *ADB, const QList<QPair<QDateTime, qint64>> &ACalls);
+    static qint64 MarkUnknowns(TbuDBConnection *ADB, const QString &AServiceClass, const QList<qint64> &AUnknownIds);
+};
+
+// Column positions of a call search result.
+enum TCallColumn {
+    ccKind, ccCallDt, ccCallId, ccSource, ccWire, ccPhone, ccCallType, ccValue, ccCost, ccCurrency,
+    ccZone, ccPhoneCode, ccClient, ccService, ccReason, ccCount
+};

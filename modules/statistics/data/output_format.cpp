@@ -1,0 +1,90 @@
+// Durations and volumes as shown (see the header).
+#include "statistics/data/output_format.h"
+
+namespace {
+
+// The whole part of a decimal text, and whether it is negative; false for no number.
+bool Whole(const QString &AText, qint64 &AValue, bool &ANeg, qint64 &AFrac100)
+{
+    const QString t = AText.trimmed();
+    ANeg = t.startsWith(u'-');
+    const QString body = ANeg || t.startsWith(u'+') ? t.mid(1) : t;
+    const int dot = body.indexOf(u'.');
+    bool ok = false;
+    AValue = (dot < 0 ? body : body.left(dot)).toLongLong(&ok);
+    if (!ok && !(dot == 0))
+        return false;
+    if (dot == 0)
+        AValue = 0;
+    const QString frac = dot < 0 ? QString() : (body.mid(dot + 1) + QStringLiteral("00")).left(2);
+    AFrac100 = frac.isEmpty() ? 0 : frac.toLongLong(&ok);
+    return ok || frac.isEmpty();
+}
+
+QString Two(qint64 N) { return QStringLiteral("%1").arg(N, 2, 10, QLatin1Char('0')); }
+
+// N / D with two decimals, cut.
+QString Div(qint64 N, qint64 D) { return QStringLiteral("%1.%2").arg(N / D).arg(Two((N % D) * 100 / D)); }
+
+} // namespace
+
+QString DefaultDurationText(TDurationOutputFormat AFormat)
+{
+    switch (AFormat) {
+    case dofSeconds: return QStringLiteral("SS");
+    case dofMinutes: return QStringLiteral("MM:SS");
+    case dofHours: return QStringLiteral("HH:MM:SS");
+    case dofSecDiv60: break;
+    }
+    return QString();
+}
+
+QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat, const QString &AText)
+{
+    qint64 s = 0, frac = 0;
+    bool neg = false;
+    if (ASeconds.trimmed().isEmpty() || !Whole(ASeconds, s, neg, frac))
+        return ASeconds;
+    QString out;
+    if (AFormat == dofSecDiv60) {
+        out = Div(s * 100 + frac, 6000);
+    } else {
+        const QString text = AText.isEmpty() ? DefaultDurationText(AFormat) : AText;
+        const QString up = text.toUpper();
+        const bool hours = up.contains(QStringLiteral("HH")), minutes = up.contains(QStringLiteral("MM"));
+        const qint64 h = s / 3600, m = hours ? s / 60 % 60 : s / 60, sec = (hours || minutes) ? s % 60 : s;
+        for (int i = 0; i < text.size();) {
+            const QString two = up.mid(i, 2);
+            if (two == u"HH") {
+                out += QString::number(h);
+            } else if (two == u"MM") {
+                out += hours ? Two(m) : QString::number(m);
+            } else if (two == u"SS") {
+                out += (hours || minutes) ? Two(sec) : QString::number(sec);
+            } else {
+                out += text[i++];
+                continue;
+            }
+            i += 2;
+        }
+        if (AFormat == dofSeconds && frac != 0 && !hours && !minutes && text == DefaultDurationText(dofSeconds))
+            return ASeconds;
+    }
+    return neg ? u'-' + out : out;
+}
+
+QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat)
+{
+    qint64 b = 0, frac = 0;
+    bool neg = false;
+    if (ABytes.trimmed().isEmpty() || !Whole(ABytes, b, neg, frac))
+        return ABytes;
+    QString out;
+    switch (AFormat) {
+    case vofBt: return ABytes;
+    case vofKb: out = Div(b, 1024); break;
+    case vofMb: out = Div(b, 1024 * 1024); break;
+    case vofGb: out = Div(b, 1024 * 1024 * 1024); break;
+    }
+    return neg ? u'-' + out : out;
+}

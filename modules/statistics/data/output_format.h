@@ -1,0 +1,18 @@
+#pragma once
+// How the statistics pages show durations and traffic volumes: seconds, minutes with their
+// hundredths, minutes and seconds or hours, minutes and seconds; bytes, kilobytes, megabytes or
+// gigabytes. The figures stay exact: a shown value is made from the decimal text by integer
+// arithmetic (a fraction cut to two places), never through a double.
+
+#include <QString>
+
+enum TDurationOutputFormat { dofSeconds = 0, dofMinutes = 1, dofHours = 2, dofSecDiv60 = 3 };
+enum TVolumeOutputFormat { vofKb = 0, vofMb = 1, vofGb = 2, vofBt = 3 };
+
+// The built-in format texts of seconds, minutes and hours ("SS", "MM:SS", "HH:MM:SS").
+QString DefaultDurationText(TDurationOutputFormat AFormat);
+// The value as shown; a text that is no number is shown as it is. AText (empty: the built-in
+// one) places the units: HH hours, MM minutes, SS seconds; the largest unit in it takes the whole
+// rest, the others two digits; other characters stand as they are.
+QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat, const QString &AText = QString());
+QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat);

@@ -1,0 +1,34 @@
+#pragma once
+// A statistics result as the pages hold it: named columns and rows of values. Text and date
+// columns hold QString, integer columns qint64, decimal columns the exact decimal text (money and
+// volumes never pass through a double); a null value is an invalid QVariant.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+enum class TStatKind { Text, Integer, Decimal, DateTime };
+
+struct TStatColumn
+{
+    QString Name, Caption;
+    TStatKind Kind = TStatKind::Text;
+};
+
+struct TStatTable
+{
+    QList<TStatColumn> Columns;
+    std::vector<QVariantList> Rows;
+
+    int ColumnIndex(const QString &AName) const
+    {
+        for (int i = 0; i < Columns.size(); ++i)
+            if (Columns[i].Name == AName)
+                return i;
+        return -1;
+    }
+    // The text a grid shows for a cell: empty for a null.
+    static QString Text(const QVariant &AValue) { return AValue.isValid() ? AValue.toString() : QString(); }
+};

@@ -1,0 +1,235 @@
+// The chart sheet (see the header).
+#include "stat_chart.h"
+
+#include "statistics/data/exact_sum.h"
+#include "statistics/data/stat_totals.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <map>
+
+TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameGraph"));
+    auto *lv = new QVBoxLayout(this);
+    lv->setContentsMargins(2, 2, 2, 2);
+    auto *top = new QHBoxLayout;
+    const auto combo = [&](const QString &ACaption, const char *AName) {
+        top->addWidget(new QLabel(ACaption, this));
+        auto *c = new QComboBox(this);
+        c->setObjectName(QLatin1String(AName));
+        c->setMinimumWidth(130);
+        top->addWidget(c);
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FFilling)
+                Rebuild();
+        });
+        return c;
+    };
+    cbField = combo(QStringLiteral("Группировать по:"), "cbGraphField");
+    cbMeasure = combo(QStringLiteral("Значение:"), "cbGraphMeasure");
+    cbKind = combo(QStringLiteral("Вид:"), "cbGraphKind");
+    FFilling = true;
+    cbKind->addItems({QStringLiteral("Столбцы"), QStringLiteral("Горизонтальные столбцы"), QStringLiteral("Линии"),
+                      QStringLiteral("Области"), QStringLiteral("Круговая")});
+    FFilling = false;
+    top->addStretch(1);
+    lv->addLayout(top);
+    FView = new QChartView(this);
+    FView->setObjectName(QStringLiteral("chartView"));
+    FView->setRenderHint(QPainter::Antialiasing);
+    lv->addWidget(FView, 1);
+}
+
+void TframeGraph::OfferFields()
+{
+    QStringList names;
+    if (FTable)
+        for (const TStatColumn &c : FTable->Columns)
+            names << c.Name;
+    if (names == FOffered)
+        return;
+    const QString field = cbField->currentData().toString(), measure = cbMeasure->currentData().toString();
+    FOffered = names;
+    FFilling = true;
+    cbField->clear();
+    cbMeasure->clear();
+    cbMeasure->addItem(QStringLiteral("Количество"), QString());
+    if (FTable)
+        for (const TStatColumn &c : FTable->Columns) {
+            cbField->addItem(c.Caption, c.Name);
+            if (c.Kind == TStatKind::Decimal)
+                cbMeasure->addItem(c.Caption, c.Name);
+        }
+    if (cbField->findData(field) >= 0)
+        cbField->setCurrentIndex(cbField->findData(field));
+    if (cbMeasure->findData(measure) >= 0)
+        cbMeasure->setCurrentIndex(cbMeasure->findData(measure));
+    FFilling = false;
+}
+
+void TframeGraph::SetTable(const TStatTable *ATable)
+{
+    FTable = ATable;
+    OfferFields();
+    Invalidate();
+}
+
+void TframeGraph::Invalidate()
+{
+    FStale = true;
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (FStale && isVisible())
+                Rebuild();
+        });
+}
+
+void TframeGraph::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (FStale)
+        QTimer::singleShot(0, this, [this] {
+            if (FStale)
+                Rebuild();
+        });
+}
+
+QList<TChartPoint> TframeGraph::Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure)
+{
+    QList<TChartPoint> out;
+    const int field = ATable.ColumnIndex(AField);
+    if (field < 0)
+        return out;
+    const int measure = ATable.ColumnIndex(AMeasure);
+    const auto value = [](const TStatGroupTotal &G, bool ACount) {
+        return ACount ? double(G.Count) : G.Sums[0].ToString().toDouble();
+    };
+    const bool count = measure < 0;
+    if (ATable.Columns[field].Kind == TStatKind::DateTime) {
+        // By day, every day of the span, the empty ones at zero.
+        std::map<QDate, TExactSum> days;
+        std::map<QDate, qint64> counts;
+        for (const QVariantList &r : ATable.Rows) {
+            if (!r[field].isValid())
+                continue;
+            const QDate d = QDate::fromString(r[field].toString().left(10), QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid())
+                continue;
+            ++counts[d];
+            if (!count && r[measure].isValid())
+                days[d].Add(r[measure].toString());
+        }
+        if (counts.empty())
+            return out;
+        for (QDate d = counts.begin()->first; d <= counts.rbegin()->first; d = d.addDays(1)) {
+            TChartPoint p;
+            p.Caption = d.toString(QStringLiteral("dd.MM.yyyy"));
+            const auto c = counts.find(d);
+            if (c != counts.end())
+                p.Value = count ? double(c->second) : days[d].ToString().toDouble();
+            out << p;
+        }
+        return out;
+    }
+    std::vector<TStatGroupTotal> groups = StatGroupTotals(ATable, {field}, {count ? field : measure});
+    std::vector<std::pair<double, size_t>> order;
+    for (size_t i = 0; i < groups.size(); ++i)
+        order.emplace_back(value(groups[i], count), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &A, const auto &B) { return A.first > B.first; });
+    double rest = 0;
+    bool hasRest = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (int(i) < kMaxGroups) {
+            out << TChartPoint{groups[order[i].second].Caption, order[i].first};
+        } else {
+            rest += order[i].first;
+            hasRest = true;
+        }
+    }
+    if (hasRest)
+        out << TChartPoint{QStringLiteral("Прочие"), rest};
+    return out;
+}
+
+void TframeGraph::Rebuild()
+{
+    FStale = false;
+    OfferFields();
+    FPoints = FTable ? Points(*FTable, cbField->currentData().toString(), cbMeasure->currentData().toString())
+                     : QList<TChartPoint>();
+    auto *chart = new QChart;
+    chart->legend()->setVisible(false);
+    chart->setTitle(cbMeasure->currentText() + QStringLiteral(" по полю «") + cbField->currentText() + u'»');
+    const int kind = cbKind->currentIndex();
+    QStringList captions;
+    for (const TChartPoint &p : FPoints)
+        captions << p.Caption;
+    double top = 0;
+    for (const TChartPoint &p : FPoints)
+        top = std::max(top, p.Value);
+    if (kind == gkPie) {
+        auto *s = new QPieSeries;
+        for (const TChartPoint &p : FPoints)
+            s->append(p.Caption, p.Value);
+        s->setLabelsVisible(FPoints.size() <= 12);
+        chart->addSeries(s);
+        chart->legend()->setVisible(true);
+        chart->legend()->setAlignment(Qt::AlignRight);
+    } else if (kind == gkBar || kind == gkHorizontalBar) {
+        auto *set = new QBarSet(cbMeasure->currentText());
+        for (const TChartPoint &p : FPoints)
+            *set << p.Value;
+        QAbstractBarSeries *s = kind == gkBar ? static_cast<QAbstractBarSeries *>(new QBarSeries)
+                                              : static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries);
+        s->append(set);
+        chart->addSeries(s);
+        auto *cat = new QBarCategoryAxis;
+        cat->append(captions);
+        auto *val = new QValueAxis;
+        val->setRange(0, top > 0 ? top * 1.1 : 1);
+        chart->addAxis(cat, kind == gkBar ? Qt::AlignBottom : Qt::AlignLeft);
+        chart->addAxis(val, kind == gkBar ? Qt::AlignLeft : Qt::AlignBottom);
+        s->attachAxis(cat);
+        s->attachAxis(val);
+    } else {
+        auto *line = new QLineSeries;
+        for (int i = 0; i < FPoints.size(); ++i)
+            line->append(i, FPoints[i].Value);
+        QAbstractSeries *s = line;
+        if (kind == gkArea)
+            s = new QAreaSeries(line);
+        chart->addSeries(s);
+        auto *cat = new QBarCategoryAxis;
+        cat->append(captions);
+        auto *val = new QValueAxis;
+        val->setRange(0, top > 0 ? top * 1.1 : 1);
+        chart->addAxis(cat, Qt::AlignBottom);
+        chart->addAxis(val, Qt::AlignLeft);
+        s->attachAxis(val);
+        auto *x = new QValueAxis;
+        x->setRange(-0.5, std::max<qsizetype>(FPoints.size(), 1) - 0.5);
+        x->setVisible(false);
+        chart->addAxis(x, Qt::AlignTop);
+        s->attachAxis(x);
+    }
+    QChart *old = FView->chart();
+    FView->setChart(chart);
+    delete old;
+}

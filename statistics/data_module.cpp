@@ -1,0 +1,18 @@
+#include "data_module.h"
+
+#include "main_window.h"
+
+#include "shell/splash.h"
+#include "ui/class_registry.h"
+
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+
+QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brovix3\\Trafora"); }
+
+QString TDM::GetAppName() { return QStringLiteral("Brovix3.Trafora"); }
+
+void RegisterStatisticsClasses()
+{
+    TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
+    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+}

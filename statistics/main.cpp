@@ -1,0 +1,26 @@
+// bxTrafora: the traffic statistics program. The program body creates only the data module; its
+// start-up shows the splash with the login, connects and creates the main window.
+#include "data_module.h"
+
+#include "ui/application.h"
+
+int main(int argc, char **argv)
+{
+    TbvxApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bxTrafora"));
+    QApplication::setOrganizationName(QStringLiteral("Korvald"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Trafora - BROVIX"));
+    RegisterStatisticsClasses();
+
+    TDM dm;
+    bool started = false;
+    DeliverCatchingExceptions([&] {
+        dm.DataModuleCreate();
+        started = true;
+        return true;
+    });
+    // A cancelled login or a failed start leaves no main window: the program ends.
+    if (!started || !frmMain)
+        return started ? 0 : 1;
+    return app.exec();
+}

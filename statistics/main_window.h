@@ -1,0 +1,52 @@
+#pragma once
+// The main window of bxTrafora: the statistics pages chosen from a large-icon toolbar ("Звонки",
+// "Трафик"), each created on its first visit; the file menu with the run-program submenu, the
+// view menu with refresh. On closing it offers to start the server jobs for the records that
+// the user marked on the pages.
+
+#include "ui/data_form.h"
+
+class QAction;
+class QMenu;
+class QStackedWidget;
+class TframeCalls;
+
+class TfrmMain : public TswDataFormStatus
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *AOwner = nullptr);
+    ~TfrmMain() override;
+
+    // Shows page AIndex (0 calls, 1 traffic), creating it on first use.
+    TframeCalls *ShowPage(int AIndex);
+    TframeCalls *ActivePage() const { return FActive; }
+    TframeCalls *Page(int AIndex) const;
+
+    // The display formats: chosen from the view menu, kept in the settings and applied to every page.
+    void SetDurationFormat(int AValue);
+    void SetVolumeFormat(int AValue);
+    int DurationFormat() const { return FDurationFormat; }
+    // The four duration format texts from the settings, and the choice re-applied.
+    void LoadDurationFormats();
+    QString DurationFormatsSection() const;
+    // The two dialogs of the view menu; true when closed with OK.
+    bool ShowSetup();
+    bool ShowTimeFormats();
+    int VolumeFormat() const { return FVolumeFormat; }
+
+    QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr;
+    QMenu *tbxDurationOutputFormat = nullptr, *tbxVolumeOutputFormat = nullptr;
+    QMenu *tbiRun = nullptr;
+    QStackedWidget *pcMain = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+    TframeCalls *FPages[2] = {nullptr, nullptr};
+    TframeCalls *FActive = nullptr;
+    void ApplyFormats();
+    int FDurationFormat = 1, FVolumeFormat = 0;
+    QString FDurFormat[4];
+};
