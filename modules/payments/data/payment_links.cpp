@@ -412,3 +412,10 @@ bool TPaymentLinks::Flag(TbuDBConnection *ADB, const QString &ACode)
 {
     return ADB->Select(QStringLiteral("select bvx_payments.param_flag(:1)"), QVariantList{ACode}).toBool();
 }
+
+QString TPaymentLinks::Total(TbuDBConnection *ADB, const QStringList &ASums)
+{
+    return ADB->Select(QStringLiteral("select (coalesce(sum(x), 0) + 0.00)::text from unnest(string_to_array(:1, ',')::numeric[]) x"),
+                       QVariantList{ASums.join(u',')})
+        .toString();
+}

@@ -122,5 +122,8 @@ public:
     static qint64 RegDebit(TbuDBConnection *ADB, qint64 AAccountId, const QDateTime &ADate, const QString &ARemark,
                            const QString &ASum);
 
+    // The exact total of decimal texts, with two decimals at least ("350.50").
+    static QString Total(TbuDBConnection *ADB, const QStringList &ASums);
+
     static bool Flag(TbuDBConnection *ADB, const QString &ACode);
 };
