@@ -199,10 +199,11 @@ begin
     perform raise_application_error(-20671,
       format('Сумма связи %s больше неоплаченной суммы документа %s', v_sum, b.total_sum - b.payed_sum));
   end if;
-  insert into payment_bill_links (bill_id, payment_doc_id, link_sum, owner)
-  values (a_bill_id, a_payment_doc_id, v_sum, bvx_current_personal_id())
+  -- The binding is dated by the later of the bill and the payment.
+  insert into payment_bill_links (bill_id, payment_doc_id, link_sum, link_dt, owner)
+  values (a_bill_id, a_payment_doc_id, v_sum, greatest(b.bill_date, p.payment_dt), bvx_current_personal_id())
   on conflict (bill_id, payment_doc_id) do update
-    set link_sum = payment_bill_links.link_sum + excluded.link_sum, link_dt = localtimestamp(0);
+    set link_sum = payment_bill_links.link_sum + excluded.link_sum, link_dt = excluded.link_dt;
   perform bvx_payments.sync_bill(a_bill_id);
   perform bvx_payments.sync_payment(a_payment_doc_id);
   return v_sum;
