@@ -283,6 +283,7 @@ TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)
 
 TEST_F(PosPayments, PaymentScreensShot)
 {
+    window->resize(1280, 640);
     ASSERT_TRUE(window->GoToBill(bill));
     PayBill(QStringLiteral("400"));
     QApplication::processEvents();
@@ -316,8 +317,14 @@ TEST_F(PosPayments, PaymentScreensShot)
         bvxtest::SaveShot(&f, QStringLiteral("pos_free_payment_dialog"));
     }
     {
+        TPaymentLinks::TFreePayment free;
+        free.ClientId = client;
+        free.PaymentType = QStringLiteral("2");
+        free.Name = QStringLiteral("п/п 45");
+        free.Sum = QStringLiteral("250.00");
+        free.Currency = QStringLiteral("RUB");
         TPaymentLinks::TPayment p;
-        ASSERT_TRUE(TPaymentLinks::Payment(db, payments()->Rows().first().Id, p));
+        ASSERT_TRUE(TPaymentLinks::Payment(db, TPaymentLinks::FreePayment(db, free), p));
         TfrmMovePayment f(p, window.get(), db);
         f.show();
         QApplication::processEvents();
@@ -343,4 +350,58 @@ TEST_F(PosPayments, PaymentScreensShot)
         QApplication::processEvents();
         bvxtest::SaveShot(&f, QStringLiteral("pos_cancel_dialog"));
     }
+}
+
+// The batch proposes the debts, pays only sums above zero after the question with the count and
+// the total; the refund and the cancellation refuse what is not there.
+TEST_F(PosPayments, TheBatchRefundAndCancelDialogsCheckWhatWasTyped)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    {
+        TfrmRegAccPayments f(client, window.get(), db);
+        ASSERT_EQ(f.grid->rowCount(), 2);
+        EXPECT_EQ(f.grid->item(0, 4)->text(), QStringLiteral("1300.00")) << "the debt is proposed";
+        EXPECT_EQ(f.grid->item(1, 4)->text(), QString());
+        EXPECT_FALSE(f.pnlAutoLink->isHidden());
+        f.grid->item(1, 4)->setText(QStringLiteral("-10"));
+        f.grid->item(0, 4)->setText(QStringLiteral("1300,5"));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text,
+                  QStringLiteral("Будет произведена оплата 1 счёта на общую сумму 1300.50 RUB.\r\nПродолжить?"));
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Balance(rub) + "/" + Balance(rub2), "0.50/0.00");
+
+    struct Case
+    {
+        const char *remark, *sum, *message;
+    };
+    for (const Case &k : {Case{"возврат", "0", "Укажите сумму"}, Case{"   ", "10", "Укажите основание"},
+                          Case{"возврат", "-10", "Сумма возврата должна быть больше нуля"}}) {
+        TfrmRegDebit f(rub, QStringLiteral("ЛС-2001"), QStringLiteral("RUB"), window.get(), db);
+        EXPECT_EQ(f.edRemark->text(), QStringLiteral("ЛС-2001")) << "the account's name is the basis proposed";
+        f.edRemark->setText(QString::fromUtf8(k.remark));
+        f.edSumm->setText(QString::fromLatin1(k.sum));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << k.sum;
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QString::fromUtf8(k.message));
+        EXPECT_NE(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Balance(rub), "0.50");
+
+    TfrmCancelDoc cancel(window.get());
+    cancel.edRemark->setText(QStringLiteral("   "));
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        cancel.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Укажите причину отмены"));
+    }
+    cancel.edRemark->setText(QStringLiteral("  двойной ввод "));
+    cancel.done(QDialog::Accepted);
+    EXPECT_EQ(cancel.result(), QDialog::Accepted);
+    EXPECT_EQ(cancel.Reason(), QStringLiteral("двойной ввод"));
 }

@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -518,7 +519,7 @@ TfrmNewPaymentDoc::TfrmNewPaymentDoc(qint64 AClientId, QWidget *Parent, TbuDBCon
     f->addRow(QString(), ckhIsWithNds);
     chkAutoLink = new QCheckBox(QStringLiteral("Автоматически связать со счетами"), this);
     chkAutoLink->setObjectName(QStringLiteral("chkAutoLink"));
-    f->addRow(QString(), chkAutoLink);
+    f->addRow(chkAutoLink);
     chkSetInDT = new QCheckBox(QStringLiteral("Установить дату поступления платежа:"), this);
     chkSetInDT->setObjectName(QStringLiteral("chkSetInDT"));
     edPaymentInDt = new QDateEdit(Today(), this);
@@ -702,6 +703,7 @@ TfrmRegAccPayments::TfrmRegAccPayments(qint64 AClientId, QWidget *Parent, TbuDBC
     setObjectName(QStringLiteral("frmRegAccPayments"));
     setWindowTitle(QStringLiteral("Вввод платежей по балансовым счетам"));
     setMinimumSize(349, 423);
+    resize(600, 460);
     auto *v = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Валюта:"), this));
@@ -715,6 +717,7 @@ TfrmRegAccPayments::TfrmRegAccPayments(qint64 AClientId, QWidget *Parent, TbuDBC
                                      QStringLiteral("Баланс"), QStringLiteral("Сумма оплаты")});
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     v->addWidget(grid, 1);
     frameRegPayment = new TframeRegPayment(QStringLiteral("frmRegAccPayments"), this);
@@ -731,11 +734,13 @@ TfrmRegAccPayments::TfrmRegAccPayments(qint64 AClientId, QWidget *Parent, TbuDBC
     frameRegPayment->Init(FDB);
 
     QStringList currencies;
+    QHash<qint64, QString> balances;
+    for (const auto &row : TPaymentRoutines::ClientAccounts(FDB, AClientId, false, {}, {}))
+        balances.insert(row.AccountId, row.Category == u"S" && !row.ItBalance.isEmpty() ? row.ItBalance : row.Balance);
     for (const auto &a : TPaymentLinks::ClientAccounts(FDB, AClientId)) {
         TLine l;
         l.Account = a;
-        const auto rows = TPaymentRoutines::ClientAccounts(FDB, AClientId, false, {}, {}, a.Id);
-        l.Balance = rows.isEmpty() ? QStringLiteral("0") : rows.first().Balance;
+        l.Balance = balances.value(a.Id, QStringLiteral("0"));
         // A debt proposes itself.
         if (IsNegativeText(l.Balance))
             l.Sum = l.Balance.mid(1);

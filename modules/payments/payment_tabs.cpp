@@ -110,15 +110,20 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         return a;
     };
     if (AMode == pmDefault) {
-        tbData->addWidget(new QLabel(QStringLiteral(" Даты платежей: с "), tbData));
+        tbPeriod = new QToolBar(this);
+        tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
+        tbPeriod->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        v->insertWidget(0, tbPeriod);
+        tbPeriod->addWidget(new QLabel(QStringLiteral(" Даты платежей: с "), tbPeriod));
         const QDate t = Today();
         edFrom = PeriodEdit(tbData, "edFrom", QDate(t.year(), t.month(), 1).addMonths(-2));
         edTo = PeriodEdit(tbData, "edTo", QDate(t.year(), t.month(), 1).addMonths(1).addDays(-1));
-        tbData->addWidget(edFrom);
-        tbData->addWidget(new QLabel(QStringLiteral(" по "), tbData));
-        tbData->addWidget(edTo);
-        acRefresh = add(QStringLiteral("Обновить"), QStringLiteral("Обновить список"), "acRefresh");
-        tbData->addSeparator();
+        tbPeriod->addWidget(edFrom);
+        tbPeriod->addWidget(new QLabel(QStringLiteral(" по "), tbPeriod));
+        tbPeriod->addWidget(edTo);
+        acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"));
+        acRefresh->setObjectName(QStringLiteral("acRefresh"));
+        acRefresh->setToolTip(QStringLiteral("Обновить список"));
         acNew = add(QStringLiteral("Новый..."), QStringLiteral("Ввод платежа без балансового счёта"), "acNew");
         acCancel = add(QStringLiteral("Отменить"), QStringLiteral("Отменить платёж"), "acCancel");
         acDelete = add(QStringLiteral("Удалить"), QStringLiteral("Удалить платёж"), "acDelete");
@@ -126,12 +131,16 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         acMove = add(QStringLiteral("Перенести..."), QStringLiteral("Перенос части суммы платежа на другой балансовый счёт"),
                      "acMove");
         acGoToAccount = add(QStringLiteral("К счёту"), QStringLiteral("Перейти к балансовому счёту платежа"), "acGoToAccount");
-        tbData->addSeparator();
+        tbPeriod->addSeparator();
         acHideCanceled = add(QStringLiteral("Скрыть отмененные"), QStringLiteral("Скрыть отменённые платежи"), "acHideCanceled");
         acHideCanceled->setCheckable(true);
         acOnlyNotZero = add(QStringLiteral("Скрыть зачтённые"),
                             QStringLiteral("Скрыть те платежи, у которых отсутствует незачтённая сумма"), "acOnlyNotZero");
         acOnlyNotZero->setCheckable(true);
+        for (QAction *a : {acHideCanceled, acOnlyNotZero}) {
+            tbData->removeAction(a);
+            tbPeriod->addAction(a);
+        }
         connect(acRefresh, &QAction::triggered, this, &TframeClientPayments::Refresh);
         connect(acNew, &QAction::triggered, this, &TframeClientPayments::acNewExecute);
         connect(acCancel, &QAction::triggered, this, &TframeClientPayments::acCancelExecute);
@@ -561,26 +570,35 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
         return a;
     };
     if (AMode == bmDefault) {
-        tbData->addWidget(new QLabel(QStringLiteral(" Период: с "), tbData));
+        tbPeriod = new QToolBar(this);
+        tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
+        tbPeriod->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        v->insertWidget(0, tbPeriod);
+        tbPeriod->addWidget(new QLabel(QStringLiteral(" Период: с "), tbPeriod));
         const QDate t = Today();
         edFrom = PeriodEdit(tbData, "edFrom", QDate(t.year(), 1, 1).addYears(-1));
         edTo = PeriodEdit(tbData, "edTo", QDate(t.year(), t.month(), 1).addMonths(1).addDays(-1));
-        tbData->addWidget(edFrom);
-        tbData->addWidget(new QLabel(QStringLiteral(" по "), tbData));
-        tbData->addWidget(edTo);
-        acRefresh = add(QStringLiteral("Обновить"), QStringLiteral("Обновить список"), "acRefresh");
-        tbData->addSeparator();
+        tbPeriod->addWidget(edFrom);
+        tbPeriod->addWidget(new QLabel(QStringLiteral(" по "), tbPeriod));
+        tbPeriod->addWidget(edTo);
+        acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"));
+        acRefresh->setObjectName(QStringLiteral("acRefresh"));
+        acRefresh->setToolTip(QStringLiteral("Обновить список"));
         acPay = add(QStringLiteral("Оплатить..."), QStringLiteral("Ввод платежа по выбранному счёту"), "acPay");
         acLink = add(QStringLiteral("Связать..."), QStringLiteral("Связать выбранный счёт с существующим платежом"), "acLink");
         acStorno = add(QStringLiteral("Сторнировать..."), QStringLiteral("Сторнировать выбранный документ"), "acStorno");
         acUnStorno = add(QStringLiteral("Отменить сторно"), QStringLiteral("Отменить сторнирование документа"), "acUnStorno");
-        tbData->addSeparator();
+        tbPeriod->addSeparator();
         acOnlyNotZero = add(QStringLiteral("Скрыть оплаченные "), QStringLiteral("Скрыть те счета, которые оплачены полностью"),
                             "acOnlyNotZero");
         acOnlyNotZero->setCheckable(true);
         acLinks = add(QStringLiteral("Связи"), QStringLiteral("Отобразить/скрыть связи"), "vtiLinks");
         acLinks->setCheckable(true);
         acLinks->setChecked(true);
+        for (QAction *a : {acOnlyNotZero, acLinks}) {
+            tbData->removeAction(a);
+            tbPeriod->addAction(a);
+        }
         connect(acRefresh, &QAction::triggered, this, &TframeClientBills::Refresh);
         connect(acPay, &QAction::triggered, this, &TframeClientBills::acPayExecute);
         connect(acLink, &QAction::triggered, this, &TframeClientBills::acLinkExecute);

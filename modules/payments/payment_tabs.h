@@ -62,7 +62,7 @@ public:
     // After money moved: the balances beside follow, the linked side is read again.
     std::function<void()> OnChanged;
 
-    QToolBar *tbData = nullptr;
+    QToolBar *tbPeriod = nullptr, *tbData = nullptr;
     QAction *acNew = nullptr, *acCancel = nullptr, *acDelete = nullptr, *acLink = nullptr, *acMove = nullptr,
             *acGoToAccount = nullptr, *acHideCanceled = nullptr, *acOnlyNotZero = nullptr, *acRefresh = nullptr,
             *acGoToPayment = nullptr, *acUnlink = nullptr;
@@ -121,7 +121,7 @@ public:
     std::function<void(qint64 BillId)> OnGoToBill; // linked mode
     std::function<void()> OnChanged;
 
-    QToolBar *tbData = nullptr;
+    QToolBar *tbPeriod = nullptr, *tbData = nullptr;
     QAction *acPay = nullptr, *acLink = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acOnlyNotZero = nullptr,
             *acRefresh = nullptr, *acLinks = nullptr, *acGoToBill = nullptr, *acUnlink = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
