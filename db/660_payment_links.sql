@@ -23,7 +23,7 @@ alter table payment_docs
   add column if not exists parent_payment_doc_id bigint references payment_docs,
   add column if not exists payment_file_line_id  bigint;
 update payment_docs set rest_payment_sum = payment_sum + nds_sum where rest_payment_sum is null;
-create index if not exists payment_docs_client_dt_ix on payment_docs (client_id, payment_dt);
+create index if not exists payment_docs_client_dt_ix on payment_docs (client_id, payment_dt, payment_doc_id);
 create index if not exists payment_docs_parent_ix on payment_docs (parent_payment_doc_id)
   where parent_payment_doc_id is not null;
 

@@ -500,13 +500,9 @@ TfrmNewPaymentDoc::TfrmNewPaymentDoc(qint64 AClientId, QWidget *Parent, TbuDBCon
     edSumm->setAlignment(Qt::AlignRight);
     cmbCurrency = new QComboBox(sumRow);
     cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
-    const QString home = FDB->Select(QStringLiteral("select coalesce(get_global_param('home_currency'), 'RUB')"), QVariantList{})
-                             .toString();
-    const QString all = FDB->Select(QStringLiteral("select string_agg(currency, ',' order by currency) from currencies "
-                                                   "where allowed = 1"),
-                                    QVariantList{})
-                            .toString();
-    for (const QString &c : all.split(u',', Qt::SkipEmptyParts))
+    QString home;
+    const QStringList all = TPaymentLinks::Currencies(FDB, home);
+    for (const QString &c : all)
         cmbCurrency->addItem(c, c);
     cmbCurrency->setCurrentIndex(std::max(0, cmbCurrency->findData(home)));
     sh->addWidget(edSumm, 1);

@@ -20,9 +20,30 @@ QVariant DateOrNull(const QDateTime &ADate)
     return ADate.isValid() ? QVariant(ADate) : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
+// A timestamp(0) as text ("YYYY-MM-DD HH24:MI:SS") read by hand: a tab of 20,000 payments reads three of them a row.
 QDateTime Stamp(const QString &AText)
 {
-    return AText.isEmpty() ? QDateTime() : QDateTime::fromString(AText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (AText.size() < 19)
+        return {};
+    const auto n = [&](int AFrom, int ALen) {
+        int v = 0;
+        for (int i = AFrom; i < AFrom + ALen; ++i)
+            v = v * 10 + (AText[i].unicode() - u'0');
+        return v;
+    };
+    return QDateTime(QDate(n(0, 4), n(5, 2), n(8, 2)), QTime(n(11, 2), n(14, 2), n(17, 2)));
+}
+
+// One statement as its own piece of work: committed with it, nothing of it left on failure.
+void ExecuteUnit(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+{
+    try {
+        ADB->Execute(ASql, AParams, TbuDBQueryOptions(qoAutoCommit));
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
 }
 
 // One piece of work: committed when it all went through, rolled back otherwise.
@@ -49,15 +70,15 @@ const char kPaymentColumns[] =
     "select p.payment_doc_id, p.client_id, coalesce(p.account_id, 0), coalesce(a.name, ''), p.currency, "
     "(p.payment_sum + 0.00)::text, (p.nds_sum + 0.00)::text, (p.payment_sum + p.nds_sum + 0.00)::text, "
     "(p.rest_payment_sum + 0.00)::text, p.payment_type, coalesce(pt.name, ''), coalesce(p.name, ''), "
-    "to_char(p.payment_dt, 'YYYY-MM-DD HH24:MI:SS'), coalesce(to_char(p.payment_in_dt, 'YYYY-MM-DD HH24:MI:SS'), ''), "
-    "coalesce(to_char(p.cancel_dt, 'YYYY-MM-DD HH24:MI:SS'), ''), coalesce(p.cancel_doc, ''), "
-    "coalesce(trim(u.last_name || ' ' || coalesce(left(u.first_name, 1) || '.', '')), ''), "
+    "p.payment_dt::text, coalesce(p.payment_in_dt::text, ''), coalesce(p.cancel_dt::text, ''), coalesce(p.cancel_doc, ''), "
+    // Only a cancelled payment names its canceller: no lookup for the others.
+    "case when p.cancel_user_id is null then '' else (select coalesce(trim(u.last_name || ' ' || "
+    "  coalesce(left(u.first_name, 1) || '.', '')), '') from personal u where u.personal_id = p.cancel_user_id) end, "
     "coalesce(p.payment_file_line_id, 0), coalesce(p.parent_payment_doc_id, 0), "
     "bvx_payments.payment_state(p.cancel_dt, p.payment_sum + p.nds_sum, p.rest_payment_sum), ";
 
 const char kPaymentFrom[] = " from payment_docs p left join accounts a on a.account_id = p.account_id "
-                            "left join payment_types pt on pt.payment_type = p.payment_type "
-                            "left join personal u on u.personal_id = p.cancel_user_id ";
+                            "left join payment_types pt on pt.payment_type = p.payment_type ";
 
 QList<TPaymentLinks::TPayment> ReadPayments(TbuDBConnection *ADB, const QString &ALinkSum, const QString &AWhere,
                                            const QVariantList &AParams)
@@ -235,47 +256,33 @@ bool TPaymentLinks::Bill(TbuDBConnection *ADB, qint64 ABillId, TBill &ABill)
 
 void TPaymentLinks::PayBill(TbuDBConnection *ADB, const TBillPayment &P)
 {
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_payments.bind_bill_to_payment(:1, cast(:2 as timestamp), :3, :4, "
+    ExecuteUnit(ADB, QStringLiteral("call bvx_payments.bind_bill_to_payment(:1, cast(:2 as timestamp), :3, :4, "
                                     "cast(:5 as numeric), :6, null, :7, :8)"),
                      QVariantList{P.BillId, DateOrNull(P.PaymentDt), TextOrNull(P.PaymentType), TextOrNull(P.Name),
                                   P.Full ? QVariant(QMetaType(QMetaType::QString)) : TextOrNull(P.Sum),
                                   P.Full ? QVariant(QMetaType(QMetaType::QString)) : TextOrNull(P.Currency),
-                                  TextOrNull(P.PaymentCode), P.Full},
-                     TbuDBQueryOptions());
-    });
+                                  TextOrNull(P.PaymentCode), P.Full});
 }
 
 void TPaymentLinks::Link(TbuDBConnection *ADB, qint64 ABillId, qint64 APaymentDocId, const QString &ASum)
 {
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_payments.bind_bill_to_payment(:1, null, null, null, cast(:2 as numeric), "
-                                    "null, :3)"),
-                     QVariantList{ABillId, TextOrNull(ASum), APaymentDocId}, TbuDBQueryOptions());
-    });
+    ExecuteUnit(ADB, QStringLiteral("call bvx_payments.bind_bill_to_payment(:1, null, null, null, cast(:2 as numeric), null, :3)"),
+                QVariantList{ABillId, TextOrNull(ASum), APaymentDocId});
 }
 
 void TPaymentLinks::Unlink(TbuDBConnection *ADB, qint64 ABillId, qint64 APaymentDocId)
 {
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call unreg_bill_payment(:1, :2)"), QVariantList{ABillId, APaymentDocId},
-                     TbuDBQueryOptions());
-    });
+    ExecuteUnit(ADB, QStringLiteral("call unreg_bill_payment(:1, :2)"), QVariantList{ABillId, APaymentDocId});
 }
 
 void TPaymentLinks::Storno(TbuDBConnection *ADB, qint64 ABillId, const QDate &ADate)
 {
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_storno.storno_bill(:1, cast(:2 as timestamp))"),
-                     QVariantList{ABillId, DayStart(ADate)}, TbuDBQueryOptions());
-    });
+    ExecuteUnit(ADB, QStringLiteral("call bvx_storno.storno_bill(:1, cast(:2 as timestamp))"), QVariantList{ABillId, DayStart(ADate)});
 }
 
 void TPaymentLinks::UnStorno(TbuDBConnection *ADB, qint64 ABillId)
 {
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_storno.un_storno_bill(:1)"), QVariantList{ABillId}, TbuDBQueryOptions());
-    });
+    ExecuteUnit(ADB, QStringLiteral("call bvx_storno.un_storno_bill(:1)"), QVariantList{ABillId});
 }
 
 int TPaymentLinks::CancelPayments(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &AReason, bool ADelete)
@@ -318,14 +325,10 @@ qint64 TPaymentLinks::FreePayment(TbuDBConnection *ADB, const TFreePayment &P)
 
 void TPaymentLinks::MovePayment(TbuDBConnection *ADB, const TMove &M)
 {
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_payments.move_payment(:1, cast(:2 as timestamp), :3, cast(:4 as numeric), "
-                                    ":5, :6, :7, :8)"),
-                     QVariantList{M.PaymentDocId, DateOrNull(M.MoveDt), M.AccountTo, TextOrNull(M.Sum),
-                                  TextOrNull(M.ReasonDebit), TextOrNull(M.ReasonCredit), TextOrNull(M.TrNoDebit),
-                                  TextOrNull(M.TrNoCredit)},
-                     TbuDBQueryOptions());
-    });
+    ExecuteUnit(ADB,
+                QStringLiteral("call bvx_payments.move_payment(:1, cast(:2 as timestamp), :3, cast(:4 as numeric), :5, :6, :7, :8)"),
+                QVariantList{M.PaymentDocId, DateOrNull(M.MoveDt), M.AccountTo, TextOrNull(M.Sum), TextOrNull(M.ReasonDebit),
+                             TextOrNull(M.ReasonCredit), TextOrNull(M.TrNoDebit), TextOrNull(M.TrNoCredit)});
 }
 
 namespace {
@@ -383,13 +386,10 @@ void TPaymentLinks::BatchPayment(TbuDBConnection *ADB, const QList<TBatchLine> &
         ids << QString::number(l.AccountId);
         sums << l.Sum.trimmed();
     }
-    Unit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_payments.reg_account_payments(string_to_array(:1, ',')::bigint[], "
+    ExecuteUnit(ADB, QStringLiteral("call bvx_payments.reg_account_payments(string_to_array(:1, ',')::bigint[], "
                                     "string_to_array(:2, ',')::numeric[], cast(:3 as timestamp), :4, :5, :6, :7)"),
                      QVariantList{ids.join(u','), sums.join(u','), DateOrNull(APaymentDt), TextOrNull(APaymentType),
-                                  TextOrNull(AName), TextOrNull(APaymentCode), AAutoLink},
-                     TbuDBQueryOptions());
-    });
+                                  TextOrNull(AName), TextOrNull(APaymentCode), AAutoLink});
 }
 
 QString TPaymentLinks::AccountsCountText(int ACount)
@@ -418,4 +418,13 @@ QString TPaymentLinks::Total(TbuDBConnection *ADB, const QStringList &ASums)
     return ADB->Select(QStringLiteral("select (coalesce(sum(x), 0) + 0.00)::text from unnest(string_to_array(:1, ',')::numeric[]) x"),
                        QVariantList{ASums.join(u',')})
         .toString();
+}
+
+QStringList TPaymentLinks::Currencies(TbuDBConnection *ADB, QString &AHome)
+{
+    AHome = ADB->Select(QStringLiteral("select coalesce(get_global_param('home_currency'), 'RUB')"), QVariantList{}).toString();
+    return ADB->Select(QStringLiteral("select coalesce(string_agg(currency, ',' order by currency), '') from currencies where allowed = 1"),
+                       QVariantList{})
+        .toString()
+        .split(u',', Qt::SkipEmptyParts);
 }

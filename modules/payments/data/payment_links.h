@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class TbuDBConnection;
@@ -124,6 +125,9 @@ public:
 
     // The exact total of decimal texts, with two decimals at least ("350.50").
     static QString Total(TbuDBConnection *ADB, const QStringList &ASums);
+
+    // The allowed currencies and, in AHome, the home currency ("RUB" when it is not set).
+    static QStringList Currencies(TbuDBConnection *ADB, QString &AHome);
 
     static bool Flag(TbuDBConnection *ADB, const QString &ACode);
 };
