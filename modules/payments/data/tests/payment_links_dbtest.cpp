@@ -218,6 +218,15 @@ TEST_F(PaymentLinks, TheCodeGoesToThePaymentItNamesAndUnbindingGivesEverythingBa
     ASSERT_EQ(linked.size(), 2);
     EXPECT_EQ(linked[0].LinkSum + u'/' + linked[1].LinkSum, QStringLiteral("250.00/700.00"));
 
+    // A binding is dated by the later of the two: here the payment, for a later bill the bill.
+    const qint64 later = NewBill("100", 0, "RUB", "2027-01-01");
+    const qint64 third = Pay(account, QStringLiteral("20"));
+    TPaymentLinks::Link(db.get(), later, third);
+    EXPECT_EQ(Q("select string_agg(to_char(link_dt, 'YYYY-MM-DD HH24:MI'), ',' order by bill_id) from payment_bill_links "
+                "where payment_doc_id in (" + std::to_string(earlier) + ", " + std::to_string(third) + ")"),
+              "2026-12-20 10:00,2027-01-31 00:00");
+    TPaymentLinks::Unlink(db.get(), later, third);
+
     TPaymentLinks::Unlink(db.get(), bill, paid);
     EXPECT_EQ(BillText(bill), "250.00|SOMEPAYED");
     EXPECT_EQ(Rest(paid), "700.00");
@@ -226,7 +235,7 @@ TEST_F(PaymentLinks, TheCodeGoesToThePaymentItNamesAndUnbindingGivesEverythingBa
     EXPECT_EQ(Rest(earlier), "250.00");
     EXPECT_TRUE(bvxtest::MessageOf([&] { TPaymentLinks::Unlink(db.get(), bill, earlier); }).contains(QStringLiteral("не найдена")));
     // Unbinding moves no money: what came in stays on the account.
-    EXPECT_EQ(Balance(account), "-50.00");
+    EXPECT_EQ(Balance(account), "-130.00");
     ExpectLinksMatch();
 }
 
