@@ -3,6 +3,7 @@
 
 #include "data/finance_queries.h"
 #include "payments/data/payment_routines.h"
+#include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
 
 #include "base/decimal_text.h"
@@ -67,6 +68,12 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
     acRegPayment->setObjectName(QStringLiteral("acRegPayment"));
     acRegPayment->setToolTip(QStringLiteral("Ввод платежа по выбранному счёту"));
     acRegPayment->setShortcut(QKeySequence(Qt::Key_F4));
+    acRegAccPayments = tbActions->addAction(QStringLiteral("Оплатить все..."));
+    acRegAccPayments->setObjectName(QStringLiteral("acRegAccPayments"));
+    acRegAccPayments->setToolTip(QStringLiteral("Ввод платежей по нескольким балансовым счетам клиента"));
+    acRegDebit = tbActions->addAction(QStringLiteral("Возвратить..."));
+    acRegDebit->setObjectName(QStringLiteral("acRegDebit"));
+    acRegDebit->setToolTip(QStringLiteral("Зарегистрировать возврат средств"));
     acRefresh = tbActions->addAction(QStringLiteral("Обновить"));
     acRefresh->setObjectName(QStringLiteral("acRefresh2"));
     bar->addWidget(tbActions);
@@ -119,13 +126,40 @@ TframeFinanceAccounts::TframeFinanceAccounts(QWidget *Parent, TbuDBConnection *A
         a.BalanceEnd = r.End;
         return ShowRegPayment(this, a, FDB);
     };
+    ShowAccPayments = [this](qint64 ClientId) {
+        TfrmRegAccPayments f(ClientId, this, FDB);
+        return f.exec() == QDialog::Accepted;
+    };
+    ShowDebit = [this](qint64 Id) {
+        const auto rows = TPaymentRoutines::ClientAccounts(FDB, FClientId, false, {}, {}, Id);
+        if (rows.isEmpty())
+            return false;
+        TfrmRegDebit f(Id, rows.first().Name, rows.first().Currency, this, FDB);
+        return f.exec() == QDialog::Accepted;
+    };
     connect(acRegPayment, &QAction::triggered, this, [this] { acRegPaymentExecute(); });
+    connect(acRegAccPayments, &QAction::triggered, this, [this] {
+        if (FClientId > 0 && ShowAccPayments(FClientId))
+            Paid();
+    });
+    connect(acRegDebit, &QAction::triggered, this, [this] {
+        const qint64 id = CurrentAccountId();
+        if (id > 0 && ShowDebit(id)) {
+            ReReadAccount(id);
+            if (OnPaid)
+                OnPaid();
+        }
+    });
     connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
     connect(chkPeriod, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { acRegPayment->setEnabled(CurrentAccountId() > 0); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
+        acRegPayment->setEnabled(CurrentAccountId() > 0);
+        acRegDebit->setEnabled(CurrentAccountId() > 0);
+    });
     acRegPayment->setEnabled(false);
+    acRegDebit->setEnabled(false);
 }
 
 void TframeFinanceAccounts::UpdateClient(qint64 AClientId)

@@ -36,11 +36,14 @@ public:
 
     // The payment dialog, replaced by tests; true when a payment was booked.
     std::function<bool(qint64 AccountId)> ShowPayment;
+    // The batch payment of the client's accounts and the refund from one, replaced by tests.
+    std::function<bool(qint64 ClientId)> ShowAccPayments;
+    std::function<bool(qint64 AccountId)> ShowDebit;
     // After a payment: the client's balance beside the list follows.
     std::function<void()> OnPaid;
 
     QToolBar *tbActions = nullptr;
-    QAction *acRegPayment = nullptr, *acRefresh = nullptr;
+    QAction *acRegPayment = nullptr, *acRegAccPayments = nullptr, *acRegDebit = nullptr, *acRefresh = nullptr;
     QCheckBox *chkPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
@@ -48,6 +51,12 @@ public:
     enum { colName, colCategory, colCurrency, colBalance, colStart, colPayments, colCharges, colEnd, colCount };
 
 private:
+    void Paid()
+    {
+        Refresh();
+        if (OnPaid)
+            OnPaid();
+    }
     void FillRow(int ARow, const void *ARow_);
     int RowOf(qint64 AAccountId) const;
     TbuDBConnection *FDB = nullptr;

@@ -3,6 +3,8 @@
 
 #include "accounts_tab.h"
 #include "data/finance_queries.h"
+#include "payments/payment_dialogs.h"
+#include "payments/payment_tabs.h"
 #include "payments/reg_payment.h"
 
 #include "session/session.h"
@@ -11,6 +13,7 @@
 #include "ui/status_bar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
@@ -66,12 +70,16 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tcFrames->setObjectName(QStringLiteral("tcFrames"));
     frameAccounts = new TframeFinanceAccounts(tcFrames);
     tcFrames->addTab(frameAccounts, QStringLiteral("Балансовые счета"));
-    frameAccounts->OnPaid = [this] {
-        // The balance beside the list follows the payment: 0 and then the client force its reload.
-        const qint64 id = FClientID;
-        frameClientBalance->SetClientID(0);
-        frameClientBalance->SetClientID(id);
-    };
+    framePayments = new TframeClientPayments(tcFrames);
+    tcFrames->addTab(framePayments, QStringLiteral("Платежи"));
+    frameBills = new TframeClientBills(tcFrames);
+    tcFrames->addTab(frameBills, QStringLiteral("Платежные документы (счета)"));
+    frameAccounts->OnPaid = [this] { BalancesFollow(); };
+    framePayments->OnChanged = [this] { BalancesFollow(); };
+    frameBills->OnChanged = [this] { BalancesFollow(); };
+    framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };
+    framePayments->frameBills->OnGoToBill = [this](qint64 Id) { GoToBill(Id); };
+    frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { GoToPayment(Id); };
     split->addWidget(left);
     split->addWidget(tcFrames);
     split->setStretchFactor(1, 1);
@@ -125,6 +133,8 @@ void TfrmMain::SetClient(qint64 AClientId)
         return;
     FClientID = AClientId;
     frameAccounts->UpdateClient(AClientId);
+    framePayments->UpdateClient(AClientId);
+    frameBills->UpdateClient(AClientId);
     frameClientBalance->SetClientID(AClientId);
     RefreshCaption();
 }
@@ -135,4 +145,86 @@ void TfrmMain::RefreshCaption()
         DM->RefreshMainFormCaption();
     if (!FClientName.isEmpty())
         setWindowTitle(QStringLiteral("%1 [%2]").arg(windowTitle(), FClientName));
+}
+
+void TfrmMain::BalancesFollow()
+{
+    // 0 and then the client force the reload of the balances.
+    const qint64 id = FClientID;
+    frameClientBalance->SetClientID(0);
+    frameClientBalance->SetClientID(id);
+    frameAccounts->UpdateClient(0);
+    frameAccounts->UpdateClient(id);
+    // The other side of the links follows as well; each list keeps its current row.
+    frameBills->Refresh();
+    framePayments->Refresh();
+}
+
+bool TfrmMain::GoToClient(qint64 AClientId)
+{
+    for (int i = 0; i < lstClients->count(); ++i)
+        if (lstClients->item(i)->data(Qt::UserRole).toLongLong() == AClientId) {
+            lstClients->setCurrentRow(i);
+            return true;
+        }
+    const QString code = TFinanceQueries::ClientCode(CurrentDBConnection(), AClientId);
+    if (code.isEmpty()) {
+        QApplication::beep();
+        return false;
+    }
+    edSearch->setText(code);
+    Search(code);
+    for (int i = 0; i < lstClients->count(); ++i)
+        if (lstClients->item(i)->data(Qt::UserRole).toLongLong() == AClientId) {
+            lstClients->setCurrentRow(i);
+            return true;
+        }
+    QApplication::beep();
+    return false;
+}
+
+bool TfrmMain::GoToAccount(qint64 AAccountId)
+{
+    tcFrames->setCurrentWidget(frameAccounts);
+    if (!frameAccounts->SelectAccount(AAccountId)) {
+        QApplication::beep();
+        return false;
+    }
+    frameAccounts->grid->setFocus();
+    return true;
+}
+
+bool TfrmMain::GoToAccount(qint64 AClientId, qint64 AAccountId)
+{
+    return GoToClient(AClientId) && GoToAccount(AAccountId);
+}
+
+bool TfrmMain::GoToPayment(qint64 APaymentDocId)
+{
+    tcFrames->setCurrentWidget(framePayments);
+    // A payment the client does not have leaves the tab without a current row, and the window
+    // where it is: there is no document to show instead.
+    if (!framePayments->GoToPayment(APaymentDocId))
+        return false;
+    framePayments->grid->setFocus();
+    return true;
+}
+
+bool TfrmMain::GoToPayment(qint64 AClientId, qint64 APaymentDocId)
+{
+    return GoToClient(AClientId) && GoToPayment(APaymentDocId);
+}
+
+bool TfrmMain::GoToBill(qint64 ABillId)
+{
+    tcFrames->setCurrentWidget(frameBills);
+    if (!frameBills->GoToBill(ABillId))
+        return false;
+    frameBills->grid->setFocus();
+    return true;
+}
+
+bool TfrmMain::GoToBill(qint64 AClientId, qint64 ABillId)
+{
+    return GoToClient(AClientId) && GoToBill(ABillId);
 }

@@ -9,6 +9,8 @@ class QListWidget;
 class QMenu;
 class QTabWidget;
 class TframeClientBalance;
+class TframeClientBills;
+class TframeClientPayments;
 class TframeFinanceAccounts;
 
 class TfrmMain : public TswDataFormStatus
@@ -25,14 +27,27 @@ public:
     qint64 ClientID() const { return FClientID; }
     void RefreshCaption();
 
+    // Jumps to the homes of objects: the client, then its object on its tab. A one-argument form
+    // stays with the current client; what cannot be shown beeps and leaves the client as it was.
+    bool GoToClient(qint64 AClientId);
+    bool GoToAccount(qint64 AAccountId);
+    bool GoToAccount(qint64 AClientId, qint64 AAccountId);
+    bool GoToPayment(qint64 APaymentDocId);
+    bool GoToPayment(qint64 AClientId, qint64 APaymentDocId);
+    bool GoToBill(qint64 ABillId);
+    bool GoToBill(qint64 AClientId, qint64 ABillId);
+
     QLineEdit *edSearch = nullptr;
     QListWidget *lstClients = nullptr;
     TframeClientBalance *frameClientBalance = nullptr;
     QTabWidget *tcFrames = nullptr;
     TframeFinanceAccounts *frameAccounts = nullptr;
+    TframeClientPayments *framePayments = nullptr;
+    TframeClientBills *frameBills = nullptr;
     QMenu *tbiRun = nullptr;
 
 private:
+    void BalancesFollow();
     qint64 FClientID = 0;
     QString FClientName;
 };

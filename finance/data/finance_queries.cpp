@@ -47,3 +47,10 @@ QList<TFinanceQueries::TClient> TFinanceQueries::FindClients(TbuDBConnection *AD
             r << TClient{row[0].toLongLong(), row[1], row[2]};
     return r;
 }
+
+QString TFinanceQueries::ClientCode(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return ADB->Select(QStringLiteral("select coalesce(max(coalesce(nullif(code, ''), name)), '') from clients where client_id = :1"),
+                       QVariantList{AClientId})
+        .toString();
+}

@@ -21,4 +21,6 @@ public:
     // Clients whose code, name, export code or an account's number contains the text (any case);
     // at most ALimit of them, by name.
     static QList<TClient> FindClients(TbuDBConnection *ADB, const QString &AText, int ALimit = 200);
+    // A text that finds the client (its code, else its name); empty when there is no such client.
+    static QString ClientCode(TbuDBConnection *ADB, qint64 AClientId);
 };

@@ -136,6 +136,10 @@ QString FormatMoneyText(const QString &ADecimal)
 
 } // namespace
 
+QString PaymentMoneyText(const QString &ADecimal) { return FormatMoneyText(ADecimal); }
+QString PaymentTypedSum(const QString &AText) { return TypedSum(AText); }
+QString PaymentErrorText(const std::exception &E) { return ErrorText(E); }
+
 // ================================================================ the entry frame
 
 TframeRegPayment::TframeRegPayment(const QString &AHostName, QWidget *Parent) : QWidget(Parent), FHostName(AHostName)

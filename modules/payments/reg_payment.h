@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class QCheckBox;
@@ -97,6 +98,12 @@ private:
 
 // Shows the dialog for the account; true when a payment was booked.
 bool ShowRegPayment(QWidget *AOwner, const TfrmRegPayment::TAccount &AAccount, TbuDBConnection *ADB = nullptr);
+
+// Money as the payment screens show it ("#,##0.00", exact text rounded half up); a typed sum as
+// decimal text (empty for nothing or zero); a server's refusal without its error number.
+QString PaymentMoneyText(const QString &ADecimal);
+QString PaymentTypedSum(const QString &AText);
+QString PaymentErrorText(const std::exception &E);
 
 class TframeClientBalance : public QWidget
 {

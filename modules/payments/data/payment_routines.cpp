@@ -147,7 +147,7 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
             .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("k.name"));
     QList<TAccountRow> r;
     for (const QStringList &row : Rows(ADB, sql, QVariantList{AClientId, APeriod, DateOrNull(AFrom), DateOrNull(ATo), AAccountId})) {
-        if (row.size() < 7)
+        if (row.size() < 6)
             continue;
         TAccountRow a;
         a.AccountId = row[0].toLongLong();

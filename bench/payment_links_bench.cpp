@@ -1,0 +1,209 @@
+// A client's payments and their links to bills. The payments tab of a client with 20,000
+// payments (its rows with account, type, canceller and state) against the plain select of the
+// same payments; the goal is 1.5x. And binding 1,000 payments to 1,000 bills and unbinding them
+// again through the routines, one call each: the goal is 500 calls per second at least, and after
+// every run each bill's paid sum equals the sum of its links ("mismatched" counts where not).
+// The rows live in a database of their own (bvx_payment_links_bench, made from BROVIX_BENCH_DB).
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include "payments/data/payment_links.h"
+
+#include "base/ora_connection.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_payment_links_bench";
+const char *kTabClient = "920000001";
+const char *kLinkClient = "920000002";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const char *Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+void Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+// The bench database: the tab's client with 20,000 payments over two accounts, and the linking
+// client with 1,000 payments and 1,000 unpaid bills of 10.00 each (made once).
+bool Prepare(QString &Host)
+{
+    static std::mutex m;
+    static int state = 0;
+    std::lock_guard<std::mutex> lock(m);
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), std::string("select count(*) from payment_docs where client_id = ") + kTabClient) != "20000") {
+        std::fprintf(stderr, "payment_links_bench: generating 20,000 payments, 1,000 payments and 1,000 bills...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
+        Exec(c.get(), "insert into account_cats (account_cat, name) values ('D', 'Дебетовый') on conflict do nothing");
+        Exec(c.get(), "insert into payment_types (payment_type, name) values ('1', 'Наличные') on conflict do nothing");
+        Exec(c.get(), "insert into doc_types (doc_type_id, name) values (920000001, 'Счёт (bench)') on conflict do nothing");
+        Exec(c.get(), std::string("insert into clients (client_id, code, name) values (") + kTabClient
+                          + ", 'PL-1', 'Платежи'), (" + kLinkClient + ", 'PL-2', 'Связи') on conflict do nothing");
+        Exec(c.get(), std::string("insert into client_contracts (contract_id, client_id, ident) values (920000001, ")
+                          + kLinkClient + ", 'Д-bench') on conflict do nothing");
+        Exec(c.get(), "insert into service_groups (service_group_id, contract_id, name) values (920000001, 920000001, "
+                      "'bench') on conflict do nothing");
+        Exec(c.get(), std::string("insert into accounts (account_id, client_id, account_cat, name, currency) values "
+                                  "(920000001, ") + kTabClient + ", 'D', 'ПЛ-1', 'RUB'), (920000002, " + kTabClient
+                          + ", 'D', 'ПЛ-2', 'RUB'), (920000003, " + kLinkClient + ", 'D', 'СВ-1', 'RUB') on conflict do nothing");
+        Exec(c.get(), std::string("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
+                                  "payment_type, name, cancel_dt, cancel_doc) "
+                                  "select 920000001 + g % 2, ") + kTabClient + ", timestamp '2025-01-01' + g * interval '50 minutes', "
+                          "100 + g % 97, 20, 'RUB', '1', 'платёж ' || g, case when g % 50 = 0 then timestamp '2026-01-01' end, "
+                          "case when g % 50 = 0 then 'ошибка' end from generate_series(1, 20000) g");
+        Exec(c.get(), std::string("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
+                                  "payment_type, name) select 920000003, ") + kLinkClient
+                          + ", timestamp '2026-01-01' + g * interval '1 minute', 10, 0, 'RUB', '1', 'п' || g "
+                            "from generate_series(1, 1000) g");
+        Exec(c.get(), std::string("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                                  "bill_date, total_sum, currency, account_id, bill_number) select ") + kLinkClient
+                          + ", 920000001, 920000001, 920000001, timestamp '2025-12-01', timestamp '2025-12-31', "
+                            "timestamp '2026-01-01', 10, 'RUB', 920000003, 'BN-' || g from generate_series(1, 1000) g");
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
+    Exec(c.get(), "analyze brovix.payment_docs");
+    Exec(c.get(), "analyze brovix.bills");
+    state = 1;
+    return true;
+}
+
+std::unique_ptr<TbvxOraConnection> Session(const QString &Host)
+{
+    bvxbench::App();
+    auto db = std::make_unique<TbvxOraConnection>();
+    db->SetDatabase(Host + u'/' + QString::fromLatin1(kBenchDb));
+    db->SetLoginPrompt(lmNone);
+    db->Connect();
+    return db;
+}
+
+void BM_PaymentsTab_20000Payments(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    qsizetype rows = 0;
+    for (auto _ : State)
+        rows = TPaymentLinks::Payments(db.get(), QString::fromLatin1(kTabClient).toLongLong(), {}, {}).size();
+    State.counters["payments"] = double(rows);
+}
+
+// The same payments' own columns, each read, without the joins and the state.
+void BM_PaymentsTab_PlainSelect(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    qsizetype rows = 0;
+    for (auto _ : State) {
+        std::unique_ptr<TbuDBRecords> r = db->Select(
+            QStringLiteral("select p.payment_doc_id, p.client_id, p.account_id, p.currency, p.payment_sum::text, p.nds_sum::text, "
+                           "p.rest_payment_sum::text, p.payment_type, p.name, p.payment_dt, p.cancel_dt, p.cancel_doc "
+                           "from payment_docs p where p.client_id = :1 order by p.payment_dt, p.payment_doc_id"),
+            TbuDBQueryOptions(), QVariantList{QString::fromLatin1(kTabClient).toLongLong()});
+        rows = 0;
+        for (; !r->Eof(); r->Next()) {
+            for (int i = 0; i < 12; ++i)
+                benchmark::DoNotOptimize(r->GetAsString(i));
+            ++rows;
+        }
+    }
+    State.counters["payments"] = double(rows);
+}
+
+// Each iteration binds the 1,000 payments one to one to the 1,000 bills, then unbinds them.
+void BM_BindUnbind_1000Payments(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    const QString pairs = QString::fromStdString(Scalar(
+        c.get(), std::string("select string_agg(b.bill_id || ':' || p.payment_doc_id, ',') from "
+                             "(select bill_id, row_number() over (order by bill_id) n from bills where client_id = ")
+                     + kLinkClient + ") b join (select payment_doc_id, row_number() over (order by payment_doc_id) n "
+                                     "from payment_docs where client_id = " + kLinkClient + ") p on p.n = b.n"));
+    QList<QPair<qint64, qint64>> links;
+    for (const QString &pair : pairs.split(u',', Qt::SkipEmptyParts))
+        links << qMakePair(pair.section(u':', 0, 0).toLongLong(), pair.section(u':', 1, 1).toLongLong());
+    long calls = 0;
+    for (auto _ : State) {
+        for (const auto &[bill, pay] : links)
+            TPaymentLinks::Link(db.get(), bill, pay);
+        for (const auto &[bill, pay] : links)
+            TPaymentLinks::Unlink(db.get(), bill, pay);
+        calls += 2 * long(links.size());
+    }
+    State.SetItemsProcessed(calls);
+    const std::string mismatched = Scalar(
+        c.get(), std::string("select count(*) from bills b where b.client_id = ") + kLinkClient
+                     + " and b.payed_sum <> coalesce((select sum(l.link_sum) from payment_bill_links l where l.bill_id = b.bill_id), 0)");
+    State.counters["mismatched"] = std::stod(mismatched.empty() ? "-1" : mismatched);
+    State.counters["calls_per_s"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate);
+    if (mismatched != "0")
+        State.SkipWithError("a paid sum differs from its links");
+}
+
+} // namespace
+
+BENCHMARK(BM_PaymentsTab_20000Payments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentsTab_PlainSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BindUnbind_1000Payments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,407 @@
+// The cashier's payments and payment documents tabs over the demo database, as the demo operator:
+// half a bill paid and then the rest, a payment cancelled with its reason and deleted, a bill
+// stornoed and the storno withdrawn, part of a free payment moved onto an account, jumps between
+// the tabs; every balance and bill state follows. The pictures of the tabs and their dialogs.
+#include "accounts_tab.h"
+#include "data_module.h"
+#include "main_window.h"
+
+#include "payments/payment_dialogs.h"
+#include "payments/payment_tabs.h"
+#include "payments/reg_payment.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::scalar;
+
+class OperatorConnection : public TBrovix3Connection
+{
+public:
+    using TBrovixConnection::SetConnection;
+};
+
+class OperatorDM : public TDM
+{
+public:
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<OperatorConnection>(); }
+    bool ConnectToDatabase() override
+    {
+        auto c = bvxtest::makeIdleConn();
+        c->SetUser(QStringLiteral("ivanov"));
+        c->SetPassword(QStringLiteral("Ivanov2026"));
+        c->Connect();
+        static_cast<OperatorConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
+        return true;
+    }
+};
+
+class PosPayments : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        client = std::stoll(scalar(c.get(), "insert into clients (code, name) values ('ПЛАТ-1', 'Плательщик Счетов') "
+                                            "returning client_id"));
+        rub = NewAccount("ЛС-2001");
+        rub2 = NewAccount("ЛС-2002");
+        bill = NewBill("1000.00", "СЧ-901", "2026-11-01");
+        bill2 = NewBill("300.00", "СЧ-902", "2026-12-01");
+        RegisterFinanceClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        window->resize(1200, 620);
+        window->show();
+        ASSERT_EQ(window->Search(QStringLiteral("плательщик")), 1);
+        bills()->SetPeriod(QDate(2026, 1, 1), QDate(2026, 12, 31));
+        payments()->SetPeriod(QDate(2026, 1, 1), QDate(2027, 12, 31));
+        bills()->SetFloatingPayment(false);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    qint64 NewAccount(const char *name)
+    {
+        return std::stoll(scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) values ("
+                                              + std::to_string(client) + ", 'D', '" + name + "', 'RUB') returning account_id"));
+    }
+    // A bill charging the first account (on a demo contract: the tabs go by the bill's client).
+    qint64 NewBill(const char *total, const char *number, const char *day)
+    {
+        const qint64 id = std::stoll(scalar(
+            c.get(), std::string("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                                 "bill_date, total_sum, currency, account_id, bill_number, bill_base) "
+                                 "select ") + std::to_string(client) + ", cc.contract_id, min(sg.service_group_id), 201, '" + day
+                         + "', '" + day + "'::date + interval '1 month' - interval '1 day', '" + day + "'::date + interval '1 month', "
+                         + total + ", 'RUB', " + std::to_string(rub) + ", '" + number
+                         + "', 'Услуги связи' from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
+                           "where cc.export_code = 'CNT-2001' group by cc.contract_id returning bill_id"));
+        bvxtest::exec(c.get(), "insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id) values ("
+                                   + std::to_string(rub) + ", -" + total + ", 'O', 0, '" + day + "'::date + interval '1 month', "
+                                   + std::to_string(id) + ")");
+        return id;
+    }
+    TframeClientBills *bills() { return window->frameBills; }
+    TframeClientPayments *payments() { return window->framePayments; }
+    std::string Balance(qint64 acc) { return scalar(c.get(), "select balance + 0.00 from accounts where account_id = " + std::to_string(acc)); }
+    // Pays the current bill through the dialog: the whole rest, or Sum.
+    void PayBill(const QString &Sum, QString *Offered = nullptr)
+    {
+        bills()->ShowPay = [&](qint64 Id) {
+            TfrmRegBillPayment f(window.get(), dm->DBConnection());
+            f.Preload(Id);
+            if (Offered)
+                *Offered = f.edSummP->text();
+            if (!Sum.isEmpty()) {
+                f.rbCustom->setChecked(true);
+                f.edSummP->setText(Sum);
+            }
+            bvxtest::SinkGuard sink(IDOK);
+            f.done(QDialog::Accepted);
+            return f.result() == QDialog::Accepted;
+        };
+        bills()->acPayExecute();
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    qint64 client = 0, rub = 0, rub2 = 0, bill = 0, bill2 = 0;
+};
+
+} // namespace
+
+TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
+{
+    ASSERT_TRUE(window->GoToBill(bill));
+    EXPECT_EQ(window->tcFrames->currentWidget(), bills());
+    EXPECT_EQ(Balance(rub), "-1300.00");
+    QString offered;
+    PayBill(QStringLiteral("500"), &offered);
+    EXPECT_EQ(offered, QStringLiteral("1 000,00"));
+    EXPECT_EQ(bills()->Cell(bill, TframeClientBills::colPayed), QStringLiteral("500,00"));
+    EXPECT_EQ(bills()->Cell(bill, TframeClientBills::colRest), QStringLiteral("500,00"));
+    EXPECT_TRUE(bills()->acPay->isEnabled());
+    // The payments that paid it, under the list.
+    ASSERT_EQ(bills()->framePayments->Rows().size(), 1);
+    EXPECT_EQ(bills()->framePayments->Rows().first().LinkSum, QStringLiteral("500.00"));
+
+    PayBill(QString(), &offered);
+    EXPECT_EQ(offered, QStringLiteral("500,00"));
+    EXPECT_EQ(bills()->Cell(bill, TframeClientBills::colPayed), QStringLiteral("1 000,00"));
+    EXPECT_FALSE(bills()->acPay->isEnabled()) << "nothing is left to pay";
+    EXPECT_EQ(Balance(rub), "-300.00");
+    EXPECT_EQ(scalar(c.get(), "select string_agg(t.code, ',') from bill_states s join bill_state_types t using (bill_state_type_id) "
+                              "where s.bill_id = " + std::to_string(bill)),
+              "PAYED");
+
+    // The second payment cancelled with its reason: the bill is half paid again, the money leaves.
+    ASSERT_EQ(bills()->framePayments->Rows().size(), 2);
+    const qint64 second = bills()->framePayments->Rows().last().Id;
+    ASSERT_TRUE(window->GoToPayment(second));
+    EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+    payments()->AskCancel = [](QString &R, bool &D) {
+        R = QStringLiteral("ошибка кассира");
+        D = false;
+        return true;
+    };
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        payments()->acCancelExecute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Отменено 1 строк."));
+    }
+    EXPECT_EQ(Balance(rub), "-800.00");
+    ASSERT_TRUE(payments()->GoToPayment(second));
+    EXPECT_EQ(payments()->Cell(second, TframeClientPayments::colCancel), QStringLiteral("ошибка кассира"));
+    EXPECT_FALSE(payments()->acCancel->isEnabled());
+    EXPECT_TRUE(payments()->acDelete->isEnabled());
+    window->GoToBill(bill);
+    EXPECT_EQ(bills()->Cell(bill, TframeClientBills::colPayed), QStringLiteral("500,00"));
+
+    // Deleting: only the cancelled one of a selection of both goes.
+    window->GoToPayment(second);
+    payments()->grid->selectAll();
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        payments()->acDeleteExecute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Удалить отменённые платежи (1 из 2 выделенных)?"));
+    }
+    ASSERT_EQ(payments()->Rows().size(), 1);
+    EXPECT_EQ(payments()->Rows().first().Total, QStringLiteral("500.00"));
+    EXPECT_EQ(Balance(rub), "-800.00");
+    // A payment of nobody here: a beep, no current row, and the window stays.
+    EXPECT_FALSE(window->GoToPayment(second));
+    EXPECT_EQ(payments()->CurrentPaymentId(), 0);
+    EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+}
+
+TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)
+{
+    ASSERT_TRUE(window->GoToBill(bill2));
+    bills()->AskStornoDate = [](QDate &D) {
+        D = QDate(2026, 12, 15);
+        return true;
+    };
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        bills()->acStornoExecute();
+    }
+    EXPECT_EQ(Balance(rub), "-1000.00");
+    EXPECT_EQ(bills()->CurrentBillId(), bill2);
+    EXPECT_FALSE(bills()->acPay->isEnabled()) << "a storno-cancelled document takes no payment";
+    EXPECT_FALSE(bills()->acStorno->isEnabled());
+    EXPECT_TRUE(bills()->acUnStorno->isEnabled());
+    EXPECT_EQ(bills()->Rows().size(), 3) << "the storno document is listed";
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        bills()->acUnStornoExecute();
+    }
+    EXPECT_EQ(Balance(rub), "-1300.00");
+    EXPECT_EQ(bills()->Rows().size(), 2);
+    EXPECT_TRUE(bills()->acPay->isEnabled());
+
+    // A free payment of 118.00, then 18.00 of it moved onto the second account.
+    window->tcFrames->setCurrentWidget(payments());
+    payments()->ShowNewPayment = [this](qint64 C) {
+        TfrmNewPaymentDoc f(C, window.get(), dm->DBConnection());
+        f.edSumm->setText(QStringLiteral("118"));
+        f.edRemark->setText(QStringLiteral("п/п 44"));
+        f.done(QDialog::Accepted);
+        return f.PaymentDocId();
+    };
+    payments()->acNewExecute();
+    const qint64 free = payments()->CurrentPaymentId();
+    ASSERT_GT(free, 0);
+    EXPECT_EQ(payments()->Cell(free, TframeClientPayments::colTotal), QStringLiteral("118,00"));
+    EXPECT_TRUE(payments()->acMove->isEnabled());
+    payments()->ShowMove = [this](const TPaymentLinks::TPayment &P) {
+        TfrmMovePayment f(P, window.get(), dm->DBConnection());
+        EXPECT_EQ(f.edSum->text(), QStringLiteral("118,00"));
+        f.cmbAccount->setCurrentIndex(f.cmbAccount->findData(rub2));
+        f.edSum->setText(QStringLiteral("18"));
+        f.edRemarkCredit->setText(QStringLiteral("перенос"));
+        f.done(QDialog::Accepted);
+        return f.result() == QDialog::Accepted;
+    };
+    payments()->acMoveExecute();
+    EXPECT_EQ(Balance(rub2), "18.00");
+    EXPECT_EQ(payments()->Cell(free, TframeClientPayments::colRest), QStringLiteral("100,00"));
+    EXPECT_EQ(payments()->Rows().size(), 2) << "the moved part is a payment of its own";
+}
+
+TEST_F(PosPayments, PaymentScreensShot)
+{
+    window->resize(1280, 640);
+    ASSERT_TRUE(window->GoToBill(bill));
+    PayBill(QStringLiteral("400"));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_bills_tab"));
+    window->GoToPayment(bills()->framePayments->Rows().first().Id);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_payments_tab"));
+
+    TbuDBConnection *db = dm->DBConnection();
+    {
+        TfrmRegBillPayment f(window.get(), db);
+        f.Preload(bill);
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_bill_payment_dialog"));
+    }
+    {
+        TfrmLinkBillPay f(window.get(), db);
+        f.SetBill(bill2);
+        f.SetPaymentDoc(bills()->framePayments->Rows().first().Id);
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_link_dialog"));
+    }
+    {
+        TfrmNewPaymentDoc f(client, window.get(), db);
+        f.edSumm->setText(QStringLiteral("118,00"));
+        f.edRemark->setText(QStringLiteral("п/п 44 от 20.12.2026"));
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_free_payment_dialog"));
+    }
+    {
+        TPaymentLinks::TFreePayment free;
+        free.ClientId = client;
+        free.PaymentType = QStringLiteral("2");
+        free.Name = QStringLiteral("п/п 45");
+        free.Sum = QStringLiteral("250.00");
+        free.Currency = QStringLiteral("RUB");
+        TPaymentLinks::TPayment p;
+        ASSERT_TRUE(TPaymentLinks::Payment(db, TPaymentLinks::FreePayment(db, free), p));
+        TfrmMovePayment f(p, window.get(), db);
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_move_payment_dialog"));
+    }
+    {
+        TfrmRegAccPayments f(client, window.get(), db);
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_batch_payment_dialog"));
+    }
+    {
+        TfrmRegDebit f(rub, QStringLiteral("ЛС-2001"), QStringLiteral("RUB"), window.get(), db);
+        f.edSumm->setText(QStringLiteral("50,00"));
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_refund_dialog"));
+    }
+    {
+        TfrmCancelDoc f(window.get());
+        f.edRemark->setText(QStringLiteral("двойной ввод"));
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_cancel_dialog"));
+    }
+}
+
+// The batch proposes the debts, pays only sums above zero after the question with the count and
+// the total; the refund and the cancellation refuse what is not there.
+TEST_F(PosPayments, TheBatchRefundAndCancelDialogsCheckWhatWasTyped)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    {
+        TfrmRegAccPayments f(client, window.get(), db);
+        ASSERT_EQ(f.grid->rowCount(), 2);
+        EXPECT_EQ(f.grid->item(0, 4)->text(), QStringLiteral("1300.00")) << "the debt is proposed";
+        EXPECT_EQ(f.grid->item(1, 4)->text(), QString());
+        EXPECT_FALSE(f.pnlAutoLink->isHidden());
+        f.grid->item(1, 4)->setText(QStringLiteral("-10"));
+        f.grid->item(0, 4)->setText(QStringLiteral("1300,5"));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text,
+                  QStringLiteral("Будет произведена оплата 1 счёта на общую сумму 1300.50 RUB.\r\nПродолжить?"));
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Balance(rub) + "/" + Balance(rub2), "0.50/0.00");
+
+    struct Case
+    {
+        const char *remark, *sum, *message;
+    };
+    for (const Case &k : {Case{"возврат", "0", "Укажите сумму"}, Case{"   ", "10", "Укажите основание"},
+                          Case{"возврат", "-10", "Сумма возврата должна быть больше нуля"}}) {
+        TfrmRegDebit f(rub, QStringLiteral("ЛС-2001"), QStringLiteral("RUB"), window.get(), db);
+        EXPECT_EQ(f.edRemark->text(), QStringLiteral("ЛС-2001")) << "the account's name is the basis proposed";
+        f.edRemark->setText(QString::fromUtf8(k.remark));
+        f.edSumm->setText(QString::fromLatin1(k.sum));
+        bvxtest::SinkGuard sink(IDOK);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << k.sum;
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QString::fromUtf8(k.message));
+        EXPECT_NE(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Balance(rub), "0.50");
+
+    TfrmCancelDoc cancel(window.get());
+    cancel.edRemark->setText(QStringLiteral("   "));
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        cancel.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Укажите причину отмены"));
+    }
+    cancel.edRemark->setText(QStringLiteral("  двойной ввод "));
+    cancel.done(QDialog::Accepted);
+    EXPECT_EQ(cancel.result(), QDialog::Accepted);
+    EXPECT_EQ(cancel.Reason(), QStringLiteral("двойной ввод"));
+}
