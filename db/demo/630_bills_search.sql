@@ -11,12 +11,31 @@ update doc_types set color = 15794160 where doc_type_id = 201 and color is null;
 update bills set currency = 'RUB' where currency is null;
 update bills b
    set client_id = coalesce(b.client_id, cc.client_id),
-       bill_group_id = coalesce(b.bill_group_id, 1),
-       payed_sum = case when b.begin_date = timestamp '2026-09-01' then b.total_sum
-                        when b.begin_date = timestamp '2026-10-01' then round(b.total_sum / 2, 2)
-                        else b.payed_sum end
+       bill_group_id = coalesce(b.bill_group_id, 1)
   from client_contracts cc
  where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001';
+
+-- September's bills paid in full and October's by half, by payments bound to them, so that a
+-- paid sum is always the sum of its payments' links.
+do $$
+declare
+  r record;
+begin
+  for r in
+    select b.bill_id, b.bill_date, b.currency,
+           case when b.begin_date = timestamp '2026-09-01' then b.total_sum else round(b.total_sum / 2, 2) end as paid
+      from bills b
+      join client_contracts cc on cc.contract_id = b.contract_id
+     where b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001'
+       and b.begin_date in (timestamp '2026-09-01', timestamp '2026-10-01') and b.total_sum > 0
+       and b.account_id is not null and b.payed_sum = 0
+     order by b.bill_id
+  loop
+    call bvx_payments.bind_bill_to_payment(r.bill_id, r.bill_date + interval '5 day', '1', 'Оплата счёта',
+                                           r.paid, r.currency, null);
+  end loop;
+end
+$$;
 
 insert into bill_states (bill_id, bill_state_type_id, create_dt)
 select b.bill_id, t.bill_state_type_id, b.bill_date + (v.k || ' day')::interval

@@ -341,8 +341,9 @@ TEST_F(PaymentLinks, AFreePaymentTakesOutItsVatRoundedOnceAndLinksInTheSameUnit)
                     "from payment_docs where payment_doc_id = " + std::to_string(id)),
                   k.stored);
     }
-    // Auto-linked: the oldest unpaid bills of the currency first, within the same commit.
-    const qint64 older = NewBill("70", 0, "RUB", "2026-09-01"), newer = NewBill("100", 0, "RUB", "2026-10-01");
+    // Auto-linked: the oldest unpaid bills of the currency first, within the same commit (older than
+    // any of the demo client's own documents).
+    const qint64 older = NewBill("70", 0, "RUB", "2020-09-01"), newer = NewBill("100", 0, "RUB", "2020-10-01");
     TPaymentLinks::TFreePayment f;
     f.ClientId = client;
     f.PaymentType = QStringLiteral("1");
