@@ -36,6 +36,8 @@ const Goal kGoals[] = {
      1.5},
     {"cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", 1.5},
     {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
+    {"periodic charges of a month, 100,000 services", "BM_PeriodicCharges_Routine",
+     "BM_PeriodicCharges_HandWrittenInsert", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

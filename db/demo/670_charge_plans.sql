@@ -18,10 +18,6 @@ on conflict do nothing;
 insert into value_types (value_type, name, base_conv_coeff) values
   ('A', 'Кбит/с', 1), ('B', 'Мбит/с', 1024)
 on conflict do nothing;
--- The Internet traffic whose volume a plan may include and whose bandwidth the bands price.
-insert into service_types (service_type_id, name, accounting_type, service_class) values
-  (6701, 'Интернет-трафик', 'T', 'I')
-on conflict do nothing;
 insert into stat_types (stat_type, name, service_classes, accounting_types) values
   ('t', 'Полоса пропускания', 'I', 'S')
 on conflict do nothing;
@@ -36,7 +32,7 @@ on conflict do nothing;
 insert into bw_tariff_tables (charge_plan_id, value_from, value_to, tariff) values
   (6701, 10, 50, 12.50), (6701, 50, -1, 9.75)
 on conflict do nothing;
+-- The telephone fee includes five hours of local calls.
 insert into prepaid_service_types (charge_plan_id, service_type_id, prepaid_value, value_type, use_tvalue)
-select 4452, 6701, 10485760, 'K', 0 where not exists (select 1 from prepaid_service_types where charge_plan_id = 4452);
-update charge_plans set prepaid_mode = 'E' where charge_plan_id = 4452 and prepaid_mode is null;
-insert into charge_service_types (charge_plan_id, service_type_id) values (6701, 6701) on conflict do nothing;
+select 4451, 202, 18000, 'D', 0 where not exists (select 1 from prepaid_service_types where charge_plan_id = 4451);
+update charge_plans set prepaid_mode = 'E' where charge_plan_id = 4451 and prepaid_mode is null;

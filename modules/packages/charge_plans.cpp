@@ -1,6 +1,8 @@
 // The charge plans frame and its cards (see the header).
 #include "packages/charge_plans.h"
 
+#include "packages/discount_func_params.h"
+
 #include "session/session.h"
 #include "ui/class_registry.h"
 
@@ -698,6 +700,20 @@ TfrmChargePlanGroup::TfrmChargePlanGroup(QWidget *AParent, const TChargeGroup &A
     f->addRow(cbUseWires);
     f->addRow(QStringLiteral("Класс услуг:"), cbServiceClass);
     SetCombo(cbServiceClass, FGroup.ServiceClass.isNull() ? QString() : QString(FGroup.ServiceClass));
+    auto *privRow = new QHBoxLayout;
+    lbPrivateGroup = new QLabel(Db() ? TChargePlanRoutines::PrivateGroupText(Db(), FGroup.PrivateSgId) : QString(), main);
+    lbPrivateGroup->setObjectName(QStringLiteral("lbPrivateGroup"));
+    privRow->addWidget(lbPrivateGroup, 1);
+    auto *makeCommon = new QPushButton(QStringLiteral("Сделать план общим"), main);
+    makeCommon->setObjectName(QStringLiteral("btMakeCommon"));
+    makeCommon->setEnabled(FGroup.PrivateSgId > 0);
+    connect(makeCommon, &QPushButton::clicked, this, [this, makeCommon] {
+        FGroup.PrivateSgId = 0;
+        lbPrivateGroup->setText(QStringLiteral("(нет)"));
+        makeCommon->setEnabled(false);
+    });
+    privRow->addWidget(makeCommon);
+    f->addRow(QStringLiteral("Индивидуальная группа услуг:"), privRow);
     cbObsolete = new QCheckBox(QStringLiteral("Устаревшая"), main);
     cbObsolete->setChecked(FGroup.IsObsolete);
     f->addRow(cbObsolete);
@@ -1074,6 +1090,8 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
             cbDiscountMethod->addItem(c.Name, c.Code);
     SetCombo(cbDiscountMethod, FPlan.DiscountMethodId > 0 ? QString::number(FPlan.DiscountMethodId) : QString());
     mf->addRow(QStringLiteral("Метод округления:"), cbDiscountMethod);
+    frameChargeFuncParams1 = new TframeDiscountFuncParams(methodPage);
+    mf->addRow(QStringLiteral("Параметры:"), frameChargeFuncParams1);
     Pages->addTab(methodPage, QStringLiteral("Метод расчета значений"));
     auto *typesPage = new QWidget(Pages);
     auto *tv = new QVBoxLayout(typesPage);
@@ -1104,6 +1122,10 @@ TfrmChargePlan::TfrmChargePlan(QWidget *AParent, const TChargePlan &APlan, bool 
         cbViewTraffic->setEnabled(false);
     }
     Pages->setTabVisible(1, FIsAbon && !FIsBandwidth);
+    ApplyMethod();
+    if (frameChargeFuncParams1->UsesParams())
+        frameChargeFuncParams1->SetStringParams(FPlan.DiscountMethodParams);
+    connect(cbDiscountMethod, &QComboBox::currentIndexChanged, this, [this] { ApplyMethod(); });
     Pages->setTabVisible(2, FIsAbon);
     UpdateGroupFunc();
     UpdatePrepaidControls();
@@ -1131,6 +1153,29 @@ void TfrmChargePlan::ApplyWiresFrom()
     else if (edWiresTill->text().toInt() < from)
         edWiresTill->setText(QString::number(from));
     static_cast<QIntValidator *>(const_cast<QValidator *>(edWiresTill->validator()))->setBottom(from);
+}
+
+void TfrmChargePlan::ApplyMethod()
+{
+    const qint64 m = cbDiscountMethod->currentData().toLongLong();
+    TbuDBConnection *db = Db();
+    if (m <= 0 || !db) {
+        frameChargeFuncParams1->InitParams({});
+        frameChargeFuncParams1->hide();
+        return;
+    }
+    frameChargeFuncParams1->show();
+    if (!TChargePlanRoutines::MethodFunction(db, m).isEmpty()) {
+        QList<TFuncParam> params;
+        for (const QStringList &r : TChargePlanRoutines::MethodParams(db, m))
+            params.append({r.at(0).toInt(), r.at(1)});
+        frameChargeFuncParams1->InitParams(params);
+    } else {
+        QList<TMethodDetail> details;
+        for (const QStringList &r : TChargePlanRoutines::MethodDetails(db, m))
+            details.append({r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5), r.at(6)});
+        frameChargeFuncParams1->InitDetails(details);
+    }
 }
 
 void TfrmChargePlan::UpdateGroupFunc()
@@ -1296,7 +1341,18 @@ void TfrmChargePlan::accept()
         ShowError(FError, QStringLiteral("Необходимо указать способ учета трафика"));
         return;
     }
+    QString params;
+    if (FIsAbon && !FIsBandwidth && frameChargeFuncParams1->UsesParams()) {
+        const QString wrong = frameChargeFuncParams1->CheckCorrectParameters();
+        if (!wrong.isEmpty()) {
+            Pages->setCurrentIndex(1);
+            ShowError(FError, wrong);
+            return;
+        }
+        params = frameChargeFuncParams1->StringParams();
+    }
     TChargePlan p = FPlan;
+    p.DiscountMethodParams = params;
     p.GroupId = cbGroupName->currentData().toLongLong();
     p.Begin = edBegin->date();
     p.End = cbHasEnd->isChecked() && cbHasEnd->isEnabled() ? edEnd->date() : QDate();
@@ -1349,12 +1405,8 @@ TfrmPrepaidServTypes::TfrmPrepaidServTypes(QWidget *AParent, const TPrepaidRow &
             cbServiceClass->addItem(c.Name, c.Code);
         for (const TChargeChoice &c : TChargePlanRoutines::ValueTypes(db))
             cbValueType->addItem(c.Name, c.Code);
-        if (ARow.ServiceTypeId > 0) {
-            auto r = db->Select(QStringLiteral("select service_class from service_types where service_type_id = :1"),
-                                TbuDBQueryOptions(), QVariantList{ARow.ServiceTypeId});
-            if (!r->Eof())
-                SetCombo(cbServiceClass, r->GetAsString(0));
-        }
+        if (ARow.ServiceTypeId > 0)
+            SetCombo(cbServiceClass, TChargePlanRoutines::ServiceTypeClass(db, ARow.ServiceTypeId));
     }
     SetCombo(cbValueType, ARow.ValueType.isNull() ? QString() : QString(ARow.ValueType));
     FillTypes(ARow.ServiceTypeId);

@@ -25,6 +25,7 @@ class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TframeDiscountFuncParams;
 
 // The question boxes of these screens; answers QMessageBox::Yes, No or Cancel.
 using TChargeQuestion = std::function<int(const QString &Text)>;
@@ -105,6 +106,7 @@ public:
     QCheckBox *cbUslAbon = nullptr, *cbUseWires = nullptr, *chbLockSrvWireForPrev = nullptr, *cbObsolete = nullptr;
     QListWidget *vstTypes = nullptr;
     QTabWidget *Pages = nullptr;
+    QLabel *lbPrivateGroup = nullptr;
     QLabel *ErrorLabel() const { return FError; }
     void accept() override;
 
@@ -136,6 +138,7 @@ public:
     QLabel *lbQty = nullptr, *lbCurrency = nullptr;
     QTreeWidget *PrepaidList = nullptr, *BandList = nullptr;
     QListWidget *frameServiceTypes = nullptr;
+    TframeDiscountFuncParams *frameChargeFuncParams1 = nullptr;
     QTabWidget *Pages = nullptr;
     QWidget *pnlPrepaid = nullptr, *pnlBandwidth = nullptr;
     QLabel *ErrorLabel() const { return FError; }
@@ -167,6 +170,7 @@ private:
     void UpdatePrepaidControls();
     void UpdateGroupFunc();
     void ApplyWiresFrom();
+    void ApplyMethod();
 };
 
 // A prepaid traffic row: service type, volume, unit, rounded traffic.

@@ -338,6 +338,66 @@ QList<TChargeChoice> TChargePlanRoutines::StatMethods(TbuDBConnection *DB, QChar
                    {Letter(ServiceClass)});
 }
 
+QString TChargePlanRoutines::MethodFunction(TbuDBConnection *DB, qint64 MethodId)
+{
+    auto r = DB->Select(QStringLiteral("select coalesce(ufunc_name, '') from discount_methods where discount_method_id = :1"),
+                        TbuDBQueryOptions(), QVariantList{MethodId});
+    return r->Eof() ? QString() : r->GetAsString(0);
+}
+
+namespace {
+QList<QStringList> Rows(TbuDBConnection *DB, const QString &Sql, qint64 Id, int Cols)
+{
+    QList<QStringList> out;
+    auto r = DB->Select(Sql, TbuDBQueryOptions(), QVariantList{Id});
+    for (; !r->Eof(); r->Next()) {
+        QStringList row;
+        for (int c = 0; c < Cols; ++c)
+            row << (r->IsNull(c) ? QString() : r->GetAsString(c));
+        out << row;
+    }
+    return out;
+}
+} // namespace
+
+QList<QStringList> TChargePlanRoutines::MethodParams(TbuDBConnection *DB, qint64 MethodId)
+{
+    return Rows(DB, QStringLiteral("select param_no::text, param_name from discount_ufunc_params "
+                                   "where discount_method_id = :1 order by param_no"),
+                MethodId, 2);
+}
+
+QList<QStringList> TChargePlanRoutines::MethodDetails(TbuDBConnection *DB, qint64 MethodId)
+{
+    return Rows(DB, QStringLiteral("select coalesce(f.name, d.discount_func), d.value_from::text, d.value_to::text, "
+                                   "d.b_value::text, d.priority::text, f.remark, d.expression from discount_details d "
+                                   "left join discount_funcs f on f.discount_func = d.discount_func "
+                                   "where d.discount_method_id = :1 "
+                                   "order by f.name, d.value_from, d.value_to, d.b_value, d.priority"),
+                MethodId, 7);
+}
+
+QString TChargePlanRoutines::PrivateGroupText(TbuDBConnection *DB, qint64 ServiceGroupId)
+{
+    if (ServiceGroupId <= 0)
+        return QStringLiteral("(нет)");
+    auto r = DB->Select(QStringLiteral("select coalesce(c.name, ''), coalesce(cc.ident, ''), sg.name "
+                                       "from service_groups sg left join client_contracts cc on cc.contract_id = sg.contract_id "
+                                       "left join clients c on c.client_id = cc.client_id where sg.service_group_id = :1"),
+                        TbuDBQueryOptions(), QVariantList{ServiceGroupId});
+    if (r->Eof())
+        return QStringLiteral("! Группа #%1 не найдена").arg(ServiceGroupId);
+    return QStringLiteral("• ") + r->GetAsString(0) + QStringLiteral("\n  • ") + r->GetAsString(1) + QStringLiteral("\n    • ")
+           + r->GetAsString(2);
+}
+
+QString TChargePlanRoutines::ServiceTypeClass(TbuDBConnection *DB, qint64 ServiceTypeId)
+{
+    auto r = DB->Select(QStringLiteral("select coalesce(service_class, '') from service_types where service_type_id = :1"),
+                        TbuDBQueryOptions(), QVariantList{ServiceTypeId});
+    return r->Eof() ? QString() : r->GetAsString(0);
+}
+
 QString TChargePlanRoutines::ClassWireTypes(TbuDBConnection *DB, QChar ServiceClass)
 {
     if (ServiceClass.isNull())

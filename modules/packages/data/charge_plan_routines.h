@@ -98,6 +98,15 @@ public:
     static QList<TChargeChoice> ServiceTypesOf(TbuDBConnection *DB, QChar ServiceClass, QChar AccountingType);
     // Value-calculation methods by statistics of the class (or without class).
     static QList<TChargeChoice> StatMethods(TbuDBConnection *DB, QChar ServiceClass);
+    // A method's user function ("" when it is made of operators), its numbered parameters
+    // (number, name) and its operators (function, from, to, argument, priority, remark, formula).
+    static QString MethodFunction(TbuDBConnection *DB, qint64 MethodId);
+    static QList<QStringList> MethodParams(TbuDBConnection *DB, qint64 MethodId);
+    static QList<QStringList> MethodDetails(TbuDBConnection *DB, qint64 MethodId);
+    // The service group a group is individual to, as three lines (client, contract, group);
+    // "! Группа #id не найдена" when it is gone, "(нет)" for a common group.
+    static QString PrivateGroupText(TbuDBConnection *DB, qint64 ServiceGroupId);
+    static QString ServiceTypeClass(TbuDBConnection *DB, qint64 ServiceTypeId);
     // The resource types a service class allows ("" = any).
     static QString ClassWireTypes(TbuDBConnection *DB, QChar ServiceClass);
 

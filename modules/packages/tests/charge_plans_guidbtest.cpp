@@ -36,6 +36,9 @@ protected:
         if (HasFatalFailure())
             return;
         db = bvxtest::connectTestDb();
+        // The Internet traffic whose volume a plan includes and whose bandwidth the bands price.
+        bvxtest::exec(db.get(), "insert into service_types (service_type_id, name, accounting_type, service_class) "
+                                "values (6701, 'Интернет-трафик', 'T', 'I') on conflict do nothing");
     }
     void TearDown() override
     {
@@ -125,6 +128,7 @@ TEST_F(ChargePlanScreens, GroupCardShot)
         EXPECT_FALSE(card->edCalcDay->isEnabled());
         EXPECT_TRUE(card->cbUslAbon->isChecked());
         EXPECT_FALSE(card->Pages->isTabVisible(1)) << "resources are counted only for O and P";
+        EXPECT_EQ(card->lbPrivateGroup->text(), QStringLiteral("(нет)"));
         card->edName->setText(QStringLiteral("Полоса для дома"));
         card->resize(560, 620);
         bvxtest::SaveShot(card, QStringLiteral("clients_charge_plan_group"));
@@ -150,6 +154,19 @@ TEST_F(ChargePlanScreens, GroupCardShot)
         card->accept();
     }));
     EXPECT_EQ(q("select is_auto || '|' || calc_day from charge_plan_groups where charge_plan_group_id = 4452"), "1|-1");
+
+    // A group individual to a service group that is gone says so.
+    bvxtest::exec(db.get(), "set session_replication_role = replica; "
+                            "update charge_plan_groups set private_sg_id = 987654 where charge_plan_group_id = 4452; "
+                            "set session_replication_role = origin");
+    frame.CommonOnlyBox()->setChecked(false);
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    QString shown;
+    frame.EditPlan(Later([&shown](QDialog *D) {
+        shown = static_cast<TfrmChargePlanGroup *>(D)->lbPrivateGroup->text();
+        D->reject();
+    }));
+    EXPECT_EQ(shown, QStringLiteral("! Группа #987654 не найдена"));
 }
 
 TEST_F(ChargePlanScreens, PlanCardWithPrepaidTrafficShot)
