@@ -1681,6 +1681,7 @@ void TfrmFastChargePlan::done(int R)
 void RegisterChargePlanClasses()
 {
     TbvxClassRegistry::Register<TframeChargePlans>(QStringLiteral("TframeChargePlans"));
+    TbvxClassRegistry::Register<TfrmFastChargePlan>(QStringLiteral("TfrmFastChargePlan"));
 }
 
 #include "moc_charge_plans.cpp"

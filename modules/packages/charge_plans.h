@@ -209,6 +209,15 @@ private:
 class TfrmFastChargePlan : public QDialog
 {
     Q_OBJECT
+    // For callers that make the dialog by its class name.
+    Q_PROPERTY(QString GroupName MEMBER _GroupName)
+    Q_PROPERTY(qint64 ServiceGroupID MEMBER _ServiceGroupID)
+    Q_PROPERTY(QChar AccountingType MEMBER _AccountingType)
+    Q_PROPERTY(QChar ServiceClass MEMBER _ServiceClass)
+    Q_PROPERTY(QDate Date1 MEMBER _Date1)
+    Q_PROPERTY(QDate Date2 MEMBER _Date2)
+    Q_PROPERTY(bool IsAuto MEMBER _Is_Auto)
+    Q_PROPERTY(qint64 GroupID MEMBER _GroupID)
 public:
     explicit TfrmFastChargePlan(QWidget *AParent = nullptr);
 
@@ -220,7 +229,7 @@ public:
     qint64 _GroupID = 0; // the group made by OK
 
     // Fills the form from the fields above; call before showing.
-    void Prepare();
+    Q_INVOKABLE void Prepare();
     QComboBox *cbPeriod = nullptr, *cbCurrency = nullptr;
     QSpinBox *edCalcDay = nullptr;
     QCheckBox *cbUseWires = nullptr;
