@@ -333,6 +333,15 @@ begin
             a_bw_base, a_bw_value_type, a_bw_ignore_percent, a_wires_from, a_wires_till,
             localtimestamp(0), bvx_current_personal_id());
   else
+    -- A plan moves only to a group that charges alike.
+    if exists (select 1 from charge_plans p join charge_plan_groups o on o.charge_plan_group_id = p.charge_plan_group_id
+                where p.charge_plan_id = v_id and o.charge_plan_group_id <> a_group_id
+                  and (o.currency is distinct from g.currency or o.period <> g.period
+                       or o.accounting_type is distinct from g.accounting_type
+                       or (o.stat_type is null) <> (g.stat_type is null))) then
+      perform raise_application_error(-20675,
+        'План можно перенести только в группу с тем же типом расчёта, валютой, периодом и видом абонплаты');
+    end if;
     update charge_plans
        set charge_plan_group_id = a_group_id, begin_dt = a_begin_dt, end_dt = a_end_dt, qty_sum = a_qty_sum,
            currency = g.currency, note = a_note, can_charge_partly = coalesce(a_can_charge_partly, 1),
@@ -379,6 +388,7 @@ as $$
 declare
   v_group bigint;
 begin
+  perform bvx_rights.check('charge_plan_groups', 'C');
   -- A bandwidth plan is priced by its bands above the base, which only the plan card gives.
   if a_accounting_type = 'S' then
     perform raise_application_error(-20678, 'План по полосе пропускания создается в карточке плана: укажите полосы тарификации');
