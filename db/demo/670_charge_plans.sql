@@ -11,6 +11,11 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
  where o.application_id is null and o.obj_code in ('charge_plan_groups', 'charge_plans')
 on conflict do nothing;
 
+-- The charge plans menu and the bandwidth plans are switched on in the demo.
+insert into client_side_features (name, value, remark) values
+  ('ABONS', '1', 'Планы платежей'), ('BANDWIDTH', '1', 'Тарификация по полосе пропускания')
+on conflict (name) do nothing;
+
 -- A bandwidth type for the Internet: base bandwidth in the sum, the excess priced by bands.
 insert into accounting_types (accounting_type, name, table_name, def_period, service_class) values
   ('S', 'Полоса пропускания', 'CHARGE_PLANS', 'MM', 'I')

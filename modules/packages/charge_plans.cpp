@@ -3,6 +3,7 @@
 
 #include "packages/discount_func_params.h"
 
+#include "session/features.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
 
@@ -394,9 +395,12 @@ void TframeChargePlans::Rebuild()
         return;
     }
     const QString cls = FClass->currentData().toString();
+    const bool bandwidth = TbvxFeatures::IsFeatureEnabled(QStringLiteral("BANDWIDTH"));
     QHash<QChar, QTreeWidgetItem *> types;
     for (const TChargeAccType &t : FAccTypes) {
         if (!_AccountingType.isNull() && t.Type != _AccountingType)
+            continue;
+        if (t.Type == u'S' && !bandwidth)
             continue;
         if (!t.ServiceClass.isNull() && !cls.isEmpty() && QString(t.ServiceClass) != cls)
             continue;

@@ -9,6 +9,8 @@
 
 #include "shots.h"
 
+#include "session/features.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +80,13 @@ TEST_F(ChargePlanScreens, ChargePlansShot)
     EXPECT_EQ(frame.GetAccountingType(), QChar(u'S'));
     EXPECT_EQ(frame.GetServiceClass(), QChar(u'I'));
     EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 4451)) << "a group of another class is hidden";
+    bvxtest::exec(db.get(), "update client_side_features set value = '0' where name = 'BANDWIDTH'");
+    TbvxFeatures::Reset();
+    frame.Rebuild();
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 6701)) << "no bandwidth plans without the switch";
+    bvxtest::exec(db.get(), "update client_side_features set value = '1' where name = 'BANDWIDTH'");
+    TbvxFeatures::Reset();
+    frame.Rebuild();
 
     // What a service stores, by node and by whether the group's services choose a plan.
     ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
