@@ -41,6 +41,8 @@ const Goal kGoals[] = {
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},
     {"call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", 1.5},
     {"totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", 2.0},
+    {"periodic charges of a month, 100,000 services", "BM_PeriodicCharges_Routine",
+     "BM_PeriodicCharges_HandWrittenInsert", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

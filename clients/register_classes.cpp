@@ -21,6 +21,7 @@
 #include "tariffs/plan_group_stat.h"
 #include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
+#include "packages/charge_plans.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
@@ -116,4 +117,5 @@ void RegisterClientsClasses()
     RegisterSrvGroupPackagesClasses();
     RegisterPlanGroupStatClasses();
     RegisterTariffTablesClasses();
+    RegisterChargePlanClasses();
 }

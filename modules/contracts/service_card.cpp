@@ -1011,8 +1011,8 @@ void TfrmService::htPlansHotSpotClick(const QUrl &Target)
     const int target = ok ? n : -1;
     if (target == 1)
         ChoosePlanGroup();
-    else if (target == 2)
-        return; // the quick charge plan dialog is offered only once its class is there
+    else if (target == 2 && IsClassAvailable("TfrmFastChargePlan"))
+        CreateFastChargePlan();
     else if (target > 3 && IsClassAvailable("TfrmTarPackManager")) {
         std::unique_ptr<QObject> made = TbvxClassRegistry::Create(QStringLiteral("TfrmTarPackManager"), this);
         if (auto *w = qobject_cast<QWidget *>(made.get())) {
@@ -1021,6 +1021,30 @@ void TfrmService::htPlansHotSpotClick(const QUrl &Target)
             made.release();
         }
     }
+}
+
+void TfrmService::CreateFastChargePlan()
+{
+    std::unique_ptr<QObject> made = TbvxClassRegistry::Create(QStringLiteral("TfrmFastChargePlan"), this);
+    auto *dialog = qobject_cast<QDialog *>(made.get());
+    if (!dialog)
+        return;
+    TbuField *scheme = FServiceGroupsContainer->FindField(QStringLiteral("payment_scheme"));
+    dialog->setProperty("GroupName", FieldText("$service_type_name"));
+    dialog->setProperty("ServiceGroupID", FGroupID);
+    dialog->setProperty("AccountingType", QVariant::fromValue(FServiceTypeInfo.AccountingType));
+    dialog->setProperty("ServiceClass", QVariant::fromValue(FGroupServiceClass));
+    dialog->setProperty("Date1", edBegin->date() > edBegin->minimumDate() ? edBegin->date() : QDate());
+    dialog->setProperty("Date2", edEnd->date() > edEnd->minimumDate() ? edEnd->date() : QDate());
+    dialog->setProperty("IsAuto", ClientObjectsUsingPaymentScheme() && scheme && scheme->AsInteger(FrServiceGroup) == 2);
+    QMetaObject::invokeMethod(dialog, "Prepare");
+    if (OnFastChargePlan)
+        OnFastChargePlan(dialog);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const qint64 group = dialog->property("GroupID").toLongLong();
+    if (group > 0)
+        SetPlan(group, 0);
 }
 
 void TfrmService::ChoosePlanGroup()

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -79,6 +80,8 @@ public:
     TPlanType PlanType() const { return FPlanType; }
     // The plan chosen by hand (what choosing a plan group in its dialog sets).
     void SetPlan(qint64 PlanGroupID, qint64 SubTableID);
+    // Handed the quick charge plan dialog before it shows (tests drive it).
+    std::function<void(QDialog *)> OnFastChargePlan;
 
     qint64 _ClientID = 0;
     qint64 _ContractID = 0;
@@ -146,6 +149,8 @@ private:
     QString PlanGroupView();
     QString TypeTable() const;
     void ChoosePlanGroup();
+    // A charge plan group of the service's own with its first plan, given to the service.
+    void CreateFastChargePlan();
     void ApplyPriceCftAccess(bool Opening);
     void ApplyLinksPage();
     void Refilter();

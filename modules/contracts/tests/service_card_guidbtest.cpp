@@ -5,6 +5,7 @@
 #include "tariffs/plan_group_dialog.h"
 #include "contracts/serv_wire_links.h"
 #include "contracts/service_card.h"
+#include "packages/charge_plans.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -261,6 +263,33 @@ TEST_F(TfrmServiceTest, APlanGroupChosenInItsDialogIsCheckedAgainstTheServicesPe
         EXPECT_EQ(card->htPlans->toPlainText().contains(u"Абонплата офис"_qs), c.group != 0);
         services->UserCancel();
     }
+}
+
+TEST_F(TfrmServiceTest, AQuickChargePlanIsMadeForTheGroupAndGivenToTheService)
+{
+    RegisterChargePlanClasses();
+    auto card = NewCard(3151);
+    ChooseType(*card, u"Абонентская плата"_qs);
+    card->edBegin->setDate(QDate(2026, 3, 1));
+    ASSERT_TRUE(card->htPlans->toPlainText().contains(u"Создать план"_qs));
+    QDate begin;
+    card->OnFastChargePlan = [&begin](QDialog *D) {
+        QTimer::singleShot(0, D, [D, &begin] {
+            auto *f = static_cast<TfrmFastChargePlan *>(D);
+            begin = f->edBegin->date();
+            f->cbCurrency->setCurrentIndex(f->cbCurrency->findData(u"RUB"_qs));
+            f->edQty->setText(u"410,5"_qs);
+            f->accept();
+        });
+    };
+    card->htPlansHotSpotClick(QUrl(u"2"_qs));
+    EXPECT_EQ(begin, QDate(2026, 3, 1)) << "the plan begins with the service";
+    ASSERT_GT(card->PlanGroupID(), 0);
+    EXPECT_EQ(Q("select concat_ws('|', g.name, g.private_sg_id, p.qty_sum) from charge_plan_groups g "
+                "join charge_plans p on p.charge_plan_group_id = g.charge_plan_group_id where g.charge_plan_group_id = "
+                + std::to_string(card->PlanGroupID())),
+              "Абонентская плата|3151|410.5");
+    services->UserCancel();
 }
 
 TEST_F(TfrmServiceTest, AnAdditionalAgreementIsOfferedFromTheContractsSubContracts)

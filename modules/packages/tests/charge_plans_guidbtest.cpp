@@ -1,0 +1,357 @@
+// The charge plans screens over the demo plans: the tree by accounting type and group with what a
+// chooser reads from it and sums sorted as numbers; a bandwidth group that opens under its type's
+// rules; a plan saved with its prepaid traffic in one piece (refused while the traffic has no
+// mode); bands kept contiguous and saved; deletes that ask again when services use the plan;
+// and the quick plan of a service group, which leaves nothing when cancelled.
+#include "packages/charge_plans.h"
+
+#include "client_search_fixture.h"
+
+#include "shots.h"
+
+#include "session/features.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+namespace {
+
+class ChargePlanScreens : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        // The Internet traffic whose volume a plan includes and whose bandwidth the bands price.
+        bvxtest::exec(db.get(), "insert into service_types (service_type_id, name, accounting_type, service_class) "
+                                "values (6701, 'Интернет-трафик', 'T', 'I') on conflict do nothing");
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+    // The frame open on a service class.
+    void OpenOn(TframeChargePlans &F, const QString &Class)
+    {
+        F.Init();
+        F.Open();
+        F.ServiceClassCombo()->setCurrentIndex(F.ServiceClassCombo()->findData(Class));
+        F.resize(1000, 460);
+        F.show();
+        QApplication::processEvents();
+    }
+    // Runs Step on the modal dialog once it shows.
+    static TChargeDialogHook Later(std::function<void(QDialog *)> Step)
+    {
+        return [Step](QDialog *D) { QTimer::singleShot(0, D, [D, Step] { Step(D); }); };
+    }
+    bvxtest::PGconnPtr db;
+};
+
+TEST_F(ChargePlanScreens, ChargePlansShot)
+{
+    // Three more plans of the telephone fee, whose sums sort wrongly as texts.
+    bvxtest::exec(db.get(), "insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, end_dt, qty_sum, "
+                            "currency, note) values (6791, 4451, '2025-01-01', '2025-06-30', 1000, 'RUB', 'старый тариф'), "
+                            "(6792, 4451, '2025-07-01', '2025-12-31', 60, 'RUB', 'акция')");
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 6701));
+    EXPECT_EQ(frame.Tree()->currentItem()->parent()->text(0), QStringLiteral("Полоса пропускания"))
+        << "a group under its accounting type";
+    EXPECT_EQ(frame.GetAccountingType(), QChar(u'S'));
+    EXPECT_EQ(frame.GetServiceClass(), QChar(u'I'));
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 4451)) << "a group of another class is hidden";
+    bvxtest::exec(db.get(), "update client_side_features set value = '0' where name = 'BANDWIDTH'");
+    TbvxFeatures::Reset();
+    frame.Rebuild();
+    EXPECT_FALSE(frame.Focus(TframeChargePlans::nkGroup, 6701)) << "no bandwidth plans without the switch";
+    bvxtest::exec(db.get(), "update client_side_features set value = '1' where name = 'BANDWIDTH'");
+    TbvxFeatures::Reset();
+    frame.Rebuild();
+
+    // What a service stores, by node and by whether the group's services choose a plan.
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    qint64 group = 0;
+    EXPECT_EQ(frame.GetSubTableID(group), 0);
+    EXPECT_EQ(group, 4452);
+    bvxtest::exec(db.get(), "update charge_plan_groups set is_subtable = 1 where charge_plan_group_id in (4452, 4453);"
+                            "delete from charge_plans where charge_plan_id = 4453");
+    frame.Rebuild();
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    EXPECT_EQ(frame.GetSubTableID(group), 4452) << "the group's first plan";
+    EXPECT_TRUE(frame.Tree()->currentItem()->child(0)->font(0).bold()) << "a plan chosen by services";
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4452));
+    EXPECT_EQ(frame.GetSubTableID(group), 4452);
+    EXPECT_EQ(frame.GetChargeID(), 4452);
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4453));
+    EXPECT_THROW(frame.GetSubTableID(group), std::runtime_error) << "Отсутствует план в группе!";
+
+    frame.ServiceClassCombo()->setCurrentIndex(frame.ServiceClassCombo()->findData(QStringLiteral("T")));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4451));
+    QTreeWidgetItem *fee = frame.Tree()->currentItem();
+    frame.Tree()->sortByColumn(1, Qt::AscendingOrder);
+    QStringList sums;
+    for (int i = 0; i < fee->childCount(); ++i)
+        sums << fee->child(i)->text(1);
+    EXPECT_EQ(sums.join(QLatin1Char(' ')), QStringLiteral("60.00 350.00 1000.00")) << "sums sort as numbers";
+    EXPECT_TRUE(fee->font(0).bold()) << "a common group";
+    frame.Tree()->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(fee->child(0)->text(0), QStringLiteral("с 01.01.2026")) << "the newest plan first";
+    EXPECT_EQ(fee->child(2)->text(0), QStringLiteral("с 01.01.2025 по 30.06.2025"));
+    frame.Focus(TframeChargePlans::nkPlan, 4451);
+    bvxtest::SaveShot(&frame, QStringLiteral("clients_charge_plans"));
+}
+
+TEST_F(ChargePlanScreens, GroupCardShot)
+{
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 6701));
+    frame.NewGroup(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        // A bandwidth group: monthly, at billing on day 31, statistics 't'.
+        EXPECT_EQ(card->cbPeriod->currentData().toString(), QStringLiteral("MM"));
+        EXPECT_FALSE(card->cbPeriod->isEnabled());
+        EXPECT_TRUE(card->rbIsNotAuto->isChecked());
+        EXPECT_FALSE(card->rbIsAuto->isEnabled());
+        EXPECT_EQ(card->edCalcDay->value(), 31);
+        EXPECT_FALSE(card->edCalcDay->isEnabled());
+        EXPECT_TRUE(card->cbUslAbon->isChecked());
+        EXPECT_FALSE(card->Pages->isTabVisible(1)) << "resources are counted only for O and P";
+        EXPECT_EQ(card->lbPrivateGroup->text(), QStringLiteral("(нет)"));
+        card->edName->setText(QStringLiteral("Полоса для дома"));
+        card->resize(560, 620);
+        bvxtest::SaveShot(card, QStringLiteral("clients_charge_plan_group"));
+        card->accept();
+    }));
+    EXPECT_EQ(q("select concat_ws('|', accounting_type, period, is_auto, calc_day, stat_type, currency) "
+                "from charge_plan_groups where name = 'Полоса для дома'"),
+              "S|MM|0|31|t|RUB");
+    EXPECT_EQ(frame.Tree()->currentItem()->text(0), QStringLiteral("Полоса для дома")) << "the new group focused";
+
+    // Switching the method back and forth gives each its own day and charge type.
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    frame.EditPlan(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlanGroup *>(D);
+        card->edCalcDay->setValue(15);
+        card->rbIsAuto->setChecked(true);
+        card->cmbChargeType->setCurrentIndex(card->cmbChargeType->findData(qint64(-1)));
+        EXPECT_FALSE(card->edCalcDay->isEnabled()) << "a daily charge has no day";
+        card->rbIsNotAuto->setChecked(true);
+        EXPECT_EQ(card->edCalcDay->value(), 15);
+        card->rbIsAuto->setChecked(true);
+        EXPECT_EQ(card->cmbChargeType->currentData().toLongLong(), -1);
+        card->accept();
+    }));
+    EXPECT_EQ(q("select is_auto || '|' || calc_day from charge_plan_groups where charge_plan_group_id = 4452"), "1|-1");
+
+    // A group individual to a service group that is gone says so.
+    bvxtest::exec(db.get(), "set session_replication_role = replica; "
+                            "update charge_plan_groups set private_sg_id = 987654 where charge_plan_group_id = 4452; "
+                            "set session_replication_role = origin");
+    frame.CommonOnlyBox()->setChecked(false);
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    QString shown;
+    frame.EditPlan(Later([&shown](QDialog *D) {
+        shown = static_cast<TfrmChargePlanGroup *>(D)->lbPrivateGroup->text();
+        D->reject();
+    }));
+    EXPECT_EQ(shown, QStringLiteral("! Группа #987654 не найдена"));
+}
+
+TEST_F(ChargePlanScreens, PlanCardWithPrepaidTrafficShot)
+{
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    QString refused;
+    frame.NewPlan(Later([&refused](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlan *>(D);
+        card->edBegin->setDate(QDate(2027, 1, 1));
+        card->edQty->setText(QStringLiteral("650,50"));
+        card->cbViewTraffic->setChecked(true);
+        card->NewPrepaid(Later([](QDialog *P) {
+            auto *row = static_cast<TfrmPrepaidServTypes *>(P);
+            row->cbServiceClass->setCurrentIndex(row->cbServiceClass->findData(QStringLiteral("I")));
+            row->cbServiceType->setCurrentIndex(row->cbServiceType->findData(qint64(6701)));
+            row->edPrepaidValue->setText(QStringLiteral("10485760"));
+            row->cbValueType->setCurrentIndex(row->cbValueType->findData(QStringLiteral("K")));
+            row->accept();
+        }));
+        EXPECT_EQ(card->PrepaidList->topLevelItemCount(), 1);
+        EXPECT_FALSE(card->cbViewTraffic->isEnabled()) << "rows keep the traffic shown";
+        card->accept();
+        refused = card->ErrorLabel()->text();
+        EXPECT_TRUE(card->isVisible()) << "no mode: the card stays open";
+        card->cbPrepaidMode->setCurrentIndex(card->cbPrepaidMode->findData(QStringLiteral("E")));
+        card->ErrorLabel()->hide();
+        card->resize(620, 640);
+        QApplication::processEvents();
+        bvxtest::SaveShot(card, QStringLiteral("clients_charge_plan_card"));
+        card->accept();
+    }));
+    EXPECT_EQ(refused, QStringLiteral("Необходимо указать способ учета трафика"));
+    EXPECT_EQ(q("select p.qty_sum || '|' || p.prepaid_mode || '|' || s.service_type_id || ':' || s.prepaid_value || s.value_type "
+                "from charge_plans p join prepaid_service_types s on s.charge_plan_id = p.charge_plan_id "
+                "where p.charge_plan_group_id = 4452 and p.begin_dt = '2027-01-01'"),
+              "650.50|E|6701:10485760K");
+    EXPECT_EQ(frame.GetChargeID(), std::stoll(q("select charge_plan_id from charge_plans where charge_plan_group_id = 4452 "
+                                                "and begin_dt = '2027-01-01'")));
+
+    // A copy starts without the traffic and takes a new id.
+    frame.CopyPlan(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlan *>(D);
+        EXPECT_EQ(card->PrepaidList->topLevelItemCount(), 0);
+        EXPECT_EQ(card->edQty->text(), QStringLiteral("650.50"));
+        card->edBegin->setDate(QDate(2027, 2, 1));
+        card->accept();
+    }));
+    EXPECT_EQ(q("select count(*) || '|' || count(distinct charge_plan_id) from charge_plans where charge_plan_group_id = 4452"),
+              "3|3");
+}
+
+TEST_F(ChargePlanScreens, BandwidthBandsShot)
+{
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 6701));
+    const auto bands = [](TfrmChargePlan *C) {
+        QStringList s;
+        for (const TBwBand &b : C->Bands())
+            s << b.From + QLatin1Char('-') + b.To;
+        return s.join(QLatin1Char(' '));
+    };
+    QString afterDelete, message;
+    frame.EditPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlan *>(D);
+        card->Question = [](const QString &) { return int(QMessageBox::Ok); };
+        EXPECT_FALSE(card->edQty->isVisible()) << "a bandwidth plan shows no sum";
+        EXPECT_FALSE(card->pnlPrepaid->isVisible());
+        EXPECT_EQ(bands(card), QStringLiteral("10-50 50--1"));
+        card->BandList->setCurrentItem(card->BandList->topLevelItem(0));
+        card->DeleteBand();
+        afterDelete = bands(card);
+        card->reject();
+    }));
+    EXPECT_EQ(afterDelete, QStringLiteral("10--1")) << "the band after the deleted one starts at the base";
+
+    frame.NewPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmChargePlan *>(D);
+        card->edBegin->setDate(QDate(2027, 1, 1));
+        card->ed_bw_base->setText(QStringLiteral("20"));
+        card->cmb_bw_value_type_name->setCurrentIndex(card->cmb_bw_value_type_name->findData(QStringLiteral("B")));
+        card->SetBase(QStringLiteral("20"));
+        int round = 0;
+        card->NewBand([&round](QDialog *B) {
+            QTimer::singleShot(0, B, [B, &round] {
+                auto *band = static_cast<TfrBWTariffTable *>(B);
+                if (round == 0) {
+                    band->ed_value_to->setText(QStringLiteral("15"));
+                    band->accept();
+                    EXPECT_EQ(band->ErrorLabel()->text(), QStringLiteral("Значение \"до\" должно быть больше значения \"от\""));
+                }
+                band->ed_value_to->setText(round == 0 ? QStringLiteral("100") : QString());
+                band->ed_tariff->setText(round == 0 ? QStringLiteral("12,50") : QStringLiteral("9.75"));
+                ++round;
+                band->accept();
+            });
+        });
+        EXPECT_EQ(bands(card), QStringLiteral("20-100 100--1")) << "bands are added until one is open";
+        for (int i = 0; i < card->frameServiceTypes->count(); ++i)
+            card->frameServiceTypes->item(i)->setCheckState(Qt::Checked);
+        card->resize(640, 660);
+        QApplication::processEvents();
+        bvxtest::SaveShot(card, QStringLiteral("clients_charge_plan_bands"));
+        card->accept();
+        message = card->ErrorLabel()->text();
+    }));
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(q("select string_agg(b.value_from || '-' || b.value_to || '=' || b.tariff, ' ' order by b.value_from) "
+                "from bw_tariff_tables b join charge_plans p on p.charge_plan_id = b.charge_plan_id "
+                "where p.charge_plan_group_id = 6701 and p.begin_dt = '2027-01-01'"),
+              "20-100=12.50 100--1=9.75");
+}
+
+TEST_F(ChargePlanScreens, DeletingAskedOnceOrTwiceWhenServicesUseThePlan)
+{
+    bvxtest::exec(db.get(), "update services set table_id = 4452, subtable_id = null "
+                            "where service_id = (select min(service_id) from services where service_type_id = 203)");
+    TframeChargePlans frame;
+    OpenOn(frame, QStringLiteral("I"));
+    QStringList asked;
+    frame.Question = [&asked](const QString &T) {
+        asked << T;
+        return int(QMessageBox::Yes);
+    };
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkPlan, 4453));
+    frame.DeletePlan();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Удалить план платежей \"с 01.01.2026\"?")});
+    asked.clear();
+    ASSERT_TRUE(frame.Focus(TframeChargePlans::nkGroup, 4452));
+    frame.DeletePlan();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Удалить группу платежей \"Доступ в Интернет\"?"),
+                                  QStringLiteral("Эта группа планов платежей связана с услугами. Продолжить удаление?")}));
+    EXPECT_EQ(q("select count(*) from charge_plan_groups where charge_plan_group_id = 4452"), "0");
+    EXPECT_EQ(q("select count(*) from services where table_id = 4452"), "0") << "no service names the deleted group";
+}
+
+TEST_F(ChargePlanScreens, QuickPlanShot)
+{
+    const qint64 sg = std::stoll(q("select min(service_group_id) from service_groups"));
+    const std::string before = q("select count(*) from charge_plan_groups");
+    {
+        TfrmFastChargePlan dlg;
+        dlg._GroupName = QStringLiteral("Индивидуальная плата");
+        dlg._ServiceGroupID = sg;
+        dlg._AccountingType = u'C';
+        dlg._ServiceClass = u'I';
+        dlg.Prepare();
+        EXPECT_FALSE(dlg.cbHasBegin->isChecked()) << "no dates given, none set";
+        EXPECT_FALSE(dlg.cbUseWires->isEnabled()) << "resources are not counted for this type";
+        dlg.cbCurrency->setCurrentIndex(dlg.cbCurrency->count() - 1);
+        dlg.reject();
+    }
+    EXPECT_EQ(q("select count(*) from charge_plan_groups"), before) << "cancelling leaves nothing";
+    TfrmFastChargePlan dlg;
+    dlg._GroupName = QStringLiteral("Индивидуальная плата");
+    dlg._ServiceGroupID = sg;
+    dlg._AccountingType = u'C';
+    dlg._Date1 = QDate(2026, 12, 1);
+    dlg.Prepare();
+    EXPECT_EQ(dlg.cbCurrency->currentIndex(), dlg.cbCurrency->count() - 1) << "the currency chosen last time";
+    EXPECT_EQ(dlg.edBegin->date(), QDate(2026, 12, 1));
+    dlg.cbCurrency->setCurrentIndex(dlg.cbCurrency->findData(QStringLiteral("RUB")));
+    dlg.edQty->setText(QStringLiteral("275,25"));
+    dlg.edNote->setText(QStringLiteral("по договору"));
+    dlg.resize(460, 360);
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("clients_fast_charge_plan"));
+    dlg.accept();
+    ASSERT_GT(dlg._GroupID, 0);
+    EXPECT_EQ(q("select concat_ws('|', g.name, g.private_sg_id, g.period, g.currency, p.qty_sum, p.note, "
+                "to_char(p.begin_dt, 'YYYY-MM-DD')) from charge_plan_groups g join charge_plans p "
+                "on p.charge_plan_group_id = g.charge_plan_group_id where g.charge_plan_group_id = " + std::to_string(dlg._GroupID)),
+              "Индивидуальная плата|" + std::to_string(sg) + "|MM|RUB|275.25|по договору|2026-12-01");
+}
+
+} // namespace
