@@ -104,11 +104,10 @@ grant execute on function bvx_cashdesk.find_bills(bigint, varchar, timestamp, ti
 -- Pays a bill: the payment comes onto the bill's account (booked as every payment) and as much
 -- of it as the bill still needs is bound to the bill, which becomes paid or partly paid. The
 -- bill row is locked, so that two cash desks paying one bill follow one another. The payment
--- document's id.
-create or replace function bvx_cashdesk.pay_bill(a_bill_id bigint, a_payment_dt timestamp, a_summ numeric,
-                                                 a_payment_type varchar, a_name varchar,
-                                                 a_payment_code varchar default null)
-returns bigint
+-- document is the connection's last (bvx_payments.get_last_payment_doc_id).
+create or replace procedure bvx_cashdesk.pay_bill(a_bill_id bigint, a_payment_dt timestamp, a_summ numeric,
+                                                  a_payment_type varchar, a_name varchar,
+                                                  a_payment_code varchar default null)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -148,30 +147,28 @@ begin
     insert into bill_states (bill_id, bill_state_type_id, personal_id)
     select a_bill_id, t.bill_state_type_id, bvx_current_personal_id() from bill_state_types t where t.code = v_state;
   end if;
-  return v_id;
 end
 $$;
-revoke execute on function bvx_cashdesk.pay_bill(bigint, timestamp, numeric, varchar, varchar, varchar) from public;
-grant execute on function bvx_cashdesk.pay_bill(bigint, timestamp, numeric, varchar, varchar, varchar) to brovix_staff;
+revoke execute on procedure bvx_cashdesk.pay_bill(bigint, timestamp, numeric, varchar, varchar, varchar) from public;
+grant execute on procedure bvx_cashdesk.pay_bill(bigint, timestamp, numeric, varchar, varchar, varchar) to brovix_staff;
 
--- Pays a client's account as reg_payment does and returns the payment document.
-create or replace function bvx_cashdesk.pay_account(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
-                                                    a_payment_type varchar, a_name varchar,
-                                                    a_payment_code varchar default null)
-returns bigint
+-- Pays a client's account as reg_payment does.
+create or replace procedure bvx_cashdesk.pay_account(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
+                                                     a_payment_type varchar, a_name varchar,
+                                                     a_payment_code varchar default null)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('reg_payment', 'C');
-  return bvx_payments.book(a_account_id, a_payment_dt, a_summ,
+  perform bvx_payments.book(a_account_id, a_payment_dt, a_summ,
                            (select currency from accounts where account_id = a_account_id), a_payment_type, a_name,
                            true, false, a_payment_code, 0, null);
 end
 $$;
-revoke execute on function bvx_cashdesk.pay_account(bigint, timestamp, numeric, varchar, varchar, varchar) from public;
-grant execute on function bvx_cashdesk.pay_account(bigint, timestamp, numeric, varchar, varchar, varchar) to brovix_staff;
+revoke execute on procedure bvx_cashdesk.pay_account(bigint, timestamp, numeric, varchar, varchar, varchar) from public;
+grant execute on procedure bvx_cashdesk.pay_account(bigint, timestamp, numeric, varchar, varchar, varchar) to brovix_staff;
 
 -- Fiscal documents of payments: one row per attempt of the fiscalisation outside the programs,
 -- with the state it reached ('new' queued, 'fail' failed, others the service's).

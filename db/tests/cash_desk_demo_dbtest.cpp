@@ -90,7 +90,7 @@ TEST(CashDesk, PayingABillBindsUpToItsRestExactly)
     const std::string acc = scalar(su.get(), "select account_id from bvx_cashdesk.find_bills(" + bill + ", null, null, null)");
     const std::string before = scalar(su.get(), "select balance from accounts where account_id = " + acc);
     auto pay = [&](const char *sum) {
-        return "select bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-12-02 10:00', " + sum + ", '1', 'Оплата')";
+        return "call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-12-02 10:00', " + sum + ", '1', 'Оплата')";
     };
     auto state = [&] {
         return scalar(c.get(), "select b.payed_sum || '/' || coalesce((select string_agg(t.code, ',') from bill_states s"
@@ -99,14 +99,14 @@ TEST(CashDesk, PayingABillBindsUpToItsRestExactly)
                                " (select rest_sum from bvx_cashdesk.find_bills(b.bill_id, null, null, null))"
                                " from bills b where b.bill_id = " + bill);
     };
-    scalar(c.get(), pay("300.10"));
+    exec(c.get(), pay("300.10"));
     EXPECT_EQ(state(), "300.10/SOMEPAYED/699.90");
     // More than the rest: the bill takes its rest, the account the whole payment.
-    scalar(c.get(), pay("700.00"));
+    exec(c.get(), pay("700.00"));
     EXPECT_EQ(state(), "1000.00/PAYED/0.00");
     EXPECT_EQ(scalar(su.get(), "select balance - " + before + " from accounts where account_id = " + acc), "1000.10");
     // Before the bill's date, without a sum or without the right: refused, nothing booked.
-    EXPECT_NE(failure(c.get(), "select bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-11-30', 1, '1', 'x')")
+    EXPECT_NE(failure(c.get(), "call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-11-30', 1, '1', 'x')")
                   .second.find("раньше даты счёта"),
               std::string::npos);
     EXPECT_FALSE(failure(c.get(), pay("-5")).first.empty());
@@ -124,8 +124,8 @@ TEST(CashDesk, OnlyAFailedFiscalisationIsQueuedAgain)
     PGconnPtr c = loginAs(desk().oper, kPass);
     ASSERT_TRUE(c);
     const std::string bill = newBill(su.get(), "КД-20");
-    const std::string doc = scalar(c.get(), "select bvx_cashdesk.pay_bill(" + bill +
-                                                ", timestamp '2026-12-03 10:00', 10, '1', 'Оплата')");
+    exec(c.get(), "call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-12-03 10:00', 10, '1', 'Оплата')");
+    const std::string doc = scalar(c.get(), "select bvx_payments.get_last_payment_doc_id()");
     auto again = [&] { return failure(c.get(), "call payment_doc_reg_fiscal(" + doc + ", null, 0)"); };
     // No attempt yet, one in progress, or "FAIL" in capitals: refused.
     EXPECT_FALSE(again().first.empty());
