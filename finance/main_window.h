@@ -31,6 +31,7 @@ public:
     QTabWidget *tcFrames = nullptr;
     TframeFinanceAccounts *frameAccounts = nullptr;
     QMenu *tbiRun = nullptr;
+    QAction *acBarCodePayment = nullptr, *acFiscalDocs = nullptr;
 
 private:
     qint64 FClientID = 0;
