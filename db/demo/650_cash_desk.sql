@@ -19,17 +19,17 @@ insert into doc_type_refs (doc_type_id, ref_doc_type_id)
 select 202, 201 where exists (select 1 from doc_types where doc_type_id = 202)
 on conflict do nothing;
 
--- Three payments of the first demo client's account on 2026-12-20 and their fiscalisation.
+-- Three payments at the cash desk on 2026-12-20 onto an account of their own of the first demo
+-- client, and their fiscalisation.
 do $$
 declare
   v_acc bigint;
   v_ids bigint[] := '{}';
   k integer;
 begin
-  select a.account_id into v_acc
-    from accounts a join clients c on c.client_id = a.client_id
-   where c.export_code = 'EX-2001' and a.currency = 'RUB'
-   order by a.account_id limit 1;
+  insert into accounts (client_id, account_cat, name, currency)
+  select c.client_id, 'D', 'ЛС-КАССА', 'RUB' from clients c where c.export_code = 'EX-2001'
+  returning account_id into v_acc;
   if v_acc is null then
     return;
   end if;

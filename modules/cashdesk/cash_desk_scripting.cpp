@@ -5,13 +5,10 @@
 #include "fiscal/ecr_script.h"
 #include "report/report_script.h"
 
-#include "base/db_connection.h"
 
 void ApplyECRScripting(TbuDBConnection *ADB)
 {
-    const bool On = ECRSwitchOn(
-        ADB->Select(QStringLiteral("select coalesce(get_feature_value('ECR_DRIVER_INSTALLED'), '')"), QVariantList{})
-            .toString());
+    const bool On = ECRSwitchOn(TCashDeskRoutines::EcrSwitchValue(ADB));
     RegisterECRScripting(On, [ADB] { return TCashDeskRoutines::Allowed(ADB, QStringLiteral("ecr_service"), QStringLiteral("E")); });
     if (!On) {
         UnregisterScriptObject(QStringLiteral("ECRDriver"));

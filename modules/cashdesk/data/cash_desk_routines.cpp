@@ -178,6 +178,12 @@ bool TCashDeskRoutines::Allowed(TbuDBConnection *ADB, const QString &AObject, co
     return ADB->Select(QStringLiteral("select bvx_rights.allowed(:1, :2)"), QVariantList{AObject, AVerb}).toBool();
 }
 
+QString TCashDeskRoutines::EcrSwitchValue(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select coalesce(get_feature_value('ECR_DRIVER_INSTALLED'), '')"), QVariantList{})
+        .toString();
+}
+
 QHash<QString, int> TCashDeskRoutines::PaymentKinds(TbuDBConnection *ADB)
 {
     QHash<QString, int> R;

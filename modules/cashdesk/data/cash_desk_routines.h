@@ -61,6 +61,9 @@ public:
     // Whether the user may do AVerb ('B', 'E', ...) on the object, as the server decides it.
     static bool Allowed(TbuDBConnection *ADB, const QString &AObject, const QString &AVerb);
 
+    // The installation's switch ECR_DRIVER_INSTALLED (empty when unset).
+    static QString EcrSwitchValue(TbuDBConnection *ADB);
+
     // payment_type -> the register's kind of payment (kkm_pt), types that have one.
     static QHash<QString, int> PaymentKinds(TbuDBConnection *ADB);
 
