@@ -1,5 +1,8 @@
 #include "data_module.h"
 
+#include "cashdesk/cash_desk_scripting.h"
+#include "session/session.h"
+
 #include "main_window.h"
 
 #include "reports/report_module.h"
@@ -11,6 +14,12 @@ TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brovix3\\POS"); }
 
 QString TDM::GetAppName() { return QStringLiteral("Brovix3.POS"); }
+
+void TDM::AfterConnect()
+{
+    TbvxDataModule::AfterConnect();
+    ApplyECRScripting(CurrentDBConnection());
+}
 
 void RegisterFinanceClasses()
 {

@@ -12,6 +12,8 @@ public:
     QString GetRegistryKey() override;
     QString GetAppName() override;
     bool SupportsURLCommands() override { return false; }
+    // The report scripts get the register when the installation's switch says so.
+    void AfterConnect() override;
 };
 
 // The classes the start-up creates by name: the main window, the splash with the login and the

@@ -5,6 +5,8 @@
 #include "data/finance_queries.h"
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
+#include "cashdesk/bar_code_payment.h"
+#include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
 
 #include "session/session.h"
@@ -40,6 +42,21 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *cash = menuBar()->addMenu(QStringLiteral("&Касса"));
+    acBarCodePayment = cash->addAction(QStringLiteral("Оплата по штрих-кодам..."));
+    acBarCodePayment->setObjectName(QStringLiteral("acBarCodePayment"));
+    connect(acBarCodePayment, &QAction::triggered, this, [this] {
+        TfrmBarCode f(CurrentDBConnection(), this);
+        f.exec();
+        SetClient(FClientID);
+    });
+    acFiscalDocs = cash->addAction(QStringLiteral("Статус фискализации..."));
+    acFiscalDocs->setObjectName(QStringLiteral("acFiscalDocs"));
+    connect(acFiscalDocs, &QAction::triggered, this, [this] {
+        TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, 0);
+        w->OnGoToPayment = [this](qint64 AClientId, qint64) { SetClient(AClientId); };
+    });
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter1"));

@@ -45,6 +45,7 @@ public:
     TframeClientPayments *framePayments = nullptr;
     TframeClientBills *frameBills = nullptr;
     QMenu *tbiRun = nullptr;
+    QAction *acBarCodePayment = nullptr, *acFiscalDocs = nullptr;
 
 private:
     void BalancesFollow();

@@ -1,5 +1,7 @@
 #include "report/report_script.h"
 
+#include <QMap>
+
 #include "ground/exceptions.h"
 #include "report/report_decimal.h"
 #include "report/report_script_bridge.h"
@@ -176,6 +178,44 @@ struct TrScript::Watchdog
 
 // ---- the script ----
 
+namespace {
+QMap<QString, TrScriptObjectFactory> &LentObjects()
+{
+    static QMap<QString, TrScriptObjectFactory> M;
+    return M;
+}
+} // namespace
+
+void RegisterScriptObject(const QString &Name, TrScriptObjectFactory Factory) { LentObjects().insert(Name, std::move(Factory)); }
+void UnregisterScriptObject(const QString &Name) { LentObjects().remove(Name); }
+bool IsScriptObjectRegistered(const QString &Name) { return LentObjects().contains(Name); }
+
+// Hands the lent objects to the script; the factories are taken when the script is built.
+class TrLentObjects : public QObject
+{
+    Q_OBJECT
+public:
+    TrLentObjects(QJSEngine *Engine, QMap<QString, TrScriptObjectFactory> Factories)
+        : m_engine(Engine), m_factories(std::move(Factories)) {}
+    Q_INVOKABLE QJSValue Get(const QString &Name)
+    {
+        try {
+            QObject *o = m_factories.value(Name) ? m_factories.value(Name)() : nullptr;
+            if (!o)
+                return QJSValue(QJSValue::NullValue);
+            QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+            return m_engine->newQObject(o);
+        } catch (const std::exception &e) {
+            m_engine->throwError(QString::fromUtf8(e.what()));
+            return QJSValue();
+        }
+    }
+
+private:
+    QJSEngine *m_engine;
+    QMap<QString, TrScriptObjectFactory> m_factories;
+};
+
 TrScript::TrScript(const QString &ReportName, const QString &Source, TrScriptHost Host, int TimeLimitMs)
     : m_report(ReportName), m_limitMs(TimeLimitMs), m_engine(std::make_unique<QJSEngine>())
 {
@@ -184,6 +224,16 @@ TrScript::TrScript(const QString &ReportName, const QString &Source, TrScriptHos
     QJSValue report = m_engine->newQObject(m_bridge.get());
     QJSEngine::setObjectOwnership(m_bridge.get(), QJSEngine::CppOwnership);
     m_engine->globalObject().setProperty(QStringLiteral("Report"), report);
+    if (!LentObjects().isEmpty()) {
+        auto lent = std::make_unique<TrLentObjects>(m_engine.get(), LentObjects());
+        QJSValue getter = m_engine->newQObject(lent.get());
+        QJSEngine::setObjectOwnership(lent.get(), QJSEngine::CppOwnership);
+        for (const QString &name : LentObjects().keys()) {
+            QJSValue make = m_engine->evaluate(QStringLiteral("(function(g, n) { return function() { return g.Get(n); }; })"));
+            m_engine->globalObject().setProperty(name, make.call({getter, QJSValue(name)}));
+        }
+        m_lent = std::move(lent);
+    }
     m_watchdog = std::make_unique<Watchdog>(m_engine.get());
     // Modules would load files: a script is one piece of text.
     static const QRegularExpression importRe(QStringLiteral("\\bimport\\s*[(\"'{*]|\\bimport\\b\\s*\\w"));
@@ -234,3 +284,5 @@ void TrScript::BeforePrint(const QString &Name, QString *Text)
     if (Text)
         *Text = arg.property(QStringLiteral("Text")).toString();
 }
+
+#include "report_script.moc"

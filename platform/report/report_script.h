@@ -23,6 +23,14 @@ struct TrScriptHost
     std::function<QVariant(const QString &, const QString &)> Field; // data set, field of the current row
 };
 
+// Objects the program lends to the scripts of every report built while they are registered
+// (the fiscal register, for one): a script calls <Name>() and gets the factory's object, made on
+// the first call. The program keeps the objects; a factory that raises fails that call only.
+using TrScriptObjectFactory = std::function<QObject *()>;
+void RegisterScriptObject(const QString &Name, TrScriptObjectFactory Factory);
+void UnregisterScriptObject(const QString &Name);
+bool IsScriptObjectRegistered(const QString &Name);
+
 class TrScript
 {
 public:
@@ -41,5 +49,6 @@ private:
     int m_limitMs;
     std::unique_ptr<QJSEngine> m_engine;
     std::unique_ptr<QObject> m_bridge;
+    std::unique_ptr<QObject> m_lent;
     std::unique_ptr<Watchdog> m_watchdog;
 };

@@ -1,0 +1,142 @@
+// The cash desk's routines: bar codes of bills, the search of bills by bar code or number within a
+// period, paying a bill (bound up to its rest, exactly) or an account, and queueing a failed
+// fiscalisation again.
+#include <gtest/gtest.h>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+const char *kPass = "Start-pass1";
+
+struct Desk {
+    std::string oper = roleName("desk_oper");
+    std::string plain = roleName("desk_plain");
+};
+
+Desk &desk()
+{
+    static Desk d = [] {
+        Desk x;
+        PGconnPtr su = connectTestDb();
+        createRole(su.get(), x.oper, kPass);
+        createRole(su.get(), x.plain, kPass);
+        addPerson(su.get(), x.oper, "Кассова",
+                  std::stoi(scalar(su.get(), "select personal_group_id from personal_groups where name = 'Операторы'")));
+        addPerson(su.get(), x.plain, "Простова");
+        return x;
+    }();
+    return d;
+}
+
+// A fresh bill of 1000.00 on a demo service group with an account, for the period of November.
+std::string newBill(PGconn *su, const std::string &number, const char *begin = "2026-11-01",
+                    const char *end = "2026-11-30", int docType = 201)
+{
+    return scalar(su, "insert into bills (contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date,"
+                      " total_sum, bill_number, bill_base)"
+                      " select sg.contract_id, sg.service_group_id, " + std::to_string(docType) + ", timestamp '" + begin +
+                          "', timestamp '" + end + "', timestamp '2026-12-01', 1000.00, '" + number +
+                          "', 'Услуги' from service_groups sg where sg.account_id is not null"
+                          " order by sg.service_group_id limit 1 returning bill_id");
+}
+
+std::string found(PGconn *c, const std::string &args)
+{
+    return scalar(c, "select coalesce(string_agg(bill_id::text, ',' order by bill_id), '-') from bvx_cashdesk.find_bills(" +
+                         args + ")");
+}
+
+} // namespace
+
+TEST(CashDesk, BarCodeCarriesTheBillIdWithACheckDigit)
+{
+    PGconnPtr su = connectTestDb();
+    EXPECT_EQ(scalar(su.get(), "select bill_barcode(1234)"), "2900000012349");
+    EXPECT_EQ(scalar(su.get(), "select barcode2id(' 2900000012349 ')"), "1234");
+    // A wrong check digit, another prefix, letters or a short code find nothing.
+    for (const char *bad : {"2900000012347", "2000000012349", "29000000123a9", "12347", ""})
+        EXPECT_EQ(scalar(su.get(), std::string("select coalesce(barcode2id('") + bad + "')::text, 'null')"), "null") << bad;
+}
+
+TEST(CashDesk, SearchFindsBillsWhosePeriodLiesWithinAndPrimariesByNumber)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string nov = newBill(su.get(), "КД-1");
+    const std::string wide = newBill(su.get(), "КД-2", "2026-10-15", "2026-11-30");
+    const std::string act = newBill(su.get(), "КД-1", "2026-11-01", "2026-11-30", 202);
+    const std::string inNov = "timestamp '2026-11-01', timestamp '2026-11-30 23:59:59'";
+    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + nov + ")), null, " + inNov), nov);
+    // Its period starts before the chosen one: not found.
+    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + wide + ")), null, " + inNov), "-");
+    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + wide + ")), null, null, null"), wide);
+    // The act's type is a secondary one: a number finds only the bill.
+    EXPECT_EQ(found(c.get(), "null, 'КД-1', " + inNov), nov);
+    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + act + ")), null, " + inNov), act);
+    EXPECT_EQ(found(c.get(), "null, null, null, null"), "-");
+}
+
+TEST(CashDesk, PayingABillBindsUpToItsRestExactly)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string bill = newBill(su.get(), "КД-10");
+    const std::string acc = scalar(su.get(), "select account_id from bvx_cashdesk.find_bills(" + bill + ", null, null, null)");
+    const std::string before = scalar(su.get(), "select balance from accounts where account_id = " + acc);
+    auto pay = [&](const char *sum) {
+        return "call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-12-02 10:00', " + sum + ", '1', 'Оплата')";
+    };
+    auto state = [&] {
+        return scalar(c.get(), "select b.payed_sum || '/' || coalesce((select string_agg(t.code, ',') from bill_states s"
+                               " join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id"
+                               " where s.bill_id = b.bill_id and t.code in ('PAYED', 'SOMEPAYED')), '-') || '/' ||"
+                               " (select rest_sum from bvx_cashdesk.find_bills(b.bill_id, null, null, null))"
+                               " from bills b where b.bill_id = " + bill);
+    };
+    exec(c.get(), pay("300.10"));
+    EXPECT_EQ(state(), "300.10/SOMEPAYED/699.90");
+    // More than the rest: the bill takes its rest, the account the whole payment.
+    exec(c.get(), pay("700.00"));
+    EXPECT_EQ(state(), "1000.00/PAYED/0.00");
+    EXPECT_EQ(scalar(su.get(), "select balance - " + before + " from accounts where account_id = " + acc), "1000.10");
+    // Before the bill's date, without a sum or without the right: refused, nothing booked.
+    EXPECT_NE(failure(c.get(), "call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-11-30', 1, '1', 'x')")
+                  .second.find("раньше даты счёта"),
+              std::string::npos);
+    EXPECT_FALSE(failure(c.get(), pay("-5")).first.empty());
+    PGconnPtr p = loginAs(desk().plain, kPass);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(failure(p.get(), pay("1")).first.empty());
+    EXPECT_EQ(scalar(su.get(), "select count(*) from payment_docs where account_id = " + acc +
+                                   " and payment_dt = timestamp '2026-12-02 10:00'"),
+              "2");
+}
+
+TEST(CashDesk, OnlyAFailedFiscalisationIsQueuedAgain)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string bill = newBill(su.get(), "КД-20");
+    exec(c.get(), "call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-12-03 10:00', 10, '1', 'Оплата')");
+    const std::string doc = scalar(c.get(), "select bvx_payments.get_last_payment_doc_id()");
+    auto again = [&] { return failure(c.get(), "call payment_doc_reg_fiscal(" + doc + ", null, 0)"); };
+    // No attempt yet, one in progress, or "FAIL" in capitals: refused.
+    EXPECT_FALSE(again().first.empty());
+    exec(su.get(), "insert into fiscal_docs (payment_doc_id, status) values (" + doc + ", 'FAIL')");
+    EXPECT_FALSE(again().first.empty());
+    exec(su.get(), "insert into fiscal_docs (payment_doc_id, status, create_dt) values (" + doc +
+                       ", 'fail', localtimestamp(0) + interval '1 minute')");
+    EXPECT_TRUE(again().first.empty()) << again().second;
+    EXPECT_EQ(scalar(c.get(), "select string_agg(status, ',' order by fiscal_doc_id) from"
+                              " bvx_cashdesk.fiscal_docs_list(null, null, " + doc + ")"),
+              "FAIL,fail,new");
+    // The staff cannot write the table themselves.
+    EXPECT_FALSE(failure(c.get(), "update fiscal_docs set status = 'done' where payment_doc_id = " + doc).first.empty());
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The register the cash desk drives on this machine and the passwords it presents, from the
+// local settings (section "fiscal"). No register is attached to these machines: the driver is
+// the emulator, whose journal file ("journal_file", default fiscal_journal.txt in the user's
+// data folder) holds every document it made. Passwords are settings, never logged.
+
+#include "fiscal/fiscal_driver.h"
+#include "fiscal/fiscal_wrapper.h"
+
+#include <memory>
+
+TFiscalPasswords CashDeskPasswords();
+QString CashDeskJournalFile();
+std::unique_ptr<IFiscalDriver> MakeCashDeskDriver();

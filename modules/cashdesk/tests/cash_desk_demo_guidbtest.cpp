@@ -1,0 +1,253 @@
+// The cash desk as the demo operator: a bill's bar code is scanned and paid into the print
+// buffer, where the payment stays uncommitted until the slip is printed on the emulated register
+// (its journal holds the document); closing with unprinted payments asks and keeps them on
+// Cancel; several bills found are chosen from, not paid blindly; the fiscal documents list
+// repeats only the failed ones.
+#include "cashdesk/bar_code_payment.h"
+#include "cashdesk/cash_register_panel.h"
+#include "cashdesk/fiscal_docs.h"
+#include "payments/reg_payment.h"
+#include "fiscal/fiscal_emulator.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include "base/global_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+
+class CashDeskWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        db = bvxtest::makeIdleConn();
+        db->SetUser(QStringLiteral("ivanov"));
+        db->SetPassword(QStringLiteral("Ivanov2026"));
+        db->Connect();
+        CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\Pos"));
+        GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("use_cahs_register"), true);
+        journal = home.filePath(QStringLiteral("journal.txt"));
+    }
+    void TearDown() override
+    {
+        if (db->InTransaction())
+            db->Rollback();
+        db.reset();
+        FreeGlobalConfig();
+    }
+    // A fresh bill of the current month on a demo service group with an account.
+    qint64 NewBill(const std::string &number, const char *sum = "1234.56")
+    {
+        return std::stoll(scalar(c.get(),
+            "insert into bills (contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum,"
+            " bill_number, bill_base) select sg.contract_id, sg.service_group_id, 201, date_trunc('month', localtimestamp(0)),"
+            " date_trunc('month', localtimestamp(0)) + interval '10 days', date_trunc('month', localtimestamp(0)), " +
+                std::string(sum) + ", '" + number + "', 'Услуги связи' from service_groups sg"
+            " where sg.account_id is not null order by sg.service_group_id limit 1 returning bill_id"));
+    }
+    QString BarCode(qint64 bill)
+    {
+        return QString::fromStdString(scalar(c.get(), "select bill_barcode(" + std::to_string(bill) + ")"));
+    }
+    std::string Payments(qint64 bill)
+    {
+        return scalar(c.get(), "select count(*) || '/' || coalesce(sum(pd.payment_sum + pd.nds_sum), 0) from payment_docs pd"
+                               " where pd.name = (select '[' || bill_number || '] ' || bill_base from bills where bill_id = " +
+                                   std::to_string(bill) + ")");
+    }
+    std::unique_ptr<TfrmBarCode> Window()
+    {
+        auto w = std::make_unique<TfrmBarCode>(db.get(), nullptr, [this] {
+            auto e = std::make_unique<TFiscalEmulator>(journal);
+            emu = e.get();
+            return std::unique_ptr<IFiscalDriver>(std::move(e));
+        });
+        w->AskToPay = false;
+        if (w->frameCahsRegister)
+            w->frameCahsRegister->SetupPrinter = [](TSlipPrinter &p) { p.Pause = [](int) {}; };
+        return w;
+    }
+    bool Scan(TfrmBarCode &w, qint64 bill)
+    {
+        w.edBarCode->setText(BarCode(bill));
+        return w.FindByBarCode();
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<TbvxOraConnection> db;
+    QString journal;
+    TFiscalEmulator *emu = nullptr;
+};
+
+} // namespace
+
+TEST_F(CashDeskWindow, ScannedBillIsPaidIntoTheBufferAndCommittedWhenItsSlipIsPrinted)
+{
+    const qint64 bill = NewBill("КС-1");
+    auto w = Window();
+    ASSERT_TRUE(w->UseCashRegister());
+    ASSERT_NE(emu, nullptr);
+    ASSERT_TRUE(Scan(*w, bill));
+    EXPECT_EQ(w->edSumm->text(), "1234.56");
+    EXPECT_EQ(w->lblPeriod->text().left(9), QStringLiteral("Период с "));
+    // A part now, the rest after: the second search offers the rest, exactly.
+    w->edSumm->setText(QStringLiteral("1000.00"));
+    w->edSumm->textEdited(w->edSumm->text());
+    ASSERT_TRUE(w->btnRegPayment->isEnabled());
+    ASSERT_TRUE(w->RegPayment());
+    ASSERT_TRUE(Scan(*w, bill));
+    EXPECT_EQ(w->edSumm->text(), "234.56");
+    ASSERT_TRUE(w->RegPayment());
+    TframeCahsRegisterPD &panel = *w->frameCahsRegister;
+    EXPECT_EQ(panel.framePayments->rowCount(), 2);
+    EXPECT_EQ(panel.lblTotalSum->text(), QStringLiteral("1 234.56"));
+    EXPECT_EQ(panel.edPayment->text(), QStringLiteral("1300.00"));
+    EXPECT_EQ(panel.lblRestSum->text(), QStringLiteral("65.44"));
+    // Not yet committed: another session sees nothing.
+    EXPECT_EQ(Payments(bill), "0/0");
+    ASSERT_TRUE(panel.btnPrint->isEnabled());
+    panel.Print();
+    EXPECT_EQ(Payments(bill), "2/1234.56");
+    EXPECT_EQ(scalar(c.get(), "select payed_sum from bills where bill_id = " + std::to_string(bill)), "1234.56");
+    EXPECT_TRUE(panel.Buffer().IsEmpty());
+    EXPECT_EQ(emu->FiscalDocuments(), 1);
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("FISCAL\t1\t1234.5600\t1300.0000"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PRINT\t1")));
+}
+
+TEST_F(CashDeskWindow, ClosingWithUnprintedPaymentsAsksAndCancelKeepsThem)
+{
+    const qint64 a = NewBill("КС-2", "100"), b = NewBill("КС-3", "50");
+    auto w = Window();
+    w->show();
+    for (qint64 bill : {a, b}) {
+        ASSERT_TRUE(Scan(*w, bill));
+        ASSERT_TRUE(w->RegPayment());
+    }
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        w->reject();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->frameCahsRegister->Buffer().Rows().size(), 2);
+        EXPECT_TRUE(db->InTransaction());
+    }
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        w->reject();
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_EQ(Payments(a), "0/0");
+    EXPECT_EQ(scalar(c.get(), "select payed_sum from bills where bill_id = " + std::to_string(a)), "0");
+}
+
+TEST_F(CashDeskWindow, SeveralBillsFoundAreChosenFromAndNoneIsPaidBlindly)
+{
+    NewBill("КС-4", "10");
+    exec(c.get(), "insert into bills (contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum,"
+                  " bill_number, bill_base) select contract_id, service_group_id, 202, begin_date, end_date, bill_date, 20,"
+                  " bill_number, bill_base from bills where bill_number = 'КС-4'");
+    // Both documents are primary here: the act type is a secondary one only in doc_type_refs.
+    exec(c.get(), "delete from doc_type_refs where doc_type_id = 202");
+    auto w = Window();
+    int asked = 0;
+    w->ChooseBill = [&](const QList<TCashBill> &bills) {
+        asked = int(bills.size());
+        return -1;
+    };
+    w->edFindBillNumber->setText(QStringLiteral("КС-4"));
+    EXPECT_FALSE(w->FindByNumber());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(w->btnRegPayment->isEnabled());
+    w->ChooseBill = [](const QList<TCashBill> &) { return 1; };
+    ASSERT_TRUE(w->FindByNumber());
+    EXPECT_GT(w->Bill().BillId, 0);
+    // A bill not found says so.
+    bvxtest::SinkGuard sink(IDOK);
+    w->edBarCode->setText(QStringLiteral("2900000000000"));
+    EXPECT_FALSE(w->FindByBarCode());
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Счёт не найден!"));
+}
+
+TEST_F(CashDeskWindow, FiscalDocumentsRepeatOnlyTheFailedOnes)
+{
+    TframeFiscalDocs frame(db.get());
+    frame.SetPeriod(QDate(2026, 12, 20), QDate(2026, 12, 20));
+    ASSERT_EQ(frame.Rows().size(), 3);
+    const qint64 failedDoc = frame.Rows()[1].PaymentDocId;
+    ASSERT_EQ(frame.Rows()[1].Status, QStringLiteral("fail"));
+    // The rows of one payment join those shown, once, and are selected.
+    frame.GoToPaymentDocId(failedDoc);
+    EXPECT_EQ(frame.Rows().size(), 3);
+    EXPECT_EQ(frame.SelectedIds(), QList<qint64>{frame.Rows()[1].FiscalDocId});
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        frame.grid->clearSelection();
+        frame.grid->selectRow(0);
+        EXPECT_FALSE(frame.RemakeFiscalDocs());
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Это действие применимо только к записям со статусом 'fail'"));
+    }
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        frame.grid->selectAll();
+        EXPECT_TRUE(frame.RemakeFiscalDocs());
+    }
+    EXPECT_EQ(scalar(c.get(), "select string_agg(status, ',' order by fiscal_doc_id) from fiscal_docs where payment_doc_id = " +
+                                  std::to_string(failedDoc)),
+              "fail,new");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from fiscal_docs"), "4");
+}
+
+TEST_F(CashDeskWindow, CashDeskPanelShot)
+{
+    const qint64 a = NewBill("Б-000777", "1234.56"), b = NewBill("Б-000778", "690");
+    auto w = Window();
+    bvxtest::SinkGuard sink(IDOK);
+    ASSERT_TRUE(Scan(*w, a));
+    w->edSumm->setText(QStringLiteral("1000"));
+    ASSERT_TRUE(w->RegPayment());
+    ASSERT_TRUE(Scan(*w, b));
+    ASSERT_TRUE(w->RegPayment());
+    // The rest of the first bill is offered next.
+    ASSERT_TRUE(Scan(*w, a));
+    EXPECT_EQ(w->edSumm->text(), "234.56");
+    w->show();
+    bvxtest::SaveShot(w.get(), QStringLiteral("cashdesk_panel"));
+    w->frameCahsRegister->Buffer().Clear();
+}
+
+TEST_F(CashDeskWindow, FiscalDocumentsListShot)
+{
+    TframeFiscalDocs frame(db.get());
+    frame.SetPeriod(QDate(2026, 12, 20), QDate(2026, 12, 20));
+    frame.grid->selectRow(1);
+    frame.show();
+    EXPECT_TRUE(frame.acRemakeFiscalDoc->isEnabled());
+    bvxtest::SaveShot(&frame, QStringLiteral("cashdesk_fiscal_docs"));
+}
