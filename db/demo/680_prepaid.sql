@@ -2,13 +2,9 @@
 -- wallets and PINs, two action types with their bonus types and a winter action, and a partner
 -- operator ("Медиа-Групп") with a netting account and a year of its movements.
 
-insert into wire_type_states (state_id, name, code, is_enable) values
-  ('N', 'Новая', 'NEW', 1), ('S', 'Продана', 'SOLD', 1), ('B', 'Заблокирована', 'BLOCKED', 0)
-on conflict do nothing;
-
 insert into wire_gen_log (gen_id, gen_dt, wire_type, state_id, start_wire_name, wire_qty, mode_account, nominal_name,
                           card_number_fmt, pin_length, expired_period, expired_qty, qty_units, currency, note)
-values (6801, '2026-12-01 10:00', 'K', 'N', '100001', 5, 'N', 'Карта 500 руб.', '##-####-##', 10, 'MM', 6, 500, 'RUB',
+values (6801, '2026-10-15 10:00', 'K', 'A', '100001', 5, 'N', 'Карта 500 руб.', '##-####-##', 10, 'MM', 6, 500, 'RUB',
         'Новогодняя серия')
 on conflict do nothing;
 
@@ -23,7 +19,7 @@ begin
       insert into accounts (client_id, account_cat, name, currency)
       values (v_client, 'W', 'PIN ' || (100000 + i), 'RUB') returning account_id into v_account;
       insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt, gen_log_id, account_id, wire_qty)
-      values ((100000 + i)::text, 202, 'K', case when i <= 2 then 'S' else 'N' end, '2026-12-01', '2027-05-31', 6801,
+      values ((100000 + i)::text, 202, 'K', 'A', '2026-12-01', '2027-05-31', 6801,
               v_account, 500);
       insert into client_wire_params (wire_id, param_code, value, begin_date)
       values (currval('client_wires_seq'), 'RAD_USER_PASSWORD_WR', lpad((i * 7919 * 1013)::text, 10, '0'), '2026-12-01');
@@ -32,7 +28,8 @@ begin
 end
 $$;
 
-insert into accounting_types (accounting_type, name) values ('O', 'Разовые'), ('P', 'Пакеты')
+insert into accounting_types (accounting_type, name, table_name) values
+  ('O', 'Разовые', 'CHARGE_PLANS'), ('P', 'Пакеты', 'CHARGE_PLANS')
 on conflict do nothing;
 insert into service_types (service_type_id, name, accounting_type, service_class) values
   (6801, 'Пакет минут', 'P', 'T'), (6802, 'Подарочная услуга', 'O', 'T')

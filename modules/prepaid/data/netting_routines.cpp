@@ -160,3 +160,18 @@ QList<QPair<QString, QString>> TNettingRoutines::Clients(TbuDBConnection *ADB)
         r << qMakePair(c->GetAsString(0), c->GetAsString(1));
     return r;
 }
+
+QString TNettingRoutines::SumOf(TbuDBConnection *ADB, const QStringList &AParts)
+{
+    QStringList clean;
+    for (QString p : AParts) {
+        p = p.trimmed();
+        while (p.startsWith(u"--"_qs))
+            p = p.mid(2);
+        if (!p.isEmpty() && p != u"-"_qs)
+            clean << p;
+    }
+    return ADB->Select(u"select coalesce(sum(x)::text, '0') from unnest(cast(:1 as numeric[])) x"_qs,
+                       QVariantList{u'{' + clean.join(u',') + u'}'})
+        .toString();
+}

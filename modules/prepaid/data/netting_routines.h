@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TbuDBConnection;
 
@@ -60,6 +61,9 @@ public:
     static qint64 Save(TbuDBConnection *ADB, qint64 AClientId, const QString &ACurrency, const QDate &AFrom,
                        const QString &AStartBalance, const QList<TBillB> &ABills, const QList<TPayment> &APayments);
 
-    // Clients with a netting account, and the currencies.
+    // The exact sum of decimal texts (a leading "--" cancels); "0" for none.
+    static QString SumOf(TbuDBConnection *ADB, const QStringList &AParts);
+
+    // Clients with a netting account.
     static QList<QPair<QString, QString>> Clients(TbuDBConnection *ADB);
 };

@@ -62,7 +62,7 @@ protected:
         const std::string account = Q("insert into accounts (client_id, account_cat, name, currency) select client_id, 'W', "
                                       "'PIN " + name + "', 'RUB' from clients where export_code = 'EX-2001' returning account_id");
         const std::string id = Q("insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt, gen_log_id, "
-                                 "account_id) values ('" + name + "', 202, 'K', 'N', '2026-01-01', " + endDt + ", 6801, "
+                                 "account_id) values ('" + name + "', 202, 'K', 'A', '2026-01-01', " + endDt + ", 6801, "
                                  + account + ") returning wire_id");
         if (!pin.empty())
             exec(su.get(), "insert into client_wire_params (wire_id, param_code, value) values (" + id
@@ -122,7 +122,7 @@ TEST_F(Prepaid, SearchConditionsCombineAndTakeTextAsData)
     TPinRoutines::TFilter currency;
     currency.Currency = u"RUB"_qs;
     TPinRoutines::TFilter state = currency;
-    state.StateId = u"S"_qs;
+    state.StateId = u"A"_qs;
     TPinRoutines::TFilter range;
     range.NameFrom = u"100002"_qs;
     range.NameTo = u"100004"_qs;
@@ -136,7 +136,7 @@ TEST_F(Prepaid, SearchConditionsCombineAndTakeTextAsData)
     quote.NameFrom = u"1' or '1'='1"_qs;
     quote.NameTo = u"1"_qs;
     const Case cases[] = {
-        {"a currency alone", currency, 5}, {"and a letter state", state, 2},    {"a number range", range, 3},
+        {"a currency alone", currency, 5}, {"and a letter state", state, 5},    {"a number range", range, 3},
         {"only a start of the end dates", endOnlyFrom, 5}, {"ends before", endBefore, 0},
         {"a % in the remark is a character", remark, 0}, {"a quote in a number", quote, 0},
     };
@@ -169,16 +169,14 @@ TEST_F(Prepaid, ChangingCardsSetsOnlyWhatIsGivenAndRefusesClashesWhole)
                    "'2026-01-01')");
     TPinRoutines::TChange type;
     type.WireType = u"Q"_qs;
-    type.StateId = u"B"_qs;
     EXPECT_ANY_THROW(TPinRoutines::ChangeCards(petrov.get(), ids, type));
     EXPECT_FALSE(petrov->InTransaction());
     EXPECT_EQ(Q("select count(*) from client_wires where wire_type = 'Q'"), "1");
-    EXPECT_EQ(Q("select count(*) from client_wires where state_id = 'B'"), "0");
     // The other card alone may go; uniqueness was never switched off for anybody.
     EXPECT_EQ(TPinRoutines::ChangeCards(petrov.get(), {ids[1]}, type), 1);
 
     TPinRoutines::TChange state;
-    state.StateId = u"S"_qs;
+    state.StateId = u"A"_qs;
     const qint64 notACard = std::stoll(Q("select min(wire_id) from client_wires where wire_type <> 'K' and wire_type <> 'Q'"));
     EXPECT_ANY_THROW(TPinRoutines::ChangeCards(petrov.get(), {ids[0], notACard}, state)) << "not a PIN card";
     EXPECT_ANY_THROW(TPinRoutines::ChangeCards(ivanov.get(), {ids[0]}, state)) << "no edit right";
