@@ -33,19 +33,33 @@ grant usage on schema bvx_pincards to brovix_staff;
 -- newest first; 0 when there is none.
 create or replace function bvx_pincards.find_card(a_key varchar, a_by_pin boolean)
 returns bigint
-language sql stable
+language plpgsql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select coalesce((
-    select cw.wire_id
-      from client_wires cw join wire_types wt on wt.wire_type = cw.wire_type and wt.can_gen_pincode = 1
-     where (not a_by_pin and cw.name = a_key)
-        or (a_by_pin and cw.wire_id in (select p.wire_id from client_wire_params p
-                                          where p.param_code = 'RAD_USER_PASSWORD_WR' and p.value = a_key))
-     order by (cw.end_dt is null or date_trunc('day', cw.end_dt) >= date_trunc('day', bvx_session.work_date())) desc, cw.create_dt desc,
-              cw.wire_id desc
-     limit 1), 0)
+declare
+  v_day timestamp := date_trunc('day', bvx_session.work_date());
+  v_id bigint;
+begin
+  -- Two statements rather than one with an "or", so that each finds its rows by an index.
+  if a_by_pin then
+    select cw.wire_id into v_id
+      from client_wire_params p
+      join client_wires cw on cw.wire_id = p.wire_id
+      join wire_types wt on wt.wire_type = cw.wire_type and wt.can_gen_pincode = 1
+     where p.param_code = 'RAD_USER_PASSWORD_WR' and p.value = a_key
+     order by (cw.end_dt is null or date_trunc('day', cw.end_dt) >= v_day) desc, cw.create_dt desc, cw.wire_id desc
+     limit 1;
+  else
+    select cw.wire_id into v_id
+      from client_wires cw
+      join wire_types wt on wt.wire_type = cw.wire_type and wt.can_gen_pincode = 1
+     where cw.name = a_key
+     order by (cw.end_dt is null or date_trunc('day', cw.end_dt) >= v_day) desc, cw.create_dt desc, cw.wire_id desc
+     limit 1;
+  end if;
+  return coalesce(v_id, 0);
+end
 $$;
 
 -- How many last characters of a PIN the current staff member sees: the value of his main group,
@@ -176,11 +190,15 @@ begin
   if a_state_id is not null and not exists (select 1 from wire_type_states where state_id = a_state_id) then
     perform raise_application_error(-20683, 'Неизвестное состояние ' || a_state_id);
   end if;
+  -- The ids as a table, so that "another resource" is a hash anti-join and not a scan of the
+  -- array per row.
+  with ids as (select distinct x as id from unnest(a_ids) x)
   select string_agg(distinct cw.name, ', ') into v_clash
-    from client_wires cw
+    from ids
+    join client_wires cw on cw.wire_id = ids.id
     join client_wires o on o.name = cw.name and o.wire_type = coalesce(a_wire_type, cw.wire_type)
-                       and o.wire_id <> cw.wire_id and o.wire_id <> all (a_ids)
-   where cw.wire_id = any (a_ids)
+                       and o.wire_id <> cw.wire_id
+   where not exists (select 1 from ids i where i.id = o.wire_id)
      and o.begin_dt <= coalesce(coalesce(a_end_dt, cw.end_dt), 'infinity'::timestamp)
      and coalesce(o.end_dt, 'infinity'::timestamp) >= cw.begin_dt;
   if v_clash is not null then

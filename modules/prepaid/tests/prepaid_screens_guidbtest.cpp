@@ -5,6 +5,7 @@
 #include "prepaid/ads_actions.h"
 #include "prepaid/netting_rates.h"
 #include "prepaid/pin_group_oper.h"
+#include "resources/pin_card_info.h"
 
 #include "message_boxes.h"
 #include "modules_session.h"
@@ -124,6 +125,44 @@ TEST_F(PrepaidScreens, PinCardGroupTopUpShot)
     bvxtest::Boxes::answer = IDCANCEL;
     f.TopUp();
     EXPECT_EQ(Q("select count(*) from joper where remark = 'Новогодний бонус'"), "2");
+}
+
+TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
+{
+    const QString pin = QString::fromStdString(Q("select p.value from client_wire_params p join client_wires w on "
+                                                 "w.wire_id = p.wire_id where w.name = '100002' and p.param_code = "
+                                                 "'RAD_USER_PASSWORD_WR'"));
+    ASSERT_TRUE(pin.startsWith(u'0')) << "the demo PINs keep a leading zero";
+    TframePINCardInfo info(db.get());
+    info.chkByPin->setChecked(true);
+    struct Case
+    {
+        QString Key, Result;
+    };
+    const Case refused[] = {{u"abc"_qs, u"Введите правильный PIN-код"_qs}, {u"0"_qs, u"Введите правильный PIN-код"_qs},
+                            {pin.mid(1), u"Карта не найдена"_qs}};
+    for (const Case &c : refused) {
+        info.edCardKey->setText(c.Key);
+        EXPECT_FALSE(info.Find()) << c.Key.toStdString();
+        EXPECT_EQ(info.lblResult->text(), c.Result) << c.Key.toStdString();
+    }
+    info.edCardKey->setText(pin);
+    ASSERT_TRUE(info.Find());
+    EXPECT_EQ(info.Values()[0], u"PIN-карта"_qs);
+    EXPECT_EQ(info.lblPin->text(), pin) << "the administrator holds the right";
+    info.resize(440, 340);
+    info.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_info"));
+
+    auto operatorDb = bvxtest::makeIdleConn();
+    operatorDb->SetUser(QStringLiteral("ivanov"));
+    operatorDb->SetPassword(QStringLiteral("Ivanov2026"));
+    operatorDb->Connect();
+    TframePINCardInfo masked(operatorDb.get());
+    masked.edCardKey->setText(u"100002"_qs);
+    ASSERT_TRUE(masked.Find());
+    EXPECT_EQ(masked.lblPin->text(), u"********"_qs) << "no right: nothing of the PIN";
 }
 
 TEST_F(PrepaidScreens, PinGenerationReportGoesToThePrivateFolderShot)
