@@ -180,7 +180,7 @@ void Replace(benchmark::State &State, bool Routine)
             Exec(c.get(), "select bvx_pincards.change_cards(" + ids + ", null, null, null, null, timestamp '2027-12-31')");
         else
             Exec(c.get(), "update client_wires set end_dt = timestamp '2027-12-31', changed = localtimestamp(0) "
-                          "where wire_id = any (" + ids + ")");
+                          "where wire_id = any (cast(" + ids + " as bigint[]))");
         Exec(c.get(), "rollback");
     }
     State.SetItemsProcessed(State.iterations() * 50000);
@@ -205,6 +205,6 @@ void BM_NettingYear(benchmark::State &State)
 
 BENCHMARK(BM_PinLookup_5MCards)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PinNumberLookup_5MCards)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PinReplace_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PlainUpdate_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PinReplace_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlainUpdate_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_NettingYear)->Unit(benchmark::kMillisecond)->UseRealTime();

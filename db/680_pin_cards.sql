@@ -157,10 +157,11 @@ begin
   if coalesce(cardinality(a_ids), 0) = 0 then
     perform raise_application_error(-20680, 'Не выбраны PIN-карты');
   end if;
-  select string_agg(x::text, ', ' order by x) into v_bad
-    from unnest(a_ids) x
-   where not exists (select 1 from client_wires cw join wire_types wt on wt.wire_type = cw.wire_type
-                      where cw.wire_id = x and wt.can_gen_pincode = 1);
+  select string_agg(x.id::text, ', ' order by x.id) into v_bad
+    from unnest(a_ids) x(id)
+    left join client_wires cw on cw.wire_id = x.id
+    left join wire_types wt on wt.wire_type = cw.wire_type and wt.can_gen_pincode = 1
+   where wt.wire_type is null;
   if v_bad is not null then
     perform raise_application_error(-20681, 'Не являются PIN-картами: ' || v_bad);
   end if;
