@@ -43,6 +43,7 @@ const Goal kGoals[] = {
     {"totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", 2.0},
     {"periodic charges of a month, 100,000 services", "BM_PeriodicCharges_Routine",
      "BM_PeriodicCharges_HandWrittenInsert", 2.0},
+    {"PIN card replace, 50,000 cards", "BM_PinReplace_50kCards", "BM_PlainUpdate_50kCards", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -307,7 +307,7 @@ void TfrmMain::BuildMenus()
     Key(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     FeatureAndRight("DISCOUNTS", "discount_plans");
     menu->addSeparator();
-    Open("acAdsActions", QStringLiteral("Рекламные акции..."), tariff, TMenuOpen::Window, "TframeAdsActions", dtDefault);
+    Open("acAdsActions", QStringLiteral("Рекламные акции..."), tariff, TMenuOpen::AppForm, "TframeAdsActions");
     Key(QKeySequence(Qt::SHIFT | Qt::Key_F6));
     ShownAndRight("ads_actions");
     menu->addSeparator();
@@ -379,7 +379,7 @@ void TfrmMain::BuildMenus()
     Open("acCalendar", QStringLiteral("Календарь..."), refs, TMenuOpen::Framer, "TframeCalendar2").HelpContext = 42;
     EnabledRight("special_days");
     menu->addSeparator();
-    Own(dummy, "acCurrRates", QStringLiteral("Курсы валют..."), refs, {}, [] {}).Available = [] { return false; };
+    Open("acCurrRates", QStringLiteral("Курсы валют..."), refs, TMenuOpen::AppForm, "TframeCurrRates");
     EnabledRight("currency_rates");
     menu->addSeparator();
     const auto NumeratorsEnabled = [] {
@@ -624,8 +624,8 @@ void TfrmMain::BuildMenus()
     rules.back().FramerCaption = QStringLiteral("Информация по PIN-карте");
     Radius();
     EnabledRight("pincodes");
-    Open("acPINCardGenReport", QStringLiteral("Отчет по генерации PIN-карт..."), QStringLiteral("PIN"), TMenuOpen::Modal,
-         "TframePINCodeGenReport", dtDialog);
+    Open("acPINCardGenReport", QStringLiteral("Отчет по генерации PIN-карт..."), QStringLiteral("PIN"), TMenuOpen::ModalForm,
+         "TframePINCodeGenReport");
     rules.back().FramerCaption = QStringLiteral("Выберите серию PIN-карт для отчета");
     Radius();
     rules.back().Enabled = [] { return Right(QStringLiteral("pin_gen_report"), avNew); };
@@ -706,7 +706,7 @@ void TfrmMain::BuildMenus()
     Open("acAOTTables", QStringLiteral("Таблицы AOT"), import, TMenuOpen::Window, "TframeAOTTables", dtDefault);
     rules.back().Shown = [] { return Feature("INTERCONNECT_AOT"); };
     menu->addSeparator();
-    Own(dummy, "acNettingBalances", QStringLiteral("Взаимозачёт"), import, {}, [] {}).Available = [] { return false; };
+    Open("acNettingBalances", QStringLiteral("Взаимозачёт"), import, TMenuOpen::AppForm, "TframeNettingBalance");
     rules.back().Shown = [] { return Feature("INTERCONNECT_NETBAL"); };
 
     // ---- Рассылка ----

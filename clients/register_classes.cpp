@@ -1,4 +1,5 @@
 #include "register_classes.h"
+#include "prepaid/pin_group_oper.h"
 #include "requests/requests_screens.h"
 
 #include "clientcard/client_card.h"
@@ -118,4 +119,5 @@ void RegisterClientsClasses()
     RegisterPlanGroupStatClasses();
     RegisterTariffTablesClasses();
     RegisterChargePlanClasses();
+    RegisterPrepaidClasses();
 }

@@ -66,12 +66,16 @@ alter table tariff_tables
   add column if not exists is_active     smallint not null default 1,
   add column if not exists no_tariff     smallint not null default 0;
 
--- Rates of currencies in a base unit: one unit of currency costs rate base units from rate_dt on.
+-- Rates of currency pairs: one unit of currency_from costs rate units of currency_to from
+-- rate_date on (the rates list keeps them, db/683).
 create table if not exists currency_rates (
-  currency varchar(3) not null references currencies,
-  rate_dt  timestamp(0) not null,
-  rate     numeric not null check (rate > 0),
-  primary key (currency, rate_dt)
+  currency_from varchar(3) not null references currencies,
+  currency_to   varchar(3) not null references currencies,
+  rate_date     date not null,
+  rate          numeric not null check (rate > 0),
+  user_id       bigint default bvx_current_personal_id(),
+  primary key (currency_from, currency_to, rate_date),
+  check (currency_from <> currency_to)
 );
 
 create sequence if not exists agency_fees_seq;
@@ -147,28 +151,47 @@ create table if not exists jt_agency_fees (
 create schema if not exists bvx_agent_fees authorization brovix_owner;
 grant usage on schema bvx_agent_fees to brovix_staff;
 
+-- The rate of a pair at a date: the pair itself, else the inverse pair, else across a third
+-- currency that both are quoted against; null when none is known.
+create or replace function bvx_agent_fees.pair_rate(a_from varchar, a_to varchar, a_dt date)
+returns numeric
+language sql stable
+as $$
+  with r as (
+    select distinct on (currency_from, currency_to) currency_from f, currency_to t, rate
+      from brovix.currency_rates
+     where rate_date <= a_dt and (currency_from in (a_from, a_to) or currency_to in (a_from, a_to))
+     order by currency_from, currency_to, rate_date desc
+  ), q as (  -- every rate as "one unit of f costs rate units of t", both ways
+    select f, t, rate from r union all select t, f, 1 / rate from r
+  )
+  select coalesce(
+    (select rate from q where f = a_from and t = a_to limit 1),
+    (select x.rate / y.rate from q x join q y on y.t = x.t where x.f = a_from and y.f = a_to
+      order by x.t limit 1))
+$$;
+
 -- An amount in another currency at a date; a missing rate is an error, never a silent 1.
 create or replace function bvx_agent_fees.convert(a_amount numeric, a_from varchar, a_to varchar, a_dt timestamp)
 returns numeric
 language plpgsql stable
 as $$
 declare
-  r_from numeric;
-  r_to numeric;
+  v_rate numeric;
 begin
   if a_amount is null or a_from is null or a_to is null or a_from = a_to then
     return a_amount;
   end if;
-  select rate into r_from from brovix.currency_rates
-   where currency = a_from and rate_dt <= a_dt order by rate_dt desc limit 1;
-  select rate into r_to from brovix.currency_rates
-   where currency = a_to and rate_dt <= a_dt order by rate_dt desc limit 1;
-  if r_from is null or r_to is null then
+  v_rate := bvx_agent_fees.pair_rate(a_from, a_to, a_dt::date);
+  if v_rate is null then
     perform brovix.raise_application_error(-20431,
-      'Нет курса валюты ' || case when r_from is null then a_from else a_to end
+      'Нет курса валюты '
+      || case when exists (select 1 from brovix.currency_rates where a_from in (currency_from, currency_to)
+                              and rate_date <= a_dt::date)
+              then a_to else a_from end
       || ' на ' || to_char(a_dt, 'DD.MM.YYYY'));
   end if;
-  return a_amount * r_from / r_to;
+  return a_amount * v_rate;
 end
 $$;
 

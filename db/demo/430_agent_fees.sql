@@ -5,8 +5,8 @@
 
 update accounting_types set table_name = 'TARIFF_PLANS' where accounting_type = 'T' and table_name is null;
 
-insert into currency_rates (currency, rate_dt, rate) values
-  ('RUB', '2026-01-01', 1), ('USD', '2026-01-01', 90), ('EUR', '2026-01-01', 100)
+insert into currency_rates (currency_from, currency_to, rate_date, rate) values
+  ('USD', 'RUB', '2026-01-01', 90), ('EUR', 'RUB', '2026-01-01', 100)
 on conflict do nothing;
 
 insert into zone_groups (zone_group_id, name)

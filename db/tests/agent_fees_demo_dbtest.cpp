@@ -89,7 +89,7 @@ TEST_F(AgentFeesDb, AnEmptyPeriodCountsNothingAndTheTrafficValueTellsWhetherTraf
 TEST_F(AgentFeesDb, AFailingCountWritesNothingAndKeepsTheEarlierResults)
 {
     exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
-    exec(su.get(), "delete from currency_rates where currency = 'EUR'");
+    exec(su.get(), "delete from currency_rates where 'EUR' in (currency_from, currency_to)");
     struct Case { const char *name, *call, *message; };
     const Case cases[] = {
         {"no rate of the currency", "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'EUR', 1, 2)",
@@ -207,7 +207,7 @@ TEST_F(AgentFeesJob, TheQueuedCountRunsInTheBackgroundWithItsTypedArguments)
 TEST_F(AgentFeesJob, AFailingJobReportsItsErrorAndLeavesNothingHalfWritten)
 {
     exec(su.get(), "call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
-    exec(su.get(), "delete from currency_rates where currency = 'EUR'");
+    exec(su.get(), "delete from currency_rates where 'EUR' in (currency_from, currency_to)");
     exec(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'EUR', 1, 2)");
     ASSERT_TRUE(waitDone()) << status();
     EXPECT_EQ(status(), "failed 0 - 0 1");
@@ -217,7 +217,7 @@ TEST_F(AgentFeesJob, AFailingJobReportsItsErrorAndLeavesNothingHalfWritten)
     EXPECT_EQ(charges(), "3.90");
 
     // The next submission starts from a reset status.
-    exec(su.get(), "insert into currency_rates (currency, rate_dt, rate) values ('EUR', '2026-01-01', 100)");
+    exec(su.get(), "insert into currency_rates (currency_from, currency_to, rate_date, rate) values ('EUR', 'RUB', '2026-01-01', 100)");
     exec(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'EUR', 0, 2)");
     EXPECT_EQ(scalar(su.get(), "select coalesce(err_rec, 0) || coalesce(proc_error, '') from jt_status "
                                "where jt_code = 't_count_agent_fees'"),

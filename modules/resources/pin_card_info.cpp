@@ -9,6 +9,7 @@
 #include "ui/application.h"
 #include "session/session.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,6 +39,9 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     btnFind->setObjectName(QStringLiteral("btnFind"));
     top->addWidget(btnFind);
     v->addLayout(top);
+    chkByPin = new QCheckBox(u"PIN - код"_qs, this);
+    chkByPin->setObjectName(QStringLiteral("chkByPin"));
+    v->addWidget(chkByPin);
     auto *form = new QFormLayout;
     for (const char *c : kCaptions) {
         auto *value = new QLabel(this);
@@ -45,6 +49,9 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
         form->addRow(QString::fromUtf8(c) + u':', value);
         FValueLabels << value;
     }
+    lblPin = new QLabel(this);
+    lblPin->setObjectName(QStringLiteral("lblPin"));
+    form->addRow(u"PIN-код:"_qs, lblPin);
     v->addLayout(form);
     lblResult = new QLabel(this);
     lblResult->setObjectName(QStringLiteral("lblResult"));
@@ -68,7 +75,21 @@ bool TframePINCardInfo::Find()
     FValues.clear();
     for (QLabel *l : FValueLabels)
         l->clear();
-    const QString key = edCardKey->text().trimmed();
+    lblPin->clear();
+    QString key = edCardKey->text().trimmed();
+    if (chkByPin->isChecked()) {
+        bool ok = false;
+        if (key.toLongLong(&ok) == 0 || !ok) {
+            lblResult->setText(u"Введите правильный PIN-код"_qs);
+            return false;
+        }
+        if (FConnection)
+            key = TPinCardRoutines::NumberOfPin(FConnection, key);
+        if (key.isEmpty()) {
+            lblResult->setText(u"Карта не найдена"_qs);
+            return false;
+        }
+    }
     if (key.isEmpty() || !FConnection) {
         lblResult->setText(u"Введите номер карты"_qs);
         return false;
@@ -82,6 +103,7 @@ bool TframePINCardInfo::Find()
         FValues << values->value(i);
         FValueLabels[i]->setText(FValues.last());
     }
+    lblPin->setText(TPinCardRoutines::ShownPin(FConnection, key));
     lblResult->clear();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +22,10 @@ public:
     QLineEdit *edCardKey = nullptr;
     QPushButton *btnFind = nullptr;
     QLabel *lblResult = nullptr;
+    // The key is a PIN code rather than a card number.
+    QCheckBox *chkByPin = nullptr;
+    // The card's PIN as the user may see it.
+    QLabel *lblPin = nullptr;
 
     TPINCardViewMode ViewMode() const { return FViewMode; }
     // The context mode searches at once for a key already entered.

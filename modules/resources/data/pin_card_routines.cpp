@@ -32,3 +32,19 @@ std::optional<QStringList> TPinCardRoutines::Find(TbuDBConnection *ADB, const QS
         values << r->GetAsString(i);
     return values;
 }
+
+QString TPinCardRoutines::NumberOfPin(TbuDBConnection *ADB, const QString &Pin)
+{
+    return ADB->Select(u"select coalesce((select name from client_wires where wire_id = bvx_pincards.find_card(:1, true)), '')"_qs,
+                       QVariantList{Pin})
+        .toString();
+}
+
+QString TPinCardRoutines::ShownPin(TbuDBConnection *ADB, const QString &CardKey)
+{
+    return ADB->Select(u"select coalesce((select bvx_pincards.card_pin(w.wire_id) from client_wires w"
+                       " join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
+                       " where upper(w.name) = upper(:1) order by w.begin_dt desc limit 1), '')"_qs,
+                       QVariantList{CardKey})
+        .toString();
+}

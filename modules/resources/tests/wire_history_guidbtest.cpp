@@ -148,6 +148,8 @@ TEST_F(WireHistoryWindows, ReservationHistoryGroupsSeveralResourcesAndNamesTheCl
 
 TEST_F(WireHistoryWindows, GenerationLogShowsTheRunsOfThePeriod)
 {
+    // Only this test's runs: the demo's own PIN card run stays out of the counts.
+    exec(pg.get(), "delete from wire_gen_log");
     exec(pg.get(), "insert into wire_gen_log (gen_dt, wire_type, state_id, start_wire_name, wire_qty, mode_account,"
                    " expired_period, expired_qty, qty_units, note) values"
                    " (localtimestamp(0), 'P', 'A', '4959990000', 10, 'A', 'MM', 3, 150.5, 'сегодня'),"

@@ -353,10 +353,10 @@ TEST_F(AgentFeesGui, ACountRunAtOnceOpensTheListWithOrWithoutCharges)
 
 TEST_F(AgentFeesGui, AFailingCountIsReportedAndNothingIsWritten)
 {
-    Sql("delete from currency_rates where currency = 'EUR'");
+    Sql("delete from currency_rates where 'EUR' in (currency_from, currency_to)");
     AnswerCount(2, QStringLiteral("EUR"), true);
     EXPECT_ANY_THROW(TCountAgentFees::CountAgentFees(nullptr, groups, Group(1), afmSrvGrTraffic));
-    Sql("insert into currency_rates (currency, rate_dt, rate) values ('EUR', '2026-01-01', 100)");
+    Sql("insert into currency_rates (currency_from, currency_to, rate_date, rate) values ('EUR', 'RUB', '2026-01-01', 100)");
     EXPECT_EQ(Q("select count(*) from agency_fees"), "0");
     EXPECT_EQ(Q("select count(*) from soper where oper_kind = 'T'"), "0");
     EXPECT_TRUE(Lists().isEmpty());

@@ -1,0 +1,479 @@
+// Advertising actions list and card (see the header).
+#include "prepaid/ads_actions.h"
+
+#include "prepaid/data/curr_rates_routines.h"
+
+#include "base/db_connection.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/message_dialog.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+void FillCombo(QComboBox *ACombo, const QList<QPair<QString, QString>> &AItems, bool AEmpty)
+{
+    ACombo->clear();
+    if (AEmpty)
+        ACombo->addItem(QString(), QString());
+    for (const auto &i : AItems)
+        ACombo->addItem(i.second, i.first);
+}
+
+void Select(QComboBox *ACombo, const QString &AValue)
+{
+    const int i = ACombo->findData(AValue);
+    ACombo->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+QTableWidget *Grid(QWidget *AParent, const QStringList &AHeaders)
+{
+    auto *g = new QTableWidget(0, AHeaders.size(), AParent);
+    g->setHorizontalHeaderLabels(AHeaders);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+void SetRow(QTableWidget *AGrid, int ARow, const QStringList &AValues)
+{
+    for (int c = 0; c < AValues.size(); ++c)
+        AGrid->setItem(ARow, c, new QTableWidgetItem(AValues[c]));
+}
+
+QDateEdit *DateEdit(QWidget *AParent, const QDate &ADate)
+{
+    auto *e = new QDateEdit(ADate, AParent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return e;
+}
+
+QString Period(const QDate &AFrom, const QDate &ATo)
+{
+    return u"С %1 по %2"_qs.arg(AFrom.toString(QStringLiteral("dd.MM.yyyy")), ATo.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+QWidget *Row(QWidget *AParent, const QString &ACaption, QList<QWidget *> AWidgets)
+{
+    auto *w = new QWidget(AParent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *l = new QLabel(ACaption, w);
+    l->setMinimumWidth(170);
+    h->addWidget(l);
+    for (QWidget *x : AWidgets)
+        h->addWidget(x, 1);
+    return w;
+}
+
+} // namespace
+
+TBonusControls TBonusControls::For(const QString &T)
+{
+    TBonusControls c;
+    c.CurrencyVisible = T == u"C"_qs;
+    c.QtyLocked = T == u"L"_qs || T == u"R"_qs;
+    c.QtyVisible = !c.QtyLocked;
+    c.ValidityLocked = T == u"H"_qs;
+    c.ServicesVisible = T == u"R"_qs;
+    c.DelayVisible = T != u"R"_qs;
+    return c;
+}
+
+// ---- card ----
+
+TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction &AAction, QWidget *AParent)
+    : QDialog(AParent), FDB(ADB), FAction(AAction), FSubscribers(AAction.Subscribers)
+{
+    setObjectName(QStringLiteral("frmAdsActions"));
+    setWindowTitle(AAction.Id ? u"Рекламная акция (редактировать)"_qs : u"Рекламная акция (создать)"_qs);
+    setMinimumSize(470, 650);
+    auto *v = new QVBoxLayout(this);
+    edName = new QLineEdit(AAction.Name, this);
+    v->addWidget(Row(this, u"Название:"_qs, {edName}));
+
+    auto *params = new QGroupBox(u"Параметры акции:"_qs, this);
+    auto *pv = new QVBoxLayout(params);
+    cmbType = new QComboBox(params);
+    FillCombo(cmbType, TAdsRoutines::ActionTypes(FDB), true);
+    Select(cmbType, AAction.TypeId ? QString::number(AAction.TypeId) : QString());
+    pv->addWidget(Row(params, u"Тип:"_qs, {cmbType}));
+    const QDate today = QDate::currentDate();
+    edBegin = DateEdit(params, AAction.BeginDt.isValid() ? AAction.BeginDt : QDate(today.year(), today.month(), 1));
+    edEnd = DateEdit(params, AAction.EndDt.isValid() ? AAction.EndDt : QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    pv->addWidget(Row(params, u"Период действия  c"_qs, {edBegin, new QLabel(u"по"_qs, params), edEnd}));
+    v->addWidget(params);
+
+    cmbBonusType = new QComboBox(this);
+    edQty = new QLineEdit(AAction.BonusQty, this);
+    edQty->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,4}([.,][0-9]{0,4})?")), edQty));
+    v->addWidget(Row(this, u"Тип бонуса"_qs, {cmbBonusType, new QLabel(u"Количество:"_qs, this), edQty}));
+    cmbCurrency = new QComboBox(this);
+    QList<QPair<QString, QString>> currencies;
+    for (const QString &c : TCurrRatesRoutines::Currencies(FDB))
+        currencies << qMakePair(c, c);
+    FillCombo(cmbCurrency, currencies, true);
+    Select(cmbCurrency, AAction.BonusCurrency);
+    pnlCurrency = Row(this, u"Валюта"_qs, {cmbCurrency});
+    v->addWidget(pnlCurrency);
+    const auto units = TAdsRoutines::PeriodUnits(FDB);
+    edBonusPeriodQty = new QSpinBox(this);
+    edBonusPeriodQty->setRange(0, 1000);
+    edBonusPeriodQty->setValue(int(AAction.BonusPeriodQty));
+    cmbBonusPeriod = new QComboBox(this);
+    FillCombo(cmbBonusPeriod, units, true);
+    Select(cmbBonusPeriod, AAction.BonusPeriod);
+    pnlBonusPeriod = Row(this, u"Период действия бонуса"_qs, {edBonusPeriodQty, cmbBonusPeriod});
+    v->addWidget(pnlBonusPeriod);
+    edDelayQty = new QSpinBox(this);
+    edDelayQty->setRange(0, 1000);
+    edDelayQty->setValue(int(AAction.DelayQty));
+    cmbDelayPeriod = new QComboBox(this);
+    FillCombo(cmbDelayPeriod, units, true);
+    Select(cmbDelayPeriod, AAction.DelayPeriod);
+    pnlDelay = Row(this, u"Период действия отсрочки"_qs, {edDelayQty, cmbDelayPeriod});
+    v->addWidget(pnlDelay);
+    cmbServiceType = new QComboBox(this);
+    FillCombo(cmbServiceType, TAdsRoutines::BonusServiceTypes(FDB), true);
+    Select(cmbServiceType, AAction.BonusServiceTypeId ? QString::number(AAction.BonusServiceTypeId) : QString());
+    pnlServices = Row(this, u"Тип услуги:"_qs, {cmbServiceType});
+    v->addWidget(pnlServices);
+
+    auto *subs = new QGroupBox(u"Подписчики:"_qs, this);
+    auto *sv = new QVBoxLayout(subs);
+    gridSubscribers = Grid(subs, {u"Тип услуги"_qs, u"Группа клиентов"_qs});
+    sv->addWidget(gridSubscribers, 1);
+    auto *add = new QHBoxLayout;
+    cmbSubServiceType = new QComboBox(subs);
+    FillCombo(cmbSubServiceType, TAdsRoutines::SubscriberServiceTypes(FDB), false);
+    cmbSubGroup = new QComboBox(subs);
+    FillCombo(cmbSubGroup, TAdsRoutines::ClientGroups(FDB), true);
+    btnAddSubscriber = new QPushButton(u"Добавить"_qs, subs);
+    btnDeleteSubscriber = new QPushButton(u"Удалить"_qs, subs);
+    add->addWidget(cmbSubServiceType, 1);
+    add->addWidget(cmbSubGroup, 1);
+    add->addWidget(btnAddSubscriber);
+    add->addWidget(btnDeleteSubscriber);
+    sv->addLayout(add);
+    v->addWidget(subs, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(buttons);
+
+    FillBonusTypes();
+    Select(cmbBonusType, AAction.BonusType);
+    ShowSubscribers();
+    UpdateBonusControls();
+    connect(cmbType, &QComboBox::currentIndexChanged, this, [this] {
+        const QString keep = cmbBonusType->currentData().toString();
+        FillBonusTypes();
+        Select(cmbBonusType, keep); // a type the new action type does not allow is deselected
+        UpdateBonusControls();
+    });
+    connect(cmbBonusType, &QComboBox::currentIndexChanged, this, [this] { UpdateBonusControls(); });
+    connect(edQty, &QLineEdit::textChanged, this, [this] { UpdateBonusControls(); });
+    connect(btnAddSubscriber, &QPushButton::clicked, this, [this] {
+        TAdsRoutines::TSubscriber s;
+        s.ServiceTypeId = cmbSubServiceType->currentData().toLongLong();
+        s.ServiceTypeName = cmbSubServiceType->currentText();
+        s.ClientGroupId = cmbSubGroup->currentData().toLongLong();
+        s.ClientGroupName = cmbSubGroup->currentText();
+        if (s.ServiceTypeId > 0) {
+            FSubscribers << s;
+            ShowSubscribers();
+        }
+    });
+    connect(btnDeleteSubscriber, &QPushButton::clicked, this, [this] {
+        const int r = gridSubscribers->currentRow();
+        if (r >= 0 && r < FSubscribers.size()) {
+            FSubscribers.removeAt(r);
+            ShowSubscribers();
+        }
+    });
+}
+
+void TfrmAdsActions::FillBonusTypes()
+{
+    // With no action type chosen no bonus type is offered.
+    const qint64 type = cmbType->currentData().toLongLong();
+    FillCombo(cmbBonusType, type > 0 ? TAdsRoutines::BonusTypes(FDB, type) : QList<QPair<QString, QString>>{}, true);
+}
+
+void TfrmAdsActions::ShowSubscribers()
+{
+    gridSubscribers->setRowCount(FSubscribers.size());
+    for (int r = 0; r < FSubscribers.size(); ++r)
+        SetRow(gridSubscribers, r, {FSubscribers[r].ServiceTypeName, FSubscribers[r].ClientGroupName});
+}
+
+void TfrmAdsActions::UpdateBonusControls()
+{
+    if (FInUpdate)
+        return;
+    FInUpdate = true;
+    const TBonusControls c = TBonusControls::For(cmbBonusType->currentData().toString());
+    pnlCurrency->setVisible(c.CurrencyVisible);
+    // A quantity fixed by the type keeps what the user typed for when the type changes back.
+    if (c.QtyLocked) {
+        if (edQty->isEnabled())
+            FRememberedQty = edQty->text().isEmpty() ? QString()
+                                                     : QString::number(std::llround(edQty->text().replace(u',', u'.').toDouble()));
+        edQty->setText(u"1"_qs);
+        edQty->setEnabled(false);
+    } else if (!edQty->isEnabled()) {
+        edQty->setText(FRememberedQty);
+        edQty->setEnabled(true);
+    }
+    edQty->setVisible(c.QtyVisible);
+    if (c.ValidityLocked) {
+        if (edBonusPeriodQty->isEnabled())
+            FRememberedValidity = edBonusPeriodQty->value();
+        edBonusPeriodQty->setValue(int(std::llround(edQty->text().replace(u',', u'.').toDouble())));
+        edBonusPeriodQty->setEnabled(false);
+        Select(cmbBonusPeriod, u"MM"_qs);
+        cmbBonusPeriod->setEnabled(false);
+    } else if (!edBonusPeriodQty->isEnabled()) {
+        if (FRememberedValidity >= 0)
+            edBonusPeriodQty->setValue(FRememberedValidity);
+        edBonusPeriodQty->setEnabled(true);
+        cmbBonusPeriod->setEnabled(true);
+    }
+    pnlServices->setVisible(c.ServicesVisible);
+    pnlBonusPeriod->setVisible(c.DelayVisible);
+    pnlDelay->setVisible(c.DelayVisible);
+    FInUpdate = false;
+}
+
+TAdsRoutines::TAction TfrmAdsActions::Action() const
+{
+    TAdsRoutines::TAction a = FAction;
+    a.Name = edName->text().trimmed();
+    a.TypeId = cmbType->currentData().toLongLong();
+    a.BeginDt = edBegin->date();
+    a.EndDt = edEnd->date();
+    a.BonusType = cmbBonusType->currentData().toString();
+    a.BonusQty = edQty->text().replace(u',', u'.');
+    a.BonusPeriod = cmbBonusPeriod->currentData().toString();
+    a.BonusPeriodQty = edBonusPeriodQty->value();
+    a.BonusCurrency = cmbCurrency->currentData().toString();
+    a.DelayQty = edDelayQty->value();
+    a.DelayPeriod = cmbDelayPeriod->currentData().toString();
+    a.BonusServiceTypeId = cmbServiceType->currentData().toLongLong();
+    a.Subscribers = FSubscribers;
+    return a;
+}
+
+qint64 TfrmAdsActions::Save()
+{
+    if (FSubscribers.isEmpty())
+        throw EbvxException(u"Необходимо завести подписчиков для акции!"_qs);
+    FSavedId = TAdsRoutines::Save(FDB, Action());
+    return FSavedId;
+}
+
+void TfrmAdsActions::accept()
+{
+    GuardedCall([this] {
+        Save();
+        QDialog::accept();
+    });
+}
+
+// ---- list ----
+
+TframeAdsActions::TframeAdsActions(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameAdsActions"));
+    setWindowTitle(u"Рекламные акции"_qs);
+    auto *v = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    const QDate today = QDate::currentDate();
+    edFrom = DateEdit(this, QDate(today.year(), today.month(), 1));
+    edTo = DateEdit(this, QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    bar->addWidget(new QLabel(u"Период "_qs, this));
+    bar->addWidget(edFrom);
+    bar->addWidget(new QLabel(u"по"_qs, this));
+    bar->addWidget(edTo);
+    btnRefresh = new QPushButton(u"Обновить"_qs, this);
+    btnNew = new QPushButton(u"Создать"_qs, this);
+    btnEdit = new QPushButton(u"Редактировать"_qs, this);
+    btnDelete = new QPushButton(u"Удалить"_qs, this);
+    btnGrant = new QPushButton(u"Начислить бонусы"_qs, this);
+    btnBonuses = new QPushButton(u"Бонусы по акции..."_qs, this);
+    for (QPushButton *b : {btnRefresh, btnNew, btnEdit, btnDelete, btnGrant, btnBonuses})
+        bar->addWidget(b);
+    bar->addStretch(1);
+    v->addLayout(bar);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    grid = Grid(split, {u"Название"_qs, u"Период действия"_qs, u"Тип акции"_qs, u"Тип бонуса"_qs,
+                        u"Кол-во единиц бонуса"_qs, u"Период действия бонуса"_qs});
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *subs = new QGroupBox(u"Подписчики акции"_qs, split);
+    auto *sv = new QVBoxLayout(subs);
+    gridSubscribers = Grid(subs, {u"Тип услуги"_qs, u"Группа клиентов"_qs});
+    sv->addWidget(gridSubscribers);
+    split->addWidget(grid);
+    split->addWidget(subs);
+    v->addWidget(split, 1);
+    lblStatus = new QLabel(this);
+    v->addWidget(lblStatus);
+
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { GuardedCall([this] { Refresh(); }); });
+    connect(edFrom, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Refresh(); }); });
+    connect(edTo, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Refresh(); }); });
+    connect(btnNew, &QPushButton::clicked, this, [this] { GuardedCall([this] { NewAction(); }); });
+    connect(btnEdit, &QPushButton::clicked, this, [this] { GuardedCall([this] { EditAction(); }); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { GuardedCall([this] { EditAction(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { GuardedCall([this] { DeleteActions(); }); });
+    connect(btnGrant, &QPushButton::clicked, this, [this] { GuardedCall([this] { GrantBonuses(); }); });
+    connect(btnBonuses, &QPushButton::clicked, this, [this] { GuardedCall([this] { ShowBonuses(); }); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { GuardedCall([this] { ShowCurrent(); }); });
+    SetConnection(CurrentDBConnection());
+    resize(900, 560);
+}
+
+void TframeAdsActions::SetConnection(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    if (FDB)
+        GuardedCall([this] { Refresh(); });
+}
+
+void TframeAdsActions::Refresh()
+{
+    const qint64 keep = CurrentId();
+    FActions = TAdsRoutines::Actions(FDB, edFrom->date(), edTo->date());
+    grid->setRowCount(FActions.size());
+    for (int r = 0; r < FActions.size(); ++r) {
+        const auto &a = FActions[r];
+        SetRow(grid, r, {a.Name, Period(a.BeginDt, a.EndDt), a.TypeName, a.BonusTypeName, a.BonusQty,
+                         a.BonusPeriodQty ? QString::number(a.BonusPeriodQty) + u' ' + a.BonusPeriodName : QString()});
+    }
+    grid->resizeColumnsToContents();
+    Focus(keep);
+    ShowCurrent();
+}
+
+qint64 TframeAdsActions::CurrentId() const
+{
+    // One action is current only when exactly one row is selected.
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
+    return rows.size() == 1 && rows[0].row() < FActions.size() ? FActions[rows[0].row()].Id : 0;
+}
+
+void TframeAdsActions::Focus(qint64 AId)
+{
+    for (int r = 0; r < FActions.size(); ++r)
+        if (FActions[r].Id == AId) {
+            grid->selectRow(r);
+            return;
+        }
+}
+
+void TframeAdsActions::ShowCurrent()
+{
+    const qint64 id = CurrentId();
+    const TAdsRoutines::TAction a = id ? TAdsRoutines::Action(FDB, id) : TAdsRoutines::TAction();
+    gridSubscribers->setRowCount(a.Subscribers.size());
+    for (int r = 0; r < a.Subscribers.size(); ++r)
+        SetRow(gridSubscribers, r, {a.Subscribers[r].ServiceTypeName, a.Subscribers[r].ClientGroupName});
+    btnEdit->setEnabled(id > 0 && TbvxPermissions::Allow(u"ads_actions"_qs, avEdit, QString(), true));
+    btnGrant->setEnabled(btnEdit->isEnabled());
+    btnBonuses->setEnabled(id > 0);
+    btnDelete->setEnabled(grid->selectionModel()->hasSelection()
+                          && TbvxPermissions::Allow(u"ads_actions"_qs, avDelete, QString(), true));
+    btnNew->setEnabled(TbvxPermissions::Allow(u"ads_actions"_qs, avNew, QString(), true));
+}
+
+void TframeAdsActions::NewAction()
+{
+    TfrmAdsActions card(FDB, TAdsRoutines::TAction(), this);
+    if (card.exec() == QDialog::Accepted) {
+        Refresh();
+        Focus(card.SavedId());
+    }
+}
+
+void TframeAdsActions::EditAction()
+{
+    const qint64 id = CurrentId();
+    if (!id)
+        return;
+    TfrmAdsActions card(FDB, TAdsRoutines::Action(FDB, id), this);
+    if (card.exec() == QDialog::Accepted) {
+        Refresh();
+        Focus(id);
+    }
+}
+
+void TframeAdsActions::DeleteActions()
+{
+    QList<qint64> ids;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        ids << FActions.value(i.row()).Id;
+    if (ids.isEmpty()
+        || ConfirmationDlg(this, u"Вы действительно хотите удалить выделенные записи?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    const qint64 n = TAdsRoutines::Delete(FDB, ids);
+    InformationDlg(this, u"Удалено %1 %2."_qs.arg(n).arg(u"строк"_qs), {bvx_mbOK});
+    Refresh();
+}
+
+void TframeAdsActions::GrantBonuses()
+{
+    const qint64 id = CurrentId();
+    if (!id)
+        return;
+    const qint64 n = TAdsRoutines::GrantBonuses(FDB, id, QDateTime::currentDateTime());
+    lblStatus->setText(u"Начислено бонусов: %1"_qs.arg(n));
+}
+
+void TframeAdsActions::ShowBonuses()
+{
+    const qint64 id = CurrentId();
+    if (!id)
+        return;
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("frmServiceBonuses"));
+    dlg.setWindowTitle(u"Протокол бонусов"_qs);
+    auto *v = new QVBoxLayout(&dlg);
+    QTableWidget *g = Grid(&dlg, {u"Клиент"_qs, u"Договор"_qs, u"Группа услуг"_qs, u"Услуга"_qs, u"Кол-во бонусов"_qs,
+                                  u"Остаток"_qs, u"Период действия"_qs, u"Дата создания"_qs});
+    const QList<TAdsRoutines::TBonus> bonuses = TAdsRoutines::Bonuses(FDB, id);
+    g->setRowCount(bonuses.size());
+    for (int r = 0; r < bonuses.size(); ++r) {
+        const auto &b = bonuses[r];
+        SetRow(g, r, {b.ClientName, b.Contract, b.ServiceGroup, b.ServiceType, b.Qty, b.Rest, b.Period, b.CreateDt});
+    }
+    g->resizeColumnsToContents();
+    v->addWidget(g);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(buttons);
+    dlg.resize(900, 400);
+    dlg.exec();
+}
+
+#include "moc_ads_actions.cpp"

@@ -1,0 +1,100 @@
+#pragma once
+// TframeNettingBalance: the netting balance ("Взаимозачёт") of a partner operator's account for a
+// period: the bills and payments both ways and the corrections, each on its tab, the start and
+// end balances in exact decimals, and a new start balance and new bills and payments saved as
+// one piece of work. TframeCurrRates: the dated currency pair rates of a period, added, changed
+// and deleted through TfrmCurrRate.
+
+#include <QDialog>
+#include <QWidget>
+
+#include "prepaid/data/curr_rates_routines.h"
+#include "prepaid/data/netting_routines.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class TbuDBConnection;
+
+class TframeNettingBalance : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeNettingBalance(QWidget *AParent = nullptr);
+    void SetConnection(TbuDBConnection *ADB);
+    void SetClient(qint64 AClientId);
+    void Refresh();
+    // Saves what was entered; false (with the message) when it was refused.
+    bool Apply();
+    // Adds an unsaved bill from the operator or a payment of side A or B.
+    void AddBillB(const TNettingRoutines::TBillB &ABill);
+    void AddPayment(const TNettingRoutines::TPayment &APayment);
+    bool Modified() const;
+
+    QComboBox *cmbClient = nullptr, *cmbCurrency = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QLabel *lblBegBalance = nullptr, *lblEndBalance = nullptr;
+    QLineEdit *edSetStartBalance = nullptr;
+    QCheckBox *chkDontClose = nullptr;
+    QTabWidget *tabs = nullptr;
+    QTableWidget *gridBillsA = nullptr, *gridBillsB = nullptr, *gridPaymA = nullptr, *gridPaymB = nullptr,
+                 *gridCorrs = nullptr;
+    QPushButton *btnOk = nullptr, *btnCancel = nullptr, *btnRefresh = nullptr, *btnAddBill = nullptr,
+                *btnAddPayment = nullptr;
+
+private:
+    void ShowLists();
+    void UpdateState();
+    TbuDBConnection *FDB = nullptr;
+    qint64 FClientId = 0, FAccountId = 0;
+    TNettingRoutines::TSummary FSummary;
+    QList<TNettingRoutines::TBillB> FBillsB, FNewBills;
+    QList<TNettingRoutines::TPayment> FPayments, FNewPayments;
+    bool FRefreshing = false;
+};
+
+class TfrmCurrRate : public QDialog
+{
+    Q_OBJECT
+public:
+    // AOld.From empty: a new rate.
+    TfrmCurrRate(TbuDBConnection *ADB, const TCurrRatesRoutines::TRate &AOld, const TCurrRatesRoutines::TRate &AInitial,
+                 QWidget *AParent = nullptr);
+    TCurrRatesRoutines::TRate Rate() const;
+    void accept() override;
+
+    QDateEdit *edDate = nullptr;
+    QComboBox *cmbFrom = nullptr, *cmbTo = nullptr;
+    QLineEdit *edRate = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    TCurrRatesRoutines::TRate FOld;
+};
+
+class TframeCurrRates : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeCurrRates(QWidget *AParent = nullptr);
+    void SetConnection(TbuDBConnection *ADB);
+    void Refresh();
+    void NewRate();
+    void EditRate();
+    void DeleteRate();
+
+    QCheckBox *chkFrom = nullptr, *chkTo = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QTableWidget *grid = nullptr;
+    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnRefresh = nullptr;
+    const QList<TCurrRatesRoutines::TRate> &Rates() const { return FRates; }
+
+private:
+    TbuDBConnection *FDB = nullptr;
+    QList<TCurrRatesRoutines::TRate> FRates;
+};

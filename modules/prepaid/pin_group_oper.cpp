@@ -1,0 +1,405 @@
+// PIN card group operations and the generation report (see the header).
+#include "prepaid/pin_group_oper.h"
+
+#include "prepaid/ads_actions.h"
+#include "prepaid/data/pin_format.h"
+#include "prepaid/netting_rates.h"
+
+#include "payments/data/payment_routines.h"
+#include "shell/simple_text_viewer.h"
+
+#include "base/db_connection.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/message_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void FillCombo(QComboBox *ACombo, const QList<QPair<QString, QString>> &AItems, const QString &AEmpty)
+{
+    ACombo->clear();
+    ACombo->addItem(AEmpty, QString());
+    for (const auto &i : AItems)
+        ACombo->addItem(i.second, i.first);
+}
+
+QTableWidget *Grid(QWidget *AParent, const QStringList &AHeaders)
+{
+    auto *g = new QTableWidget(0, AHeaders.size(), AParent);
+    g->setHorizontalHeaderLabels(AHeaders);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+void SetRow(QTableWidget *AGrid, int ARow, const QStringList &AValues)
+{
+    for (int c = 0; c < AValues.size(); ++c)
+        AGrid->setItem(ARow, c, new QTableWidgetItem(AValues[c]));
+}
+
+QDate DateOf(const QCheckBox *AUse, const QDateEdit *AEdit)
+{
+    return AUse->isChecked() ? AEdit->date() : QDate();
+}
+
+QDateEdit *DateEdit(QWidget *AParent)
+{
+    auto *e = new QDateEdit(QDate::currentDate(), AParent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return e;
+}
+
+} // namespace
+
+TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("framePINCardGroupOper"));
+    auto *v = new QVBoxLayout(this);
+    tabs = new QTabWidget(this);
+    v->addWidget(tabs);
+
+    auto *find = new QWidget(tabs);
+    auto *ff = new QFormLayout(find);
+    cmbCurrency = new QComboBox(find);
+    edAccountName = new QLineEdit(find);
+    cmbState = new QComboBox(find);
+    cmbType = new QComboBox(find);
+    auto *range = new QHBoxLayout;
+    edNameFrom = new QLineEdit(find);
+    edNameTo = new QLineEdit(find);
+    range->addWidget(edNameFrom);
+    range->addWidget(new QLabel(u"по"_qs, find));
+    range->addWidget(edNameTo);
+    auto *ends = new QHBoxLayout;
+    chkEndFrom = new QCheckBox(u"с"_qs, find);
+    edEndFrom = DateEdit(find);
+    chkEndTo = new QCheckBox(u"по"_qs, find);
+    edEndTo = DateEdit(find);
+    ends->addWidget(chkEndFrom);
+    ends->addWidget(edEndFrom);
+    ends->addWidget(chkEndTo);
+    ends->addWidget(edEndTo);
+    ends->addStretch(1);
+    btnSearch = new QPushButton(u"Поиск"_qs, find);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    ff->addRow(u"Валюта:"_qs, cmbCurrency);
+    ff->addRow(u"Название счета:"_qs, edAccountName);
+    ff->addRow(u"Состояние карты:"_qs, cmbState);
+    ff->addRow(u"Тип карт:"_qs, cmbType);
+    ff->addRow(u"Номер карты с:"_qs, range);
+    ff->addRow(u"Дата окончания:"_qs, ends);
+    ff->addRow(QString(), btnSearch);
+    tabs->addTab(find, u"Поиск"_qs);
+
+    auto *change = new QWidget(tabs);
+    auto *cf = new QFormLayout(change);
+    cmbNewState = new QComboBox(change);
+    cmbNewType = new QComboBox(change);
+    auto *newEnd = new QHBoxLayout;
+    chkNewEnd = new QCheckBox(change);
+    edNewEnd = DateEdit(change);
+    newEnd->addWidget(chkNewEnd);
+    newEnd->addWidget(edNewEnd);
+    newEnd->addStretch(1);
+    btnReplace = new QPushButton(u"Заменить"_qs, change);
+    btnReplace->setObjectName(QStringLiteral("btnReplace"));
+    cf->addRow(u"Состояние карты:"_qs, cmbNewState);
+    cf->addRow(u"Тип карт:"_qs, cmbNewType);
+    cf->addRow(u"Дата окончания:"_qs, newEnd);
+    cf->addRow(QString(), btnReplace);
+    tabs->addTab(change, u"Замена"_qs);
+
+    auto *pay = new QWidget(tabs);
+    auto *pf = new QFormLayout(pay);
+    edPaymentDt = new QDateTimeEdit(QDateTime::currentDateTime(), pay);
+    edPaymentDt->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    edPaymentDt->setCalendarPopup(true);
+    auto *sum = new QHBoxLayout;
+    edSum = new QLineEdit(pay);
+    edSum->setObjectName(QStringLiteral("edSum"));
+    edSum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{1,12}([.,][0-9]{0,2})?")), edSum));
+    lblCurrency = new QLabel(pay);
+    sum->addWidget(edSum);
+    sum->addWidget(lblCurrency);
+    cmbPaymentType = new QComboBox(pay);
+    chkWithNds = new QCheckBox(u"Сумма с НДС"_qs, pay);
+    chkWithNds->setChecked(true);
+    edReason = new QLineEdit(pay);
+    edReason->setObjectName(QStringLiteral("edReason"));
+    btnTopUp = new QPushButton(u"Внести"_qs, pay);
+    btnTopUp->setObjectName(QStringLiteral("btnTopUp"));
+    pf->addRow(u"Дата платежа:"_qs, edPaymentDt);
+    pf->addRow(u"Сумма:"_qs, sum);
+    pf->addRow(u"Тип платежа:"_qs, cmbPaymentType);
+    pf->addRow(QString(), chkWithNds);
+    pf->addRow(u"Основание:"_qs, edReason);
+    pf->addRow(QString(), btnTopUp);
+    tabs->addTab(pay, u"Пополнение счета"_qs);
+
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    v->addWidget(lblTitle);
+    grid = Grid(this, {u"Номер карты"_qs, u"Тип"_qs, u"Состояние"_qs, u"Действует"_qs, u"Счет"_qs, u"Остаток"_qs,
+                       u"Владелец счета"_qs});
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->addWidget(grid, 1);
+    auto *bar = new QHBoxLayout;
+    btnDelete = new QPushButton(u"Удалить карты из БД"_qs, this);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    bar->addWidget(btnDelete);
+    bar->addStretch(1);
+    v->addLayout(bar);
+    results = Grid(this, {u"Номер карты"_qs, u"Результат"_qs});
+    results->setObjectName(QStringLiteral("gridResults"));
+    results->setMaximumHeight(140);
+    results->hide();
+    v->addWidget(results);
+
+    connect(btnSearch, &QPushButton::clicked, this, [this] { GuardedCall([this] { Search(); }); });
+    connect(btnReplace, &QPushButton::clicked, this, [this] { GuardedCall([this] { Replace(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { GuardedCall([this] { DeleteCards(); }); });
+    connect(btnTopUp, &QPushButton::clicked, this, [this] { GuardedCall([this] { TopUp(); }); });
+    connect(cmbPaymentType, &QComboBox::currentIndexChanged, this, [this] { UpdateState(); });
+    connect(edSum, &QLineEdit::textChanged, this, [this] { UpdateState(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateState(); });
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { lblCurrency->setText(FCurrStr); });
+    SetConnection(CurrentDBConnection());
+    resize(760, 600);
+}
+
+void TframePINCardGroupOper::SetConnection(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    if (FDB)
+        GuardedCall([this] { Fill(); });
+    UpdateState();
+}
+
+void TframePINCardGroupOper::Fill()
+{
+    QList<QPair<QString, QString>> currencies;
+    for (const auto &c : TPinRoutines::Currencies(FDB))
+        currencies << qMakePair(c.first, c.first);
+    FillCombo(cmbCurrency, currencies, QString());
+    const auto states = TPinRoutines::States(FDB);
+    const auto types = TPinRoutines::PinTypes(FDB);
+    FillCombo(cmbState, states, QString());
+    FillCombo(cmbNewState, states, QString());
+    FillCombo(cmbType, types, QString());
+    FillCombo(cmbNewType, types, QString());
+    cmbPaymentType->clear();
+    cmbPaymentType->addItem(u"( не регистрировать как платёж )"_qs, QString());
+    for (const auto &p : TPaymentRoutines::PaymentTypes(FDB))
+        cmbPaymentType->addItem(p.second, p.first);
+}
+
+QList<qint64> TframePINCardGroupOper::SelectedIds() const
+{
+    QList<qint64> ids;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        if (i.row() < FCards.size())
+            ids << FCards[i.row()].WireId;
+    return ids;
+}
+
+void TframePINCardGroupOper::UpdateState()
+{
+    lblTitle->setText(u"Найденные карты [%1]"_qs.arg(FCards.size()));
+    btnDelete->setEnabled(!FCards.isEmpty());
+    btnReplace->setEnabled(!FCards.isEmpty());
+    const bool journal = cmbPaymentType->currentIndex() <= 0;
+    chkWithNds->setVisible(!journal);
+    const double sum = edSum->text().replace(u',', u'.').toDouble();
+    btnTopUp->setEnabled(!edSum->text().isEmpty() && cmbPaymentType->currentIndex() >= 0 && (sum > 0 || journal)
+                         && grid->selectionModel()->hasSelection() && !FCurrStr.trimmed().isEmpty());
+}
+
+bool TframePINCardGroupOper::Search()
+{
+    TPinRoutines::TFilter f;
+    f.Currency = cmbCurrency->currentData().toString();
+    f.AccountRemark = edAccountName->text();
+    f.StateId = cmbState->currentData().toString();
+    f.WireType = cmbType->currentData().toString();
+    f.NameFrom = edNameFrom->text().trimmed();
+    f.NameTo = edNameTo->text().trimmed();
+    f.EndFrom = DateOf(chkEndFrom, edEndFrom);
+    f.EndTo = DateOf(chkEndTo, edEndTo);
+    if (f.IsEmpty()) {
+        ErrorDlg(this, u"Условия фильтрации не заданны"_qs, {bvx_mbOK});
+        return false;
+    }
+    if (!f.Currency.isEmpty())
+        FCurrStr = f.Currency;
+    FCards = TPinRoutines::Search(FDB, f);
+    grid->setRowCount(FCards.size());
+    for (int r = 0; r < FCards.size(); ++r) {
+        const auto &c = FCards[r];
+        SetRow(grid, r, {c.DisplayName, c.TypeName, c.StateName, c.BeginDt + (c.EndDt.isEmpty() ? QString() : u" - "_qs + c.EndDt),
+                         c.AccountName, c.Balance.isEmpty() ? QString() : c.Balance + u"   "_qs + c.Currency, c.Owner});
+    }
+    grid->resizeColumnsToContents();
+    lblCurrency->setText(FCurrStr);
+    UpdateState();
+    return true;
+}
+
+void TframePINCardGroupOper::Replace()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    TPinRoutines::TChange c;
+    c.StateId = cmbNewState->currentData().toString();
+    c.WireType = cmbNewType->currentData().toString();
+    c.EndDt = DateOf(chkNewEnd, edNewEnd);
+    if (ConfirmationDlg(this, u"Провести операцию замены по %1 записям?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo}) != mrYes)
+        return;
+    const qint64 n = TPinRoutines::ChangeCards(FDB, ids, c);
+    InformationDlg(this, u"Замена произведена для %1 PIN-карт"_qs.arg(n), {bvx_mbOK});
+    Search();
+}
+
+void TframePINCardGroupOper::DeleteCards()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    if (ConfirmationDlg(this, u"Удалить %1 записей?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo}) != mrYes)
+        return;
+    const qint64 n = TPinRoutines::DeleteCards(FDB, ids);
+    InformationDlg(this, u"Удаление %1 PIN-карт выполнено"_qs.arg(n), {bvx_mbOK});
+    Search();
+}
+
+void TframePINCardGroupOper::TopUp()
+{
+    if (FCurrStr.trimmed().isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const QString reason = edReason->text().trimmed();
+    if (reason.isEmpty())
+        throw EbvxException(u"Укажите основание"_qs);
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    const QString sum = edSum->text().trimmed().replace(u',', u'.');
+    if (ConfirmationDlg(this, u"Будет добавлена сумма %1 %2 на все выбранные счета. Продолжить?"_qs.arg(sum, FCurrStr),
+                        {bvx_mbOK, bvx_mbCancel})
+            != mrOk
+        || ConfirmationDlg(this, u"Вы АБСОЛЮТНО уверены?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    TPinRoutines::TTopUp t;
+    t.Sum = sum;
+    t.Currency = FCurrStr;
+    t.OperDt = edPaymentDt->dateTime();
+    t.Reason = reason;
+    t.PaymentType = cmbPaymentType->currentData().toString();
+    t.WithNds = chkWithNds->isChecked();
+    bool booked = false;
+    const QList<TPinRoutines::TTopUpResult> r = TPinRoutines::TopUp(FDB, ids, t, booked);
+    ShowResults(r);
+    Search();
+    if (booked)
+        InformationDlg(this, u"Операция прошла успешно!"_qs, {bvx_mbOK});
+    else
+        ErrorDlg(this, u"Операция не проведена: см. результаты по картам"_qs, {bvx_mbOK});
+}
+
+void TframePINCardGroupOper::ShowResults(const QList<TPinRoutines::TTopUpResult> &AResults)
+{
+    results->setRowCount(AResults.size());
+    for (int i = 0; i < AResults.size(); ++i) {
+        SetRow(results, i, {AResults[i].Name, AResults[i].Message});
+        results->item(i, 1)->setForeground(AResults[i].Ok ? QColor(0, 110, 0) : QColor(190, 0, 0));
+    }
+    results->resizeColumnsToContents();
+    results->show();
+}
+
+// ---- generation report ----
+
+TfrmPINCodeGenReport::TfrmPINCodeGenReport(QWidget *AParent) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("frmPINCodeGenReport"));
+    setWindowTitle(u"Выберите серию PIN-карт для отчета"_qs);
+    Folder = PinGenReportFolder();
+    auto *v = new QVBoxLayout(this);
+    grid = Grid(this, {u"Дата"_qs, u"Тип ресурса"_qs, u"Начальный номер"_qs, u"Кол-во"_qs, u"Формат номера"_qs,
+                       u"Номинал"_qs, u"Комментарий"_qs});
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->addWidget(grid, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(buttons);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { GuardedCall([this] { MakeReport(); }); });
+    SetConnection(CurrentDBConnection());
+    resize(720, 360);
+}
+
+void TfrmPINCodeGenReport::SetConnection(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    if (FDB)
+        GuardedCall([this] { Fill(); });
+}
+
+void TfrmPINCodeGenReport::Fill()
+{
+    FRuns = TPinRoutines::GenRuns(FDB);
+    grid->setRowCount(FRuns.size());
+    for (int r = 0; r < FRuns.size(); ++r) {
+        const TPinGenRun &g = FRuns[r];
+        SetRow(grid, r, {g.GenDt, g.WireType, g.StartWireName, g.WireQty, g.CardNumberFmt, g.NominalName, g.Note});
+    }
+    grid->resizeColumnsToContents();
+}
+
+QString TfrmPINCodeGenReport::MakeReport()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= FRuns.size())
+        return QString();
+    const TPinGenRun &run = FRuns[row];
+    const QStringList lines = BuildPinGenReport(run, TPinRoutines::RunCards(FDB, run.GenId));
+    const QString path = SavePinGenReport(Folder, QDate::currentDate(), lines);
+    ShowTextView(this, u"Отчет о генерации карт (%1)"_qs.arg(QFileInfo(path).fileName()), lines.join(u'\n'));
+    return path;
+}
+
+void RegisterPrepaidClasses()
+{
+    TbvxClassRegistry::Register<TframePINCardGroupOper>();
+    TbvxClassRegistry::Register<TframeAdsActions>();
+    TbvxClassRegistry::Register<TframeNettingBalance>();
+    TbvxClassRegistry::Register<TframeCurrRates>();
+    TbvxClassRegistry::Register<TfrmPINCodeGenReport>(QStringLiteral("TframePINCodeGenReport"));
+}
+
+#include "moc_pin_group_oper.cpp"

@@ -1,0 +1,341 @@
+// The prepaid screens over the demo data as the demo administrator: a group of PIN cards found
+// and topped up with a result per card, the generation report written into a private folder,
+// an action with a bonus granted to its subscribers, the netting balance of the partner operator
+// and the currency pair rates.
+#include "prepaid/ads_actions.h"
+#include "prepaid/netting_rates.h"
+#include "prepaid/pin_group_oper.h"
+#include "resources/pin_card_info.h"
+
+#include "message_boxes.h"
+#include "modules_session.h"
+#include "next_modal.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include "base/global_config.h"
+#include "ui/base_forms.h"
+#include "ui/message_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using bvxtest::scalar;
+
+class PrepaidScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        su = bvxtest::connectTestDb();
+        // The session the screens ask rights of; the work itself runs as the administrator.
+        session = std::make_unique<TModulesSession>();
+        db = bvxtest::makeIdleConn();
+        db->SetUser(QStringLiteral("petrov"));
+        db->SetPassword(QStringLiteral("Petrov2026"));
+        db->Connect();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = IDOK;
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        if (db->InTransaction())
+            db->Rollback();
+        db.reset();
+        session.reset();
+        FreeGlobalConfig();
+    }
+    std::string Q(const std::string &sql) { return scalar(su.get(), sql); }
+    QStringList BoxTexts() const
+    {
+        QStringList r;
+        for (const auto &b : bvxtest::Boxes::seen)
+            r << b.Text;
+        return r;
+    }
+    static QString Cell(QTableWidget *g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr su;
+    std::unique_ptr<TModulesSession> session;
+    std::unique_ptr<TbvxOraConnection> db;
+    TMessageBoxHandler oldHandler;
+};
+
+TEST_F(PrepaidScreens, PinCardGroupTopUpShot)
+{
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    EXPECT_FALSE(f.Search()) << "nothing entered";
+    EXPECT_TRUE(BoxTexts().contains(u"Условия фильтрации не заданны"_qs));
+
+    f.cmbCurrency->setCurrentIndex(f.cmbCurrency->findData(u"RUB"_qs));
+    f.edNameFrom->setText(u"100001"_qs);
+    f.edNameTo->setText(u"100005"_qs);
+    ASSERT_TRUE(f.Search());
+    EXPECT_EQ(f.lblTitle->text(), u"Найденные карты [5]"_qs);
+    EXPECT_EQ(Cell(f.grid, 0, 0), u"00-1000-01"_qs) << "numbers through the run's mask";
+    f.tabs->setCurrentIndex(2);
+    f.grid->selectRow(3);
+    f.grid->selectionModel()->select(f.grid->model()->index(4, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(f.SelectedIds().size(), 2);
+    f.edSum->setText(u"100.50"_qs);
+    f.edReason->setText(u"Новогодний бонус"_qs);
+    EXPECT_TRUE(f.btnTopUp->isEnabled());
+    bvxtest::Boxes::seen.clear();
+    f.TopUp();
+    EXPECT_EQ(BoxTexts().value(0), u"Будет добавлена сумма 100.50 RUB на все выбранные счета. Продолжить?"_qs);
+    EXPECT_EQ(BoxTexts().value(1), u"Вы АБСОЛЮТНО уверены?"_qs);
+    EXPECT_EQ(BoxTexts().value(2), u"Операция прошла успешно!"_qs);
+    EXPECT_EQ(Q("select string_agg(a.balance::text, ',' order by w.name) from client_wires w join accounts a on "
+                "a.account_id = w.account_id where w.name in ('100004', '100005') and w.wire_type = 'K'"),
+              "100.50,100.50");
+    ASSERT_TRUE(f.results->isVisible() || !f.results->isHidden());
+    EXPECT_EQ(f.results->rowCount(), 2);
+    EXPECT_TRUE(Cell(f.results, 0, 1).startsWith(u"Зачислено 100.50"_qs)) << Cell(f.results, 0, 1).toStdString();
+    f.grid->selectRow(3);
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_pin_group_oper"));
+
+    // Cancelled at the second question: nothing is booked.
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDCANCEL;
+    f.TopUp();
+    EXPECT_EQ(Q("select count(*) from joper where remark = 'Новогодний бонус'"), "2");
+}
+
+TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
+{
+    const QString pin = QString::fromStdString(Q("select p.value from client_wire_params p join client_wires w on "
+                                                 "w.wire_id = p.wire_id where w.name = '100002' and p.param_code = "
+                                                 "'RAD_USER_PASSWORD_WR'"));
+    ASSERT_TRUE(pin.startsWith(u'0')) << "the demo PINs keep a leading zero";
+    TframePINCardInfo info(db.get());
+    info.chkByPin->setChecked(true);
+    struct Case
+    {
+        QString Key, Result;
+    };
+    const Case refused[] = {{u"abc"_qs, u"Введите правильный PIN-код"_qs}, {u"0"_qs, u"Введите правильный PIN-код"_qs},
+                            {pin.mid(1), u"Карта не найдена"_qs}};
+    for (const Case &c : refused) {
+        info.edCardKey->setText(c.Key);
+        EXPECT_FALSE(info.Find()) << c.Key.toStdString();
+        EXPECT_EQ(info.lblResult->text(), c.Result) << c.Key.toStdString();
+    }
+    info.edCardKey->setText(pin);
+    ASSERT_TRUE(info.Find());
+    EXPECT_EQ(info.Values()[0], u"PIN-карта"_qs);
+    EXPECT_EQ(info.lblPin->text(), pin) << "the administrator holds the right";
+    info.resize(440, 340);
+    info.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_info"));
+
+    auto operatorDb = bvxtest::makeIdleConn();
+    operatorDb->SetUser(QStringLiteral("ivanov"));
+    operatorDb->SetPassword(QStringLiteral("Ivanov2026"));
+    operatorDb->Connect();
+    TframePINCardInfo masked(operatorDb.get());
+    masked.edCardKey->setText(u"100002"_qs);
+    ASSERT_TRUE(masked.Find());
+    EXPECT_EQ(masked.lblPin->text(), u"********"_qs) << "no right: nothing of the PIN";
+}
+
+TEST_F(PrepaidScreens, PinGenerationReportGoesToThePrivateFolderShot)
+{
+    TfrmPINCodeGenReport dlg;
+    dlg.SetConnection(db.get());
+    QTemporaryDir logs;
+    dlg.Folder = logs.filePath(u"Logs"_qs);
+    ASSERT_GE(dlg.grid->rowCount(), 1);
+    EXPECT_EQ(dlg.MakeReport(), QString()) << "no run focused: nothing";
+    dlg.grid->setCurrentCell(0, 0);
+    QString viewerCaption;
+    QTimer::singleShot(0, [&viewerCaption] {
+        if (auto *viewer = qobject_cast<TBaseForm *>(QApplication::activeModalWidget())) {
+            viewerCaption = viewer->windowTitle();
+            viewer->SetModalResult(mrCancel);
+        }
+    });
+    const QString path = dlg.MakeReport();
+    EXPECT_TRUE(viewerCaption.startsWith(u"Отчет о генерации карт (gen"_qs)) << viewerCaption.toStdString();
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(PinGenReportFolder().startsWith(home.path())) << "the user's own data folder, not the program's";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const std::string pin = Q("select p.value from client_wire_params p join client_wires w on w.wire_id = p.wire_id "
+                              "where w.name = '100001' and p.param_code = 'RAD_USER_PASSWORD_WR'");
+    EXPECT_TRUE(text.contains(u"00-1000-01    "_qs + QString::fromStdString(pin))) << text.toStdString();
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("prepaid_pin_gen_report"));
+}
+
+TEST_F(PrepaidScreens, BonusTypeDecidesWhatTheCardShows)
+{
+    struct Case
+    {
+        const char16_t *Type;
+        bool Currency, QtyVisible, ValidityLocked, Services, Delay;
+    };
+    const Case cases[] = {
+        {u"C", true, true, false, false, true}, {u"H", false, true, true, false, true},
+        {u"L", false, false, false, false, true}, {u"R", false, false, false, true, false},
+        {u"M", false, true, false, false, true}, {u"", false, true, false, false, true},
+    };
+    for (const Case &c : cases) {
+        const TBonusControls b = TBonusControls::For(QString::fromUtf16(c.Type));
+        const std::string what = QString::fromUtf16(c.Type).toStdString();
+        EXPECT_EQ(b.CurrencyVisible, c.Currency) << what;
+        EXPECT_EQ(b.QtyVisible, c.QtyVisible) << what;
+        EXPECT_EQ(b.ValidityLocked, c.ValidityLocked) << what;
+        EXPECT_EQ(b.ServicesVisible, c.Services) << what;
+        EXPECT_EQ(b.DelayVisible, c.Delay) << what;
+    }
+}
+
+TEST_F(PrepaidScreens, AdsActionWithABonusForItsSubscribersShot)
+{
+    TframeAdsActions list;
+    list.SetConnection(db.get());
+    list.edFrom->setDate(QDate(2026, 12, 1));
+    list.edTo->setDate(QDate(2026, 12, 31));
+    list.Refresh();
+    ASSERT_GE(list.grid->rowCount(), 1);
+    list.Focus(6801);
+    EXPECT_EQ(list.CurrentId(), 6801);
+    EXPECT_EQ(list.gridSubscribers->rowCount(), 1);
+
+    TAdsRoutines::TAction a;
+    a.TypeId = 6801;
+    TfrmAdsActions card(db.get(), a, &list);
+    card.edName->setText(u"Подключи друга"_qs);
+    card.edBegin->setDate(QDate(2026, 12, 1));
+    card.edEnd->setDate(QDate(2027, 3, 31));
+    // "H": the validity follows the quantity in months, and comes back when the type changes.
+    card.edBonusPeriodQty->setValue(5);
+    card.edQty->setText(u"3"_qs);
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"H"_qs));
+    EXPECT_EQ(card.edBonusPeriodQty->value(), 3);
+    EXPECT_FALSE(card.edBonusPeriodQty->isEnabled());
+    EXPECT_EQ(card.cmbBonusPeriod->currentData().toString(), u"MM"_qs);
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"C"_qs));
+    EXPECT_EQ(card.edBonusPeriodQty->value(), 5);
+    EXPECT_FALSE(card.pnlCurrency->isHidden());
+    card.cmbCurrency->setCurrentIndex(card.cmbCurrency->findData(u"RUB"_qs));
+    card.edQty->setText(u"150"_qs);
+    EXPECT_ANY_THROW(card.Save()) << "no subscribers";
+    card.cmbSubServiceType->setCurrentIndex(card.cmbSubServiceType->findData(u"6801"_qs));
+    card.btnAddSubscriber->click();
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("prepaid_ads_action_card"));
+    const qint64 id = card.Save();
+    ASSERT_GT(id, 0);
+    card.hide();
+
+    list.Refresh();
+    list.Focus(id);
+    ASSERT_EQ(list.CurrentId(), id);
+    list.GrantBonuses();
+    const std::string granted = Q("select count(*) from service_bonuses where ads_action_id = " + std::to_string(id));
+    EXPECT_NE(granted, "0");
+    EXPECT_EQ(list.lblStatus->text().toStdString(), "Начислено бонусов: " + granted);
+    bvxtest::Boxes::seen.clear();
+    EXPECT_ANY_THROW(list.DeleteActions());
+    EXPECT_EQ(Q("select count(*) from ads_actions where ads_action_id = " + std::to_string(id)), "1")
+        << "an action that granted bonuses stays";
+    list.resize(900, 520);
+    list.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&list, QStringLiteral("prepaid_ads_actions"));
+}
+
+TEST_F(PrepaidScreens, NettingBalanceOfThePartnerOperatorShot)
+{
+    TframeNettingBalance f;
+    f.SetConnection(db.get());
+    f.edFrom->setDate(QDate(2026, 1, 1));
+    f.edTo->setDate(QDate(2026, 12, 31));
+    f.SetClient(std::stoll(Q("select client_id from clients where export_code = 'EX-2029'")));
+    EXPECT_EQ(f.lblBegBalance->text(), u"15 000.00"_qs);
+    const std::string end = Q("select end_balance::text from bvx_netting_balance.summary((select min(account_id) from "
+                              "accounts a join clients c on c.client_id = a.client_id where c.export_code = 'EX-2029' "
+                              "and a.account_cat = 'N'), '2026-01-01', '2026-12-31')");
+    const std::string endShown = Q("select to_char(" + end + ", 'FM999G999G990D00')");
+    EXPECT_EQ(f.lblEndBalance->text().remove(u' '), QString::fromStdString(endShown).remove(u',').remove(u' '));
+    EXPECT_EQ(f.gridBillsB->rowCount(), 2);
+    EXPECT_EQ(f.gridPaymA->rowCount(), 1);
+    EXPECT_FALSE(f.btnOk->isEnabled()) << "nothing changed";
+
+    f.AddPayment({0, u"A"_qs, QDate(2026, 12, 10), u"0.01"_qs, u"Сверка"_qs, false});
+    const std::string moved = Q("select to_char(" + end + " + 0.01, 'FM999G999G990D00')");
+    EXPECT_EQ(f.lblEndBalance->text().remove(u' '), QString::fromStdString(moved).remove(u',').remove(u' '));
+    EXPECT_TRUE(f.btnOk->isEnabled());
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_netting_balance"));
+    ASSERT_TRUE(f.Apply());
+    EXPECT_EQ(Q("select count(*) from netting_payments where remark = 'Сверка' and qty_sum = 0.01"), "1");
+    EXPECT_EQ(f.gridPaymA->rowCount(), 2);
+}
+
+TEST_F(PrepaidScreens, CurrencyRatesShot)
+{
+    TframeCurrRates f;
+    f.SetConnection(db.get());
+    ASSERT_GE(f.grid->rowCount(), 2);
+    EXPECT_EQ(Cell(f.grid, 0, 0).left(3), u"1 ["_qs);
+    bool usd = false;
+    for (int r = 0; r < f.grid->rowCount(); ++r)
+        usd = usd || (Cell(f.grid, r, 0) == u"1 [USD]"_qs && Cell(f.grid, r, 1) == u"90 [RUB]"_qs);
+    EXPECT_TRUE(usd);
+
+    // Same currencies are refused and the dialog stays open; then a proper rate is saved.
+    bvxtest::OnNextModal<TfrmCurrRate>(true, [](TfrmCurrRate *d) {
+        d->cmbFrom->setCurrentText(u"EUR"_qs);
+        d->cmbTo->setCurrentText(u"EUR"_qs);
+        d->edRate->setText(u"1"_qs);
+        d->accept();
+        EXPECT_TRUE(d->isVisible());
+        d->cmbTo->setCurrentText(u"RUB"_qs);
+        d->edRate->setText(u"101.2345"_qs);
+        d->edDate->setDate(QDate(2026, 12, 26));
+    });
+    f.grid->setCurrentCell(-1, -1);
+    f.NewRate();
+    EXPECT_TRUE(BoxTexts().join(u'\n').contains(u"Неверно заданы валюты"_qs));
+    EXPECT_EQ(Q("select rate from currency_rates where currency_from = 'EUR' and rate_date = '2026-12-26'"), "101.2345");
+    EXPECT_EQ(Cell(f.grid, 0, 1), u"101.2345 [RUB]"_qs) << "newest first";
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_currency_rates"));
+}
+
+} // namespace
