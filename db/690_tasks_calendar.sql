@@ -391,9 +391,10 @@ begin
                                                  a_params ->> 'copy_list', a_params ->> 'subject');
     insert into win_srv_queue_reports (win_srv_queue_id, report_id, report_params, export_filter_name, file_name,
                                        sender, mail_list, copy_list, subject, message)
-    values (v_id, (a_params ->> 'report_id')::bigint, a_params ->> 'report_params', a_params ->> 'export_filter_name',
-            a_params ->> 'file_name', a_params ->> 'sender', a_params ->> 'mail_list', a_params ->> 'copy_list',
-            a_params ->> 'subject', a_params ->> 'message')
+    values (v_id, (a_params ->> 'report_id')::bigint, nullif(a_params ->> 'report_params', ''),
+            a_params ->> 'export_filter_name', nullif(a_params ->> 'file_name', ''), nullif(a_params ->> 'sender', ''),
+            nullif(a_params ->> 'mail_list', ''), nullif(a_params ->> 'copy_list', ''), nullif(a_params ->> 'subject', ''),
+            nullif(a_params ->> 'message', ''))
     on conflict (win_srv_queue_id) do update
       set report_id = excluded.report_id, report_params = excluded.report_params,
           export_filter_name = excluded.export_filter_name, file_name = excluded.file_name,
