@@ -30,16 +30,16 @@ create schema if not exists bvx_calendar;
 grant usage on schema bvx_calendar to brovix_staff;
 
 -- Whether a date belongs to the group: a special day belongs to its own group only, any other
--- date to the groups of its weekday.
+-- date to the groups of its weekday. Its names are qualified and it sets no search path, so that
+-- the planner inlines it into the planning loops.
 create function bvx_calendar.day_in_group(a_day timestamp, a_group bigint)
 returns boolean
 language sql
 stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select coalesce((select s.day_group_id = a_group from special_days s where s.day_date = a_day::pg_catalog.date),
+  select coalesce((select s.day_group_id = a_group from brovix.special_days s where s.day_date = a_day::pg_catalog.date),
                   (select (g.weekdays >> extract(dow from a_day::pg_catalog.date)::integer) & 1 = 1
-                     from day_groups g where g.day_group_id = a_group),
+                     from brovix.day_groups g where g.day_group_id = a_group),
                   false)
 $$;
 
@@ -143,6 +143,8 @@ create table win_srv_queue_schedule (
   constraint win_srv_queue_schedule_stop_ck check (stop_dt is null or stop_dt::pg_catalog.date >= start_dt::pg_catalog.date)
 );
 create index win_srv_queue_schedule_task_ix on win_srv_queue_schedule (win_srv_queue_id);
+-- The due tasks that the worker's ping counts and its pull looks among.
+create index win_srv_queue_due_ix on win_srv_queue (queue_dt) where process_state = 'waiting' and is_enabled = 1;
 
 create table win_srv_queue_sripts (
   win_srv_queue_id bigint primary key references win_srv_queue on delete cascade,
@@ -195,7 +197,6 @@ create function bvx_win_srv_queue.next_run(a_start timestamp, a_stop timestamp, 
 returns timestamp
 language plpgsql
 stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_step  interval;
@@ -206,7 +207,7 @@ declare
   v_end   timestamp := case when a_stop is not null then a_stop::pg_catalog.date + 1 end;
   v_tries integer := 0;
 begin
-  select p.step into v_step from win_srv_queue_periods p where p.period = a_period;
+  select p.step into v_step from brovix.win_srv_queue_periods p where p.period = a_period;
   if v_step is not null and a_after > a_start then
     -- Close below the first candidate; the loop finds it exactly.
     v_k := greatest(0, floor(extract(epoch from a_after - a_start)
@@ -253,44 +254,43 @@ $$;
 
 -- Plans the task from its schedule: the next run after its last one (a run due in the past is
 -- due now), its state and its run date. A task whose run is being processed is left to the end
--- of that run; a run whose session has gone is ended as failed first.
+-- of that run; a run whose session has gone is ended as failed first. Called by the package's
+-- own routines only, under their rights and search path.
 create procedure bvx_win_srv_queue.plan_task(a_id bigint)
 language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  q    win_srv_queue%rowtype;
-  v_dt timestamp;
+  v_dt    timestamp;
+  v_state varchar(16);
+  v_sid   integer;
 begin
-  select * into q from win_srv_queue where win_srv_queue_id = a_id for update;
-  if not found then
-    return;
-  end if;
-  if q.process_state = 'processing' then
-    if exists (select 1 from pg_stat_activity a where a.pid = q.audsid) then
-      return;
-    end if;
-    q.process_state := 'error';
-    q.process_msg := 'Обработка прервана: сеанс обработки завершён';
-    update win_srv_queue set process_state = q.process_state, process_msg = q.process_msg, audsid = null
-     where win_srv_queue_id = a_id;
-  end if;
-  if q.is_enabled = 0 then
-    update win_srv_queue set process_state = 'stopped', queue_dt = null where win_srv_queue_id = a_id;
-    return;
-  end if;
   select min(bvx_win_srv_queue.next_run(s.start_dt, s.stop_dt, s.period, s.day_group_id, q.process_dt))
     into v_dt
-    from win_srv_queue_schedule s
-   where s.win_srv_queue_id = a_id;
-  if v_dt is not null then
-    update win_srv_queue set process_state = 'waiting', queue_dt = v_dt where win_srv_queue_id = a_id;
-  else
+    from win_srv_queue q
+    join win_srv_queue_schedule s on s.win_srv_queue_id = q.win_srv_queue_id
+   where q.win_srv_queue_id = a_id and q.is_enabled = 1;
+  -- One statement, written only when the plan changes; a run in progress is not touched.
+  update win_srv_queue q
+     set process_state = p.state, queue_dt = p.dt
+    from (select w.win_srv_queue_id,
+                 case when w.is_enabled = 0 then 'stopped'
+                      when v_dt is not null then 'waiting'
+                      when w.process_state in ('done', 'error') then w.process_state
+                      else 'idle' end as state,
+                 case when w.is_enabled = 0 then null else v_dt end as dt
+            from win_srv_queue w
+           where w.win_srv_queue_id = a_id and w.process_state <> 'processing') p
+   where q.win_srv_queue_id = p.win_srv_queue_id
+     and (q.process_state, q.queue_dt) is distinct from (p.state, p.dt);
+  if found then
+    return;
+  end if;
+  select q.process_state, q.audsid into v_state, v_sid from win_srv_queue q where q.win_srv_queue_id = a_id;
+  if v_state = 'processing' and not exists (select 1 from pg_stat_activity a where a.pid = v_sid) then
     update win_srv_queue
-       set queue_dt = null,
-           process_state = case when process_state in ('done', 'error') then process_state else 'idle' end
-     where win_srv_queue_id = a_id;
+       set process_state = 'error', process_msg = 'Обработка прервана: сеанс обработки завершён', audsid = null
+     where win_srv_queue_id = a_id and process_state = 'processing';
+    call bvx_win_srv_queue.plan_task(a_id);
   end if;
 end
 $$;
