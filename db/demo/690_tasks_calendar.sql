@@ -39,3 +39,15 @@ $$;
 insert into win_srv_queue_script_routines (script_name, remark)
 values ('bvx_tasks_demo.note_run', 'Отметка запуска (демонстрация)')
 on conflict do nothing;
+
+-- Templates a report task may run.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Задания очереди: отчёт', 'win_srv_queue_single_report', 'B', 'Отчеты'
+ where not exists (select 1 from app_sec_objects o
+                    where o.application_id is null and o.obj_code = 'win_srv_queue_single_report');
+insert into rep_app_sec (report_id, obj_id)
+select r.report_id, o.obj_id
+  from reports r
+  join app_sec_objects o on o.obj_code = 'win_srv_queue_single_report' and o.application_id is null
+ where r.report_id in (9491, 9492)
+on conflict do nothing;

@@ -10,6 +10,9 @@
 
 #include "base/message_sink.h"
 #include "session/session.h"
+#include "shell/frame_host.h"
+#include "ui/class_registry.h"
+#include "ui/data_form.h"
 #include "ui/framer_dialog.h"
 #include "ui/message_dialog.h"
 
@@ -322,6 +325,32 @@ TEST_F(TasksUi, TheCalendarMarksSpecialDaysAndTheDialogMakesThem)
     EXPECT_EQ(frame->lblInfo->text(), QString());
     QApplication::processEvents();
     bvxtest::SaveShot(&host, QStringLiteral("calendar"));
+}
+
+TEST_F(TasksUi, TheMenuWindowsOpenTheirFrames)
+{
+    RegisterTaskClasses();
+    RegisterCalendarClasses();
+    Sql("insert into win_srv_queue (name, queue_type) values ('Из меню', 'script')");
+    // The task list: a window of its own with a status bar, loaded when it opens.
+    const TShowFramerResult shown = ShowFramer(nullptr, TswDataFrameClass::Of<TframeWinSrvQueue>(), dtStatus, doAppWindow);
+    ASSERT_TRUE(shown.Form);
+    QApplication::processEvents();
+    auto *list = shown.Form->findChild<TframeWinSrvQueue *>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->tvList->topLevelItemCount(), 1);
+    delete shown.Form.data();
+    // The calendar in the frame host, captioned by the frame.
+    TfrmFramer framer(nullptr, [](QObject *Owner) -> QWidget * {
+        return qobject_cast<QWidget *>(
+            TbvxClassRegistry::Create(QStringLiteral("TframeCalendar2"), qobject_cast<QWidget *>(Owner)).release());
+    });
+    framer.show();
+    QApplication::processEvents();
+    EXPECT_EQ(framer.windowTitle(), QStringLiteral("Специальные дни"));
+    auto *calendar = qobject_cast<TframeCalendar2 *>(framer.Frame());
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->Year(), QDate::currentDate().year());
 }
 
 } // namespace
