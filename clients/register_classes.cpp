@@ -1,6 +1,8 @@
 #include "register_classes.h"
 #include "prepaid/pin_group_oper.h"
 #include "requests/requests_screens.h"
+#include "tasks/calendar_screens.h"
+#include "tasks/task_screens.h"
 
 #include "clientcard/client_card.h"
 #include "clientcard/client_groups_tree.h"
@@ -107,6 +109,8 @@ void RegisterClientsClasses()
     RegisterRadiusClasses();
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
+    RegisterTaskClasses();
+    RegisterCalendarClasses();
     // The contracts panes open the resources' dialogs through these.
     ShowCloseOpenHook = &ShowCloseOpen;
     ShowActivateHook = &ShowActivate;

@@ -114,6 +114,14 @@ void TWinSrvMan::ProcessTask()
             throw EbvxException(QStringLiteral("Не удалось создать папку задания в %1: %2")
                                     .arg(FExportFolder, runFolder->errorString()));
         mail = RunSingleReport(runFolder->path());
+    } else if (FTaskRecord->QueueType == QLatin1String("script")) {
+        // The procedure's work and the run's success are one unit.
+        LogTaskMessage(QStringLiteral("Запуск процедуры задания"));
+        const QString done = QStringLiteral("Успешно обработано");
+        WinSrvQueueDB::RunScript(FDb, FTaskId, FTaskSeq, done);
+        FLog(done);
+        ClearTask();
+        return;
     } else {
         throw EbvxException(QStringLiteral("Unknown queue type: ") + FTaskRecord->QueueType);
     }

@@ -168,6 +168,21 @@ void PushNormal(TbuDBConnection &Db, qint64 Id, qint32 Seq, const QString &Msg, 
     unit.Commit();
 }
 
+void RunScript(TbuDBConnection &Db, qint64 Id, qint32 Seq, const QString &Msg)
+{
+    TUnit unit{Db};
+    {
+        TbuBindVariables binds;
+        AddId(binds, Id, Seq);
+        Db.Execute(QStringLiteral("begin bvx_win_srv_queue.run_script(:id, :seq); end;"), {}, &binds);
+    }
+    TbuBindVariables binds;
+    AddId(binds, Id, Seq);
+    AddText(binds, QStringLiteral("msg"), Msg);
+    Db.Execute(QStringLiteral("begin bvx_win_srv_queue.push_task_normal(:id, :seq, :msg); end;"), {}, &binds);
+    unit.Commit();
+}
+
 void PushError(TbuDBConnection &Db, qint64 Id, qint32 Seq, const QString &Msg)
 {
     if (Db.InTransaction())

@@ -56,6 +56,9 @@ std::optional<TWinSrvReportTask> LoadReportTask(TbuDBConnection &Db, qint64 Id);
 // Queues the mail (when given), links it to the run and ends the run as a success, in one
 // transaction: on any error it is rolled back and nothing of it stays.
 void PushNormal(TbuDBConnection &Db, qint64 Id, qint32 Seq, const QString &Msg, const TWinSrvTaskMail *Mail);
+// Runs a script task's procedure (the database's allow-list decides) and ends the run as a
+// success, in one transaction.
+void RunScript(TbuDBConnection &Db, qint64 Id, qint32 Seq, const QString &Msg);
 // Rolls back whatever the run left open, then ends it as a failure. Committed.
 void PushError(TbuDBConnection &Db, qint64 Id, qint32 Seq, const QString &Msg);
 // A line of the run's log in a transaction of its own.

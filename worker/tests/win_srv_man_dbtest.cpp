@@ -135,7 +135,7 @@ TEST_F(WinSrvMan, EveryFailureEndsTheRunAsAnErrorWithoutMailOrFiles)
     };
     const std::string ok = "report_id = 7, export_filter_name = 'TfrxPDFExport', mail_list = 'a@example.net'";
     const Case cases[] = {
-        {"script task", "script", ok, "Unknown queue type: script"},
+        {"script task without its procedure", "script", ok, "Не указана процедура задания"},
         {"no report row", "single_report", "", "params for single report queue not specified"},
         {"no report id", "single_report", "report_id = null, mail_list = 'a@example.net'", "Report ID not specified"},
         {"unknown filter", "single_report", "report_id = 7, export_filter_name = 'TfrxRTFExport', mail_list = 'a@example.net'",
@@ -154,6 +154,38 @@ TEST_F(WinSrvMan, EveryFailureEndsTheRunAsAnErrorWithoutMailOrFiles)
         EXPECT_EQ(q("select count(*) from mail_queue"), "0");
         EXPECT_EQ(FilesLeft(), 0);
         EXPECT_EQ(man->State(), msWaiting);
+        EXPECT_FALSE(db.InTransaction());
+    }
+}
+
+TEST_F(WinSrvMan, AScriptTaskRunsItsAllowedProcedureInTheUnitOfItsSuccess)
+{
+    exec(su.get(), "create schema if not exists worker_test; grant usage on schema worker_test to public; "
+                   "create table if not exists worker_test.marks (n integer); grant insert on worker_test.marks to public; "
+                   "delete from worker_test.marks; "
+                   "create or replace procedure worker_test.mark() language sql as $$ insert into worker_test.marks values (1) $$; "
+                   "create or replace procedure worker_test.mark_and_fail() language plpgsql as $$ begin "
+                   "insert into worker_test.marks values (2); raise exception 'сбой процедуры'; end $$; "
+                   "insert into win_srv_queue_script_routines (script_name) values ('worker_test.mark'), "
+                   "('worker_test.mark_and_fail') on conflict do nothing");
+    struct Case {
+        const char *script, *state, *marks;
+    } cases[] = {
+        {"worker_test.mark", "done|Успешно обработано", "1"},
+        {"worker_test.mark_and_fail", "error|", ""},
+        // Renamed out of the allow-list after the task was saved.
+        {"worker_test.marks", "error|", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        exec(su.get(), "delete from win_srv_queue; delete from worker_test.marks");
+        const long long id = AddTask("script", "");
+        exec(su.get(), "insert into win_srv_queue_sripts (win_srv_queue_id, script_name) values (" + std::to_string(id)
+                           + ", " + lit(su.get(), c.script) + ")");
+        EXPECT_TRUE(Process());
+        EXPECT_EQ(State(id).substr(0, std::string(c.state).size()), c.state) << State(id);
+        EXPECT_EQ(q("select coalesce(string_agg(n::text, ','), '') from worker_test.marks"), c.marks)
+            << "a failed procedure leaves nothing of its work";
         EXPECT_FALSE(db.InTransaction());
     }
 }

@@ -1,0 +1,553 @@
+-- Day groups, the special days of the calendar, and the planned background tasks: their
+-- schedules, the script tasks, and the package calls the programs make on a task (update_task,
+-- start_task, stop_task, force_exec_task, delete_task).
+--
+-- Dates: a day is the half-open range [day, day + 1); a year [1 Jan, 1 Jan of the next year).
+-- A schedule's stop date is its last day, so a run may start before the day after it.
+
+-- Day groups ----------------------------------------------------------------------------------
+
+-- Weekdays are the bits of extract(dow): bit 0 Sunday, 1..5 Monday to Friday, 6 Saturday.
+alter table day_groups add column if not exists color integer not null default 0;
+create sequence if not exists day_groups_seq;
+select setval('day_groups_seq', greatest(coalesce((select max(day_group_id) from day_groups), 0), 1000));
+alter table day_groups alter column day_group_id set default nextval('day_groups_seq');
+
+create table special_days (
+  day_date     pg_catalog.date primary key,
+  day_group_id bigint not null references day_groups,
+  day_name     varchar(32)
+);
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, v.obj_name, v.obj_code, v.verbs, 'Календарь'
+  from (values ('Группы дней', 'day_groups', 'CBED'),
+               ('Специальные дни', 'special_days', 'BE'),
+               ('Задания, запускающие процедуры', 'win_srv_queue_script', 'E')) as v(obj_name, obj_code, verbs)
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
+
+create schema if not exists bvx_calendar;
+grant usage on schema bvx_calendar to brovix_staff;
+
+-- Whether a date belongs to the group: a special day belongs to its own group only, any other
+-- date to the groups of its weekday. Its names are qualified and it sets no search path, so that
+-- the planner inlines it into the planning loops.
+create function bvx_calendar.day_in_group(a_day timestamp, a_group bigint)
+returns boolean
+language sql
+stable
+as $$
+  select coalesce((select s.day_group_id = a_group from brovix.special_days s where s.day_date = a_day::pg_catalog.date),
+                  (select (g.weekdays >> extract(dow from a_day::pg_catalog.date)::integer) & 1 = 1
+                     from brovix.day_groups g where g.day_group_id = a_group),
+                  false)
+$$;
+
+create function bvx_calendar.save_day_group(a_id bigint, a_name text, a_weekdays bigint, a_color bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint := nullif(a_id, 0);
+begin
+  perform bvx_rights.check('day_groups', case when v_id is null then 'C' else 'E' end);
+  if nullif(btrim(a_name), '') is null then
+    perform raise_application_error(-20690, 'Укажите название группы дней');
+  end if;
+  if a_weekdays is null or a_weekdays not between 0 and 127 then
+    perform raise_application_error(-20691, 'Неверный набор дней недели');
+  end if;
+  if v_id is null then
+    insert into day_groups (name, weekdays, color)
+    values (btrim(a_name), a_weekdays, coalesce(a_color, 0)) returning day_group_id into v_id;
+  else
+    update day_groups set name = btrim(a_name), weekdays = a_weekdays, color = coalesce(a_color, 0)
+     where day_group_id = v_id;
+    if not found then
+      perform raise_application_error(-20692, format('Группа дней %s не найдена', v_id));
+    end if;
+  end if;
+  return v_id;
+end
+$$;
+
+-- A group that tariffs, schedules or special days use stays.
+create procedure bvx_calendar.delete_day_group(a_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('day_groups', 'D');
+  if exists (select 1 from special_days where day_group_id = a_id)
+     or exists (select 1 from win_srv_queue_schedule where day_group_id = a_id)
+     or exists (select 1 from tariff_tables where day_group_id = a_id) then
+    perform raise_application_error(-20693, 'Группа дней используется и не может быть удалена');
+  end if;
+  delete from day_groups where day_group_id = a_id;
+end
+$$;
+
+-- Makes the date a special day of the group (a new one gets its name trimmed), or, with no
+-- group, an ordinary day again.
+create procedure bvx_calendar.set_special_day(a_day timestamp, a_group bigint, a_name text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('special_days', 'E');
+  if a_day is null then
+    perform raise_application_error(-20694, 'Не указана дата');
+  end if;
+  if nullif(a_group, 0) is null then
+    delete from special_days where day_date = a_day::pg_catalog.date;
+    return;
+  end if;
+  if length(a_name) > 32 then
+    perform raise_application_error(-20695, 'Название особого дня длиннее 32 символов');
+  end if;
+  insert into special_days (day_date, day_group_id, day_name) values (a_day::pg_catalog.date, a_group, nullif(btrim(a_name), ''))
+  on conflict (day_date) do update set day_group_id = excluded.day_group_id, day_name = nullif(a_name, '');
+end
+$$;
+
+-- Task schedules and script tasks ---------------------------------------------------------------
+
+insert into win_srv_queue_states (process_state, name) values
+  (' ', 'Новое'), ('idle', 'Не запланировано'), ('stopped', 'Остановлено')
+on conflict do nothing;
+
+-- The database keeps the next run: empty when none is planned.
+alter table win_srv_queue alter column queue_dt drop not null;
+
+create table win_srv_queue_periods (
+  period varchar(8) primary key,
+  name   varchar(32) not null,
+  step   interval
+);
+insert into win_srv_queue_periods (period, name, step) values
+  ('DD', 'День', interval '1 day'), ('W', 'Неделя', interval '7 days'), ('MM', 'Месяц', interval '1 month'),
+  ('Q', 'Квартал', interval '3 months'), ('YYYY', 'Год', interval '1 year'), ('ANY', 'Без периода', null)
+on conflict do nothing;
+
+create table win_srv_queue_schedule (
+  win_srv_queue_schedule_id bigint generated by default as identity primary key,
+  win_srv_queue_id          bigint not null references win_srv_queue on delete cascade,
+  start_dt                  timestamp(0) not null,
+  stop_dt                   timestamp(0),
+  period                    varchar(8) references win_srv_queue_periods,
+  day_group_id              bigint references day_groups,
+  constraint win_srv_queue_schedule_stop_ck check (stop_dt is null or stop_dt::pg_catalog.date >= start_dt::pg_catalog.date)
+);
+create index win_srv_queue_schedule_task_ix on win_srv_queue_schedule (win_srv_queue_id);
+-- The due tasks that the worker's ping counts and its pull looks among.
+create index win_srv_queue_due_ix on win_srv_queue (queue_dt) where process_state = 'waiting' and is_enabled = 1;
+
+create table win_srv_queue_sripts (
+  win_srv_queue_id bigint primary key references win_srv_queue on delete cascade,
+  script_name      varchar(128) not null
+);
+
+-- The procedures a script task may run: procedures without arguments, named "schema.name" as
+-- the administrators enter them here. The worker calls them by their quoted parts only.
+create table win_srv_queue_script_routines (
+  script_name varchar(128) primary key
+    check (script_name ~ '^[a-z_][a-z0-9_]*\.[a-z_][a-z0-9_]*$'),
+  remark      varchar(256)
+);
+
+create function bvx_win_srv_queue.script_routine(a_name text)
+returns regprocedure
+language sql
+stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select to_regprocedure(format('%I.%I()', split_part(r.script_name, '.', 1), split_part(r.script_name, '.', 2)))
+    from win_srv_queue_script_routines r
+   where r.script_name = a_name
+$$;
+
+-- The tasks as the programs read them: the processing session only while that session lives,
+-- and the number of runs.
+create view win_srv_queue_view as
+select q.win_srv_queue_id, q.is_debug, q.is_enabled, q.name, q.remark, q.queue_type,
+       t.name as queue_type_name, q.queue_priority, q.queue_dt, q.process_dt, q.process_state,
+       s.name as process_state_name, q.process_msg,
+       case when q.process_state = 'processing'
+             and exists (select 1 from pg_stat_activity a where a.pid = q.audsid) then q.audsid end as audsid,
+       q.process_seq as seq, q.created_dt as create_dt, q.creator_id as owner, q.changed_dt as changed,
+       q.changer_id as changer
+  from win_srv_queue q
+  left join win_srv_queue_types t on t.queue_type = q.queue_type
+  left join win_srv_queue_states s on s.process_state = q.process_state;
+grant select on win_srv_queue_view to brovix_staff;
+
+-- Planning ------------------------------------------------------------------------------------
+
+-- The first run of one schedule row after a_after: the occurrences are the start plus whole
+-- periods (one only without a period); with a day group an occurrence moves on to the first
+-- day of the group before the next occurrence, and is dropped when there is none. Runs start
+-- at the start's time of day, before the day after the stop date.
+create function bvx_win_srv_queue.next_run(a_start timestamp, a_stop timestamp, a_period varchar,
+                                           a_group bigint, a_after timestamp)
+returns timestamp
+language plpgsql
+stable
+as $$
+declare
+  v_step  interval;
+  v_k     integer := 0;
+  v_at    timestamp;
+  v_next  timestamp;
+  v_day   pg_catalog.date;
+  v_end   timestamp := case when a_stop is not null then a_stop::pg_catalog.date + 1 end;
+  v_tries integer := 0;
+begin
+  select p.step into v_step from brovix.win_srv_queue_periods p where p.period = a_period;
+  if v_step is not null and a_after > a_start then
+    -- Close below the first candidate; the loop finds it exactly.
+    v_k := greatest(0, floor(extract(epoch from a_after - a_start)
+                             / extract(epoch from (a_start + v_step) - a_start))::integer - 1);
+  end if;
+  loop
+    if v_step is null and v_k > 0 then
+      return null;
+    end if;
+    v_at := a_start + coalesce(v_step * v_k, interval '0');
+    if v_end is not null and v_at >= v_end then
+      return null;
+    end if;
+    v_next := case when v_step is not null then a_start + v_step * (v_k + 1) end;
+    if a_group is not null then
+      v_day := v_at::pg_catalog.date;
+      while not bvx_calendar.day_in_group(v_day, a_group) loop
+        v_day := v_day + 1;
+        if (v_next is not null and v_day + (v_at - v_at::pg_catalog.date) >= v_next) or v_day > v_at::pg_catalog.date + 366 then
+          v_day := null;
+          exit;
+        end if;
+      end loop;
+      if v_day is not null then
+        v_at := v_day + (v_at - v_at::pg_catalog.date);
+        if v_end is not null and v_at >= v_end then
+          return null;
+        end if;
+      end if;
+    else
+      v_day := v_at::pg_catalog.date;
+    end if;
+    if v_day is not null and (a_after is null or v_at > a_after) then
+      return v_at;
+    end if;
+    v_k := v_k + 1;
+    v_tries := v_tries + 1;
+    if v_tries > 5000 then
+      return null;
+    end if;
+  end loop;
+end
+$$;
+
+-- Plans the task from its schedule: the next run after its last one (a run due in the past is
+-- due now), its state and its run date. A task whose run is being processed is left to the end
+-- of that run; a run whose session has gone is ended as failed first. Called by the package's
+-- own routines only, under their rights and search path.
+create procedure bvx_win_srv_queue.plan_task(a_id bigint)
+language plpgsql
+as $$
+declare
+  v_dt    timestamp;
+  v_state varchar(16);
+  v_sid   integer;
+begin
+  select min(bvx_win_srv_queue.next_run(s.start_dt, s.stop_dt, s.period, s.day_group_id, q.process_dt))
+    into v_dt
+    from win_srv_queue q
+    join win_srv_queue_schedule s on s.win_srv_queue_id = q.win_srv_queue_id
+   where q.win_srv_queue_id = a_id and q.is_enabled = 1;
+  -- One statement, written only when the plan changes; a run in progress is not touched.
+  update win_srv_queue q
+     set process_state = p.state, queue_dt = p.dt
+    from (select w.win_srv_queue_id,
+                 case when w.is_enabled = 0 then 'stopped'
+                      when v_dt is not null then 'waiting'
+                      when w.process_state in ('done', 'error') then w.process_state
+                      else 'idle' end as state,
+                 case when w.is_enabled = 0 then null else v_dt end as dt
+            from win_srv_queue w
+           where w.win_srv_queue_id = a_id and w.process_state <> 'processing') p
+   where q.win_srv_queue_id = p.win_srv_queue_id
+     and (q.process_state, q.queue_dt) is distinct from (p.state, p.dt);
+  if found then
+    return;
+  end if;
+  select q.process_state, q.audsid into v_state, v_sid from win_srv_queue q where q.win_srv_queue_id = a_id;
+  if v_state = 'processing' and not exists (select 1 from pg_stat_activity a where a.pid = v_sid) then
+    update win_srv_queue
+       set process_state = 'error', process_msg = 'Обработка прервана: сеанс обработки завершён', audsid = null
+     where win_srv_queue_id = a_id and process_state = 'processing';
+    call bvx_win_srv_queue.plan_task(a_id);
+  end if;
+end
+$$;
+revoke execute on procedure bvx_win_srv_queue.plan_task(bigint) from public;
+
+-- Mail headers: one line each; addresses a comma-separated list of plain addresses.
+create function bvx_win_srv_queue.check_mail_headers(a_sender text, a_mail_list text, a_copy_list text,
+                                                     a_subject text)
+returns void
+language plpgsql
+immutable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_addr text;
+begin
+  if coalesce(a_sender, '') || coalesce(a_mail_list, '') || coalesce(a_copy_list, '') || coalesce(a_subject, '')
+     ~ '[\x01-\x1f\x7f]' then
+    perform raise_application_error(-20696, 'Заголовки письма не могут содержать переводов строк и управляющих символов');
+  end if;
+  if nullif(btrim(a_sender), '') is not null and btrim(a_sender) !~ '^[^@\s,;<>"]+@[^@\s,;<>"]+$' then
+    perform raise_application_error(-20697, format('Неверный e-mail отправителя: %s', a_sender));
+  end if;
+  for v_addr in
+    select btrim(a) from regexp_split_to_table(coalesce(a_mail_list, '') || ',' || coalesce(a_copy_list, ''), ',') a
+  loop
+    if v_addr <> '' and v_addr !~ '^[^@\s,;<>"]+@[^@\s,;<>"]+$' then
+      perform raise_application_error(-20697, format('Неверный e-mail получателя: %s', v_addr));
+    end if;
+  end loop;
+end
+$$;
+
+-- The task card's save: the task, its schedule (the given rows replace the stored ones) and the
+-- parameter row of its type, in the caller's transaction, then the plan. The other type's
+-- parameter row goes: the worker reads the current type's only. a_task: name, remark,
+-- queue_type, is_debug, is_enabled; a_schedule: [{start_dt, stop_dt, period, day_group_id}];
+-- a_params: the columns of the type's row, or null to keep the stored row.
+create function bvx_win_srv_queue.save_task(a_id bigint, a_task jsonb, a_schedule jsonb, a_params jsonb)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id   bigint := nullif(a_id, 0);
+  v_type text := a_task ->> 'queue_type';
+  v_name text;
+begin
+  perform bvx_rights.check('win_srv_queue', case when v_id is null then 'C' else 'E' end);
+  if nullif(btrim(a_task ->> 'name'), '') is null then
+    perform raise_application_error(-20698, 'Укажите наименование задания');
+  end if;
+  if not exists (select 1 from win_srv_queue_types t where t.queue_type = v_type) then
+    perform raise_application_error(-20699, format('Неизвестный тип задания: %s', coalesce(v_type, '')));
+  end if;
+  if v_id is not null then
+    if not exists (select 1 from win_srv_queue where win_srv_queue_id = v_id) then
+      perform raise_application_error(-20610, format('Задание %s не найдено в очереди', v_id));
+    end if;
+    if exists (select 1 from win_srv_queue_view v where v.win_srv_queue_id = v_id and v.audsid is not null) then
+      perform raise_application_error(-20612, 'Задание обрабатывается и не может быть изменено');
+    end if;
+    update win_srv_queue
+       set name = a_task ->> 'name', remark = a_task ->> 'remark', queue_type = v_type,
+           is_debug = coalesce((a_task ->> 'is_debug')::integer, 0),
+           is_enabled = coalesce((a_task ->> 'is_enabled')::integer, 1)
+     where win_srv_queue_id = v_id;
+  else
+    insert into win_srv_queue (name, remark, queue_type, is_debug, is_enabled, queue_dt, process_state)
+    values (a_task ->> 'name', a_task ->> 'remark', v_type, coalesce((a_task ->> 'is_debug')::integer, 0),
+            coalesce((a_task ->> 'is_enabled')::integer, 1), null, ' ')
+    returning win_srv_queue_id into v_id;
+  end if;
+
+  if a_schedule is not null then
+    delete from win_srv_queue_schedule where win_srv_queue_id = v_id;
+    insert into win_srv_queue_schedule (win_srv_queue_id, start_dt, stop_dt, period, day_group_id)
+    select v_id, coalesce((r ->> 'start_dt')::timestamp(0), date_trunc('second', localtimestamp)), (r ->> 'stop_dt')::timestamp(0),
+           nullif(r ->> 'period', ''), nullif((r ->> 'day_group_id')::bigint, 0)
+      from jsonb_array_elements(a_schedule) r;
+  end if;
+
+  if v_type is distinct from 'single_report' then
+    delete from win_srv_queue_reports where win_srv_queue_id = v_id;
+  end if;
+  if v_type is distinct from 'script' then
+    delete from win_srv_queue_sripts where win_srv_queue_id = v_id;
+  end if;
+  if a_params is not null and v_type = 'single_report' then
+    if (a_params ->> 'report_id') is null then
+      perform raise_application_error(-20613, 'Укажите отчётную форму');
+    end if;
+    if nullif(a_params ->> 'export_filter_name', '') is null then
+      perform raise_application_error(-20614, 'Укажите формат экспорта');
+    end if;
+    perform bvx_win_srv_queue.check_mail_headers(a_params ->> 'sender', a_params ->> 'mail_list',
+                                                 a_params ->> 'copy_list', a_params ->> 'subject');
+    insert into win_srv_queue_reports (win_srv_queue_id, report_id, report_params, export_filter_name, file_name,
+                                       sender, mail_list, copy_list, subject, message)
+    values (v_id, (a_params ->> 'report_id')::bigint, nullif(a_params ->> 'report_params', ''),
+            a_params ->> 'export_filter_name', nullif(a_params ->> 'file_name', ''), nullif(a_params ->> 'sender', ''),
+            nullif(a_params ->> 'mail_list', ''), nullif(a_params ->> 'copy_list', ''), nullif(a_params ->> 'subject', ''),
+            nullif(a_params ->> 'message', ''))
+    on conflict (win_srv_queue_id) do update
+      set report_id = excluded.report_id, report_params = excluded.report_params,
+          export_filter_name = excluded.export_filter_name, file_name = excluded.file_name,
+          sender = excluded.sender, mail_list = excluded.mail_list, copy_list = excluded.copy_list,
+          subject = excluded.subject, message = excluded.message;
+  elsif a_params is not null and v_type = 'script' then
+    perform bvx_rights.check('win_srv_queue_script', 'E');
+    v_name := btrim(a_params ->> 'script_name');
+    if bvx_win_srv_queue.script_routine(v_name) is null then
+      perform raise_application_error(-20615, format('Процедура %s не найдена в БД', coalesce(v_name, '')));
+    end if;
+    insert into win_srv_queue_sripts (win_srv_queue_id, script_name) values (v_id, v_name)
+    on conflict (win_srv_queue_id) do update set script_name = excluded.script_name;
+  end if;
+
+  call bvx_win_srv_queue.plan_task(v_id);
+  return v_id;
+end
+$$;
+
+create procedure bvx_win_srv_queue.update_task(id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('win_srv_queue', 'E');
+  call bvx_win_srv_queue.plan_task(id);
+end
+$$;
+
+create procedure bvx_win_srv_queue.start_task(id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('win_srv_queue', 'E');
+  update win_srv_queue set is_enabled = 1 where win_srv_queue_id = start_task.id;
+  call bvx_win_srv_queue.plan_task(id);
+end
+$$;
+
+create procedure bvx_win_srv_queue.stop_task(id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('win_srv_queue', 'E');
+  update win_srv_queue set is_enabled = 0 where win_srv_queue_id = stop_task.id;
+  call bvx_win_srv_queue.plan_task(id);
+end
+$$;
+
+create procedure bvx_win_srv_queue.force_exec_task(id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_enabled integer;
+begin
+  perform bvx_rights.check('win_srv_queue', 'E');
+  call bvx_win_srv_queue.plan_task(id);
+  select q.is_enabled into v_enabled from win_srv_queue q where q.win_srv_queue_id = force_exec_task.id;
+  if not found then
+    perform raise_application_error(-20610, format('Задание %s не найдено в очереди', id));
+  end if;
+  if exists (select 1 from win_srv_queue_view v where v.win_srv_queue_id = force_exec_task.id and v.audsid is not null) then
+    perform raise_application_error(-20612, 'Задание уже обрабатывается');
+  end if;
+  if v_enabled = 0 then
+    perform raise_application_error(-20616, 'Задание остановлено: сначала запустите его');
+  end if;
+  update win_srv_queue set process_state = 'waiting', queue_dt = date_trunc('second', localtimestamp)
+   where win_srv_queue_id = force_exec_task.id;
+end
+$$;
+
+create procedure bvx_win_srv_queue.delete_task(id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('win_srv_queue', 'D');
+  call bvx_win_srv_queue.plan_task(id);
+  if exists (select 1 from win_srv_queue_view v where v.win_srv_queue_id = delete_task.id and v.audsid is not null) then
+    perform raise_application_error(-20612, 'Задание обрабатывается и не может быть удалено');
+  end if;
+  -- The mails stay in the mail queue; only their links to the runs go.
+  delete from win_srv_queue_mails m where m.win_srv_queue_id = delete_task.id;
+  delete from win_srv_queue q where q.win_srv_queue_id = delete_task.id;
+end
+$$;
+
+-- A script task's run: the allow-listed procedure, called by its quoted name. In the worker's
+-- transaction, which commits it together with the run's success.
+create procedure bvx_win_srv_queue.run_script(a_id bigint, a_seq bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_name text;
+  v_proc regprocedure;
+begin
+  perform bvx_rights.check('win_srv_queue_process', 'E');
+  perform bvx_win_srv_queue.lock_current_run(a_id, a_seq);
+  select s.script_name into v_name from win_srv_queue_sripts s where s.win_srv_queue_id = a_id;
+  if v_name is null then
+    perform raise_application_error(-20617, 'Не указана процедура задания');
+  end if;
+  v_proc := bvx_win_srv_queue.script_routine(v_name);
+  if v_proc is null then
+    perform raise_application_error(-20615, format('Процедура %s не найдена в БД', v_name));
+  end if;
+  execute format('call %I.%I()', split_part(v_name, '.', 1), split_part(v_name, '.', 2));
+end
+$$;
+
+-- The end of a run plans the next one.
+create or replace procedure bvx_win_srv_queue.push_task_normal(a_id bigint, a_seq bigint, a_msg text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('win_srv_queue_process', 'E');
+  perform bvx_win_srv_queue.lock_current_run(a_id, a_seq);
+  update win_srv_queue
+     set process_state = 'done', process_msg = a_msg, process_dt = localtimestamp(0), audsid = null
+   where win_srv_queue_id = a_id;
+  if exists (select 1 from win_srv_queue_schedule s where s.win_srv_queue_id = a_id) then
+    call bvx_win_srv_queue.plan_task(a_id);
+  end if;
+end
+$$;
+
+create or replace procedure bvx_win_srv_queue.push_task_error(a_id bigint, a_seq bigint, a_msg text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('win_srv_queue_process', 'E');
+  perform bvx_win_srv_queue.lock_current_run(a_id, a_seq);
+  update win_srv_queue
+     set process_state = 'error', process_msg = a_msg, process_dt = localtimestamp(0), audsid = null
+   where win_srv_queue_id = a_id;
+  if exists (select 1 from win_srv_queue_schedule s where s.win_srv_queue_id = a_id) then
+    call bvx_win_srv_queue.plan_task(a_id);
+  end if;
+end
+$$;
