@@ -178,7 +178,11 @@ begin
     perform raise_application_error(-20666, 'Платёж отменён: связь со счётом невозможна');
   end if;
   b := bvx_payments.payable_bill(a_bill_id);
-  v_bill_curr := coalesce(b.currency, (select currency from accounts where account_id = b.account_id));
+  -- A document without an account of its own is paid from its service group's account.
+  v_bill_curr := coalesce(b.currency,
+                          (select currency from accounts
+                            where account_id = coalesce(b.account_id, (select sg.account_id from service_groups sg
+                                                                        where sg.service_group_id = b.service_group_id))));
   if v_bill_curr is distinct from p.currency then
     perform raise_application_error(-20667,
       format('Валюта платежа (%s) не совпадает с валютой документа (%s)', p.currency, coalesce(v_bill_curr, '?')));

@@ -11,7 +11,9 @@ update doc_types set color = 15794160 where doc_type_id = 201 and color is null;
 update bills set currency = 'RUB' where currency is null;
 update bills b
    set client_id = coalesce(b.client_id, cc.client_id),
-       bill_group_id = coalesce(b.bill_group_id, 1)
+       bill_group_id = coalesce(b.bill_group_id, 1),
+       account_id = coalesce(b.account_id, (select sg.account_id from service_groups sg
+                                             where sg.service_group_id = b.service_group_id))
   from client_contracts cc
  where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001';
 

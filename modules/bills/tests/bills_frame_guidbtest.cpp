@@ -49,7 +49,8 @@ protected:
             "where name = 'Администраторы' and not exists (select 1 from personal where user_login = upper(session_user))");
         client = std::stoll(Q("select client_id from client_contracts where export_code = 'CNT-2001'"));
         const std::string c = std::to_string(client);
-        Sql("delete from joper where bill_id in (select bill_id from bills where client_id = " + c + ");"
+        Sql("delete from payment_bill_links where bill_id in (select bill_id from bills where client_id = " + c + ");"
+            "delete from joper where bill_id in (select bill_id from bills where client_id = " + c + ");"
             "update soper set bill_id = null, bill_entry_id = null where bill_id in (select bill_id from bills where client_id = "
             + c + ");delete from bills where client_id = " + c + ";"
             "update numerators set last_value = 0 where numerator_id in (201, 202)");

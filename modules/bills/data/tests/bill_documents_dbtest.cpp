@@ -18,7 +18,8 @@ protected:
         ASSERT_GT(client, 0);
         // Each test starts from the demo's charges, none billed.
         const QString clean = QStringLiteral(
-            "begin\ndelete from joper where bill_id in (select bill_id from bills where client_id = %1);\n"
+            "begin\ndelete from payment_bill_links where bill_id in (select bill_id from bills where client_id = %1);\n"
+            "delete from joper where bill_id in (select bill_id from bills where client_id = %1);\n"
             "update soper set bill_id = null, bill_entry_id = null where bill_id in (select bill_id from bills where client_id = %1);\n"
             "delete from bills where client_id = %1;\nupdate numerators set last_value = 0 where numerator_id in (201, 202);\nend;")
                                   .arg(client);
