@@ -93,7 +93,9 @@ TEST_F(RadiusWindows, LogFiltersByPeriodKindAndMessage)
     EXPECT_EQ(f.grid->RowCount(), 4);
 
     // A wider period brings the old event; the memo shows the current row's message.
-    f.FPeriod->SetPeriod(pdWeek);
+    // (the last seven days, not the calendar week, which on a Monday holds only today)
+    f.FPeriod->SetPeriod(QVariant(QDateTime(QDate::currentDate().addDays(-6), QTime(0, 0))),
+                         QVariant(QDateTime(QDate::currentDate(), QTime(23, 59, 59))));
     f.Refresh();
     EXPECT_EQ(f.grid->RowCount(), 5);
     f.grid->SetCurrentRow(0);
