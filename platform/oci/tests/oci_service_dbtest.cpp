@@ -83,7 +83,20 @@ TEST_F(Oci, PasswordLoginsAndPasswordChange)
     EXPECT_TRUE(u.Connected());
     u.Disconnect();
     t.Disconnect();
-    exec(admin.get(), "drop owned by oci_clerk; drop role oci_clerk");
+    // The role is the cluster's: its drop meets the other tests' grants and may lose a deadlock;
+    // it is tried again then.
+    for (int attempt = 0;; ++attempt) {
+        PGresult *r = PQexec(admin.get(), "drop owned by oci_clerk; drop role oci_clerk");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const bool deadlock = state && std::string(state) == "40P01";
+        const std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        if (ok)
+            break;
+        ASSERT_TRUE(deadlock && attempt < 5) << msg;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 TEST_F(Oci, BindsAreTypedAndTheEmptyStringIsNull)
