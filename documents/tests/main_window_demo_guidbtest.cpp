@@ -16,6 +16,7 @@
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
+#include "operator_dm.h"
 #include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
@@ -41,27 +42,8 @@ namespace {
 
 using bvxtest::scalar;
 
-class OperatorConnection : public TBrovix3Connection
-{
-public:
-    using TBrovixConnection::SetConnection;
-};
-
 // The document program's data module, connected as the demo operator "ivanov".
-class OperatorDM : public TDM
-{
-public:
-    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<OperatorConnection>(); }
-    bool ConnectToDatabase() override
-    {
-        auto c = bvxtest::makeIdleConn();
-        c->SetUser(QStringLiteral("ivanov"));
-        c->SetPassword(QStringLiteral("Ivanov2026"));
-        c->Connect();
-        static_cast<OperatorConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
-        return true;
-    }
-};
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
 
 class BillMainWindow : public ::testing::Test
 {
