@@ -215,7 +215,7 @@ void TframeCahsRegisterPD::FillGrid()
                                    R.BillName,
                                    R.OperCode,
                                    R.ServiceName,
-                                   R.Summ.ToFixed(2),
+                                   MoneyText(R.Summ),
                                    QString::number(R.KkmPt),
                                    R.IsAdvance ? QStringLiteral("Да") : QStringLiteral("Нет"),
                                    R.State == TBufferRow::rsPrinted ? QStringLiteral("Да")
