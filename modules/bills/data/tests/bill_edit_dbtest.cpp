@@ -1,0 +1,251 @@
+// A manual document saved with its entries, its totals and its charge on the account in one
+// unit; a failure in the middle leaves nothing; a billed document keeps its sums; state marks
+// are one row per document and state whoever sets them; registration skips what is registered;
+// a document with a secondary document is deleted only with it.
+#include "modules_session.h"
+
+#include "bills/data/bill_edit.h"
+
+#include "ground/exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BillEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Exec(QStringLiteral("begin\ndelete from joper where bill_id in (select bill_id from bills where bill_base like 'T74%');\n"
+                            "delete from bills where bill_base like 'T74%';\nend;"));
+        client = Q("select client_id from client_contracts where export_code = 'CNT-2001'").toLongLong();
+        contract = Q("select contract_id from client_contracts where export_code = 'CNT-2001'").toLongLong();
+        group = Q(QStringLiteral("select min(service_group_id) from service_groups where contract_id = %1").arg(contract))
+                    .toLongLong();
+        account = Q(QStringLiteral("select min(account_id) from accounts where client_id = %1 and currency = 'RUB'").arg(client))
+                      .toLongLong();
+        ASSERT_GT(group, 0);
+        ASSERT_GT(account, 0);
+    }
+    QString Q(const QString &sql) { return s.DB()->Select(sql, QVariantList{}).toString(); }
+    QString Q(const char *sql) { return Q(QString::fromUtf8(sql)); }
+    void Exec(const QString &sql)
+    {
+        s.DB()->Execute(sql, QVariantList{}, {});
+        s.DB()->Commit();
+    }
+    TBillEdit::THeader Header()
+    {
+        TBillEdit::THeader h;
+        h.ClientId = client;
+        h.ContractId = contract;
+        h.ServiceGroupId = group;
+        h.DocTypeId = 201;
+        h.Currency = QStringLiteral("RUB");
+        h.AccountId = account;
+        h.Base = QStringLiteral("T74 ручной");
+        h.BillDate = QDate(2026, 12, 20);
+        h.BeginDate = QDate(2026, 12, 1);
+        h.EndDate = QDate(2026, 12, 31);
+        h.NdsIncluded = false;
+        return h;
+    }
+    static TBillEdit::TEntry Entry(const char *name, const char *total, const char *nds, qint64 type = 1)
+    {
+        TBillEdit::TEntry e;
+        e.Name = QString::fromUtf8(name);
+        e.EntryTypeId = type;
+        e.Total = e.TotalC = QString::fromLatin1(total);
+        e.Nds = e.NdsC = QString::fromLatin1(nds);
+        e.Currency = QStringLiteral("RUB");
+        return e;
+    }
+    QString Balance() { return Q(QStringLiteral("select balance from accounts where account_id = %1").arg(account)); }
+    QString Charge(qint64 bill)
+    {
+        return Q(QStringLiteral("select coalesce(sum(qty_sum), 0)::numeric(14, 2)::text from joper where bill_id = %1 and oper_type = 'O'").arg(bill));
+    }
+
+    TModulesSession s;
+    qint64 client = 0, contract = 0, group = 0, account = 0;
+};
+
+} // namespace
+
+TEST_F(BillEdit, AManualDocumentWithThreeEntriesIsSavedWithItsTotalsAndItsCharge)
+{
+    const double before = Balance().toDouble();
+    const QList<TBillEdit::TEntry> entries{Entry("Монтаж", "120.00", "20.00"), Entry("Выезд", "60.00", "10.00"),
+                                           Entry("Справка без НДС", "15.50", "0")};
+    const qint64 id = TBillEdit::Save(s.DB(), Header(), entries);
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(s.DB()->InTransaction());
+    const TBillEdit::THeader h = TBillEdit::Load(s.DB(), id);
+    EXPECT_TRUE(h.IsManual);
+    EXPECT_EQ(h.Total.toDouble(), 195.5);
+    EXPECT_EQ(Q(QStringLiteral("select total_sum || '/' || nds_sum from bills where bill_id = %1").arg(id)),
+              QStringLiteral("195.50/30.00"));
+    EXPECT_EQ(Charge(id), QStringLiteral("-195.50"));
+    EXPECT_NEAR(Balance().toDouble(), before - 195.5, 1e-9);
+
+    // Changing: one entry gone, one changed, one new; the totals and the charge follow.
+    QList<TBillEdit::TEntry> now = TBillEdit::Entries(s.DB(), id);
+    ASSERT_EQ(now.size(), 3);
+    now.removeAt(1);
+    now[0].Total = now[0].TotalC = QStringLiteral("240.00");
+    now[0].Nds = now[0].NdsC = QStringLiteral("40.00");
+    now << Entry("Новая", "1.00", "0");
+    TBillEdit::THeader edit = TBillEdit::Load(s.DB(), id);
+    edit.Remark = QStringLiteral("изменён");
+    EXPECT_EQ(TBillEdit::Save(s.DB(), edit, now), id);
+    EXPECT_EQ(Q(QStringLiteral("select total_sum || '/' || nds_sum || '/' || remark from bills where bill_id = %1").arg(id)),
+              QStringLiteral("256.50/40.00/изменён"));
+    EXPECT_EQ(Q(QStringLiteral("select count(*) from doc_entries where bill_id = %1").arg(id)), QStringLiteral("3"));
+    EXPECT_EQ(Charge(id), QStringLiteral("-256.50"));
+    EXPECT_NEAR(Balance().toDouble(), before - 256.5, 1e-9);
+}
+
+TEST_F(BillEdit, AFailureInTheMiddleOfASaveLeavesNothing)
+{
+    const QString bills = Q("select count(*) from bills");
+    const QString entries = Q("select count(*) from doc_entries");
+    const QString balance = Balance();
+    // The second entry names an entry type that does not exist: the document, the first entry
+    // and the charge written before it go too.
+    EXPECT_THROW(TBillEdit::Save(s.DB(), Header(), {Entry("Первая", "10", "0"), Entry("Вторая", "5", "0", 999999)}),
+                 std::exception);
+    EXPECT_FALSE(s.DB()->InTransaction());
+    EXPECT_EQ(Q("select count(*) from bills"), bills);
+    EXPECT_EQ(Q("select count(*) from doc_entries"), entries);
+    EXPECT_EQ(Balance(), balance);
+
+    // An existing document keeps its header and entries when its save fails.
+    const qint64 id = TBillEdit::Save(s.DB(), Header(), {Entry("Первая", "10", "0")});
+    TBillEdit::THeader h = TBillEdit::Load(s.DB(), id);
+    h.Remark = QStringLiteral("не сохранится");
+    EXPECT_THROW(TBillEdit::Save(s.DB(), h, {Entry("Пустая", "1", "0"), Entry("", "1", "0")}), std::exception);
+    EXPECT_EQ(Q(QStringLiteral("select coalesce(remark, '-') || '/' || total_sum from bills where bill_id = %1").arg(id)),
+              QStringLiteral("-/10"));
+}
+
+TEST_F(BillEdit, ANewDocumentNeedsItsPartiesAndAPaidOneKeepsItsSums)
+{
+    for (const auto &[field, message] : {std::pair{0, "Укажите Клиента"}, {1, "Укажите Договор"}, {2, "Укажите Группу услуг"}}) {
+        TBillEdit::THeader h = Header();
+        (field == 0 ? h.ClientId : field == 1 ? h.ContractId : h.ServiceGroupId) = 0;
+        try {
+            TBillEdit::Save(s.DB(), h, {});
+            ADD_FAILURE() << message;
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(message))) << e.what();
+        }
+    }
+    const qint64 id = TBillEdit::Save(s.DB(), Header(), {Entry("Оплачено", "100", "0")});
+    Exec(QStringLiteral("update bills set payed_sum = 100 where bill_id = %1").arg(id));
+    QList<TBillEdit::TEntry> e = TBillEdit::Entries(s.DB(), id);
+    e[0].Total = e[0].TotalC = QStringLiteral("90");
+    EXPECT_THROW(TBillEdit::Save(s.DB(), TBillEdit::Load(s.DB(), id), e), std::exception);
+    // Its name may still change.
+    e[0].Total = e[0].TotalC = QStringLiteral("100");
+    e[0].Name = QStringLiteral("Оплачено полностью");
+    EXPECT_NO_THROW(TBillEdit::Save(s.DB(), TBillEdit::Load(s.DB(), id), e));
+    Exec(QStringLiteral("update bills set payed_sum = 0 where bill_id = %1").arg(id));
+}
+
+TEST_F(BillEdit, ABilledDocumentKeepsItsPartiesAndTheSumsOfItsEntries)
+{
+    const qint64 id = TBillEdit::Save(s.DB(), Header(), {Entry("По начислениям", "50", "0")});
+    Exec(QStringLiteral("begin\nupdate bills set is_manual = 0 where bill_id = %1;\n"
+                        "update doc_entries set is_manual = 0 where bill_id = %1;\nend;").arg(id));
+    QList<TBillEdit::TEntry> e = TBillEdit::Entries(s.DB(), id);
+    e[0].Total = e[0].TotalC = QStringLiteral("1");
+    e[0].Name = QStringLiteral("Переименована");
+    e[0].IsModified = true;
+    TBillEdit::THeader h = TBillEdit::Load(s.DB(), id);
+    h.DocTypeId = 202;
+    h.Number = QStringLiteral("T74-1");
+    TBillEdit::Save(s.DB(), h, e);
+    EXPECT_EQ(Q(QStringLiteral("select doc_type_id || '/' || bill_number || '/' || total_sum from bills where bill_id = %1").arg(id)),
+              QStringLiteral("201/T74-1/50"));
+    EXPECT_EQ(Q(QStringLiteral("select name || '/' || amount || '/' || is_modified from doc_entries where bill_id = %1").arg(id)),
+              QStringLiteral("Переименована/50/1"));
+    // No entry is added to it by hand.
+    e << Entry("Лишняя", "1", "0");
+    EXPECT_THROW(TBillEdit::Save(s.DB(), h, e), std::exception);
+}
+
+TEST_F(BillEdit, TwoClerksMarkingTheSameDocumentsLeaveOneRowEach)
+{
+    const qint64 a = TBillEdit::Save(s.DB(), Header(), {Entry("А", "1", "0")});
+    const qint64 b = TBillEdit::Save(s.DB(), Header(), {Entry("Б", "1", "0")});
+    TModulesSession other;
+    const QDateTime d1(QDate(2026, 12, 1), QTime(0, 0));
+    auto first = TBillEdit::SetState(s.DB(), {a, b}, QStringLiteral("sent"), d1, 1);
+    EXPECT_EQ(first.value(a), d1);
+    EXPECT_EQ(first.value(b), d1);
+    // The second clerk's mark without a date takes the server's clock and replaces the date.
+    auto second = TBillEdit::SetState(other.DB(), {b, a}, QStringLiteral("SENT"), {}, 1);
+    EXPECT_EQ(Q(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                               "where t.code = 'SENT' and s.bill_id in (%1, %2)").arg(a).arg(b)),
+              QStringLiteral("2"));
+    EXPECT_GT(second.value(a), d1);
+    EXPECT_EQ(TBillEdit::StateDates(s.DB(), {a, b}, QStringLiteral("SENT")).value(b), second.value(b));
+    // Removing takes the row; removing what is absent changes nothing; an unknown code nothing.
+    EXPECT_EQ(TBillEdit::SetState(s.DB(), {a}, QStringLiteral("SENT"), {}, -1).keys(), QList<qint64>{a});
+    EXPECT_TRUE(TBillEdit::SetState(s.DB(), {a}, QStringLiteral("SENT"), {}, -1).isEmpty());
+    EXPECT_TRUE(TBillEdit::SetState(s.DB(), {a}, QStringLiteral("NO_SUCH"), {}, 1).isEmpty());
+    EXPECT_TRUE(TBillEdit::SetState(s.DB(), {a}, QStringLiteral("SENT"), {}, 0).isEmpty());
+    // The payment states follow the payments only.
+    EXPECT_THROW(TBillEdit::SetState(s.DB(), {a}, QStringLiteral("PAYED"), {}, 1), std::exception);
+    EXPECT_FALSE(s.DB()->InTransaction());
+}
+
+TEST_F(BillEdit, RegistrationSkipsRegisteredDocumentsAndUnregisteringFreesThem)
+{
+    const qint64 a = TBillEdit::Save(s.DB(), Header(), {Entry("А", "1", "0")});
+    const qint64 b = TBillEdit::Save(s.DB(), Header(), {Entry("Б", "1", "0")});
+    EXPECT_EQ(TBillEdit::Register(s.DB(), {a}, 0), QList<qint64>{a});
+    EXPECT_EQ(TBillEdit::Register(s.DB(), {b, a}, 0), QList<qint64>{b});
+    EXPECT_TRUE(TBillEdit::Register(s.DB(), {a, b}, 0).isEmpty());
+    EXPECT_TRUE(TBillEdit::Load(s.DB(), a).StateCodes.contains(QStringLiteral("REGISTERED")));
+    EXPECT_THROW(TBillEdit::Register(s.DB(), {a}, 999999), std::exception);
+    EXPECT_EQ(TBillEdit::Unregister(s.DB(), {a}), QList<qint64>{a});
+    EXPECT_EQ(TBillEdit::Register(s.DB(), {a}, 0), QList<qint64>{a});
+}
+
+TEST_F(BillEdit, ADocumentWithASecondaryDocumentIsDeletedOnlyWithIt)
+{
+    const qint64 parent = TBillEdit::Save(s.DB(), Header(), {Entry("Основной", "1", "0")});
+    const qint64 child = TBillEdit::Save(s.DB(), Header(), {Entry("Вторичный", "1", "0")});
+    const qint64 lone = TBillEdit::Save(s.DB(), Header(), {Entry("Один", "1", "0")});
+    Exec(QStringLiteral("insert into bill_refs (bill_id, ref_bill_id) values (%1, %2)").arg(child).arg(parent));
+    const auto exists = [&](qint64 id) { return Q(QStringLiteral("select count(*) from bills where bill_id = %1").arg(id)) == "1"; };
+
+    // Both chosen: no problem document, both go, the secondary one first.
+    EXPECT_TRUE(TBillEdit::ProblemBills(s.DB(), {parent, child}).isEmpty());
+    const QList<TBillEdit::TProblem> problems = TBillEdit::ProblemBills(s.DB(), {parent, lone});
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].Id, parent);
+    // Without the secondary documents the parent stays.
+    EXPECT_EQ(TBillEdit::Delete(s.DB(), {parent, lone}, false), QList<qint64>{lone});
+    EXPECT_TRUE(exists(parent));
+    EXPECT_TRUE(exists(child));
+    EXPECT_EQ(TBillEdit::Delete(s.DB(), {parent}, true), (QList<qint64>{child, parent}));
+    EXPECT_FALSE(exists(parent));
+    EXPECT_FALSE(exists(child));
+}
+
+TEST_F(BillEdit, TheVatRateAndTheServiceGroupsOfAContract)
+{
+    EXPECT_EQ(TBillEdit::NdsRate(s.DB(), QDate(2026, 12, 1), QStringLiteral("RUB")), 200000);
+    Exec(QStringLiteral("insert into nds_rates (currency, begin_date, nds_rate) values ('USD', timestamp '2026-01-01', 0) "
+                        "on conflict do nothing"));
+    EXPECT_EQ(TBillEdit::NdsRate(s.DB(), QDate(2026, 12, 1), QStringLiteral("USD")), 0);
+    EXPECT_EQ(TBillEdit::NdsRate(s.DB(), QDate(2025, 12, 1), QStringLiteral("USD")), 200000);
+    const TBillEdit::TGroups g = TBillEdit::ContractGroups(s.DB(), contract);
+    EXPECT_EQ(g.Single, group);
+    EXPECT_EQ(g.Ids, QString::number(group));
+    const QList<qint64> none{-1};
+    EXPECT_TRUE(TBillEdit::ContractGroups(s.DB(), contract, &none).Ids.isEmpty());
+}
