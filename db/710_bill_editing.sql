@@ -288,9 +288,9 @@ begin
   if a_op = 1 then
     return query
       insert into bill_states as s (bill_id, bill_state_type_id, create_dt, personal_id)
-      select x.id, v_type, coalesce(a_dt, localtimestamp(0)), bvx_current_personal_id()
-        from (select distinct u.id from unnest(a_bill_ids) u(id)) x
-       where exists (select 1 from bills b where b.bill_id = x.id)
+      select b.bill_id, v_type, coalesce(a_dt, localtimestamp(0)), bvx_current_personal_id()
+        from bills b
+       where b.bill_id = any (a_bill_ids)
       on conflict (bill_id, bill_state_type_id)
         do update set create_dt = excluded.create_dt, personal_id = excluded.personal_id
       returning s.bill_id, s.create_dt::timestamp;

@@ -3,8 +3,11 @@
 
 #include "setup_dialog.h"
 
+#include "bills/bill_dialogs.h"
+#include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "bills/data/bill_edit.h"
 
 #include "base/global_config.h"
 #include "ui/application.h"
@@ -12,9 +15,21 @@
 #include "ui/message_dialog.h"
 #include "ui/program_launcher.h"
 #include "ui/status_bar.h"
+#include "base/phisical_fields.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "session/work_date.h"
+#include "ui/form_layout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -96,10 +111,91 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tools->addAction(acShowQuery);
     tools->addAction(acRefresh);
     tools->addSeparator();
+    const auto action = [this](QAction *&AAction, const char *AName, const QString &ACaption, const QString &AHint,
+                               const char *AIcon) {
+        AAction = new QAction(QIcon::fromTheme(QString::fromLatin1(AIcon)), ACaption, this);
+        AAction->setObjectName(QString::fromLatin1(AName));
+        AAction->setToolTip(AHint);
+    };
+    action(acNewBill, "acNewBill", QStringLiteral("&Создать документ..."), QStringLiteral("Создать новый документ"),
+           "document-new");
+    action(acEditBill, "acEditBill", QStringLiteral("&Изменить документ..."), QStringLiteral("Изменить документ"),
+           "document-edit");
+    action(acViewBill, "acViewBill", QStringLiteral("&Просмотреть документ..."), QStringLiteral("Просмотреть документ"),
+           "document-preview");
+    action(acDelBill, "acDelBill", QStringLiteral("&Удалить документ"), QStringLiteral("Удалить документ"), "edit-delete");
+    action(acSelectAll, "acSelectAll", QStringLiteral("&Выделить все"), QStringLiteral("Выделить все документы"),
+           "edit-select-all");
+    acSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    action(acRegisterBills, "acRegisterBills", QStringLiteral("Зарегистрировать документы"),
+           QStringLiteral("Зарегистрировать выбранные документы"), "document-save");
+    action(acUnregisterBills, "acUnregisterBills", QStringLiteral("Снять регистрацию"),
+           QStringLiteral("Исключить выбранные документы из реестров"), "document-revert");
+    action(acSendToClient, "acSendToClient", QStringLiteral("Отправлено клиенту..."),
+           QStringLiteral("Отметить отправку документов клиенту"), "mail-send");
+    action(acClearSendToClient, "acClearSendToClient", QStringLiteral("Снять отметку об отправке"),
+           QStringLiteral("Снять отметку об отправке клиенту"), "");
+    action(acClientReceived, "acClientReceived", QStringLiteral("Получено клиентом..."),
+           QStringLiteral("Отметить получение документов клиентом"), "mail-mark-read");
+    action(acClearClientReceived, "acClearClientReceived", QStringLiteral("Снять отметку о получении"),
+           QStringLiteral("Снять отметку о получении клиентом"), "");
+    action(acViewLog, "acViewLog", QStringLiteral("Протоко&л выставления документа..."),
+           QStringLiteral("Протокол выставления документа"), "text-x-log");
+    for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill})
+        tools->addAction(a);
+    tools->addSeparator();
+    for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll}) {
+        docs->addAction(a);
+        frameBills->vstBills->addAction(a);
+    }
+    docs->addSeparator();
+    QMenu *states = docs->addMenu(QStringLiteral("Состояние"));
+    for (QAction *a : {acRegisterBills, acUnregisterBills, acSendToClient, acClearSendToClient, acClientReceived,
+                       acClearClientReceived})
+        states->addAction(a);
+    docs->addAction(acViewLog);
+    docs->addSeparator();
     for (QAction *a : {frameBills->acTotal, frameBills->acEntries, frameBills->acContractInfo2, frameBills->acRefBills}) {
         docs->addAction(a);
         tools->addAction(a);
     }
+    tbxedSearch = new QLineEdit(this);
+    tbxedSearch->setObjectName(QStringLiteral("tbxedSearch"));
+    tbxedSearch->setToolTip(QStringLiteral("Поиск по номеру документа"));
+    tbxedSearch->setMaxLength(64);
+    tbxedSearch->setFixedWidth(80);
+    tools->addSeparator();
+    tools->addWidget(tbxedSearch);
+    frameBills->vstBills->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    const auto guard = [this](auto AWork) {
+        return [this, AWork] { DeliverCatchingExceptions([this, AWork] { AWork(); ActionListUpdate(); return true; }); };
+    };
+    connect(acNewBill, &QAction::triggered, this, guard([this] { acNewBillExecute(); }));
+    connect(acEditBill, &QAction::triggered, this, guard([this] { acEditBillExecute(); }));
+    connect(acViewBill, &QAction::triggered, this, guard([this] { acViewBillExecute(); }));
+    connect(acDelBill, &QAction::triggered, this, guard([this] { acDelBillExecute(); }));
+    connect(acSelectAll, &QAction::triggered, this, guard([this] { acSelectAllExecute(); }));
+    connect(acRegisterBills, &QAction::triggered, this, guard([this] { acRegisterBillsExecute(); }));
+    connect(acUnregisterBills, &QAction::triggered, this, guard([this] { acUnregisterBillsExecute(); }));
+    connect(acSendToClient, &QAction::triggered, this,
+            guard([this] { MarkBillsState(acSendToClient, 1, QStringLiteral("SENT"), QString(), true); }));
+    connect(acClearSendToClient, &QAction::triggered, this,
+            guard([this] { MarkBillsState(acClearSendToClient, -1, QStringLiteral("SENT"), QString(), false); }));
+    connect(acClientReceived, &QAction::triggered, this,
+            guard([this] { MarkBillsState(acClientReceived, 1, QStringLiteral("RECEIVED"), QString(), true); }));
+    connect(acClearClientReceived, &QAction::triggered, this,
+            guard([this] { MarkBillsState(acClearClientReceived, -1, QStringLiteral("RECEIVED"), QString(), false); }));
+    connect(acViewLog, &QAction::triggered, this, guard([this] { acViewLogExecute(); }));
+    connect(tbxedSearch, &QLineEdit::returnPressed, this, [this] { tbxedSearchAcceptText(tbxedSearch->text()); });
+    connect(frameBills->vstBills, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (acEditBill->isEnabled())
+            acEditBill->trigger();
+        else if (acViewBill->isEnabled())
+            acViewBill->trigger();
+    });
+    ExecDialog = [](QDialog &ADialog) { return ADialog.exec() == QDialog::Accepted; };
+    Confirm = [](const QString &AText) { return ConfirmDeleteFmt(AText, {}); };
 
     connect(acShowQuery, &QAction::toggled, pnlSearchParams, &QWidget::setVisible);
     connect(chkAppendResult, &QCheckBox::toggled, acAppendResult, &QAction::setChecked);
@@ -110,6 +206,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acResetFilter, &QAction::triggered, this, [this] { frameBillsSearchParams->ResetFilter(true); });
     connect(acSetup, &QAction::triggered, this, &TfrmMain::Setup);
     connect(frameBills, &TframeBillsList::SelectionChanged, this, [this] {
+        ActionListUpdate();
         if (tbxStatusBar && tbxStatusBar->Panel(4))
             tbxStatusBar->Panel(4)->SetCaption(QStringLiteral("Выделено: %1").arg(frameBills->SelectedBills().size()));
     });
@@ -123,6 +220,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     swSplitter->setSizes({width, 1200 - width});
     frameBillsSearchParams->LoadState();
     ApplySettings();
+    ActionListUpdate();
 }
 
 TfrmMain::~TfrmMain()
@@ -157,5 +255,252 @@ bool TfrmMain::Setup()
     if (d.exec() != QDialog::Accepted)
         return false;
     ApplySettings();
+    return true;
+}
+
+QList<const TBillSearch::TBill *> TfrmMain::SelectedRecords() const
+{
+    QList<const TBillSearch::TBill *> out;
+    QSet<qint64> ids;
+    for (const TBillSearch::TBill &b : frameBills->SelectedBills())
+        ids.insert(b.Id);
+    for (const TBillSearch::TBill &b : frameBills->Bills())
+        if (ids.contains(b.Id))
+            out << &b;
+    return out;
+}
+
+void TfrmMain::ActionListUpdate()
+{
+    TBillActions::TInput in;
+    in.Rec = frameBills->CurrentBill();
+    in.HasSelectedRows = frameBills->vstBills->selectionModel()->hasSelection();
+    in.HasRows = frameBills->vstBills->rowCount() > 0;
+    in.Selected = SelectedRecords();
+    // Rights come from the session's cache: no query on an idle pass.
+    in.Rights.New = TbvxPermissions::Allow(QStringLiteral("bills"), avNew, QString(), true);
+    in.Rights.View = TbvxPermissions::Allow(QStringLiteral("bills"), avView, QString(), true);
+    in.Rights.Edit = TbvxPermissions::Allow(QStringLiteral("bills"), avEdit, QString(), true);
+    in.Rights.Delete = TbvxPermissions::Allow(QStringLiteral("bills"), avDelete, QString(), true);
+    in.Rights.Unreg = TbvxPermissions::Allow(QStringLiteral("Bills.unreg"), avNew, QString(), false);
+    const QHash<QString, TBillActions::TState> s = TBillActions::Apply(in);
+    for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll, acRegisterBills, acUnregisterBills,
+                       acSendToClient, acClearSendToClient, acClientReceived, acClearClientReceived, acViewLog}) {
+        const auto it = s.constFind(a->objectName());
+        if (it != s.constEnd()) {
+            a->setEnabled(it->Enabled);
+            a->setVisible(it->Visible);
+        }
+    }
+}
+
+bool TfrmMain::acNewBillExecute()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    std::optional<TBillEdit::THeader> templ;
+    if (const TBillSearch::TBill *b = frameBills->CurrentBill())
+        templ = TBillEdit::Load(db, b->Id);
+    TfrmBill d(this);
+    d.Preload(TBillEdit::NewDocument(templ ? &*templ : nullptr, DateTimeToQDateTime(WorkDate()).date()), {});
+    if (!ExecDialog(d) || !d.Saved())
+        return false;
+    frameBills->AddBills({d.BillID()});
+    return true;
+}
+
+bool TfrmMain::acEditBillExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b || !acEditBill->isEnabled())
+        return false;
+    const qint64 id = b->Id;
+    TbuDBConnection *db = CurrentDBConnection();
+    TfrmBill d(this);
+    d.Preload(TBillEdit::Load(db, id), TBillEdit::Entries(db, id));
+    if (!ExecDialog(d) || !d.Saved())
+        return false;
+    frameBills->AddBills({id});
+    return true;
+}
+
+void TfrmMain::acViewBillExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b)
+        return;
+    const TBillEdit::THeader h = TBillEdit::Load(CurrentDBConnection(), b->Id);
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmViewRecordW"));
+    d.setWindowTitle(QStringLiteral("Значение записи"));
+    auto *v = new QVBoxLayout(&d);
+    const QList<std::pair<QString, QString>> rows{
+        {QStringLiteral("bill_id"), QString::number(h.Id)},
+        {QStringLiteral("Документ"), h.DocType},
+        {QStringLiteral("Номер"), h.Number},
+        {QStringLiteral("Дата"), h.BillDate.toString(QStringLiteral("dd.MM.yyyy"))},
+        {QStringLiteral("Период"), h.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
+                                       h.EndDate.toString(QStringLiteral("dd.MM.yyyy"))},
+        {QStringLiteral("Клиент"), h.Client},
+        {QStringLiteral("Договор"), h.Contract},
+        {QStringLiteral("Группы услуг"), h.ServiceGroupNames},
+        {QStringLiteral("Валюта"), h.Currency},
+        {QStringLiteral("Сумма"), h.Total},
+        {QStringLiteral("НДС"), h.Nds},
+        {QStringLiteral("Оплачено"), h.Payed},
+        {QStringLiteral("Основание"), h.Base},
+        {QStringLiteral("Примечание"), h.Remark},
+        {QStringLiteral("Создан вручную"), h.IsManual ? QStringLiteral("Да") : QStringLiteral("Нет")},
+        {QStringLiteral("Состояния"), h.StateCodes.join(QStringLiteral(", "))}};
+    auto *t = new QTableWidget(int(rows.size()), 2, &d);
+    t->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < rows.size(); ++r) {
+        t->setItem(r, 0, new QTableWidgetItem(rows[r].first));
+        t->setItem(r, 1, new QTableWidgetItem(rows[r].second));
+    }
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->resizeColumnToContents(0);
+    v->addWidget(t);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(bb);
+    d.resize(520, 460);
+    ExecDialog(d);
+}
+
+bool TfrmMain::acDelBillExecute()
+{
+    if (!acDelBill->isEnabled())
+        return false;
+    const QList<TBillSearch::TBill> docs =
+        TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStornoBill);
+    if (docs.isEmpty())
+        return false;
+    if (docs.size() == 1) {
+        if (!Confirm(QStringLiteral("Удалить документ # %1(%2)?")
+                         .arg(docs[0].Number, TBillEdit::Load(CurrentDBConnection(), docs[0].Id).Base)))
+            return false;
+    } else if (!Confirm(QStringLiteral("Удалить документы (%1)?").arg(docs.size())) ||
+               !Confirm(QStringLiteral("Вы АБСОЛЮТНО уверены?")))
+        return false;
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : docs)
+        ids << b.Id;
+    std::sort(ids.begin(), ids.end(), std::greater<qint64>());
+    TbuDBConnection *db = CurrentDBConnection();
+    bool showAfter = false;
+    const QList<TBillEdit::TProblem> problems = TBillEdit::ProblemBills(db, ids);
+    if (!problems.isEmpty()) {
+        TfrmBillsTemp d(TfrmBillsTemp::btaViewProblem, problems, this);
+        if (!ExecDialog(d))
+            return false;
+        showAfter = d.ShowProblemAfter();
+    }
+    QList<qint64> deleted = TBillEdit::Delete(db, ids, false);
+    frameBills->RemoveBills(deleted);
+    if (showAfter) {
+        const QList<TBillEdit::TProblem> left = TBillEdit::ProblemBills(db, ids);
+        if (!left.isEmpty()) {
+            TfrmBillsTemp d(TfrmBillsTemp::btaProcessProblem, left, this);
+            if (ExecDialog(d) && d.ProcessWithRefs() && !d.SelectedIds().isEmpty()) {
+                const QList<qint64> more = TBillEdit::Delete(db, d.SelectedIds(), true);
+                frameBills->RemoveBills(more);
+                deleted << more;
+            }
+        }
+    }
+    return !deleted.isEmpty();
+}
+
+void TfrmMain::acSelectAllExecute()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frameBills->vstBills->selectAll();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TfrmMain::acRegisterBillsExecute()
+{
+    if (!acRegisterBills->isEnabled())
+        return false;
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStorned))
+        ids << b.Id;
+    const QList<qint64> done = TBillEdit::Register(CurrentDBConnection(), ids, 0);
+    frameBills->AddBills(ids);
+    return !done.isEmpty();
+}
+
+bool TfrmMain::acUnregisterBillsExecute()
+{
+    if (!acUnregisterBills->isEnabled())
+        return false;
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStorned))
+        ids << b.Id;
+    const QList<qint64> done = TBillEdit::Unregister(CurrentDBConnection(), ids);
+    frameBills->AddBills(ids);
+    return !done.isEmpty();
+}
+
+bool TfrmMain::MarkBillsState(QAction *AAction, int AOp, const QString &AStateCode, const QString &ADateCaption,
+                              bool AAskDate)
+{
+    if (!AAction->isEnabled())
+        return false;
+    // The marks never reach a storned or a storno document, focused or not.
+    QList<qint64> ids;
+    for (const TBillSearch::TBill &b : TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStornoAffected))
+        ids << b.Id;
+    if (ids.isEmpty())
+        return false;
+    TbuDBConnection *db = CurrentDBConnection();
+    QDateTime date;
+    if (AOp == 1 && AAskDate) {
+        const QDate proposed = TBillEdit::ProposedStateDate(ids, TBillEdit::StateDates(db, ids, AStateCode),
+                                                            DateTimeToQDateTime(WorkDate()).date());
+        QString caption = ADateCaption.isEmpty() ? AAction->text() : ADateCaption;
+        caption.remove(QLatin1Char('&'));
+        if (caption.endsWith(QStringLiteral("...")))
+            caption.chop(3);
+        TfrmInputStateDate d(caption, proposed, this);
+        if (!ExecDialog(d))
+            return false;
+        date = QDateTime(d.Date(), QTime(0, 0));
+    }
+    TBillEdit::SetState(db, ids, AStateCode, date, AOp);
+    // The list shows what the database stored.
+    frameBills->AddBills(ids);
+    return true;
+}
+
+void TfrmMain::acViewLogExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b)
+        return;
+    ShowCreationProtocol(this, TBillEdit::EventLog(CurrentDBConnection(), b->Id), true);
+}
+
+bool TfrmMain::tbxedSearchAcceptText(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    if (text.isEmpty())
+        return false;
+    QStringList numbers;
+    QTableWidget *grid = frameBills->vstBills;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        numbers << (grid->item(r, TframeBillsList::colNumber) ? grid->item(r, TframeBillsList::colNumber)->text() : QString());
+    // The same text again goes on after the document found last.
+    const int after = text == FLastSearchMask && frameBills->CurrentBill() ? FLastSearchRow : -1;
+    FLastSearchMask = text;
+    const int row = TBillActions::FindNumber(numbers, text, after);
+    FLastSearchRow = row < 0 ? numbers.size() : row;
+    if (row < 0) {
+        QApplication::beep();
+        return false;
+    }
+    grid->setCurrentCell(row, TframeBillsList::colNumber, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return true;
 }

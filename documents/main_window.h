@@ -2,11 +2,17 @@
 // The main window of bxBill: the document search on the left (with "Не очищать результат" and
 // "Обновить" under it) and the document list with its information panel on the right.
 
+#include "bills/data/bill_actions.h"
+
 #include "ui/data_form.h"
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
 class QMenu;
+class QDialog;
+class QLineEdit;
 class QPushButton;
 class QSplitter;
 class TframeBillsList;
@@ -36,4 +42,36 @@ public:
     QMenu *tbiRun = nullptr;
     QAction *acRefresh = nullptr, *acAppendResult = nullptr, *acShowQuery = nullptr, *acResetFilter = nullptr,
             *acSetup = nullptr;
+
+    // The document commands.
+    bool acNewBillExecute();
+    bool acEditBillExecute();
+    void acViewBillExecute();
+    bool acDelBillExecute();
+    void acSelectAllExecute();
+    bool acRegisterBillsExecute();
+    bool acUnregisterBillsExecute();
+    void acViewLogExecute();
+    // Sets (AOp 1) or removes (AOp -1) a state on the selected documents that are neither storned
+    // nor storno documents, with a date asked when AAskDate; the list then shows what was stored.
+    bool MarkBillsState(QAction *AAction, int AOp, const QString &AStateCode, const QString &ADateCaption, bool AAskDate);
+    // The quick search by number: the next document whose number matches, focused; false and a
+    // beep when none.
+    bool tbxedSearchAcceptText(const QString &AText);
+    // Recomputes which commands may run.
+    void ActionListUpdate();
+
+    QLineEdit *tbxedSearch = nullptr;
+    QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
+            *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
+            *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
+            *acViewLog = nullptr;
+    // The dialogs the commands show; tests replace them. Each returns whether the user went on.
+    std::function<bool(QDialog &)> ExecDialog;
+    std::function<bool(const QString &)> Confirm;
+
+private:
+    QList<const TBillSearch::TBill *> SelectedRecords() const;
+    QString FLastSearchMask;
+    int FLastSearchRow = -1;
 };

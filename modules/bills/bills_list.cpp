@@ -267,6 +267,16 @@ void TframeBillsList::AddBills(const QList<qint64> &AIds)
     Rebuild(AIds);
 }
 
+void TframeBillsList::RemoveBills(const QList<qint64> &AIds)
+{
+    if (AIds.isEmpty())
+        return;
+    FBills.removeIf([&](const TBillSearch::TBill &B) { return AIds.contains(B.Id); });
+    for (qint64 id : AIds)
+        FAdded.remove(id);
+    Rebuild({});
+}
+
 void TframeBillsList::ApplySettings(bool AShowEmptyBills, bool AShowEmptyEntries)
 {
     FShowEmptyBills = AShowEmptyBills;

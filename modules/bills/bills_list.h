@@ -34,6 +34,8 @@ public:
     int Search(const TBillSearch::TParams &AParams, bool AAppend, const QStringList &ADecStateCodes = {});
     // Puts the documents into the list (a command made or found them) and selects them.
     void AddBills(const QList<qint64> &AIds);
+    // Takes deleted documents out of the list.
+    void RemoveBills(const QList<qint64> &AIds);
     void ApplySettings(bool AShowEmptyBills, bool AShowEmptyEntries);
 
     const QList<TBillSearch::TBill> &Bills() const { return FBills; }

@@ -1,5 +1,9 @@
 #include "bills/data/bill_actions.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace {
 bool HasCode(const TBillSearch::TBill *R, const char *ACode)
 {
@@ -21,6 +25,30 @@ bool TBillActions::IsNotReplaceable(const TBillSearch::TBill *R) { return !IsSto
 bool TBillActions::IsBaseDocType(const TBillSearch::TBill *R)
 {
     return R && R->StornoBillId == 0 && R->DocTypeCode != QLatin1String("BILL_CORR");
+}
+
+int TBillActions::FindNumber(const QStringList &ANumbers, const QString &AText, int AAfter)
+{
+    const QString text = AText.trimmed().toUpper();
+    if (text.isEmpty())
+        return -1;
+    const bool mask = text.contains(u'*') || text.contains(u'?');
+    QRegularExpression re;
+    if (mask) {
+        QString pattern;
+        for (const QChar c : text)
+            pattern += c == u'*' ? QStringLiteral(".*") : c == u'?' ? QStringLiteral(".")
+                                                                     : QRegularExpression::escape(QString(c));
+        re.setPattern(QRegularExpression::anchoredPattern(pattern));
+    }
+    for (int i = std::max(AAfter + 1, 0); i < ANumbers.size(); ++i) {
+        const QString n = ANumbers[i].toUpper();
+        if (n.isEmpty())
+            continue;
+        if (mask ? re.match(n).hasMatch() : n.contains(text))
+            return i;
+    }
+    return -1;
 }
 
 QList<TBillSearch::TBill> TBillActions::Narrow(const QList<TBillSearch::TBill> &ABills,

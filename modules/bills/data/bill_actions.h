@@ -51,6 +51,11 @@ public:
     static bool IsNotReplaceable(const TBillSearch::TBill *R);
     static bool IsBaseDocType(const TBillSearch::TBill *R);
 
+    // The quick search by number: the first of ANumbers after AAfter (-1: from the top) that
+    // matches AText, -1 for none. With "*" or "?" the text is a mask of the whole number, else a
+    // part of it; case does not count. Empty numbers never match.
+    static int FindNumber(const QStringList &ANumbers, const QString &AText, int AAfter);
+
     // The documents left when those the predicate holds for are dropped, in their order.
     static QList<TBillSearch::TBill> Narrow(const QList<TBillSearch::TBill> &ABills,
                                             bool (*ADrop)(const TBillSearch::TBill *));

@@ -396,13 +396,18 @@ QHash<qint64, QDateTime> TBillEdit::SetState(TbuDBConnection *ADB, const QList<q
     if (AIds.isEmpty() || (AOp != 1 && AOp != -1))
         return out;
     return InUnit(ADB, [&] {
+        // One row per stored date: a mark of many documents reads back as a few rows.
         std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select bill_id, to_char(create_dt, 'YYYY-MM-DD HH24:MI:SS') from bvx_bill.set_state("
-                           "cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as timestamp), cast(:4 as bigint))"),
+            QStringLiteral("select coalesce(to_char(create_dt, 'YYYY-MM-DD HH24:MI:SS'), ''), array_agg(bill_id)::text "
+                           "from bvx_bill.set_state(cast(:1 as bigint[]), cast(:2 as varchar), cast(:3 as timestamp), "
+                           "cast(:4 as bigint)) group by create_dt"),
             TbuDBQueryOptions(),
             QVariantList{IdArray(AIds), ACode, ADate.isValid() ? QVariant(ADate) : QVariant(), qint64(AOp)});
-        for (; !r->Eof(); r->Next())
-            out.insert(r->GetAsInteger(0), IsoDateTime(r->GetAsString(1)));
+        for (; !r->Eof(); r->Next()) {
+            const QDateTime at = IsoDateTime(r->GetAsString(0));
+            for (qint64 id : IdList(r->GetAsString(1)))
+                out.insert(id, at);
+        }
         r.reset();
         return out;
     });

@@ -151,3 +151,18 @@ TEST(BillStates, TheMarkDialogProposesTheCommonDateElseTheWorkDate)
     EXPECT_EQ(TBillEdit::ProposedStateDate({1, 2, 3}, {{1, at1}, {2, at1}}, work), work);
     EXPECT_EQ(TBillEdit::ProposedStateDate({1, 2}, {{1, at1}, {2, at2}}, work), work);
 }
+
+TEST(BillQuickSearch, MasksMatchTheWholeNumberTextAPartAndTheSearchGoesOn)
+{
+    const QStringList numbers{QStringLiteral("A-512"), QString(), QStringLiteral("1234"), QStringLiteral("ab12"),
+                              QStringLiteral("120")};
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("12*"), -1), 2);
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("12*"), 2), 4);
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("12*"), 4), -1);
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("12"), -1), 0);
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("AB12"), -1), 3);
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("?2?"), -1), 4);
+    EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("  "), -1), -1);
+    // Characters of a regular expression are plain characters here.
+    EXPECT_EQ(TBillActions::FindNumber({QStringLiteral("1x5"), QStringLiteral("1.5")}, QStringLiteral("1.*"), -1), 1);
+}

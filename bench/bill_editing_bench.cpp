@@ -1,0 +1,243 @@
+// Manual documents of bxBill. Saving a document with 500 entries through the save routine
+// (the document, its entries replaced, its totals and its charge, one unit) against one plain
+// array-bound statement that deletes and inserts the same entries and sets the totals; and
+// setting a state on 5,000 documents through the state routine against one plain array-bound
+// upsert of the same rows. The goal is 2x for each. The rows live in a database of their own
+// (bvx_bill_editing_bench, made from BROVIX_BENCH_DB).
+#include <benchmark/benchmark.h>
+
+#include "bench_target.h"
+
+#include "bills/data/bill_edit.h"
+
+#include "base/ora_connection.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_bill_editing_bench";
+
+struct PGDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+
+PGPtr Connect(const QString &Host, const char *Db)
+{
+    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
+    PGPtr c(PQconnectdb(info.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c.get()));
+    return c;
+}
+
+void Exec(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
+}
+
+std::string Scalar(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return v;
+}
+
+// A client with one contract, service group and account; 5,000 documents for the states and one
+// manual document for the entries (made once).
+bool Prepare(QString &Host)
+{
+    static std::mutex m;
+    static int state = 0;
+    std::lock_guard<std::mutex> lock(m);
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
+    PGPtr c = Connect(Host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    if (Scalar(c.get(), "select count(*) from bills where client_id = 930000001") != "5001") {
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
+        Exec(c.get(), "insert into account_cats (account_cat, name) values ('D', 'Дебетовый') on conflict do nothing");
+        Exec(c.get(), "insert into doc_types (doc_type_id, name) values (930000001, 'Счёт (bench)') on conflict do nothing");
+        Exec(c.get(), "insert into bill_entry_types (bill_entry_type_id, name) values (930000001, 'Статья (bench)') "
+                      "on conflict do nothing");
+        Exec(c.get(), "insert into clients (client_id, code, name) values (930000001, 'BE-1', 'Документы') on conflict do nothing");
+        Exec(c.get(), "insert into client_contracts (contract_id, client_id, ident) values (930000001, 930000001, 'Д-be') "
+                      "on conflict do nothing");
+        Exec(c.get(), "insert into service_groups (service_group_id, contract_id, name) values (930000001, 930000001, 'be') "
+                      "on conflict do nothing");
+        Exec(c.get(), "insert into accounts (account_id, client_id, account_cat, name, currency) values "
+                      "(930000001, 930000001, 'D', 'БЕ-1', 'RUB') on conflict do nothing");
+        Exec(c.get(), "delete from bills where client_id = 930000001");
+        Exec(c.get(), "insert into bills (bill_id, client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                      "bill_date, currency, account_id, is_manual, bill_base) values (930000000, 930000001, 930000001, "
+                      "930000001, 930000001, timestamp '2026-12-01', timestamp '2026-12-31', timestamp '2026-12-31', 'RUB', "
+                      "930000001, 1, 'bench')");
+        Exec(c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                      "bill_date, total_sum, currency) select 930000001, 930000001, 930000001, 930000001, "
+                      "timestamp '2026-11-01', timestamp '2026-11-30', timestamp '2026-12-01', 10, 'RUB' "
+                      "from generate_series(1, 5000)");
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
+    Exec(c.get(), "analyze brovix.bills");
+    state = 1;
+    return true;
+}
+
+std::unique_ptr<TbvxOraConnection> Session(const QString &Host)
+{
+    bvxbench::App();
+    auto db = std::make_unique<TbvxOraConnection>();
+    db->SetDatabase(Host + u'/' + QString::fromLatin1(kBenchDb));
+    db->SetLoginPrompt(lmNone);
+    db->Connect();
+    return db;
+}
+
+QList<TBillEdit::TEntry> Entries500()
+{
+    QList<TBillEdit::TEntry> out;
+    for (int i = 1; i <= 500; ++i) {
+        TBillEdit::TEntry e;
+        e.Name = QStringLiteral("Статья %1").arg(i);
+        e.EntryTypeId = 930000001;
+        e.Total = e.TotalC = QStringLiteral("%1.20").arg(i);
+        e.Nds = e.NdsC = QStringLiteral("0.20");
+        e.Currency = QStringLiteral("RUB");
+        e.SortOrder = i;
+        out << e;
+    }
+    return out;
+}
+
+void BM_BillSave_500Entries(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    const QList<TBillEdit::TEntry> entries = Entries500();
+    TBillEdit::THeader h = TBillEdit::Load(db.get(), 930000000);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(TBillEdit::Save(db.get(), h, entries));
+    State.counters["entries"] = 500;
+}
+
+// The same writes in one statement: the entries replaced from arrays, the totals set.
+void BM_BillSave_PlainArrayStatement(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    QStringList names, totals, nds, orders;
+    for (const TBillEdit::TEntry &e : Entries500()) {
+        names << QLatin1Char('"') + e.Name + QLatin1Char('"');
+        totals << e.Total;
+        nds << e.Nds;
+        orders << QString::number(e.SortOrder);
+    }
+    const auto array = [](const QStringList &A) { return QLatin1Char('{') + A.join(u',') + QLatin1Char('}'); };
+    const QVariantList binds{array(names), array(totals), array(nds), array(orders)};
+    for (auto _ : State) {
+        db->StartTransaction();
+        db->Execute(QStringLiteral(
+                        "with d as (delete from doc_entries where bill_id = 930000000), "
+                        "i as (insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, "
+                        "  entry_type_id, sort_order, is_manual, currency, total_sum_c, nds_sum_c) "
+                        "  select 930000001, 930000001, timestamp '2026-12-31', t, n, nm, 930000000, 930000001, o, 1, 'RUB', t, n "
+                        "  from unnest(cast(:1 as varchar[]), cast(:2 as numeric[]), cast(:3 as numeric[]), "
+                        "  cast(:4 as bigint[])) u(nm, t, n, o) returning amount, nds_sum) "
+                        "update bills set total_sum = (select sum(amount) from i), nds_sum = (select sum(nds_sum) from i) "
+                        "where bill_id = 930000000"),
+                    binds, TbuDBQueryOptions());
+        db->Commit();
+    }
+    State.counters["entries"] = 500;
+}
+
+QList<qint64> StateIds(const QString &AHost)
+{
+    PGPtr c = Connect(AHost, kBenchDb);
+    QList<qint64> ids;
+    const std::string all = Scalar(c.get(), "select string_agg(bill_id::text, ',') from brovix.bills "
+                                            "where client_id = 930000001 and bill_id <> 930000000");
+    for (const QString &s : QString::fromStdString(all).split(u',', Qt::SkipEmptyParts))
+        ids << s.toLongLong();
+    return ids;
+}
+
+void BM_BillSetState_5000Documents(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    const QList<qint64> ids = StateIds(host);
+    qsizetype rows = 0;
+    for (auto _ : State)
+        rows = TBillEdit::SetState(db.get(), ids, QStringLiteral("SENT"), {}, 1).size();
+    State.counters["documents"] = double(rows);
+    if (rows != 5000)
+        State.SkipWithError("not every document was marked");
+}
+
+// The same rows in one plain upsert.
+void BM_BillSetState_PlainArrayUpsert(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Session(host);
+    QStringList parts;
+    for (qint64 id : StateIds(host))
+        parts << QString::number(id);
+    const QVariantList binds{QLatin1Char('{') + parts.join(u',') + QLatin1Char('}')};
+    for (auto _ : State) {
+        db->StartTransaction();
+        db->Execute(QStringLiteral("insert into bill_states (bill_id, bill_state_type_id, create_dt, personal_id) "
+                                   "select u.id, (select bill_state_type_id from bill_state_types where code = 'SENT'), "
+                                   "localtimestamp(0), null from unnest(cast(:1 as bigint[])) u(id) "
+                                   "on conflict (bill_id, bill_state_type_id) do update set create_dt = excluded.create_dt, "
+                                   "personal_id = excluded.personal_id"),
+                    binds, TbuDBQueryOptions());
+        db->Commit();
+    }
+    State.counters["documents"] = double(parts.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_BillSave_500Entries)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BillSave_PlainArrayStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BillSetState_5000Documents)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BillSetState_PlainArrayUpsert)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,352 @@
+// The document editor in bxBill over the demo database, logged in as the demo operator: a manual
+// document made from a focused document with three entries, saved in one unit, registered and
+// marked as sent with the date asked; a save that is refused leaves the editor open and the
+// database as it was; the entries frame's rules; deleting a document that has a secondary
+// document asks first; the creation protocol page. Each screen leaves its picture.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "bills/bill_dialogs.h"
+#include "bills/bill_editor.h"
+#include "bills/bills_list.h"
+
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+#include "shell/html_pages_viewer.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class BillEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        templateBill = std::stoll(scalar(c.get(), "select min(b.bill_id) from bills b join client_contracts cc using "
+                                                  "(contract_id) where cc.export_code = 'CNT-2001'"));
+        RegisterDocumentsClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QString Sql(const QString &ASql) { return QString::fromStdString(scalar(c.get(), ASql.toStdString())); }
+    TframeBillsList *L() { return window->frameBills; }
+
+    // Fills the entry dialog: entry type, a name, the sum and the VAT mode.
+    static bool Fill(TfrmBillEntry &d, const QString &AName, const QString &ASum, bool AIncluded)
+    {
+        d.cbEntryType->setCurrentIndex(1);
+        d.edName->setText(AName);
+        (AIncluded ? d.rbtWithNDS : d.rbtWithoutNDS)->setChecked(true);
+        d.edSum->setText(ASum);
+        QString error;
+        return d.Apply(error);
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    qint64 templateBill = 0;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+};
+
+} // namespace
+
+TEST_F(BillEditor, AManualDocumentWithThreeEntriesIsSavedRegisteredAndMarkedShot)
+{
+    L()->AddBills({templateBill});
+    ASSERT_NE(L()->CurrentBill(), nullptr);
+    ASSERT_TRUE(window->acNewBill->isEnabled());
+    qint64 made = 0;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmBill *>(&ADialog);
+        if (!d)
+            return false;
+        // The client, contract and service groups come from the focused document.
+        EXPECT_FALSE(d->lbClient->text().isEmpty());
+        EXPECT_FALSE(d->lbContract->text().isEmpty());
+        EXPECT_FALSE(d->lbSrvGroup->text().isEmpty());
+        EXPECT_TRUE(d->cbCurrency->isEnabled());
+        d->cbCurrency->setCurrentIndex(d->cbCurrency->findData(QStringLiteral("RUB")));
+        EXPECT_EQ(d->btnNds->text(), QStringLiteral("НДС (20%): Включенный"));
+        // The VAT mode changes while the document has no entries.
+        d->tbiNdsType2->trigger();
+        EXPECT_EQ(d->btnNds->text(), QStringLiteral("НДС (20%): Добавленный"));
+        int shown = 0;
+        d->frameEntries->ShowEntryDialog = [&](TfrmBillEntry &e) {
+            const bool ok = shown == 0   ? Fill(e, QStringLiteral("Монтаж"), QStringLiteral("100"), false)
+                            : shown == 1 ? Fill(e, QStringLiteral("Выезд"), QStringLiteral("120"), true)
+                                         : Fill(e, QStringLiteral("Настройка"), QStringLiteral("15.5"), false);
+            if (shown == 0) {
+                e.show();
+                QApplication::processEvents();
+                bvxtest::SaveShot(&e, QStringLiteral("bxbill_entry_editor"));
+            }
+            ++shown;
+            return ok;
+        };
+        EXPECT_TRUE(d->frameEntries->NewEntry(false));
+        EXPECT_TRUE(d->frameEntries->NewEntry(false));
+        EXPECT_TRUE(d->frameEntries->NewEntry(false));
+        // Once the document has entries its currency is fixed.
+        EXPECT_FALSE(d->cbCurrency->isEnabled());
+        EXPECT_EQ(d->frameEntries->lbTotalSum->text(), QLocale().toString(258) + QLocale().decimalPoint() + "60");
+        d->edRemark->setText(QStringLiteral("T74 walk"));
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("bxbill_document_editor"));
+        bvxtest::SaveShot(d->frameEntries, QStringLiteral("bxbill_entries_list"));
+        const bool saved = d->Save();
+        made = d->BillID();
+        return saved;
+    };
+    ASSERT_TRUE(window->acNewBillExecute());
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(Sql(QStringLiteral("select total_sum || '/' || nds_sum || '/' || is_manual from bills where bill_id = %1").arg(made)),
+              QStringLiteral("258.60/43.10/1"));
+    EXPECT_EQ(Sql(QStringLiteral("select string_agg(name || ':' || amount || ':' || nds_sum, ',' order by sort_order) "
+                                 "from doc_entries where bill_id = %1").arg(made)),
+              QStringLiteral("Монтаж:120.00:20.00,Выезд:120.00:20.00,Настройка:18.60:3.10"));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    // The new document is in the list, focused: it is registered, then marked as sent on a date.
+    ASSERT_NE(L()->CurrentBill(), nullptr);
+    EXPECT_EQ(L()->CurrentBill()->Id, made);
+    window->ActionListUpdate();
+    EXPECT_TRUE(window->acRegisterBillsExecute());
+    EXPECT_TRUE(L()->CurrentBill()->StateCodes.contains(QStringLiteral("REGISTERED")));
+    EXPECT_FALSE(window->acRegisterBillsExecute());
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmInputStateDate *>(&ADialog);
+        if (!d)
+            return false;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Отправлено клиенту"));
+        d->edDate->setDate(QDate(2026, 12, 15));
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("bxbill_state_date"));
+        return true;
+    };
+    window->ActionListUpdate();
+    EXPECT_TRUE(window->MarkBillsState(window->acSendToClient, 1, QStringLiteral("SENT"), QString(), true));
+    EXPECT_EQ(Sql(QStringLiteral("select to_char(s.create_dt, 'YYYY-MM-DD') from bill_states s join bill_state_types t "
+                                 "using (bill_state_type_id) where t.code = 'SENT' and s.bill_id = %1").arg(made)),
+              QStringLiteral("2026-12-15"));
+    EXPECT_TRUE(L()->CurrentBill()->States.contains(u'S'));
+}
+
+TEST_F(BillEditor, ARefusedSaveKeepsTheEditorOpenAndTheDatabaseAsItWas)
+{
+    const QString bills = Sql(QStringLiteral("select count(*) from bills"));
+    bvxtest::Boxes::seen.clear();
+    TfrmBill d(window.get());
+    TBillEdit::THeader h = TBillEdit::NewDocument(nullptr, QDate(2026, 12, 20));
+    d.Preload(h, {});
+    // No client yet: no VAT, and no entry without a currency.
+    EXPECT_EQ(d.btnNds->text(), QStringLiteral("Без НДС"));
+    EXPECT_FALSE(d.btnNds->isEnabled());
+    EXPECT_THROW(d.frameEntries->NewEntry(false), std::exception);
+    EXPECT_FALSE(d.Save());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("Укажите Клиента")));
+    EXPECT_FALSE(d.Saved());
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills")), bills);
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+}
+
+TEST_F(BillEditor, TheEntriesFrameHidesZeroEntriesCountsThemAndMovesOnlyWhatMoved)
+{
+    TframeBillEntries f;
+    TBillEdit::THeader h;
+    h.Currency = QStringLiteral("RUB");
+    f.Preinit(h, false);
+    QList<TBillEdit::TEntry> e(4);
+    const char *totals[] = {"10", "0", "30", "-5"};
+    for (int i = 0; i < 4; ++i) {
+        e[i].Name = QStringLiteral("E%1").arg(i + 1);
+        e[i].SortOrder = i + 1;
+        e[i].Total = e[i].TotalC = QString::fromLatin1(totals[i]);
+        e[i].Nds = e[i].NdsC = QStringLiteral("0");
+    }
+    e[3].Total = QStringLiteral("-10"); // the services' currency differs
+    f.SetEntries(e);
+    EXPECT_EQ(f.vstEntries->rowCount(), 3);
+    EXPECT_EQ(f.CalculateTotals(TframeBillEntries::smBillCurr).TotalSum, 350000);
+    EXPECT_EQ(f.CalculateTotals(TframeBillEntries::smSrvCurr).TotalSum, 300000);
+    f.SetShowEmpty(true);
+    EXPECT_EQ(f.vstEntries->rowCount(), 4);
+    // Up on the first is off; the third moved up swaps places with the second only.
+    f.SetCurrentIndex(0);
+    EXPECT_FALSE(f.acUp->isEnabled());
+    f.SetCurrentIndex(2);
+    ASSERT_TRUE(f.MoveEntry(-1));
+    QList<qint64> order;
+    for (const TBillEdit::TEntry &x : f.Entries())
+        order << x.SortOrder;
+    EXPECT_EQ(order, (QList<qint64>{1, 3, 2, 4}));
+    ASSERT_TRUE(f.MoveEntry(1));
+    order.clear();
+    for (const TBillEdit::TEntry &x : f.Entries())
+        order << x.SortOrder;
+    EXPECT_EQ(order, (QList<qint64>{1, 2, 3, 4}));
+    f.acSortOrder->setChecked(false);
+    f.SetCurrentIndex(2);
+    EXPECT_FALSE(f.acUp->isEnabled());
+    // A correction document changes entries only by their value.
+    TframeBillEntries corr;
+    corr.Preinit(h, true);
+    corr.SetEntries(e);
+    corr.SetCurrentIndex(0);
+    EXPECT_FALSE(corr.acNew->isEnabled());
+    EXPECT_FALSE(corr.acEdit->isEnabled());
+    EXPECT_FALSE(corr.acDelete->isEnabled());
+    EXPECT_FALSE(corr.acUp->isVisible());
+    EXPECT_TRUE(corr.acChangeValue->isEnabled());
+    EXPECT_FALSE(corr.NewEntry(false));
+}
+
+TEST_F(BillEditor, ABilledEntryChangesOnlyItsNameQuantityUnitAndServiceType)
+{
+    TBillEdit::THeader h;
+    h.Currency = QStringLiteral("RUB");
+    TBillEdit::TEntry e;
+    e.Id = 5;
+    e.IsManual = false;
+    e.Name = QStringLiteral("Абонентская плата");
+    e.Total = e.TotalC = QStringLiteral("120");
+    e.Nds = e.NdsC = QStringLiteral("20");
+    TfrmBillEntry d;
+    d.Preload(h, e, TBillEdit::EntryTypes(CurrentDBConnection()), {}, false, 200000);
+    EXPECT_FALSE(d.cbEntryType->isEnabled());
+    EXPECT_FALSE(d.rbtWithNDS->isEnabled());
+    EXPECT_TRUE(d.edSum->isHidden());
+    d.edName->setText(QStringLiteral("Абонентская плата за декабрь"));
+    QString error;
+    ASSERT_TRUE(d.Apply(error));
+    EXPECT_TRUE(d.Entry().IsModified);
+    EXPECT_EQ(d.Entry().Total, QStringLiteral("120"));
+    // A document without VAT: the included mode is off and no VAT is computed.
+    TBillEdit::TEntry n;
+    TfrmBillEntry free;
+    free.Preload(h, n, {}, {}, true, 200000);
+    EXPECT_FALSE(free.rbtWithNDS->isEnabled());
+    free.edName->setText(QStringLiteral("Без НДС"));
+    free.edSum->setText(QStringLiteral("100"));
+    ASSERT_TRUE(free.Apply(error));
+    EXPECT_EQ(free.Entry().Nds, QStringLiteral("0.00"));
+    EXPECT_EQ(free.Entry().TotalC, QStringLiteral("100.00"));
+    // A rate that is no number is refused.
+    free.edRate->setText(QStringLiteral("x"));
+    EXPECT_FALSE(free.Apply(error));
+    EXPECT_EQ(error, QStringLiteral("Неверный курс!"));
+}
+
+TEST_F(BillEditor, DeletingADocumentWithASecondaryDocumentAsksAndCancelKeepsBothShot)
+{
+    const QString made = Sql(QStringLiteral(
+        "with p as (select bvx_bill.save_bill(null, cc.client_id, cc.contract_id, sg.service_group_id, null, 201, null, "
+        "'RUB', null, null, 'T74 parent', null, null, timestamp '2026-12-01', null, null, 1, '[]') id "
+        "from client_contracts cc join service_groups sg using (contract_id) where cc.export_code = 'CNT-2001' limit 1), "
+        "k as (select bvx_bill.save_bill(null, cc.client_id, cc.contract_id, sg.service_group_id, null, 201, null, "
+        "'RUB', null, null, 'T74 child', null, null, timestamp '2026-12-01', null, null, 1, '[]') id "
+        "from client_contracts cc join service_groups sg using (contract_id) where cc.export_code = 'CNT-2001' limit 1) "
+        "select p.id || ',' || k.id from p, k"));
+    const qint64 parent = made.section(u',', 0, 0).toLongLong(), child = made.section(u',', 1, 1).toLongLong();
+    Sql(QStringLiteral("insert into bill_refs (bill_id, ref_bill_id) values (%1, %2) returning 1").arg(child).arg(parent));
+    L()->AddBills({parent});
+    window->ActionListUpdate();
+    QStringList asked;
+    window->Confirm = [&](const QString &AText) {
+        asked << AText;
+        return true;
+    };
+    bool problemShown = false;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmBillsTemp *>(&ADialog);
+        if (!d)
+            return false;
+        problemShown = true;
+        EXPECT_EQ(d->vstBills->rowCount(), 1);
+        EXPECT_TRUE(d->chbShowProblemAfter->isChecked());
+        EXPECT_FALSE(d->chbProcessWithRefs->isEnabled());
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("bxbill_bills_with_children"));
+        return false;
+    };
+    EXPECT_FALSE(window->acDelBillExecute());
+    EXPECT_TRUE(problemShown);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Удалить документ # ")));
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills where bill_id in (%1, %2)").arg(parent).arg(child)),
+              QStringLiteral("2"));
+}
+
+TEST_F(BillEditor, TheCreationProtocolOfADocumentShot)
+{
+    Sql(QStringLiteral("insert into event_log_bills (job_id, bill_id, event_level, description) values "
+                       "(7401, %1, '0', 'Создан документ \"Счёт\" на сумму 1200.00'), "
+                       "(7401, %1, '0', 'Статья <Абонентская плата>'), "
+                       "(7402, %1, '1', 'Нет начислений\r\nза период') returning 1").arg(templateBill));
+    const QList<TBillEdit::TLogRow> rows = TBillEdit::EventLog(CurrentDBConnection(), templateBill);
+    ASSERT_EQ(rows.size(), 3);
+    TfrmCreationProtocol d(TBillEdit::CreationProtocolHTML(rows, true, &TfrmCreationProtocol::LevelImage), window.get());
+    EXPECT_TRUE(d.Viewer->toPlainText().contains(QStringLiteral("Статья <Абонентская плата>")));
+    d.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&d, QStringLiteral("bxbill_creation_protocol"));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+}

@@ -1,0 +1,232 @@
+#include "bills/bill_dialogs.h"
+
+#include "shell/html_pages_viewer.h"
+
+#include "session/session.h"
+#include "ui/image_list.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+// The standard buttons with the suite's captions.
+static QDialogButtonBox *Captioned(QDialogButtonBox *ABox)
+{
+    if (QPushButton *b = ABox->button(QDialogButtonBox::Cancel))
+        b->setText(QStringLiteral("Отмена"));
+    if (QPushButton *b = ABox->button(QDialogButtonBox::Close))
+        b->setText(QStringLiteral("Закрыть"));
+    return ABox;
+}
+
+TfrmInputStateDate::TfrmInputStateDate(const QString &ACaption, const QDate &AProposed, QWidget *Parent)
+    : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmInputStateDate"));
+    setWindowTitle(ACaption);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(QStringLiteral("Введите дату изменения состояния документов"), this));
+    edDate = new QDateEdit(this);
+    edDate->setObjectName(QStringLiteral("edDate"));
+    edDate->setCalendarPopup(true);
+    edDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edDate->setDate(AProposed.isValid() ? AProposed : QDate::currentDate());
+    v->addWidget(edDate);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
+    v->addWidget(b);
+    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(340, 0);
+}
+
+QDate TfrmInputStateDate::Date() const { return edDate->date(); }
+
+TfrmBillsTemp::TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem> &AProblems, QWidget *Parent)
+    : QDialog(Parent), FProblems(AProblems)
+{
+    setObjectName(QStringLiteral("frmBillsTemp"));
+    setWindowTitle(QStringLiteral("Счета с дочерними документами"));
+    auto *v = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    top->addWidget(icon, 0, Qt::AlignTop);
+    lbMsg = new QLabel(this);
+    lbMsg->setObjectName(QStringLiteral("lbMsg"));
+    lbMsg->setWordWrap(true);
+    lbMsg->setText(AAction == btaViewProblem
+                       ? QStringLiteral("Перечислены счета, имеющие дочерние документы. Такие счета не могут быть удалены. "
+                                        "Вы можете отказаться от операций над счетами, выбрав Отмена.")
+                       : QStringLiteral("Перечисленные счета не удалось обработать в предыдущей операции. Наиболее вероятно, "
+                                        "что у данных документов есть дочерние.  Вы можете удалить выбранные (выделенные) "
+                                        "счета вместе дочерними, выбрав опцию \"Удалить с дочерними\" и нажав \"Ок\". Либо "
+                                        "вы можете отказаться от операций над счетами, выбрав Отмена."));
+    top->addWidget(lbMsg, 1);
+    v->addLayout(top);
+    chbShowProblemAfter =
+        new QCheckBox(QStringLiteral("Вывести список счетов, кот. не удалось обработать, после операции"), this);
+    chbShowProblemAfter->setObjectName(QStringLiteral("chbShowProblemAfter"));
+    chbProcessWithRefs = new QCheckBox(QStringLiteral("Удалить с дочерними документами"), this);
+    chbProcessWithRefs->setObjectName(QStringLiteral("chbProcessWithRefs"));
+    chbProcessWithRefs->setToolTip(QStringLiteral("Удалить выделенные счета с дочерними документами"));
+    chbShowProblemAfter->setChecked(AAction == btaViewProblem);
+    chbShowProblemAfter->setEnabled(AAction == btaViewProblem);
+    chbProcessWithRefs->setEnabled(AAction == btaProcessProblem);
+    v->addWidget(chbShowProblemAfter);
+    v->addWidget(chbProcessWithRefs);
+    vstBills = new QTableWidget(int(AProblems.size()), 7, this);
+    vstBills->setObjectName(QStringLiteral("vstBills"));
+    vstBills->setHorizontalHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("ГУ"),
+                                         QStringLiteral("Счет"), QStringLiteral("Примечание"),
+                                         QStringLiteral("Дата начала действия"), QStringLiteral("Дата окончания действия")});
+    vstBills->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstBills->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstBills->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstBills->verticalHeader()->hide();
+    for (int r = 0; r < AProblems.size(); ++r) {
+        const TBillEdit::TProblem &p = AProblems[r];
+        const QStringList cells{p.Client, p.Contract, p.ServiceGroup, p.Number, p.Remark,
+                                p.BeginDate.toString(QStringLiteral("dd.MM.yyyy")),
+                                p.EndDate.toString(QStringLiteral("dd.MM.yyyy"))};
+        for (int c = 0; c < cells.size(); ++c)
+            vstBills->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    vstBills->resizeColumnsToContents();
+    v->addWidget(vstBills, 1);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
+    v->addWidget(b);
+    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(760, 380);
+}
+
+QList<qint64> TfrmBillsTemp::SelectedIds() const
+{
+    QList<qint64> out;
+    for (const QModelIndex &i : vstBills->selectionModel()->selectedRows())
+        out << FProblems.value(i.row()).Id;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool TfrmBillsTemp::ShowProblemAfter() const { return chbShowProblemAfter->isChecked(); }
+bool TfrmBillsTemp::ProcessWithRefs() const { return chbProcessWithRefs->isChecked(); }
+
+TfrmCreationProtocol::TfrmCreationProtocol(const QString &AHtml, QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmCreationProtocol"));
+    setWindowTitle(QStringLiteral("Протокол создания документов"));
+    FImages = new TbvxImageList(this);
+    FImages->AddThemeIcon(QStringLiteral("dialog-information"));
+    FImages->AddThemeIcon(QStringLiteral("dialog-warning"));
+    FImages->AddThemeIcon(QStringLiteral("dialog-error"));
+    FImages->AddThemeIcon(QStringLiteral("help-about"));
+    auto *v = new QVBoxLayout(this);
+    Viewer = new THTMLPageViewer(this);
+    Viewer->setObjectName(QStringLiteral("htProtocol"));
+    Viewer->ImageList = FImages;
+    Viewer->setHtml(AHtml);
+    v->addWidget(Viewer, 1);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Close, this));
+    v->addWidget(b);
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(640, 420);
+}
+
+int TfrmCreationProtocol::LevelImage(QChar ALevel)
+{
+    switch (ALevel.unicode()) {
+    case u'0': return 0;
+    case u'1': return 1;
+    case u'2': return 2;
+    default: return 3;
+    }
+}
+
+void ShowCreationProtocol(QWidget *AOwner, const QList<TBillEdit::TLogRow> &ARows, bool ARaiseIfEmpty)
+{
+    TfrmCreationProtocol d(TBillEdit::CreationProtocolHTML(ARows, ARaiseIfEmpty, &TfrmCreationProtocol::LevelImage),
+                           AOwner);
+    d.exec();
+}
+
+bool SelectContract(QWidget *AOwner, qint64 &AContractId, qint64 &AClientId, QString &AContract, QString &AClient)
+{
+    QDialog d(AOwner);
+    d.setObjectName(QStringLiteral("frmSelectContract"));
+    d.setWindowTitle(QStringLiteral("Выбор договора"));
+    auto *v = new QVBoxLayout(&d);
+    auto *find = new QLineEdit(&d);
+    find->setPlaceholderText(QStringLiteral("Договор или клиент"));
+    auto *list = new QListWidget(&d);
+    v->addWidget(find);
+    v->addWidget(list, 1);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d));
+    v->addWidget(b);
+    QObject::connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QList<TBillEdit::TChoice> found;
+    const auto refill = [&] {
+        found = TBillEdit::Contracts(CurrentDBConnection(), find->text());
+        list->clear();
+        for (const TBillEdit::TChoice &c : found) {
+            list->addItem(c.Name);
+            if (c.Id == AContractId)
+                list->setCurrentRow(list->count() - 1);
+        }
+    };
+    QObject::connect(find, &QLineEdit::returnPressed, &d, refill);
+    refill();
+    d.resize(820, 420);
+    if (d.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return false;
+    const TBillEdit::TChoice &c = found[list->currentRow()];
+    AContractId = c.Id;
+    AClientId = c.Code.toLongLong();
+    const qsizetype dash = c.Name.indexOf(QStringLiteral(" — "));
+    AContract = dash < 0 ? c.Name : c.Name.left(dash);
+    AClient = dash < 0 ? QString() : c.Name.mid(dash + 3);
+    return true;
+}
+
+bool SelectServiceGroups(QWidget *AOwner, qint64 AContractId, QList<qint64> &AChosen)
+{
+    if (AContractId <= 0)
+        return false;
+    QDialog d(AOwner);
+    d.setObjectName(QStringLiteral("frmSelectServiceGroups"));
+    d.setWindowTitle(QStringLiteral("Группы услуг"));
+    auto *v = new QVBoxLayout(&d);
+    auto *list = new QListWidget(&d);
+    v->addWidget(list, 1);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d));
+    v->addWidget(b);
+    QObject::connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    const TBillEdit::TGroups all = TBillEdit::ContractGroups(CurrentDBConnection(), AContractId);
+    const QStringList ids = all.Ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList names = all.Names.split(QStringLiteral(", "));
+    for (int i = 0; i < ids.size(); ++i) {
+        auto *item = new QListWidgetItem(names.value(i), list);
+        item->setData(Qt::UserRole, ids[i].toLongLong());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(AChosen.contains(ids[i].toLongLong()) ? Qt::Checked : Qt::Unchecked);
+    }
+    d.resize(820, 360);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    AChosen.clear();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            AChosen << list->item(i)->data(Qt::UserRole).toLongLong();
+    return !AChosen.isEmpty();
+}

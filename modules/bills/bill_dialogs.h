@@ -1,0 +1,71 @@
+#pragma once
+// The small dialogs of the document commands: the date of a state mark, the documents that have
+// secondary documents before and after a deletion, the creation protocol page, and the choice of
+// a contract and of its service groups for a manual document.
+
+#include "bills/data/bill_edit.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+class THTMLPageViewer;
+class TbvxImageList;
+
+// "Введите дату изменения состояния документов".
+class TfrmInputStateDate : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmInputStateDate(const QString &ACaption, const QDate &AProposed, QWidget *Parent = nullptr);
+    QDate Date() const;
+    QDateEdit *edDate = nullptr;
+};
+
+// The documents of a deletion that have secondary documents.
+class TfrmBillsTemp : public QDialog
+{
+    Q_OBJECT
+public:
+    enum TBTAction { btaViewProblem, btaProcessProblem };
+    TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem> &AProblems, QWidget *Parent = nullptr);
+
+    // The documents selected in the list, for the deletion with their secondary documents.
+    QList<qint64> SelectedIds() const;
+    bool ShowProblemAfter() const;
+    bool ProcessWithRefs() const;
+
+    QLabel *lbMsg = nullptr;
+    QTableWidget *vstBills = nullptr;
+    QCheckBox *chbShowProblemAfter = nullptr, *chbProcessWithRefs = nullptr;
+
+private:
+    QList<TBillEdit::TProblem> FProblems;
+};
+
+// The creation protocol as a page; the level pictures come from its own small image list.
+class TfrmCreationProtocol : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmCreationProtocol(const QString &AHtml, QWidget *Parent = nullptr);
+    // The picture index of an event level in the window's list.
+    static int LevelImage(QChar ALevel);
+    THTMLPageViewer *Viewer = nullptr;
+
+private:
+    TbvxImageList *FImages = nullptr;
+};
+
+// Builds the page (raising for an empty protocol when asked) and shows it modally.
+void ShowCreationProtocol(QWidget *AOwner, const QList<TBillEdit::TLogRow> &ARows, bool ARaiseIfEmpty);
+
+// A contract chosen by text; true on OK.
+bool SelectContract(QWidget *AOwner, qint64 &AContractId, qint64 &AClientId, QString &AContract, QString &AClient);
+// The service groups of a contract, checked; true on OK.
+bool SelectServiceGroups(QWidget *AOwner, qint64 AContractId, QList<qint64> &AChosen);
