@@ -98,6 +98,7 @@ declare
   v_nds numeric;
   v_code varchar;
   v_paid boolean;
+  v_corr boolean;
 begin
   perform bvx_rights.check('bills', case when v_new then 'C' else 'E' end);
   if a_entries is not null and jsonb_typeof(a_entries) <> 'array' then
@@ -168,6 +169,9 @@ begin
     returning * into b;
   end if;
   v_id := b.bill_id;
+  select dt.code into v_code from doc_types dt where dt.doc_type_id = b.doc_type_id;
+  -- A correction document exists to change the values of its entries.
+  v_corr := coalesce(v_code, '') = 'BILL_CORR';
 
   if a_entries is not null then
     create temp table if not exists bvx_bill_entries_in (
@@ -199,16 +203,17 @@ begin
                                 and e.doc_entry_id not in (select id from bvx_bill_entries_in where id is not null));
     delete from doc_entries e
      where e.bill_id = v_id and e.doc_entry_id not in (select id from bvx_bill_entries_in where id is not null);
-    -- An entry the run made keeps its sums; one made by hand takes all it was given.
+    -- An entry the run made keeps its sums (unless the document corrects them); one made by hand
+    -- takes all it was given.
     update doc_entries e
        set name = i.name, value_sum = i.value_sum, value_name = i.value_name,
            linked_service_type_id = i.service_type_id, sort_order = coalesce(i.sort_order, e.sort_order),
            is_modified = case when e.is_modified = 1 or coalesce(i.is_modified, 0) = 1 then 1 else 0 end,
            entry_type_id = case when e.is_manual = 1 then i.entry_type_id else e.entry_type_id end,
-           amount = case when e.is_manual = 1 then i.total else e.amount end,
-           nds_sum = case when e.is_manual = 1 then coalesce(i.nds, 0) else e.nds_sum end,
-           total_sum_c = case when e.is_manual = 1 then i.total_c else e.total_sum_c end,
-           nds_sum_c = case when e.is_manual = 1 then i.nds_c else e.nds_sum_c end,
+           amount = case when e.is_manual = 1 or v_corr then i.total else e.amount end,
+           nds_sum = case when e.is_manual = 1 or v_corr then coalesce(i.nds, 0) else e.nds_sum end,
+           total_sum_c = case when e.is_manual = 1 or v_corr then i.total_c else e.total_sum_c end,
+           nds_sum_c = case when e.is_manual = 1 or v_corr then i.nds_c else e.nds_sum_c end,
            currency = case when e.is_manual = 1 then coalesce(i.currency, b.currency) else e.currency end,
            rate = case when e.is_manual = 1 then coalesce(i.rate, 1) else e.rate end,
            rate_dt = case when e.is_manual = 1 then i.rate_dt else e.rate_dt end,
@@ -231,7 +236,6 @@ begin
 
   -- The totals are those of the entries in the document's currency; an advance without entries
   -- keeps its own.
-  select dt.code into v_code from doc_types dt where dt.doc_type_id = b.doc_type_id;
   if exists (select 1 from doc_entries where bill_id = v_id) or coalesce(v_code, '') <> 'ADVANCE' then
     select coalesce(sum(coalesce(e.total_sum_c, e.amount)), 0), coalesce(sum(coalesce(e.nds_sum_c, e.nds_sum)), 0)
       into v_total, v_nds

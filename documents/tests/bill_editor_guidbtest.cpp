@@ -350,3 +350,36 @@ TEST_F(BillEditor, TheCreationProtocolOfADocumentShot)
     bvxtest::SaveShot(&d, QStringLiteral("bxbill_creation_protocol"));
     EXPECT_FALSE(dm->DBConnection()->InTransaction());
 }
+
+TEST_F(BillEditor, CancellingChangedTotalsAsksAndNoLeavesTheDocumentAsStored)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const TBillEdit::THeader t = TBillEdit::Load(db, templateBill);
+    TBillEdit::THeader h = TBillEdit::NewDocument(&t, QDate(2026, 12, 20));
+    h.Currency = QStringLiteral("RUB");
+    TBillEdit::TEntry e;
+    e.Name = QStringLiteral("Первая");
+    e.Total = e.TotalC = QStringLiteral("50");
+    const qint64 id = TBillEdit::Save(db, h, {e});
+    TfrmBill d(window.get());
+    d.Preload(TBillEdit::Load(db, id), TBillEdit::Entries(db, id));
+    d.show();
+    d.frameEntries->ShowEntryDialog = [](TfrmBillEntry &x) { return Fill(x, QStringLiteral("Вторая"), QStringLiteral("10"), false); };
+    ASSERT_TRUE(d.frameEntries->NewEntry(false));
+    QStringList asked;
+    int answer = IDCANCEL;
+    d.Question = [&](const QString &AText) {
+        asked << AText;
+        return answer;
+    };
+    d.reject();
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Изменились итоговые суммы. Сохранить изменения?"));
+    answer = IDNO;
+    d.reject();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Sql(QStringLiteral("select total_sum || '/' || (select count(*) from doc_entries where bill_id = %1) "
+                                 "from bills where bill_id = %1").arg(id)),
+              QStringLiteral("50/1"));
+}

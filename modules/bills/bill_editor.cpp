@@ -372,6 +372,7 @@ TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
     acCalcMode = tbEntries->addAction(QStringLiteral("Показывать статьи в валюте документа/валюте услуг"));
     acCalcMode->setCheckable(true);
     acChangeValue = tbEntries->addAction(QStringLiteral("Изменить стоимость"));
+    acChangeQty = tbEntries->addAction(QStringLiteral("Изменить количество"));
     v->addWidget(tbEntries);
     vstEntries = new QTableWidget(0, ecCount, this);
     vstEntries->setObjectName(QStringLiteral("vstEntries"));
@@ -409,6 +410,7 @@ TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
     });
     connect(acCalcMode, &QAction::toggled, this, [this](bool AOn) { SetCalcMode(AOn ? smSrvCurr : smBillCurr); });
     connect(acChangeValue, &QAction::triggered, this, [this] { ChangeValue(); });
+    connect(acChangeQty, &QAction::triggered, this, [this] { ChangeQty(); });
     connect(vstEntries, &QTableWidget::itemSelectionChanged, this, &TframeBillEntries::UpdateActions);
     connect(vstEntries, &QTableWidget::cellDoubleClicked, this, [this] {
         if (acEdit->isEnabled())
@@ -425,6 +427,7 @@ void TframeBillEntries::Preinit(const TBillEdit::THeader &ABill, bool AIsCorr)
     acUp->setVisible(!AIsCorr);
     acDown->setVisible(!AIsCorr);
     acChangeValue->setVisible(AIsCorr);
+    acChangeQty->setVisible(AIsCorr);
     if (AIsCorr)
         acSortOrder->setChecked(false);
     UpdateActions();
@@ -568,6 +571,7 @@ void TframeBillEntries::UpdateActions()
     acUp->setEnabled(ordered && row > 0);
     acDown->setEnabled(ordered && row >= 0 && row < FRows.size() - 1);
     acChangeValue->setEnabled(FIsCorr && !FReadOnly && cur >= 0);
+    acChangeQty->setEnabled(FIsCorr && !FReadOnly && cur >= 0);
 }
 
 bool TframeBillEntries::RunEntryDialog(TBillEdit::TEntry &AEntry)
@@ -700,6 +704,28 @@ bool TframeBillEntries::ChangeValue()
         e.Nds = Text(TBillVat::R2(qint64(TBillVat::RoundHalfEven(__int128(nds) * 10000, rate))));
     }
     e.IsModified = true;
+    Rebuild(cur);
+    emit Changed();
+    return true;
+}
+
+bool TframeBillEntries::ChangeQty()
+{
+    const int cur = CurrentIndex();
+    if (cur < 0 || !FIsCorr)
+        return false;
+    QString text = FEntries[cur].ValueSum;
+    if (!InputString(QStringLiteral("Запрос значения"), QStringLiteral("Укажите изменение количества"), text))
+        return false;
+    const std::optional<QString> v = ExactDecimalText(text.trimmed());
+    if (!v) {
+        ErrorDlg(this, QStringLiteral("Неверно введено значение"), {bvx_mbOK});
+        return false;
+    }
+    if (U(*v) == U(FEntries[cur].ValueSum) && !FEntries[cur].ValueSum.isEmpty())
+        return false;
+    FEntries[cur].ValueSum = *v;
+    FEntries[cur].IsModified = true;
     Rebuild(cur);
     emit Changed();
     return true;

@@ -108,7 +108,8 @@ public:
     QTableWidget *vstEntries = nullptr;
     QLabel *lbTotal = nullptr, *lbTotalNds = nullptr, *lbTotalSum = nullptr;
     QAction *acNew = nullptr, *acNewAsCopy = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acSortOrder = nullptr,
-            *acUp = nullptr, *acDown = nullptr, *acCalcMode = nullptr, *acChangeValue = nullptr;
+            *acUp = nullptr, *acDown = nullptr, *acCalcMode = nullptr, *acChangeValue = nullptr,
+            *acChangeQty = nullptr;
 
 signals:
     void Changed();
@@ -118,6 +119,7 @@ private:
     void UpdateActions();
     bool RunEntryDialog(TBillEdit::TEntry &AEntry);
     bool ChangeValue();
+    bool ChangeQty();
 
     TBillEdit::THeader FBill;
     QList<TBillEdit::TEntry> FEntries;

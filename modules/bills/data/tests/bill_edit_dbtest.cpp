@@ -249,3 +249,22 @@ TEST_F(BillEdit, TheVatRateAndTheServiceGroupsOfAContract)
     const QList<qint64> none{-1};
     EXPECT_TRUE(TBillEdit::ContractGroups(s.DB(), contract, &none).Ids.isEmpty());
 }
+
+TEST_F(BillEdit, ACorrectionDocumentChangesTheValuesOfItsBilledEntries)
+{
+    Exec(QStringLiteral("insert into doc_types (doc_type_id, name, code) values (974, 'Корректировка', 'BILL_CORR') "
+                        "on conflict (doc_type_id) do nothing"));
+    TBillEdit::THeader h = Header();
+    h.DocTypeId = 974;
+    const qint64 id = TBillEdit::Save(s.DB(), h, {Entry("Исправляемая", "100", "0")});
+    Exec(QStringLiteral("begin\nupdate bills set is_manual = 0 where bill_id = %1;\n"
+                        "update doc_entries set is_manual = 0 where bill_id = %1;\nend;").arg(id));
+    QList<TBillEdit::TEntry> e = TBillEdit::Entries(s.DB(), id);
+    e[0].Total = e[0].TotalC = QStringLiteral("80");
+    e[0].ValueSum = QStringLiteral("2");
+    TBillEdit::Save(s.DB(), TBillEdit::Load(s.DB(), id), e);
+    EXPECT_EQ(Q(QStringLiteral("select b.total_sum || '/' || e.amount || '/' || e.value_sum from bills b "
+                               "join doc_entries e using (bill_id) where b.bill_id = %1").arg(id)),
+              QStringLiteral("80/80/2"));
+    EXPECT_EQ(Charge(id), QStringLiteral("-80.00"));
+}
