@@ -186,6 +186,15 @@ TEST_F(BillEditor, AManualDocumentWithThreeEntriesIsSavedRegisteredAndMarkedShot
                                  "using (bill_state_type_id) where t.code = 'SENT' and s.bill_id = %1").arg(made)),
               QStringLiteral("2026-12-15"));
     EXPECT_TRUE(L()->CurrentBill()->States.contains(u'S'));
+    // The editor's state history lists both marks with the operator who set them.
+    TfrmBill d(window.get());
+    d.Preload(TBillEdit::Load(CurrentDBConnection(), made), TBillEdit::Entries(CurrentDBConnection(), made));
+    std::unique_ptr<QDialog> history = d.HistoryDialog();
+    auto *grid = history->findChild<QTableWidget *>(QStringLiteral("vstStates"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("15.12.2026 00:00:00"));
+    EXPECT_FALSE(grid->item(1, 2)->text().isEmpty());
 }
 
 TEST_F(BillEditor, ARefusedSaveKeepsTheEditorOpenAndTheDatabaseAsItWas)

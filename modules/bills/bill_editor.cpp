@@ -373,6 +373,12 @@ TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
     acCalcMode->setCheckable(true);
     acChangeValue = tbEntries->addAction(QStringLiteral("Изменить стоимость"));
     acChangeQty = tbEntries->addAction(QStringLiteral("Изменить количество"));
+    // The toolbar shows short texts; menus and hints keep the full captions.
+    for (auto [a, t] : {std::pair{acNew, "Новая"}, {acNewAsCopy, "Копия"}, {acEdit, "Изменить"}, {acDelete, "Удалить"},
+                        {acUp, "Вверх"}, {acDown, "Вниз"}, {acCalcMode, "В валюте услуг"}}) {
+        a->setIconText(QString::fromUtf8(t));
+        a->setToolTip(a->text());
+    }
     v->addWidget(tbEntries);
     vstEntries = new QTableWidget(0, ecCount, this);
     vstEntries->setObjectName(QStringLiteral("vstEntries"));
@@ -820,6 +826,10 @@ TfrmBill::TfrmBill(QWidget *Parent) : QDialog(Parent)
     tbiNdsType2 = ndsMenu->addAction(QStringLiteral("НДС: Добавленный"));
     btnNds->setMenu(ndsMenu);
     bottom->addWidget(btnNds);
+    auto *history = new QPushButton(QStringLiteral("История"), this);
+    history->setObjectName(QStringLiteral("btnHistory"));
+    history->setToolTip(QStringLiteral("История состояний документа"));
+    bottom->addWidget(history);
     bottom->addStretch(1);
     auto *save = new QPushButton(QStringLiteral("Сохранить и закрыть"), this);
     save->setObjectName(QStringLiteral("btnSave"));
@@ -831,6 +841,12 @@ TfrmBill::TfrmBill(QWidget *Parent) : QDialog(Parent)
     v->addLayout(bottom);
     acSave = new QAction(QStringLiteral("Сохранить и закрыть"), this);
     acSelectClient = new QAction(QStringLiteral("..."), this);
+    acHistory = new QAction(QStringLiteral("История"), this);
+    connect(history, &QPushButton::clicked, acHistory, &QAction::trigger);
+    connect(acHistory, &QAction::triggered, this, [this] {
+        if (FHeader.Id > 0)
+            HistoryDialog()->exec();
+    });
     acSelectServiceGroups = new QAction(QStringLiteral("..."), this);
 
     connect(save, &QPushButton::clicked, acSave, &QAction::trigger);
@@ -1078,4 +1094,31 @@ void TfrmBill::done(int Result)
         }
     }
     QDialog::done(Result);
+}
+
+std::unique_ptr<QDialog> TfrmBill::HistoryDialog()
+{
+    auto d = std::make_unique<QDialog>(this);
+    d->setObjectName(QStringLiteral("frmBillStates"));
+    d->setWindowTitle(QStringLiteral("История состояний документа"));
+    auto *v = new QVBoxLayout(d.get());
+    const QList<TBillEdit::TStateRow> rows = TBillEdit::StateHistory(CurrentDBConnection(), FHeader.Id);
+    auto *t = new QTableWidget(int(rows.size()), 3, d.get());
+    t->setObjectName(QStringLiteral("vstStates"));
+    t->setHorizontalHeaderLabels({QStringLiteral("Состояние"), QStringLiteral("Дата"), QStringLiteral("Кто")});
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < rows.size(); ++r) {
+        t->setItem(r, 0, new QTableWidgetItem(rows[r].State));
+        t->setItem(r, 1, new QTableWidgetItem(rows[r].Dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+        t->setItem(r, 2, new QTableWidgetItem(rows[r].Staff));
+    }
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->resizeColumnsToContents();
+    v->addWidget(t);
+    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Close, d.get()));
+    connect(b, &QDialogButtonBox::rejected, d.get(), &QDialog::reject);
+    v->addWidget(b);
+    d->resize(480, 300);
+    return d;
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -159,8 +160,10 @@ public:
     QLineEdit *edBase = nullptr, *edNumber = nullptr, *edRemark = nullptr;
     QDateEdit *edBillDate = nullptr, *edBeginDate = nullptr, *edEndDate = nullptr;
     TframeBillEntries *frameEntries = nullptr;
-    QAction *acSave = nullptr, *acSelectClient = nullptr, *acSelectServiceGroups = nullptr, *tbiNdsType1 = nullptr,
+    QAction *acSave = nullptr, *acHistory = nullptr, *acSelectClient = nullptr, *acSelectServiceGroups = nullptr, *tbiNdsType1 = nullptr,
             *tbiNdsType2 = nullptr;
+    // The dialog of the state history, built for showing; tests look at it.
+    std::unique_ptr<QDialog> HistoryDialog();
     // Asks to close with changed totals; tests answer it. IDYES, IDNO or IDCANCEL.
     std::function<int(const QString &)> Question;
 

@@ -444,6 +444,23 @@ QDate TBillEdit::ProposedStateDate(const QList<qint64> &AIds, const QHash<qint64
     return d.isValid() ? d : AWorkDate;
 }
 
+QList<TBillEdit::TStateRow> TBillEdit::StateHistory(TbuDBConnection *ADB, qint64 ABillId)
+{
+    return Read(ADB, [&] {
+        QList<TStateRow> out;
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select t.name, coalesce(p.last_name || coalesce(' ' || p.first_name, ''), s.personal_id::text, ''), "
+                           "to_char(s.create_dt, 'YYYY-MM-DD HH24:MI:SS') from bill_states s "
+                           "join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id "
+                           "left join personal p on p.personal_id = s.personal_id "
+                           "where s.bill_id = :1 order by s.create_dt, t.bill_state_type_id"),
+            TbuDBQueryOptions(), QVariantList{ABillId});
+        for (; !r->Eof(); r->Next())
+            out << TStateRow{r->GetAsWString(0), r->GetAsWString(1), IsoDateTime(r->GetAsString(2))};
+        return out;
+    });
+}
+
 QList<qint64> TBillEdit::Register(TbuDBConnection *ADB, const QList<qint64> &AIds, qint64 ARegistryId)
 {
     if (AIds.isEmpty())

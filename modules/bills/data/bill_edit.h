@@ -105,6 +105,14 @@ public:
     static QList<qint64> Register(TbuDBConnection *ADB, const QList<qint64> &AIds, qint64 ARegistryId);
     static QList<qint64> Unregister(TbuDBConnection *ADB, const QList<qint64> &AIds);
 
+    // The state marks of a document: the state's name, when and by whom it was set.
+    struct TStateRow
+    {
+        QString State, Staff;
+        QDateTime Dt;
+    };
+    static QList<TStateRow> StateHistory(TbuDBConnection *ADB, qint64 ABillId);
+
     // Deletion.
     struct TProblem
     {
