@@ -392,3 +392,66 @@ TEST_F(BillEditor, CancellingChangedTotalsAsksAndNoLeavesTheDocumentAsStored)
                                  "from bills where bill_id = %1").arg(id)),
               QStringLiteral("50/1"));
 }
+
+TEST_F(BillEditor, SeveralDocumentsAskTwiceAndTheSecondListDeletesWithTheSecondaryDocuments)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const TBillEdit::THeader t = TBillEdit::Load(db, templateBill);
+    TBillEdit::THeader h = TBillEdit::NewDocument(&t, QDate(2026, 12, 20));
+    h.Currency = QStringLiteral("RUB");
+    const qint64 parent = TBillEdit::Save(db, h, {}), child = TBillEdit::Save(db, h, {}), lone = TBillEdit::Save(db, h, {});
+    Sql(QStringLiteral("insert into bill_refs (bill_id, ref_bill_id) values (%1, %2) returning 1").arg(child).arg(parent));
+    const auto count = [&] {
+        return Sql(QStringLiteral("select count(*) from bills where bill_id in (%1, %2, %3)").arg(parent).arg(child).arg(lone));
+    };
+    L()->AddBills({parent, lone});
+    window->ActionListUpdate();
+    // No at "Вы АБСОЛЮТНО уверены?" deletes nothing.
+    QStringList asked;
+    window->Confirm = [&](const QString &AText) {
+        asked << AText;
+        return asked.size() == 1;
+    };
+    EXPECT_FALSE(window->acDelBillExecute());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Удалить документы (2)?"), QStringLiteral("Вы АБСОЛЮТНО уверены?")}));
+    EXPECT_EQ(count(), QStringLiteral("3"));
+
+    // Yes twice: the lone document goes, the parent is offered again and goes with its child.
+    window->Confirm = [](const QString &) { return true; };
+    QList<TfrmBillsTemp::TBTAction> shown;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmBillsTemp *>(&ADialog);
+        if (!d)
+            return false;
+        shown << (d->chbProcessWithRefs->isEnabled() ? TfrmBillsTemp::btaProcessProblem : TfrmBillsTemp::btaViewProblem);
+        if (d->chbProcessWithRefs->isEnabled()) {
+            d->chbProcessWithRefs->setChecked(true);
+            d->vstBills->selectAll();
+        }
+        return true;
+    };
+    EXPECT_TRUE(window->acDelBillExecute());
+    EXPECT_EQ(shown, (QList<TfrmBillsTemp::TBTAction>{TfrmBillsTemp::btaViewProblem, TfrmBillsTemp::btaProcessProblem}));
+    EXPECT_EQ(count(), QStringLiteral("0"));
+    EXPECT_TRUE(L()->ShownIds().isEmpty() || !L()->ShownIds().contains(parent));
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+}
+
+TEST_F(BillEditor, AnotherEntryTypeReplacesOnlyANameTheUserDidNotType)
+{
+    TBillEdit::THeader h;
+    h.Currency = QStringLiteral("RUB");
+    TfrmBillEntry d;
+    d.Preload(h, TBillEdit::TEntry(), TBillEdit::EntryTypes(CurrentDBConnection()), {}, false, 200000);
+    ASSERT_GE(d.cbEntryType->count(), 3);
+    d.cbEntryType->setCurrentIndex(1);
+    EXPECT_EQ(d.edName->text(), d.cbEntryType->itemText(1));
+    d.cbEntryType->setCurrentIndex(2);
+    EXPECT_EQ(d.edName->text(), d.cbEntryType->itemText(2));
+    d.edName->setText(QStringLiteral("Своё имя"));
+    d.cbEntryType->setCurrentIndex(1);
+    EXPECT_EQ(d.edName->text(), QStringLiteral("Своё имя"));
+    // Without an entry type no service type is offered.
+    d.cbEntryType->setCurrentIndex(0);
+    EXPECT_FALSE(d.cbServiceType->isEnabled());
+}
