@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -163,6 +165,83 @@ TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
     masked.edCardKey->setText(u"100002"_qs);
     ASSERT_TRUE(masked.Find());
     EXPECT_EQ(masked.lblPin->text(), u"********"_qs) << "no right: nothing of the PIN";
+}
+
+TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItShot)
+{
+    Q("insert into joper (account_id, ref_id, oper_dt, oper_type, oper_subtype, qty_sum, remark) select account_id, 0, "
+      "current_date + time '10:00', 'I', 'r', 250.50, 'Пополнение в кассе' from client_wires where name = '100001' "
+      "and wire_type = 'K' returning 1");
+    TframePINCardInfo info(db.get());
+    info.edCardKey->setText(u"100001"_qs);
+    ASSERT_TRUE(info.Find());
+    EXPECT_EQ(info.lblMaxSessions->text(), u"1"_qs) << "no parameter: one session";
+    EXPECT_EQ(info.lblActiveCount->text(), u"1"_qs);
+    EXPECT_EQ(info.gridActive->item(0, 3)->text(), u"74957654321"_qs);
+    // The filters start at today: one call of today, and today's top-up in the journal.
+    EXPECT_EQ(info.lblCallsCount->text(), u"1"_qs);
+    ASSERT_EQ(info.gridJoper->rowCount(), 1);
+    EXPECT_EQ(info.gridJoper->item(0, 2)->text(), u"250.50"_qs) << "exact sums";
+    EXPECT_EQ(info.gridJoper->item(0, 3)->text(), u"Пополнение в кассе"_qs);
+
+    struct Case
+    {
+        int FromDaysAgo, ToDaysAgo;
+        bool H323;
+        int Rows;
+        bool CauseShown;
+    };
+    // The end day is inside the range; the cause column only when a shown session has one.
+    const Case cases[] = {{7, 0, false, 4, true}, {3, 3, false, 1, true}, {7, 0, true, 1, true}, {1, 1, false, 1, false},
+                          {30, 20, false, 0, false}};
+    for (const Case &c : cases) {
+        info.edDoneFrom->setDate(QDate::currentDate().addDays(-c.FromDaysAgo));
+        info.edDoneTo->setDate(QDate::currentDate().addDays(-c.ToDaysAgo));
+        info.chkH323->setChecked(c.H323);
+        info.btnDoneFind->click();
+        EXPECT_EQ(info.gridDone->rowCount(), c.Rows) << c.FromDaysAgo << ".." << c.ToDaysAgo << " " << c.H323;
+        if (c.Rows > 0) {
+            EXPECT_EQ(!info.gridDone->isColumnHidden(6), c.CauseShown) << c.FromDaysAgo << ".." << c.ToDaysAgo;
+        }
+    }
+    EXPECT_TRUE(info.gridDone->isColumnHidden(6)) << "an empty result leaves the column as it was";
+
+    EXPECT_TRUE(info.btnEdit->isEnabled()) << "the administrator may edit PIN cards";
+    info.acCopyNumber->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"100001"_qs);
+    info.acCopyPin->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), info.lblPin->text());
+    EXPECT_FALSE(info.lblPin->text().isEmpty());
+
+    info.edCardKey->setText(u"nosuch"_qs);
+    EXPECT_FALSE(info.Find());
+    EXPECT_FALSE(info.btnEdit->isEnabled());
+    EXPECT_FALSE(info.acCopyNumber->isEnabled());
+
+    auto operatorDb = bvxtest::makeIdleConn();
+    operatorDb->SetUser(QStringLiteral("ivanov"));
+    operatorDb->SetPassword(QStringLiteral("Ivanov2026"));
+    operatorDb->Connect();
+    TframePINCardInfo viewer(operatorDb.get());
+    viewer.edCardKey->setText(u"100002"_qs);
+    ASSERT_TRUE(viewer.Find());
+    EXPECT_FALSE(viewer.btnEdit->isEnabled()) << "no right to PIN cards";
+    EXPECT_EQ(viewer.gridJoper->rowCount(), 0) << "another card's account";
+    viewer.SetViewMode(pcvmContext);
+    EXPECT_TRUE(viewer.btnEdit->isHidden());
+
+    info.edCardKey->setText(u"100001"_qs);
+    info.edDoneFrom->setDate(QDate::currentDate().addDays(-7));
+    info.edDoneTo->setDate(QDate::currentDate());
+    info.chkH323->setChecked(false);
+    ASSERT_TRUE(info.Find());
+    info.resize(760, 640);
+    info.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_sessions"));
+    info.pcPages->setCurrentIndex(0);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_active"));
 }
 
 TEST_F(PrepaidScreens, PinGenerationReportGoesToThePrivateFolderShot)
