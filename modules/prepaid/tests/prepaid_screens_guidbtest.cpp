@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -165,6 +166,84 @@ TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
     masked.edCardKey->setText(u"100002"_qs);
     ASSERT_TRUE(masked.Find());
     EXPECT_EQ(masked.lblPin->text(), u"********"_qs) << "no right: nothing of the PIN";
+}
+
+TEST_F(PrepaidScreens, PickersMoveCardsToAGroupAndAccountFindThemByOwnerAndTheArchiveTakesThemShot)
+{
+    // A client with a contract, a service group and an account.
+    const qint64 owner = std::stoll(Q("select min(cc.client_id) from client_contracts cc join service_groups sg on "
+                                      "sg.contract_id = cc.contract_id where exists (select 1 from accounts a where "
+                                      "a.client_id = cc.client_id and a.currency = 'RUB')"));
+    const QString ownerName = QString::fromStdString(Q("select name from clients where client_id = " + std::to_string(owner)));
+    TframePINCardGroupOper::ChooseClientHook() = [&](QWidget *, qint64 &AId, QString &AName) {
+        AId = owner;
+        AName = ownerName;
+        return true;
+    };
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    f.edNameFrom->setText(u"100003"_qs);
+    f.edNameTo->setText(u"100004"_qs);
+    ASSERT_TRUE(f.Search());
+    ASSERT_EQ(f.grid->rowCount(), 2);
+    f.grid->selectAll();
+
+    f.tabs->setCurrentIndex(1);
+    f.edCardOwner2->btnChoose->click();
+    EXPECT_EQ(f.edCardOwner2->edName->text(), ownerName);
+    ASSERT_GT(f.cmbContract2->count(), 1) << BoxTexts().join(u"; "_qs).toStdString();
+    f.cmbContract2->setCurrentIndex(1);
+    ASSERT_GT(f.cmbGroup2->count(), 1) << "the contract's groups";
+    f.cmbGroup2->setCurrentIndex(1);
+    const qint64 group = f.cmbGroup2->currentData().toLongLong();
+    f.edAccountOwner2->Choose();
+    ASSERT_GT(f.cmbAccount2->count(), 1);
+    f.cmbAccount2->setCurrentIndex(0);
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDYES;
+    f.Replace();
+    EXPECT_EQ(BoxTexts(), QStringList{u"Задайте счет на который надо переносить PIN-карты"_qs});
+    f.cmbAccount2->setCurrentIndex(1);
+    const qint64 account = f.cmbAccount2->currentData().toLongLong();
+    f.Replace();
+    EXPECT_EQ(Q("select string_agg(service_group_id || '/' || account_id, ',') from client_wires where wire_type = 'K' "
+                "and name in ('100003', '100004')"),
+              std::to_string(group) + "/" + std::to_string(account) + "," + std::to_string(group) + "/" + std::to_string(account));
+
+    // Emptying the owner empties what hangs on it.
+    f.edCardOwner2->btnClear->click();
+    EXPECT_EQ(f.cmbContract2->count(), 1);
+    EXPECT_EQ(f.cmbGroup2->count(), 1);
+
+    // The card owner alone finds the two cards now in the owner's group; the account narrows too.
+    f.tabs->setCurrentIndex(0);
+    f.edNameFrom->clear();
+    f.edNameTo->clear();
+    f.edCardOwner1->Choose();
+    ASSERT_TRUE(f.Search());
+    EXPECT_EQ(f.grid->rowCount(), 2);
+    f.edAccountOwner1->Choose();
+    f.cmbAccount1->setCurrentIndex(f.cmbAccount1->findData(account));
+    ASSERT_TRUE(f.Search());
+    EXPECT_EQ(f.grid->rowCount(), 2);
+    f.edCardOwner1->Set(0, QString());
+    f.edAccountOwner1->Set(0, QString());
+    f.cmbAccount1->setCurrentIndex(0);
+    EXPECT_FALSE(f.Search()) << "nothing entered again";
+    f.edCardOwner1->Choose();
+    ASSERT_TRUE(f.Search());
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_pin_group_pickers"));
+
+    f.grid->selectAll();
+    bvxtest::Boxes::seen.clear();
+    f.Archive();
+    EXPECT_EQ(BoxTexts().value(1), u"В архив перенесено 2 PIN-карт"_qs);
+    EXPECT_EQ(f.grid->rowCount(), 0) << "the list is emptied";
+    EXPECT_EQ(Q("select string_agg(name, ',' order by name) from client_wires_arc"), "100003,100004");
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_type = 'K' and name in ('100003', '100004')"), "0");
+    TframePINCardGroupOper::ChooseClientHook() = [](QWidget *, qint64 &, QString &) { return false; };
 }
 
 TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItShot)

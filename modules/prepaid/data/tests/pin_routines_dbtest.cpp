@@ -424,3 +424,25 @@ TEST_F(Prepaid, RatesAreDatedPairsThatConversionsFollow)
 }
 
 } // namespace
+
+TEST_F(Prepaid, TheArchiveTakesCardsWithTheirParametersWholeAndOnlyWithTheDeleteRight)
+{
+    const qint64 a = NewCard("555030", "null", "0012345"), b = NewCard("555031");
+    const std::string ids = std::to_string(a) + "," + std::to_string(b);
+    EXPECT_ANY_THROW(TPinRoutines::ArchiveCards(ivanov.get(), {a, b})) << "the operator may not take cards out";
+    EXPECT_FALSE(ivanov->InTransaction());
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (" + ids + ")"), "2");
+    EXPECT_ANY_THROW(TPinRoutines::ArchiveCards(petrov.get(), {a, Card("100001") + 1000000})) << "not a card: none goes";
+    EXPECT_EQ(Q("select count(*) from client_wires_arc"), "0");
+
+    EXPECT_EQ(TPinRoutines::ArchiveCards(petrov.get(), {a, b}), 2);
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (" + ids + ")"), "0");
+    EXPECT_EQ(Q("select count(*) from client_wire_params where wire_id in (" + ids + ")"), "0");
+    EXPECT_EQ(Q("select string_agg(name || ':' || (card ->> 'wire_type') || ':' || jsonb_array_length(params) || ':' || "
+                "coalesce(params -> 0 ->> 'value', '-'), ' ' order by name) from client_wires_arc"),
+              "555030:K:1:0012345 555031:K:0:-")
+        << "the card and its PIN kept as they were";
+    EXPECT_EQ(Q("select count(*) from accounts where account_id in (select account_id from client_wires_arc) "),
+              "2")
+        << "the accounts stay";
+}
