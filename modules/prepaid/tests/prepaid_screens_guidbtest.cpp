@@ -7,6 +7,8 @@
 #include "prepaid/pin_group_oper.h"
 #include "resources/pin_card_info.h"
 
+#include "reports/report_module.h"
+
 #include "message_boxes.h"
 #include "modules_session.h"
 #include "next_modal.h"
@@ -462,6 +464,111 @@ TEST_F(PrepaidScreens, NettingBalanceOfThePartnerOperatorShot)
     ASSERT_TRUE(f.Apply());
     EXPECT_EQ(Q("select count(*) from netting_payments where remark = 'Сверка' and qty_sum = 0.01"), "1");
     EXPECT_EQ(f.gridPaymA->rowCount(), 2);
+}
+
+TEST_F(PrepaidScreens, SavedNettingRowsAreChangedAndDeletedOnScreenAndTheReportFollowsOk)
+{
+    TframeNettingBalance f;
+    f.SetConnection(db.get());
+    f.edFrom->setDate(QDate(2026, 1, 1));
+    f.edTo->setDate(QDate(2026, 12, 31));
+    f.SetClient(std::stoll(Q("select client_id from clients where export_code = 'EX-2029'")));
+    ASSERT_EQ(f.gridBillsB->rowCount(), 2);
+    ASSERT_EQ(f.gridPaymA->rowCount(), 1);
+    const auto endNow = [&] { return f.lblEndBalance->text().remove(u' '); };
+    const QString start = endNow();
+    const auto shifted = [&](const std::string &ADelta) {
+        return QString::fromStdString(Q("select to_char(" + start.toStdString() + " + " + ADelta + ", 'FM999999990D00')"));
+    };
+    const std::string billSum = Q("select bill_sum::text from netting_bills_b b join accounts a on a.account_id = "
+                                  "b.account_id join clients c on c.client_id = a.client_id where c.export_code = "
+                                  "'EX-2029' order by b.bill_begin_date limit 1");
+
+    // The first bill gets a new sum; the end balance moves by the difference, exactly.
+    TframeNettingBalance::EditBillDialog() = [](QWidget *, TNettingRoutines::TBillB &B) {
+        B.Sum = QStringLiteral("0.10");
+        B.Name = QStringLiteral("МГ-0001 испр.");
+        return true;
+    };
+    f.tabs->setCurrentWidget(f.gridBillsB);
+    f.gridBillsB->setCurrentCell(0, 0);
+    f.btnEditRow->click();
+    EXPECT_EQ(endNow(), shifted("0.10 - " + billSum));
+    EXPECT_TRUE(f.btnOk->isEnabled());
+    // A payment of ours is added and deleted again before OK: no trace of it.
+    TframeNettingBalance::EditPaymentDialog() = [](QWidget *, TNettingRoutines::TPayment &P) {
+        P.Side = QStringLiteral("B");
+        P.Sum = QStringLiteral("99.99");
+        P.Remark = QStringLiteral("Ошибочный");
+        return true;
+    };
+    f.tabs->setCurrentWidget(f.gridPaymB);
+    const int paymB = f.gridPaymB->rowCount();
+    f.btnAddPayment->click();
+    ASSERT_EQ(f.gridPaymB->rowCount(), paymB + 1);
+    f.DeleteRow(f.gridPaymB, paymB);
+    EXPECT_EQ(f.gridPaymB->rowCount(), paymB);
+    // The saved payment from the operator is deleted.
+    const std::string paymSum = Q("select qty_sum::text from netting_payments p join accounts a on a.account_id = "
+                                  "p.account_id join clients c on c.client_id = a.client_id where c.export_code = "
+                                  "'EX-2029' and p.side = 'A'");
+    f.DeleteRow(f.gridPaymA, 0);
+    EXPECT_EQ(f.gridPaymA->rowCount(), 0);
+    EXPECT_EQ(endNow(), shifted("0.10 - " + billSum + " - " + paymSum));
+    const QString expected = endNow();
+
+    // Cancelling the row dialog changes nothing.
+    TframeNettingBalance::EditBillDialog() = [](QWidget *, TNettingRoutines::TBillB &B) {
+        B.Sum = QStringLiteral("5");
+        return false;
+    };
+    f.EditRow(f.gridBillsB, 1);
+    EXPECT_EQ(endNow(), expected);
+
+    // A report linked to the window prints after OK; a failing one only warns.
+    TDR dr;
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="Акт сверки">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <band kind="title" name="T" height="6"><text name="t" x="0" y="0" w="150" h="5">[FormClientName] [FormCurrency]</text></band>
+</report>)");
+    const qint64 report = std::stoll(Q("insert into reports (name) values ('Акт сверки') returning report_id"));
+    dr.SaveReportForm(report, t);
+    bvxtest::exec(su.get(), "call bvx_reports.link_report(" + std::to_string(report) + ", null, 'bvx_netting_balance')");
+    dr.RefreshReports(true);
+    f.FillReports();
+    ASSERT_FALSE(f.pnlPrintDoc->isHidden());
+    f.chkShowReport->setChecked(true);
+    int previews = 0;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        ++previews;
+        w->deleteLater();
+    };
+    f.tabs->setCurrentWidget(f.gridBillsB);
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_netting_edited"));
+    bvxtest::Boxes::seen.clear();
+    ASSERT_TRUE(f.Apply()) << BoxTexts().join(u"; "_qs).toStdString();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(endNow(), expected) << "the saved balance is what was shown before OK";
+    EXPECT_EQ(Q("select count(*) || ' ' || sum(bill_sum) from netting_bills_b b join accounts a on a.account_id = "
+                "b.account_id join clients c on c.client_id = a.client_id where c.export_code = 'EX-2029' and "
+                "b.bill_name = 'МГ-0001 испр.'"),
+              "1 0.10");
+    EXPECT_EQ(Q("select count(*) from netting_payments where remark = 'Ошибочный'"), "0");
+    EXPECT_EQ(f.gridPaymA->rowCount(), 0);
+    EXPECT_FALSE(f.Modified());
+    EXPECT_TRUE(f.btnOk->isEnabled()) << "with the report ticked OK only prints";
+
+    t.Script = QStringLiteral("throw new Error('Принтер недоступен');");
+    dr.SaveReportForm(report, t);
+    bvxtest::Boxes::seen.clear();
+    EXPECT_TRUE(f.Apply());
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(BoxTexts().join(QString()).contains(u"Принтер недоступен"_qs)) << BoxTexts().join(u"; "_qs).toStdString();
+    TDR::OnShowPreview() = nullptr;
+    TframeNettingBalance::EditBillDialog() = nullptr;
+    TframeNettingBalance::EditPaymentDialog() = nullptr;
 }
 
 TEST_F(PrepaidScreens, CurrencyRatesShot)
