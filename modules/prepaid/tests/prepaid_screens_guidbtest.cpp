@@ -437,6 +437,57 @@ TEST_F(PrepaidScreens, AdsActionWithABonusForItsSubscribersShot)
     bvxtest::SaveShot(&list, QStringLiteral("prepaid_ads_actions"));
 }
 
+TEST_F(PrepaidScreens, AnActionKeepsTheCustomParametersItsTypeOffersShot)
+{
+    TAdsRoutines::TAction a;
+    a.TypeId = 6801;
+    TfrmAdsActions card(db.get(), a);
+    card.edName->setText(u"Пополни на 500"_qs);
+    card.edBegin->setDate(QDate(2027, 1, 1));
+    card.edEnd->setDate(QDate(2027, 1, 31));
+    card.edQty->setText(u"2"_qs);
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"H"_qs));
+    card.cmbSubServiceType->setCurrentIndex(card.cmbSubServiceType->findData(u"6801"_qs));
+    card.btnAddSubscriber->click();
+    ASSERT_FALSE(card.pnlCustomParams->isHidden()) << "the type offers parameters";
+    ASSERT_EQ(card.cmbParam->count(), 2);
+    card.cmbParam->setCurrentIndex(card.cmbParam->findData(u"ADS_MIN_TOPUP"_qs));
+    bvxtest::Boxes::seen.clear();
+    card.btnAddParam->click();
+    EXPECT_EQ(BoxTexts(), QStringList{u"Укажите значение параметра"_qs});
+    card.edParamValue->setText(u"400"_qs);
+    card.AddParam();
+    card.edParamValue->setText(u"500"_qs);
+    card.AddParam(); // the undated value is replaced, not doubled
+    card.cmbParam->setCurrentIndex(card.cmbParam->findData(u"ADS_PARTNER"_qs));
+    card.edParamValue->setText(u"Магазин «Связной»"_qs);
+    card.AddParam();
+    EXPECT_EQ(card.gridParams->rowCount(), 2);
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("prepaid_ads_action_params"));
+    const qint64 id = card.Save();
+    ASSERT_GT(id, 0);
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ(Q("select string_agg(param_code || '=' || value, '; ' order by param_code) from ads_action_params where "
+                "ads_action_id = " + sid),
+              "ADS_MIN_TOPUP=500; ADS_PARTNER=Магазин «Связной»");
+
+    // Reopened, the values are there; a type offering none hides the panel and drops them.
+    TfrmAdsActions again(db.get(), TAdsRoutines::Action(db.get(), id));
+    EXPECT_EQ(again.gridParams->rowCount(), 2);
+    again.cmbType->setCurrentIndex(again.cmbType->findData(u"6802"_qs));
+    EXPECT_TRUE(again.pnlCustomParams->isHidden());
+    EXPECT_EQ(again.gridParams->rowCount(), 0);
+    again.cmbType->setCurrentIndex(again.cmbType->findData(u"6801"_qs));
+    again.cmbParam->setCurrentIndex(again.cmbParam->findData(u"ADS_PARTNER"_qs));
+    again.edParamValue->setText(u"Салон на Тверской"_qs);
+    again.AddParam();
+    ASSERT_EQ(again.Save(), id);
+    EXPECT_EQ(Q("select string_agg(param_code || '=' || value, '; ') from ads_action_params where ads_action_id = " + sid),
+              "ADS_PARTNER=Салон на Тверской");
+}
+
 TEST_F(PrepaidScreens, NettingBalanceOfThePartnerOperatorShot)
 {
     TframeNettingBalance f;

@@ -446,3 +446,54 @@ TEST_F(Prepaid, TheArchiveTakesCardsWithTheirParametersWholeAndOnlyWithTheDelete
               "2")
         << "the accounts stay";
 }
+
+TEST_F(Prepaid, AnActionsParametersAreOnlyThoseOfItsTypeValuedAndNotOverlapping)
+{
+    TAdsRoutines::TAction a;
+    a.Name = u"Пополнение с бонусом"_qs;
+    a.TypeId = 6801;
+    a.BeginDt = QDate(2027, 2, 1);
+    a.EndDt = QDate(2027, 2, 28);
+    a.BonusType = u"H"_qs;
+    a.BonusQty = u"1"_qs;
+    a.Subscribers = {{6801, 0, {}, {}}};
+    a.Params = QList<TAdsRoutines::TParam>{{u"ADS_MIN_TOPUP"_qs, {}, u"300"_qs, QDate(2027, 2, 1), QDate(2027, 2, 14)},
+                                           {u"ADS_MIN_TOPUP"_qs, {}, u"500"_qs, QDate(2027, 2, 15), {}}};
+    const qint64 id = TAdsRoutines::Save(petrov.get(), a);
+    ASSERT_GT(id, 0);
+    const std::string sid = std::to_string(id);
+    const std::string stored = "select string_agg(value || '@' || coalesce(to_char(begin_date, 'YYYY-MM-DD'), '-') || "
+                               "'..' || coalesce(to_char(end_date, 'YYYY-MM-DD'), '-'), ' ' order by begin_date) from ads_action_params "
+                               "where ads_action_id = " + sid;
+    EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-");
+    ASSERT_TRUE(TAdsRoutines::Action(petrov.get(), id).Params);
+    EXPECT_EQ(TAdsRoutines::Action(petrov.get(), id).Params->size(), 2);
+
+    a.Id = id;
+    struct Refusal
+    {
+        const char *what;
+        TAdsRoutines::TParam param;
+    };
+    const Refusal refusals[] = {
+        {"a code the type does not offer", {u"RAD_USER_PASSWORD_WR"_qs, {}, u"1"_qs, {}, {}}},
+        {"no value", {u"ADS_PARTNER"_qs, {}, u"  "_qs, {}, {}}},
+        {"ends before it begins", {u"ADS_PARTNER"_qs, {}, u"x"_qs, QDate(2027, 2, 10), QDate(2027, 2, 1)}},
+        {"overlaps the undated one", {u"ADS_MIN_TOPUP"_qs, {}, u"700"_qs, {}, {}}},
+    };
+    for (const Refusal &r : refusals) {
+        TAdsRoutines::TAction bad = a;
+        bad.Params->append(r.param);
+        EXPECT_ANY_THROW(TAdsRoutines::Save(petrov.get(), bad)) << r.what;
+        EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-") << r.what << ": nothing changed";
+    }
+    // Without the edit right on actions, nothing is saved.
+    TAdsRoutines::TAction other = a;
+    other.Params = QList<TAdsRoutines::TParam>{};
+    EXPECT_ANY_THROW(TAdsRoutines::Save(ivanov.get(), other));
+    // Saved without parameters given, the action keeps them.
+    a.Params.reset();
+    a.Name = u"Пополнение с бонусом (февраль)"_qs;
+    TAdsRoutines::Save(petrov.get(), a);
+    EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-");
+}
