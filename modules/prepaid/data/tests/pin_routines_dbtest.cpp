@@ -497,3 +497,34 @@ TEST_F(Prepaid, AnActionsParametersAreOnlyThoseOfItsTypeValuedAndNotOverlapping)
     TAdsRoutines::Save(petrov.get(), a);
     EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-");
 }
+
+TEST_F(Prepaid, ABonusYearIsTheYearOfTheTaskSchedules)
+{
+    // The one set of period codes: a year is "YYYY" for bonuses as for task schedules.
+    const QList<QPair<QString, QString>> units = TAdsRoutines::PeriodUnits(ivanov.get());
+    EXPECT_TRUE(units.contains(qMakePair(u"YYYY"_qs, u"Год"_qs)));
+    EXPECT_FALSE(units.contains(qMakePair(u"ANY"_qs, u"Без периода"_qs))) << "a bonus always lasts some periods";
+    EXPECT_EQ(Q("select string_agg(period, ',' order by period) from win_srv_queue_periods"), "ANY,DD,MM,Q,W,YYYY");
+    EXPECT_EQ(Q("select count(*) from win_srv_queue_periods w join ads_period_units a on a.code = w.period "
+                "where a.name <> w.name or a.step is distinct from w.step"),
+              "0");
+
+    TAdsRoutines::TAction a;
+    a.Name = u"Год в подарок"_qs;
+    a.TypeId = 6802;
+    a.BeginDt = QDate(2026, 12, 1);
+    a.EndDt = QDate(2026, 12, 31);
+    a.BonusType = u"L"_qs;
+    a.BonusQty = u"10"_qs;
+    a.BonusPeriod = u"YYYY"_qs;
+    a.BonusPeriodQty = 1;
+    a.Subscribers = {{6801, 0, {}, {}}};
+    const qint64 id = TAdsRoutines::Save(petrov.get(), a);
+    ASSERT_GT(TAdsRoutines::GrantBonuses(petrov.get(), id, QDateTime(QDate(2026, 12, 20), QTime(10, 0))), 0);
+    EXPECT_EQ(Q("select distinct to_char(expire_dt, 'YYYY-MM-DD HH24:MI') from service_bonuses where ads_action_id = "
+                + std::to_string(id)),
+              "2027-12-20 10:00");
+    a.Id = 0;
+    a.BonusPeriod = u"YY"_qs;
+    EXPECT_ANY_THROW(TAdsRoutines::Save(petrov.get(), a)) << "the old year code is no code any more";
+}
