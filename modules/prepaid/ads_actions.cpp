@@ -123,7 +123,27 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     edBegin = DateEdit(params, AAction.BeginDt.isValid() ? AAction.BeginDt : QDate(today.year(), today.month(), 1));
     edEnd = DateEdit(params, AAction.EndDt.isValid() ? AAction.EndDt : QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
     pv->addWidget(Row(params, u"Период действия  c"_qs, {edBegin, new QLabel(u"по"_qs, params), edEnd}));
+    pnlCustomParams = new QWidget(params);
+    auto *cp = new QVBoxLayout(pnlCustomParams);
+    cp->setContentsMargins(0, 0, 0, 0);
+    gridParams = Grid(pnlCustomParams, {u"Параметр"_qs, u"Значение"_qs, u"Период действия"_qs});
+    gridParams->setObjectName(QStringLiteral("gridParams"));
+    gridParams->setMaximumHeight(110);
+    cp->addWidget(gridParams);
+    cmbParam = new QComboBox(pnlCustomParams);
+    edParamValue = new QLineEdit(pnlCustomParams);
+    edParamValue->setObjectName(QStringLiteral("edParamValue"));
+    btnAddParam = new QPushButton(u"Добавить"_qs, pnlCustomParams);
+    btnDeleteParam = new QPushButton(u"Удалить"_qs, pnlCustomParams);
+    auto *addParam = new QHBoxLayout;
+    addParam->addWidget(cmbParam, 1);
+    addParam->addWidget(edParamValue, 1);
+    addParam->addWidget(btnAddParam);
+    addParam->addWidget(btnDeleteParam);
+    cp->addLayout(addParam);
+    pv->addWidget(pnlCustomParams);
     v->addWidget(params);
+    FParams = AAction.Params.value_or(QList<TAdsRoutines::TParam>{});
 
     cmbBonusType = new QComboBox(this);
     edQty = new QLineEdit(AAction.BonusQty, this);
@@ -185,12 +205,24 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     FillBonusTypes();
     Select(cmbBonusType, AAction.BonusType);
     ShowSubscribers();
+    FillParamTypes();
+    ShowParams();
     UpdateBonusControls();
     connect(cmbType, &QComboBox::currentIndexChanged, this, [this] {
         const QString keep = cmbBonusType->currentData().toString();
         FillBonusTypes();
         Select(cmbBonusType, keep); // a type the new action type does not allow is deselected
         UpdateBonusControls();
+        GuardedCall([this] { FillParamTypes(); });
+        ShowParams();
+    });
+    connect(btnAddParam, &QPushButton::clicked, this, [this] { GuardedCall([this] { AddParam(); }); });
+    connect(btnDeleteParam, &QPushButton::clicked, this, [this] {
+        const int r = gridParams->currentRow();
+        if (r >= 0 && r < FParams.size()) {
+            FParams.removeAt(r);
+            ShowParams();
+        }
     });
     connect(cmbBonusType, &QComboBox::currentIndexChanged, this, [this] { UpdateBonusControls(); });
     connect(edQty, &QLineEdit::textChanged, this, [this] { UpdateBonusControls(); });
@@ -219,6 +251,58 @@ void TfrmAdsActions::FillBonusTypes()
     // With no action type chosen no bonus type is offered.
     const qint64 type = cmbType->currentData().toLongLong();
     FillCombo(cmbBonusType, type > 0 ? TAdsRoutines::BonusTypes(FDB, type) : QList<QPair<QString, QString>>{}, true);
+}
+
+void TfrmAdsActions::FillParamTypes()
+{
+    const qint64 type = cmbType->currentData().toLongLong();
+    const QList<QPair<QString, QString>> types = type > 0 ? TAdsRoutines::ParamTypes(FDB, type) : QList<QPair<QString, QString>>{};
+    cmbParam->clear();
+    for (const auto &t : types)
+        cmbParam->addItem(t.second, t.first);
+    // The values of parameters the new type does not offer go, as a bonus type it does not allow.
+    QList<TAdsRoutines::TParam> kept;
+    for (const TAdsRoutines::TParam &p : FParams)
+        if (cmbParam->findData(p.Code) >= 0)
+            kept << p;
+    FParams = kept;
+    pnlCustomParams->setVisible(!types.isEmpty());
+}
+
+void TfrmAdsActions::ShowParams()
+{
+    gridParams->setRowCount(FParams.size());
+    for (int r = 0; r < FParams.size(); ++r) {
+        const TAdsRoutines::TParam &p = FParams[r];
+        QString period;
+        if (p.BeginDate.isValid() || p.EndDate.isValid())
+            period = p.BeginDate.toString(u"dd.MM.yyyy"_qs) + u" - "_qs + p.EndDate.toString(u"dd.MM.yyyy"_qs);
+        SetRow(gridParams, r, {p.Name, p.Value, period});
+    }
+    gridParams->resizeColumnsToContents();
+}
+
+void TfrmAdsActions::AddParam()
+{
+    if (cmbParam->currentIndex() < 0)
+        return;
+    const QString value = edParamValue->text().trimmed();
+    if (value.isEmpty())
+        throw EbvxException(u"Укажите значение параметра"_qs);
+    TAdsRoutines::TParam p;
+    p.Code = cmbParam->currentData().toString();
+    p.Name = cmbParam->currentText();
+    p.Value = value;
+    // An undated value replaces the parameter's other undated one.
+    for (int i = 0; i < FParams.size(); ++i)
+        if (FParams[i].Code == p.Code && !FParams[i].BeginDate.isValid() && !FParams[i].EndDate.isValid()) {
+            FParams[i] = p;
+            ShowParams();
+            return;
+        }
+    FParams << p;
+    edParamValue->clear();
+    ShowParams();
 }
 
 void TfrmAdsActions::ShowSubscribers()
@@ -282,6 +366,7 @@ TAdsRoutines::TAction TfrmAdsActions::Action() const
     a.DelayPeriod = cmbDelayPeriod->currentData().toString();
     a.BonusServiceTypeId = cmbServiceType->currentData().toLongLong();
     a.Subscribers = FSubscribers;
+    a.Params = FParams;
     return a;
 }
 

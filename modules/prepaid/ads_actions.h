@@ -52,10 +52,20 @@ public:
     QWidget *pnlCurrency = nullptr, *pnlBonusPeriod = nullptr, *pnlDelay = nullptr, *pnlServices = nullptr;
     QTableWidget *gridSubscribers = nullptr;
     QPushButton *btnAddSubscriber = nullptr, *btnDeleteSubscriber = nullptr;
+    // The custom parameters the action's type offers (hidden when it offers none).
+    QWidget *pnlCustomParams = nullptr;
+    QTableWidget *gridParams = nullptr;
+    QComboBox *cmbParam = nullptr;
+    QLineEdit *edParamValue = nullptr;
+    QPushButton *btnAddParam = nullptr, *btnDeleteParam = nullptr;
+    void AddParam();
 
 private:
     void FillBonusTypes();
     void ShowSubscribers();
+    void FillParamTypes();
+    void ShowParams();
+    QList<TAdsRoutines::TParam> FParams;
     TbuDBConnection *FDB;
     TAdsRoutines::TAction FAction;
     QList<TAdsRoutines::TSubscriber> FSubscribers;

@@ -3,6 +3,8 @@
 
 #include "prepaid/data/pin_routines.h"
 
+#include "reports/report_module.h"
+
 #include "base/db_connection.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -137,9 +139,26 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
     chkDontClose->setChecked(true);
     btnOk = new QPushButton(u"OK"_qs, this);
     btnCancel = new QPushButton(u"Отмена"_qs, this);
+    btnEditRow = new QPushButton(u"Изменить..."_qs, this);
+    btnEditRow->setObjectName(QStringLiteral("btnEditRow"));
+    btnDeleteRow = new QPushButton(u"Удалить"_qs, this);
+    btnDeleteRow->setObjectName(QStringLiteral("btnDeleteRow"));
     bar->addWidget(btnAddBill);
     bar->addWidget(btnAddPayment);
+    bar->addWidget(btnEditRow);
+    bar->addWidget(btnDeleteRow);
     bar->addStretch(1);
+    pnlPrintDoc = new QWidget(this);
+    auto *print = new QHBoxLayout(pnlPrintDoc);
+    print->setContentsMargins(0, 0, 0, 0);
+    chkShowReport = new QCheckBox(u"Вывести отчёт:"_qs, pnlPrintDoc);
+    cmbReports = new QComboBox(pnlPrintDoc);
+    cmbReports->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    print->addWidget(chkShowReport);
+    print->addWidget(cmbReports);
+    print->addStretch(1);
+    pnlPrintDoc->hide();
+    v->addWidget(pnlPrintDoc);
     bar->addWidget(chkDontClose);
     bar->addWidget(btnOk);
     bar->addWidget(btnCancel);
@@ -151,9 +170,7 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
     };
     connect(btnRefresh, &QPushButton::clicked, this, [this] {
         if (!Modified() || ConfirmationDlg(this, u"Отменить внесённые изменения?"_qs, {bvx_mbOK, bvx_mbCancel}) == mrOk) {
-            FNewBills.clear();
-            FNewPayments.clear();
-            edSetStartBalance->clear();
+            ForgetChanges();
             GuardedCall([this] { Refresh(); });
         }
     });
@@ -179,52 +196,233 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
             window()->close();
             return;
         }
-        FNewBills.clear();
-        FNewPayments.clear();
-        edSetStartBalance->clear();
+        ForgetChanges();
         GuardedCall([this] { Refresh(); });
     });
     connect(btnAddBill, &QPushButton::clicked, this, [this] {
-        QDialog d(this);
+        TNettingRoutines::TBillB b{0, edFrom->date(), edFrom->date(), QString(), QString(), false};
+        if (EditBillDialog()(this, b))
+            AddBillB(b);
+    });
+    connect(btnAddPayment, &QPushButton::clicked, this, [this] {
+        TNettingRoutines::TPayment p{0, tabs->currentWidget() == gridPaymB ? u"B"_qs : u"A"_qs, QDate::currentDate(),
+                                     QString(), QString(), false};
+        if (EditPaymentDialog()(this, p))
+            AddPayment(p);
+    });
+    connect(btnEditRow, &QPushButton::clicked, this, [this] {
+        auto *g = qobject_cast<QTableWidget *>(tabs->currentWidget());
+        if (g)
+            EditRow(g, g->currentRow());
+    });
+    connect(btnDeleteRow, &QPushButton::clicked, this, [this] {
+        auto *g = qobject_cast<QTableWidget *>(tabs->currentWidget());
+        if (g)
+            DeleteRow(g, g->currentRow());
+    });
+    for (QTableWidget *g : {gridBillsB, gridPaymA, gridPaymB})
+        connect(g, &QTableWidget::cellDoubleClicked, this, [this, g](int ARow, int) { EditRow(g, ARow); });
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { UpdateState(); });
+    connect(chkShowReport, &QCheckBox::toggled, this, [this] { UpdateState(); });
+    SetConnection(CurrentDBConnection());
+    FillReports();
+    resize(820, 600);
+}
+
+std::function<bool(QWidget *, TNettingRoutines::TBillB &)> &TframeNettingBalance::EditBillDialog()
+{
+    static std::function<bool(QWidget *, TNettingRoutines::TBillB &)> f = [](QWidget *AOwner, TNettingRoutines::TBillB &ABill) {
+        QDialog d(AOwner);
         d.setWindowTitle(u"Счёт от Оператора"_qs);
         auto *f = new QFormLayout(&d);
-        auto *b = DateEdit(&d, edFrom->date()), *e = DateEdit(&d, edFrom->date());
-        auto *name = new QLineEdit(&d), *sum = new QLineEdit(&d);
+        auto *b = DateEdit(&d, ABill.BeginDate), *e = DateEdit(&d, ABill.EndDate);
+        auto *name = new QLineEdit(ABill.Name, &d), *sum = new QLineEdit(ABill.Sum, &d);
         sum->setValidator(SumValidator(sum));
         f->addRow(u"Дата начала"_qs, b);
         f->addRow(u"Дата окончания"_qs, e);
         f->addRow(u"Номер счёта"_qs, name);
         f->addRow(u"Сумма"_qs, sum);
         auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-        connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
         f->addRow(bb);
-        if (d.exec() == QDialog::Accepted)
-            AddBillB({0, b->date(), e->date(), name->text(), sum->text(), false});
-    });
-    connect(btnAddPayment, &QPushButton::clicked, this, [this] {
-        QDialog d(this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        ABill.BeginDate = b->date();
+        ABill.EndDate = e->date();
+        ABill.Name = name->text();
+        ABill.Sum = sum->text().replace(u',', u'.');
+        return true;
+    };
+    return f;
+}
+
+std::function<bool(QWidget *, TNettingRoutines::TPayment &)> &TframeNettingBalance::EditPaymentDialog()
+{
+    static std::function<bool(QWidget *, TNettingRoutines::TPayment &)> f = [](QWidget *AOwner, TNettingRoutines::TPayment &APay) {
+        QDialog d(AOwner);
         d.setWindowTitle(u"Платёж"_qs);
         auto *f = new QFormLayout(&d);
         auto *side = new QComboBox(&d);
         side->addItem(u"от Оператора"_qs, u"A"_qs);
         side->addItem(u"Оператору"_qs, u"B"_qs);
-        auto *dt = DateEdit(&d, QDate::currentDate());
-        auto *sum = new QLineEdit(&d), *remark = new QLineEdit(&d);
+        side->setCurrentIndex(APay.Side == u"B"_qs ? 1 : 0);
+        // A saved payment keeps its side: it lives in its side's list.
+        side->setEnabled(APay.Id == 0);
+        auto *dt = DateEdit(&d, APay.OperDt);
+        auto *sum = new QLineEdit(APay.Sum, &d), *remark = new QLineEdit(APay.Remark, &d);
         sum->setValidator(SumValidator(sum));
         f->addRow(u"Сторона"_qs, side);
         f->addRow(u"Дата"_qs, dt);
         f->addRow(u"Сумма"_qs, sum);
         f->addRow(u"Примечание"_qs, remark);
         auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-        connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
         f->addRow(bb);
-        if (d.exec() == QDialog::Accepted)
-            AddPayment({0, side->currentData().toString(), dt->date(), sum->text(), remark->text(), false});
-    });
-    SetConnection(CurrentDBConnection());
-    resize(820, 600);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        APay.Side = side->currentData().toString();
+        APay.OperDt = dt->date();
+        APay.Sum = sum->text().replace(u',', u'.');
+        APay.Remark = remark->text();
+        return true;
+    };
+    return f;
+}
+
+namespace {
+
+bool Same(const TNettingRoutines::TBillB &A, const TNettingRoutines::TBillB &B)
+{
+    return A.Deleted == B.Deleted && A.BeginDate == B.BeginDate && A.EndDate == B.EndDate && A.Name == B.Name && A.Sum == B.Sum;
+}
+
+bool Same(const TNettingRoutines::TPayment &A, const TNettingRoutines::TPayment &B)
+{
+    return A.Deleted == B.Deleted && A.Side == B.Side && A.OperDt == B.OperDt && A.Sum == B.Sum && A.Remark == B.Remark;
+}
+
+// How a row moves the end balance: bills from the operator and his payments add, ours subtract.
+QString Signed(const TNettingRoutines::TPayment &P, const QString &ASum)
+{
+    return P.Side == u"A"_qs ? ASum : u"-"_qs + ASum;
+}
+
+} // namespace
+
+QList<TNettingRoutines::TBillB> TframeNettingBalance::ChangedBills() const
+{
+    QList<TNettingRoutines::TBillB> r;
+    for (int i = 0; i < FBillsB.size() && i < FStoredBills.size(); ++i)
+        if (!Same(FBillsB[i], FStoredBills[i]))
+            r << FBillsB[i];
+    return r;
+}
+
+QList<TNettingRoutines::TPayment> TframeNettingBalance::ChangedPayments() const
+{
+    QList<TNettingRoutines::TPayment> r;
+    for (int i = 0; i < FPayments.size() && i < FStoredPayments.size(); ++i)
+        if (!Same(FPayments[i], FStoredPayments[i]))
+            r << FPayments[i];
+    return r;
+}
+
+void TframeNettingBalance::ForgetChanges()
+{
+    FNewBills.clear();
+    FNewPayments.clear();
+    FBillsB = FStoredBills;
+    FPayments = FStoredPayments;
+    edSetStartBalance->clear();
+}
+
+void TframeNettingBalance::EditRow(QTableWidget *AGrid, int ARow)
+{
+    if (AGrid == gridBillsB && ARow >= 0 && ARow < FBillRows.size()) {
+        const int i = FBillRows[ARow];
+        TNettingRoutines::TBillB &b = i >= 0 ? FBillsB[i] : FNewBills[-1 - i];
+        TNettingRoutines::TBillB edited = b;
+        if (EditBillDialog()(this, edited))
+            b = edited;
+    } else if ((AGrid == gridPaymA || AGrid == gridPaymB) && ARow >= 0) {
+        const QList<int> &rows = AGrid == gridPaymA ? FPaymARows : FPaymBRows;
+        if (ARow >= rows.size())
+            return;
+        const int i = rows[ARow];
+        TNettingRoutines::TPayment &p = i >= 0 ? FPayments[i] : FNewPayments[-1 - i];
+        TNettingRoutines::TPayment edited = p;
+        if (EditPaymentDialog()(this, edited)) {
+            if (p.Id > 0)
+                edited.Side = p.Side;
+            p = edited;
+        }
+    } else {
+        return;
+    }
+    ShowLists();
+}
+
+void TframeNettingBalance::DeleteRow(QTableWidget *AGrid, int ARow)
+{
+    const QList<int> *rows = AGrid == gridBillsB ? &FBillRows : AGrid == gridPaymA ? &FPaymARows : AGrid == gridPaymB ? &FPaymBRows : nullptr;
+    if (!rows || ARow < 0 || ARow >= rows->size())
+        return;
+    const int i = (*rows)[ARow];
+    if (AGrid == gridBillsB) {
+        if (i >= 0)
+            FBillsB[i].Deleted = true;
+        else
+            FNewBills.removeAt(-1 - i);
+    } else {
+        if (i >= 0)
+            FPayments[i].Deleted = true;
+        else
+            FNewPayments.removeAt(-1 - i);
+    }
+    ShowLists();
+}
+
+void TframeNettingBalance::FillReports()
+{
+    cmbReports->clear();
+    if (TDR *dr = TDR::Instance())
+        for (const TReportLink &l : dr->LinkedReports(u"bvx_netting_balance"_qs))
+            cmbReports->addItem(l.ReportName, l.ReportID);
+    pnlPrintDoc->setVisible(cmbReports->count() > 0);
+}
+
+void TframeNettingBalance::PrintReport()
+{
+    TDR *dr = TDR::Instance();
+    if (!dr || pnlPrintDoc->isHidden() || !chkShowReport->isChecked() || cmbReports->currentIndex() < 0)
+        return;
+    const qint64 id = cmbReports->currentData().toLongLong();
+    if (id <= 0)
+        return;
+    const qint64 client = FClientId;
+    const QString clientName = cmbClient->currentText(), currency = cmbCurrency->currentData().toString();
+    const QDate from = edFrom->date(), to = edTo->date();
+    // The data are committed already; a failing report is shown as a warning and changes nothing.
+    const auto keep = dr->ShowError;
+    dr->ShowError = [this](const QString &AMessage) {
+        WarningDlg(this, u"Отчёт не выведен: "_qs + AMessage, {bvx_mbOK});
+    };
+    struct Restore
+    {
+        TDR *Dr;
+        std::function<void(const QString &)> Old;
+        ~Restore() { Dr->ShowError = Old; }
+    } restore{dr, keep};
+    dr->ShowContextReport(this, id, {}, u"TframeNettingBalance"_qs, u"bvx_netting_balance"_qs,
+                          [=](TrEngine &E) {
+                              E.SetVariable(u"FormClientID"_qs, client);
+                              E.SetVariable(u"FormClientName"_qs, clientName);
+                              E.SetVariable(u"FormCurrency"_qs, currency);
+                              E.SetVariable(u"FormPeriodFrom"_qs, from);
+                              E.SetVariable(u"FormPeriodTo"_qs, to);
+                          });
 }
 
 void TframeNettingBalance::SetConnection(TbuDBConnection *ADB)
@@ -256,7 +454,8 @@ void TframeNettingBalance::SetClient(qint64 AClientId)
 
 bool TframeNettingBalance::Modified() const
 {
-    return !FNewBills.isEmpty() || !FNewPayments.isEmpty() || !edSetStartBalance->text().trimmed().isEmpty();
+    return !FNewBills.isEmpty() || !FNewPayments.isEmpty() || !edSetStartBalance->text().trimmed().isEmpty()
+           || !ChangedBills().isEmpty() || !ChangedPayments().isEmpty();
 }
 
 void TframeNettingBalance::Refresh()
@@ -264,6 +463,8 @@ void TframeNettingBalance::Refresh()
     FRefreshing = true;
     FBillsB.clear();
     FPayments.clear();
+    FStoredBills.clear();
+    FStoredPayments.clear();
     FSummary = {};
     gridBillsA->setRowCount(0);
     gridCorrs->setRowCount(0);
@@ -280,9 +481,9 @@ void TframeNettingBalance::Refresh()
                 for (int r = 0; r < billsA.size(); ++r)
                     SetRow(gridBillsA, r, {billsA[r].BillDate, billsA[r].DocType, billsA[r].BillNumber, billsA[r].BeginDate,
                                            billsA[r].EndDate, Money(billsA[r].Sum)});
-                FBillsB = TNettingRoutines::BillsB(FDB, FAccountId, from, to);
-                FPayments = TNettingRoutines::Payments(FDB, FAccountId, u"A"_qs, from, to)
-                            + TNettingRoutines::Payments(FDB, FAccountId, u"B"_qs, from, to);
+                FStoredBills = FBillsB = TNettingRoutines::BillsB(FDB, FAccountId, from, to);
+                FStoredPayments = FPayments = TNettingRoutines::Payments(FDB, FAccountId, u"A"_qs, from, to)
+                                              + TNettingRoutines::Payments(FDB, FAccountId, u"B"_qs, from, to);
                 const auto corrs = TNettingRoutines::Corrections(FDB, FAccountId, from, to);
                 gridCorrs->setRowCount(corrs.size());
                 for (int r = 0; r < corrs.size(); ++r)
@@ -300,17 +501,33 @@ void TframeNettingBalance::Refresh()
 
 void TframeNettingBalance::ShowLists()
 {
-    const QList<TNettingRoutines::TBillB> bills = FBillsB + FNewBills;
-    gridBillsB->setRowCount(bills.size());
-    for (int r = 0; r < bills.size(); ++r)
-        SetRow(gridBillsB, r, {Day(bills[r].BeginDate), Day(bills[r].EndDate), bills[r].Name, Money(bills[r].Sum)});
-    QList<TNettingRoutines::TPayment> a, b;
-    for (const auto &p : FPayments + FNewPayments)
-        (p.Side == u"A"_qs ? a : b) << p;
-    for (auto [grid, list] : {std::pair{gridPaymA, &a}, std::pair{gridPaymB, &b}}) {
-        grid->setRowCount(list->size());
-        for (int r = 0; r < list->size(); ++r)
-            SetRow(grid, r, {Day((*list)[r].OperDt), Money((*list)[r].Sum), (*list)[r].Remark});
+    // Deleted rows are not shown; each grid row remembers where its row lives.
+    FBillRows.clear();
+    for (int i = 0; i < FBillsB.size(); ++i)
+        if (!FBillsB[i].Deleted)
+            FBillRows << i;
+    for (int i = 0; i < FNewBills.size(); ++i)
+        FBillRows << -1 - i;
+    gridBillsB->setRowCount(FBillRows.size());
+    for (int r = 0; r < FBillRows.size(); ++r) {
+        const int i = FBillRows[r];
+        const TNettingRoutines::TBillB &b = i >= 0 ? FBillsB[i] : FNewBills[-1 - i];
+        SetRow(gridBillsB, r, {Day(b.BeginDate), Day(b.EndDate), b.Name, Money(b.Sum)});
+    }
+    FPaymARows.clear();
+    FPaymBRows.clear();
+    for (int i = 0; i < FPayments.size(); ++i)
+        if (!FPayments[i].Deleted)
+            (FPayments[i].Side == u"A"_qs ? FPaymARows : FPaymBRows) << i;
+    for (int i = 0; i < FNewPayments.size(); ++i)
+        (FNewPayments[i].Side == u"A"_qs ? FPaymARows : FPaymBRows) << -1 - i;
+    for (auto [grid, rows] : {std::pair{gridPaymA, &FPaymARows}, std::pair{gridPaymB, &FPaymBRows}}) {
+        grid->setRowCount(rows->size());
+        for (int r = 0; r < rows->size(); ++r) {
+            const int i = (*rows)[r];
+            const TNettingRoutines::TPayment &p = i >= 0 ? FPayments[i] : FNewPayments[-1 - i];
+            SetRow(grid, r, {Day(p.OperDt), Money(p.Sum), p.Remark});
+        }
     }
     for (QTableWidget *g : {gridBillsA, gridBillsB, gridPaymA, gridPaymB, gridCorrs})
         g->resizeColumnsToContents();
@@ -330,14 +547,32 @@ void TframeNettingBalance::UpdateState()
         for (const auto &b : FNewBills)
             parts << b.Sum;
         for (const auto &p : FNewPayments)
-            parts << (p.Side == u"A"_qs ? p.Sum : u"-"_qs + p.Sum);
+            parts << Signed(p, p.Sum);
+        // A changed saved row moves the balance by its new sum less its stored one.
+        for (int i = 0; i < FBillsB.size() && i < FStoredBills.size(); ++i)
+            if (!Same(FBillsB[i], FStoredBills[i])) {
+                parts << u"-"_qs + FStoredBills[i].Sum;
+                if (!FBillsB[i].Deleted)
+                    parts << FBillsB[i].Sum;
+            }
+        for (int i = 0; i < FPayments.size() && i < FStoredPayments.size(); ++i)
+            if (!Same(FPayments[i], FStoredPayments[i])) {
+                parts << u"-"_qs + Signed(FStoredPayments[i], FStoredPayments[i].Sum);
+                if (!FPayments[i].Deleted)
+                    parts << Signed(FPayments[i], FPayments[i].Sum);
+            }
         end = TNettingRoutines::SumOf(FDB, parts);
     }
     lblEndBalance->setText(FAccountId || Modified() ? Money(end) : u"-"_qs);
     tabs->setTabVisible(4, !FSummary.Corrections.isEmpty() && FSummary.Corrections.toDouble() != 0);
     const bool ready = FClientId > 0 && !cmbCurrency->currentData().toString().isEmpty();
-    btnOk->setEnabled(ready && Modified());
+    const bool printing = !pnlPrintDoc->isHidden() && chkShowReport->isChecked();
+    btnOk->setEnabled(ready && (Modified() || printing));
     btnCancel->setEnabled(!chkDontClose->isChecked() || (ready && Modified()));
+    QWidget *page = tabs->currentWidget();
+    const bool editable = page == gridBillsB || page == gridPaymA || page == gridPaymB;
+    btnEditRow->setEnabled(editable);
+    btnDeleteRow->setEnabled(editable);
 }
 
 void TframeNettingBalance::AddBillB(const TNettingRoutines::TBillB &ABill)
@@ -356,8 +591,11 @@ bool TframeNettingBalance::Apply()
 {
     bool ok = false;
     GuardedCall([&] {
-        FAccountId = TNettingRoutines::Save(FDB, FClientId, cmbCurrency->currentData().toString(), edFrom->date(),
-                                            edSetStartBalance->text(), FNewBills, FNewPayments);
+        // Only the report asked for: nothing to save.
+        if (Modified())
+            FAccountId = TNettingRoutines::Save(FDB, FClientId, cmbCurrency->currentData().toString(), edFrom->date(),
+                                                edSetStartBalance->text(), FNewBills + ChangedBills(),
+                                                FNewPayments + ChangedPayments());
         ok = true;
     });
     if (ok) {
@@ -365,6 +603,7 @@ bool TframeNettingBalance::Apply()
         FNewPayments.clear();
         edSetStartBalance->clear();
         GuardedCall([this] { Refresh(); });
+        PrintReport();
     }
     return ok;
 }

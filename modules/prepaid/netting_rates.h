@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 #include "prepaid/data/curr_rates_routines.h"
 #include "prepaid/data/netting_routines.h"
 
@@ -34,7 +36,17 @@ public:
     // Adds an unsaved bill from the operator or a payment of side A or B.
     void AddBillB(const TNettingRoutines::TBillB &ABill);
     void AddPayment(const TNettingRoutines::TPayment &APayment);
+    // The row shown at ARow of the bills from the operator or of a payments tab: changed through
+    // the row's dialog, or deleted (a saved row at the next OK, an unsaved one at once).
+    void EditRow(QTableWidget *AGrid, int ARow);
+    void DeleteRow(QTableWidget *AGrid, int ARow);
     bool Modified() const;
+    // The row dialogs; tests replace them. False on Cancel.
+    static std::function<bool(QWidget *, TNettingRoutines::TBillB &)> &EditBillDialog();
+    static std::function<bool(QWidget *, TNettingRoutines::TPayment &)> &EditPaymentDialog();
+    // The report of the window after OK: the templates linked to "bvx_netting_balance".
+    void FillReports();
+    void PrintReport();
 
     QComboBox *cmbClient = nullptr, *cmbCurrency = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
@@ -45,16 +57,26 @@ public:
     QTableWidget *gridBillsA = nullptr, *gridBillsB = nullptr, *gridPaymA = nullptr, *gridPaymB = nullptr,
                  *gridCorrs = nullptr;
     QPushButton *btnOk = nullptr, *btnCancel = nullptr, *btnRefresh = nullptr, *btnAddBill = nullptr,
-                *btnAddPayment = nullptr;
+                *btnAddPayment = nullptr, *btnEditRow = nullptr, *btnDeleteRow = nullptr;
+    QWidget *pnlPrintDoc = nullptr;
+    QCheckBox *chkShowReport = nullptr;
+    QComboBox *cmbReports = nullptr;
 
 private:
     void ShowLists();
     void UpdateState();
+    // The saved rows that were changed or deleted, to be written at OK.
+    QList<TNettingRoutines::TBillB> ChangedBills() const;
+    QList<TNettingRoutines::TPayment> ChangedPayments() const;
+    void ForgetChanges();
     TbuDBConnection *FDB = nullptr;
     qint64 FClientId = 0, FAccountId = 0;
     TNettingRoutines::TSummary FSummary;
-    QList<TNettingRoutines::TBillB> FBillsB, FNewBills;
-    QList<TNettingRoutines::TPayment> FPayments, FNewPayments;
+    // FBillsB and FPayments as edited, FStored* as read; F*Rows: what each grid row shows
+    // (index into the saved rows, or -1 - index into the new ones).
+    QList<TNettingRoutines::TBillB> FBillsB, FStoredBills, FNewBills;
+    QList<TNettingRoutines::TPayment> FPayments, FStoredPayments, FNewPayments;
+    QList<int> FBillRows, FPaymARows, FPaymBRows;
     bool FRefreshing = false;
 };
 

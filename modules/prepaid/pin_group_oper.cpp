@@ -5,6 +5,7 @@
 #include "prepaid/data/pin_format.h"
 #include "prepaid/netting_rates.h"
 
+#include "clientcard/all_clients.h"
 #include "payments/data/payment_routines.h"
 #include "shell/simple_text_viewer.h"
 
@@ -24,12 +25,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,7 +75,83 @@ QDateEdit *DateEdit(QWidget *AParent)
     return e;
 }
 
+QHBoxLayout *Row(std::initializer_list<QWidget *> AWidgets)
+{
+    auto *h = new QHBoxLayout;
+    for (QWidget *w : AWidgets)
+        h->addWidget(w, w->inherits("QComboBox") ? 1 : 0);
+    return h;
+}
+
+void SetChoices(QComboBox *ACombo, const QList<QPair<QString, QString>> &AItems)
+{
+    const QSignalBlocker block(ACombo);
+    ACombo->clear();
+    ACombo->addItem(QString(), QVariant(qint64(0)));
+    for (const auto &i : AItems)
+        ACombo->addItem(i.second, i.first.toLongLong());
+    // A single choice is taken at once.
+    ACombo->setCurrentIndex(AItems.size() == 1 ? 1 : 0);
+}
+
+qint64 ChosenId(const QComboBox *ACombo)
+{
+    return ACombo->currentData().toLongLong();
+}
+
 } // namespace
+
+TClientPicker::TClientPicker(QWidget *AParent) : QWidget(AParent)
+{
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    edName = new QLineEdit(this);
+    edName->setReadOnly(true);
+    edName->setPlaceholderText(u"< не выбрано >"_qs);
+    btnChoose = new QToolButton(this);
+    btnChoose->setText(u"..."_qs);
+    btnClear = new QToolButton(this);
+    btnClear->setText(u"×"_qs);
+    btnClear->setToolTip(u"Очистить"_qs);
+    h->addWidget(edName, 1);
+    h->addWidget(btnChoose);
+    h->addWidget(btnClear);
+    connect(btnChoose, &QToolButton::clicked, this, [this] { GuardedCall([this] { Choose(); }); });
+    connect(btnClear, &QToolButton::clicked, this, [this] { Set(0, QString()); });
+}
+
+void TClientPicker::Set(qint64 AId, const QString &AName)
+{
+    FId = AId > 0 ? AId : 0;
+    edName->setText(FId ? AName : QString());
+    if (OnChanged)
+        OnChanged();
+}
+
+void TClientPicker::Choose()
+{
+    qint64 id = FId;
+    QString name = edName->text();
+    if (TframePINCardGroupOper::ChooseClientHook()(this, id, name))
+        Set(id, name);
+}
+
+void TClientPicker::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (AEvent->key() == Qt::Key_Delete) {
+        Set(0, QString());
+        return;
+    }
+    QWidget::keyPressEvent(AEvent);
+}
+
+std::function<bool(QWidget *, qint64 &, QString &)> &TframePINCardGroupOper::ChooseClientHook()
+{
+    static std::function<bool(QWidget *, qint64 &, QString &)> hook = [](QWidget *AOwner, qint64 &AId, QString &AName) {
+        return ChooseClient(AOwner, AId, AName, 0, false);
+    };
+    return hook;
+}
 
 TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(AParent)
 {
@@ -103,8 +182,19 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     ends->addWidget(chkEndTo);
     ends->addWidget(edEndTo);
     ends->addStretch(1);
+    edCardOwner1 = new TClientPicker(find);
+    edCardOwner1->setObjectName(QStringLiteral("edCardOwner1"));
+    cmbContract1 = new QComboBox(find);
+    cmbGroup1 = new QComboBox(find);
+    edAccountOwner1 = new TClientPicker(find);
+    edAccountOwner1->setObjectName(QStringLiteral("edAccountOwner1"));
+    cmbAccount1 = new QComboBox(find);
     btnSearch = new QPushButton(u"Поиск"_qs, find);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    ff->addRow(u"Владелец карты:"_qs, edCardOwner1);
+    ff->addRow(u"Контракт, группа услуг:"_qs, Row({cmbContract1, cmbGroup1}));
+    ff->addRow(u"Владелец счета:"_qs, edAccountOwner1);
+    ff->addRow(u"# Счета:"_qs, cmbAccount1);
     ff->addRow(u"Валюта:"_qs, cmbCurrency);
     ff->addRow(u"Название счета:"_qs, edAccountName);
     ff->addRow(u"Состояние карты:"_qs, cmbState);
@@ -124,6 +214,18 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     newEnd->addWidget(chkNewEnd);
     newEnd->addWidget(edNewEnd);
     newEnd->addStretch(1);
+    edCardOwner2 = new TClientPicker(change);
+    edCardOwner2->setObjectName(QStringLiteral("edCardOwner2"));
+    cmbContract2 = new QComboBox(change);
+    cmbGroup2 = new QComboBox(change);
+    edAccountOwner2 = new TClientPicker(change);
+    edAccountOwner2->setObjectName(QStringLiteral("edAccountOwner2"));
+    cmbAccount2 = new QComboBox(change);
+    cf->addRow(u"Владелец карты:"_qs, edCardOwner2);
+    cf->addRow(u"Контракт:"_qs, cmbContract2);
+    cf->addRow(u"Группа услуг:"_qs, cmbGroup2);
+    cf->addRow(u"Владелец счета:"_qs, edAccountOwner2);
+    cf->addRow(u"Счет:"_qs, cmbAccount2);
     btnReplace = new QPushButton(u"Заменить"_qs, change);
     btnReplace->setObjectName(QStringLiteral("btnReplace"));
     cf->addRow(u"Состояние карты:"_qs, cmbNewState);
@@ -170,6 +272,9 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     btnDelete = new QPushButton(u"Удалить карты из БД"_qs, this);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     bar->addWidget(btnDelete);
+    btnArchive = new QPushButton(u"Архивировать карты"_qs, this);
+    btnArchive->setObjectName(QStringLiteral("btnArchive"));
+    bar->addWidget(btnArchive);
     bar->addStretch(1);
     v->addLayout(bar);
     results = Grid(this, {u"Номер карты"_qs, u"Результат"_qs});
@@ -182,6 +287,17 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     connect(btnReplace, &QPushButton::clicked, this, [this] { GuardedCall([this] { Replace(); }); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { GuardedCall([this] { DeleteCards(); }); });
     connect(btnTopUp, &QPushButton::clicked, this, [this] { GuardedCall([this] { TopUp(); }); });
+    connect(btnArchive, &QPushButton::clicked, this, [this] { GuardedCall([this] { Archive(); }); });
+    for (QComboBox *c : {cmbContract1, cmbGroup1, cmbAccount1, cmbContract2, cmbGroup2, cmbAccount2})
+        SetChoices(c, {});
+    edCardOwner1->OnChanged = [this] { GuardedCall([this] { OwnerChanged(edCardOwner1, cmbContract1, cmbGroup1); }); };
+    edCardOwner2->OnChanged = [this] { GuardedCall([this] { OwnerChanged(edCardOwner2, cmbContract2, cmbGroup2); }); };
+    edAccountOwner1->OnChanged = [this] { GuardedCall([this] { AccountOwnerChanged(edAccountOwner1, cmbAccount1); }); };
+    edAccountOwner2->OnChanged = [this] { GuardedCall([this] { AccountOwnerChanged(edAccountOwner2, cmbAccount2); }); };
+    connect(cmbContract1, &QComboBox::currentIndexChanged, this,
+            [this] { GuardedCall([this] { ContractChanged(cmbContract1, cmbGroup1); }); });
+    connect(cmbContract2, &QComboBox::currentIndexChanged, this,
+            [this] { GuardedCall([this] { ContractChanged(cmbContract2, cmbGroup2); }); });
     connect(cmbPaymentType, &QComboBox::currentIndexChanged, this, [this] { UpdateState(); });
     connect(edSum, &QLineEdit::textChanged, this, [this] { UpdateState(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateState(); });
@@ -216,6 +332,45 @@ void TframePINCardGroupOper::Fill()
         cmbPaymentType->addItem(p.second, p.first);
 }
 
+void TframePINCardGroupOper::OwnerChanged(TClientPicker *AOwner, QComboBox *AContract, QComboBox *AGroup)
+{
+    SetChoices(AContract, AOwner->Id() > 0 && FDB ? TPinRoutines::Contracts(FDB, AOwner->Id()) : QList<QPair<QString, QString>>());
+    ContractChanged(AContract, AGroup);
+}
+
+void TframePINCardGroupOper::ContractChanged(QComboBox *AContract, QComboBox *AGroup)
+{
+    const qint64 contract = ChosenId(AContract);
+    SetChoices(AGroup, contract > 0 && FDB ? TPinRoutines::ServiceGroups(FDB, contract) : QList<QPair<QString, QString>>());
+}
+
+void TframePINCardGroupOper::AccountOwnerChanged(TClientPicker *AOwner, QComboBox *AAccount)
+{
+    SetChoices(AAccount, AOwner->Id() > 0 && FDB ? TPinRoutines::Accounts(FDB, AOwner->Id()) : QList<QPair<QString, QString>>());
+}
+
+QList<qint64> TframePINCardGroupOper::SearchGroupIds() const
+{
+    if (const qint64 g = ChosenId(cmbGroup1))
+        return {g};
+    if (edCardOwner1->Id() <= 0)
+        return {};
+    QList<qint64> contracts;
+    if (const qint64 c = ChosenId(cmbContract1))
+        contracts << c;
+    else
+        for (int i = 1; i < cmbContract1->count(); ++i)
+            contracts << cmbContract1->itemData(i).toLongLong();
+    QList<qint64> groups;
+    for (const qint64 c : contracts)
+        for (const auto &g : TPinRoutines::ServiceGroups(FDB, c))
+            groups << g.first.toLongLong();
+    // An owner without groups holds no cards: a condition no group meets.
+    if (groups.isEmpty())
+        groups << -1;
+    return groups;
+}
+
 QList<qint64> TframePINCardGroupOper::SelectedIds() const
 {
     QList<qint64> ids;
@@ -230,6 +385,7 @@ void TframePINCardGroupOper::UpdateState()
     lblTitle->setText(u"Найденные карты [%1]"_qs.arg(FCards.size()));
     btnDelete->setEnabled(!FCards.isEmpty());
     btnReplace->setEnabled(!FCards.isEmpty());
+    btnArchive->setEnabled(!FCards.isEmpty());
     const bool journal = cmbPaymentType->currentIndex() <= 0;
     chkWithNds->setVisible(!journal);
     const double sum = edSum->text().replace(u',', u'.').toDouble();
@@ -248,6 +404,9 @@ bool TframePINCardGroupOper::Search()
     f.NameTo = edNameTo->text().trimmed();
     f.EndFrom = DateOf(chkEndFrom, edEndFrom);
     f.EndTo = DateOf(chkEndTo, edEndTo);
+    f.AccountOwnerId = edAccountOwner1->Id();
+    f.AccountId = ChosenId(cmbAccount1);
+    f.ServiceGroupIds = SearchGroupIds();
     if (f.IsEmpty()) {
         ErrorDlg(this, u"Условия фильтрации не заданны"_qs, {bvx_mbOK});
         return false;
@@ -276,6 +435,12 @@ void TframePINCardGroupOper::Replace()
     c.StateId = cmbNewState->currentData().toString();
     c.WireType = cmbNewType->currentData().toString();
     c.EndDt = DateOf(chkNewEnd, edNewEnd);
+    c.ServiceGroupId = ChosenId(cmbGroup2);
+    c.AccountId = ChosenId(cmbAccount2);
+    if (edAccountOwner2->Id() > 0 && c.AccountId <= 0) {
+        ErrorDlg(this, u"Задайте счет на который надо переносить PIN-карты"_qs, {bvx_mbOK});
+        return;
+    }
     if (ConfirmationDlg(this, u"Провести операцию замены по %1 записям?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo}) != mrYes)
         return;
     const qint64 n = TPinRoutines::ChangeCards(FDB, ids, c);
@@ -293,6 +458,22 @@ void TframePINCardGroupOper::DeleteCards()
     const qint64 n = TPinRoutines::DeleteCards(FDB, ids);
     InformationDlg(this, u"Удаление %1 PIN-карт выполнено"_qs.arg(n), {bvx_mbOK});
     Search();
+}
+
+void TframePINCardGroupOper::Archive()
+{
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    if (ConfirmationDlg(this, u"Архивация PIN-карт: перенести в архив %1 карт?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo})
+        != mrYes)
+        return;
+    const qint64 n = TPinRoutines::ArchiveCards(FDB, ids);
+    InformationDlg(this, u"В архив перенесено %1 PIN-карт"_qs.arg(n), {bvx_mbOK});
+    FCards.clear();
+    grid->setRowCount(0);
+    tabs->setCurrentIndex(0);
+    UpdateState();
 }
 
 void TframePINCardGroupOper::TopUp()

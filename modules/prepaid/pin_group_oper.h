@@ -8,6 +8,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 #include "prepaid/data/pin_routines.h"
 
 class QCheckBox;
@@ -19,7 +21,28 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
 class TbuDBConnection;
+
+// A client chosen through the client chooser: the name shown, the id kept; Delete or the
+// clear button empties it.
+class TClientPicker : public QWidget
+{
+public:
+    explicit TClientPicker(QWidget *AParent);
+    qint64 Id() const { return FId; }
+    void Set(qint64 AId, const QString &AName);
+    void Choose();
+    std::function<void()> OnChanged;
+    QLineEdit *edName = nullptr;
+    QToolButton *btnChoose = nullptr, *btnClear = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *AEvent) override;
+
+private:
+    qint64 FId = 0;
+};
 
 class TframePINCardGroupOper : public QWidget
 {
@@ -35,7 +58,21 @@ public:
     void Replace();
     void DeleteCards();
     void TopUp();
+    // Moves the selected cards into the archive, after the question.
+    void Archive();
     QList<qint64> SelectedIds() const;
+    // The client chooser of the pickers: ChooseClient unless replaced (tests).
+    static std::function<bool(QWidget *, qint64 &, QString &)> &ChooseClientHook();
+    // The service groups the search looks in: the group chosen, else every group of the chosen
+    // contract or of the card owner's contracts; empty without an owner.
+    QList<qint64> SearchGroupIds() const;
+
+    // "Поиск": card owner, contract, group; account owner and account. "Замена": the same for
+    // the new group and account.
+    TClientPicker *edCardOwner1 = nullptr, *edAccountOwner1 = nullptr, *edCardOwner2 = nullptr, *edAccountOwner2 = nullptr;
+    QComboBox *cmbContract1 = nullptr, *cmbGroup1 = nullptr, *cmbAccount1 = nullptr, *cmbContract2 = nullptr,
+              *cmbGroup2 = nullptr, *cmbAccount2 = nullptr;
+    QPushButton *btnArchive = nullptr;
 
     QTabWidget *tabs = nullptr;
     QComboBox *cmbCurrency = nullptr, *cmbState = nullptr, *cmbType = nullptr;
@@ -57,6 +94,11 @@ private:
     void Fill();
     void UpdateState();
     void ShowResults(const QList<TPinRoutines::TTopUpResult> &AResults);
+    // The cascades: an owner fills its contracts, a contract its groups, an account owner its
+    // accounts; a single choice is taken at once.
+    void OwnerChanged(TClientPicker *AOwner, QComboBox *AContract, QComboBox *AGroup);
+    void ContractChanged(QComboBox *AContract, QComboBox *AGroup);
+    void AccountOwnerChanged(TClientPicker *AOwner, QComboBox *AAccount);
 
     TbuDBConnection *FDB = nullptr;
     QList<TPinRoutines::TCard> FCards;

@@ -1,5 +1,8 @@
 #include "reports/report_module.h"
 #include "reports/reports_manager.h"
+#include "reports/report_params_script.h"
+
+#include "report/report_script.h"
 
 #include "base/db_connection.h"
 #include "containers/data_container.h"
@@ -304,13 +307,22 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
         fire(emMessage, ProgressText(Type, Page));
         return true;
     };
+    // The script reads and writes the run's parameters; a script that terminates stops the run.
+    TbvxReportParamsScript lent(m_params);
+    RegisterScriptObject(QStringLiteral("ReportParams"), [&lent]() -> QObject * { return &lent; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const bool ok = engine.Prepare(Pages);
+        bool ok = engine.Prepare(Pages);
+        UnregisterScriptObject(QStringLiteral("ReportParams"));
+        if (ok && lent.Terminated()) {
+            Pages.Clear();
+            ok = false;
+        }
         QApplication::restoreOverrideCursor();
         fire(emAfter, QString());
         return ok;
     } catch (...) {
+        UnregisterScriptObject(QStringLiteral("ReportParams"));
         QApplication::restoreOverrideCursor();
         fire(emAfter, QString());
         throw;

@@ -1,12 +1,18 @@
 #pragma once
 // A PIN card found by its key (the card's number, the resource's name): its type, state, period,
-// the service group it serves and what its generation gave it (nominal, units, expiry).
+// the service group it serves and what its generation gave it (nominal, units, expiry); below,
+// its RADIUS sessions (open and closed) and the journal of its account, each closed range
+// filtered by dates. The card opens in the resource card for those who may edit PIN cards.
 
 #include <QDialog>
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
+class QDateEdit;
 class QLabel;
+class QTabWidget;
+class QTableWidget;
 class QLineEdit;
 class QPushButton;
 class TbuDBConnection;
@@ -26,6 +32,22 @@ public:
     QCheckBox *chkByPin = nullptr;
     // The card's PIN as the user may see it.
     QLabel *lblPin = nullptr;
+    QPushButton *btnEdit = nullptr;
+    QAction *acCopyNumber = nullptr, *acCopyPin = nullptr;
+    QTabWidget *pcPages = nullptr;
+    QLabel *lblMaxSessions = nullptr, *lblCallsCount = nullptr, *lblActiveCount = nullptr;
+    QTableWidget *gridActive = nullptr, *gridDone = nullptr, *gridJoper = nullptr;
+    QDateEdit *edDoneFrom = nullptr, *edDoneTo = nullptr, *edJoperFrom = nullptr, *edJoperTo = nullptr;
+    QCheckBox *chkH323 = nullptr;
+    QPushButton *btnDoneFind = nullptr, *btnJoperFind = nullptr;
+    // The closed sessions and the journal of the shown card in their tabs' date ranges.
+    void FindDoneSessions();
+    void FindJournal();
+    // The resource card of the shown card; on OK the card is found anew.
+    void EditCard();
+    // The shown number and PIN (masked as shown) to the clipboard.
+    void CopyNumber();
+    void CopyPin();
 
     TPINCardViewMode ViewMode() const { return FViewMode; }
     // The context mode searches at once for a key already entered.
@@ -36,7 +58,10 @@ public:
     const QStringList &Values() const { return FValues; }
 
 private:
+    void ClearCard();
     TbuDBConnection *FConnection;
+    qint64 FWireId = 0, FAccountId = 0;
+    QString FCardName;
     TPINCardViewMode FViewMode = pcvmNormal;
     QList<QLabel *> FValueLabels;
     QStringList FValues;

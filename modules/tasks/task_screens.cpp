@@ -1,6 +1,8 @@
 // The background tasks on screen (see the header).
 #include "tasks/task_screens.h"
 
+#include "reports/report_module.h"
+
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
 #include "report/report_render.h"
@@ -454,6 +456,7 @@ void TfrmWinSrvQueue::BuildParamsPage()
         delete pgReport;
         pgReport = nullptr;
         cmbReport = cmbFormat = nullptr;
+        btnReportParams = nullptr;
     }
     if (pgScript) {
         stParams->removeWidget(pgScript);
@@ -479,6 +482,11 @@ void TfrmWinSrvQueue::BuildParamsPage()
             cmbReport->addItem(r.Name, r.Code.toLongLong());
         cmbReport->setCurrentIndex(cmbReport->findData(p.ReportId));
         fr->addRow(QStringLiteral("Отчетная форма:"), cmbReport);
+        btnReportParams = new QPushButton(QStringLiteral("Дополнительные параметры..."), grReport);
+        btnReportParams->setObjectName(QStringLiteral("btnReportParams"));
+        btnReportParams->setToolTip(QStringLiteral("Дополнительные параметры для отчётной формы"));
+        connect(btnReportParams, &QPushButton::clicked, this, [this] { GuardedCall([this] { AskReportParams(); }); });
+        fr->addRow(QString(), btnReportParams);
         v->addWidget(grReport);
         auto *grExport = new QGroupBox(QStringLiteral("Параметры экспорта"), pgReport);
         auto *fe = new QFormLayout(grExport);
@@ -609,6 +617,38 @@ void TfrmWinSrvQueue::LoadMails()
         new QTreeWidgetItem(tvMails, {QString::number(m.Seq), Shown(m.CreateDt), m.Sender, m.MailList, m.CopyList, m.Subject,
                                       Shown(m.ProcessDt), m.State, m.Msg});
     FMailsLoaded = true;
+}
+
+bool TfrmWinSrvQueue::AskReportParams()
+{
+    if (!cmbReport || cmbReport->currentIndex() < 0)
+        throw EbvxException(QStringLiteral("Укажите отчётную форму"));
+    TDR *dr = TDR::Instance();
+    if (!dr)
+        throw EbvxException(QStringLiteral("Отчёты программы не загружены"));
+    const qint64 id = cmbReport->currentData().toLongLong();
+    TbvxReportParams &p = dr->Params();
+    p.Reset();
+    p.RunMode = TRunMode::rmTaskPrepare;
+    p.ContextName = QStringLiteral("win_srv_queue_reports");
+    p.SetParamsAsString(id == FStoredReportId ? FStoredReportParams : QString());
+    bool asked = false;
+    try {
+        // The report's own script asks its parameters; a stop or an error keeps the stored text.
+        TrPreparedPages pages;
+        if (dr->PrepareReport(id, pages)) {
+            FStoredReportId = id;
+            FStoredReportParams = p.ParamsAsString();
+            asked = true;
+        }
+    } catch (...) {
+        p.Reset();
+        p.RunMode = TRunMode::rmDesign;
+        throw;
+    }
+    p.Reset();
+    p.RunMode = TRunMode::rmDesign;
+    return asked;
 }
 
 TTaskInput TfrmWinSrvQueue::Input() const

@@ -17,6 +17,7 @@ class QDateTimeEdit;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QToolBar;
@@ -86,6 +87,10 @@ public:
     // The report page.
     QWidget *pgReport = nullptr;
     QComboBox *cmbReport = nullptr, *cmbFormat = nullptr;
+    QPushButton *btnReportParams = nullptr;
+    // "Дополнительные параметры...": the report asks its parameters as a task's; true when it
+    // finished and its parameters are kept for the save.
+    bool AskReportParams();
     QLineEdit *edFileName = nullptr, *edSender = nullptr, *edMailList = nullptr, *edCopyList = nullptr, *edSubject = nullptr;
     QPlainTextEdit *memMessage = nullptr;
     // The script page.

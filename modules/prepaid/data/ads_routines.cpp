@@ -6,6 +6,10 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
 
 namespace {
@@ -126,7 +130,28 @@ TAdsRoutines::TAction TAdsRoutines::Action(TbuDBConnection *ADB, qint64 AId)
         TbuDBQueryOptions(), QVariantList{AId});
     for (; !s->Eof(); s->Next())
         a.Subscribers << TSubscriber{s->GetAsInteger(0), s->GetAsInteger(1), s->GetAsString(2), s->GetAsString(3)};
+    std::unique_ptr<TbuDBRecords> p = ADB->Select(
+        u"select p.param_code, coalesce(t.name, p.param_code), p.value, coalesce(to_char(p.begin_date, 'YYYY-MM-DD'), ''),"
+        " coalesce(to_char(p.end_date, 'YYYY-MM-DD'), '')"
+        " from ads_action_params p left join parameter_types t on t.param_code = p.param_code"
+        " where p.ads_action_id = :1 order by t.position nulls last, p.param_code, p.begin_date nulls first"_qs,
+        TbuDBQueryOptions(), QVariantList{AId});
+    QList<TParam> params;
+    for (; !p->Eof(); p->Next())
+        params << TParam{p->GetAsString(0), p->GetAsString(1), p->GetAsString(2),
+                         QDate::fromString(p->GetAsString(3), Qt::ISODate), QDate::fromString(p->GetAsString(4), Qt::ISODate)};
+    a.Params = params;
     return a;
+}
+
+QList<QPair<QString, QString>> TAdsRoutines::ParamTypes(TbuDBConnection *ADB, qint64 ATypeId)
+{
+    QList<QPair<QString, QString>> r;
+    std::unique_ptr<TbuDBRecords> c =
+        ADB->Select(u"select param_code, name from bvx_ads.action_param_types(:1)"_qs, TbuDBQueryOptions(), QVariantList{ATypeId});
+    for (; !c->Eof(); c->Next())
+        r << qMakePair(c->GetAsString(0), c->GetAsString(1));
+    return r;
 }
 
 qint64 TAdsRoutines::Save(TbuDBConnection *ADB, const TAction &A)
@@ -137,7 +162,7 @@ qint64 TAdsRoutines::Save(TbuDBConnection *ADB, const TAction &A)
         groups << s.ClientGroupId;
     }
     return Unit(ADB, [&] {
-        return ADB
+        const qint64 id = ADB
             ->Select(u"select bvx_ads.save_action(:1, :2, :3, cast(:4 as date), cast(:5 as date), :6, cast(:7 as numeric),"
                      " :8, :9, :10, :11, :12, :13, :14, :15, cast(:16 as bigint[]), cast(:17 as bigint[]))"_qs,
                      QVariantList{IdOrNull(A.Id), A.Name, IdOrNull(A.TypeId), DateOrNull(A.BeginDt), DateOrNull(A.EndDt),
@@ -146,6 +171,17 @@ qint64 TAdsRoutines::Save(TbuDBConnection *ADB, const TAction &A)
                                   IdOrNull(A.BonusServiceTypeId), IdOrNull(A.BonusTableId),
                                   IdOrNull(A.BonusSubtableId), IdArray(types), IdArray(groups)})
             .toLongLong();
+        if (A.Params) {
+            QJsonArray rows;
+            for (const TParam &p : *A.Params)
+                rows.append(QJsonObject{{u"param_code"_qs, p.Code},
+                                        {u"value"_qs, p.Value},
+                                        {u"begin_date"_qs, p.BeginDate.isValid() ? p.BeginDate.toString(Qt::ISODate) : QString()},
+                                        {u"end_date"_qs, p.EndDate.isValid() ? p.EndDate.toString(Qt::ISODate) : QString()}});
+            ADB->Select(u"select bvx_ads.save_action_params(:1, cast(:2 as jsonb))"_qs,
+                        QVariantList{id, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+        }
+        return id;
     });
 }
 

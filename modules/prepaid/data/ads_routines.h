@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 class TbuDBConnection;
 
 class TAdsRoutines
@@ -21,6 +23,12 @@ public:
         qint64 ServiceTypeId = 0, ClientGroupId = 0; // 0: no group
         QString ServiceTypeName, ClientGroupName;
     };
+    // A dated value of a custom parameter of an action.
+    struct TParam
+    {
+        QString Code, Name, Value;
+        QDate BeginDate, EndDate; // either may be invalid (open)
+    };
     struct TAction
     {
         qint64 Id = 0; // 0: new
@@ -32,7 +40,11 @@ public:
             DelayPeriodName;
         qint64 BonusPeriodQty = 0, DelayQty = 0, BonusServiceTypeId = 0, BonusTableId = 0, BonusSubtableId = 0;
         QList<TSubscriber> Subscribers;
+        // The custom parameter values; nullopt on save keeps the stored ones.
+        std::optional<QList<TParam>> Params;
     };
+    // Code and name of the parameter types an action of the type may carry.
+    static QList<QPair<QString, QString>> ParamTypes(TbuDBConnection *ADB, qint64 ATypeId);
     // The actions running at some day of [AFrom, ATo] (an invalid bound is open), newest first;
     // without their subscribers.
     static QList<TAction> Actions(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo);

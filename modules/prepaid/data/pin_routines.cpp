@@ -30,10 +30,10 @@ QVariant DateOrNull(const QDate &ADate)
     return ADate.isValid() ? QVariant(ADate) : QVariant(QMetaType(QMetaType::QDate));
 }
 
-QList<QPair<QString, QString>> Pairs(TbuDBConnection *ADB, const QString &ASql)
+QList<QPair<QString, QString>> Pairs(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams = {})
 {
     QList<QPair<QString, QString>> r;
-    std::unique_ptr<TbuDBRecords> c = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{});
+    std::unique_ptr<TbuDBRecords> c = ADB->Select(ASql, TbuDBQueryOptions(), AParams);
     for (; !c->Eof(); c->Next())
         r << qMakePair(c->GetAsString(0), c->GetAsString(1));
     return r;
@@ -149,6 +149,34 @@ qint64 TPinRoutines::ChangeCards(TbuDBConnection *ADB, const QList<qint64> &AIds
                                                     : QVariant(QMetaType(QMetaType::QDateTime))})
             .toLongLong();
     });
+}
+
+qint64 TPinRoutines::ArchiveCards(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    return Unit(ADB, [&] {
+        return ADB->Select(u"select bvx_pincards.archive_cards(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(AIds)})
+            .toLongLong();
+    });
+}
+
+QList<QPair<QString, QString>> TPinRoutines::Contracts(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return Pairs(ADB, u"select contract_id::text, ident from client_contracts where client_id = :1 order by ident, contract_id"_qs,
+                 QVariantList{AClientId});
+}
+
+QList<QPair<QString, QString>> TPinRoutines::ServiceGroups(TbuDBConnection *ADB, qint64 AContractId)
+{
+    return Pairs(ADB, u"select service_group_id::text, name from service_groups where contract_id = :1"
+                      " order by name, service_group_id"_qs,
+                 QVariantList{AContractId});
+}
+
+QList<QPair<QString, QString>> TPinRoutines::Accounts(TbuDBConnection *ADB, qint64 AClientId)
+{
+    return Pairs(ADB, u"select account_id::text, account_id::text || coalesce('  ' || coalesce(remark, name), '') || '  ' || currency"
+                      " from accounts where client_id = :1 order by account_id"_qs,
+                 QVariantList{AClientId});
 }
 
 qint64 TPinRoutines::DeleteCards(TbuDBConnection *ADB, const QList<qint64> &AIds)

@@ -53,6 +53,14 @@ public:
     static qint64 ChangeCards(TbuDBConnection *ADB, const QList<qint64> &AIds, const TChange &AChange);
     // Deletes the cards; refused (nothing deleted) when money moved on any of them.
     static qint64 DeleteCards(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // Moves the cards with their parameters into the archive; their accounts stay. All or none.
+    static qint64 ArchiveCards(TbuDBConnection *ADB, const QList<qint64> &AIds);
+
+    // Id (as text) and name of a client's contracts, of a contract's service groups and of a
+    // client's accounts (the account shown with its remark and currency).
+    static QList<QPair<QString, QString>> Contracts(TbuDBConnection *ADB, qint64 AClientId);
+    static QList<QPair<QString, QString>> ServiceGroups(TbuDBConnection *ADB, qint64 AContractId);
+    static QList<QPair<QString, QString>> Accounts(TbuDBConnection *ADB, qint64 AClientId);
 
     struct TTopUp
     {

@@ -7,6 +7,8 @@
 #include "prepaid/pin_group_oper.h"
 #include "resources/pin_card_info.h"
 
+#include "reports/report_module.h"
+
 #include "message_boxes.h"
 #include "modules_session.h"
 #include "next_modal.h"
@@ -22,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -34,6 +38,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -165,6 +170,161 @@ TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
     EXPECT_EQ(masked.lblPin->text(), u"********"_qs) << "no right: nothing of the PIN";
 }
 
+TEST_F(PrepaidScreens, PickersMoveCardsToAGroupAndAccountFindThemByOwnerAndTheArchiveTakesThemShot)
+{
+    // A client with a contract, a service group and an account.
+    const qint64 owner = std::stoll(Q("select min(cc.client_id) from client_contracts cc join service_groups sg on "
+                                      "sg.contract_id = cc.contract_id where exists (select 1 from accounts a where "
+                                      "a.client_id = cc.client_id and a.currency = 'RUB')"));
+    const QString ownerName = QString::fromStdString(Q("select name from clients where client_id = " + std::to_string(owner)));
+    TframePINCardGroupOper::ChooseClientHook() = [&](QWidget *, qint64 &AId, QString &AName) {
+        AId = owner;
+        AName = ownerName;
+        return true;
+    };
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    f.edNameFrom->setText(u"100003"_qs);
+    f.edNameTo->setText(u"100004"_qs);
+    ASSERT_TRUE(f.Search());
+    ASSERT_EQ(f.grid->rowCount(), 2);
+    f.grid->selectAll();
+
+    f.tabs->setCurrentIndex(1);
+    f.edCardOwner2->btnChoose->click();
+    EXPECT_EQ(f.edCardOwner2->edName->text(), ownerName);
+    ASSERT_GT(f.cmbContract2->count(), 1) << BoxTexts().join(u"; "_qs).toStdString();
+    f.cmbContract2->setCurrentIndex(1);
+    ASSERT_GT(f.cmbGroup2->count(), 1) << "the contract's groups";
+    f.cmbGroup2->setCurrentIndex(1);
+    const qint64 group = f.cmbGroup2->currentData().toLongLong();
+    f.edAccountOwner2->Choose();
+    ASSERT_GT(f.cmbAccount2->count(), 1);
+    f.cmbAccount2->setCurrentIndex(0);
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDYES;
+    f.Replace();
+    EXPECT_EQ(BoxTexts(), QStringList{u"Задайте счет на который надо переносить PIN-карты"_qs});
+    f.cmbAccount2->setCurrentIndex(1);
+    const qint64 account = f.cmbAccount2->currentData().toLongLong();
+    f.Replace();
+    EXPECT_EQ(Q("select string_agg(service_group_id || '/' || account_id, ',') from client_wires where wire_type = 'K' "
+                "and name in ('100003', '100004')"),
+              std::to_string(group) + "/" + std::to_string(account) + "," + std::to_string(group) + "/" + std::to_string(account));
+
+    // Emptying the owner empties what hangs on it.
+    f.edCardOwner2->btnClear->click();
+    EXPECT_EQ(f.cmbContract2->count(), 1);
+    EXPECT_EQ(f.cmbGroup2->count(), 1);
+
+    // The card owner alone finds the two cards now in the owner's group; the account narrows too.
+    f.tabs->setCurrentIndex(0);
+    f.edNameFrom->clear();
+    f.edNameTo->clear();
+    f.edCardOwner1->Choose();
+    ASSERT_TRUE(f.Search());
+    EXPECT_EQ(f.grid->rowCount(), 2);
+    f.edAccountOwner1->Choose();
+    f.cmbAccount1->setCurrentIndex(f.cmbAccount1->findData(account));
+    ASSERT_TRUE(f.Search());
+    EXPECT_EQ(f.grid->rowCount(), 2);
+    f.edCardOwner1->Set(0, QString());
+    f.edAccountOwner1->Set(0, QString());
+    f.cmbAccount1->setCurrentIndex(0);
+    EXPECT_FALSE(f.Search()) << "nothing entered again";
+    f.edCardOwner1->Choose();
+    ASSERT_TRUE(f.Search());
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_pin_group_pickers"));
+
+    f.grid->selectAll();
+    bvxtest::Boxes::seen.clear();
+    f.Archive();
+    EXPECT_EQ(BoxTexts().value(1), u"В архив перенесено 2 PIN-карт"_qs);
+    EXPECT_EQ(f.grid->rowCount(), 0) << "the list is emptied";
+    EXPECT_EQ(Q("select string_agg(name, ',' order by name) from client_wires_arc"), "100003,100004");
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_type = 'K' and name in ('100003', '100004')"), "0");
+    TframePINCardGroupOper::ChooseClientHook() = [](QWidget *, qint64 &, QString &) { return false; };
+}
+
+TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItShot)
+{
+    Q("insert into joper (account_id, ref_id, oper_dt, oper_type, oper_subtype, qty_sum, remark) select account_id, 0, "
+      "current_date + time '10:00', 'I', 'r', 250.50, 'Пополнение в кассе' from client_wires where name = '100001' "
+      "and wire_type = 'K' returning 1");
+    TframePINCardInfo info(db.get());
+    info.edCardKey->setText(u"100001"_qs);
+    ASSERT_TRUE(info.Find());
+    EXPECT_EQ(info.lblMaxSessions->text(), u"1"_qs) << "no parameter: one session";
+    EXPECT_EQ(info.lblActiveCount->text(), u"1"_qs);
+    EXPECT_EQ(info.gridActive->item(0, 3)->text(), u"74957654321"_qs);
+    // The filters start at today: one call of today, and today's top-up in the journal.
+    EXPECT_EQ(info.lblCallsCount->text(), u"1"_qs);
+    ASSERT_EQ(info.gridJoper->rowCount(), 1);
+    EXPECT_EQ(info.gridJoper->item(0, 2)->text(), u"250.50"_qs) << "exact sums";
+    EXPECT_EQ(info.gridJoper->item(0, 3)->text(), u"Пополнение в кассе"_qs);
+
+    struct Case
+    {
+        int FromDaysAgo, ToDaysAgo;
+        bool H323;
+        int Rows;
+        bool CauseShown;
+    };
+    // The end day is inside the range; the cause column only when a shown session has one.
+    const Case cases[] = {{7, 0, false, 4, true}, {3, 3, false, 1, true}, {7, 0, true, 1, true}, {1, 1, false, 1, false},
+                          {30, 20, false, 0, false}};
+    for (const Case &c : cases) {
+        info.edDoneFrom->setDate(QDate::currentDate().addDays(-c.FromDaysAgo));
+        info.edDoneTo->setDate(QDate::currentDate().addDays(-c.ToDaysAgo));
+        info.chkH323->setChecked(c.H323);
+        info.btnDoneFind->click();
+        EXPECT_EQ(info.gridDone->rowCount(), c.Rows) << c.FromDaysAgo << ".." << c.ToDaysAgo << " " << c.H323;
+        if (c.Rows > 0) {
+            EXPECT_EQ(!info.gridDone->isColumnHidden(6), c.CauseShown) << c.FromDaysAgo << ".." << c.ToDaysAgo;
+        }
+    }
+    EXPECT_TRUE(info.gridDone->isColumnHidden(6)) << "an empty result leaves the column as it was";
+
+    EXPECT_TRUE(info.btnEdit->isEnabled()) << "the administrator may edit PIN cards";
+    info.acCopyNumber->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"100001"_qs);
+    info.acCopyPin->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), info.lblPin->text());
+    EXPECT_FALSE(info.lblPin->text().isEmpty());
+
+    info.edCardKey->setText(u"nosuch"_qs);
+    EXPECT_FALSE(info.Find());
+    EXPECT_FALSE(info.btnEdit->isEnabled());
+    EXPECT_FALSE(info.acCopyNumber->isEnabled());
+
+    auto operatorDb = bvxtest::makeIdleConn();
+    operatorDb->SetUser(QStringLiteral("ivanov"));
+    operatorDb->SetPassword(QStringLiteral("Ivanov2026"));
+    operatorDb->Connect();
+    TframePINCardInfo viewer(operatorDb.get());
+    viewer.edCardKey->setText(u"100002"_qs);
+    ASSERT_TRUE(viewer.Find());
+    EXPECT_FALSE(viewer.btnEdit->isEnabled()) << "no right to PIN cards";
+    EXPECT_EQ(viewer.gridJoper->rowCount(), 0) << "another card's account";
+    viewer.SetViewMode(pcvmContext);
+    EXPECT_TRUE(viewer.btnEdit->isHidden());
+
+    info.edCardKey->setText(u"100001"_qs);
+    info.edDoneFrom->setDate(QDate::currentDate().addDays(-7));
+    info.edDoneTo->setDate(QDate::currentDate());
+    info.chkH323->setChecked(false);
+    ASSERT_TRUE(info.Find());
+    info.resize(760, 640);
+    info.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_sessions"));
+    info.pcPages->setCurrentIndex(0);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_active"));
+}
+
 TEST_F(PrepaidScreens, PinGenerationReportGoesToThePrivateFolderShot)
 {
     TfrmPINCodeGenReport dlg;
@@ -277,6 +437,57 @@ TEST_F(PrepaidScreens, AdsActionWithABonusForItsSubscribersShot)
     bvxtest::SaveShot(&list, QStringLiteral("prepaid_ads_actions"));
 }
 
+TEST_F(PrepaidScreens, AnActionKeepsTheCustomParametersItsTypeOffersShot)
+{
+    TAdsRoutines::TAction a;
+    a.TypeId = 6801;
+    TfrmAdsActions card(db.get(), a);
+    card.edName->setText(u"Пополни на 500"_qs);
+    card.edBegin->setDate(QDate(2027, 1, 1));
+    card.edEnd->setDate(QDate(2027, 1, 31));
+    card.edQty->setText(u"2"_qs);
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"H"_qs));
+    card.cmbSubServiceType->setCurrentIndex(card.cmbSubServiceType->findData(u"6801"_qs));
+    card.btnAddSubscriber->click();
+    ASSERT_FALSE(card.pnlCustomParams->isHidden()) << "the type offers parameters";
+    ASSERT_EQ(card.cmbParam->count(), 2);
+    card.cmbParam->setCurrentIndex(card.cmbParam->findData(u"ADS_MIN_TOPUP"_qs));
+    bvxtest::Boxes::seen.clear();
+    card.btnAddParam->click();
+    EXPECT_EQ(BoxTexts(), QStringList{u"Укажите значение параметра"_qs});
+    card.edParamValue->setText(u"400"_qs);
+    card.AddParam();
+    card.edParamValue->setText(u"500"_qs);
+    card.AddParam(); // the undated value is replaced, not doubled
+    card.cmbParam->setCurrentIndex(card.cmbParam->findData(u"ADS_PARTNER"_qs));
+    card.edParamValue->setText(u"Магазин «Связной»"_qs);
+    card.AddParam();
+    EXPECT_EQ(card.gridParams->rowCount(), 2);
+    card.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("prepaid_ads_action_params"));
+    const qint64 id = card.Save();
+    ASSERT_GT(id, 0);
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ(Q("select string_agg(param_code || '=' || value, '; ' order by param_code) from ads_action_params where "
+                "ads_action_id = " + sid),
+              "ADS_MIN_TOPUP=500; ADS_PARTNER=Магазин «Связной»");
+
+    // Reopened, the values are there; a type offering none hides the panel and drops them.
+    TfrmAdsActions again(db.get(), TAdsRoutines::Action(db.get(), id));
+    EXPECT_EQ(again.gridParams->rowCount(), 2);
+    again.cmbType->setCurrentIndex(again.cmbType->findData(u"6802"_qs));
+    EXPECT_TRUE(again.pnlCustomParams->isHidden());
+    EXPECT_EQ(again.gridParams->rowCount(), 0);
+    again.cmbType->setCurrentIndex(again.cmbType->findData(u"6801"_qs));
+    again.cmbParam->setCurrentIndex(again.cmbParam->findData(u"ADS_PARTNER"_qs));
+    again.edParamValue->setText(u"Салон на Тверской"_qs);
+    again.AddParam();
+    ASSERT_EQ(again.Save(), id);
+    EXPECT_EQ(Q("select string_agg(param_code || '=' || value, '; ') from ads_action_params where ads_action_id = " + sid),
+              "ADS_PARTNER=Салон на Тверской");
+}
+
 TEST_F(PrepaidScreens, NettingBalanceOfThePartnerOperatorShot)
 {
     TframeNettingBalance f;
@@ -304,6 +515,111 @@ TEST_F(PrepaidScreens, NettingBalanceOfThePartnerOperatorShot)
     ASSERT_TRUE(f.Apply());
     EXPECT_EQ(Q("select count(*) from netting_payments where remark = 'Сверка' and qty_sum = 0.01"), "1");
     EXPECT_EQ(f.gridPaymA->rowCount(), 2);
+}
+
+TEST_F(PrepaidScreens, SavedNettingRowsAreChangedAndDeletedOnScreenAndTheReportFollowsOk)
+{
+    TframeNettingBalance f;
+    f.SetConnection(db.get());
+    f.edFrom->setDate(QDate(2026, 1, 1));
+    f.edTo->setDate(QDate(2026, 12, 31));
+    f.SetClient(std::stoll(Q("select client_id from clients where export_code = 'EX-2029'")));
+    ASSERT_EQ(f.gridBillsB->rowCount(), 2);
+    ASSERT_EQ(f.gridPaymA->rowCount(), 1);
+    const auto endNow = [&] { return f.lblEndBalance->text().remove(u' '); };
+    const QString start = endNow();
+    const auto shifted = [&](const std::string &ADelta) {
+        return QString::fromStdString(Q("select to_char(" + start.toStdString() + " + " + ADelta + ", 'FM999999990D00')"));
+    };
+    const std::string billSum = Q("select bill_sum::text from netting_bills_b b join accounts a on a.account_id = "
+                                  "b.account_id join clients c on c.client_id = a.client_id where c.export_code = "
+                                  "'EX-2029' order by b.bill_begin_date limit 1");
+
+    // The first bill gets a new sum; the end balance moves by the difference, exactly.
+    TframeNettingBalance::EditBillDialog() = [](QWidget *, TNettingRoutines::TBillB &B) {
+        B.Sum = QStringLiteral("0.10");
+        B.Name = QStringLiteral("МГ-0001 испр.");
+        return true;
+    };
+    f.tabs->setCurrentWidget(f.gridBillsB);
+    f.gridBillsB->setCurrentCell(0, 0);
+    f.btnEditRow->click();
+    EXPECT_EQ(endNow(), shifted("0.10 - " + billSum));
+    EXPECT_TRUE(f.btnOk->isEnabled());
+    // A payment of ours is added and deleted again before OK: no trace of it.
+    TframeNettingBalance::EditPaymentDialog() = [](QWidget *, TNettingRoutines::TPayment &P) {
+        P.Side = QStringLiteral("B");
+        P.Sum = QStringLiteral("99.99");
+        P.Remark = QStringLiteral("Ошибочный");
+        return true;
+    };
+    f.tabs->setCurrentWidget(f.gridPaymB);
+    const int paymB = f.gridPaymB->rowCount();
+    f.btnAddPayment->click();
+    ASSERT_EQ(f.gridPaymB->rowCount(), paymB + 1);
+    f.DeleteRow(f.gridPaymB, paymB);
+    EXPECT_EQ(f.gridPaymB->rowCount(), paymB);
+    // The saved payment from the operator is deleted.
+    const std::string paymSum = Q("select qty_sum::text from netting_payments p join accounts a on a.account_id = "
+                                  "p.account_id join clients c on c.client_id = a.client_id where c.export_code = "
+                                  "'EX-2029' and p.side = 'A'");
+    f.DeleteRow(f.gridPaymA, 0);
+    EXPECT_EQ(f.gridPaymA->rowCount(), 0);
+    EXPECT_EQ(endNow(), shifted("0.10 - " + billSum + " - " + paymSum));
+    const QString expected = endNow();
+
+    // Cancelling the row dialog changes nothing.
+    TframeNettingBalance::EditBillDialog() = [](QWidget *, TNettingRoutines::TBillB &B) {
+        B.Sum = QStringLiteral("5");
+        return false;
+    };
+    f.EditRow(f.gridBillsB, 1);
+    EXPECT_EQ(endNow(), expected);
+
+    // A report linked to the window prints after OK; a failing one only warns.
+    TDR dr;
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="Акт сверки">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <band kind="title" name="T" height="6"><text name="t" x="0" y="0" w="150" h="5">[FormClientName] [FormCurrency]</text></band>
+</report>)");
+    const qint64 report = std::stoll(Q("insert into reports (name) values ('Акт сверки') returning report_id"));
+    dr.SaveReportForm(report, t);
+    bvxtest::exec(su.get(), "call bvx_reports.link_report(" + std::to_string(report) + ", null, 'bvx_netting_balance')");
+    dr.RefreshReports(true);
+    f.FillReports();
+    ASSERT_FALSE(f.pnlPrintDoc->isHidden());
+    f.chkShowReport->setChecked(true);
+    int previews = 0;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        ++previews;
+        w->deleteLater();
+    };
+    f.tabs->setCurrentWidget(f.gridBillsB);
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("prepaid_netting_edited"));
+    bvxtest::Boxes::seen.clear();
+    ASSERT_TRUE(f.Apply()) << BoxTexts().join(u"; "_qs).toStdString();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(endNow(), expected) << "the saved balance is what was shown before OK";
+    EXPECT_EQ(Q("select count(*) || ' ' || sum(bill_sum) from netting_bills_b b join accounts a on a.account_id = "
+                "b.account_id join clients c on c.client_id = a.client_id where c.export_code = 'EX-2029' and "
+                "b.bill_name = 'МГ-0001 испр.'"),
+              "1 0.10");
+    EXPECT_EQ(Q("select count(*) from netting_payments where remark = 'Ошибочный'"), "0");
+    EXPECT_EQ(f.gridPaymA->rowCount(), 0);
+    EXPECT_FALSE(f.Modified());
+    EXPECT_TRUE(f.btnOk->isEnabled()) << "with the report ticked OK only prints";
+
+    t.Script = QStringLiteral("throw new Error('Принтер недоступен');");
+    dr.SaveReportForm(report, t);
+    bvxtest::Boxes::seen.clear();
+    EXPECT_TRUE(f.Apply());
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(BoxTexts().join(QString()).contains(u"Принтер недоступен"_qs)) << BoxTexts().join(u"; "_qs).toStdString();
+    TDR::OnShowPreview() = nullptr;
+    TframeNettingBalance::EditBillDialog() = nullptr;
+    TframeNettingBalance::EditPaymentDialog() = nullptr;
 }
 
 TEST_F(PrepaidScreens, CurrencyRatesShot)

@@ -110,11 +110,51 @@ bool TbvxReportParams::AsBooleanDef(const QString &Name, bool Default) const
     return AsStringDef(Name, Default ? QStringLiteral("1") : QStringLiteral("0")) == QLatin1String("1");
 }
 
+namespace {
+
+// A value keeps its line breaks in the one-line-per-parameter text: CR, LF and the backslash
+// itself are written as \r, \n and \\; any other backslash reads as it stands.
+QString EscapeLine(const QString &Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (const QChar c : Text) {
+        if (c == u'\\')
+            out += u"\\\\";
+        else if (c == u'\r')
+            out += u"\\r";
+        else if (c == u'\n')
+            out += u"\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString UnescapeLine(const QString &Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        const QChar next = i + 1 < Text.size() ? Text[i + 1] : QChar();
+        if (c == u'\\' && (next == u'\\' || next == u'r' || next == u'n')) {
+            out += next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n') : next;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString TbvxReportParams::ParamsAsString() const
 {
     QStringList lines;
     for (const auto &[n, v] : m_params)
-        lines << n + QLatin1Char('=') + v;
+        lines << EscapeLine(n) + QLatin1Char('=') + EscapeLine(v);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -127,7 +167,7 @@ void TbvxReportParams::SetParamsAsString(const QString &Text)
         if (line.isEmpty())
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        m_params.append({eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1)});
+        m_params.append({UnescapeLine(eq < 0 ? line : line.left(eq)), eq < 0 ? QString() : UnescapeLine(line.mid(eq + 1))});
     }
 }
 

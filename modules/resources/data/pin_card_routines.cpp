@@ -48,3 +48,92 @@ QString TPinCardRoutines::ShownPin(TbuDBConnection *ADB, const QString &CardKey)
                        QVariantList{CardKey})
         .toString();
 }
+
+namespace {
+
+QList<QStringList> Rows(TbuDBRecords &R, int Columns)
+{
+    QList<QStringList> rows;
+    for (; !R.Eof(); R.Next()) {
+        QStringList row;
+        for (int i = 0; i < Columns; ++i)
+            row << R.GetAsString(i);
+        rows << row;
+    }
+    return rows;
+}
+
+QVariant DateOrNull(const QDate &D)
+{
+    return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+} // namespace
+
+std::optional<TPinCardIds> TPinCardRoutines::Ids(TbuDBConnection *ADB, const QString &CardKey)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select w.wire_id, coalesce(w.account_id, 0), w.name, coalesce(sg.service_class, s.service_class, '')"
+        " from client_wires w join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
+        " left join service_groups sg on sg.service_group_id = w.service_group_id"
+        " left join sources s on s.source_id = w.source_id"
+        " where upper(w.name) = upper(:1) order by w.begin_dt desc limit 1"_qs,
+        TbuDBQueryOptions(), QVariantList{CardKey});
+    if (r->Eof())
+        return std::nullopt;
+    TPinCardIds ids;
+    ids.WireId = r->GetAsString(0).toLongLong();
+    ids.AccountId = r->GetAsString(1).toLongLong();
+    ids.Name = r->GetAsString(2);
+    ids.ServiceClass = r->GetAsString(3).trimmed();
+    return ids;
+}
+
+QString TPinCardRoutines::MaxSessions(TbuDBConnection *ADB, qint64 WireId)
+{
+    return ADB->Select(u"select coalesce((select value from client_wire_params where wire_id = :1"
+                       " and param_code = 'MAX_SESSIONS_WR' order by begin_date desc nulls last limit 1), '1')"_qs,
+                       QVariantList{WireId})
+        .toString();
+}
+
+bool TPinCardRoutines::Allowed(TbuDBConnection *ADB, const QString &ObjCode, const QString &Verb)
+{
+    return ADB->Select(u"select bvx_rights.allowed(:1, :2)"_qs, QVariantList{ObjCode, Verb}).toBool();
+}
+
+QList<QStringList> TPinCardRoutines::ActiveSessions(TbuDBConnection *ADB, const QString &UserName)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select to_char(auth_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(nas_ip_address, ''), coalesce(calling_station_id, ''),"
+        " coalesce(called_station_id, ''), coalesce(framed_ip_address, '')"
+        " from rad_sessions where user_name = :1 order by auth_dt"_qs,
+        TbuDBQueryOptions(), QVariantList{UserName});
+    return Rows(*r, 5);
+}
+
+QList<QStringList> TPinCardRoutines::DoneSessions(TbuDBConnection *ADB, const QString &UserName, const QDate &From,
+                                                  const QDate &To, bool H323Only)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select to_char(s.auth_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(to_char(s.stop_dt, 'DD.MM.YYYY HH24:MI:SS'), ''),"
+        " coalesce(s.calling_station_id, ''), coalesce(s.called_station_id, ''), coalesce(s.duration::text, ''),"
+        " coalesce(to_char(s.amount, 'FM999999999990.00'), ''), coalesce(c.name, s.disc_cause, ''), coalesce(s.service_class, '')"
+        " from rad_sessions_done s left join rad_disc_causes c on c.disc_cause = s.disc_cause"
+        " where s.user_name = :1 and (:2::date is null or s.auth_dt >= :2::date)"
+        " and (:3::date is null or s.auth_dt < :3::date + 1) and (not :4 or s.h323_conf_id is not null)"
+        " order by s.auth_dt"_qs,
+        TbuDBQueryOptions(), QVariantList{UserName, DateOrNull(From), DateOrNull(To), H323Only});
+    return Rows(*r, 8);
+}
+
+QList<QStringList> TPinCardRoutines::Journal(TbuDBConnection *ADB, qint64 AccountId, const QDate &From, const QDate &To)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select to_char(j.oper_dt, 'DD.MM.YYYY HH24:MI:SS'), case j.oper_type when 'I' then 'Приход' when 'O' then 'Расход'"
+        " else coalesce(j.oper_type, '') end, to_char(coalesce(j.qty_sum, j.amount), 'FM999999999990.00'), coalesce(j.remark, '')"
+        " from joper j where j.account_id = :1 and (:2::date is null or j.oper_dt >= :2::date)"
+        " and (:3::date is null or j.oper_dt < :3::date + 1) order by j.oper_dt, j.joper_id"_qs,
+        TbuDBQueryOptions(), QVariantList{AccountId, DateOrNull(From), DateOrNull(To)});
+    return Rows(*r, 4);
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The look-up of a PIN card by its number.
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,9 +10,30 @@
 
 class TbuDBConnection;
 
+struct TPinCardIds
+{
+    qint64 WireId = 0, AccountId = 0; // 0: none
+    QString Name, ServiceClass;
+};
+
 class TPinCardRoutines
 {
 public:
+    // The ids of the card Find shows; nullopt when there is none.
+    static std::optional<TPinCardIds> Ids(TbuDBConnection *ADB, const QString &CardKey);
+    // The resource's most simultaneous sessions ("1" when not set).
+    static QString MaxSessions(TbuDBConnection *ADB, qint64 WireId);
+    // Whether the current staff member holds the right (no rule: allowed).
+    static bool Allowed(TbuDBConnection *ADB, const QString &ObjCode, const QString &Verb);
+    // The card's open RADIUS sessions: start, NAS, calling, called, address.
+    static QList<QStringList> ActiveSessions(TbuDBConnection *ADB, const QString &UserName);
+    // The closed sessions started in [From, the day after To) (an invalid date: no bound), newest
+    // last: start, end, calling, called, seconds, sum, cause, service class.
+    static QList<QStringList> DoneSessions(TbuDBConnection *ADB, const QString &UserName, const QDate &From,
+                                           const QDate &To, bool H323Only);
+    // The account's journal in the same range: date, type, sum, reason.
+    static QList<QStringList> Journal(TbuDBConnection *ADB, qint64 AccountId, const QDate &From, const QDate &To);
+
     // The latest PIN-card resource of that name (any case): its type, state, period, client,
     // group ("свободна" for a free one), nominal, amount with currency and end date, as texts;
     // nullopt when there is none.

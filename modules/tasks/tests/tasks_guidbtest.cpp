@@ -8,6 +8,8 @@
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
 
+#include "reports/report_module.h"
+
 #include "base/message_sink.h"
 #include "session/session.h"
 #include "shell/frame_host.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -163,6 +166,47 @@ TEST_F(TasksUi, AMonthlyReportTaskIsSavedWithItsScheduleAndMailAndPlanned)
                 "|| (select script_name from win_srv_queue_sripts s where s.win_srv_queue_id = q.win_srv_queue_id) "
                 "from win_srv_queue q where win_srv_queue_id = " + sid),
               "script0bvx_tasks_demo.note_run");
+}
+
+TEST_F(TasksUi, TheReportAsksItsParametersAndTheirLineBreaksSurviveTheQueue)
+{
+    TDR dr;
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="Платежи за месяц">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <band kind="title" name="T" height="6"><text name="t" x="0" y="0" w="100" h="5">Платежи</text></band>
+</report>)");
+    // Asked once: a two-line note; asked again, the user cancels the report's question.
+    t.Script = QStringLiteral(R"(
+        var p = ReportParams();
+        if (p.RunMode() === "rmTaskPrepare") {
+            if (p.Exists("note")) p.Terminate();
+            else { p.SetAsString("note", "Отдел продаж\r\nэтаж 2"); p.SetAsString("dept", "7"); }
+        })");
+    dr.SaveReportForm(report, t);
+
+    TfrmWinSrvQueue card(nullptr, 0);
+    card.edName->setText(QStringLiteral("Отчёт с примечанием"));
+    card.cmbType->setCurrentIndex(card.cmbType->findData(QStringLiteral("single_report")));
+    card.PageControl->setCurrentWidget(card.tsParams);
+    ASSERT_TRUE(card.btnReportParams);
+    card.btnReportParams->click();
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Укажите отчётную форму")});
+    card.cmbReport->setCurrentIndex(card.cmbReport->findData(report));
+    card.cmbFormat->setCurrentIndex(card.cmbFormat->findData(QStringLiteral("TrPdfExport")));
+    ASSERT_TRUE(card.AskReportParams());
+    EXPECT_FALSE(card.AskReportParams()) << "cancelled the second time";
+    EXPECT_EQ(dr.Params().RunMode, TRunMode::rmDesign);
+    EXPECT_EQ(dr.Params().Count(), 0) << "the module's set is left empty";
+    card.done(QDialog::Accepted);
+    ASSERT_GT(card.Id(), 0) << Errors().join(QStringLiteral("; ")).toStdString();
+    const std::string stored =
+        Q("select report_params from win_srv_queue_reports where win_srv_queue_id = " + std::to_string(card.Id()));
+    EXPECT_EQ(stored, "note=Отдел продаж\\r\\nэтаж 2\ndept=7") << "one line per parameter";
+    // The worker hands the stored text back to a parameter set before the run.
+    TbvxReportParams run;
+    run.SetParamsAsString(QString::fromStdString(stored));
+    EXPECT_EQ(run.AsString(QStringLiteral("note")), QStringLiteral("Отдел продаж\r\nэтаж 2"));
+    EXPECT_EQ(run.AsInteger(QStringLiteral("dept")), 7);
 }
 
 TEST_F(TasksUi, TheListsActionsFollowTheProcessingSessionAndTheRows)

@@ -424,3 +424,107 @@ TEST_F(Prepaid, RatesAreDatedPairsThatConversionsFollow)
 }
 
 } // namespace
+
+TEST_F(Prepaid, TheArchiveTakesCardsWithTheirParametersWholeAndOnlyWithTheDeleteRight)
+{
+    const qint64 a = NewCard("555030", "null", "0012345"), b = NewCard("555031");
+    const std::string ids = std::to_string(a) + "," + std::to_string(b);
+    EXPECT_ANY_THROW(TPinRoutines::ArchiveCards(ivanov.get(), {a, b})) << "the operator may not take cards out";
+    EXPECT_FALSE(ivanov->InTransaction());
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (" + ids + ")"), "2");
+    EXPECT_ANY_THROW(TPinRoutines::ArchiveCards(petrov.get(), {a, Card("100001") + 1000000})) << "not a card: none goes";
+    EXPECT_EQ(Q("select count(*) from client_wires_arc"), "0");
+
+    EXPECT_EQ(TPinRoutines::ArchiveCards(petrov.get(), {a, b}), 2);
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id in (" + ids + ")"), "0");
+    EXPECT_EQ(Q("select count(*) from client_wire_params where wire_id in (" + ids + ")"), "0");
+    EXPECT_EQ(Q("select string_agg(name || ':' || (card ->> 'wire_type') || ':' || jsonb_array_length(params) || ':' || "
+                "coalesce(params -> 0 ->> 'value', '-'), ' ' order by name) from client_wires_arc"),
+              "555030:K:1:0012345 555031:K:0:-")
+        << "the card and its PIN kept as they were";
+    EXPECT_EQ(Q("select count(*) from accounts where account_id in (select account_id from client_wires_arc) "),
+              "2")
+        << "the accounts stay";
+}
+
+TEST_F(Prepaid, AnActionsParametersAreOnlyThoseOfItsTypeValuedAndNotOverlapping)
+{
+    TAdsRoutines::TAction a;
+    a.Name = u"Пополнение с бонусом"_qs;
+    a.TypeId = 6801;
+    a.BeginDt = QDate(2027, 2, 1);
+    a.EndDt = QDate(2027, 2, 28);
+    a.BonusType = u"H"_qs;
+    a.BonusQty = u"1"_qs;
+    a.Subscribers = {{6801, 0, {}, {}}};
+    a.Params = QList<TAdsRoutines::TParam>{{u"ADS_MIN_TOPUP"_qs, {}, u"300"_qs, QDate(2027, 2, 1), QDate(2027, 2, 14)},
+                                           {u"ADS_MIN_TOPUP"_qs, {}, u"500"_qs, QDate(2027, 2, 15), {}}};
+    const qint64 id = TAdsRoutines::Save(petrov.get(), a);
+    ASSERT_GT(id, 0);
+    const std::string sid = std::to_string(id);
+    const std::string stored = "select string_agg(value || '@' || coalesce(to_char(begin_date, 'YYYY-MM-DD'), '-') || "
+                               "'..' || coalesce(to_char(end_date, 'YYYY-MM-DD'), '-'), ' ' order by begin_date) from ads_action_params "
+                               "where ads_action_id = " + sid;
+    EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-");
+    ASSERT_TRUE(TAdsRoutines::Action(petrov.get(), id).Params);
+    EXPECT_EQ(TAdsRoutines::Action(petrov.get(), id).Params->size(), 2);
+
+    a.Id = id;
+    struct Refusal
+    {
+        const char *what;
+        TAdsRoutines::TParam param;
+    };
+    const Refusal refusals[] = {
+        {"a code the type does not offer", {u"RAD_USER_PASSWORD_WR"_qs, {}, u"1"_qs, {}, {}}},
+        {"no value", {u"ADS_PARTNER"_qs, {}, u"  "_qs, {}, {}}},
+        {"ends before it begins", {u"ADS_PARTNER"_qs, {}, u"x"_qs, QDate(2027, 2, 10), QDate(2027, 2, 1)}},
+        {"overlaps the undated one", {u"ADS_MIN_TOPUP"_qs, {}, u"700"_qs, {}, {}}},
+    };
+    for (const Refusal &r : refusals) {
+        TAdsRoutines::TAction bad = a;
+        bad.Params->append(r.param);
+        EXPECT_ANY_THROW(TAdsRoutines::Save(petrov.get(), bad)) << r.what;
+        EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-") << r.what << ": nothing changed";
+    }
+    // Without the edit right on actions, nothing is saved.
+    TAdsRoutines::TAction other = a;
+    other.Params = QList<TAdsRoutines::TParam>{};
+    EXPECT_ANY_THROW(TAdsRoutines::Save(ivanov.get(), other));
+    // Saved without parameters given, the action keeps them.
+    a.Params.reset();
+    a.Name = u"Пополнение с бонусом (февраль)"_qs;
+    TAdsRoutines::Save(petrov.get(), a);
+    EXPECT_EQ(Q(stored), "300@2027-02-01..2027-02-14 500@2027-02-15..-");
+}
+
+TEST_F(Prepaid, ABonusYearIsTheYearOfTheTaskSchedules)
+{
+    // The one set of period codes: a year is "YYYY" for bonuses as for task schedules.
+    const QList<QPair<QString, QString>> units = TAdsRoutines::PeriodUnits(ivanov.get());
+    EXPECT_TRUE(units.contains(qMakePair(u"YYYY"_qs, u"Год"_qs)));
+    EXPECT_FALSE(units.contains(qMakePair(u"ANY"_qs, u"Без периода"_qs))) << "a bonus always lasts some periods";
+    EXPECT_EQ(Q("select string_agg(period, ',' order by period) from win_srv_queue_periods"), "ANY,DD,MM,Q,W,YYYY");
+    EXPECT_EQ(Q("select count(*) from win_srv_queue_periods w join ads_period_units a on a.code = w.period "
+                "where a.name <> w.name or a.step is distinct from w.step"),
+              "0");
+
+    TAdsRoutines::TAction a;
+    a.Name = u"Год в подарок"_qs;
+    a.TypeId = 6802;
+    a.BeginDt = QDate(2026, 12, 1);
+    a.EndDt = QDate(2026, 12, 31);
+    a.BonusType = u"L"_qs;
+    a.BonusQty = u"10"_qs;
+    a.BonusPeriod = u"YYYY"_qs;
+    a.BonusPeriodQty = 1;
+    a.Subscribers = {{6801, 0, {}, {}}};
+    const qint64 id = TAdsRoutines::Save(petrov.get(), a);
+    ASSERT_GT(TAdsRoutines::GrantBonuses(petrov.get(), id, QDateTime(QDate(2026, 12, 20), QTime(10, 0))), 0);
+    EXPECT_EQ(Q("select distinct to_char(expire_dt, 'YYYY-MM-DD HH24:MI') from service_bonuses where ads_action_id = "
+                + std::to_string(id)),
+              "2027-12-20 10:00");
+    a.Id = 0;
+    a.BonusPeriod = u"YY"_qs;
+    EXPECT_ANY_THROW(TAdsRoutines::Save(petrov.get(), a)) << "the old year code is no code any more";
+}

@@ -73,3 +73,29 @@ TEST(ReportParams, TypedValuesReadTheSameInAnyLocale)
     q.TaskParams->TaskID = 42;
     EXPECT_TRUE(q.GetTempFolder().endsWith("/42"));
 }
+
+TEST(ReportParams, AValueWithLineBreaksOrBackslashesComesBackWhole)
+{
+    struct Case
+    {
+        const char *Value;
+    };
+    const Case cases[] = {{"Строка 1\r\nСтрока 2"}, {"a\nb"}, {"end\r"}, {"C:\\temp\\new"}, {"\\r as typed"}, {"tail\\"}, {""}};
+    TbvxReportParams p;
+    for (const Case &c : cases)
+        p.Add(QStringLiteral("p%1").arg(p.Count()), QString::fromUtf8(c.Value));
+    p.Add(QStringLiteral("after"), QStringLiteral("x"));
+    const QString text = p.ParamsAsString();
+    EXPECT_EQ(text.count(u'\n'), p.Count() - 1) << "one line per parameter";
+    EXPECT_FALSE(text.contains(u'\r'));
+    TbvxReportParams q;
+    q.SetParamsAsString(text);
+    ASSERT_EQ(q.Count(), p.Count());
+    for (int i = 0; i < p.Count(); ++i) {
+        EXPECT_EQ(q.Names(i), p.Names(i));
+        EXPECT_EQ(q.Values(i), p.Values(i)) << p.Values(i).toStdString();
+    }
+    // A backslash before any other letter is kept, so older texts with paths still read.
+    q.SetParamsAsString(QStringLiteral("path=D:\\files\\x"));
+    EXPECT_EQ(q.AsString(QStringLiteral("path")), QStringLiteral("D:\\files\\x"));
+}

@@ -1,0 +1,52 @@
+-- One set of period codes for every schedule of this system: the task schedules and the bonus
+-- and delay periods of actions (and the expiry of PIN runs) name a period by the same code, a
+-- year being "YYYY" everywhere. The older per-screen lists remain as views of it, each with the
+-- periods its screen offers.
+
+create table if not exists period_codes (
+  period      varchar(8) primary key,
+  name        varchar(32) not null,
+  step        interval,
+  position    int not null,
+  for_tasks   smallint not null default 0 check (for_tasks in (0, 1)),
+  for_bonuses smallint not null default 0 check (for_bonuses in (0, 1))
+);
+insert into period_codes (period, name, step, position, for_tasks, for_bonuses) values
+  ('DD', 'День', interval '1 day', 1, 1, 1), ('MM', 'Месяц', interval '1 month', 2, 1, 1),
+  ('YYYY', 'Год', interval '1 year', 3, 1, 1), ('W', 'Неделя', interval '7 days', 4, 1, 1),
+  ('Q', 'Квартал', interval '3 months', 5, 1, 1), ('HH', 'Часы', interval '1 hour', 6, 0, 1),
+  ('MI', 'Минуты', interval '1 minute', 7, 0, 1), ('ANY', 'Без периода', null, 8, 1, 0)
+on conflict do nothing;
+revoke insert, update, delete on period_codes from brovix_staff;
+grant select on period_codes to brovix_staff;
+
+-- Actions and PIN runs: the year code of the bonus list becomes the common one.
+alter table ads_actions drop constraint if exists ads_actions_bonus_period_fkey,
+                        drop constraint if exists ads_actions_delay_period_fkey;
+alter table ads_actions alter column bonus_period type varchar(8), alter column delay_period type varchar(8);
+update ads_actions set bonus_period = 'YYYY' where bonus_period = 'YY';
+update ads_actions set delay_period = 'YYYY' where delay_period = 'YY';
+update wire_gen_log set expired_period = 'YYYY' where expired_period = 'YY';
+alter table ads_actions add constraint ads_actions_bonus_period_fkey foreign key (bonus_period) references period_codes,
+                        add constraint ads_actions_delay_period_fkey foreign key (delay_period) references period_codes;
+
+-- Task schedules.
+alter table win_srv_queue_schedule drop constraint if exists win_srv_queue_schedule_period_fkey;
+alter table win_srv_queue_schedule add constraint win_srv_queue_schedule_period_fkey foreign key (period)
+  references period_codes;
+
+do $$
+begin
+  if (select relkind from pg_class where oid = to_regclass('brovix.ads_period_units')) = 'r' then
+    drop table brovix.ads_period_units cascade;
+  end if;
+  if (select relkind from pg_class where oid = to_regclass('brovix.win_srv_queue_periods')) = 'r' then
+    drop table brovix.win_srv_queue_periods cascade;
+  end if;
+end
+$$;
+create or replace view ads_period_units as
+  select p.period as code, p.name, p.step, p.position from period_codes p where p.for_bonuses = 1;
+create or replace view win_srv_queue_periods as
+  select p.period, p.name, p.step from period_codes p where p.for_tasks = 1;
+grant select on ads_period_units, win_srv_queue_periods to brovix_staff;
