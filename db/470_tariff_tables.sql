@@ -89,6 +89,14 @@ create trigger tariff_plans_no_cycle before insert or update of par_tariff_plan_
 
 alter table day_groups
   add column if not exists weekdays integer not null default 127 check (weekdays between 0 and 127);
+
+-- A special day (a holiday, a moved working day) belongs to its own day group only, whatever its
+-- weekday: the calendar plans tasks by it and rating prices the day's usage by it.
+create table if not exists special_days (
+  day_date     pg_catalog.date primary key,
+  day_group_id bigint not null references day_groups,
+  day_name     varchar(32)
+);
 alter table zones add column if not exists call_type char(1);
 create index if not exists phone_codes_full_code_ix on phone_codes (full_phone_code);
 

@@ -86,12 +86,32 @@ begin
   end if;
 end $$;
 
+-- Whether a row's days and band hold a minute of the week (day * 1440 + minute, Sunday = 0). A
+-- special day belongs to its own day group: that group's rows hold it by their band, whatever
+-- the weekday, and are preferred; a plan without such rows prices
+-- the day by its weekday as before.
+create or replace function bvx_tariff.row_holds_minute(a_week_minutes int4multirange, a_row_group bigint,
+                                                       a_time_start varchar, a_time_end varchar,
+                                                       a_week_minute integer, a_special_group bigint)
+returns boolean
+language sql immutable
+as $$
+  select a_week_minutes @> a_week_minute
+      or (a_row_group = a_special_group
+          and bvx_tariff.week_minutes(1, bvx_tariff.band_minute(coalesce(a_time_start, '0000')),
+                                      bvx_tariff.band_minute(coalesce(a_time_end, '2400'))) @> (a_week_minute % 1440))
+$$;
+
 create or replace function bvx_tariff.rate(a_recs bvx_tariff.rate_input[])
 returns setof bvx_tariff.rate_result
 language sql stable
 as $$
   with recs as materialized (
-    select u.* from unnest(a_recs) u),
+    select u.*, sd.day_group_id as special_group,
+           extract(dow from u.call_dt)::int * 1440 + extract(hour from u.call_dt)::int * 60
+             + extract(minute from u.call_dt)::int as week_minute
+      from unnest(a_recs) u
+      left join brovix.special_days sd on sd.day_date = u.call_dt::pg_catalog.date),
   start_plans as (
     select distinct r.tariff_plan_id from recs r),
   chain as materialized (
@@ -138,12 +158,13 @@ as $$
          and (p.begin_dt is null or p.begin_dt <= r.call_dt) and (p.end_dt is null or p.end_dt > r.call_dt)
          and tt.is_active = 1
          and tt.tt_period @> r.call_dt
-         and tt.tt_week_minutes @> (extract(dow from r.call_dt)::int * 1440 + extract(hour from r.call_dt)::int * 60
-                                    + extract(minute from r.call_dt)::int)
+         and bvx_tariff.row_holds_minute(tt.tt_week_minutes, tt.day_group_id::bigint, tt.time_start, tt.time_end,
+                                         r.week_minute, r.special_group)
          and tt.tt_val_range @> coalesce(r.stat_value, 0)
          and (tt.tt_masks is null or s.mask_len is not null)
          and (tt.tt_codes is null or s.code_len is not null)
-       order by c.depth, s.mask_len desc nulls last, s.code_len desc nulls last, tt.tariff_table_id
+       order by c.depth, coalesce(tt.day_group_id::bigint = r.special_group, false) desc,
+                s.mask_len desc nulls last, s.code_len desc nulls last, tt.tariff_table_id
        limit 1) k on true
     left join brovix.tariff_plans kp on kp.tariff_plan_id = k.plan_id
    cross join lateral (
@@ -256,9 +277,10 @@ as $$
            sp.end_dt as sp_end,
            extract(dow from s.call_dt)::int * 1440 + extract(hour from s.call_dt)::int * 60
              + extract(minute from s.call_dt)::int as week_minute,
-           date_trunc('month', s.call_dt) as call_month
+           date_trunc('month', s.call_dt) as call_month, sd.day_group_id as special_group
       from brovix.tariff_rating_stage s
       left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
+      left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
      where s.batch_id = a_batch_id),
   code_lens as materialized (
     select distinct length(pc.full_phone_code) as len from brovix.phone_codes pc where length(pc.full_phone_code) > 0),
@@ -277,7 +299,7 @@ as $$
   -- record's service group before a common one).
   hits as materialized (
     select distinct on (r.rec_id) r.rec_id, r.tariff_plan_id, r.phone, r.call_dt, r.stat_value, r.week_minute,
-           r.call_month, zpc.zone_id, pc.phone_code_id, z.call_type
+           r.call_month, r.special_group, zpc.zone_id, pc.phone_code_id, z.call_type
       from recs r
       join code_lens l on l.len <= length(r.phone)
       join brovix.phone_codes pc on pc.full_phone_code = left(r.phone, l.len)
@@ -295,7 +317,8 @@ as $$
   chain_rows as materialized (
     select c.start_id, c.depth, c.plan_id, tt.zone_id, m.month, tt.tariff_table_id, tt.no_tariff, tt.qty_units,
            tt.v_discount_method_id, tt.q_discount_method_id, tt.round_len, tt.tt_masks, tt.tt_codes,
-           tt.tt_period, tt.tt_week_minutes, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end
+           tt.tt_period, tt.tt_week_minutes, tt.tt_val_range, p.begin_dt as p_begin, p.end_dt as p_end,
+           tt.day_group_id::bigint as day_group_id, tt.time_start, tt.time_end
       from chain c
       join brovix.tariff_plans p on p.tariff_plan_id = c.plan_id
       join brovix.tariff_tables tt on tt.tariff_plan_id = c.plan_id
@@ -317,11 +340,13 @@ as $$
                 (select max(length(cd)) from unnest(cr.tt_codes) cd where starts_with(r.phone, cd)) end as code_len) s
      where (cr.p_begin is null or cr.p_begin <= r.call_dt) and (cr.p_end is null or cr.p_end > r.call_dt)
        and cr.tt_period @> r.call_dt
-       and cr.tt_week_minutes @> r.week_minute
+       and bvx_tariff.row_holds_minute(cr.tt_week_minutes, cr.day_group_id, cr.time_start, cr.time_end,
+                                       r.week_minute, r.special_group)
        and cr.tt_val_range @> coalesce(r.stat_value, 0)
        and (cr.tt_masks is null or s.mask_len is not null)
        and (cr.tt_codes is null or s.code_len is not null)
-     order by r.rec_id, cr.depth, s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
+     order by r.rec_id, cr.depth, coalesce(cr.day_group_id = r.special_group, false) desc,
+              s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
   priced as materialized (
     select r.*, h.rec_id as h_rec, h.zone_id, h.phone_code_id, h.call_type,
            k.rec_id as k_rec, k.plan_id, k.tariff_table_id, k.no_tariff, k.qty_units, k.q_discount_method_id,

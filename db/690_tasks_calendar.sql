@@ -13,11 +13,7 @@ create sequence if not exists day_groups_seq;
 select setval('day_groups_seq', greatest(coalesce((select max(day_group_id) from day_groups), 0), 1000));
 alter table day_groups alter column day_group_id set default nextval('day_groups_seq');
 
-create table special_days (
-  day_date     pg_catalog.date primary key,
-  day_group_id bigint not null references day_groups,
-  day_name     varchar(32)
-);
+-- special_days is made with the tariff rows (rating reads it).
 
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.obj_name, v.obj_code, v.verbs, 'Календарь'

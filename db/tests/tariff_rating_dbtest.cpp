@@ -1,6 +1,7 @@
 // The rating of a usage record from a tariff plan and the rules of the rows that it relies on:
 // the longest destination code picks the zone in the plan's scheme, the nearest plan of the
-// chain with a row in force prices it, bands may wrap midnight, weekdays are bit sets, value
+// chain with a row in force prices it, bands may wrap midnight, weekdays are bit sets (a special
+// day prefers the rows of its own day group), value
 // ranges are [from, to) in the row's units, and no row or a "no tariff" row gives a reason,
 // never a cost. Rows of one plan and zone that would price the same usage are refused.
 #include <gtest/gtest.h>
@@ -61,6 +62,9 @@ insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_i
 values (9613, 9502, 9101, 9301, '2026-01-01', '0000', '2400', 0.00, 0);
 insert into tariff_table_phone_masks (tariff_table_id, phone_mask) values (9613, '74957777');
 update tariff_tables set is_active = 1 where tariff_table_id = 9613;
+-- A holiday on a Wednesday and a working Sunday.
+insert into special_days (day_date, day_group_id, day_name) values
+  ('2026-12-23', 9303, 'Праздник'), ('2026-12-27', 9302, 'Рабочее воскресенье');
 )";
 
 struct Fixture : ::testing::Test {
@@ -116,6 +120,15 @@ const Case kEdgeCases[] = {
     {"no row in force on the weekday", "9502", "78121234567", "2026-12-26 12:00", "61", "0",
      "-|-|Нет строки тарифа"},
     {"before the plan", "9502", "74959999999", "2025-12-21 12:00", "61", "0", "-|-|Тарифный план не действует"},
+    // A special day prefers the rows of its own group; without them it goes by its weekday.
+    {"holiday on a weekday takes the weekend row", "9502", "79031234567", "2026-12-23 12:00", "61", "0",
+     "9604|-|Нет тарифа"},
+    {"holiday, every-day row", "9502", "74959999999", "2026-12-23 12:00", "61", "0", "9601|2.00|"},
+    {"holiday without a weekend row goes by its weekday", "9502", "78121234567", "2026-12-23 12:00", "61", "0",
+     "9607|2.20|"},
+    {"working Sunday takes the weekday row", "9502", "79031234567", "2026-12-27 12:00", "61", "0", "9602|6.00|"},
+    {"working Sunday evening, wrapping row", "9502", "79031234567", "2026-12-27 21:00", "61", "0", "9603|4.00|"},
+    {"working Sunday, weekday-only row", "9502", "78121234567", "2026-12-27 12:00", "61", "0", "9607|2.20|"},
     {"unknown plan", "999999", "74959999999", "2026-12-21 12:00", "61", "0", "-|-|Тарифный план не найден"},
     {"no value", "9502", "74959999999", "2026-12-21 12:00", "null", "0", "9601|-|Не указано значение"},
 };
