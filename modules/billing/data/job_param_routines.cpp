@@ -217,6 +217,26 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
                              "  from service_groups g join client_contracts k on k.contract_id = g.contract_id"
                              "  join clients c on c.client_id = k.client_id"
                              " where cast(:1 as varchar) is null or true order by 2, 1");
+    else if (AWhat == u"service_groups_to_bill")
+        // The clients, contracts and groups marked to be skipped are never offered.
+        sql = QStringLiteral("select g.service_group_id::text, coalesce(c.name, '') || ' / ' || coalesce(g.name, '')"
+                             "  from service_groups g join client_contracts k on k.contract_id = g.contract_id"
+                             "  join clients c on c.client_id = k.client_id"
+                             " where (cast(:1 as varchar) is null or true)"
+                             "   and coalesce(get_client_param(c.client_id, 'CLIENT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                             "   and coalesce(get_contract_param(k.contract_id, 'CONTRACT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                             "   and coalesce(get_sgroup_param(g.service_group_id, 'SKIP_BILL_GEN', 0), '0') <> '1'"
+                             " order by 2, 1");
+    else if (AWhat == u"services")
+        sql = QStringLiteral("select s.service_id::text, coalesce(c.name, '') || ' / ' || st.name || ' (' || s.service_id || ')'"
+                             "  from services s join service_types st on st.service_type_id = s.service_type_id"
+                             "  left join service_groups g on g.service_group_id = s.service_group_id"
+                             "  left join client_contracts k on k.contract_id = g.contract_id"
+                             "  left join clients c on c.client_id = k.client_id"
+                             " where cast(:1 as varchar) is null or st.service_class = :1 order by 2, 1");
+    else if (AWhat == u"phone_codes")
+        sql = QStringLiteral("select phone_code_id::text, coalesce(phone_code_name, '') || ' [' || phone_code || ']'"
+                             "  from phone_codes where cast(:1 as varchar) is null or true order by phone_code");
     else
         return {};
     QList<QPair<QString, QString>> out;
