@@ -291,6 +291,15 @@ TEST_F(JobParamsWindow, NothingQueuedADeclinedCheckOrAWrongDateOffersNoStart)
     EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));
     EXPECT_EQ(lastBox(), QStringLiteral("Укажите правильную дату"));
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_arc_calls"), "0");
+
+    // A recount of a resource name that nobody has: said, and nothing queued.
+    fill = [](TfrmJobParamsBase *D) { dynamic_cast<TfrmRPeriodicWires *>(D)->edWires->setText(QStringLiteral("nobody, ")); };
+    bvxtest::Boxes::seen.clear();
+    Start(QStringLiteral("RPERIODIC_WIRES"));
+    EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 2);
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Ресурсы не найдены: nobody. Продолжить?"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_wires"), "0");
 }
 
 TEST_F(JobParamsWindow, TheCallFilterCollectsItsValuesAndChecksThem)

@@ -3,6 +3,8 @@
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/features.h"
+#include "session/global_params.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -348,6 +350,13 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     chbNumerate = new QCheckBox(QStringLiteral("Нумеровать документы"), FBody);
     chbNumerate->setObjectName(QStringLiteral("chbNumerate"));
     form->addRow(QString(), chbNumerate);
+    // The operator is chosen only where the installation allows it; documents are numbered while
+    // they are made only with the new numbering.
+    FOperatorShown = TbvxGlobalParams::GetBoolean(QStringLiteral("can_set_oper_when_make_bill"), false);
+    FNumerateShown = TbvxGlobalParams::GetInteger(QStringLiteral("new_num_bill"), 0) == 1
+        && TbvxFeatures::IsFeatureEnabled(QStringLiteral("numerate_bills_with_making"));
+    form->setRowVisible(cbOperator, FOperatorShown);
+    form->setRowVisible(chbNumerate, FNumerateShown);
     g->addLayout(form, 0, 1);
 
     auto *docs = new QVBoxLayout;
@@ -381,8 +390,8 @@ qint64 TfrmSelectClientService::Queue()
         if (lstGroups->item(i)->checkState() == Qt::Checked)
             p.ServiceGroupIds << lstGroups->item(i)->data(Qt::UserRole).toLongLong();
     p.CreateDt = edCreate->date();
-    p.OperCode = cbOperator->currentData().toString();
-    p.Numerate = chbNumerate->isVisible() ? int(chbNumerate->isChecked()) : -1;
+    p.OperCode = FOperatorShown ? cbOperator->currentData().toString() : QStringLiteral("all");
+    p.Numerate = FNumerateShown ? int(chbNumerate->isChecked()) : -1;
     p.BillGroupId = cbBillGroup->currentData().toLongLong();
     p.CompanyId = CompanyId;
     const qint64 n = QueueBills(FDB, p);
@@ -445,8 +454,15 @@ qint64 TfrmRPeriodicWires::Queue()
     if (cbOperType->currentIndex() < 0)
         throw TInputError(QStringLiteral("Выберите тип операции"));
     const QDateTime from(edDateFrom->date(), QTime(0, 0)), to(edDateEnd->date(), QTime(23, 59, 59));
-    return QueueRecount(FDB, from, to, cbOperType->currentData().toString(), SplitWireNames(edWires->text()),
-                        edWires->text().trimmed().isEmpty() ? SrvGroupsIDs : QList<qint64>(), CompanyId);
+    const QStringList names = SplitWireNames(edWires->text());
+    // A name that no resource has is said, not passed over.
+    if (const QStringList unknown = UnknownWireNames(FDB, names); !unknown.isEmpty()
+        && MsgConfirm(this, QStringLiteral("Ресурсы не найдены: %1. Продолжить?").arg(unknown.join(QStringLiteral(", "))),
+                      MB_OKCANCEL | MB_ICONQUESTION)
+               != IDOK)
+        return -1;
+    return QueueRecount(FDB, from, to, cbOperType->currentData().toString(), names,
+                        names.isEmpty() ? SrvGroupsIDs : QList<qint64>(), CompanyId);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -60,6 +62,9 @@ public:
 
 protected:
     qint64 Queue() override;
+
+private:
+    bool FOperatorShown = false, FNumerateShown = false;
 };
 
 // Recount of periodic charges: "Перерасчет абонентской платы".

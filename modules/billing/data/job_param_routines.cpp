@@ -176,6 +176,20 @@ qint64 QueueRecount(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTim
                   {Ts(AFrom), Ts(ATo), AOperType, TextArray(AWireNames), IdArray(AServiceGroupIds), ACompanyId});
 }
 
+QStringList UnknownWireNames(TbuDBConnection *ADB, const QStringList &ANames)
+{
+    QStringList out;
+    if (ANames.isEmpty())
+        return out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select n from unnest(cast(:1 as varchar[])) with ordinality x(n, i)"
+                       " where not exists (select 1 from client_wires w where w.name = x.n) order by i"),
+        TbuDBQueryOptions(), QVariantList{TextArray(ANames)});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsString(0);
+    return out;
+}
+
 qint64 QueueArchive(TbuDBConnection *ADB, const QDate &ADate)
 {
     return InUnit(ADB, QStringLiteral("select bvx_billing.queue_archive(cast(:1 as date))"), {Day(ADate)});

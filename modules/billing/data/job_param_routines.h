@@ -72,6 +72,9 @@ qint64 QueueRecount(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTim
 // The resource names typed as "a, b ,": split at commas, trimmed, empty ones skipped.
 QStringList SplitWireNames(const QString &AText);
 
+// The names of the list that no resource has.
+QStringList UnknownWireNames(TbuDBConnection *ADB, const QStringList &ANames);
+
 qint64 QueueArchive(TbuDBConnection *ADB, const QDate &ADate);
 
 // The number of rows waiting in the job's queue (0 for a job without one).
