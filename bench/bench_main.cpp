@@ -44,6 +44,8 @@ const Goal kGoals[] = {
     {"periodic charges of a month, 100,000 services", "BM_PeriodicCharges_Routine",
      "BM_PeriodicCharges_HandWrittenInsert", 2.0},
     {"PIN card replace, 50,000 cards", "BM_PinReplace_50kCards", "BM_PlainUpdate_50kCards", 2.0},
+    {"re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine",
+     "BM_RebillSelection_InsertSelectByHand", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -315,6 +315,12 @@ end
 $$;
 
 -- ---------------------------------------------------------------------------------------------
+-- A selection's rows carry the id of the selection that queued them: rows queued for deletion
+-- whose start the user then declined are taken out again, and only those.
+alter table jt_rebill_calls add column if not exists queue_id bigint;
+alter table jt_del_calls add column if not exists queue_id bigint;
+create sequence if not exists jt_calls_queue_seq;
+
 -- Re-rating and deletion of rated records chosen by a filter. The conditions are fixed texts
 -- joined for the parts of the filter that are given; every value is bound. A part not given
 -- (null or an empty array) does not restrict; the period's end null has no bound.
@@ -325,14 +331,14 @@ $$;
 --   name, a_wire_sources: the resources' sources (both restrict the resources); a_service_ids,
 --   a_phone_code_ids: ids.
 -- The records of the class go into the job's queue once (a record queued already stays as it
--- is). The number queued.
+-- is). The number queued, and the id of this selection's rows.
 create or replace function bvx_billing.select_calls(a_jt_code varchar, a_company_id bigint, a_d1 timestamp,
                                                     a_d2 timestamp, a_tod1 bigint, a_tod2 bigint, a_len1 numeric,
                                                     a_len2 numeric, a_call_types varchar[], a_source_ids bigint[],
                                                     a_phones varchar[], a_wire_patterns varchar[],
                                                     a_wire_sources bigint[], a_service_ids bigint[],
-                                                    a_phone_code_ids bigint[])
-returns bigint
+                                                    a_phone_code_ids bigint[], out queued bigint,
+                                                    out queue_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -343,7 +349,6 @@ declare
                        when a_jt_code in ('DEL_CALLS', 'DEL_I_CALLS') then 'jt_del_calls' end;
   v_where text := 'c.service_class = $1 and c.call_dt >= $2';
   v_wires bigint[];
-  v_n bigint;
 begin
   if v_table is null then
     perform raise_application_error(-20705, 'Задание ' || coalesce(a_jt_code, '') || ' не выбирает записи');
@@ -393,10 +398,34 @@ begin
   if cardinality(a_phone_code_ids) > 0 then
     v_where := v_where || ' and c.phone_code_id = any ($13)';
   end if;
-  execute format('insert into %I (company_id, call_id, call_dt) select $14, c.call_id, c.call_dt'
+  queue_id := nextval('jt_calls_queue_seq');
+  execute format('insert into %I (company_id, call_id, call_dt, queue_id) select $14, c.call_id, c.call_dt, $15'
                  ' from billing_calls c where %s on conflict do nothing', v_table, v_where)
     using v_class, a_d1, a_d2, a_tod1, a_tod2, a_len1, a_len2, a_call_types, a_source_ids, a_phones, v_wires,
-          a_service_ids, a_phone_code_ids, greatest(coalesce(a_company_id, 0), 0);
+          a_service_ids, a_phone_code_ids, greatest(coalesce(a_company_id, 0), 0), queue_id;
+  get diagnostics queued = row_count;
+end
+$$;
+
+-- Takes the rows of one selection out of the job's queue again. The number taken out.
+create or replace function bvx_billing.unqueue_calls(a_jt_code varchar, a_queue_id bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+begin
+  if a_jt_code in ('REBILL', 'IREBILL') then
+    perform bvx_rights.check('billing_calls', 'E');
+    delete from jt_rebill_calls where queue_id = a_queue_id;
+  elsif a_jt_code in ('DEL_CALLS', 'DEL_I_CALLS') then
+    perform bvx_rights.check('billing_calls', 'D');
+    delete from jt_del_calls where queue_id = a_queue_id;
+  else
+    perform raise_application_error(-20705, 'Задание ' || coalesce(a_jt_code, '') || ' не выбирает записи');
+  end if;
   get diagnostics v_n = row_count;
   return v_n;
 end

@@ -69,8 +69,9 @@ protected:
             return true;
         };
         // The dialog as the console makes it, shown, filled by the test and confirmed.
-        console->OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart) {
-            std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, dm->DBConnection(), Row.Code));
+        console->OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart,
+                                        std::function<void()> &Unqueue) {
+            std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, dm->DBConnection(), Row.Code));
             if (!d)
                 return -1;
             d->_JobName = Row.Code;
@@ -84,6 +85,7 @@ protected:
             if (d->result() != QDialog::Accepted)
                 return 0;
             AutoStart = d->_StartJob;
+            Unqueue = [d] { d->Unqueue(); };
             return 1;
         };
         oldPick = PickJobParamItems;
@@ -286,6 +288,8 @@ TEST_F(JobParamsWindow, NothingQueuedADeclinedCheckOrAWrongDateOffersNoStart)
     };
     Start(QStringLiteral("DEL_CALLS"));
     EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));
+    // Its start declined, the records chosen for deletion leave the queue again.
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_del_calls"), "0");
     fill = [](TfrmJobParamsBase *D) { dynamic_cast<TfrmSelectArcDate *>(D)->DateEdit1->setDate(QDate::currentDate()); };
     Start(QStringLiteral("ARC_CALL"));
     EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));

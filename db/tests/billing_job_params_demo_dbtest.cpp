@@ -55,7 +55,7 @@ struct JobParams : ::testing::Test {
     std::string jt_code_count() { return scalar(su.get(), "select jt_code_qty('BILL', 0)"); }
     static std::string select(const std::string &job, const std::string &filter)
     {
-        return "select bvx_billing.select_calls('" + job + "', 0, " + filter + ")";
+        return "select queued from bvx_billing.select_calls('" + job + "', 0, " + filter + ")";
     }
 };
 
@@ -124,6 +124,17 @@ TEST_F(JobParams, TheSameSelectionQueuesEachRecordOnceAcrossSessions)
     while (PGresult *rest = PQgetResult(other.get()))
         PQclear(rest);
     EXPECT_EQ(queued("jt_rebill_calls"), "p1,p2,p3,x%4,x_5,p6");
+
+    // A selection taken out again takes out its own rows only.
+    exec(su.get(), "delete from jt_del_calls where call_dt < '2024-04-01'");
+    const std::string first = scalar(op.get(), "select queue_id from bvx_billing.select_calls('DEL_CALLS', 0, "
+                                               "'2024-02-01', '2024-02-10 12:00:00', " + kNone + ")");
+    const std::string second = scalar(op.get(), "select queue_id from bvx_billing.select_calls('DEL_CALLS', 0, "
+                                                "'2024-02-01', '2024-03-31 23:59:59', " + kNone + ")");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.unqueue_calls('DEL_CALLS', " + second + ")"), "3");
+    EXPECT_EQ(queued("jt_del_calls"), "p1,p2,p3");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.unqueue_calls('DEL_CALLS', " + first + ")"), "3");
+    EXPECT_EQ(queued("jt_del_calls"), "");
 
     // The job rates them and empties its queue of them.
     exec(su.get(), "call bvx_jobs.run('REBILL', 0, null, false)");

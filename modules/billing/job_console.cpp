@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -214,8 +215,8 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         return TbvxDMHelper::StartJobDialog(Owner, Row.Code, QString(), AutoStart, qint32(Row.CompanyId), QString())
             >= 0;
     };
-    OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart) {
-        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, FDB, Row.Code));
+    OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart, std::function<void()> &Unqueue) {
+        std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, FDB, Row.Code));
         if (!d)
             return -1;
         d->_JobName = Row.Code;
@@ -225,6 +226,7 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         if (d->exec() != QDialog::Accepted)
             return 0;
         AutoStart = d->_StartJob;
+        Unqueue = [d] { d->Unqueue(); };
         return 1;
     };
     ShowDialog = [](QDialog *D) { D->exec(); };
@@ -387,12 +389,19 @@ void TframeStartBilling2::StartJob()
     const TJobRow row = *r;
     try {
         bool autoStart = false;
-        if (OpenJobParams(this, row, autoStart) == 0) {
+        std::function<void()> unqueue;
+        const int params = OpenJobParams(this, row, autoStart, unqueue);
+        if (params == 0) {
             RefreshCurrent();
             return;
         }
         if (AskAndStart(this, row, autoStart))
             RefreshCurrent();
+        else if (params > 0 && unqueue && TbvxDMHelper::DeletesData(row.Code)) {
+            // Records chosen for deletion whose start was declined do not wait for a later run.
+            unqueue();
+            RefreshCurrent();
+        }
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         RefreshCurrent();

@@ -56,8 +56,10 @@ public:
     // parameter dialog asked to start at once, AutoStart); true when started.
     std::function<bool(QWidget *Owner, const TJobRow &Row, bool AutoStart)> AskAndStart;
     // The job's parameter dialog before the start: -1 the job has none, 0 cancelled or nothing
-    // queued (no start is offered), 1 queued; AutoStart is the dialog's start-at-once choice.
-    std::function<int(QWidget *Owner, const TJobRow &Row, bool &AutoStart)> OpenJobParams;
+    // queued (no start is offered), 1 queued; AutoStart is the dialog's start-at-once choice,
+    // Unqueue takes what it queued out again (a deletion whose start is declined).
+    std::function<int(QWidget *Owner, const TJobRow &Row, bool &AutoStart, std::function<void()> &Unqueue)>
+        OpenJobParams;
     // Shows the queue or the state window; modal by default.
     std::function<void(QDialog *Dialog)> ShowDialog;
 

@@ -691,7 +691,13 @@ qint64 TfrmRebillParams::Queue()
                              MB_OKCANCEL | MB_ICONQUESTION)
                       != IDOK)
         return -1;
-    return QueueCallSelection(FDB, _JobName, CompanyId, p);
+    return QueueCallSelection(FDB, _JobName, CompanyId, p, &QueueId);
+}
+
+void TfrmRebillParams::Unqueue()
+{
+    if (QueueId > 0)
+        UnqueueSelection(FDB, _JobName, QueueId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -800,7 +806,13 @@ qint64 TfrmIRebillParams::Queue()
                              MB_OKCANCEL | MB_ICONQUESTION)
                       != IDOK)
         return -1;
-    return QueueInternetSelection(FDB, _JobName, CompanyId, p);
+    return QueueInternetSelection(FDB, _JobName, CompanyId, p, &QueueId);
+}
+
+void TfrmIRebillParams::Unqueue()
+{
+    if (QueueId > 0)
+        UnqueueSelection(FDB, _JobName, QueueId);
 }
 
 // ---------------------------------------------------------------------------------------------

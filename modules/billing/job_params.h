@@ -35,7 +35,11 @@ public:
     bool _StartJob = false;
     QCheckBox *cbStartJob = nullptr;
     QPushButton *btnOk = nullptr;
+    // The id of the rows a selection queued (0 for the other dialogs).
+    qint64 QueueId = 0;
     void accept() override;
+    // Takes what this dialog queued out of the queue again, where that is possible.
+    virtual void Unqueue() {}
 
 protected:
     // Queues the work; the number of rows queued. Raises on bad input.
@@ -129,6 +133,7 @@ public:
     TfrmRebillParams(QWidget *Parent, TbuDBConnection *ADB);
     TframeCallListParams *FframeCallListParams = nullptr;
     QPushButton *btClear = nullptr;
+    void Unqueue() override;
 
 protected:
     qint64 Queue() override;
@@ -147,6 +152,7 @@ public:
     QPushButton *btClear = nullptr;
     TIStatListParams FParams;
     void RefreshLabels();
+    void Unqueue() override;
 
 protected:
     qint64 Queue() override;

@@ -55,8 +55,40 @@ qint64 InUnit(TbuDBConnection *ADB, const QString &ASql, const QVariantList &APa
     }
 }
 
+// The selection's count and id in one row, in a unit of its own unless the caller's is open.
+qint64 SelectInUnit(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams, qint64 *AQueueId)
+{
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        qint64 n = 0, id = 0;
+        {
+            std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), AParams);
+            if (!r->Eof()) {
+                n = r->GetAsInteger(0);
+                id = r->GetAsInteger(1);
+            }
+        }
+        if (own)
+            ADB->Commit();
+        if (AQueueId)
+            *AQueueId = id;
+        return n;
+    } catch (...) {
+        if (own) {
+            try {
+                if (ADB->InTransaction() || ADB->InWriteTransaction())
+                    ADB->Rollback();
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    }
+}
+
 const QString kSelectCalls = QStringLiteral(
-    "select bvx_billing.select_calls(cast(:1 as varchar), cast(:2 as bigint), cast(:3 as timestamp),"
+    "select queued, queue_id from bvx_billing.select_calls(cast(:1 as varchar), cast(:2 as bigint), cast(:3 as timestamp),"
     " cast(:4 as timestamp), cast(:5 as bigint), cast(:6 as bigint), cast(:7 as numeric), cast(:8 as numeric),"
     " cast(:9 as varchar[]), cast(:10 as bigint[]), cast(:11 as varchar[]), cast(:12 as varchar[]),"
     " cast(:13 as bigint[]), cast(:14 as bigint[]), cast(:15 as bigint[]))");
@@ -134,26 +166,36 @@ bool PeriodLongerThanMonth(const QDateTime &D1, const QDateTime &D2)
     return days >= D1.date().daysInMonth();
 }
 
-qint64 QueueCallSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TCallsListParams &P)
+qint64 QueueCallSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TCallsListParams &P,
+                          qint64 *AQueueId)
 {
     const bool anyTime = P.TimeOfDay1 <= 0 && P.TimeOfDay2 >= 86399;
     const bool anyLength = P.CallLength1 <= 0 && P.CallLength2 == 0;
-    return InUnit(ADB, kSelectCalls,
+    return SelectInUnit(ADB, kSelectCalls,
                   {AJob, ACompanyId, Ts(P.Date1), Ts(P.Date2), anyTime ? QVariant() : QVariant(qint64(P.TimeOfDay1)),
                    anyTime ? QVariant() : QVariant(qint64(P.TimeOfDay2)),
                    anyLength ? QVariant() : QVariant(P.CallLength1), anyLength ? QVariant() : QVariant(P.CallLength2),
                    TextArray(P.CallTypes), IdArray(P.SourceIds), TextArray(Likes(P.Phones, CallMaskToLike)),
                    TextArray(Likes(P.Lines, CallMaskToLike)), QStringLiteral("{}"), IdArray(P.ServicesIDs),
-                   IdArray(P.PhoneCodesIDs)});
+                   IdArray(P.PhoneCodesIDs)},
+                  AQueueId);
 }
 
-qint64 QueueInternetSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TIStatListParams &P)
+qint64 QueueInternetSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TIStatListParams &P,
+                              qint64 *AQueueId)
 {
-    return InUnit(ADB, kSelectCalls,
+    return SelectInUnit(ADB, kSelectCalls,
                   {AJob, ACompanyId, Ts(P.Date1), Ts(P.Date2), QVariant(), QVariant(), QVariant(), QVariant(),
                    TextArray(P.CallTypes), QStringLiteral("{}"), QStringLiteral("{}"),
                    TextArray(Likes(P.Intfs, InternetMaskToLike)), IdArray(P.Sources), IdArray(P.Services),
-                   QStringLiteral("{}")});
+                   QStringLiteral("{}")},
+                  AQueueId);
+}
+
+qint64 UnqueueSelection(TbuDBConnection *ADB, const QString &AJob, qint64 AQueueId)
+{
+    return InUnit(ADB, QStringLiteral("select bvx_billing.unqueue_calls(cast(:1 as varchar), cast(:2 as bigint))"),
+                  {AJob, AQueueId});
 }
 
 qint64 QueueBills(TbuDBConnection *ADB, const TMakeBillsParams &P)

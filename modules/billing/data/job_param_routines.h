@@ -51,9 +51,14 @@ struct TIStatListParams
 // month of Date1 (an open end is longer).
 bool PeriodLongerThanMonth(const QDateTime &D1, const QDateTime &D2);
 
-// The records of the filter queued for the job (REBILL, DEL_CALLS; IREBILL, DEL_I_CALLS).
-qint64 QueueCallSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TCallsListParams &P);
-qint64 QueueInternetSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TIStatListParams &P);
+// The records of the filter queued for the job (REBILL, DEL_CALLS; IREBILL, DEL_I_CALLS); AQueueId
+// takes the id of this selection's rows.
+qint64 QueueCallSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TCallsListParams &P,
+                          qint64 *AQueueId = nullptr);
+qint64 QueueInternetSelection(TbuDBConnection *ADB, const QString &AJob, qint64 ACompanyId, const TIStatListParams &P,
+                              qint64 *AQueueId = nullptr);
+// Takes the rows of a selection out of the job's queue again; the number taken out.
+qint64 UnqueueSelection(TbuDBConnection *ADB, const QString &AJob, qint64 AQueueId);
 
 struct TMakeBillsParams
 {
