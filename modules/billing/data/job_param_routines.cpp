@@ -259,9 +259,9 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
 {
     QString sql;
     if (AWhat == u"bill_groups")
-        sql = QStringLiteral("select bill_group_id::text, name from bill_groups where cast(:1 as varchar) is null or true order by name");
+        sql = QStringLiteral("select bill_group_id::text, name from bill_groups order by name");
     else if (AWhat == u"operators")
-        sql = QStringLiteral("select oper_code, name from operators where cast(:1 as varchar) is null or true order by name");
+        sql = QStringLiteral("select oper_code, name from operators order by name");
     else if (AWhat == u"call_types")
         sql = QStringLiteral("select call_type::text, name from call_types"
                              " where cast(:1 as varchar) is null or service_class = :1 order by name");
@@ -272,14 +272,13 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
         sql = QStringLiteral("select g.service_group_id::text, coalesce(c.name, '') || ' / ' || coalesce(g.name, '')"
                              "  from service_groups g join client_contracts k on k.contract_id = g.contract_id"
                              "  join clients c on c.client_id = k.client_id"
-                             " where cast(:1 as varchar) is null or true order by 2, 1");
+                             " order by 2, 1");
     else if (AWhat == u"service_groups_to_bill")
         // The clients, contracts and groups marked to be skipped are never offered.
         sql = QStringLiteral("select g.service_group_id::text, coalesce(c.name, '') || ' / ' || coalesce(g.name, '')"
                              "  from service_groups g join client_contracts k on k.contract_id = g.contract_id"
                              "  join clients c on c.client_id = k.client_id"
-                             " where (cast(:1 as varchar) is null or true)"
-                             "   and coalesce(get_client_param(c.client_id, 'CLIENT_SKIP_BILL_GEN', 0), '0') <> '1'"
+                             " where coalesce(get_client_param(c.client_id, 'CLIENT_SKIP_BILL_GEN', 0), '0') <> '1'"
                              "   and coalesce(get_contract_param(k.contract_id, 'CONTRACT_SKIP_BILL_GEN', 0), '0') <> '1'"
                              "   and coalesce(get_sgroup_param(g.service_group_id, 'SKIP_BILL_GEN', 0), '0') <> '1'"
                              " order by 2, 1");
@@ -292,12 +291,15 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
                              " where cast(:1 as varchar) is null or st.service_class = :1 order by 2, 1");
     else if (AWhat == u"phone_codes")
         sql = QStringLiteral("select phone_code_id::text, coalesce(phone_code_name, '') || ' [' || phone_code || ']'"
-                             "  from phone_codes where cast(:1 as varchar) is null or true order by phone_code");
+                             "  from phone_codes order by phone_code");
     else
         return {};
+    // Only the lists of a class take the class.
+    const bool byClass = sql.contains(QStringLiteral(":1"));
     QList<QPair<QString, QString>> out;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(sql, TbuDBQueryOptions(),
-                                                  QVariantList{AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        sql, TbuDBQueryOptions(),
+        byClass ? QVariantList{AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)} : QVariantList{});
     for (; !r->Eof(); r->Next())
         out << qMakePair(r->GetAsString(0).trimmed(), r->GetAsString(1));
     return out;
