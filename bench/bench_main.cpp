@@ -46,6 +46,8 @@ const Goal kGoals[] = {
     {"PIN card replace, 50,000 cards", "BM_PinReplace_50kCards", "BM_PlainUpdate_50kCards", 2.0},
     {"document save, 500 entries", "BM_BillSave_500Entries", "BM_BillSave_PlainArrayStatement", 2.0},
     {"document state on 5,000 documents", "BM_BillSetState_5000Documents", "BM_BillSetState_PlainArrayUpsert", 2.0},
+    {"re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine",
+     "BM_RebillSelection_InsertSelectByHand", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -68,7 +68,7 @@ protected:
         window = std::make_unique<TfrmMain>();
         frmMain = window.get();
         // Jobs run at once in this session, as the start dialog's "execute" does.
-        window->frameStartBilling->AskAndStart = [](QWidget *, const TJobRow &Row) {
+        window->frameStartBilling->AskAndStart = [](QWidget *, const TJobRow &Row, bool) {
             TbvxDMHelper::StartOracleJob(Row.Code, 0, 0, true, qint32(Row.CompanyId), QString());
             return true;
         };

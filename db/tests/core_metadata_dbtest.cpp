@@ -384,6 +384,14 @@ TEST(CoreMetadata, JobStartCallReachesTheProcedure)
     PGconnPtr admin = connectTestDb();
     exec(admin.get(), "insert into jt_codes (jt_code, name) values ('CORE_META_JOB', 'Проверка') "
                       "on conflict do nothing");
+    // Starting jobs is a right of its own.
+    const std::string group = scalar(admin.get(), "insert into personal_groups (name) values ('Диспетчеры-meta') "
+                                                  "returning personal_group_id");
+    exec(admin.get(), "update personal set personal_group_id = " + group + " where user_login = upper('"
+                          + roleName("coremeta") + "')");
+    exec(admin.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) select " + group
+                          + ", o.obj_id, 'C', 1 from app_sec_objects o where o.obj_code = 'jt_codes' "
+                            "and o.application_id is null");
     const auto resolve = [](const QString &n) {
         return n == QLatin1String("start_job") ? TOciRoutineKind::Procedure : TOciRoutineKind::None;
     };

@@ -51,6 +51,12 @@ protected:
         exec(c, "reset role");
         role = roleName("jobs_staff");
         createRole(c, role, "jobs-Secret-1");
+        // Starting and stopping jobs is the right to start them.
+        const std::string group = scalar(c, "insert into personal_groups (name) values ('Диспетчеры-jobs') "
+                                            "returning personal_group_id");
+        addPerson(c, role, "Диспетчеров", std::stoi(group));
+        exec(c, "insert into app_sec (personal_group_id, obj_id, verb, permission) select " + group
+                    + ", o.obj_id, 'C', 1 from app_sec_objects o where o.obj_code = 'jt_codes' and o.application_id is null");
         std::string error;
         staff = loginAs(role, "jobs-Secret-1", &error);
         ASSERT_TRUE(staff) << error;

@@ -1,6 +1,8 @@
 // The billing job console and the job state window (see the header).
 #include "billing/job_console.h"
 
+#include "billing/job_params.h"
+
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -208,8 +211,23 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     connect(acRefresh, &QAction::triggered, this, &TframeStartBilling2::Refresh);
     connect(acJobBreak, &QAction::triggered, this, &TframeStartBilling2::SendBreak);
 
-    AskAndStart = [](QWidget *Owner, const TJobRow &Row) {
-        return TbvxDMHelper::StartJobDialog(Owner, Row.Code, QString(), false, qint32(Row.CompanyId), QString()) >= 0;
+    AskAndStart = [](QWidget *Owner, const TJobRow &Row, bool AutoStart) {
+        return TbvxDMHelper::StartJobDialog(Owner, Row.Code, QString(), AutoStart, qint32(Row.CompanyId), QString())
+            >= 0;
+    };
+    OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart, std::function<void()> &Unqueue) {
+        std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, FDB, Row.Code));
+        if (!d)
+            return -1;
+        d->_JobName = Row.Code;
+        d->_JobTitle = Row.Name;
+        d->CompanyId = Row.CompanyId;
+        d->_StartJob = false;
+        if (d->exec() != QDialog::Accepted)
+            return 0;
+        AutoStart = d->_StartJob;
+        Unqueue = [d] { d->Unqueue(); };
+        return 1;
     };
     ShowDialog = [](QDialog *D) { D->exec(); };
     UpdateActions();
@@ -370,8 +388,20 @@ void TframeStartBilling2::StartJob()
         return;
     const TJobRow row = *r;
     try {
-        if (AskAndStart(this, row))
+        bool autoStart = false;
+        std::function<void()> unqueue;
+        const int params = OpenJobParams(this, row, autoStart, unqueue);
+        if (params == 0) {
             RefreshCurrent();
+            return;
+        }
+        if (AskAndStart(this, row, autoStart))
+            RefreshCurrent();
+        else if (params > 0 && unqueue && TbvxDMHelper::DeletesData(row.Code)) {
+            // Records chosen for deletion whose start was declined do not wait for a later run.
+            unqueue();
+            RefreshCurrent();
+        }
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         RefreshCurrent();

@@ -52,8 +52,14 @@ public:
     void ShowInfo();
     void SendBreak();
 
-    // How a start is asked for: the start dialog of the suite by default; true when started.
-    std::function<bool(QWidget *Owner, const TJobRow &Row)> AskAndStart;
+    // How a start is asked for: the start dialog of the suite by default (none when the job's
+    // parameter dialog asked to start at once, AutoStart); true when started.
+    std::function<bool(QWidget *Owner, const TJobRow &Row, bool AutoStart)> AskAndStart;
+    // The job's parameter dialog before the start: -1 the job has none, 0 cancelled or nothing
+    // queued (no start is offered), 1 queued; AutoStart is the dialog's start-at-once choice,
+    // Unqueue takes what it queued out again (a deletion whose start is declined).
+    std::function<int(QWidget *Owner, const TJobRow &Row, bool &AutoStart, std::function<void()> &Unqueue)>
+        OpenJobParams;
     // Shows the queue or the state window; modal by default.
     std::function<void(QDialog *Dialog)> ShowDialog;
 

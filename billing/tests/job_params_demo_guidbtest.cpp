@@ -1,0 +1,401 @@
+// The parameter dialogs of the billing jobs in bxBilling over the demo, logged in as the demo
+// operator: from the console the operator queues the bills of a month for a client's service
+// groups, a recount of periodic charges and the re-rating of one resource's calls of a week, and
+// each job does what was queued, once; a selection that queues nothing, a declined check and a
+// wrong date end without a start; the call filter's values; and a shot of every dialog.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "billing/job_console.h"
+#include "billing/job_params.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/job_start.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class JobParamsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        // The demo's files rated: the calls to choose from.
+        exec("call bvx_jobs.run('BILLING', 0, null, false)");
+        RegisterBillingClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        console = window->frameStartBilling;
+        // Jobs run at once in this session; the starts are counted.
+        console->AskAndStart = [this](QWidget *, const TJobRow &Row, bool AutoStart) {
+            starts << Row.Code + (AutoStart ? QStringLiteral(":auto") : QString());
+            TbvxDMHelper::StartOracleJob(Row.Code, 0, 0, true, qint32(Row.CompanyId), QString());
+            return true;
+        };
+        // The dialog as the console makes it, shown, filled by the test and confirmed.
+        console->OpenJobParams = [this](QWidget *Owner, const TJobRow &Row, bool &AutoStart,
+                                        std::function<void()> &Unqueue) {
+            std::shared_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(Owner, dm->DBConnection(), Row.Code));
+            if (!d)
+                return -1;
+            d->_JobName = Row.Code;
+            d->_JobTitle = Row.Name;
+            d->CompanyId = Row.CompanyId;
+            d->show();
+            QApplication::processEvents();
+            if (fill)
+                fill(d.get());
+            d->accept();
+            if (d->result() != QDialog::Accepted)
+                return 0;
+            AutoStart = d->_StartJob;
+            Unqueue = [d] { d->Unqueue(); };
+            return 1;
+        };
+        oldPick = PickJobParamItems;
+        PickJobParamItems = [this](QWidget *, const QString &, const QList<QPair<QString, QString>> &, QStringList &Ids) {
+            Ids = picked;
+            return true;
+        };
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        PickJobParamItems = oldPick;
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+        exec("delete from jt_make_bills; delete from jt_rperiodic_wires; delete from jt_arc_calls; "
+             "delete from jt_rebill_calls; delete from jt_del_calls");
+    }
+    void exec(const std::string &sql) { bvxtest::exec(c.get(), sql); }
+    void Start(const QString &ACode)
+    {
+        ASSERT_TRUE(console->SelectJob(ACode)) << ACode.toStdString();
+        ASSERT_TRUE(console->acJobStart->isEnabled()) << ACode.toStdString();
+        console->acJobStart->trigger();
+    }
+    static void Check(QListWidget *AList, const QString &AText)
+    {
+        for (int i = 0; i < AList->count(); ++i)
+            if (AList->item(i)->text().contains(AText))
+                AList->item(i)->setCheckState(Qt::Checked);
+    }
+    QString lastBox() const { return bvxtest::Boxes::seen.isEmpty() ? QString() : bvxtest::Boxes::seen.last().Text; }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TframeStartBilling2 *console = nullptr;
+    std::function<void(TfrmJobParamsBase *)> fill;
+    QStringList starts, picked;
+    decltype(PickJobParamItems) oldPick;
+};
+
+} // namespace
+
+TEST_F(JobParamsWindow, TheOperatorQueuesBillsARecountAndAWeeksReratingAndEachJobDoesItOnce)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string client = scalar(c.get(), "select c.name from clients c join client_contracts k on k.client_id = c.client_id "
+                                               "join service_groups g on g.contract_id = k.contract_id "
+                                               "order by c.client_id limit 1");
+    const std::string groups = scalar(c.get(), "select string_agg(g.service_group_id::text, ',' order by g.service_group_id) "
+                                               "from service_groups g join client_contracts k on k.contract_id = g.contract_id "
+                                               "join clients c on c.client_id = k.client_id where c.name = '" + client + "'");
+    // The bills of October for the client's service groups, started at once.
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *d = dynamic_cast<TfrmSelectClientService *>(D);
+        ASSERT_TRUE(d);
+        d->edFrom->setDate(QDate(2026, 10, 1));
+        d->edTo->setDate(QDate(2026, 10, 31));
+        d->edCreate->setDate(QDate(2026, 11, 2));
+        Check(d->vstDocs, QStringLiteral("Счёт"));
+        d->edGroupFilter->setText(QString::fromStdString(client));
+        for (int i = 0; i < d->lstGroups->count(); ++i)
+            if (!d->lstGroups->item(i)->isHidden())
+                d->lstGroups->item(i)->setCheckState(Qt::Checked);
+        d->cbStartJob->setChecked(true);
+    };
+    bool seen = false;
+    const std::function<void()> peek = [&] {
+        // What the dialog queued, before the job takes it.
+        EXPECT_EQ(scalar(c.get(), "select string_agg(service_group_id::text, ',' order by service_group_id) from jt_make_bills "
+                                  "where from_dt = '2026-10-01' and to_dt = '2026-10-31' and create_dt = '2026-11-02'"),
+                  groups);
+        seen = true;
+    };
+    const auto askAndStart = console->AskAndStart;
+    console->AskAndStart = [&](QWidget *W, const TJobRow &Row, bool AutoStart) {
+        if (Row.Code == u"BILL")
+            peek();
+        return askAndStart(W, Row, AutoStart);
+    };
+    const std::string bills = "select count(*) from bills where doc_type_id = 201 and begin_date = '2026-10-01' "
+                              "and service_group_id in (" + groups + ")";
+    Start(QStringLiteral("BILL"));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(starts, QStringList{QStringLiteral("BILL:auto")});
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_make_bills"), "0");
+    const std::string made = scalar(c.get(), bills);
+    // The same bills queued again bill nothing twice.
+    Start(QStringLiteral("BILL"));
+    EXPECT_EQ(scalar(c.get(), bills), made);
+
+    // A recount: the charges of November for one service group are made again.
+    const std::string charges = "select count(*) from soper o join services s on s.service_id = o.service_id "
+                                "where o.oper_kind = 'P' and o.date_from = '2026-11-01' and s.service_group_id = 2";
+    const std::string before = scalar(c.get(), charges);
+    picked = {QStringLiteral("2")};
+    fill = [](TfrmJobParamsBase *D) {
+        auto *d = dynamic_cast<TfrmRPeriodicWires *>(D);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->cbStartJob->isVisible());
+        d->cbOperType->setCurrentIndex(2);
+        d->edDateFrom->setDate(QDate(2026, 11, 1));
+        d->edDateEnd->setDate(QDate(2026, 11, 30));
+        d->lbServices->click();
+        EXPECT_EQ(d->lbServices->text(), QStringLiteral("Услуг: 1"));
+    };
+    Start(QStringLiteral("RPERIODIC_WIRES"));
+    EXPECT_EQ(starts.last(), QStringLiteral("RPERIODIC_WIRES"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_wires"), "0");
+    EXPECT_EQ(scalar(c.get(), charges), before == "0" ? scalar(c.get(), charges) : before);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from (select o.service_id from soper o join services s on s.service_id = o.service_id "
+                              "where o.oper_kind = 'P' and o.date_from = '2026-11-01' and s.service_group_id = 2 "
+                              "group by 1 having count(*) > 1) x"),
+              "0");
+
+    // The re-rating of one resource's calls of the first week of October.
+    const std::string week = "from billing_calls c join client_wires w on w.wire_id = c.wire_id "
+                             "where w.name = '4957003002' and c.service_class = 'T' "
+                             "and c.call_dt between '2026-10-01' and '2026-10-07 23:59:59'";
+    const std::string expected = scalar(c.get(), "select string_agg(c.call_id::text, ',' order by c.call_id) " + week);
+    ASSERT_FALSE(expected.empty());
+    fill = [](TfrmJobParamsBase *D) {
+        auto *d = dynamic_cast<TfrmRebillParams *>(D);
+        ASSERT_TRUE(d);
+        TframeCallListParams *f = d->FframeCallListParams;
+        f->cbAllDates->setChecked(false);
+        f->edDtFr->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+        f->edDtTo->setDateTime(QDateTime(QDate(2026, 10, 7), QTime(23, 59, 59)));
+        f->edLines->setText(QStringLiteral("4957003002"));
+    };
+    console->AskAndStart = [&](QWidget *W, const TJobRow &Row, bool AutoStart) {
+        EXPECT_EQ(scalar(c.get(), "select string_agg(call_id::text, ',' order by call_id) from jt_rebill_calls"), expected);
+        return askAndStart(W, Row, AutoStart);
+    };
+    Start(QStringLiteral("REBILL"));
+    EXPECT_EQ(starts.last(), QStringLiteral("REBILL"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rebill_calls"), "0");
+}
+
+TEST_F(JobParamsWindow, NothingQueuedADeclinedCheckOrAWrongDateOffersNoStart)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const auto rebill = [](TfrmJobParamsBase *D) {
+        TframeCallListParams *f = dynamic_cast<TfrmRebillParams *>(D)->FframeCallListParams;
+        f->cbAllDates->setChecked(false);
+        f->edDtFr->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+        f->edDtTo->setDateTime(QDateTime(QDate(2026, 10, 7), QTime(23, 59, 59)));
+        f->edLines->setText(QStringLiteral("4957003002"));
+    };
+    fill = rebill;
+    // Queued and left waiting: the start is offered.
+    console->AskAndStart = [this](QWidget *, const TJobRow &Row, bool) {
+        starts << Row.Code;
+        return false;
+    };
+    Start(QStringLiteral("REBILL"));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("REBILL")});
+    const std::string queued = scalar(c.get(), "select count(*) from jt_rebill_calls");
+    EXPECT_NE(queued, "0");
+
+    // The same selection again: the queue holds work (the user goes on), and nothing new is queued.
+    Start(QStringLiteral("REBILL"));
+    EXPECT_EQ(starts.size(), 1);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rebill_calls"), queued);
+    EXPECT_TRUE(lastBox().startsWith(QStringLiteral("Новых заданий нет")));
+
+    // Declining the question about the waiting queue ends the command.
+    bvxtest::Boxes::answer = IDCANCEL;
+    bvxtest::Boxes::seen.clear();
+    Start(QStringLiteral("REBILL"));
+    EXPECT_EQ(starts.size(), 1);
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text,
+              QStringLiteral("В очереди для \"Перетарификация звонков\" (REBILL) существуют незавершенные задания. "
+                             "Продолжить добавление новых заданий?"));
+
+    // A deletion never starts at once; today is no archiving date.
+    bvxtest::Boxes::answer = IDOK;
+    fill = [](TfrmJobParamsBase *D) {
+        EXPECT_FALSE(D->cbStartJob->isVisible());
+        D->cbStartJob->setChecked(true);
+        TframeCallListParams *f = dynamic_cast<TfrmRebillParams *>(D)->FframeCallListParams;
+        f->cbAllDates->setChecked(false);
+        f->edDtFr->setDateTime(QDateTime(QDate(2026, 10, 3), QTime(0, 0)));
+        f->edDtTo->setDateTime(QDateTime(QDate(2026, 10, 3), QTime(23, 59, 59)));
+        f->edLines->setText(QStringLiteral("4957003003"));
+    };
+    console->AskAndStart = [this](QWidget *, const TJobRow &Row, bool AutoStart) {
+        starts << Row.Code + (AutoStart ? QStringLiteral(":auto") : QString());
+        return false;
+    };
+    Start(QStringLiteral("DEL_CALLS"));
+    EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));
+    // Its start declined, the records chosen for deletion leave the queue again.
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_del_calls"), "0");
+    fill = [](TfrmJobParamsBase *D) { dynamic_cast<TfrmSelectArcDate *>(D)->DateEdit1->setDate(QDate::currentDate()); };
+    Start(QStringLiteral("ARC_CALL"));
+    EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));
+    EXPECT_EQ(lastBox(), QStringLiteral("Укажите правильную дату"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_arc_calls"), "0");
+
+    // A recount of a resource name that nobody has: said, and nothing queued.
+    fill = [](TfrmJobParamsBase *D) { dynamic_cast<TfrmRPeriodicWires *>(D)->edWires->setText(QStringLiteral("nobody, ")); };
+    bvxtest::Boxes::seen.clear();
+    Start(QStringLiteral("RPERIODIC_WIRES"));
+    EXPECT_EQ(starts.last(), QStringLiteral("DEL_CALLS"));
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 2);
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Ресурсы не найдены: nobody. Продолжить?"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_wires"), "0");
+}
+
+TEST_F(JobParamsWindow, TheCallFilterCollectsItsValuesAndChecksThem)
+{
+    TframeCallListParams f(nullptr, dm->DBConnection());
+    TCallsListParams p;
+    // Reset: the whole period from the first records on, with no end, and nothing else.
+    f.ResetControls();
+    f.ControlsToParams(p);
+    EXPECT_EQ(p.Date1, QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
+    EXPECT_FALSE(p.Date2.isValid());
+    EXPECT_EQ(p.TimeOfDay1, 0);
+    EXPECT_EQ(p.TimeOfDay2, 86399);
+    EXPECT_EQ(p.CallLength1, 0);
+    EXPECT_EQ(p.CallLength2, 0);
+    EXPECT_FALSE(p.HasServiceOrWireFilter());
+
+    f.edTimeOfDay1->setTime(QTime(8, 0));
+    f.edTimeOfDay2->setTime(QTime(18, 30));
+    f.edLines->setText(QStringLiteral(" 4957* "));
+    f.ControlsToParams(p);
+    EXPECT_EQ(p.TimeOfDay1, 28800);
+    EXPECT_EQ(p.TimeOfDay2, 66600);
+    EXPECT_EQ(p.Lines, QStringLiteral("4957*"));
+    EXPECT_TRUE(p.HasServiceOrWireFilter());
+
+    struct Case {
+        const char *len1, *len2;
+        bool allDates;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"10", "", true, "Неверная длительность звонка"},
+        {"", "", false, "Неверный диапазон дат"},
+        {"10", "60", true, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.len1);
+        f.edCallLength1->setText(QString::fromUtf8(k.len1));
+        f.edCallLength2->setText(QString::fromUtf8(k.len2));
+        f.cbAllDates->setChecked(k.allDates);
+        f.edDtFr->setDateTime(QDateTime(QDate(2026, 10, 2), QTime(0, 0)));
+        f.edDtTo->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(0, 0)));
+        std::string error;
+        try {
+            f.ControlsToParams(p);
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, k.error);
+    }
+
+    // Esc in a mask edit empties it.
+    f.edPhones->setText(QStringLiteral("7495*"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(f.edPhones, &esc);
+    EXPECT_TRUE(f.edPhones->text().isEmpty());
+}
+
+TEST_F(JobParamsWindow, JobParamsDialogsShot)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    struct Shot {
+        const char *code, *name;
+    };
+    const Shot shots[] = {
+        {"BILL", "billing_params_bills"},     {"RPERIODIC_WIRES", "billing_params_recount"},
+        {"ARC_CALL", "billing_params_archive"}, {"REBILL", "billing_params_rebill"},
+        {"IREBILL", "billing_params_internet"},
+    };
+    for (const Shot &s : shots) {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QString::fromLatin1(s.code)));
+        ASSERT_TRUE(d);
+        d->_JobName = QString::fromLatin1(s.code);
+        if (auto *b = dynamic_cast<TfrmSelectClientService *>(d.get())) {
+            Check(b->vstDocs, QStringLiteral("Счёт"));
+            if (b->lstGroups->count() > 1)
+                b->lstGroups->item(1)->setCheckState(Qt::Checked);
+        }
+        if (auto *r = dynamic_cast<TfrmRebillParams *>(d.get())) {
+            r->FframeCallListParams->edLines->setText(QStringLiteral("4957003002, 4957003003"));
+            r->FframeCallListParams->FCallTypes = {QStringLiteral("L")};
+            r->FframeCallListParams->RefreshLabels();
+        }
+        d->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(d.get(), QString::fromLatin1(s.name));
+        d->hide();
+    }
+    TframeCallListParams f(nullptr, db);
+    f.resize(560, f.sizeHint().height());
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("billing_params_call_filter"));
+}

@@ -1,0 +1,264 @@
+// The queues that the billing jobs' parameter dialogs fill, over the demo: rated records chosen by
+// a filter (every part of it, an open period end, the class of the job), the same work queued
+// once whatever number of times or sessions queue it, the bills of group and type pairs, the
+// recount of periodic charges (all after a group is work of its own), the archiving date, and
+// the jobs that read those queues. The demo operator queues; the right to start jobs is checked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+const char *kOperator = "ivanov", *kOperatorPassword = "Ivanov2026";
+
+struct JobParams : ::testing::Test {
+    PGconnPtr su = connectTestDb();
+    PGconnPtr op;
+    std::string w1, w2;
+    void SetUp() override
+    {
+        op = loginAs(kOperator, kOperatorPassword);
+        ASSERT_TRUE(op);
+        w1 = scalar(su.get(), "select wire_id from client_wires where name = '4957003001'");
+        w2 = scalar(su.get(), "select min(wire_id) from client_wires where name <> '4957003001' and source_id = 201");
+        exec(su.get(), "call bvx_billing.ensure_months('billing_calls', '2024-02-01', '2024-03-31')");
+        // The phone of each record names it in the expectations.
+        exec(su.get(), "insert into billing_calls (call_dt, service_id, service_class, source_id, wire_id, wire, phone, "
+                       "value, call_type, cost) values "
+                       "('2024-02-01 00:00:00', 51, 'T', 201, " + w1 + ", 'a', 'p1', 5, 'L', 1),"
+                       "('2024-02-10 07:59:59', 51, 'T', 201, " + w1 + ", 'a', 'p2', 30, 'L', 1),"
+                       "('2024-02-10 12:00:00', 51, 'T', 201, " + w2 + ", 'b', 'p3', 60, 'M', 1),"
+                       "('2024-02-20 18:31:00', 52, 'T', 201, " + w2 + ", 'b', 'x%4', 61, 'M', 1),"
+                       "('2024-02-29 23:59:59', 52, 'T', 201, " + w1 + ", 'a', 'x_5', 10, 'L', 1),"
+                       "('2024-03-05 10:00:00', 51, 'T', 201, " + w1 + ", 'a', 'p6', 10, 'L', 1),"
+                       "('2024-02-15 10:00:00', 51, 'I', 201, " + w1 + ", 'a', 'i7', 1000, 'L', 1)");
+    }
+    void TearDown() override
+    {
+        exec(su.get(), "delete from jt_rebill_calls where call_dt < '2024-04-01'");
+        exec(su.get(), "delete from jt_del_calls where call_dt < '2024-04-01'");
+        exec(su.get(), "delete from billing_calls where call_dt >= '2024-02-01' and call_dt < '2024-04-01'");
+        exec(su.get(), "delete from unknown_calls where call_dt >= '2024-02-01' and call_dt < '2024-04-01'");
+        exec(su.get(), "delete from jt_make_bills; delete from jt_rperiodic_wires; delete from jt_arc_calls");
+    }
+    std::string queued(const std::string &table)
+    {
+        return scalar(su.get(), "select coalesce(string_agg(c.phone, ',' order by c.call_dt), '') from " + table
+                                    + " j join billing_calls c on c.call_id = j.call_id and c.call_dt = j.call_dt "
+                                      "where c.call_dt < '2024-04-01'");
+    }
+    std::string jt_code_count() { return scalar(su.get(), "select jt_code_qty('BILL', 0)"); }
+    static std::string select(const std::string &job, const std::string &filter)
+    {
+        return "select queued from bvx_billing.select_calls('" + job + "', 0, " + filter + ")";
+    }
+};
+
+// Period, then the other parts: times of day, durations, call types, sources, numbers, resource
+// names and sources, services, destination codes.
+const std::string kNone = "null, null, null, null, null, null, null, null, null, null, null";
+
+} // namespace
+
+TEST_F(JobParams, EachPartOfTheFilterRestrictsTheRecordsOfTheJobsClass)
+{
+    struct Case {
+        const char *what, *job;
+        std::string filter;
+        const char *expected;
+    };
+    const std::string feb = "'2024-02-01', '2024-02-29 23:59:59', ";
+    const Case cases[] = {
+        {"the period, both ends inclusive", "REBILL", feb + kNone, "p1,p2,p3,x%4,x_5"},
+        {"an open end", "REBILL", "'2024-02-10 12:00', null, " + kNone, "p3,x%4,x_5,p6"},
+        {"an end inside the period", "REBILL", "'2024-02-01', '2024-02-10 12:00:00', " + kNone, "p1,p2,p3"},
+        {"times of day", "REBILL", feb + "28800, 66600, " + kNone.substr(12), "p3"},
+        {"durations", "REBILL", feb + "null, null, 10, 60, " + kNone.substr(24), "p2,p3,x_5"},
+        {"a lower duration alone", "REBILL", feb + "null, null, 31, null, " + kNone.substr(24), "p3,x%4"},
+        {"call types", "REBILL", feb + "null, null, null, null, '{M}', null, null, null, null, null, null", "p3,x%4"},
+        {"a source of no record", "REBILL", feb + "null, null, null, null, null, '{1}', null, null, null, null, null", ""},
+        {"a number with a literal percent", "REBILL",
+         feb + "null, null, null, null, null, null, '{x\\\\%%}', null, null, null, null", "x%4"},
+        {"numbers by pattern", "REBILL", feb + "null, null, null, null, null, null, '{p_,x\\\\_5}', null, null, null, null",
+         "p1,p2,p3,x_5"},
+        {"resource names", "DEL_CALLS", feb + "null, null, null, null, null, null, null, '{4957003001}', null, null, null",
+         "p1,p2,x_5"},
+        {"resource sources", "DEL_CALLS", feb + "null, null, null, null, null, null, null, null, '{1}', null, null", ""},
+        {"services", "REBILL", feb + "null, null, null, null, null, null, null, null, null, '{52}', null", "x%4,x_5"},
+        {"destination codes", "REBILL", feb + "null, null, null, null, null, null, null, null, null, null, '{1}'", ""},
+        {"the internet class", "IREBILL", feb + kNone, "i7"},
+        {"internet deletion by resource", "DEL_I_CALLS",
+         feb + "null, null, null, null, null, null, null, '{4957%}', '{201}', null, null", "i7"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string job = k.job, table = job.find("DEL") == 0 ? "jt_del_calls" : "jt_rebill_calls";
+        exec(op.get(), select(job, k.filter));
+        EXPECT_EQ(queued(table), k.expected);
+        exec(su.get(), "delete from " + table + " where call_dt < '2024-04-01'");
+    }
+}
+
+TEST_F(JobParams, TheSameSelectionQueuesEachRecordOnceAcrossSessions)
+{
+    const std::string sql = select("REBILL", "'2024-02-01', '2024-03-31 23:59:59', " + kNone);
+    EXPECT_EQ(scalar(op.get(), sql), "6");
+    EXPECT_EQ(scalar(op.get(), sql), "0");
+    EXPECT_EQ(queued("jt_rebill_calls"), "p1,p2,p3,x%4,x_5,p6");
+    exec(su.get(), "delete from jt_rebill_calls where call_dt < '2024-04-01'");
+
+    // Two sessions at once: the second waits for the first and adds nothing.
+    PGconnPtr other = loginAs(kOperator, kOperatorPassword);
+    exec(op.get(), "begin");
+    EXPECT_EQ(scalar(op.get(), sql), "6");
+    ASSERT_EQ(PQsendQuery(other.get(), sql.c_str()), 1);
+    exec(op.get(), "commit");
+    PGresultPtr r(PQgetResult(other.get()));
+    ASSERT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQerrorMessage(other.get());
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), "0");
+    while (PGresult *rest = PQgetResult(other.get()))
+        PQclear(rest);
+    EXPECT_EQ(queued("jt_rebill_calls"), "p1,p2,p3,x%4,x_5,p6");
+
+    // A selection taken out again takes out its own rows only.
+    exec(su.get(), "delete from jt_del_calls where call_dt < '2024-04-01'");
+    const std::string first = scalar(op.get(), "select queue_id from bvx_billing.select_calls('DEL_CALLS', 0, "
+                                               "'2024-02-01', '2024-02-10 12:00:00', " + kNone + ")");
+    const std::string second = scalar(op.get(), "select queue_id from bvx_billing.select_calls('DEL_CALLS', 0, "
+                                                "'2024-02-01', '2024-03-31 23:59:59', " + kNone + ")");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.unqueue_calls('DEL_CALLS', " + second + ")"), "3");
+    EXPECT_EQ(queued("jt_del_calls"), "p1,p2,p3");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.unqueue_calls('DEL_CALLS', " + first + ")"), "3");
+    EXPECT_EQ(queued("jt_del_calls"), "");
+
+    // The job rates them and empties its queue of them.
+    exec(su.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(queued("jt_rebill_calls"), "");
+}
+
+TEST_F(JobParams, AWrongSelectionIsRefusedAndQueuesNothing)
+{
+    struct Case {
+        std::string sql;
+        const char *message;
+    };
+    const Case cases[] = {
+        {select("REBILL", "null, null, " + kNone), "Укажите диапазон дат"},
+        {select("REBILL", "'2024-03-01', '2024-02-01', " + kNone), "Неверный диапазон дат"},
+        {select("REBILL", "'2024-02-01', null, null, null, 10, 5, " + kNone.substr(24)), "Неверная длительность звонка"},
+        {select("BILLING", "'2024-02-01', null, " + kNone), "Задание BILLING не выбирает записи"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sql);
+        EXPECT_EQ(failure(op.get(), k.sql).second, k.message);
+    }
+    EXPECT_EQ(queued("jt_rebill_calls"), "");
+
+    // A login outside the demo groups may neither queue nor start.
+    StaffLogin stranger = createStaffLogin("params_stranger", "Stranger-2026", "Посторонний");
+    PGconnPtr s = loginAs(stranger.role, "Stranger-2026");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(failure(s.get(), select("DEL_CALLS", "'2024-02-01', null, " + kNone)).second,
+              "Недостаточно прав: billing_calls (D)");
+    EXPECT_EQ(failure(s.get(), "call start_job('BILL', true, 0, null, true, 0)").second, "Недостаточно прав: jt_codes (C)");
+    EXPECT_EQ(failure(s.get(), "call bvx_jobs.start_job_unchecked('BILL', true, 0, null, true, 0)").first, "42501");
+    // The operator may: the queue is empty, so the job does nothing.
+    exec(op.get(), "call start_job('BILL', true, 0, null, true, 0)");
+    EXPECT_EQ(scalar(su.get(), "select state from jt_status where jt_code = 'BILL' and company_id = 0"), "done");
+}
+
+TEST_F(JobParams, BillsAreQueuedOncePerTypeGroupAndPeriodAndMadeOnce)
+{
+    const std::string queue = "select bvx_billing.queue_bills('{201,202}', '{2,3,4}', '2026-10-01', '2026-10-31', "
+                              "'2026-11-02', 'all', null, null, 0, 0)";
+    EXPECT_EQ(scalar(op.get(), queue), "6");
+    EXPECT_EQ(scalar(op.get(), queue), "0");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(doc_type_id || ':' || service_group_id, ',' order by jt_make_bill_id) "
+                               "from jt_make_bills"),
+              "201:2,201:3,201:4,202:2,202:3,202:4");
+    // Another period is other work; no group queues nothing.
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.queue_bills('{201}', '{2}', '2026-09-01', '2026-09-30', null, "
+                               "'all', null, null, 0, 0)"),
+              "1");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.queue_bills('{201}', '{}', '2026-09-01', '2026-09-30', null, "
+                               "'all', null, null, 0, 0)"),
+              "0");
+    EXPECT_EQ(failure(op.get(), "select bvx_billing.queue_bills('{}', '{2}', '2026-09-01', '2026-09-30', null, "
+                                "'all', null, null, 0, 0)")
+                  .second,
+              "Выберите типы документов");
+    EXPECT_EQ(jt_code_count(), "7");
+
+    // The job makes the documents of its rows and empties the queue; the same work queued again
+    // bills nothing twice.
+    const std::string bills = "select count(*) from bills where service_group_id in (2, 3, 4) and doc_type_id in (201, 202)";
+    exec(su.get(), "call bvx_jobs.run('BILL', 0, null, false)");
+    EXPECT_EQ(jt_code_count(), "0");
+    const std::string made = scalar(su.get(), bills);
+    EXPECT_EQ(scalar(op.get(), queue), "6");
+    exec(su.get(), "call bvx_jobs.run('BILL', 0, null, false)");
+    EXPECT_EQ(scalar(su.get(), bills), made);
+}
+
+TEST_F(JobParams, ARecountOfAllIsWorkOfItsOwnAndTheJobRecountsWhatWasQueued)
+{
+    const auto queue = [this](const std::string &args) {
+        return scalar(op.get(), "select bvx_periodic.queue_recount('2026-10-01', '2026-10-31', " + args + ", 0)");
+    };
+    EXPECT_EQ(queue("'D', null, '{2}'"), "1");
+    // All, after a row of a group with the same dates and operation.
+    EXPECT_EQ(queue("'D', '{}', '{}'"), "1");
+    EXPECT_EQ(queue("'D', null, null"), "0");
+    EXPECT_EQ(queue("'D', null, '{2}'"), "0");
+    // Names take precedence; a name no resource has adds nothing.
+    EXPECT_EQ(queue("'R', '{4957003001, nobody}', '{3}'"), "1");
+    EXPECT_EQ(queue("'R', '{nobody}', '{3}'"), "0");
+    EXPECT_EQ(failure(op.get(), "select bvx_periodic.queue_recount('2026-10-01', '2026-10-31', 'X', null, null, 0)").second,
+              "Выберите тип операции");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(concat_ws(':', oper_type, coalesce(service_group_id::text, '-'), "
+                               "coalesce(wire_id::text, '-')), ',' order by jt_rperiodic_wire_id) from jt_rperiodic_wires"),
+              "D:2:-,D:-:-,R:" + scalar(su.get(), "select coalesce(service_group_id::text, '-') from client_wires where wire_id = " + w1) + ":" + w1);
+
+    // The job: a deletion of one group's charges of the month leaves the others' alone.
+    exec(su.get(), "delete from jt_rperiodic_wires");
+    exec(su.get(), "insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) "
+                   "select s.service_id, '2026-10-01', 'P', '2026-10-01', '2026-10-31', 1 from services s "
+                   "join service_types st on st.service_type_id = s.service_type_id "
+                   "join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS' "
+                   "where s.service_group_id in (2, 3) on conflict do nothing");
+    const std::string charges = "select count(*) from soper o join services s on s.service_id = o.service_id "
+                                "where o.oper_kind = 'P' and o.date_from = '2026-10-01' and s.service_group_id = ";
+    const std::string other = scalar(su.get(), charges + "3");
+    ASSERT_NE(scalar(su.get(), charges + "2"), "0");
+    EXPECT_EQ(queue("'D', null, '{2}'"), "1");
+    exec(su.get(), "call bvx_jobs.run('RPERIODIC_WIRES', 0, null, false)");
+    EXPECT_EQ(scalar(su.get(), charges + "2"), "0");
+    EXPECT_EQ(scalar(su.get(), charges + "3"), other);
+    EXPECT_EQ(scalar(su.get(), "select count(*) from jt_rperiodic_wires"), "0");
+}
+
+TEST_F(JobParams, TheArchivingDateIsBeforeTodayAndTheJobArchivesByIt)
+{
+    EXPECT_EQ(failure(op.get(), "select bvx_billing.queue_archive(current_date)").second, "Укажите правильную дату");
+    EXPECT_EQ(failure(op.get(), "select bvx_billing.queue_archive(current_date + 1)").second, "Укажите правильную дату");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.queue_archive(current_date - 1)"), "1");
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.queue_archive(current_date - 1)"), "0");
+    exec(su.get(), "delete from jt_arc_calls");
+
+    // The calls of February go, March stays.
+    EXPECT_EQ(scalar(op.get(), "select bvx_billing.queue_archive('2024-03-10')"), "1");
+    exec(su.get(), "call bvx_jobs.run('ARC_CALL', 0, null, false)");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(phone, ',' order by call_dt) from billing_calls "
+                               "where call_dt >= '2024-02-01' and call_dt < '2024-04-01'"),
+              "p6");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from billing_calls_arc where call_dt >= '2024-02-01' "
+                               "and call_dt < '2024-03-01'"),
+              "6");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from jt_arc_calls"), "0");
+    exec(su.get(), "delete from billing_calls_arc where call_dt >= '2024-02-01' and call_dt < '2024-04-01'");
+}
