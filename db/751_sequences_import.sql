@@ -229,6 +229,22 @@ begin
   return v_count;
 end
 $$;
+-- The import tables of bxAdmin's metadata that the server knows from the start; others are
+-- created by the import itself (create_table).
+create table tmp_mgr_zones (
+  import_zone_id bigint, brovix_zone_id bigint, code varchar(4000), name varchar(4000), cost numeric,
+  begin_date timestamp(0)
+);
+create table tmp_mgr_zones_phone_codes (
+  import_zone_id bigint, brovix_zone_id bigint, import_phone_code_id bigint, brovix_phone_code_id bigint,
+  phone_code varchar(4000), begin_date timestamp(0), end_date timestamp(0)
+);
+create table tmp_mgr_clients (
+  import_client_id bigint, brovix_client_id bigint, code varchar(4000), name varchar(4000), inn varchar(4000),
+  is_active char(1), balance numeric, created timestamp(0)
+);
+revoke insert, update, delete on tmp_mgr_zones, tmp_mgr_zones_phone_codes, tmp_mgr_clients from brovix_staff;
+
 revoke execute on all functions in schema bvx_import from public;
 grant execute on function bvx_import.create_table(varchar, varchar[], varchar[]),
   bvx_import.load(varchar, varchar[], text, bigint), bvx_import.unescape(text) to brovix_staff;

@@ -399,7 +399,7 @@ QList<TServerSession> TServerTools::Sessions(TbuDBConnection *ADB)
     for (auto r = ADB->Select(
              QStringLiteral("select s.spid, s.audsid, s.type, s.status, s.logon_time, s.username, s.osuser, s.machine, "
                             "s.program, s.module, s.action, s.session_id, s.personal_id, s.application_id, "
-                            "s.application_ver, s.foreign_ip, s.local_ip, p.shortname, a.name "
+                            "s.application_ver, s.foreign_ip, s.local_ip, trim(p.last_name || coalesce(' ' || p.first_name, '')), a.name "
                             "from bvx_server.sessions() s "
                             "left join personal p on p.personal_id = s.personal_id "
                             "left join applications a on a.application_id = s.application_id "
@@ -444,7 +444,7 @@ QList<TSessionHistoryRow> TServerTools::SessionHistory(TbuDBConnection *ADB, boo
                                                        const QDateTime &ATo, qint64 AApplicationId, qint64 APersonalId)
 {
     QString sql = QStringLiteral(
-        "select us.session_id, us.pid, us.begin_dt, us.end_dt, p.shortname, a.name, us.application_ver, us.login, "
+        "select us.session_id, us.pid, us.begin_dt, us.end_dt, trim(p.last_name || coalesce(' ' || p.first_name, '')), a.name, us.application_ver, us.login, "
         "us.osuser, us.machine, us.program, us.foreign_ip "
         "from user_sessions us "
         "left join personal p on p.personal_id = us.personal_id "

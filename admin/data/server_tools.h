@@ -22,7 +22,7 @@ struct TProcessRow
     QString User, State, Command;
     qint64 Elapsed = -1; // seconds; -1 when the text did not parse
     qint64 SessionId = 0, PersonalId = 0, ApplicationId = 0;
-    QString OsUser, Program;
+    QString OsUser, Program, PersonName, AppName;
 };
 
 // The elapsed form of ps: [[dd-]hh:]mm:ss. False when the text is not of that form or a part
