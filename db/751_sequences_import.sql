@@ -183,8 +183,10 @@ $$;
 
 -- Adds rows to an import table: a_data holds one row a line, the values of a_columns separated
 -- by tabs, \N for null (as COPY's text form). With a_delete_first the table is emptied first.
--- The values are cast to the columns' own types; the row count added is returned.
-create function bvx_import.load(a_table varchar, a_columns varchar[], a_data text, a_delete_first bigint default 0)
+-- a_escaped 0: the sender made no escapes but \N, so the values need no decoding. The values
+-- are cast to the columns' own types; the row count added is returned.
+create function bvx_import.load(a_table varchar, a_columns varchar[], a_data text, a_delete_first bigint default 0,
+                                a_escaped bigint default 1)
 returns bigint
 language plpgsql
 security definer
@@ -195,6 +197,9 @@ declare
   v_cols text[] := '{}';
   v_vals text[] := '{}';
   v_type text;
+  v_text boolean;
+  v_escaped boolean;
+  v_value text;
   v_count bigint;
   i integer;
 begin
@@ -205,15 +210,21 @@ begin
   if coalesce(cardinality(a_columns), 0) = 0 then
     perform raise_application_error(-20971, 'Не заданы поля таблицы импорта');
   end if;
+  v_escaped := coalesce(a_escaped, 1) <> 0;
   for i in 1 .. cardinality(a_columns) loop
-    select format_type(a.atttypid, a.atttypmod) into v_type from pg_attribute a
+    select format_type(a.atttypid, a.atttypmod), t.typcategory = 'S' into v_type, v_text
+      from pg_attribute a join pg_type t on t.oid = a.atttypid
      where a.attrelid = v_tab and a.attname = lower(a_columns[i]) and a.attnum > 0 and not a.attisdropped;
     if v_type is null then
       perform raise_application_error(-20974, format('Нет поля %s.%s', a_table, a_columns[i]));
     end if;
     v_cols := v_cols || format('%I', lower(a_columns[i]));
-    v_vals := v_vals || format('(case when strpos(r[%s], E''\\'') > 0 then bvx_import.unescape(r[%s]) else r[%s] end)::%s',
-                               i, i, i, v_type);
+    v_value := format('nullif(split_part(l, E''\t'', %s), ''\N'')', i);
+    if v_escaped then
+      v_value := format('bvx_import.unescape(%s)', v_value);
+    end if;
+    -- Texts go in by assignment, which refuses a value too long instead of cutting it.
+    v_vals := v_vals || case when v_text then v_value else format('(%s)::%s', v_value, v_type) end;
   end loop;
   if a_delete_first = 1 then
     execute format('delete from %s', v_tab);
@@ -221,8 +232,7 @@ begin
   if a_data is null or a_data = '' then
     return 0;
   end if;
-  execute format('insert into %s (%s) select %s from (select string_to_array(l, E''\t'', ''\N'') r '
-                 'from string_to_table($1, E''\n'') l offset 0) s',
+  execute format('insert into %s (%s) select %s from string_to_table($1, E''\n'') l',
                  v_tab, array_to_string(v_cols, ', '), array_to_string(v_vals, ', '))
     using a_data;
   get diagnostics v_count = row_count;
@@ -247,7 +257,7 @@ revoke insert, update, delete on tmp_mgr_zones, tmp_mgr_zones_phone_codes, tmp_m
 
 revoke execute on all functions in schema bvx_import from public;
 grant execute on function bvx_import.create_table(varchar, varchar[], varchar[]),
-  bvx_import.load(varchar, varchar[], text, bigint), bvx_import.unescape(text) to brovix_staff;
+  bvx_import.load(varchar, varchar[], text, bigint, bigint), bvx_import.unescape(text) to brovix_staff;
 
 -- List types hold SQL that every session runs (the lookup of a parameter's values): only who
 -- holds their right writes them (no right decided: nobody), and every stored row is checked

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 
+#include <future>
 #include <iconv.h>
 #include <stdexcept>
 #include <zlib.h>
@@ -283,14 +284,26 @@ QString ImportSourceName(const QString &AColumn)
     return AColumn.startsWith(QLatin1String("import_"), Qt::CaseInsensitive) ? AColumn.mid(7) : AColumn;
 }
 
-QString EncodeImportRows(const QList<QStringList> &ARows, const QList<QList<bool>> *)
+QString EncodeImportRows(const QList<QStringList> &ARows, bool *AEscaped)
 {
+    return EncodeImportRows(ARows, 0, ARows.size(), AEscaped);
+}
+
+QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, bool *AEscaped)
+{
+    bool escaped = false;
+    const qsizetype end = qMin(ARows.size(), AFrom + ACount);
+    qsizetype size = 0;
+    for (qsizetype r = AFrom; r < end; ++r)
+        for (const QString &v : ARows[r])
+            size += v.size() + 1;
     QString out;
-    for (int r = 0; r < ARows.size(); ++r) {
-        if (r)
+    out.reserve(size + 16);
+    for (qsizetype r = AFrom; r < end; ++r) {
+        if (r > AFrom)
             out += u'\n';
         const QStringList &row = ARows[r];
-        for (int c = 0; c < row.size(); ++c) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
             if (c)
                 out += u'\t';
             const QString &v = row[c];
@@ -298,6 +311,17 @@ QString EncodeImportRows(const QList<QStringList> &ARows, const QList<QList<bool
                 out += QLatin1String("\\N");
                 continue;
             }
+            bool plain = true;
+            for (QChar ch : v)
+                if (ch == u'\\' || ch == u'\t' || ch == u'\n' || ch == u'\r') {
+                    plain = false;
+                    break;
+                }
+            if (plain) {
+                out += v;
+                continue;
+            }
+            escaped = true;
             for (QChar ch : v) {
                 switch (ch.unicode()) {
                 case u'\\': out += QLatin1String("\\\\"); break;
@@ -309,6 +333,8 @@ QString EncodeImportRows(const QList<QStringList> &ARows, const QList<QList<bool
             }
         }
     }
+    if (AEscaped)
+        *AEscaped = escaped;
     return out;
 }
 
@@ -543,13 +569,26 @@ qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, con
                         QVariantList{ATable, TextArray(names), TextArray(types)});
         }
         const QString cols = TextArray(AData.Columns);
+        // The next batch is encoded while the server loads the current one.
+        struct TBatch {
+            QString Text;
+            bool Escaped = false;
+        };
+        auto encode = [&AData](qsizetype AFrom, qsizetype ACount) {
+            TBatch b;
+            b.Text = EncodeImportRows(AData.Rows, AFrom, ACount, &b.Escaped);
+            return b;
+        };
+        std::future<TBatch> next = std::async(std::launch::deferred, encode, qsizetype(0), qsizetype(ABatch));
         qint64 total = 0;
         bool first = true;
         for (qsizetype at = 0; first || at < AData.Rows.size(); at += ABatch) {
-            const QList<QStringList> batch = AData.Rows.mid(at, ABatch);
-            total += ADB->Select(QStringLiteral("select bvx_import.load(:1, cast(:2 as varchar[]), :3, :4)"),
-                                 QVariantList{ATable, cols, batch.isEmpty() ? QString() : EncodeImportRows(batch),
-                                              qint64(first && ADeleteFirst ? 1 : 0)})
+            const TBatch batch = next.get();
+            if (at + ABatch < AData.Rows.size())
+                next = std::async(std::launch::async, encode, at + ABatch, qsizetype(ABatch));
+            total += ADB->Select(QStringLiteral("select bvx_import.load(:1, cast(:2 as varchar[]), :3, :4, :5)"),
+                                 QVariantList{ATable, cols, batch.Text, qint64(first && ADeleteFirst ? 1 : 0),
+                                              qint64(batch.Escaped ? 1 : 0)})
                          .toLongLong();
             first = false;
         }

@@ -116,8 +116,10 @@ struct TImportColumn
     QChar Type; // S text, N number, I integer, C one character, D date and time
 };
 
-// Rows as the import routine reads them: tab-separated, \N for null, backslash escapes.
-QString EncodeImportRows(const QList<QStringList> &ARows, const QList<QList<bool>> *ANulls = nullptr);
+// Rows as the import routine reads them: tab-separated, \N for null, backslash escapes;
+// AEscaped (when given) tells whether any value needed an escape.
+QString EncodeImportRows(const QList<QStringList> &ARows, bool *AEscaped = nullptr);
+QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, bool *AEscaped);
 
 // One of the rows' values parsed from the file: empty text is null.
 struct TImportData
@@ -152,5 +154,5 @@ public:
     // The import in one transaction: the table created first when asked (ACreate non-empty),
     // emptied first when asked, the rows loaded in batches. The rows added.
     static qint64 ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TImportColumn> &ACreate,
-                             bool ADeleteFirst, const TImportData &AData, int ABatch = 20000);
+                             bool ADeleteFirst, const TImportData &AData, int ABatch = 200000);
 };
