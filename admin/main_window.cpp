@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "rights_frame.h"
+#include "list_types_frame.h"
 #include "server_pages.h"
 #include "staff_card.h"
 
@@ -128,6 +129,7 @@ void TfrmMain::SetupUi()
     auto *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
     acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
     refs->addSeparator();
+    acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));
     acImportTables = refs->addAction(QStringLiteral("&Импорт таблиц..."));
     acSequences = refs->addAction(QStringLiteral("Sequences..."));
 
@@ -320,6 +322,7 @@ void TfrmMain::SetupUi()
     connect(acExit, &QAction::triggered, this, &QWidget::close);
     connect(acSequences, &QAction::triggered, this, Guarded([this](bool) { ShowSequences(); }));
     connect(acImportTables, &QAction::triggered, this, Guarded([this](bool) { ShowImportTables(); }));
+    connect(acListTypes, &QAction::triggered, this, Guarded([this](bool) { ShowListTypes(); }));
 }
 
 TframeProcesses *TfrmMain::ProcessesPage()
@@ -368,6 +371,12 @@ bool TfrmMain::GoToProcess(qint64 APid)
 void TfrmMain::ShowSequences()
 {
     TfrmSequences dlg(FDB, SequencePairs(DM->Database()), this);
+    dlg.exec();
+}
+
+void TfrmMain::ShowListTypes()
+{
+    TframeListTypeCodes dlg(FDB, this);
     dlg.exec();
 }
 

@@ -72,6 +72,7 @@ public:
     bool GoToProcess(qint64 APid);
     void ShowSequences();
     void ShowImportTables();
+    void ShowListTypes();
     QWidget *AppsPage() const { return FAppsPage; }
 
     QStackedWidget *Notebook1 = nullptr;
@@ -80,7 +81,7 @@ public:
             *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr,
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
-            *acSequences = nullptr, *acImportTables = nullptr;
+            *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;

@@ -1,9 +1,11 @@
 // bxAdmin's server pages over the test cluster: the administrator cancels a long query of
 // another session, stops a backend from the processes page, runs an allowed host command,
-// aligns a sequence and imports a CSV file into an import table; with a shot of each page.
+// aligns a sequence, imports a CSV file into an import table and keeps list types whose lookups
+// the server checks; with a shot of each page.
 #include <gtest/gtest.h>
 
 #include "main_window.h"
+#include "list_types_frame.h"
 #include "server_pages.h"
 
 #include "base/message_sink.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -58,7 +61,7 @@ const TSetup &Setup()
                        "select null, " + group + ", o.obj_id, v, 1 from app_sec_objects o "
                        "cross join regexp_split_to_table(o.verbs, '') v where o.application_id is null "
                        "and o.obj_code in ('$processes', 'user_sessions', '$server_commands', '$sequences', "
-                       "'$import_tables', 'personal')");
+                       "'$import_tables', 'personal', 'list_type_codes')");
         return r;
     }();
     return s;
@@ -358,4 +361,68 @@ TEST(AdminServerPages, ImportDialogLoadsACsvFileIntoTheChosenTableShot)
     EXPECT_EQ(scalar(su.get(), "select string_agg(import_zone_id || ':' || name || ':' || coalesce(cost::text, '-'), ' ' "
                                "order by import_zone_id) from brovix.tmp_mgr_zones"),
               "1:Москва; центр:1.5 2:Петербург:- 3:Новосибирск:0.333333");
+}
+
+TEST(AdminServerPages, ListTypesAreCheckedByTheServerBeforeTheyAreStoredShot)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    {
+        TfrmListTypeCode dlg(db.get(), TListType(), true);
+        dlg.edCode->setText(QStringLiteral("SP_STAFF"));
+        dlg.edName->setText(QStringLiteral("Сотрудники"));
+        dlg.cmbLkTable->setCurrentText(QStringLiteral("personal"));
+        EXPECT_TRUE(dlg.cmbLkLkey->isEnabled());
+        EXPECT_GE(dlg.cmbLkLkey->findText(QStringLiteral("PERSONAL_ID")), 0); // the columns of the chosen table
+        {
+            TStopGuard answer(false);
+            EXPECT_FALSE(dlg.Save());
+            ASSERT_EQ(TStopAnswer::seen.size(), 1);
+            EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Укажите Поле ключ:"));
+        }
+        dlg.cmbLkLkey->setCurrentText(QStringLiteral("personal_id"));
+        dlg.chbManyLkRes->setChecked(true);
+        EXPECT_FALSE(dlg.cmbLkLRes->isEnabled());
+        dlg.edLkResFields->setText(QStringLiteral("last_name;first_name"));
+        dlg.edLkFilter->setText(QStringLiteral("1=1) union select 1 from personal where (true"));
+        {
+            TStopGuard answer(false);
+            EXPECT_FALSE(dlg.Save());
+            ASSERT_EQ(TStopAnswer::seen.size(), 1);
+            EXPECT_TRUE(TStopAnswer::seen[0].Text.contains(QStringLiteral("Фильтр должен быть одним условием")))
+                << TStopAnswer::seen[0].Text.toStdString();
+        }
+        EXPECT_EQ(scalar(su.get(), "select count(*) from list_type_codes where value_type_code = 'SP_STAFF'"), "0");
+        dlg.edLkFilter->setText(QStringLiteral("user_active = 1"));
+        dlg.show();
+        SaveShot(&dlg, QStringLiteral("AdminListTypeCardShot"));
+        ASSERT_TRUE(dlg.Save());
+    }
+    EXPECT_EQ(scalar(su.get(), "select lk_table || ' ' || lk_lkey || ' ' || lk_lres || ' ' || lk_filter "
+                               "from list_type_codes where value_type_code = 'SP_STAFF'"),
+              "PERSONAL PERSONAL_ID LAST_NAME;FIRST_NAME user_active = 1");
+
+    // A constant list gets its values; a lookup list has none to edit.
+    TListTypes::Save(db.get(), QString(), {QStringLiteral("SP_COLORS"), QStringLiteral("Цвета"), {}, {}, {}, {}, false});
+    {
+        TframeListTypeCodeValues values(db.get(), {QStringLiteral("SP_COLORS"), QStringLiteral("Цвета"), {}, {}, {}, {}, false});
+        for (const char *v : {"red", "Red"}) {
+            values.btnAdd->click();
+            const int r = values.grdValues->rowCount() - 1;
+            values.grdValues->item(r, 0)->setText(QString::fromLatin1(v));
+            values.grdValues->item(r, 1)->setText(QStringLiteral("Красный"));
+        }
+        ASSERT_TRUE(values.Save());
+    }
+    // codes differing only in case stay apart
+    EXPECT_EQ(TListTypes::Values(db.get(), QStringLiteral("SP_COLORS")).size(), 2);
+    EXPECT_TRUE(TListTypes::Values(db.get(), QStringLiteral("sp_colors")).isEmpty());
+    TframeListTypeCodes frame(db.get());
+    ASSERT_TRUE(frame.GoTo(QStringLiteral("SP_STAFF")));
+    EXPECT_FALSE(frame.btnEditValues->isEnabled());
+    ASSERT_TRUE(frame.GoTo(QStringLiteral("SP_COLORS")));
+    EXPECT_TRUE(frame.btnEditValues->isEnabled());
+    EXPECT_TRUE(frame.btnEdit->isEnabled());
+    frame.show();
+    SaveShot(&frame, QStringLiteral("AdminListTypesShot"));
 }
