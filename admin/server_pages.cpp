@@ -123,7 +123,7 @@ TframeProcesses::TframeProcesses(TbuDBConnection *ADB, QWidget *Parent) : QWidge
 
     FCanBrowse = TServerTools::Allowed(FDB, QStringLiteral("$processes"), u'B');
     FCanDelete = TServerTools::Allowed(FDB, QStringLiteral("$processes"), u'D');
-    FOwnPid = FDB->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+    FOwnPid = TServerTools::OwnPid(FDB);
 
     connect(acRefresh, &QAction::triggered, this, Guarded([this](bool) { Refresh(); }));
     connect(acUsers, &QAction::triggered, this, Guarded([this](bool) {
@@ -368,16 +368,11 @@ TframeAllSessions::TframeAllSessions(TbuDBConnection *ADB, QWidget *Parent) : QW
     PageControl->addTab(history, QStringLiteral("История подключений"));
 
     cmbApplication->addItem(QStringLiteral("( все )"), qint64(0));
-    for (auto r = FDB->Select(QStringLiteral("select application_id, name from applications order by name"),
-                              TbuDBQueryOptions(), QVariantList{});
-         !r->Eof(); r->Next())
-        cmbApplication->addItem(r->GetAsString(1), r->GetAsInteger(0));
+    for (const auto &[id, name] : TServerTools::Applications(FDB))
+        cmbApplication->addItem(name, id);
     cmbPerson->addItem(QStringLiteral("( все )"), qint64(0));
-    for (auto r = FDB->Select(QStringLiteral("select personal_id, trim(last_name || ' ' || coalesce(first_name, '') || ' ' "
-                                             "|| coalesce(sec_name, '')) from personal order by 2"),
-                              TbuDBQueryOptions(), QVariantList{});
-         !r->Eof(); r->Next())
-        cmbPerson->addItem(r->GetAsString(1), r->GetAsInteger(0));
+    for (const auto &[id, name] : TServerTools::Staff(FDB))
+        cmbPerson->addItem(name, id);
     for (QComboBox *c : {cmbApplication, cmbPerson})
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 

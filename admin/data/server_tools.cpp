@@ -534,6 +534,34 @@ qint64 TServerTools::OwnSessionId(TbuDBConnection *ADB)
     return v.toLongLong();
 }
 
+qint64 TServerTools::OwnPid(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+}
+
+namespace {
+
+QList<QPair<qint64, QString>> Pairs(TbuDBConnection *ADB, const QString &ASql)
+{
+    QList<QPair<qint64, QString>> out;
+    for (auto r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{}); !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), r->GetAsString(1)});
+    return out;
+}
+
+} // namespace
+
+QList<QPair<qint64, QString>> TServerTools::Applications(TbuDBConnection *ADB)
+{
+    return Pairs(ADB, QStringLiteral("select application_id, name from applications order by name"));
+}
+
+QList<QPair<qint64, QString>> TServerTools::Staff(TbuDBConnection *ADB)
+{
+    return Pairs(ADB, QStringLiteral("select personal_id, trim(last_name || ' ' || coalesce(first_name, '') || ' ' "
+                                     "|| coalesce(sec_name, '')) from personal order by 2"));
+}
+
 TSequenceState TServerTools::SequenceState(TbuDBConnection *ADB, const TSequencePair &APair)
 {
     auto r = ADB->Select(QStringLiteral("select next_value, max_value, needs_align, error from bvx_sequences.state(:1, :2, :3)"),

@@ -146,6 +146,10 @@ public:
     static QByteArray RunCommand(TbuDBConnection *ADB, const QString &ACommand, const QStringList &AArgs, bool AGzip);
     static bool Allowed(TbuDBConnection *ADB, const QString &AObjCode, QChar AVerb);
     static qint64 OwnSessionId(TbuDBConnection *ADB);
+    static qint64 OwnPid(TbuDBConnection *ADB);
+    // (id, name) of the applications and of the staff, for the history's filters.
+    static QList<QPair<qint64, QString>> Applications(TbuDBConnection *ADB);
+    static QList<QPair<qint64, QString>> Staff(TbuDBConnection *ADB);
 
     static TSequenceState SequenceState(TbuDBConnection *ADB, const TSequencePair &APair);
     // Moves the sequence past the largest key and commits that alone; the next value.
