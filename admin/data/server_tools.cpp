@@ -478,9 +478,9 @@ QList<TSessionHistoryRow> TServerTools::SessionHistory(TbuDBConnection *ADB, boo
         "where (cast(:1 as bigint) = 0 or us.application_id = :1) and (cast(:2 as bigint) = 0 or us.personal_id = :2) ");
     QVariantList params{AApplicationId, APersonalId};
     if (AOnlyActive) {
-        // a session whose backend still runs: same process and start
-        sql += QStringLiteral("and exists (select 1 from pg_stat_activity s where s.pid = us.sid "
-                              "and (extract(epoch from s.backend_start) * 1000000)::bigint = us.audsid) ");
+        // a session whose backend still runs (same process and start), as the server sees them all
+        sql += QStringLiteral("and us.session_id in (select s.session_id from bvx_server.sessions() s "
+                              "where s.session_id is not null) ");
     } else {
         sql += QStringLiteral("and us.begin_dt between cast(:3 as timestamp) and cast(:4 as timestamp) ");
         params << AFrom << ATo;
