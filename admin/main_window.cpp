@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include "rights_frame.h"
+#include "list_types_frame.h"
+#include "server_pages.h"
 #include "staff_card.h"
 
 #include "ui/application.h"
@@ -126,6 +128,10 @@ void TfrmMain::SetupUi()
     acRefresh->setToolTip(QStringLiteral("Обновить информацию"));
     auto *refs = menuBar()->addMenu(QStringLiteral("&Справочники"));
     acGlobalParamSec = refs->addAction(QStringLiteral("&Безопасность дополнительных параметров..."));
+    refs->addSeparator();
+    acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));
+    acImportTables = refs->addAction(QStringLiteral("&Импорт таблиц..."));
+    acSequences = refs->addAction(QStringLiteral("Sequences..."));
 
     auto *pages = addToolBar(QStringLiteral("Страницы"));
     pages->setObjectName(QStringLiteral("tbPages"));
@@ -135,8 +141,16 @@ void TfrmMain::SetupUi()
     acmPersonal->setToolTip(QStringLiteral("Персонал компании"));
     acmApps = pages->addAction(ThemeIcon("preferences-system", QStyle::SP_ComputerIcon), QStringLiteral("Приложения"));
     acmApps->setToolTip(QStringLiteral("Приложения и параметры безопасности"));
+    acmSessions = pages->addAction(ThemeIcon("network-server", QStyle::SP_DriveNetIcon), QStringLiteral("Сессии"));
+    acmSessions->setToolTip(QStringLiteral("Сессии сервера"));
+    acmProcesses = pages->addAction(ThemeIcon("utilities-system-monitor", QStyle::SP_ComputerIcon), QStringLiteral("Процессы"));
+    acmProcesses->setToolTip(QStringLiteral("Процессы сервера"));
+    acmCommand = pages->addAction(ThemeIcon("utilities-terminal", QStyle::SP_CommandLink), QStringLiteral("Команды"));
+    acmCommand->setToolTip(QStringLiteral("Команды на сервере"));
+    // the console only for who may run host commands
+    acmCommand->setVisible(FDB && TAdminRoutines::Allowed(FDB, QStringLiteral("$server_commands"), u'E'));
     auto *group = new QActionGroup(this);
-    for (QAction *a : {acmPersonal, acmApps}) {
+    for (QAction *a : {acmPersonal, acmApps, acmSessions, acmProcesses, acmCommand}) {
         a->setCheckable(true);
         group->addAction(a);
         connect(a, &QAction::triggered, this, Guarded([this, a](bool) { ShowPage(a); }));
@@ -255,7 +269,13 @@ void TfrmMain::SetupUi()
     connect(vstPersonal, &QTreeWidget::itemDoubleClicked, this,
             Guarded([this](QTreeWidgetItem *, int) { EditPerson(PersonalId()); }));
     connect(acRefresh, &QAction::triggered, this, Guarded([this](bool) {
-                if (Notebook1->currentWidget() == FStaffPage)
+                if (FSessions && Notebook1->currentWidget() == FSessions)
+                    FSessions->Refresh();
+                else if (FProcesses && Notebook1->currentWidget() == FProcesses)
+                    FProcesses->Refresh();
+                else if (FCommand && Notebook1->currentWidget() == FCommand)
+                    return;
+                else if (Notebook1->currentWidget() == FStaffPage)
                     RefreshStaff();
                 else
                     RefreshApps();
@@ -300,12 +320,82 @@ void TfrmMain::SetupUi()
                     DM->ChangePassword();
             }));
     connect(acExit, &QAction::triggered, this, &QWidget::close);
+    connect(acSequences, &QAction::triggered, this, Guarded([this](bool) { ShowSequences(); }));
+    connect(acImportTables, &QAction::triggered, this, Guarded([this](bool) { ShowImportTables(); }));
+    connect(acListTypes, &QAction::triggered, this, Guarded([this](bool) { ShowListTypes(); }));
+}
+
+TframeProcesses *TfrmMain::ProcessesPage()
+{
+    if (!FProcesses) {
+        FProcesses = new TframeProcesses(FDB, Notebook1);
+        FProcesses->OnGoToSession = [this](qint64 AId) { GoToSession(AId); };
+        Notebook1->addWidget(FProcesses);
+        FProcesses->Refresh();
+    }
+    return FProcesses;
+}
+
+TframeAllSessions *TfrmMain::SessionsPage()
+{
+    if (!FSessions) {
+        FSessions = new TframeAllSessions(FDB, Notebook1);
+        FSessions->OnGoToProcess = [this](qint64 APid) { GoToProcess(APid); };
+        Notebook1->addWidget(FSessions);
+        FSessions->Refresh();
+    }
+    return FSessions;
+}
+
+TframeCommand *TfrmMain::CommandPage()
+{
+    if (!FCommand) {
+        FCommand = new TframeCommand(FDB, Notebook1);
+        Notebook1->addWidget(FCommand);
+    }
+    return FCommand;
+}
+
+bool TfrmMain::GoToSession(qint64 ASessionId)
+{
+    ShowPage(acmSessions);
+    return FSessions->GoToSession(ASessionId);
+}
+
+bool TfrmMain::GoToProcess(qint64 APid)
+{
+    ShowPage(acmProcesses);
+    return FProcesses->GoToProcess(APid);
+}
+
+void TfrmMain::ShowSequences()
+{
+    TfrmSequences dlg(FDB, SequencePairs(DM->Database()), this);
+    dlg.exec();
+}
+
+void TfrmMain::ShowListTypes()
+{
+    TframeListTypeCodes dlg(FDB, this);
+    dlg.exec();
+}
+
+void TfrmMain::ShowImportTables()
+{
+    TfrmImportTables dlg(FDB, ImportTables(DM->Database()), this);
+    dlg.exec();
 }
 
 void TfrmMain::ShowPage(QAction *AAction)
 {
     AAction->setChecked(true);
-    if (AAction == acmPersonal) {
+    if (AAction == acmSessions) {
+        Notebook1->setCurrentWidget(SessionsPage());
+    } else if (AAction == acmProcesses) {
+        Notebook1->setCurrentWidget(ProcessesPage());
+    } else if (AAction == acmCommand) {
+        Notebook1->setCurrentWidget(CommandPage());
+    } else if (AAction == acmPersonal) {
         if (FStaff.isEmpty())
             RefreshStaff();
         Notebook1->setCurrentWidget(FStaffPage);

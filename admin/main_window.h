@@ -18,6 +18,9 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class TbuDBConnection;
+class TframeAllSessions;
+class TframeCommand;
+class TframeProcesses;
 
 // The card of one staff group: name, CFT code, access level and the applications it may start.
 class TfrmPersonalGroup : public QDialog
@@ -60,6 +63,16 @@ public:
     // Opens the staff card (0: new) and returns the saved id, 0 when cancelled.
     qint64 EditPerson(qint64 AId);
     QWidget *StaffPage() const { return FStaffPage; }
+    // The server pages, made when first shown.
+    TframeProcesses *ProcessesPage();
+    TframeAllSessions *SessionsPage();
+    TframeCommand *CommandPage();
+    // Shows the sessions page at a program session, the processes page at a process.
+    bool GoToSession(qint64 ASessionId);
+    bool GoToProcess(qint64 APid);
+    void ShowSequences();
+    void ShowImportTables();
+    void ShowListTypes();
     QWidget *AppsPage() const { return FAppsPage; }
 
     QStackedWidget *Notebook1 = nullptr;
@@ -67,7 +80,8 @@ public:
     QAction *acmPersonal = nullptr, *acmApps = nullptr, *acRefresh = nullptr, *acNew = nullptr, *acEdit = nullptr,
             *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr,
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
-            *acExit = nullptr;
+            *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
+            *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;
@@ -85,6 +99,9 @@ private:
     TbuDBConnection *FDB;
     qint64 FSelfId = 0;
     QWidget *FStaffPage = nullptr, *FAppsPage = nullptr;
+    TframeProcesses *FProcesses = nullptr;
+    TframeAllSessions *FSessions = nullptr;
+    TframeCommand *FCommand = nullptr;
     QList<TStaffRow> FStaff;
     QSet<QPair<qint64, qint64>> FMemberships, FAppLinks;
     TCategory FCategory = ctGroups;

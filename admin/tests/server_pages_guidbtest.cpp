@@ -1,0 +1,428 @@
+// bxAdmin's server pages over the test cluster: the administrator cancels a long query of
+// another session, stops a backend from the processes page, runs an allowed host command,
+// aligns a sequence, imports a CSV file into an import table and keeps list types whose lookups
+// the server checks; with a shot of each page.
+#include <gtest/gtest.h>
+
+#include "main_window.h"
+#include "list_types_frame.h"
+#include "server_pages.h"
+
+#include "base/message_sink.h"
+#include "ui/message_dialog.h"
+#include "shots.h"
+#include "staff_fixture.h"
+#include "temp_files.h"
+#include "test_connection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <thread>
+
+using namespace bvxtest;
+
+namespace {
+
+const char *kPass = "Pages-pass-1";
+
+struct TSetup {
+    std::string admin, oper, app;
+};
+
+const TSetup &Setup()
+{
+    static TSetup s = [] {
+        TSetup r{roleName("sp_admin"), roleName("sp_oper"), {}};
+        PGconnPtr su = connectTestDb();
+        createRole(su.get(), r.admin, kPass);
+        createRole(su.get(), r.oper, kPass);
+        exec(su.get(), "grant brovix_shell, brovix_admin to \"" + r.admin + "\"");
+        const std::string group =
+            scalar(su.get(), "insert into personal_groups (name) values ('Админы-sp') returning personal_group_id");
+        addPerson(su.get(), r.admin, "Админов", std::stoi(group));
+        addPerson(su.get(), r.oper, "Операторов");
+        r.app = scalar(su.get(), "select application_id from applications where name = 'Brovix3.Admin'");
+        exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                       "select null, " + group + ", o.obj_id, v, 1 from app_sec_objects o "
+                       "cross join regexp_split_to_table(o.verbs, '') v where o.application_id is null "
+                       "and o.obj_code in ('$processes', 'user_sessions', '$server_commands', '$sequences', "
+                       "'$import_tables', 'personal', 'list_type_codes')");
+        return r;
+    }();
+    return s;
+}
+
+std::unique_ptr<TbvxOraConnection> AdminConn()
+{
+    auto c = makeIdleConn();
+    c->SetUser(QString::fromStdString(Setup().admin));
+    c->SetPassword(QString::fromLatin1(kPass));
+    c->Connect();
+    execute(*c, QStringLiteral("call reg_session_info('', %1, '')").arg(QString::fromStdString(Setup().app)));
+    c->Commit();
+    return c;
+}
+
+// The stop confirmations: answered OK with the "Принудительно" box as the test sets it.
+struct TStopAnswer {
+    static inline bool forced = false;
+    static inline QList<TMessageBoxRequest> seen;
+    static int sink(TMessageBoxRequest &r)
+    {
+        seen << r;
+        if (r.CheckBoxVisible)
+            r.CheckBoxChecked = forced;
+        return r.CheckBoxVisible ? mrOk : IDOK;
+    }
+};
+
+struct TStopGuard {
+    TMessageBoxHandler old;
+    TMessageSink oldSink;
+    explicit TStopGuard(bool AForced)
+        : old(SetMessageBoxHandler(&TStopAnswer::sink)), oldSink(SetMessageSink(&TStopAnswer::sink))
+    {
+        TStopAnswer::forced = AForced;
+        TStopAnswer::seen.clear();
+    }
+    ~TStopGuard()
+    {
+        SetMessageBoxHandler(old);
+        SetMessageSink(oldSink);
+    }
+};
+
+// A statement of the operator running in the background.
+struct TLongQuery {
+    PGconnPtr conn = loginAs(Setup().oper, kPass);
+    TLongQuery()
+    {
+        PQsendQuery(conn.get(), "select pg_sleep(30)");
+        PGconnPtr su = connectTestDb();
+        for (int i = 0; i < 200; ++i) {
+            if (scalar(su.get(), "select count(*) from pg_stat_activity where state = 'active' and pid = "
+                                     + std::to_string(PQbackendPID(conn.get())))
+                == "1")
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    qint64 Pid() const { return PQbackendPID(conn.get()); }
+    std::string Wait()
+    {
+        std::string state = "ok";
+        while (PGresult *r = PQgetResult(conn.get())) {
+            if (PQresultStatus(r) == PGRES_FATAL_ERROR)
+                state = PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "?";
+            PQclear(r);
+        }
+        return state;
+    }
+};
+
+QTreeWidgetItem *RowOf(QTreeWidget *AGrid, int AColumn, const QString &AText)
+{
+    for (QTreeWidgetItemIterator it(AGrid); *it; ++it)
+        if ((*it)->text(AColumn) == AText)
+            return *it;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(AdminServerPages, SessionsPageCancelsAnotherSessionsQueryShot)
+{
+    auto db = AdminConn();
+    TLongQuery q;
+    TfrmMain main(db.get());
+    main.resize(1100, 600);
+    main.show();
+    TframeAllSessions *page = main.SessionsPage();
+    main.acmSessions->trigger();
+    EXPECT_EQ(main.Notebook1->currentWidget(), page);
+    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Сессии сервера"));
+
+    // Background processes are hidden until asked for, and shown grey.
+    EXPECT_FALSE(RowOf(page->vstActive, 8, QStringLiteral("checkpointer")));
+    page->acHideBGSessions->trigger();
+    QTreeWidgetItem *bg = RowOf(page->vstActive, 8, QStringLiteral("checkpointer"));
+    ASSERT_TRUE(bg);
+    EXPECT_EQ(bg->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+    page->acHideBGSessions->trigger();
+
+    // The own session is blue and cannot be stopped.
+    const qint64 ownPid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+    ASSERT_TRUE(page->GoToSpid(ownPid));
+    EXPECT_EQ(page->vstActive->currentItem()->foreground(0).color(), QColor(0x00, 0x00, 0xFF));
+    EXPECT_FALSE(page->acKillSession->isEnabled());
+
+    ASSERT_TRUE(page->GoToSpid(q.Pid()));
+    page->vstActive->currentItem()->setSelected(true);
+    EXPECT_TRUE(page->acKillSession->isEnabled());
+    SaveShot(&main, QStringLiteral("AdminSessionsPageShot"));
+    {
+        TStopGuard answer(false);
+        page->StopSelected();
+        ASSERT_EQ(TStopAnswer::seen.size(), 1);
+        EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Остановить выбранные сессии?"));
+    }
+    EXPECT_EQ(q.Wait(), "57014"); // the statement was cancelled, the session lives on
+    EXPECT_EQ(scalar(q.conn.get(), "select 2"), "2");
+
+    // Own and other sessions selected together with "Принудительно": only the other one ends.
+    page->vstActive->clearSelection();
+    ASSERT_TRUE(page->GoToSpid(ownPid));
+    page->vstActive->currentItem()->setSelected(true);
+    ASSERT_TRUE(page->GoToSpid(q.Pid()));
+    page->vstActive->currentItem()->setSelected(true);
+    {
+        TStopGuard answer(true);
+        page->StopSelected();
+    }
+    EXPECT_EQ(failure(q.conn.get(), "select 1").first, "?");
+    EXPECT_EQ(db->Select(QStringLiteral("select 1"), QVariantList{}).toInt(), 1);
+
+    // The history: only sessions still running while "Только активные сессии" is checked.
+    page->PageControl->setCurrentIndex(1);
+    page->RefreshHistory();
+    EXPECT_GT(page->vstHistory->topLevelItemCount(), 0);
+    EXPECT_FALSE(page->edFrom->isEnabled());
+    SaveShot(&main, QStringLiteral("AdminSessionsHistoryShot"));
+}
+
+TEST(AdminServerPages, ProcessesPageStopsABackendAndNeverTheServerShot)
+{
+    auto db = AdminConn();
+    TLongQuery q;
+    TfrmMain main(db.get());
+    main.resize(1100, 600);
+    main.show();
+    TframeProcesses *page = main.ProcessesPage();
+    main.acmProcesses->trigger();
+    ASSERT_FALSE(page->Rows().isEmpty());
+    const qint64 ownPid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+    ASSERT_TRUE(page->GoToProcess(ownPid));
+    EXPECT_EQ(page->vstProcesses->currentItem()->foreground(0).color(), QColor(0x00, 0x00, 0xFF));
+    EXPECT_FALSE(page->GoToProcess(999999999));
+    EXPECT_EQ(page->CurrentPid(), ownPid); // the current row stays
+
+    // Only known processes: a flat list; without users the choice is off.
+    page->acOnlySessions->trigger();
+    EXPECT_FALSE(page->acAsTree->isEnabled());
+    EXPECT_TRUE(page->GoToProcess(ownPid));
+    page->acUsers->trigger();
+    EXPECT_FALSE(page->acOnlySessions->isEnabled());
+    EXPECT_FALSE(page->acGoToSession->isVisible());
+    page->acUsers->trigger();
+    page->acOnlySessions->trigger();
+
+    // The program session of a process leads to the sessions page.
+    ASSERT_TRUE(page->GoToProcess(ownPid));
+    EXPECT_TRUE(page->acGoToSession->isEnabled());
+    SaveShot(&main, QStringLiteral("AdminProcessesPageShot"));
+
+    // The postmaster and the own backend selected with the operator's backend: only that one ends.
+    QTreeWidgetItem *backend = RowOf(page->vstProcesses, 1, QString::number(q.Pid()));
+    ASSERT_TRUE(backend);
+    QTreeWidgetItem *postmaster = RowOf(page->vstProcesses, 1, backend->text(2));
+    ASSERT_TRUE(postmaster);
+    page->vstProcesses->clearSelection();
+    for (QTreeWidgetItem *i : {backend, postmaster, RowOf(page->vstProcesses, 1, QString::number(ownPid))})
+        i->setSelected(true);
+    {
+        TStopGuard answer(true);
+        page->StopSelected();
+        ASSERT_EQ(TStopAnswer::seen.size(), 2); // the question, then what was refused
+        EXPECT_TRUE(TStopAnswer::seen[1].Text.contains(QStringLiteral("главный процесс сервера БД")));
+        EXPECT_TRUE(TStopAnswer::seen[1].Text.contains(QStringLiteral("процесс этой программы")));
+    }
+    EXPECT_NE(q.Wait(), "ok");
+    EXPECT_EQ(db->Select(QStringLiteral("select 1"), QVariantList{}).toInt(), 1);
+    main.GoToSession(TServerTools::OwnSessionId(db.get()));
+    EXPECT_EQ(main.Notebook1->currentWidget(), main.SessionsPage());
+}
+
+TEST(AdminServerPages, CommandConsoleRunsAllowedCommandsShot)
+{
+    auto db = AdminConn();
+    TfrmMain main(db.get());
+    main.resize(900, 500);
+    main.show();
+    ASSERT_TRUE(main.acmCommand->isVisible());
+    TframeCommand *page = main.CommandPage();
+    main.acmCommand->trigger();
+    page->cmbCmd->setCurrentText(QStringLiteral("echo \"Привет; мир\" $(id)"));
+    page->Run();
+    EXPECT_EQ(page->reResult->toPlainText(), QStringLiteral("Привет; мир $(id)\n"));
+    page->cmbCmd->setCurrentText(QStringLiteral("ls -l /"));
+    page->Run();
+    EXPECT_EQ(page->History().first(), QStringLiteral("ls -l /"));
+    // A repeated command moves to the top.
+    page->cmbCmd->setCurrentText(QStringLiteral("echo \"Привет; мир\" $(id)"));
+    page->Run();
+    EXPECT_EQ(page->History(), (QStringList{QStringLiteral("echo \"Привет; мир\" $(id)"), QStringLiteral("ls -l /")}));
+    // Another code page shows the same output again without running it.
+    const QByteArray raw = page->RawOutput();
+    page->cmbCodePage->setCurrentText(QStringLiteral("koi8-r"));
+    EXPECT_EQ(page->RawOutput(), raw);
+    EXPECT_NE(page->reResult->toPlainText(), QStringLiteral("Привет; мир $(id)\n"));
+    page->cmbCodePage->setCurrentText(QStringLiteral("utf8"));
+    SaveShot(&main, QStringLiteral("AdminCommandPageShot"));
+    // A command outside the list is refused by the server and leaves the history.
+    page->cmbCmd->setCurrentText(QStringLiteral("sh -c id"));
+    EXPECT_THROW(page->Run(), std::exception);
+    EXPECT_EQ(page->History().size(), 2);
+}
+
+TEST(AdminServerPages, SequencesDialogAlignsOnConfirmationShot)
+{
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "set role brovix_owner");
+    exec(su.get(), "create sequence brovix.sp_seq; create table brovix.sp_keys (id bigint); "
+                   "insert into brovix.sp_keys values (41); create sequence brovix.sp_ahead_seq start 100; "
+                   "grant select on brovix.sp_keys to brovix_staff");
+    auto db = AdminConn();
+    const QList<TSequencePair> pairs{{QStringLiteral("sp_keys"), QStringLiteral("id"), QStringLiteral("sp_seq")},
+                                     {QStringLiteral("sp_keys"), QStringLiteral("id"), QStringLiteral("sp_ahead_seq")},
+                                     {QStringLiteral("sp_gone"), QStringLiteral("id"), QStringLiteral("sp_seq")}};
+    TfrmSequences dlg(db.get(), pairs);
+    QList<QString> asked;
+    dlg.OnConfirm = [&](const TSequencePair &P, const TSequenceState &S) {
+        asked << QStringLiteral("%1 %2 %3").arg(P.Sequence).arg(S.Next).arg(S.Max + 1);
+        return true;
+    };
+    dlg.TntCheckBox1->setChecked(true);
+    dlg.TntCheckBox2->setChecked(true);
+    dlg.show();
+    dlg.Check();
+    EXPECT_EQ(asked, QList<QString>{QStringLiteral("sp_seq 1 42")});
+    EXPECT_EQ(dlg.mmLog->toPlainText(),
+              QStringLiteral("sp_keys.sp_seq: 1\n- id: 41\n--- adjust 1 -> 42\n--- next 42\n"
+                             "Ошибка выполнения запроса: Не найден объект sp_gone.id"));
+    EXPECT_EQ(scalar(su.get(), "select nextval('brovix.sp_seq')"), "42");
+    EXPECT_EQ(scalar(su.get(), "select nextval('brovix.sp_ahead_seq')"), "100"); // untouched, no value taken
+    EXPECT_TRUE(dlg.btCheck->isEnabled());
+    EXPECT_FALSE(dlg.btStop->isEnabled());
+    SaveShot(&dlg, QStringLiteral("AdminSequencesShot"));
+}
+
+TEST(AdminServerPages, ImportDialogLoadsACsvFileIntoTheChosenTableShot)
+{
+    auto db = AdminConn();
+    QTemporaryDir dir;
+    const QString file = WriteTempFile(dir, QStringLiteral("zones.csv"),
+        "zone_id;code;name;cost\n1;MSK;\"Москва; центр\";1.5\n2;SPB;Петербург;\n3;NSK;Новосибирск;0.333333\n");
+    const QList<TImportTable> tables{
+        {QStringLiteral("tmp_mgr_zones"), QStringLiteral("Тарифные зоны"),
+         {{QStringLiteral("import_zone_id"), u'I'}, {QStringLiteral("brovix_zone_id"), u'I'}, {QStringLiteral("code"), u'S'},
+          {QStringLiteral("name"), u'S'}, {QStringLiteral("cost"), u'N'}, {QStringLiteral("begin_date"), u'D'}},
+         {QStringLiteral("import_zone_id"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("cost"),
+          QStringLiteral("begin_date")}},
+        {QStringLiteral("tmp_mgr_zones_phone_codes"), QStringLiteral("Связь Тарифных зон с Кодами направлений"), {}, {}}};
+    TfrmImportTables dlg(db.get(), tables);
+    // Without a destination nothing starts.
+    EXPECT_THROW(dlg.Import(), std::exception);
+    dlg.LoadFile(file);
+    EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_zones"));
+    EXPECT_EQ(dlg.MappedColumn(QStringLiteral("import_zone_id")), QStringLiteral("zone_id"));
+    EXPECT_EQ(dlg.MappedColumn(QStringLiteral("begin_date")), QString());
+    dlg.show();
+    SaveShot(&dlg, QStringLiteral("AdminImportTablesShot"));
+
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "insert into brovix.tmp_mgr_zones (code) values ('OLD')");
+    dlg.chkDeleteBeforeImport->setChecked(true);
+    QString question;
+    dlg.OnAskDelete = [&](const QString &Q) {
+        question = Q;
+        return IDCANCEL;
+    };
+    EXPECT_FALSE(dlg.Import()); // cancelled: the table as it was
+    EXPECT_TRUE(question.endsWith(QStringLiteral("?\r\nОСТОРОЖНО! Операция не обратима!")));
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_zones"), "1");
+    dlg.OnAskDelete = [](const QString &) { return IDYES; };
+    ASSERT_TRUE(dlg.Import());
+    EXPECT_EQ(dlg.Imported(), 3);
+    EXPECT_EQ(scalar(su.get(), "select string_agg(import_zone_id || ':' || name || ':' || coalesce(cost::text, '-'), ' ' "
+                               "order by import_zone_id) from brovix.tmp_mgr_zones"),
+              "1:Москва; центр:1.5 2:Петербург:- 3:Новосибирск:0.333333");
+}
+
+TEST(AdminServerPages, ListTypesAreCheckedByTheServerBeforeTheyAreStoredShot)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    {
+        TfrmListTypeCode dlg(db.get(), TListType(), true);
+        dlg.edCode->setText(QStringLiteral("SP_STAFF"));
+        dlg.edName->setText(QStringLiteral("Сотрудники"));
+        dlg.cmbLkTable->setCurrentText(QStringLiteral("personal"));
+        EXPECT_TRUE(dlg.cmbLkLkey->isEnabled());
+        EXPECT_GE(dlg.cmbLkLkey->findText(QStringLiteral("PERSONAL_ID")), 0); // the columns of the chosen table
+        {
+            TStopGuard answer(false);
+            EXPECT_FALSE(dlg.Save());
+            ASSERT_EQ(TStopAnswer::seen.size(), 1);
+            EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Укажите Поле ключ:"));
+        }
+        dlg.cmbLkLkey->setCurrentText(QStringLiteral("personal_id"));
+        dlg.chbManyLkRes->setChecked(true);
+        EXPECT_FALSE(dlg.cmbLkLRes->isEnabled());
+        dlg.edLkResFields->setText(QStringLiteral("last_name;first_name"));
+        dlg.edLkFilter->setText(QStringLiteral("1=1) union select 1 from personal where (true"));
+        {
+            TStopGuard answer(false);
+            EXPECT_FALSE(dlg.Save());
+            ASSERT_EQ(TStopAnswer::seen.size(), 1);
+            EXPECT_TRUE(TStopAnswer::seen[0].Text.contains(QStringLiteral("Фильтр должен быть одним условием")))
+                << TStopAnswer::seen[0].Text.toStdString();
+        }
+        EXPECT_EQ(scalar(su.get(), "select count(*) from list_type_codes where value_type_code = 'SP_STAFF'"), "0");
+        dlg.edLkFilter->setText(QStringLiteral("user_active = 1"));
+        dlg.show();
+        SaveShot(&dlg, QStringLiteral("AdminListTypeCardShot"));
+        ASSERT_TRUE(dlg.Save());
+    }
+    EXPECT_EQ(scalar(su.get(), "select lk_table || ' ' || lk_lkey || ' ' || lk_lres || ' ' || lk_filter "
+                               "from list_type_codes where value_type_code = 'SP_STAFF'"),
+              "PERSONAL PERSONAL_ID LAST_NAME;FIRST_NAME user_active = 1");
+
+    // A constant list gets its values; a lookup list has none to edit.
+    TListTypes::Save(db.get(), QString(), {QStringLiteral("SP_COLORS"), QStringLiteral("Цвета"), {}, {}, {}, {}, false});
+    {
+        TframeListTypeCodeValues values(db.get(), {QStringLiteral("SP_COLORS"), QStringLiteral("Цвета"), {}, {}, {}, {}, false});
+        for (const char *v : {"red", "Red"}) {
+            values.btnAdd->click();
+            const int r = values.grdValues->rowCount() - 1;
+            values.grdValues->item(r, 0)->setText(QString::fromLatin1(v));
+            values.grdValues->item(r, 1)->setText(QStringLiteral("Красный"));
+        }
+        ASSERT_TRUE(values.Save());
+    }
+    // codes differing only in case stay apart
+    EXPECT_EQ(TListTypes::Values(db.get(), QStringLiteral("SP_COLORS")).size(), 2);
+    EXPECT_TRUE(TListTypes::Values(db.get(), QStringLiteral("sp_colors")).isEmpty());
+    TframeListTypeCodes frame(db.get());
+    ASSERT_TRUE(frame.GoTo(QStringLiteral("SP_STAFF")));
+    EXPECT_FALSE(frame.btnEditValues->isEnabled());
+    ASSERT_TRUE(frame.GoTo(QStringLiteral("SP_COLORS")));
+    EXPECT_TRUE(frame.btnEditValues->isEnabled());
+    EXPECT_TRUE(frame.btnEdit->isEnabled());
+    frame.show();
+    SaveShot(&frame, QStringLiteral("AdminListTypesShot"));
+}
