@@ -12,8 +12,8 @@ select d + make_interval(hours => 9 + (n * 3) % 10, mins => (n * 17) % 60),
        case z when 0 then '7495' when 1 then '7916' else '7812' end || lpad(((n * 7919) % 10000000)::text, 7, '0'),
        case z when 0 then 4301 when 1 then 4302 else 4504 end,
        case z when 0 then 4301 when 1 then 4302 else 4703 end,
-       30 + (n * 37) % 300, 60 * ceil((30 + (n * 37) % 300) / 60.0),
-       round((30 + (n * 37) % 300) * case z when 0 then 0.02 when 1 then 0.05 else 0.08 end, 2),
+       30 + (n * 37 + extract(month from d)::int * (extract(day from d)::int % 4) * 23) % 300, 60 * ceil((30 + (n * 37 + extract(month from d)::int * (extract(day from d)::int % 4) * 23) % 300) / 60.0),
+       round((30 + (n * 37 + extract(month from d)::int * (extract(day from d)::int % 4) * 23) % 300) * case z when 0 then 0.02 when 1 then 0.05 else 0.08 end, 2),
        'RUB', 'T', 201,
        case when n % 2 = 0 then 2 else 3 end,
        4701
@@ -61,7 +61,7 @@ select date_trunc('month', call_dt), wire_id, route, src, dir, dest, sum(value),
  group by 1, 2, 3, 4, 5, 6;
 
 insert into stat_nf_srv (call_dt, wire_id, route, dir, value, qty, protocol, port)
-select call_dt, wire_id, route, dir, value * p.share / 100, qty * p.share / 100, p.protocol, p.port
+select call_dt, wire_id, route, dir, round(value * p.share / 100), qty * p.share / 100, p.protocol, p.port
   from stat_nf cross join (values (6, 443, 70), (6, 80, 20), (17, 53, 10)) p(protocol, port, share)
  where call_dt >= '2026-09-01' and call_dt < '2026-10-01'
    and not exists (select 1 from stat_nf_srv where call_dt >= '2026-09-01' and call_dt < '2026-10-01');
