@@ -679,6 +679,24 @@ TStatTable TGroupedStats::LoadDrillDown(TbuDBConnection *ADB, const TGroupedPara
     return t;
 }
 
+QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)
+{
+    QList<TCallSearch::TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select service_class, name from service_classes order by name"), TbuDBQueryOptions(),
+                    QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TCallSearch::TChoice{r->GetAsString(0), r->GetAsString(1)};
+    return out;
+}
+
+QString TGroupedStats::PhoneCodeText(TbuDBConnection *ADB, qint64 APhoneCodeId)
+{
+    const QVariant v = ADB->Select(QStringLiteral("select full_phone_code from phone_codes where phone_code_id = :1"),
+                                   QVariantList{APhoneCodeId});
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
 qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass)
 {
     const QString number = ANumber.trimmed();

@@ -107,6 +107,10 @@ public:
     static TStatTable LoadDrillDown(TbuDBConnection *ADB, const TGroupedParams &AParams,
                                     const TGroupedResult &AResult, const QList<int> &ARows);
 
+    // The service classes, by name, for the page's choice (Id: the letter).
+    static QList<TCallSearch::TChoice> ServiceClasses(TbuDBConnection *ADB);
+    // The full code of a destination code (empty when none).
+    static QString PhoneCodeText(TbuDBConnection *ADB, qint64 APhoneCodeId);
     // The destination code that serves a number (0 when none).
     static qint64 FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass);
 

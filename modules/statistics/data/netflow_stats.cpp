@@ -117,7 +117,7 @@ TCallQuery TNetflowStats::BuildQuery(const TNetflowParams &P)
                 " where sn.call_dt >= cast(%5 as timestamp) and sn.call_dt < cast(%6 as timestamp)"
                 " and sn.wire_id in (select cw.wire_id from client_wires cw"
                 " left join client_wires_ext cwe on cwe.wire_id = cw.wire_id where %7)"
-                " order by sn.call_dt, w.name, sn.wire_id, sn.dir")
+                " order by sn.call_dt, w.name, sn.wire_id, sn.dir, 6, 7")
                 .arg(fmt, cols, Table(P), join, from, to, w.join(QStringLiteral(" and ")));
     q.Binds = binds;
     return q;
