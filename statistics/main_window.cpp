@@ -216,6 +216,7 @@ TframeStats *TfrmMain::ShowStatsPage()
         FStats = new TframeStats(pcMain);
         pcMain->addWidget(FStats);
         FStats->LoadData();
+        FStats->LoadState();
     }
     pcMain->setCurrentWidget(FStats);
     acStats->setChecked(true);
@@ -236,6 +237,8 @@ TframeStatNetFlow *TfrmMain::ShowNetFlowPage()
 
 void TfrmMain::closeEvent(QCloseEvent *AEvent)
 {
+    if (FStats)
+        FStats->SaveState();
     // Marked records wait for their jobs: the user may start them now.
     for (TframeCalls *p : FPages) {
         if (!p)

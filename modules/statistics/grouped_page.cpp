@@ -2,10 +2,12 @@
 #include "grouped_page.h"
 
 #include "statistics/data/exact_sum.h"
+#include "statistics/data/search_templates.h"
 #include "tariffs/tariff_calc_window.h"
 #include "zones/zpc_man.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -21,7 +23,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -31,6 +35,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -165,6 +171,43 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     acCalls->setObjectName(QStringLiteral("acCalls"));
     acFindPhoneCode = tb->addAction(QStringLiteral("Поиск телефонного кода..."));
     acFindPhoneCode->setObjectName(QStringLiteral("acFindPhoneCode"));
+    tb->addSeparator();
+    mnTemplates = new QMenu(QStringLiteral("Шаблоны"), this);
+    mnTemplates->setObjectName(QStringLiteral("mnTemplates"));
+    acAddTemplate = new QAction(QStringLiteral("Сохранить"), this);
+    acAddTemplate->setObjectName(QStringLiteral("acAddTemplate"));
+    tb->addAction(mnTemplates->menuAction());
+    connect(acAddTemplate, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok && !name.trimmed().isEmpty())
+            SaveTemplate(name.trimmed());
+    });
+    connect(mnTemplates, &QMenu::aboutToShow, this, [this] {
+        mnTemplates->clear();
+        mnTemplates->addAction(acAddTemplate);
+        TbuDBConnection *db = CurrentDBConnection();
+        if (!db)
+            return;
+        QList<TSearchTemplate> list;
+        try {
+            list = TSearchTemplates::List(db, FrameId());
+        } catch (const std::exception &) {
+            return;
+        }
+        if (!list.isEmpty())
+            mnTemplates->addSeparator();
+        for (int i = 0; i < list.size() && i < 20; ++i) {
+            QAction *a = mnTemplates->addAction(list[i].Name);
+            a->setToolTip(list[i].Remark);
+            const qint64 id = list[i].Id;
+            connect(a, &QAction::triggered, this, [this, id] {
+                if (ApplyTemplate(id))
+                    Refresh();
+            });
+        }
+    });
     rv->addWidget(tb);
     frameTable = Grid(QStringLiteral("frameTable"), right);
     FModel = new TStatGridModel(&FResult.Table, this);
@@ -589,6 +632,131 @@ QDialog *TframeStats::FindPhoneCode(bool AModal)
     }
     d->show();
     return d;
+}
+
+void TframeStats::ApplyParams(const TGroupedParams &P)
+{
+    SetAccountType(P.AccountType);
+    if (!P.ServiceClass.isEmpty() && P.ServiceClass != cbxServiceClass->currentData().toString())
+        SetServiceClass(P.ServiceClass);
+    if (P.PeriodFrom.isValid())
+        edPeriodFrom->setDateTime(P.PeriodFrom);
+    if (P.PeriodTo.isValid())
+        edPeriodTo->setDateTime(P.PeriodTo);
+    SetDays(P.Days);
+    ServiceIds = P.ServiceIds;
+    SetGroupFields(P.GroupFields);
+    chkDiffMode->setChecked(P.DiffMode);
+    if (P.DiffMode) {
+        edPeriod2From->setDateTime(P.Period2From);
+        edPeriod2To->setDateTime(P.Period2To);
+    }
+    for (int i = 0; i < lstCallTypes->count(); ++i)
+        lstCallTypes->item(i)->setCheckState(Qt::Unchecked);
+    for (const QString &t : P.CallTypes) {
+        bool found = false;
+        for (int i = 0; i < lstCallTypes->count(); ++i)
+            if (lstCallTypes->item(i)->data(Qt::UserRole).toString() == t) {
+                lstCallTypes->item(i)->setCheckState(Qt::Checked);
+                found = true;
+            }
+        if (!found)
+            throw std::runtime_error(QStringLiteral("Тип направления с кодом %1 не найден.").arg(t).toStdString());
+    }
+    UpdateActions();
+}
+
+QString TframeStats::TemplateDescription() const
+{
+    const TGroupedParams p = ControlsToParams();
+    const auto period = [](const QDateTime &F, const QDateTime &T) {
+        return F.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" - ") + T.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    };
+    QStringList l;
+    l << (p.AccountType == atAll ? QStringLiteral("Статистика по всем услугам") : QStringLiteral("Статистика по услугам тарификации"));
+    l << QStringLiteral("за ") + period(p.PeriodFrom, p.PeriodTo);
+    if (p.DiffMode)
+        l << QStringLiteral("с разницей за ") + period(p.Period2From, p.Period2To);
+    if (!p.Days.isEmpty()) {
+        QStringList d;
+        for (int i : p.Days)
+            d << QString::fromUtf8(kDayShort[i]);
+        l << QStringLiteral("За дни: ") + d.join(u',');
+    }
+    l << QStringLiteral("Класс услуг: ") + cbxServiceClass->currentText();
+    QStringList captions;
+    for (const QString &f : p.GroupFields)
+        if (const TGroupField *g = TGroupedStats::Field(f))
+            captions << g->Caption;
+    l << QStringLiteral("Группировка по полям: ") + captions.join(u',');
+    return l.join(QStringLiteral("\r\n"));
+}
+
+qint64 TframeStats::SaveTemplate(const QString &AName)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return 0;
+    try {
+        return TSearchTemplates::Save(db, FrameId(), AName, TemplateDescription(),
+                                      TGroupedStats::TemplateText(ControlsToParams()));
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return 0;
+    }
+}
+
+bool TframeStats::ApplyTemplate(qint64 ATemplateId)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    try {
+        const QString text = TSearchTemplates::Params(db, ATemplateId);
+        if (text.isEmpty()) {
+            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
+            return false;
+        }
+        ApplyParams(TGroupedStats::FromTemplate(text));
+        return true;
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+}
+
+void TframeStats::SaveState() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    QString days;
+    for (int d : CheckedDays())
+        days += QChar(u'0' + d);
+    cfg->WriteString(FrameId(), QStringLiteral("Days"), days);
+    cfg->WriteInteger(FrameId(), QStringLiteral("AccountType"), cbxAccountType->currentIndex());
+    cfg->WriteString(FrameId(), QStringLiteral("ServiceClass"), cbxServiceClass->currentData().toString());
+    cfg->WriteString(FrameId(), QStringLiteral("GroupFields"), CheckedGroupFields().join(u','));
+    cfg->WriteInteger(FrameId(), QStringLiteral("DiffMode"), chkDiffMode->isChecked() ? 1 : 0);
+}
+
+void TframeStats::LoadState()
+{
+    // No days kept means every day.
+    QString days = GlobalReadString(FrameId(), QStringLiteral("Days"), QString());
+    if (days.isEmpty())
+        days = QStringLiteral("0123456");
+    QList<int> d;
+    for (int i = 0; i < 7; ++i)
+        if (days.contains(QChar(u'0' + i)))
+            d << i;
+    SetDays(d);
+    cbxAccountType->setCurrentIndex(qBound(0, GlobalReadInteger(FrameId(), QStringLiteral("AccountType"), 1), 1));
+    const QString cls = GlobalReadString(FrameId(), QStringLiteral("ServiceClass"), QString());
+    if (!cls.isEmpty())
+        SetServiceClass(cls.left(1));
+    SetGroupFields(GlobalReadString(FrameId(), QStringLiteral("GroupFields"), QStringLiteral("client_id")).split(u',', Qt::SkipEmptyParts));
+    chkDiffMode->setChecked(GlobalReadInteger(FrameId(), QStringLiteral("DiffMode"), 0) != 0);
 }
 
 // Records viewer ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -54,6 +55,18 @@ public:
     QList<int> CheckedDays() const;
     QList<qint64> ServiceIds;
 
+    // Puts parameters into the panel; a call-type letter the class does not have throws, after
+    // the letters before it were checked.
+    void ApplyParams(const TGroupedParams &AParams);
+    // Templates: saved under a name (overwritten by name), applied by id (false when it is gone or
+    // does not apply, the error shown), described for the save.
+    qint64 SaveTemplate(const QString &AName);
+    bool ApplyTemplate(qint64 ATemplateId);
+    QString TemplateDescription() const;
+    // The panel's choices kept in the settings of the page.
+    void SaveState() const;
+    void LoadState();
+
     const TGroupedResult &Result() const { return FResult; }
     QList<int> SelectedRows() const;
     void SelectRows(const QList<int> &ARows);
@@ -71,7 +84,8 @@ public:
     QPushButton *btnRefresh = nullptr;
     QTableView *frameTable = nullptr;
     QLabel *lblTotals = nullptr;
-    QAction *acRefresh = nullptr, *acCalls = nullptr, *acFindPhoneCode = nullptr;
+    QAction *acRefresh = nullptr, *acCalls = nullptr, *acFindPhoneCode = nullptr, *acAddTemplate = nullptr;
+    QMenu *mnTemplates = nullptr;
 
 private:
     QWidget *BuildSearchPanel();

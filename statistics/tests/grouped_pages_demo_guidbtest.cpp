@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -207,4 +209,45 @@ TEST_F(TraforaGroupedPages, TraforaNetFlowShot)
     nf->edIpRangeFrom->setText(QStringLiteral("10.1.1.1' or '1'='1"));
     ASSERT_TRUE(nf->Refresh());
     EXPECT_EQ(nf->Result().Rows.size(), all);
+}
+
+TEST_F(TraforaGroupedPages, TemplatesAndStateBringThePanelBack)
+{
+    stats->SetGroupFields({QStringLiteral("client_id"), QStringLiteral("call_dt_mm")});
+    stats->SetDays({5, 6});
+    stats->chkDiffMode->setChecked(true);
+    const qint64 id = stats->SaveTemplate(QStringLiteral("Клиенты по месяцам"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(stats->SaveTemplate(QStringLiteral("Клиенты по месяцам")), id);
+    stats->SetGroupFields({QStringLiteral("zone_id")});
+    stats->SetDays({});
+    stats->chkDiffMode->setChecked(false);
+    ASSERT_TRUE(stats->ApplyTemplate(id));
+    EXPECT_EQ(stats->CheckedGroupFields(), (QStringList{QStringLiteral("client_id"), QStringLiteral("call_dt_mm")}));
+    EXPECT_EQ(stats->CheckedDays(), (QList<int>{5, 6}));
+    EXPECT_TRUE(stats->chkDiffMode->isChecked());
+    EXPECT_TRUE(stats->tbiDaysOff->isChecked());
+
+    // A call-type letter the class lacks: said, the letters before it stay checked.
+    TGroupedParams p = stats->ControlsToParams();
+    ASSERT_GE(stats->lstCallTypes->count(), 1);
+    const QString first = stats->lstCallTypes->item(0)->data(Qt::UserRole).toString();
+    p.CallTypes = {first, QStringLiteral("#")};
+    try {
+        stats->ApplyParams(p);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Тип направления с кодом # не найден.");
+    }
+    EXPECT_EQ(stats->lstCallTypes->item(0)->checkState(), Qt::Checked);
+
+    // The state: Saturday and Sunday only; nothing kept means every day.
+    stats->SaveState();
+    stats->SetDays({0});
+    stats->LoadState();
+    EXPECT_EQ(stats->CheckedDays(), (QList<int>{5, 6}));
+    EXPECT_EQ(stats->CheckedGroupFields(), (QStringList{QStringLiteral("client_id"), QStringLiteral("call_dt_mm")}));
+    GlobalConfig()->WriteString(stats->FrameId(), QStringLiteral("Days"), QString());
+    stats->LoadState();
+    EXPECT_EQ(stats->CheckedDays().size(), 7);
 }
