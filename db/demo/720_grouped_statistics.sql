@@ -1,7 +1,8 @@
--- Demo rated calls of August and September 2026 for the grouped statistics (two services of the
+-- Demo rated calls of May and June 2028 for the grouped statistics (two services of the
 -- central exchange, three zones), and NetFlow summaries of four internet resources for
--- September 2026 by hour, day and month.
-call bvx_billing.ensure_months('billing_calls', timestamp '2026-08-01', timestamp '2026-09-30');
+-- September 2026 by hour, day and month. The calls keep clear of the months that the other demos and
+-- their tests count.
+call bvx_billing.ensure_months('billing_calls', timestamp '2028-05-01', timestamp '2028-06-30');
 
 insert into billing_calls (call_dt, service_id, wire, call_type, phone, phone_code_id, zone_id, value, rated_value,
                            cost, currency, service_class, source_id, wire_id, tariff_plan_id)
@@ -17,11 +18,19 @@ select d + make_interval(hours => 9 + (n * 3) % 10, mins => (n * 17) % 60),
        'RUB', 'T', 201,
        case when n % 2 = 0 then 2 else 3 end,
        4701
-  from generate_series(timestamp '2026-08-01', timestamp '2026-09-30', interval '1 day') d
+  from generate_series(timestamp '2028-05-01', timestamp '2028-06-30', interval '1 day') d
   cross join generate_series(1, 3) n
   cross join lateral (select (extract(day from d)::int + n) % 3 as z) zz
- where not exists (select 1 from billing_calls b where b.call_dt >= '2026-08-01' and b.call_dt < '2026-10-01'
+ where not exists (select 1 from billing_calls b where b.call_dt >= '2028-05-01' and b.call_dt < '2028-07-01'
                                                   and b.source_id = 201 and b.file_id is null);
+
+-- Their statistics per service, resource and month, as the rating keeps them.
+insert into billing_stat (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
+select service_id, date_trunc('month', call_dt), coalesce(wire_id, 0), count(*), sum(value), sum(cost)
+  from billing_calls
+ where call_dt >= '2028-05-01' and call_dt < '2028-07-01' and source_id = 201 and file_id is null and cost is not null
+ group by 1, 2, 3
+on conflict do nothing;
 
 -- NetFlow: the address ranges of four resources and their summaries.
 insert into client_wires_ext (wire_id, range_from, range_to) values

@@ -77,13 +77,13 @@ protected:
         }
         FreeGlobalConfig();
     }
-    // September 2026 grouped by zone and day.
+    // June 2028 grouped by zone and day.
     void GroupSeptember()
     {
         stats->SetAccountType(atTariffPlan);
         stats->SetServiceClass(QStringLiteral("T"));
-        stats->edPeriodFrom->setDateTime(QDateTime(QDate(2026, 9, 1), QTime(0, 0)));
-        stats->edPeriodTo->setDateTime(QDateTime(QDate(2026, 9, 30), QTime(23, 59)));
+        stats->edPeriodFrom->setDateTime(QDateTime(QDate(2028, 6, 1), QTime(0, 0)));
+        stats->edPeriodTo->setDateTime(QDateTime(QDate(2028, 6, 30), QTime(23, 59)));
         stats->SetGroupFields({QStringLiteral("zone_id"), QStringLiteral("call_dt_day")});
         ASSERT_TRUE(stats->btnRefresh->isEnabled());
         ASSERT_TRUE(stats->Refresh());
@@ -112,7 +112,7 @@ protected:
 TEST_F(TraforaGroupedPages, AMonthByZoneAndDayAddsUpToItsCallsAndNeedsAGroupField)
 {
     GroupSeptember();
-    const std::string month = "from billing_calls where service_class = 'T' and call_dt >= '2026-09-01' and call_dt < '2026-10-01'";
+    const std::string month = "from billing_calls where service_class = 'T' and call_dt >= '2028-06-01' and call_dt < '2028-07-01'";
     EXPECT_EQ(Sum(QStringLiteral("all_count")), std::stoll(scalar(c.get(), "select count(*) " + month)));
     EXPECT_EQ(qint64(stats->Result().Table.Rows.size()),
               std::stoll(scalar(c.get(), "select count(distinct (zone_id, date_trunc('day', call_dt), currency)) " + month)));
@@ -140,24 +140,24 @@ TEST_F(TraforaGroupedPages, TraforaGroupedStatsShot)
 TEST_F(TraforaGroupedPages, TraforaPeriodComparisonShot)
 {
     stats->chkDiffMode->setChecked(true);
-    stats->edPeriod2From->setDateTime(QDateTime(QDate(2026, 8, 1), QTime(0, 0)));
-    stats->edPeriod2To->setDateTime(QDateTime(QDate(2026, 8, 31), QTime(23, 59)));
+    stats->edPeriod2From->setDateTime(QDateTime(QDate(2028, 5, 1), QTime(0, 0)));
+    stats->edPeriod2To->setDateTime(QDateTime(QDate(2028, 5, 31), QTime(23, 59)));
     GroupSeptember();
     const TGroupedResult &r = stats->Result();
     ASSERT_TRUE(r.Compared);
-    // September's 3rd lines up with August's 3rd.
+    // June's 3rd lines up with May's 3rd.
     const int day = r.Table.ColumnIndex(QStringLiteral("call_dt_day")), day2 = r.Table.ColumnIndex(QStringLiteral("call_dt_day_2"));
     ASSERT_GE(day2, 0);
     bool seen = false;
     for (const QVariantList &row : r.Table.Rows)
-        if (row[day].toString() == u"2026-09-03" && row[day2].isValid()) {
-            EXPECT_EQ(row[day2].toString(), QStringLiteral("2026-08-03"));
+        if (row[day].toString() == u"2028-06-03" && row[day2].isValid()) {
+            EXPECT_EQ(row[day2].toString(), QStringLiteral("2028-05-03"));
             seen = true;
         }
     EXPECT_TRUE(seen);
     EXPECT_EQ(Sum(QStringLiteral("all_count_2")),
               std::stoll(scalar(c.get(), "select count(*) from billing_calls where service_class = 'T'"
-                                         " and call_dt >= '2026-08-01' and call_dt < '2026-09-01'")));
+                                         " and call_dt >= '2028-05-01' and call_dt < '2028-06-01'")));
     // No records stand behind a comparison.
     stats->SelectRows({0});
     EXPECT_FALSE(stats->acCalls->isEnabled());
