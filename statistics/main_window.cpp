@@ -4,6 +4,7 @@
 #include "settings_dialogs.h"
 
 #include "statistics/calls_page.h"
+#include "statistics/grouped_page.h"
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
@@ -44,7 +45,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acCalls->setObjectName(QStringLiteral("acCalls"));
     acTraffic = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Трафик"), group);
     acTraffic->setObjectName(QStringLiteral("acTraffic"));
-    for (QAction *a : {acCalls, acTraffic})
+    acStats = new QAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Статистика"), group);
+    acStats->setObjectName(QStringLiteral("acStats"));
+    acNetFlow = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("NetFlow"), group);
+    acNetFlow->setObjectName(QStringLiteral("acNetFlow"));
+    for (QAction *a : {acCalls, acTraffic, acStats, acNetFlow})
         a->setCheckable(true);
     acCalls->setChecked(true);
     acRefresh = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Обновить"), this);
@@ -52,8 +57,14 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acRefresh->setShortcut(Qt::Key_F5);
     connect(acCalls, &QAction::triggered, this, [this] { ShowPage(0); });
     connect(acTraffic, &QAction::triggered, this, [this] { ShowPage(1); });
+    connect(acStats, &QAction::triggered, this, [this] { ShowStatsPage(); });
+    connect(acNetFlow, &QAction::triggered, this, [this] { ShowNetFlowPage(); });
     connect(acRefresh, &QAction::triggered, this, [this] {
-        if (FActive)
+        if (FStats && pcMain->currentWidget() == FStats)
+            FStats->Refresh();
+        else if (FNetFlow && pcMain->currentWidget() == FNetFlow)
+            FNetFlow->Refresh();
+        else if (FActive)
             FActive->Search();
     });
 
@@ -107,6 +118,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tb->setMovable(false);
     tb->addAction(acCalls);
     tb->addAction(acTraffic);
+    tb->addAction(acStats);
+    tb->addAction(acNetFlow);
     tb->addSeparator();
     tb->addAction(acRefresh);
 
@@ -197,8 +210,35 @@ TframeCalls *TfrmMain::ShowPage(int AIndex)
     return FActive;
 }
 
+TframeStats *TfrmMain::ShowStatsPage()
+{
+    if (!FStats) {
+        FStats = new TframeStats(pcMain);
+        pcMain->addWidget(FStats);
+        FStats->LoadData();
+        FStats->LoadState();
+    }
+    pcMain->setCurrentWidget(FStats);
+    acStats->setChecked(true);
+    return FStats;
+}
+
+TframeStatNetFlow *TfrmMain::ShowNetFlowPage()
+{
+    if (!FNetFlow) {
+        FNetFlow = new TframeStatNetFlow(pcMain);
+        pcMain->addWidget(FNetFlow);
+        FNetFlow->LoadData();
+    }
+    pcMain->setCurrentWidget(FNetFlow);
+    acNetFlow->setChecked(true);
+    return FNetFlow;
+}
+
 void TfrmMain::closeEvent(QCloseEvent *AEvent)
 {
+    if (FStats)
+        FStats->SaveState();
     // Marked records wait for their jobs: the user may start them now.
     for (TframeCalls *p : FPages) {
         if (!p)

@@ -10,6 +10,8 @@ class QAction;
 class QMenu;
 class QStackedWidget;
 class TframeCalls;
+class TframeStatNetFlow;
+class TframeStats;
 
 class TfrmMain : public TswDataFormStatus
 {
@@ -22,6 +24,9 @@ public:
     TframeCalls *ShowPage(int AIndex);
     TframeCalls *ActivePage() const { return FActive; }
     TframeCalls *Page(int AIndex) const;
+    // The grouped statistics and the NetFlow summaries, each created on its first visit.
+    TframeStats *ShowStatsPage();
+    TframeStatNetFlow *ShowNetFlowPage();
 
     // The display formats: chosen from the view menu, kept in the settings and applied to every page.
     void SetDurationFormat(int AValue);
@@ -35,7 +40,7 @@ public:
     bool ShowTimeFormats();
     int VolumeFormat() const { return FVolumeFormat; }
 
-    QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr;
+    QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr, *acStats = nullptr, *acNetFlow = nullptr;
     QMenu *tbxDurationOutputFormat = nullptr, *tbxVolumeOutputFormat = nullptr;
     QMenu *tbiRun = nullptr;
     QStackedWidget *pcMain = nullptr;
@@ -46,6 +51,8 @@ protected:
 private:
     TframeCalls *FPages[2] = {nullptr, nullptr};
     TframeCalls *FActive = nullptr;
+    TframeStats *FStats = nullptr;
+    TframeStatNetFlow *FNetFlow = nullptr;
     void ApplyFormats();
     int FDurationFormat = 1, FVolumeFormat = 0;
     QString FDurFormat[4];

@@ -1,0 +1,770 @@
+// Grouped statistics (see the header).
+#include "statistics/data/grouped_stats.h"
+
+#include "statistics/data/exact_sum.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace {
+
+// The joins of the inner query, in the order they may follow one another.
+struct TJoin
+{
+    const char *Id;
+    const char *Sql;
+};
+const TJoin kJoins[] = {
+    {"s", "join services s on s.service_id = %mt%.service_id"},
+    {"sg", "join service_groups sg on sg.service_group_id = s.service_group_id"},
+    {"cc", "join client_contracts cc on cc.contract_id = sg.contract_id"},
+    {"st", "join service_types st on st.service_type_id = s.service_type_id"},
+};
+
+struct TShown
+{
+    QString Name, Caption, Expr;
+};
+
+// How a field turns into SQL: its key per account type (empty: not offered there), the inner
+// joins the key needs, the names shown beside it and the outer joins they need.
+struct TFieldSql
+{
+    QString Key[2];
+    QStringList Needs[2];
+    QList<TShown> Shown;
+    QString OuterJoin;
+    bool ShowKey = false;
+};
+
+struct TCatalogue
+{
+    QList<TGroupField> Fields;
+    QHash<QString, TFieldSql> Sql;
+};
+
+constexpr int kBoth = 3, kAll = 1 << atAll, kTariff = 1 << atTariffPlan;
+
+const TCatalogue &Catalogue()
+{
+    static const TCatalogue cat = [] {
+        TCatalogue c;
+        const auto add = [&c](TGroupField F, TFieldSql S) {
+            c.Sql.insert(F.Name, S);
+            c.Fields << F;
+        };
+        const QStringList sgcc{QStringLiteral("s"), QStringLiteral("sg"), QStringLiteral("cc")};
+        add({QStringLiteral("client_id"), QStringLiteral("Клиент"), TStatKind::Integer, kBoth},
+            {{QStringLiteral("cc.client_id"), QStringLiteral("cc.client_id")}, {sgcc, sgcc},
+             {{QStringLiteral("client_code"), QStringLiteral("Клиент (краткое наименование)"), QStringLiteral("c.code")},
+              {QStringLiteral("client_name"), QStringLiteral("Клиент (полное наименование)"), QStringLiteral("c.name")}},
+             QStringLiteral("left join clients c on c.client_id = ttt.client_id")});
+        const QStringList ssg{QStringLiteral("s"), QStringLiteral("sg")};
+        add({QStringLiteral("contract_id"), QStringLiteral("Договор"), TStatKind::Integer, kBoth},
+            {{QStringLiteral("sg.contract_id"), QStringLiteral("sg.contract_id")}, {ssg, ssg},
+             {{QStringLiteral("contract_name"), QStringLiteral("Договор"), QStringLiteral("k.ident")}},
+             QStringLiteral("left join client_contracts k on k.contract_id = ttt.contract_id")});
+        const QStringList s{QStringLiteral("s")};
+        add({QStringLiteral("service_group_id"), QStringLiteral("Группа услуг"), TStatKind::Integer, kBoth},
+            {{QStringLiteral("s.service_group_id"), QStringLiteral("s.service_group_id")}, {s, s},
+             {{QStringLiteral("service_group_name"), QStringLiteral("Группа услуг"), QStringLiteral("g.name")}},
+             QStringLiteral("left join service_groups g on g.service_group_id = ttt.service_group_id")});
+        add({QStringLiteral("service_type_id"), QStringLiteral("Тип услуги"), TStatKind::Integer, kBoth},
+            {{QStringLiteral("s.service_type_id"), QStringLiteral("s.service_type_id")}, {s, s},
+             {{QStringLiteral("service_type_name"), QStringLiteral("Тип услуги"), QStringLiteral("t.name")}},
+             QStringLiteral("left join service_types t on t.service_type_id = ttt.service_type_id")});
+        TFieldSql srv{{QStringLiteral("so.service_id"), QStringLiteral("bc.service_id")}, {{}, {}},
+                      {{QStringLiteral("service_name"), QStringLiteral("Услуга"), QStringLiteral("t2.name")}},
+                      QStringLiteral("left join services s2 on s2.service_id = ttt.service_id"
+                                     " left join service_types t2 on t2.service_type_id = s2.service_type_id")};
+        srv.ShowKey = true;
+        add({QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer, kBoth}, srv);
+        add({QStringLiteral("wire_id"), QStringLiteral("Ресурс"), TStatKind::Integer, kTariff},
+            {{QString(), QStringLiteral("bc.wire_id")}, {{}, {}},
+             {{QStringLiteral("wire_name"), QStringLiteral("Ресурс"), QStringLiteral("cw.name")}},
+             QStringLiteral("left join client_wires cw on cw.wire_id = ttt.wire_id")});
+        add({QStringLiteral("source_id"), QStringLiteral("Источник"), TStatKind::Integer, kTariff},
+            {{QString(), QStringLiteral("bc.source_id")}, {{}, {}},
+             {{QStringLiteral("source"), QStringLiteral("Источник"), QStringLiteral("src.name")}},
+             QStringLiteral("left join sources src on src.source_id = ttt.source_id")});
+        add({QStringLiteral("zone_id"), QStringLiteral("Зона"), TStatKind::Integer, kTariff},
+            {{QString(), QStringLiteral("bc.zone_id")}, {{}, {}},
+             {{QStringLiteral("zone_name"), QStringLiteral("Зона"), QStringLiteral("z.zone_name")},
+              {QStringLiteral("par_zone_name"), QStringLiteral("Родительская зона"), QStringLiteral("pz.zone_name")}},
+             QStringLiteral("left join zones z on z.zone_id = ttt.zone_id left join zones pz on pz.zone_id = z.par_zone_id")});
+        add({QStringLiteral("phone_code_id"), QStringLiteral("Код направления"), TStatKind::Integer, kTariff},
+            {{QString(), QStringLiteral("bc.phone_code_id")}, {{}, {}},
+             {{QStringLiteral("full_phone_code"), QStringLiteral("Код направления"), QStringLiteral("pc.full_phone_code")},
+              {QStringLiteral("phone_code_name"), QStringLiteral("Направление"), QStringLiteral("pc.phone_code_name")}},
+             QStringLiteral("left join phone_codes pc on pc.phone_code_id = ttt.phone_code_id")});
+        add({QStringLiteral("call_type"), QStringLiteral("Тип направления"), TStatKind::Text, kTariff},
+            {{QString(), QStringLiteral("bc.call_type")}, {{}, {}},
+             {{QStringLiteral("call_type_name"), QStringLiteral("Тип направления"), QStringLiteral("ct.name")}},
+             QStringLiteral("left join call_types ct on ct.call_type = ttt.call_type and ct.service_class = %class%")});
+        add({QStringLiteral("tariff_plan_id"), QStringLiteral("Тарифный план"), TStatKind::Integer, kTariff},
+            {{QString(), QStringLiteral("bc.tariff_plan_id")}, {{}, {}},
+             {{QStringLiteral("tariff_plan_name"), QStringLiteral("Тарифный план"), QStringLiteral("tp.name")}},
+             QStringLiteral("left join tariff_plans tp on tp.tariff_plan_id = ttt.tariff_plan_id")});
+        TFieldSql kind{{QStringLiteral("so.oper_kind"), QString()}, {{}, {}}, {}, QString()};
+        kind.ShowKey = true;
+        add({QStringLiteral("oper_type"), QStringLiteral("Тип операции"), TStatKind::Text, kAll}, kind);
+        // Time units, one group per account type.
+        struct TUnitDef
+        {
+            const char *Suffix, *Caption, *Trunc;
+            TTimeUnit Unit;
+        };
+        static const TUnitDef units[] = {{"hour", "Час", "hour", tuHour},   {"day", "День", "day", tuDay},
+                                         {"week", "Неделя", "week", tuWeek}, {"mm", "Месяц", "month", tuMonth},
+                                         {"year", "Год", nullptr, tuYear}};
+        for (int a = 1; a >= 0; --a) {
+            const QString col = a == atTariffPlan ? QStringLiteral("call_dt") : QStringLiteral("oper_dt");
+            const QString mt = a == atTariffPlan ? QStringLiteral("bc.call_dt") : QStringLiteral("so.oper_dt");
+            bool first = true;
+            for (const TUnitDef &u : units) {
+                TGroupField f{col + QStringLiteral("_") + QLatin1String(u.Suffix), QString::fromUtf8(u.Caption),
+                              u.Unit == tuYear ? TStatKind::Integer : TStatKind::DateTime, 1 << a, u.Unit,
+                              a == atTariffPlan ? 1 : 2, first};
+                first = false;
+                TFieldSql q;
+                q.Key[a] = u.Trunc ? QStringLiteral("date_trunc('%1', %2)").arg(QLatin1String(u.Trunc), mt)
+                                   : QStringLiteral("cast(extract(year from %1) as integer)").arg(mt);
+                q.ShowKey = true;
+                add(f, q);
+            }
+        }
+        // Every row is of one currency.
+        TGroupField cur{QStringLiteral("curr_cost"), QStringLiteral("Валюта"), TStatKind::Text, kBoth};
+        cur.InDrillDown = false;
+        TFieldSql cq{{QStringLiteral("s.currency"), QStringLiteral("bc.currency")}, {s, {}}, {}, QString()};
+        cq.ShowKey = true;
+        c.Sql.insert(cur.Name, cq);
+        c.Fields << cur;
+        return c;
+    }();
+    return cat;
+}
+
+struct TSum
+{
+    QString Name, Caption, Expr;
+    TStatKind Kind;
+};
+
+QList<TSum> Sums(TAccountType A)
+{
+    if (A == atTariffPlan)
+        return {{QStringLiteral("cost"), QStringLiteral("Стоимость"), QStringLiteral("sum(bc.cost)"), TStatKind::Decimal},
+                {QStringLiteral("total_value"), QStringLiteral("Общий объём услуг"), QStringLiteral("sum(bc.value)"),
+                 TStatKind::Decimal},
+                {QStringLiteral("round_value"), QStringLiteral("Оплачиваемый (округлённый) объём услуг"),
+                 QStringLiteral("sum(bc.rated_value)"), TStatKind::Decimal},
+                {QStringLiteral("payed_count"), QStringLiteral("Оплачиваемых записей/звонков"),
+                 QStringLiteral("count(*) filter (where bc.cost <> 0)"), TStatKind::Integer},
+                {QStringLiteral("all_count"), QStringLiteral("Всего записей"), QStringLiteral("count(*)"), TStatKind::Integer}};
+    return {{QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), TStatKind::Decimal},
+            {QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), TStatKind::Integer}};
+}
+
+class Binder
+{
+public:
+    QString Add(const QVariant &AValue)
+    {
+        Binds << AValue;
+        return QLatin1Char(':') + QString::number(Binds.size());
+    }
+    QVariantList Binds;
+};
+
+QString DtText(const QDateTime &ADt) { return ADt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// An array literal; a null item stays NULL, every other item is quoted.
+QString ArrayLiteral(const QVariantList &AItems)
+{
+    QStringList parts;
+    for (const QVariant &v : AItems) {
+        if (!v.isValid() || v.isNull()) {
+            parts << QStringLiteral("NULL");
+            continue;
+        }
+        QString s = v.toString();
+        s.replace(u'\\', QStringLiteral("\\\\"));
+        s.replace(u'"', QStringLiteral("\\\""));
+        parts << u'"' + s + u'"';
+    }
+    return u'{' + parts.join(u',') + u'}';
+}
+
+QString MainTable(TAccountType A) { return A == atTariffPlan ? QStringLiteral("billing_calls bc") : QStringLiteral("soper so"); }
+QString MainAlias(TAccountType A) { return A == atTariffPlan ? QStringLiteral("bc") : QStringLiteral("so"); }
+QString DateColumn(TAccountType A) { return A == atTariffPlan ? QStringLiteral("bc.call_dt") : QStringLiteral("so.oper_dt"); }
+
+// The grouped fields of the parameters in catalogue order, the currency last but before a unit.
+QList<const TGroupField *> Grouped(const TGroupedParams &P)
+{
+    for (const QString &n : P.GroupFields)
+        if (!TGroupedStats::Field(n))
+            throw std::runtime_error(QStringLiteral("Поле группировки %1 не найдено.").arg(n).toStdString());
+    QList<const TGroupField *> out;
+    const TGroupField *unit = nullptr;
+    for (const TGroupField &f : Catalogue().Fields) {
+        if (!f.ForAccount(P.AccountType) || f.Name == u"curr_cost" || !P.GroupFields.contains(f.Name, Qt::CaseInsensitive))
+            continue;
+        if (f.Unit != tuNone) {
+            if (!unit)
+                unit = &f;
+            continue;
+        }
+        out << &f;
+    }
+    if (out.isEmpty() && !unit)
+        throw std::runtime_error("Не выбраны поля группировки.");
+    out << TGroupedStats::Field(QStringLiteral("curr_cost"));
+    if (unit)
+        out << unit;
+    return out;
+}
+
+// The conditions of a period and of the filters, with the joins they need added to ANeeds.
+QStringList Conditions(const TGroupedParams &P, const QDateTime &AFrom, const QDateTime &ATo, Binder &B,
+                       QStringList &ANeeds)
+{
+    const TAccountType a = P.AccountType;
+    const QPair<QDateTime, QDateTime> r = TGroupedStats::Bounds(a, AFrom, ATo);
+    QStringList w;
+    const QString dt = DateColumn(a);
+    w << QStringLiteral("%1 >= cast(%2 as timestamp)").arg(dt, B.Add(DtText(r.first)));
+    w << QStringLiteral("%1 < cast(%2 as timestamp)").arg(dt, B.Add(DtText(r.second)));
+    if (a == atTariffPlan) {
+        w << QStringLiteral("bc.service_class = %1").arg(B.Add(P.ServiceClass));
+        if (!P.CallTypes.isEmpty()) {
+            QVariantList l;
+            for (const QString &t : P.CallTypes)
+                l << t;
+            w << QStringLiteral("bc.call_type = any (cast(%1 as text[]))").arg(B.Add(ArrayLiteral(l)));
+        }
+    } else {
+        ANeeds << QStringLiteral("s") << QStringLiteral("st");
+        w << QStringLiteral("st.service_class = %1").arg(B.Add(P.ServiceClass));
+    }
+    QList<int> days;
+    for (int d : P.Days)
+        if (d >= 0 && d <= 6 && !days.contains(d))
+            days << d;
+    if (!days.isEmpty() && days.size() < 7) {
+        std::sort(days.begin(), days.end());
+        QVariantList l;
+        for (int d : days)
+            l << d;
+        w << QStringLiteral("cast(extract(isodow from %1) as integer) - 1 = any (cast(%2 as integer[]))")
+                 .arg(dt, B.Add(ArrayLiteral(l)));
+    }
+    if (!P.ServiceIds.isEmpty()) {
+        QVariantList l;
+        for (qint64 id : P.ServiceIds)
+            l << id;
+        w << QStringLiteral("%1.service_id = any (cast(%2 as bigint[]))").arg(MainAlias(a), B.Add(ArrayLiteral(l)));
+    }
+    return w;
+}
+
+QString InnerJoins(TAccountType A, const QStringList &ANeeds)
+{
+    QStringList out;
+    for (const TJoin &j : kJoins)
+        if (ANeeds.contains(QLatin1String(j.Id)))
+            out << QString::fromLatin1(j.Sql).replace(QStringLiteral("%mt%"), MainAlias(A));
+    return out.join(u' ');
+}
+
+QString UnitOut(TTimeUnit U, const QString &AExpr)
+{
+    switch (U) {
+    case tuHour: return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI')").arg(AExpr);
+    case tuDay:
+    case tuWeek: return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(AExpr);
+    case tuMonth: return QStringLiteral("to_char(%1, 'YYYY-MM')").arg(AExpr);
+    default: return AExpr;
+    }
+}
+
+QDateTime ParseUnit(TTimeUnit U, const QString &AText)
+{
+    switch (U) {
+    case tuHour: return QDateTime::fromString(AText, QStringLiteral("yyyy-MM-dd HH:mm"));
+    case tuDay:
+    case tuWeek: return QDateTime(QDate::fromString(AText, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    case tuMonth: return QDateTime(QDate::fromString(AText + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    default: return QDateTime();
+    }
+}
+
+QString KeyText(const QVariantList &ARow, const QList<int> &ACols, int AUnitCol, TTimeUnit AUnit, qint64 AShift)
+{
+    QString k;
+    for (int c : ACols) {
+        QVariant v = ARow[c];
+        if (c == AUnitCol && AShift != 0)
+            v = TGroupedStats::ShiftUnit(AUnit, v, -AShift);
+        k += v.isValid() ? u'1' + v.toString() : QStringLiteral("0");
+        k += u'\x1f';
+    }
+    return k;
+}
+
+QVariant Difference(TStatKind AKind, const QVariant &A, const QVariant &B)
+{
+    if (AKind == TStatKind::Integer)
+        return QVariant(A.toLongLong() - B.toLongLong());
+    TExactSum s;
+    if (A.isValid())
+        s.Add(A.toString());
+    if (B.isValid()) {
+        QString b = B.toString().trimmed();
+        b = b.startsWith(u'-') ? b.mid(1) : u'-' + (b.startsWith(u'+') ? b.mid(1) : b);
+        s.Add(b);
+    }
+    return QVariant(s.ToString());
+}
+
+} // namespace
+
+const QList<TGroupField> &TGroupedStats::Fields() { return Catalogue().Fields; }
+
+const TGroupField *TGroupedStats::Field(const QString &AName)
+{
+    for (const TGroupField &f : Catalogue().Fields)
+        if (f.Name.compare(AName, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+QStringList TGroupedStats::Check(const QStringList &AChecked, const QString &AName)
+{
+    const TGroupField *f = Field(AName);
+    QStringList out;
+    for (const QString &n : AChecked) {
+        const TGroupField *g = Field(n);
+        if (!g || (f && f->DateGroup && g->DateGroup == f->DateGroup && g != f))
+            continue;
+        out << g->Name;
+    }
+    if (f && !out.contains(f->Name))
+        out << f->Name;
+    return out;
+}
+
+QPair<QDateTime, QDateTime> TGroupedStats::Bounds(TAccountType AType, const QDateTime &AFrom, const QDateTime &ATo)
+{
+    if (AType == atAll)
+        return {QDateTime(AFrom.date(), QTime(0, 0)), QDateTime(ATo.date().addDays(1), QTime(0, 0))};
+    const QDateTime from(AFrom.date(), QTime(AFrom.time().hour(), 0));
+    const QDateTime to = QDateTime(ATo.date(), QTime(ATo.time().hour(), 0)).addSecs(3600);
+    return {from, to};
+}
+
+TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateTime &AFrom, const QDateTime &ATo)
+{
+    const TAccountType a = AParams.AccountType;
+    const QList<const TGroupField *> grouped = Grouped(AParams);
+    Binder b;
+    QStringList needs;
+    const QStringList where = Conditions(AParams, AFrom, ATo, b, needs);
+    QStringList keys, aliases, outer, joins;
+    for (const TGroupField *f : grouped) {
+        const TFieldSql &q = Catalogue().Sql[f->Name];
+        const QString key = q.Key[a == atTariffPlan ? 1 : 0];
+        for (const QString &n : q.Needs[a == atTariffPlan ? 1 : 0])
+            if (!needs.contains(n))
+                needs << n;
+        keys << key;
+        aliases << key + u' ' + f->Name;
+        outer << UnitOut(f->Unit, QStringLiteral("ttt.") + f->Name) + u' ' + f->Name;
+        for (const TShown &s : q.Shown)
+            outer << s.Expr + u' ' + s.Name;
+        if (!q.OuterJoin.isEmpty()) {
+            QString j = q.OuterJoin;
+            if (j.contains(QStringLiteral("%class%")))
+                j.replace(QStringLiteral("%class%"), b.Add(AParams.ServiceClass));
+            joins << j;
+        }
+    }
+    QStringList sums;
+    for (const TSum &s : Sums(a)) {
+        sums << s.Expr + u' ' + s.Name;
+        outer << (s.Kind == TStatKind::Decimal ? QStringLiteral("cast(ttt.%1 as text) %1").arg(s.Name)
+                                               : QStringLiteral("ttt.") + s.Name);
+    }
+    QStringList order;
+    for (const TGroupField *f : grouped)
+        order << QStringLiteral("ttt.") + f->Name;
+    TCallQuery out;
+    out.Sql = QStringLiteral("select %1 from (select %2, %3 from %4 %5 where %6 group by %7) ttt %8 order by %9")
+                  .arg(outer.join(QStringLiteral(", ")), aliases.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
+                       MainTable(a), InnerJoins(a, needs), where.join(QStringLiteral(" and ")),
+                       keys.join(QStringLiteral(", ")), joins.join(u' '), order.join(QStringLiteral(", ")));
+    out.Sql = out.Sql.simplified();
+    out.Binds = b.Binds;
+    return out;
+}
+
+TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedParams &AParams, const QDateTime &AFrom,
+                                         const QDateTime &ATo)
+{
+    const TAccountType a = AParams.AccountType;
+    const TCallQuery q = BuildQuery(AParams, AFrom, ATo);
+    TGroupedResult res;
+    for (const TGroupField *f : Grouped(AParams)) {
+        const TFieldSql &s = Catalogue().Sql[f->Name];
+        res.Table.Columns << TStatColumn{f->Name, f->Caption, f->Unit == tuNone || f->Unit == tuYear ? f->Kind : TStatKind::Text};
+        res.KeyColumns << f->Name;
+        if (!s.ShowKey && !s.Shown.isEmpty())
+            res.HiddenColumns.insert(f->Name);
+        if (f->Unit != tuNone) {
+            res.Unit = f->Unit;
+            res.UnitColumn = f->Name;
+        }
+        for (const TShown &sh : s.Shown)
+            res.Table.Columns << TStatColumn{sh.Name, sh.Caption, TStatKind::Text};
+    }
+    for (const TSum &s : Sums(a)) {
+        res.Table.Columns << TStatColumn{s.Name, s.Caption, s.Kind};
+        res.SumColumns << s.Name;
+    }
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
+    const int n = res.Table.Columns.size();
+    for (; !r->Eof(); r->Next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            if (r->IsNull(i))
+                row << QVariant();
+            else if (res.Table.Columns[i].Kind == TStatKind::Integer)
+                row << QVariant(r->GetAsInteger(i));
+            else
+                row << QVariant(r->GetAsString(i));
+        }
+        res.Table.Rows.push_back(std::move(row));
+    }
+    return res;
+}
+
+TGroupedResult TGroupedStats::Load(TbuDBConnection *ADB, const TGroupedParams &AParams)
+{
+    TGroupedResult first = LoadPeriod(ADB, AParams, AParams.PeriodFrom, AParams.PeriodTo);
+    if (!AParams.DiffMode)
+        return first;
+    const TGroupedResult second = LoadPeriod(ADB, AParams, AParams.Period2From, AParams.Period2To);
+    return Compare(first, second, AParams.PeriodFrom, AParams.Period2From);
+}
+
+qint64 TGroupedStats::UnitsBetween(TTimeUnit AUnit, const QDateTime &AFrom1, const QDateTime &AFrom2)
+{
+    const QDate d1 = AFrom1.date(), d2 = AFrom2.date();
+    switch (AUnit) {
+    case tuHour:
+        return QDateTime(d1, QTime(AFrom1.time().hour(), 0)).secsTo(QDateTime(d2, QTime(AFrom2.time().hour(), 0))) / 3600;
+    case tuDay: return d1.daysTo(d2);
+    case tuWeek: return d1.addDays(1 - d1.dayOfWeek()).daysTo(d2.addDays(1 - d2.dayOfWeek())) / 7;
+    case tuMonth: return qint64(d2.year() - d1.year()) * 12 + d2.month() - d1.month();
+    case tuYear: return d2.year() - d1.year();
+    default: return 0;
+    }
+}
+
+QVariant TGroupedStats::ShiftUnit(TTimeUnit AUnit, const QVariant &AValue, qint64 AUnits)
+{
+    if (!AValue.isValid() || AUnits == 0)
+        return AValue;
+    if (AUnit == tuYear)
+        return QVariant(AValue.toLongLong() + AUnits);
+    const QDateTime t = ParseUnit(AUnit, AValue.toString());
+    if (!t.isValid())
+        return AValue;
+    switch (AUnit) {
+    case tuHour: return t.addSecs(AUnits * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    case tuDay: return t.addDays(AUnits).toString(QStringLiteral("yyyy-MM-dd"));
+    case tuWeek: return t.addDays(AUnits * 7).toString(QStringLiteral("yyyy-MM-dd"));
+    case tuMonth: return t.addMonths(int(AUnits)).toString(QStringLiteral("yyyy-MM"));
+    default: return AValue;
+    }
+}
+
+TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroupedResult &ASecond,
+                                      const QDateTime &AFrom1, const QDateTime &AFrom2)
+{
+    const TStatTable &t1 = AFirst.Table, &t2 = ASecond.Table;
+    TGroupedResult out;
+    out.KeyColumns = AFirst.KeyColumns;
+    out.SumColumns = AFirst.SumColumns;
+    out.HiddenColumns = AFirst.HiddenColumns;
+    out.Unit = AFirst.Unit;
+    out.UnitColumn = AFirst.UnitColumn;
+    out.Compared = true;
+    const qint64 shift = UnitsBetween(AFirst.Unit, AFrom1, AFrom2);
+
+    // Column layout: each sum followed by its second-period value and difference, the unit by
+    // the second period's own unit. Src: the column of the first (and second) table, Role 0 a
+    // plain column, 1 the unit's second value, 2 a sum's second value, 3 a difference.
+    struct TOut
+    {
+        int Src, Role;
+    };
+    QList<TOut> layout;
+    static const QString one = QStringLiteral("¹ "), two = QStringLiteral("² "), delta = QStringLiteral("∆ ");
+    for (int i = 0; i < t1.Columns.size(); ++i) {
+        const TStatColumn &c = t1.Columns[i];
+        const bool sum = AFirst.SumColumns.contains(c.Name), unit = c.Name == AFirst.UnitColumn;
+        out.Table.Columns << TStatColumn{c.Name, (sum || unit) ? one + c.Caption : c.Caption, c.Kind};
+        layout << TOut{i, 0};
+        if (unit) {
+            out.Table.Columns << TStatColumn{c.Name + QStringLiteral("_2"), two + c.Caption, c.Kind};
+            layout << TOut{i, 1};
+        }
+        if (sum) {
+            out.Table.Columns << TStatColumn{c.Name + QStringLiteral("_2"), two + c.Caption, c.Kind}
+                              << TStatColumn{c.Name + QStringLiteral("_d"), delta + c.Caption, c.Kind};
+            layout << TOut{i, 2} << TOut{i, 3};
+        }
+    }
+    QList<int> keys1, keys2;
+    for (const QString &k : AFirst.KeyColumns) {
+        keys1 << t1.ColumnIndex(k);
+        keys2 << t2.ColumnIndex(k);
+    }
+    const int unit1 = t1.ColumnIndex(AFirst.UnitColumn), unit2 = t2.ColumnIndex(AFirst.UnitColumn);
+    QHash<QString, int> index;
+    out.Table.Rows.reserve(t1.Rows.size() + t2.Rows.size());
+    for (const QVariantList &r : t1.Rows) {
+        QVariantList row;
+        row.reserve(layout.size());
+        for (const TOut &o : layout)
+            row << (o.Role == 0 ? r[o.Src] : QVariant());
+        index.insert(KeyText(r, keys1, -1, tuNone, 0), int(out.Table.Rows.size()));
+        out.Table.Rows.push_back(std::move(row));
+    }
+    for (const QVariantList &r2 : t2.Rows) {
+        const QString key = KeyText(r2, keys2, unit2, AFirst.Unit, shift);
+        auto it = index.constFind(key);
+        int at;
+        if (it == index.constEnd()) {
+            QVariantList row;
+            row.reserve(layout.size());
+            for (const TOut &o : layout) {
+                const bool isSum = AFirst.SumColumns.contains(t1.Columns[o.Src].Name);
+                if (o.Role != 0 || isSum)
+                    row << QVariant();
+                else if (o.Src == unit1)
+                    row << ShiftUnit(AFirst.Unit, r2[unit2], -shift);
+                else
+                    row << r2[t2.ColumnIndex(t1.Columns[o.Src].Name)];
+            }
+            at = int(out.Table.Rows.size());
+            index.insert(key, at);
+            out.Table.Rows.push_back(std::move(row));
+        } else {
+            at = *it;
+        }
+        QVariantList &row = out.Table.Rows[size_t(at)];
+        for (int j = 0; j < layout.size(); ++j) {
+            const TOut &o = layout[j];
+            const TStatColumn &c = t1.Columns[o.Src];
+            const int s = t2.ColumnIndex(c.Name);
+            if (o.Role == 1)
+                row[j] = r2[unit2];
+            else if (o.Role == 2)
+                row[j] = r2[s];
+            else if (o.Role == 3)
+                row[j] = Difference(c.Kind, row[j - 2], r2[s]);
+        }
+    }
+    return out;
+}
+
+QList<TStatColumn> TGroupedStats::DrillDownColumns()
+{
+    return {{QStringLiteral("call_dt"), QStringLiteral("Дата/время"), TStatKind::DateTime},
+            {QStringLiteral("call_id"), QStringLiteral("CALL-ID"), TStatKind::Integer},
+            {QStringLiteral("source"), QStringLiteral("Источник"), TStatKind::Text},
+            {QStringLiteral("wire"), QStringLiteral("Ресурс"), TStatKind::Text},
+            {QStringLiteral("phone"), QStringLiteral("Набранный номер"), TStatKind::Text},
+            {QStringLiteral("call_type"), QStringLiteral("Тип направления"), TStatKind::Text},
+            {QStringLiteral("value"), QStringLiteral("Длительность"), TStatKind::Decimal},
+            {QStringLiteral("cost"), QStringLiteral("Стоимость"), TStatKind::Decimal},
+            {QStringLiteral("currency"), QStringLiteral("Валюта"), TStatKind::Text},
+            {QStringLiteral("zone"), QStringLiteral("Зона"), TStatKind::Text},
+            {QStringLiteral("phone_code"), QStringLiteral("Код направления"), TStatKind::Text},
+            {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer}};
+}
+
+TCallQuery TGroupedStats::BuildDrillDown(const TGroupedParams &AParams, const TGroupedResult &AResult,
+                                         const QList<int> &ARows)
+{
+    TCallQuery out;
+    if (AParams.AccountType != atTariffPlan || AResult.Compared || ARows.isEmpty())
+        return out;
+    Binder b;
+    QStringList needs;
+    const QStringList where = Conditions(AParams, AParams.PeriodFrom, AParams.PeriodTo, b, needs);
+    QStringList arrays, match, cols;
+    int n = 0;
+    for (const QString &k : AResult.KeyColumns) {
+        const TGroupField *f = Field(k);
+        const int c = AResult.Table.ColumnIndex(k);
+        if (!f || !f->InDrillDown || c < 0)
+            continue;
+        const TFieldSql &q = Catalogue().Sql[f->Name];
+        for (const QString &nd : q.Needs[1])
+            if (!needs.contains(nd))
+                needs << nd;
+        QVariantList values;
+        for (int r : ARows) {
+            if (r < 0 || size_t(r) >= AResult.Table.Rows.size())
+                continue;
+            QVariant v = AResult.Table.Rows[size_t(r)][c];
+            if (f->Unit != tuNone && f->Unit != tuYear && v.isValid())
+                v = DtText(ParseUnit(f->Unit, v.toString()));
+            values << v;
+        }
+        if (values.isEmpty())
+            return out;
+        const QString type = f->Unit == tuYear ? QStringLiteral("integer")
+                             : f->Unit != tuNone ? QStringLiteral("timestamp")
+                             : f->Kind == TStatKind::Integer ? QStringLiteral("bigint")
+                                                             : QStringLiteral("text");
+        ++n;
+        arrays << QStringLiteral("cast(%1 as %2[])").arg(b.Add(ArrayLiteral(values)), type);
+        cols << QStringLiteral("v%1").arg(n);
+        const QString expr = f->Kind == TStatKind::Text && f->Unit == tuNone ? QStringLiteral("cast(%1 as text)").arg(q.Key[1])
+                                                                               : q.Key[1];
+        match << QStringLiteral("%1 is not distinct from k.v%2").arg(expr).arg(n);
+    }
+    if (arrays.isEmpty())
+        return out;
+    out.Sql = QStringLiteral(
+                  "select to_char(bc.call_dt, 'YYYY-MM-DD HH24:MI:SS'), bc.call_id, src.name, bc.wire, bc.phone,"
+                  " bc.call_type, cast(bc.value as text), cast(bc.cost as text), bc.currency, z.zone_name,"
+                  " pc.full_phone_code, bc.service_id from billing_calls bc %1"
+                  " left join sources src on src.source_id = bc.source_id left join zones z on z.zone_id = bc.zone_id"
+                  " left join phone_codes pc on pc.phone_code_id = bc.phone_code_id"
+                  " where %2 and exists (select 1 from unnest(%3) k(%4) where %5) order by bc.call_dt, bc.call_id")
+                  .arg(InnerJoins(atTariffPlan, needs), where.join(QStringLiteral(" and ")), arrays.join(QStringLiteral(", ")),
+                       cols.join(QStringLiteral(", ")), match.join(QStringLiteral(" and ")));
+    out.Binds = b.Binds;
+    return out;
+}
+
+TStatTable TGroupedStats::LoadDrillDown(TbuDBConnection *ADB, const TGroupedParams &AParams,
+                                        const TGroupedResult &AResult, const QList<int> &ARows)
+{
+    TStatTable t;
+    t.Columns = DrillDownColumns();
+    const TCallQuery q = BuildDrillDown(AParams, AResult, ARows);
+    if (q.Sql.isEmpty())
+        return t;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
+    for (; !r->Eof(); r->Next()) {
+        QVariantList row;
+        for (int i = 0; i < dcCount; ++i)
+            row << (r->IsNull(i) ? QVariant()
+                    : t.Columns[i].Kind == TStatKind::Integer ? QVariant(r->GetAsInteger(i))
+                                                              : QVariant(r->GetAsString(i)));
+        t.Rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)
+{
+    QList<TCallSearch::TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select service_class, name from service_classes order by name"), TbuDBQueryOptions(),
+                    QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TCallSearch::TChoice{r->GetAsString(0), r->GetAsString(1)};
+    return out;
+}
+
+QString TGroupedStats::PhoneCodeText(TbuDBConnection *ADB, qint64 APhoneCodeId)
+{
+    const QVariant v = ADB->Select(QStringLiteral("select full_phone_code from phone_codes where phone_code_id = :1"),
+                                   QVariantList{APhoneCodeId});
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass)
+{
+    const QString number = ANumber.trimmed();
+    if (number.isEmpty())
+        return 0;
+    const QVariant v = ADB->Select(QStringLiteral("select bvx_stat.find_phone_code(:1, :2, localtimestamp(0))"),
+                                   QVariantList{number, AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
+    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
+}
+
+QString TGroupedStats::TemplateText(const TGroupedParams &P)
+{
+    QStringList l;
+    const auto dt = [](const QDateTime &D) { return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    QStringList days, services;
+    for (int d : P.Days)
+        days << QString::number(d);
+    for (qint64 s : P.ServiceIds)
+        services << QString::number(s);
+    l << QStringLiteral("AccountType=%1").arg(int(P.AccountType)) << QStringLiteral("Period.From=") + dt(P.PeriodFrom)
+      << QStringLiteral("Period.To=") + dt(P.PeriodTo) << QStringLiteral("Days=") + days.join(u',')
+      << QStringLiteral("ServiceClass=") + P.ServiceClass << QStringLiteral("CallTypes=") + P.CallTypes.join(QString())
+      << QStringLiteral("Services=") + services.join(u',') << QStringLiteral("Groupby=") + P.GroupFields.join(u',');
+    if (P.DiffMode)
+        l << QStringLiteral("Period2.From=") + dt(P.Period2From) << QStringLiteral("Period2.To=") + dt(P.Period2To);
+    return l.join(u'\n');
+}
+
+TGroupedParams TGroupedStats::FromTemplate(const QString &AText)
+{
+    QHash<QString, QString> v;
+    for (const QString &line : AText.split(u'\n')) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0)
+            v.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    const auto dt = [](const QString &T) { return QDateTime::fromString(T, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    TGroupedParams p;
+    p.AccountType = v.value(QStringLiteral("accounttype")).toInt() == atAll ? atAll : atTariffPlan;
+    p.PeriodFrom = dt(v.value(QStringLiteral("period.from")));
+    p.PeriodTo = dt(v.value(QStringLiteral("period.to")));
+    for (const QString &d : v.value(QStringLiteral("days")).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = d.trimmed().toInt(&ok);
+        if (!ok || n < 0 || n > 6)
+            throw std::runtime_error(QStringLiteral("День с кодом %1 не найден.").arg(d.trimmed()).toStdString());
+        p.Days << n;
+    }
+    p.ServiceClass = v.value(QStringLiteral("serviceclass"));
+    for (const QChar c : v.value(QStringLiteral("calltypes")))
+        p.CallTypes << QString(c);
+    for (const QString &s : v.value(QStringLiteral("services")).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = s.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error(QStringLiteral("\"%1\" не является целым числом.").arg(s.trimmed()).toStdString());
+        p.ServiceIds << id;
+    }
+    for (const QString &g : v.value(QStringLiteral("groupby")).split(u',', Qt::SkipEmptyParts)) {
+        const TGroupField *f = Field(g.trimmed());
+        if (!f)
+            throw std::runtime_error(QStringLiteral("Поле группировки %1 не найдено.").arg(g.trimmed()).toStdString());
+        p.GroupFields = Check(p.GroupFields, f->Name);
+    }
+    p.DiffMode = v.contains(QStringLiteral("period2.from"));
+    if (p.DiffMode) {
+        p.Period2From = dt(v.value(QStringLiteral("period2.from")));
+        p.Period2To = dt(v.value(QStringLiteral("period2.to")));
+    }
+    return p;
+}

@@ -1,0 +1,312 @@
+// Grouped statistics over calls of their own on the demo database: the sums of a grouping equal
+// those of a hand-written GROUP BY, exactly; a period reads only its months; a comparison lines
+// days, weeks and months of two periods up by their own unit; the records behind rows are those
+// of the rows' keys, a null key included; typed values never change the statement; and the
+// NetFlow summaries read the right table and range and take address bounds only as addresses.
+#include "modules_session.h"
+
+#include "statistics/data/grouped_stats.h"
+#include "statistics/data/netflow_stats.h"
+
+#include "base/db_records.h"
+
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+class GroupedStats : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TModulesSession s;
+        TbuDBConnection *db = s.DB();
+        db->Execute(QStringLiteral("call bvx_billing.ensure_months('billing_calls', timestamp '2027-06-01', timestamp '2027-08-01')"),
+                    QVariantList{}, TbuDBQueryOptions());
+        // Source 211 is this test's own: service 51 (client 2) and 52 (client 3), zones 4301 and
+        // 4302 and one call without a zone. Costs of 0.1 and 0.2 add up to 0.3 exactly.
+        db->Execute(QStringLiteral("insert into sources (source_id, name, service_class) values (211, 'Тест группировки', 'T')"
+                                   " on conflict do nothing"),
+                    QVariantList{}, TbuDBQueryOptions());
+        db->Execute(QStringLiteral(
+                        "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, zone_id, value,"
+                        " rated_value, cost, currency, service_class, source_id) values"
+                        " (972001, '2027-06-03 10:00:00', 51, 'w51', 'L', '74950000001', 4301, 60, 60, 0.1, 'RUB', 'T', 211),"
+                        " (972002, '2027-06-03 23:59:59', 51, 'w51', 'L', '74950000002', 4301, 30, 60, 0.2, 'RUB', 'T', 211),"
+                        " (972003, '2027-06-04 08:00:00', 52, 'w52', 'M', '79160000003', 4302, 90, 120, 1.25, 'RUB', 'T', 211),"
+                        " (972004, '2027-06-15 12:00:00', 51, 'w51', 'L', '74950000004', null, 10, 60, 0.5, 'RUB', 'T', 211),"
+                        " (972005, '2027-06-30 23:30:00', 52, 'w52', 'L', '74950000005', 4301, 61, 120, 0.75, 'RUB', 'T', 211),"
+                        " (972011, '2027-07-03 09:00:00', 51, 'w51', 'L', '74950000011', 4301, 45, 60, 0.3, 'RUB', 'T', 211),"
+                        " (972012, '2027-07-05 09:00:00', 51, 'w51', 'L', '74950000012', 4301, 45, 60, 0.05, 'RUB', 'T', 211),"
+                        " (972013, '2027-07-20 09:00:00', 52, 'w52', 'L', '74950000013', 4302, 45, 60, 2, 'RUB', 'T', 211)"),
+                    QVariantList{}, TbuDBQueryOptions());
+        db->Commit();
+    }
+    TGroupedParams June(const QStringList &AGroup)
+    {
+        TGroupedParams p;
+        p.PeriodFrom = QDateTime(QDate(2027, 6, 1), QTime(0, 0));
+        p.PeriodTo = QDateTime(QDate(2027, 6, 30), QTime(23, 0));
+        p.GroupFields = AGroup;
+        // Only this test's source: the calls of the demo stay out.
+        p.ServiceIds = {51, 52};
+        return p;
+    }
+    void SetJuly2(TGroupedParams &p)
+    {
+        p.DiffMode = true;
+        p.Period2From = QDateTime(QDate(2027, 7, 1), QTime(0, 0));
+        p.Period2To = QDateTime(QDate(2027, 7, 31), QTime(23, 0));
+    }
+    // Rows as "col=value|col=value" over the columns named.
+    static QStringList Rows(const TGroupedResult &r, const QStringList &cols)
+    {
+        QStringList out;
+        for (const QVariantList &row : r.Table.Rows) {
+            QStringList parts;
+            for (const QString &c : cols)
+                parts << TStatTable::Text(row[r.Table.ColumnIndex(c)]);
+            out << parts.join(u'|');
+        }
+        return out;
+    }
+    QString Q(const QString &sql) { return s.DB()->Select(sql, QVariantList{}).toString(); }
+
+    TModulesSession s;
+};
+
+} // namespace
+
+TEST_F(GroupedStats, ClientAndDaySumsEqualAHandWrittenGroupByExactly)
+{
+    TGroupedParams p = June({QStringLiteral("client_id"), QStringLiteral("call_dt_day")});
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    EXPECT_EQ(Rows(r, {"client_code", "call_dt_day", "curr_cost", "cost", "total_value", "all_count"}),
+              (QStringList{"Северсталь-Связь|2027-06-03|RUB|0.3|90|2", "Северсталь-Связь|2027-06-15|RUB|0.5|10|1",
+                           "Иванов С.П.|2027-06-04|RUB|1.25|90|1", "Иванов С.П.|2027-06-30|RUB|0.75|61|1"}));
+    // The id is there for the drill-down, but not shown: the names stand for it.
+    EXPECT_TRUE(r.HiddenColumns.contains(QStringLiteral("client_id")));
+    const QString hand = Q(QStringLiteral(
+        "select string_agg(t, ';' order by t) from (select cc.client_id || '/' || to_char(date_trunc('day', bc.call_dt), 'YYYY-MM-DD') || '/' || sum(bc.cost) t"
+        " from billing_calls bc join services s on s.service_id = bc.service_id"
+        " join service_groups sg on sg.service_group_id = s.service_group_id"
+        " join client_contracts cc on cc.contract_id = sg.contract_id"
+        " where bc.source_id = 211 and bc.call_dt >= '2027-06-01' and bc.call_dt < '2027-07-01'"
+        " group by cc.client_id, date_trunc('day', bc.call_dt)) x"));
+    QStringList mine;
+    for (const QVariantList &row : r.Table.Rows)
+        mine << row[r.Table.ColumnIndex("client_id")].toString() + u'/' + row[r.Table.ColumnIndex("call_dt_day")].toString()
+                    + u'/' + row[r.Table.ColumnIndex("cost")].toString();
+    mine.sort();
+    EXPECT_EQ(mine.join(u';'), hand);
+}
+
+TEST_F(GroupedStats, APeriodReadsOnlyItsMonthsAndItsLastHourWhole)
+{
+    TGroupedParams p = June({QStringLiteral("zone_id")});
+    const TCallQuery q = TGroupedStats::BuildQuery(p, p.PeriodFrom, p.PeriodTo);
+    QString sql = q.Sql;
+    sql.replace(QRegularExpression(QStringLiteral(":(\\d+)")), QStringLiteral("$\\1"));
+    std::vector<std::string> values;
+    for (const QVariant &v : q.Binds)
+        values.push_back(v.toString().toStdString());
+    std::vector<const char *> ptrs;
+    for (const std::string &v : values)
+        ptrs.push_back(v.c_str());
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    PQclear(PQexec(pg.get(), "set search_path = brovix, oracle, pg_catalog"));
+    PGresult *res = PQexecParams(pg.get(), ("explain " + sql.toStdString()).c_str(), int(ptrs.size()), nullptr,
+                                 ptrs.data(), nullptr, nullptr, 0);
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg.get());
+    QString plan;
+    for (int i = 0; i < PQntuples(res); ++i)
+        plan += QString::fromUtf8(PQgetvalue(res, i, 0)) + u'\n';
+    PQclear(res);
+    EXPECT_TRUE(plan.contains(QStringLiteral("billing_calls_p202706"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("billing_calls_p202707"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("billing_calls_default"))) << plan.toStdString();
+    // The period ends at 23:00 of the 30th: the call at 23:30 is in, a null zone is a group of its own.
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    EXPECT_EQ(Rows(r, {"zone_name", "all_count"}), (QStringList{"Москва|3", "Мобильные|1", "|1"}));
+}
+
+TEST_F(GroupedStats, ComparisonMatchesClientsAndKeepsTheOnesOfOnePeriod)
+{
+    TGroupedParams p = June({QStringLiteral("client_id")});
+    SetJuly2(p);
+    p.ServiceIds = {51, 52};
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    ASSERT_TRUE(r.Compared);
+    EXPECT_EQ(r.Table.Columns[r.Table.ColumnIndex("cost")].Caption, QStringLiteral("¹ Стоимость"));
+    EXPECT_EQ(r.Table.Columns[r.Table.ColumnIndex("cost_2")].Caption, QStringLiteral("² Стоимость"));
+    EXPECT_EQ(r.Table.Columns[r.Table.ColumnIndex("cost_d")].Caption, QStringLiteral("∆ Стоимость"));
+    EXPECT_EQ(r.Table.ColumnIndex("cost_2"), r.Table.ColumnIndex("cost") + 1);
+    EXPECT_EQ(Rows(r, {"client_code", "cost", "cost_2", "cost_d", "all_count", "all_count_2", "all_count_d"}),
+              (QStringList{"Северсталь-Связь|0.8|0.35|0.45|3|2|1", "Иванов С.П.|2.00|2|0.00|2|1|1"}));
+
+    // Only the second period has the zone Мобильные' calls of a day: a new row, negative.
+    TGroupedParams z = June({QStringLiteral("zone_id")});
+    z.PeriodTo = QDateTime(QDate(2027, 6, 3), QTime(23, 0));
+    SetJuly2(z);
+    const TGroupedResult rz = TGroupedStats::Load(s.DB(), z);
+    EXPECT_EQ(Rows(rz, {"zone_name", "cost", "cost_2", "cost_d"}),
+              (QStringList{"Москва|0.3|0.35|-0.05", "Мобильные||2|-2"}));
+}
+
+TEST_F(GroupedStats, ComparisonLinesUpUnitsByTheirOwnKind)
+{
+    struct Case
+    {
+        const char *Unit;
+        QDate From1, To1, From2, To2;
+        QStringList Want; // unit | unit_2 | cost | cost_2
+    };
+    const Case cases[] = {
+        // Days: 3 July lines up with 3 June; 5 and 20 July come in as June's 5th and 20th.
+        {"call_dt_day", {2027, 6, 1}, {2027, 6, 30}, {2027, 7, 1}, {2027, 7, 31},
+         {"2027-06-03|2027-07-03|0.3|0.3", "2027-06-04||1.25|", "2027-06-15||0.5|", "2027-06-30||0.75|",
+          "2027-06-05|2027-07-05||0.05", "2027-06-20|2027-07-20||2"}},
+        // Months from the middle: June's month with July's, not a day count into May.
+        {"call_dt_mm", {2027, 6, 15}, {2027, 6, 30}, {2027, 7, 15}, {2027, 7, 31},
+         {"2027-06|2027-07|1.25|2"}},
+        // Weeks: the week of 3 June (from 31 May) with the week of 3 July (from 28 June) as four
+        // whole weeks; the week of 5 July is the one of 7 June.
+        {"call_dt_week", {2027, 6, 3}, {2027, 6, 4}, {2027, 7, 3}, {2027, 7, 5},
+         {"2027-05-31|2027-06-28|1.55|0.3", "2027-06-07|2027-07-05||0.05"}},
+    };
+    for (const Case &c : cases) {
+        TGroupedParams p = June({QString::fromLatin1(c.Unit)});
+        p.PeriodFrom = QDateTime(c.From1, QTime(0, 0));
+        p.PeriodTo = QDateTime(c.To1, QTime(23, 0));
+        p.DiffMode = true;
+        p.Period2From = QDateTime(c.From2, QTime(0, 0));
+        p.Period2To = QDateTime(c.To2, QTime(23, 0));
+        const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+        const QString u = QString::fromLatin1(c.Unit);
+        EXPECT_EQ(Rows(r, {u, u + "_2", "cost", "cost_2"}), c.Want) << c.Unit;
+    }
+}
+
+TEST_F(GroupedStats, DrillDownPicksTheRecordsOfTheRowsKeysOnly)
+{
+    TGroupedParams p = June({QStringLiteral("client_id"), QStringLiteral("zone_id")});
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    // Rows: client 2 zone Москва, client 2 without a zone, client 3 Москва, client 3 Мобильные.
+    ASSERT_EQ(Rows(r, {"client_id", "zone_id"}), (QStringList{"2|4301", "2|", "3|4301", "3|4302"}));
+    const auto ids = [&](const QList<int> &rows) {
+        QStringList out;
+        for (const QVariantList &row : TGroupedStats::LoadDrillDown(s.DB(), p, r, rows).Rows)
+            out << row[dcCallId].toString();
+        return out;
+    };
+    EXPECT_EQ(ids({0}), (QStringList{"972001", "972002"}));
+    EXPECT_EQ(ids({1}), (QStringList{"972004"}));
+    EXPECT_EQ(ids({1, 3}), (QStringList{"972003", "972004"}));
+    // The currency is no key of the records; the keys are binds, not text.
+    const TCallQuery q = TGroupedStats::BuildDrillDown(p, r, {0});
+    EXPECT_FALSE(q.Sql.contains(QStringLiteral("currency is not distinct")));
+    EXPECT_FALSE(q.Sql.contains(QStringLiteral("4301")));
+
+    // A typed text key (the call type) with a quote finds nothing and breaks nothing.
+    TGroupedParams t = June({QStringLiteral("call_type")});
+    TGroupedResult rt = TGroupedStats::Load(s.DB(), t);
+    ASSERT_FALSE(rt.Table.Rows.empty());
+    rt.Table.Rows[0][rt.Table.ColumnIndex("call_type")] = QStringLiteral("L') or ('1'='1");
+    EXPECT_TRUE(TGroupedStats::LoadDrillDown(s.DB(), t, rt, {0}).Rows.empty());
+
+    // No records behind a comparison or behind operations.
+    TGroupedParams d = p;
+    SetJuly2(d);
+    EXPECT_TRUE(TGroupedStats::BuildDrillDown(d, TGroupedStats::Load(s.DB(), d), {0}).Sql.isEmpty());
+}
+
+TEST_F(GroupedStats, OperationsCountWholeDaysAndFilterByTheirServicesClass)
+{
+    s.DB()->Execute(QStringLiteral("insert into soper (service_id, oper_dt, oper_kind, amount) values"
+                                   " (51, '2027-06-30 18:00', 'X', 10.10), (51, '2027-06-01 00:00', 'X', 0.05),"
+                                   " (51, '2027-07-01 00:00', 'X', 99)"),
+                    QVariantList{}, TbuDBQueryOptions());
+    TGroupedParams p = June({QStringLiteral("oper_type"), QStringLiteral("service_id")});
+    p.AccountType = atAll;
+    p.PeriodTo = QDateTime(QDate(2027, 6, 30), QTime(0, 0));
+    p.ServiceIds = {51};
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    EXPECT_EQ(Rows(r, {"service_id", "oper_type", "qty_sum", "cnt_sum"}), (QStringList{"51|X|10.15|2"}));
+    p.ServiceClass = QStringLiteral("I");
+    EXPECT_TRUE(TGroupedStats::Load(s.DB(), p).Table.Rows.empty());
+    s.DB()->Rollback();
+}
+
+TEST_F(GroupedStats, DaysOfTheWeekAndCallTypesNarrowTheRows)
+{
+    TGroupedParams p = June({QStringLiteral("call_dt_day")});
+    p.Days = {3}; // Thursday: 3 June
+    EXPECT_EQ(Rows(TGroupedStats::Load(s.DB(), p), {"call_dt_day", "all_count"}), (QStringList{"2027-06-03|2"}));
+    p.Days = {0, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(TGroupedStats::Load(s.DB(), p).Table.Rows.size(), 4u);
+    p.Days.clear();
+    p.CallTypes = {QStringLiteral("M")};
+    EXPECT_EQ(Rows(TGroupedStats::Load(s.DB(), p), {"call_dt_day", "all_count"}), (QStringList{"2027-06-04|1"}));
+}
+
+TEST_F(GroupedStats, FindPhoneCodeTakesTheLongestCodeThatBeginsTheNumber)
+{
+    const qint64 id = TGroupedStats::FindPhoneCode(s.DB(), QStringLiteral("74951234567"), QStringLiteral("T"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Q(QStringLiteral("select full_phone_code from phone_codes where phone_code_id = %1").arg(id)),
+              Q(QStringLiteral("select full_phone_code from phone_codes where '74951234567' like full_phone_code || '%'"
+                               " and service_class = 'T' order by length(full_phone_code) desc limit 1")));
+    EXPECT_EQ(TGroupedStats::FindPhoneCode(s.DB(), QStringLiteral("%"), QStringLiteral("T")), 0);
+    EXPECT_EQ(TGroupedStats::FindPhoneCode(s.DB(), QString(), QStringLiteral("T")), 0);
+}
+
+TEST_F(GroupedStats, NetflowReadsTheModesTableAndRangeAndTakesBoundsAsAddresses)
+{
+    struct Case
+    {
+        TStatNetflowMode Mode;
+        bool ByService;
+        QDateTime From, To;
+        const char *Table, *First, *Last;
+    };
+    const Case cases[] = {
+        {snmHours, false, {QDate(2026, 9, 2), QTime(10, 20)}, {QDate(2026, 9, 2), QTime(12, 5)}, "stat_nf",
+         "2026-09-02 10:00", "2026-09-02 12:00"},
+        {snmDays, true, {QDate(2026, 9, 3), QTime(15, 0)}, {QDate(2026, 9, 4), QTime(1, 0)}, "stat_nf_srv_days",
+         "2026-09-03", "2026-09-04"},
+        {snmMonths, false, {QDate(2026, 8, 15), QTime(0, 0)}, {QDate(2026, 9, 20), QTime(0, 0)}, "stat_nf_months",
+         "2026-09", "2026-09"},
+    };
+    for (const Case &c : cases) {
+        TNetflowParams p;
+        p.Mode = c.Mode;
+        p.ByService = c.ByService;
+        p.PeriodFrom = c.From;
+        p.PeriodTo = c.To;
+        EXPECT_EQ(TNetflowStats::Table(p), QString::fromLatin1(c.Table));
+        const TStatTable t = TNetflowStats::Load(s.DB(), p);
+        ASSERT_FALSE(t.Rows.empty()) << c.Table;
+        EXPECT_EQ(t.Rows.front()[0].toString(), QString::fromLatin1(c.First)) << c.Table;
+        EXPECT_EQ(t.Rows.back()[0].toString(), QString::fromLatin1(c.Last)) << c.Table;
+    }
+    // A lower bound alone: only resources whose range ends at or above it (10.2.x and 10.3.x).
+    TNetflowParams p;
+    p.Mode = snmMonths;
+    p.PeriodFrom = p.PeriodTo = QDateTime(QDate(2026, 9, 1), QTime(0, 0));
+    p.FromIP = QStringLiteral(" 10.2.0.7 ");
+    QSet<qint64> wires;
+    for (const QVariantList &r : TNetflowStats::Load(s.DB(), p).Rows)
+        wires.insert(r[1].toLongLong());
+    EXPECT_EQ(wires, (QSet<qint64>{33, 34}));
+    // A hostile bound is no address: left out, all four come back.
+    p.FromIP = QStringLiteral("1.2.3.4') or (1=1");
+    EXPECT_FALSE(TNetflowStats::BuildQuery(p).Sql.contains(QStringLiteral("1=1")));
+    wires.clear();
+    for (const QVariantList &r : TNetflowStats::Load(s.DB(), p).Rows)
+        wires.insert(r[1].toLongLong());
+    EXPECT_EQ(wires, (QSet<qint64>{31, 32, 33, 34}));
+}

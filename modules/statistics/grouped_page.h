@@ -1,0 +1,155 @@
+#pragma once
+// The analysis pages of bxTrafora. "Статистика": rated usage or service operations of a period
+// added up by the fields checked in the tree (client, contract, service, resource, source, zone,
+// destination, tariff plan, operation type and a time unit), narrowed to a service class, call
+// types and days of the week, optionally side by side with a second period; the records behind
+// the selected rows open in a viewer, from which a number's destination code is found or a
+// record goes to the tariff calculator. "NetFlow": the NetFlow summaries by hour, day or month,
+// by address or by service, for sources, resources and an address range.
+
+#include "statistics/data/grouped_stats.h"
+#include "statistics/data/netflow_stats.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QAbstractTableModel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+
+// A table view's model over a TStatTable; hidden columns are the view's business.
+class TStatGridModel;
+
+class TframeStats : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeStats(QWidget *AParent = nullptr);
+    ~TframeStats() override;
+
+    QString FrameId() const { return QStringLiteral("Trafora.Stats"); }
+    // Fills the service classes and call types from the database.
+    void LoadData();
+    bool CanRefresh() const;
+    // Runs the statistics of the panel; false (the error shown) when it failed.
+    bool Refresh();
+    TGroupedParams ControlsToParams() const;
+
+    // The group fields checked, in tree order; checking one keeps the date-group rule.
+    QStringList CheckedGroupFields() const;
+    void SetGroupFields(const QStringList &ANames);
+    void SetAccountType(TAccountType AType);
+    void SetServiceClass(const QString &ALetter);
+    void SetDays(const QList<int> &ADays);
+    QList<int> CheckedDays() const;
+    QList<qint64> ServiceIds;
+
+    // Puts parameters into the panel; a call-type letter the class does not have throws, after
+    // the letters before it were checked.
+    void ApplyParams(const TGroupedParams &AParams);
+    // Templates: saved under a name (overwritten by name), applied by id (false when it is gone or
+    // does not apply, the error shown), described for the save.
+    qint64 SaveTemplate(const QString &AName);
+    bool ApplyTemplate(qint64 ATemplateId);
+    QString TemplateDescription() const;
+    // The panel's choices kept in the settings of the page.
+    void SaveState() const;
+    void LoadState();
+
+    const TGroupedResult &Result() const { return FResult; }
+    QList<int> SelectedRows() const;
+    void SelectRows(const QList<int> &ARows);
+    // The records behind the selected rows, in the viewer (shown modal unless AModal is false).
+    QDialog *ShowCalls(bool AModal = true);
+    // The destination code of the current row in the code selector.
+    QDialog *FindPhoneCode(bool AModal = true);
+
+    QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr, *edPeriod2From = nullptr, *edPeriod2To = nullptr;
+    QComboBox *cbxServiceClass = nullptr, *cbxAccountType = nullptr;
+    QListWidget *lstCallTypes = nullptr, *lstDays = nullptr;
+    QToolButton *tbiWorkDays = nullptr, *tbiDaysOff = nullptr;
+    QTreeWidget *vstGroupFields = nullptr;
+    QCheckBox *chkDiffMode = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    QTableView *frameTable = nullptr;
+    QLabel *lblTotals = nullptr;
+    QAction *acRefresh = nullptr, *acCalls = nullptr, *acFindPhoneCode = nullptr, *acAddTemplate = nullptr;
+    QMenu *mnTemplates = nullptr;
+
+private:
+    QWidget *BuildSearchPanel();
+    void UpdateTree();
+    void UpdateActions();
+    void ShowResult();
+    void LoadCallTypes();
+
+    TGroupedParams FParams;     // in force for the result
+    TGroupedResult FResult;
+    TStatGridModel *FModel = nullptr;
+    bool FUpdating = false;
+};
+
+// The records behind grouped rows, with the destination-code search and the tariff calculator
+// for the one selected record.
+class TfrmStatRecords : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmStatRecords(const TStatTable &ARecords, const QString &AServiceClass, QWidget *AParent = nullptr);
+    ~TfrmStatRecords() override;
+    const TStatTable &Records() const { return FRecords; }
+    QList<int> SelectedRows() const;
+    // The code selector on the code of the selected record's number.
+    QDialog *PhoneCodeSearch(bool AModal = true);
+    QWidget *TariffCalc();
+
+    QTableView *vstData = nullptr;
+    QAction *acPhoneCodeSearch = nullptr, *acTariffCalc = nullptr;
+
+private:
+    TStatTable FRecords;
+    QString FServiceClass;
+    TStatGridModel *FModel = nullptr;
+};
+
+class TframeStatNetFlow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeStatNetFlow(QWidget *AParent = nullptr);
+    ~TframeStatNetFlow() override;
+
+    QString FrameId() const { return QStringLiteral("Trafora.StatNetflow"); }
+    void LoadData();
+    bool CanRefresh() const;
+    bool Refresh();
+    TNetflowParams ControlsToParams() const;
+    const TStatTable &Result() const { return FResult; }
+
+    QList<qint64> WireIds;
+
+    QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr;
+    QComboBox *cbxStatNetFlowMode = nullptr;
+    QRadioButton *rbByIp = nullptr, *rbByService = nullptr;
+    QListWidget *lstSources = nullptr;
+    QLineEdit *edIpRangeFrom = nullptr, *edIpRangeTo = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    QTableView *frameTable = nullptr;
+    QLabel *lblTotals = nullptr;
+
+private:
+    void ModeChanged();
+    TStatTable FResult;
+    TStatGridModel *FModel = nullptr;
+};

@@ -1,0 +1,253 @@
+// bxTrafora's analysis pages over the demo database, logged in as the demo operator: a month's
+// calls grouped by zone and day add up to the month's calls, compared with the month before, the
+// calls behind one row opened, and a NetFlow summary read by days.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "statistics/grouped_page.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class TraforaGroupedPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        RegisterStatisticsClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        window->resize(1400, 760);
+        window->show();
+        QApplication::processEvents();
+        stats = window->ShowStatsPage();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    // June 2028 grouped by zone and day.
+    void GroupSeptember()
+    {
+        stats->SetAccountType(atTariffPlan);
+        stats->SetServiceClass(QStringLiteral("T"));
+        stats->edPeriodFrom->setDateTime(QDateTime(QDate(2028, 6, 1), QTime(0, 0)));
+        stats->edPeriodTo->setDateTime(QDateTime(QDate(2028, 6, 30), QTime(23, 59)));
+        stats->SetGroupFields({QStringLiteral("zone_id"), QStringLiteral("call_dt_day")});
+        ASSERT_TRUE(stats->btnRefresh->isEnabled());
+        ASSERT_TRUE(stats->Refresh());
+        QApplication::processEvents();
+    }
+    qint64 Sum(const QString &col)
+    {
+        const TStatTable &t = stats->Result().Table;
+        const int i = t.ColumnIndex(col);
+        qint64 n = 0;
+        for (const QVariantList &r : t.Rows)
+            n += r[i].toLongLong();
+        return n;
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    TframeStats *stats = nullptr;
+};
+
+} // namespace
+
+TEST_F(TraforaGroupedPages, AMonthByZoneAndDayAddsUpToItsCallsAndNeedsAGroupField)
+{
+    GroupSeptember();
+    const std::string month = "from billing_calls where service_class = 'T' and call_dt >= '2028-06-01' and call_dt < '2028-07-01'";
+    EXPECT_EQ(Sum(QStringLiteral("all_count")), std::stoll(scalar(c.get(), "select count(*) " + month)));
+    EXPECT_EQ(qint64(stats->Result().Table.Rows.size()),
+              std::stoll(scalar(c.get(), "select count(distinct (zone_id, date_trunc('day', call_dt), currency)) " + month)));
+    // Zone names stand for the ids; the ids are hidden.
+    const int zone = stats->Result().Table.ColumnIndex(QStringLiteral("zone_id"));
+    EXPECT_TRUE(stats->frameTable->isColumnHidden(zone));
+    EXPECT_FALSE(stats->frameTable->isColumnHidden(stats->Result().Table.ColumnIndex(QStringLiteral("zone_name"))));
+    // Checking "Неделя" unchecks "День"; nothing checked, nothing to refresh.
+    stats->SetGroupFields(TGroupedStats::Check(stats->CheckedGroupFields(), QStringLiteral("call_dt_week")));
+    EXPECT_EQ(stats->CheckedGroupFields(), (QStringList{QStringLiteral("zone_id"), QStringLiteral("call_dt_week")}));
+    stats->SetGroupFields({});
+    EXPECT_FALSE(stats->btnRefresh->isEnabled());
+    // Operations hide the fields of rated usage.
+    stats->SetAccountType(atAll);
+    stats->SetGroupFields({QStringLiteral("zone_id")});
+    EXPECT_TRUE(stats->CheckedGroupFields().isEmpty());
+}
+
+TEST_F(TraforaGroupedPages, TraforaGroupedStatsShot)
+{
+    GroupSeptember();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_grouped_stats"));
+}
+
+TEST_F(TraforaGroupedPages, TraforaPeriodComparisonShot)
+{
+    stats->chkDiffMode->setChecked(true);
+    stats->edPeriod2From->setDateTime(QDateTime(QDate(2028, 5, 1), QTime(0, 0)));
+    stats->edPeriod2To->setDateTime(QDateTime(QDate(2028, 5, 31), QTime(23, 59)));
+    GroupSeptember();
+    const TGroupedResult &r = stats->Result();
+    ASSERT_TRUE(r.Compared);
+    // June's 3rd lines up with May's 3rd.
+    const int day = r.Table.ColumnIndex(QStringLiteral("call_dt_day")), day2 = r.Table.ColumnIndex(QStringLiteral("call_dt_day_2"));
+    ASSERT_GE(day2, 0);
+    bool seen = false;
+    for (const QVariantList &row : r.Table.Rows)
+        if (row[day].toString() == u"2028-06-03" && row[day2].isValid()) {
+            EXPECT_EQ(row[day2].toString(), QStringLiteral("2028-05-03"));
+            seen = true;
+        }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Sum(QStringLiteral("all_count_2")),
+              std::stoll(scalar(c.get(), "select count(*) from billing_calls where service_class = 'T'"
+                                         " and call_dt >= '2028-05-01' and call_dt < '2028-06-01'")));
+    // No records stand behind a comparison.
+    stats->SelectRows({0});
+    EXPECT_FALSE(stats->acCalls->isEnabled());
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_period_comparison"));
+}
+
+TEST_F(TraforaGroupedPages, TraforaDrillDownShot)
+{
+    GroupSeptember();
+    stats->SelectRows({0});
+    ASSERT_TRUE(stats->acCalls->isEnabled());
+    QDialog *d = stats->ShowCalls(false);
+    ASSERT_NE(d, nullptr);
+    auto *view = static_cast<TfrmStatRecords *>(d);
+    const TStatTable &t = stats->Result().Table;
+    EXPECT_EQ(qint64(view->Records().Rows.size()), t.Rows[0][t.ColumnIndex(QStringLiteral("all_count"))].toLongLong());
+    const QString zone = t.Rows[0][t.ColumnIndex(QStringLiteral("zone_name"))].toString();
+    for (const QVariantList &r : view->Records().Rows)
+        EXPECT_EQ(r[dcZone].toString(), zone);
+    // One record selected: the code search and the calculator are offered.
+    EXPECT_FALSE(view->acTariffCalc->isEnabled());
+    view->vstData->selectRow(0);
+    EXPECT_TRUE(view->acTariffCalc->isEnabled());
+    EXPECT_TRUE(view->acPhoneCodeSearch->isEnabled());
+    QApplication::processEvents();
+    bvxtest::SaveShot(d, QStringLiteral("trafora_drill_down"));
+    QDialog *codes = view->PhoneCodeSearch(false);
+    ASSERT_NE(codes, nullptr);
+    EXPECT_TRUE(codes->findChild<QLineEdit *>()->text().endsWith(u'\\'));
+    codes->close();
+    d->close();
+}
+
+TEST_F(TraforaGroupedPages, TraforaNetFlowShot)
+{
+    TframeStatNetFlow *nf = window->ShowNetFlowPage();
+    QApplication::processEvents();
+    nf->cbxStatNetFlowMode->setCurrentIndex(nf->cbxStatNetFlowMode->findData(int(snmDays)));
+    nf->edPeriodFrom->setDateTime(QDateTime(QDate(2026, 9, 1), QTime(0, 0)));
+    nf->edPeriodTo->setDateTime(QDateTime(QDate(2026, 9, 3), QTime(0, 0)));
+    nf->rbByService->setChecked(true);
+    ASSERT_TRUE(nf->Refresh());
+    QApplication::processEvents();
+    EXPECT_EQ(qint64(nf->Result().Rows.size()),
+              std::stoll(scalar(c.get(), "select count(*) from stat_nf_srv_days where call_dt >= '2026-09-01' and call_dt < '2026-09-04'")));
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_netflow"));
+    // A bound that is no address is left out: the same rows.
+    const size_t all = nf->Result().Rows.size();
+    nf->edIpRangeFrom->setText(QStringLiteral("10.1.1.1' or '1'='1"));
+    ASSERT_TRUE(nf->Refresh());
+    EXPECT_EQ(nf->Result().Rows.size(), all);
+}
+
+TEST_F(TraforaGroupedPages, TemplatesAndStateBringThePanelBack)
+{
+    stats->SetGroupFields({QStringLiteral("client_id"), QStringLiteral("call_dt_mm")});
+    stats->SetDays({5, 6});
+    stats->chkDiffMode->setChecked(true);
+    const qint64 id = stats->SaveTemplate(QStringLiteral("Клиенты по месяцам"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(stats->SaveTemplate(QStringLiteral("Клиенты по месяцам")), id);
+    stats->SetGroupFields({QStringLiteral("zone_id")});
+    stats->SetDays({});
+    stats->chkDiffMode->setChecked(false);
+    ASSERT_TRUE(stats->ApplyTemplate(id));
+    EXPECT_EQ(stats->CheckedGroupFields(), (QStringList{QStringLiteral("client_id"), QStringLiteral("call_dt_mm")}));
+    EXPECT_EQ(stats->CheckedDays(), (QList<int>{5, 6}));
+    EXPECT_TRUE(stats->chkDiffMode->isChecked());
+    EXPECT_TRUE(stats->tbiDaysOff->isChecked());
+
+    // A call-type letter the class lacks: said, the letters before it stay checked.
+    TGroupedParams p = stats->ControlsToParams();
+    ASSERT_GE(stats->lstCallTypes->count(), 1);
+    const QString first = stats->lstCallTypes->item(0)->data(Qt::UserRole).toString();
+    p.CallTypes = {first, QStringLiteral("#")};
+    try {
+        stats->ApplyParams(p);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Тип направления с кодом # не найден.");
+    }
+    EXPECT_EQ(stats->lstCallTypes->item(0)->checkState(), Qt::Checked);
+
+    // The state: Saturday and Sunday only; nothing kept means every day.
+    stats->SaveState();
+    stats->SetDays({0});
+    stats->LoadState();
+    EXPECT_EQ(stats->CheckedDays(), (QList<int>{5, 6}));
+    EXPECT_EQ(stats->CheckedGroupFields(), (QStringList{QStringLiteral("client_id"), QStringLiteral("call_dt_mm")}));
+    GlobalConfig()->WriteString(stats->FrameId(), QStringLiteral("Days"), QString());
+    stats->LoadState();
+    EXPECT_EQ(stats->CheckedDays().size(), 7);
+}
