@@ -92,14 +92,14 @@ end $$;
 -- the day by its weekday as before.
 create or replace function bvx_tariff.row_holds_minute(a_week_minutes int4multirange, a_row_group bigint,
                                                        a_time_start varchar, a_time_end varchar,
-                                                       a_week_minute integer, a_special_group bigint)
+                                                       a_week_minute bigint, a_special_group bigint)
 returns boolean
 language sql immutable
 as $$
-  select a_week_minutes @> a_week_minute
+  select a_week_minutes @> a_week_minute::integer
       or (a_row_group = a_special_group
           and bvx_tariff.week_minutes(1, bvx_tariff.band_minute(coalesce(a_time_start, '0000')),
-                                      bvx_tariff.band_minute(coalesce(a_time_end, '2400'))) @> (a_week_minute % 1440))
+                                      bvx_tariff.band_minute(coalesce(a_time_end, '2400'))) @> (a_week_minute % 1440)::integer)
 $$;
 
 create or replace function bvx_tariff.rate(a_recs bvx_tariff.rate_input[])
