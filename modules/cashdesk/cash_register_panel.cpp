@@ -159,8 +159,8 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
     connect(btnPrint, &QPushButton::clicked, this, [this] { Print(); });
     connect(btnRefreshStatus, &QToolButton::clicked, this, [this] { RefreshStatus(true); });
     connect(btnProperties, &QToolButton::clicked, this, [this] {
-        if (FRawDriver) {
-            FRawDriver->ShowProperties();
+        if (FDriver) {
+            FDriver->Driver()->ShowProperties();
             RefreshStatus(true);
         }
     });
@@ -172,7 +172,7 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
 
 TframeCahsRegisterPD::~TframeCahsRegisterPD() = default;
 
-void TframeCahsRegisterPD::Init(TbuDBConnection *ADB, std::unique_ptr<IFiscalDriver> ADriver)
+void TframeCahsRegisterPD::Init(TbuDBConnection *ADB, TDriver *ADriver)
 {
     FDB = ADB;
     FBuffer.Commit = [this] { FDB->Commit(); };
@@ -183,13 +183,7 @@ void TframeCahsRegisterPD::Init(TbuDBConnection *ADB, std::unique_ptr<IFiscalDri
     FRight = TCashDeskRoutines::Allowed(FDB, QStringLiteral("use_cahs_register"), QStringLiteral("B"));
     FKinds = TCashDeskRoutines::PaymentKinds(FDB);
     edDeviceName->clear();
-    FRawDriver = std::move(ADriver);
-    try {
-        if (FRawDriver)
-            FDriver = std::make_unique<TDriver>(FRawDriver.get(), CashDeskPasswords());
-    } catch (const std::exception &) {
-        FDriver.reset();
-    }
+    FDriver = ADriver;
     if (!FDriver)
         edDeviceName->setText(QStringLiteral("Штрих-М: Драйвер ФР не установлен"));
     RefreshTotals();
@@ -297,7 +291,7 @@ void TframeCahsRegisterPD::Print()
 {
     if (!FDriver || !FBuffer.CanPrint())
         return;
-    TSlipPrinter Printer(FDriver.get());
+    TSlipPrinter Printer(FDriver);
     TfrmPrintStatus Status(&Printer, window());
     if (SetupPrinter)
         SetupPrinter(Printer);

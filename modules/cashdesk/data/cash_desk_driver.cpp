@@ -23,6 +23,13 @@ QString CashDeskJournalFile()
                                       QDir(Dir).filePath(QStringLiteral("fiscal_journal.txt")));
 }
 
+TDriver *CashDeskDriver()
+{
+    if (!HasSharedFiscalDriverFactory())
+        SetSharedFiscalDriverFactory([] { return MakeCashDeskDriver(); }, CashDeskPasswords());
+    return ECRDriver();
+}
+
 std::unique_ptr<IFiscalDriver> MakeCashDeskDriver()
 {
     auto Emu = std::make_unique<TFiscalEmulator>(CashDeskJournalFile());

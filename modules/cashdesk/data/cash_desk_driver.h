@@ -12,3 +12,6 @@
 TFiscalPasswords CashDeskPasswords();
 QString CashDeskJournalFile();
 std::unique_ptr<IFiscalDriver> MakeCashDeskDriver();
+// The process's one register (ECRDriver), made from MakeCashDeskDriver unless the program set
+// another maker first; raises when no driver can be made (the next call tries again).
+TDriver *CashDeskDriver();
