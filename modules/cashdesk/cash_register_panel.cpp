@@ -2,6 +2,7 @@
 
 #include "cashdesk/data/cash_desk_driver.h"
 #include "cashdesk/data/cash_desk_routines.h"
+#include "cashdesk/fiscal_driver_settings.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -160,7 +161,7 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
     connect(btnRefreshStatus, &QToolButton::clicked, this, [this] { RefreshStatus(true); });
     connect(btnProperties, &QToolButton::clicked, this, [this] {
         if (FDriver) {
-            FDriver->Driver()->ShowProperties();
+            ShowFiscalDriverProperties(this, FDriver->Driver());
             RefreshStatus(true);
         }
     });
