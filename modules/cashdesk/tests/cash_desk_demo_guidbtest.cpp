@@ -77,6 +77,13 @@ protected:
                 std::string(sum) + ", '" + number + "', 'Услуги связи' from service_groups sg"
             " where sg.account_id is not null order by sg.service_group_id limit 1 returning bill_id"));
     }
+    // The bill's client gets a work phone, which the window shows beside the bill.
+    void WorkPhone(qint64 bill, const char *phone)
+    {
+        exec(c.get(), std::string("insert into client_contacts (client_id, param_code, value) select cc.client_id, 'WORK.PHONE', '") +
+                          phone + "' from bills b join client_contracts cc on cc.contract_id = b.contract_id where b.bill_id = " +
+                          std::to_string(bill));
+    }
     QString BarCode(qint64 bill)
     {
         return QString::fromStdString(scalar(c.get(), "select bill_barcode(" + std::to_string(bill) + ")"));
@@ -236,6 +243,7 @@ TEST_F(CashDeskWindow, FiscalDocumentsRepeatOnlyTheFailedOnes)
 TEST_F(CashDeskWindow, CashDeskPanelShot)
 {
     const qint64 a = NewBill("Б-000777", "1234.56"), b = NewBill("Б-000778", "690");
+    WorkPhone(a, "+7 (495) 200-61-33");
     auto w = Window();
     bvxtest::SinkGuard sink(IDOK);
     ASSERT_TRUE(Scan(*w, a));
@@ -315,6 +323,7 @@ TEST_F(CashDeskWindow, TheClientsLinesAndTheInformationLinksFollowTheBillShown)
         scalar(c.get(), "select cc.client_id from bills b join client_contracts cc on cc.contract_id = b.contract_id where b.bill_id = " +
                             std::to_string(bill));
     exec(c.get(), "update bills set nds_sum = 205.76 where bill_id = " + std::to_string(bill));
+    WorkPhone(bill, "+7 (495) 200-61-33");
     exec(c.get(), "update clients set postal_address_fmt = 'г. Москва, ул. <Лесная>, 5' where client_id = " + client);
     exec(c.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order)"
                   " select service_group_id, doc_type_id, bill_date, 1234.56, 205.76, 'Абонентская плата', bill_id, 1"
