@@ -7,9 +7,11 @@
 #include "cashdesk/cash_register_panel.h"
 #include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
+#include "cashdesk/fiscal_driver_settings.h"
 #include "fiscal/fiscal_emulator.h"
 
 #include "message_boxes.h"
+#include "next_modal.h"
 #include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -371,6 +374,11 @@ TEST_F(CashDeskWindow, ThePanelsAndTheScriptsShareTheProcesssOneRegister)
     auto second = Window();
     EXPECT_EQ(second->frameCahsRegister->Driver(), ECRDriver()->Driver());
     EXPECT_EQ(made, 1);
+    // "Свойства устройства" opens the settings of that register; OK keeps them in it.
+    ASSERT_TRUE(second->frameCahsRegister->btnProperties->isEnabled());
+    bvxtest::OnNextModal<TfrmFiscalDriverSettings>(true, [](TfrmFiscalDriverSettings *d) { d->edComNumber->setValue(4); });
+    second->frameCahsRegister->btnProperties->click();
+    EXPECT_EQ(ECRDriver()->Get(QStringLiteral("ComNumber")).toInt(), 4);
 
     ResetSharedFiscalDriver();
     SetSharedFiscalDriverFactory([]() -> std::unique_ptr<IFiscalDriver> { throw EFiscalError(QStringLiteral("нет порта")); },
