@@ -428,6 +428,14 @@ begin
      set cancel_dt = localtimestamp(0), cancel_doc = left(trim(a_cancel_doc), 1000),
          cancel_user_id = bvx_current_personal_id(), rest_payment_sum = 0
    where payment_doc_id = p.payment_doc_id;
+  -- A payment the register fiscalised (or is fiscalising) gets its return receipt queued; one
+  -- whose latest receipt failed was never fiscalised and needs none.
+  if (select fd.status from fiscal_docs fd where fd.payment_doc_id = p.payment_doc_id and fd.canceled = 0
+       order by fd.create_dt desc, fd.fiscal_doc_id desc limit 1) is distinct from 'fail'
+     and exists (select 1 from fiscal_docs fd where fd.payment_doc_id = p.payment_doc_id and fd.canceled = 0) then
+    insert into fiscal_docs (payment_doc_id, canceled, status, status_dt)
+    values (p.payment_doc_id, 1, 'new', localtimestamp(0));
+  end if;
 end
 $$;
 
@@ -448,6 +456,10 @@ begin
   end if;
   if p.cancel_dt is null then
     perform raise_application_error(-20679, 'Удалить можно только отменённый платёж');
+  end if;
+  -- Its receipts (and the return receipt) would go with it.
+  if exists (select 1 from fiscal_docs fd where fd.payment_doc_id = p.payment_doc_id and fd.status <> 'fail') then
+    perform raise_application_error(-20760, 'Платёж фискализирован: он остаётся отменённым, удалить его нельзя');
   end if;
   delete from joper where payment_doc_id = p.payment_doc_id;
   delete from payment_docs where payment_doc_id = p.payment_doc_id;

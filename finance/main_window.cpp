@@ -55,7 +55,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acFiscalDocs->setObjectName(QStringLiteral("acFiscalDocs"));
     connect(acFiscalDocs, &QAction::triggered, this, [this] {
         TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, 0);
-        w->OnGoToPayment = [this](qint64 AClientId, qint64) { SetClient(AClientId); };
+        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
     });
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -95,6 +95,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     framePayments->OnChanged = [this] { BalancesFollow(); };
     frameBills->OnChanged = [this] { BalancesFollow(); };
     framePayments->OnGoToAccount = [this](qint64 Id) { GoToAccount(Id); };
+    framePayments->OnGoToFiscalDocs = [this](qint64 Id) {
+        TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, Id);
+        w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
+    };
     framePayments->frameBills->OnGoToBill = [this](qint64 Id) { GoToBill(Id); };
     frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { GoToPayment(Id); };
     split->addWidget(left);

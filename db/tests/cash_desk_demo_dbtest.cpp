@@ -140,3 +140,48 @@ TEST(CashDesk, OnlyAFailedFiscalisationIsQueuedAgain)
     // The staff cannot write the table themselves.
     EXPECT_FALSE(failure(c.get(), "update fiscal_docs set status = 'done' where payment_doc_id = " + doc).first.empty());
 }
+
+// A bill pays on its account only when its payment plan says so; no plan, or a plan without the
+// mark, pays the bill.
+TEST(CashDesk, ThePaymentPlanDecidesWhetherTheAccountOrTheBillIsPaid)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string bill = newBill(su.get(), "КД-30");
+    auto onAccount = [&] { return scalar(c.get(), "select bvx_cashdesk.bill_no_reg_account(" + bill + ")"); };
+    EXPECT_EQ(onAccount(), "0");
+    for (const char *flag : {"1", "0"}) {
+        exec(su.get(), std::string("update bills set payment_plan_id = (select payment_plan_id from payment_plans"
+                                   " where no_reg_account = ") + flag + " order by payment_plan_id limit 1) where bill_id = " + bill);
+        EXPECT_EQ(onAccount(), flag);
+    }
+    EXPECT_EQ(scalar(c.get(), "select bvx_cashdesk.bill_no_reg_account(-1)"), "0");
+    // The cashier cannot change a plan.
+    EXPECT_FALSE(failure(c.get(), "update payment_plans set no_reg_account = 1").first.empty());
+}
+
+// The phone comes from the first source that has one: the client's parameter, else the work and
+// fax contacts in that order; the address is the client's postal one.
+TEST(CashDesk, TheClientsPhoneComesFromTheFirstSourceThatHasOne)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string client =
+        scalar(su.get(), "insert into clients (code, name, postal_address_fmt) values ('КАССА-ТЕЛ', 'Тел', "
+                         "'Москва, ул. Тверская, 1') returning client_id");
+    auto info = [&] {
+        return scalar(c.get(), "select coalesce(phone, '-') || '|' || coalesce(address, '-') from bvx_cashdesk.client_info(" +
+                                   client + ")");
+    };
+    EXPECT_EQ(info(), "-|Москва, ул. Тверская, 1");
+    exec(su.get(), "insert into client_contacts (client_id, param_code, value) values (" + client + ", 'PHONE.FAX', '222'), (" +
+                       client + ", 'WORK.PHONE', '111'), (" + client + ", 'PHONE', '999')");
+    EXPECT_EQ(info(), "111, 222|Москва, ул. Тверская, 1");
+    exec(su.get(), "insert into client_params (client_id, param_code, value) values (" + client + ", 'C_PHONE', '+7 000')");
+    EXPECT_EQ(info(), "+7 000|Москва, ул. Тверская, 1");
+    // Sources are data, not SQL: a quote in a code finds nothing.
+    EXPECT_EQ(scalar(c.get(), "select coalesce(get_client_param_f(" + client + ", 'x''; select 1 --|client_contacts$'''), '-')"),
+              "-");
+}

@@ -9,6 +9,7 @@
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
 #include "payments/reg_payment.h"
+#include "cashdesk/fiscal_docs.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -207,6 +208,63 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     EXPECT_FALSE(window->GoToPayment(second));
     EXPECT_EQ(payments()->CurrentPaymentId(), 0);
     EXPECT_EQ(window->tcFrames->currentWidget(), payments());
+}
+
+// A payment the register fiscalised: "Статус фискализации..." opens the list on its rows; a
+// cancel queues the return receipt, which the list then shows beside the receipt; and the payment
+// stays, cancelled. A payment without receipts offers no such jump.
+TEST_F(PosPayments, AFiscalisedPaymentShowsItsReceiptsAndItsCancelAddsTheReturn)
+{
+    const auto book = [&](const char *sum) {
+        return std::stoll(scalar(c.get(), "select bvx_payments.book(" + std::to_string(rub2) + ", timestamp '2026-12-20 10:00', " +
+                                              sum + ", 'RUB', '1', 'Оплата в кассе', true, false, null, 0, null)"));
+    };
+    const qint64 fiscal = book("120"), plain = book("80");
+    const std::string receipt = scalar(c.get(), "insert into fiscal_docs (payment_doc_id, canceled, status, create_dt) values (" +
+                                                    std::to_string(fiscal) +
+                                                    ", 0, 'done', timestamp '2026-12-20 10:00:05') returning fiscal_doc_id");
+    payments()->Refresh();
+    ASSERT_TRUE(window->GoToPayment(plain));
+    EXPECT_TRUE(payments()->acGoToFiscalDocs->isVisible());
+    EXPECT_FALSE(payments()->acGoToFiscalDocs->isEnabled());
+    ASSERT_TRUE(window->GoToPayment(fiscal));
+    ASSERT_TRUE(payments()->acGoToFiscalDocs->isEnabled());
+    const auto list = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TframeFiscalDocs *>(w); f && f->isVisible())
+                return f;
+        return static_cast<TframeFiscalDocs *>(nullptr);
+    };
+    payments()->acGoToFiscalDocs->trigger();
+    TframeFiscalDocs *docs = list();
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(docs->SelectedIds(), QList<qint64>{std::stoll(receipt)});
+
+    payments()->AskCancel = [](QString &R, bool &D) {
+        R = QStringLiteral("возврат покупателю");
+        D = false;
+        return true;
+    };
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        payments()->acCancelExecute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Отменено 1 строк."));
+    }
+    ASSERT_TRUE(window->GoToPayment(fiscal));
+    payments()->acGoToFiscalDocs->trigger();
+    ASSERT_EQ(docs->SelectedIds().size(), 2);
+    QStringList kinds;
+    for (const auto &r : docs->Rows())
+        if (r.PaymentDocId == fiscal)
+            kinds << QStringLiteral("%1:%2").arg(r.Canceled).arg(r.Status);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("0:done"), QStringLiteral("1:new")}));
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        payments()->acDeleteExecute();
+    }
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + std::to_string(fiscal)), "1");
+    delete docs; // the one list window goes with this test's connection
 }
 
 TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)

@@ -2,6 +2,8 @@
 
 #include "cashdesk/cash_register_panel.h"
 #include "cashdesk/data/cash_desk_driver.h"
+#include "bills/data/bill_info.h"
+#include "bills/data/bill_info_page.h"
 #include "fiscal/fiscal_money.h"
 #include "payments/reg_payment.h"
 
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,8 +56,20 @@ QLabel *Value(QWidget *AParent, const char *AName, bool ABold = false)
 {
     auto *L = new QLabel(AParent);
     L->setObjectName(QString::fromLatin1(AName));
+    L->setTextFormat(Qt::PlainText); // database texts are shown as they are
     if (ABold)
         L->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return L;
+}
+
+QLabel *Link(QWidget *AParent, const char *AName, const QString &AHint)
+{
+    auto *L = new QLabel(QStringLiteral("<a href=\"#\" style=\"color: blue; text-decoration: underline;\">просмотреть</a>"),
+                         AParent);
+    L->setObjectName(QString::fromLatin1(AName));
+    L->setToolTip(AHint);
+    L->setTextFormat(Qt::RichText);
+    L->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return L;
 }
 
@@ -79,13 +94,34 @@ int ChooseFromList(QWidget *AParent, const QList<TCashBill> &ABills)
 
 } // namespace
 
-TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent,
-                         std::function<std::unique_ptr<IFiscalDriver>()> ADriverFactory)
-    : QDialog(AParent), FDB(ADB)
+QDialog *MakeHtmlView(QWidget *AParent, const QString &ATitle, const QString &AHtml)
+{
+    auto *D = new QDialog(AParent);
+    D->setObjectName(QStringLiteral("frmHTMLView"));
+    D->setWindowTitle(ATitle);
+    auto *V = new QVBoxLayout(D);
+    auto *Page = new QTextBrowser(D);
+    Page->setObjectName(QStringLiteral("htView"));
+    Page->setOpenLinks(false);
+    Page->setHtml(AHtml);
+    V->addWidget(Page, 1);
+    auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Close, D);
+    Buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    QObject::connect(Buttons, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    V->addWidget(Buttons);
+    D->resize(760, 560);
+    return D;
+}
+
+TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent) : QDialog(AParent), FDB(ADB)
 {
     setObjectName(QStringLiteral("frmBarCode"));
     setWindowTitle(QStringLiteral("Оплата по штрих-кодам"));
     ChooseBill = [this](const QList<TCashBill> &B) { return ChooseFromList(this, B); };
+    ShowHtml = [this](const QString &ATitle, const QString &AHtml) {
+        std::unique_ptr<QDialog> D(MakeHtmlView(this, ATitle, AHtml));
+        D->exec();
+    };
 
     auto *Root = new QHBoxLayout(this);
     auto *Left = new QVBoxLayout;
@@ -138,12 +174,21 @@ TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent,
     Big.setPointSizeF(Big.pointSizeF() * 1.2);
     lbClient->setFont(Big);
     GC->addWidget(lbClient);
+    lbPhone = Value(grpClient, "lbPhone");
+    lbAddress = Value(grpClient, "lbAddress");
+    lbAddress->setWordWrap(true);
+    GC->addWidget(lbPhone);
+    GC->addWidget(lbAddress);
     Left->addWidget(grpClient);
 
     auto *grpBill = new QGroupBox(QStringLiteral("Информация по счёту:"), this);
     auto *GB = new QFormLayout(grpBill);
     lblContract = Value(grpBill, "lblContract", true);
-    GB->addRow(QStringLiteral("Договор:"), lblContract);
+    lbContractInfo = Link(grpBill, "lbContractInfo", QStringLiteral("Информация по договору"));
+    auto *ContractLine = new QHBoxLayout;
+    ContractLine->addWidget(lblContract, 1);
+    ContractLine->addWidget(lbContractInfo);
+    GB->addRow(QStringLiteral("Договор:"), ContractLine);
     auto *BillLine = new QHBoxLayout;
     lblDocType = Value(grpBill, "lblDocType");
     lblBillNumber = Value(grpBill, "lblBillNumber");
@@ -153,6 +198,8 @@ TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent,
     BillLine->addWidget(lblBillNumber);
     BillLine->addWidget(lbBillDate);
     BillLine->addStretch(1);
+    lbAddInfo = Link(grpBill, "lbAddInfo", QStringLiteral("Информация по документу"));
+    BillLine->addWidget(lbAddInfo);
     GB->addRow(QStringLiteral("Счёт:"), BillLine);
     lblPeriod = Value(grpBill, "lblPeriod");
     GB->addRow(QString(), lblPeriod);
@@ -208,13 +255,13 @@ TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent,
         GR->addWidget(frameCahsRegister);
         Root->addWidget(grpCashRegister, 1);
         frameCahsRegister->OnClear = [this] { edBarCode->setFocus(); };
-        std::unique_ptr<IFiscalDriver> Driver;
+        TDriver *Driver = nullptr;
         try {
-            Driver = ADriverFactory ? ADriverFactory() : MakeCashDeskDriver();
+            Driver = CashDeskDriver();
         } catch (const std::exception &) {
-            Driver.reset();
+            Driver = nullptr; // not installed: the panel says so
         }
-        frameCahsRegister->Init(FDB, std::move(Driver));
+        frameCahsRegister->Init(FDB, Driver);
         resize(1200, 640);
     } else
         resize(560, 640);
@@ -224,6 +271,8 @@ TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent,
     connect(edFindBillNumber, &QLineEdit::returnPressed, this, [this] { FindByNumber(); });
     connect(btnFindByBillNumber, &QToolButton::clicked, this, [this] { FindByNumber(); });
     connect(btnRegPayment, &QPushButton::clicked, this, [this] { RegPayment(); });
+    connect(lbAddInfo, &QLabel::linkActivated, this, [this] { ShowBillInfo(); });
+    connect(lbContractInfo, &QLabel::linkActivated, this, [this] { ShowContractInfo(); });
     connect(edSumm, &QLineEdit::textEdited, this, [this] { UpdateButtons(); });
     connect(edSumm, &QLineEdit::returnPressed, this, [this] {
         if (btnRegPayment->isEnabled())
@@ -242,7 +291,7 @@ void TfrmBarCode::ClearInfo()
     FBill = TCashBill();
     FIsRegBillPayment = true;
     FAccountBalance.clear();
-    for (QLabel *L : {lbClient, lblContract, lblDocType, lblBillNumber, lbBillDate, lblPeriod, lblCurrency, lblTotalSum,
+    for (QLabel *L : {lbClient, lbPhone, lbAddress, lblContract, lblDocType, lblBillNumber, lbBillDate, lblPeriod, lblCurrency, lblTotalSum,
                       lblPayedSum, lblAccountBalace, lblSum, lblCurrP})
         L->clear();
     pnlCurrentBalance->setVisible(false);
@@ -288,8 +337,13 @@ bool TfrmBarCode::Find(const QList<TCashBill> &ABills)
     ClearInfo();
     edFindBillNumber->setText(Number);
     FBill = ABills[Index];
-    // No payment plans in this schema: a bill is paid on itself.
-    FIsRegBillPayment = true;
+    QString Phone, Address;
+    TCashDeskRoutines::ClientInfo(FDB, FBill.ClientId, Phone, Address);
+    lbPhone->setText(QStringLiteral("    ") + Phone);
+    lbAddress->setText(QStringLiteral("   ") + Address);
+    lbAddress->setToolTip(Address);
+    // The bill's payment plan may take the payment on the account.
+    FIsRegBillPayment = !TCashDeskRoutines::PaysOnAccount(FDB, FBill.BillId);
     if (!FIsRegBillPayment) {
         if (FBill.AccountId <= 0)
             FBill.AccountId = TCashDeskRoutines::FindAccount(FDB, FBill.ClientId, FBill.ContractId, FBill.Currency,
@@ -335,8 +389,41 @@ void TfrmBarCode::ShowBill()
         MsgInfo(this, QStringLiteral("Счёт уже оплачен полностью"));
 }
 
+void TfrmBarCode::ShowBillInfo()
+{
+    if (FBill.BillId <= 0)
+        return;
+    TBillInfoPage::TDoc Doc;
+    QList<TBillSearch::TEntry> Entries;
+    std::optional<TCurrencyWords> Words;
+    try {
+        if (!TBillInfoPage::Load(FDB, FBill.BillId, Doc, Entries, Words)) {
+            MsgError(this, QStringLiteral("Документ не найден"));
+            return;
+        }
+    } catch (const std::exception &E) {
+        MsgError(this, QString::fromUtf8(E.what()));
+        return;
+    }
+    ShowHtml(QStringLiteral("Просмотр"), TBillInfoPage::Html(Doc, Entries, Words));
+}
+
+void TfrmBarCode::ShowContractInfo()
+{
+    if (FBill.ClientId <= 0 || FBill.ContractId <= 0)
+        return;
+    try {
+        ShowHtml(QStringLiteral("Информация по договору"),
+                 TBillInfo::ContractHtml(TBillInfo::Contract(FDB, FBill.ContractId)));
+    } catch (const std::exception &E) {
+        MsgError(this, QString::fromUtf8(E.what()));
+    }
+}
+
 void TfrmBarCode::UpdateButtons()
 {
+    lbAddInfo->setEnabled(FBill.BillId > 0);
+    lbContractInfo->setEnabled(FBill.ClientId > 0 && FBill.ContractId > 0);
     TFiscalMoney Sum;
     const bool SumOk = TFiscalMoney::TryParse(edSumm->text(), Sum) && Sum > TFiscalMoney();
     const QDate Dt = frameRegPayment->PaymentDate();

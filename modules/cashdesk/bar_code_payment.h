@@ -23,14 +23,15 @@ class TframeCahsRegisterPD;
 class TframeRegPayment;
 class IFiscalDriver;
 
+// A read-only page in a window of its own ("Просмотр"); links are not followed.
+QDialog *MakeHtmlView(QWidget *AParent, const QString &ATitle, const QString &AHtml);
+
 class TfrmBarCode : public QDialog
 {
     Q_OBJECT
 public:
-    // ADriverFactory: the register's driver when the cash register is in use (default: the
-    // cash desk's); a factory that returns null means no driver installed.
-    explicit TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent = nullptr,
-                         std::function<std::unique_ptr<IFiscalDriver>()> ADriverFactory = {});
+    // With the cash register in use the panel drives the process's one register.
+    explicit TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent = nullptr);
     ~TfrmBarCode() override;
 
     // The bar code or the number in the edit; the bill shown after it (false: none).
@@ -50,7 +51,14 @@ public:
     QLineEdit *edBarCode = nullptr, *edFindBillNumber = nullptr;
     QToolButton *btnFindByBarCode = nullptr, *btnFindByBillNumber = nullptr;
     QDateEdit *edBeginDt = nullptr, *edEndDt = nullptr;
-    QLabel *lbClient = nullptr, *lblContract = nullptr, *lblDocType = nullptr, *lblBillNumber = nullptr,
+    // The document's information page and the contract's information (title, page), each in a
+    // window of its own; replaced by tests.
+    std::function<void(const QString &, const QString &)> ShowHtml;
+    void ShowBillInfo();
+    void ShowContractInfo();
+
+    QLabel *lbClient = nullptr, *lbPhone = nullptr, *lbAddress = nullptr, *lbAddInfo = nullptr, *lbContractInfo = nullptr,
+           *lblContract = nullptr, *lblDocType = nullptr, *lblBillNumber = nullptr,
            *lbBillDate = nullptr, *lblPeriod = nullptr, *lblCurrency = nullptr, *lblTotalSum = nullptr,
            *lblPayedSum = nullptr, *lblAccountBalace = nullptr, *lblSum = nullptr, *lblCurrP = nullptr;
     QWidget *pnlCurrentBalance = nullptr;

@@ -14,6 +14,7 @@ void ApplyECRScripting(TbuDBConnection *ADB)
         UnregisterScriptObject(QStringLiteral("ECRDriver"));
         return;
     }
-    SetSharedFiscalDriverFactory([] { return MakeCashDeskDriver(); }, CashDeskPasswords());
+    if (!HasSharedFiscalDriverFactory())
+        SetSharedFiscalDriverFactory([] { return MakeCashDeskDriver(); }, CashDeskPasswords());
     RegisterScriptObject(QStringLiteral("ECRDriver"), [] { return static_cast<QObject *>(ECRScriptObject()); });
 }

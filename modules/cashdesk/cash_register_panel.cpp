@@ -2,6 +2,7 @@
 
 #include "cashdesk/data/cash_desk_driver.h"
 #include "cashdesk/data/cash_desk_routines.h"
+#include "cashdesk/fiscal_driver_settings.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -159,8 +160,8 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
     connect(btnPrint, &QPushButton::clicked, this, [this] { Print(); });
     connect(btnRefreshStatus, &QToolButton::clicked, this, [this] { RefreshStatus(true); });
     connect(btnProperties, &QToolButton::clicked, this, [this] {
-        if (FRawDriver) {
-            FRawDriver->ShowProperties();
+        if (FDriver) {
+            ShowFiscalDriverProperties(this, FDriver->Driver());
             RefreshStatus(true);
         }
     });
@@ -172,7 +173,7 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
 
 TframeCahsRegisterPD::~TframeCahsRegisterPD() = default;
 
-void TframeCahsRegisterPD::Init(TbuDBConnection *ADB, std::unique_ptr<IFiscalDriver> ADriver)
+void TframeCahsRegisterPD::Init(TbuDBConnection *ADB, TDriver *ADriver)
 {
     FDB = ADB;
     FBuffer.Commit = [this] { FDB->Commit(); };
@@ -183,13 +184,7 @@ void TframeCahsRegisterPD::Init(TbuDBConnection *ADB, std::unique_ptr<IFiscalDri
     FRight = TCashDeskRoutines::Allowed(FDB, QStringLiteral("use_cahs_register"), QStringLiteral("B"));
     FKinds = TCashDeskRoutines::PaymentKinds(FDB);
     edDeviceName->clear();
-    FRawDriver = std::move(ADriver);
-    try {
-        if (FRawDriver)
-            FDriver = std::make_unique<TDriver>(FRawDriver.get(), CashDeskPasswords());
-    } catch (const std::exception &) {
-        FDriver.reset();
-    }
+    FDriver = ADriver;
     if (!FDriver)
         edDeviceName->setText(QStringLiteral("Штрих-М: Драйвер ФР не установлен"));
     RefreshTotals();
@@ -297,7 +292,7 @@ void TframeCahsRegisterPD::Print()
 {
     if (!FDriver || !FBuffer.CanPrint())
         return;
-    TSlipPrinter Printer(FDriver.get());
+    TSlipPrinter Printer(FDriver);
     TfrmPrintStatus Status(&Printer, window());
     if (SetupPrinter)
         SetupPrinter(Printer);

@@ -42,13 +42,13 @@ public:
     explicit TframeCahsRegisterPD(QWidget *AParent = nullptr);
     ~TframeCahsRegisterPD() override;
 
-    // ADriver null: no register driver installed. The panel commits and rolls back ADB only
-    // for the payments of its buffer.
-    void Init(TbuDBConnection *ADB, std::unique_ptr<IFiscalDriver> ADriver);
+    // ADriver: the process's one register (not owned); null when no driver is installed. The
+    // panel commits and rolls back ADB only for the payments of its buffer.
+    void Init(TbuDBConnection *ADB, TDriver *ADriver);
     void AddPayment(qint64 ABillId, const QString &ABillName, const QString &AOperCode, const QString &ASumm,
                     bool AIsAdvance, const QString &APaymentType, qint64 APaymentDocId);
     TPrintBuffer &Buffer() { return FBuffer; }
-    IFiscalDriver *Driver() const { return FRawDriver.get(); }
+    IFiscalDriver *Driver() const { return FDriver ? FDriver->Driver() : nullptr; }
 
     void RefreshTotals();
     // AWarn: tell the cashier when the register's mode needs an action (on an explicit refresh).
@@ -72,8 +72,7 @@ private:
     void FillGrid();
     void PaymentChanged();
     TbuDBConnection *FDB = nullptr;
-    std::unique_ptr<IFiscalDriver> FRawDriver;
-    std::unique_ptr<TDriver> FDriver;
+    TDriver *FDriver = nullptr;
     TPrintBuffer FBuffer;
     QHash<QString, int> FKinds;
     bool FRight = false;

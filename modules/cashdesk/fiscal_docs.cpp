@@ -1,6 +1,7 @@
 #include "cashdesk/fiscal_docs.h"
 
 #include "base/message_sink.h"
+#include "ui/period_selector.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -27,16 +28,9 @@ TframeFiscalDocs::TframeFiscalDocs(TbuDBConnection *ADB, QWidget *AParent) : QWi
     tbData->setObjectName(QStringLiteral("tbData"));
     acRefresh = tbData->addAction(QStringLiteral("Обновить"));
     tbData->addSeparator();
-    tbData->addWidget(new QLabel(QStringLiteral(" Период с "), tbData));
-    edFrom = new QDateEdit(QDate::currentDate(), tbData);
-    edTo = new QDateEdit(QDate::currentDate(), tbData);
-    for (QDateEdit *E : {edFrom, edTo}) {
-        E->setCalendarPopup(true);
-        E->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    }
-    tbData->addWidget(edFrom);
-    tbData->addWidget(new QLabel(QStringLiteral(" по "), tbData));
-    tbData->addWidget(edTo);
+    FPeriod = new TswTBPeriod(tbData);
+    FPeriod->SetPeriod(pdToday);
+    FPeriod->LoadState(objectName(), QStringLiteral("period"));
     tbData->addSeparator();
     acGoToPayment = tbData->addAction(QStringLiteral("Перейти к платежу"));
     acRemakeFiscalDoc = tbData->addAction(QStringLiteral("Повторить фискализацию"));
@@ -59,8 +53,10 @@ TframeFiscalDocs::TframeFiscalDocs(TbuDBConnection *ADB, QWidget *AParent) : QWi
     V->addWidget(grid, 1);
 
     connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
-    connect(edFrom, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(edTo, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    FPeriod->OnChange = [this](TswTBPeriod *) {
+        if (!FSettingPeriod)
+            Refresh();
+    };
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { acGoToPayment->trigger(); });
     connect(acGoToPayment, &QAction::triggered, this, [this] {
@@ -73,18 +69,30 @@ TframeFiscalDocs::TframeFiscalDocs(TbuDBConnection *ADB, QWidget *AParent) : QWi
     resize(1000, 420);
 }
 
+TframeFiscalDocs::~TframeFiscalDocs() { FPeriod->SaveState(objectName(), QStringLiteral("period")); }
+
 void TframeFiscalDocs::SetPeriod(const QDate &AFrom, const QDate &ATo)
 {
-    const QSignalBlocker B1(edFrom), B2(edTo);
-    edFrom->setDate(AFrom);
-    edTo->setDate(ATo);
+    FSettingPeriod = true;
+    FPeriod->SetPeriod(QVariant(AFrom.startOfDay()), QVariant(ATo.startOfDay()));
+    FSettingPeriod = false;
     Refresh();
+}
+
+void TframeFiscalDocs::Period(QDate &AFrom, QDate &ATo) const
+{
+    QVariant From, To;
+    FPeriod->GetPeriod(From, To);
+    AFrom = From.isNull() ? QDate() : From.toDate();
+    ATo = To.isNull() ? QDate() : To.toDate();
 }
 
 void TframeFiscalDocs::Refresh()
 {
     if (FGoToPaymentDocId < 1) {
-        FRows = TCashDeskRoutines::FiscalDocs(FDB, edFrom->date(), edTo->date());
+        QDate From, To;
+        Period(From, To);
+        FRows = TCashDeskRoutines::FiscalDocs(FDB, From, To);
         Fill();
         return;
     }
@@ -101,11 +109,10 @@ void TframeFiscalDocs::Refresh()
     FGoToPaymentDocId = 0;
     Fill();
     grid->clearSelection();
+    // Each row joins the selection: selectRow would keep only the last one.
     for (int I = 0; I < FRows.size(); ++I)
-        if (Select.contains(FRows[I].FiscalDocId)) {
-            grid->selectRow(I);
+        if (Select.contains(FRows[I].FiscalDocId))
             grid->setCurrentCell(I, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
     UpdateActions();
 }
 

@@ -10,7 +10,8 @@
 #include <functional>
 
 class QAction;
-class QDateEdit;
+class QDateTimeEdit;
+class TswTBPeriod;
 class QTableWidget;
 class QToolBar;
 class TbuDBConnection;
@@ -19,12 +20,16 @@ class TframeFiscalDocs : public QWidget
 {
     Q_OBJECT
 public:
+    // The period is the one saved in the settings (today when none), saved again at the end.
     explicit TframeFiscalDocs(TbuDBConnection *ADB, QWidget *AParent = nullptr);
+    ~TframeFiscalDocs() override;
 
     // The rows of the period; with a payment pending, that payment's rows added and selected.
     void Refresh();
     void GoToPaymentDocId(qint64 APaymentDocId);
     void SetPeriod(const QDate &AFrom, const QDate &ATo);
+    // The period's days (an invalid date: that end is open).
+    void Period(QDate &AFrom, QDate &ATo) const;
     // Queues the selected "fail" rows again, each on its own; false when nothing was sent.
     bool RemakeFiscalDocs();
     const QList<TFiscalDocRow> &Rows() const { return FRows; }
@@ -33,7 +38,7 @@ public:
     std::function<void(qint64, qint64)> OnGoToPayment;
 
     QToolBar *tbData = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    TswTBPeriod *FPeriod = nullptr;
     QTableWidget *grid = nullptr;
     QAction *acRefresh = nullptr, *acGoToPayment = nullptr, *acRemakeFiscalDoc = nullptr;
 
@@ -44,6 +49,7 @@ private:
     QList<TFiscalDocRow> FRows;
     qint64 FGoToPaymentDocId = 0;
     bool FMayRemake = false;
+    bool FSettingPeriod = false;
 };
 
 // Shows the one window of the list (making it when there is none); APaymentDocId 0: the period.

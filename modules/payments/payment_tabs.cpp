@@ -131,6 +131,8 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         acMove = add(QStringLiteral("Перенести..."), QStringLiteral("Перенос части суммы платежа на другой балансовый счёт"),
                      "acMove");
         acGoToAccount = add(QStringLiteral("К счёту"), QStringLiteral("Перейти к балансовому счёту платежа"), "acGoToAccount");
+        acGoToFiscalDocs = add(QStringLiteral("Статус фискализации..."), QStringLiteral("Фискальные документы платежа"),
+                               "acGoToFiscalDocs");
         tbPeriod->addSeparator();
         acHideCanceled = add(QStringLiteral("Скрыть отмененные"), QStringLiteral("Скрыть отменённые платежи"), "acHideCanceled");
         acHideCanceled->setCheckable(true);
@@ -150,6 +152,10 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         connect(acGoToAccount, &QAction::triggered, this, [this] {
             if (const auto *p = Current(); p && p->AccountId > 0 && OnGoToAccount)
                 OnGoToAccount(p->AccountId);
+        });
+        connect(acGoToFiscalDocs, &QAction::triggered, this, [this] {
+            if (const auto *p = Current(); p && p->HasFiscalDocs && OnGoToFiscalDocs)
+                OnGoToFiscalDocs(p->Id);
         });
         connect(acHideCanceled, &QAction::toggled, this, &TframeClientPayments::Fill);
         connect(acOnlyNotZero, &QAction::toggled, this, &TframeClientPayments::Fill);
@@ -423,6 +429,8 @@ void TframeClientPayments::UpdateActions()
         acLink->setEnabled(sel.size() == 1 && restLeft);
         acMove->setEnabled(sel.size() == 1 && restLeft);
         acGoToAccount->setEnabled(p && p->AccountId > 0);
+        acGoToFiscalDocs->setVisible(bool(OnGoToFiscalDocs));
+        acGoToFiscalDocs->setEnabled(p && p->HasFiscalDocs && OnGoToFiscalDocs);
     } else {
         acGoToPayment->setEnabled(p != nullptr);
         acUnlink->setEnabled(p != nullptr && FBillId > 0);

@@ -59,13 +59,15 @@ public:
     std::function<bool(const TPaymentLinks::TPayment &)> ShowMove;
     std::function<void(qint64 AccountId)> OnGoToAccount;
     std::function<void(qint64 PaymentDocId)> OnGoToPayment; // linked mode
+    // The fiscal documents of a payment ("Статус фискализации..."), set by the program.
+    std::function<void(qint64 PaymentDocId)> OnGoToFiscalDocs;
     // After money moved: the balances beside follow, the linked side is read again.
     std::function<void()> OnChanged;
 
     QToolBar *tbPeriod = nullptr, *tbData = nullptr;
     QAction *acNew = nullptr, *acCancel = nullptr, *acDelete = nullptr, *acLink = nullptr, *acMove = nullptr,
             *acGoToAccount = nullptr, *acHideCanceled = nullptr, *acOnlyNotZero = nullptr, *acRefresh = nullptr,
-            *acGoToPayment = nullptr, *acUnlink = nullptr;
+            *acGoToPayment = nullptr, *acUnlink = nullptr, *acGoToFiscalDocs = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
     TframeClientBills *frameBills = nullptr;

@@ -348,6 +348,8 @@ void SetSharedFiscalDriverFactory(TFiscalDriverFactory AFactory, const TFiscalPa
     Shared().Passwords = APasswords;
 }
 
+bool HasSharedFiscalDriverFactory() { return bool(Shared().Factory); }
+
 TDriver *ECRDriver()
 {
     TShared &S = Shared();

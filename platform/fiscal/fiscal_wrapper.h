@@ -114,11 +114,13 @@ void FillSlipChargeDiscount(TFields &AFields);
 // Every property name the layout tables write.
 QStringList FiscalLayoutPropertyNames();
 
-// The one driver of the process that code without a driver of its own shares (report scripts).
+// The one driver of the process: the cash desk and the report scripts share it, so that one
+// register port is never opened twice.
 // The first call makes it through the factory; a factory that raises leaves it unset, so that
 // the next call tries again. The factory is set once at start-up.
 using TFiscalDriverFactory = std::function<std::unique_ptr<IFiscalDriver>()>;
 void SetSharedFiscalDriverFactory(TFiscalDriverFactory AFactory, const TFiscalPasswords &APasswords);
+bool HasSharedFiscalDriverFactory();
 TDriver *ECRDriver();
 // Drops the shared driver (tests, program end).
 void ResetSharedFiscalDriver();

@@ -23,9 +23,26 @@ QString CashDeskJournalFile()
                                       QDir(Dir).filePath(QStringLiteral("fiscal_journal.txt")));
 }
 
+TDriver *CashDeskDriver()
+{
+    if (!HasSharedFiscalDriverFactory())
+        SetSharedFiscalDriverFactory([] { return MakeCashDeskDriver(); }, CashDeskPasswords());
+    return ECRDriver();
+}
+
+void SaveCashDeskConnection(int AComNumber, int ABaudRate, int ATimeout)
+{
+    GlobalConfig()->WriteInteger(QStringLiteral("fiscal"), QStringLiteral("com_number"), AComNumber);
+    GlobalConfig()->WriteInteger(QStringLiteral("fiscal"), QStringLiteral("baud_rate"), ABaudRate);
+    GlobalConfig()->WriteInteger(QStringLiteral("fiscal"), QStringLiteral("timeout"), ATimeout);
+}
+
 std::unique_ptr<IFiscalDriver> MakeCashDeskDriver()
 {
     auto Emu = std::make_unique<TFiscalEmulator>(CashDeskJournalFile());
     Emu->SetOperatorPassword(CashDeskPasswords().Operator);
+    Emu->Set(QStringLiteral("ComNumber"), GlobalConfig()->ReadInteger(QStringLiteral("fiscal"), QStringLiteral("com_number"), 1));
+    Emu->Set(QStringLiteral("BaudRate"), GlobalConfig()->ReadInteger(QStringLiteral("fiscal"), QStringLiteral("baud_rate"), 6));
+    Emu->Set(QStringLiteral("Timeout"), GlobalConfig()->ReadInteger(QStringLiteral("fiscal"), QStringLiteral("timeout"), 1000));
     return Emu;
 }

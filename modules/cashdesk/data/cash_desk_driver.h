@@ -11,4 +11,9 @@
 
 TFiscalPasswords CashDeskPasswords();
 QString CashDeskJournalFile();
+// The connection of the register's driver (its own settings: port, speed index, time-out in ms).
+void SaveCashDeskConnection(int AComNumber, int ABaudRate, int ATimeout);
 std::unique_ptr<IFiscalDriver> MakeCashDeskDriver();
+// The process's one register (ECRDriver), made from MakeCashDeskDriver unless the program set
+// another maker first; raises when no driver can be made (the next call tries again).
+TDriver *CashDeskDriver();

@@ -117,6 +117,24 @@ QList<TCashBill> TCashDeskRoutines::FindByNumber(TbuDBConnection *ADB, const QSt
     return Bills(ADB, QVariant(QMetaType(QMetaType::LongLong)), ANumber, AFrom, ATo);
 }
 
+void TCashDeskRoutines::ClientInfo(TbuDBConnection *ADB, qint64 AClientId, QString &APhone, QString &AAddress)
+{
+    APhone.clear();
+    AAddress.clear();
+    auto Rows = ADB->Select(QStringLiteral("select coalesce(phone, ''), coalesce(address, '') "
+                                           "from bvx_cashdesk.client_info(:1)"),
+                            TbuDBQueryOptions(), QVariantList{AClientId});
+    if (!Rows->Eof()) {
+        APhone = Rows->GetAsWString(0);
+        AAddress = Rows->GetAsWString(1);
+    }
+}
+
+bool TCashDeskRoutines::PaysOnAccount(TbuDBConnection *ADB, qint64 ABillId)
+{
+    return ADB->Select(QStringLiteral("select bvx_cashdesk.bill_no_reg_account(:1)"), QVariantList{ABillId}).toInt() == 1;
+}
+
 bool TCashDeskRoutines::IsPaid(const QString &ATotal, const QString &APayed) { return Money(APayed) >= Money(ATotal); }
 
 QString TCashDeskRoutines::SuggestedSum(bool ABoundToBill, const QString &ATotal, const QString &APayed,

@@ -43,6 +43,11 @@ public:
     static QList<TCashBill> FindByNumber(TbuDBConnection *ADB, const QString &ANumber, const QDate &AFrom,
                                          const QDate &ATo);
 
+    // The client's phone and postal address as the cash desk shows them (empty when unknown).
+    static void ClientInfo(TbuDBConnection *ADB, qint64 AClientId, QString &APhone, QString &AAddress);
+    // Whether the bill's payment plan takes the payment on the account rather than on the bill.
+    static bool PaysOnAccount(TbuDBConnection *ADB, qint64 ABillId);
+
     // What to pay: bound to the bill its rest (nothing once paid); on the account its debt, or
     // the bill's rest when the account is in credit. Exact decimals.
     static QString SuggestedSum(bool ABoundToBill, const QString &ATotal, const QString &APayed,

@@ -7,9 +7,11 @@
 #include "cashdesk/cash_register_panel.h"
 #include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
+#include "cashdesk/fiscal_driver_settings.h"
 #include "fiscal/fiscal_emulator.h"
 
 #include "message_boxes.h"
+#include "next_modal.h"
 #include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
@@ -24,8 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -47,12 +51,23 @@ protected:
         CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\Pos"));
         GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("use_cahs_register"), true);
         journal = home.filePath(QStringLiteral("journal.txt"));
+        // The process's one register is the test's emulator.
+        ResetSharedFiscalDriver();
+        SetSharedFiscalDriverFactory(
+            [this] {
+                auto e = std::make_unique<TFiscalEmulator>(journal);
+                emu = e.get();
+                ++made;
+                return std::unique_ptr<IFiscalDriver>(std::move(e));
+            },
+            TFiscalPasswords{1, 30, 0});
     }
     void TearDown() override
     {
         if (db->InTransaction())
             db->Rollback();
         db.reset();
+        ResetSharedFiscalDriver();
         FreeGlobalConfig();
     }
     // A fresh bill of the current month on a demo service group with an account.
@@ -64,6 +79,13 @@ protected:
             " date_trunc('month', localtimestamp(0)) + interval '10 days', date_trunc('month', localtimestamp(0)), " +
                 std::string(sum) + ", '" + number + "', 'Услуги связи' from service_groups sg"
             " where sg.account_id is not null order by sg.service_group_id limit 1 returning bill_id"));
+    }
+    // The bill's client gets a work phone, which the window shows beside the bill.
+    void WorkPhone(qint64 bill, const char *phone)
+    {
+        exec(c.get(), std::string("insert into client_contacts (client_id, param_code, value) select cc.client_id, 'WORK.PHONE', '") +
+                          phone + "' from bills b join client_contracts cc on cc.contract_id = b.contract_id where b.bill_id = " +
+                          std::to_string(bill));
     }
     QString BarCode(qint64 bill)
     {
@@ -77,11 +99,7 @@ protected:
     }
     std::unique_ptr<TfrmBarCode> Window()
     {
-        auto w = std::make_unique<TfrmBarCode>(db.get(), nullptr, [this] {
-            auto e = std::make_unique<TFiscalEmulator>(journal);
-            emu = e.get();
-            return std::unique_ptr<IFiscalDriver>(std::move(e));
-        });
+        auto w = std::make_unique<TfrmBarCode>(db.get(), nullptr);
         w->AskToPay = false;
         if (w->frameCahsRegister)
             w->frameCahsRegister->SetupPrinter = [](TSlipPrinter &p) { p.Pause = [](int) {}; };
@@ -98,6 +116,7 @@ protected:
     std::unique_ptr<TbvxOraConnection> db;
     QString journal;
     TFiscalEmulator *emu = nullptr;
+    int made = 0;
 };
 
 } // namespace
@@ -227,6 +246,7 @@ TEST_F(CashDeskWindow, FiscalDocumentsRepeatOnlyTheFailedOnes)
 TEST_F(CashDeskWindow, CashDeskPanelShot)
 {
     const qint64 a = NewBill("Б-000777", "1234.56"), b = NewBill("Б-000778", "690");
+    WorkPhone(a, "+7 (495) 200-61-33");
     auto w = Window();
     bvxtest::SinkGuard sink(IDOK);
     ASSERT_TRUE(Scan(*w, a));
@@ -250,4 +270,143 @@ TEST_F(CashDeskWindow, FiscalDocumentsListShot)
     frame.show();
     EXPECT_TRUE(frame.acRemakeFiscalDoc->isEnabled());
     bvxtest::SaveShot(&frame, QStringLiteral("cashdesk_fiscal_docs"));
+}
+
+// A bill of a plan that pays on the account: the window shows the account's balance and offers
+// its debt (or the bill's rest when the account is in credit); the payment goes onto the
+// account and the bill stays unpaid.
+TEST_F(CashDeskWindow, ABillOfAnAdvancePlanIsPaidOnTheAccountItsDebtOffered)
+{
+    const qint64 bill = NewBill("КС-20", "1000");
+    const std::string b = std::to_string(bill);
+    const std::string acc = scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) select cc.client_id, 'D',"
+                                            " 'ЛС-АВАНС', 'RUB' from bills x join client_contracts cc on cc.contract_id = x.contract_id"
+                                            " where x.bill_id = " + b + " returning account_id");
+    exec(c.get(), "update bills set account_id = " + acc + ", payed_sum = 300, payment_plan_id = (select payment_plan_id"
+                  " from payment_plans where no_reg_account = 1 order by payment_plan_id limit 1) where bill_id = " + b);
+    auto joper = [&](const char *sum) {
+        exec(c.get(), "insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt) values (" + acc + ", " + sum +
+                          ", 'O', 0, localtimestamp(0))");
+    };
+    auto w = Window();
+    const struct
+    {
+        const char *add, *offered;
+    } cases[] = {{"-500", "500.00"}, {"500", "0.00"}, {"200", "700.00"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.add);
+        joper(k.add);
+        ASSERT_TRUE(Scan(*w, bill));
+        EXPECT_FALSE(w->IsRegBillPayment());
+        EXPECT_TRUE(w->pnlCurrentBalance->isVisibleTo(w.get()));
+        EXPECT_EQ(w->edSumm->text().toStdString(), k.offered);
+    }
+    w->edSumm->setText(QStringLiteral("150"));
+    w->edSumm->textEdited(w->edSumm->text());
+    ASSERT_TRUE(w->RegPayment());
+    w->frameCahsRegister->Print();
+    EXPECT_EQ(Payments(bill), "1/150.00");
+    EXPECT_EQ(scalar(c.get(), "select payed_sum || '/' || (select count(*) from payment_bill_links l where l.bill_id = " + b +
+                                  ") from bills where bill_id = " + b),
+              "300/0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where account_id = " + acc), "1");
+    // A bill without a plan is paid on itself.
+    const qint64 plain = NewBill("КС-21", "10");
+    ASSERT_TRUE(Scan(*w, plain));
+    EXPECT_TRUE(w->IsRegBillPayment());
+    EXPECT_FALSE(w->pnlCurrentBalance->isVisibleTo(w.get()));
+}
+
+// The client's phone and address stand beside the bill; the links open the document's page and
+// the contract's information.
+TEST_F(CashDeskWindow, TheClientsLinesAndTheInformationLinksFollowTheBillShown)
+{
+    const qint64 bill = NewBill("КС-30", "1234.56");
+    const std::string client =
+        scalar(c.get(), "select cc.client_id from bills b join client_contracts cc on cc.contract_id = b.contract_id where b.bill_id = " +
+                            std::to_string(bill));
+    exec(c.get(), "update bills set nds_sum = 205.76 where bill_id = " + std::to_string(bill));
+    WorkPhone(bill, "+7 (495) 200-61-33");
+    exec(c.get(), "update clients set postal_address_fmt = 'г. Москва, ул. <Лесная>, 5' where client_id = " + client);
+    exec(c.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order)"
+                  " select service_group_id, doc_type_id, bill_date, 1234.56, 205.76, 'Абонентская плата', bill_id, 1"
+                  " from bills where bill_id = " + std::to_string(bill));
+    auto w = Window();
+    QStringList titles, pages;
+    w->ShowHtml = [&](const QString &t, const QString &h) {
+        titles << t;
+        pages << h;
+    };
+    EXPECT_FALSE(w->lbAddInfo->isEnabled());
+    ASSERT_TRUE(Scan(*w, bill));
+    EXPECT_TRUE(w->lbPhone->text().trimmed().startsWith(QStringLiteral("+7 (495)"))) << w->lbPhone->text().toStdString();
+    EXPECT_EQ(w->lbAddress->text().trimmed(), QStringLiteral("г. Москва, ул. <Лесная>, 5"));
+    EXPECT_EQ(w->lbAddress->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(w->lbAddInfo->isEnabled());
+    ASSERT_TRUE(w->lbContractInfo->isEnabled());
+    w->lbAddInfo->linkActivated(QStringLiteral("#"));
+    w->lbContractInfo->linkActivated(QStringLiteral("#"));
+    ASSERT_EQ(titles, (QStringList{QStringLiteral("Просмотр"), QStringLiteral("Информация по договору")}));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("КС-30")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Абонентская плата")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("одна тысяча двести тридцать четыре рубля, 56 коп.")));
+    w->ClearInfo();
+    EXPECT_TRUE(w->lbPhone->text().isEmpty());
+    EXPECT_FALSE(w->lbAddInfo->isEnabled());
+    // The page as the cashier sees it.
+    std::unique_ptr<QDialog> view(MakeHtmlView(nullptr, titles[0], pages[0]));
+    view->show();
+    bvxtest::SaveShot(view.get(), QStringLiteral("cashdesk_bill_info"));
+    std::unique_ptr<QDialog> contract(MakeHtmlView(nullptr, titles[1], pages[1]));
+    contract->show();
+    bvxtest::SaveShot(contract.get(), QStringLiteral("cashdesk_contract_info"));
+}
+
+// One register per process: every window's panel and the report scripts drive the same driver,
+// made once; a driver that cannot be made leaves the panel without one and is tried again.
+TEST_F(CashDeskWindow, ThePanelsAndTheScriptsShareTheProcesssOneRegister)
+{
+    {
+        auto first = Window();
+        ASSERT_NE(first->frameCahsRegister->Driver(), nullptr);
+        EXPECT_EQ(first->frameCahsRegister->Driver(), ECRDriver()->Driver());
+    }
+    auto second = Window();
+    EXPECT_EQ(second->frameCahsRegister->Driver(), ECRDriver()->Driver());
+    EXPECT_EQ(made, 1);
+    // "Свойства устройства" opens the settings of that register; OK keeps them in it.
+    ASSERT_TRUE(second->frameCahsRegister->btnProperties->isEnabled());
+    bvxtest::OnNextModal<TfrmFiscalDriverSettings>(true, [](TfrmFiscalDriverSettings *d) { d->edComNumber->setValue(4); });
+    second->frameCahsRegister->btnProperties->click();
+    EXPECT_EQ(ECRDriver()->Get(QStringLiteral("ComNumber")).toInt(), 4);
+
+    ResetSharedFiscalDriver();
+    SetSharedFiscalDriverFactory([]() -> std::unique_ptr<IFiscalDriver> { throw EFiscalError(QStringLiteral("нет порта")); },
+                                 TFiscalPasswords{});
+    auto none = Window();
+    EXPECT_EQ(none->frameCahsRegister->Driver(), nullptr);
+    EXPECT_EQ(none->frameCahsRegister->edDeviceName->text(), QStringLiteral("Штрих-М: Драйвер ФР не установлен"));
+    EXPECT_FALSE(none->frameCahsRegister->btnRefreshStatus->isEnabled());
+}
+
+// The list keeps its period in the settings: a list opened again shows the period chosen last,
+// and a first one today's rows.
+TEST_F(CashDeskWindow, TheFiscalListKeepsItsPeriodInTheSettings)
+{
+    {
+        TframeFiscalDocs fresh(db.get());
+        fresh.Refresh();
+        QDate from, to;
+        fresh.Period(from, to);
+        EXPECT_EQ(from, QDate::currentDate());
+        EXPECT_EQ(to, QDate::currentDate());
+        fresh.SetPeriod(QDate(2026, 12, 20), QDate(2026, 12, 20));
+    }
+    TframeFiscalDocs again(db.get());
+    again.Refresh();
+    QDate from, to;
+    again.Period(from, to);
+    EXPECT_EQ(from, QDate(2026, 12, 20));
+    EXPECT_EQ(to, QDate(2026, 12, 20));
+    EXPECT_EQ(again.Rows().size(), 3);
 }

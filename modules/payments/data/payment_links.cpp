@@ -75,7 +75,8 @@ const char kPaymentColumns[] =
     "case when p.cancel_user_id is null then '' else (select coalesce(trim(u.last_name || ' ' || "
     "  coalesce(left(u.first_name, 1) || '.', '')), '') from personal u where u.personal_id = p.cancel_user_id) end, "
     "coalesce(p.payment_file_line_id, 0), coalesce(p.parent_payment_doc_id, 0), "
-    "bvx_payments.payment_state(p.cancel_dt, p.payment_sum + p.nds_sum, p.rest_payment_sum), ";
+    "bvx_payments.payment_state(p.cancel_dt, p.payment_sum + p.nds_sum, p.rest_payment_sum), "
+    "exists (select 1 from fiscal_docs f where f.payment_doc_id = p.payment_doc_id), ";
 
 const char kPaymentFrom[] = " from payment_docs p left join accounts a on a.account_id = p.account_id "
                             "left join payment_types pt on pt.payment_type = p.payment_type ";
@@ -110,7 +111,8 @@ QList<TPaymentLinks::TPayment> ReadPayments(TbuDBConnection *ADB, const QString 
         p.PaymentFileLineId = r->GetAsInteger(17);
         p.ParentId = r->GetAsInteger(18);
         p.State = int(r->GetAsInteger(19));
-        p.LinkSum = r->GetAsString(20);
+        p.HasFiscalDocs = r->GetAsVariant(20).toBool();
+        p.LinkSum = r->GetAsString(21);
         out << p;
     }
     return out;
@@ -301,6 +303,19 @@ int TPaymentLinks::CancelPayments(TbuDBConnection *ADB, const QList<qint64> &AId
         }
         return n;
     });
+}
+
+bool TPaymentLinks::AccountHasOperations(TbuDBConnection *ADB, qint64 AId, bool APayedBilled, TObjectKind AKind)
+{
+    // EXISTS stops at the first operation found.
+    const QString Accounts = AKind == okContract
+                                 ? QStringLiteral("j.account_id in (select a.account_id from accounts a where a.contract_id = :1)")
+                                 : QStringLiteral("j.account_id = :1");
+    const QString Paid = APayedBilled ? QStringLiteral(" and (j.payment_doc_id is not null or j.bill_id is not null)")
+                                      : QString();
+    return ADB->Select(QStringLiteral("select exists (select 1 from joper j where ") + Accounts + Paid + u')',
+                       QVariantList{AId})
+        .toBool();
 }
 
 void TPaymentLinks::DeletePayments(TbuDBConnection *ADB, const QList<qint64> &AIds)

@@ -28,6 +28,7 @@ public:
         QDateTime PaymentDt, PaymentInDt, CancelDt;
         QString CancelDoc, CancelUser;
         int State = 0;
+        bool HasFiscalDocs = false; // the register's receipts (or their returns) exist
         bool Cancelled() const { return CancelDt.isValid(); }
     };
     // A payment document. State: 0 unpaid, 1 paid, 2 partly paid, 4 storno-cancelled.
@@ -76,9 +77,16 @@ public:
     static void UnStorno(TbuDBConnection *ADB, qint64 ABillId);
 
     // Cancels those of the payments that are not cancelled yet (and deletes them with ADelete),
-    // all or none; the number processed.
+    // all or none; the number processed. A payment with a receipt of the register gets its return
+    // receipt queued.
     static int CancelPayments(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &AReason, bool ADelete);
-    // Deletes cancelled payments, all or none.
+    // Whether the journal holds an operation of the account (okAccount) or of any account of the
+    // contract (okContract); with APayedBilled only those bound to a payment or a bill count.
+    enum TObjectKind { okContract = 2, okAccount = 3 };
+    static bool AccountHasOperations(TbuDBConnection *ADB, qint64 AId, bool APayedBilled, TObjectKind AKind);
+
+    // Deletes cancelled payments, all or none. A cancelled payment the register fiscalised is
+    // refused: its receipts stay with it.
     static void DeletePayments(TbuDBConnection *ADB, const QList<qint64> &AIds);
 
     struct TFreePayment

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -310,6 +311,82 @@ TEST_F(PaymentLinks, CancellingTakesTheMoneyBackAndOnlyCancelledPaymentsAreDelet
     EXPECT_EQ(Balance(account), "-1000.00");
     EXPECT_EQ(BillText(bill), "0.00|");
     ExpectLinksMatch();
+}
+
+// A payment the register fiscalised gets its return receipt when cancelled, once; one whose only
+// receipt failed, or that has none, gets none. A fiscalised payment stays, cancelled: deleting it
+// (also together with the cancel) would take its receipts with it.
+TEST_F(PaymentLinks, CancellingAFiscalisedPaymentQueuesItsReturnReceiptAndKeepsThePayment)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> receipts; // statuses of its receipts, oldest first
+        const char *returns;               // return receipts after the cancel
+        bool deletable;
+    } cases[] = {
+        {"done", {"done"}, "new", false},
+        {"queued, not yet done", {"new"}, "new", false},
+        {"failed, then done", {"fail", "done"}, "new", false},
+        {"only failed", {"fail"}, "", true},
+        {"never sent", {}, "", true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const qint64 pay = Pay(account, QStringLiteral("75.50"));
+        int n = 0;
+        for (const std::string &st : k.receipts)
+            exec(c.get(), "insert into fiscal_docs (payment_doc_id, canceled, status, create_dt) values (" + std::to_string(pay)
+                              + ", 0, '" + st + "', timestamp '2026-12-20 10:00:00' + interval '" + std::to_string(++n)
+                              + " minutes')");
+        TPaymentLinks::TPayment p;
+        ASSERT_TRUE(TPaymentLinks::Payment(db.get(), pay, p));
+        EXPECT_EQ(p.HasFiscalDocs, !k.receipts.empty());
+        // With the delete box ticked a fiscalised payment is refused whole: not even cancelled.
+        if (!k.deletable) {
+            EXPECT_TRUE(bvxtest::MessageOf([&] { TPaymentLinks::CancelPayments(db.get(), {pay}, QStringLiteral("ошибка"), true); })
+                            .contains(QStringLiteral("удалить его нельзя")));
+            EXPECT_EQ(Q("select count(*) from payment_docs where cancel_dt is null and payment_doc_id = " + std::to_string(pay)), "1");
+        }
+        EXPECT_EQ(TPaymentLinks::CancelPayments(db.get(), {pay}, QStringLiteral("ошибка кассира"), false), 1);
+        EXPECT_EQ(Q("select coalesce(string_agg(status, ','), '') from fiscal_docs where canceled = 1 and payment_doc_id = "
+                    + std::to_string(pay)),
+                  k.returns);
+        EXPECT_EQ(Q("select coalesce(get_payment_doc_fiscal_status(" + std::to_string(pay) + ", 1), '')"), k.returns);
+        if (k.deletable) {
+            TPaymentLinks::DeletePayments(db.get(), {pay});
+            EXPECT_EQ(Q("select count(*) from payment_docs where payment_doc_id = " + std::to_string(pay)), "0");
+        } else {
+            EXPECT_TRUE(bvxtest::MessageOf([&] { TPaymentLinks::DeletePayments(db.get(), {pay}); })
+                            .contains(QStringLiteral("удалить его нельзя")));
+            EXPECT_EQ(Q("select count(*) from fiscal_docs where payment_doc_id = " + std::to_string(pay)),
+                      std::to_string(k.receipts.size() + 1));
+        }
+    }
+}
+
+// The journal holds an account's operations: charges only count without APayedBilled; a payment
+// counts either way; a contract asks every account of its own and no other.
+TEST_F(PaymentLinks, AccountHasOperationsOfTheAccountOrOfTheContractsAccounts)
+{
+    const qint64 empty = NewAccount("RUB");
+    // A contract whose only account is the test's.
+    const qint64 contract = std::stoll(Q("insert into client_contracts (client_id, ident, begin_dt) values ("
+                                         + std::to_string(client) + ", 'Д-ОП-' || nextval('client_contracts_seq'), "
+                                         "'2026-01-01') returning contract_id"));
+    exec(c.get(), "update accounts set contract_id = " + std::to_string(contract) + " where account_id = " + std::to_string(account));
+    exec(c.get(), "insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt) values (" + std::to_string(account)
+                      + ", -120, 'O', 0, timestamp '2026-12-01 00:00:00')");
+    using L = TPaymentLinks;
+    EXPECT_FALSE(L::AccountHasOperations(db.get(), empty, false, L::okAccount));
+    EXPECT_TRUE(L::AccountHasOperations(db.get(), account, false, L::okAccount));
+    EXPECT_FALSE(L::AccountHasOperations(db.get(), account, true, L::okAccount));
+    EXPECT_TRUE(L::AccountHasOperations(db.get(), contract, false, L::okContract));
+    EXPECT_FALSE(L::AccountHasOperations(db.get(), contract, true, L::okContract));
+    Pay(account, QStringLiteral("10"));
+    EXPECT_TRUE(L::AccountHasOperations(db.get(), account, true, L::okAccount));
+    EXPECT_TRUE(L::AccountHasOperations(db.get(), contract, true, L::okContract));
+    EXPECT_FALSE(L::AccountHasOperations(db.get(), empty, true, L::okAccount));
 }
 
 TEST_F(PaymentLinks, AFreePaymentTakesOutItsVatRoundedOnceAndLinksInTheSameUnit)
