@@ -91,6 +91,7 @@ as $$
      and (a_show_null = 1 or coalesce(s.beg, 0) <> 0 or coalesce(s.fin, 0) <> 0)
      and (coalesce(cardinality(a_company_infos), 0) = 0
           or (case when a_by_contracts = 1 then cc.company_info_id else c.company_info_id end) = any(a_company_infos))
+   order by c.code, 8, k.currency
 $$;
 
 -- Balances of every balance account of a visible category at two moments; a missing moment

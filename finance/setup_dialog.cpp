@@ -186,8 +186,8 @@ void TfrmSetup::LoadSettings()
 
     FCalcDebtMode = FDB ? TPosReports::CalcDebtMode(FDB) : 0;
     edCalcDebtMode->setCurrentIndex(qBound(0, FCalcDebtMode, edCalcDebtMode->count() - 1));
-    // One row for all users: who may not change it sees it only.
-    edCalcDebtMode->setEnabled(FDB && TbvxPermissions::Allow(u"jt_client_debts_options"_qs, avEdit, QString(), false));
+    // One row for all users: the server lets only who has the right change it.
+    edCalcDebtMode->setEnabled(FDB != nullptr);
 }
 
 bool TfrmSetup::SaveSettings()
