@@ -72,6 +72,10 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
         Exec(c.get(), "insert into account_cats (account_cat, name) values ('D', 'Дебетовый') on conflict do nothing");
         Exec(c.get(), "insert into payment_types (payment_type, name) values ('n', 'Наличные') on conflict do nothing");
+        // The change history and marks of clients and contracts are the cards' business, not the rows'.
+        Exec(c.get(), "alter table clients disable trigger user");
+        Exec(c.get(), "alter table client_contracts disable trigger user");
+        Exec(c.get(), "alter table accounts disable trigger user");
         Exec(c.get(), "insert into clients (client_id, code, name, begin_dt) select 800000000 + g, 'PR-' || g, 'Клиент ' || g, "
                       "date '2020-01-01' from generate_series(1, 100000) g on conflict do nothing");
         Exec(c.get(), "insert into client_contracts (contract_id, client_id, ident, begin_dt) select 800000000 + g, 800000000 + g, "
@@ -79,6 +83,9 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into accounts (account_id, client_id, contract_id, account_cat, name, currency) select 800000000 + g, "
                       "800000000 + g, 800000000 + g, 'D', 'ПР-' || g, 'RUB' from generate_series(1, 100000) g "
                       "on conflict do nothing");
+        Exec(c.get(), "alter table clients enable trigger user");
+        Exec(c.get(), "alter table client_contracts enable trigger user");
+        Exec(c.get(), "alter table accounts enable trigger user");
         Exec(c.get(), "alter table joper disable trigger user");
         Exec(c.get(), R"(
 insert into joper (account_id, oper_type, oper_dt, amount, qty_sum)

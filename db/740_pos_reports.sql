@@ -144,7 +144,10 @@ returns table (payment_doc_id bigint, client_id bigint, client_name varchar, cli
 language sql stable
 as $$
   select p.payment_doc_id, c.client_id, c.code, c.name, c.state_id,
-         coalesce(a.contract_id, fc.contract_id), coalesce(cc.ident, fc.ident),
+         -- The client's own contract only for payments whose account has none.
+         coalesce(a.contract_id, get_contract_by_client(p.client_id)),
+         coalesce(cc.ident, (select f.ident from client_contracts f
+                              where f.contract_id = get_contract_by_client(p.client_id))),
          p.account_id, a.name, o.name, a.company_info_id,
          p.payment_dt, p.create_dt, p.currency, p.payment_sum, p.nds_sum, p.payment_sum + p.nds_sum,
          coalesce(p.rest_payment_sum, 0), p.name, p.payment_type, pt.name, p.owner, p.payment_in_dt,
@@ -154,8 +157,6 @@ as $$
     left join accounts a on a.account_id = p.account_id
     left join operators o on o.oper_code = a.oper_code
     left join client_contracts cc on cc.contract_id = a.contract_id
-    left join lateral (select f.contract_id, f.ident from bvx_pos_reports.first_contracts f
-                        where a.contract_id is null and f.client_id = p.client_id) fc on true
     left join payment_types pt on pt.payment_type = p.payment_type
    where case coalesce(a_date_kind, 0) when 1 then p.create_dt when 2 then p.payment_in_dt else p.payment_dt end
          >= coalesce(a_from, '-infinity')

@@ -37,6 +37,18 @@ TbuField *Field(TbuDataContainer *C, const char *AName)
 
 } // namespace
 
+void TframePosReport::ShowFromDate(bool AVisible)
+{
+    // A widget on a toolbar shows through its action: the start's editor and its label before it.
+    const QList<QAction *> items = tbPeriod->actions();
+    for (int i = 0; i < items.size(); ++i)
+        if (tbPeriod->widgetForAction(items[i]) == FPeriod->dtFrom()) {
+            items[i]->setVisible(AVisible);
+            if (i > 0 && qobject_cast<QLabel *>(tbPeriod->widgetForAction(items[i - 1])))
+                items[i - 1]->setVisible(AVisible);
+        }
+}
+
 TframePosReport::TframePosReport(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 {
     setObjectName(u"framePosReport"_qs);
@@ -169,7 +181,7 @@ void TframePosReport::DoInit()
     if (FMode == prAllBalance || FMode == prAllAccountBalance)
         lblPeriod->setText(u"Период баланса"_qs);
     if (FMode == prAllDebtsByPeriods)
-        FPeriod->dtFrom()->setVisible(false);
+        ShowFromDate(false);
 
     tbClientsFilter = bar("tbClientsFilter");
     tbClientsFilter->addWidget(new QLabel(u"Группа клиентов: "_qs, tbClientsFilter));
@@ -205,7 +217,7 @@ void TframePosReport::DoInit()
     tbPrepayments->addWidget(chbOnlyPaydSumNull);
     connect(chbOnPeriod, &QCheckBox::toggled, this, [this](bool On) {
         if (FMode == prAllPrepayments)
-            FPeriod->dtFrom()->setVisible(On);
+            ShowFromDate(On);
     });
     tbPrepayments->setVisible(FMode == prAllPrepayments);
 
@@ -276,7 +288,7 @@ void TframePosReport::DoLoadState()
         if (FMode == prAllPrepayments) {
             chbOnPeriod->setChecked(g->ReadBoolean(s, u"chbOnPeriod"_qs, false));
             chbOnlyPaydSumNull->setChecked(g->ReadBoolean(s, u"chbOnlyPaydSumNull"_qs, false));
-            FPeriod->dtFrom()->setVisible(chbOnPeriod->isChecked());
+            ShowFromDate(chbOnPeriod->isChecked());
         }
         if (FMode == prAllDebtsByPeriods) {
             const int mode = g->ReadInteger(s, u"cmbDebtsByPeriodsMode"_qs, 0);

@@ -67,6 +67,7 @@ protected:
     void DoRefresh() override;
 
 private:
+    void ShowFromDate(bool AVisible);
     void UpdateTitle();
     void UpdateTotals();
     void MarkPaymentStates();
