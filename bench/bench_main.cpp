@@ -40,6 +40,8 @@ const Goal kGoals[] = {
     {"unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", 1.5},
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},
     {"call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", 1.5},
+    {"balances of 100,000 clients", "BM_PosReports_Balances100kClients", "BM_PosReports_BalancesGroupByHand", 1.5},
+    {"payments of a month of 1,000,000", "BM_PosReports_PaymentsOfAMonth", "BM_PosReports_PaymentsPlainSelect", 1.5},
     {"totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", 2.0},
     {"grouped statistics, a month of 10M calls by 3 fields", "BM_GroupedStats_Month3Fields", "BM_GroupedStats_HandGroupBy",
      1.1},

@@ -4,6 +4,7 @@
 #include "session/session.h"
 
 #include "main_window.h"
+#include "pos_script_functions.h"
 
 #include "reports/report_module.h"
 #include "shell/splash.h"
@@ -27,4 +28,5 @@ void RegisterFinanceClasses()
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     // The report data module: the receipts of the payment dialogs.
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
+    RegisterPosScriptFunctions();
 }

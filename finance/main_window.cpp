@@ -3,6 +3,7 @@
 
 #include "accounts_tab.h"
 #include "data/finance_queries.h"
+#include "pos_reports_menu.h"
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
 #include "cashdesk/bar_code_payment.h"
@@ -57,6 +58,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         TframeFiscalDocs *w = ShowFiscalDocs(CurrentDBConnection(), this, 0);
         w->OnGoToPayment = [this](qint64 AClientId, qint64 APaymentDocId) { GoToPayment(AClientId, APaymentDocId); };
     });
+
+    BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter1"));

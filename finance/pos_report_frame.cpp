@@ -1,0 +1,513 @@
+// The financial reports over all clients (see the header).
+#include "pos_report_frame.h"
+
+#include "base/global_config.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/data_form.h"
+#include "ui/message_dialog.h"
+#include "ui/period_selector.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const SetupSection = "setup";
+
+QString Setup()
+{
+    return QString::fromLatin1(SetupSection);
+}
+
+TbuField *Field(TbuDataContainer *C, const char *AName)
+{
+    return C ? C->FindField(QString::fromLatin1(AName)) : nullptr;
+}
+
+} // namespace
+
+void TframePosReport::ShowFromDate(bool AVisible)
+{
+    // A widget on a toolbar shows through its action: the start's editor and its label before it.
+    const QList<QAction *> items = tbPeriod->actions();
+    for (int i = 0; i < items.size(); ++i)
+        if (tbPeriod->widgetForAction(items[i]) == FPeriod->dtFrom()) {
+            items[i]->setVisible(AVisible);
+            if (i > 0 && qobject_cast<QLabel *>(tbPeriod->widgetForAction(items[i - 1])))
+                items[i - 1]->setVisible(AVisible);
+        }
+}
+
+TframePosReport::TframePosReport(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+{
+    setObjectName(u"framePosReport"_qs);
+    Confirm = [this](const QString &AText) {
+        return ConfirmationDlg(this, AText, {bvx_mbOK, bvx_mbCancel}) == mrOk;
+    };
+    Beep = [] { QApplication::beep(); };
+}
+
+void TframePosReport::PreInit(TPosReport AMode)
+{
+    FMode = AMode;
+    SetRegName(objectName() + QString::number(int(AMode)));
+}
+
+void TframePosReport::PreLoad(qint64 AClientID, const QString &AClientName)
+{
+    const bool changed = AClientID != FClientID;
+    FClientID = AClientID;
+    FClientName = AClientName;
+    if (TPosReports::IsClientReport(FMode) && DataLoaded() && changed) {
+        RefreshFramerCaption();
+        Refresh();
+    }
+}
+
+QString TframePosReport::GetCaption()
+{
+    const QString caption = TPosReports::Caption(FMode);
+    return TPosReports::IsClientReport(FMode) ? FClientName + caption : caption;
+}
+
+qint64 TframePosReport::CurrentId(const char *AFieldName) const
+{
+    auto *self = const_cast<TframePosReport *>(this);
+    TbuRecord r = self->CurrentRecord();
+    TbuField *f = Field(Container(), AFieldName);
+    return r && f && !f->IsNull(r) ? f->AsInt64(r) : 0;
+}
+
+TbvxAction *TframePosReport::AddGoTo(const char *AName, const QString &ACaption, const char *AField,
+                                     const std::function<void(qint64, qint64)> &AGo)
+{
+    auto *a = new TbvxAction(QString::fromLatin1(AName), ACaption, this);
+    a->OnUpdate = [this, AField](TbvxAction *A) {
+        A->setEnabled(DataLoaded() && CurrentRecord() && (!AField || CurrentId(AField) > 0));
+    };
+    a->OnExecute = [this, AField, AGo](TbvxAction *) {
+        GuardedCall([&] { AGo(CurrentId("client_id"), AField ? CurrentId(AField) : 0); });
+    };
+    tbData->addAction(a);
+    if (pmData)
+        pmData->addAction(a);
+    return a;
+}
+
+void TframePosReport::DoInit()
+{
+    if (!Container())
+        SetContainer(CurrentDatabase()->FindContainer(TPosReports::ContainerName(FMode)));
+    TswDataFrameWrapper::DoInit();
+    AllowActions({acView, acRefresh}, true);
+
+    FShowNullBalances = GlobalReadBoolean(Setup(), u"show_null_balances"_qs, false);
+    FShowAccountsWithNullBalances = GlobalReadBoolean(Setup(), u"show_accounts_with_null_balances"_qs, true);
+    // Two or four decimals; another stored value reads as two.
+    FSumDecimalPlaces = GlobalReadInteger(Setup(), u"sum_decimal_places"_qs, 0) == 1 ? 1 : 0;
+
+    const bool all = !TPosReports::IsClientReport(FMode);
+    acGoToClient = AddGoTo("acGoToClient", u"Перейти к клиенту"_qs, nullptr,
+                           [this](qint64 C, qint64) { if (OnGoToClient && C > 0) OnGoToClient(C); });
+    acGoToClient->setVisible(all);
+    acGoToAccount = AddGoTo("acGoToAccount", u"Перейти к балансовому счёту"_qs, "account_id",
+                            [this](qint64 C, qint64 Id) { if (OnGoToAccount) OnGoToAccount(C, Id); });
+    acGoToAccount->setVisible(FMode == prAllPayments || FMode == prAllAccountBalance);
+    acGoToPayment = AddGoTo("acGoToPayment", u"Перейти к платежу"_qs, "payment_doc_id",
+                            [this](qint64 C, qint64 Id) { if (OnGoToPayment) OnGoToPayment(C, Id); });
+    acGoToPayment->setVisible(FMode == prAllPayments);
+    acGoToBill = AddGoTo("acGoToBill", u"Перейти к счету"_qs, "bill_id",
+                         [this](qint64 C, qint64 Id) { if (OnGoToBill) OnGoToBill(C, Id); });
+    acGoToBill->setVisible(FMode == prAllPaymentsByBills);
+    switch (FMode) {
+    case prAllPayments:
+        SetDefaultAction(acGoToPayment);
+        break;
+    case prAllAccountBalance:
+        SetDefaultAction(acGoToAccount);
+        break;
+    case prAllPaymentsByBills:
+        SetDefaultAction(acGoToBill);
+        break;
+    default:
+        if (all)
+            SetDefaultAction(acGoToClient);
+    }
+
+    auto *v = qobject_cast<QVBoxLayout *>(layout());
+    int at = 0;
+    const auto bar = [&](const char *AName) {
+        auto *tb = new QToolBar(this);
+        tb->setObjectName(QString::fromLatin1(AName));
+        if (v)
+            v->insertWidget(at++, tb);
+        return tb;
+    };
+
+    tbPeriod = bar("tbPeriod");
+    lblPeriod = new QLabel(u"Период "_qs, tbPeriod);
+    lblPeriod->setObjectName(u"lblPeriod"_qs);
+    tbPeriod->addWidget(lblPeriod);
+    cmbPeriod = new QComboBox(tbPeriod);
+    cmbPeriod->setObjectName(u"cmbPeriod"_qs);
+    QAction *cmbPeriodItem = tbPeriod->addWidget(cmbPeriod);
+    FPeriod = new TswTBPeriod(tbPeriod);
+    FPeriod->SetPeriod(pdMonth);
+    cmbPeriodItem->setVisible(false);
+    const auto items = [&](std::initializer_list<const char16_t *> AItems) {
+        lblPeriod->setText(u"Период по дате "_qs);
+        for (const char16_t *s : AItems)
+            cmbPeriod->addItem(QString::fromUtf16(s));
+        cmbPeriod->setCurrentIndex(0);
+        cmbPeriodItem->setVisible(true);
+    };
+    if (FMode == prAllPayments || FMode == prAllPaySums)
+        items({u"платежа", u"операции", u"поступления"});
+    else if (FMode == prAllPaymentsByBills)
+        items({u"платежа", u"выставления счета"});
+    connect(cmbPeriod, &QComboBox::currentIndexChanged, this,
+            [this] { cmbPeriod->setToolTip(lblPeriod->text() + cmbPeriod->currentText()); });
+    if (FMode == prAllBalance || FMode == prAllAccountBalance)
+        lblPeriod->setText(u"Период баланса"_qs);
+    if (FMode == prAllDebtsByPeriods)
+        ShowFromDate(false);
+
+    tbClientsFilter = bar("tbClientsFilter");
+    tbClientsFilter->addWidget(new QLabel(u"Группа клиентов: "_qs, tbClientsFilter));
+    cmbClientGroup = new QComboBox(tbClientsFilter);
+    cmbClientGroup->setObjectName(u"cmbClientGroup"_qs);
+    cmbClientGroup->addItem(u"( все группы )"_qs, qint64(0));
+    tbClientsFilter->addWidget(cmbClientGroup);
+    tbClientsFilter->addWidget(new QLabel(u" Тип: "_qs, tbClientsFilter));
+    cmbClientType = new QComboBox(tbClientsFilter);
+    cmbClientType->setObjectName(u"cmbClientType"_qs);
+    cmbClientType->addItem(u"( все )"_qs, -1);
+    cmbClientType->addItem(u"Физ. лица"_qs, 1);
+    cmbClientType->addItem(u"Юр. лица"_qs, 0);
+    tbClientsFilter->addWidget(cmbClientType);
+    tbClientsFilter->setVisible(all);
+
+    tbBalanceOptions = bar("tbBalanceOptions");
+    chbByContracts = new QCheckBox(u"В разрезе договоров"_qs, tbBalanceOptions);
+    chbByContracts->setObjectName(u"chbByContracts"_qs);
+    chbByContracts->setToolTip(u"Вывод баланса по договорам в отдельности"_qs);
+    tbBalanceOptions->addWidget(chbByContracts);
+    connect(chbByContracts, &QCheckBox::toggled, this, [this] { chbByContractsClick(); });
+    tbBalanceOptions->setVisible(FMode == prAllBalance);
+
+    tbPrepayments = bar("tbPrepayments");
+    chbOnPeriod = new QCheckBox(u"За период"_qs, tbPrepayments);
+    chbOnPeriod->setObjectName(u"chbOnPeriod"_qs);
+    chbOnPeriod->setToolTip(u"Предоплаты за указанный период (не только на дату)"_qs);
+    chbOnlyPaydSumNull = new QCheckBox(u"Без зачетов"_qs, tbPrepayments);
+    chbOnlyPaydSumNull->setObjectName(u"chbOnlyPaydSumNull"_qs);
+    chbOnlyPaydSumNull->setToolTip(u"Предоплаты без каких-либо зачетов"_qs);
+    tbPrepayments->addWidget(chbOnPeriod);
+    tbPrepayments->addWidget(chbOnlyPaydSumNull);
+    connect(chbOnPeriod, &QCheckBox::toggled, this, [this](bool On) {
+        if (FMode == prAllPrepayments)
+            ShowFromDate(On);
+    });
+    tbPrepayments->setVisible(FMode == prAllPrepayments);
+
+    tbDebtsByPeriods = bar("tbDebtsByPeriods");
+    tbDebtsByPeriods->addWidget(new QLabel(u"Режим: "_qs, tbDebtsByPeriods));
+    cmbDebtsByPeriodsMode = new QComboBox(tbDebtsByPeriods);
+    cmbDebtsByPeriodsMode->setObjectName(u"cmbDebtsByPeriodsMode"_qs);
+    cmbDebtsByPeriodsMode->addItems({u"по договорам"_qs, u"по балансовым счетам"_qs});
+    tbDebtsByPeriods->addWidget(cmbDebtsByPeriodsMode);
+    connect(cmbDebtsByPeriodsMode, &QComboBox::currentIndexChanged, this, [this] { cmbDebtsByPeriodsModeChange(); });
+    tbDebtsByPeriods->setVisible(FMode == prAllDebtsByPeriods);
+
+    pnlTotal = new QWidget(this);
+    pnlTotal->setObjectName(u"pnlTotal"_qs);
+    auto *h = new QHBoxLayout(pnlTotal);
+    h->setContentsMargins(6, 2, 6, 2);
+    h->addWidget(new QLabel(u"Итого:"_qs, pnlTotal));
+    lblTotal = new QLabel(pnlTotal);
+    lblTotal->setObjectName(u"lblTotal"_qs);
+    QFont bold = lblTotal->font();
+    bold.setBold(true);
+    lblTotal->setFont(bold);
+    lblTotal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    h->addWidget(lblTotal, 1);
+    if (v)
+        v->addWidget(pnlTotal);
+    pnlTotal->setVisible(FMode == prAllPayments);
+
+    if (FMode == prAllDebtsByPeriods)
+        FCalcDebtMode = TPosReports::CalcDebtMode(CurrentDBConnection());
+    if (TbuDataContainer *c = Container()) {
+        c->Clear();
+        if (FMode == prAllBalance) {
+            const QString fmt = FSumDecimalPlaces == 1 ? u"###,###,##0.0000"_qs : u"###,###,##0.00"_qs;
+            for (const char *name : {"balance_beg", "balance_end"})
+                if (TbuField *f = Field(c, name))
+                    f->SetFormat(fmt);
+        }
+    }
+    UpdateTitle();
+    UpdateTotals();
+}
+
+void TframePosReport::DoLoadData()
+{
+    TswDataFrameWrapper::DoLoadData();
+    if (TPosReports::IsClientReport(FMode))
+        return;
+    const QSignalBlocker block(cmbClientGroup);
+    for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
+        cmbClientGroup->addItem(g.second, g.first);
+}
+
+void TframePosReport::DoLoadState()
+{
+    TswDataFrameWrapper::DoLoadState();
+    const QString s = SectionName();
+    FPeriod->LoadState(s, u"period"_qs);
+    if (TGlobalConfig *g = GlobalConfig()) {
+        if (!TPosReports::IsClientReport(FMode)) {
+            const int group = cmbClientGroup->findData(qint64(g->ReadInteger(s, u"cmbClientGroup"_qs, 0)));
+            cmbClientGroup->setCurrentIndex(group < 0 ? 0 : group);
+            const int type = g->ReadInteger(s, u"cmbClientType"_qs, 0);
+            cmbClientType->setCurrentIndex(type >= 0 && type < cmbClientType->count() ? type : 0);
+        }
+        if (FMode == prAllBalance)
+            chbByContracts->setChecked(g->ReadBoolean(s, u"chbByContracts"_qs, false));
+        if (FMode == prAllPrepayments) {
+            chbOnPeriod->setChecked(g->ReadBoolean(s, u"chbOnPeriod"_qs, false));
+            chbOnlyPaydSumNull->setChecked(g->ReadBoolean(s, u"chbOnlyPaydSumNull"_qs, false));
+            ShowFromDate(chbOnPeriod->isChecked());
+        }
+        if (FMode == prAllDebtsByPeriods) {
+            const int mode = g->ReadInteger(s, u"cmbDebtsByPeriodsMode"_qs, 0);
+            const QSignalBlocker block(cmbDebtsByPeriodsMode);
+            cmbDebtsByPeriodsMode->setCurrentIndex(mode == 1 ? 1 : 0);
+        }
+    }
+    FStateLoaded = true;
+    cmbDebtsByPeriodsModeChange();
+    chbByContractsClick();
+    tbData->show();
+}
+
+void TframePosReport::DoSaveState()
+{
+    TswDataFrameWrapper::DoSaveState();
+    const QString s = SectionName();
+    FPeriod->SaveState(s, u"period"_qs);
+    TGlobalConfig *g = GlobalConfig();
+    if (!g)
+        return;
+    if (!TPosReports::IsClientReport(FMode)) {
+        g->WriteInteger(s, u"cmbClientGroup"_qs, int(cmbClientGroup->currentData().toLongLong()));
+        g->WriteInteger(s, u"cmbClientType"_qs, cmbClientType->currentIndex());
+    }
+    if (FMode == prAllBalance)
+        g->WriteBoolean(s, u"chbByContracts"_qs, chbByContracts->isChecked());
+    if (FMode == prAllPrepayments) {
+        g->WriteBoolean(s, u"chbOnPeriod"_qs, chbOnPeriod->isChecked());
+        g->WriteBoolean(s, u"chbOnlyPaydSumNull"_qs, chbOnlyPaydSumNull->isChecked());
+    }
+    if (FMode == prAllDebtsByPeriods)
+        g->WriteInteger(s, u"cmbDebtsByPeriodsMode"_qs, cmbDebtsByPeriodsMode->currentIndex());
+}
+
+TPosReportParams TframePosReport::Params() const
+{
+    TPosReportParams p;
+    QVariant from, to;
+    FPeriod->GetPeriod(from, to);
+    if (!from.isNull())
+        p.From = from.toDateTime().date();
+    if (!to.isNull())
+        p.To = to.toDateTime().date();
+    if (FMode == prAllDebtsByPeriods || (FMode == prAllPrepayments && !chbOnPeriod->isChecked()))
+        p.From = QDate();
+    p.ClientGroupId = cmbClientGroup->currentData().toLongLong();
+    p.Physical = cmbClientType->currentData().toInt();
+    p.DateKind = cmbPeriod->currentIndex() < 0 ? 0 : cmbPeriod->currentIndex();
+    p.ByContracts = chbByContracts->isChecked();
+    p.ShowNullBalances = FShowNullBalances;
+    p.ShowAccountsWithNullBalances = FShowAccountsWithNullBalances;
+    p.OnPeriod = chbOnPeriod->isChecked();
+    p.NoOffsets = chbOnlyPaydSumNull->isChecked();
+    p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
+    p.CalcDebtMode = FCalcDebtMode;
+    return p;
+}
+
+void TframePosReport::DoRefresh()
+{
+    TbuDataContainer *c = Container();
+    if (!c) {
+        TswDataFrameWrapper::DoRefresh();
+        return;
+    }
+    const TPosReportParams p = Params();
+    if (FMode == prAllPaymentsByPeriods && TPosReports::SpansMonths(p.From, p.To)
+        && !Confirm(u"Дата начала и конца периода находятся в разных месяцах. Продолжить?"_qs)) {
+        // The rows, the title and the totals stay as they were.
+        FPeriod->dtFrom()->setFocus();
+        return;
+    }
+    const bool runs = TPosReports::IsSupported(FMode) && TPosReports::MissingDates(FMode, p).isEmpty();
+    if (runs) {
+        c->ClearBindVars();
+        TPosReports::Bind(FMode, p, c->BindVariables());
+        TPosReports::ReadInSavepoint(CurrentDBConnection(), [c] { c->SQLCheckUp(true, true, QString(), {}, QString(), u"report"_qs); });
+        MarkPaymentStates();
+    } else {
+        c->Clear();
+        if (TPosReports::IsSupported(FMode) && Beep)
+            Beep();
+    }
+    if (Wrapper() && Wrapper()->Records())
+        Wrapper()->MakeNodes();
+    TswDataFrameWrapper::DoRefresh();
+    UpdateTitle();
+    UpdateTotals();
+}
+
+void TframePosReport::MarkPaymentStates()
+{
+    // The state picture of a payment or an offset document: 3 cancelled, 1 fully offset, 2 partly
+    // offset, 0 untouched.
+    TbuDataContainer *c = Container();
+    TbuField *state = Field(c, "_state");
+    if (!state)
+        return;
+    TbuField *cancel = Field(c, "cancel_dt");
+    TbuField *total = Field(c, "total_sum");
+    TbuField *rest = Field(c, FMode == prAllPayments ? "rest_payment_sum" : "rest_sum");
+    if (!total || !rest)
+        return;
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        const qint64 t = total->AsCurrency(r).Value, left = rest->AsCurrency(r).Value;
+        int v = 0;
+        if (cancel && !cancel->IsNull(r))
+            v = 3;
+        else if (left == 0)
+            v = 1;
+        else if (t != left)
+            v = 2;
+        state->SetAsInteger(r, v);
+    }
+}
+
+void TframePosReport::UpdateTitle()
+{
+    TbuDataContainer *c = Container();
+    if (!c)
+        return;
+    QVariant from, to;
+    FPeriod->GetPeriod(from, to);
+    if (FMode == prAllDebtsByPeriods)
+        from = QVariant();
+    QString text;
+    if (!from.isNull() || !to.isNull()) {
+        text = u"за период"_qs;
+        if (!from.isNull())
+            text += u" c "_qs + from.toDateTime().date().toString(u"dd.MM.yyyy"_qs);
+        if (!to.isNull())
+            text += u" по "_qs + to.toDateTime().date().toString(u"dd.MM.yyyy"_qs);
+        if (cmbPeriod->isVisibleTo(this) && !cmbPeriod->currentText().isEmpty())
+            text += u" по дате "_qs + cmbPeriod->currentText();
+    }
+    c->SetCaption(text.isEmpty() ? GetCaption() : GetCaption() + u' ' + text);
+}
+
+QString TframePosReport::TotalText() const
+{
+    TbuDataContainer *c = Container();
+    TCurrencyTotals totals;
+    TbuField *cancel = Field(c, "cancel_dt"), *sum = Field(c, "payment_sum"), *nds = Field(c, "nds_sum"),
+             *cur = Field(c, "currency");
+    if (!c || !sum || !nds || !cur)
+        return {};
+    // Cancelled payments are listed but bring no money.
+    for (int i = 0; i < c->Records()->Count(); ++i) {
+        TbuRecord r = c->Records()->At(i);
+        if (cancel && !cancel->IsNull(r))
+            continue;
+        totals.Add(cur->AsString(r), sum->AsCurrency(r).Value, nds->AsCurrency(r).Value);
+    }
+    return totals.Text();
+}
+
+void TframePosReport::UpdateTotals()
+{
+    if (FMode == prAllPayments)
+        lblTotal->setText(TotalText());
+}
+
+void TframePosReport::cmbDebtsByPeriodsModeChange()
+{
+    if (!FStateLoaded || FMode != prAllDebtsByPeriods)
+        return;
+    const bool accounts = cmbDebtsByPeriodsMode->currentIndex() == 1;
+    if (TbuField *f = Field(Container(), "account_name")) {
+        TbuFieldOptions o = f->Options();
+        o.setFlag(ffuNotVisible, !accounts);
+        f->SetOptions(o);
+    }
+    if (TbuField *f = Field(Container(), "balance_sum"))
+        f->SetHint(accounts ? u"Текущий баланс по балансовому счету"_qs : u"Текущий баланс по договору"_qs);
+    if (Wrapper())
+        Wrapper()->UpdateHeader();
+}
+
+void TframePosReport::chbByContractsClick()
+{
+    if (FMode != prAllBalance)
+        return;
+    if (TbuField *f = Field(Container(), "contract_name"))
+        f->SetHint(chbByContracts->isChecked() ? u"Номер договора клиента"_qs : u"Номер договора клиента, если он один"_qs);
+    if (Wrapper())
+        Wrapper()->UpdateHeader();
+}
+
+QPointer<TswDataForm> ShowPosReport(QWidget *AOwner, TPosReport AKind, qint64 AClientID, const QString &AClientName,
+                                    const std::function<void(TframePosReport *)> &AHook)
+{
+    const auto callback = [AKind, AClientID, AClientName, AHook](TswDataFrame *Sender, void *,
+                                                                 TswFrameCallBackOperation Op, bool &Accept) {
+        auto *f = qobject_cast<TframePosReport *>(Sender);
+        if (!f)
+            return;
+        if (Op == fcboCompare)
+            Accept = f->Mode() == AKind;
+        else if (Op == fcboPreInit) {
+            f->PreInit(AKind);
+            f->PreLoad(AClientID, AClientName);
+            if (AHook)
+                AHook(f);
+        }
+    };
+    TShowFramerResult r =
+        ShowFramer(AOwner, TswDataFrameClass::Of<TframePosReport>(), dtStatus, doAppWindow, {}, callback);
+    if (r.Form)
+        if (auto *f = qobject_cast<TframePosReport *>(r.Form->Frame())) {
+            if (AHook)
+                AHook(f);
+            f->PreLoad(AClientID, AClientName);
+        }
+    return r.Form;
+}
+
+void RegisterPosReportClasses()
+{
+    TbvxClassRegistry::Register<TframePosReport>(u"TframePosReport"_qs);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The financial reports over all clients (TframePosReport): one frame for every kind, opened in
+// a window of its own per kind. It keeps the options of its kind on toolbars, builds the kind's
+// run from them on every refresh, reads it inside a savepoint, shows totals per currency where
+// the kind has them and jumps from a row into the main window.
+
+#include "payments/data/pos_reports.h"
+
+#include "ui/grid_frames.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QToolBar;
+class QWidget;
+class TswDataForm;
+class TswTBPeriod;
+
+class TframePosReport : public TswDataFrameWrapper
+{
+    Q_OBJECT
+public:
+    explicit TframePosReport(QObject *AOwner = nullptr);
+
+    // The kind, before Init; it names the settings section of the frame.
+    void PreInit(TPosReport AMode);
+    // The main window's client (for the client kinds); a client kind refreshes for a new one.
+    void PreLoad(qint64 AClientID, const QString &AClientName);
+    TPosReport Mode() const { return FMode; }
+    qint64 ClientID() const { return FClientID; }
+    QString GetCaption() override;
+    // The options as they stand on the toolbars.
+    TPosReportParams Params() const;
+    TswTBPeriod *Period() const { return FPeriod; }
+    QString TotalText() const;
+
+    // Jumps into the main window (set by it; tests replace them).
+    std::function<void(qint64 ClientId)> OnGoToClient;
+    std::function<void(qint64 ClientId, qint64 AccountId)> OnGoToAccount;
+    std::function<void(qint64 ClientId, qint64 PaymentDocId)> OnGoToPayment;
+    std::function<void(qint64 ClientId, qint64 BillId)> OnGoToBill;
+    // The question before a distribution over several months; true goes on.
+    std::function<bool(const QString &Text)> Confirm;
+    // Sounds when a report cannot run for its dates.
+    std::function<void()> Beep;
+
+    QToolBar *tbPeriod = nullptr, *tbClientsFilter = nullptr, *tbBalanceOptions = nullptr, *tbPrepayments = nullptr,
+             *tbDebtsByPeriods = nullptr;
+    QLabel *lblPeriod = nullptr, *lblTotal = nullptr;
+    QWidget *pnlTotal = nullptr;
+    QComboBox *cmbPeriod = nullptr, *cmbClientGroup = nullptr, *cmbClientType = nullptr,
+              *cmbDebtsByPeriodsMode = nullptr;
+    QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr;
+    TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr;
+
+    qint64 CurrentId(const char *AField) const;
+
+protected:
+    void DoInit() override;
+    void DoLoadData() override;
+    void DoLoadState() override;
+    void DoSaveState() override;
+    void DoRefresh() override;
+
+private:
+    void ShowFromDate(bool AVisible);
+    void UpdateTitle();
+    void UpdateTotals();
+    void MarkPaymentStates();
+    void cmbDebtsByPeriodsModeChange();
+    void chbByContractsClick();
+    TbvxAction *AddGoTo(const char *AName, const QString &ACaption, const char *AField,
+                        const std::function<void(qint64 ClientId, qint64 Id)> &AGo);
+
+    TPosReport FMode = prAllBalance;
+    qint64 FClientID = 0;
+    QString FClientName;
+    TswTBPeriod *FPeriod = nullptr;
+    bool FShowNullBalances = false, FShowAccountsWithNullBalances = true;
+    int FSumDecimalPlaces = 0;
+    int FCalcDebtMode = 0;
+    bool FStateLoaded = false;
+};
+
+// Opens the report window of the kind, or brings the open one forward; the main window's hooks
+// and client are handed over each time.
+QPointer<TswDataForm> ShowPosReport(QWidget *AOwner, TPosReport AKind, qint64 AClientID, const QString &AClientName,
+                                    const std::function<void(TframePosReport *)> &AHook);
+void RegisterPosReportClasses();

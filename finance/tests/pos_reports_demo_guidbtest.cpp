@@ -1,0 +1,355 @@
+// The reports over all clients in bxPos as the demo operator: the balances of a date for a client
+// of its own, sorted, grouped, a jump to the client and the spreadsheet of it; the payments with
+// their states and totals per currency without the cancelled one; the question before a
+// distribution over several months; the settings dialog and what it writes; a picture of every
+// report kind and of the dialog.
+#include "data_module.h"
+#include "main_window.h"
+#include "pos_report_frame.h"
+#include "pos_script_functions.h"
+#include "accounts_tab.h"
+#include "report/report_script.h"
+#include "setup_dialog.h"
+
+#include "base/global_config.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+#include "ui/data_form.h"
+#include "ui/message_dialog.h"
+#include "ui/period_selector.h"
+#include "ui/xlsx_export.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class PosReportsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        client = Id("insert into clients (code, name) values ('ОТЧЁТ-1', 'Отчётный Клиент') returning client_id");
+        account = Id("insert into accounts (client_id, account_cat, name, currency) values (" + S(client)
+                     + ", 'D', 'ЛС-7001', 'RUB') returning account_id");
+        exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, amount, qty_sum) values (" + S(account)
+                          + ", 'I', '2026-11-30 23:59:59', 500.25, 500.25), (" + S(account)
+                          + ", 'O', '2026-12-01 00:00:00', -100.10, -100.10), (" + S(account)
+                          + ", 'O', '2026-12-31 23:59:59', -0.05, -0.05), (" + S(account)
+                          + ", 'O', '2027-01-01 00:00:00', -9999, -9999)");
+        RegisterFinanceClasses();
+        RegisterPosReportClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> forms;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TswDataForm *>(w) && w != window.get())
+                forms << w;
+        for (const QPointer<QWidget> &w : forms)
+            delete w.data();
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+        exec(c.get(), "delete from joper where account_id = " + S(account));
+        exec(c.get(), "delete from payment_docs where client_id = " + S(client));
+        exec(c.get(), "delete from accounts where client_id = " + S(client));
+        exec(c.get(), "delete from clients where client_id = " + S(client));
+    }
+    static std::string S(qint64 v) { return std::to_string(v); }
+    qint64 Id(const std::string &sql) { return std::stoll(scalar(c.get(), sql)); }
+
+    // The report window of the kind opened from the menu, its frame refreshed for the period.
+    TframePosReport *Open(TPosReport AKind, const QDate &AFrom, const QDate &ATo)
+    {
+        QAction *a = window->findChild<QAction *>(u"acPosReport%1"_qs.arg(int(AKind)));
+        EXPECT_TRUE(a) << int(AKind);
+        if (!a)
+            return nullptr;
+        a->trigger();
+        QApplication::processEvents();
+        TframePosReport *f = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TswDataForm *>(w))
+                if (auto *r = qobject_cast<TframePosReport *>(form->Frame()); r && r->Mode() == AKind)
+                    f = r;
+        EXPECT_TRUE(f);
+        if (f) {
+            f->Period()->SetPeriod(AFrom.isValid() ? QVariant(QDateTime(AFrom, QTime())) : QVariant(),
+                                   ATo.isValid() ? QVariant(QDateTime(ATo, QTime())) : QVariant());
+            f->Refresh();
+        }
+        return f;
+    }
+    static TbuRecord RecordOf(TframePosReport *F, const char *AField, qint64 AValue)
+    {
+        TbuDataContainer *d = F->Container();
+        for (int i = 0; i < d->Records()->Count(); ++i)
+            if (d->FieldByName(QString::fromLatin1(AField))->AsInt64(d->Records()->At(i)) == AValue)
+                return d->Records()->At(i);
+        return nullptr;
+    }
+    static QString Text(TframePosReport *F, TbuRecord R, const char *AField)
+    {
+        return F->Container()->FieldByName(QString::fromLatin1(AField))->AsString(R);
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    qint64 client = 0, account = 0;
+};
+
+TEST_F(PosReportsWindow, BalancesOfAPeriodSortGroupGoToTheClientAndExport)
+{
+    TframePosReport *f = Open(prAllBalance, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    TbuRecord r = RecordOf(f, "client_id", client);
+    ASSERT_TRUE(r);
+    // At the start of the first day and of the day after the last: the border operations split.
+    EXPECT_EQ(Text(f, r, "balance_beg"), u"500.25"_qs);
+    EXPECT_EQ(Text(f, r, "balance_end"), u"400.1"_qs);
+    EXPECT_EQ(f->Container()->Caption(), u"Баланс всех клиентов за период c 01.12.2026 по 31.12.2026"_qs);
+
+    f->Wrapper()->SortByFields(u"balance_end"_qs, TbuAutoSortMode::asDescending, false);
+    f->Wrapper()->GroupByField(u"currency"_qs, false);
+    EXPECT_TRUE(f->Wrapper()->IsGrouped());
+    f->SetCurrentRecord(r);
+    ASSERT_EQ(f->CurrentRecord(), r);
+    f->acGoToClient->OnExecute(f->acGoToClient);
+    EXPECT_EQ(window->ClientID(), client);
+
+    QTemporaryDir out;
+    const QString file = out.filePath(u"balances.xlsx"_qs);
+    TExportWrapperToExcel x(f->Wrapper());
+    ASSERT_TRUE(x.Excecute(file));
+    QFile xlsx(file);
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xlsx.read(2), QByteArray("PK"));
+    xlsx.close();
+    QProcess unzip;
+    unzip.start(u"unzip"_qs, {u"-p"_qs, file, u"xl/worksheets/sheet1.xml"_qs});
+    unzip.waitForFinished(30000);
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(u"ОТЧЁТ-1"_qs)) << strings.left(300).toStdString();
+
+    // Without both dates there is nothing to show: a beep and an empty grid.
+    int beeps = 0;
+    f->Beep = [&beeps] { ++beeps; };
+    f->Period()->SetPeriod(QVariant(), QVariant(QDateTime(QDate(2026, 12, 31), QTime())));
+    f->Refresh();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(f->Container()->Records()->Count(), 0);
+}
+
+TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
+{
+    const auto pay = [&](const char *ASum, const char *ANds, const char *ARest, bool ACancelled) {
+        return Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                  "rest_payment_sum, cancel_dt) values (" + S(account) + ", " + S(client) + ", '2027-02-10', " + ASum + ", " + ANds
+                  + ", 'RUB', (select min(payment_type) from payment_types), " + ARest + ", "
+                  + (ACancelled ? "'2027-02-11'" : "null") + ") returning payment_doc_id");
+    };
+    const qint64 whole = pay("100.00", "18.00", "118.00", false), part = pay("50.005", "0", "20", false),
+                 spent = pay("10", "0", "0", false), cancelled = pay("1000", "0", "1000", true);
+    TframePosReport *f = Open(prAllPayments, QDate(2027, 2, 1), QDate(2027, 2, 28));
+    ASSERT_TRUE(f);
+    const std::pair<qint64, int> states[] = {{whole, 0}, {part, 2}, {spent, 1}, {cancelled, 3}};
+    for (const auto &[id, state] : states) {
+        TbuRecord r = RecordOf(f, "payment_doc_id", id);
+        ASSERT_TRUE(r) << id;
+        EXPECT_EQ(f->Container()->FieldByName(u"_state"_qs)->AsInteger(r), state) << id;
+    }
+    // Only this client pays in February 2027; the cancelled payment is listed but brings nothing.
+    EXPECT_EQ(f->lblTotal->text(), u"RUB: 160.01 + 18.00 (НДС) = 178.01"_qs);
+}
+
+TEST_F(PosReportsWindow, ADistributionOverSeveralMonthsAsksAndACancelKeepsTheRows)
+{
+    TframePosReport *f = Open(prAllPaymentsByPeriods, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(f);
+    const int rows = f->Container()->Records()->Count();
+    const QString caption = f->Container()->Caption();
+    QStringList asked;
+    f->Confirm = [&asked](const QString &T) {
+        asked << T;
+        return false;
+    };
+    f->Period()->SetPeriod(QVariant(QDateTime(QDate(2026, 2, 25), QTime())), QVariant(QDateTime(QDate(2026, 3, 3), QTime())));
+    f->Refresh();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], u"Дата начала и конца периода находятся в разных месяцах. Продолжить?"_qs);
+    EXPECT_EQ(f->Container()->Records()->Count(), rows);
+    EXPECT_EQ(f->Container()->Caption(), caption);
+    // The same month of another year is another month.
+    f->Period()->SetPeriod(QVariant(QDateTime(QDate(2025, 12, 1), QTime())), QVariant(QDateTime(QDate(2026, 12, 31), QTime())));
+    f->Refresh();
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(PosReportsWindow, TheSettingsDialogStoresOnlyWhatDiffersFromTheDefaultsAndCancelWritesNothing)
+{
+    TGlobalConfig *g = GlobalConfig();
+    ASSERT_TRUE(g);
+    const QString s = u"setup"_qs;
+    {
+        TfrmSetup d(window.get(), dm->DBConnection());
+        d.cbSumDecimalPlaces->setCurrentIndex(1);
+        d.edMaxRecordsOnSheet->setText(u"500"_qs);
+        d.TntCheckBox4->setChecked(true);
+        d.done(QDialog::Accepted);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    for (const char *key : {"srch_show_act_dt", "srch_show_inact_dt", "srch_show_inact", "srch_use_delay", "main_show_icons",
+                            "floating_reg_bill_payment", "use_reg_acc_payments", "use_cahs_register", "zqv_clients_only",
+                            "default_payment_type"})
+        EXPECT_FALSE(g->ValueExists(s, QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(g->ValueExists(s, u"show_null_balances"_qs));
+    EXPECT_TRUE(g->ValueExists(s, u"show_accounts_with_null_balances"_qs));
+    EXPECT_TRUE(g->ReadBoolean(s, u"save_pages"_qs, false));
+    EXPECT_EQ(g->ReadInteger(s, u"sum_decimal_places"_qs, -1), 1);
+    EXPECT_EQ(g->ReadInteger(s, u"exp_excel_max_rec_on_sheet"_qs, 0), 500);
+
+    {
+        TfrmSetup d(window.get(), dm->DBConnection());
+        EXPECT_EQ(d.cbSumDecimalPlaces->currentIndex(), 1);
+        d.cbSumDecimalPlaces->setCurrentIndex(0);
+        d.edMaxRecordsOnSheet->clear();
+        d.chbShowNullBalances->setChecked(true);
+        d.edCalcDebtMode->setCurrentIndex(1);
+        d.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(g->ReadInteger(s, u"sum_decimal_places"_qs, -1), 1);
+    EXPECT_EQ(g->ReadInteger(s, u"exp_excel_max_rec_on_sheet"_qs, 0), 500);
+    EXPECT_FALSE(g->ReadBoolean(s, u"show_null_balances"_qs, true));
+    EXPECT_EQ(scalar(c.get(), "select calc_debt_mode from jt_client_debts_options"), "0");
+
+    {
+        TfrmSetup d(window.get(), dm->DBConnection());
+        d.cbSumDecimalPlaces->setCurrentIndex(0);
+        d.edMaxRecordsOnSheet->clear();
+        d.edCalcDebtMode->setCurrentIndex(1);
+        d.done(QDialog::Accepted);
+    }
+    EXPECT_EQ(g->ReadInteger(s, u"sum_decimal_places"_qs, -1), 0);
+    EXPECT_FALSE(g->ValueExists(s, u"exp_excel_max_rec_on_sheet"_qs));
+    // The shared row went in its own unit of work.
+    EXPECT_FALSE(dm->DBConnection()->InTransaction());
+    EXPECT_EQ(scalar(c.get(), "select calc_debt_mode from jt_client_debts_options"), "1");
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0");
+}
+
+// A report's script asks the main window for its client and the accounts tab's period.
+TEST_F(PosReportsWindow, ScriptsReadTheCurrentClientAndTheAccountsPeriod)
+{
+    QHash<QString, QVariant> vars;
+    TrScriptHost host;
+    host.HasVariable = [&](const QString &N) { return vars.contains(N); };
+    host.Variable = [&](const QString &N) { return vars.value(N); };
+    host.SetVariable = [&](const QString &N, const QVariant &V) { vars[N] = V; };
+    host.Field = [](const QString &, const QString &) { return QVariant(); };
+    const QString source = u"var p = bxPos().GetAccRepPeriod();\n"
+                           u"Report.SetVariable('client', bxPos().GetCurrentClientID());\n"
+                           u"Report.SetVariable('from', p[0] === 0 ? '0' : p[0].toISOString().substring(0, 7));\n"
+                           u"Report.SetVariable('to', p[1] === 0 ? '0' : 'set');"_qs;
+    // No client, no period yet.
+    window->SetClient(0);
+    window->frameAccounts->chkPeriod->setChecked(false);
+    { TrScript s(u"t"_qs, source, host, 5000); }
+    EXPECT_EQ(vars.value(u"client"_qs).toString(), u"0"_qs);
+    EXPECT_EQ(vars.value(u"from"_qs).toString(), u"0"_qs);
+
+    window->GoToClient(client);
+    window->frameAccounts->chkPeriod->setChecked(true);
+    window->frameAccounts->edFrom->setDate(QDate(2026, 11, 15));
+    window->frameAccounts->edTo->setDate(QDate(2026, 12, 15));
+    window->tcFrames->setCurrentIndex(1); // another tab shown: the period is still the accounts tab's
+    { TrScript s(u"t"_qs, source, host, 5000); }
+    EXPECT_EQ(vars.value(u"client"_qs).toString(), QString::number(client));
+    EXPECT_EQ(vars.value(u"from"_qs).toString(), u"2026-11"_qs);
+    EXPECT_EQ(vars.value(u"to"_qs).toString(), u"set"_qs);
+}
+
+TEST_F(PosReportsWindow, EveryReportKindShot)
+{
+    window->resize(1200, 700);
+    for (int k = prAllPayments; k < PosReportCount; ++k) {
+        const auto kind = TPosReport(k);
+        if (!TPosReports::IsSupported(kind))
+            continue;
+        TframePosReport *f = Open(kind, QDate(2026, 12, 1), QDate(2026, 12, 31));
+        ASSERT_TRUE(f) << k;
+        f->Confirm = [](const QString &) { return true; };
+        QWidget *form = f->window();
+        form->resize(1100, 520);
+        form->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(form, u"pos_report_%1"_qs.arg(QString::number(k).rightJustified(2, u'0')));
+        EXPECT_GE(f->Container()->Records()->Count(), 0);
+    }
+}
+
+TEST_F(PosReportsWindow, SetupDialogShot)
+{
+    TfrmSetup d(window.get(), dm->DBConnection());
+    d.PageControl->setCurrentIndex(2);
+    d.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&d, u"pos_setup"_qs);
+    EXPECT_EQ(d.PageControl->count(), 5);
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// The reports over all clients (see the header).
+#include "payments/data/pos_reports.h"
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+
+#include <atomic>
+
+namespace {
+
+struct TKindInfo
+{
+    const char16_t *Caption;
+    const char *Container;
+};
+
+const TKindInfo Kinds[PosReportCount] = {
+    {u": Все звонки", "client_billing_calls"},
+    {u": Звонки по зонам", "client_calls_by_zones"},
+    {u": Интернет по зонам", "client_inet_by_zones"},
+    {u"Платежи всех клиентов", "all_payment_docs"},
+    {u"Сводная информация по платежам всех клиентов", "all_payment_docs_sums"},
+    {u"Сводная информация по платежным документам всех клиентов", "all_bills_sums"},
+    {u"Баланс всех клиентов", "all_client_balance"},
+    {u"Балансовые счета всех клиентов", "all_account_balance"},
+    {u"Предоплаты всех клиентов", "all_client_prepayments"},
+    {u"Распределение платежей по счетам", "all_payments_by_bills"},
+    {u"Распределение платежей по периодам", "all_payments_by_periods"},
+    {u"Распределение задолженностей по периодам (за последние 3 месяца)", "all_debts_by_periods"},
+    {u"Обращения всех клиентов", "all_claims"},
+    {u"Сводная информация по начислениям всем клиентам", "all_charges"},
+    {u"Платежные документы всех клиентов", "all_bills"},
+    {u"Уведомления о задолженности клиентов", "all_client_debts_notifications"},
+};
+
+QVariant Moment(const QDate &ADay)
+{
+    return ADay.isValid() ? QVariant(QDateTime(ADay, QTime(0, 0))) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+// The start of the day after the last day: the end of a half-open period.
+QVariant After(const QDate &ALastDay)
+{
+    return Moment(ALastDay.isValid() ? ALastDay.addDays(1) : QDate());
+}
+
+QVariant IdOrNull(qint64 AId)
+{
+    return AId > 0 ? QVariant(AId) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QVariant Flag(bool AValue)
+{
+    return QVariant(qint64(AValue ? 1 : 0));
+}
+
+QVariant IdArray(const QList<qint64> &AIds)
+{
+    if (AIds.isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    QStringList parts;
+    for (qint64 id : AIds)
+        parts << QString::number(id);
+    return u'{' + parts.join(u',') + u'}';
+}
+
+// An array literal of codes: each element quoted, its quotes and backslashes escaped.
+QVariant CodeArray(const QStringList &ACodes)
+{
+    if (ACodes.isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    QStringList parts;
+    for (QString code : ACodes)
+        parts << u'"' + code.replace(u'\\', u"\\\\"_qs).replace(u'"', u"\\\""_qs) + u'"';
+    return u'{' + parts.join(u',') + u'}';
+}
+
+} // namespace
+
+bool TPosReports::IsSupported(TPosReport AKind)
+{
+    switch (AKind) {
+    case prAllPayments:
+    case prAllPaySums:
+    case prAllBillSums:
+    case prAllBalance:
+    case prAllAccountBalance:
+    case prAllPrepayments:
+    case prAllPaymentsByBills:
+    case prAllPaymentsByPeriods:
+    case prAllDebtsByPeriods:
+    case prAllBills:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TPosReports::Caption(TPosReport AKind)
+{
+    return AKind < PosReportCount ? QString::fromUtf16(Kinds[AKind].Caption) : QString();
+}
+
+QString TPosReports::ContainerName(TPosReport AKind)
+{
+    return AKind < PosReportCount ? QString::fromLatin1(Kinds[AKind].Container) : QString();
+}
+
+QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
+{
+    switch (AKind) {
+    case prAllBalance:
+        if (!P.From.isValid() || !P.To.isValid())
+            return u"Укажите начало и конец периода"_qs;
+        break;
+    case prAllAccountBalance:
+        if ((!P.From.isValid() || !P.To.isValid()) && !P.ShowAccountsWithNullBalances)
+            return u"Укажите начало и конец периода"_qs;
+        break;
+    case prAllPaymentsByPeriods:
+    case prAllDebtsByPeriods:
+        if (!P.To.isValid())
+            return u"Укажите конец периода"_qs;
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVariables *B)
+{
+    B->Add(u"client_group_id"_qs, IdOrNull(P.ClientGroupId));
+    B->Add(u"physical"_qs, P.Physical == 0 || P.Physical == 1 ? QVariant(qint64(P.Physical))
+                                                             : QVariant(QMetaType(QMetaType::LongLong)));
+    switch (AKind) {
+    case prAllPayments:
+    case prAllPaySums:
+    case prAllPaymentsByBills:
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, After(P.To));
+        B->Add(u"date_kind"_qs, QVariant(qint64(qBound(0, P.DateKind, AKind == prAllPaymentsByBills ? 1 : 2))));
+        if (AKind == prAllPayments)
+            B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        break;
+    case prAllBillSums:
+    case prAllBills:
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, After(P.To));
+        break;
+    case prAllBalance:
+        B->Add(u"date_beg"_qs, Moment(P.From));
+        B->Add(u"date_end"_qs, After(P.To));
+        B->Add(u"by_contracts"_qs, Flag(P.ByContracts));
+        B->Add(u"show_null"_qs, Flag(P.ShowNullBalances));
+        B->Add(u"account_types"_qs, CodeArray(P.AccountTypes));
+        B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        break;
+    case prAllAccountBalance:
+        B->Add(u"date_beg"_qs, Moment(P.From));
+        B->Add(u"date_end"_qs, After(P.To));
+        B->Add(u"show_null"_qs, Flag(P.ShowAccountsWithNullBalances));
+        B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        break;
+    case prAllPrepayments:
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, After(P.To));
+        B->Add(u"on_period"_qs, Flag(P.OnPeriod));
+        B->Add(u"no_offsets"_qs, Flag(P.NoOffsets));
+        B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        break;
+    case prAllPaymentsByPeriods:
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"last_day"_qs, Moment(P.To));
+        break;
+    case prAllDebtsByPeriods:
+        B->Add(u"last_day"_qs, Moment(P.To));
+        B->Add(u"by_accounts"_qs, Flag(P.DebtsMode == 1));
+        // Another stored mode (the second balance mode of the notifications) reads the journal.
+        B->Add(u"calc_mode"_qs, Flag(P.CalcDebtMode != 0));
+        break;
+    default:
+        break;
+    }
+}
+
+bool TPosReports::SpansMonths(const QDate &AFrom, const QDate &ATo)
+{
+    return AFrom.isValid() && ATo.isValid() && (AFrom.year() != ATo.year() || AFrom.month() != ATo.month());
+}
+
+void TPosReports::ReadInSavepoint(TbuDBConnection *ADB, const std::function<void()> &ARead)
+{
+    static std::atomic<int> counter{0};
+    const bool nested = ADB->InTransaction() || ADB->InWriteTransaction();
+    const QString sp = QStringLiteral("bvx_pos_report_%1").arg(++counter);
+    const auto exec = [ADB](const QString &ASql) { ADB->Execute(ASql, {}, static_cast<TbuBindVariables *>(nullptr)); };
+    if (nested)
+        exec(u"savepoint "_qs + sp);
+    try {
+        ARead();
+    } catch (...) {
+        try {
+            if (nested)
+                exec(u"rollback to savepoint "_qs + sp);
+            else if (ADB->InTransaction())
+                ADB->Rollback();
+        } catch (const std::exception &) {
+            // The report's error is the one the user must see.
+        }
+        throw;
+    }
+    if (nested) {
+        exec(u"rollback to savepoint "_qs + sp);
+        exec(u"release savepoint "_qs + sp);
+    } else if (ADB->InTransaction()) {
+        ADB->Rollback();
+    }
+}
+
+namespace {
+
+// Ids and names of a table, by name.
+QList<QPair<qint64, QString>> Named(TbuDBConnection *ADB, const QString &AId, const QString &ATable)
+{
+    QList<QPair<qint64, QString>> r;
+    const QString all =
+        ADB->Select(QStringLiteral("select coalesce(string_agg(%1 || chr(9) || translate(name, chr(9) || chr(10) || chr(13), '   '), "
+                                   "chr(10) order by name, %1), '') from %2")
+                        .arg(AId, ATable),
+                    QVariantList{})
+            .toString();
+    for (const QString &line : all.split(u'\n', Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(u'\t');
+        if (tab > 0)
+            r << qMakePair(line.left(tab).toLongLong(), line.mid(tab + 1));
+    }
+    return r;
+}
+
+} // namespace
+
+QList<QPair<qint64, QString>> TPosReports::ClientGroups(TbuDBConnection *ADB)
+{
+    return Named(ADB, u"client_group_id"_qs, u"client_groups"_qs);
+}
+
+QList<QPair<qint64, QString>> TPosReports::ClientStates(TbuDBConnection *ADB)
+{
+    return Named(ADB, u"client_state_id"_qs, u"client_state_types"_qs);
+}
+
+int TPosReports::CalcDebtMode(TbuDBConnection *ADB)
+{
+    return ADB->Select(u"select coalesce(max(calc_debt_mode), 0) from jt_client_debts_options"_qs, QVariantList{}).toInt();
+}
+
+void TPosReports::SetCalcDebtMode(TbuDBConnection *ADB, int AMode)
+{
+    static std::atomic<int> counter{0};
+    const bool nested = ADB->InTransaction() || ADB->InWriteTransaction();
+    const QString sp = QStringLiteral("bvx_calc_debt_mode_%1").arg(++counter);
+    const auto exec = [ADB](const QString &ASql) { ADB->Execute(ASql, {}, static_cast<TbuBindVariables *>(nullptr)); };
+    if (nested)
+        exec(u"savepoint "_qs + sp);
+    try {
+        ADB->Execute(u"call bvx_pos_reports.set_calc_debt_mode(:1)"_qs, QVariantList{qint64(AMode)}, TbuDBQueryOptions());
+        if (nested)
+            exec(u"release savepoint "_qs + sp);
+        else
+            ADB->Commit();
+    } catch (...) {
+        try {
+            if (nested)
+                exec(u"rollback to savepoint "_qs + sp);
+            else if (ADB->InTransaction())
+                ADB->Rollback();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+}
+
+void TCurrencyTotals::Add(const QString &ACurrency, qint64 ASum, qint64 ANds)
+{
+    auto &s = FSums[ACurrency];
+    s.first += ASum;
+    s.second += ANds;
+}
+
+QString TCurrencyTotals::Format2(qint64 ARaw)
+{
+    const bool negative = ARaw < 0;
+    const qint64 a = negative ? -ARaw : ARaw;
+    const qint64 cents = (a + 50) / 100;
+    return (negative && cents != 0 ? u"-"_qs : QString()) + QString::number(cents / 100) + u'.'
+           + QString::number(cents % 100).rightJustified(2, u'0');
+}
+
+QString TCurrencyTotals::Text() const
+{
+    QStringList parts;
+    for (auto it = FSums.cbegin(); it != FSums.cend(); ++it) {
+        const qint64 sum = it->first, nds = it->second;
+        if (nds != 0)
+            parts << QStringLiteral("%1: %2 + %3 (НДС) = %4").arg(it.key(), Format2(sum), Format2(nds), Format2(sum + nds));
+        else
+            parts << QStringLiteral("%1: %2").arg(it.key(), Format2(sum));
+    }
+    return parts.join(u"  "_qs);
+}

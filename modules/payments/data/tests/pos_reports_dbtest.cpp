@@ -1,0 +1,315 @@
+// The reports over all clients against the database, on a client of its own whose documents and
+// operations lie on every border of the periods: each document in exactly one bucket, totals
+// that are the sums of their rows, balances at the start of the days, cancelled and free
+// payments, the filters; the reads leave the session's other work alone; the shared debt mode
+// needs its right.
+#include "payments/data/pos_reports.h"
+
+#include "error_text.h"
+#include "staff_fixture.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include "base/bind_variables.h"
+#include "base/db_connection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+
+class PosReports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        client = Id("insert into clients (code, name, physical) values ('ОТЧ-' || nextval('clients_seq'), 'Отчётов', 1) "
+                    "returning client_id");
+        contract = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + S(client)
+                      + ", 'ОТЧ-Д1', '2020-01-01') returning contract_id");
+        group = Id("insert into service_groups (contract_id, name) values (" + S(contract) + ", 'Связь') returning service_group_id");
+        account = Id("insert into accounts (client_id, contract_id, account_cat, account_type, name, currency) values ("
+                     + S(client) + ", " + S(contract) + ", 'D', null, 'ОТЧ-' || nextval('accounts_seq'), 'RUB') returning account_id");
+    }
+    void TearDown() override { exec(c.get(), "rollback"); }
+
+    static std::string S(qint64 v) { return std::to_string(v); }
+    qint64 Id(const std::string &sql) { return std::stoll(scalar(c.get(), sql)); }
+    std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
+
+    // A document of the test account from ABegin to AEnd with its unpaid part; its id.
+    qint64 Bill(const std::string &ABegin, const std::string &AEnd, const std::string &ATotal,
+                const std::string &APayed = "0", qint64 AAccount = 0)
+    {
+        return Id("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
+                  "total_sum, payed_sum, currency, account_id, bill_number) values (" + S(client) + ", " + S(contract) + ", "
+                  + S(group) + ", 201, '" + ABegin + "', '" + AEnd + "', '" + AEnd + "', " + ATotal + ", " + APayed
+                  + ", 'RUB', " + S(AAccount ? AAccount : account) + ", 'ОТЧ-' || nextval('bills_seq')) returning bill_id");
+    }
+    qint64 Payment(const std::string &ADay, const std::string &ASum, bool ACancelled = false, qint64 AAccount = -1)
+    {
+        const std::string acc = AAccount < 0 ? S(account) : AAccount == 0 ? std::string("null") : S(AAccount);
+        return Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                  "rest_payment_sum, cancel_dt, create_dt) values (" + acc + ", " + S(client) + ", '" + ADay + "', " + ASum
+                  + ", 0, 'RUB', (select min(payment_type) from payment_types), " + ASum + ", "
+                  + (ACancelled ? "'" + ADay + "'" : std::string("null")) + ", '" + ADay + "') returning payment_doc_id");
+    }
+    void Link(qint64 ABill, qint64 APayment, const std::string &ASum)
+    {
+        exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum) values (" + S(ABill) + ", "
+                          + S(APayment) + ", " + ASum + ")");
+        exec(c.get(), "update payment_docs set rest_payment_sum = rest_payment_sum - " + ASum + " where payment_doc_id = " + S(APayment));
+    }
+    void Oper(const std::string &ADt, const std::string &AAmount, qint64 AAccount = 0)
+    {
+        exec(c.get(), "insert into joper (account_id, oper_dt, amount, qty_sum, oper_type) values ("
+                          + S(AAccount ? AAccount : account) + ", '" + ADt + "', " + AAmount + ", " + AAmount + ", 'I')");
+    }
+
+    bvxtest::PGconnPtr c;
+    qint64 client = 0, contract = 0, group = 0, account = 0;
+};
+
+TEST_F(PosReports, PaymentsByPeriodsPutEachDocumentIntoOneBucketByItsBeginDate)
+{
+    exec(c.get(), "begin");
+    // The report month is March 2027: timely from 01.02, short-term from 01.11.2026, long-term before.
+    struct TDoc
+    {
+        const char *Begin, *End, *Paid;
+        int Bucket;
+    } docs[] = {
+        {"2027-03-01", "2027-03-31", "1.01", 1},
+        {"2027-02-01", "2027-02-28", "2.02", 1},
+        {"2027-01-15", "2027-02-15", "4.04", 2}, // crosses the border: its begin decides
+        {"2027-01-31", "2027-01-31", "8.08", 2},
+        {"2026-11-01", "2026-11-30", "16.16", 2},
+        {"2026-10-15", "2026-11-15", "32.32", 3},
+        {"2026-10-31", "2026-10-31", "64.64", 3},
+    };
+    const qint64 pay = Payment("2027-03-31 23:59:59", "1000");
+    for (const TDoc &d : docs)
+        Link(Bill(d.Begin, d.End, "500", d.Paid), pay, d.Paid);
+    // Outside the period or cancelled: not counted.
+    Link(Bill("2027-02-01", "2027-02-28", "500"), Payment("2027-04-01", "7"), "7");
+    Link(Bill("2027-02-01", "2027-02-28", "500"), Payment("2027-02-28 23:59:59", "9"), "9");
+    Link(Bill("2027-02-01", "2027-02-28", "500"), Payment("2027-03-10", "11", true), "11");
+
+    const std::string row = Q("select timely_sum || ' ' || shor_term_sum || ' ' || long_term_sum || ' ' || timely_bill_period || ' ' "
+                              "|| shor_term_period || ' ' || long_term_period "
+                              "from bvx_pos_reports.payments_by_periods('2027-03-01', '2027-03-31', null, null) where client_id = "
+                              + S(client));
+    EXPECT_EQ(row, "3.03 28.28 96.96 01.02.2027-31.03.2027 01.11.2026-31.01.2027 -31.10.2026");
+    EXPECT_EQ(Q("select sum(timely_sum + shor_term_sum + long_term_sum) from bvx_pos_reports.payments_by_periods("
+                "'2027-03-01', '2027-03-31', null, null) where client_id = " + S(client)),
+              "128.27");
+}
+
+TEST_F(PosReports, DebtsByPeriodsTakeTheThreeMonthsBeforeTheEndMonthByBeginDate)
+{
+    exec(c.get(), "begin");
+    Bill("2027-01-01", "2027-01-31", "100", "10");  // January: 90
+    Bill("2027-01-31", "2027-02-27", "50");          // crosses into February: January
+    Bill("2027-02-01", "2027-02-28", "70", "70");    // paid: nothing owed
+    Bill("2027-02-28", "2027-02-28", "30", "5");     // February: 25
+    Bill("2027-03-31", "2027-04-30", "40.5");        // March
+    Bill("2027-04-01", "2027-04-15", "999");         // the end month itself: not counted
+    Bill("2026-12-31", "2027-01-05", "888");         // before the three months
+    const auto row = [&](int AMode, int ACalc) {
+        return Q("select fst_month_debt_sum || ' ' || snd_month_debt_sum || ' ' || trd_month_debt_summ || ' ' || total_debt_sum "
+                 "|| ' ' || total_sum || ' ' || balance_sum || ' ' || fst_month_bill_period from bvx_pos_reports.debts_by_periods("
+                 "'2027-04-15', " + std::to_string(AMode) + ", " + std::to_string(ACalc) + ", null, null) where client_id = "
+                 + S(client));
+    };
+    // By documents the balance is the rest of every document before April, with a balance's sign.
+    EXPECT_EQ(row(0, 0), "40.5 25 140 205.5 290.5 -1093.5 01.03.2027-31.03.2027");
+    Oper("2027-04-15 23:59:59", "-12.5");
+    Oper("2027-04-16 00:00:00", "-1000");
+    EXPECT_EQ(row(1, 1), "40.5 25 140 205.5 290.5 -12.5 01.03.2027-31.03.2027");
+
+    // A contract that owes nothing in the three months is not listed, whatever its balance.
+    exec(c.get(), "update bills set payed_sum = total_sum where client_id = " + S(client)
+                      + " and begin_date >= '2027-01-01' and begin_date < '2027-04-01'");
+    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.debts_by_periods('2027-04-15', 0, 0, null, null) where client_id = "
+                + S(client)),
+              "0");
+}
+
+TEST_F(PosReports, BalancesAreTheJournalBeforeTheStartOfTheFirstAndOfTheNextDay)
+{
+    exec(c.get(), "begin");
+    const qint64 loose = Id("insert into accounts (client_id, account_cat, account_type, name, currency) values (" + S(client)
+                            + ", 'D', null, 'ОТЧ-Б' || nextval('accounts_seq'), 'RUB') returning account_id");
+    Oper("2027-04-30 23:59:59", "100");
+    Oper("2027-05-01 00:00:00", "20");
+    Oper("2027-05-31 23:59:59", "3");
+    Oper("2027-06-01 00:00:00", "4000");
+    Oper("2027-05-10 12:00:00", "0.5", loose);
+
+    const auto rows = [&](int AByContracts, int AShowNull) {
+        return Q("select string_agg(coalesce(contract_name, '-') || ' ' || currency || ' ' || balance_beg || ' ' || balance_end, "
+                 "'; ' order by contract_name, currency) from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', "
+                 + std::to_string(AByContracts) + ", " + std::to_string(AShowNull) + ", null, null, null, null) where client_id = "
+                 + S(client));
+    };
+    EXPECT_EQ(rows(0, 0), "ОТЧ-Д1 RUB 100 123.5");
+    // By contracts the account without a contract keeps its money in a row of its own.
+    EXPECT_EQ(rows(1, 0), "(без договора) RUB 0 0.5; ОТЧ-Д1 RUB 100 123");
+    // Null balances: every allowed currency of the client.
+    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', 0, 1, null, null, null, null) "
+                "where client_id = " + S(client)),
+              Q("select count(*) from currencies where allowed = 1"));
+    // The report agrees with one grouping of the journal over every client.
+    EXPECT_EQ(Q("select count(*) from (select client_id, currency, balance_beg, balance_end from bvx_pos_reports.client_balances("
+                "'2027-05-01', '2027-06-01', 0, 0, null, null, null, null) except "
+                "select a.client_id, a.currency, sum(j.amount) filter (where j.oper_dt < '2027-05-01'), sum(j.amount) "
+                "from joper j join accounts a using (account_id) where j.oper_dt < '2027-06-01' group by 1, 2) d"),
+              "0");
+    // Filters: the type of client and the account types.
+    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', 0, 0, null, 0, null, null) "
+                "where client_id = " + S(client)),
+              "0");
+    exec(c.get(), "insert into account_types (account_type, name) values ('q', 'Отчётный') on conflict do nothing");
+    exec(c.get(), "update accounts set account_type = 'q' where account_id = " + S(loose));
+    EXPECT_EQ(Q("select balance_end from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', 0, 0, null, null, "
+                "array['q']::varchar[], null) where client_id = " + S(client)),
+              "0.5");
+}
+
+TEST_F(PosReports, AccountBalancesWithoutAStartShowItEmpty)
+{
+    exec(c.get(), "begin");
+    Oper("2027-05-02", "7.25");
+    EXPECT_EQ(Q("select coalesce(balance_beg::text, 'null') || ' ' || balance_end from bvx_pos_reports.account_balances("
+                "null, '2027-06-01', 1, null, null, null) where account_id = " + S(account)),
+              "null 7.25");
+    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.account_balances('2027-05-01', '2027-05-02', 0, null, null, null) "
+                "where account_id = " + S(account)),
+              "0");
+}
+
+TEST_F(PosReports, PaymentsListCancelledAndFreeOnesByTheChosenDate)
+{
+    exec(c.get(), "begin");
+    const qint64 plain = Payment("2027-07-31 18:00:00", "10");
+    const qint64 cancelled = Payment("2027-07-01", "20", true);
+    const qint64 free = Payment("2027-07-15", "30", false, 0);
+    Payment("2027-08-01", "40");
+    exec(c.get(), "update payment_docs set create_dt = '2027-08-02', payment_in_dt = '2027-06-30' where payment_doc_id = " + S(plain));
+    const auto ids = [&](int AKind) {
+        return Q("select string_agg(payment_doc_id::text, ',' order by payment_doc_id) from bvx_pos_reports.payments("
+                 "'2027-07-01', '2027-08-01', " + std::to_string(AKind) + ", null, null, null) where client_id = " + S(client));
+    };
+    EXPECT_EQ(ids(0), S(plain) + "," + S(cancelled) + "," + S(free));
+    EXPECT_EQ(ids(1), S(cancelled) + "," + S(free));
+    EXPECT_EQ(ids(2), "");
+    // The free payment finds the client's own contract.
+    EXPECT_EQ(Q("select contract_name from bvx_pos_reports.payments(null, null, 0, null, null, null) where payment_doc_id = "
+                + S(free)),
+              "ОТЧ-Д1");
+    // Sums leave the cancelled one out.
+    EXPECT_EQ(Q("select total_sum || ' ' || cnt from bvx_pos_reports.payment_sums('2027-07-01', '2027-08-01', 0, null, null) "
+                "where client_id = " + S(client)),
+              "40 2");
+}
+
+// The report's binds go to the functions as the containers send them: typed nulls, arrays.
+TEST_F(PosReports, BindsRunTheFunctionsAndReadsLeaveTheSessionWorkAlone)
+{
+    exec(c.get(), "commit");
+    auto db = bvxtest::makeConn();
+    TPosReportParams p;
+    p.From = QDate(2027, 5, 1);
+    p.To = QDate(2027, 5, 31);
+    p.CompanyInfos = {};
+    p.AccountTypes = {u"D\"x"_qs};
+    TbuBindVariables b;
+    TPosReports::Bind(prAllBalance, p, &b);
+    EXPECT_EQ(db->Select(u"select count(*) from bvx_pos_reports.client_balances(cast(:date_beg as timestamp), "
+                         u"cast(:date_end as timestamp), cast(:by_contracts as bigint), cast(:show_null as bigint), "
+                         u"cast(:client_group_id as bigint), cast(:physical as bigint), cast(:account_types as varchar[]), "
+                         u"cast(:company_infos as bigint[]))"_qs,
+                         &b)
+                  .toInt(),
+              0);
+
+    // Pending work of the session survives a report read, a failing one too.
+    db->Execute(u"create temp table pending_work (v int)"_qs, QVariantList{}, TbuDBQueryOptions());
+    db->Execute(u"insert into pending_work values (1)"_qs, QVariantList{}, TbuDBQueryOptions());
+    TPosReports::ReadInSavepoint(db.get(), [&] { db->Select(u"select 1"_qs, QVariantList{}); });
+    EXPECT_THROW(TPosReports::ReadInSavepoint(db.get(), [&] { db->Select(u"select no_such_report()"_qs, QVariantList{}); }),
+                 std::exception);
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->Select(u"select count(*) from pending_work"_qs, QVariantList{}).toInt(), 1);
+    db->Rollback();
+
+    // Without a transaction a failed read leaves none open.
+    EXPECT_THROW(TPosReports::ReadInSavepoint(db.get(), [&] { db->Select(u"select no_such_report()"_qs, QVariantList{}); }),
+                 std::exception);
+    EXPECT_FALSE(db->InTransaction());
+    exec(c.get(), "begin");
+}
+
+TEST_F(PosReports, TheSharedDebtModeChangesOnlyWithItsRight)
+{
+    exec(c.get(), "commit");
+    auto op = bvxtest::makeIdleConn();
+    op->SetUser(u"ivanov"_qs);
+    op->SetPassword(u"Ivanov2026"_qs);
+    op->Connect();
+    TPosReports::SetCalcDebtMode(op.get(), 1);
+    EXPECT_FALSE(op->InTransaction());
+    EXPECT_EQ(Q("select calc_debt_mode from jt_client_debts_options"), "1");
+    EXPECT_EQ(TPosReports::CalcDebtMode(op.get()), 1);
+    EXPECT_THROW(TPosReports::SetCalcDebtMode(op.get(), 7), std::exception);
+
+    const std::string role = bvxtest::roleName("noreports");
+    bvxtest::createRole(c.get(), role, "NoReports2026");
+    bvxtest::addPerson(c.get(), role, "Безправов");
+    auto other = bvxtest::makeIdleConn();
+    other->SetUser(QString::fromStdString(role));
+    other->SetPassword(u"NoReports2026"_qs);
+    other->Connect();
+    EXPECT_THROW(TPosReports::SetCalcDebtMode(other.get(), 0), std::exception);
+    EXPECT_FALSE(other->InTransaction());
+    EXPECT_EQ(Q("select calc_debt_mode from jt_client_debts_options"), "1");
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0");
+    exec(c.get(), "begin");
+}
+
+TEST(CurrencyTotals, ExactSumsPerCurrencyByCode)
+{
+    TCurrencyTotals t;
+    t.Add(u"USD"_qs, 1000000, 0);        // 100.00
+    t.Add(u"RUB"_qs, 10000050, 1800000); // 1000.005 + 180.00
+    t.Add(u"RUB"_qs, 1, 0);
+    t.Add(u"EUR"_qs, -25000, 0);
+    EXPECT_EQ(t.Text(), u"EUR: -2.50  RUB: 1000.01 + 180.00 (НДС) = 1180.01  USD: 100.00"_qs);
+    EXPECT_EQ(t.Sum(u"RUB"_qs), 10000051);
+    // Halves round away from zero, either sign; a rounded zero has no sign.
+    const std::pair<qint64, const char *> cases[] = {{50, "0.01"}, {-50, "-0.01"}, {49, "0.00"}, {-49, "0.00"}, {123456789, "12345.68"}};
+    for (const auto &[raw, text] : cases)
+        EXPECT_EQ(TCurrencyTotals::Format2(raw), QString::fromLatin1(text)) << raw;
+}
+
+TEST(PosReportKinds, MonthsOfAnotherYearAndMissingDates)
+{
+    EXPECT_FALSE(TPosReports::SpansMonths(QDate(2027, 3, 1), QDate(2027, 3, 31)));
+    EXPECT_TRUE(TPosReports::SpansMonths(QDate(2027, 2, 25), QDate(2027, 3, 3)));
+    EXPECT_TRUE(TPosReports::SpansMonths(QDate(2026, 3, 1), QDate(2027, 3, 31)));
+    TPosReportParams p;
+    p.To = QDate(2027, 3, 31);
+    EXPECT_FALSE(TPosReports::MissingDates(prAllBalance, p).isEmpty());
+    EXPECT_TRUE(TPosReports::MissingDates(prAllAccountBalance, p).isEmpty());
+    p.ShowAccountsWithNullBalances = false;
+    EXPECT_FALSE(TPosReports::MissingDates(prAllAccountBalance, p).isEmpty());
+    EXPECT_TRUE(TPosReports::MissingDates(prAllDebtsByPeriods, p).isEmpty());
+    p.To = QDate();
+    EXPECT_FALSE(TPosReports::MissingDates(prAllPaymentsByPeriods, p).isEmpty());
+}
+
+} // namespace
