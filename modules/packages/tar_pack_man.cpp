@@ -1,5 +1,6 @@
 // The tariff package manager, its chooser and the package card (see the header).
 #include "packages/tar_pack_man.h"
+#include "packages/tar_pack_chooser.h"
 
 #include "shell/main_form_requests.h"
 
@@ -1072,6 +1073,24 @@ bool SelectTarPackWithManager(QWidget *AOwner, TSelTarPackRec &ARec)
     if (id <= 0)
         return false;
     ARec.ATarPackId = id;
+    return true;
+}
+
+bool ChooseTarPackByMode(QWidget *AOwner, qint64 &AId, int AMode, qint64 AModeId, const QVariant &AStrictZoneGroupId,
+                         const QVariant &AStrictTarPackGroupId)
+{
+    if (!SelectTarPack || AMode < stpmTarPack || AMode > stpmNextTarPack)
+        return false;
+    TSelTarPackRec rec;
+    rec.ATarPackId = AId;
+    rec.AModeRec.Init();
+    rec.AModeRec.AMode = TSelectTarPackMode(AMode);
+    rec.AModeRec.AId = AModeId;
+    rec.AModeRec.StrictZoneGroupId = AStrictZoneGroupId;
+    rec.AModeRec.StrictTarPackGroupId = AStrictTarPackGroupId;
+    if (!SelectTarPack(AOwner, rec) || rec.ATarPackId <= 0)
+        return false;
+    AId = rec.ATarPackId;
     return true;
 }
 
