@@ -194,10 +194,12 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     v->addWidget(filters);
 
     // The search toolbar.
+    auto *kinds = new QToolBar(this);
+    kinds->setObjectName(QStringLiteral("tbKinds"));
     auto *search = new QToolBar(this);
     search->setObjectName(QStringLiteral("tbSearch"));
     const auto Check = [&](const QString &Text, const char *Name) {
-        QAction *a = search->addAction(Text);
+        QAction *a = kinds->addAction(Text);
         a->setObjectName(QLatin1String(Name));
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, [this] { FilterChanged(); });
@@ -207,7 +209,6 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acPackages = Check(QStringLiteral("Тарификационные пакеты"), "acPackages");
     acOptions = Check(QStringLiteral("Тарифные опции ресурсов"), "acOptions");
     acHideObsolete = Check(QStringLiteral("Скрыть устаревшие"), "acHideObsolete");
-    search->addSeparator();
     const auto TextCombo = [&](const QString &Label, const char *Name) {
         search->addWidget(new QLabel(Label, search));
         auto *c = new QComboBox(search);
@@ -228,6 +229,7 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acFind->setShortcut(QKeySequence(Qt::Key_F5));
     search->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(acFind, &QAction::triggered, this, [this] { Find(); });
+    v->addWidget(kinds);
     v->addWidget(search);
 
     // The list on the left, the detail on the right.
@@ -344,6 +346,7 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     split->addWidget(detail);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({660, 500});
     v->addWidget(split, 1);
     resize(1180, 560);
 

@@ -8,6 +8,7 @@
 #include "tariffs/plan_links.h"
 #include "tariffs/data/plan_link_routines.h"
 
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
 
@@ -146,6 +147,11 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
         FRemark->setText(remark);
     });
     connect(FTree, &QTreeWidget::currentItemChanged, tables, [this, tables] { tables->setEnabled(CurrentPlanId() > 0); });
+    connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
+        const bool plan = CurrentPlanId() > 0;
+        del->setEnabled(plan && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
+        linked->setEnabled(plan);
+    });
 }
 
 void TframeTariffPlans::DoInit()
