@@ -25,6 +25,7 @@
 #include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
 #include "packages/charge_plans.h"
+#include "packages/tar_pack_man.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
@@ -123,5 +124,6 @@ void RegisterClientsClasses()
     RegisterPlanGroupStatClasses();
     RegisterTariffTablesClasses();
     RegisterChargePlanClasses();
+    RegisterTarPackManClasses();
     RegisterPrepaidClasses();
 }

@@ -152,7 +152,7 @@ TEST_F(MainWindowMenus, FeaturesParametersAndRightsDecideWhatShowsAndWhatIsEnabl
         {"tariff plans without the right", {{"TARIFF_GROUPS", "1"}}, {}, {{"tariff_plans", 'B'}}, "acTariffPlans", true,
          false},
         {"tariff plans", {{"TARIFF_GROUPS", "1"}}, {}, {}, "acTariffPlans", true, true},
-        {"a window not registered stays hidden", {{"TARIFF_PKG", "1"}}, {}, {}, "acTariffPackages", false, false},
+        {"the package manager with its feature", {{"TARIFF_PKG", "1"}}, {}, {}, "acTariffPackages", true, true},
         {"detailed calls for TALVIC", {{"CLIENT_NAME", "TALVIC"}}, {}, {}, "acDetailedCallsByClients", true, true},
         {"detailed calls for KORVALD", {{"CLIENT_NAME", "KORVALD"}}, {}, {}, "acDetailedCallsByClients", true, true},
         {"no detailed calls for another operator", {{"CLIENT_NAME", "OTHER"}}, {}, {}, "acDetailedCallsByClients", false,

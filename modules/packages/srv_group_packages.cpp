@@ -95,7 +95,7 @@ bool ShowTarPackChooser(QWidget *AOwner, TSelTarPackRec &ARec)
     dlg.resize(520, 420);
     if (dlg.exec() != QDialog::Accepted || !list->currentItem())
         return false;
-    ARec.ATarPackId = qint32(list->currentItem()->data(0, Qt::UserRole).toLongLong());
+    ARec.ATarPackId = list->currentItem()->data(0, Qt::UserRole).toLongLong();
     return ARec.ATarPackId > 0;
 }
 
@@ -117,7 +117,7 @@ bool TSelectTarPackWrapper::SelectValue(QWidget *AOwner)
     if (IsReadOnly() || !SelectTarPack)
         return false;
     TSelTarPackRec rec;
-    rec.ATarPackId = qint32(IntID());
+    rec.ATarPackId = IntID();
     rec.AModeRec = ModeRec;
     if (!SelectTarPack(AOwner, rec) || rec.ATarPackId <= 0)
         return false;
@@ -514,7 +514,7 @@ void TfrmTarPackInSrvGroup::showEvent(QShowEvent *Event)
         if (FZoneGroupID > 0)
             mode.StrictZoneGroupId = FZoneGroupID;
         TbuField *sg = FContainer->FieldByName(QStringLiteral("service_group_id"));
-        mode.ServiceGroupId = sg->IsNull(FRecord) ? 0 : qint32(sg->AsInt64(FRecord));
+        mode.ServiceGroupId = sg->IsNull(FRecord) ? 0 : sg->AsInt64(FRecord);
         FSelectTariffPackage->ModeRec = mode;
         FWrappers->CreateWrapper(QStringLiteral("begin_dt"), edBeginDt, findChild<QLabel *>(QStringLiteral("lblBeginDt")));
         FWrappers->CreateWrapper(QStringLiteral("end_dt"), edEndDt, findChild<QLabel *>(QStringLiteral("lblEndDt")));

@@ -27,7 +27,7 @@ class TWrapperList;
 
 struct TSelTarPackRec
 {
-    qint32 ATarPackId = 0; // the current package on entry, the chosen one on exit
+    qint64 ATarPackId = 0; // the current package on entry, the chosen one on exit
     TSelectTarPackModeRec AModeRec;
 };
 

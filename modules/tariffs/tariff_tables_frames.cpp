@@ -5,11 +5,16 @@
 #include "tariffs/export_tt.h"
 #include "tariffs/plan_dialogs.h"
 #include "tariffs/tariff_calc_window.h"
+#include "tariffs/plan_links.h"
+#include "tariffs/data/plan_link_routines.h"
 
+#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -27,6 +32,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -98,6 +104,14 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     QAction *cost = bar->addAction(QStringLiteral("Изменить стоимость"));
     cost->setObjectName(QStringLiteral("acChangeCost"));
     cost->setToolTip(QStringLiteral("Изменить стоимость выбранных планов"));
+    QAction *del = bar->addAction(QStringLiteral("Удалить"));
+    del->setObjectName(QStringLiteral("acDel"));
+    del->setToolTip(QStringLiteral("Удалить выбранные тарифные планы"));
+    connect(del, &QAction::triggered, this, [this] { DeletePlans(); });
+    QAction *linked = bar->addAction(QStringLiteral("Показать услуги ГТП"));
+    linked->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
+    linked->setToolTip(QStringLiteral("Услуги, использующие тарифный план"));
+    connect(linked, &QAction::triggered, this, [this] { ShowLinkedServicesInfo(); });
     QAction *exportTT = bar->addAction(QStringLiteral("Тарифы для выгрузки"));
     exportTT->setObjectName(QStringLiteral("acExportTT"));
     connect(exportTT, &QAction::triggered, this, [this] { ShowExport(); });
@@ -133,6 +147,11 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
         FRemark->setText(remark);
     });
     connect(FTree, &QTreeWidget::currentItemChanged, tables, [this, tables] { tables->setEnabled(CurrentPlanId() > 0); });
+    connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
+        const bool plan = CurrentPlanId() > 0;
+        del->setEnabled(plan && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
+        linked->setEnabled(plan);
+    });
 }
 
 void TframeTariffPlans::DoInit()
@@ -264,6 +283,108 @@ QList<qint64> TframeTariffPlans::SelectedPlanIds() const
     if (ids.isEmpty() && CurrentPlanId() > 0)
         ids << CurrentPlanId();
     return ids;
+}
+
+void TframeTariffPlans::DeletePlans()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<qint64> ids = SelectedPlanIds();
+    if (!db || ids.isEmpty())
+        return;
+    const auto Ask = [this](const QString &Text) {
+        return Question ? Question(Text)
+                        : QMessageBox::question(this, QStringLiteral("Удаление"), Text,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    };
+    QHash<qint64, TTariffPlanItem> byId;
+    for (const TTariffPlanItem &p : FPlans)
+        byId.insert(p.Id, p);
+    const QString ask = ids.size() == 1
+                            ? QStringLiteral("Удалить тарифный план \"%1\"?").arg(byId.value(ids.first()).Name)
+                            : QStringLiteral("Удалить выбранные тарифные планы (выбрано%1)?").arg(ids.size());
+    if (Ask(ask) != QMessageBox::Yes)
+        return;
+    // The focus afterwards: the nearest plan that stays.
+    qint64 nearest = 0;
+    {
+        QList<qint64> order;
+        for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+            if (const qint64 id = (*it)->data(0, kIdRole).toLongLong(); id > 0)
+                order << id;
+        const int at = order.indexOf(CurrentPlanId());
+        for (int d = 1; at >= 0 && d < order.size() && nearest == 0; ++d)
+            for (int i : {at + d, at - d})
+                if (i >= 0 && i < order.size() && !ids.contains(order[i]) && nearest == 0)
+                    nearest = order[i];
+    }
+    int deleted = 0, kept = 0;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (qint64 id : ids) {
+        if (!byId.contains(id))
+            continue; // went with its parent
+        const TTariffPlanItem plan = byId.value(id);
+        const bool children = std::any_of(FPlans.cbegin(), FPlans.cend(), [id](const TTariffPlanItem &P) { return P.ParentId == id; });
+        if (children) {
+            QApplication::restoreOverrideCursor();
+            const int answer = Ask(QStringLiteral("Данный тарифный план \"%1\" имеет дочерние. Они будут удалены вместе с "
+                                                       "родительским.\nПродолжить удаление?")
+                                            .arg(plan.Name));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (answer != QMessageBox::Yes)
+                break;
+        }
+        try {
+            // A failed look-up stops the action: nothing is deleted unseen.
+            const QList<TLinkedService> linked =
+                TPlanLinkRoutines::LinkedServices(db, QStringLiteral("TARIFF_PLANS"), 0, id, true);
+            if (!linked.isEmpty()) {
+                QApplication::restoreOverrideCursor();
+                const bool ok = ConfirmPlanDelete(this, QStringLiteral("Этот тарифный план связан с услугами. Продолжить удаление?"),
+                                                  linked);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                if (!ok) {
+                    ++kept;
+                    continue;
+                }
+            }
+            const QList<qint64> gone = TPlanLinkRoutines::PlanSubtree(db, id);
+            TPlanLinkRoutines::DeleteTariffPlan(db, id, !linked.isEmpty());
+            for (qint64 g : gone)
+                byId.remove(g);
+            ++deleted;
+        } catch (const std::exception &e) {
+            error = ErrorText(e);
+            break;
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    Rebuild();
+    if (nearest > 0)
+        FocusPlan(nearest);
+    Report(!error.isEmpty() ? error
+           : kept > 0       ? QStringLiteral("Удалено тарифных планов: %1, оставлено: %2").arg(deleted).arg(kept)
+                            : QStringLiteral("Удалено тарифных планов: %1").arg(deleted));
+}
+
+QDialog *TframeTariffPlans::ShowLinkedServicesInfo()
+{
+    const qint64 id = CurrentPlanId();
+    if (id <= 0)
+        return nullptr;
+    QString name;
+    for (const TTariffPlanItem &p : FPlans)
+        if (p.Id == id)
+            name = p.Name;
+    auto *window = new TfrmLinkedServices(
+        this, QStringLiteral("Услуги, привязанные к плану: ") + name, [id](const QDate &From, const QDate &To, bool Active) {
+            return TPlanLinkRoutines::LinkedServices(CurrentDBConnection(), QStringLiteral("TARIFF_PLANS"), 0, id, false,
+                                                     From, To, Active);
+        });
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(false);
+    window->show();
+    return window;
 }
 
 void TframeTariffPlans::Report(const QString &AText)

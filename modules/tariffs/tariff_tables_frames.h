@@ -55,6 +55,13 @@ public:
     void ChangeCost(const TDialogHook &AOnOptions = {});
     // The rows of the selected plans for unloading, in a window of its own (freed on close).
     QWidget *ShowExport();
+    // Deletes the selected plans (each with its children) after the questions: Question for
+    // the delete and the children (only Yes goes on), ConfirmPlanDelete over the services of
+    // a plan in use (not confirmed: that plan stays, the next goes on). The tree follows the
+    // database whatever happened.
+    void DeletePlans();
+    // The services that use the focused plan (or its children), in a window of its own.
+    QDialog *ShowLinkedServicesInfo();
     // What the last action reported (errors and counts), also shown under the tree.
     QString LastMessage() const { return FLastMessage; }
 

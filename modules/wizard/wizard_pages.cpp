@@ -3,6 +3,8 @@
 
 #include "wizard/data/client_wizard_routines.h"
 
+#include "packages/tar_pack_chooser.h"
+
 #include "resources/dependent_wires.h"
 #include "resources/wires_list.h"
 
@@ -61,36 +63,13 @@ void InfoColors(QLineEdit *E)
 }
 
 
-// The package chooser of this program: a plain list of the packages the restrictions allow.
+// The package chooser of the programs, in the mode of the page; a restriction below 0 is free.
 bool ChooseTarPack(QWidget *AOwner, qint64 &AId, const TSelectTarPackModeRec &ARec)
 {
-    TbuDBConnection *db = CurrentDatabase()->DBConnection();
-    QDialog dlg(AOwner);
-    dlg.setObjectName(u"frmSelectTarPack"_qs);
-    dlg.setWindowTitle(ARec.AMode == stpmTarOptForWire ? u"Выберите тарифную опцию"_qs
-                                                       : u"Выберите тарификационный пакет"_qs);
-    auto *v = new QVBoxLayout(&dlg);
-    auto *list = new QListWidget(&dlg);
-    list->setObjectName(u"lbTariffPackages"_qs);
-    v->addWidget(list);
-    for (const TWizardChoice &p : TClientWizardRoutines::TariffPackages(db, ARec.AMode == stpmTarOptForWire,
-                                                                         ARec.StrictZoneGroupId, ARec.StrictTarPackGroupId)) {
-        auto *item = new QListWidgetItem(p.Name, list);
-        item->setData(Qt::UserRole, p.Key);
-        if (p.Key.toLongLong() == AId)
-            list->setCurrentItem(item);
-    }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"Отмена"_qs);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-    v->addWidget(buttons);
-    dlg.resize(420, 360);
-    if (dlg.exec() != QDialog::Accepted || !list->currentItem())
-        return false;
-    AId = list->currentItem()->data(Qt::UserRole).toLongLong();
-    return true;
+    const auto Strict = [](qint64 V) { return V > 0 ? QVariant(V) : QVariant(); };
+    // The wizard's resources and groups are not written yet: only a group's own id is carried.
+    return ChooseTarPackByMode(AOwner, AId, int(ARec.AMode), ARec.AMode == stpmTarOptForSG ? ARec.ServiceGroupId : 0,
+                               Strict(ARec.StrictZoneGroupId), Strict(ARec.StrictTarPackGroupId));
 }
 
 // The free resources of the page's class, source and type, as the resources list shows them.

@@ -77,7 +77,7 @@ protected:
                 }
                 SelectTarPack = [row, this](QWidget *, TSelTarPackRec &R) {
                     LastMode = R.AModeRec;
-                    R.ATarPackId = qint32(row.Package);
+                    R.ATarPackId = row.Package;
                     return true;
                 };
                 dlg.PackageControl()->Choose();

@@ -27,10 +27,10 @@ struct TSelectTarPackModeRec
     // fixes the filter and locks it.
     QVariant StrictZoneGroupId;
     QVariant StrictTarPackGroupId;
-    qint32 ServiceGroupId = 0;
-    qint32 ContractId = 0;
+    qint64 ServiceGroupId = 0;
+    qint64 ContractId = 0;
     // The id the mode carries (the wire, group, option, package...).
-    qint32 AId = 0;
+    qint64 AId = 0;
     // Frees both filters and clears the group and contract; the mode and its id stay.
     void Init();
 };

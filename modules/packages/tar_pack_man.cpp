@@ -1,0 +1,1116 @@
+// The tariff package manager, its chooser and the package card (see the header).
+#include "packages/tar_pack_man.h"
+#include "packages/tar_pack_chooser.h"
+
+#include "shell/main_form_requests.h"
+
+#include "base/db_connection.h"
+#include "session/global_params.h"
+#include "session/permissions.h"
+#include "session/search_types.h"
+#include "session/session.h"
+#include "ui/class_registry.h"
+#include "ui/data_form.h"
+#include "ui/data_module.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <exception>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kGroupRole = Qt::UserRole + 2;
+const QColor kGroupBand(239, 255, 239);
+const QString kContainer = QStringLiteral("tariff_packages");
+
+// The server's message without the routine's context lines.
+QString ErrorText(const std::exception &E)
+{
+    return QString::fromUtf8(E.what()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// A filter combo: "all" (invalid), "not set" (null), then the values.
+void FillFilter(QComboBox *C, const QString &All, const QString &None, const QList<TTarPackChoice> &Items, bool Text = false)
+{
+    const QVariant keep = C->currentIndex() >= 0 ? C->currentData() : QVariant();
+    const bool keepAll = C->currentIndex() <= 0;
+    const QSignalBlocker block(C);
+    C->clear();
+    C->addItem(All);
+    C->addItem(None, Text ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<qint64>()));
+    for (const TTarPackChoice &i : Items)
+        C->addItem(i.Name, i.Id);
+    if (!keepAll) {
+        const int at = C->findData(keep);
+        C->setCurrentIndex(at >= 0 ? at : 0);
+    }
+}
+
+void SetFilterValue(QComboBox *C, const QVariant &V)
+{
+    if (!V.isValid()) {
+        C->setCurrentIndex(0);
+        return;
+    }
+    if (V.isNull()) {
+        C->setCurrentIndex(1);
+        return;
+    }
+    for (int i = 2; i < C->count(); ++i)
+        if (C->itemData(i) == V || C->itemData(i).toString() == V.toString()) {
+            C->setCurrentIndex(i);
+            return;
+        }
+    C->setCurrentIndex(0);
+}
+
+QVariant FilterValue(const QComboBox *C)
+{
+    return C->currentIndex() <= 0 ? QVariant() : C->currentData();
+}
+
+QString KindText(const TTarPack &P)
+{
+    return P.IsUnion ? QStringLiteral("Комбинированный пакет")
+                     : P.IsOption ? QStringLiteral("Тарифная опция ресурсов") : QStringLiteral("Тарификационный пакет");
+}
+
+QIcon KindIcon(const TTarPack &P)
+{
+    QStyle *s = QApplication::style();
+    return s->standardIcon(P.IsUnion ? QStyle::SP_FileDialogDetailedView
+                                     : P.IsOption ? QStyle::SP_DialogApplyButton : QStyle::SP_FileIcon);
+}
+
+QToolButton *ClearButton(QWidget *AParent, QComboBox *ACombo)
+{
+    auto *b = new QToolButton(AParent);
+    b->setText(QStringLiteral("×"));
+    b->setToolTip(QStringLiteral("Очистить"));
+    b->setAutoRaise(true);
+    QObject::connect(b, &QToolButton::clicked, ACombo, [ACombo] {
+        if (ACombo->isEditable())
+            ACombo->setEditText(QString());
+        else
+            ACombo->setCurrentIndex(0);
+    });
+    return b;
+}
+
+// An editable text combo keeps the texts searched for at the top, at most 100.
+void AddToHistory(QComboBox *C)
+{
+    const QString t = C->currentText().trimmed();
+    if (t.isEmpty())
+        return;
+    const QSignalBlocker block(C);
+    const int at = C->findText(t);
+    if (at >= 0)
+        C->removeItem(at);
+    C->insertItem(0, t);
+    while (C->count() > 100)
+        C->removeItem(C->count() - 1);
+    C->setCurrentIndex(0);
+}
+
+const QList<std::pair<QString, QString>> &RoundPeriods()
+{
+    static const QList<std::pair<QString, QString>> periods = {{QStringLiteral("MI"), QStringLiteral("минута")},
+                                                               {QStringLiteral("HH"), QStringLiteral("час")},
+                                                               {QStringLiteral("DD"), QStringLiteral("день")},
+                                                               {QStringLiteral("MM"), QStringLiteral("месяц")}};
+    return periods;
+}
+
+} // namespace
+
+// ---- TframeTarPackMan -------------------------------------------------------------------------
+
+TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameTarPackMan"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+
+    // The filter toolbar.
+    auto *filters = new QToolBar(this);
+    filters->setObjectName(QStringLiteral("tbFilter"));
+    acAutoRefresh = filters->addAction(QStringLiteral("Обновлять автоматически при смене фильтра"));
+    acAutoRefresh->setObjectName(QStringLiteral("acAutoRefresh"));
+    acAutoRefresh->setCheckable(true);
+    acAutoRefresh->setChecked(true);
+    acAutoRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    filters->addSeparator();
+    const auto AddCombo = [&](const QString &Label, const char *Name, QList<QWidget *> *Controls) {
+        auto *l = new QLabel(Label, filters);
+        auto *c = new QComboBox(filters);
+        c->setObjectName(QLatin1String(Name));
+        c->setMaxVisibleItems(16);
+        c->setMinimumWidth(140);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        auto *clear = ClearButton(filters, c);
+        filters->addWidget(l);
+        filters->addWidget(c);
+        filters->addWidget(clear);
+        if (Controls)
+            *Controls = {l, c, clear};
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { FilterChanged(); });
+        return c;
+    };
+    FClass = AddCombo(QStringLiteral(" Класс услуг: "), "cmbServiceClass", nullptr);
+    FZone = AddCombo(QStringLiteral(" Схема зон: "), "cmbZoneGroup", &FZoneControls);
+    FGroup = AddCombo(QStringLiteral(" Группа пакетов: "), "cmbTarPackGroup", &FGroupControls);
+    FType = AddCombo(QStringLiteral(" Тип пакетов: "), "cmbTarPackType", &FTypeControls);
+    connect(acAutoRefresh, &QAction::toggled, this, [this](bool On) {
+        if (On && FLoaded)
+            Find();
+    });
+    v->addWidget(filters);
+
+    // The search toolbar.
+    auto *kinds = new QToolBar(this);
+    kinds->setObjectName(QStringLiteral("tbKinds"));
+    auto *search = new QToolBar(this);
+    search->setObjectName(QStringLiteral("tbSearch"));
+    const auto Check = [&](const QString &Text, const char *Name) {
+        QAction *a = kinds->addAction(Text);
+        a->setObjectName(QLatin1String(Name));
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this] { FilterChanged(); });
+        return a;
+    };
+    acUnions = Check(QStringLiteral("Комбинированные пакеты"), "acUnions");
+    acPackages = Check(QStringLiteral("Тарификационные пакеты"), "acPackages");
+    acOptions = Check(QStringLiteral("Тарифные опции ресурсов"), "acOptions");
+    acHideObsolete = Check(QStringLiteral("Скрыть устаревшие"), "acHideObsolete");
+    const auto TextCombo = [&](const QString &Label, const char *Name) {
+        search->addWidget(new QLabel(Label, search));
+        auto *c = new QComboBox(search);
+        c->setObjectName(QLatin1String(Name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumWidth(180);
+        c->setToolTip(QStringLiteral("* - любые символы, ? - один символ"));
+        connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] { Find(); });
+        search->addWidget(c);
+        search->addWidget(ClearButton(search, c));
+        return c;
+    };
+    FName = TextCombo(QStringLiteral(" Тарификационный пакет: "), "cmbTarPackName");
+    FService = TextCombo(QStringLiteral(" Услуга: "), "cmbServiceName");
+    acFind = search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Найти"));
+    acFind->setObjectName(QStringLiteral("acFind"));
+    acFind->setShortcut(QKeySequence(Qt::Key_F5));
+    search->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(acFind, &QAction::triggered, this, [this] { Find(); });
+    v->addWidget(kinds);
+    v->addWidget(search);
+
+    // The list on the left, the detail on the right.
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("swSplitter"));
+    auto *master = new QWidget(split);
+    auto *mv = new QVBoxLayout(master);
+    mv->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("  Тарификационные пакеты"), master);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    mv->addWidget(caption);
+    auto *records = new QToolBar(master);
+    records->setObjectName(QStringLiteral("tbData"));
+    const auto Act = [&](const QString &Text, const char *Name, QStyle::StandardPixmap Icon) {
+        QAction *a = records->addAction(style()->standardIcon(Icon), Text);
+        a->setObjectName(QLatin1String(Name));
+        return a;
+    };
+    acNew = Act(QStringLiteral("Новый"), "acNew", QStyle::SP_FileDialogNewFolder);
+    acCopy = Act(QStringLiteral("Новый как копия"), "acNewAsCopy", QStyle::SP_DialogSaveButton);
+    acEdit = Act(QStringLiteral("Изменить"), "acEdit", QStyle::SP_FileDialogDetailedView);
+    acView = Act(QStringLiteral("Просмотр"), "acView", QStyle::SP_FileDialogInfoView);
+    acDelete = Act(QStringLiteral("Удалить"), "acDelete", QStyle::SP_TrashIcon);
+    acRefresh = Act(QStringLiteral("Обновить"), "acRefresh", QStyle::SP_BrowserReload);
+    records->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    records->setIconSize(QSize(16, 16));
+    connect(acNew, &QAction::triggered, this, [this] { NewPack(); });
+    connect(acCopy, &QAction::triggered, this, [this] { NewAsCopy(); });
+    connect(acEdit, &QAction::triggered, this, [this] { EditPack(); });
+    connect(acView, &QAction::triggered, this, [this] { ViewPack(); });
+    connect(acDelete, &QAction::triggered, this, [this] { DeletePack(); });
+    connect(acRefresh, &QAction::triggered, this, [this] { Find(); });
+    mv->addWidget(records);
+    FList = new QTreeWidget(master);
+    FList->setObjectName(QStringLiteral("vstTarPacks"));
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Тип пакета"), QStringLiteral("Схема зон"),
+                            QStringLiteral("Класс услуг"), QStringLiteral("Следующий пакет"), QStringLiteral("Примечание")});
+    FList->setColumnWidth(0, 280);
+    FList->setColumnWidth(1, 110);
+    FList->setColumnWidth(2, 130);
+    FList->setColumnWidth(3, 90);
+    FList->setColumnWidth(4, 130);
+    mv->addWidget(FList, 1);
+    FStatus = new QLabel(master);
+    FStatus->setObjectName(QStringLiteral("lblStatus"));
+    mv->addWidget(FStatus);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        RefreshDetail();
+        UpdateActions();
+        emit ChoiceChanged();
+    });
+    connect(FList, &QTreeWidget::currentItemChanged, this, [this] {
+        RefreshDetail();
+        UpdateActions();
+        emit ChoiceChanged();
+    });
+    connect(FList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *I) {
+        if (!I || I->data(0, kIdRole).toLongLong() <= 0 || IsChooser())
+            return;
+        if (acEdit->isEnabled())
+            EditPack();
+        else
+            ViewPack();
+    });
+
+    auto *detail = new QWidget(split);
+    auto *dv = new QVBoxLayout(detail);
+    dv->setContentsMargins(0, 0, 0, 0);
+    auto *switches = new QToolBar(detail);
+    switches->setObjectName(QStringLiteral("tbDetails"));
+    switches->setFont(bold);
+    auto *group = new QActionGroup(switches);
+    acDetails = switches->addAction(QStringLiteral("Состав"));
+    acDetails->setObjectName(QStringLiteral("acShowDetails"));
+    acDetails->setToolTip(QStringLiteral("Состав тарификационного пакета"));
+    acUsers = switches->addAction(QStringLiteral("Пользователи"));
+    acUsers->setObjectName(QStringLiteral("acShowUsers"));
+    acUsers->setToolTip(QStringLiteral("Пользователи пакета/опции"));
+    for (QAction *a : {acDetails, acUsers}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    acDetails->setChecked(true);
+    connect(acDetails, &QAction::triggered, this, [this] { ShowDetail(0); });
+    connect(acUsers, &QAction::triggered, this, [this] { ShowDetail(1); });
+    switches->addSeparator();
+    acGoToUser = switches->addAction(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Перейти к пользователю"));
+    acGoToUser->setObjectName(QStringLiteral("acGoToUser"));
+    switches->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(acGoToUser, &QAction::triggered, this, [this] { GoToUser(); });
+    dv->addWidget(switches);
+    FDetailStack = new QStackedWidget(detail);
+    FDetails = new QTreeWidget(FDetailStack);
+    FDetails->setObjectName(QStringLiteral("vstTarPackDets"));
+    FDetails->setRootIsDecorated(false);
+    FDetails->setHeaderLabels({QStringLiteral("Тип расчета"), QStringLiteral("Тип услуги"), QStringLiteral("Группа планов"),
+                               QStringLiteral("План"), QStringLiteral("Период")});
+    FUsers = new QTreeWidget(FDetailStack);
+    FUsers->setObjectName(QStringLiteral("vstTarPackUsage"));
+    FUsers->setRootIsDecorated(false);
+    FUsers->setHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("Группа услуг"),
+                             QStringLiteral("Ресурс")});
+    connect(FUsers, &QTreeWidget::itemDoubleClicked, this, [this] { GoToUser(); });
+    connect(FUsers, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    FDetailStack->addWidget(FDetails);
+    FDetailStack->addWidget(FUsers);
+    dv->addWidget(FDetailStack, 1);
+    FDetailStatus = new QLabel(detail);
+    dv->addWidget(FDetailStatus);
+    split->addWidget(master);
+    split->addWidget(detail);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({660, 500});
+    v->addWidget(split, 1);
+    resize(1180, 560);
+
+    Confirm = [this](const QString &Text) {
+        return QMessageBox::question(this, QStringLiteral("Удаление"), Text, QMessageBox::Ok | QMessageBox::Cancel,
+                                     QMessageBox::Cancel)
+               == QMessageBox::Ok;
+    };
+    ErrorBox = [this](const QString &Text) { QMessageBox::critical(this, QStringLiteral("Ошибка"), Text); };
+    OnGoTo = [](const TGoToRec &Rec) {
+        if (auto *main = dynamic_cast<TClientsMainFormRequests *>(frmMain.data()))
+            main->GoToObj(Rec);
+    };
+    UpdateActions();
+}
+
+void TframeTarPackMan::DoInit()
+{
+    TswDataFrame::DoInit();
+    FillCombos();
+}
+
+void TframeTarPackMan::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    FLoaded = true;
+    ApplyLocks();
+    Find();
+    if (FSel && FSel->ATarPackId > 0)
+        GoToTarPackId(FSel->ATarPackId, -1);
+}
+
+void TframeTarPackMan::FillCombos()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    FillFilter(FClass, QStringLiteral("( все )"), QStringLiteral("< не определён >"),
+               TTarPackRoutines::ServiceClasses(db, true), true);
+    FillFilter(FZone, QStringLiteral("( все схемы )"), QStringLiteral("< схема не задана >"), TTarPackRoutines::ZoneGroups(db));
+    FillFilter(FGroup, QStringLiteral("( все группы )"), QStringLiteral("< группа не задана >"),
+               TTarPackRoutines::PackageGroups(db));
+    const QList<TTarPackChoice> types = TTarPackRoutines::PackageTypes(db);
+    FillFilter(FType, QStringLiteral("( все типы )"), QStringLiteral("< тип не задан >"), types);
+    const bool zones = TbvxGlobalParams::GetBoolean(QStringLiteral("use_zone_groups_for_ph_codes"), false);
+    FZonesShown = zones;
+    // QToolBar hides the widget actions, not the widgets.
+    for (QToolBar *bar : findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (auto *wa = qobject_cast<QWidgetAction *>(a))
+                if (QWidget *w = bar->widgetForAction(a); w && (FZoneControls.contains(w) || FTypeControls.contains(w)))
+                    wa->setVisible(FZoneControls.contains(w) ? zones : !types.isEmpty());
+}
+
+TTarPackFilter TframeTarPackMan::Filter() const
+{
+    TTarPackFilter f;
+    f.ServiceClass = FilterValue(FClass);
+    f.ZoneGroupId = FZonesShown ? FilterValue(FZone) : QVariant();
+    f.TarPackGroupId = FilterValue(FGroup);
+    f.TarPackTypeId = FilterValue(FType);
+    f.HideObsolete = acHideObsolete->isChecked();
+    f.Unions = acUnions->isChecked();
+    f.Packages = acPackages->isChecked();
+    f.Options = acOptions->isChecked();
+    f.Name = FName->currentText();
+    f.Service = FService->currentText();
+    return f;
+}
+
+void TframeTarPackMan::FilterChanged()
+{
+    if (FLoaded && acAutoRefresh->isChecked())
+        Find();
+}
+
+void TframeTarPackMan::Find()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    AddToHistory(FName);
+    AddToHistory(FService);
+    const qint64 focus = TarPackId();
+    FExtraPackId = 0;
+    try {
+        FPacks = TTarPackRoutines::List(db, Filter());
+        FLastMessage.clear();
+    } catch (const std::exception &e) {
+        FPacks.clear();
+        Report(ErrorText(e));
+    }
+    RebuildList(focus);
+}
+
+void TframeTarPackMan::RebuildList(qint64 AFocus)
+{
+    const QSignalBlocker block(FList);
+    FList->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    // The package groups as a tree; only those that hold a listed package (and their parents).
+    QHash<qint64, TTarPackChoice> groups;
+    if (db)
+        for (const TTarPackChoice &g : TTarPackRoutines::PackageGroups(db))
+            groups.insert(g.Id.toLongLong(), g);
+    QHash<qint64, QTreeWidgetItem *> nodes;
+    std::function<QTreeWidgetItem *(qint64, QSet<qint64> &)> node = [&](qint64 Id, QSet<qint64> &Seen) -> QTreeWidgetItem * {
+        if (QTreeWidgetItem *done = nodes.value(Id))
+            return done;
+        const auto it = groups.constFind(Id);
+        if (it == groups.cend())
+            return nullptr;
+        QTreeWidgetItem *parent = nullptr;
+        Seen.insert(Id);
+        if (it->ParentId > 0 && !Seen.contains(it->ParentId)) // a loop in the parents ends here
+            parent = node(it->ParentId, Seen);
+        QString name = it->Name.section(QStringLiteral(" / "), -1);
+        auto *item = parent ? new QTreeWidgetItem(parent, {name}) : new QTreeWidgetItem(FList, {name});
+        item->setData(0, kGroupRole, Id);
+        item->setFirstColumnSpanned(true);
+        QFont f = item->font(0);
+        f.setBold(true);
+        item->setFont(0, f);
+        for (int c = 0; c < FList->columnCount(); ++c)
+            item->setBackground(c, kGroupBand);
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+        nodes.insert(Id, item);
+        return item;
+    };
+    QTreeWidgetItem *focused = nullptr;
+    int count = 0;
+    for (const TTarPack &p : FPacks) {
+        QSet<qint64> seen;
+        QTreeWidgetItem *parent = p.GroupId.isNull() ? nullptr : node(p.GroupId.toLongLong(), seen);
+        const QStringList cols{p.Name, p.TypeName, p.ZoneGroupName, p.ServiceClassName, p.NextName,
+                               p.Remark.section(QLatin1Char('\n'), 0, 0)};
+        auto *item = parent ? new QTreeWidgetItem(parent, cols) : new QTreeWidgetItem(FList, cols);
+        item->setData(0, kIdRole, p.Id);
+        item->setIcon(0, KindIcon(p));
+        item->setToolTip(0, KindText(p));
+        if (p.IsObsolete)
+            for (int c = 0; c < FList->columnCount(); ++c)
+                item->setForeground(c, QColor(Qt::gray));
+        if (p.Id == AFocus)
+            focused = item;
+        ++count;
+    }
+    FList->expandAll();
+    if (!focused) {
+        for (QTreeWidgetItemIterator it(FList); *it; ++it)
+            if ((*it)->data(0, kIdRole).toLongLong() > 0) {
+                focused = *it;
+                break;
+            }
+    }
+    if (focused) {
+        FList->setCurrentItem(focused);
+        focused->setSelected(true);
+    }
+    FStatus->setText(FLastMessage.isEmpty() ? QStringLiteral("Пакетов: %1").arg(count) : FLastMessage);
+    RefreshDetail();
+    UpdateActions();
+    emit ChoiceChanged();
+}
+
+const TTarPack *TframeTarPackMan::Current() const
+{
+    QTreeWidgetItem *cur = FList->currentItem();
+    if (!cur || FList->selectedItems().size() != 1 || !cur->isSelected())
+        return nullptr;
+    const qint64 id = cur->data(0, kIdRole).toLongLong();
+    for (const TTarPack &p : FPacks)
+        if (p.Id == id)
+            return &p;
+    return nullptr;
+}
+
+qint64 TframeTarPackMan::TarPackId() const
+{
+    const TTarPack *p = Current();
+    return p ? p->Id : 0;
+}
+
+bool TframeTarPackMan::TarPackIsUnion() const
+{
+    const TTarPack *p = Current();
+    return p && p->IsUnion;
+}
+
+bool TframeTarPackMan::TarPackIsOption() const
+{
+    const TTarPack *p = Current();
+    return p && p->IsOption;
+}
+
+bool TframeTarPackMan::GoToTarPackId(qint64 ATarPackId, qint64 ATarPackDetId)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (ATarPackId <= 0 || !db)
+        return false;
+    const auto shown = std::find_if(FPacks.cbegin(), FPacks.cend(), [&](const TTarPack &P) { return P.Id == ATarPackId; });
+    if (shown == FPacks.cend()) {
+        TTarPack p;
+        if (!TTarPackRoutines::Load(db, ATarPackId, p))
+            return false;
+        FPacks.append(p);
+        FExtraPackId = ATarPackId;
+    }
+    RebuildList(ATarPackId);
+    if (ATarPackDetId < 0)
+        return true;
+    ShowDetail(0);
+    if (ATarPackDetId == 0) {
+        FList->setFocus();
+    } else {
+        for (QTreeWidgetItemIterator it(FDetails); *it; ++it)
+            if ((*it)->data(0, kIdRole).toLongLong() == ATarPackDetId)
+                FDetails->setCurrentItem(*it);
+        FDetails->setFocus();
+    }
+    return true;
+}
+
+void TframeTarPackMan::ShowDetail(int ADetail)
+{
+    (ADetail == 1 ? acUsers : acDetails)->setChecked(true);
+    FDetailStack->setCurrentIndex(ADetail == 1 ? 1 : 0);
+    RefreshDetail();
+    UpdateActions();
+}
+
+int TframeTarPackMan::CurrentDetail() const
+{
+    return FDetailStack->currentIndex();
+}
+
+void TframeTarPackMan::RefreshDetail()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = TarPackId();
+    QTreeWidget *grid = CurrentDetail() == 1 ? FUsers : FDetails;
+    grid->clear();
+    if (id <= 0 || !db) {
+        auto *hint = new QTreeWidgetItem(grid, {QStringLiteral("Выберите тарификационный пакет")});
+        hint->setFirstColumnSpanned(true);
+        hint->setForeground(0, QColor(Qt::gray));
+        hint->setFlags(Qt::NoItemFlags);
+        FDetailStatus->clear();
+        return;
+    }
+    try {
+        if (grid == FUsers) {
+            const QList<TTarPackUser> users = TTarPackRoutines::Users(db, id);
+            for (const TTarPackUser &u : users) {
+                auto *item = new QTreeWidgetItem(FUsers, {u.ClientName, u.ContractName, u.SgName, u.WireName});
+                item->setData(0, kIdRole, u.ClientId);
+                item->setData(1, kIdRole, u.ContractId);
+                item->setData(2, kIdRole, u.ServiceGroupId);
+                item->setData(3, kIdRole, u.WireId);
+                if (!u.Active)
+                    for (int c = 0; c < FUsers->columnCount(); ++c)
+                        item->setForeground(c, QColor(Qt::gray));
+            }
+            for (int c = 0; c < FUsers->columnCount(); ++c)
+                FUsers->resizeColumnToContents(c);
+            if (FUsers->topLevelItemCount())
+                FUsers->setCurrentItem(FUsers->topLevelItem(0));
+            FDetailStatus->setText(QStringLiteral("Пользователей: %1").arg(users.size()));
+        } else {
+            const QList<TTarPackDetail> dets = TTarPackRoutines::Details(db, id);
+            for (const TTarPackDetail &d : dets) {
+                auto *item = new QTreeWidgetItem(FDetails, {d.AccountingType, d.ServiceType, d.PlanGroup, d.Plan, d.Period});
+                item->setData(0, kIdRole, d.Id);
+            }
+            for (int c = 0; c < FDetails->columnCount(); ++c)
+                FDetails->resizeColumnToContents(c);
+            FDetailStatus->setText(QStringLiteral("Строк состава: %1").arg(dets.size()));
+        }
+    } catch (const std::exception &e) {
+        FDetailStatus->setText(ErrorText(e));
+    }
+}
+
+void TframeTarPackMan::UpdateActions()
+{
+    const bool one = TarPackId() > 0;
+    const bool any = !FList->selectedItems().isEmpty();
+    const bool ro = IsChooser();
+    const auto Right = [](TAllowVerb Verb) { return TbvxPermissions::Allow(kContainer, Verb, QString(), true); };
+    acNew->setEnabled(!ro && Right(avNew));
+    acCopy->setEnabled(!ro && one && Right(avNew));
+    acEdit->setEnabled(!ro && one && Right(avEdit));
+    acView->setEnabled(one);
+    acDelete->setEnabled(!ro && one && any && Right(avDelete));
+    for (QAction *a : {acNew, acCopy, acEdit, acDelete})
+        a->setVisible(!ro);
+    acGoToUser->setVisible(CurrentDetail() == 1 && !ro);
+    acGoToUser->setEnabled(CurrentDetail() == 1 && FUsers->currentItem()
+                           && FUsers->currentItem()->data(0, kIdRole).toLongLong() > 0);
+}
+
+void TframeTarPackMan::Report(const QString &AText)
+{
+    FLastMessage = AText;
+    FStatus->setText(AText);
+}
+
+void TframeTarPackMan::SetChooser(TSelTarPackRec *ARec)
+{
+    FSel = ARec;
+    if (FLoaded)
+        ApplyLocks();
+    UpdateActions();
+}
+
+void TframeTarPackMan::ApplyLocks()
+{
+    if (!FSel)
+        return;
+    TbuDBConnection *db = CurrentDBConnection();
+    const TSelectTarPackModeRec &m = FSel->AModeRec;
+    const bool zones = FZonesShown;
+    QVariant zone = m.StrictZoneGroupId, group = m.StrictTarPackGroupId;
+    bool zoneLocked = zone.isValid(), groupLocked = group.isValid();
+    const QSignalBlocker b1(FZone), b2(FGroup);
+    if (db && ((m.AMode == stpmTarOptForWire && m.AId > 0) || (m.AMode == stpmTarOptForSG && m.AId > 0))) {
+        QVariant z, g;
+        if (TTarPackRoutines::ChooserPreset(db, m.AMode == stpmTarOptForWire, m.AId, z, g)) {
+            if (!z.isNull() && z.isValid()) {
+                zone = z;
+                zoneLocked = true;
+            }
+            if (!groupLocked)
+                group = g;
+        }
+    }
+    if (db && FSel->ATarPackId > 0) {
+        TTarPack p;
+        if (TTarPackRoutines::Load(db, FSel->ATarPackId, p)) {
+            if (!zoneLocked) {
+                zone = p.ZoneGroupId.isNull() ? QVariant(QMetaType::fromType<qint64>()) : p.ZoneGroupId;
+                zoneLocked = true;
+            }
+            if (!groupLocked)
+                group = p.GroupId.isNull() ? QVariant(QMetaType::fromType<qint64>()) : p.GroupId;
+        }
+    }
+    if (zones)
+        SetFilterValue(FZone, zone);
+    if (zones || !zoneLocked)
+        for (QWidget *w : FZoneControls)
+            w->setEnabled(!zoneLocked);
+    SetFilterValue(FGroup, group);
+    for (QWidget *w : FGroupControls)
+        w->setEnabled(!m.StrictTarPackGroupId.isValid());
+}
+
+bool TframeTarPackMan::CanChoice() const
+{
+    const TTarPack *p = Current();
+    return FSel && p && TTarPackRoutines::CanChoice(FSel->AModeRec, p->Id, p->IsOption, p->IsUnion);
+}
+
+void TframeTarPackMan::OpenCard(int AMode, const TCardHook &AOnCard)
+{
+    TTarPack pack;
+    if (AMode == TfrmTarPack::cmNew) {
+        // A new package takes the filters' group, scheme and type, and the kind of the option check.
+        const TTarPack *cur = Current();
+        const QVariant group = cur ? cur->GroupId : FilterValue(FGroup);
+        const QVariant zone = cur ? cur->ZoneGroupId : FilterValue(FZone);
+        pack.GroupId = group.isValid() && !group.isNull() ? group : QVariant();
+        pack.ZoneGroupId = zone.isValid() && !zone.isNull() ? zone : QVariant();
+        const QVariant type = FilterValue(FType);
+        pack.TypeId = type.isValid() && !type.isNull() ? type : QVariant();
+        pack.IsOption = acOptions->isChecked();
+    } else {
+        const TTarPack *cur = Current();
+        if (!cur || !CurrentDBConnection() || !TTarPackRoutines::Load(CurrentDBConnection(), cur->Id, pack))
+            return;
+    }
+    TfrmTarPack card(this, TfrmTarPack::TMode(AMode), pack);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() == QDialog::Accepted && AMode != TfrmTarPack::cmView) {
+        Find();
+        GoToTarPackId(card.SavedId(), -1);
+    }
+}
+
+void TframeTarPackMan::NewPack(const TCardHook &AOnCard)
+{
+    OpenCard(TfrmTarPack::cmNew, AOnCard);
+}
+
+void TframeTarPackMan::NewAsCopy(const TCardHook &AOnCard)
+{
+    OpenCard(TfrmTarPack::cmCopy, AOnCard);
+}
+
+void TframeTarPackMan::EditPack(const TCardHook &AOnCard)
+{
+    OpenCard(TfrmTarPack::cmEdit, AOnCard);
+}
+
+void TframeTarPackMan::ViewPack(const TCardHook &AOnCard)
+{
+    OpenCard(TfrmTarPack::cmView, AOnCard);
+}
+
+void TframeTarPackMan::DeletePack()
+{
+    const TTarPack *cur = Current();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!cur || !db)
+        return;
+    const TTarPack pack = *cur;
+    const QString what = (pack.IsOption ? QStringLiteral("опцию") : QStringLiteral("пакет")) + QStringLiteral(" \"")
+                         + pack.Name + QLatin1Char('"');
+    if (!Confirm(QStringLiteral("Вы действительно хотите удалить %1?").arg(what)))
+        return;
+    try {
+        if (TTarPackRoutines::UsageCount(db, pack.Id) > 0) {
+            ErrorBox((pack.IsOption ? QStringLiteral("У этой опции") : QStringLiteral("У этого пакета"))
+                     + QStringLiteral(" есть пользователи, удаление невозможно.\nНажмите [OK], чтобы просмотреть зависимости"));
+            ShowDetail(1);
+            return;
+        }
+        TTarPackRoutines::Delete(db, pack.Id);
+        Report(QStringLiteral("Удалено: %1").arg(pack.Name));
+    } catch (const std::exception &e) {
+        ErrorBox(ErrorText(e));
+        Report(ErrorText(e));
+        return;
+    }
+    Find();
+}
+
+void TframeTarPackMan::GoToUser()
+{
+    QTreeWidgetItem *u = FUsers->currentItem();
+    if (!u || !OnGoTo || u->data(0, kIdRole).toLongLong() <= 0)
+        return;
+    TGoToRec client;
+    client.Obj = QStringLiteral("c");
+    client.Spec = QStringLiteral("i");
+    client.Id = QString::number(u->data(0, kIdRole).toLongLong());
+    OnGoTo(client);
+    TGoToRec rec;
+    const qint64 wire = u->data(3, kIdRole).toLongLong();
+    rec.Obj = wire > 0 ? QStringLiteral("w") : QStringLiteral("sg");
+    rec.Spec = QStringLiteral("i");
+    rec.Flags = QStringLiteral("d");
+    rec.Id = QString::number(wire > 0 ? wire : u->data(2, kIdRole).toLongLong());
+    OnGoTo(rec);
+}
+
+// ---- TfrmTarPack ------------------------------------------------------------------------------
+
+TfrmTarPack::TfrmTarPack(QWidget *AParent, TMode AMode, const TTarPack &APack)
+    : QDialog(AParent), FMode(AMode), FPack(APack)
+{
+    setObjectName(QStringLiteral("frmTarPack"));
+    static const char *const kCaptions[] = {" (создать)", " (создать как копию)", " (редактировать)", " (просмотр)"};
+    setWindowTitle(QStringLiteral("Тарификационный пакет") + QString::fromUtf8(kCaptions[AMode]));
+    TbuDBConnection *db = CurrentDBConnection();
+    if (AMode == cmCopy && db)
+        FPack.Name = TTarPackRoutines::CopyName(db, APack.Name);
+    FNextId = FPack.NextId.toLongLong();
+    const bool ro = AMode == cmView;
+
+    auto *v = new QVBoxLayout(this);
+    FPages = new QTabWidget(this);
+    v->addWidget(FPages, 1);
+    auto *page = new QWidget(FPages);
+    FPages->addTab(page, QStringLiteral("Основные"));
+    auto *form = new QFormLayout(page);
+    const auto Combo = [&](const char *Name, const QString &Empty, const QList<TTarPackChoice> &Items, const QVariant &Value) {
+        auto *c = new QComboBox(page);
+        c->setObjectName(QLatin1String(Name));
+        c->setMaxVisibleItems(20);
+        c->addItem(Empty);
+        for (const TTarPackChoice &i : Items)
+            c->addItem(i.Name, i.Id);
+        const int at = Value.isValid() && !Value.isNull() ? c->findData(Value) : 0;
+        c->setCurrentIndex(at >= 0 ? at : 0);
+        return c;
+    };
+    FGroup = Combo("cmbGroup", QString(), db ? TTarPackRoutines::PackageGroups(db) : QList<TTarPackChoice>{}, FPack.GroupId);
+    form->addRow(QStringLiteral("Группа:"), FGroup);
+    FName = new QLineEdit(FPack.Name, page);
+    FName->setObjectName(QStringLiteral("edName"));
+    form->addRow(QStringLiteral("Наименование:"), FName);
+    FZoneRequired = TbvxGlobalParams::GetBoolean(QStringLiteral("use_zone_groups_for_ph_codes"), false);
+    FZone = Combo("cmbZoneGroup", QString(), db ? TTarPackRoutines::ZoneGroups(db) : QList<TTarPackChoice>{}, FPack.ZoneGroupId);
+    form->addRow(FZoneRequired ? QStringLiteral("Схема тарифных зон*:") : QStringLiteral("Схема тарифных зон:"), FZone);
+    auto *flags = new QHBoxLayout;
+    FObsolete = new QCheckBox(QStringLiteral("Устаревший"), page);
+    FObsolete->setChecked(FPack.IsObsolete);
+    FObsolete->setToolTip(QStringLiteral("Установка этого флажка запрещает выбор пакета в web-интерфейсе"));
+    FOption = new QCheckBox(QStringLiteral("Тарифная опция ресурсов"), page);
+    FOption->setObjectName(QStringLiteral("cbIsOption"));
+    FOption->setChecked(FPack.IsOption);
+    FOption->setToolTip(QStringLiteral("Пакет - тарифная опция для ресурсов"));
+    FUnion = new QCheckBox(QStringLiteral("Комбинированный пакет"), page);
+    FUnion->setObjectName(QStringLiteral("cbIsUnion"));
+    FUnion->setChecked(FPack.IsUnion);
+    FUnion->setToolTip(QStringLiteral("Комбинированный пакет, состоит из набора пакетов"));
+    flags->addWidget(FObsolete);
+    flags->addWidget(FOption);
+    flags->addWidget(FUnion);
+    flags->addStretch();
+    form->addRow(QString(), flags);
+    FType = Combo("cmbType", QString(), db ? TTarPackRoutines::PackageTypes(db) : QList<TTarPackChoice>{}, FPack.TypeId);
+    form->addRow(QStringLiteral("Тип пакета:"), FType);
+    FCompany = Combo("cmbCompany", QString(), db ? TTarPackRoutines::Companies(db) : QList<TTarPackChoice>{}, FPack.CompanyId);
+    form->addRow(QStringLiteral("Компания:"), FCompany);
+    FBranch = new QComboBox(page);
+    FBranch->setObjectName(QStringLiteral("cmbCompanyInfo"));
+    FBranch->setToolTip(QStringLiteral("Филиал/реквизиты компании"));
+    form->addRow(QStringLiteral("Филиал/реквизиты:"), FBranch);
+    FillBranches();
+    connect(FCompany, &QComboBox::currentIndexChanged, this, [this] { FillBranches(); });
+    auto *sep = new QFrame(page);
+    sep->setFrameShape(QFrame::HLine);
+    form->addRow(sep);
+    FStartRound = new QComboBox(page);
+    FStartRound->setObjectName(QStringLiteral("cmbStartRound"));
+    FStartRound->addItem(QStringLiteral("( не округлять )"));
+    FDurationUnit = new QComboBox(page);
+    FDurationUnit->setObjectName(QStringLiteral("cmbDurationPeriod"));
+    FDurationUnit->addItem(QString());
+    for (const auto &p : RoundPeriods()) {
+        FStartRound->addItem(p.second, p.first);
+        FDurationUnit->addItem(p.second, p.first);
+    }
+    FStartRound->setCurrentIndex(std::max(0, FStartRound->findData(FPack.StartRoundPeriod)));
+    FDurationUnit->setCurrentIndex(std::max(0, FDurationUnit->findData(FPack.DurationPeriod)));
+    form->addRow(QStringLiteral("Округление времени включения:"), FStartRound);
+    auto *duration = new QHBoxLayout;
+    FDuration = new QLineEdit(FPack.Duration.isNull() ? QString() : QString::number(FPack.Duration.toLongLong()), page);
+    FDuration->setObjectName(QStringLiteral("edDuration"));
+    FDuration->setValidator(new QIntValidator(1, 100000, FDuration));
+    FDuration->setMaximumWidth(90);
+    duration->addWidget(FDuration);
+    duration->addWidget(new QLabel(QStringLiteral("Ед. измерения длительности:"), page));
+    duration->addWidget(FDurationUnit, 1);
+    form->addRow(QStringLiteral("Длительность, периодов:"), duration);
+    auto *next = new QHBoxLayout;
+    FNext = new QLineEdit(FPack.NextName, page);
+    FNext->setObjectName(QStringLiteral("edNextTarPack"));
+    FNext->setReadOnly(true);
+    FNextButton = new QToolButton(page);
+    FNextButton->setText(QStringLiteral("..."));
+    auto *clearNext = new QToolButton(page);
+    clearNext->setText(QStringLiteral("×"));
+    next->addWidget(FNext, 1);
+    next->addWidget(FNextButton);
+    next->addWidget(clearNext);
+    form->addRow(QStringLiteral("Следующий пакет:"), next);
+    connect(FNextButton, &QToolButton::clicked, this, [this] {
+        TSelTarPackRec rec;
+        rec.ATarPackId = FNextId;
+        rec.AModeRec.Init();
+        rec.AModeRec.AMode = stpmNextTarPack;
+        rec.AModeRec.AId = FPack.Id;
+        if (SelectTarPack && SelectTarPack(this, rec) && rec.ATarPackId > 0)
+            SetNextPackage(rec.ATarPackId);
+    });
+    connect(clearNext, &QToolButton::clicked, this, [this] { SetNextPackage(0); });
+    FClass = Combo("cmbServiceClass", QString(), db ? TTarPackRoutines::ServiceClasses(db, false) : QList<TTarPackChoice>{},
+                   FPack.ServiceClass.isEmpty() ? QVariant() : QVariant(FPack.ServiceClass));
+    form->addRow(QStringLiteral("Класс услуг:"), FClass);
+    FRemark = new QPlainTextEdit(FPack.Remark, page);
+    FRemark->setObjectName(QStringLiteral("edRemark"));
+    FRemark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    form->addRow(QStringLiteral("Примечание:"), FRemark);
+
+    // The kind may change on a new package, or on one that no other package links.
+    const bool linked = AMode == cmEdit && db && TTarPackRoutines::IsLinked(db, FPack.Id);
+    const bool kindFree = (AMode == cmNew || AMode == cmEdit) && !linked;
+    FOption->setEnabled(kindFree);
+    FUnion->setEnabled(kindFree);
+    connect(FOption, &QCheckBox::toggled, this, [this](bool On) {
+        if (On)
+            FUnion->setChecked(false);
+        FlagsChanged();
+    });
+    connect(FUnion, &QCheckBox::toggled, this, [this](bool On) {
+        if (On)
+            FOption->setChecked(false);
+        FlagsChanged();
+    });
+    FlagsChanged();
+    if (ro)
+        for (QWidget *w : page->findChildren<QWidget *>())
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w)
+                || qobject_cast<QToolButton *>(w) || qobject_cast<QPlainTextEdit *>(w))
+                w->setEnabled(false);
+
+    FError = new QLabel(this);
+    FError->setObjectName(QStringLiteral("lblError"));
+    FError->setStyleSheet(QStringLiteral("color: #b00000"));
+    FError->setWordWrap(true);
+    v->addWidget(FError);
+    auto *buttons = new QDialogButtonBox(ro ? QDialogButtonBox::Close : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    v->addWidget(buttons);
+    FName->setFocus();
+    resize(560, 600);
+}
+
+void TfrmTarPack::FillBranches()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QVariant keep = FBranch->count() ? FBranch->currentData() : FPack.CompanyInfoId;
+    const QSignalBlocker block(FBranch);
+    FBranch->clear();
+    FBranch->addItem(QString());
+    if (db)
+        for (const TTarPackChoice &b : TTarPackRoutines::CompanyBranches(db, FCompany->currentData().toLongLong()))
+            FBranch->addItem(b.Name, b.Id);
+    const int at = keep.isValid() && !keep.isNull() ? FBranch->findData(keep) : 0;
+    FBranch->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void TfrmTarPack::FlagsChanged()
+{
+    // An option has no next package.
+    if (FMode != cmView)
+        FNextButton->setEnabled(!FOption->isChecked());
+}
+
+void TfrmTarPack::SetNextPackage(qint64 AId)
+{
+    FNextId = AId;
+    FNext->setText(AId > 0 ? TSelectTarPackWrapper::QueryNameByTarPackId(AId) : QString());
+}
+
+TTarPack TfrmTarPack::Values() const
+{
+    TTarPack p = FPack;
+    if (FMode == cmCopy || FMode == cmNew)
+        p.Id = 0;
+    p.Name = FName->text().trimmed();
+    p.GroupId = FGroup->currentIndex() > 0 ? FGroup->currentData() : QVariant();
+    p.ZoneGroupId = FZone->currentIndex() > 0 ? FZone->currentData() : QVariant();
+    p.IsObsolete = FObsolete->isChecked();
+    p.IsOption = FOption->isChecked();
+    p.IsUnion = FUnion->isChecked();
+    p.TypeId = FType->currentIndex() > 0 ? FType->currentData() : QVariant();
+    p.CompanyId = FCompany->currentIndex() > 0 ? FCompany->currentData() : QVariant();
+    p.CompanyInfoId = FBranch->currentIndex() > 0 ? FBranch->currentData() : QVariant();
+    p.StartRoundPeriod = FStartRound->currentData().toString();
+    p.Duration = FDuration->text().trimmed().isEmpty() ? QVariant() : QVariant(FDuration->text().toLongLong());
+    p.DurationPeriod = FDurationUnit->currentData().toString();
+    p.NextId = FNextId > 0 ? QVariant(FNextId) : QVariant();
+    p.ServiceClass = FClass->currentIndex() > 0 ? FClass->currentData().toString() : QString();
+    p.Remark = FRemark->toPlainText();
+    return p;
+}
+
+void TfrmTarPack::accept()
+{
+    if (FMode == cmView) {
+        QDialog::accept();
+        return;
+    }
+    const TTarPack p = Values();
+    if (p.Name.isEmpty()) {
+        FError->setText(QStringLiteral("Не заполнено поле \"Наименование\""));
+        FName->setFocus();
+        return;
+    }
+    if (FZoneRequired && p.ZoneGroupId.isNull()) {
+        FError->setText(QStringLiteral("Не заполнено поле \"Схема тарифных зон\""));
+        FZone->setFocus();
+        return;
+    }
+    try {
+        FSavedId = TTarPackRoutines::Save(CurrentDBConnection(), p, FMode == cmCopy ? FPack.Id : 0);
+    } catch (const std::exception &e) {
+        FError->setText(ErrorText(e));
+        const QString m = ErrorText(e);
+        if (m.contains(QStringLiteral("Ед. измерения")))
+            FDurationUnit->setFocus();
+        else if (m.contains(QStringLiteral("Длительность")))
+            FDuration->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+// ---- the chooser and the window ---------------------------------------------------------------
+
+bool SelectTarPackWithManager(QWidget *AOwner, TSelTarPackRec &ARec)
+{
+    TSelTarPackRec rec = ARec;
+    QDialog dlg(AOwner);
+    dlg.setObjectName(QStringLiteral("frmSelectTarPack"));
+    dlg.setWindowTitle(QStringLiteral("Тарификационные пакеты"));
+    auto *v = new QVBoxLayout(&dlg);
+    auto *man = new TframeTarPackMan(&dlg);
+    man->SetChooser(&rec);
+    v->addWidget(man, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    v->addWidget(buttons);
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    QObject::connect(man, &TframeTarPackMan::ChoiceChanged, ok, [man, ok] { ok->setEnabled(man->CanChoice()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, man] {
+        if (man->CanChoice())
+            dlg.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(man->List(), &QTreeWidget::itemDoubleClicked, &dlg, [&dlg, man] {
+        if (man->CanChoice())
+            dlg.accept();
+    });
+    man->Init();
+    man->Open();
+    ok->setEnabled(man->CanChoice());
+    dlg.resize(1100, 560);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    const qint64 id = man->TarPackId();
+    if (id <= 0)
+        return false;
+    ARec.ATarPackId = id;
+    return true;
+}
+
+bool ChooseTarPackByMode(QWidget *AOwner, qint64 &AId, int AMode, qint64 AModeId, const QVariant &AStrictZoneGroupId,
+                         const QVariant &AStrictTarPackGroupId)
+{
+    if (!SelectTarPack || AMode < stpmTarPack || AMode > stpmNextTarPack)
+        return false;
+    TSelTarPackRec rec;
+    rec.ATarPackId = AId;
+    rec.AModeRec.Init();
+    rec.AModeRec.AMode = TSelectTarPackMode(AMode);
+    rec.AModeRec.AId = AModeId;
+    rec.AModeRec.StrictZoneGroupId = AStrictZoneGroupId;
+    rec.AModeRec.StrictTarPackGroupId = AStrictTarPackGroupId;
+    if (!SelectTarPack(AOwner, rec) || rec.ATarPackId <= 0)
+        return false;
+    AId = rec.ATarPackId;
+    return true;
+}
+
+void ShowTarPackManOn(QWidget *AOwner, qint64 ATarPackId, qint64 ATarPackDetId)
+{
+    QPointer<TswDataForm> form = ShowFramerAppWindow(AOwner, TswDataFrameClass::Of<TframeTarPackMan>());
+    if (!form)
+        return;
+    if (auto *man = form->findChild<TframeTarPackMan *>())
+        man->GoToTarPackId(ATarPackId, ATarPackDetId);
+}
+
+void RegisterTarPackManClasses()
+{
+    TbvxClassRegistry::Register<TframeTarPackMan>(QStringLiteral("TframeTarPackMan"));
+    SelectTarPack = SelectTarPackWithManager;
+    GoToTarPack = ShowTarPackManOn;
+}
+
+#include "moc_tar_pack_man.cpp"

@@ -1,0 +1,306 @@
+// The tariff package manager over the demo packages: packages found by name and listed under
+// their package groups, a package copied and the copy edited in its card, the delete refused
+// for a package in use (its users shown) and done for one that nobody uses, and the chooser
+// that lets through only what its mode allows.
+#include "packages/tar_pack_man.h"
+#include "tariffs/data/plan_link_routines.h"
+
+#include "client_search_fixture.h"
+#include "operator_dm.h"
+
+#include "shots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class TarPackScreens : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        // The test's login works as an administrator, who may write packages.
+        db = bvxtest::connectTestDb();
+        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
+                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
+                                "from personal_groups g where g.name = 'Администраторы' "
+                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        DemoDatabaseTest::SetUp();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    static QTreeWidgetItem *Row(QTreeWidget *T, qint64 Id)
+    {
+        for (QTreeWidgetItemIterator it(T); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole + 1).toLongLong() == Id)
+                return *it;
+        return nullptr;
+    }
+    static void Focus(TframeTarPackMan &M, qint64 Id)
+    {
+        QTreeWidgetItem *r = Row(M.List(), Id);
+        ASSERT_TRUE(r) << Id;
+        M.List()->clearSelection();
+        M.List()->setCurrentItem(r);
+        r->setSelected(true);
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+    bvxtest::PGconnPtr db;
+};
+
+TEST_F(TarPackScreens, TarPackManagerShot)
+{
+    TframeTarPackMan man;
+    man.Init();
+    man.Open();
+    man.show();
+    QApplication::processEvents();
+    // Packages under the tree of their groups.
+    QTreeWidgetItem *std = Row(man.List(), 7303);
+    ASSERT_TRUE(std);
+    ASSERT_TRUE(std->parent());
+    EXPECT_EQ(std->parent()->text(0), QStringLiteral("Телефония"));
+    ASSERT_TRUE(std->parent()->parent());
+    EXPECT_EQ(std->parent()->parent()->text(0), QStringLiteral("Частные клиенты"));
+    EXPECT_FALSE(Row(man.List(), 4201)->parent()) << "a package without group at the top";
+
+    // Without the automatic refresh a filter waits for "Найти".
+    man.AutoRefreshAction()->setChecked(false);
+    man.UnionsAction()->setChecked(true);
+    EXPECT_TRUE(Row(man.List(), 7303)) << "not reloaded yet";
+    man.Find();
+    EXPECT_FALSE(Row(man.List(), 7303));
+    EXPECT_TRUE(Row(man.List(), 7301));
+    man.UnionsAction()->setChecked(false);
+    man.GroupCombo()->setCurrentIndex(1); // "< группа не задана >"
+    man.Find();
+    EXPECT_FALSE(Row(man.List(), 7303));
+    EXPECT_TRUE(Row(man.List(), 4201));
+    man.GroupCombo()->setCurrentIndex(0);
+    man.NameCombo()->setEditText(QStringLiteral("телефония*"));
+    man.Find();
+    EXPECT_TRUE(Row(man.List(), 7303));
+    EXPECT_TRUE(Row(man.List(), 7302));
+    EXPECT_FALSE(Row(man.List(), 7304));
+    EXPECT_EQ(man.NameCombo()->itemText(0), QStringLiteral("телефония*")) << "the text goes into the history";
+
+    Focus(man, 7303);
+    man.ShowDetail(0);
+    EXPECT_EQ(man.Details()->topLevelItemCount(), 2) << "the details of the package";
+    EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "reading holds no transaction";
+    man.NameCombo()->setEditText(QString());
+    man.AutoRefreshAction()->setChecked(true);
+    Focus(man, 7303);
+    man.resize(1180, 520);
+    bvxtest::SaveShot(&man, QStringLiteral("clients_tar_pack_man"));
+}
+
+TEST_F(TarPackScreens, TarPackCardShot)
+{
+    TframeTarPackMan man;
+    man.Init();
+    man.Open();
+    Focus(man, 7303);
+    // A copy: the card proposes the copy name; the copy takes the details along.
+    man.NewAsCopy([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = static_cast<TfrmTarPack *>(D);
+            EXPECT_EQ(card->NameEdit()->text(), QStringLiteral("Телефония Стандарт 2027 (копия)"));
+            EXPECT_EQ(card->windowTitle(), QStringLiteral("Тарификационный пакет (создать как копию)"));
+            EXPECT_FALSE(card->OptionBox()->isEnabled()) << "a copy keeps the kind of its source";
+            card->RemarkEdit()->setPlainText(QStringLiteral("Для проверки"));
+            card->accept();
+        });
+    });
+    const std::string copy = q("select tariff_package_id from tariff_packages where name = 'Телефония Стандарт 2027 (копия)'");
+    EXPECT_EQ(q("select count(*) from tariff_package_details where tariff_package_id = " + copy), "2");
+    EXPECT_EQ(man.TarPackId(), std::stoll(copy)) << "the list stands on the copy";
+
+    // The copy edited: a weighted type with a duration but no unit stays open with the message.
+    man.EditPack([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = static_cast<TfrmTarPack *>(D);
+            EXPECT_TRUE(card->OptionBox()->isEnabled()) << "a package nobody links may change its kind";
+            card->NameEdit()->setText(QStringLiteral("Телефония Плюс"));
+            card->TypeCombo()->setCurrentIndex(card->TypeCombo()->findText(QStringLiteral("Дополнительный")));
+            card->DurationEdit()->setText(QStringLiteral("3"));
+            card->accept();
+            EXPECT_TRUE(card->isVisible());
+            EXPECT_TRUE(card->ErrorLabel()->text().contains(QStringLiteral("Ед. измерения длительности")))
+                << card->ErrorLabel()->text().toStdString();
+            card->DurationUnitCombo()->setCurrentIndex(card->DurationUnitCombo()->findText(QStringLiteral("месяц")));
+            card->StartRoundCombo()->setCurrentIndex(card->StartRoundCombo()->findText(QStringLiteral("день")));
+            card->ErrorLabel()->clear();
+            card->show();
+            bvxtest::SaveShot(card, QStringLiteral("clients_tar_pack_card"));
+            card->accept();
+        });
+    });
+    EXPECT_EQ(q("select name || '/' || duration || duration_period || '/' || start_round_period from tariff_packages "
+                "where tariff_package_id = " + copy),
+              "Телефония Плюс/3MM/DD");
+
+    // A member of a combined package keeps its kind: the card shows the flags read-only.
+    Focus(man, 7304);
+    man.EditPack([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = static_cast<TfrmTarPack *>(D);
+            EXPECT_FALSE(card->OptionBox()->isEnabled());
+            EXPECT_FALSE(card->UnionBox()->isEnabled());
+            card->reject();
+        });
+    });
+}
+
+TEST_F(TarPackScreens, TarPackUsersShot)
+{
+    TframeTarPackMan man;
+    QString error;
+    man.Confirm = [](const QString &Text) {
+        EXPECT_TRUE(Text.startsWith(QStringLiteral("Вы действительно хотите удалить пакет \""))) << Text.toStdString();
+        return true;
+    };
+    man.ErrorBox = [&error](const QString &Text) { error = Text; };
+    man.Init();
+    man.Open();
+    man.show();
+    Focus(man, 7302);
+    man.DeletePack();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("У этого пакета есть пользователи, удаление невозможно.\n"))) << error.toStdString();
+    EXPECT_EQ(man.CurrentDetail(), 1) << "the users are shown";
+    EXPECT_EQ(q("select count(*) from tariff_packages where tariff_package_id = 7302"), "1");
+    ASSERT_EQ(man.Users()->topLevelItemCount(), 2);
+    EXPECT_EQ(man.Users()->topLevelItem(0)->text(2).startsWith(QStringLiteral("Телефония ")), true);
+
+    // The jump goes to the client, then to its service group.
+    QList<TGoToRec> jumps;
+    man.OnGoTo = [&jumps](const TGoToRec &R) { jumps << R; };
+    man.GoToUser();
+    ASSERT_EQ(jumps.size(), 2);
+    EXPECT_EQ(jumps[0].Obj, QStringLiteral("c"));
+    EXPECT_EQ(jumps[1].Obj, QStringLiteral("sg"));
+    QApplication::processEvents();
+    bvxtest::SaveShot(&man, QStringLiteral("clients_tar_pack_users"));
+
+    // A package that nobody uses goes.
+    bvxtest::exec(db.get(), "insert into tariff_packages (tariff_package_id, name, tariff_package_group_id) "
+                            "values (7399, 'Пробный', 7302)");
+    man.Find();
+    error.clear();
+    Focus(man, 7399);
+    man.DeletePack();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(q("select count(*) from tariff_packages where tariff_package_id = 7399"), "0");
+    EXPECT_FALSE(Row(man.List(), 7399));
+}
+
+TEST_F(TarPackScreens, TheChooserLetsThroughWhatItsModeAllows)
+{
+    TSelTarPackRec rec;
+    rec.AModeRec.Init();
+    rec.AModeRec.AMode = stpmNextTarPack;
+    rec.AModeRec.AId = 7303;
+    rec.ATarPackId = 7304;
+    TframeTarPackMan man;
+    man.SetChooser(&rec);
+    man.Init();
+    man.Open();
+    EXPECT_EQ(man.TarPackId(), 7304) << "opens on the current package";
+    EXPECT_TRUE(man.CanChoice());
+    EXPECT_EQ(man.GroupCombo()->currentText(), QStringLiteral("Частные клиенты / Интернет")) << "its group preset";
+    ASSERT_TRUE(man.GroupCombo()->isEnabled()) << "and left free";
+    man.GroupCombo()->setCurrentIndex(0);
+    Focus(man, 7303);
+    EXPECT_FALSE(man.CanChoice()) << "not the package itself";
+    Focus(man, 7305);
+    EXPECT_FALSE(man.CanChoice()) << "no option";
+
+    // The chooser dialog returns the current row on OK.
+    TSelTarPackRec pick;
+    pick.AModeRec.Init();
+    pick.AModeRec.AMode = stpmTarOptForWire;
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        auto *m = dlg->findChild<TframeTarPackMan *>();
+        ASSERT_TRUE(m);
+        QTreeWidgetItem *r = Row(m->List(), 4203);
+        ASSERT_TRUE(r);
+        m->List()->clearSelection();
+        m->List()->setCurrentItem(r);
+        r->setSelected(true);
+        dlg->accept();
+    });
+    ASSERT_TRUE(SelectTarPackWithManager(nullptr, pick));
+    EXPECT_EQ(pick.ATarPackId, 4203);
+}
+
+// The demo operator (not the test's own login) keeps the catalogue through the routines:
+// a copy saved and deleted again, and the right that the server checks.
+class TarPackAsOperator : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        dm = std::make_unique<bvxtest::TOperatorDM<TDM>>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        su = bvxtest::connectTestDb();
+    }
+    void TearDown() override
+    {
+        if (dm) {
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QTemporaryDir home;
+    std::unique_ptr<bvxtest::TOperatorDM<TDM>> dm;
+    bvxtest::PGconnPtr su;
+};
+
+TEST_F(TarPackAsOperator, CopiesAndDeletesAPackageAndIsRefusedAPlanWithoutTheRight)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    TTarPack p;
+    ASSERT_TRUE(TTarPackRoutines::Load(db, 4202, p));
+    p.Id = 0;
+    p.Name = QStringLiteral("Интернет 100 — оператор");
+    const qint64 id = TTarPackRoutines::Save(db, p, 4202);
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select count(*) from tariff_package_details where tariff_package_id = "
+                                            + std::to_string(id)),
+              "1");
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select p.user_login from tariff_packages t join personal p "
+                                        "on p.personal_id = t.owner where t.tariff_package_id = " + std::to_string(id)),
+              "IVANOV");
+    TTarPackRoutines::Delete(db, id);
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select count(*) from tariff_packages where tariff_package_id = " + std::to_string(id)),
+              "0");
+    // Operators do not delete tariff plans: refused by the server, nothing changes.
+    EXPECT_THROW(TPlanLinkRoutines::DeleteTariffPlan(db, 7301, true), std::exception);
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select count(*) from tariff_plans where tariff_plan_id = 7301"), "1");
+    EXPECT_FALSE(db->InTransaction());
+}
+
+} // namespace
