@@ -188,14 +188,14 @@ grant select on win_srv_queue_view to brovix_staff;
 -- periods (one only without a period); with a day group an occurrence moves on to the first
 -- day of the group before the next occurrence, and is dropped when there is none. Runs start
 -- at the start's time of day, before the day after the stop date.
-create function bvx_win_srv_queue.next_run(a_start timestamp, a_stop timestamp, a_period varchar,
-                                           a_group bigint, a_after timestamp)
+create function bvx_win_srv_queue.next_run_by_step(a_start timestamp, a_stop timestamp, a_step interval,
+                                                   a_group bigint, a_after timestamp)
 returns timestamp
 language plpgsql
 stable
 as $$
 declare
-  v_step  interval;
+  v_step  interval := a_step;
   v_k     integer := 0;
   v_at    timestamp;
   v_next  timestamp;
@@ -203,11 +203,12 @@ declare
   v_end   timestamp := case when a_stop is not null then a_stop::pg_catalog.date + 1 end;
   v_tries integer := 0;
 begin
-  select p.step into v_step from brovix.win_srv_queue_periods p where p.period = a_period;
   if v_step is not null and a_after > a_start then
-    -- Close below the first candidate; the loop finds it exactly.
+    -- Close below the first candidate; the loop finds it exactly. Months and years differ in
+    -- length, so the estimate takes the mean step over many periods, never the first one alone
+    -- (a short February would put it past the candidate after a few years).
     v_k := greatest(0, floor(extract(epoch from a_after - a_start)
-                             / extract(epoch from (a_start + v_step) - a_start))::integer - 1);
+                             / (extract(epoch from (a_start + v_step * 1000) - a_start) / 1000))::integer - 1);
   end if;
   loop
     if v_step is null and v_k > 0 then
@@ -248,6 +249,17 @@ begin
 end
 $$;
 
+-- The same by the period's code; an unknown code or none is a single run.
+create function bvx_win_srv_queue.next_run(a_start timestamp, a_stop timestamp, a_period varchar,
+                                           a_group bigint, a_after timestamp)
+returns timestamp
+language sql
+stable
+as $$
+  select bvx_win_srv_queue.next_run_by_step(a_start, a_stop,
+           (select p.step from brovix.win_srv_queue_periods p where p.period = a_period), a_group, a_after)
+$$;
+
 -- Plans the task from its schedule: the next run after its last one (a run due in the past is
 -- due now), its state and its run date. A task whose run is being processed is left to the end
 -- of that run; a run whose session has gone is ended as failed first. Called by the package's
@@ -256,25 +268,25 @@ create procedure bvx_win_srv_queue.plan_task(a_id bigint)
 language plpgsql
 as $$
 declare
-  v_dt    timestamp;
   v_state varchar(16);
   v_sid   integer;
 begin
-  select min(bvx_win_srv_queue.next_run(s.start_dt, s.stop_dt, s.period, s.day_group_id, q.process_dt))
-    into v_dt
-    from win_srv_queue q
-    join win_srv_queue_schedule s on s.win_srv_queue_id = q.win_srv_queue_id
-   where q.win_srv_queue_id = a_id and q.is_enabled = 1;
   -- One statement, written only when the plan changes; a run in progress is not touched.
   update win_srv_queue q
      set process_state = p.state, queue_dt = p.dt
     from (select w.win_srv_queue_id,
                  case when w.is_enabled = 0 then 'stopped'
-                      when v_dt is not null then 'waiting'
+                      when n.dt is not null then 'waiting'
                       when w.process_state in ('done', 'error') then w.process_state
                       else 'idle' end as state,
-                 case when w.is_enabled = 0 then null else v_dt end as dt
+                 case when w.is_enabled = 0 then null else n.dt end as dt
             from win_srv_queue w
+           cross join lateral (
+             select min(bvx_win_srv_queue.next_run_by_step(s.start_dt, s.stop_dt, pr.step, s.day_group_id,
+                                                           w.process_dt)) as dt
+               from win_srv_queue_schedule s
+               left join win_srv_queue_periods pr on pr.period = s.period
+              where s.win_srv_queue_id = w.win_srv_queue_id and w.is_enabled = 1) n
            where w.win_srv_queue_id = a_id and w.process_state <> 'processing') p
    where q.win_srv_queue_id = p.win_srv_queue_id
      and (q.process_state, q.queue_dt) is distinct from (p.state, p.dt);
