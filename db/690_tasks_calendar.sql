@@ -210,6 +210,16 @@ begin
     v_k := greatest(0, floor(extract(epoch from a_after - a_start)
                              / (extract(epoch from (a_start + v_step * 1000) - a_start) / 1000))::integer - 1);
   end if;
+  if a_group is null then
+    -- Without a day group the first occurrence after a_after is the answer: walk to it.
+    v_at := a_start + coalesce(v_step * v_k, interval '0');
+    while a_after is not null and v_at <= a_after and v_step is not null and v_tries <= 5000 loop
+      v_k := v_k + 1;
+      v_tries := v_tries + 1;
+      v_at := a_start + v_step * v_k;
+    end loop;
+    return case when (a_after is null or v_at > a_after) and (v_end is null or v_at < v_end) then v_at end;
+  end if;
   loop
     if v_step is null and v_k > 0 then
       return null;
