@@ -86,6 +86,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into doc_types (doc_type_id, name) values (920000001, 'Счёт (bench)') on conflict do nothing");
         Exec(c.get(), std::string("insert into clients (client_id, code, name) values (") + kTabClient
                           + ", 'PL-1', 'Платежи'), (" + kLinkClient + ", 'PL-2', 'Связи') on conflict do nothing");
+        Exec(c.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing");
         Exec(c.get(), std::string("insert into client_contracts (contract_id, client_id, ident) values (920000001, ")
                           + kLinkClient + ", 'Д-bench') on conflict do nothing");
         Exec(c.get(), "insert into service_groups (service_group_id, contract_id, name) values (920000001, 920000001, "
@@ -109,8 +110,10 @@ bool Prepare(QString &Host)
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
-    Exec(c.get(), "analyze brovix.payment_docs");
-    Exec(c.get(), "analyze brovix.bills");
+    // Every table the tab reads has its statistics, as in a live database: without them the
+    // planner guesses ten pages for each empty one and compiles the statement (JIT) for nothing.
+    for (const char *t : {"payment_docs", "bills", "accounts", "payment_types", "personal", "fiscal_docs"})
+        Exec(c.get(), std::string("analyze brovix.") + t);
     state = 1;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -66,10 +67,8 @@ auto Unit(TbuDBConnection *ADB, F AWork)
     }
 }
 
-const char kPaymentColumns[] =
-    "select p.payment_doc_id, p.client_id, coalesce(p.account_id, 0), coalesce(a.name, ''), p.currency, "
-    "(p.payment_sum + 0.00)::text, (p.nds_sum + 0.00)::text, (p.payment_sum + p.nds_sum + 0.00)::text, "
-    "(p.rest_payment_sum + 0.00)::text, p.payment_type, coalesce(pt.name, ''), coalesce(p.name, ''), "
+const char kPaymentRest[] =
+    ", coalesce(p.name, ''), "
     "p.payment_dt::text, coalesce(p.payment_in_dt::text, ''), coalesce(p.cancel_dt::text, ''), coalesce(p.cancel_doc, ''), "
     // Only a cancelled payment names its canceller: no lookup for the others.
     "case when p.cancel_user_id is null then '' else (select coalesce(trim(u.last_name || ' ' || "
@@ -78,15 +77,30 @@ const char kPaymentColumns[] =
     "bvx_payments.payment_state(p.cancel_dt, p.payment_sum + p.nds_sum, p.rest_payment_sum), "
     "exists (select 1 from fiscal_docs f where f.payment_doc_id = p.payment_doc_id), ";
 
+// The account's and the payment type's names are the columns 3 and 10: kPaymentNames for a read
+// with kPaymentFrom, two empty texts for one without its joins (the names then come from
+// FillPaymentNames).
+const char kPaymentNames[] = "coalesce(a.name, '')|coalesce(pt.name, '')";
+
+QString PaymentColumns(const QString &ANames)
+{
+    return QStringLiteral("select p.payment_doc_id, p.client_id, coalesce(p.account_id, 0), ") + ANames.section(u'|', 0, 0)
+         + QStringLiteral(", p.currency, "
+                          "(p.payment_sum + 0.00)::text, (p.nds_sum + 0.00)::text, (p.payment_sum + p.nds_sum + 0.00)::text, "
+                          "(p.rest_payment_sum + 0.00)::text, p.payment_type, ")
+         + ANames.section(u'|', 1, 1) + QString::fromLatin1(kPaymentRest);
+}
+
 const char kPaymentFrom[] = " from payment_docs p left join accounts a on a.account_id = p.account_id "
                             "left join payment_types pt on pt.payment_type = p.payment_type ";
 
 QList<TPaymentLinks::TPayment> ReadPayments(TbuDBConnection *ADB, const QString &ALinkSum, const QString &AWhere,
-                                           const QVariantList &AParams)
+                                           const QVariantList &AParams,
+                                           const QString &ANames = QString::fromLatin1(kPaymentNames),
+                                           const QString &AFrom = QString::fromLatin1(kPaymentFrom))
 {
     QList<TPaymentLinks::TPayment> out;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(QString::fromLatin1(kPaymentColumns) + ALinkSum
-                                                      + QString::fromLatin1(kPaymentFrom) + AWhere
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(PaymentColumns(ANames) + ALinkSum + AFrom + AWhere
                                                       + QStringLiteral(" order by p.payment_dt, p.payment_doc_id"),
                                                   TbuDBQueryOptions(), AParams);
     for (; !r->Eof(); r->Next()) {
@@ -116,6 +130,40 @@ QList<TPaymentLinks::TPayment> ReadPayments(TbuDBConnection *ADB, const QString 
         out << p;
     }
     return out;
+}
+
+// The names of the rows' accounts and payment types, read once for all rows instead of joined to
+// each: the client's accounts and the few payment types, and any other account by itself.
+void FillPaymentNames(TbuDBConnection *ADB, qint64 AClientId, QList<TPaymentLinks::TPayment> &APayments)
+{
+    if (APayments.isEmpty())
+        return;
+    QHash<qint64, QString> accounts;
+    QHash<QString, QString> types;
+    {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select a.account_id, coalesce(a.name, '') from accounts a where a.client_id = :1"),
+            TbuDBQueryOptions(), QVariantList{AClientId});
+        for (; !r->Eof(); r->Next())
+            accounts.insert(r->GetAsInteger(0), r->GetAsWString(1));
+    }
+    {
+        std::unique_ptr<TbuDBRecords> r =
+            ADB->Select(QStringLiteral("select pt.payment_type, coalesce(pt.name, '') from payment_types pt"),
+                        TbuDBQueryOptions(), QVariantList{});
+        for (; !r->Eof(); r->Next())
+            types.insert(r->GetAsString(0), r->GetAsWString(1));
+    }
+    for (TPaymentLinks::TPayment &p : APayments) {
+        if (p.AccountId && !accounts.contains(p.AccountId)) {
+            std::unique_ptr<TbuDBRecords> r =
+                ADB->Select(QStringLiteral("select coalesce(a.name, '') from accounts a where a.account_id = :1"),
+                            TbuDBQueryOptions(), QVariantList{p.AccountId});
+            accounts.insert(p.AccountId, r->Eof() ? QString() : r->GetAsWString(0));
+        }
+        p.AccountName = p.AccountId ? accounts.value(p.AccountId) : QString();
+        p.PaymentTypeName = types.value(p.PaymentType);
+    }
 }
 
 const char kBillColumns[] =
@@ -180,10 +228,14 @@ QVariant DayAfter(const QDate &ADate)
 QList<TPaymentLinks::TPayment> TPaymentLinks::Payments(TbuDBConnection *ADB, qint64 AClientId, const QDate &AFrom,
                                                        const QDate &ATo)
 {
-    return ReadPayments(ADB, QStringLiteral("''"),
-                        QStringLiteral("where p.client_id = :1 and p.payment_dt >= coalesce(cast(:2 as timestamp), '-infinity') "
-                                       "and p.payment_dt < coalesce(cast(:3 as timestamp), 'infinity')"),
-                        QVariantList{AClientId, DayStart(AFrom), DayAfter(ATo)});
+    // A client may have tens of thousands: the names are filled afterwards, not joined row by row.
+    auto out = ReadPayments(ADB, QStringLiteral("''"),
+                            QStringLiteral("where p.client_id = :1 and p.payment_dt >= coalesce(cast(:2 as timestamp), '-infinity') "
+                                           "and p.payment_dt < coalesce(cast(:3 as timestamp), 'infinity')"),
+                            QVariantList{AClientId, DayStart(AFrom), DayAfter(ATo)}, QStringLiteral("''|''"),
+                            QStringLiteral(" from payment_docs p "));
+    FillPaymentNames(ADB, AClientId, out);
+    return out;
 }
 
 QList<TPaymentLinks::TPayment> TPaymentLinks::PaymentsOfBill(TbuDBConnection *ADB, qint64 ABillId)

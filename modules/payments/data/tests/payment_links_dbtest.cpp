@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -316,6 +318,45 @@ TEST_F(PaymentLinks, CancellingTakesTheMoneyBackAndOnlyCancelledPaymentsAreDelet
 // A payment the register fiscalised gets its return receipt when cancelled, once; one whose only
 // receipt failed, or that has none, gets none. A fiscalised payment stays, cancelled: deleting it
 // (also together with the cancel) would take its receipts with it.
+// The tab reads the names apart from the rows: each row must still show what the single read of
+// that payment shows, for a payment without account and one on another client's account too.
+TEST_F(PaymentLinks, TheTabShowsEachPaymentAsItsOwnReadDoes)
+{
+    const qint64 own = Pay(account, QStringLiteral("12.30"));
+    const std::string otherClient = scalar(c.get(), "insert into clients (code, name) values ('ЧУЖ-' || nextval('clients_seq'), "
+                                                    "'Чужой') returning client_id");
+    const qint64 foreign = NewAccount("RUB", std::stoll(otherClient));
+    std::vector<qint64> mine{own};
+    for (const std::string &acc : {std::string("null"), std::to_string(foreign)})
+        mine.push_back(std::stoll(scalar(
+            c.get(), "insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                     "name) values (" + acc + ", " + std::to_string(client)
+                         + ", timestamp '2026-12-20 11:00:00', 5, 0, 'RUB', '1', 'вне') returning payment_doc_id")));
+    exec(c.get(), "insert into fiscal_docs (payment_doc_id, status) values (" + std::to_string(own) + ", 'done')");
+    TPaymentLinks::CancelPayments(db.get(), {own}, QStringLiteral("ошибка"), false);
+
+    const auto pays = TPaymentLinks::Payments(db.get(), client, {}, {});
+    std::vector<qint64> seen;
+    for (const TPaymentLinks::TPayment &p : pays) {
+        if (std::find(mine.begin(), mine.end(), p.Id) != mine.end())
+            seen.push_back(p.Id);
+        SCOPED_TRACE(p.Id);
+        TPaymentLinks::TPayment one;
+        ASSERT_TRUE(TPaymentLinks::Payment(db.get(), p.Id, one));
+        EXPECT_EQ(std::tie(p.AccountId, p.AccountName, p.PaymentType, p.PaymentTypeName, p.Sum, p.Total, p.Rest, p.State),
+                  std::tie(one.AccountId, one.AccountName, one.PaymentType, one.PaymentTypeName, one.Sum, one.Total, one.Rest, one.State));
+        EXPECT_EQ(std::tie(p.CancelDt, p.CancelDoc, p.CancelUser, p.HasFiscalDocs),
+                  std::tie(one.CancelDt, one.CancelDoc, one.CancelUser, one.HasFiscalDocs));
+        EXPECT_FALSE(p.PaymentTypeName.isEmpty());
+        EXPECT_EQ(p.AccountName.isEmpty(), p.AccountId == 0);
+    }
+    EXPECT_EQ(seen, mine);
+    TPaymentLinks::TPayment first;
+    ASSERT_TRUE(TPaymentLinks::Payment(db.get(), own, first));
+    EXPECT_TRUE(first.HasFiscalDocs);
+    EXPECT_EQ(first.CancelUser, QStringLiteral("Иванов И."));
+}
+
 TEST_F(PaymentLinks, CancellingAFiscalisedPaymentQueuesItsReturnReceiptAndKeepsThePayment)
 {
     struct Case
