@@ -524,3 +524,57 @@ TEST_F(JobParamsWindow, TheConsoleViewsAndClearsTheQueuesOfTheParameterJobs)
         EXPECT_TRUE(console->acJobTableClear->isEnabled());
     }
 }
+
+TEST_F(JobParamsWindow, TheBillsTakeTheServiceTypesChosenWhereTheInstallationUsesThem)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    TbuDBConnection *db = dm->DBConnection();
+    const auto bills = [&] {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QStringLiteral("BILL")));
+        d->_JobName = QStringLiteral("BILL");
+        auto *b = dynamic_cast<TfrmSelectClientService *>(d.release());
+        b->edFrom->setDate(QDate(2026, 10, 1));
+        b->edTo->setDate(QDate(2026, 10, 31));
+        Check(b->vstDocs, QStringLiteral("Счёт"));
+        b->lstGroups->item(0)->setCheckState(Qt::Checked);
+        b->show();
+        QApplication::processEvents();
+        return std::unique_ptr<TfrmSelectClientService>(b);
+    };
+    const std::string queued = "select coalesce(string_agg(coalesce(service_types, '-'), ';'), '') from jt_make_bills";
+    // Off: no choice, the rows restrict nothing.
+    {
+        auto d = bills();
+        EXPECT_FALSE(d->pnlServiceTypes->isVisible());
+        d->accept();
+        EXPECT_EQ(scalar(c.get(), queued), "-");
+        exec("delete from jt_make_bills");
+    }
+    exec("insert into client_side_features (name, value) values ('use_serv_types_in_make_bill', '1') "
+         "on conflict (name) do update set value = '1'");
+    TbvxFeatures::Reset();
+    picked = QString::fromStdString(scalar(c.get(), "select string_agg(service_type_id::text, ',' order by service_type_id) "
+                                                    "from (select service_type_id from service_types order by 1 limit 2) t"))
+                 .split(u',');
+    {
+        auto d = bills();
+        EXPECT_TRUE(d->pnlServiceTypes->isVisible());
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("( не выбрано )"));
+        d->btnSelectST->click();
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("Выбрано 2 "));
+        d->accept();
+        EXPECT_EQ(scalar(c.get(), queued), picked.join(u',').toStdString());
+        exec("delete from jt_make_bills");
+    }
+    // The next session proposes them again; cleared, the rows restrict nothing.
+    {
+        auto d = bills();
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("Выбрано 2 "));
+        d->btnClearST->click();
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("( не выбрано )"));
+        d->accept();
+        EXPECT_EQ(scalar(c.get(), queued), "-");
+    }
+    exec("delete from client_side_features where name = 'use_serv_types_in_make_bill'");
+    TbvxFeatures::Reset();
+}

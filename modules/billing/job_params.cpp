@@ -414,13 +414,45 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     chbNumerate = new QCheckBox(QStringLiteral("Нумеровать документы"), FBody);
     chbNumerate->setObjectName(QStringLiteral("chbNumerate"));
     form->addRow(QString(), chbNumerate);
+    pnlServiceTypes = new QWidget(FBody);
+    pnlServiceTypes->setObjectName(QStringLiteral("pnlServiceTypes"));
+    auto *st = new QHBoxLayout(pnlServiceTypes);
+    st->setContentsMargins(0, 0, 0, 0);
+    lblServiceTypes = new QLabel(pnlServiceTypes);
+    lblServiceTypes->setObjectName(QStringLiteral("lblServiceTypes"));
+    btnSelectST = new QToolButton(pnlServiceTypes);
+    btnSelectST->setObjectName(QStringLiteral("btnSelectST"));
+    btnSelectST->setText(QStringLiteral("..."));
+    btnSelectST->setToolTip(QStringLiteral("Выбрать..."));
+    btnClearST = new QToolButton(pnlServiceTypes);
+    btnClearST->setObjectName(QStringLiteral("btnClearST"));
+    btnClearST->setText(QStringLiteral("X"));
+    btnClearST->setToolTip(QStringLiteral("Очистить"));
+    st->addWidget(lblServiceTypes, 1);
+    st->addWidget(btnSelectST);
+    st->addWidget(btnClearST);
+    form->addRow(QStringLiteral("Типы услуг:"), pnlServiceTypes);
+    connect(btnSelectST, &QToolButton::clicked, this, [this] {
+        QStringList ids = FSrvTypes.split(u',', Qt::SkipEmptyParts);
+        if (!PickJobParamItems(this, QStringLiteral("Типы услуг"), BillingReference(FDB, QStringLiteral("service_types")),
+                               ids, nullptr))
+            return;
+        FSrvTypes = ids.join(u',');
+        UpdateServiceTypesLabel();
+    });
+    connect(btnClearST, &QToolButton::clicked, this, [this] {
+        FSrvTypes.clear();
+        UpdateServiceTypesLabel();
+    });
     // The operator is chosen only where the installation allows it; documents are numbered while
     // they are made only with the new numbering.
     FOperatorShown = TbvxGlobalParams::GetBoolean(QStringLiteral("can_set_oper_when_make_bill"), false);
     FNumerateShown = TbvxGlobalParams::GetInteger(QStringLiteral("new_num_bill"), 0) == 1
         && TbvxFeatures::IsFeatureEnabled(QStringLiteral("numerate_bills_with_making"));
+    FServiceTypesShown = TbvxFeatures::IsFeatureEnabled(QStringLiteral("use_serv_types_in_make_bill"));
     form->setRowVisible(cbOperator, FOperatorShown);
     form->setRowVisible(chbNumerate, FNumerateShown);
+    form->setRowVisible(pnlServiceTypes, FServiceTypesShown);
     g->addLayout(form, 0, 1);
 
     auto *docs = new QVBoxLayout;
@@ -437,6 +469,13 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 2);
     ReadSettings();
+    UpdateServiceTypesLabel();
+}
+
+void TfrmSelectClientService::UpdateServiceTypesLabel()
+{
+    const qsizetype n = FSrvTypes.split(u',', Qt::SkipEmptyParts).size();
+    lblServiceTypes->setText(n == 0 ? QStringLiteral("( не выбрано )") : QStringLiteral("Выбрано %1 ").arg(n));
 }
 
 void TfrmSelectClientService::ReadSettings()
@@ -454,6 +493,8 @@ void TfrmSelectClientService::ReadSettings()
     for (int i = 0; i < vstDocs->count(); ++i)
         if (docs.contains(vstDocs->item(i)->data(Qt::UserRole).toString()))
             vstDocs->item(i)->setCheckState(Qt::Checked);
+    if (FServiceTypesShown)
+        FSrvTypes = cfg->ReadString(s, QStringLiteral("srvtypes"), QString());
 }
 
 void TfrmSelectClientService::WriteSettings(const QList<qint64> &ADocTypeIds)
@@ -465,6 +506,8 @@ void TfrmSelectClientService::WriteSettings(const QList<qint64> &ADocTypeIds)
     cfg->WriteString(s, QStringLiteral("period"),
                      PeriodState(FPeriodPreset, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date(), QTime(0, 0))));
     cfg->WriteString(s, QStringLiteral("doctypes"), ToTexts(ADocTypeIds).join(u','));
+    if (FServiceTypesShown)
+        cfg->WriteString(s, QStringLiteral("srvtypes"), FSrvTypes);
 }
 
 qint64 TfrmSelectClientService::Queue()
@@ -487,6 +530,7 @@ qint64 TfrmSelectClientService::Queue()
     p.OperCode = FOperatorShown ? cbOperator->currentData().toString() : QStringLiteral("all");
     p.Numerate = FNumerateShown ? int(chbNumerate->isChecked()) : -1;
     p.BillGroupId = cbBillGroup->currentData().toLongLong();
+    p.ServiceTypes = FServiceTypesShown ? FSrvTypes : QString();
     p.CompanyId = CompanyId;
     const qint64 n = QueueBills(FDB, p);
     LastIssueDate = p.CreateDt;

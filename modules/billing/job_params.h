@@ -24,6 +24,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class QToolButton;
 class TbuDBConnection;
 
 // A dialog of a job start: the job, its company and the start-at-once choice.
@@ -65,15 +66,21 @@ public:
     QLineEdit *edGroupFilter = nullptr;
     QComboBox *cbOperator = nullptr, *cbBillGroup = nullptr;
     QCheckBox *chbNumerate = nullptr;
+    // The service types to bill, where the installation uses them.
+    QWidget *pnlServiceTypes = nullptr;
+    QLabel *lblServiceTypes = nullptr;
+    QToolButton *btnSelectST = nullptr, *btnClearST = nullptr;
+    QString FSrvTypes; // comma-separated ids
 
 protected:
     qint64 Queue() override;
 
 private:
-    // The period and the document types are kept between sessions.
+    void UpdateServiceTypesLabel();
+    // The period, the document types and the service types are kept between sessions.
     void ReadSettings();
     void WriteSettings(const QList<qint64> &ADocTypeIds);
-    bool FOperatorShown = false, FNumerateShown = false;
+    bool FOperatorShown = false, FNumerateShown = false, FServiceTypesShown = false;
     QString FPeriodPreset;
 };
 
