@@ -58,12 +58,16 @@ select r.jt_code, r.company_id,
 
 -- The queue of a job: which rows wait for it, by its code. Only these jobs have one; for any
 -- other code the routines below refuse. The class is the job's (the "I" codes are internet).
+-- The bills, recount and archiving queues are the job tables their parameter dialogs fill.
 create or replace function bvx_jobs.queue_kind(a_jt_code varchar, out kind varchar, out service_class char)
 language sql immutable
 as $$
   select case when a_jt_code in ('UNKNOWN', 'IUNKNOWN') then 'unknown'
               when a_jt_code in ('REBILL', 'IREBILL') then 'rebill'
-              when a_jt_code in ('DEL_CALLS', 'DEL_I_CALLS') then 'delete' end,
+              when a_jt_code in ('DEL_CALLS', 'DEL_I_CALLS') then 'delete'
+              when a_jt_code = 'BILL' then 'bill'
+              when a_jt_code = 'RPERIODIC_WIRES' then 'recount'
+              when a_jt_code = 'ARC_CALL' then 'archive' end,
          case when a_jt_code in ('IUNKNOWN', 'IREBILL', 'DEL_I_CALLS') then 'I' else 'T' end::char(1)
 $$;
 
@@ -93,6 +97,32 @@ begin
     select j.call_id::text, j.call_dt, c.wire, c.phone, c.value, null::text
       from jt_del_calls j join billing_calls c on c.call_id = j.call_id and c.call_dt = j.call_dt
      where j.company_id = coalesce(a_company_id, 0) and c.service_class = q.service_class;
+  elsif q.kind = 'bill' then
+    -- A row is a document type for a service group and period.
+    return query
+    select j.jt_make_bill_id::text, j.from_dt::timestamp(0), coalesce(g.name, j.service_group_id::varchar),
+           d.name, null::numeric,
+           to_char(j.from_dt, 'DD.MM.YYYY') || ' - ' || to_char(j.to_dt, 'DD.MM.YYYY')
+      from jt_make_bills j
+      left join service_groups g on g.service_group_id = j.service_group_id
+      left join doc_types d on d.doc_type_id = j.doc_type_id
+     where j.company_id = coalesce(a_company_id, 0);
+  elsif q.kind = 'recount' then
+    -- A row is a resource, a service group or everything, recounted over a period.
+    return query
+    select j.jt_rperiodic_wire_id::text, j.date_from, w.name, g.name, null::numeric,
+           case j.oper_type when 'C' then 'Создание' when 'D' then 'Удаление' else 'Перевыставление' end
+           || ' ' || to_char(j.date_from, 'DD.MM.YYYY') || ' - ' || to_char(j.date_to, 'DD.MM.YYYY')
+      from jt_rperiodic_wires j
+      left join client_wires w on w.wire_id = j.wire_id
+      left join service_groups g on g.service_group_id = j.service_group_id
+     where j.company_id = coalesce(a_company_id, 0);
+  elsif q.kind = 'archive' then
+    -- The archiving dates are not a company's.
+    return query
+    select to_char(j.call_dt, 'YYYY-MM-DD'), j.call_dt::timestamp(0), null::varchar, null::varchar, null::numeric,
+           null::text
+      from jt_arc_calls j;
   else
     perform raise_application_error(-20620, 'У задания ' || coalesce(a_jt_code, '') || ' нет очереди заданий');
   end if;
@@ -159,6 +189,12 @@ begin
     delete from jt_del_calls j using billing_calls c
      where c.call_id = j.call_id and c.call_dt = j.call_dt and j.company_id = v_company
        and c.service_class = q.service_class;
+  elsif q.kind = 'bill' then
+    delete from jt_make_bills where company_id = v_company;
+  elsif q.kind = 'recount' then
+    delete from jt_rperiodic_wires where company_id = v_company;
+  elsif q.kind = 'archive' then
+    delete from jt_arc_calls;
   else
     perform raise_application_error(-20620, 'У задания ' || coalesce(a_jt_code, '') || ' нет очереди заданий');
   end if;

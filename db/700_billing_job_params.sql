@@ -431,35 +431,6 @@ begin
 end
 $$;
 
--- The queues of these jobs are worked by their code: the console counts and shows them too.
-create or replace function bvx_jobs.param_queue_count(a_jt_code varchar, a_company_id bigint)
-returns bigint
-language sql stable
-as $$
-  select case a_jt_code
-           when 'BILL' then (select count(*) from brovix.jt_make_bills j
-                              where j.company_id = coalesce(a_company_id, 0))
-           when 'RPERIODIC_WIRES' then (select count(*) from brovix.jt_rperiodic_wires j
-                                         where j.company_id = coalesce(a_company_id, 0))
-           when 'ARC_CALL' then (select count(*) from brovix.jt_arc_calls)
-         end
-$$;
-
--- The console counts these queues as it counts the others.
-create or replace function jt_code_qty(a_jt_code varchar, a_company_id bigint)
-returns bigint
-language plpgsql stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  if (bvx_jobs.queue_kind(a_jt_code)).kind is null then
-    return bvx_jobs.param_queue_count(a_jt_code, a_company_id);
-  end if;
-  return (select count(*) from bvx_jobs.queue_rows(a_jt_code, a_company_id));
-end
-$$;
-
 -- The jobs of the catalogue.
 insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
 values ('BILL', 'Выставление счетов', 'jt_make_bills', 'Выставление документов по выбранным группам услуг',

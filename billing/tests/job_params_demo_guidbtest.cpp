@@ -30,9 +30,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -89,8 +91,11 @@ protected:
             return 1;
         };
         oldPick = PickJobParamItems;
-        PickJobParamItems = [this](QWidget *, const QString &, const QList<QPair<QString, QString>> &, QStringList &Ids) {
+        PickJobParamItems = [this](QWidget *, const QString &, const QList<QPair<QString, QString>> &, QStringList &Ids,
+                                   QString *Filter) {
             Ids = picked;
+            if (Filter)
+                *Filter = pickedFilter;
             return true;
         };
         window->show();
@@ -133,6 +138,7 @@ protected:
     TframeStartBilling2 *console = nullptr;
     std::function<void(TfrmJobParamsBase *)> fill;
     QStringList starts, picked;
+    QString pickedFilter;
     decltype(PickJobParamItems) oldPick;
 };
 
@@ -398,4 +404,177 @@ TEST_F(JobParamsWindow, JobParamsDialogsShot)
     f.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("billing_params_call_filter"));
+}
+
+TEST_F(JobParamsWindow, TheDialogsProposeThePeriodAndChoicesOfTheLastSession)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    TbuDBConnection *db = dm->DBConnection();
+    const auto bills = [&] {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QStringLiteral("BILL")));
+        d->_JobName = QStringLiteral("BILL");
+        return std::unique_ptr<TfrmSelectClientService>(dynamic_cast<TfrmSelectClientService *>(d.release()));
+    };
+    const auto checked = [](QListWidget *AList) {
+        QStringList out;
+        for (int i = 0; i < AList->count(); ++i)
+            if (AList->item(i)->checkState() == Qt::Checked)
+                out << AList->item(i)->text();
+        return out;
+    };
+    // A preset is kept as the preset, the dates typed as dates; the document types with them.
+    // A dialog that refused its input keeps nothing.
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    {
+        auto d = bills();
+        d->findChild<QToolButton *>(QStringLiteral("btnPeriod"))->menu()->actions().at(0)->trigger();
+        Check(d->vstDocs, QStringLiteral("Счёт"));
+        d->accept();
+    }
+    {
+        auto d = bills();
+        EXPECT_EQ(d->edFrom->date(), first);
+        EXPECT_EQ(d->edTo->date(), first.addMonths(1).addDays(-1));
+        EXPECT_EQ(checked(d->vstDocs), QStringList{QStringLiteral("Счёт")});
+        d->edFrom->setDate(QDate(2026, 9, 1));
+        d->edTo->setDate(QDate(2026, 9, 30));
+        d->accept();
+    }
+    {
+        auto d = bills();
+        EXPECT_EQ(d->edFrom->date(), QDate(2026, 9, 1));
+        EXPECT_EQ(d->edTo->date(), QDate(2026, 9, 30));
+        d->edFrom->setDate(QDate(2026, 8, 1));
+        for (int i = 0; i < d->vstDocs->count(); ++i)
+            d->vstDocs->item(i)->setCheckState(Qt::Unchecked);
+        d->accept();
+        EXPECT_EQ(lastBox(), QStringLiteral("Выберите типы документов"));
+    }
+    EXPECT_EQ(bills()->edFrom->date(), QDate(2026, 9, 1));
+
+    // The call filter keeps its period and the services' filter text.
+    const auto rebill = [&] {
+        auto d = std::unique_ptr<TfrmJobParamsBase>(CreateJobParamsDialog(window.get(), db, QStringLiteral("REBILL")));
+        d->show();
+        QApplication::processEvents();
+        return dynamic_cast<TfrmRebillParams *>(d.release());
+    };
+    {
+        std::unique_ptr<TfrmRebillParams> d(rebill());
+        TframeCallListParams *f = d->FframeCallListParams;
+        f->cbAllDates->setChecked(false);
+        f->edDtFr->setDateTime(QDateTime(QDate(2026, 10, 1), QTime(8, 0)));
+        f->edDtTo->setDateTime(QDateTime(QDate(2026, 10, 7), QTime(18, 0)));
+        pickedFilter = QStringLiteral("Демо");
+        f->lbServices->click();
+    }
+    {
+        std::unique_ptr<TfrmRebillParams> d(rebill());
+        TframeCallListParams *f = d->FframeCallListParams;
+        EXPECT_FALSE(f->cbAllDates->isChecked());
+        EXPECT_EQ(f->edDtFr->dateTime(), QDateTime(QDate(2026, 10, 1), QTime(8, 0)));
+        EXPECT_EQ(f->edDtTo->dateTime(), QDateTime(QDate(2026, 10, 7), QTime(18, 0)));
+        EXPECT_EQ(f->FFilter, QStringLiteral("Демо"));
+        f->ResetControls();
+    }
+    std::unique_ptr<TfrmRebillParams> d(rebill());
+    EXPECT_TRUE(d->FframeCallListParams->cbAllDates->isChecked());
+}
+
+TEST_F(JobParamsWindow, TheCallFilterNamesWhatWasChosen)
+{
+    TframeCallListParams f(nullptr, dm->DBConnection());
+    f.Init(QStringLiteral("T"));
+    const QString type = QString::fromStdString(scalar(c.get(), "select min(call_type) from call_types where service_class = 'T'"));
+    const QString typeName = QString::fromStdString(
+        scalar(c.get(), "select name from call_types where service_class = 'T' and call_type = '" + type.toStdString() + "'"));
+    // A second source of the class beside the demo's.
+    exec("insert into sources (source_id, name, service_class) values (990063, 'Запасная АТС', 'T')");
+    const std::string two = "from (select source_id, name from sources where service_class = 'T' order by name limit 2) s";
+    const QString ids = QString::fromStdString(scalar(c.get(), "select string_agg(source_id::text, ',' order by name) " + two));
+    const QString names = QString::fromStdString(scalar(c.get(), "select string_agg('* ' || name, E'\\r\\n' order by name) " + two));
+    ASSERT_EQ(ids.split(u',').size(), 2);
+
+    EXPECT_EQ(f.lbSources->text(), QStringLiteral("( все )"));
+    picked = {type};
+    f.lbCallTypes->click();
+    EXPECT_EQ(f.lbCallTypes->text(), typeName);
+    EXPECT_EQ(f.lbCallTypes->toolTip(), typeName);
+    picked = ids.split(u',');
+    f.lbSources->click();
+    EXPECT_EQ(f.lbSources->text(), QStringLiteral("Источников: 2 [%1]").arg(ids));
+    EXPECT_EQ(f.lbSources->toolTip(), names);
+    // The filter takes the chosen ids whatever the label shows.
+    TCallsListParams p;
+    f.ControlsToParams(p);
+    QStringList got;
+    for (qint64 id : p.SourceIds)
+        got << QString::number(id);
+    EXPECT_EQ(got.join(u','), ids);
+    EXPECT_EQ(p.CallTypes, QStringList{type});
+    exec("delete from sources where source_id = 990063");
+}
+
+TEST_F(JobParamsWindow, TheConsoleViewsAndClearsTheQueuesOfTheParameterJobs)
+{
+    for (const char *code : {"BILL", "RPERIODIC_WIRES", "ARC_CALL"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(console->SelectJob(QString::fromLatin1(code)));
+        EXPECT_TRUE(console->acJobTableView->isEnabled());
+        EXPECT_TRUE(console->acJobTableClear->isEnabled());
+    }
+}
+
+TEST_F(JobParamsWindow, TheBillsTakeTheServiceTypesChosenWhereTheInstallationUsesThem)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    TbuDBConnection *db = dm->DBConnection();
+    const auto bills = [&] {
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(window.get(), db, QStringLiteral("BILL")));
+        d->_JobName = QStringLiteral("BILL");
+        auto *b = dynamic_cast<TfrmSelectClientService *>(d.release());
+        b->edFrom->setDate(QDate(2026, 10, 1));
+        b->edTo->setDate(QDate(2026, 10, 31));
+        Check(b->vstDocs, QStringLiteral("Счёт"));
+        b->lstGroups->item(0)->setCheckState(Qt::Checked);
+        b->show();
+        QApplication::processEvents();
+        return std::unique_ptr<TfrmSelectClientService>(b);
+    };
+    const std::string queued = "select coalesce(string_agg(coalesce(service_types, '-'), ';'), '') from jt_make_bills";
+    // Off: no choice, the rows restrict nothing.
+    {
+        auto d = bills();
+        EXPECT_FALSE(d->pnlServiceTypes->isVisible());
+        d->accept();
+        EXPECT_EQ(scalar(c.get(), queued), "-");
+        exec("delete from jt_make_bills");
+    }
+    exec("insert into client_side_features (name, value) values ('use_serv_types_in_make_bill', '1') "
+         "on conflict (name) do update set value = '1'");
+    TbvxFeatures::Reset();
+    picked = QString::fromStdString(scalar(c.get(), "select string_agg(service_type_id::text, ',' order by service_type_id) "
+                                                    "from (select service_type_id from service_types order by 1 limit 2) t"))
+                 .split(u',');
+    {
+        auto d = bills();
+        EXPECT_TRUE(d->pnlServiceTypes->isVisible());
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("( не выбрано )"));
+        d->btnSelectST->click();
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("Выбрано 2 "));
+        d->accept();
+        EXPECT_EQ(scalar(c.get(), queued), picked.join(u',').toStdString());
+        exec("delete from jt_make_bills");
+    }
+    // The next session proposes them again; cleared, the rows restrict nothing.
+    {
+        auto d = bills();
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("Выбрано 2 "));
+        d->btnClearST->click();
+        EXPECT_EQ(d->lblServiceTypes->text(), QStringLiteral("( не выбрано )"));
+        d->accept();
+        EXPECT_EQ(scalar(c.get(), queued), "-");
+    }
+    exec("delete from client_side_features where name = 'use_serv_types_in_make_bill'");
+    TbvxFeatures::Reset();
 }

@@ -262,3 +262,48 @@ TEST_F(JobParams, TheArchivingDateIsBeforeTodayAndTheJobArchivesByIt)
     EXPECT_EQ(scalar(su.get(), "select count(*) from jt_arc_calls"), "0");
     exec(su.get(), "delete from billing_calls_arc where call_dt >= '2024-02-01' and call_dt < '2024-04-01'");
 }
+
+TEST_F(JobParams, TheQueuesOfBillsRecountAndArchivingAreViewedAndClearedByTheirCompany)
+{
+    // Each kind has a queue the console knows.
+    EXPECT_EQ(scalar(su.get(), "select string_agg(((bvx_jobs.queue_kind(c)).kind is not null)::text, ',') "
+                               "from unnest('{BILL,RPERIODIC_WIRES,ARC_CALL,BILLING}'::varchar[]) c"),
+              "true,true,true,false");
+    exec(op.get(), "select bvx_billing.queue_bills('{201}', '{2,3}', '2026-10-01', '2026-10-31', null, 'all', null, "
+                   "null, 0, 0)");
+    exec(op.get(), "select bvx_billing.queue_bills('{201}', '{2}', '2026-10-01', '2026-10-31', null, 'all', null, "
+                   "null, 0, 201)");
+    exec(op.get(), "select bvx_periodic.queue_recount('2026-10-01', '2026-10-31', 'R', '{4957003001}', null, 0)");
+    exec(op.get(), "select bvx_periodic.queue_recount('2026-10-01', '2026-10-31', 'D', null, null, 201)");
+    exec(op.get(), "select bvx_billing.queue_archive('2024-03-10')");
+
+    const auto view = [this](const std::string &code, const std::string &company) {
+        return scalar(op.get(), "select coalesce(string_agg(concat_ws('|', to_char(call_dt, 'DD.MM.YYYY'), wire, phone, "
+                                "remark), ';' order by rec_key), '') from bvx_jobs.view_queue('"
+                                    + code + "', " + company + ", 0)");
+    };
+    const std::string doc = scalar(su.get(), "select name from doc_types where doc_type_id = 201");
+    const auto group = [this](int id) {
+        return scalar(su.get(), "select coalesce(name, '" + std::to_string(id)
+                                    + "') from service_groups where service_group_id = " + std::to_string(id));
+    };
+    EXPECT_EQ(view("BILL", "0"), "01.10.2026|" + group(2) + "|" + doc + "|01.10.2026 - 31.10.2026;01.10.2026|"
+                                     + group(3) + "|" + doc + "|01.10.2026 - 31.10.2026");
+    EXPECT_EQ(view("RPERIODIC_WIRES", "0"), "01.10.2026|4957003001|"
+                                                + scalar(su.get(), "select coalesce(g.name, '') from client_wires w left join "
+                                                                   "service_groups g using (service_group_id) where w.wire_id = " + w1)
+                                                + "|Перевыставление 01.10.2026 - 31.10.2026");
+    EXPECT_EQ(view("RPERIODIC_WIRES", "201"), "01.10.2026|Удаление 01.10.2026 - 31.10.2026");
+    EXPECT_EQ(view("ARC_CALL", "0"), "10.03.2024");
+    EXPECT_EQ(scalar(su.get(), "select jt_code_qty('BILL', 0) || '/' || jt_code_qty('BILL', 201) || '/' "
+                               "|| jt_code_qty('RPERIODIC_WIRES', 201) || '/' || jt_code_qty('ARC_CALL', 0)"),
+              "2/1/1/1");
+
+    // Clearing one company's queue leaves the other's; the archiving dates are nobody's.
+    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('BILL', 0)"), "2");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(company_id::text, ',') from jt_make_bills"), "201");
+    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('RPERIODIC_WIRES', 201)"), "1");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(company_id::text, ',') from jt_rperiodic_wires"), "0");
+    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('ARC_CALL', 201)"), "1");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from jt_arc_calls"), "0");
+}

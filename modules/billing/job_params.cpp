@@ -1,6 +1,7 @@
 // The parameter dialogs of the billing jobs (see the header).
 #include "billing/job_params.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
@@ -52,24 +53,80 @@ QPushButton *LinkLabel(QWidget *Parent, const char *AName, const QString &AText)
     return b;
 }
 
+// The dates of a period preset by its code, as of today; false for a code that is none.
+bool PresetPeriod(const QString &ACode, QDate &AFrom, QDate &ATo)
+{
+    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
+    if (ACode == u"month")
+        AFrom = first, ATo = first.addMonths(1).addDays(-1);
+    else if (ACode == u"last_month")
+        AFrom = first.addMonths(-1), ATo = first.addDays(-1);
+    else if (ACode == u"today")
+        AFrom = today, ATo = today;
+    else
+        return false;
+    return true;
+}
+
 // Period presets beside a pair of editors: the current and the last month, today, and (when
-// AWithAll) "( все )", which the caller shows as both editors empty.
+// AWithAll) "( все )", which the caller shows as both editors empty. APreset, when given, takes
+// the code of the preset chosen last.
 QToolButton *PeriodButton(QWidget *Parent, const std::function<void(QDate, QDate)> &ASet, bool AWithAll,
-                          const std::function<void()> &AAll = {})
+                          const std::function<void()> &AAll = {}, QString *APreset = nullptr)
 {
     auto *b = new QToolButton(Parent);
     b->setObjectName(QStringLiteral("btnPeriod"));
     b->setText(QStringLiteral("..."));
     b->setPopupMode(QToolButton::InstantPopup);
     auto *m = new QMenu(b);
-    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
-    m->addAction(QStringLiteral("Текущий месяц"), b, [=] { ASet(first, first.addMonths(1).addDays(-1)); });
-    m->addAction(QStringLiteral("Прошлый месяц"), b, [=] { ASet(first.addMonths(-1), first.addDays(-1)); });
-    m->addAction(QStringLiteral("Сегодня"), b, [=] { ASet(today, today); });
+    const auto preset = [=](const QString &ACode) {
+        QDate from, to;
+        PresetPeriod(ACode, from, to);
+        ASet(from, to);
+        if (APreset)
+            *APreset = ACode;
+    };
+    m->addAction(QStringLiteral("Текущий месяц"), b, [=] { preset(QStringLiteral("month")); });
+    m->addAction(QStringLiteral("Прошлый месяц"), b, [=] { preset(QStringLiteral("last_month")); });
+    m->addAction(QStringLiteral("Сегодня"), b, [=] { preset(QStringLiteral("today")); });
     if (AWithAll)
         m->addAction(QStringLiteral("( все )"), b, [=] { AAll(); });
     b->setMenu(m);
     return b;
+}
+
+// A period as the settings keep it: the code of its preset while the dates are still the
+// preset's (so that "last month" stays the last month in a later month), else both ends.
+QString PeriodState(const QString &APreset, const QDateTime &AFrom, const QDateTime &ATo)
+{
+    QDate from, to;
+    if (PresetPeriod(APreset, from, to) && AFrom == QDateTime(from, QTime(0, 0))
+        && (ATo == QDateTime(to, QTime(0, 0)) || ATo == QDateTime(to, QTime(23, 59, 59))))
+        return APreset;
+    return AFrom.toString(Qt::ISODate) + u';' + ATo.toString(Qt::ISODate);
+}
+
+// The period of a kept state; false (the ends untouched) when there is none. The end of a preset
+// is its last day at 23:59:59.
+bool ReadPeriodState(const QString &AState, QString &APreset, QDateTime &AFrom, QDateTime &ATo)
+{
+    QDate from, to;
+    if (PresetPeriod(AState, from, to)) {
+        APreset = AState;
+        AFrom = QDateTime(from, QTime(0, 0));
+        ATo = QDateTime(to, QTime(23, 59, 59));
+        return true;
+    }
+    const QStringList ends = AState.split(u';');
+    if (ends.size() != 2)
+        return false;
+    const QDateTime a = QDateTime::fromString(ends.at(0), Qt::ISODate), b = QDateTime::fromString(ends.at(1), Qt::ISODate);
+    if (!a.isValid() || !b.isValid())
+        return false;
+    APreset.clear();
+    AFrom = a;
+    ATo = b;
+    return true;
 }
 
 QDateEdit *DateEditor(QWidget *Parent, const char *AName, const QDate &AValue)
@@ -113,7 +170,7 @@ QString CountText(const QString &AKind, qsizetype ACount)
 
 // A checkable list with a filter line; the checked ids in AChecked.
 bool PickInDialog(QWidget *Owner, const QString &ACaption, const QList<QPair<QString, QString>> &AItems,
-                  QStringList &AChecked)
+                  QStringList &AChecked, QString *AFilter)
 {
     QDialog d(Owner);
     d.setObjectName(QStringLiteral("frmSelectMulti"));
@@ -135,6 +192,8 @@ bool PickInDialog(QWidget *Owner, const QString &ACaption, const QList<QPair<QSt
             list->item(i)->setHidden(!list->item(i)->text().contains(T, Qt::CaseInsensitive));
     });
     l->addWidget(list, 1);
+    if (AFilter)
+        filter->setText(*AFilter);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
@@ -142,6 +201,8 @@ bool PickInDialog(QWidget *Owner, const QString &ACaption, const QList<QPair<QSt
     l->addWidget(box);
     if (d.exec() != QDialog::Accepted)
         return false;
+    if (AFilter)
+        *AFilter = filter->text();
     AChecked.clear();
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->checkState() == Qt::Checked)
@@ -219,7 +280,8 @@ QDate LastIssueDate;
 
 } // namespace
 
-std::function<bool(QWidget *, const QString &, const QList<QPair<QString, QString>> &, QStringList &)> PickJobParamItems =
+std::function<bool(QWidget *, const QString &, const QList<QPair<QString, QString>> &, QStringList &, QString *)>
+    PickJobParamItems =
     PickInDialog;
 
 // ---------------------------------------------------------------------------------------------
@@ -329,7 +391,9 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     period->addWidget(edFrom);
     period->addWidget(new QLabel(QStringLiteral("по"), FBody));
     period->addWidget(edTo);
-    period->addWidget(PeriodButton(FBody, [this](QDate A, QDate B) { edFrom->setDate(A), edTo->setDate(B); }, false));
+    FPeriodPreset = QStringLiteral("last_month");
+    period->addWidget(PeriodButton(
+        FBody, [this](QDate A, QDate B) { edFrom->setDate(A), edTo->setDate(B); }, false, {}, &FPeriodPreset));
     form->addRow(QStringLiteral("Диапазон дат с"), period);
     edCreate = DateEditor(FBody, "edCreate", LastIssueDate.isValid() ? LastIssueDate : QDate::currentDate());
     form->addRow(QStringLiteral("Дата выставления:"), edCreate);
@@ -350,13 +414,45 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     chbNumerate = new QCheckBox(QStringLiteral("Нумеровать документы"), FBody);
     chbNumerate->setObjectName(QStringLiteral("chbNumerate"));
     form->addRow(QString(), chbNumerate);
+    pnlServiceTypes = new QWidget(FBody);
+    pnlServiceTypes->setObjectName(QStringLiteral("pnlServiceTypes"));
+    auto *st = new QHBoxLayout(pnlServiceTypes);
+    st->setContentsMargins(0, 0, 0, 0);
+    lblServiceTypes = new QLabel(pnlServiceTypes);
+    lblServiceTypes->setObjectName(QStringLiteral("lblServiceTypes"));
+    btnSelectST = new QToolButton(pnlServiceTypes);
+    btnSelectST->setObjectName(QStringLiteral("btnSelectST"));
+    btnSelectST->setText(QStringLiteral("..."));
+    btnSelectST->setToolTip(QStringLiteral("Выбрать..."));
+    btnClearST = new QToolButton(pnlServiceTypes);
+    btnClearST->setObjectName(QStringLiteral("btnClearST"));
+    btnClearST->setText(QStringLiteral("X"));
+    btnClearST->setToolTip(QStringLiteral("Очистить"));
+    st->addWidget(lblServiceTypes, 1);
+    st->addWidget(btnSelectST);
+    st->addWidget(btnClearST);
+    form->addRow(QStringLiteral("Типы услуг:"), pnlServiceTypes);
+    connect(btnSelectST, &QToolButton::clicked, this, [this] {
+        QStringList ids = FSrvTypes.split(u',', Qt::SkipEmptyParts);
+        if (!PickJobParamItems(this, QStringLiteral("Типы услуг"), BillingReference(FDB, QStringLiteral("service_types")),
+                               ids, nullptr))
+            return;
+        FSrvTypes = ids.join(u',');
+        UpdateServiceTypesLabel();
+    });
+    connect(btnClearST, &QToolButton::clicked, this, [this] {
+        FSrvTypes.clear();
+        UpdateServiceTypesLabel();
+    });
     // The operator is chosen only where the installation allows it; documents are numbered while
     // they are made only with the new numbering.
     FOperatorShown = TbvxGlobalParams::GetBoolean(QStringLiteral("can_set_oper_when_make_bill"), false);
     FNumerateShown = TbvxGlobalParams::GetInteger(QStringLiteral("new_num_bill"), 0) == 1
         && TbvxFeatures::IsFeatureEnabled(QStringLiteral("numerate_bills_with_making"));
+    FServiceTypesShown = TbvxFeatures::IsFeatureEnabled(QStringLiteral("use_serv_types_in_make_bill"));
     form->setRowVisible(cbOperator, FOperatorShown);
     form->setRowVisible(chbNumerate, FNumerateShown);
+    form->setRowVisible(pnlServiceTypes, FServiceTypesShown);
     g->addLayout(form, 0, 1);
 
     auto *docs = new QVBoxLayout;
@@ -372,6 +468,46 @@ TfrmSelectClientService::TfrmSelectClientService(QWidget *Parent, TbuDBConnectio
     g->addLayout(docs, 1, 1);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 2);
+    ReadSettings();
+    UpdateServiceTypesLabel();
+}
+
+void TfrmSelectClientService::UpdateServiceTypesLabel()
+{
+    const qsizetype n = FSrvTypes.split(u',', Qt::SkipEmptyParts).size();
+    lblServiceTypes->setText(n == 0 ? QStringLiteral("( не выбрано )") : QStringLiteral("Выбрано %1 ").arg(n));
+}
+
+void TfrmSelectClientService::ReadSettings()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QString s = objectName();
+    QDateTime from, to;
+    if (ReadPeriodState(cfg->ReadString(s, QStringLiteral("period"), QString()), FPeriodPreset, from, to)) {
+        edFrom->setDate(from.date());
+        edTo->setDate(to.date());
+    }
+    const QStringList docs = cfg->ReadString(s, QStringLiteral("doctypes"), QString()).split(u',', Qt::SkipEmptyParts);
+    for (int i = 0; i < vstDocs->count(); ++i)
+        if (docs.contains(vstDocs->item(i)->data(Qt::UserRole).toString()))
+            vstDocs->item(i)->setCheckState(Qt::Checked);
+    if (FServiceTypesShown)
+        FSrvTypes = cfg->ReadString(s, QStringLiteral("srvtypes"), QString());
+}
+
+void TfrmSelectClientService::WriteSettings(const QList<qint64> &ADocTypeIds)
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QString s = objectName();
+    cfg->WriteString(s, QStringLiteral("period"),
+                     PeriodState(FPeriodPreset, QDateTime(edFrom->date(), QTime(0, 0)), QDateTime(edTo->date(), QTime(0, 0))));
+    cfg->WriteString(s, QStringLiteral("doctypes"), ToTexts(ADocTypeIds).join(u','));
+    if (FServiceTypesShown)
+        cfg->WriteString(s, QStringLiteral("srvtypes"), FSrvTypes);
 }
 
 qint64 TfrmSelectClientService::Queue()
@@ -386,6 +522,7 @@ qint64 TfrmSelectClientService::Queue()
             p.DocTypeIds << vstDocs->item(i)->data(Qt::UserRole).toLongLong();
     if (p.DocTypeIds.isEmpty())
         throw TInputError(QStringLiteral("Выберите типы документов"));
+    WriteSettings(p.DocTypeIds);
     for (int i = 0; i < lstGroups->count(); ++i)
         if (lstGroups->item(i)->checkState() == Qt::Checked)
             p.ServiceGroupIds << lstGroups->item(i)->data(Qt::UserRole).toLongLong();
@@ -393,6 +530,7 @@ qint64 TfrmSelectClientService::Queue()
     p.OperCode = FOperatorShown ? cbOperator->currentData().toString() : QStringLiteral("all");
     p.Numerate = FNumerateShown ? int(chbNumerate->isChecked()) : -1;
     p.BillGroupId = cbBillGroup->currentData().toLongLong();
+    p.ServiceTypes = FServiceTypesShown ? FSrvTypes : QString();
     p.CompanyId = CompanyId;
     const qint64 n = QueueBills(FDB, p);
     LastIssueDate = p.CreateDt;
@@ -438,7 +576,7 @@ TfrmRPeriodicWires::TfrmRPeriodicWires(QWidget *Parent, TbuDBConnection *ADB) : 
     connect(lbServices, &QPushButton::clicked, this, [this] {
         QStringList ids = ToTexts(SrvGroupsIDs);
         if (PickJobParamItems(this, QStringLiteral("Группы услуг"), BillingReference(FDB, QStringLiteral("service_groups")),
-                              ids)) {
+                              ids, nullptr)) {
             SrvGroupsIDs = ToIds(ids);
             UpdateServicesLabel();
         }
@@ -519,7 +657,7 @@ TframeCallListParams::TframeCallListParams(QWidget *Parent, TbuDBConnection *ADB
             edDtFr->setDateTime(QDateTime(A, QTime(0, 0)));
             edDtTo->setDateTime(QDateTime(B, QTime(23, 59, 59)));
         },
-        true, [this] { cbAllDates->setChecked(true); }));
+        true, [this] { cbAllDates->setChecked(true); }, &FPeriodPreset));
     period->addWidget(cbAllDates);
     auto *periodLabel = new QLabel(QStringLiteral("Период"), this);
     periodLabel->setToolTip(QStringLiteral("Звонки, осуществлённые за указанный период"));
@@ -569,11 +707,11 @@ TframeCallListParams::TframeCallListParams(QWidget *Parent, TbuDBConnection *ADB
     edLines = MaskEdit(this, "edLines", QStringLiteral("Линии"), &row);
     form->addRow(QStringLiteral("Ресурсы клиентов:"), row);
 
-    const auto pick = [this](const QString &ACaption, const QString &AWhat, auto &AList) {
+    const auto pick = [this](const QString &ACaption, const QString &AWhat, auto &AList, QString *AFilter = nullptr) {
         QStringList ids;
         for (const auto &v : AList)
             ids << QVariant(v).toString();
-        if (!PickJobParamItems(this, ACaption, BillingReference(FDB, AWhat, FServiceClass), ids))
+        if (!PickJobParamItems(this, ACaption, BillingReference(FDB, AWhat, FServiceClass), ids, AFilter))
             return;
         AList.clear();
         for (const QString &s : ids) {
@@ -587,24 +725,82 @@ TframeCallListParams::TframeCallListParams(QWidget *Parent, TbuDBConnection *ADB
     connect(lbSources, &QPushButton::clicked, this, [=, this] { pick(QStringLiteral("Источники"), QStringLiteral("sources"), FSources); });
     connect(lbCallTypes, &QPushButton::clicked, this,
             [=, this] { pick(QStringLiteral("Тип звонков"), QStringLiteral("call_types"), FCallTypes); });
-    connect(lbServices, &QPushButton::clicked, this, [=, this] { pick(QStringLiteral("Услуги"), QStringLiteral("services"), FServices); });
+    connect(lbServices, &QPushButton::clicked, this,
+            [=, this] { pick(QStringLiteral("Услуги"), QStringLiteral("services"), FServices, &FFilter); });
     connect(lbPhoneCode, &QPushButton::clicked, this,
             [=, this] { pick(QStringLiteral("Коды направлений"), QStringLiteral("phone_codes"), FPhoneCodes); });
     RefreshLabels();
 }
 
+TframeCallListParams::~TframeCallListParams()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QString s = Section();
+    cfg->WriteString(s, QStringLiteral("period"),
+                     cbAllDates->isChecked() ? QStringLiteral("all")
+                                             : PeriodState(FPeriodPreset, edDtFr->dateTime(), edDtTo->dateTime()));
+    cfg->WriteString(s, QStringLiteral("filter"), FFilter);
+}
+
+QString TframeCallListParams::Section() const
+{
+    if (!FSection.isEmpty())
+        return FSection;
+    const QWidget *w = window();
+    return w && w != this ? w->objectName() + u'.' + objectName() : objectName();
+}
+
 void TframeCallListParams::Init(const QString &AServiceClass)
 {
     FServiceClass = AServiceClass;
+    // Kept from here on: the window may be gone when the panel is.
+    FSection = Section();
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    const QString s = FSection;
+    const QString period = cfg->ReadString(s, QStringLiteral("period"), QString());
+    QDateTime from, to;
+    if (period == u"all") {
+        cbAllDates->setChecked(true);
+    } else if (ReadPeriodState(period, FPeriodPreset, from, to)) {
+        cbAllDates->setChecked(false);
+        edDtFr->setDateTime(from);
+        edDtTo->setDateTime(to);
+    }
+    FFilter = cfg->ReadString(s, QStringLiteral("filter"), FFilter);
+}
+
+// The label of chosen records: "( все )", the one record's name, or the count and their codes;
+// the hint names every record.
+void TframeCallListParams::ChosenLabel(QPushButton *ALabel, const QString &AKind, const QString &AWhat,
+                                       const QStringList &ACodes)
+{
+    if (ACodes.isEmpty()) {
+        ALabel->setText(QStringLiteral("( все )"));
+        ALabel->setToolTip(ALabel->text());
+        return;
+    }
+    QHash<QString, QString> &names = FNames[AWhat];
+    if (names.isEmpty() && FDB)
+        for (const auto &[code, name] : BillingReference(FDB, AWhat, FServiceClass))
+            names.insert(code, name);
+    QStringList hint;
+    for (const QString &c : ACodes)
+        hint << QStringLiteral("* ") + names.value(c, c);
+    // Source ids run together would read as one number.
+    const QString codes = AWhat == u"sources" ? ACodes.join(u',') : ACodes.join(QString());
+    ALabel->setText(ACodes.size() == 1 ? names.value(ACodes.first(), ACodes.first())
+                                       : QStringLiteral("%1: %2 [%3]").arg(AKind).arg(ACodes.size()).arg(codes));
+    ALabel->setToolTip(ACodes.size() == 1 ? ALabel->text() : hint.join(QStringLiteral("\r\n")));
 }
 
 void TframeCallListParams::RefreshLabels()
 {
-    lbSources->setText(CountText(QStringLiteral("Источников"), FSources.size()));
-    lbCallTypes->setText(FCallTypes.isEmpty() ? QStringLiteral("( все )")
-                                              : QStringLiteral("Типов направлений: %1 [%2]")
-                                                    .arg(FCallTypes.size())
-                                                    .arg(FCallTypes.join(QString())));
+    ChosenLabel(lbSources, QStringLiteral("Источников"), QStringLiteral("sources"), ToTexts(FSources));
+    ChosenLabel(lbCallTypes, QStringLiteral("Типов направлений"), QStringLiteral("call_types"), FCallTypes);
     lbServices->setText(CountText(QStringLiteral("Услуг"), FServices.size()));
     lbPhoneCode->setText(CountText(QStringLiteral("Направлений"), FPhoneCodes.size()));
 }
@@ -747,7 +943,7 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
     connect(btCallTypes, &QPushButton::clicked, this, [this] {
         QStringList ids = FParams.CallTypes;
         if (PickJobParamItems(this, QStringLiteral("Типы направлений"),
-                              BillingReference(FDB, QStringLiteral("call_types"), QStringLiteral("I")), ids)) {
+                              BillingReference(FDB, QStringLiteral("call_types"), QStringLiteral("I")), ids, nullptr)) {
             FParams.CallTypes = ids;
             RefreshLabels();
         }
@@ -755,7 +951,7 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
     connect(lbSources, &QPushButton::clicked, this, [this] {
         QStringList ids = ToTexts(FParams.Sources);
         if (PickJobParamItems(this, QStringLiteral("Источники"),
-                              BillingReference(FDB, QStringLiteral("sources"), QStringLiteral("I")), ids)) {
+                              BillingReference(FDB, QStringLiteral("sources"), QStringLiteral("I")), ids, nullptr)) {
             FParams.Sources = ToIds(ids);
             RefreshLabels();
         }
@@ -763,7 +959,7 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
     connect(lbServices, &QPushButton::clicked, this, [this] {
         QStringList ids = ToTexts(FParams.Services);
         if (PickJobParamItems(this, QStringLiteral("Услуги"),
-                              BillingReference(FDB, QStringLiteral("services"), QStringLiteral("I")), ids)) {
+                              BillingReference(FDB, QStringLiteral("services"), QStringLiteral("I")), ids, nullptr)) {
             FParams.Services = ToIds(ids);
             RefreshLabels();
         }

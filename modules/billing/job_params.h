@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <QHash>
+
 #include <functional>
 
 class QCheckBox;
@@ -22,6 +24,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class QToolButton;
 class TbuDBConnection;
 
 // A dialog of a job start: the job, its company and the start-at-once choice.
@@ -63,12 +66,22 @@ public:
     QLineEdit *edGroupFilter = nullptr;
     QComboBox *cbOperator = nullptr, *cbBillGroup = nullptr;
     QCheckBox *chbNumerate = nullptr;
+    // The service types to bill, where the installation uses them.
+    QWidget *pnlServiceTypes = nullptr;
+    QLabel *lblServiceTypes = nullptr;
+    QToolButton *btnSelectST = nullptr, *btnClearST = nullptr;
+    QString FSrvTypes; // comma-separated ids
 
 protected:
     qint64 Queue() override;
 
 private:
-    bool FOperatorShown = false, FNumerateShown = false;
+    void UpdateServiceTypesLabel();
+    // The period, the document types and the service types are kept between sessions.
+    void ReadSettings();
+    void WriteSettings(const QList<qint64> &ADocTypeIds);
+    bool FOperatorShown = false, FNumerateShown = false, FServiceTypesShown = false;
+    QString FPeriodPreset;
 };
 
 // Recount of periodic charges: "Перерасчет абонентской платы".
@@ -106,6 +119,9 @@ class TframeCallListParams : public QWidget
     Q_OBJECT
 public:
     TframeCallListParams(QWidget *Parent, TbuDBConnection *ADB);
+    // Keeps the period and the services' filter text for the next session.
+    ~TframeCallListParams() override;
+    // Takes the class and the period and filter text kept last.
     void Init(const QString &AServiceClass);
     // The filter of the controls; raises "Неверный диапазон дат", "Неверная длительность звонка".
     void ControlsToParams(TCallsListParams &Params) const;
@@ -120,9 +136,17 @@ public:
     QList<qint64> FSources, FServices, FPhoneCodes;
     void RefreshLabels();
 
+    // The services' filter text.
+    QString FFilter;
+
 private:
+    QString Section() const;
+    void ChosenLabel(QPushButton *ALabel, const QString &AKind, const QString &AWhat, const QStringList &ACodes);
     TbuDBConnection *FDB = nullptr;
     QString FServiceClass = QStringLiteral("T");
+    QString FPeriodPreset, FSection;
+    // The names of the chosen records' references, loaded once.
+    QHash<QString, QHash<QString, QString>> FNames;
 };
 
 // Calls for REBILL and DEL_CALLS: "Выбор звонков по параметрам".
@@ -159,8 +183,9 @@ protected:
 };
 
 // Picks ids from id and name pairs in a checkable list; false on Cancel. Replaceable by tests.
+// AFilter, when given, is the filter text shown at first and, on OK, the one the user left.
 extern std::function<bool(QWidget *Owner, const QString &ACaption, const QList<QPair<QString, QString>> &AItems,
-                          QStringList &AChecked)>
+                          QStringList &AChecked, QString *AFilter)>
     PickJobParamItems;
 
 // The parameter dialog of the job code, or null for a job without one.

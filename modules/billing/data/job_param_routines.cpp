@@ -260,6 +260,8 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
     QString sql;
     if (AWhat == u"bill_groups")
         sql = QStringLiteral("select bill_group_id::text, name from bill_groups order by name");
+    else if (AWhat == u"service_types")
+        sql = QStringLiteral("select service_type_id::text, name from service_types order by name, 1");
     else if (AWhat == u"operators")
         sql = QStringLiteral("select oper_code, name from operators order by name");
     else if (AWhat == u"call_types")
