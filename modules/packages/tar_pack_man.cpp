@@ -5,6 +5,7 @@
 #include "shell/main_form_requests.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "session/search_types.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -209,6 +211,11 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acPackages = Check(QStringLiteral("Тарификационные пакеты"), "acPackages");
     acOptions = Check(QStringLiteral("Тарифные опции ресурсов"), "acOptions");
     acHideObsolete = Check(QStringLiteral("Скрыть устаревшие"), "acHideObsolete");
+    acNotClearResult = search->addAction(QStringLiteral("Не очищать результат"));
+    acNotClearResult->setObjectName(QStringLiteral("acNotClearResult"));
+    acNotClearResult->setCheckable(true);
+    acNotClearResult->setVisible(false); // a search always replaces the list: a check here would promise otherwise
+    acNotClearResult->setEnabled(false);
     const auto TextCombo = [&](const QString &Label, const char *Name) {
         search->addWidget(new QLabel(Label, search));
         auto *c = new QComboBox(search);
@@ -235,6 +242,7 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     // The list on the left, the detail on the right.
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter"));
+    FSplitter = split;
     auto *master = new QWidget(split);
     auto *mv = new QVBoxLayout(master);
     mv->setContentsMargins(0, 0, 0, 0);
@@ -372,11 +380,97 @@ void TframeTarPackMan::DoInit()
 void TframeTarPackMan::DoLoadData()
 {
     TswDataFrame::DoLoadData();
-    FLoaded = true;
+    FLoaded = false; // the list is loaded once the state is back
+}
+
+namespace {
+
+const char *const kFilterKeys[] = {"service_class", "zone_group_id", "tar_pack_group_id", "tar_pack_type_id"};
+constexpr int kMaxHistory = 100;
+
+} // namespace
+
+void TframeTarPackMan::DoLoadState()
+{
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        const QString s = SectionName();
+        for (QComboBox *c : {FName, FService}) {
+            QStringList items;
+            cfg->ReadStrings(s, c->objectName(), items);
+            const QSignalBlocker block(c);
+            c->clear();
+            c->addItems(items.mid(0, kMaxHistory));
+            c->setEditText(QString());
+        }
+        QComboBox *const combos[] = {FClass, FZone, FGroup, FType};
+        for (int i = 0; i < 4; ++i) {
+            const QSignalBlocker block(combos[i]);
+            SetFilterValue(combos[i], cfg->ReadVariant(s, QLatin1String(kFilterKeys[i])));
+        }
+        acAutoRefresh->setChecked(cfg->ReadBoolean(s, QStringLiteral("acAutoRefresh"), true));
+        for (QAction *a : {acUnions, acPackages, acOptions})
+            a->setChecked(false);
+        acHideObsolete->setChecked(cfg->ReadBoolean(s, QStringLiteral("acHideObsolete"), false));
+        FSplitterLeft = std::max(0, cfg->ReadInteger(s, QStringLiteral("swSplitter"), 0));
+        if (isVisible())
+            ApplySplitter();
+    }
+    TswDataFrame::DoLoadState();
+    ShowDetail(0);
     ApplyLocks();
+    FLoaded = true;
     Find();
     if (FSel && FSel->ATarPackId > 0)
         GoToTarPackId(FSel->ATarPackId, -1);
+}
+
+void TframeTarPackMan::ApplySplitter()
+{
+    const QList<int> sizes = FSplitter->sizes();
+    if (FSplitterLeft > 0 && sizes.size() == 2 && sizes[0] + sizes[1] > FSplitterLeft)
+        FSplitter->setSizes({FSplitterLeft, sizes[0] + sizes[1] - FSplitterLeft});
+    FSplitterLeft = 0;
+}
+
+void TframeTarPackMan::showEvent(QShowEvent *Event)
+{
+    TswDataFrame::showEvent(Event);
+    FShown = true;
+    if (FSplitterLeft > 0) {
+        // The splitter has its width only after this frame is laid out.
+        if (QLayout *l = layout())
+            l->activate();
+        ApplySplitter();
+    }
+}
+
+void TframeTarPackMan::DoSaveState()
+{
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        const QString s = SectionName();
+        for (QComboBox *c : {FName, FService}) {
+            QStringList items;
+            for (int i = 0; i < c->count() && i < kMaxHistory; ++i)
+                items << c->itemText(i);
+            cfg->WriteStrings(s, c->objectName(), items);
+        }
+        const QComboBox *const combos[] = {FClass, FZone, FGroup, FType};
+        for (int i = 0; i < 4; ++i) {
+            const QVariant v = FilterValue(combos[i]);
+            // A null is kept as an empty text, which reads back as null ("not set").
+            if (v.isValid() && v.isNull())
+                cfg->WriteString(s, QLatin1String(kFilterKeys[i]), QString());
+            else
+                cfg->WriteVariant(s, QLatin1String(kFilterKeys[i]), v);
+        }
+        cfg->WriteBoolean(s, QStringLiteral("acAutoRefresh"), acAutoRefresh->isChecked());
+        cfg->WriteBoolean(s, QStringLiteral("acHideObsolete"), acHideObsolete->isChecked());
+        const QList<int> sizes = FSplitter->sizes();
+        const int left = FShown && !sizes.isEmpty() ? sizes[0] : FSplitterLeft;
+        if (left > 0)
+            cfg->WriteInteger(s, QStringLiteral("swSplitter"), left);
+    }
+    TswDataFrame::DoSaveState();
 }
 
 void TframeTarPackMan::FillCombos()

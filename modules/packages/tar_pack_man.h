@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
@@ -48,6 +49,10 @@ public:
     QAction *PackagesAction() const { return acPackages; }
     QAction *OptionsAction() const { return acOptions; }
     QAction *HideObsoleteAction() const { return acHideObsolete; }
+    // "Не очищать результат": kept for the toolbar's layout but hidden, since every search
+    // replaces the list.
+    QAction *NotClearResultAction() const { return acNotClearResult; }
+    QSplitter *Splitter() const { return FSplitter; }
     QTreeWidget *List() const { return FList; }
     QTreeWidget *Users() const { return FUsers; }
     QTreeWidget *Details() const { return FDetails; }
@@ -92,6 +97,11 @@ public:
 protected:
     void DoInit() override;
     void DoLoadData() override;
+    // The filters, the text histories, the two checks and the splitter come back from the
+    // frame's settings; a chooser's locks are applied over them.
+    void DoLoadState() override;
+    void DoSaveState() override;
+    void showEvent(QShowEvent *Event) override;
     void DoRefresh() override { Find(); }
 
 private:
@@ -100,12 +110,15 @@ private:
               *FService = nullptr;
     QList<QWidget *> FZoneControls, FGroupControls, FTypeControls;
     QAction *acAutoRefresh = nullptr, *acUnions = nullptr, *acPackages = nullptr, *acOptions = nullptr,
-            *acHideObsolete = nullptr, *acFind = nullptr;
+            *acHideObsolete = nullptr, *acFind = nullptr, *acNotClearResult = nullptr;
     QAction *acNew = nullptr, *acCopy = nullptr, *acEdit = nullptr, *acView = nullptr, *acDelete = nullptr,
             *acRefresh = nullptr, *acGoToUser = nullptr;
     QAction *acDetails = nullptr, *acUsers = nullptr;
     QTreeWidget *FList = nullptr, *FUsers = nullptr, *FDetails = nullptr;
     QStackedWidget *FDetailStack = nullptr;
+    QSplitter *FSplitter = nullptr;
+    int FSplitterLeft = 0; // the stored width of the list, set once the splitter has its own
+    bool FShown = false;   // before the first show the splitter's sizes mean nothing
     QLabel *FStatus = nullptr, *FDetailStatus = nullptr;
     QList<TTarPack> FPacks;
     bool FLoaded = false, FZonesShown = false;
@@ -114,6 +127,7 @@ private:
 
     void FillCombos();
     void ApplyLocks();
+    void ApplySplitter();
     void RebuildList(qint64 AFocus);
     void RefreshDetail();
     void UpdateActions();

@@ -5,6 +5,8 @@
 #include "packages/tar_pack_man.h"
 #include "tariffs/data/plan_link_routines.h"
 
+#include "base/global_config.h"
+
 #include "client_search_fixture.h"
 #include "operator_dm.h"
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -244,6 +247,86 @@ TEST_F(TarPackScreens, TheChooserLetsThroughWhatItsModeAllows)
     });
     ASSERT_TRUE(SelectTarPackWithManager(nullptr, pick));
     EXPECT_EQ(pick.ATarPackId, 4203);
+}
+
+TEST_F(TarPackScreens, TheFiltersAndHistoriesComeBackInTheNextSession)
+{
+    QString section;
+    int left = 0;
+    {
+        TframeTarPackMan man;
+        man.Init();
+        man.Open();
+        man.show();
+        section = man.SectionName();
+        man.AutoRefreshAction()->setChecked(false);
+        man.GroupCombo()->setCurrentIndex(1); // "< группа не задана >": null, not "all"
+        man.HideObsoleteAction()->setChecked(true);
+        man.UnionsAction()->setChecked(true);
+        for (int i = 0; i < 102; ++i) {
+            man.NameCombo()->setEditText(QStringLiteral("p%1").arg(i));
+            man.Find();
+        }
+        man.NameCombo()->setEditText(QString());
+        man.ServiceCombo()->setEditText(QStringLiteral("Интернет"));
+        man.Find();
+        man.Splitter()->setSizes({400, 700});
+        QApplication::processEvents();
+        left = man.Splitter()->sizes().value(0);
+        ASSERT_LT(left, 500);
+        man.Close();
+        man.Done();
+    }
+    TframeTarPackMan man;
+    man.Init();
+    man.Open();
+    man.show();
+    QApplication::processEvents();
+    EXPECT_EQ(man.GroupCombo()->currentIndex(), 1);
+    EXPECT_TRUE(man.Filter().TarPackGroupId.isValid() && man.Filter().TarPackGroupId.isNull());
+    EXPECT_EQ(man.ServiceClassCombo()->currentIndex(), 0);
+    EXPECT_FALSE(man.AutoRefreshAction()->isChecked());
+    EXPECT_TRUE(man.HideObsoleteAction()->isChecked());
+    EXPECT_FALSE(man.UnionsAction()->isChecked()) << "the kind checks start unchecked";
+    ASSERT_EQ(man.NameCombo()->count(), 100) << "the history is cut when saved";
+    EXPECT_EQ(man.NameCombo()->itemText(0), QStringLiteral("p101"));
+    EXPECT_EQ(man.ServiceCombo()->itemText(0), QStringLiteral("Интернет"));
+    EXPECT_TRUE(man.NameCombo()->currentText().isEmpty()) << "the texts themselves start empty";
+    EXPECT_EQ(man.Splitter()->sizes().value(0), left) << "the list keeps its width";
+    // The list was loaded with the restored filter, not before it.
+    EXPECT_TRUE(Row(man.List(), 4201));
+    EXPECT_FALSE(Row(man.List(), 7303));
+
+    // Values as stored: a class by its code, a group that is gone (all again), a key missing.
+    const QVariant cls = man.ServiceClassCombo()->itemData(2);
+    ASSERT_TRUE(cls.isValid() && !cls.toString().isEmpty());
+    man.Close();
+    man.Done();
+    GlobalConfig()->WriteString(section, QStringLiteral("service_class"), cls.toString());
+    GlobalConfig()->WriteString(section, QStringLiteral("tar_pack_group_id"), QStringLiteral("999999"));
+    GlobalConfig()->DeleteKey(section, QStringLiteral("acAutoRefresh"));
+    TframeTarPackMan next;
+    next.Init();
+    next.Open();
+    EXPECT_EQ(next.ServiceClassCombo()->currentData().toString(), cls.toString());
+    EXPECT_EQ(next.GroupCombo()->currentIndex(), 0);
+    EXPECT_TRUE(next.AutoRefreshAction()->isChecked()) << "checked by default";
+}
+
+TEST_F(TarPackScreens, EverySearchReplacesTheListAndTheKeepResultCheckIsNotOffered)
+{
+    TframeTarPackMan man;
+    man.Init();
+    man.Open();
+    man.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(man.NotClearResultAction()->isVisible());
+    EXPECT_FALSE(man.NotClearResultAction()->isEnabled());
+    ASSERT_TRUE(Row(man.List(), 7303));
+    man.NotClearResultAction()->setChecked(true);
+    man.UnionsAction()->setChecked(true);
+    EXPECT_FALSE(Row(man.List(), 7303)) << "the earlier rows are gone";
+    EXPECT_TRUE(Row(man.List(), 7301));
 }
 
 // The demo operator (not the test's own login) keeps the catalogue through the routines:
