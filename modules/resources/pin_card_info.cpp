@@ -5,6 +5,7 @@
 #include "resources/wire_card.h"
 
 #include "clientcard/contracts_list_routines.h"
+#include "zones/zpc_man.h"
 
 #include "base/db_connection.h"
 #include "ui/application.h"
@@ -157,6 +158,10 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     gridDone->setObjectName(QStringLiteral("gridDone"));
     dv->addWidget(gridDone, 1);
     pcPages->addTab(done, u"Завершенные соединения"_qs);
+    acFindByNumber = new QAction(u"Поиск по номеру..."_qs, gridDone);
+    acFindByNumber->setEnabled(false);
+    gridDone->setContextMenuPolicy(Qt::ActionsContextMenu);
+    gridDone->addAction(acFindByNumber);
 
     auto *joper = new QWidget(pcPages);
     auto *jv = new QVBoxLayout(joper);
@@ -176,6 +181,32 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     gridJoper->setObjectName(QStringLiteral("gridJoper"));
     jv->addWidget(gridJoper, 1);
     pcPages->addTab(joper, u"Платежи на счет карты"_qs);
+
+    auto *rs = new QWidget(pcPages);
+    auto *rv = new QVBoxLayout(rs);
+    auto *rf = new QFormLayout;
+    for (const TPinCardRsField &f : TPinCardRoutines::RsInfoFields()) {
+        auto *caption = new QLabel(f.Caption + u':', rs);
+        caption->setToolTip(f.Hint);
+        QLabel *value = BoldValue(rs);
+        value->setObjectName(u"lblRs_"_qs + f.Field);
+        value->setToolTip(f.Hint);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rf->addRow(caption, value);
+        lblRsCaptions << caption;
+        lblRsInfo << value;
+    }
+    rv->addLayout(rf);
+    auto *band = new QLabel(u"Статистика за предыдущие периоды"_qs, rs);
+    QFont bandFont = band->font();
+    bandFont.setBold(true);
+    band->setFont(bandFont);
+    rv->addWidget(band);
+    gridRsInfoDone = Grid(rs, {u"Начало периода"_qs, u"Конец периода"_qs, u"Звонков"_qs, u"Длительность, с"_qs, u"Сумма"_qs,
+                               u"Последний звонок"_qs, u"Куда"_qs, u"Тариф"_qs});
+    gridRsInfoDone->setObjectName(QStringLiteral("gridRsInfoDone"));
+    rv->addWidget(gridRsInfoDone, 1);
+    pcPages->addTab(rs, u"Дополнительная информация"_qs);
     pcPages->setCurrentIndex(1);
     v->addWidget(pcPages, 1);
 
@@ -183,6 +214,8 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     connect(btnEdit, &QPushButton::clicked, this, [this] { GuardedCall([this] { EditCard(); }); });
     connect(btnDoneFind, &QPushButton::clicked, this, [this] { GuardedCall([this] { FindDoneSessions(); }); });
     connect(btnJoperFind, &QPushButton::clicked, this, [this] { GuardedCall([this] { FindJournal(); }); });
+    connect(acFindByNumber, &QAction::triggered, this, [this] { GuardedCall([this] { FindByNumber(); }); });
+    connect(gridDone, &QTableWidget::currentCellChanged, this, [this] { UpdateFindByNumber(); });
     connect(acCopyNumber, &QAction::triggered, this, [this] { CopyNumber(); });
     connect(acCopyPin, &QAction::triggered, this, [this] { CopyPin(); });
     connect(edCardKey, &QLineEdit::returnPressed, this, [this] { GuardedCall([this] { Find(); }); });
@@ -210,6 +243,8 @@ void TframePINCardInfo::ClearCard()
     acCopyNumber->setEnabled(false);
     acCopyPin->setEnabled(false);
     for (QLabel *l : {lblMaxSessions, lblCallsCount, lblActiveCount})
+        l->setText(u"--"_qs);
+    for (QLabel *l : lblRsInfo)
         l->setText(u"--"_qs);
 }
 
@@ -254,6 +289,10 @@ bool TframePINCardInfo::Find()
     acCopyNumber->setEnabled(true);
     acCopyPin->setEnabled(!lblPin->text().isEmpty());
     lblMaxSessions->setText(TPinCardRoutines::MaxSessions(FConnection, FWireId));
+    if (const std::optional<QStringList> rs = TPinCardRoutines::RsInfo(FConnection, FWireId))
+        for (int i = 0; i < lblRsInfo.size(); ++i)
+            lblRsInfo[i]->setText(rs->value(i));
+    Fill(gridRsInfoDone, TPinCardRoutines::RsInfoDone(FConnection, FWireId));
     const QList<QStringList> active = TPinCardRoutines::ActiveSessions(FConnection, FCardName);
     Fill(gridActive, active);
     lblActiveCount->setText(QString::number(active.size()));
@@ -279,6 +318,32 @@ void TframePINCardInfo::FindDoneSessions()
             anyCause = anyCause || !r.value(6).isEmpty();
         gridDone->setColumnHidden(6, !anyCause);
     }
+    UpdateFindByNumber();
+}
+
+void TframePINCardInfo::UpdateFindByNumber()
+{
+    const int row = gridDone->currentRow();
+    acFindByNumber->setEnabled(row >= 0 && row < gridDone->rowCount() && gridDone->item(row, 7) &&
+                               gridDone->item(row, 7)->text() == u"T"_qs);
+}
+
+void TframePINCardInfo::FindByNumber()
+{
+    UpdateFindByNumber();
+    if (!acFindByNumber->isEnabled() || !FConnection)
+        return;
+    const QString number = gridDone->item(gridDone->currentRow(), 3) ? gridDone->item(gridDone->currentRow(), 3)->text() : QString();
+    TfrmCodeSelector selector(FConnection, this);
+    selector.SetZonesVisible(true);
+    // Only to look at: nothing is taken from it.
+    selector.btnOk->hide();
+    const QString code = number.isEmpty() ? QString() : TPinCardRoutines::CalledCode(FConnection, number);
+    // A trailing backslash asks for this code exactly.
+    selector.edMask->setText(code.isEmpty() ? number : code + u'\\');
+    if (!selector.edMask->text().isEmpty())
+        selector.Search();
+    selector.exec();
 }
 
 void TframePINCardInfo::FindJournal()

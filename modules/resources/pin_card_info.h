@@ -40,6 +40,14 @@ public:
     QDateEdit *edDoneFrom = nullptr, *edDoneTo = nullptr, *edJoperFrom = nullptr, *edJoperTo = nullptr;
     QCheckBox *chkH323 = nullptr;
     QPushButton *btnDoneFind = nullptr, *btnJoperFind = nullptr;
+    // "Поиск по номеру..." of the closed sessions: the codes that serve the called number.
+    QAction *acFindByNumber = nullptr;
+    // The call statistics the server keeps: the eleven values and the earlier periods.
+    QList<QLabel *> lblRsInfo, lblRsCaptions;
+    QTableWidget *gridRsInfoDone = nullptr;
+    // The destination-code selector, read-only, on the code of the focused telephony session's
+    // called number; nothing for other sessions.
+    void FindByNumber();
     // The closed sessions and the journal of the shown card in their tabs' date ranges.
     void FindDoneSessions();
     void FindJournal();
@@ -59,6 +67,7 @@ public:
 
 private:
     void ClearCard();
+    void UpdateFindByNumber();
     TbuDBConnection *FConnection;
     qint64 FWireId = 0, FAccountId = 0;
     QString FCardName;

@@ -5,7 +5,9 @@
 #include "prepaid/ads_actions.h"
 #include "prepaid/netting_rates.h"
 #include "prepaid/pin_group_oper.h"
+#include "resources/data/pin_card_routines.h"
 #include "resources/pin_card_info.h"
+#include "zones/zpc_man.h"
 
 #include "reports/report_module.h"
 
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -323,6 +326,94 @@ TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItS
     info.pcPages->setCurrentIndex(0);
     QApplication::processEvents();
     bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_active"));
+}
+
+TEST_F(PrepaidScreens, TheLastTabShowsTheCardsCallStatisticsAndItsEarlierPeriodsShot)
+{
+    TframePINCardInfo info(db.get());
+    for (QLabel *l : info.lblRsInfo)
+        EXPECT_EQ(l->text(), u"--"_qs) << "before a search";
+    ASSERT_EQ(info.lblRsCaptions.size(), 11);
+    EXPECT_EQ(info.lblRsCaptions[0]->text(), u"Последний звонок:"_qs);
+    EXPECT_FALSE(info.lblRsCaptions[0]->toolTip().isEmpty());
+
+    info.edCardKey->setText(u"100001"_qs);
+    ASSERT_TRUE(info.Find());
+    const QString today = QDate::currentDate().toString(u"dd.MM.yyyy"_qs);
+    const QString monthStart = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).toString(u"dd.MM.yyyy"_qs);
+    const QStringList shown{today + u" 08:40:00"_qs, u"74951234567"_qs, u"74953334455"_qs, u"1.50"_qs, u"18600"_qs,
+                            u"600"_qs, u"2087"_qs, u"52.18"_qs, monthStart + u" 00:00:00"_qs, QString(), u"4"_qs};
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(info.lblRsInfo[i]->text(), shown[i]) << TPinCardRoutines::RsInfoFields()[i].Field.toStdString();
+    ASSERT_EQ(info.gridRsInfoDone->rowCount(), 2);
+    EXPECT_EQ(Cell(info.gridRsInfoDone, 0, 4), u"31.00"_qs) << "oldest period first, exact sums";
+    EXPECT_EQ(Cell(info.gridRsInfoDone, 1, 2), u"9"_qs);
+    EXPECT_EQ(Cell(info.gridRsInfoDone, 1, 6), u"74957654321"_qs);
+
+    info.resize(760, 640);
+    info.pcPages->setCurrentIndex(3);
+    info.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_rs_info"));
+
+    // A card the server kept nothing of, and a failed search, show the dashes and no periods.
+    info.edCardKey->setText(u"100002"_qs);
+    ASSERT_TRUE(info.Find());
+    for (QLabel *l : info.lblRsInfo)
+        EXPECT_EQ(l->text(), u"--"_qs);
+    EXPECT_EQ(info.gridRsInfoDone->rowCount(), 0);
+    info.edCardKey->setText(u"100001"_qs);
+    ASSERT_TRUE(info.Find());
+    info.edCardKey->setText(u"nosuch"_qs);
+    EXPECT_FALSE(info.Find());
+    EXPECT_EQ(info.lblRsInfo[7]->text(), u"--"_qs) << "the previous card's values go with it";
+}
+
+TEST_F(PrepaidScreens, AClosedCallOpensTheCodeOfItsCalledNumberReadOnlyShot)
+{
+    // The longest active telephony code that begins the number.
+    struct Case
+    {
+        const char *Number, *Code;
+    };
+    const Case cases[] = {{"74957123456", "74957"}, {"74952223344", "7495"}, {"78122345566", "7812"}, {"99912345", ""},
+                          {"7", "7"}, {"", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TPinCardRoutines::CalledCode(db.get(), QString::fromUtf8(c.Number)), QString::fromUtf8(c.Code)) << c.Number;
+    Q("update phone_codes set end_dt = current_date - 1 where phone_code_id = 4503 returning 1");
+    EXPECT_EQ(TPinCardRoutines::CalledCode(db.get(), u"74957123456"_qs), u"7495"_qs) << "a closed code serves no more";
+    Q("update phone_codes set end_dt = null where phone_code_id = 4503 returning 1");
+
+    TframePINCardInfo info(db.get());
+    info.edDoneFrom->setDate(QDate::currentDate().addDays(-7));
+    info.edCardKey->setText(u"100001"_qs);
+    ASSERT_TRUE(info.Find());
+    ASSERT_EQ(info.gridDone->rowCount(), 4);
+    EXPECT_FALSE(info.acFindByNumber->isEnabled()) << "no session focused";
+    info.gridDone->setCurrentCell(1, 0);
+    ASSERT_EQ(Cell(info.gridDone, 1, 3), u"78122345566"_qs);
+    ASSERT_TRUE(info.acFindByNumber->isEnabled());
+    bool opened = false;
+    bvxtest::OnNextModal<TfrmCodeSelector>(false, [&opened](TfrmCodeSelector *d) {
+        opened = true;
+        EXPECT_EQ(d->edMask->text(), u"7812\\"_qs);
+        ASSERT_EQ(d->tvCodes->findItems(u"7812"_qs, Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+        EXPECT_TRUE(d->btnOk->isHidden()) << "nothing is taken from it";
+        EXPECT_TRUE(d->ZonesVisible());
+        d->tvCodes->setCurrentItem(d->tvCodes->findItems(u"7812"_qs, Qt::MatchExactly | Qt::MatchRecursive).first());
+        QApplication::processEvents();
+        bvxtest::SaveShot(d, QStringLiteral("prepaid_pin_card_code_search"));
+    });
+    info.acFindByNumber->trigger();
+    EXPECT_TRUE(opened);
+
+    // An internet session has no destination code to look for.
+    info.edCardKey->setText(u"100002"_qs);
+    info.edDoneFrom->setDate(QDate::currentDate().addDays(-7));
+    ASSERT_TRUE(info.Find());
+    ASSERT_EQ(info.gridDone->rowCount(), 1);
+    info.gridDone->setCurrentCell(0, 0);
+    EXPECT_FALSE(info.acFindByNumber->isEnabled());
 }
 
 TEST_F(PrepaidScreens, PinGenerationReportGoesToThePrivateFolderShot)

@@ -137,3 +137,68 @@ QList<QStringList> TPinCardRoutines::Journal(TbuDBConnection *ADB, qint64 Accoun
         TbuDBQueryOptions(), QVariantList{AccountId, DateOrNull(From), DateOrNull(To)});
     return Rows(*r, 4);
 }
+
+const QList<TPinCardRsField> &TPinCardRoutines::RsInfoFields()
+{
+    static const QList<TPinCardRsField> fields{
+        {u"last_call_dt"_qs, u"Последний звонок"_qs, u"Дата и время начала последнего звонка"_qs},
+        {u"calling_station_id"_qs, u"Откуда"_qs, u"Номер, с которого был последний звонок"_qs},
+        {u"called_station_id"_qs, u"Куда"_qs, u"Номер, на который был последний звонок"_qs},
+        {u"tariff"_qs, u"Тариф"_qs, u"Цена минуты последнего звонка"_qs},
+        {u"max_seconds"_qs, u"Доступно секунд"_qs, u"Сколько секунд разговора позволил остаток при последнем звонке"_qs},
+        {u"duration"_qs, u"Длительность"_qs, u"Длительность последнего звонка, секунд"_qs},
+        {u"st_dur"_qs, u"Длительность за период"_qs, u"Длительность звонков текущего периода, секунд"_qs},
+        {u"st_val"_qs, u"Сумма за период"_qs, u"Сумма звонков текущего периода"_qs},
+        {u"st_start_dt"_qs, u"Начало периода"_qs, u"Начало текущего периода статистики"_qs},
+        {u"st_end_dt"_qs, u"Конец периода"_qs, u"Конец текущего периода статистики"_qs},
+        {u"st_cnt"_qs, u"Звонков за период"_qs, u"Число звонков текущего периода"_qs}};
+    return fields;
+}
+
+namespace {
+
+// The statistics columns as texts: dates with seconds, sums exact.
+const char *const kRsColumns =
+    "coalesce(to_char(i.last_call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(i.calling_station_id, ''),"
+    " coalesce(i.called_station_id, ''), coalesce(to_char(i.tariff, 'FM999999990.0099'), ''),"
+    " coalesce(i.max_seconds::text, ''), coalesce(i.duration::text, ''), coalesce(i.st_dur::text, ''),"
+    " coalesce(to_char(i.st_val, 'FM999999999990.00'), ''), coalesce(to_char(i.st_start_dt, 'DD.MM.YYYY HH24:MI:SS'), ''),"
+    " coalesce(to_char(i.st_end_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(i.st_cnt::text, '')";
+
+} // namespace
+
+std::optional<QStringList> TPinCardRoutines::RsInfo(TbuDBConnection *ADB, qint64 WireId)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select "_qs + QString::fromLatin1(kRsColumns) + u" from client_wire_rs_info i where i.wire_id = :1"_qs,
+        TbuDBQueryOptions(), QVariantList{WireId});
+    if (r->Eof())
+        return std::nullopt;
+    return Rows(*r, 11).value(0);
+}
+
+QList<QStringList> TPinCardRoutines::RsInfoDone(TbuDBConnection *ADB, qint64 WireId)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        u"select coalesce(to_char(i.st_start_dt, 'DD.MM.YYYY HH24:MI:SS'), ''),"
+        " coalesce(to_char(i.st_end_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(i.st_cnt::text, ''),"
+        " coalesce(i.st_dur::text, ''), coalesce(to_char(i.st_val, 'FM999999999990.00'), ''),"
+        " coalesce(to_char(i.last_call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(i.called_station_id, ''),"
+        " coalesce(to_char(i.tariff, 'FM999999990.0099'), '')"
+        " from client_wire_rs_info_done i where i.wire_id = :1 order by i.st_start_dt, i.rs_info_done_id"_qs,
+        TbuDBQueryOptions(), QVariantList{WireId});
+    return Rows(*r, 8);
+}
+
+QString TPinCardRoutines::CalledCode(TbuDBConnection *ADB, const QString &Number)
+{
+    // The code is compared as a prefix of the number, its own LIKE characters taken literally.
+    return ADB->Select(u"select coalesce((select p.full_phone_code from phone_codes p"
+                       " where p.full_phone_code is not null and p.full_phone_code <> '' and p.service_class = 'T'"
+                       " and :1 like replace(replace(replace(p.full_phone_code, '\\', '\\\\'), '%', '\\%'), '_', '\\_') || '%'"
+                       " and (p.begin_dt is null or p.begin_dt <= localtimestamp(0))"
+                       " and (p.end_dt is null or p.end_dt >= localtimestamp(0))"
+                       " order by length(p.full_phone_code) desc, p.phone_code_id limit 1), '')"_qs,
+                       QVariantList{Number})
+        .toString();
+}

@@ -16,9 +16,26 @@ struct TPinCardIds
     QString Name, ServiceClass;
 };
 
+// A value of the card's call statistics: its column, caption and hint.
+struct TPinCardRsField
+{
+    QString Field, Caption, Hint;
+};
+
 class TPinCardRoutines
 {
 public:
+    // The eleven values of the call statistics, in the order the card shows them.
+    static const QList<TPinCardRsField> &RsInfoFields();
+    // Those values of the resource as texts; nullopt when the server has kept none.
+    static std::optional<QStringList> RsInfo(TbuDBConnection *ADB, qint64 WireId);
+    // The totals of the earlier periods, oldest first: period start, end, calls, seconds, sum,
+    // last call, its called number, tariff.
+    static QList<QStringList> RsInfoDone(TbuDBConnection *ADB, qint64 WireId);
+    // The full destination code of the telephony class, active today, that serves the number
+    // (the longest that begins it); empty when none does.
+    static QString CalledCode(TbuDBConnection *ADB, const QString &Number);
+
     // The ids of the card Find shows; nullopt when there is none.
     static std::optional<TPinCardIds> Ids(TbuDBConnection *ADB, const QString &CardKey);
     // The resource's most simultaneous sessions ("1" when not set).
