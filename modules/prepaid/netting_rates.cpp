@@ -6,6 +6,7 @@
 #include "reports/report_module.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/message_dialog.h"
@@ -226,7 +227,43 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
     connect(chkShowReport, &QCheckBox::toggled, this, [this] { UpdateState(); });
     SetConnection(CurrentDBConnection());
     FillReports();
+    LoadState();
     resize(820, 600);
+}
+
+TframeNettingBalance::~TframeNettingBalance()
+{
+    SaveState();
+}
+
+namespace {
+const QString kNettingSection = QStringLiteral("TframeNettingBalance");
+}
+
+void TframeNettingBalance::LoadState()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    chkDontClose->setChecked(cfg->ReadBoolean(kNettingSection, QStringLiteral("chkDontClose"), chkDontClose->isChecked()));
+    chkShowReport->setChecked(cfg->ReadBoolean(kNettingSection, QStringLiteral("chkShowReport"), false));
+    const int currency = cmbCurrency->findData(cfg->ReadString(kNettingSection, QStringLiteral("currency"), QString()));
+    if (currency >= 0)
+        cmbCurrency->setCurrentIndex(currency);
+    const int report = cmbReports->findData(
+        QVariant(qint64(cfg->ReadInteger(kNettingSection, QStringLiteral("last_report_id"), 0))));
+    if (report >= 0)
+        cmbReports->setCurrentIndex(report);
+}
+
+void TframeNettingBalance::SaveState()
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    if (!cfg)
+        return;
+    cfg->WriteString(kNettingSection, QStringLiteral("currency"), cmbCurrency->currentData().toString());
+    cfg->WriteBoolean(kNettingSection, QStringLiteral("chkDontClose"), chkDontClose->isChecked());
+    cfg->WriteBoolean(kNettingSection, QStringLiteral("chkShowReport"), chkShowReport->isChecked());
 }
 
 std::function<bool(QWidget *, TNettingRoutines::TBillB &)> &TframeNettingBalance::EditBillDialog()
@@ -399,6 +436,8 @@ void TframeNettingBalance::PrintReport()
     if (!dr || pnlPrintDoc->isHidden() || !chkShowReport->isChecked() || cmbReports->currentIndex() < 0)
         return;
     const qint64 id = cmbReports->currentData().toLongLong();
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteInteger(kNettingSection, QStringLiteral("last_report_id"), int(id));
     if (id <= 0)
         return;
     const qint64 client = FClientId;

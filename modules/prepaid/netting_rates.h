@@ -28,6 +28,10 @@ class TframeNettingBalance : public QWidget
     Q_OBJECT
 public:
     explicit TframeNettingBalance(QWidget *AParent = nullptr);
+    ~TframeNettingBalance() override;
+    // The window's local settings: the currency, the two checks and the last report printed.
+    void LoadState();
+    void SaveState();
     void SetConnection(TbuDBConnection *ADB);
     void SetClient(qint64 AClientId);
     void Refresh();

@@ -708,6 +708,30 @@ TEST_F(PrepaidScreens, SavedNettingRowsAreChangedAndDeletedOnScreenAndTheReportF
     EXPECT_TRUE(f.Apply());
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(BoxTexts().join(QString()).contains(u"Принтер недоступен"_qs)) << BoxTexts().join(u"; "_qs).toStdString();
+
+    // The next window proposes the report printed last, ticked, and the currency.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    CreateGlobalConfig(QStringLiteral("Brovix/Test"));
+    f.chkShowReport->setChecked(true);
+    ASSERT_TRUE(f.Apply());
+    f.SaveState();
+    {
+        TframeNettingBalance g;
+        g.SetConnection(db.get());
+        g.FillReports();
+        g.LoadState();
+        EXPECT_TRUE(g.chkShowReport->isChecked());
+        EXPECT_EQ(g.cmbReports->currentData().toLongLong(), report);
+        EXPECT_EQ(g.cmbCurrency->currentData().toString(), f.cmbCurrency->currentData().toString());
+        g.chkShowReport->setChecked(false);
+    }
+    {
+        TframeNettingBalance h;
+        EXPECT_FALSE(h.chkShowReport->isChecked()) << "a closed window keeps its checks";
+    }
+    FreeGlobalConfig();
     TDR::OnShowPreview() = nullptr;
     TframeNettingBalance::EditBillDialog() = nullptr;
     TframeNettingBalance::EditPaymentDialog() = nullptr;

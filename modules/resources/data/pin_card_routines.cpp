@@ -15,7 +15,7 @@ std::optional<QStringList> TPinCardRoutines::Find(TbuDBConnection *ADB, const QS
         u"select t.name, coalesce(st.name, w.state_id::text),"
         " to_char(w.begin_dt, 'DD.MM.YYYY') || coalesce(' - ' || to_char(w.end_dt, 'DD.MM.YYYY'), ''),"
         " coalesce(c.name, ''), coalesce(sg.name, 'свободна'), coalesce(g.nominal_name, ''),"
-        " coalesce(to_char(coalesce(w.wire_qty, g.qty_units), 'FM999999990.99') || coalesce(' ' || g.currency, ''), ''),"
+        " coalesce(to_char(coalesce(w.wire_qty, g.qty_units), 'FM999999990.00') || coalesce(' ' || g.currency, ''), ''),"
         " coalesce(to_char(w.end_dt, 'DD.MM.YYYY'), '')"
         " from client_wires w join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
         " left join wire_type_states st on st.state_id = w.state_id"

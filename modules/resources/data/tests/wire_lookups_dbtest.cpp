@@ -33,10 +33,10 @@ protected:
 
 TEST_F(WireLookups, APinCardIsFoundByItsNumberInAnyCaseTheLatestFirst)
 {
-    exec(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt) values"
-                   " ('pin-ab1', 201, 'K', 'A', '2025-01-01', '2025-12-31'),"
-                   " ('PIN-AB1', 201, 'K', 'A', '2026-01-01', null),"
-                   " ('pin-tel', 201, 'P', 'A', '2026-01-01', null)");
+    exec(pg.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt, end_dt, wire_qty) values"
+                   " ('pin-ab1', 201, 'K', 'A', '2025-01-01', '2025-12-31', null),"
+                   " ('PIN-AB1', 201, 'K', 'A', '2026-01-01', null, 500),"
+                   " ('pin-tel', 201, 'P', 'A', '2026-01-01', null, null)");
     const std::optional<QStringList> card = TPinCardRoutines::Find(db.get(), u"Pin-Ab1"_qs);
     ASSERT_TRUE(card);
     ASSERT_EQ(card->size(), 8);
@@ -45,6 +45,8 @@ TEST_F(WireLookups, APinCardIsFoundByItsNumberInAnyCaseTheLatestFirst)
     // The later one, still open.
     EXPECT_EQ(card->at(2), u"01.01.2026"_qs);
     EXPECT_EQ(card->at(4), u"свободна"_qs);
+    // A whole nominal keeps its kopecks.
+    EXPECT_EQ(card->at(6), u"500.00"_qs);
     EXPECT_EQ(card->at(7), QString());
     // A telephone number is no PIN card; a quote is part of the number.
     EXPECT_FALSE(TPinCardRoutines::Find(db.get(), u"pin-tel"_qs));
