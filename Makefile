@@ -60,11 +60,12 @@ run: build
 	[ -x $(BUILD)/bin/$(PROGRAM) ] || { echo "make run: no program $(PROGRAM) in $(BUILD)/bin"; exit 2; }; \
 	exec $(BUILD)/bin/$(PROGRAM) -cs "oci://@$$sock/brovix" -lp1
 
-# The database benchmarks measure against a throwaway cluster of their own.
+# The database benchmarks measure against a throwaway cluster of their own, on a copy of the demo
+# database, whose reference rows (contract states, currencies) their generated data needs.
 bench: build
 	@tools/testdb setup $(abspath $(BUILD))/benchdb
 	@status=0; for b in $(BUILD)/bench/bvx_bench*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  BROVIX_BENCH_PGHOST=$(abspath $(BUILD))/benchdb/run BROVIX_BENCH_DB=brovix_template "$$b" || status=$$?; \
+	  BROVIX_BENCH_PGHOST=$(abspath $(BUILD))/benchdb/run BROVIX_BENCH_DB=brovix_demo "$$b" || status=$$?; \
 	done; tools/testdb cleanup $(abspath $(BUILD))/benchdb; exit $$status
 
 clean:

@@ -49,4 +49,29 @@ inline std::string Scalar(PGconn *C, const std::string &Sql)
     return v;
 }
 
+// Scalar that throws when the query fails, for set-up steps whose failure must stop the run.
+inline std::string Value(PGconn *C, const std::string &Sql)
+{
+    PGresult *r = PQexec(C, Sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK;
+    std::string v = ok && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    const std::string err = PQerrorMessage(C);
+    PQclear(r);
+    if (!ok)
+        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
+    return v;
+}
+
+// The benchmark's own database, made once from the test database as its template, and a
+// connection to it with the schema's search path.
+inline PGPtr BenchDatabase(const QString &Host, const QString &Template, const char *Name)
+{
+    PGPtr admin = Connect(Host, "postgres");
+    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + Name + "'") != "1")
+        Exec(admin.get(), std::string("create database ") + Name + " template \"" + Template.toStdString() + "\"");
+    PGPtr c = Connect(Host, Name);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    return c;
+}
+
 } // namespace bvxbench

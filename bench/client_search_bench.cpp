@@ -58,11 +58,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, QStringLiteral("postgres"));
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, QString::fromLatin1(kBenchDb));
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != "1000000") {
         std::fprintf(stderr, "client_search_bench: generating 1,000,000 clients and 3,000,000 resources...\n");
         // One transaction: a failed generation leaves nothing behind.

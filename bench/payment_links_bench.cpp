@@ -6,6 +6,7 @@
 // The rows live in a database of their own (bvx_payment_links_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include "payments/data/payment_links.h"
@@ -26,37 +27,7 @@ const char *kBenchDb = "bvx_payment_links_bench";
 const char *kTabClient = "920000001";
 const char *kLinkClient = "920000002";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
-
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
-}
+using namespace bvxbench;
 
 // The bench database: the tab's client with 20,000 payments over two accounts, and the linking
 // client with 1,000 payments and 1,000 unpaid bills of 10.00 each (made once).
@@ -71,11 +42,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), std::string("select count(*) from payment_docs where client_id = ") + kTabClient) != "20000") {
         std::fprintf(stderr, "payment_links_bench: generating 20,000 payments, 1,000 payments and 1,000 bills...\n");
         Exec(c.get(), "begin");

@@ -8,6 +8,7 @@
 // The rows live in a database of their own (bvx_payments_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include "payments/data/payment_routines.h"
@@ -28,20 +29,9 @@ const char *kBenchDb = "bvx_payments_bench";
 const char *kPayClient = "910000001";
 const char *kTabClient = "910000002";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
+using bvxbench::Connect;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
 
 bool Exec(PGconn *C, const std::string &Sql, std::string *Error = nullptr)
 {
@@ -54,14 +44,6 @@ bool Exec(PGconn *C, const std::string &Sql, std::string *Error = nullptr)
     if (!ok && !Error)
         throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
     return ok;
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
 }
 
 // The bench database with the payers' accounts, a staff row for this login holding the right to
@@ -77,11 +59,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), std::string("select count(*) from accounts where client_id = ") + kPayClient) != "9") {
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");

@@ -10,6 +10,7 @@
 //    same file into a plain table of its fields (goal: within 2 times).
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -25,42 +26,7 @@ namespace {
 
 const char *kBenchDb = "bvx_rating_bench";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
-
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    const std::string err = PQerrorMessage(C);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK;
-    std::string v = ok && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    const std::string err = PQerrorMessage(C);
-    PQclear(r);
-    if (!ok)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
-    return v;
-}
+using namespace bvxbench;
 
 const char *kGenerate = R"(
 set session_replication_role = replica;
@@ -110,12 +76,8 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select count(*) from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    if (Scalar(c.get(), "select count(*) from sources where source_id = 95501") != "1") {
+    PGPtr c = BenchDatabase(Host, db, kBenchDb);
+    if (Value(c.get(), "select count(*) from sources where source_id = 95501") != "1") {
         std::fprintf(stderr, "rating_jobs_bench: generating 10,000 resources, 50 plans and 5,000 codes...\n");
         Exec(c.get(), "begin");
         Exec(c.get(), kGenerate);
@@ -139,7 +101,7 @@ std::string Staged(long n, const char *prefix)
 // "" when the bench source's rated costs equal the statistics of its services, else both sums.
 std::string StatMismatch(PGconn *C)
 {
-    return Scalar(C, "select case when a is not distinct from b then '' else a || ' <> ' || b end from "
+    return Value(C, "select case when a is not distinct from b then '' else a || ' <> ' || b end from "
                      "(select (select coalesce(sum(cost), 0) from billing_calls where source_id = 95501)::text a, "
                      "(select coalesce(sum(cost_sum), 0) from billing_stat where service_id between 9550001 and "
                      "9560000)::text b) x");
@@ -148,7 +110,7 @@ std::string StatMismatch(PGconn *C)
 double Timed(PGconn *C, const std::string &Sql, std::string *result = nullptr)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string r = Scalar(C, Sql);
+    const std::string r = Value(C, Sql);
     if (result)
         *result = r;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -185,9 +147,9 @@ void BM_RatingBillingMillion(benchmark::State &state)
         // The job itself, in its batches of 500,000.
         seconds = Timed(c.get(), "call bvx_billing.run_billing('T', 'BILLING', 0)");
         state.SetIterationTime(seconds);
-        again = Scalar(c.get(), "select bvx_billing.rate_staged('T', 2000000)");
+        again = Value(c.get(), "select bvx_billing.rate_staged('T', 2000000)");
         mismatch = StatMismatch(c.get());
-        if (Scalar(c.get(), "select count(*) from billing_calls where source_id = 95501") != "1000000")
+        if (Value(c.get(), "select count(*) from billing_calls where source_id = 95501") != "1000000")
             mismatch += " (not every call was priced)";
         Exec(c.get(), "rollback");
     }
@@ -209,7 +171,7 @@ void BM_RatingRebill100k(benchmark::State &state)
     for (auto _ : state) {
         Exec(c.get(), "begin");
         Exec(c.get(), Staged(100000, "49580"));
-        Scalar(c.get(), "select bvx_billing.rate_staged('T', 200000)");
+        Value(c.get(), "select bvx_billing.rate_staged('T', 200000)");
         Exec(c.get(), "update tariff_tables set qty_units = qty_units + 0.10 where tariff_plan_id between 95501 and 95550");
         Exec(c.get(), "update billing_calls set need_rebill = 1 where source_id = 95501");
         Exec(c.get(), "analyze billing_calls");
@@ -217,7 +179,7 @@ void BM_RatingRebill100k(benchmark::State &state)
         if (again != "100000")
             mismatch = " (rebilled " + again + ")";
         state.SetIterationTime(seconds);
-        again = Scalar(c.get(), "select bvx_billing.rebill('T')");
+        again = Value(c.get(), "select bvx_billing.rebill('T')");
         mismatch += StatMismatch(c.get());
         Exec(c.get(), "rollback");
     }
@@ -239,7 +201,7 @@ void BM_RatingUnknown100k(benchmark::State &state)
     for (auto _ : state) {
         Exec(c.get(), "begin");
         Exec(c.get(), Staged(100000, "49590"));
-        Scalar(c.get(), "select bvx_billing.rate_staged('T', 200000)");
+        Value(c.get(), "select bvx_billing.rate_staged('T', 200000)");
         // The missing resources arrive; the records are sent back.
         Exec(c.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
                       "select 9550000 + i, '49590' || lpad(i::text, 5, '0'), 95501, 'P', '2020-01-01', 'A' "
@@ -248,9 +210,9 @@ void BM_RatingUnknown100k(benchmark::State &state)
         Exec(c.get(), "analyze unknown_calls");
         seconds = Timed(c.get(), "select bvx_billing.rate_unknown('T')");
         state.SetIterationTime(seconds);
-        again = Scalar(c.get(), "select bvx_billing.rate_unknown('T')");
+        again = Value(c.get(), "select bvx_billing.rate_unknown('T')");
         mismatch = StatMismatch(c.get());
-        if (Scalar(c.get(), "select count(*) from billing_calls where source_id = 95501") != "100000")
+        if (Value(c.get(), "select count(*) from billing_calls where source_id = 95501") != "100000")
             mismatch += " (not every record was priced)";
         Exec(c.get(), "rollback");
     }
@@ -313,12 +275,12 @@ void BM_UsageFileLoad(benchmark::State &state)
     for (auto _ : state) {
         Exec(c.get(), "begin");
         const auto t0 = std::chrono::steady_clock::now();
-        const std::string id = Scalar(c.get(), "select bvx_billing.begin_load()");
+        const std::string id = Value(c.get(), "select bvx_billing.begin_load()");
         CopyIn(c.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
                         "quote E'\\x02')", text);
-        Scalar(c.get(), "select bvx_billing.load_lines(" + id + ", 95501, 'bench.cdr', 0, 0)");
+        Value(c.get(), "select bvx_billing.load_lines(" + id + ", 95501, 'bench.cdr', 0, 0)");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        states = Scalar(c.get(), "select concat_ws('/', total_rec, staged_rec, broken_rec) from file_sources "
+        states = Value(c.get(), "select concat_ws('/', total_rec, staged_rec, broken_rec) from file_sources "
                                  "where file_id = " + id);
         Exec(c.get(), "rollback");
     }

@@ -61,11 +61,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, QStringLiteral("postgres"));
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, QString::fromLatin1(kBenchDb));
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from tariff_tables where tariff_plan_id <= 100") != "1000000") {
         std::fprintf(stderr, "tariff_plan_ops_bench: generating 100 plans × 10,000 rows and 200,000 codes...\n");
         Exec(c.get(), "begin");

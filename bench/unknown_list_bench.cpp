@@ -6,6 +6,7 @@
 //    grouped query over the table by libpq: goal within 1.5 times, and under 2 s.
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include "billing/data/unknown_routines.h"
@@ -23,42 +24,7 @@ namespace {
 const char *kBenchDb = "bvx_unknown_bench";
 const char *kReason = "Ресурс не найден у источника";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
-
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    const std::string err = PQerrorMessage(C);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    std::string v = ok && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    const std::string err = PQerrorMessage(C);
-    PQclear(r);
-    if (!ok)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
-    return v;
-}
+using namespace bvxbench;
 
 const char *kGenerate = R"(
 set session_replication_role = replica;
@@ -83,12 +49,8 @@ bool Prepare(QString &Host, QString &Db)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select count(*) from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    if (Scalar(c.get(), "select count(*) from sources where source_id = 96299") != "1") {
+    PGPtr c = BenchDatabase(Host, db, kBenchDb);
+    if (Value(c.get(), "select count(*) from sources where source_id = 96299") != "1") {
         std::fprintf(stderr, "unknown_list_bench: generating 1,000,000 unrated records...\n");
         Exec(c.get(), "begin");
         Exec(c.get(), kGenerate);

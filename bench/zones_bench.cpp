@@ -13,6 +13,7 @@
 // after them; generation takes a few minutes once, the database is kept for later runs.
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -27,20 +28,9 @@ namespace {
 
 const char *kBenchDb = "bvx_zones_bench";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
+using bvxbench::Connect;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
 
 long Exec(PGconn *C, const std::string &Sql)
 {
@@ -54,14 +44,6 @@ long Exec(PGconn *C, const std::string &Sql)
     return n;
 }
 
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
-}
-
 bool Prepare(QString &Host)
 {
     static int state = 0; // 0 not tried, 1 ready, -1 failed
@@ -71,11 +53,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from billing_calls where call_id > 100000000") != "10000000") {
         std::fprintf(stderr, "zones_bench: generating 1,000,000 codes and 10,000,000 calls...\n");
         Exec(c.get(), "begin");
