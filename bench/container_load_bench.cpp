@@ -125,6 +125,7 @@ void BM_ContainerQueryPlainLibpq(benchmark::State &state)
 }
 BENCHMARK(BM_ContainerQueryPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 10,000 new records made pending and posted in one go, then committed.
 void BM_ContainerPostInserts(benchmark::State &state)
 {
     QString host, db;
@@ -146,8 +147,9 @@ void BM_ContainerPostInserts(benchmark::State &state)
             n->SetAsInteger(r, i);
             name->SetAsString(r, QStringLiteral("Абонент ") + QString::number(i));
             amount->SetAsFloat(r, i * 1.25);
-            c->UserPost();
+            c->UserPost(sqoInsertPending);
         }
+        c->UserProcessPending();
         conn->Commit();
     }
     conn->Execute(QStringLiteral("truncate load_bench_ins"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));

@@ -8,8 +8,10 @@
 #include "base/db_records.h"
 #include "base/str_utils.h"
 #include "base/xml_document.h"
+#include "containers/array_cells.h"
 #include "containers/container_actions.h"
 #include "containers/container_database.h"
+#include "containers/data_dictionary.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/sql_helper.h"
@@ -190,6 +192,14 @@ void TbuContainerPoster::UserProcessPending(TbuDataContainer &C, TSQLQueryOption
     TbuUpdateGuard guard(&C);
     C.UserCancel();
     const int count = C.FRecords->RecordCount();
+    QList<TbuRecord> pending;
+    for (int i = 0; i < count; ++i)
+        if ((TbuRecordSet::GetRecordFlags(C.FRecords->At(i)) & rfPendingMask) == rfInsertPending)
+            pending.append(C.FRecords->At(i));
+    // Many records go pipelined; whatever that leaves pending goes one by one, which stops at
+    // the failing record with its own error, the ones before it posted.
+    if (pending.size() > 1)
+        InsertPendingAsArrays(C, pending, AOptions);
     for (int i = 0; i < count && i < C.FRecords->RecordCount(); ++i) {
         TbuRecord r = C.FRecords->At(i);
         if ((TbuRecordSet::GetRecordFlags(r) & rfPendingMask) == rfInsertPending) {
@@ -316,6 +326,11 @@ void TbuContainerPoster::SQLInsertRecord(TbuDataContainer &C, TbuRecord NewRec, 
         return;
     if (Options.testFlag(sqoReselect))
         C.SQLReselectRecord(NewRec, {});
+    InsertDone(C, NewRec, Options);
+}
+
+void TbuContainerPoster::InsertDone(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options)
+{
     TbuRecordSet::SetRecordFlags(NewRec, rfPendingMask, 0);
     // Until the commit the row lives only in the transaction.
     if (ConnOf(&C)->InTransaction()) {
@@ -328,6 +343,82 @@ void TbuContainerPoster::SQLInsertRecord(TbuDataContainer &C, TbuRecord NewRec, 
     C.AddRecord(NewRec);
     if (Options.testFlag(sqoCommitPending))
         TbuRecordSet::SetRecordFlags(NewRec, rfPendingMask, rfCommitPending);
+}
+
+bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<TbuRecord> &ARecords,
+                                               TSQLQueryOptions AOptions)
+{
+    // Inserts that run an action, reselect, or go through a view's apply routine keep their own way.
+    if (C.FRefName.isEmpty() || AOptions.testFlag(sqoSQLOnly) || AOptions.testFlag(sqoReselect)
+        || C.Actions()->FindByName(QStringLiteral("sql:insert")))
+        return false;
+    {
+        TSQLQueryOptions probe = AOptions;
+        TSQLOperationContext ctx;
+        TbvxSQLHelper::BeforeDMLOperation(&C, probe, ctx);
+        if (ctx.IsK4View && TbvxDataDictionary::IsApplyProcExists(ctx.ViewRecord))
+            return false;
+    }
+    TbuDBConnection *conn = ConnOf(&C);
+    const TbuFieldPtrList keys = TbvxSQLHelper::GetKeyFieldsForReturn(&C);
+    struct Run {
+        TbuFieldPtrList fields, returned;
+        QList<TbuRecord> records;
+    };
+    QList<Run> runs;
+    for (TbuRecord r : ARecords) {
+        TbuBindVariables vars;
+        int pos = 1;
+        TbuFieldPtrList fields, returned;
+        TbvxSQLHelper::PrepareInsertValues(&C, AOptions, r, &vars, fields, pos);
+        for (TbuField *f : keys)
+            if (f->HasOption(ffuPrimaryKey) && f->IsNull(r))
+                returned.append(f);
+        if (runs.isEmpty() || runs.last().fields != fields || runs.last().returned != returned)
+            runs.append({fields, returned, {}});
+        runs.last().records.append(r);
+    }
+    const int chunk = conn->PostCount() > 0 ? conn->PostCount() : int(ARecords.size());
+    for (const Run &run : runs) {
+        const QString sql = TbvxSQLHelper::GenerateInsertQuery(&C, run.fields, run.returned);
+        QList<TDBArrayParam> params;
+        int pos = 1;
+        for (TbuField *f : run.fields)
+            params.append({QString::number(pos++), TDBParamDirection::In, bvxcells::DBTypeOf(f->DataType())});
+        for (TbuField *f : run.returned)
+            params.append({QString::number(pos++), TDBParamDirection::Out, bvxcells::DBTypeOf(f->DataType())});
+        for (int from = 0; from < run.records.size(); from += chunk) {
+            const int to = qMin(int(run.records.size()), from + chunk);
+            QList<QVariantList> rows;
+            rows.reserve(to - from);
+            for (int i = from; i < to; ++i) {
+                QVariantList row;
+                row.reserve(params.size());
+                for (TbuField *f : run.fields)
+                    row.append(bvxcells::CellValue(f, run.records[i]));
+                for (int k = 0; k < run.returned.size(); ++k)
+                    row.append(QVariant());
+                rows.append(std::move(row));
+            }
+            try {
+                conn->ExecuteArray(sql, params, rows, false, AOptions.testFlag(sqoCommit));
+            } catch (const std::exception &) {
+                // Nothing of this call is kept; the records left pending go one by one.
+                return false;
+            }
+            for (int i = from; i < to; ++i) {
+                TbuRecord r = run.records[i];
+                const QVariantList &row = rows[i - from];
+                for (int k = 0; k < run.returned.size(); ++k)
+                    bvxcells::StoreValue(run.returned[k], r, row.value(int(run.fields.size()) + k),
+                                         params[int(run.fields.size()) + k].Type);
+                if (!run.returned.isEmpty())
+                    TbuRecordSet::SetRecordFlags(r, rfKeyFromDatabase, rfKeyFromDatabase);
+                InsertDone(C, r, AOptions);
+            }
+        }
+    }
+    return true;
 }
 
 void TbuContainerPoster::SQLUpdateRecord(TbuDataContainer &C, TbuRecord OldRec, TbuRecord NewRec,

@@ -19,6 +19,11 @@ public:
     static void UserDelete(TbuDataContainer &C, TbuRecord ARecord, TSQLQueryOptions AOptions);
     static void UserProcessPending(TbuDataContainer &C, TSQLQueryOptions AOptions);
     static void UserClearPending(TbuDataContainer &C);
+    // Posts a run of pending inserts as array statements; false when the container's inserts
+    // cannot go that way, or when one failed (then nothing of the run is kept).
+    static bool InsertPendingAsArrays(TbuDataContainer &C, const QList<TbuRecord> &ARecords, TSQLQueryOptions AOptions);
+    // What follows a successful insert of a record: its state, its transaction, its place.
+    static void InsertDone(TbuDataContainer &C, TbuRecord NewRec, TSQLQueryOptions Options);
     static void UserCommit(TbuDataContainer &C);
     static void UserRollback(TbuDataContainer &C);
     static void TransactionEnded(TbuDataContainer &C, TTransactionEnd How);

@@ -2,6 +2,8 @@
 // deletes, lost rows, row locks between two sessions, copies by foreign key and delete templates.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "base/ora_connection.h"
 #include "base/xml_document.h"
 #include "containers/container_database.h"
@@ -156,6 +158,60 @@ TEST_F(Posting, PendingInsertsStayInMemoryUntilProcessed)
     EXPECT_FALSE(c->Records()->IsValidRecord(added));
     EXPECT_FALSE(c->Records()->IsValidRecord(r));
     EXPECT_EQ(c->Records()->RecordCount(), 3);
+}
+
+// Many pending inserts go out together, a run per column list. A failing record stops the post
+// at itself: the records before it are posted with their keys, it and the ones after it stay
+// pending, and once mended the rest post in the same transaction.
+TEST_F(Posting, ManyPendingInsertsPostTogetherAndAFailureStopsAtItsRecord)
+{
+    execute(*conn, QStringLiteral("alter table post_items drop constraint if exists post_items_qty_ck"));
+    execute(*conn, QStringLiteral("alter table post_items add constraint post_items_qty_ck check (qty >= 0)"));
+    conn->Commit();
+    QList<TbuRecord> recs;
+    for (int i = 0; i < 6; ++i) {
+        TbuRecord r = c->UserInsert();
+        name->SetAsString(r, QStringLiteral("p%1").arg(i));
+        // The third leaves qty out (a run of its own); the fifth breaks the check.
+        if (i != 2)
+            qty->SetAsInteger(r, i == 4 ? -1 : i);
+        recs.append(c->UserPost(sqoInsertPending));
+    }
+    try {
+        c->UserProcessPending();
+        ADD_FAILURE() << "the check did not fail";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("post_items_qty_ck"))) << e.what();
+    }
+    const QStringList expected{QStringLiteral("p0/0"), QStringLiteral("p1/1"), QStringLiteral("p2/-"),
+                               QStringLiteral("p3/3")};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const bool posted = i < 4;
+        EXPECT_EQ((TbuRecordSet::GetRecordFlags(recs[i]) & rfPendingMask) == rfInsertPending, !posted);
+        EXPECT_EQ(!id->IsNull(recs[i]), posted);
+        if (posted) {
+            EXPECT_EQ(Row(int(id->AsInt64(recs[i]))), expected[i]);
+        }
+    }
+    TbuRecord e = c->UserEdit(recs[4]);
+    qty->SetAsInteger(e, 4);
+    c->UserPost();
+    c->UserProcessPending();
+    conn->Commit();
+    QSet<qint64> ids;
+    for (TbuRecord r : recs) {
+        EXPECT_EQ(TbuRecordSet::GetRecordFlags(r) & rfPendingMask, 0u);
+        ids.insert(id->AsInt64(r));
+    }
+    EXPECT_EQ(ids.size(), 6);
+    EXPECT_EQ(conn->Select(QStringLiteral("select string_agg(name || '/' || coalesce(qty::text, '-'), ' ' order by id) "
+                                          "from post_items where name like 'p%'"),
+                           static_cast<TbuBindVariables *>(nullptr))
+                  .toString(),
+              QStringLiteral("p0/0 p1/1 p2/- p3/3 p4/4 p5/5"));
+    execute(*conn, QStringLiteral("alter table post_items drop constraint post_items_qty_ck"));
+    conn->Commit();
 }
 
 TEST_F(Posting, RowLockFromAnotherSessionAndTheTransactionStaysUsable)
