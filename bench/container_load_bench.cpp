@@ -8,6 +8,7 @@
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
+#include "containers/container_buffer.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
 
@@ -156,7 +157,7 @@ void BM_ContainerPostInserts(benchmark::State &state)
 }
 BENCHMARK(BM_ContainerPostInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 10,000 loaded rows edited and posted one after another, then committed.
+// 10,000 loaded rows edited in the container's edit buffer and posted in one go, committed.
 void BM_ContainerPostUpdates(benchmark::State &state)
 {
     QString host, db;
@@ -168,8 +169,8 @@ void BM_ContainerPostUpdates(benchmark::State &state)
     TbuDatabase database(conn.get());
     TbuDataContainer *c = database.CreateContainer(QStringLiteral("upd"), QStringLiteral("load_bench_upd"));
     c->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
-    TbuField *n = c->CreateField(QStringLiteral("n"), fkData, ftuInteger, {}, QStringLiteral("n"));
-    TbuField *name = c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
+    c->CreateField(QStringLiteral("n"), fkData, ftuInteger, {}, QStringLiteral("n"));
+    c->CreateField(QStringLiteral("name"), fkData, ftuString, {}, QStringLiteral("name"));
     for (auto _ : state) {
         state.PauseTiming();
         bvxbench::Run(*conn, "drop table if exists load_bench_upd");
@@ -177,15 +178,18 @@ void BM_ContainerPostUpdates(benchmark::State &state)
                              "from generate_series(1, 10000) g");
         bvxbench::Run(*conn, "alter table load_bench_upd add primary key (id)");
         c->SQLCheckUp(false, true);
-        std::vector<TbuRecord> rows(c->Records()->begin(), c->Records()->end());
+        TswContainerBuffer b(c);
+        b.AddAllRecordsFromSourceContainer();
+        TbuField *bn = b.FieldByName(u"n"), *bname = b.FieldByName(u"name");
+        std::vector<TbuRecord> rows(b.Records()->begin(), b.Records()->end());
         state.ResumeTiming();
         for (TbuRecord rec : rows) {
-            TbuRecord r = c->UserEdit(rec);
-            n->SetAsInteger(r, n->AsInteger(r) + 1);
-            name->SetAsString(r, name->AsString(r) + QStringLiteral("/1"));
-            c->UserPost();
+            TbuRecord r = b.UserEdit(rec);
+            bn->SetAsInteger(r, bn->AsInteger(r) + 1);
+            bname->SetAsString(r, bname->AsString(r) + QStringLiteral("/1"));
+            b.UserPost();
         }
-        conn->Commit();
+        b.ApplyBatch(true, true);
     }
     bvxbench::Run(*conn, "drop table if exists load_bench_upd");
 }
