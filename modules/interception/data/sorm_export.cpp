@@ -679,8 +679,9 @@ QList<TSormExport::TWire> TSormExport::Rows(qint64 ClientId, QChar Kind) const
 
 TSormExportResult TSormExport::Run(const TSormProgress &Progress)
 {
+    FResult = TSormExportResult();
     Check();
-    TSormExportResult r;
+    TSormExportResult &r = FResult;
     switch (FParams.Version) {
     case sv10:
         Load(QStringLiteral("TI"));
@@ -1201,6 +1202,18 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
             }
         }
     }
+}
+
+QList<QPair<QString, QString>> SormIPProtocols(TbuDBConnection *DB)
+{
+    QList<QPair<QString, QString>> list;
+    Read(DB, [&] {
+        for (auto r = DB->Select(QStringLiteral("select protocol, name from protocols where service_class = 'I' order by name"),
+                                 {}, QVariantList{});
+             !r->Eof(); r->Next())
+            list.append({Text(*r, 0), Text(*r, 1)});
+    });
+    return list;
 }
 
 qint64 TSormHistory::Begin(TbuDBConnection *DB, const TSormExportParams &Params, const QString &AppVersion,

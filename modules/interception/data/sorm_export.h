@@ -85,6 +85,8 @@ public:
     QStringList FileNames20();
     // Loads and writes; the rows written before an exception stay in their files.
     TSormExportResult Run(const TSormProgress &Progress = {});
+    // What the run has written so far, also after an exception ended it.
+    const TSormExportResult &Result() const { return FResult; }
 
     struct TClient
     {
@@ -144,6 +146,7 @@ private:
 
     TbuDBConnection *FDB;
     TSormExportParams FParams;
+    TSormExportResult FResult;
     QDate FToday, FWorkDate;
     bool FCodeRead = false, FPrefixRead = false;
     QString FExportCode, FLocalPrefixValue;
@@ -158,6 +161,9 @@ private:
     QHash<qint64, TContact> FContacts;
     QHash<QString, QString> FAddressCache;
 };
+
+// The protocols of IP resources that the 2.0 export may be limited to: code and name.
+QList<QPair<QString, QString>> SormIPProtocols(TbuDBConnection *DB);
 
 // The history of runs.
 struct TSormHistoryRow

@@ -6,7 +6,7 @@
 
 #include "interception/data/sorm_export.h"
 
-#include "data_module.h"
+#include "ui/data_module.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 #include "session/address_session.h"
