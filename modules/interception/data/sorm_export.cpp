@@ -29,9 +29,17 @@ qint64 Int(const TbuDBRecords &R, int Column)
     return R.IsNull(Column) ? 0 : R.GetAsInteger(Column);
 }
 
+// Wall-clock texts of the server, kept without a time zone: a local time would ask the system's
+// zone rules for every value.
 QDateTime Dt(const TbuDBRecords &R, int Column)
 {
-    return R.IsNull(Column) ? QDateTime() : QDateTime::fromString(R.GetAsWString(Column), kDt);
+    if (R.IsNull(Column))
+        return QDateTime();
+    const QString t = R.GetAsWString(Column);
+    if (t.size() != kDt.size())
+        return QDateTime();
+    auto n = [&](int From, int Len) { return QStringView(t).mid(From, Len).toInt(); };
+    return QDateTime(QDate(n(0, 4), n(5, 2), n(8, 2)), QTime(n(11, 2), n(14, 2), n(17, 2)), Qt::UTC);
 }
 
 QString DtSql(const QString &Column)
@@ -230,16 +238,9 @@ TCol20 Col20(const QString &Name)
     return cEmpty;
 }
 
-QString Mask20(TCol20 C)
+int Part20(TCol20 C)
 {
-    switch (C) {
-    case cGor: return QStringLiteral("{C}");
-    case cUl: return QStringLiteral("{S}");
-    case cDom: return QStringLiteral("{H}");
-    case cKor: return QStringLiteral("{P}");
-    case cKv: return QStringLiteral("{O}");
-    default: return QString();
-    }
+    return C == cGor ? 0 : C == cUl ? 1 : C == cDom ? 2 : C == cKor ? 3 : 4;
 }
 
 } // namespace
@@ -555,6 +556,20 @@ QString TSormExport::Address(const QString &Text, const QString &Mask, bool Keep
     return v;
 }
 
+const TSormExport::TAddressTexts &TSormExport::AddressTexts(const QString &Text)
+{
+    auto it = FAddressTexts.find(Text);
+    if (it != FAddressTexts.end())
+        return *it;
+    TAddressTexts t;
+    t.Full = FormatExportAddress(Text, QString(), true, false);
+    static const QString masks[5] = {QStringLiteral("{C}"), QStringLiteral("{S}"), QStringLiteral("{H}"),
+                                     QStringLiteral("{P}"), QStringLiteral("{O}")};
+    for (int i = 0; i < 5; ++i)
+        t.Parts[i] = FormatExportAddress(Text, masks[i], false, false);
+    return *FAddressTexts.insert(Text, t);
+}
+
 QString TSormExport::LegalAddress(const TClient &C, bool Format)
 {
     const QString s = !C.LegalAddress.isEmpty() ? C.LegalAddress : ClientParam(C.Id, QStringLiteral("A_SERVICE"));
@@ -637,7 +652,7 @@ TClientContactInfo TSormExport::ContactInfo(qint64 ClientId) const
 
 QString TSormExport::Status(const TWire &W) const
 {
-    const QDateTime today(FToday, QTime(0, 0));
+    const QDateTime today(FToday, QTime(0, 0), Qt::UTC);
     if ((W.BeginDt.isValid() && W.BeginDt > today) || (W.EndDt.isValid() && W.EndDt < today))
         return kOff;
     return kActive;
@@ -1083,7 +1098,9 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                 }
                 const TContract &contract = *k;
                 QString current;
+                const TAddressTexts *texts = nullptr;
                 values.clear();
+                values.reserve(cols[i].size());
                 for (TCol20 col : cols[i]) {
                     QString v;
                     switch (col) {
@@ -1162,8 +1179,10 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                                 current = legal ? LegalAddress(c, false) : PostalAddress(c, false);
                             if (current.isEmpty())
                                 current = legal ? PostalAddress(c, false) : LegalAddress(c, false);
-                            v = Address(current, QString(), true, false);
                         }
+                        texts = current.isEmpty() ? nullptr : &AddressTexts(current);
+                        if (texts)
+                            v = texts->Full;
                         break;
                     }
                     case cUstan:
@@ -1174,24 +1193,26 @@ void TSormExport::Run20(TSormExportResult &R, const TSormProgress &Progress)
                             current = ClientParam(c.Id, QStringLiteral("SORM_ADDR_UST_CL"));
                         if (current.isEmpty())
                             current = PostalAddress(c, false);
-                        v = Address(current, QString(), true, false);
+                        texts = current.isEmpty() ? nullptr : &AddressTexts(current);
+                        if (texts)
+                            v = texts->Full;
                         break;
                     case cGor:
                     case cUl:
                     case cDom:
                     case cKor:
                     case cKv:
-                        if (!current.isEmpty())
-                            v = Address(current, Mask20(col), false, false);
+                        if (texts)
+                            v = texts->Parts[Part20(col)];
                         break;
                     case cStatus: v = Status(w); break;
                     case cDtVkl: v = date(w.BeginDt); break;
                     case cDtEnd: v = date(w.EndDt); break;
                     case cDtAct: v = today; break;
                     case cNote:
-                        v = QStringList{WireParam(w.WireId, QStringLiteral("SORM_NOTES")), w.Remark, contract.Remark, c.Remark}
-                                .join(u'\x1f');
-                        v = JoinNotEmpty(v.split(u'\x1f'), QStringLiteral(" "));
+                        v = JoinNotEmpty({WireParam(w.WireId, QStringLiteral("SORM_NOTES")), w.Remark, contract.Remark,
+                                          c.Remark},
+                                         QStringLiteral(" "));
                         break;
                     case cEmpty: break;
                     }

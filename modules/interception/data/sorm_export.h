@@ -129,6 +129,13 @@ private:
     QString WireParam(qint64 WireId, const QString &Code) const { return Param(FWireParams, WireId, Code); }
 
     QString Address(const QString &Text, const QString &Mask, bool KeepRaw, bool ClearIfStandard);
+    // The 2.0 texts of an address: the whole (kept raw) and its city, street, house, building and
+    // room, made once per distinct text.
+    struct TAddressTexts
+    {
+        QString Full, Parts[5];
+    };
+    const TAddressTexts &AddressTexts(const QString &Text);
     QString LegalAddress(const TClient &C, bool Format);
     QString PostalAddress(const TClient &C, bool Format);
     QString ClientPassport(qint64 ClientId) const;
@@ -160,6 +167,7 @@ private:
     QHash<qint64, QString> FDebitAccounts;
     QHash<qint64, TContact> FContacts;
     QHash<QString, QString> FAddressCache;
+    QHash<QString, TAddressTexts> FAddressTexts;
 };
 
 // The protocols of IP resources that the 2.0 export may be limited to: code and name.

@@ -10,31 +10,28 @@ bool IsBlankOrControl(QChar C)
     return C.unicode() <= 32 || C.unicode() == 0x7F;
 }
 
-QString Cleaned(const QString &Value)
+// Appends the value trimmed of blanks and control characters, double quotes as apostrophes,
+// line breaks and other control characters as blanks, runs of blanks as one.
+void AppendCleaned(QString &Out, const QString &Value)
 {
-    int b = 0, e = Value.size();
-    while (b < e && IsBlankOrControl(Value.at(b)))
+    const QChar *p = Value.constData();
+    int b = 0, e = int(Value.size());
+    while (b < e && IsBlankOrControl(p[b]))
         ++b;
-    while (e > b && IsBlankOrControl(Value.at(e - 1)))
+    while (e > b && IsBlankOrControl(p[e - 1]))
         --e;
-    QString out;
-    out.reserve(e - b);
     bool blank = false;
     for (int i = b; i < e; ++i) {
-        QChar c = Value.at(i);
-        if (c == u'"')
-            c = u'\'';
-        // Line breaks, tabs and other control characters would break the line apart.
+        QChar c = p[i];
         if (IsBlankOrControl(c)) {
             if (!blank)
-                out += u' ';
+                Out += u' ';
             blank = true;
             continue;
         }
         blank = false;
-        out += c;
+        Out += c == u'"' ? QChar(u'\'') : c;
     }
-    return out;
 }
 
 QString Latin(QChar C)
@@ -72,15 +69,27 @@ QByteArray ExportLine(const QString &Line)
 
 QString ExportRow(const QStringList &Values, const QString &Divider, TQuotationsMode QuotationsMode)
 {
+    qsizetype size = 0;
+    for (const QString &v : Values)
+        size += v.size() + 2 + Divider.size();
     QString line;
+    line.reserve(size);
+    QString cleaned;
     for (int i = 0; i < Values.size(); ++i) {
-        const QString v = Cleaned(Values.at(i));
         if (i > 0)
             line += Divider;
-        if (QuotationsMode == qmAlways || (!Divider.isEmpty() && v.contains(Divider)))
-            line += u'"' + v + u'"';
+        if (QuotationsMode == qmAlways) {
+            line += u'"';
+            AppendCleaned(line, Values.at(i));
+            line += u'"';
+            continue;
+        }
+        cleaned.clear();
+        AppendCleaned(cleaned, Values.at(i));
+        if (!Divider.isEmpty() && cleaned.contains(Divider))
+            line += u'"' + cleaned + u'"';
         else
-            line += v;
+            line += cleaned;
     }
     return line;
 }

@@ -53,7 +53,7 @@ QString SafeFileNamePart(const QString &Text);
 QString FormatExportDate(const QDateTime &Date, const QString &Format = QString());
 inline QString FormatExportDate(const QDate &Date, const QString &Format = QString())
 {
-    return Date.isValid() ? FormatExportDate(QDateTime(Date, QTime(0, 0)), Format) : QString();
+    return Date.isValid() ? FormatExportDate(QDateTime(Date, QTime(0, 0), Qt::UTC), Format) : QString();
 }
 
 // The text of a stored address string by a mask (empty: the default one). KeepRaw keeps a text
