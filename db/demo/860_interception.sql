@@ -13,3 +13,10 @@ insert into global_params (param_code, value)
 select v.code, v.value
   from (values ('SORM_OPER_CODE', '005'), ('LOCAL_PREFIX', '8495')) as v(code, value)
  where not exists (select 1 from global_params g where g.param_code = v.code);
+
+-- The demo's telephone numbers, number blocks and IP addresses are what the export writes.
+insert into sorm_wire_kinds (wire_type, kind)
+select v.wire_type, v.kind
+  from (values ('P', 'T'), ('R', 'T'), ('N', 'I'), ('E', 'E')) as v(wire_type, kind)
+ where exists (select 1 from wire_types t where t.wire_type = v.wire_type)
+on conflict do nothing;

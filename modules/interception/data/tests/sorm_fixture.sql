@@ -2,7 +2,7 @@
 -- number on two contracts, an organisation with free-text and structured addresses, bank
 -- details and a contact text, and a natural person without contracts.
 insert into wire_types (wire_type, name) values ('E', 'E-mail') on conflict do nothing;
-insert into sorm_wire_kinds (wire_type, kind) values ('E', 'E') on conflict do nothing;
+insert into sorm_wire_kinds (wire_type, kind) values ('P', 'T'), ('N', 'I'), ('E', 'E') on conflict do nothing;
 insert into parameter_types (param_code, param_category_id, name)
 select c, (select param_category_id from parameter_categories where code = 'SYSTEM'), c
   from unnest(array['SORM_ABONENT', 'SORM_CONTACT', 'SORM_CL_PASSPORT', 'BANK_INN', 'BANK_R_ACCOUNT', 'BANK_NAME',
