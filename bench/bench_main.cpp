@@ -39,6 +39,8 @@ const Goal kGoals[] = {
     {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
     {"unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", 1.5},
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},
+    {"interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients",
+     "BM_SormExport_BareJoinOfTheSameClients", 3.0},
     {"call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", 1.5},
     {"balances of 100,000 clients", "BM_PosReports_Balances100kClients", "BM_PosReports_BalancesGroupByHand", 1.5},
     {"payments of a month of 1,000,000", "BM_PosReports_PaymentsOfAMonth", "BM_PosReports_PaymentsPlainSelect", 1.5},

@@ -14,6 +14,10 @@
 #include "clientcard/client_groups_tree.h"
 #include "clientcard/client_templates.h"
 #include "clientcard/client_list_frame.h"
+#include "interception/sorm_screens.h"
+#include "parameters/entity_selector_frame.h"
+#include "ui/data_form.h"
+#include "client_export_filter.h"
 #include "clientcard/contract_numbering.h"
 #include "shell/container_viewer.h"
 #include "contracts/contracts_list.h"
@@ -207,9 +211,28 @@ void TfrmMain::BuildMenus()
     });
     acChangePassword->OnUpdate = [](TbvxAction *A) { A->setEnabled(DM && DM->CanChangePassword()); };
     menu->addSeparator();
-    // The export asks the resource picker and the export dialog for members of their own.
-    Own(dummy, "acSORMExport", QStringLiteral("Экспорт инфо по клиентам..."), QStringLiteral("File"), {}, [] {})
-        .Available = [] { return false; };
+    // The export takes the clients of the client list, or the resources chosen in the selector.
+    Own(dummy, "acSORMExport", QStringLiteral("Экспорт инфо по клиентам..."), QStringLiteral("File"), {}, [this] {
+        QList<qint64> ids;
+        if (auto *list = dynamic_cast<TframeClientList *>(ClientList()))
+            list->GetClientList(&ids);
+        TfrmSORMExport dialog(this);
+        dialog.ClientIDList = ids;
+        if (Feature("SORM_select_srv_wires")) {
+            std::vector<qint64> checked;
+            TSelectClientEntityCallBackExtraData pick;
+            pick.ClientEntity = TSelectClientEntity::sceClientWires;
+            pick.CheckedIDs = &checked;
+            if (ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
+                                &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
+                != mrOk)
+                return;
+            dialog.Filter = pick.Filter;
+            dialog.SetWireIds(QList<qint64>(checked.begin(), checked.end()));
+        }
+        dialog.FilterText = FormatClientExportFilter(dialog.Filter);
+        dialog.exec();
+    });
     rules.back().Enabled = [] { return CRight(QStringLiteral("sorm_client_phones")); };
     Open("acClientExportHistory", QStringLiteral("История экспорта инфо по клиентам"), QStringLiteral("File"),
          TMenuOpen::Window, "TframeClientExportHistory", dtDefault);

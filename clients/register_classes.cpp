@@ -1,5 +1,7 @@
 #include "register_classes.h"
 #include "prepaid/pin_group_oper.h"
+#include "interception/sorm_screens.h"
+#include "client_export_filter.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
 #include "tasks/task_screens.h"
@@ -111,6 +113,8 @@ void RegisterClientsClasses()
     RegisterCloseOpenClasses();
     RegisterRequestsClasses();
     RegisterTaskClasses();
+    RegisterInterceptionClasses();
+    TframeClientExportHistory::FilterFormatter() = &FormatClientExportFilter;
     RegisterCalendarClasses();
     // The contracts panes open the resources' dialogs through these.
     ShowCloseOpenHook = &ShowCloseOpen;

@@ -1,0 +1,197 @@
+#pragma once
+// The subscriber-data export for the lawful-interception system in its four format versions.
+// A run checks its options and file names before any file exists, loads the chosen clients
+// with their contracts, parameters, contacts and resources in a few set-wise selects into
+// memory of its own (the data module's containers stay as they are), and writes the files of
+// its version into the chosen folder. Its history row is written when it starts and finished
+// with its outcome, each in a unit of work of its own.
+
+#include "interception/data/sorm_text.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TbuDBConnection;
+
+// The ordinal is the version box's index and the value stored in the history.
+enum TSormVersion { sv10 = 0, sv11 = 1, sv12 = 2, sv20 = 3 };
+enum TSormAddressMode { amByPhys = 0, amAll = 1 };
+// The files of format 2.0: all three, or one of them.
+enum TSormExportObject { soAll = 0, soEmail = 1, soIP = 2, soPhones = 3 };
+
+// The option bits of the history: one bit per option box.
+enum TSormOptionBit { sobBankRequisites = 1, sobOnlyActive = 2 };
+
+struct TSormExportParams
+{
+    TSormVersion Version = sv10;
+    QString Folder;
+    QString Divider = QStringLiteral(",");
+    bool BankRequisites = false;
+    bool OnlyActive = false;
+    QString FileNameFormat = QStringLiteral("N|cec|MMYY");
+    TSormExportObject ExportObject = soAll;
+    QString Protocol; // one character, empty for every protocol
+    TSormAddressMode AddressMode = amByPhys;
+    // The clients, or (ByWires) the chosen resources with their contracts and owners.
+    QList<qint64> ClientIds;
+    bool ByWires = false;
+    QList<qint64> WireIds;
+    // The stored client filter of the caller (name=value lines), kept in the history.
+    QString Filter;
+    // Today for names, statuses and action dates; the work date for dated parameters and the
+    // active-contract test. Invalid: the current date.
+    QDate Today, WorkDate;
+
+    // The bits of the history's options column.
+    qint64 OptionBits() const;
+    // Format 1.0 writes with "," and no options, whatever the boxes show.
+    QString EffectiveDivider() const;
+};
+
+// The default text of the 2.0 file-name format.
+QString DefaultSormFileNameFormat();
+// The help text of the 2.0 file-name format.
+QString SormFileNameFormatHelp();
+
+struct TSormExportResult
+{
+    QStringList Files;     // the files written, full paths
+    qint64 Rows = 0;       // data rows written
+    qint64 Skipped = 0;    // resources whose contract was not among the client's
+    qint64 Clients = 0;    // clients walked
+};
+
+// Called before each client with its code and index; it may raise EProgressCanceled.
+using TSormProgress = std::function<void(const QString &Status, int Position)>;
+
+class TSormExport
+{
+public:
+    TSormExport(TbuDBConnection *DB, TSormExportParams Params);
+
+    const TSormExportParams &Params() const { return FParams; }
+    // The user's mistakes, before anything is written: a folder that is missing or not
+    // writable, a divider that cannot divide, 2.0 file names that would meet. Raises
+    // EbvxException with the message.
+    void Check();
+    // The names of the three 2.0 files (e-mail, IP, telephone), whether written or not.
+    QStringList FileNames20();
+    // Loads and writes; the rows written before an exception stay in their files.
+    TSormExportResult Run(const TSormProgress &Progress = {});
+    // What the run has written so far, also after an exception ended it.
+    const TSormExportResult &Result() const { return FResult; }
+
+    struct TClient
+    {
+        qint64 Id = 0;
+        QString Code, Name, Remark, LegalAddress, PostalAddress;
+        bool Physical = false;
+    };
+    struct TContract
+    {
+        qint64 Id = 0, ClientId = 0;
+        QString Name, Remark, ManagerName;
+        QDateTime BeginDt, EndDt;
+    };
+    struct TWire
+    {
+        qint64 WireId = 0, ContractId = 0, ClientId = 0;
+        QString Phone, Remark;
+        QDateTime BeginDt, EndDt;
+    };
+    struct TContact
+    {
+        bool Found = false;
+        QString Last, First, Second;
+        QStringList Phones, Faxes, Mails;
+    };
+
+private:
+    using TParams = QHash<qint64, QHash<QString, QString>>;
+
+    void Load(const QString &Kinds);
+    QString ExportCode();
+    QString LocalPrefix();
+
+    QString Param(const TParams &Params, qint64 Id, const QString &Code) const;
+    QString ClientParam(qint64 ClientId, const QString &Code) const { return Param(FClientParams, ClientId, Code); }
+    QString ContractParam(qint64 ContractId, const QString &Code) const
+    {
+        return Param(FContractParams, ContractId, Code);
+    }
+    QString WireParam(qint64 WireId, const QString &Code) const { return Param(FWireParams, WireId, Code); }
+
+    QString Address(const QString &Text, const QString &Mask, bool KeepRaw, bool ClearIfStandard);
+    // The 2.0 texts of an address: the whole (kept raw) and its city, street, house, building and
+    // room, made once per distinct text.
+    struct TAddressTexts
+    {
+        QString Full, Parts[5];
+    };
+    const TAddressTexts &AddressTexts(const QString &Text);
+    QString LegalAddress(const TClient &C, bool Format);
+    QString PostalAddress(const TClient &C, bool Format);
+    QString ClientPassport(qint64 ClientId) const;
+    QString IdentityDocument(qint64 ClientId, qint64 ContractId) const;
+    QString BankRequisites(qint64 ClientId) const;
+    QString ClientContacts(qint64 ClientId) const;
+    TClientContactInfo ContactInfo(qint64 ClientId) const;
+    QString Status(const TWire &W) const;
+    // The client's resources of the kinds, sorted by phone, contract and dates, repeats dropped.
+    QList<TWire> Rows(qint64 ClientId, QChar Kind) const;
+
+    void Run10(TSormExportResult &R, const TSormProgress &Progress);
+    void Run1x(TSormExportResult &R, const TSormProgress &Progress);
+    void Run20(TSormExportResult &R, const TSormProgress &Progress);
+
+    TbuDBConnection *FDB;
+    TSormExportParams FParams;
+    TSormExportResult FResult;
+    QDate FToday, FWorkDate;
+    bool FCodeRead = false, FPrefixRead = false;
+    QString FExportCode, FLocalPrefixValue;
+
+    QList<TClient> FClients;
+    QHash<qint64, TContract> FContracts;
+    QHash<qint64, QList<qint64>> FClientContracts;
+    QHash<qint64, QHash<QChar, QList<TWire>>> FWires;
+    TParams FClientParams, FContractParams, FWireParams;
+    QHash<QString, QString> FDefaults;
+    QHash<qint64, QString> FDebitAccounts;
+    QHash<qint64, TContact> FContacts;
+    QHash<QString, QString> FAddressCache;
+    QHash<QString, TAddressTexts> FAddressTexts;
+};
+
+// The protocols of IP resources that the 2.0 export may be limited to: code and name.
+QList<QPair<QString, QString>> SormIPProtocols(TbuDBConnection *DB);
+
+// The history of runs.
+struct TSormHistoryRow
+{
+    qint64 Id = 0;
+    QDateTime ExportDate, FinishDate;
+    qint64 Options = 0, ClientsQty = 0, RowsQty = -1;
+    int Version = 0;
+    QString VersionName, AppVersion, Filter, Divider, Protocol, ChangerName, State, StateName, Files, Message;
+};
+
+class TSormHistory
+{
+public:
+    // The run's row and the event-log entry, committed at once whatever the caller's
+    // transaction does; returns the row's id.
+    static qint64 Begin(TbuDBConnection *DB, const TSormExportParams &Params, const QString &AppVersion,
+                        const QString &Description);
+    // The outcome: 'D' done, 'F' failed, 'C' cancelled; committed the same way.
+    static void Finish(TbuDBConnection *DB, qint64 Id, QChar State, const TSormExportResult &Result,
+                       const QString &Message);
+    static QList<TSormHistoryRow> Rows(TbuDBConnection *DB);
+};
