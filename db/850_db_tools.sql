@@ -409,6 +409,8 @@ begin
     from pg_locks l join pg_stat_activity a on a.pid = l.pid
    where a.datname = current_database() and l.pid <> pg_backend_pid()
      and (l.locktype in ('relation', 'transactionid', 'tuple', 'advisory') or not l.granted)
+     -- the indexes a statement opens only follow their table's lock
+     and not exists (select 1 from pg_class i where i.oid = l.relation and i.relkind = 'i' and l.granted)
    order by l.pid, l.locktype;
 end
 $$;
