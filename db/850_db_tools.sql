@@ -145,15 +145,108 @@ begin
 end
 $$;
 
+-- The output of a command line built here, base64-encoded in one line: COPY takes it as one
+-- row, and it reaches the client without being decoded and encoded again.
+create function bvx_log.run_base64(a_program text)
+returns text
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_result text;
+begin
+  if to_regclass('pg_temp.bvx_log_output') is null then
+    create temp table bvx_log_output (line text);
+  end if;
+  truncate pg_temp.bvx_log_output;
+  execute format('copy pg_temp.bvx_log_output (line) from program %L',
+                 '(' || a_program || E'\n) 2>&1 | base64 -w 0; echo');
+  select coalesce(string_agg(line, ''), '') into v_result from pg_temp.bvx_log_output;
+  truncate pg_temp.bvx_log_output;
+  return v_result;
+end
+$$;
+
+-- The last a_lines lines of a file, read from its end in growing blocks: memory follows the
+-- lines asked for, not the file. LATIN1 maps every byte, so the cut lines are the file's bytes.
+create function bvx_log.tail_file(a_path text, a_lines bigint)
+returns bytea
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_size bigint := (pg_stat_file(a_path)).size;
+  v_len bigint := least(v_size, a_lines * 128 + 4096);
+  v_buf bytea;
+  v_parts text[];
+  v_count int;
+  v_closed boolean;
+begin
+  if v_size = 0 then
+    return ''::bytea;
+  end if;
+  loop
+    v_buf := pg_read_binary_file(a_path, v_size - v_len, v_len);
+    v_closed := get_byte(v_buf, length(v_buf) - 1) = 10;
+    v_parts := string_to_array(convert_from(v_buf, 'LATIN1'), E'\n');
+    v_count := cardinality(v_parts) - case when v_closed then 1 else 0 end;
+    -- more lines than asked for: the first one is whole or cut, and dropped either way
+    if v_count > a_lines or v_len >= v_size then
+      return convert_to(array_to_string(v_parts[greatest(1, v_count - a_lines + 1):v_count], E'\n')
+                        || case when v_closed then E'\n' else '' end, 'LATIN1');
+    end if;
+    v_len := least(v_size, v_len * 2);
+  end loop;
+end
+$$;
+
+-- The lines of a read (see read_command): a plain tail from the file's end, a filtered one
+-- through the fixed command line.
 create function bvx_log.read_log(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
 returns bytea
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  v_command text;
 begin
   perform bvx_rights.check('$server_log', 'B');
-  return bvx_server.run_program(bvx_log.read_command(a_file, a_lines, a_day, a_pattern), 0);
+  v_command := bvx_log.read_command(a_file, a_lines, a_day, a_pattern);
+  if v_command like 'tail %' then
+    return bvx_log.tail_file(bvx_log.logger_path() || '/'
+                             || coalesce(nullif(a_file, ''), bvx_log.log_file_name()), a_lines);
+  end if;
+  return decode(bvx_log.run_base64(v_command), 'base64');
+end
+$$;
+
+-- The last a_bytes bytes of a log file (at most 64 MB), each byte as the character of its
+-- LATIN1 code, so that any file travels as text and the client gets its bytes back; at_start
+-- tells whether the block begins with the file. The program cuts the lines it wants from it.
+create function bvx_log.read_tail(a_file varchar, a_bytes bigint)
+returns table (block text, at_start boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_path text;
+  v_size bigint;
+  v_len bigint;
+begin
+  perform bvx_rights.check('$server_log', 'B');
+  if a_bytes is null or a_bytes < 1 or a_bytes > 67108864 then
+    perform raise_application_error(-20857, 'Недопустимый размер блока: ' || coalesce(a_bytes::text, 'null'));
+  end if;
+  -- the name is checked as for every read
+  perform bvx_log.read_command(a_file, 500, '', '');
+  v_path := bvx_log.logger_path() || '/' || coalesce(nullif(a_file, ''), bvx_log.log_file_name());
+  v_size := (pg_stat_file(v_path)).size;
+  v_len := least(v_size, a_bytes);
+  block := convert_from(pg_read_binary_file(v_path, v_size - v_len, v_len), 'LATIN1');
+  at_start := v_len = v_size;
+  return next;
 end
 $$;
 
@@ -170,19 +263,26 @@ begin
     perform raise_application_error(-20856, format('Недопустимая ссылка: "%s"', coalesce(a_ref, '')));
   end if;
   -- The reference is digits, "-" and "_": nothing in it is special to grep or the shell.
-  return bvx_server.run_program(format('grep -e %s -- %s || true', bvx_server.shell_word('^\[' || a_ref || '\]'),
-                                       bvx_server.shell_word(bvx_log.logger_path() || '/' || bvx_log.log_file_name())),
-                                0);
+  return decode(bvx_log.run_base64(format('grep -e %s -- %s || true', bvx_server.shell_word('^\[' || a_ref || '\]'),
+                                   bvx_server.shell_word(bvx_log.logger_path() || '/' || bvx_log.log_file_name()))),
+                'base64');
 end
 $$;
 
 reset role;
 grant usage on schema bvx_rights to brovix_shell_runner;
+-- reading a log's end by offset; the names are checked before (read_command)
+grant pg_read_server_files to brovix_shell_runner;
+grant execute on function pg_read_binary_file(text, bigint, bigint), pg_stat_file(text) to brovix_shell_runner;
 alter function bvx_log.read_log(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
 alter function bvx_log.grep_ref(varchar) owner to brovix_shell_runner;
 alter function bvx_log.read_command(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
+alter function bvx_log.run_base64(text) owner to brovix_shell_runner;
+alter function bvx_log.tail_file(text, bigint) owner to brovix_shell_runner;
+alter function bvx_log.read_tail(varchar, bigint) owner to brovix_shell_runner;
 revoke execute on all functions in schema bvx_log from public;
 grant execute on function bvx_log.read_log(varchar, bigint, varchar, varchar), bvx_log.grep_ref(varchar),
+  bvx_log.read_tail(varchar, bigint),
   bvx_log.read_command(varchar, bigint, varchar, varchar), bvx_log.logger_path(), bvx_log.log_file_name()
   to brovix_staff;
 grant execute on function bvx_log.logger_path(), bvx_log.log_file_name() to brovix_shell_runner;
@@ -353,10 +453,16 @@ begin
     v_key := replace(replace(replace(v_table, '\', '\\'), '%', '\%'), '_', '\_') || '.%';
   end if;
   return query execute
-    'select list_elem(h.table_field_name, 1, ''.''), h.pk_ids, h.table_field_name, h.session_id,'
-    || ' h.personal_id, h.date_change, p.last_name::varchar, list_elem(h.table_field_name, 2, ''.''),'
-    || ' h.pre_value, h.new_value, get_client_by_table(h.pk_ids, list_elem(h.table_field_name, 1, ''.'')),'
-    || ' get_lg_info(h.pk_ids, h.table_field_name)'
+    'select split_part(h.table_field_name, ''.'', 1)::varchar, h.pk_ids, h.table_field_name, h.session_id,'
+    || ' h.personal_id, h.date_change, p.last_name::varchar, split_part(h.table_field_name, ''.'', 2)::varchar,'
+    || ' h.pre_value, h.new_value,'
+    -- the tables whose rows name a client (get_client_by_table), and the parameter tables
+    -- that get_lg_info describes: the routines run for their rows only
+    || ' case when split_part(h.table_field_name, ''.'', 1) in (''CLIENTS'', ''CLIENT_PARAMS'', ''CLIENT_CONTACTS'','
+    || ' ''CLIENT_CONTRACTS'', ''CONTRACT_PARAMS'', ''SERVICE_GROUPS'', ''SERVICE_GROUP_PARAMS'')'
+    || ' then get_client_by_table(h.pk_ids, split_part(h.table_field_name, ''.'', 1)) end,'
+    || ' case when h.table_field_name like ''%PARAMS.%'' or h.table_field_name like ''%CONTACTS.%'''
+    || ' then get_lg_info(h.pk_ids, h.table_field_name) end'
     || ' from lg_history h left join personal p on p.personal_id = h.personal_id'
     || ' where h.date_change >= $1 and h.date_change < $2 + 1'
     || case when v_field is not null then ' and h.table_field_name = $3'

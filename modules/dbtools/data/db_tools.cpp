@@ -49,11 +49,9 @@ auto Committed(TbuDBConnection *ADB, F &&AWork)
     }
 }
 
-QByteArray Base64Call(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+QByteArray BytesCall(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
 {
-    return Committed(ADB, [&] {
-        return QByteArray::fromBase64(ADB->Select(ASql, AParams).toString().toLatin1());
-    });
+    return Committed(ADB, [&] { return ADB->Select(ASql, AParams).toByteArray(); });
 }
 
 } // namespace
@@ -157,13 +155,55 @@ QByteArray ReadServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines,
                          const QString &AGrep)
 {
     const QString grep = AGrep.trimmed().isEmpty() ? QString() : AGrep;
-    return Base64Call(ADB, QStringLiteral("select encode(bvx_log.read_log(:1, :2, :3, :4), 'base64')"),
+    if (grep.isEmpty() && (ADayPrefix.isEmpty() || !AFile.isEmpty()))
+        return TailServerLog(ADB, AFile, ALines);
+    return BytesCall(ADB, QStringLiteral("select bvx_log.read_log(:1, :2, :3, :4)"),
                       QVariantList{AFile, qint64(ALines), ADayPrefix, grep});
+}
+
+QByteArray TailServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines)
+{
+    if (!LogLineCounts().contains(ALines))
+        throw std::runtime_error(QStringLiteral("Недопустимое число строк: %1").arg(ALines).toStdString());
+    // a block from the end that most likely holds the lines, doubled until it does
+    qint64 bytes = qint64(ALines) * 128 + 4096;
+    for (;;) {
+        QByteArray block;
+        bool atStart = false;
+        Committed(ADB, [&] {
+            std::unique_ptr<TbuDBRecords> r = ADB->Select(
+                QStringLiteral("select block, at_start from bvx_log.read_tail(:1, :2)"), TbuDBQueryOptions(),
+                QVariantList{AFile, bytes});
+            block = r->GetAsString(0).toLatin1();
+            atStart = r->GetAsInteger(1) != 0 || r->GetAsString(1) == QStringLiteral("t");
+            return 0;
+        });
+        // the start of the last ALines lines: after the newline that ends the line before them
+        qsizetype end = block.size();
+        if (end > 0 && block[end - 1] == '\n')
+            --end;
+        qsizetype pos = end;
+        int found = 0;
+        while (found < ALines && pos > 0) {
+            const qsizetype nl = block.lastIndexOf('\n', pos - 1);
+            if (nl < 0) {
+                pos = -1;
+                break;
+            }
+            pos = nl;
+            ++found;
+        }
+        if (found == ALines && pos >= 0)
+            return block.mid(pos + 1);
+        if (atStart)
+            return block;
+        bytes *= 2;
+    }
 }
 
 QByteArray GrepDebugRef(TbuDBConnection *ADB, const QString &ARef)
 {
-    return Base64Call(ADB, QStringLiteral("select encode(bvx_log.grep_ref(:1), 'base64')"), QVariantList{ARef});
+    return BytesCall(ADB, QStringLiteral("select bvx_log.grep_ref(:1)"), QVariantList{ARef});
 }
 
 QByteArray ToCrLf(const QByteArray &AText)

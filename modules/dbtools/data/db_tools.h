@@ -61,6 +61,8 @@ QString LoggerPath(TbuDBConnection *ADB);
 // (billing log only) and the search text (blank: none). Bytes as the server sent them.
 QByteArray ReadServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines, const QString &ADayPrefix,
                          const QString &AGrep);
+// The last ALines lines of a log file, read from its end.
+QByteArray TailServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines);
 // The billing log's lines of a debug reference.
 QByteArray GrepDebugRef(TbuDBConnection *ADB, const QString &ARef);
 // "\n" line ends as "\r\n" (lines that have one already are kept).

@@ -149,12 +149,22 @@ TEST_F(ServerLog, TailOfAFileInTheFolderOnly)
     EXPECT_EQ(tail.first(), QStringLiteral("line 101"));
     EXPECT_EQ(tail.last(), QStringLiteral("line 600"));
     EXPECT_EQ(Read(QStringLiteral("radius/radius.log"), 1000, QString(), QStringLiteral("line 59")).size(), 11);
+    // more lines asked for than the file has: the whole file
+    EXPECT_EQ(Read(QStringLiteral("radius/radius.log"), 1000, QString(), QString()).size(), 600);
+    // lines longer than the first block's guess still come whole
+    Write(QStringLiteral("long.log"), QByteArray(300, 'a') + '\n' + QByteArray(200000, 'b') + '\n' + QByteArray(5, 'c'));
+    const QStringList longTail = Read(QStringLiteral("long.log"), 500, QString(), QString());
+    ASSERT_EQ(longTail.size(), 3);
+    EXPECT_EQ(longTail[1].size(), 200000);
+    EXPECT_EQ(longTail[2], QStringLiteral("ccccc"));
 
     PGconnPtr a = Login(Logins().admin);
     for (const char *bad : {"../bill.log", "/etc/passwd", "radius/../../x", ".hidden", "a b", "x;id"})
         EXPECT_NE(Refusal(a.get(), std::string("select bvx_log.read_log(") + lit(a.get(), bad) + ", 500, '', '')"), "")
             << bad;
     EXPECT_NE(Refusal(a.get(), "select bvx_log.read_log('', 7, '', '')"), "");
+    EXPECT_NE(Refusal(a.get(), "select * from bvx_log.read_tail('../bill.log', 1000)"), "");
+    EXPECT_NE(Refusal(a.get(), "select * from bvx_log.read_tail('bill.log', 0)"), "");
     EXPECT_NE(Refusal(a.get(), "select bvx_log.read_log('', 500, '28''12', '')"), "");
     EXPECT_NE(Refusal(a.get(), "select bvx_log.grep_ref('1')"), "");
     EXPECT_NE(Refusal(a.get(), "select bvx_log.grep_ref('1x; id')"), "");
@@ -163,6 +173,7 @@ TEST_F(ServerLog, TailOfAFileInTheFolderOnly)
     PGconnPtr o = Login(Logins().oper);
     EXPECT_NE(Refusal(o.get(), "select bvx_log.read_log('', 500, '', '')").find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(Refusal(o.get(), "select bvx_log.grep_ref('12')").find("Недостаточно прав"), std::string::npos);
+    EXPECT_NE(Refusal(o.get(), "select * from bvx_log.read_tail('bill.log', 1000)").find("Недостаточно прав"), std::string::npos);
 }
 
 TEST(ServerLogPath, UnsetFolderIsNamed)
