@@ -182,6 +182,9 @@ declare
   v_count int;
   v_closed boolean;
 begin
+  if a_path is null or a_lines is null or a_lines < 1 then
+    perform brovix.raise_application_error(-20858, 'Не задан файл или число строк');
+  end if;
   if v_size = 0 then
     return ''::bytea;
   end if;
@@ -280,7 +283,10 @@ alter function bvx_log.read_command(varchar, bigint, varchar, varchar) owner to 
 alter function bvx_log.run_base64(text) owner to brovix_shell_runner;
 alter function bvx_log.tail_file(text, bigint) owner to brovix_shell_runner;
 alter function bvx_log.read_tail(varchar, bigint) owner to brovix_shell_runner;
+-- The raw runner and the reader by path are the routines' own: the staff's default right on
+-- new routines is taken back from them.
 revoke execute on all functions in schema bvx_log from public;
+revoke execute on function bvx_log.run_base64(text), bvx_log.tail_file(text, bigint) from brovix_staff;
 grant execute on function bvx_log.read_log(varchar, bigint, varchar, varchar), bvx_log.grep_ref(varchar),
   bvx_log.read_tail(varchar, bigint),
   bvx_log.read_command(varchar, bigint, varchar, varchar), bvx_log.logger_path(), bvx_log.log_file_name()

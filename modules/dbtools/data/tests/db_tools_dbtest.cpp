@@ -169,6 +169,9 @@ TEST_F(ServerLog, TailOfAFileInTheFolderOnly)
     EXPECT_NE(Refusal(a.get(), "select bvx_log.grep_ref('1')"), "");
     EXPECT_NE(Refusal(a.get(), "select bvx_log.grep_ref('1x; id')"), "");
     EXPECT_EQ(Refusal(a.get(), "select bvx_log.read_log('radius/radius.log', 500, '', '')"), "");
+    // the runner of command lines and the reader by path are not for any staff member
+    EXPECT_NE(Refusal(a.get(), "select bvx_log.run_base64('id')").find("permission denied"), std::string::npos);
+    EXPECT_NE(Refusal(a.get(), "select bvx_log.tail_file('/etc/passwd', 10)").find("permission denied"), std::string::npos);
     // and only with the right
     PGconnPtr o = Login(Logins().oper);
     EXPECT_NE(Refusal(o.get(), "select bvx_log.read_log('', 500, '', '')").find("Недостаточно прав"), std::string::npos);
