@@ -55,6 +55,9 @@ const Goal kGoals[] = {
     {"document state on 5,000 documents", "BM_BillSetState_5000Documents", "BM_BillSetState_PlainArrayUpsert", 2.0},
     {"re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine",
      "BM_RebillSelection_InsertSelectByHand", 1.5},
+    {"event search, a day of 1,000,000 events", "BM_DbTools_EventSearchDayOf1M", "BM_DbTools_EventBareIndexedSelect", 1.5},
+    {"change history, a week of 5,000,000 rows", "BM_DbTools_HistoryWeekOf5M", "BM_DbTools_HistoryBareIndexedSelect", 1.5},
+    {"server log, last 20,000 lines of 1 GB", "BM_DbTools_LogTail20kOf1GB", "BM_DbTools_PlainTail20k", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

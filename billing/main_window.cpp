@@ -5,6 +5,11 @@
 #include "billing/job_console.h"
 #include "billing/protocols.h"
 #include "billing/unknowns.h"
+#include "dbtools/dba_locks.h"
+#include "dbtools/events_frame.h"
+#include "dbtools/lg_tables.h"
+#include "dbtools/segment_usage.h"
+#include "settings_dialog.h"
 
 #include "base/message_sink.h"
 #include "session/features.h"
@@ -35,6 +40,14 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tbiRun->setObjectName(QStringLiteral("TBXSubmenuItem4"));
     BuildProgramsMenu(tbiRun);
     file->addSeparator();
+    acSetup = file->addAction(QStringLiteral("&Настройки..."));
+    acSetup->setObjectName(QStringLiteral("acSetup"));
+    connect(acSetup, &QAction::triggered, this, [this] {
+        TfrmSetup d(this);
+        d.Load();
+        d.exec();
+    });
+    file->addSeparator();
     acExit = file->addAction(QStringLiteral("&Выход"));
     acExit->setObjectName(QStringLiteral("acExit"));
     acExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -59,6 +72,42 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acBrokenCDRs->setToolTip(QStringLiteral("Работа с некорректными CDR"));
     acBrokenCDRs->setEnabled(TbvxPermissions::Allow(QStringLiteral("broken_calls"), avView, QString(), true));
     connect(acBrokenCDRs, &QAction::triggered, this, [this] { ShowBrokenCDRs(this, CurrentDBConnection()); });
+    tools->addSeparator();
+    acLgTables = tools->addAction(QStringLiteral("Протоколируемые объекты..."));
+    acLgTables->setObjectName(QStringLiteral("acLgTables"));
+    connect(acLgTables, &QAction::triggered, this, [this] {
+        try {
+            ShowLgTables(this, CurrentDBConnection());
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+    });
+    acLgHistory = tools->addAction(QStringLiteral("Протокол изменения объектов..."));
+    acLgHistory->setObjectName(QStringLiteral("acLgHistory"));
+    connect(acLgHistory, &QAction::triggered, this, [this] {
+        try {
+            TfrmLgHistoryInfo d(this);
+            d.Setup(CurrentDBConnection());
+            d.exec();
+        } catch (const std::exception &e) {
+            MsgError(this, QString::fromLocal8Bit(e.what()));
+        }
+    });
+    acDBALocks = tools->addAction(QStringLiteral("Блокировки на сервере..."));
+    acDBALocks->setObjectName(QStringLiteral("acDBALocks"));
+    connect(acDBALocks, &QAction::triggered, this, [this] { ShowDBALocks(this, CurrentDBConnection()); });
+    acDBASessions = tools->addAction(QStringLiteral("Активные сессии и статистика SQL..."));
+    acDBASessions->setObjectName(QStringLiteral("acDBASessions"));
+    connect(acDBASessions, &QAction::triggered, this, [this] { ShowDBASessions(this, CurrentDBConnection()); });
+    acSegmentUsage = tools->addAction(QStringLiteral("Статистика по использованию памяти таблицами..."));
+    acSegmentUsage->setObjectName(QStringLiteral("acSegmentUsage"));
+    connect(acSegmentUsage, &QAction::triggered, this,
+            [this] { TframeSegmentUsage::Show(this, CurrentDBConnection()); });
+    try {
+        acSegmentUsage->setVisible(TframeSegmentUsage::IsEnabled(CurrentDBConnection()));
+    } catch (const std::exception &) {
+        acSegmentUsage->setVisible(false);
+    }
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction *about = help->addAction(QStringLiteral("&О программе"));
@@ -80,7 +129,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acUnknowns = pages->addAction(QStringLiteral("Неизвестные"));
     acUnknowns->setObjectName(QStringLiteral("acUnknowns"));
     acUnknowns->setToolTip(QStringLiteral("Работа с неизвестными звонками"));
-    for (QAction *a : {acStart, acUnknowns}) {
+    acEvents = pages->addAction(QStringLiteral("События"));
+    acEvents->setObjectName(QStringLiteral("acEvents"));
+    acEvents->setToolTip(QStringLiteral("Журнал событий в системе"));
+    for (QAction *a : {acStart, acUnknowns, acEvents}) {
         a->setCheckable(true);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { ShowPage(a); });
@@ -103,6 +155,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     frameUnknowns = new TframeUnknowns(nbPages);
     nbPages->addWidget(frameStartBilling);
     nbPages->addWidget(frameUnknowns);
+    frameEvents = new TframeEvents(nbPages);
+    nbPages->addWidget(frameEvents);
     l->addWidget(nbPages, 1);
     setCentralWidget(central);
 
@@ -124,14 +178,18 @@ void TfrmMain::ApplyFeatureSwitches()
 
 void TfrmMain::ShowPage(QAction *APage)
 {
-    QWidget *frame = APage == acUnknowns ? static_cast<QWidget *>(frameUnknowns) : frameStartBilling;
-    QAction *action = frame == frameUnknowns ? acUnknowns : acStart;
+    QWidget *frame = APage == acUnknowns ? static_cast<QWidget *>(frameUnknowns)
+                   : APage == acEvents   ? static_cast<QWidget *>(frameEvents)
+                                         : static_cast<QWidget *>(frameStartBilling);
+    QAction *action = frame == frameUnknowns ? acUnknowns : frame == frameEvents ? acEvents : acStart;
     action->setChecked(true);
     try {
         // A page is read when first shown; later it keeps its state until refreshed.
         if (!FShown.contains(frame)) {
             if (frame == frameStartBilling)
                 frameStartBilling->Setup(CurrentDBConnection());
+            else if (frame == frameEvents)
+                frameEvents->Setup(CurrentDBConnection());
             else
                 frameUnknowns->Setup(CurrentDBConnection());
             FShown << frame;
@@ -148,6 +206,8 @@ void TfrmMain::RefreshCurrent()
     try {
         if (nbPages->currentWidget() == frameUnknowns)
             frameUnknowns->Refresh();
+        else if (nbPages->currentWidget() == frameEvents)
+            frameEvents->Refresh();
         else
             frameStartBilling->Refresh();
     } catch (const std::exception &e) {

@@ -1,6 +1,6 @@
 #pragma once
-// The main window of bxBilling: the pages "Управление" (the job console) and "Неизвестные"
-// (the unrated records) that live for the whole session, the menus of the program's windows
+// The main window of bxBilling: the pages "Управление" (the job console), "Неизвестные"
+// (the unrated records) and "События" (the event log) that live for the whole session, the menus of the program's windows
 // (protocols, broken records) and the "Запуск" menu with the other programs.
 
 #include "ui/data_form.h"
@@ -11,6 +11,7 @@ class QMenu;
 class QStackedWidget;
 class TframeStartBilling2;
 class TframeUnknowns;
+class TframeEvents;
 
 class TfrmMain : public TswDataFormStatus
 {
@@ -29,8 +30,11 @@ public:
     QLabel *lbPageCaption = nullptr;
     TframeStartBilling2 *frameStartBilling = nullptr;
     TframeUnknowns *frameUnknowns = nullptr;
+    TframeEvents *frameEvents = nullptr;
     QAction *acStart = nullptr, *acUnknowns = nullptr, *acRefresh = nullptr, *acBrokenCDRs = nullptr,
-            *acProtocols = nullptr, *acExit = nullptr;
+            *acProtocols = nullptr, *acExit = nullptr, *acEvents = nullptr, *acSetup = nullptr,
+            *acLgTables = nullptr, *acLgHistory = nullptr, *acDBALocks = nullptr, *acDBASessions = nullptr,
+            *acSegmentUsage = nullptr;
     QMenu *tbiRun = nullptr;
 
 private:

@@ -1,0 +1,389 @@
+// bxBilling's database tools over the demo database, logged in as the demo administrator: an
+// event's debug reference leads into the billing server's log; two columns of a table are chosen
+// for logging and a change of them is found in the history; a blocking session is watched from
+// its pair to its lock and its session; the settings keep their values or refuse wrong ones; and
+// shots of each page.
+#include "data_module.h"
+#include "main_window.h"
+#include "settings_dialog.h"
+
+#include "dbtools/brovix_log.h"
+#include "dbtools/dba_locks.h"
+#include "dbtools/events_frame.h"
+#include "dbtools/lg_tables.h"
+#include "dbtools/segment_usage.h"
+
+#include "base/global_config.h"
+#include "ui/message_dialog.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+#include "staff_fixture.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+
+class TAdminConnection : public TBrovix3Connection
+{
+public:
+    using TBrovixConnection::SetConnection;
+};
+
+// The billing data module connected as the demo administrator "petrov".
+class AdminDM : public TDM
+{
+public:
+    std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<TAdminConnection>(); }
+    bool ConnectToDatabase() override
+    {
+        auto c = bvxtest::makeIdleConn();
+        c->SetUser(QStringLiteral("petrov"));
+        c->SetPassword(QStringLiteral("Petrov2026"));
+        c->Connect();
+        static_cast<TAdminConnection *>(Connection())->SetConnection(std::move(c), QString(), crConnected);
+        return true;
+    }
+};
+
+class BillingDbTools : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        // the billing server's log folder, readable by the server's own account
+        logs = QDir::tempPath() + QStringLiteral("/bvx_bill_logs_%1").arg(QCoreApplication::applicationPid());
+        QDir().mkpath(logs);
+        QFile::setPermissions(logs, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile f(logs + QStringLiteral("/bill.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[2612_0001] 2812_0900 расчёт начат\n"
+                "[2612_0002] 2812_0901 нет тарифа: направление 7495, тарифный план 12\n"
+                "[2612_0002] 2812_0901 звонок 4951234567 -> 74951112233 пропущен\n"
+                "[2612_0003] 2812_0902 расчёт окончен\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        exec(c.get(), "delete from global_params where param_code = 'logger_path'; "
+                      "insert into global_params (param_code, value) values ('logger_path', " + bvxtest::lit(c.get(), logs.toStdString()) + ")");
+
+        RegisterBillingClasses();
+        dm = std::make_unique<AdminDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+        QDir(logs).removeRecursively();
+    }
+    TbuDBConnection *db() { return CurrentDBConnection(); }
+
+    QTemporaryDir home;
+    QString logs;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<AdminDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+};
+
+TEST_F(BillingDbTools, TheOperatorFollowsAnEventIntoTheServerLog)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    window->ShowPage(window->acEvents);
+    TframeEvents *events = window->frameEvents;
+    EXPECT_EQ(window->nbPages->currentWidget(), events);
+    events->edFrom->setDateTime(QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+    events->edFilter->setText(QStringLiteral("тариф"));
+    events->Refresh();
+    ASSERT_EQ(events->Events().size(), 1);
+    EXPECT_EQ(events->HotText(), QStringLiteral("2612_0002"));
+    EXPECT_NE(events->reDescription->toHtml().indexOf(QStringLiteral("#2612_0002")), -1);
+
+    // the link shows the reference's lines of the billing log
+    QString caption, text;
+    events->ShowText = [&](const QString &C, const QString &T) {
+        caption = C;
+        text = T;
+    };
+    emit events->reDescription->anchorClicked(QUrl(QStringLiteral("ref:2612_0002")));
+    EXPECT_EQ(caption, QStringLiteral("Debug Info for #2612_0002"));
+    EXPECT_EQ(text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 2) << text.toStdString();
+
+    // the log viewer opened with the reference shows only its lines
+    TframeBrovixLog *viewer = nullptr;
+    events->ShowDialog = [&](QDialog *D) {
+        viewer = qobject_cast<TframeBrovixLog *>(D);
+        D->show();
+        QApplication::processEvents();
+    };
+    events->OpenLog(events->acBillLog->text(), QString(), events->HotText());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Протокол bill.log"));
+    EXPECT_EQ(viewer->edSearch->text(), QStringLiteral("2612_0002"));
+    EXPECT_EQ(viewer->ShownText().split(u'\n', Qt::SkipEmptyParts).size(), 2);
+    // and the whole tail once the search is cleared, found text selected
+    viewer->edSearch->clear();
+    viewer->ShowLog();
+    EXPECT_EQ(viewer->ShownText().split(u'\n', Qt::SkipEmptyParts).size(), 4);
+    EXPECT_TRUE(viewer->FindNext(QStringLiteral("окончен"), false, false));
+    EXPECT_EQ(viewer->reLog->textCursor().selectedText(), QStringLiteral("окончен"));
+    EXPECT_FALSE(viewer->FindNext(QStringLiteral("окончен"), false, false));
+    viewer->close();
+
+    // an event whose reference has no lines says so
+    events->edFilter->setText(QStringLiteral("начат"));
+    events->Refresh();
+    ASSERT_EQ(events->HotText(), QStringLiteral("2612_0001"));
+    QFile::remove(logs + QStringLiteral("/bill.log"));
+    QFile f(logs + QStringLiteral("/bill.log"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    caption.clear();
+    events->OpenHotLink();
+    EXPECT_TRUE(caption.isEmpty());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Нет дополнительной информации для #2612_0001"));
+}
+
+TEST_F(BillingDbTools, TwoColumnsOfATableAreLoggedAndAChangeIsFoundInTheHistory)
+{
+    bvxtest::SinkGuard sink(IDNO);
+    TfrmLgTables *tables = ShowLgTables(window.get(), db());
+    ASSERT_TRUE(tables->SelectTable(QStringLiteral("CLIENTS")));
+    EXPECT_EQ(tables->TableStatus(QStringLiteral("CLIENTS")), QStringLiteral("Частично"));
+    // key and stamp columns are not offered while they are not logged
+    EXPECT_FALSE(tables->ShownColumns().contains(QStringLiteral("CLIENT_ID")));
+    EXPECT_FALSE(tables->ShownColumns().contains(QStringLiteral("CHANGED")));
+    // ticking and unticking again leaves nothing to apply
+    ASSERT_TRUE(tables->SetColumnChecked(QStringLiteral("REMARK"), true));
+    EXPECT_TRUE(tables->btnApply->isEnabled());
+    tables->SetColumnChecked(QStringLiteral("REMARK"), false);
+    EXPECT_FALSE(tables->btnApply->isEnabled());
+    ASSERT_TRUE(tables->SetColumnChecked(QStringLiteral("REMARK"), true));
+    ASSERT_TRUE(tables->SetColumnChecked(QStringLiteral("EXPORT_CODE"), true));
+    bvxtest::SaveShot(tables, QStringLiteral("billing_lg_tables"));
+    tables->btnApply->click();
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    EXPECT_FALSE(tables->btnApply->isEnabled());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from lg_table_fields where table_name = 'CLIENTS' and column_name in ('REMARK', 'EXPORT_CODE')"), "2");
+    tables->close();
+
+    exec(c.get(), "update clients set remark = 'Оплата до 15-го', export_code = 'EXP-1' where client_id = 1");
+    TfrmLgHistoryInfo history(window.get());
+    history.Setup(db());
+    history.cbTable->setCurrentIndex(history.cbTable->findText(QStringLiteral("CLIENTS")));
+    ASSERT_NE(history.cbField->findText(QStringLiteral("REMARK")), -1);
+    history.cbField->setCurrentIndex(history.cbField->findText(QStringLiteral("REMARK")));
+    history.edValue->setText(QStringLiteral("10-го"));
+    history.acFind->trigger();
+    ASSERT_EQ(history.Rows().size(), 1);
+    EXPECT_EQ(history.Rows()[0].PreValue, QStringLiteral("Оплата по счёту до 10-го числа"));
+    EXPECT_EQ(history.Rows()[0].NewValue, QStringLiteral("Оплата до 15-го"));
+    EXPECT_EQ(history.Rows()[0].Client, QStringLiteral("Общество с ограниченной ответственностью «Ромашка»"));
+    history.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&history, QStringLiteral("billing_lg_history"));
+    // the whole table: both columns' changes
+    history.edValue->clear();
+    history.cbField->setCurrentIndex(-1);
+    history.acFind->trigger();
+    QStringList fields;
+    for (const TLgHistoryRow &h : history.Rows()) {
+        EXPECT_EQ(h.TableName, QStringLiteral("CLIENTS"));
+        if (h.PkIds == QStringLiteral("1")
+            && (h.NewValue == QStringLiteral("EXP-1") || h.NewValue == QStringLiteral("Оплата до 15-го")))
+            fields << h.FieldName;
+    }
+    fields.sort();
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("EXPORT_CODE"), QStringLiteral("REMARK")}));
+}
+
+TEST_F(BillingDbTools, TheOperatorWatchesABlockingSession)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    bvxtest::PGconnPtr holder = bvxtest::connectTestDb(), waiter = bvxtest::connectTestDb();
+    exec(holder.get(), "begin; select * from brovix.clients where client_id = 2 for update");
+    ASSERT_EQ(PQsendQuery(waiter.get(), "update brovix.clients set remark = 'ждёт' where client_id = 2"), 1);
+    const qint64 hp = PQbackendPID(holder.get()), wp = PQbackendPID(waiter.get());
+    std::string waiting;
+    for (int i = 0; i < 100 && waiting != "t"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waiting = scalar(c.get(), "select coalesce(bool_or(wait_event_type = 'Lock'), false) from pg_stat_activity where pid = "
+                                      + std::to_string(wp));
+    }
+    ASSERT_EQ(waiting, "t");
+
+    TfrmDBALocks *locks = ShowDBALocks(window.get(), db());
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << bvxtest::Boxes::seen.value(0).Text.toStdString();
+    locks->pcPages->setCurrentIndex(1);
+    ASSERT_TRUE(locks->SelectPair(wp));
+    const TDbBlockPair pair = locks->Pairs()[locks->CurrentPair()];
+    EXPECT_EQ(pair.SidBlocker, hp);
+    EXPECT_EQ(locks->reSqlBlocked->toPlainText(), QStringLiteral("update brovix.clients set remark = 'ждёт' where client_id = 2"));
+    bvxtest::SaveShot(locks, QStringLiteral("billing_dba_self_locks"));
+    ASSERT_TRUE(locks->acGoToBlocker->isEnabled());
+    locks->acGoToBlocker->trigger();
+    EXPECT_EQ(locks->pcPages->currentIndex(), 0);
+    ASSERT_GE(locks->CurrentLock(), 0);
+    EXPECT_EQ(locks->Locks()[locks->CurrentLock()].Sid, hp);
+    EXPECT_EQ(locks->Locks()[locks->CurrentLock()].Block, 1);
+    bvxtest::SaveShot(locks, QStringLiteral("billing_dba_locks"));
+    TframeDBASessions *sessions = locks->ShowCurrentSession();
+    ASSERT_TRUE(sessions);
+    ASSERT_GE(sessions->Current(), 0);
+    EXPECT_EQ(sessions->Sessions()[sessions->Current()].Sid, hp);
+    EXPECT_NE(sessions->reFullText->toPlainText().indexOf(QStringLiteral("for update")), -1);
+    bvxtest::SaveShot(sessions, QStringLiteral("billing_dba_sessions"));
+
+    exec(holder.get(), "rollback");
+    while (PGresult *r = PQgetResult(waiter.get()))
+        PQclear(r);
+    // the pair is gone; going to its blocker now keeps the current lock
+    locks->Refresh();
+    locks->pcPages->setCurrentIndex(1);
+    EXPECT_FALSE(locks->SelectPair(wp));
+    locks->GoToCurrentLock(pair);
+    EXPECT_EQ(locks->pcPages->currentIndex(), 0);
+    sessions->close();
+    locks->close();
+}
+
+TEST_F(BillingDbTools, SettingsAreStoredOnlyWhenEveryValueIsRight)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    TfrmSetup d(window.get());
+    d.Load();
+    EXPECT_EQ(d.edMaxRecords->text(), QStringLiteral("50000"));
+    EXPECT_EQ(d.edLogLevel->text(), QStringLiteral("0"));
+    EXPECT_TRUE(d.edBeginBillDate->isVisibleTo(&d));
+    EXPECT_EQ(d.lbBeginBillDate->text(), QStringLiteral("Начало расчетного периода"));
+    struct Case {
+        const char *maxRecords, *logLevel;
+        bool ok;
+    } cases[] = {{"2147483647", "5", false}, {"-1", "5", false}, {"12x", "5", false},
+                 {"2147483646", "100", false}, {"100", "-1", false}, {"1000", "99", true}};
+    d.edBeginBillDate->setDate(QDate(2026, 12, 1));
+    d.seMaxRecOnSheet->setValue(100000);
+    for (const Case &k : cases) {
+        d.edMaxRecords->setText(QString::fromLatin1(k.maxRecords));
+        d.edLogLevel->setText(QString::fromLatin1(k.logLevel));
+        bool stored = true;
+        try {
+            d.Store();
+        } catch (const std::exception &) {
+            stored = false;
+        }
+        EXPECT_EQ(stored, k.ok) << k.maxRecords << " " << k.logLevel;
+        if (!k.ok) {
+            EXPECT_EQ(scalar(c.get(), "select count(*) from global_params where param_code in ('log_level', 'begin_bill_date')"), "0");
+            EXPECT_EQ(GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), 50000), 50000);
+        }
+    }
+    EXPECT_EQ(scalar(c.get(), "select value from global_params where param_code = 'log_level'"), "99");
+    EXPECT_EQ(scalar(c.get(), "select value from global_params where param_code = 'begin_bill_date'"), "01.12.2026");
+    EXPECT_EQ(GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), 0), 1000);
+    EXPECT_EQ(GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("exp_excel_max_rec_on_sheet"), 0), 100000);
+    // an empty sheet size removes the key
+    d.seMaxRecOnSheet->setValue(d.seMaxRecOnSheet->minimum());
+    d.Store();
+    EXPECT_FALSE(GlobalConfig()->ValueExists(QStringLiteral("setup"), QStringLiteral("exp_excel_max_rec_on_sheet")));
+    TfrmSetup again(window.get());
+    again.Load();
+    EXPECT_EQ(again.edMaxRecords->text(), QStringLiteral("1000"));
+    EXPECT_EQ(again.edBeginBillDate->date(), QDate(2026, 12, 1));
+}
+
+TEST_F(BillingDbTools, BillingDbToolsShot)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    window->ShowPage(window->acEvents);
+    window->frameEvents->edFrom->setDateTime(QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+    window->frameEvents->Refresh();
+    window->frameEvents->SelectEvent(window->frameEvents->Events().value(1).Id);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("billing_events"));
+
+    TframeBrovixLog viewer(window.get());
+    viewer.Setup(db(), QStringLiteral("Протокол bill.log"), QString(), QString());
+    viewer.ShowLog();
+    viewer.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&viewer, QStringLiteral("billing_server_log"));
+
+    TfrmSetup setup(window.get());
+    setup.Load();
+    setup.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&setup, QStringLiteral("billing_settings"));
+
+    ASSERT_TRUE(window->acSegmentUsage->isVisible());
+    TframeSegmentUsage *segments = TframeSegmentUsage::Show(window.get(), db());
+    segments->ExpandAll(true);
+    ASSERT_GT(segments->vstData->topLevelItemCount(), 1);
+    segments->vstData->setCurrentItem(segments->vstData->topLevelItem(0));
+    QApplication::processEvents();
+    EXPECT_EQ(segments->ChartTitle(), QStringLiteral("Табличное пр-во brovix_data"));
+    EXPECT_EQ(segments->ChartPoints().size(), 5); // three snapshots as steps
+    segments->vstData->setCurrentItem(segments->TotalsItem());
+    QApplication::processEvents();
+    EXPECT_EQ(segments->ChartTitle(), QStringLiteral("Общий размер таблиц"));
+    segments->vstData->setCurrentItem(segments->vstData->topLevelItem(0)->child(0));
+    QApplication::processEvents();
+    bvxtest::SaveShot(segments, QStringLiteral("billing_segment_usage"));
+    segments->close();
+}
+
+} // namespace

@@ -1,0 +1,654 @@
+-- The billing program's database tools: the event log search, the server log files, the logged
+-- tables with their triggers and the change history, the locks and blocking sessions, and the
+-- snapshots of the space the tables take.
+
+-- What the server's rights check knows of these tools.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, v.obj_name, v.obj_code, v.verbs, 'Администрирование'
+  from (values ('Протоколы сервера', '$server_log', 'B'),
+               ('Протоколируемые объекты', 'lg_table_fields', 'BE'),
+               ('Блокировки на сервере', 'dba_locks', 'B'),
+               ('Использование памяти таблицами', 'segment_usage', 'BC')) as v(obj_name, obj_code, verbs)
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
+
+-- The global parameters these tools read and the settings dialog writes.
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark
+  from (values
+  ('logger_path', 'Каталог протоколов сервера', 'C', null, 20, 'Каталог файлов протоколов на сервере БД'),
+  ('log_file_name', 'Файл протокола биллинга', 'C', 'bill.log', 21, 'Имя файла в каталоге протоколов'),
+  ('log_level', 'Уровень протоколирования БД', 'I', '0', 22, 'От 0 до 99'),
+  ('begin_bill_date', 'Начало расчетного периода', 'D', null, 23,
+   'Дата, с которой ведутся расчёты (дд.мм.гггг)'))
+       as v(code, name, value_type, def_value, position, remark)
+  join parameter_categories c on c.code = 'SYSTEM'
+ where not exists (select 1 from parameter_types t where t.param_code = v.code);
+
+-- ---------------------------------------------------------------------------------------------
+-- Event log: the backend and the session of each event, so that the page can tell sessions apart.
+alter table event_log add column if not exists sid bigint;
+alter table event_log add column if not exists session_id bigint;
+alter table event_log alter column sid set default pg_backend_pid();
+alter table event_log alter column session_id set default bvx_session.audsid();
+create index if not exists event_log_dt_level_ix on event_log (event_dt, event_level);
+
+create schema bvx_dbtools authorization brovix_owner;
+grant usage on schema bvx_dbtools to brovix_staff;
+
+-- The events of a period, optionally of one level and one type, whose description or module is
+-- like a_pattern (a bound LIKE pattern with chr(1) as escape, compared upper-cased).
+create function bvx_dbtools.find_events(a_from timestamp, a_to timestamp, a_level varchar,
+                                        a_type_id bigint, a_pattern varchar)
+returns table (event_id bigint, event_dt timestamp(0), elevel char(1), session_id bigint, sid bigint,
+               module varchar, type_id bigint, type_descr varchar, person_id bigint, person_name varchar,
+               description varchar)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  -- Planned with the values at hand, so that the date index serves every combination.
+  return query execute
+    'select e.event_log_id, e.event_dt, e.event_level, e.session_id, e.sid, e.module_name::varchar,'
+    || ' t.event_type_id, coalesce(t.description, e.event_code)::varchar, e.personal_id,'
+    || ' p.last_name::varchar, e.description::varchar'
+    || ' from event_log e left join event_types t on t.event_code = e.event_code'
+    || ' left join personal p on p.personal_id = e.personal_id'
+    || ' where e.event_dt between $1 and $2'
+    || case when coalesce(a_level, '') <> '' then ' and e.event_level = $3' else '' end
+    || case when a_type_id is not null then ' and t.event_type_id = $4' else '' end
+    || case when coalesce(a_pattern, '') <> '' then
+         ' and (upper(e.description) like $5 escape chr(1) or upper(e.module_name) like $5 escape chr(1))'
+       else '' end
+    || ' order by e.event_log_id'
+    using a_from, a_to, a_level, a_type_id, a_pattern;
+end
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Server log files, read in the log folder only, with fixed command lines: every value from
+-- outside is one quoted word, the search texts follow grep's -e, and the file name may not
+-- leave the folder. A tail without a search reads from the end of the file.
+reset role;
+create schema bvx_log authorization brovix_owner;
+grant usage on schema bvx_log to brovix_staff, brovix_shell_runner;
+grant usage on schema bvx_server to brovix_shell_runner;
+set role brovix_owner;
+
+-- The log folder and the billing log's name, the two settings the readers need; the readers
+-- themselves see no other parameter.
+create function bvx_log.logger_path()
+returns varchar
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_path varchar := coalesce(nullif(btrim(get_global_param('logger_path')), ''),
+                             nullif(btrim(get_global_param('LOGGER_PATH')), ''));
+begin
+  if v_path is null then
+    perform raise_application_error(-20851, 'Глобальный параметр "LOGGER_PATH" не определён');
+  end if;
+  return rtrim(v_path, '/');
+end
+$$;
+
+create function bvx_log.log_file_name()
+returns varchar
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select coalesce(nullif(btrim(get_global_param('log_file_name')), ''), 'bill.log') $$;
+
+-- The command line of a read: a_file relative to the folder (empty: the billing log), the last
+-- a_lines lines, filtered by the day prefix and by the search pattern when given.
+create function bvx_log.read_command(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
+returns text
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_file varchar := nullif(a_file, '');
+  v_day varchar := nullif(a_day, '');
+  v_pattern varchar := nullif(btrim(coalesce(a_pattern, '')), '');
+  v_path text;
+  v_line text;
+begin
+  if a_lines is null or a_lines not in (500, 1000, 5000, 10000, 20000) then
+    perform raise_application_error(-20852, 'Недопустимое число строк: ' || coalesce(a_lines::text, 'null'));
+  end if;
+  if v_file is null then
+    v_file := bvx_log.log_file_name();
+  else
+    v_day := null; -- the day filter belongs to the billing log
+  end if;
+  -- Names of plain words joined by "/": no "..", no absolute path, no leading dot.
+  if v_file !~ '^[A-Za-z0-9_][A-Za-z0-9_.-]*(/[A-Za-z0-9_][A-Za-z0-9_.-]*)*$' then
+    perform raise_application_error(-20853, format('Недопустимое имя файла протокола: "%s"', v_file));
+  end if;
+  if v_day is not null and v_day !~ '^[0-9_]{1,16}$' then
+    perform raise_application_error(-20854, format('Недопустимый фильтр по дате: "%s"', v_day));
+  end if;
+  if v_pattern is not null and (strpos(a_pattern, chr(10)) > 0 or strpos(a_pattern, chr(13)) > 0) then
+    perform raise_application_error(-20855, 'Строка поиска не может содержать перевод строки');
+  end if;
+  v_path := bvx_server.shell_word(bvx_log.logger_path() || '/' || v_file);
+  if v_day is null and v_pattern is null then
+    return format('tail -n %s -- %s', a_lines, v_path);
+  end if;
+  v_line := case when v_day is not null then format('grep -e %s -- %s', bvx_server.shell_word(v_day), v_path) end;
+  if v_pattern is not null then
+    v_line := case when v_line is null then format('grep -e %s -- %s', bvx_server.shell_word(a_pattern), v_path)
+                   else v_line || format(' | grep -e %s', bvx_server.shell_word(a_pattern)) end;
+  end if;
+  return v_line || format(' | tail -n %s', a_lines);
+end
+$$;
+
+-- The output of a command line built here, base64-encoded in one line: COPY takes it as one
+-- row, and it reaches the client without being decoded and encoded again.
+create function bvx_log.run_base64(a_program text)
+returns text
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_result text;
+begin
+  if to_regclass('pg_temp.bvx_log_output') is null then
+    create temp table bvx_log_output (line text);
+  end if;
+  truncate pg_temp.bvx_log_output;
+  execute format('copy pg_temp.bvx_log_output (line) from program %L',
+                 '(' || a_program || E'\n) 2>&1 | base64 -w 0; echo');
+  select coalesce(string_agg(line, ''), '') into v_result from pg_temp.bvx_log_output;
+  truncate pg_temp.bvx_log_output;
+  return v_result;
+end
+$$;
+
+-- The last a_lines lines of a file, read from its end in growing blocks: memory follows the
+-- lines asked for, not the file. LATIN1 maps every byte, so the cut lines are the file's bytes.
+create function bvx_log.tail_file(a_path text, a_lines bigint)
+returns bytea
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_size bigint := (pg_stat_file(a_path)).size;
+  v_len bigint := least(v_size, a_lines * 128 + 4096);
+  v_buf bytea;
+  v_parts text[];
+  v_count int;
+  v_closed boolean;
+begin
+  if a_path is null or a_lines is null or a_lines < 1 then
+    perform brovix.raise_application_error(-20858, 'Не задан файл или число строк');
+  end if;
+  if v_size = 0 then
+    return ''::bytea;
+  end if;
+  loop
+    v_buf := pg_read_binary_file(a_path, v_size - v_len, v_len);
+    v_closed := get_byte(v_buf, length(v_buf) - 1) = 10;
+    v_parts := string_to_array(convert_from(v_buf, 'LATIN1'), E'\n');
+    v_count := cardinality(v_parts) - case when v_closed then 1 else 0 end;
+    -- more lines than asked for: the first one is whole or cut, and dropped either way
+    if v_count > a_lines or v_len >= v_size then
+      return convert_to(array_to_string(v_parts[greatest(1, v_count - a_lines + 1):v_count], E'\n')
+                        || case when v_closed then E'\n' else '' end, 'LATIN1');
+    end if;
+    v_len := least(v_size, v_len * 2);
+  end loop;
+end
+$$;
+
+-- The lines of a read (see read_command): a plain tail from the file's end, a filtered one
+-- through the fixed command line.
+create function bvx_log.read_log(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
+returns bytea
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_command text;
+begin
+  perform bvx_rights.check('$server_log', 'B');
+  v_command := bvx_log.read_command(a_file, a_lines, a_day, a_pattern);
+  if v_command like 'tail %' then
+    return bvx_log.tail_file(bvx_log.logger_path() || '/'
+                             || coalesce(nullif(a_file, ''), bvx_log.log_file_name()), a_lines);
+  end if;
+  return decode(bvx_log.run_base64(v_command), 'base64');
+end
+$$;
+
+-- The last a_bytes bytes of a log file (at most 64 MB), each byte as the character of its
+-- LATIN1 code, so that any file travels as text and the client gets its bytes back; at_start
+-- tells whether the block begins with the file. The program cuts the lines it wants from it.
+create function bvx_log.read_tail(a_file varchar, a_bytes bigint)
+returns table (block text, at_start boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_path text;
+  v_size bigint;
+  v_len bigint;
+begin
+  perform bvx_rights.check('$server_log', 'B');
+  if a_bytes is null or a_bytes < 1 or a_bytes > 67108864 then
+    perform raise_application_error(-20857, 'Недопустимый размер блока: ' || coalesce(a_bytes::text, 'null'));
+  end if;
+  -- the name is checked as for every read
+  perform bvx_log.read_command(a_file, 500, '', '');
+  v_path := bvx_log.logger_path() || '/' || coalesce(nullif(a_file, ''), bvx_log.log_file_name());
+  v_size := (pg_stat_file(v_path)).size;
+  v_len := least(v_size, a_bytes);
+  block := convert_from(pg_read_binary_file(v_path, v_size - v_len, v_len), 'LATIN1');
+  at_start := v_len = v_size;
+  return next;
+end
+$$;
+
+-- The billing log's lines of one debug reference ("[<ref>]" at the line start).
+create function bvx_log.grep_ref(a_ref varchar)
+returns bytea
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('$server_log', 'B');
+  if a_ref is null or a_ref !~ '^[0-9_-]{2,}$' then
+    perform raise_application_error(-20856, format('Недопустимая ссылка: "%s"', coalesce(a_ref, '')));
+  end if;
+  -- The reference is digits, "-" and "_": nothing in it is special to grep or the shell.
+  return decode(bvx_log.run_base64(format('grep -e %s -- %s || true', bvx_server.shell_word('^\[' || a_ref || '\]'),
+                                   bvx_server.shell_word(bvx_log.logger_path() || '/' || bvx_log.log_file_name()))),
+                'base64');
+end
+$$;
+
+reset role;
+grant usage on schema bvx_rights to brovix_shell_runner;
+-- reading a log's end by offset; the names are checked before (read_command)
+grant pg_read_server_files to brovix_shell_runner;
+grant execute on function pg_read_binary_file(text, bigint, bigint), pg_stat_file(text) to brovix_shell_runner;
+alter function bvx_log.read_log(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
+alter function bvx_log.grep_ref(varchar) owner to brovix_shell_runner;
+alter function bvx_log.read_command(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
+alter function bvx_log.run_base64(text) owner to brovix_shell_runner;
+alter function bvx_log.tail_file(text, bigint) owner to brovix_shell_runner;
+alter function bvx_log.read_tail(varchar, bigint) owner to brovix_shell_runner;
+-- The raw runner and the reader by path are the routines' own: the staff's default right on
+-- new routines is taken back from them.
+revoke execute on all functions in schema bvx_log from public;
+revoke execute on function bvx_log.run_base64(text), bvx_log.tail_file(text, bigint) from brovix_staff;
+grant execute on function bvx_log.read_log(varchar, bigint, varchar, varchar), bvx_log.grep_ref(varchar),
+  bvx_log.read_tail(varchar, bigint),
+  bvx_log.read_command(varchar, bigint, varchar, varchar), bvx_log.logger_path(), bvx_log.log_file_name()
+  to brovix_staff;
+grant execute on function bvx_log.logger_path(), bvx_log.log_file_name() to brovix_shell_runner;
+set role brovix_owner;
+
+-- ---------------------------------------------------------------------------------------------
+-- Logged tables. lg_table_fields is written by lg.save_table_fields only; the triggers are
+-- rebuilt from it by lg.update_lg_triggers in the same transaction, so a refused rebuild takes
+-- the list back with it.
+alter table lg_table_fields add column if not exists pk_ids varchar(4000);
+alter table lg_table_fields add column if not exists is_active smallint not null default 1;
+alter table lg_table_fields add column if not exists create_dt timestamp(0) not null default localtimestamp(0);
+alter table lg_table_fields add column if not exists owner varchar(128) not null default 'BROVIX';
+revoke insert, update, delete on lg_table_fields from brovix_staff;
+create index if not exists lg_history_field_dt_ix on lg_history (table_field_name varchar_pattern_ops, date_change);
+
+-- The tables of the schema that may be logged, with their key and stamp columns.
+create or replace view lg_tables as
+with t as (
+  select c.oid, upper(n.nspname)::varchar(128) as owner, upper(c.relname)::varchar(128) as table_name,
+         (select upper(k.conname) from pg_constraint k where k.conrelid = c.oid and k.contype = 'p')::varchar(128)
+           as pk_name,
+         exists (select 1 from pg_attribute a where a.attrelid = c.oid and a.attname = 'param_code'
+                  and not a.attisdropped) and c.relname like '%params' as is_cpt,
+         obj_description(c.oid, 'pg_class')::varchar(4000) as comments
+    from pg_class c join pg_namespace n on n.oid = c.relnamespace
+   where n.nspname = 'brovix' and c.relkind in ('r', 'p') and c.relpersistence = 'p' and not c.relispartition
+), k as (
+  select t.*,
+         -- A table logged already keeps the key its history was written with.
+         case when exists (select 1 from pg_trigger g where g.tgrelid = t.oid and g.tgfoid = 'brovix.bvx_lg_track'::regproc)
+                then (select array_to_string(array(select upper(x) from unnest(string_to_array(encode(g.tgargs, 'escape'), '\000')) x
+                                                    where x <> ''), ',')
+                        from pg_trigger g where g.tgrelid = t.oid and g.tgfoid = 'brovix.bvx_lg_track'::regproc limit 1)
+              when t.table_name = 'GLOBAL_PARAMS' then 'PARAM_CODE'
+              when t.is_cpt then
+                (select upper(a.attname) from pg_constraint f
+                   join pg_attribute a on a.attrelid = t.oid and a.attnum = f.conkey[1]
+                  where f.conrelid = t.oid and f.contype = 'f' and a.attname <> 'param_code'
+                  order by a.attnum limit 1) || ',PARAM_CODE'
+              else (select string_agg(upper(a.attname), ',' order by x.ord)
+                      from pg_constraint p cross join unnest(p.conkey) with ordinality x(attnum, ord)
+                      join pg_attribute a on a.attrelid = t.oid and a.attnum = x.attnum
+                     where p.conrelid = t.oid and p.contype = 'p')
+         end::varchar(4000) as pk_fields,
+         (select string_agg(upper(a.attname), ',' order by upper(a.attname))
+            from pg_attribute a
+           where a.attrelid = t.oid and a.attnum > 0 and not a.attisdropped
+             and (upper(a.attname) in ('CREATE_DT', 'CHANGED', 'OWNER', 'CHANGER')
+                  or (t.is_cpt and upper(a.attname) in ('BEGIN_DT', 'END_DT', 'BEGIN_DATE', 'END_DATE'))))::varchar(4000)
+           as sp_fields,
+         (t.table_name !~ '(_BK|LG_|JT_|_TEST)'
+          and t.table_name !~ '^(JOPER|SOPER|SYSTEM_ALARMS|BILLING_STAT|BILLING_CALLS|INTERNET_STAT|STAT_NF)')
+           as can_lg,
+         (select count(*) from lg_table_fields f where f.table_name = t.table_name) as in_lg_cnt,
+         (select count(*) from pg_attribute a where a.attrelid = t.oid and a.attnum > 0 and not a.attisdropped)
+           as cols_cnt
+    from t
+)
+select owner, table_name, pk_name, is_cpt::int as is_cpt, can_lg::int as is_can_lg, in_lg_cnt, cols_cnt,
+       pk_fields, sp_fields, comments
+  from k
+ where in_lg_cnt > 0 or is_cpt or (can_lg and pk_name is not null);
+
+create or replace view lg_table_columns as
+select upper(n.nspname)::varchar(128) as owner, upper(c.relname)::varchar(128) as table_name,
+       upper(a.attname)::varchar(128) as column_name, col_description(c.oid, a.attnum)::varchar(4000) as comments,
+       a.attnum as column_id
+  from pg_class c join pg_namespace n on n.oid = c.relnamespace
+  join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+ where n.nspname = 'brovix' and c.relkind in ('r', 'p');
+
+-- The logged names present in the history, split at the point.
+create or replace view lg_history_tables as
+select distinct h.table_field_name, list_elem(h.table_field_name, 1, '.') as table_name,
+       list_elem(h.table_field_name, 2, '.') as field_name
+  from lg_history h;
+
+create schema lg authorization brovix_owner;
+grant usage on schema lg to brovix_staff;
+
+-- Rebuilds the logging trigger of every listed table and drops it from tables no longer listed.
+-- The key columns are the table's key as lg_tables gives it; the names come from the catalogue
+-- and reach the DDL through %I only.
+create procedure lg.update_lg_triggers()
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  r record;
+  v_cols text;
+begin
+  perform bvx_rights.check('lg_table_fields', 'E');
+  for r in select distinct c.oid, c.relname
+             from pg_trigger g join pg_class c on c.oid = g.tgrelid
+             join pg_namespace n on n.oid = c.relnamespace
+            where n.nspname = 'brovix' and g.tgfoid = 'brovix.bvx_lg_track'::regproc
+              and not exists (select 1 from lg_table_fields f where f.table_name = upper(c.relname)) loop
+    execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
+  end loop;
+  for r in select distinct f.table_name, t.pk_fields, c.relname
+             from lg_table_fields f
+             left join lg_tables t on t.table_name = f.table_name
+             left join pg_class c on upper(c.relname) = f.table_name
+                                 and c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p')
+            order by f.table_name loop
+    if r.relname is null or coalesce(r.pk_fields, '') = '' then
+      perform raise_application_error(-20861,
+        format('Таблица "%s" не может протоколироваться: нет таблицы или её ключа', r.table_name));
+    end if;
+    select string_agg(quote_literal(lower(k)), ', ') into v_cols
+      from regexp_split_to_table(r.pk_fields, ',') k;
+    execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
+    execute format('create trigger %I after insert or update or delete on brovix.%I for each row '
+                   || 'execute function brovix.bvx_lg_track(%s)', r.relname || '_lg', r.relname, v_cols);
+  end loop;
+end
+$$;
+
+-- Sets the logged columns of one table to exactly a_columns (upper-case names of its columns).
+create procedure lg.save_table_fields(a_table varchar, a_columns varchar[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_bad varchar;
+  v_pk varchar;
+begin
+  perform bvx_rights.check('lg_table_fields', 'E');
+  select t.pk_fields into v_pk from lg_tables t where t.table_name = upper(a_table);
+  if not found then
+    perform raise_application_error(-20862, format('Таблица "%s" не может протоколироваться', coalesce(a_table, '')));
+  end if;
+  select x into v_bad from unnest(coalesce(a_columns, '{}'::varchar[])) x
+   where not exists (select 1 from lg_table_columns c where c.table_name = upper(a_table) and c.column_name = x)
+   limit 1;
+  if v_bad is not null then
+    perform raise_application_error(-20863, format('В таблице "%s" нет столбца "%s"', a_table, v_bad));
+  end if;
+  delete from lg_table_fields f where f.table_name = upper(a_table) and f.column_name <> all (coalesce(a_columns, '{}'));
+  insert into lg_table_fields (table_name, column_name, pk_ids, is_active)
+  select distinct upper(a_table), x, v_pk, 1 from unnest(coalesce(a_columns, '{}'::varchar[])) x
+  on conflict (table_name, column_name) do nothing;
+end
+$$;
+
+-- The change history of a period (both days included), of one table ("T.%") or one column
+-- ("T.C"), whose old value contains a_value. The condition is made of fixed parts; the values
+-- travel as parameters.
+create function lg.find_history(a_from date, a_to date, a_table varchar, a_field varchar, a_value varchar)
+returns table (table_name varchar, pk_ids varchar, table_field_name varchar, session_id bigint,
+               personal_id bigint, date_change timestamp(0), person varchar, field_name varchar,
+               pre_value varchar, new_value varchar, client varchar, remark varchar)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_table varchar := nullif(upper(btrim(coalesce(a_table, ''))), '');
+  v_field varchar := nullif(upper(btrim(coalesce(a_field, ''))), '');
+  v_value varchar := nullif(btrim(coalesce(a_value, '')), '');
+  v_key varchar;
+begin
+  if v_table is not null and v_field is not null then
+    v_key := v_table || '.' || v_field;
+  elsif v_table is not null then
+    v_key := replace(replace(replace(v_table, '\', '\\'), '%', '\%'), '_', '\_') || '.%';
+  end if;
+  return query execute
+    'select split_part(h.table_field_name, ''.'', 1)::varchar, h.pk_ids, h.table_field_name, h.session_id,'
+    || ' h.personal_id, h.date_change, p.last_name::varchar, split_part(h.table_field_name, ''.'', 2)::varchar,'
+    || ' h.pre_value, h.new_value,'
+    -- the tables whose rows name a client (get_client_by_table), and the parameter tables
+    -- that get_lg_info describes: the routines run for their rows only
+    || ' case when split_part(h.table_field_name, ''.'', 1) in (''CLIENTS'', ''CLIENT_PARAMS'', ''CLIENT_CONTACTS'','
+    || ' ''CLIENT_CONTRACTS'', ''CONTRACT_PARAMS'', ''SERVICE_GROUPS'', ''SERVICE_GROUP_PARAMS'')'
+    || ' then get_client_by_table(h.pk_ids, split_part(h.table_field_name, ''.'', 1)) end,'
+    || ' case when h.table_field_name like ''%PARAMS.%'' or h.table_field_name like ''%CONTACTS.%'''
+    || ' then get_lg_info(h.pk_ids, h.table_field_name) end'
+    || ' from lg_history h left join personal p on p.personal_id = h.personal_id'
+    || ' where h.date_change >= $1 and h.date_change < $2 + 1'
+    || case when v_field is not null then ' and h.table_field_name = $3'
+            when v_table is not null then ' and h.table_field_name like $3'
+            else '' end
+    || case when v_value is not null then ' and strpos(h.pre_value, $4) > 0' else '' end
+    || ' order by h.date_change, h.session_id, h.lg_history_id'
+    using a_from, a_to, v_key, v_value;
+end
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Locks and blocking sessions, read from the server's own views. Others' statements may hold
+-- secrets: reading them needs the right "dba_locks". serial# is the backend's start, as
+-- bvx_session.audsid() gives it.
+create function bvx_dbtools.locks()
+returns table (sid bigint, "serial#" bigint, username varchar, machine varchar, module varchar, action varchar,
+               type varchar, id1 varchar, seq bigint, object_name varchar, lmode varchar, request varchar,
+               block bigint, sql_text varchar, wait_sid bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('dba_locks', 'B');
+  return query
+  with b as (
+    select a.pid as waiter, unnest(pg_blocking_pids(a.pid)) as blocker
+      from pg_stat_activity a where a.datname = current_database() and a.wait_event_type = 'Lock'
+  )
+  select l.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint, upper(a.usename::text)::varchar,
+         coalesce(host(a.client_addr), '')::varchar, a.application_name::varchar, upper(coalesce(a.state, ''))::varchar,
+         l.locktype::varchar,
+         coalesce(l.relation::regclass::text, l.transactionid::text, l.virtualxid, '')::varchar,
+         coalesce(l.objsubid, 0)::bigint,
+         (select c.relname from pg_class c where c.oid = l.relation)::varchar,
+         case when l.granted then l.mode end::varchar, case when not l.granted then l.mode end::varchar,
+         -- The granted lock that a waiter of this backend asks for on the same object.
+         case when l.granted and exists (
+                select 1 from pg_locks w join b on b.waiter = w.pid and b.blocker = l.pid
+                 where not w.granted and w.locktype = l.locktype
+                   and w.database is not distinct from l.database and w.relation is not distinct from l.relation
+                   and w.page is not distinct from l.page and w.tuple is not distinct from l.tuple
+                   and w.transactionid is not distinct from l.transactionid
+                   and w.virtualxid is not distinct from l.virtualxid
+                   and w.classid is not distinct from l.classid and w.objid is not distinct from l.objid
+                   and w.objsubid is not distinct from l.objsubid) then 1 else 0 end::bigint,
+         left(a.query, 4000)::varchar,
+         (select min(b.waiter) from b where b.blocker = l.pid)::bigint
+    from pg_locks l join pg_stat_activity a on a.pid = l.pid
+   where a.datname = current_database() and l.pid <> pg_backend_pid()
+     and (l.locktype in ('relation', 'transactionid', 'tuple', 'advisory') or not l.granted)
+     -- the indexes a statement opens only follow their table's lock
+     and not exists (select 1 from pg_class i where i.oid = l.relation and i.relkind = 'i' and l.granted)
+   order by l.pid, l.locktype;
+end
+$$;
+
+-- One row per blocking pair, with both statements.
+create function bvx_dbtools.self_locks()
+returns table (sid_blocker bigint, "serial#_blocker" bigint, blocker varchar, machine_blocker varchar,
+               module_blocker varchar, action_blocker varchar, sql_blocker varchar,
+               sid_blocked bigint, "serial#_blocked" bigint, blocked varchar, machine_blocked varchar,
+               module_blocked varchar, action_blocked varchar, request_blocked varchar, object_blocked varchar,
+               sql_blocked varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('dba_locks', 'B');
+  return query
+  select k.pid::bigint, (extract(epoch from k.backend_start) * 1000000)::bigint, upper(k.usename::text)::varchar,
+         coalesce(host(k.client_addr), '')::varchar, k.application_name::varchar, upper(coalesce(k.state, ''))::varchar,
+         left(k.query, 4000)::varchar,
+         w.pid::bigint, (extract(epoch from w.backend_start) * 1000000)::bigint, upper(w.usename::text)::varchar,
+         coalesce(host(w.client_addr), '')::varchar, w.application_name::varchar, upper(coalesce(w.state, ''))::varchar,
+         (select min(l.mode) from pg_locks l where l.pid = w.pid and not l.granted)::varchar,
+         (select min(c.relname) from pg_locks l join pg_class c on c.oid = l.relation
+           where l.pid = w.pid and not l.granted)::varchar,
+         left(w.query, 4000)::varchar
+    from pg_stat_activity w
+   cross join lateral unnest(pg_blocking_pids(w.pid)) bp(pid)
+    join pg_stat_activity k on k.pid = bp.pid
+   where w.datname = current_database()
+   order by k.pid, w.pid;
+end
+$$;
+
+reset role;
+alter function bvx_dbtools.locks() owner to brovix_shell_runner;
+alter function bvx_dbtools.self_locks() owner to brovix_shell_runner;
+grant usage on schema bvx_dbtools to brovix_shell_runner;
+revoke execute on function bvx_dbtools.locks(), bvx_dbtools.self_locks() from public;
+grant execute on function bvx_dbtools.locks(), bvx_dbtools.self_locks() to brovix_staff;
+set role brovix_owner;
+
+-- ---------------------------------------------------------------------------------------------
+-- Snapshots of the space the tables take (MB), one row per table and snapshot time. The
+-- tablespace's usage is the sum of its tables here; its size is the database's size for the
+-- default tablespace and the tablespace's own size for any other.
+create table segment_usage (
+  insert_date      timestamp(0) not null,
+  ts_name          varchar(128) not null,
+  t_name           varchar(128) not null,
+  t_comments       varchar(4000),
+  t_segment_usage  numeric(18, 2) not null,
+  ts_segment_usage numeric(18, 2) not null,
+  pct              numeric(9, 2),
+  ts_space         numeric(18, 2) not null,
+  pct_all          numeric(9, 2),
+  primary key (insert_date, ts_name, t_name)
+);
+create index segment_usage_table_ix on segment_usage (t_name, insert_date);
+revoke insert, update, delete on segment_usage from brovix_staff;
+
+create procedure bvx_dbtools.snapshot_segment_usage()
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_now timestamp(0) := localtimestamp(0);
+begin
+  perform bvx_rights.check('segment_usage', 'C');
+  insert into segment_usage (insert_date, ts_name, t_name, t_comments, t_segment_usage, ts_segment_usage, pct,
+                             ts_space, pct_all)
+  with t as (
+    select coalesce(s.spcname, d.spcname)::varchar as ts_name, c.reltablespace,
+           upper(c.relname)::varchar as t_name, obj_description(c.oid, 'pg_class')::varchar as t_comments,
+           round(pg_total_relation_size(c.oid) / 1048576.0, 2) as mb
+      from pg_class c
+      join pg_namespace n on n.oid = c.relnamespace
+      left join pg_tablespace s on s.oid = c.reltablespace
+      cross join (select t.spcname from pg_database db join pg_tablespace t on t.oid = db.dattablespace
+                   where db.datname = current_database()) d
+     where n.nspname = 'brovix' and c.relkind in ('r', 'p', 'm')
+  ), s as (
+    select t.*, sum(t.mb) over (partition by t.ts_name) as ts_mb,
+           round(case when t.reltablespace = 0 then pg_database_size(current_database())
+                      else pg_tablespace_size(t.reltablespace) end / 1048576.0, 2) as ts_size
+      from t
+  )
+  select v_now, s.ts_name, s.t_name, s.t_comments, s.mb, s.ts_mb,
+         case when s.ts_mb > 0 then round(100 * s.mb / s.ts_mb, 2) end, s.ts_size,
+         case when s.ts_size > 0 then round(100 * s.mb / s.ts_size, 2) end
+    from s
+  on conflict do nothing;
+end
+$$;
+
+-- The latest snapshot within the period (any time when both ends are null).
+create function bvx_dbtools.segment_usage_latest(a_from timestamp, a_to timestamp)
+returns setof segment_usage
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select u.* from segment_usage u
+   where u.insert_date = (select max(x.insert_date) from segment_usage x
+                           where (a_from is null or x.insert_date >= a_from)
+                             and (a_to is null or x.insert_date <= a_to))
+   order by u.ts_name, u.t_segment_usage desc, u.t_name
+$$;
+
+-- The history of one node of the grid: a table of a tablespace ('T'), a tablespace ('S'), a
+-- table in every tablespace ('G') or all tables ('A'), within the period.
+create function bvx_dbtools.segment_usage_history(a_kind varchar, a_ts_name varchar, a_t_name varchar,
+                                                  a_from timestamp, a_to timestamp)
+returns table (mb numeric, insert_date timestamp(0))
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select case a_kind when 'T' then max(u.t_segment_usage) when 'S' then min(u.ts_segment_usage)
+                     else sum(u.t_segment_usage) end, u.insert_date
+    from segment_usage u
+   where (a_from is null or u.insert_date >= a_from) and (a_to is null or u.insert_date <= a_to)
+     and case a_kind when 'T' then u.t_name = a_t_name and u.ts_name = a_ts_name
+                     when 'S' then u.ts_name = a_ts_name
+                     when 'G' then u.t_name = a_t_name
+                     else true end
+   group by u.insert_date
+   order by u.insert_date
+$$;

@@ -1,0 +1,299 @@
+// The locks and sessions windows (see the header).
+#include "dbtools/dba_locks.h"
+
+#include "base/message_sink.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TfrmDBALocks> g_locks;
+QPointer<TframeDBASessions> g_sessions;
+
+QTreeWidget *Grid(QWidget *AParent, const QStringList &AHeaders)
+{
+    auto *g = new QTreeWidget(AParent);
+    g->setRootIsDecorated(false);
+    g->setAlternatingRowColors(true);
+    g->setHeaderLabels(AHeaders);
+    return g;
+}
+
+int Row(const QTreeWidget *T)
+{
+    return T->currentItem() ? T->indexOfTopLevelItem(T->currentItem()) : -1;
+}
+
+template <class F>
+void Guarded(QWidget *W, F &&AWork)
+{
+    try {
+        AWork();
+    } catch (const std::exception &e) {
+        MsgError(W, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+TfrmDBALocks::TfrmDBALocks(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmDBALocks"));
+    setWindowTitle(QStringLiteral("Блокировки на сервере"));
+    resize(1100, 560);
+    auto *l = new QVBoxLayout(this);
+    auto *tb = new QToolBar(this);
+    acRefresh = tb->addAction(QStringLiteral("Обновить"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    acShowSession = tb->addAction(QStringLiteral("Показать текущую сессию"));
+    acGoToBlocker = tb->addAction(QStringLiteral("Перейти к блокирующей записи"));
+    l->addWidget(tb);
+    pcPages = new QTabWidget(this);
+    frameDBALocks = Grid(pcPages, {QStringLiteral("ID сессии"), QStringLiteral("SERIAL#"), QStringLiteral("Пользователь"),
+                                   QStringLiteral("Компьютер"), QStringLiteral("Приложение"), QStringLiteral("Действие"),
+                                   QStringLiteral("Тип блокировки"), QStringLiteral("Id1 транзакции"),
+                                   QStringLiteral("Имя объекта"), QStringLiteral("Режим блокировки"),
+                                   QStringLiteral("Запрос блокировки"), QStringLiteral("Блокировка"),
+                                   QStringLiteral("ID ожидающей сессии"), QStringLiteral("Текст SQL-запроса")});
+    pcPages->addTab(frameDBALocks, QStringLiteral("Все"));
+    auto *pairs = new QSplitter(Qt::Vertical, pcPages);
+    frameDBASelfLocks = Grid(pairs, {QStringLiteral("Блокировщик"), QStringLiteral("ID сессии блокировщика"),
+                                     QStringLiteral("Компьютер блокировщика"), QStringLiteral("Приложение блокировщика"),
+                                     QStringLiteral("Блокируемый"), QStringLiteral("ID сессии блокируемого"),
+                                     QStringLiteral("Компьютер блокируемого"), QStringLiteral("Запрос блокировки блокируемого"),
+                                     QStringLiteral("Имя объекта")});
+    auto *texts = new QSplitter(Qt::Horizontal, pairs);
+    reSqlBlocker = new QPlainTextEdit(texts);
+    reSqlBlocked = new QPlainTextEdit(texts);
+    for (QPlainTextEdit *e : {reSqlBlocker, reSqlBlocked})
+        e->setReadOnly(true);
+    reSqlBlocker->setPlaceholderText(QStringLiteral("Текст SQL-запроса блокировщика"));
+    reSqlBlocked->setPlaceholderText(QStringLiteral("Текст SQL-запроса блокируемого"));
+    pcPages->addTab(pairs, QStringLiteral("Взаимные"));
+    l->addWidget(pcPages, 1);
+
+    connect(acRefresh, &QAction::triggered, this, [this] { Guarded(this, [this] { Refresh(); }); });
+    connect(pcPages, &QTabWidget::currentChanged, this, [this](int I) {
+        if (I == 1 && !FPairsRead)
+            Guarded(this, [this] {
+                FPairsRead = true;
+                FPairs = DbBlockPairs(FDB);
+                FillPairs();
+            });
+        UpdateActions();
+    });
+    connect(frameDBALocks, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(frameDBASelfLocks, &QTreeWidget::currentItemChanged, this, [this] {
+        const int r = CurrentPair();
+        reSqlBlocker->setPlainText(r >= 0 ? FPairs[r].SqlBlocker : QString());
+        reSqlBlocked->setPlainText(r >= 0 ? FPairs[r].SqlBlocked : QString());
+        UpdateActions();
+    });
+    connect(acShowSession, &QAction::triggered, this, [this] { Guarded(this, [this] { ShowCurrentSession(); }); });
+    connect(acGoToBlocker, &QAction::triggered, this, [this] {
+        const int r = CurrentPair();
+        if (r >= 0)
+            GoToCurrentLock(FPairs[r]);
+    });
+    UpdateActions();
+}
+
+void TfrmDBALocks::Setup(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    Refresh();
+}
+
+void TfrmDBALocks::Refresh()
+{
+    try {
+        FLocks = DbLocks(FDB);
+        FillLocks();
+        if (pcPages->currentIndex() == 1 || FPairsRead) {
+            FPairsRead = true;
+            FPairs = DbBlockPairs(FDB);
+            FillPairs();
+        }
+    } catch (...) {
+        FLocks.clear();
+        FPairs.clear();
+        FillLocks();
+        FillPairs();
+        throw;
+    }
+}
+
+void TfrmDBALocks::FillLocks()
+{
+    frameDBALocks->clear();
+    for (const TDbLock &k : FLocks) {
+        auto *it = new QTreeWidgetItem({QString::number(k.Sid), QString::number(k.Serial), k.UserName, k.Machine, k.Module,
+                                        k.Action, k.Type, k.Id1, k.ObjectName, k.LMode, k.Request,
+                                        QString::number(k.Block), k.WaitSid ? QString::number(k.WaitSid) : QString(),
+                                        k.SqlText.simplified()});
+        if (k.Block == 1)
+            for (int c = 0; c < it->columnCount(); ++c)
+                it->setBackground(c, QColor(0xFF, 0xB0, 0xB0));
+        frameDBALocks->addTopLevelItem(it);
+    }
+    for (int c = 0; c < 13; ++c)
+        frameDBALocks->resizeColumnToContents(c);
+    UpdateActions();
+}
+
+void TfrmDBALocks::FillPairs()
+{
+    frameDBASelfLocks->clear();
+    for (const TDbBlockPair &p : FPairs)
+        frameDBASelfLocks->addTopLevelItem(new QTreeWidgetItem(
+            {p.Blocker, QString::number(p.SidBlocker), p.MachineBlocker, p.ModuleBlocker, p.Blocked,
+             QString::number(p.SidBlocked), p.MachineBlocked, p.RequestBlocked, p.ObjectBlocked}));
+    for (int c = 0; c < 9; ++c)
+        frameDBASelfLocks->resizeColumnToContents(c);
+    if (!FPairs.isEmpty())
+        frameDBASelfLocks->setCurrentItem(frameDBASelfLocks->topLevelItem(0));
+    UpdateActions();
+}
+
+void TfrmDBALocks::UpdateActions()
+{
+    const bool all = pcPages->currentIndex() == 0;
+    acShowSession->setEnabled(all && CurrentLock() >= 0);
+    acGoToBlocker->setEnabled(!all && CurrentPair() >= 0);
+}
+
+int TfrmDBALocks::CurrentLock() const { return Row(frameDBALocks); }
+int TfrmDBALocks::CurrentPair() const { return Row(frameDBASelfLocks); }
+
+bool TfrmDBALocks::SelectPair(qint64 ABlockedSid)
+{
+    for (int i = 0; i < FPairs.size(); ++i)
+        if (FPairs[i].SidBlocked == ABlockedSid) {
+            frameDBASelfLocks->setCurrentItem(frameDBASelfLocks->topLevelItem(i));
+            return true;
+        }
+    return false;
+}
+
+void TfrmDBALocks::GoToCurrentLock(const TDbBlockPair &APair)
+{
+    pcPages->setCurrentIndex(0);
+    const int at = FindBlockerLock(FLocks, APair);
+    if (at >= 0)
+        frameDBALocks->setCurrentItem(frameDBALocks->topLevelItem(at));
+}
+
+TframeDBASessions *TfrmDBALocks::ShowCurrentSession()
+{
+    const int r = CurrentLock();
+    if (r < 0)
+        return nullptr;
+    TframeDBASessions *s = ShowDBASessions(parentWidget(), FDB);
+    s->GoToActiveSession(FLocks[r].Sid, FLocks[r].Serial);
+    return s;
+}
+
+TfrmDBALocks *ShowDBALocks(QWidget *AOwner, TbuDBConnection *ADB)
+{
+    if (!g_locks) {
+        g_locks = new TfrmDBALocks(AOwner);
+        g_locks->setAttribute(Qt::WA_DeleteOnClose);
+        g_locks->setWindowFlag(Qt::Window);
+        Guarded(AOwner, [&] { g_locks->Setup(ADB); });
+    }
+    g_locks->show();
+    g_locks->raise();
+    return g_locks;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TframeDBASessions::TframeDBASessions(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frameDBASesAndDetails"));
+    setWindowTitle(QStringLiteral("Активные сессии и статистика SQL"));
+    resize(1000, 560);
+    auto *l = new QVBoxLayout(this);
+    auto *tb = new QToolBar(this);
+    acRefresh = tb->addAction(QStringLiteral("Обновить"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    acActiveOnly = tb->addAction(QStringLiteral("Только активные сессии"));
+    acActiveOnly->setCheckable(true);
+    acActiveOnly->setChecked(true);
+    l->addWidget(tb);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    vstSessions = Grid(split, {QStringLiteral("SID"), QStringLiteral("SERIAL#"), QStringLiteral("Тип"),
+                               QStringLiteral("Status"), QStringLiteral("Вход"), QStringLiteral("Пользователь"),
+                               QStringLiteral("Компьютер"), QStringLiteral("Приложение"), QStringLiteral("SQL text")});
+    reFullText = new QPlainTextEdit(split);
+    reFullText->setReadOnly(true);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    l->addWidget(split, 1);
+    connect(acRefresh, &QAction::triggered, this, [this] { Guarded(this, [this] { Refresh(); }); });
+    connect(acActiveOnly, &QAction::toggled, this, [this] { Guarded(this, [this] { Refresh(); }); });
+    connect(vstSessions, &QTreeWidget::currentItemChanged, this, [this] {
+        const int r = Current();
+        reFullText->setPlainText(r >= 0 ? FSessions[r].Query : QString());
+    });
+}
+
+void TframeDBASessions::Setup(TbuDBConnection *ADB)
+{
+    FDB = ADB;
+    Refresh();
+}
+
+void TframeDBASessions::Refresh()
+{
+    vstSessions->clear();
+    FSessions.clear();
+    FSessions = DbSessions(FDB, acActiveOnly->isChecked());
+    for (const TDbSession &s : FSessions)
+        vstSessions->addTopLevelItem(new QTreeWidgetItem(
+            {QString::number(s.Sid), QString::number(s.Serial), s.Type, s.Status,
+             s.LogonTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), s.UserName, s.Machine, s.Program,
+             s.Query.simplified().left(200)}));
+    for (int c = 0; c < 8; ++c)
+        vstSessions->resizeColumnToContents(c);
+}
+
+int TframeDBASessions::Current() const { return Row(vstSessions); }
+
+bool TframeDBASessions::GoToActiveSession(qint64 ASid, qint64 ASerial)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < FSessions.size(); ++i)
+            if (FSessions[i].Sid == ASid && FSessions[i].Serial == ASerial) {
+                vstSessions->setCurrentItem(vstSessions->topLevelItem(i));
+                return true;
+            }
+        // a waiting or idle session is among all sessions only
+        if (pass == 0 && acActiveOnly->isChecked())
+            acActiveOnly->setChecked(false);
+        else
+            break;
+    }
+    return false;
+}
+
+TframeDBASessions *ShowDBASessions(QWidget *AOwner, TbuDBConnection *ADB)
+{
+    if (!g_sessions) {
+        g_sessions = new TframeDBASessions(AOwner);
+        g_sessions->setAttribute(Qt::WA_DeleteOnClose);
+        g_sessions->setWindowFlag(Qt::Window);
+        Guarded(AOwner, [&] { g_sessions->Setup(ADB); });
+    }
+    g_sessions->show();
+    g_sessions->raise();
+    return g_sessions;
+}
