@@ -275,6 +275,9 @@ alter function bvx_server.stop_processes(bigint[], bigint) owner to brovix_shell
 alter function bvx_server.sessions() owner to brovix_shell_runner;
 alter function bvx_server.stop_session(bigint, bigint, bigint) owner to brovix_shell_runner;
 revoke execute on all functions in schema bvx_server from public;
+-- Staff get every new routine by default; here only the checked entry points are theirs, never
+-- the runner of command lines or the signal sender behind them.
+revoke execute on all functions in schema bvx_server from brovix_staff;
 grant execute on function bvx_server.run_command(varchar, text[], bigint), bvx_server.process_list(),
   bvx_server.stop_processes(bigint[], bigint), bvx_server.sessions(),
   bvx_server.stop_session(bigint, bigint, bigint) to brovix_staff;

@@ -179,6 +179,11 @@ TEST(HostCommands, ArgumentsAreWordsAndOnlyAllowedCommandsRunLogged)
     EXPECT_EQ(scalar(admin.get(), "select encode(substr(bvx_server.run_command('date', null, 1), 1, 2), 'hex')"), "1f8b");
     EXPECT_EQ(failure(Oper().get(), "select bvx_server.run_command('date', null)").second,
               "Нет права на выполнение команд на сервере (роль brovix_shell)");
+    // The runner of whole command lines and the helpers behind the checked routines are no
+    // staff member's, the administrator's neither.
+    for (const char *call : {"select bvx_server.run_program('id', 0)", "select bvx_server.shell_word('x')",
+                             "select bvx_server.parent_pid(1)", "select bvx_server.signal_backend(1, 0)"})
+        EXPECT_NE(failure(admin.get(), call).second.find("permission denied"), std::string::npos) << call;
 }
 
 TEST(Sequences, StateReadsWithoutTakingAValueAndAlignMovesPastTheLargestKey)
