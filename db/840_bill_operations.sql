@@ -431,7 +431,7 @@ as $$
          b.client_id, b.contract_id, b.bill_id,
          (select s.create_dt::timestamp from bill_states s join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
            where s.bill_id = b.bill_id and t.code = 'RETURNED'),
-         cc.begin_dt::timestamp, b.total_sum
+         cc.begin_dt::timestamp, round(b.total_sum, 2)
     from bills b
     join doc_types dt on dt.doc_type_id = b.doc_type_id and dt.code = 'ACT'
     join clients c on c.client_id = b.client_id
@@ -473,6 +473,51 @@ begin
     select create_dt into v_dt from bill_states where bill_id = a_bill_id and bill_state_type_id = v_type;
     perform raise_application_error(-20849, format('Документ уже возвращен %s', to_char(v_dt, 'dd.mm.yyyy')));
   end if;
+  return v_dt;
+end
+$$;
+
+-- Numbering a list of documents locks and numbers them on behalf of the clerk, whose right to
+-- edit documents the numbering of each one checks (the clerk may not write bills himself).
+alter procedure bvx_numerate.numerate_objects(bigint, bigint, bigint) security definer;
+alter procedure bvx_numerate.numerate_objects(bigint, bigint, bigint)
+  set search_path = brovix, oracle, pg_catalog, pg_temp;
+
+-- The address documents of a client are mailed to: its e-mail contacts, joined by ", ".
+create or replace function bvx_bill.bill_email(a_bill_id bigint)
+returns varchar
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select nullif(get_client_param_f(b.client_id, 'client_contacts$EMAIL'), '')::varchar from bills b where b.bill_id = a_bill_id
+$$;
+
+-- Hands a document over to the mail queue with its printed form attached and marks it sent,
+-- in one unit. A client without an address refuses. The date of the mark.
+create or replace function bvx_bill.mail_bill(a_bill_id bigint, a_sender varchar, a_file_name varchar, a_body bytea)
+returns timestamp
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_to varchar := bvx_bill.bill_email(a_bill_id);
+  v_name varchar := bvx_bill.doc_name(a_bill_id);
+  v_dt timestamp;
+begin
+  perform bvx_rights.check('bills', 'E');
+  if v_name is null then
+    perform raise_application_error(-20840, format('Документ %s не найден', a_bill_id));
+  end if;
+  if v_to is null then
+    perform raise_application_error(-20850, format('У клиента документа %s нет адреса электронной почты', v_name));
+  end if;
+  call bvx_mail.begin_mail(coalesce(nullif(a_sender, ''), 'billing'), v_to, v_name,
+                           format('Направляем вам документ: %s.', v_name), 0);
+  call bvx_mail.attach_blob(a_file_name, a_body);
+  call bvx_mail.end_mail();
+  select s.create_dt into v_dt from bvx_bill.set_state(array[a_bill_id], 'SENT', null, 1) s;
   return v_dt;
 end
 $$;

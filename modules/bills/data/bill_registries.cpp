@@ -267,3 +267,27 @@ QDateTime TBillRegistries::RegisterReturn(TbuDBConnection *ADB, qint64 ABillId, 
             QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     });
 }
+
+qint64 TBillRegistries::DocumentTemplate(TbuDBConnection *ADB)
+{
+    return Read(ADB, [&] {
+        return ADB->Select(QStringLiteral("select coalesce(min(r.report_id), 0) from reports r join rep_app_sec s on "
+                                          "s.report_id = r.report_id join app_sec_objects o on o.obj_id = s.obj_id "
+                                          "where o.obj_code = 'bill_documents' and r.rawdata is not null"),
+                           QVariantList{})
+            .toLongLong();
+    });
+}
+
+QDateTime TBillRegistries::MailBill(TbuDBConnection *ADB, qint64 ABillId, const QString &ASender,
+                                    const QString &AFileName, const QByteArray &ABody)
+{
+    return InUnit(ADB, [&] {
+        return QDateTime::fromString(
+            ADB->Select(QStringLiteral("select to_char(bvx_bill.mail_bill(:1, cast(:2 as varchar), cast(:3 as varchar), "
+                                       "decode(cast(:4 as varchar), 'base64')), 'YYYY-MM-DD HH24:MI:SS')"),
+                        QVariantList{ABillId, ASender, AFileName, QString::fromLatin1(ABody.toBase64())})
+                .toString(),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    });
+}

@@ -65,6 +65,12 @@ public:
     // The one document of the type "ACT" with this bar code (or, for digits, this id), or else
     // with this number. None: "Документ не найден"; several: "Найдено более одного документа".
     static TReturnDoc FindForReturn(TbuDBConnection *ADB, const QString &ABarcode, const QString &ANumber);
+    // Hands a document to the mail queue with its printed form and marks it sent, committed;
+    // the date of the mark. A client without an e-mail address refuses.
+    static QDateTime MailBill(TbuDBConnection *ADB, qint64 ABillId, const QString &ASender, const QString &AFileName,
+                              const QByteArray &ABody);
+    // The template documents are printed with (0: none).
+    static qint64 DocumentTemplate(TbuDBConnection *ADB);
     // Registers the return on the date, committed; the date stored.
     static QDateTime RegisterReturn(TbuDBConnection *ADB, qint64 ABillId, const QDate &ADate);
 };

@@ -305,3 +305,28 @@ TEST_F(BillOperations, ReturnsAreFoundByBarCodeIdOrNumberAndRegisteredOnceOnTheC
                                "bill_state_types t using (bill_state_type_id) where bill_id = %1 and t.code = 'RETURNED'").arg(act)),
               QStringLiteral("1 03.12.2026"));
 }
+
+TEST_F(BillOperations, AMailedDocumentGoesToTheQueueWithItsFileAndIsMarkedSentAnAddresslessOneIsRefused)
+{
+    const qint64 a = Make(201, "10.00");
+    const QString email = Q(QStringLiteral("select coalesce(bvx_bill.bill_email(%1), '')").arg(a));
+    ASSERT_FALSE(email.isEmpty());
+    const QDateTime sent = TBillRegistries::MailBill(s.DB(), a, QString(), QStringLiteral("doc.pdf"), QByteArray("%PDF-1.4 x"));
+    EXPECT_TRUE(sent.isValid());
+    EXPECT_EQ(Q(QStringLiteral("select q.mail_list || '|' || q.process_state || '|' || f.file_name || '|' || length(f.body) "
+                               "from brovix.mail_queue q join brovix.mail_queue_files f using (mail_queue_id) "
+                               "order by q.mail_queue_id desc limit 1")),
+              email + QStringLiteral("|queued|doc.pdf|10"));
+    EXPECT_EQ(Q(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                               "where s.bill_id = %1 and t.code = 'SENT'").arg(a)),
+              QStringLiteral("1"));
+
+    // Without an address nothing is queued and nothing is marked.
+    Exec(QStringLiteral("delete from client_contacts where client_id = %1 and param_code = 'EMAIL'").arg(client));
+    const qint64 b = Make(201, "10.00");
+    const QString mails = Q("select count(*) from brovix.mail_queue");
+    EXPECT_TRUE(MessageOf([&] { TBillRegistries::MailBill(s.DB(), b, QString(), QStringLiteral("b.pdf"), QByteArray("x")); })
+                    .contains(QStringLiteral("нет адреса электронной почты")));
+    EXPECT_EQ(Q("select count(*) from brovix.mail_queue"), mails);
+    EXPECT_EQ(Q(QStringLiteral("select count(*) from bill_states where bill_id = %1").arg(b)), QStringLiteral("0"));
+}
