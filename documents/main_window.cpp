@@ -4,6 +4,9 @@
 #include "setup_dialog.h"
 
 #include "bills/bill_dialogs.h"
+#include "bills/bill_operations_dialogs.h"
+#include "bills/data/bill_documents.h"
+#include "bills/data/bill_registries.h"
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
@@ -159,6 +162,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         docs->addAction(a);
         tools->addAction(a);
     }
+    CreateOperationActions(docs, tools);
     tbxedSearch = new QLineEdit(this);
     tbxedSearch->setObjectName(QStringLiteral("tbxedSearch"));
     tbxedSearch->setToolTip(QStringLiteral("Поиск по номеру документа"));
@@ -283,9 +287,14 @@ void TfrmMain::ActionListUpdate()
     in.Rights.Edit = TbvxPermissions::Allow(QStringLiteral("bills"), avEdit, QString(), true);
     in.Rights.Delete = TbvxPermissions::Allow(QStringLiteral("bills"), avDelete, QString(), true);
     in.Rights.Unreg = TbvxPermissions::Allow(QStringLiteral("Bills.unreg"), avNew, QString(), false);
+    in.InvoiceTypeId = FInvoiceTypeId;
+    in.CorrTypeId = FCorrTypeId;
     const QHash<QString, TBillActions::TState> s = TBillActions::Apply(in);
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll, acRegisterBills, acUnregisterBills,
-                       acSendToClient, acClearSendToClient, acClientReceived, acClearClientReceived, acViewLog}) {
+                       acSendToClient, acClearSendToClient, acClientReceived, acClearClientReceived, acViewLog,
+                       acNumerateBills, acNumerateRefBills, acDuplicate, acRebill, acReplaceStornedBills, acMakeDuplicate,
+                       acCorrBill, acDoBillCorrection, acMarkReturned, acUnmarkReturned, acClearExported,
+                       acDeliveryReport, acDeliveryReport2, acPrintBill, acPreviewBill, acSendBills}) {
         const auto it = s.constFind(a->objectName());
         if (it != s.constEnd()) {
             a->setEnabled(it->Enabled);
@@ -424,10 +433,42 @@ bool TfrmMain::acRegisterBillsExecute()
 {
     if (!acRegisterBills->isEnabled())
         return false;
+    const QList<const TBillSearch::TBill *> docs = SelectedRecords();
+    if (docs.isEmpty())
+        return false;
+    const TBillRegistries::TCheck check = TBillRegistries::CheckSelection(docs);
+    if (!check.Refusal.isEmpty()) {
+        MsgInfo(this, check.Refusal);
+        return false;
+    }
     QList<qint64> ids;
-    for (const TBillSearch::TBill &b : TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStorned))
-        ids << b.Id;
-    const QList<qint64> done = TBillEdit::Register(CurrentDBConnection(), ids, 0);
+    for (const TBillSearch::TBill *b : docs)
+        ids << b->Id;
+    TbuDBConnection *db = CurrentDBConnection();
+    bool useLast = false;
+    if (!FLastRegistryName.isEmpty() && FLastRegisteredDate == check.Month && FLastRegisteredBillGroupId == check.GroupId) {
+        const int answer = QuestionYesNoCancel(QStringLiteral("Добавить в последний (%1) реестр?").arg(FLastRegistryName),
+                                               QStringLiteral("Вопрос"));
+        if (answer == IDCANCEL)
+            return false;
+        useLast = answer == IDYES;
+    }
+    QList<qint64> done;
+    if (useLast)
+        done = TBillEdit::Register(db, ids, FLastRegistryId);
+    else {
+        // The number shown is the one proposed; the registry takes its number with the registration.
+        TfrmAddRegistry d(TBillRegistries::ProposedName(db, check.Month, check.GroupId), this);
+        if (!ExecDialog(d))
+            return false;
+        const TBillRegistries::TRegistered r =
+            TBillRegistries::RegisterInNew(db, ids, check.Month, check.GroupId, d.Remark());
+        FLastRegistryName = r.Name;
+        FLastRegistryId = r.RegistryId;
+        FLastRegisteredDate = check.Month;
+        FLastRegisteredBillGroupId = check.GroupId;
+        done = r.Ids;
+    }
     frameBills->AddBills(ids);
     return !done.isEmpty();
 }

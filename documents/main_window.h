@@ -3,10 +3,13 @@
 // "Обновить" under it) and the document list with its information panel on the right.
 
 #include "bills/data/bill_actions.h"
+#include "bills/data/bill_edit.h"
+#include "bills/data/bill_operations.h"
 
 #include "ui/data_form.h"
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -61,6 +64,42 @@ public:
     // Recomputes which commands may run.
     void ActionListUpdate();
 
+    // The operations on documents.
+    bool acNumerateBillsExecute();
+    bool acNumerateRefBillsExecute();
+    bool acDuplicateExecute();
+    bool acRebillExecute();
+    bool acReplaceStornedBillsExecute();
+    bool acMakeDuplicateExecute();
+    bool acCorrBillExecute();
+    bool acDoBillCorrectionExecute();
+    bool acReturnDocExecute();
+    void acDeliveryReportExecute();
+    // Writes the registry of payment documents to the file the user chooses; the number of
+    // documents written.
+    int acDeliveryReport2Execute();
+    void acBillInfoExecute();
+    // The selected documents into a pack through the report engine; preview or print.
+    bool PrintBills(bool APreview);
+    // Mails each selected document in its printed form to its client's address and marks it
+    // sent; the number mailed. Documents of clients without an address are listed afterwards.
+    int acSendBillsExecute();
+    QAction *acNumerateBills = nullptr, *acNumerateRefBills = nullptr, *acDuplicate = nullptr, *acRebill = nullptr,
+            *acReplaceStornedBills = nullptr, *acMakeDuplicate = nullptr, *acCorrBill = nullptr,
+            *acDoBillCorrection = nullptr, *acMarkReturned = nullptr, *acUnmarkReturned = nullptr,
+            *acClearExported = nullptr, *acReturnDoc = nullptr, *acDeliveryReport = nullptr,
+            *acDeliveryReport2 = nullptr, *acBillInfo = nullptr, *acPrintBill = nullptr, *acPreviewBill = nullptr,
+            *acSendBills = nullptr;
+    // The registry used last and the month and group of the documents registered in it.
+    QString FLastRegistryName, FLastRegisteredDate;
+    qint64 FLastRegistryId = 0, FLastRegisteredBillGroupId = 0;
+    // The file the registry of payment documents goes to; empty: the command ends.
+    std::function<QString(const QString &)> AskSaveFileName;
+    // The protocol of an operation; tests look at it instead of the window.
+    std::function<void(const QList<TBillEdit::TLogRow> &)> ShowProtocol;
+    // A pack of printed documents, for preview or print; tests look at its pages.
+    std::function<void(class TMultiReports &, bool)> ShowPack;
+
     QLineEdit *tbxedSearch = nullptr;
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
@@ -71,7 +110,14 @@ public:
     std::function<bool(const QString &)> Confirm;
 
 private:
+    void CreateOperationActions(QMenu *ADocs, class QToolBar *ATools);
+    // Runs an operation with its progress window; the result, or nothing after an error shown
+    // or a cancel.
+    std::optional<TBillOperations::TResult> RunOperation(TBillOperations::TKind AKind, const QList<qint64> &AIds,
+                                                         const TBillOperations::TRefParams &ARef, bool AFullRebill);
+    QList<qint64> NarrowedIds(bool (*ADrop)(const TBillSearch::TBill *)) const;
     QList<const TBillSearch::TBill *> SelectedRecords() const;
+    qint64 FInvoiceTypeId = -1, FCorrTypeId = -1;
     QString FLastSearchMask;
     int FLastSearchRow = -1;
 };

@@ -166,6 +166,8 @@ TEST_F(BillEditor, AManualDocumentWithThreeEntriesIsSavedRegisteredAndMarkedShot
     ASSERT_NE(L()->CurrentBill(), nullptr);
     EXPECT_EQ(L()->CurrentBill()->Id, made);
     window->ActionListUpdate();
+    // Registration asks for a new registry.
+    window->ExecDialog = [](QDialog &ADialog) { return ADialog.objectName() == QLatin1String("frmAddRegistry"); };
     EXPECT_TRUE(window->acRegisterBillsExecute());
     EXPECT_TRUE(L()->CurrentBill()->StateCodes.contains(QStringLiteral("REGISTERED")));
     EXPECT_FALSE(window->acRegisterBillsExecute());

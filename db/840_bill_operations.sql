@@ -1,0 +1,523 @@
+-- The bulk operations of bxBill on chosen documents: secondary documents, plain copies,
+-- correction documents, numbering of secondary documents and replacements of storned documents,
+-- each writing its protocol into event_log_bills under the job of the operation; registries of
+-- documents numbered by a counter per prefix; returned documents found by bar code or number.
+-- Every routine returns the ids of the documents it made; the caller's transaction holds all.
+
+-- A secondary type that carries the number of the document it was made from.
+alter table doc_type_refs add column if not exists use_bill_number smallint not null default 0
+  check (use_bill_number in (0, 1));
+-- A registry's number begins with the code of its document group.
+alter table bill_groups add column if not exists code varchar(16);
+
+insert into bill_state_types (code, name) values ('STORNO_REPLACED', 'Заменен')
+on conflict (code) do nothing;
+
+-- The entries of the source document that a secondary document of a type leaves out; filled by
+-- the secondary-documents dialog for the one operation of this session.
+insert into bvx_temp_table_defs (table_name, columns, on_commit) values
+  ('bill_entries_doc_type_refs_exc', 'bill_entry_id bigint, doc_type_id bigint', 'preserve rows')
+on conflict (table_name) do nothing;
+
+-- One counter per registry prefix: two clerks never get the same number.
+create table if not exists bill_registry_counters (
+  prefix     varchar(64) primary key,
+  last_value bigint not null default 0 check (last_value >= 0)
+);
+revoke insert, update, delete on bill_registry_counters from brovix_staff;
+create unique index if not exists bill_registries_name_ux on bill_registries (name);
+
+-- A new job for the protocol of one operation; the routines below log under it.
+create or replace procedure bvx_bill.start_operation()
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  call brovix.bvx_create_temp_tables();
+  delete from bills_log_tmp;
+  delete from bill_entries_doc_type_refs_exc;
+  perform bvx_make_bill.log_job();
+end
+$$;
+
+-- The protocol of the current job.
+create or replace function bvx_bill.operation_log()
+returns table (event_log_bill_id bigint, job_id bigint, bill_id bigint, event_level char, event_dt timestamp,
+               description varchar)
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  return query
+    select e.event_log_bill_id, e.job_id, e.bill_id, e.event_level, e.event_dt::timestamp, e.description::varchar
+      from event_log_bills e where e.job_id in (select t.job_id from bills_log_tmp t)
+     order by e.event_log_bill_id;
+end
+$$;
+
+-- Leaves the entries of the source document out of secondary documents of a type.
+create or replace procedure bvx_bill.exclude_entries(a_entry_ids bigint[], a_doc_type_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  delete from bill_entries_doc_type_refs_exc;
+  insert into bill_entries_doc_type_refs_exc (bill_entry_id, doc_type_id)
+  select distinct u.id, a_doc_type_id from unnest(a_entry_ids) u(id) where u.id is not null;
+end
+$$;
+
+create or replace function bvx_bill.doc_name(a_bill_id bigint)
+returns varchar
+language sql stable
+as $$
+  select dt.name || ' ' || coalesce('№ ' || b.bill_number, '#' || b.bill_id) || ' от ' || to_char(b.bill_date, 'dd.mm.yyyy')
+    from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id where b.bill_id = a_bill_id
+$$;
+
+-- A new document like a_src of type a_doc_type_id with the given entries of a_src (null: all),
+-- the sums those entries give; not numbered, without states. The caller links and logs it.
+create or replace function bvx_bill.clone_bill(a_src bigint, a_doc_type_id bigint, a_bill_date timestamp,
+                                               a_entry_ids bigint[], a_service_group_id bigint, a_number varchar)
+returns bigint
+language plpgsql
+as $$
+declare
+  b bills%rowtype;
+  v_id bigint;
+begin
+  select * into b from bills where bill_id = a_src;
+  insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, oper_code, currency,
+                     account_id, bill_group_id, bill_base, bill_number, remark, bill_date, begin_date, end_date,
+                     nds_usage, is_manual, total_sum, nds_sum)
+  values (b.client_id, b.contract_id, coalesce(a_service_group_id, b.service_group_id),
+          case when a_service_group_id is null then b.service_group_ids end, a_doc_type_id, b.oper_code, b.currency,
+          b.account_id, b.bill_group_id, b.bill_base, a_number, b.remark, coalesce(a_bill_date, b.bill_date),
+          b.begin_date, b.end_date, b.nds_usage, 1, 0, 0)
+  returning bill_id into v_id;
+  insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, entry_type_id,
+                           sort_order, value_name, value_sum, is_manual, currency, rate, rate_dt, total_sum_c,
+                           nds_sum_c, linked_service_type_id, begin_dt, end_dt)
+  select e.service_group_id, a_doc_type_id, e.entry_dt, e.amount, e.nds_sum, e.name, v_id, e.entry_type_id,
+         e.sort_order, e.value_name, e.value_sum, 1, e.currency, e.rate, e.rate_dt, e.total_sum_c, e.nds_sum_c,
+         e.linked_service_type_id, e.begin_dt, e.end_dt
+    from doc_entries e
+   where e.bill_id = a_src and (a_entry_ids is null or e.doc_entry_id = any (a_entry_ids))
+   order by e.sort_order nulls last, e.doc_entry_id;
+  update bills x
+     set total_sum = coalesce(s.t, 0), nds_sum = coalesce(s.n, 0)
+    from (select sum(coalesce(e.total_sum_c, e.amount)) t, sum(coalesce(e.nds_sum_c, e.nds_sum)) n
+            from doc_entries e where e.bill_id = v_id) s
+   where x.bill_id = v_id;
+  return v_id;
+end
+$$;
+
+-- Refuses a storno document or a storned one as the source of a new document.
+create or replace procedure bvx_bill.check_source(a_bill_id bigint)
+language plpgsql
+as $$
+declare
+  b bills%rowtype;
+begin
+  select * into b from bills where bill_id = a_bill_id for update;
+  if not found then
+    perform raise_application_error(-20840, format('Документ %s не найден', a_bill_id));
+  end if;
+  if b.storno_bill_id is not null then
+    perform raise_application_error(-20841, format('Документ %s является сторнирующим',
+                                                   coalesce(b.bill_number, '#' || b.bill_id)));
+  end if;
+  if bvx_bill_has_state(b.bill_id, 'STORNED') then
+    perform raise_application_error(-20841, format('Документ %s сторнирован', coalesce(b.bill_number, '#' || b.bill_id)));
+  end if;
+end
+$$;
+
+-- Secondary documents of type a_doc_type_id made from a document: one for the service group
+-- a_sg_id, or (null) one for all its groups, with the document's entries less those the dialog
+-- left out. A document already made of that type and group is not made twice. The ids made.
+create or replace function bvx_bill.make_ref_bills(a_bill_id bigint, a_doc_type_id bigint, a_create_dt timestamp,
+                                                   a_sg_id bigint)
+returns bigint[]
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  b bills%rowtype;
+  v_use_number smallint;
+  v_entries bigint[];
+  v_groups bigint[];
+  v_id bigint;
+begin
+  perform bvx_rights.check('bills', 'C');
+  call brovix.bvx_create_temp_tables();
+  call bvx_bill.check_source(a_bill_id);
+  select * into b from bills where bill_id = a_bill_id;
+  select r.use_bill_number into v_use_number from doc_type_refs r
+   where r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id;
+  if not found then
+    perform raise_application_error(-20842, format('Из документа %s нельзя создать документ типа "%s"',
+                                                   coalesce(b.bill_number, '#' || b.bill_id),
+                                                   (select name from doc_types where doc_type_id = a_doc_type_id)));
+  end if;
+  v_groups := coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
+                       array[b.service_group_id]);
+  if a_sg_id is not null and not (a_sg_id = any (v_groups)) then
+    perform raise_application_error(-20843, format('Группа услуг %s не входит в документ %s', a_sg_id,
+                                                   coalesce(b.bill_number, '#' || b.bill_id)));
+  end if;
+  if exists (select 1 from bill_refs r join bills s on s.bill_id = r.bill_id
+              where r.ref_bill_id = a_bill_id and s.doc_type_id = a_doc_type_id and s.storno_bill_id is null
+                and (a_sg_id is null or s.service_group_id = a_sg_id)) then
+    call bvx_make_bill.log(a_bill_id, '1', format('Для документа %s вторичный документ этого типа уже создан',
+                                                  bvx_bill.doc_name(a_bill_id)));
+    return '{}';
+  end if;
+  select array_agg(e.doc_entry_id order by e.doc_entry_id) into v_entries
+    from doc_entries e
+   where e.bill_id = a_bill_id
+     and (a_sg_id is null or e.service_group_id = a_sg_id)
+     and not exists (select 1 from bill_entries_doc_type_refs_exc x
+                      where x.bill_entry_id = e.doc_entry_id and x.doc_type_id = a_doc_type_id);
+  if v_entries is null then
+    call bvx_make_bill.log(a_bill_id, '1', format('В документе %s нет статей для вторичного документа',
+                                                  bvx_bill.doc_name(a_bill_id)));
+    return '{}';
+  end if;
+  v_id := bvx_bill.clone_bill(a_bill_id, a_doc_type_id, coalesce(a_create_dt, localtimestamp(0)), v_entries, a_sg_id,
+                              case when v_use_number = 1 then b.bill_number end);
+  insert into bill_refs (bill_id, ref_bill_id) values (v_id, a_bill_id);
+  call bvx_make_bill.log(v_id, '0', format('Создан документ %s на основе документа %s', bvx_bill.doc_name(v_id),
+                                           bvx_bill.doc_name(a_bill_id)));
+  return array[v_id];
+end
+$$;
+
+-- Plain copies of documents, each of its own type or (a_type_mode 2) of the type "BILL"; all or
+-- none. The ids made, in the order given.
+create or replace function bvx_bill.copy_bills(a_bill_ids bigint[], a_type_mode bigint)
+returns bigint[]
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_type bigint;
+  v_src bigint;
+  v_id bigint;
+  v_ids bigint[] := '{}';
+begin
+  perform bvx_rights.check('bills', 'C');
+  if a_type_mode = 2 then
+    select doc_type_id into v_type from doc_types where code = 'BILL' order by doc_type_id limit 1;
+    if v_type is null then
+      perform raise_application_error(-20844, 'Нет типа документа с кодом "BILL"');
+    end if;
+  end if;
+  foreach v_src in array coalesce(a_bill_ids, '{}') loop
+    if not exists (select 1 from bills where bill_id = v_src) then
+      perform raise_application_error(-20840, format('Документ %s не найден', v_src));
+    end if;
+    v_id := bvx_bill.clone_bill(v_src, coalesce(v_type, (select doc_type_id from bills where bill_id = v_src)), null,
+                                null, null, null);
+    call bvx_make_bill.log(v_id, '0', format('Создана копия документа %s', bvx_bill.doc_name(v_src)));
+    v_ids := v_ids || v_id;
+  end loop;
+  return v_ids;
+end
+$$;
+
+-- The correction document of an invoice: the one made before, or a new zero-sum copy of type
+-- "BILL_CORR" linked to it and numbered. A type without a numerator leaves it unnumbered and
+-- says so in a_warning; any other failure passes on.
+create or replace function bvx_bill.make_corr_bill(a_bill_id bigint, out a_corr_id bigint, out a_is_new boolean,
+                                                   out a_warning varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_type bigint;
+begin
+  perform bvx_rights.check('bills', 'C');
+  a_is_new := false;
+  select br.bill_id into a_corr_id
+    from bill_refs br join bills b on b.bill_id = br.bill_id join doc_types dt on dt.doc_type_id = b.doc_type_id
+   where dt.code = 'BILL_CORR' and br.ref_bill_id = a_bill_id
+   order by br.bill_id limit 1;
+  if a_corr_id is not null then
+    return;
+  end if;
+  select doc_type_id into v_type from doc_types where code = 'BILL_CORR' order by doc_type_id limit 1;
+  if v_type is null then
+    perform raise_application_error(-20844, 'Нет типа документа с кодом "BILL_CORR"');
+  end if;
+  call brovix.bvx_create_temp_tables();
+  call bvx_bill.check_source(a_bill_id);
+  a_corr_id := bvx_bill.clone_bill(a_bill_id, v_type, localtimestamp(0), null, null, null);
+  a_is_new := true;
+  insert into bill_refs (bill_id, ref_bill_id) values (a_corr_id, a_bill_id);
+  update bills set nds_sum = 0, total_sum = 0 where bill_id = a_corr_id;
+  update doc_entries set nds_sum_c = 0, nds_sum = 0, total_sum_c = 0, amount = 0 where bill_id = a_corr_id;
+  if exists (select 1 from numerators where obj_type = 2 and (doc_type_id = v_type or doc_type_id is null)) then
+    call bvx_numerate.numerate_obj(a_corr_id, 2, 0);
+  else
+    a_warning := 'Корректировочный документ не пронумерован: нет нумератора его типа';
+  end if;
+  call bvx_make_bill.log(a_corr_id, '0', format('Создан корректировочный документ к документу %s',
+                                                bvx_bill.doc_name(a_bill_id)));
+end
+$$;
+
+-- Numbers the secondary documents of a document anew: a type that carries the source's number
+-- takes it, any other the next number of its numerator. The ids numbered.
+create or replace function bvx_bill.numerate_ref_bills(a_bill_id bigint)
+returns bigint[]
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  s record;
+  v_number varchar;
+  v_ids bigint[] := '{}';
+begin
+  perform bvx_rights.check('bills', 'E');
+  call brovix.bvx_create_temp_tables();
+  select bill_number into v_number from bills where bill_id = a_bill_id;
+  for s in select c.bill_id, c.bill_number, coalesce(r.use_bill_number, 0) use_number
+             from bill_refs br
+             join bills c on c.bill_id = br.bill_id
+             join bills p on p.bill_id = br.ref_bill_id
+             left join doc_type_refs r on r.doc_type_id = c.doc_type_id and r.ref_doc_type_id = p.doc_type_id
+            where br.ref_bill_id = a_bill_id and c.storno_bill_id is null
+            order by c.bill_id
+            for update of c loop
+    if s.use_number = 1 then
+      update bills set bill_number = v_number where bill_id = s.bill_id;
+    else
+      call bvx_numerate.numerate_obj(s.bill_id, 2, 0);
+    end if;
+    call bvx_make_bill.log(s.bill_id, '0', format('Документ пронумерован: %s', bvx_bill.doc_name(s.bill_id)));
+    v_ids := v_ids || s.bill_id;
+  end loop;
+  if cardinality(v_ids) = 0 then
+    call bvx_make_bill.log(a_bill_id, '1', format('У документа %s нет вторичных документов', bvx_bill.doc_name(a_bill_id)));
+  end if;
+  return v_ids;
+end
+$$;
+
+-- The replacement of a storned document: a copy of it with its entries, linked to it, numbered
+-- when it was, charging the account as the storned one did; the storned document is marked
+-- replaced. The ids made.
+create or replace function bvx_bill.replace_storno_bill(a_bill_id bigint)
+returns bigint[]
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  b bills%rowtype;
+  v_id bigint;
+begin
+  perform bvx_rights.check('bills', 'C');
+  call brovix.bvx_create_temp_tables();
+  select * into b from bills where bill_id = a_bill_id for update;
+  if not found then
+    perform raise_application_error(-20840, format('Документ %s не найден', a_bill_id));
+  end if;
+  if not bvx_bill_has_state(a_bill_id, 'STORNED') then
+    perform raise_application_error(-20845, format('Документ %s не сторнирован', bvx_bill.doc_name(a_bill_id)));
+  end if;
+  if bvx_bill_has_state(a_bill_id, 'STORNO_REPLACED') then
+    perform raise_application_error(-20846, format('Документ %s уже заменен', bvx_bill.doc_name(a_bill_id)));
+  end if;
+  v_id := bvx_bill.clone_bill(a_bill_id, b.doc_type_id, localtimestamp(0), null, null, null);
+  insert into bill_refs (bill_id, ref_bill_id) values (v_id, a_bill_id);
+  insert into bill_states (bill_id, bill_state_type_id, personal_id)
+  select a_bill_id, t.bill_state_type_id, bvx_current_personal_id() from bill_state_types t where t.code = 'STORNO_REPLACED';
+  select * into b from bills where bill_id = v_id;
+  if b.account_id is not null and b.total_sum <> 0 then
+    insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id, remark)
+    values (b.account_id, -b.total_sum, 'O', v_id, b.bill_date, v_id,
+            format('Замена документа %s', bvx_bill.doc_name(a_bill_id)));
+  end if;
+  if (select bill_number from bills where bill_id = a_bill_id) is not null then
+    call bvx_numerate.numerate_obj(v_id, 2, 0);
+  end if;
+  call bvx_make_bill.log(v_id, '0', format('Создана замена сторнированного документа %s', bvx_bill.doc_name(a_bill_id)));
+  return array[v_id];
+end
+$$;
+
+-- The prefix of a registry's number: the code of the document group, the clerk's id in at least
+-- five digits, the month of the documents ("yyyymm") and "/".
+create or replace function bvx_bill.registry_prefix(a_month varchar, a_bill_group_id bigint)
+returns varchar
+language sql stable
+as $$
+  select coalesce((select g.code from bill_groups g where g.bill_group_id = a_bill_group_id), '')
+         || case when length(coalesce(bvx_current_personal_id(), 0)::text) < 5
+                 then lpad(coalesce(bvx_current_personal_id(), 0)::text, 5, '0')
+                 else bvx_current_personal_id()::text end
+         || coalesce(a_month, '') || '/'
+$$;
+
+-- The number the next registry of this prefix would get (it is taken only on registration).
+create or replace function bvx_bill.proposed_registry_name(a_month varchar, a_bill_group_id bigint)
+returns varchar
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select p.prefix || lpad(n::text, greatest(2, length(n::text)), '0')
+    from (select bvx_bill.registry_prefix(a_month, a_bill_group_id) prefix) p
+    cross join lateral (select coalesce((select c.last_value from bill_registry_counters c where c.prefix = p.prefix), 0) + 1 n) x
+$$;
+
+-- A new registry for documents of month a_month and group a_bill_group_id, numbered by its
+-- prefix's counter, and the registration of the documents in it, as one unit. Documents of
+-- another month or group are refused. The registry and the ids registered.
+create or replace function bvx_bill.register_in_new_registry(a_bill_ids bigint[], a_month varchar,
+                                                             a_bill_group_id bigint, a_remark varchar,
+                                                             out a_registry_id bigint, out a_name varchar,
+                                                             out a_registered bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_prefix varchar;
+  v_n bigint;
+begin
+  perform bvx_rights.check('bills', 'E');
+  if exists (select 1 from bills b where b.bill_id = any (a_bill_ids) and not bvx_bill_has_state(b.bill_id, 'REGISTERED')
+                and to_char(b.bill_date, 'yyyymm') <> a_month) then
+    perform raise_application_error(-20847, 'Выбраны счета из разных месяцев!');
+  end if;
+  if exists (select 1 from bills b where b.bill_id = any (a_bill_ids) and not bvx_bill_has_state(b.bill_id, 'REGISTERED')
+                and b.bill_group_id is distinct from nullif(a_bill_group_id, 0)) then
+    perform raise_application_error(-20848, 'Выбраны счета из разных групп!');
+  end if;
+  v_prefix := bvx_bill.registry_prefix(a_month, nullif(a_bill_group_id, 0));
+  insert into bill_registry_counters as c (prefix, last_value) values (v_prefix, 1)
+  on conflict (prefix) do update set last_value = c.last_value + 1
+  returning c.last_value into v_n;
+  a_name := v_prefix || lpad(v_n::text, greatest(2, length(v_n::text)), '0');
+  insert into bill_registries (name, remark) values (a_name, nullif(a_remark, '')) returning registry_id into a_registry_id;
+  a_registered := bvx_bill.register_bills(a_bill_ids, a_registry_id);
+end
+$$;
+
+-- A document that can be returned, found by its bar code (or, for digits, by its id) or by its
+-- number; only documents of the type "ACT".
+create or replace function bvx_bill.find_for_return(a_barcode varchar, a_number varchar)
+returns table (client varchar, contract varchar, bill varchar, address varchar, begin_date timestamp,
+               end_date timestamp, phones varchar, client_id bigint, contract_id bigint, bill_id bigint,
+               returned_dt timestamp, contract_begin_dt timestamp, total_sum numeric)
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select c.name::varchar, bvx_fmt.contract_name(b.contract_id)::varchar, bvx_bill.doc_name(b.bill_id),
+         bvx_fmt.address(c.postal_address_str)::varchar, b.begin_date::timestamp, b.end_date::timestamp,
+         get_client_param_f(c.client_id, 'C_PHONE|client_contacts$WORK.PHONE/client_contacts$PHONE.FAX')::varchar,
+         b.client_id, b.contract_id, b.bill_id,
+         (select s.create_dt::timestamp from bill_states s join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
+           where s.bill_id = b.bill_id and t.code = 'RETURNED'),
+         cc.begin_dt::timestamp, round(b.total_sum, 2)
+    from bills b
+    join doc_types dt on dt.doc_type_id = b.doc_type_id and dt.code = 'ACT'
+    join clients c on c.client_id = b.client_id
+    join client_contracts cc on cc.contract_id = b.contract_id
+   where case when nullif(trim(a_barcode), '') is not null
+              then b.bill_id = barcode2id(a_barcode)
+                   or (trim(a_barcode) ~ '^[0-9]{1,18}$' and b.bill_id = trim(a_barcode)::bigint)
+              else b.bill_number = trim(a_number) end
+   order by b.bill_id
+   limit 2
+$$;
+
+-- Registers the return of a document of the type "ACT" on the chosen date. A document returned
+-- before (by another clerk too) keeps its first return and is refused. The date stored.
+create or replace function bvx_bill.register_return(a_bill_id bigint, a_dt timestamp)
+returns timestamp
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_type bigint;
+  v_dt timestamp;
+begin
+  perform bvx_rights.check('bills', 'E');
+  select bill_state_type_id into v_type from bill_state_types where code = 'RETURNED';
+  if v_type is null then
+    perform raise_application_error(-20849, 'Состояние с кодом "RETURNED" не зарегистрировано');
+  end if;
+  if not exists (select 1 from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id
+                  where b.bill_id = a_bill_id and dt.code = 'ACT') then
+    perform raise_application_error(-20840, 'Документ не найден');
+  end if;
+  insert into bill_states (bill_id, bill_state_type_id, create_dt, personal_id)
+  values (a_bill_id, v_type, coalesce(a_dt, localtimestamp(0)), bvx_current_personal_id())
+  on conflict (bill_id, bill_state_type_id) do nothing
+  returning create_dt into v_dt;
+  if v_dt is null then
+    select create_dt into v_dt from bill_states where bill_id = a_bill_id and bill_state_type_id = v_type;
+    perform raise_application_error(-20849, format('Документ уже возвращен %s', to_char(v_dt, 'dd.mm.yyyy')));
+  end if;
+  return v_dt;
+end
+$$;
+
+-- Numbering a list of documents locks and numbers them on behalf of the clerk, whose right to
+-- edit documents the numbering of each one checks (the clerk may not write bills himself).
+alter procedure bvx_numerate.numerate_objects(bigint, bigint, bigint) security definer;
+alter procedure bvx_numerate.numerate_objects(bigint, bigint, bigint)
+  set search_path = brovix, oracle, pg_catalog, pg_temp;
+
+-- The address documents of a client are mailed to: its e-mail contacts, joined by ", ".
+create or replace function bvx_bill.bill_email(a_bill_id bigint)
+returns varchar
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select nullif(get_client_param_f(b.client_id, 'client_contacts$EMAIL'), '')::varchar from bills b where b.bill_id = a_bill_id
+$$;
+
+-- Hands a document over to the mail queue with its printed form attached and marks it sent,
+-- in one unit. A client without an address refuses. The date of the mark.
+create or replace function bvx_bill.mail_bill(a_bill_id bigint, a_sender varchar, a_file_name varchar, a_body bytea)
+returns timestamp
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_to varchar := bvx_bill.bill_email(a_bill_id);
+  v_name varchar := bvx_bill.doc_name(a_bill_id);
+  v_dt timestamp;
+begin
+  perform bvx_rights.check('bills', 'E');
+  if v_name is null then
+    perform raise_application_error(-20840, format('Документ %s не найден', a_bill_id));
+  end if;
+  if v_to is null then
+    perform raise_application_error(-20850, format('У клиента документа %s нет адреса электронной почты', v_name));
+  end if;
+  call bvx_mail.begin_mail(coalesce(nullif(a_sender, ''), 'billing'), v_to, v_name,
+                           format('Направляем вам документ: %s.', v_name), 0);
+  call bvx_mail.attach_blob(a_file_name, a_body);
+  call bvx_mail.end_mail();
+  select s.create_dt into v_dt from bvx_bill.set_state(array[a_bill_id], 'SENT', null, 1) s;
+  return v_dt;
+end
+$$;

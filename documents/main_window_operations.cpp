@@ -1,0 +1,540 @@
+// The operations of bxBill's main window on the selected documents: numbering, secondary
+// documents, re-issue, replacements, copies, corrections, returns, delivery lists, the
+// information page and printing.
+#include "main_window.h"
+
+#include "bills/bill_dialogs.h"
+#include "bills/bill_editor.h"
+#include "bills/bill_operations_dialogs.h"
+#include "bills/bills_list.h"
+#include "bills/bills_search_params.h"
+#include "bills/data/bill_documents.h"
+#include "bills/data/bill_registries.h"
+
+#include "reports/data/report_store.h"
+#include "reports/multi_reports.h"
+
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "session/session.h"
+#include "session/work_date.h"
+#include "ui/application.h"
+#include "ui/progress_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QMenu>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSetup = QStringLiteral("setup");
+
+// "Нумерация документов": whether numbered and zero-sum documents are numbered too.
+class TfrmNumerateDocs : public QDialog
+{
+public:
+    explicit TfrmNumerateDocs(QWidget *Parent) : QDialog(Parent)
+    {
+        setObjectName(QStringLiteral("frmNumerateDocs"));
+        setWindowTitle(QStringLiteral("Нумерация документов"));
+        auto *v = new QVBoxLayout(this);
+        chkRenumerate = new QCheckBox(QStringLiteral("Перенумеровывать пронумерованные документы"), this);
+        chkRenumerate->setObjectName(QStringLiteral("chkRenumerate"));
+        chkEmpty = new QCheckBox(QStringLiteral("Нумеровать документы с нулевой суммой"), this);
+        chkEmpty->setObjectName(QStringLiteral("chkEmpty"));
+        chkRenumerate->setChecked(GlobalReadInteger(kSetup, QStringLiteral("num_numerated"), 0) != 0);
+        chkEmpty->setChecked(GlobalReadInteger(kSetup, QStringLiteral("num_empty_bills"), 0) != 0);
+        v->addWidget(chkRenumerate);
+        v->addWidget(chkEmpty);
+        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        connect(b, &QDialogButtonBox::accepted, this, [this] {
+            if (TGlobalConfig *c = GlobalConfig()) {
+                c->WriteInteger(kSetup, QStringLiteral("num_numerated"), chkRenumerate->isChecked() ? 1 : 0);
+                c->WriteInteger(kSetup, QStringLiteral("num_empty_bills"), chkEmpty->isChecked() ? 1 : 0);
+            }
+            accept();
+        });
+        connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        v->addWidget(b);
+    }
+    QCheckBox *chkRenumerate = nullptr, *chkEmpty = nullptr;
+};
+
+// "Перевыставление документов": the groups the new documents are made for.
+class TfrmRemakeBill : public QDialog
+{
+public:
+    explicit TfrmRemakeBill(QWidget *Parent) : QDialog(Parent)
+    {
+        setObjectName(QStringLiteral("frmRemakeBill"));
+        setWindowTitle(QStringLiteral("Перевыставление документов"));
+        auto *v = new QVBoxLayout(this);
+        chkFull = new QCheckBox(QStringLiteral("Перевыставить по всем группам услуг договора"), this);
+        chkFull->setObjectName(QStringLiteral("chkFullRebill"));
+        v->addWidget(chkFull);
+        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        v->addWidget(b);
+    }
+    QCheckBox *chkFull = nullptr;
+};
+
+QList<qint64> Ids(const QList<TBillSearch::TBill> &ABills)
+{
+    QList<qint64> out;
+    for (const TBillSearch::TBill &b : ABills)
+        out << b.Id;
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// The documents into one pack of the documents' template; false when nothing was printed.
+bool PreparePack(TMultiReports &APack, const QList<qint64> &AIds)
+{
+    const qint64 report = TBillRegistries::DocumentTemplate(CurrentDBConnection());
+    if (report <= 0)
+        throw EbvxException(QStringLiteral("Нет шаблона печати документов"));
+    APack.SilentMode = TBatchSilentMode::ReRaise;
+    APack.Loader = [](qint64 AId) { return TrTemplate::FromXml(TReportStore::TemplateBytes(AId)); };
+    APack.OnRunRS = [](qint64, TrEngine &AEngine, const TBatchRecord &) { AEngine.SetQueryRunner(&TReportStore::RunQuery); };
+    QList<TBatchRecord> records;
+    for (qint64 id : AIds) {
+        TBatchRecord r;
+        r.ReportID = report;
+        r.Values = {{QStringLiteral("BillID"), id}};
+        records << r;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const bool ok = APack.PrepareReports(records);
+        QApplication::restoreOverrideCursor();
+        return ok;
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+}
+
+} // namespace
+
+void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
+{
+    const auto action = [this](QAction *&AAction, const char *AName, const QString &ACaption, const QString &AHint) {
+        AAction = new QAction(ACaption, this);
+        AAction->setObjectName(QString::fromLatin1(AName));
+        AAction->setToolTip(AHint.isEmpty() ? QString(ACaption).remove(QLatin1Char('&')) : AHint);
+    };
+    action(acNumerateBills, "acNumerateBills", QStringLiteral("Про&нумеровать документы"), QString());
+    action(acNumerateRefBills, "acNumerateRefBills", QStringLiteral("&Нумеровать вторичные документы"),
+           QStringLiteral("Нумеровать вторичные документы на основе выделенных"));
+    action(acDuplicate, "acDuplicate", QStringLiteral("&Создать вторичные документы"),
+           QStringLiteral("Создать вторичные документы на основе выделенных"));
+    action(acRebill, "acRebill", QStringLiteral("Пе&ревыставить документы"), QString());
+    action(acReplaceStornedBills, "acReplaceStornedBills", QStringLiteral("&Заменить сторнированные счета"),
+           QStringLiteral("Создать замену выделенных сторнированных счетов"));
+    action(acMakeDuplicate, "acMakeDuplicate", QStringLiteral("Создать копии выделенных счетов"), QString());
+    action(acCorrBill, "acCorrBill", QStringLiteral("Создать корректировочный счёт"), QString());
+    action(acDoBillCorrection, "acDoBillCorrection", QStringLiteral("Провести коррекцию счетов"), QString());
+    action(acMarkReturned, "acMarkReturned", QStringLiteral("Поставить отметку \"Возвращено\""), QString());
+    action(acUnmarkReturned, "acUnmarkReturned", QStringLiteral("Снять отметку \"Возвращено\""), QString());
+    action(acClearExported, "acClearExported", QStringLiteral("Снять отметку \"Выгружен в бухгалтерию\""),
+           QStringLiteral("Не выгружен в бухгалтерию"));
+    action(acReturnDoc, "acReturnDoc", QStringLiteral("Зарегистрировать возврат"),
+           QStringLiteral("Регистрация возврата документа..."));
+    action(acDeliveryReport, "acDeliveryReport", QStringLiteral("Сводка для &доставки..."), QString());
+    action(acDeliveryReport2, "acDeliveryReport2", QStringLiteral("Реестр платежных документов..."), QString());
+    action(acBillInfo, "acBillInfo", QStringLiteral("Информация о документе..."), QString());
+    action(acPreviewBill, "acPreviewBill", QStringLiteral("Пред&варительный просмотр"),
+           QStringLiteral("Предварительный просмотр выделенных документов"));
+    action(acPrintBill, "acPrintBill", QStringLiteral("&Печать документов"), QStringLiteral("Печать выделенных документов"));
+    action(acSendBills, "acSendBills", QStringLiteral("Рассылка документов"), QString());
+    acRegisterBills->setShortcut(QKeySequence(Qt::Key_F3));
+
+    ADocs->addSeparator();
+    QMenu *ops = ADocs->addMenu(QStringLiteral("Операции"));
+    for (QAction *a : {acNumerateBills, acNumerateRefBills, acDuplicate, acRebill, acReplaceStornedBills, acMakeDuplicate,
+                       acCorrBill, acDoBillCorrection})
+        ops->addAction(a);
+    QMenu *marks = ADocs->addMenu(QStringLiteral("Отметки"));
+    for (QAction *a : {acMarkReturned, acUnmarkReturned, acClearExported})
+        marks->addAction(a);
+    for (QAction *a : {acReturnDoc, acDeliveryReport, acDeliveryReport2, acBillInfo, acPreviewBill, acPrintBill, acSendBills})
+        ADocs->addAction(a);
+    ATools->addAction(acPreviewBill);
+    ATools->addAction(acPrintBill);
+    ATools->addAction(acReturnDoc);
+
+    const auto guard = [this](auto AWork) {
+        return [this, AWork] { DeliverCatchingExceptions([this, AWork] { AWork(); ActionListUpdate(); return true; }); };
+    };
+    connect(acNumerateBills, &QAction::triggered, this, guard([this] { acNumerateBillsExecute(); }));
+    connect(acNumerateRefBills, &QAction::triggered, this, guard([this] { acNumerateRefBillsExecute(); }));
+    connect(acDuplicate, &QAction::triggered, this, guard([this] { acDuplicateExecute(); }));
+    connect(acRebill, &QAction::triggered, this, guard([this] { acRebillExecute(); }));
+    connect(acReplaceStornedBills, &QAction::triggered, this, guard([this] { acReplaceStornedBillsExecute(); }));
+    connect(acMakeDuplicate, &QAction::triggered, this, guard([this] { acMakeDuplicateExecute(); }));
+    connect(acCorrBill, &QAction::triggered, this, guard([this] { acCorrBillExecute(); }));
+    connect(acDoBillCorrection, &QAction::triggered, this, guard([this] { acDoBillCorrectionExecute(); }));
+    connect(acMarkReturned, &QAction::triggered, this, guard([this] {
+                MarkBillsState(acMarkReturned, 1, QStringLiteral("RETURNED"), QString(), true);
+            }));
+    connect(acUnmarkReturned, &QAction::triggered, this, guard([this] {
+                MarkBillsState(acUnmarkReturned, -1, QStringLiteral("RETURNED"), QString(), false);
+            }));
+    connect(acClearExported, &QAction::triggered, this, guard([this] {
+                MarkBillsState(acClearExported, -1, QStringLiteral("EXPORTED"), QString(), false);
+            }));
+    connect(acReturnDoc, &QAction::triggered, this, guard([this] { acReturnDocExecute(); }));
+    connect(acDeliveryReport, &QAction::triggered, this, guard([this] { acDeliveryReportExecute(); }));
+    connect(acDeliveryReport2, &QAction::triggered, this, guard([this] { acDeliveryReport2Execute(); }));
+    connect(acBillInfo, &QAction::triggered, this, guard([this] { acBillInfoExecute(); }));
+    connect(acPreviewBill, &QAction::triggered, this, guard([this] { PrintBills(true); }));
+    connect(acPrintBill, &QAction::triggered, this, guard([this] { PrintBills(false); }));
+    connect(acSendBills, &QAction::triggered, this, guard([this] { acSendBillsExecute(); }));
+
+    ShowProtocol = [this](const QList<TBillEdit::TLogRow> &ARows) {
+        if (ARows.isEmpty()) {
+            MsgInfo(this, QStringLiteral("Протокол создания документов пуст"));
+            return;
+        }
+        TfrmCreationProtocol d(TBillEdit::CreationProtocolHTML(ARows, false, &TfrmCreationProtocol::LevelImage), this);
+        ExecDialog(d);
+    };
+    AskSaveFileName = [this](const QString &AName) {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("Реестр платежных документов"),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(AName),
+            QStringLiteral("CSV (*.csv)"));
+    };
+    ShowPack = [this](TMultiReports &APack, bool APreview) {
+        if (APreview) {
+            APack.ShowPrepared(this, QStringLiteral("Предварительный просмотр"));
+            return;
+        }
+        QPrinter printer;
+        QPrintDialog d(&printer, this);
+        if (d.exec() == QDialog::Accepted)
+            APack.PrintPrepared(printer);
+    };
+    const QList<TBillEdit::TChoice> types = TBillEdit::DocTypes(CurrentDBConnection());
+    for (const TBillEdit::TChoice &t : types) {
+        if (t.Code == QLatin1String("INVOICE") && FInvoiceTypeId == -1)
+            FInvoiceTypeId = t.Id;
+        if (t.Code == QLatin1String("BILL_CORR") && FCorrTypeId == -1)
+            FCorrTypeId = t.Id;
+    }
+}
+
+QList<qint64> TfrmMain::NarrowedIds(bool (*ADrop)(const TBillSearch::TBill *)) const
+{
+    return Ids(TBillActions::Narrow(frameBills->SelectedBills(), ADrop));
+}
+
+std::optional<TBillOperations::TResult> TfrmMain::RunOperation(TBillOperations::TKind AKind, const QList<qint64> &AIds,
+                                                               const TBillOperations::TRefParams &ARef, bool AFullRebill)
+{
+    std::optional<TBillOperations::TResult> result;
+    const TBillOperations::TTexts texts = TBillOperations::Texts(AKind);
+    const qint32 rc = ExecuteWithProgress(this, texts.Caption, [&](TfrmProgress *AForm, qint32 &AResult) {
+        AForm->SetStatus(texts.Status);
+        AForm->SetMaxPos(int(AIds.size()));
+        result = TBillOperations::Run(CurrentDBConnection(), AKind, AIds, ARef, AFullRebill, [AForm](int i) {
+            AForm->CheckCanceled(i);
+            return true;
+        });
+        AResult = 0;
+    });
+    if (rc < 0 || !result)
+        return std::nullopt;
+    ShowProtocol(result->Log);
+    return result;
+}
+
+bool TfrmMain::acNumerateBillsExecute()
+{
+    const QList<TBillSearch::TBill> docs =
+        TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStornoAffected);
+    if (docs.isEmpty())
+        return false;
+    bool ask = false;
+    for (const TBillSearch::TBill &b : docs)
+        ask = ask || !b.Number.isEmpty() || b.Total.toDouble() == 0.0;
+    if (ask) {
+        TfrmNumerateDocs d(this);
+        if (!ExecDialog(d))
+            return false;
+    }
+    TBillDocuments::Numerate(CurrentDBConnection(), Ids(docs),
+                             GlobalReadInteger(kSetup, QStringLiteral("num_numerated"), 0) != 0,
+                             GlobalReadInteger(kSetup, QStringLiteral("num_empty_bills"), 0) != 0);
+    frameBills->AddBills(Ids(docs));
+    return true;
+}
+
+bool TfrmMain::acNumerateRefBillsExecute()
+{
+    const QList<qint64> ids = NarrowedIds(&TBillActions::IsStornoAffected);
+    if (ids.isEmpty() ||
+        MsgConfirm(this, QStringLiteral("Все зависимые документы для выбранных будут перенумерованы. Продолжить?"),
+                   MB_OKCANCEL) != IDOK)
+        return false;
+    if (!RunOperation(TBillOperations::okNumerateRef, ids, {}, false))
+        return false;
+    ReselectBills();
+    return true;
+}
+
+bool TfrmMain::acDuplicateExecute()
+{
+    const QList<TBillSearch::TBill> docs =
+        TBillActions::Narrow(frameBills->SelectedBills(), &TBillActions::IsStornoAffected);
+    if (docs.isEmpty())
+        return false;
+    TbuDBConnection *db = CurrentDBConnection();
+    QList<qint64> types;
+    for (const TBillSearch::TBill &b : docs)
+        types << b.DocTypeId;
+    const QList<TBillEdit::TChoice> children = TBillOperations::CommonChildTypes(db, types);
+    const qint64 single = docs.size() == 1 ? docs[0].Id : 0;
+    TfrmDuplicateBillParams d(children, single, single ? TBillOperations::ServiceGroupsOfBill(db, single) : QList<TBillEdit::TChoice>{},
+                              single ? TBillOperations::EntriesOfBill(db, single) : QList<TBillOperations::TEntryChoice>{}, this);
+    if (!ExecDialog(d))
+        return false;
+    const std::optional<TBillOperations::TResult> r = RunOperation(TBillOperations::okMakeRef, Ids(docs), d.Params(), false);
+    if (!r)
+        return false;
+    frameBills->AddBills(r->NewIds);
+    return true;
+}
+
+bool TfrmMain::acRebillExecute()
+{
+    const QList<qint64> ids = NarrowedIds(&TBillActions::IsStornoAffected);
+    if (ids.isEmpty())
+        return false;
+    TfrmRemakeBill d(this);
+    if (!ExecDialog(d))
+        return false;
+    const std::optional<TBillOperations::TResult> r = RunOperation(TBillOperations::okRemake, ids, {}, d.chkFull->isChecked());
+    if (!r)
+        return false;
+    ReselectBills();
+    frameBills->AddBills(r->NewIds);
+    return true;
+}
+
+bool TfrmMain::acReplaceStornedBillsExecute()
+{
+    const QList<qint64> ids = NarrowedIds(&TBillActions::IsNotReplaceable);
+    if (ids.isEmpty() ||
+        MsgConfirm(this, QStringLiteral("Для всех выбранных сторнированных документов будут созданы замены. Продолжить?"),
+                   MB_OKCANCEL) != IDOK)
+        return false;
+    const std::optional<TBillOperations::TResult> r = RunOperation(TBillOperations::okReplaceStorno, ids, {}, false);
+    if (!r)
+        return false;
+    ReselectBills();
+    frameBills->AddBills(r->NewIds);
+    return true;
+}
+
+bool TfrmMain::acMakeDuplicateExecute()
+{
+    const QList<qint64> ids = Ids(frameBills->SelectedBills());
+    if (ids.isEmpty() ||
+        MsgConfirm(this, QStringLiteral("Вы хотите создать копии %1 документов?").arg(ids.size()), MB_OKCANCEL) != IDOK)
+        return false;
+    int mode = 1;
+    {
+        TfrmModeCopyBills d(this);
+        if (!ExecDialog(d))
+            return false;
+        mode = d.TypeCopyNum();
+    }
+    // All copies or none: a failing one takes back those before it.
+    const QList<qint64> made = TBillOperations::Copy(CurrentDBConnection(), ids, mode);
+    frameBills->AddBills(made);
+    MsgInfo(this, QStringLiteral("Копии %1 документов успешно созданы!").arg(made.size()));
+    return true;
+}
+
+bool TfrmMain::acCorrBillExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b || !acCorrBill->isEnabled())
+        return false;
+    TbuDBConnection *db = CurrentDBConnection();
+    const TBillOperations::TCorr c = TBillOperations::MakeCorr(db, b->Id);
+    if (!c.Warning.isEmpty())
+        MsgWarning(this, c.Warning);
+    TfrmBill d(this);
+    d.Preload(TBillEdit::Load(db, c.Id), TBillEdit::Entries(db, c.Id));
+    if (!ExecDialog(d) || !d.Saved()) {
+        // A correction document made for this edit goes with its cancel.
+        if (c.IsNew)
+            TBillOperations::DropNewCorr(db, c.Id);
+        return false;
+    }
+    frameBills->AddBills({c.Id});
+    return true;
+}
+
+bool TfrmMain::acDoBillCorrectionExecute()
+{
+    const QList<qint64> ids = NarrowedIds(&TBillActions::IsStornoBill);
+    if (ids.isEmpty())
+        return false;
+    const QList<qint64> made = TBillDocuments::Correct(CurrentDBConnection(), ids);
+    ReselectBills();
+    frameBills->AddBills(made);
+    return true;
+}
+
+bool TfrmMain::acReturnDocExecute()
+{
+    TfrmReturnDoc d(CurrentDBConnection(), DateTimeToQDateTime(WorkDate()).date(), this);
+    ExecDialog(d);
+    // The list follows what the dialog wrote; documents not listed show after the next search.
+    const QList<qint64> shown = frameBills->ShownIds();
+    QList<qint64> ids;
+    for (qint64 id : d.ReturnedIds())
+        if (shown.contains(id))
+            ids << id;
+    if (!ids.isEmpty())
+        frameBills->AddBills(ids);
+    return !d.ReturnedIds().isEmpty();
+}
+
+void TfrmMain::acDeliveryReportExecute()
+{
+    const QList<const TBillSearch::TBill *> docs = SelectedRecords();
+    if (docs.isEmpty())
+        return;
+    const QList<TBillRegistries::TDeliveryRow> rows = TBillRegistries::DeliverySummary(docs);
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmDelivery"));
+    d.setWindowTitle(QStringLiteral("Доставка документов"));
+    auto *v = new QVBoxLayout(&d);
+    auto *t = new QTableWidget(int(rows.size()), 2, &d);
+    t->setObjectName(QStringLiteral("vstDelivery"));
+    t->setHorizontalHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Примечание")});
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < rows.size(); ++r) {
+        t->setItem(r, 0, new QTableWidgetItem(rows[r].Client));
+        t->setItem(r, 1, new QTableWidgetItem(rows[r].Remark));
+    }
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->resizeColumnToContents(0);
+    v->addWidget(t);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    bb->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(bb);
+    d.resize(560, 360);
+    ExecDialog(d);
+}
+
+int TfrmMain::acDeliveryReport2Execute()
+{
+    const QList<const TBillSearch::TBill *> docs = SelectedRecords();
+    if (docs.isEmpty())
+        return 0;
+    // The program's folder is neither writable nor the user's: the user chooses the file.
+    const QString path = AskSaveFileName(QStringLiteral("DeliveryReport.csv"));
+    if (path.isEmpty())
+        return 0;
+    const TBillSearch::TParams p = frameBillsSearchParams->Params();
+    TBillRegistries::WriteLines(path, TBillRegistries::RegistryLines(docs, p.From.toString(QStringLiteral("dd.MM.yyyy")),
+                                                                     p.To.toString(QStringLiteral("dd.MM.yyyy"))));
+    MsgInfo(this, QStringLiteral("В файл %1 записано %2 документов").arg(path).arg(docs.size()));
+    return int(docs.size());
+}
+
+void TfrmMain::acBillInfoExecute()
+{
+    const TBillSearch::TBill *b = frameBills->CurrentBill();
+    if (!b)
+        return;
+    const qint64 id = b->Id;
+    TfrmBillInfo d(CurrentDBConnection(), id, [this, id](bool APreview) {
+        DeliverCatchingExceptions([&] {
+            TMultiReports pack(nullptr);
+            if (PreparePack(pack, {id}))
+                ShowPack(pack, APreview);
+            return true;
+        });
+    }, this);
+    ExecDialog(d);
+}
+
+
+bool TfrmMain::PrintBills(bool APreview)
+{
+    const QList<qint64> ids = Ids(frameBills->SelectedBills());
+    if (ids.isEmpty())
+        return false;
+    TMultiReports pack(nullptr);
+    if (!PreparePack(pack, ids))
+        return false;
+    ShowPack(pack, APreview);
+    frameBills->vstBills->viewport()->update();
+    return true;
+}
+
+int TfrmMain::acSendBillsExecute()
+{
+    const QList<TBillSearch::TBill> docs = frameBills->SelectedBills();
+    if (docs.isEmpty())
+        return 0;
+    TbuDBConnection *db = CurrentDBConnection();
+    QTemporaryDir dir;
+    QList<qint64> sent;
+    QStringList refused;
+    for (const TBillSearch::TBill &b : docs) {
+        TMultiReports pack(nullptr);
+        if (!PreparePack(pack, {b.Id}))
+            continue;
+        const QString name = QStringLiteral("%1.pdf").arg(b.Number.isEmpty() ? QString::number(b.Id) : b.Number)
+                                 .replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+        const QString path = dir.filePath(name);
+        ExportPdf(pack.Pages(), path);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EbvxException(QStringLiteral("Не удалось прочитать файл %1").arg(path));
+        try {
+            TBillRegistries::MailBill(db, b.Id, QString(), name, f.readAll());
+            sent << b.Id;
+        } catch (const Exception &e) {
+            // A client without an address does not stop the others.
+            refused << e.Message();
+        }
+    }
+    frameBills->AddBills(sent);
+    QString text = QStringLiteral("Отправлено документов: %1").arg(sent.size());
+    if (!refused.isEmpty())
+        text += QStringLiteral("\nНе отправлены:\n") + refused.join(QLatin1Char('\n'));
+    MsgInfo(this, text);
+    return int(sent.size());
+}

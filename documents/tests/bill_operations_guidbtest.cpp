@@ -1,0 +1,362 @@
+// The document operations in bxBill over the demo database, logged in as the demo operator: a
+// month's documents numbered, secondary documents made from them with the protocol shown, an
+// invoice corrected (a cancelled correction leaves nothing), the documents registered in a new
+// registry and then in the last one, the delivery summary and the registry file, the pack
+// printed through the report engine and mailed, a returned document registered by its bar code, the
+// information page and the copy mode. Each screen leaves its picture.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "bills/bill_dialogs.h"
+#include "bills/bill_editor.h"
+#include "bills/bill_operations_dialogs.h"
+#include "bills/bills_list.h"
+
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "reports/multi_reports.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "session/session.h"
+#include "shell/html_pages_viewer.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+QList<qint64> IdsOf(const std::string &AText)
+{
+    QList<qint64> out;
+    for (const QString &s : QString::fromStdString(AText).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << s.toLongLong();
+    return out;
+}
+
+class BillOperationsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        // Three documents of a client for one month, of a type that has secondary documents, with
+        // two entries each; the first becomes an invoice that a correction can be made for.
+        month = QStringLiteral("202612");
+        ids = IdsOf(scalar(c.get(),
+            "with b as (insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+            "bill_date, total_sum, currency, is_manual, bill_base) select cc.client_id, cc.contract_id, "
+            "(select min(service_group_id) from service_groups sg where sg.contract_id = cc.contract_id), 201, "
+            "timestamp '2026-12-01', timestamp '2026-12-31', timestamp '2026-12-10' + k * interval '1 day', 150 * k, 'RUB', 1, "
+            "'Операции ' || k from client_contracts cc cross join generate_series(1, 3) k where cc.export_code = 'CNT-2001' "
+            "returning bill_id, service_group_id, total_sum), "
+            "e as (insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, currency, is_manual) "
+            "select b.service_group_id, 201, timestamp '2026-12-10', b.total_sum / 2, 'Статья ' || n, b.bill_id, 'RUB', 1 "
+            "from b cross join generate_series(1, 2) n returning 1) "
+            "select string_agg(bill_id::text, ',' order by bill_id) from b"));
+        ASSERT_EQ(ids.size(), 3);
+        scalar(c.get(), "insert into doc_types (doc_type_id, name, code) values (9851, 'Счёт-фактура', 'INVOICE'), "
+                        "(9852, 'Корректировочный счёт', 'BILL_CORR') on conflict do nothing returning 1");
+        scalar(c.get(), "insert into doc_type_refs (doc_type_id, ref_doc_type_id) values (202, 9851) on conflict do nothing returning 1");
+        RegisterDocumentsClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QString Sql(const QString &ASql) { return QString::fromStdString(scalar(c.get(), ASql.toStdString())); }
+    TframeBillsList *L() { return window->frameBills; }
+    QString IdText(const QList<qint64> &AIds)
+    {
+        QStringList s;
+        for (qint64 id : AIds)
+            s << QString::number(id);
+        return s.join(QLatin1Char(','));
+    }
+    void Select(const QList<qint64> &AIds)
+    {
+        QTableWidget *g = L()->vstBills;
+        g->clearSelection();
+        const QList<qint64> shown = L()->ShownIds();
+        for (qint64 id : AIds) {
+            const int row = int(shown.indexOf(id));
+            ASSERT_GE(row, 0) << id;
+            g->selectionModel()->select(g->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            g->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+        }
+        window->ActionListUpdate();
+    }
+    void Shot(QWidget *AWidget, const char *AName)
+    {
+        AWidget->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(AWidget, QString::fromLatin1(AName));
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    QString month;
+    QList<qint64> ids;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+};
+
+} // namespace
+
+TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionARegistryAPackAndAReturnShot)
+{
+    bvxtest::Boxes::seen.clear();
+    L()->AddBills(ids);
+    ASSERT_EQ(L()->ShownIds().size(), 3);
+
+    // Numbering: documents without numbers and with sums ask nothing; numbered ones ask the
+    // options first, and Cancel numbers nothing.
+    Select(ids);
+    bool asked = false;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        asked = true;
+        Shot(&ADialog, "bxbill_numerate_options");
+        return false;
+    };
+    ASSERT_TRUE(window->acNumerateBillsExecute());
+    EXPECT_FALSE(asked);
+    const QString numbers = QStringLiteral("select string_agg(coalesce(bill_number, '-'), ',' order by bill_id) from bills "
+                                           "where bill_id in (%1)").arg(IdText(ids));
+    const QString numbered = Sql(numbers);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills where bill_id in (%1) and bill_number is null").arg(IdText(ids))),
+              QStringLiteral("0"));
+    Select(ids);
+    EXPECT_FALSE(window->acNumerateBillsExecute());
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Sql(numbers), numbered);
+
+    // Secondary documents: the type offered is the act; the protocol names each document made.
+    Select(ids);
+    QList<TBillEdit::TLogRow> protocol;
+    window->ShowProtocol = [&](const QList<TBillEdit::TLogRow> &ARows) {
+        protocol = ARows;
+        TfrmCreationProtocol d(TBillEdit::CreationProtocolHTML(ARows, false, &TfrmCreationProtocol::LevelImage), window.get());
+        Shot(&d, "bxbill_operation_protocol");
+    };
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmDuplicateBillParams *>(&ADialog);
+        if (!d)
+            return false;
+        EXPECT_EQ(d->cbDocType->currentData().toLongLong(), 202);
+        // Several documents: neither their groups nor their entries are offered.
+        EXPECT_FALSE(d->pnlBillEntries->isVisibleTo(d));
+        EXPECT_FALSE(d->pnlSrvGroups->isVisibleTo(d));
+        Shot(d, "bxbill_secondary_params");
+        return true;
+    };
+    ASSERT_TRUE(window->acDuplicateExecute());
+    ASSERT_EQ(protocol.size(), 3);
+    const QList<qint64> acts = IdsOf(scalar(c.get(), ("select string_agg(bill_id::text, ',' order by bill_id) from bill_refs "
+                                                      "where ref_bill_id in (" + IdText(ids).toStdString() + ")").c_str()));
+    ASSERT_EQ(acts.size(), 3);
+    for (qint64 a : acts)
+        EXPECT_TRUE(L()->ShownIds().contains(a)) << a;
+
+    // The correction of an invoice: cancelled, it leaves nothing; saved, it stays linked.
+    Sql(QStringLiteral("update bills set doc_type_id = 9851 where bill_id = %1 returning 1").arg(ids[0]));
+    L()->AddBills({ids[0]});
+    Select({ids[0]});
+    ASSERT_NE(L()->CurrentBill(), nullptr);
+    ASSERT_EQ(L()->CurrentBill()->DocTypeId, 9851) << L()->CurrentBill()->Id << " " << ids[0] << " "
+                                                   << Sql(QStringLiteral("select doc_type_id from bills where bill_id = %1").arg(ids[0])).toStdString();
+    ASSERT_TRUE(window->acCorrBill->isEnabled());
+    window->ExecDialog = [&](QDialog &ADialog) { return qobject_cast<TfrmBill *>(&ADialog) != nullptr && false; };
+    EXPECT_FALSE(window->acCorrBillExecute());
+    const QString corrOf = QStringLiteral("select count(*) from bill_refs r join bills b using (bill_id) where r.ref_bill_id = %1 "
+                                          "and b.doc_type_id = 9852").arg(ids[0]);
+    EXPECT_EQ(Sql(corrOf), QStringLiteral("0"));
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmBill *>(&ADialog);
+        return d && d->Save();
+    };
+    EXPECT_TRUE(window->acCorrBillExecute());
+    EXPECT_EQ(Sql(corrOf), QStringLiteral("1"));
+
+    // Registration in a new registry, then the question for the last one.
+    Select({ids[1]});
+    QString proposed;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmAddRegistry *>(&ADialog);
+        if (!d)
+            return false;
+        proposed = d->edName->text();
+        EXPECT_FALSE(d->edName->isEnabled());
+        d->edRemark->setText(QStringLiteral("Почта, декабрь"));
+        Shot(d, "bxbill_registry_dialog");
+        return true;
+    };
+    ASSERT_TRUE(window->acRegisterBillsExecute());
+    EXPECT_TRUE(proposed.contains(month + QLatin1Char('/'))) << proposed.toStdString();
+    EXPECT_EQ(window->FLastRegistryName, proposed);
+    EXPECT_EQ(Sql(QStringLiteral("select r.name || '|' || r.remark from bills b join bill_registries r using (registry_id) "
+                                 "where b.bill_id = %1").arg(ids[1])),
+              proposed + QStringLiteral("|Почта, декабрь"));
+    Select({ids[2]});
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDYES;
+    ASSERT_TRUE(window->acRegisterBillsExecute());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Добавить в последний (%1) реестр?").arg(proposed));
+    EXPECT_EQ(Sql(QStringLiteral("select count(distinct registry_id) || '/' || count(*) from bills where bill_id in (%1, %2)")
+                      .arg(ids[1]).arg(ids[2])),
+              QStringLiteral("1/2"));
+
+    // The delivery summary and the registry file for signatures.
+    Select(acts);
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *t = ADialog.findChild<QTableWidget *>(QStringLiteral("vstDelivery"));
+        EXPECT_NE(t, nullptr);
+        if (t) {
+            EXPECT_GE(t->rowCount(), 1);
+        }
+        Shot(&ADialog, "bxbill_delivery_summary");
+        return true;
+    };
+    window->acDeliveryReportExecute();
+    const QString file = home.filePath(QStringLiteral("DeliveryReport.csv"));
+    window->AskSaveFileName = [&](const QString &AName) {
+        EXPECT_EQ(AName, QStringLiteral("DeliveryReport.csv"));
+        return file;
+    };
+    EXPECT_EQ(window->acDeliveryReport2Execute(), 3);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 3 + 3 + 1);
+    EXPECT_TRUE(lines.value(3).startsWith("1;"));
+
+    // The pack of the three acts through the report engine.
+    int pages = 0;
+    QStringList texts;
+    window->ShowPack = [&](TMultiReports &APack, bool APreview) {
+        EXPECT_FALSE(APreview);
+        pages = APack.Pages().Count();
+        for (int i = 0; i < pages; ++i)
+            texts << APack.Pages().Page(i).Texts();
+    };
+    ASSERT_TRUE(window->PrintBills(false));
+    EXPECT_EQ(pages, 3);
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("Итого к оплате")));
+
+    // The acts mailed in their printed form to the client's address, each marked sent.
+    Select(acts);
+    EXPECT_EQ(window->acSendBillsExecute(), 3);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from brovix.mail_queue_files where file_name like '%.pdf' and "
+                                 "substr(body, 1, 4) = '%PDF'::bytea")),
+              QStringLiteral("3"));
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                 "where t.code = 'SENT' and s.bill_id in (%1)").arg(IdText(acts))),
+              QStringLiteral("3"));
+
+    // A returned act registered by its bar code, on the chosen date; the list shows the mark.
+    const QString barcode = Sql(QStringLiteral("select bill_barcode(%1)").arg(acts[0]));
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmReturnDoc *>(&ADialog);
+        if (!d)
+            return false;
+        d->edBarcode->setText(barcode);
+        d->Search();
+        EXPECT_EQ(d->lblReturned->text(), QStringLiteral("не возвращен"));
+        EXPECT_TRUE(d->btnOk->isEnabled());
+        d->edReturnDate->setDate(QDate(2026, 12, 21));
+        Shot(d, "bxbill_returns_dialog");
+        d->RegisterFound();
+        EXPECT_EQ(d->lblDocName->text(), QStringLiteral("< документ >"));
+        return false;
+    };
+    EXPECT_TRUE(window->acReturnDocExecute());
+    EXPECT_EQ(Sql(QStringLiteral("select to_char(s.create_dt, 'dd.mm.yyyy') from bill_states s join bill_state_types t "
+                                 "using (bill_state_type_id) where s.bill_id = %1 and t.code = 'RETURNED'").arg(acts[0])),
+              QStringLiteral("21.12.2026"));
+
+    // The information page of the act and the copy mode.
+    Select({acts[0]});
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmBillInfo *>(&ADialog);
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            EXPECT_TRUE(d->Viewer->toPlainText().contains(QStringLiteral("Итого к оплате")));
+            // Its print button prints the document itself.
+            pages = 0;
+            d->tbxPrint->click();
+            EXPECT_EQ(pages, 1);
+        }
+        Shot(&ADialog, "bxbill_info_page");
+        return true;
+    };
+    window->acBillInfoExecute();
+    TfrmModeCopyBills copy(window.get());
+    Shot(&copy, "bxbill_copy_mode");
+}
+
+TEST_F(BillOperationsWindow, TheCopyModeIsRememberedAlsoAfterCancelAndModeTwoMakesBills)
+{
+    {
+        TfrmModeCopyBills d(window.get());
+        d.cbChoice2->setChecked(true);
+        d.reject();
+    }
+    TfrmModeCopyBills again(window.get());
+    EXPECT_EQ(again.TypeCopyNum(), 2);
+
+    L()->AddBills(ids);
+    Select(ids);
+    bvxtest::Boxes::answer = IDOK;
+    window->ExecDialog = [&](QDialog &ADialog) { return qobject_cast<TfrmModeCopyBills *>(&ADialog) != nullptr; };
+    const QString before = Sql(QStringLiteral("select count(*) from bills"));
+    ASSERT_TRUE(window->acMakeDuplicateExecute());
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills")).toInt(), before.toInt() + 3);
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Копии 3 документов успешно созданы!"));
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The dialogs of the document operations: the parameters of secondary documents, the new
+// registry, the copy mode, the returned documents found by bar code, and the information page
+// of one document.
+#include "bills/data/bill_operations.h"
+#include "bills/data/bill_registries.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class THTMLPageViewer;
+class TbuDBConnection;
+
+// "Параметры создания": the type, the issue date, the service group and the entries kept.
+class TfrmDuplicateBillParams : public QDialog
+{
+    Q_OBJECT
+public:
+    // ABillId: the single source document (its entries offered), else 0; AGroups empty: no
+    // choice of service group.
+    TfrmDuplicateBillParams(const QList<TBillEdit::TChoice> &ATypes, qint64 ABillId,
+                            const QList<TBillEdit::TChoice> &AGroups,
+                            const QList<TBillOperations::TEntryChoice> &AEntries, QWidget *Parent = nullptr);
+    // The choice; CreateDt is now when the date is today, else the date's midnight.
+    TBillOperations::TRefParams Params() const;
+    void done(int r) override;
+
+    QComboBox *cbDocType = nullptr, *cbServiceGroup = nullptr;
+    QDateEdit *edCreateDt = nullptr;
+    QWidget *pnlSrvGroups = nullptr, *pnlBillEntries = nullptr;
+    QListWidget *lstBillEntries = nullptr;
+};
+
+// "Новый реестр счетов": the number the registry will get and its remark.
+class TfrmAddRegistry : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmAddRegistry(const QString &AProposedName, QWidget *Parent = nullptr);
+    QString Remark() const;
+    QLineEdit *edName = nullptr, *edRemark = nullptr;
+};
+
+// "Режим копирования счетов"; the choice is remembered, also after Cancel.
+class TfrmModeCopyBills : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmModeCopyBills(QWidget *Parent = nullptr);
+    ~TfrmModeCopyBills() override;
+    int TypeCopyNum() const; // 1 keeps each type, 2 makes bills
+    void SetTypeCopyNum(int AValue);
+    QRadioButton *cbChoice1 = nullptr, *cbChoice2 = nullptr;
+};
+
+// "Регистрация возврата документа": a document found by its bar code or number, returned on a
+// date; "Зарегистрировать" registers it and clears the window for the next one.
+class TfrmReturnDoc : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmReturnDoc(TbuDBConnection *ADB, const QDate &AWorkDate, QWidget *Parent = nullptr);
+    // The documents returned in this window, in order.
+    QList<qint64> ReturnedIds() const { return FReturnedIds; }
+    // Finds the document; an error clears the window and passes on.
+    void Search();
+    // Registers the found document; an error keeps it shown and passes on.
+    void RegisterFound();
+    void ClearInfo();
+
+    QLineEdit *edBarcode = nullptr, *edDocNumber = nullptr;
+    QPushButton *btnSearch = nullptr, *btnOk = nullptr;
+    QLabel *lblClientName = nullptr, *lblAddress = nullptr, *lblPhones = nullptr, *lblContract = nullptr,
+           *lblDocName = nullptr, *lblDocPeriod = nullptr, *lblReturned = nullptr, *lblChargeSum = nullptr;
+    QDateEdit *edReturnDate = nullptr;
+
+private:
+    void UpdateOk();
+    TbuDBConnection *FDB = nullptr;
+    TBillRegistries::TReturnDoc FDoc;
+    bool FCanReturn = false;
+    QList<qint64> FReturnedIds;
+};
+
+// The information page of one document; "Документ не найден" when the database lacks it.
+class TfrmBillInfo : public QDialog
+{
+    Q_OBJECT
+public:
+    // APrint previews (true) or prints (false) the document itself; without it the buttons are
+    // not shown.
+    TfrmBillInfo(TbuDBConnection *ADB, qint64 ABillId, std::function<void(bool)> APrint = {}, QWidget *Parent = nullptr);
+    THTMLPageViewer *Viewer = nullptr;
+    QPushButton *tbxPreview = nullptr, *tbxPrint = nullptr;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// Registries of documents and what goes with them: the check that the documents to register
+// share a month and a group, the number a new registry would get and the registration in a new
+// registry as one unit, the delivery summary per client, the registry of payment documents for
+// signatures, and returned documents found by bar code or number and registered on a date.
+#include "bills/data/bill_search.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TbuDBConnection;
+
+class TBillRegistries
+{
+public:
+    TBillRegistries() = delete;
+
+    struct TCheck
+    {
+        QString Refusal;  // empty: may be registered
+        QString Month;    // "yyyyMM" of the documents not yet registered
+        qint64 GroupId = 0;
+    };
+    // Only documents not yet registered count; the first of them fixes the month and the group.
+    static TCheck CheckSelection(const QList<const TBillSearch::TBill *> &ABills);
+
+    static QString ProposedName(TbuDBConnection *ADB, const QString &AMonth, qint64 AGroupId);
+    struct TRegistered
+    {
+        qint64 RegistryId = 0;
+        QString Name;
+        QList<qint64> Ids;
+    };
+    // A new registry and the registration of the documents in it, committed together.
+    static TRegistered RegisterInNew(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &AMonth,
+                                     qint64 AGroupId, const QString &ARemark);
+
+    struct TDeliveryRow
+    {
+        qint64 ClientId = 0;
+        QString Client, Remark;
+    };
+    // One row per client: "<type> - <count>" per document type, joined with ", ", types in the
+    // order they first appear; rows by client name.
+    static QList<TDeliveryRow> DeliverySummary(const QList<const TBillSearch::TBill *> &ABills);
+
+    // The registry of payment documents for signatures, by client name and document type, each
+    // field quoted when it needs it.
+    static QStringList RegistryLines(QList<const TBillSearch::TBill *> ABills, const QString &APeriodFrom,
+                                     const QString &APeriodTo);
+    static QString CsvField(const QString &AText);
+    // Writes the lines in the code page the accounting programs read (CP1251), CR LF ended.
+    static void WriteLines(const QString &APath, const QStringList &ALines);
+
+    struct TReturnDoc
+    {
+        qint64 ClientId = 0, ContractId = 0, BillId = 0;
+        QString Client, Contract, Bill, Address, Phones, Total;
+        QDate BeginDate, EndDate, ContractBegin;
+        QDateTime ReturnedDt; // invalid: not returned
+    };
+    // The one document of the type "ACT" with this bar code (or, for digits, this id), or else
+    // with this number. None: "Документ не найден"; several: "Найдено более одного документа".
+    static TReturnDoc FindForReturn(TbuDBConnection *ADB, const QString &ABarcode, const QString &ANumber);
+    // Hands a document to the mail queue with its printed form and marks it sent, committed;
+    // the date of the mark. A client without an e-mail address refuses.
+    static QDateTime MailBill(TbuDBConnection *ADB, qint64 ABillId, const QString &ASender, const QString &AFileName,
+                              const QByteArray &ABody);
+    // The template documents are printed with (0: none).
+    static qint64 DocumentTemplate(TbuDBConnection *ADB);
+    // Registers the return on the date, committed; the date stored.
+    static QDateTime RegisterReturn(TbuDBConnection *ADB, qint64 ABillId, const QDate &ADate);
+};
