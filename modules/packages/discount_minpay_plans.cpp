@@ -394,6 +394,8 @@ void TframeSimplePlans::Rebuild()
             auto *pi = new QTreeWidgetItem(gi, p.Cols);
             pi->setData(0, kIdRole, p.Id);
             pi->setData(0, kKindRole, nkPlan);
+            if (FRightAlignedColumn >= 0)
+                pi->setTextAlignment(FRightAlignedColumn, Qt::AlignRight | Qt::AlignVCenter);
             if (p.Bold)
                 for (int c = 0; c < FTree->columnCount(); ++c) {
                     QFont f = pi->font(c);
@@ -421,7 +423,7 @@ void TframeSimplePlans::Rebuild()
                     members << &g;
             if (members.isEmpty())
                 continue; // a category without groups is not shown
-            auto *ci = new QTreeWidgetItem(FTree, {c.Name, QString(), c.AccTypeName});
+            auto *ci = new QTreeWidgetItem(FTree, {c.Name, c.AccTypeName});
             ci->setData(0, kIdRole, c.Id);
             ci->setData(0, kKindRole, nkCategory);
             for (int col = 0; col < FTree->columnCount(); ++col)
@@ -627,10 +629,10 @@ TframeDiscountPlans::TframeDiscountPlans(QObject *AOwner) : TframeSimplePlans(TD
     Tree()->setHeaderLabels({QStringLiteral("Название/Период действия"), QStringLiteral("Валюта"),
                              QStringLiteral("Период расчета/Метод расчета"), QStringLiteral("Статистика/Группировка"),
                              QStringLiteral("Примечание")});
-    Tree()->setColumnWidth(0, 220);
+    Tree()->setColumnWidth(0, 260);
     Tree()->setColumnWidth(1, 60);
-    Tree()->setColumnWidth(2, 130);
-    Tree()->setColumnWidth(3, 130);
+    Tree()->setColumnWidth(2, 190);
+    Tree()->setColumnWidth(3, 150);
     Tree()->setColumnWidth(4, 120);
 }
 
@@ -707,15 +709,16 @@ TframeMinPaymentPlans::TframeMinPaymentPlans(QObject *AOwner)
     : TframeSimplePlans(TDiscountMinPayRoutines::kMinPay, AOwner)
 {
     setObjectName(QStringLiteral("frameMinPaymentPlans"));
+    FRightAlignedColumn = 1;
     Tree()->setHeaderLabels({QStringLiteral("Название/Период действия"), QStringLiteral("Единиц"), QStringLiteral("Валюта"),
                              QStringLiteral("Период расчета"), QStringLiteral("Статистика/Группировка"),
                              QStringLiteral("Примечание")});
-    Tree()->setColumnWidth(0, 220);
+    Tree()->setColumnWidth(0, 260);
     Tree()->setColumnWidth(1, 80);
     Tree()->setColumnWidth(2, 60);
     Tree()->setColumnWidth(3, 100);
-    Tree()->setColumnWidth(4, 120);
-    Tree()->setColumnWidth(5, 70);
+    Tree()->setColumnWidth(4, 150);
+    Tree()->setColumnWidth(5, 160);
 }
 
 const TMinPayGroup *TframeMinPaymentPlans::RowOf(qint64 Id) const
@@ -897,6 +900,35 @@ TSimplePlanGroupCard::TSimplePlanGroupCard(QWidget *AParent, TDiscountMinPayRout
         ShowPrivateServiceGroup();
     });
     ShowPrivateServiceGroup();
+    cbCompany = new QComboBox(FMain);
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompany->addItem(QString(), qint64(0));
+    cbCompanyInfo = new QComboBox(FMain);
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    cbCompanyInfo->setToolTip(QStringLiteral("Филиал/реквизиты компании"));
+    if (db) {
+        try {
+            for (const TPlanChoice &c : TDiscountMinPayRoutines::Companies(db))
+                cbCompany->addItem(c.Name, c.Code.toLongLong());
+            FBranches = TDiscountMinPayRoutines::CompanyBranches(db);
+        } catch (const std::exception &) {
+        }
+    }
+    SetCombo(cbCompany, FCommon.CompanyId);
+    if (cbCompany->currentIndex() < 0)
+        cbCompany->setCurrentIndex(0);
+    FilterBranches();
+    // A user bound to a branch keeps it.
+    auto *conn = dynamic_cast<TBrovixConnection *>(db);
+    cbCompanyInfo->setEnabled(!(conn && conn->UserInfo() && conn->UserInfo()->CompanyInfoId > 0));
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] {
+        FCommon.CompanyId = cbCompany->currentData().toLongLong();
+        FilterBranches();
+    });
+    connect(cbCompanyInfo, &QComboBox::currentIndexChanged, this,
+            [this] { FCommon.CompanyInfoId = cbCompanyInfo->currentData().toLongLong(); });
+    FForm->addRow(QStringLiteral("Компания:"), cbCompany);
+    FForm->addRow(QStringLiteral("Филиал/реквизиты:"), cbCompanyInfo);
     FForm->addRow(QStringLiteral("Категория планов:"), cbPlanCategory);
     Pages->addTab(FMain, QStringLiteral("Основные"));
 
@@ -926,6 +958,21 @@ TSimplePlanGroupCard::TSimplePlanGroupCard(QWidget *AParent, TDiscountMinPayRout
         UseWiresChanged();
     });
     resize(560, 520);
+}
+
+void TSimplePlanGroupCard::FilterBranches()
+{
+    const QSignalBlocker block(cbCompanyInfo);
+    cbCompanyInfo->clear();
+    cbCompanyInfo->addItem(QString(), qint64(0));
+    for (const TCompanyBranch &b : FBranches)
+        if (b.CompanyId == 0 || FCommon.CompanyId == 0 || b.CompanyId == FCommon.CompanyId)
+            cbCompanyInfo->addItem(b.Code, b.Id);
+    SetCombo(cbCompanyInfo, FCommon.CompanyInfoId);
+    if (cbCompanyInfo->currentIndex() < 0) {
+        cbCompanyInfo->setCurrentIndex(0);
+        FCommon.CompanyInfoId = 0;
+    }
 }
 
 void TSimplePlanGroupCard::Finish()
@@ -964,6 +1011,8 @@ bool TSimplePlanGroupCard::Collect(TSimplePlanGroup &G)
     G.Period = cbPeriod->currentData().toString();
     G.PlanCategoryId = cbPlanCategory->currentData().toLongLong();
     G.PrivateSgId = FCommon.PrivateSgId;
+    G.CompanyId = cbCompany->currentData().toLongLong();
+    G.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
     G.UseWires = cbUseWires->isChecked();
     G.WireTypeList.clear();
     if (G.UseWires) {
@@ -1010,6 +1059,7 @@ TfrmDiscountPlanGroup::TfrmDiscountPlanGroup(QWidget *AParent, const TDiscountGr
     g->addWidget(lbCalcDay, 3, 0);
     g->addWidget(edCalcDay, 3, 1);
     Form()->addRow(box);
+    cbUseWires->setText(QStringLiteral("Использовать ресурсы"));
     Form()->addRow(cbUseWires);
     // What the group holds is remembered for its method; the other starts from nothing.
     const int m = FGroup.IsAuto ? 1 : 0;

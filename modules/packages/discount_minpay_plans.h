@@ -93,6 +93,7 @@ protected:
     QStringList ContainerNames() const;
 
     TDiscountMinPayRoutines::TKind FKind;
+    int FRightAlignedColumn = -1; // sums
     QList<TGroupNode> FGroups;
     QList<TPlanNode> FPlans;
 
@@ -176,7 +177,8 @@ public:
                               bool AIsNew);
 
     QLineEdit *edGroupName = nullptr;
-    QComboBox *cbCurrency = nullptr, *cbStatType = nullptr, *cbPeriod = nullptr, *cbPlanCategory = nullptr;
+    QComboBox *cbCurrency = nullptr, *cbStatType = nullptr, *cbPeriod = nullptr, *cbPlanCategory = nullptr,
+              *cbCompany = nullptr, *cbCompanyInfo = nullptr;
     QLabel *lbxDepSrvGroup = nullptr;
     QPushButton *btSelectDepSrvGroup = nullptr, *btDeleteDepSrvGroup = nullptr;
     QCheckBox *cbUseWires = nullptr;
@@ -201,7 +203,10 @@ private:
     QWidget *FMain = nullptr;
     QFormLayout *FForm = nullptr;
     QLabel *FError = nullptr;
+    QList<TCompanyBranch> FBranches;
     void ShowPrivateServiceGroup();
+    // The branches without a company or of the chosen one (all when none is chosen).
+    void FilterBranches();
 };
 
 class TfrmDiscountPlanGroup : public TSimplePlanGroupCard

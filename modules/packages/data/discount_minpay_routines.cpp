@@ -281,6 +281,26 @@ QList<TPlanChoice> TDiscountMinPayRoutines::StatTypes(TbuDBConnection *DB, QChar
     return out;
 }
 
+QList<TPlanChoice> TDiscountMinPayRoutines::Companies(TbuDBConnection *DB)
+{
+    QList<TPlanChoice> out;
+    auto r = DB->Select(QStringLiteral("select company_id::text, name from companies order by name, company_id"),
+                        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+QList<TCompanyBranch> TDiscountMinPayRoutines::CompanyBranches(TbuDBConnection *DB)
+{
+    QList<TCompanyBranch> out;
+    auto r = DB->Select(QStringLiteral("select company_info_id, company_id, code from company_info order by code, company_info_id"),
+                        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsInteger(0), IdOf(*r, 1), r->GetAsString(2)});
+    return out;
+}
+
 QList<TPlanChoice> TDiscountMinPayRoutines::ServiceTypes(TbuDBConnection *DB, const QString &AccountingTypes)
 {
     QList<TPlanChoice> out;

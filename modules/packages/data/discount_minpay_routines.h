@@ -73,6 +73,13 @@ struct TPlanChoice
     QString Code, Name;
 };
 
+// A branch (company_info) with its company (0: none).
+struct TCompanyBranch
+{
+    qint64 Id = 0, CompanyId = 0;
+    QString Code;
+};
+
 // A tariff plan group with one of its plans (PlanId 0: the group's own row).
 struct TTariffGroupPlan
 {
@@ -93,6 +100,8 @@ public:
     static QList<TPlanCategoryRow> Categories(TbuDBConnection *DB, TKind Kind);
     // Statistics types whose accounting types allow the letter (or that name none).
     static QList<TPlanChoice> StatTypes(TbuDBConnection *DB, QChar AccountingType);
+    static QList<TPlanChoice> Companies(TbuDBConnection *DB);
+    static QList<TCompanyBranch> CompanyBranches(TbuDBConnection *DB);
     // Service types (id as code) of the accounting types listed, all when empty.
     static QList<TPlanChoice> ServiceTypes(TbuDBConnection *DB, const QString &AccountingTypes);
     // The service types of a discount plan of one set ('1' discounted, '0' statistics).

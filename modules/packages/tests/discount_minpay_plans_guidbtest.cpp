@@ -119,6 +119,9 @@ TEST_F(DiscountMinPayScreens, DiscountPlansShot)
 
 TEST_F(DiscountMinPayScreens, DiscountPlanGroupCardShot)
 {
+    bvxtest::exec(db.get(), "insert into companies (company_id, name) values (8191, 'Альфа'), (8192, 'Бета'); "
+                            "insert into company_info (company_info_id, company_id, code) values (8191, 8191, 'А-1'), "
+                            "(8192, 8192, 'Б-1'), (8193, null, 'Общий')");
     TDiscountGroup g;
     g.Id = 8101;
     g.Name = QStringLiteral("Скидки за объём связи");
@@ -146,6 +149,15 @@ TEST_F(DiscountMinPayScreens, DiscountPlanGroupCardShot)
     card.rbIsAuto->setChecked(true);
     EXPECT_EQ(card.cmbChargeType->currentData().toLongLong(), -2) << "the job's charge type is remembered";
 
+    // A company narrows the branches to its own and those of no company.
+    card.cbCompany->setCurrentIndex(card.cbCompany->findData(qint64(8191)));
+    QStringList branches;
+    for (int i = 0; i < card.cbCompanyInfo->count(); ++i)
+        if (const qint64 id = card.cbCompanyInfo->itemData(i).toLongLong(); id >= 8191 && id <= 8193)
+            branches << card.cbCompanyInfo->itemText(i);
+    EXPECT_EQ(branches, (QStringList{QStringLiteral("А-1"), QStringLiteral("Общий")}));
+    card.cbCompanyInfo->setCurrentIndex(card.cbCompanyInfo->findData(qint64(8191)));
+
     // Counting resources without a type is refused; daily apart is stored as -2.
     card.cbUseWires->setChecked(true);
     card.accept();
@@ -153,9 +165,9 @@ TEST_F(DiscountMinPayScreens, DiscountPlanGroupCardShot)
     card.cbUseWires->setChecked(false);
     card.accept();
     EXPECT_EQ(card.result(), QDialog::Accepted) << card.ErrorLabel()->text().toStdString();
-    EXPECT_EQ(q("select concat_ws('|', is_auto, calc_day, coalesce(wire_type_list, '-')) from discount_plan_groups "
-                "where discount_plan_group_id = 8101"),
-              "1|-2|-");
+    EXPECT_EQ(q("select concat_ws('|', is_auto, calc_day, coalesce(wire_type_list, '-'), company_id, company_info_id) "
+                "from discount_plan_groups where discount_plan_group_id = 8101"),
+              "1|-2|-|8191|8191");
 }
 
 TEST_F(DiscountMinPayScreens, DiscountPlanCardShot)
