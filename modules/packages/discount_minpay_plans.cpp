@@ -4,6 +4,7 @@
 #include "packages/discount_func_params.h"
 
 #include "clientcard/ref_editors_choosers.h"
+#include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/permissions.h"
@@ -278,9 +279,12 @@ TframeSimplePlans::TframeSimplePlans(TDiscountMinPayRoutines::TKind AKind, QObje
         if (FInitialized)
             Rebuild();
     });
-    connect(acByPlanCategories, &QAction::toggled, this, [this] {
-        if (FInitialized)
-            Rebuild();
+    connect(acByPlanCategories, &QAction::toggled, this, [this](bool On) {
+        if (!FInitialized)
+            return;
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteBoolean(QString::fromLatin1(metaObject()->className()), QStringLiteral("acByPlanCategories"), On);
+        Rebuild();
     });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (acEditPlan->isEnabled())
@@ -308,6 +312,11 @@ void TframeSimplePlans::DoInit()
 void TframeSimplePlans::DoLoadData()
 {
     TswDataFrame::DoLoadData();
+    if (!FInitialized) {
+        const QSignalBlocker block(acByPlanCategories);
+        acByPlanCategories->setChecked(GlobalReadBoolean(QString::fromLatin1(metaObject()->className()),
+                                                         QStringLiteral("acByPlanCategories"), false));
+    }
     FInitialized = true;
     Rebuild();
     if (_GroupID > 0)

@@ -113,6 +113,7 @@ TEST_F(DiscountMinPayScreens, DiscountPlansShot)
     TframeDiscountPlans picked;
     picked._DiscountGroupID = 8191;
     Open(picked);
+    EXPECT_TRUE(picked.acByPlanCategories->isChecked()) << "the view by categories is remembered";
     EXPECT_EQ(TopTexts(picked.Tree()).size(), 2);
     EXPECT_EQ(picked.GetDiscountGroupID(), 8191);
 }
