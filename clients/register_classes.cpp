@@ -27,6 +27,7 @@
 #include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
 #include "packages/charge_plans.h"
+#include "packages/discount_minpay_plans.h"
 #include "packages/tar_pack_man.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
@@ -128,6 +129,7 @@ void RegisterClientsClasses()
     RegisterPlanGroupStatClasses();
     RegisterTariffTablesClasses();
     RegisterChargePlanClasses();
+    RegisterDiscountMinPayClasses();
     RegisterTarPackManClasses();
     RegisterPrepaidClasses();
 }

@@ -60,11 +60,18 @@ TEST_F(DemoServiceTest, EveryDemoServiceTypeHasAPlanTableWithAPlanOfItsClass)
         EXPECT_NE(kind, ttNone);
         const std::string table = Q("select lower(a.table_name) from service_types s join accounting_types a"
                                     " using (accounting_type) where s.service_type_id = " + t.toStdString());
-        const std::string prefix = table == "tariff_plans" ? "tariff" : table == "charge_plans" ? "charge" : "";
+        const std::string prefix = table == "tariff_plans"     ? "tariff"
+                                   : table == "charge_plans"   ? "charge"
+                                   : table == "discount_plans" ? "discount"
+                                   : table == "minpaymt_plans" ? "minpaymt"
+                                                               : "";
         ASSERT_FALSE(prefix.empty()) << table;
-        const std::string link = prefix == "tariff" ? "tariff_groups" : "charge_plans";
+        const std::string link = prefix == "tariff" ? "tariff_groups" : prefix + "_plans";
+        // Discount and minimum-payment groups serve every class.
+        const bool byClass = prefix == "tariff" || prefix == "charge";
         EXPECT_NE(Q("select count(*) from " + prefix + "_plan_groups g join service_types s on s.service_type_id = " +
-                    t.toStdString() + " where (g.service_class is null or g.service_class = s.service_class)"
+                    t.toStdString() + " where " +
+                    (byClass ? "(g.service_class is null or g.service_class = s.service_class)" : "true") +
                     " and exists (select 1 from " + link + " p where p." + prefix +
                     "_plan_group_id = g." + prefix + "_plan_group_id)"),
                   "0");

@@ -21,13 +21,13 @@ struct TPlanInfo
 {
     TPlanType PlanType = ttNone;
     QChar AccountingType;
-    qint32 PlanGroupID = 0;
-    qint32 PlanID = 0;
+    qint64 PlanGroupID = 0;
+    qint64 PlanID = 0;
     TbuDataContainer *GroupCont = nullptr;
     TbuDataContainer *PlanCont = nullptr;
     TbuRecord GroupR = nullptr;
     TbuRecord PlanR = nullptr;
-    qint32 ZoneGroupID = 0;
+    qint64 ZoneGroupID = 0;
     QString Name;
     QString Currency;
     QChar ServiceClass;

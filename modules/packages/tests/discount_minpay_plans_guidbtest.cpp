@@ -1,0 +1,378 @@
+// The discount and minimum-payment plan screens over the demo plans: the frames with their
+// common/all filter and category view, the group cards' day rules and counted resources, the plan
+// cards' grouping rule, copies that take the source's service types, deletes that ask again when
+// services use the plan, and the picker of a plan of any kind.
+#include "packages/discount_minpay_plans.h"
+#include "packages/discount_func_params.h"
+#include "packages/plan_pickers.h"
+#include "tariffs/plan_links.h"
+
+#include "client_search_fixture.h"
+
+#include "shots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class DiscountMinPayScreens : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        // A second discount group, individual to a demo service group, under a category.
+        bvxtest::exec(db.get(), R"(
+insert into plan_categories (plan_category_id, accounting_type, name) values (8191, 'D', 'Корпоративные скидки')
+  on conflict do nothing;
+insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, private_sg_id, plan_category_id)
+select 8191, 'Скидка для одного клиента', 'RUB', 'S', min(service_group_id), 8191 from service_groups
+on conflict do nothing;
+insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, end_dt, discount_method_id, note) values
+  (8191, 8191, '2026-03-01', '2026-12-31', 8101, 'по договору') on conflict do nothing;
+insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, qty_sum, group_func) values
+  (8191, 8101, '2025-01-01', 150.75, 'M') on conflict do nothing;
+insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (8191, 202), (8191, 8103)
+  on conflict do nothing;)");
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+    void Open(TframeSimplePlans &F)
+    {
+        F.Init();
+        F.Open();
+        F.resize(900, 420);
+        F.show();
+        QApplication::processEvents();
+    }
+    static QStringList TopTexts(QTreeWidget *T)
+    {
+        QStringList out;
+        for (int i = 0; i < T->topLevelItemCount(); ++i)
+            out << T->topLevelItem(i)->text(0);
+        return out;
+    }
+    static void Check(QListWidget *L, const QString &Name)
+    {
+        const auto items = L->findItems(Name, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty()) << Name.toStdString();
+        items.first()->setCheckState(Qt::Checked);
+    }
+    // Runs Step on the modal card once it shows.
+    static TChargeDialogHook Later(std::function<void(QDialog *)> Step)
+    {
+        return [Step](QDialog *D) { QTimer::singleShot(0, D, [D, Step] { Step(D); }); };
+    }
+    bvxtest::PGconnPtr db;
+};
+
+TEST_F(DiscountMinPayScreens, DiscountPlansShot)
+{
+    TframeDiscountPlans frame;
+    Open(frame);
+    EXPECT_EQ(TopTexts(frame.Tree()), QStringList{QStringLiteral("Скидки за объём связи")})
+        << "a group individual to a service group is hidden among the common plans";
+    frame.acAllPlans->trigger();
+    EXPECT_EQ(TopTexts(frame.Tree()).size(), 2);
+    ASSERT_TRUE(frame.Focus(TframeSimplePlans::nkGroup, 8191));
+    EXPECT_FALSE(frame.Tree()->currentItem()->font(0).bold()) << "only common groups are bold";
+    ASSERT_TRUE(frame.Focus(TframeSimplePlans::nkPlan, 8191));
+    EXPECT_EQ(frame.Tree()->currentItem()->text(0), QStringLiteral("с 01.03.2026 по 31.12.2026"));
+    EXPECT_EQ(frame.GetDiscountGroupID(), 8191) << "a plan gives its group";
+    EXPECT_TRUE(frame.acCopyPlan->isEnabled() == frame.acNewPlan->isEnabled());
+    frame.Focus(TframeSimplePlans::nkGroup, 8191);
+    EXPECT_FALSE(frame.acCopyPlan->isEnabled()) << "a group has nothing to copy";
+
+    // By categories: groups under their category, the rest under the row without one.
+    frame.acByPlanCategories->trigger();
+    EXPECT_EQ(TopTexts(frame.Tree()), (QStringList{QStringLiteral("Без категории"), QStringLiteral("Корпоративные скидки")}));
+    bvxtest::SaveShot(&frame, QStringLiteral("DiscountPlans"));
+
+    // A picker handing over an individual group sees it among the common ones.
+    TframeDiscountPlans picked;
+    picked._DiscountGroupID = 8191;
+    Open(picked);
+    EXPECT_TRUE(picked.acByPlanCategories->isChecked()) << "the view by categories is remembered";
+    EXPECT_EQ(TopTexts(picked.Tree()).size(), 2);
+    EXPECT_EQ(picked.GetDiscountGroupID(), 8191);
+}
+
+TEST_F(DiscountMinPayScreens, DiscountPlanGroupCardShot)
+{
+    bvxtest::exec(db.get(), "insert into companies (company_id, name) values (8191, 'Альфа'), (8192, 'Бета'); "
+                            "insert into company_info (company_info_id, company_id, code) values (8191, 8191, 'А-1'), "
+                            "(8192, 8192, 'Б-1'), (8193, null, 'Общий')");
+    TDiscountGroup g;
+    g.Id = 8101;
+    g.Name = QStringLiteral("Скидки за объём связи");
+    g.Currency = QStringLiteral("RUB");
+    g.StatType = u'S';
+    g.CalcDay = 5;
+    TfrmDiscountPlanGroup card(nullptr, g, false);
+    card.show();
+    QApplication::processEvents();
+    EXPECT_EQ(card.edCalcDay->value(), 5);
+    EXPECT_FALSE(card.cmbChargeType->isVisible()) << "at billing there is no charge type";
+    EXPECT_FALSE(card.cmbAutoDateCalcType->isEnabled());
+    bvxtest::SaveShot(&card, QStringLiteral("DiscountPlanGroupCard"));
+
+    // By job the first time: the service's creation day, the current month, no day.
+    card.rbIsAuto->setChecked(true);
+    EXPECT_EQ(card.cmbChargeType->currentData().toLongLong(), 0);
+    EXPECT_EQ(card.cmbAutoDateCalcType->currentData().toLongLong(), 0);
+    EXPECT_FALSE(card.edCalcDay->isEnabled());
+    card.cmbChargeType->setCurrentIndex(card.cmbChargeType->findData(qint64(1)));
+    EXPECT_TRUE(card.edCalcDay->isEnabled()) << "on a given day the day is asked";
+    card.cmbChargeType->setCurrentIndex(card.cmbChargeType->findData(qint64(-2)));
+    card.rbIsNotAuto->setChecked(true);
+    EXPECT_EQ(card.edCalcDay->value(), 5) << "back at billing the day comes back";
+    card.rbIsAuto->setChecked(true);
+    EXPECT_EQ(card.cmbChargeType->currentData().toLongLong(), -2) << "the job's charge type is remembered";
+
+    // A company narrows the branches to its own and those of no company.
+    card.cbCompany->setCurrentIndex(card.cbCompany->findData(qint64(8191)));
+    QStringList branches;
+    for (int i = 0; i < card.cbCompanyInfo->count(); ++i)
+        if (const qint64 id = card.cbCompanyInfo->itemData(i).toLongLong(); id >= 8191 && id <= 8193)
+            branches << card.cbCompanyInfo->itemText(i);
+    EXPECT_EQ(branches, (QStringList{QStringLiteral("А-1"), QStringLiteral("Общий")}));
+    card.cbCompanyInfo->setCurrentIndex(card.cbCompanyInfo->findData(qint64(8191)));
+
+    // Counting resources without a type is refused; daily apart is stored as -2.
+    card.cbUseWires->setChecked(true);
+    card.accept();
+    EXPECT_EQ(card.ErrorLabel()->text(), QStringLiteral("Выберите типы ресурсов для учета"));
+    card.cbUseWires->setChecked(false);
+    card.accept();
+    EXPECT_EQ(card.result(), QDialog::Accepted) << card.ErrorLabel()->text().toStdString();
+    EXPECT_EQ(q("select concat_ws('|', is_auto, calc_day, coalesce(wire_type_list, '-'), company_id, company_info_id) "
+                "from discount_plan_groups where discount_plan_group_id = 8101"),
+              "1|-2|-|8191|8191");
+}
+
+TEST_F(DiscountMinPayScreens, DiscountPlanCardShot)
+{
+    TframeDiscountPlans frame;
+    Open(frame);
+    ASSERT_TRUE(frame.Focus(TframeSimplePlans::nkPlan, 8101));
+    qint64 copied = 0;
+    frame.CopyPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmDiscountPlan *>(D);
+        EXPECT_EQ(card->memRemark->toPlainText(), QStringLiteral("Базовая скидка"));
+        EXPECT_EQ(card->cbDiscountMethod->currentData().toString(), QStringLiteral("8101"));
+        EXPECT_EQ(card->frameServiceTypesDiscPlans1->findItems(QStringLiteral("Местная связь"), Qt::MatchExactly)
+                      .first()
+                      ->checkState(),
+                  Qt::Checked)
+            << "the copy takes the source's service types";
+        EXPECT_FALSE(card->cbGroupFunc->isEnabled()) << "one statistics type: nothing to group";
+        Check(card->frameServiceTypesDiscPlans2, QStringLiteral("Пакет минут"));
+        EXPECT_TRUE(card->cbGroupFunc->isEnabled());
+        card->Pages->setCurrentIndex(2);
+        bvxtest::SaveShot(card, QStringLiteral("DiscountPlanCard"));
+        card->rbSort4->setChecked(true);
+        card->edBegin->setDate(QDate(2027, 1, 1));
+        card->accept();
+        copied = card->Plan().Id;
+    }));
+    ASSERT_GT(copied, 8101);
+    EXPECT_EQ(frame.CurrentId(), copied) << "the copy is focused";
+    EXPECT_EQ(q("select concat_ws('|', sort_type, note, (select string_agg(is_disc_srv_type || ':' || service_type_id, ',' "
+                "order by is_disc_srv_type desc, service_type_id) from discount_service_types t "
+                "where t.discount_plan_id = p.discount_plan_id)) from discount_plans p where discount_plan_id = "
+                + std::to_string(copied)),
+              "Y|Базовая скидка|1:202,0:202,0:6801");
+
+    // Without a discounted type nothing is saved and the card stays.
+    frame.NewPlan(Later([](QDialog *D) {
+        auto *card = static_cast<TfrmDiscountPlan *>(D);
+        card->accept();
+        EXPECT_EQ(card->ErrorLabel()->text(), QStringLiteral("Не выбраны типы услуг, по которым предоставляется скидка!"));
+        card->reject();
+    }));
+}
+
+TEST_F(DiscountMinPayScreens, MinPaymentPlansShot)
+{
+    TframeMinPaymentPlans frame;
+    Open(frame);
+    ASSERT_TRUE(frame.Focus(TframeSimplePlans::nkGroup, 8101));
+    EXPECT_EQ(frame.Tree()->currentItem()->childCount(), 2);
+    EXPECT_EQ(frame.Tree()->currentItem()->child(0)->text(1), QStringLiteral("300")) << "the newest plan first";
+    EXPECT_EQ(frame.GetMinPayPlanID(), 0) << "services take the whole group";
+    bvxtest::SaveShot(&frame, QStringLiteral("MinPaymentPlans"));
+
+    // Services choosing one plan get the group's first plan, or the focused one.
+    bvxtest::exec(db.get(), "update minpaymt_plan_groups set is_subtable = 1 where minpaymt_plan_group_id = 8101");
+    frame.Rebuild();
+    frame.Focus(TframeSimplePlans::nkGroup, 8101);
+    EXPECT_EQ(frame.GetMinPayPlanID(), 8101);
+    frame.Focus(TframeSimplePlans::nkPlan, 8191);
+    EXPECT_EQ(frame.GetMinPayPlanID(), 8191);
+    EXPECT_TRUE(frame.Tree()->currentItem()->font(0).bold());
+}
+
+TEST_F(DiscountMinPayScreens, MinPaymentPlanGroupCardShot)
+{
+    TMinPayGroup g;
+    g.Name = QStringLiteral("Минимум для филиалов");
+    g.StatType = u'S';
+    g.PrivateSgId = 999999;
+    TfrmMinPaymentPlanGroup card(nullptr, g, true);
+    card.show();
+    QApplication::processEvents();
+    EXPECT_EQ(card.lbxDepSrvGroup->text(), QStringLiteral("! Группа #999999 не найдена"));
+    card.btDeleteDepSrvGroup->click();
+    EXPECT_EQ(card.lbxDepSrvGroup->text(), QStringLiteral("(нет)"));
+    EXPECT_FALSE(card.rbSeparate->isEnabled()) << "resources not counted";
+    EXPECT_EQ(card.edCalcDay->maximum(), 31);
+    card.cbUseWires->setChecked(true);
+    EXPECT_TRUE(card.rbSeparate->isEnabled());
+    card.vstTypes->item(0)->setCheckState(Qt::Checked);
+    card.rbSeparate->setChecked(true);
+    card.rbOnePlan->setChecked(true);
+    card.cbChargeType->setCurrentIndex(card.cbChargeType->findData(QStringLiteral("F")));
+    bvxtest::SaveShot(&card, QStringLiteral("MinPaymentPlanGroupCard"));
+    card.accept();
+    ASSERT_EQ(card.result(), QDialog::Accepted) << card.ErrorLabel()->text().toStdString();
+    EXPECT_EQ(q("select concat_ws('|', is_subtable, charge_type, use_wires, use_wires_separate, "
+                "coalesce(private_sg_id::text, '-')) from minpaymt_plan_groups where minpaymt_plan_group_id = "
+                + std::to_string(card.Group().Id)),
+              "1|F|1|1|-");
+}
+
+TEST_F(DiscountMinPayScreens, MinPaymentPlanCardShot)
+{
+    TframeMinPaymentPlans frame;
+    Open(frame);
+    ASSERT_TRUE(frame.Focus(TframeSimplePlans::nkPlan, 8191));
+    qint64 copied = 0;
+    frame.CopyPlan(Later([&](QDialog *D) {
+        auto *card = static_cast<TfrmMinPaymentPlan *>(D);
+        EXPECT_EQ(card->edQty->text(), QStringLiteral("150.75"));
+        EXPECT_EQ(card->lbCurrency->text(), QStringLiteral("RUB"));
+        EXPECT_TRUE(card->cbGroupFunc->isEnabled()) << "two covered types";
+        card->Pages->setCurrentIndex(1);
+        bvxtest::SaveShot(card, QStringLiteral("MinPaymentPlanCard"));
+        card->edQty->setText(QStringLiteral("1234,5678"));
+        card->accept();
+        copied = card->Plan().Id;
+    }));
+    ASSERT_GT(copied, 0);
+    EXPECT_EQ(q("select concat_ws('|', qty_sum, group_func, (select count(*) from minpaymt_service_types t "
+                "where t.minpaymt_plan_id = p.minpaymt_plan_id)) from minpaymt_plans p where minpaymt_plan_id = "
+                + std::to_string(copied)),
+              "1234.5678|M|2");
+}
+
+TEST_F(DiscountMinPayScreens, DeleteAsksAgainWhenServicesUseThePlan)
+{
+    const std::string sg = q("select min(service_group_id) from service_groups");
+    bvxtest::exec(db.get(), "insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency) values "
+                            "(8192, 'Минимум на удаление', 'RUB'); insert into minpaymt_plans (minpaymt_plan_id, "
+                            "minpaymt_plan_group_id, begin_dt, qty_sum) values (8192, 8192, '2026-01-01', 10); "
+                            "insert into services (service_group_id, service_type_id, begin_dt, currency, table_id) "
+                            "values (" + sg + ", 8102, '2026-01-01', 'RUB', 8192)");
+    TframeMinPaymentPlans frame;
+    Open(frame);
+    QStringList asked;
+    frame.Question = [&asked](const QString &T) {
+        asked << T;
+        return int(QMessageBox::Yes);
+    };
+    int confirmations = 0;
+    bool confirm = false;
+    const auto old = ConfirmPlanDelete;
+    ConfirmPlanDelete = [&](QWidget *, const QString &Warning, const QList<TLinkedService> &Rows) {
+        ++confirmations;
+        EXPECT_EQ(Warning, QStringLiteral("Эта группа планов минимальных платежей связана с услугами. Продолжить удаление?"));
+        EXPECT_EQ(Rows.size(), 1);
+        return confirm;
+    };
+    ASSERT_TRUE(frame.Focus(TframeSimplePlans::nkGroup, 8192));
+    frame.DeletePlan();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Удалить группу планов минимальных платежей 'Минимум на удаление' ?")});
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(q("select count(*) from minpaymt_plan_groups where minpaymt_plan_group_id = 8192"), "1") << "not confirmed";
+    confirm = true;
+    frame.DeletePlan();
+    ConfirmPlanDelete = old;
+    EXPECT_EQ(q("select count(*) from minpaymt_plan_groups where minpaymt_plan_group_id = 8192"), "0");
+    EXPECT_EQ(q("select count(*) from services where service_type_id = 8102 and table_id = 8192"), "0")
+        << "the services lose the group";
+    EXPECT_FALSE(frame.Focus(TframeSimplePlans::nkGroup, 8192));
+}
+
+TEST_F(DiscountMinPayScreens, AnyPlanPickerShot)
+{
+    const struct {
+        const char *what;
+        TPlanType type;
+        qint64 group, plan;
+        int tab;
+    } presets[] = {
+        {"a discount slot: the group", ttDiscountPlan, 8191, 0, 3},
+        {"a minimum-payment slot: group and plan", ttMinPayPlan, 8101, 8191, 2},
+    };
+    for (const auto &c : presets) {
+        SCOPED_TRACE(c.what);
+        TPlanInfo info;
+        info.PlanType = c.type;
+        info.PlanGroupID = c.group;
+        info.PlanID = c.plan;
+        bvxtest::exec(db.get(), "update minpaymt_plan_groups set is_subtable = 1 where minpaymt_plan_group_id = 8101");
+        TPlanInfo result = info;
+        const bool ok = SelectAnyPlan(nullptr, result, Later([&](QDialog *D) {
+            auto *f = static_cast<TfrmSelectAnyPlan *>(D);
+            EXPECT_EQ(f->Pages->currentIndex(), c.tab);
+            if (c.type == ttDiscountPlan) {
+                EXPECT_EQ(f->frameDiscountPlans->GetDiscountGroupID(), 8191);
+                bvxtest::SaveShot(f, QStringLiteral("AnyPlanPicker"));
+            } else {
+                EXPECT_EQ(f->frameMinPaymentPlans->CurrentId(), 8191);
+            }
+            f->accept();
+        }));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(result.PlanType, c.type);
+        EXPECT_EQ(result.PlanGroupID, c.group);
+        EXPECT_EQ(result.PlanID, c.plan);
+        EXPECT_EQ(result.AccountingType, c.type == ttDiscountPlan ? QChar(u'D') : QChar(u'A'));
+    }
+    // No group chosen: the tab's message, the picker stays; Cancel leaves the record alone.
+    TPlanInfo info;
+    info.PlanType = ttDiscountPlan;
+    info.PlanGroupID = 4242424242LL;
+    EXPECT_FALSE(SelectAnyPlan(nullptr, info, Later([](QDialog *D) {
+        auto *f = static_cast<TfrmSelectAnyPlan *>(D);
+        f->frameDiscountPlans->Tree()->setCurrentItem(nullptr);
+        f->accept();
+        EXPECT_EQ(f->ErrorLabel()->text(), QStringLiteral("Выберите Группу планов"));
+        EXPECT_TRUE(f->isVisible());
+        f->reject();
+    })));
+    EXPECT_EQ(info.PlanGroupID, 4242424242LL) << "a 64-bit id survives a cancelled picker";
+}
+
+} // namespace
