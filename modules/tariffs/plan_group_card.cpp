@@ -3,6 +3,8 @@
 
 #include "tariffs/plan_group_stat.h"
 
+#include "tariffs/data/plan_routines.h"
+
 #include "base/db_connection.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
@@ -20,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -69,6 +73,47 @@ QDateEdit *DateEdit(QWidget *AParent, const QDate &D, bool ANullable)
     else if (ANullable)
         SetDateEditValue(e, 0);
     return e;
+}
+
+// Writes in one unit: AWrite in a savepoint, then the re-billing check for the group (when the
+// program has one) before the commit. False with AError when the write failed or the re-billing
+// was not done; nothing stays written then.
+bool WriteWithRebill(QWidget *AOwner, qint64 AGroupId, const QDate &AFrom, const QString &AMessage,
+                     const std::function<void(TbuDBConnection *)> &AWrite, QString &AError)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    const bool own = !(db->InTransaction() || db->InWriteTransaction());
+    if (own)
+        db->StartTransaction();
+    auto rollback = [&] {
+        if (own && (db->InTransaction() || db->InWriteTransaction()))
+            db->Rollback();
+    };
+    try {
+        AWrite(db);
+        TAutoRebillResult rebill = arrNoRebill;
+        if (TPlanRoutines::StartAutoRebill())
+            rebill = TPlanRoutines::StartAutoRebill()(AOwner, arTariffPlanGroup, AGroupId, aroTraffic, true,
+                                                      QDateTimeToDateTime(AFrom.startOfDay()), AMessage);
+        if (rebill != arrOk && rebill != arrNoRebill && rebill != arrNoData) {
+            rollback();
+            AError = QStringLiteral("Изменения не сохранены: повторная тарификация не выполнена");
+            return false;
+        }
+        if (own)
+            db->Commit();
+    } catch (const std::exception &e) {
+        AError = ErrorText(e);
+        try {
+            rollback();
+        } catch (const std::exception &) {
+            // The first error is the one to report.
+        }
+        return false;
+    }
+    return true;
 }
 
 QDate DateOf(QDateEdit *E)
@@ -144,6 +189,135 @@ void TframeServiceTypesForPlans::SetChecked(qint64 AServiceTypeId, bool AChecked
             if (t->data(0, kIdRole).toLongLong() == AServiceTypeId)
                 t->setCheckState(0, AChecked ? Qt::Checked : Qt::Unchecked);
         }
+}
+
+// ---- TframeServiceTypes ---------------------------------------------------------------------
+
+TframeServiceTypes::TframeServiceTypes(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameServiceTypes"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("vstServiceTypes"));
+    FTree->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Тип расчета"), QStringLiteral("Тип направления"),
+                            QStringLiteral("Тип значения"), QStringLiteral("Код")});
+    FTree->setColumnWidth(0, 250);
+    for (int c = 1; c < 4; ++c)
+        FTree->setColumnWidth(c, 100);
+    v->addWidget(FTree);
+}
+
+void TframeServiceTypes::SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti)
+{
+    FServiceClass = AServiceClass;
+    FAccountingType = AAccountingType;
+    FMulti = AMulti;
+}
+
+void TframeServiceTypes::LoadData()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    FTree->clear();
+    QHash<QString, QString> accounting;
+    for (const TIdName &a : TPlanGroupRoutines::AccountingTypes(db))
+        accounting.insert(a.Code, a.Name);
+    QTreeWidgetItem *cls = nullptr;
+    QString current;
+    for (const TServiceTypeItem &t : TPlanGroupRoutines::ServiceTypes(db, FAccountingType, FServiceClass)) {
+        if (!cls || t.ServiceClass != current) {
+            current = t.ServiceClass;
+            cls = new QTreeWidgetItem(FTree, {t.ClassName});
+            cls->setFirstColumnSpanned(true);
+            cls->setBackground(0, palette().toolTipBase());
+            cls->setFlags(Qt::ItemIsEnabled);
+        }
+        auto *i = new QTreeWidgetItem(cls, {t.Name, accounting.value(t.AccountingType), t.CallTypes, t.ValueType, t.Code});
+        i->setData(0, kIdRole, t.Id);
+        i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (FMulti ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+        if (FMulti)
+            i->setCheckState(0, Qt::Unchecked);
+    }
+    FTree->expandAll();
+    RestoreChecked();
+}
+
+void TframeServiceTypes::RestoreChecked()
+{
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        if (id <= 0)
+            continue;
+        if (FMulti)
+            (*it)->setCheckState(0, FChecked.contains(id) ? Qt::Checked : Qt::Unchecked);
+        else if (!FChecked.isEmpty() && FChecked.first() == id)
+            FTree->setCurrentItem(*it);
+    }
+}
+
+QList<qint64> TframeServiceTypes::CheckedIds() const
+{
+    QList<qint64> out;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        if (id > 0 && (FMulti ? (*it)->checkState(0) == Qt::Checked : *it == FTree->currentItem()))
+            out << id;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString TframeServiceTypes::CheckedString() const
+{
+    QStringList s;
+    for (qint64 id : CheckedIds())
+        s << QString::number(id);
+    return s.join(QLatin1Char(','));
+}
+
+void TframeServiceTypes::SetCheckedString(const QString &AText)
+{
+    FChecked = ParseIds(AText);
+    RestoreChecked();
+}
+
+QList<qint64> TframeServiceTypes::ParseIds(const QString &AText)
+{
+    QList<qint64> out;
+    for (const QString &part : AText.split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (ok && id != -1 && !out.contains(id))
+            out << id;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
+                        QString &ACheckedString, const std::function<void(QDialog *, TframeServiceTypes *)> &AOnShow)
+{
+    QDialog dlg(AOwner);
+    dlg.setObjectName(QStringLiteral("frmSelectServiceTypes"));
+    dlg.setWindowTitle(QStringLiteral("Типы услуг"));
+    auto *v = new QVBoxLayout(&dlg);
+    auto *frame = new TframeServiceTypes(&dlg);
+    frame->SetParameters(AServiceClass, AAccountingType, AMulti);
+    frame->LoadData();
+    frame->SetCheckedString(ACheckedString);
+    v->addWidget(frame, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(buttons);
+    dlg.resize(640, 440);
+    if (AOnShow)
+        AOnShow(&dlg, frame);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    ACheckedString = frame->CheckedString();
+    return true;
 }
 
 // ---- TfrmTariffPlanInGroup ------------------------------------------------------------------
@@ -271,6 +445,7 @@ void TfrmTariffPlanInGroup::accept()
     m.PlanId = FPlan->currentIndex() < 0 ? 0 : FPlan->currentData().toLongLong();
     if (m.PlanId <= 0) {
         FError->setText(QStringLiteral("Укажите \"Тарифный план\""));
+        adjustSize();
         return;
     }
     m.Begin = FBegin->date();
@@ -283,10 +458,12 @@ void TfrmTariffPlanInGroup::accept()
         m.ValueFrom.clear();
         m.ValueTo.clear();
     }
-    try {
-        TPlanGroupRoutines::SaveMembership(CurrentDBConnection(), m);
-    } catch (const std::exception &e) {
-        FError->setText(ErrorText(e));
+    QString error;
+    if (!WriteWithRebill(this, m.GroupId, m.Begin,
+                         QStringLiteral("Изменён тарифный план \"%1\" в группе").arg(FPlan->currentText()),
+                         [&m](TbuDBConnection *Db) { TPlanGroupRoutines::SaveMembership(Db, m, true); }, error)) {
+        FError->setText(error);
+        adjustSize();
         return;
     }
     m.OldBegin = m.Begin;
@@ -371,7 +548,7 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     FSrvGroup = new QListWidget(sg);
     FSrvGroup->setObjectName(QStringLiteral("lbxDepSrvGroup"));
     FSrvGroup->setMaximumHeight(64);
-    sh->addWidget(FSrvGroup, 1);
+    sh->addWidget(FSrvGroup, 1, Qt::AlignTop);
     auto *sb = new QVBoxLayout();
     FChooseSg = new QPushButton(QStringLiteral("..."), sg);
     FChooseSg->setObjectName(QStringLiteral("btnSelectSrvGroup"));
@@ -381,7 +558,6 @@ TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData 
     FCommon->setToolTip(QStringLiteral("Сделать план общим"));
     sb->addWidget(FChooseSg);
     sb->addWidget(FCommon);
-    sb->addStretch(1);
     sh->addLayout(sb);
     form->addRow(QStringLiteral("Индивидуальный план\nдля группы услуг:"), sg);
     connect(FChooseSg, &QPushButton::clicked, this, [this] { GuardedCall([this] { ChooseServiceGroup(); }); });
@@ -583,7 +759,12 @@ bool TfrmTariffPlanGroup::SaveGroup()
         error = QStringLiteral("Необходимо указать тип статистики");
     else if (FSwitchable->isChecked() && g.Period.isEmpty())
         error = QStringLiteral("Необходимо указать период сбора статистики");
-    if (error.isEmpty()) {
+    // What the statistics count changes how the group's usage is rated.
+    if (error.isEmpty() && !FGroup.IsNew && Modified())
+        WriteWithRebill(this, g.Id, DateTimeToQDateTime(WorkDate()).date(),
+                        QStringLiteral("Изменена группа тарифных планов \"%1\"").arg(g.Name),
+                        [&g](TbuDBConnection *Db) { TPlanGroupRoutines::Save(Db, g, true); }, error);
+    else if (error.isEmpty()) {
         try {
             TPlanGroupRoutines::Save(CurrentDBConnection(), g);
         } catch (const std::exception &e) {

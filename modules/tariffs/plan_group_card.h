@@ -6,7 +6,9 @@
 // types), and whether it is individual to one service group. The group and its service types
 // are written together in one unit of work; the database refuses what breaks its rules and the
 // card shows why and stays open. An existing switchable group shows its statistics, whose
-// recount first saves the card's unsaved changes when the user agrees.
+// recount first saves the card's unsaved changes when the user agrees. A change of what the
+// statistics count, like a plan put into a group, ends with the re-billing check of the group
+// before the commit; when that is not done, nothing is written.
 //
 // TfrmTariffPlanInGroup puts a plan into a group for a period and, in a switchable group, a
 // value range [from, to) (empty = open); overlapping periods of one plan and overlapping
@@ -55,6 +57,41 @@ private:
     QTreeWidget *FTree = nullptr;
     QSet<qint64> FStored;
 };
+
+// A chooser of one or several service types under their classes, as a tree: with Multi the
+// types get check boxes, else the focused type is the choice. The choice travels as text of ids
+// joined by ",".
+class TframeServiceTypes : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeServiceTypes(QWidget *AParent = nullptr);
+
+    // A null character or an empty text: no restriction.
+    void SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti);
+    // Reads the types and restores the choice.
+    void LoadData();
+    QTreeWidget *Tree() const { return FTree; }
+    // The ids chosen on the screen now, sorted, joined by ",".
+    QString CheckedString() const;
+    // Replaces the choice by the numbers of a text of ids joined by ",".
+    void SetCheckedString(const QString &AText);
+    QList<qint64> CheckedIds() const;
+    // The ids of such a text: blanks around an entry ignored, entries that are no integer and
+    // -1 skipped, each id once, sorted.
+    static QList<qint64> ParseIds(const QString &AText);
+
+private:
+    void RestoreChecked();
+    QString FServiceClass, FAccountingType;
+    bool FMulti = false;
+    QTreeWidget *FTree = nullptr;
+    QList<qint64> FChecked;
+};
+
+// "Типы услуг": the chooser in a dialog; true with the choice on OK.
+bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
+                        QString &ACheckedString, const std::function<void(QDialog *, TframeServiceTypes *)> &AOnShow = {});
 
 class TfrmTariffPlanInGroup : public QDialog
 {

@@ -111,9 +111,9 @@ bool TPlanGroupRoutines::Load(TbuDBConnection *DB, qint64 GroupId, TPlanGroupDat
     return true;
 }
 
-void TPlanGroupRoutines::Save(TbuDBConnection *DB, const TPlanGroupData &G)
+void TPlanGroupRoutines::Save(TbuDBConnection *DB, const TPlanGroupData &G, bool AInHost)
 {
-    TPlanWork work(DB, false, "tpg_save");
+    TPlanWork work(DB, AInHost, "tpg_save");
     DB->Execute(QStringLiteral("call bvx_tariff.save_plan_group(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, "
                                ":13, :14, :15, :16, :17::bigint[])"),
                 QVariantList{G.Id, qint64(G.IsNew ? 1 : 0), G.Name, Text(G.Currency), Text(G.ServiceClass),
@@ -157,9 +157,9 @@ QList<TPlanMembership> TPlanGroupRoutines::Memberships(TbuDBConnection *DB, qint
     return out;
 }
 
-void TPlanGroupRoutines::SaveMembership(TbuDBConnection *DB, const TPlanMembership &M)
+void TPlanGroupRoutines::SaveMembership(TbuDBConnection *DB, const TPlanMembership &M, bool AInHost)
 {
-    TPlanWork work(DB, false, "tg_save");
+    TPlanWork work(DB, AInHost, "tg_save");
     bool ok = true;
     const qint64 priority = M.Priority.trimmed().toLongLong(&ok);
     DB->Execute(QStringLiteral("call bvx_tariff.save_tariff_group(:1, :2, :3, :4, :5, :6::numeric, :7::numeric, :8)"),
@@ -276,6 +276,11 @@ QList<TIdName> TPlanGroupRoutines::Currencies(TbuDBConnection *DB)
 QList<TIdName> TPlanGroupRoutines::ServiceClasses(TbuDBConnection *DB)
 {
     return List(DB, QStringLiteral("select 0, service_class, name from service_classes order by service_class desc"));
+}
+
+QList<TIdName> TPlanGroupRoutines::AccountingTypes(TbuDBConnection *DB)
+{
+    return List(DB, QStringLiteral("select 0, accounting_type, name from accounting_types order by accounting_type"));
 }
 
 QList<TServiceTypeItem> TPlanGroupRoutines::ServiceTypes(TbuDBConnection *DB, const QString &AccountingType,

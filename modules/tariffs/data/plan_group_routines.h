@@ -59,12 +59,14 @@ public:
     // A fresh id for a new group (the card draws it when it opens).
     static qint64 NewGroupId(TbuDBConnection *DB);
     static bool Load(TbuDBConnection *DB, qint64 GroupId, TPlanGroupData &Group);
-    static void Save(TbuDBConnection *DB, const TPlanGroupData &Group);
+    static void Save(TbuDBConnection *DB, const TPlanGroupData &Group, bool AInHost = false);
     // The groups of a service class, by name.
     static QList<TIdName> Groups(TbuDBConnection *DB, const QString &ServiceClass);
 
     static QList<TPlanMembership> Memberships(TbuDBConnection *DB, qint64 GroupId);
-    static void SaveMembership(TbuDBConnection *DB, const TPlanMembership &M);
+    // AInHost: a savepoint of the caller's open transaction (the card ends it after the
+    // re-billing check), else a unit of its own.
+    static void SaveMembership(TbuDBConnection *DB, const TPlanMembership &M, bool AInHost = false);
     // The plans that may join the group: its service class and zone scheme (none = the main
     // one), its currency when it has one, its plan type when both have one.
     static QList<TIdName> CandidatePlans(TbuDBConnection *DB, qint64 GroupId);
@@ -86,6 +88,7 @@ public:
     static QList<TIdName> ZoneGroups(TbuDBConnection *DB);
     static QList<TIdName> Currencies(TbuDBConnection *DB);
     static QList<TIdName> ServiceClasses(TbuDBConnection *DB);
+    static QList<TIdName> AccountingTypes(TbuDBConnection *DB);
     // Service types of the accounting type (empty: all) and class (empty: all), by class.
     static QList<TServiceTypeItem> ServiceTypes(TbuDBConnection *DB, const QString &AccountingType,
                                                 const QString &ServiceClass);

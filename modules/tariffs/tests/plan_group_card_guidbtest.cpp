@@ -1,14 +1,16 @@
 // Tariff plan groups over the demo data, as a user works with them in the tariff plans window: a
 // new switchable group with the service types it counts, a plan put into it from a date with a
 // value range, a second overlapping period and an overlapping range refused with the database's
-// message, a service's tariffing condition set (an overlapping one refused), and the recount of
-// a group's statistics from its card, which first saves what the user changed when asked.
+// message, the re-billing check before the commit, a service's tariffing condition set (an
+// overlapping one refused), the recount of a group's statistics from its card, which first saves
+// what the user changed when asked, and the service-group and service-type choosers.
 #include "client_objects_dm.h"
 #include "srv_group_fixture.h"
 #include "tariffs/plan_group_card.h"
 #include "tariffs/plan_group_stat.h"
 #include "tariffs/tariff_methods.h"
 #include "tariffs/tariff_tables_frames.h"
+#include "tariffs/data/plan_routines.h"
 
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
@@ -174,6 +176,45 @@ TEST_F(PlanGroupScreens, APlanJoinsANewGroupFromADateAndAnOverlapIsRefusedWithTh
     EXPECT_EQ(Q("select count(*) from tariff_groups where tariff_plan_group_id = " + std::to_string(id)), "1");
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 
+    // The re-billing check runs for the group before the commit; not done, nothing is written.
+    QList<qint64> rebilled;
+    TAutoRebillResult answer = arrCancel;
+    TPlanRoutines::StartAutoRebill() = [&](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj, bool,
+                                           TDateTime, const QString &) {
+        EXPECT_EQ(AType, arTariffPlanGroup);
+        rebilled << AId;
+        return answer;
+    };
+    struct Restore
+    {
+        ~Restore() { TPlanRoutines::StartAutoRebill() = nullptr; }
+    } restore;
+    QString notDone;
+    auto addNight = [&] {
+        groups->FocusGroup(id);
+        groups->AddPlanToGroup([&](TfrmTariffPlanInGroup *Card) {
+            QTimer::singleShot(0, Card, [&, Card] {
+                Card->SelectPlan(7302);
+                Card->BeginEdit()->setDate(QDate(2027, 2, 1));
+                Card->FromEdit()->setText(QStringLiteral("1000"));
+                Card->ToEdit()->clear();
+                Card->accept();
+                notDone = Card->isVisible() ? Card->ErrorLabel()->text() : QString();
+                if (Card->isVisible())
+                    Card->reject();
+            });
+        });
+    };
+    addNight();
+    EXPECT_EQ(notDone, QStringLiteral("Изменения не сохранены: повторная тарификация не выполнена"));
+    EXPECT_EQ(Q("select count(*) from tariff_groups where tariff_plan_group_id = " + std::to_string(id)), "1");
+    answer = arrOk;
+    addNight();
+    EXPECT_EQ(notDone, QString());
+    EXPECT_EQ(rebilled, (QList<qint64>{id, id}));
+    EXPECT_EQ(Q("select count(*) from tariff_groups where tariff_plan_group_id = " + std::to_string(id)), "2");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
     groups->FocusGroup(id);
     bvxtest::SaveShot(frame.get(), QStringLiteral("clients_tariff_plan_groups"));
 }
@@ -294,6 +335,51 @@ TEST_F(PlanGroupScreens, TheIndividualServiceGroupIsChosenAndMadeCommonAgain)
     card.CommonButton()->click();
     EXPECT_EQ(card.ServiceGroupList()->item(0)->text(), QStringLiteral("(нет)"));
     EXPECT_EQ(card.Group().PrivateSgId, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServiceTypesChooser, ATextOfIdsGivesEachIntegerOnceWithoutMinusOne)
+{
+    struct Case
+    {
+        const char *Text;
+        QList<qint64> Ids;
+    };
+    const Case cases[] = {
+        {"", {}}, {" 202 , 201,202", {201, 202}}, {"7, x, -1, 3.5, ,5", {5, 7}}, {"-1", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TframeServiceTypes::ParseIds(QString::fromLatin1(c.Text)), c.Ids) << c.Text;
+}
+
+TEST_F(PlanGroupScreens, TheServiceTypeChooserGivesTheCheckedOrTheFocusedTypes)
+{
+    QString text = QStringLiteral("202, x, -1");
+    bool preChecked = false;
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QString(), QString(), true, text, [&](QDialog *D, TframeServiceTypes *F) {
+        QTimer::singleShot(0, D, [&, D, F] {
+            preChecked = F->CheckedString() == QStringLiteral("202");
+            for (QTreeWidgetItemIterator it(F->Tree()); *it; ++it)
+                if ((*it)->text(0) == QStringLiteral("Абонентская плата за телефон"))
+                    (*it)->setCheckState(0, Qt::Checked);
+            bvxtest::SaveShot(D, QStringLiteral("clients_select_service_types"));
+            D->accept();
+        });
+    }));
+    EXPECT_TRUE(preChecked);
+    EXPECT_EQ(text, QStringLiteral("201,202"));
+    // One type of the internet: the focused one.
+    text = QStringLiteral("203");
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QStringLiteral("I"), QString(), false, text, [&](QDialog *D, TframeServiceTypes *F) {
+        QTimer::singleShot(0, D, [D, F] {
+            EXPECT_EQ(F->Tree()->topLevelItemCount(), 1) << "only the internet";
+            D->accept();
+        });
+    }));
+    EXPECT_EQ(text, QStringLiteral("203"));
 }
 
 } // namespace
