@@ -6,6 +6,7 @@
 #include "tariffs/plan_dialogs.h"
 #include "tariffs/tariff_calc_window.h"
 #include "tariffs/plan_links.h"
+#include "tariffs/plan_group_card.h"
 #include "tariffs/data/plan_link_routines.h"
 
 #include "session/permissions.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -128,7 +130,13 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FTree->setColumnWidth(1, 170);
     FTree->setColumnWidth(3, 190);
-    v->addWidget(FTree, 1);
+    // The plans and, on a tab of their own, the plan groups with the plans in them.
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("pcPlans"));
+    FTabs->addTab(FTree, QStringLiteral("Планы"));
+    FGroups = new TframeTariffPlanGroups(FTabs);
+    FTabs->addTab(FGroups, QStringLiteral("Группы"));
+    v->addWidget(FTabs, 1);
     FRemark = new QLabel(this);
     FRemark->setObjectName(QStringLiteral("lbRemark"));
     v->addWidget(FRemark);
@@ -195,6 +203,7 @@ void TframeTariffPlans::Rebuild()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || FClass->currentIndex() < 0)
         return;
+    FGroups->Rebuild(FClass->currentData().toString());
     FPlans = TTariffTableRoutines::Plans(db, FClass->currentData().toString());
     const QDate today = QDate::currentDate();
     QHash<qint64, QTreeWidgetItem *> categories, plans;

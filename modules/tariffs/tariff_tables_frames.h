@@ -20,6 +20,8 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTabWidget;
+class TframeTariffPlanGroups;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -33,6 +35,8 @@ public:
     QTreeWidget *Tree() const { return FTree; }
     QComboBox *ServiceClassCombo() const { return FClass; }
     QCheckBox *ActiveOnlyBox() const { return FActiveOnly; }
+    QTabWidget *Tabs() const { return FTabs; }
+    TframeTariffPlanGroups *GroupsFrame() const { return FGroups; }
     // The plan of the focused node, 0 for a category.
     qint64 CurrentPlanId() const;
     bool FocusPlan(qint64 APlanId);
@@ -74,6 +78,8 @@ private:
     QComboBox *FClass = nullptr;
     QCheckBox *FActiveOnly = nullptr;
     QTreeWidget *FTree = nullptr;
+    QTabWidget *FTabs = nullptr;
+    TframeTariffPlanGroups *FGroups = nullptr;
     QLabel *FRemark = nullptr;
     QList<TTariffPlanItem> FPlans;
     QString FLastMessage;

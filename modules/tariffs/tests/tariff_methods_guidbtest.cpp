@@ -360,7 +360,7 @@ TEST_F(TariffMethodsTest, GroupCardWritesItsConditionsWithTheGroup)
                              EXPECT_FALSE(m->pnlSrvClass->isVisible());
                              EXPECT_FALSE(m->pnlCallType->isVisible()) << "a group has no call-type column";
                              Choose(m->cbDiscountMethod, u"Без округления"_qs);
-                             m->Period()->SetPeriod(QVariant(QDate(2026, 7, 1)), QVariant(QDate(2026, 12, 31)));
+                             m->Period()->SetPeriod(QVariant(QDate(2025, 7, 1)), QVariant(QDate(2025, 12, 31)));
                              m->edRound->setValue(3);
                              m->btnOk->click();
                          }}));
@@ -431,8 +431,9 @@ TEST_F(TariffMethodsTest, AFailingSaveLeavesNothingAndTheNextOneWritesOnce)
     GroupCard card(group);
     TframeServiceTariffMethods *f = card.Visit();
     ASSERT_TRUE(f);
-    AddRow(f, "2026-08-01", 2, 0);
-    AddRow(f, "2026-09-01", 2, 7);
+    // Other call types than the group's row for all of them: periods of one kind never overlap.
+    AddRow(f, "2026-08-01", 2, 0, "L");
+    AddRow(f, "2026-09-01", 2, 7, "M");
     card.card->edName->setText(u"Переименованная"_qs);
     EXPECT_ANY_THROW(card.card->SaveData());
     EXPECT_EQ(Q("select name from service_groups where service_group_id = " + sg), name);
@@ -482,7 +483,7 @@ TEST_F(TariffMethodsTest, ServiceCardFailingSaveLeavesNothingAndReadOnlyDisables
 }
 
 // Defaults are written at once. A class is asked for; a reversed period is put in order;
-// overlapping periods of one class are both kept; the database refuses an end before the start.
+// overlapping periods of one class are refused; so is an end before the start.
 TEST_F(TariffMethodsTest, DefaultsAndTheirPeriods)
 {
     QWidget host;
@@ -502,21 +503,28 @@ TEST_F(TariffMethodsTest, DefaultsAndTheirPeriods)
                               EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(u"Класс услуг"_qs))
                                   << bvxtest::Boxes::seen.last().Text.toStdString();
                               Choose(m->cbSrvClass, u"Интернет"_qs);
-                              m->edBegin->setDate(QDate(2026, 5, 20));
-                              m->edEnd->setDate(QDate(2026, 5, 1));
+                              m->edBegin->setDate(QDate(2025, 5, 20));
+                              m->edEnd->setDate(QDate(2025, 5, 1));
                               m->btnOk->click();
                           }}));
     EXPECT_EQ(frame->Container()->Records()->RecordCount(), before + 1);
     EXPECT_EQ(Q("select to_char(begin_dt, 'DD.MM') || '-' || to_char(end_dt, 'DD.MM') from service_tariff_methods "
                 "where service_class = 'I' and discount_method_id = 1 and service_group_id is null"),
               "01.05-20.05");
-    // Overlapping the demo default of telephony from 2026: both rows stay.
-    Sql("insert into service_tariff_methods (service_class, begin_dt, discount_method_id, round_len) "
-        "values ('T', '2026-06-01', 3, 1)");
+    // Overlapping the demo default of telephony from 2026 is refused with the period it meets.
+    auto c = bvxtest::connectTestDb();
+    try {
+        bvxtest::exec(c.get(), "insert into service_tariff_methods (service_class, begin_dt, discount_method_id, "
+                               "round_len) values ('T', '2026-06-01', 3, 1)");
+        ADD_FAILURE() << "an overlapping default was written";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("Период условия тарификации пересекается с условием с 01.01.2026"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(Q("select count(*) from service_tariff_methods where service_class = 'T' and service_group_id is null "
                 "and service_id is null and begin_dt >= '2026-01-01'"),
-              "2");
-    auto c = bvxtest::connectTestDb();
+              "1");
     EXPECT_ANY_THROW(bvxtest::exec(c.get(), "insert into service_tariff_methods (service_class, begin_dt, end_dt, "
                                             "discount_method_id, round_len) values ('T', '2026-06-01', '2026-05-01', 1, 2)"));
     EXPECT_ANY_THROW(bvxtest::exec(c.get(), "insert into service_tariff_methods (begin_dt, discount_method_id, round_len) "

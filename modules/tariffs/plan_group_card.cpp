@@ -1,0 +1,971 @@
+// The tariff plan group card and its parts (see the header).
+#include "tariffs/plan_group_card.h"
+
+#include "tariffs/plan_group_stat.h"
+
+#include "tariffs/data/plan_routines.h"
+
+#include "base/db_connection.h"
+#include "base/phisical_fields.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "session/work_date.h"
+#include "ui/application.h"
+#include "ui/data_frame.h"
+#include "ui/message_dialog.h"
+#include "ui/nullable_date_edit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole + 1;
+
+QString ErrorText(const std::exception &E)
+{
+    return QString::fromUtf8(E.what()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+void Fill(QComboBox *C, const QList<TIdName> &Items, bool ByCode, const QVariant &Current, const QString &NullCaption = {})
+{
+    C->clear();
+    if (!NullCaption.isNull())
+        C->addItem(NullCaption, QVariant());
+    for (const TIdName &i : Items)
+        C->addItem(i.Name, ByCode ? QVariant(i.Code) : QVariant(i.Id));
+    const int at = C->findData(Current);
+    C->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+QString ComboCode(const QComboBox *C)
+{
+    return C->currentIndex() < 0 ? QString() : C->currentData().toString();
+}
+
+QDateEdit *DateEdit(QWidget *AParent, const QDate &D, bool ANullable)
+{
+    auto *e = new QDateEdit(AParent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    if (ANullable)
+        PrepareNullableDateEdit(e);
+    if (D.isValid())
+        e->setDate(D);
+    else if (ANullable)
+        SetDateEditValue(e, 0);
+    return e;
+}
+
+// Writes in one unit: AWrite in a savepoint, then the re-billing check for the group (when the
+// program has one) before the commit. False with AError when the write failed or the re-billing
+// was not done; nothing stays written then.
+bool WriteWithRebill(QWidget *AOwner, qint64 AGroupId, const QDate &AFrom, const QString &AMessage,
+                     const std::function<void(TbuDBConnection *)> &AWrite, QString &AError)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    const bool own = !(db->InTransaction() || db->InWriteTransaction());
+    if (own)
+        db->StartTransaction();
+    auto rollback = [&] {
+        if (own && (db->InTransaction() || db->InWriteTransaction()))
+            db->Rollback();
+    };
+    try {
+        AWrite(db);
+        TAutoRebillResult rebill = arrNoRebill;
+        if (TPlanRoutines::StartAutoRebill())
+            rebill = TPlanRoutines::StartAutoRebill()(AOwner, arTariffPlanGroup, AGroupId, aroTraffic, true,
+                                                      QDateTimeToDateTime(AFrom.startOfDay()), AMessage);
+        if (rebill != arrOk && rebill != arrNoRebill && rebill != arrNoData) {
+            rollback();
+            AError = QStringLiteral("Изменения не сохранены: повторная тарификация не выполнена");
+            return false;
+        }
+        if (own)
+            db->Commit();
+    } catch (const std::exception &e) {
+        AError = ErrorText(e);
+        try {
+            rollback();
+        } catch (const std::exception &) {
+            // The first error is the one to report.
+        }
+        return false;
+    }
+    return true;
+}
+
+QDate DateOf(QDateEdit *E)
+{
+    const TDateTime v = DateEditValue(E);
+    return v == 0 ? QDate() : DateTimeToQDateTime(v).date();
+}
+
+} // namespace
+
+// ---- TframeServiceTypesForPlans -------------------------------------------------------------
+
+TframeServiceTypesForPlans::TframeServiceTypesForPlans(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameServiceTypesForPlans"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("vstServiceTypes"));
+    FTree->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Тип зоны"), QStringLiteral("Тип значения"),
+                            QStringLiteral("Код")});
+    FTree->setColumnWidth(0, 250);
+    FTree->setColumnWidth(1, 100);
+    FTree->setColumnWidth(2, 100);
+    v->addWidget(FTree);
+}
+
+void TframeServiceTypesForPlans::Load(const QList<TServiceTypeItem> &ATypes, const QList<qint64> &AChecked)
+{
+    FTree->clear();
+    FStored = QSet<qint64>(AChecked.begin(), AChecked.end());
+    QTreeWidgetItem *cls = nullptr;
+    QString current;
+    for (const TServiceTypeItem &t : ATypes) {
+        if (!cls || t.ServiceClass != current) {
+            current = t.ServiceClass;
+            cls = new QTreeWidgetItem(FTree, {t.ClassName});
+            cls->setFirstColumnSpanned(true);
+            cls->setBackground(0, palette().toolTipBase());
+            cls->setFlags(Qt::ItemIsEnabled);
+        }
+        auto *i = new QTreeWidgetItem(cls, {t.Name, t.CallTypes, t.ValueType, t.Code});
+        i->setData(0, kIdRole, t.Id);
+        i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        i->setCheckState(0, FStored.contains(t.Id) ? Qt::Checked : Qt::Unchecked);
+    }
+    FTree->expandAll();
+}
+
+QList<qint64> TframeServiceTypesForPlans::CheckedIds() const
+{
+    QList<qint64> out;
+    for (int c = 0; c < FTree->topLevelItemCount(); ++c)
+        for (int i = 0; i < FTree->topLevelItem(c)->childCount(); ++i) {
+            QTreeWidgetItem *t = FTree->topLevelItem(c)->child(i);
+            if (t->checkState(0) == Qt::Checked)
+                out << t->data(0, kIdRole).toLongLong();
+        }
+    return out;
+}
+
+bool TframeServiceTypesForPlans::Modified() const
+{
+    const QList<qint64> now = CheckedIds();
+    return QSet<qint64>(now.begin(), now.end()) != FStored;
+}
+
+void TframeServiceTypesForPlans::SetChecked(qint64 AServiceTypeId, bool AChecked)
+{
+    for (int c = 0; c < FTree->topLevelItemCount(); ++c)
+        for (int i = 0; i < FTree->topLevelItem(c)->childCount(); ++i) {
+            QTreeWidgetItem *t = FTree->topLevelItem(c)->child(i);
+            if (t->data(0, kIdRole).toLongLong() == AServiceTypeId)
+                t->setCheckState(0, AChecked ? Qt::Checked : Qt::Unchecked);
+        }
+}
+
+// ---- TframeServiceTypes ---------------------------------------------------------------------
+
+TframeServiceTypes::TframeServiceTypes(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameServiceTypes"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("vstServiceTypes"));
+    FTree->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Тип расчета"), QStringLiteral("Тип направления"),
+                            QStringLiteral("Тип значения"), QStringLiteral("Код")});
+    FTree->setColumnWidth(0, 250);
+    for (int c = 1; c < 4; ++c)
+        FTree->setColumnWidth(c, 100);
+    v->addWidget(FTree);
+}
+
+void TframeServiceTypes::SetParameters(const QString &AServiceClass, const QString &AAccountingType, bool AMulti)
+{
+    FServiceClass = AServiceClass;
+    FAccountingType = AAccountingType;
+    FMulti = AMulti;
+}
+
+void TframeServiceTypes::LoadData()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    FTree->clear();
+    QHash<QString, QString> accounting;
+    for (const TIdName &a : TPlanGroupRoutines::AccountingTypes(db))
+        accounting.insert(a.Code, a.Name);
+    QTreeWidgetItem *cls = nullptr;
+    QString current;
+    for (const TServiceTypeItem &t : TPlanGroupRoutines::ServiceTypes(db, FAccountingType, FServiceClass)) {
+        if (!cls || t.ServiceClass != current) {
+            current = t.ServiceClass;
+            cls = new QTreeWidgetItem(FTree, {t.ClassName});
+            cls->setFirstColumnSpanned(true);
+            cls->setBackground(0, palette().toolTipBase());
+            cls->setFlags(Qt::ItemIsEnabled);
+        }
+        auto *i = new QTreeWidgetItem(cls, {t.Name, accounting.value(t.AccountingType), t.CallTypes, t.ValueType, t.Code});
+        i->setData(0, kIdRole, t.Id);
+        i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (FMulti ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+        if (FMulti)
+            i->setCheckState(0, Qt::Unchecked);
+    }
+    FTree->expandAll();
+    RestoreChecked();
+}
+
+void TframeServiceTypes::RestoreChecked()
+{
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        if (id <= 0)
+            continue;
+        if (FMulti)
+            (*it)->setCheckState(0, FChecked.contains(id) ? Qt::Checked : Qt::Unchecked);
+        else if (!FChecked.isEmpty() && FChecked.first() == id)
+            FTree->setCurrentItem(*it);
+    }
+}
+
+QList<qint64> TframeServiceTypes::CheckedIds() const
+{
+    QList<qint64> out;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        const qint64 id = (*it)->data(0, kIdRole).toLongLong();
+        if (id > 0 && (FMulti ? (*it)->checkState(0) == Qt::Checked : *it == FTree->currentItem()))
+            out << id;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString TframeServiceTypes::CheckedString() const
+{
+    QStringList s;
+    for (qint64 id : CheckedIds())
+        s << QString::number(id);
+    return s.join(QLatin1Char(','));
+}
+
+void TframeServiceTypes::SetCheckedString(const QString &AText)
+{
+    FChecked = ParseIds(AText);
+    RestoreChecked();
+}
+
+QList<qint64> TframeServiceTypes::ParseIds(const QString &AText)
+{
+    QList<qint64> out;
+    for (const QString &part : AText.split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (ok && id != -1 && !out.contains(id))
+            out << id;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool SelectServiceTypes(QWidget *AOwner, const QString &AServiceClass, const QString &AAccountingType, bool AMulti,
+                        QString &ACheckedString, const std::function<void(QDialog *, TframeServiceTypes *)> &AOnShow)
+{
+    QDialog dlg(AOwner);
+    dlg.setObjectName(QStringLiteral("frmSelectServiceTypes"));
+    dlg.setWindowTitle(QStringLiteral("Типы услуг"));
+    auto *v = new QVBoxLayout(&dlg);
+    auto *frame = new TframeServiceTypes(&dlg);
+    frame->SetParameters(AServiceClass, AAccountingType, AMulti);
+    frame->LoadData();
+    frame->SetCheckedString(ACheckedString);
+    v->addWidget(frame, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(buttons);
+    dlg.resize(640, 440);
+    if (AOnShow)
+        AOnShow(&dlg, frame);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    ACheckedString = frame->CheckedString();
+    return true;
+}
+
+// ---- TfrmTariffPlanInGroup ------------------------------------------------------------------
+
+TfrmTariffPlanInGroup::TfrmTariffPlanInGroup(QWidget *AParent, const TPlanMembership &AMember)
+    : QDialog(AParent), FMember(AMember)
+{
+    setObjectName(QStringLiteral("frmTariffPlanInGroup"));
+    const bool isNew = !FMember.OldBegin.isValid();
+    setWindowTitle(QStringLiteral("Тарифный план в группе") + (isNew ? QStringLiteral(" (создать)")
+                                                                      : QStringLiteral(" (редактировать)")));
+    TbuDBConnection *db = CurrentDBConnection();
+    TPlanGroupData group;
+    TPlanGroupRoutines::Load(db, FMember.GroupId, group);
+    FSwitchable = group.Switchable() && !(group.IsSubtable);
+
+    auto *v = new QVBoxLayout(this);
+    auto *form = new QFormLayout();
+    v->addLayout(form);
+    FPlan = new QComboBox(this);
+    FPlan->setObjectName(QStringLiteral("cbTariffPlan"));
+    FPlan->setMaxVisibleItems(20);
+    for (const TIdName &p : TPlanGroupRoutines::CandidatePlans(db, FMember.GroupId))
+        FPlan->addItem(p.Name, p.Id);
+    if (!isNew && FPlan->findData(FMember.PlanId) < 0)
+        FPlan->addItem(FMember.PlanName, FMember.PlanId);
+    FPlan->setCurrentIndex(FPlan->findData(FMember.PlanId));
+    FPlan->setEnabled(isNew);
+    form->addRow(QStringLiteral("Тарифный план"), FPlan);
+    QString zone = QStringLiteral("(основная)");
+    for (const TIdName &z : TPlanGroupRoutines::ZoneGroups(db))
+        if (z.Id == group.ZoneGroupId)
+            zone = z.Name;
+    FZoneGroup = new QLabel(zone, this);
+    FZoneGroup->setObjectName(QStringLiteral("lbZoneGroup"));
+    QFont bold = FZoneGroup->font();
+    bold.setBold(true);
+    FZoneGroup->setFont(bold);
+    form->addRow(QStringLiteral("Схема зон тарификации:"), FZoneGroup);
+    FBegin = DateEdit(this, FMember.Begin.isValid() ? FMember.Begin : DateTimeToQDateTime(WorkDate()).date(), false);
+    FBegin->setObjectName(QStringLiteral("edBegin"));
+    form->addRow(QStringLiteral("Начало действия"), FBegin);
+    FEnd = DateEdit(this, FMember.End, true);
+    FEnd->setObjectName(QStringLiteral("edEnd"));
+    form->addRow(QStringLiteral("Конец действия"), FEnd);
+
+    FRange = new QWidget(this);
+    FRange->setObjectName(QStringLiteral("pnlRange"));
+    auto *rv = new QVBoxLayout(FRange);
+    rv->setContentsMargins(0, 6, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("Использовать тарифный план, если значение статистики по группе "
+                                              "тарифных планов лежит в диапазоне: "),
+                               FRange);
+    caption->setWordWrap(true);
+    rv->addWidget(caption);
+    auto *rh = new QHBoxLayout();
+    rv->addLayout(rh);
+    FFrom = new QLineEdit(FMember.ValueFrom, FRange);
+    FFrom->setObjectName(QStringLiteral("edStatFrom"));
+    FTo = new QLineEdit(FMember.ValueTo, FRange);
+    FTo->setObjectName(QStringLiteral("edStatTo"));
+    const QString unit = TPlanGroupRoutines::StatUnit(db, FMember.GroupId);
+    FUnit1 = new QLabel(unit, FRange);
+    FUnit1->setObjectName(QStringLiteral("lbVal1"));
+    FUnit2 = new QLabel(unit, FRange);
+    FUnit2->setObjectName(QStringLiteral("lbVal2"));
+    rh->addWidget(new QLabel(QStringLiteral("От"), FRange));
+    rh->addWidget(FFrom);
+    rh->addWidget(FUnit1);
+    rh->addWidget(new QLabel(QStringLiteral("до"), FRange));
+    rh->addWidget(FTo);
+    rh->addWidget(FUnit2);
+    auto *ph = new QHBoxLayout();
+    rv->addLayout(ph);
+    FPriority = new QLineEdit(FMember.Priority, FRange);
+    FPriority->setObjectName(QStringLiteral("edOrder"));
+    ph->addWidget(new QLabel(QStringLiteral("Приоритет:"), FRange));
+    ph->addWidget(FPriority);
+    ph->addStretch(1);
+    v->addWidget(FRange);
+    FRange->setVisible(FSwitchable && group.PlanType != QLatin1String("B"));
+
+    FError = new QLabel(this);
+    FError->setObjectName(QStringLiteral("lblError"));
+    FError->setWordWrap(true);
+    FError->setStyleSheet(QStringLiteral("color: #b00020"));
+    v->addWidget(FError);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmTariffPlanInGroup::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmTariffPlanInGroup::reject);
+    v->addWidget(buttons);
+    connect(FPlan, &QComboBox::activated, this, [this] { PlanChosen(); });
+    setMinimumWidth(460);
+    FPlan->setFocus();
+}
+
+QString TfrmTariffPlanInGroup::UnitText() const
+{
+    return FUnit1->text();
+}
+
+void TfrmTariffPlanInGroup::SelectPlan(qint64 APlanId)
+{
+    FPlan->setCurrentIndex(FPlan->findData(APlanId));
+    PlanChosen();
+}
+
+// A chosen plan offers its own period.
+void TfrmTariffPlanInGroup::PlanChosen()
+{
+    QDate begin, end;
+    if (FPlan->currentIndex() < 0
+        || !TPlanGroupRoutines::PlanPeriod(CurrentDBConnection(), FPlan->currentData().toLongLong(), begin, end))
+        return;
+    if (begin.isValid())
+        FBegin->setDate(begin);
+    SetDateEditValue(FEnd, end.isValid() ? QDateTimeToDateTime(end.startOfDay()) : 0);
+}
+
+void TfrmTariffPlanInGroup::accept()
+{
+    FError->clear();
+    TPlanMembership m = FMember;
+    m.PlanId = FPlan->currentIndex() < 0 ? 0 : FPlan->currentData().toLongLong();
+    if (m.PlanId <= 0) {
+        FError->setText(QStringLiteral("Укажите \"Тарифный план\""));
+        adjustSize();
+        return;
+    }
+    m.Begin = FBegin->date();
+    m.End = DateOf(FEnd);
+    if (FRange->isVisible()) {
+        m.ValueFrom = FFrom->text().trimmed();
+        m.ValueTo = FTo->text().trimmed();
+        m.Priority = FPriority->text().trimmed();
+    } else {
+        m.ValueFrom.clear();
+        m.ValueTo.clear();
+    }
+    QString error;
+    if (!WriteWithRebill(this, m.GroupId, m.Begin,
+                         QStringLiteral("Изменён тарифный план \"%1\" в группе").arg(FPlan->currentText()),
+                         [&m](TbuDBConnection *Db) { TPlanGroupRoutines::SaveMembership(Db, m, true); }, error)) {
+        FError->setText(error);
+        adjustSize();
+        return;
+    }
+    m.OldBegin = m.Begin;
+    m.PlanName = FPlan->currentText();
+    FMember = m;
+    QDialog::accept();
+}
+
+// ---- TfrmTariffPlanGroup --------------------------------------------------------------------
+
+TfrmTariffPlanGroup::TfrmTariffPlanGroup(QWidget *AParent, const TPlanGroupData &AGroup)
+    : QDialog(AParent), FGroup(AGroup), FShown(AGroup)
+{
+    setObjectName(QStringLiteral("frmTariffPlanGroup"));
+    setWindowTitle(QStringLiteral("Группа тарифных планов"));
+    TbuDBConnection *db = CurrentDBConnection();
+    // The id is drawn at once, so that the first plan can name the group.
+    if (FGroup.IsNew && FGroup.Id <= 0)
+        FGroup.Id = FShown.Id = TPlanGroupRoutines::NewGroupId(db);
+
+    auto *v = new QVBoxLayout(this);
+    FPages = new QTabWidget(this);
+    FPages->setObjectName(QStringLiteral("PageControl"));
+    v->addWidget(FPages, 1);
+
+    auto *main = new QWidget(FPages);
+    main->setObjectName(QStringLiteral("tsMain"));
+    FPages->addTab(main, QStringLiteral("Основные"));
+    auto *form = new QFormLayout(main);
+    FName = new QLineEdit(FGroup.Name, main);
+    FName->setObjectName(QStringLiteral("edName"));
+    form->addRow(QStringLiteral("Название группы"), FName);
+    FCurrency = new QComboBox(main);
+    FCurrency->setObjectName(QStringLiteral("cbCurr"));
+    Fill(FCurrency, TPlanGroupRoutines::Currencies(db), true, FGroup.Currency, QStringLiteral(""));
+    for (int i = 1; i < FCurrency->count(); ++i)
+        FCurrency->setItemText(i, FCurrency->itemData(i).toString() + QStringLiteral(" — ") + FCurrency->itemText(i));
+    form->addRow(QStringLiteral("Валюта:"), FCurrency);
+    QString className = FGroup.ServiceClass;
+    for (const TIdName &c : TPlanGroupRoutines::ServiceClasses(db))
+        if (c.Code == FGroup.ServiceClass)
+            className = c.Name;
+    FServiceClass = new QLabel(className, main);
+    FServiceClass->setObjectName(QStringLiteral("cbSrvClass"));
+    form->addRow(QStringLiteral("Класс услуги"), FServiceClass);
+    FZoneGroup = new QComboBox(main);
+    FZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
+    Fill(FZoneGroup, TPlanGroupRoutines::ZoneGroups(db), false,
+         FGroup.ZoneGroupId > 0 ? QVariant(FGroup.ZoneGroupId) : QVariant(), QStringLiteral("(основная)"));
+    // The plans of a group belong to its scheme.
+    FZoneGroup->setEnabled(!FGroup.HasPlans);
+    form->addRow(QStringLiteral("&Схема тарифных зон:"), FZoneGroup);
+
+    auto *choose = new QWidget(main);
+    auto *ch = new QHBoxLayout(choose);
+    ch->setContentsMargins(0, 0, 0, 0);
+    FServiceChoose = new QButtonGroup(this);
+    auto *whole = new QRadioButton(QStringLiteral("всей группы с планами"), choose);
+    whole->setObjectName(QStringLiteral("rbWholeGroup"));
+    auto *single = new QRadioButton(QStringLiteral("только тарифного плана"), choose);
+    single->setObjectName(QStringLiteral("rbSinglePlan"));
+    FServiceChoose->addButton(whole, 0);
+    FServiceChoose->addButton(single, 1);
+    (FGroup.IsSubtable ? single : whole)->setChecked(true);
+    ch->addWidget(whole);
+    ch->addWidget(single);
+    ch->addStretch(1);
+    form->addRow(QStringLiteral("Выбор услуги из:"), choose);
+
+    FSwitchable = new QCheckBox(QStringLiteral("Сбор статистики (переключаемая группа тарифных планов)"), main);
+    FSwitchable->setObjectName(QStringLiteral("cbSwitchable"));
+    FSwitchable->setToolTip(QStringLiteral("сбор статистики и возможность переключения тарифных планов в группе по "
+                                           "статистическим данным "));
+    FSwitchable->setChecked(FGroup.Switchable());
+    // A switchable group cannot be turned back.
+    FSwitchable->setEnabled(FGroup.IsNew || !FGroup.Switchable());
+    form->addRow(FSwitchable);
+
+    auto *sg = new QWidget(main);
+    auto *sh = new QHBoxLayout(sg);
+    sh->setContentsMargins(0, 0, 0, 0);
+    FSrvGroup = new QListWidget(sg);
+    FSrvGroup->setObjectName(QStringLiteral("lbxDepSrvGroup"));
+    FSrvGroup->setMaximumHeight(64);
+    sh->addWidget(FSrvGroup, 1, Qt::AlignTop);
+    auto *sb = new QVBoxLayout();
+    FChooseSg = new QPushButton(QStringLiteral("..."), sg);
+    FChooseSg->setObjectName(QStringLiteral("btnSelectSrvGroup"));
+    FChooseSg->setToolTip(QStringLiteral("Выбрать индивидуальную группу услуг"));
+    FCommon = new QPushButton(QStringLiteral("×"), sg);
+    FCommon->setObjectName(QStringLiteral("btnCommon"));
+    FCommon->setToolTip(QStringLiteral("Сделать план общим"));
+    sb->addWidget(FChooseSg);
+    sb->addWidget(FCommon);
+    sh->addLayout(sb);
+    form->addRow(QStringLiteral("Индивидуальный план\nдля группы услуг:"), sg);
+    connect(FChooseSg, &QPushButton::clicked, this, [this] { GuardedCall([this] { ChooseServiceGroup(); }); });
+    connect(FCommon, &QPushButton::clicked, this, [this] { SetPrivateServiceGroup(0); });
+
+    FIncludePlan = new QCheckBox(QStringLiteral("Добавить план в группу при закрытии окна"), main);
+    FIncludePlan->setObjectName(QStringLiteral("cbIncludePlanInGroup"));
+    FIncludePlan->setVisible(FGroup.IsNew);
+    form->addRow(FIncludePlan);
+
+    FTypesPage = new QWidget(FPages);
+    FTypesPage->setObjectName(QStringLiteral("TntTabSheet2"));
+    auto *tv = new QVBoxLayout(FTypesPage);
+    auto *tf = new QFormLayout();
+    tv->addLayout(tf);
+    FStatType = new QComboBox(FTypesPage);
+    FStatType->setObjectName(QStringLiteral("cbStatType"));
+    Fill(FStatType, TPlanGroupRoutines::StatTypes(db, FGroup.ServiceClass), true, FGroup.StatType, QStringLiteral(""));
+    // The type of a group with plans stays, unless the group only now begins to collect.
+    FStatType->setEnabled(!FGroup.HasPlans || !FGroup.Switchable());
+    tf->addRow(QStringLiteral("Тип статистики"), FStatType);
+    FPeriod = new QComboBox(FTypesPage);
+    FPeriod->setObjectName(QStringLiteral("cbPeriod"));
+    Fill(FPeriod, TPlanGroupRoutines::Periods(db), true, FGroup.Period, QStringLiteral(""));
+    tf->addRow(QStringLiteral("Период сбора статистики"), FPeriod);
+    FStatUnit = new QLabel(FTypesPage);
+    FStatUnit->setObjectName(QStringLiteral("cbStatValueType"));
+    tf->addRow(QStringLiteral("Единицы измерения статистики"), FStatUnit);
+    FGroupValues = new QComboBox(FTypesPage);
+    FGroupValues->setObjectName(QStringLiteral("cbGroupValues"));
+    FGroupValues->addItem(QStringLiteral("Сумма"), QStringLiteral("S"));
+    FGroupValues->addItem(QStringLiteral("Максимум"), QStringLiteral("X"));
+    FGroupValues->addItem(QStringLiteral("Каждое значение"), QStringLiteral("E"));
+    FGroupValues->setCurrentIndex(std::max(0, FGroupValues->findData(FGroup.GroupFunc.isEmpty() ? QStringLiteral("S")
+                                                                                                 : FGroup.GroupFunc)));
+    FGroupValues->setEnabled(FGroup.ServiceClass == QLatin1String("I"));
+    tf->addRow(QStringLiteral("Способ группировки значений"), FGroupValues);
+    FFreeTraffic = new QCheckBox(QStringLiteral("Учитывать неиспользуемый предоплаченный трафик за предыдущий месяц"),
+                                 FTypesPage);
+    FFreeTraffic->setObjectName(QStringLiteral("cbFreeTrafic"));
+    FFreeTraffic->setChecked(FGroup.MvFreeTrafic);
+    tf->addRow(FFreeTraffic);
+    FCheckWire = new QCheckBox(QStringLiteral("Учитывать статистику по каждому ресурсу"), FTypesPage);
+    FCheckWire->setObjectName(QStringLiteral("chbCheckWire"));
+    FCheckWire->setChecked(FGroup.CheckWire);
+    tf->addRow(FCheckWire);
+    FTypes = new TframeServiceTypesForPlans(FTypesPage);
+    FTypes->Load(TPlanGroupRoutines::ServiceTypes(db, QStringLiteral("T"), FGroup.ServiceClass), FGroup.ServiceTypes);
+    tv->addWidget(FTypes, 1);
+    FPages->addTab(FTypesPage, QStringLiteral("Типы услуг для сбора статистики"));
+
+    FStatsPage = new QWidget(FPages);
+    FStatsPage->setObjectName(QStringLiteral("tsStats"));
+    new QVBoxLayout(FStatsPage);
+    FPages->addTab(FStatsPage, QStringLiteral("Статистика"));
+
+    FError = new QLabel(this);
+    FError->setObjectName(QStringLiteral("lblError"));
+    FError->setWordWrap(true);
+    FError->setStyleSheet(QStringLiteral("color: #b00020"));
+    v->addWidget(FError);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmTariffPlanGroup::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmTariffPlanGroup::reject);
+    v->addWidget(buttons);
+
+    connect(FSwitchable, &QCheckBox::toggled, this, [this] { SwitchableClicked(); });
+    connect(FStatType, &QComboBox::currentIndexChanged, this, [this] { StatTypeChanged(); });
+    connect(FPages, &QTabWidget::currentChanged, this, [this](int I) {
+        if (FPages->widget(I) == FStatsPage)
+            GuardedCall([this] { StatsPageShown(); });
+    });
+    ShowServiceGroup();
+    StatTypeChanged();
+    SwitchableClicked();
+    resize(640, 520);
+    FName->setFocus();
+}
+
+void TfrmTariffPlanGroup::SwitchableClicked()
+{
+    const bool on = FSwitchable->isChecked();
+    FPages->setTabVisible(FPages->indexOf(FTypesPage), on);
+    FPages->setTabVisible(FPages->indexOf(FStatsPage), on && !FGroup.IsNew);
+}
+
+void TfrmTariffPlanGroup::StatTypeChanged()
+{
+    const QString type = ComboCode(FStatType);
+    if (type.isEmpty()) {
+        FStatUnit->clear();
+        return;
+    }
+    const QString unit = TPlanGroupRoutines::StatTypeUnit(CurrentDBConnection(), type, FGroup.ServiceClass,
+                                                          ComboCode(FCurrency));
+    FStatUnit->setText(unit);
+}
+
+void TfrmTariffPlanGroup::ShowServiceGroup()
+{
+    FSrvGroup->clear();
+    if (FGroup.PrivateSgId <= 0) {
+        FSrvGroup->addItem(QStringLiteral("(нет)"));
+        return;
+    }
+    TServiceGroupInfo info;
+    if (!TPlanGroupRoutines::ServiceGroup(CurrentDBConnection(), FGroup.PrivateSgId, info)) {
+        FSrvGroup->addItem(QStringLiteral("! Группа #%1 не найдена").arg(FGroup.PrivateSgId));
+        return;
+    }
+    FSrvGroup->addItem(QStringLiteral("• ") + info.ClientCode);
+    FSrvGroup->addItem(QStringLiteral("  • ") + info.ContractName);
+    FSrvGroup->addItem(QStringLiteral("    • ") + info.GroupName);
+}
+
+void TfrmTariffPlanGroup::SetPrivateServiceGroup(qint64 AServiceGroupId)
+{
+    FGroup.PrivateSgId = AServiceGroupId;
+    ShowServiceGroup();
+}
+
+void TfrmTariffPlanGroup::ChooseServiceGroup()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    TfrmSelectSrvGroup dlg(this, db, {FGroup.ServiceClass, 0, FGroup.PrivateSgId, true});
+    if (OnChooseServiceGroup)
+        OnChooseServiceGroup(&dlg);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    TServiceGroupInfo info;
+    if (!TPlanGroupRoutines::ServiceGroup(db, dlg.ChosenId(), info))
+        return;
+    FGroup.PrivateSgId = info.Id;
+    FSrvGroup->clear();
+    FSrvGroup->addItem(QStringLiteral("• ") + info.ClientName);
+    FSrvGroup->addItem(QStringLiteral("  • ") + info.ContractName);
+    FSrvGroup->addItem(QStringLiteral("    • ") + info.GroupName);
+}
+
+void TfrmTariffPlanGroup::StatsPageShown()
+{
+    if (FStat)
+        return;
+    FStat = new TframeTariffPlanGroupStat(this);
+    TswDataFrame::PlaceOn(FStat, FStatsPage);
+    FStat->PreInit(0, FGroup.Id);
+    FStat->FOnRecountClick = [this] { return RecountQuestion(); };
+    FStat->Init();
+    FStat->Open();
+    FStat->show();
+    FStat->Refresh();
+}
+
+TPlanGroupData TfrmTariffPlanGroup::Collect() const
+{
+    TPlanGroupData g = FGroup;
+    g.Name = FName->text().trimmed();
+    g.Currency = ComboCode(FCurrency);
+    g.ZoneGroupId = FZoneGroup->currentData().toLongLong();
+    g.IsSubtable = FServiceChoose->checkedId() == 1;
+    if (FSwitchable->isChecked()) {
+        g.StatType = ComboCode(FStatType);
+        g.Period = ComboCode(FPeriod);
+        g.GroupFunc = ComboCode(FGroupValues);
+        g.MvFreeTrafic = FFreeTraffic->isChecked();
+        g.ServiceTypes = FTypes->CheckedIds();
+    } else {
+        // A group that collects nothing keeps no statistics settings.
+        g.StatType.clear();
+        g.Period.clear();
+        g.GroupFunc.clear();
+        g.MvFreeTrafic = false;
+        g.ServiceTypes.clear();
+    }
+    g.CheckWire = FCheckWire->isChecked();
+    return g;
+}
+
+bool TfrmTariffPlanGroup::Modified() const
+{
+    const TPlanGroupData g = Collect();
+    return g.StatType != FShown.StatType || g.Period != FShown.Period
+           || (g.Switchable() && g.GroupFunc != (FShown.GroupFunc.isEmpty() ? QStringLiteral("S") : FShown.GroupFunc))
+           || g.MvFreeTrafic != FShown.MvFreeTrafic || g.CheckWire != FShown.CheckWire
+           || (FSwitchable->isChecked() && FTypes->Modified());
+}
+
+bool TfrmTariffPlanGroup::SaveGroup()
+{
+    FError->clear();
+    const TPlanGroupData g = Collect();
+    QString error;
+    if (g.Name.isEmpty())
+        error = QStringLiteral("Укажите \"Название группы\"");
+    else if (FSwitchable->isChecked() && g.ServiceTypes.isEmpty())
+        error = QStringLiteral("Необходимо указать хотя бы один тип услуг для сбора статистики");
+    else if (FSwitchable->isChecked() && g.StatType.isEmpty())
+        error = QStringLiteral("Необходимо указать тип статистики");
+    else if (FSwitchable->isChecked() && g.Period.isEmpty())
+        error = QStringLiteral("Необходимо указать период сбора статистики");
+    // What the statistics count changes how the group's usage is rated.
+    if (error.isEmpty() && !FGroup.IsNew && Modified())
+        WriteWithRebill(this, g.Id, DateTimeToQDateTime(WorkDate()).date(),
+                        QStringLiteral("Изменена группа тарифных планов \"%1\"").arg(g.Name),
+                        [&g](TbuDBConnection *Db) { TPlanGroupRoutines::Save(Db, g, true); }, error);
+    else if (error.isEmpty()) {
+        try {
+            TPlanGroupRoutines::Save(CurrentDBConnection(), g);
+        } catch (const std::exception &e) {
+            error = ErrorText(e);
+        }
+    }
+    if (!error.isEmpty()) {
+        FError->setText(error);
+        return false;
+    }
+    FGroup = g;
+    FGroup.IsNew = false;
+    FShown = FGroup;
+    FTypes->Load(TPlanGroupRoutines::ServiceTypes(CurrentDBConnection(), QStringLiteral("T"), FGroup.ServiceClass),
+                 FGroup.ServiceTypes);
+    return true;
+}
+
+bool TfrmTariffPlanGroup::RecountQuestion()
+{
+    if (!Modified())
+        return true;
+    const QString q = QStringLiteral("Перед перерасчётом статистики внесённые вами изменения будут сохранены.\r\n"
+                                     "Продолжить?");
+    const bool yes = Ask ? Ask(q) : ShowMessageDlg(this, QStringLiteral("Предупреждение"), q, {bvx_mbOK, bvx_mbCancel},
+                                                   ptQuestion) == mrOk;
+    return yes && SaveGroup();
+}
+
+void TfrmTariffPlanGroup::accept()
+{
+    const bool include = FIncludePlan->isVisible() && FIncludePlan->isChecked();
+    if (!SaveGroup())
+        return;
+    QDialog::accept();
+    if (include) {
+        TPlanMembership m;
+        m.GroupId = FGroup.Id;
+        m.Begin = DateTimeToQDateTime(WorkDate()).date();
+        TfrmTariffPlanInGroup card(parentWidget(), m);
+        if (OnIncludePlan)
+            OnIncludePlan(&card);
+        card.exec();
+    }
+}
+
+// ---- TframeTariffPlanGroups -----------------------------------------------------------------
+
+namespace {
+constexpr int kPlanRole = Qt::UserRole + 2;
+constexpr int kBeginRole = Qt::UserRole + 3;
+
+QString PeriodText(const QDate &B, const QDate &E)
+{
+    const QString b = B.isValid() ? B.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return E.isValid() ? b + QStringLiteral(" - ") + E.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("с ") + b;
+}
+} // namespace
+
+TframeTariffPlanGroups::TframeTariffPlanGroups(QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frameTariffPlanGroups"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout();
+    v->addLayout(bar);
+    auto button = [this, bar](const char *Name, const QString &Caption, const QString &Hint) {
+        auto *b = new QPushButton(Caption, this);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setToolTip(Hint);
+        bar->addWidget(b);
+        return b;
+    };
+    QPushButton *add = button("acNewGroup", QStringLiteral("Создать группу планов"),
+                              QStringLiteral("Создать новую группу тарифных планов"));
+    QPushButton *plan = button("acAddPlanToGroup", QStringLiteral("Добавить план в группу"),
+                               QStringLiteral("Добавить тарифный план в группу тар. планов"));
+    QPushButton *edit = button("acEditGroup", QStringLiteral("Изменить"), QString());
+    bar->addStretch(1);
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("vstGroups"));
+    FTree->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Валюта"), QStringLiteral("Период действия"),
+                            QStringLiteral("Значение с"), QStringLiteral("Значение по"), QStringLiteral("Порядок")});
+    FTree->setColumnWidth(0, 260);
+    FTree->setColumnWidth(2, 160);
+    v->addWidget(FTree, 1);
+    connect(add, &QPushButton::clicked, this, [this] { GuardedCall([this] { NewGroup(); }); });
+    connect(plan, &QPushButton::clicked, this, [this] { GuardedCall([this] { AddPlanToGroup(); }); });
+    connect(edit, &QPushButton::clicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
+    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
+    auto update = [this, plan, edit] {
+        plan->setEnabled(CurrentGroupId() > 0);
+        edit->setEnabled(CurrentGroupId() > 0);
+    };
+    connect(FTree, &QTreeWidget::currentItemChanged, this, update);
+    update();
+}
+
+void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
+{
+    FServiceClass = AServiceClass;
+    FTree->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db || FServiceClass.isEmpty())
+        return;
+    const QDate today = QDate::currentDate();
+    for (const TIdName &g : TPlanGroupRoutines::Groups(db, FServiceClass)) {
+        auto *gi = new QTreeWidgetItem(FTree, {g.Name, g.Code});
+        gi->setData(0, kIdRole, g.Id);
+        for (const TPlanMembership &m : TPlanGroupRoutines::Memberships(db, g.Id)) {
+            auto *mi = new QTreeWidgetItem(gi, {m.PlanName, m.Currency, PeriodText(m.Begin, m.End), m.ValueFrom,
+                                                m.ValueTo, m.Priority});
+            mi->setData(0, kIdRole, g.Id);
+            mi->setData(0, kPlanRole, m.PlanId);
+            mi->setData(0, kBeginRole, m.Begin);
+            // What is not in force now is grey.
+            if (m.Begin > today || (m.End.isValid() && m.End < today))
+                for (int c = 0; c < FTree->columnCount(); ++c)
+                    mi->setForeground(c, palette().color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    FTree->expandAll();
+}
+
+qint64 TframeTariffPlanGroups::CurrentGroupId() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+bool TframeTariffPlanGroups::FocusGroup(qint64 AGroupId, qint64 APlanId)
+{
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == AGroupId && (*it)->data(0, kPlanRole).toLongLong() == APlanId) {
+            FTree->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+void TframeTariffPlanGroups::NewGroup(const std::function<void(TfrmTariffPlanGroup *)> &AOnCard)
+{
+    TPlanGroupData g;
+    g.ServiceClass = FServiceClass;
+    TfrmTariffPlanGroup card(this, g);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() != QDialog::Accepted)
+        return;
+    Rebuild();
+    FocusGroup(card.Group().Id);
+}
+
+void TframeTariffPlanGroups::AddPlanToGroup(const std::function<void(TfrmTariffPlanInGroup *)> &AOnCard)
+{
+    const qint64 group = CurrentGroupId();
+    if (group <= 0)
+        return;
+    TPlanMembership m;
+    m.GroupId = group;
+    m.Begin = DateTimeToQDateTime(WorkDate()).date();
+    TfrmTariffPlanInGroup card(this, m);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() != QDialog::Accepted)
+        return;
+    Rebuild();
+    FocusGroup(group, card.Member().PlanId);
+}
+
+void TframeTariffPlanGroups::EditCurrent(const std::function<void(QDialog *)> &AOnCard)
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    const qint64 group = CurrentGroupId();
+    if (!i || group <= 0)
+        return;
+    const qint64 plan = i->data(0, kPlanRole).toLongLong();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (plan > 0) {
+        const QDate begin = i->data(0, kBeginRole).toDate();
+        for (const TPlanMembership &m : TPlanGroupRoutines::Memberships(db, group))
+            if (m.PlanId == plan && m.Begin == begin) {
+                TfrmTariffPlanInGroup card(this, m);
+                if (AOnCard)
+                    AOnCard(&card);
+                if (card.exec() == QDialog::Accepted) {
+                    Rebuild();
+                    FocusGroup(group, plan);
+                }
+                return;
+            }
+        return;
+    }
+    TPlanGroupData g;
+    if (!TPlanGroupRoutines::Load(db, group, g))
+        return;
+    TfrmTariffPlanGroup card(this, g);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() == QDialog::Accepted) {
+        Rebuild();
+        FocusGroup(group);
+    }
+}

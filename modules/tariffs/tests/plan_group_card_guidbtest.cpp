@@ -1,0 +1,385 @@
+// Tariff plan groups over the demo data, as a user works with them in the tariff plans window: a
+// new switchable group with the service types it counts, a plan put into it from a date with a
+// value range, a second overlapping period and an overlapping range refused with the database's
+// message, the re-billing check before the commit, a service's tariffing condition set (an
+// overlapping one refused), the recount of a group's statistics from its card, which first saves
+// what the user changed when asked, and the service-group and service-type choosers.
+#include "client_objects_dm.h"
+#include "srv_group_fixture.h"
+#include "tariffs/plan_group_card.h"
+#include "tariffs/plan_group_stat.h"
+#include "tariffs/tariff_methods.h"
+#include "tariffs/tariff_tables_frames.h"
+#include "tariffs/data/plan_routines.h"
+
+#include "containers/container_buffer.h"
+#include "containers/record_sets.h"
+#include "session/permissions.h"
+#include "session/session.h"
+
+#include "message_boxes.h"
+#include "private_home.h"
+#include "shots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+using sgtest::Q;
+using sgtest::Sql;
+
+namespace {
+
+const char kGroup[] = "select sg.service_group_id from service_groups sg join client_contracts cc using (contract_id) "
+                      "where cc.export_code = 'CNT-2001' and sg.service_class = 'T'";
+
+class PlanGroupScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        // The test's login works as a member of the administrators, who may keep tariff plans.
+        Sql("insert into personal (last_name, user_login, personal_group_id) "
+            "select 'Тестов', upper(session_user::text), g.personal_group_id "
+            "from personal_groups g where g.name = 'Администраторы' "
+            "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        objtest::StartDM();
+        TbvxPermissions::ObjectFeatureCheck() = {};
+        objtest::SetRebillAnswer(true);
+    }
+    void TearDown() override { objtest::StopDM(); }
+
+    static void Choose(QComboBox *Combo, const QString &Text)
+    {
+        const int i = Combo->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        Combo->setCurrentIndex(i);
+    }
+    // The plans frame on its groups tab, for telephony.
+    static std::unique_ptr<TframeTariffPlans> PlansFrame()
+    {
+        auto f = std::make_unique<TframeTariffPlans>();
+        f->Init();
+        f->Open();
+        f->Tabs()->setCurrentWidget(f->GroupsFrame());
+        return f;
+    }
+
+    QTemporaryDir home;
+    bvxtest::SinkGuard sink{IDOK};
+};
+
+TEST_F(PlanGroupScreens, APlanJoinsANewGroupFromADateAndAnOverlapIsRefusedWithTheReason)
+{
+    auto frame = PlansFrame();
+    TframeTariffPlanGroups *groups = frame->GroupsFrame();
+    qint64 id = 0;
+    groups->NewGroup([&](TfrmTariffPlanGroup *Card) {
+        QTimer::singleShot(0, Card, [&, Card] {
+            id = Card->Group().Id;
+            EXPECT_GT(id, 0) << "the id is drawn when the card opens";
+            EXPECT_FALSE(Card->Pages()->isTabVisible(Card->Pages()->indexOf(Card->ServiceTypesPage())));
+            Card->NameEdit()->setText(QStringLiteral("Переключаемые 2027"));
+            Choose(Card->CurrencyCombo(), QStringLiteral("RUB — Российский рубль"));
+            Choose(Card->ZoneGroupCombo(), QString::fromStdString(Q("select name from zone_groups where zone_group_id = 4301")));
+            Card->SwitchableBox()->setChecked(true);
+            EXPECT_TRUE(Card->Pages()->isTabVisible(Card->Pages()->indexOf(Card->ServiceTypesPage())));
+            EXPECT_FALSE(Card->Pages()->isTabVisible(Card->Pages()->indexOf(Card->StatsPage())))
+                << "a new group has no statistics yet";
+            Choose(Card->StatTypeCombo(), QStringLiteral("Длительность разговоров"));
+            Choose(Card->PeriodCombo(), QStringLiteral("Месяц"));
+            // The four refusals keep the card open, in this order.
+            Card->accept();
+            EXPECT_EQ(Card->ErrorLabel()->text(),
+                      QStringLiteral("Необходимо указать хотя бы один тип услуг для сбора статистики"));
+            Card->ServiceTypes()->SetChecked(202, true);
+            Card->PeriodCombo()->setCurrentIndex(0);
+            Card->accept();
+            EXPECT_EQ(Card->ErrorLabel()->text(), QStringLiteral("Необходимо указать период сбора статистики"));
+            EXPECT_TRUE(Card->isVisible());
+            Choose(Card->PeriodCombo(), QStringLiteral("Месяц"));
+            Card->accept();
+        });
+    });
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Q("select name || ' ' || stat_type || ' ' || period || ' ' || zone_group_id || ' ' || currency from "
+                "tariff_plan_groups where tariff_plan_group_id = " + std::to_string(id)),
+              "Переключаемые 2027 M M 4301 RUB");
+    EXPECT_EQ(Q("select string_agg(service_type_id::text, ',') from tgroup_service_types where tariff_plan_group_id = "
+                + std::to_string(id)),
+              "202");
+    ASSERT_EQ(groups->CurrentGroupId(), id) << "the new group is focused";
+
+    // The plan from 01.02.2027, for values from 0 to 1000 seconds.
+    groups->AddPlanToGroup([&](TfrmTariffPlanInGroup *Card) {
+        QTimer::singleShot(0, Card, [&, Card] {
+            EXPECT_TRUE(Card->RangePanel()->isVisible()) << "a switchable group asks for the range";
+            EXPECT_EQ(Card->UnitText(), QStringLiteral("сек"));
+            EXPECT_EQ(Card->PlanCombo()->count(), 4) << "the plans of the group's scheme and currency";
+            Card->SelectPlan(7301);
+            EXPECT_EQ(Card->BeginEdit()->date(), QDate(2027, 1, 1)) << "the plan's own start is offered";
+            Card->BeginEdit()->setDate(QDate(2027, 2, 1));
+            Card->FromEdit()->setText(QStringLiteral("0"));
+            Card->ToEdit()->setText(QStringLiteral("1000"));
+            Card->PriorityEdit()->setText(QStringLiteral("1"));
+            bvxtest::SaveShot(Card, QStringLiteral("clients_tariff_plan_in_group"));
+            Card->accept();
+        });
+    });
+    EXPECT_EQ(Q("select to_char(begin_dt, 'DD.MM.YYYY') || ' ' || value_from || ' ' || value_to || ' ' || priority "
+                "from tariff_groups where tariff_plan_group_id = " + std::to_string(id)),
+              "01.02.2027 0 1000 1");
+    QTreeWidgetItem *member = groups->Tree()->currentItem();
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->text(0), QStringLiteral("Городской 2027 — проект"));
+    EXPECT_EQ(member->text(2), QStringLiteral("с 01.02.2027"));
+
+    // The same plan again from 01.03.2027, and another plan over part of the range: both refused
+    // with the database's reason, the card stays open with what was entered.
+    QString periodError, rangeError;
+    bool stayed = false;
+    groups->AddPlanToGroup([&](TfrmTariffPlanInGroup *Card) {
+        QTimer::singleShot(0, Card, [&, Card] {
+            Card->SelectPlan(7301);
+            Card->BeginEdit()->setDate(QDate(2027, 3, 1));
+            Card->accept();
+            periodError = Card->ErrorLabel()->text();
+            stayed = Card->isVisible();
+            Card->SelectPlan(7302);
+            Card->BeginEdit()->setDate(QDate(2027, 3, 1));
+            Card->FromEdit()->setText(QStringLiteral("500"));
+            Card->ToEdit()->clear();
+            Card->accept();
+            rangeError = Card->ErrorLabel()->text();
+            bvxtest::SaveShot(Card, QStringLiteral("clients_tariff_plan_in_group_refused"));
+            Card->reject();
+        });
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(periodError,
+              QStringLiteral("Тарифный план \"Городской 2027 — проект\" уже входит в группу в пересекающийся период"));
+    EXPECT_EQ(rangeError,
+              QStringLiteral("Указаный диапазон пересекается с диапазоном тарифного плана \"Городской 2027 — проект\""));
+    EXPECT_EQ(Q("select count(*) from tariff_groups where tariff_plan_group_id = " + std::to_string(id)), "1");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    // The re-billing check runs for the group before the commit; not done, nothing is written.
+    QList<qint64> rebilled;
+    TAutoRebillResult answer = arrCancel;
+    TPlanRoutines::StartAutoRebill() = [&](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj, bool,
+                                           TDateTime, const QString &) {
+        EXPECT_EQ(AType, arTariffPlanGroup);
+        rebilled << AId;
+        return answer;
+    };
+    struct Restore
+    {
+        ~Restore() { TPlanRoutines::StartAutoRebill() = nullptr; }
+    } restore;
+    QString notDone;
+    auto addNight = [&] {
+        groups->FocusGroup(id);
+        groups->AddPlanToGroup([&](TfrmTariffPlanInGroup *Card) {
+            QTimer::singleShot(0, Card, [&, Card] {
+                Card->SelectPlan(7302);
+                Card->BeginEdit()->setDate(QDate(2027, 2, 1));
+                Card->FromEdit()->setText(QStringLiteral("1000"));
+                Card->ToEdit()->clear();
+                Card->accept();
+                notDone = Card->isVisible() ? Card->ErrorLabel()->text() : QString();
+                if (Card->isVisible())
+                    Card->reject();
+            });
+        });
+    };
+    addNight();
+    EXPECT_EQ(notDone, QStringLiteral("Изменения не сохранены: повторная тарификация не выполнена"));
+    EXPECT_EQ(Q("select count(*) from tariff_groups where tariff_plan_group_id = " + std::to_string(id)), "1");
+    answer = arrOk;
+    addNight();
+    EXPECT_EQ(notDone, QString());
+    EXPECT_EQ(rebilled, (QList<qint64>{id, id}));
+    EXPECT_EQ(Q("select count(*) from tariff_groups where tariff_plan_group_id = " + std::to_string(id)), "2");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+
+    groups->FocusGroup(id);
+    bvxtest::SaveShot(frame.get(), QStringLiteral("clients_tariff_plan_groups"));
+}
+
+TEST_F(PlanGroupScreens, AServicesTariffingConditionIsSetAndAnOverlappingOneRefused)
+{
+    const qint64 group = std::stoll(Q(kGroup));
+    const qint64 service = std::stoll(Q(std::string("select service_id from services where service_type_id = 201 and "
+                                                    "service_group_id = (") + kGroup + ")"));
+    QWidget host;
+    auto *frame = TframeServiceTariffMethods::CreateOnPage(&host, &host);
+    frame->Load(group, service, false);
+    auto add = [&](const char *Begin) {
+        TswContainerBuffer *b = frame->Buffer();
+        TbuRecord r = b->UserInsert();
+        b->FieldByName(u"begin_dt"_qs)->SetAsString(r, QString::fromLatin1(Begin));
+        b->FieldByName(u"discount_method_id"_qs)->SetAsInt64(r, 3);
+        b->FieldByName(u"round_len"_qs)->SetAsInt64(r, 4);
+        b->UserPost();
+    };
+    add("01.04.2027");
+    frame->Save(group, service);
+    EXPECT_EQ(Q("select to_char(begin_dt, 'DD.MM.YYYY') || ' ' || discount_method_id || ' ' || round_len from "
+                "service_tariff_methods where service_id = " + std::to_string(service)),
+              "01.04.2027 3 4");
+    add("01.05.2027");
+    std::string error;
+    try {
+        frame->Save(group, service);
+    } catch (const std::exception &e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("Период условия тарификации пересекается с условием с 01.04.2027"), std::string::npos) << error;
+    EXPECT_EQ(Q("select count(*) from service_tariff_methods where service_id = " + std::to_string(service)), "1");
+    frame->Done();
+}
+
+TEST_F(PlanGroupScreens, RecountFromTheGroupCardSavesWhatChangedWhenTheUserAgrees)
+{
+    TPlanGroupData g;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    EXPECT_TRUE(g.HasPlans);
+    TfrmTariffPlanGroup card(nullptr, g);
+    card.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(card.SwitchableBox()->isEnabled()) << "a switchable group stays switchable";
+    EXPECT_FALSE(card.StatTypeCombo()->isEnabled()) << "the type of a group with plans stays";
+    EXPECT_FALSE(card.ZoneGroupCombo()->isEnabled());
+    bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_card"));
+    card.Pages()->setCurrentWidget(card.ServiceTypesPage());
+    QApplication::processEvents();
+    bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_service_types"));
+    card.Pages()->setCurrentWidget(card.StatsPage());
+    QApplication::processEvents();
+    TframeTariffPlanGroupStat *stat = card.StatFrame();
+    ASSERT_NE(stat, nullptr);
+    ASSERT_EQ(stat->Records()->RecordCount(), 1) << "this month's row of the group";
+    bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_statistics"));
+    const std::string row = "select tariff_plan_id || ' ' || need_rebill from tgroup_stats where tariff_plan_group_id = 8001";
+    EXPECT_EQ(Q(row), "4701 0");
+
+    // A changed setting: the question first; declined, nothing is saved or recounted.
+    card.FreeTrafficBox()->setChecked(true);
+    QStringList asked;
+    card.Ask = [&](const QString &Q) {
+        asked << Q;
+        return false;
+    };
+    stat->SetRowsChecked(TbuRecordArray(stat->Records()->begin(), stat->Records()->end()));
+    stat->acRecountExecute();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Перед перерасчётом статистики внесённые вами изменения будут сохранены.")));
+    EXPECT_EQ(Q(row), "4701 0");
+    EXPECT_EQ(Q("select mv_free_trafic from tariff_plan_groups where tariff_plan_group_id = 8001"), "0");
+
+    // Agreed: the group is saved, then 7200 seconds switch the row to the night plan.
+    card.Ask = [&](const QString &Q) {
+        asked << Q;
+        return true;
+    };
+    stat->acRecountExecute();
+    EXPECT_EQ(Q("select mv_free_trafic from tariff_plan_groups where tariff_plan_group_id = 8001"), "1");
+    EXPECT_EQ(Q(row), "4702 1");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "the recount committed on its own";
+    // Nothing changed since: no question.
+    asked.clear();
+    stat->SetRowsChecked(TbuRecordArray(stat->Records()->begin(), stat->Records()->end()));
+    stat->acRecountExecute();
+    EXPECT_TRUE(asked.isEmpty());
+    card.reject();
+}
+
+TEST_F(PlanGroupScreens, TheIndividualServiceGroupIsChosenAndMadeCommonAgain)
+{
+    const qint64 group = std::stoll(Q(kGroup));
+    TPlanGroupData g;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    TfrmTariffPlanGroup card(nullptr, g);
+    bool stayed = false;
+    card.OnChooseServiceGroup = [&](TfrmSelectSrvGroup *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            EXPECT_TRUE(D->windowTitle() == QStringLiteral("Выбор клиента"));
+            // A client line is no answer: the chooser stays.
+            D->tvGroups->setCurrentItem(D->tvGroups->topLevelItem(0));
+            D->accept();
+            stayed = D->isVisible();
+            EXPECT_TRUE(D->SetCurrentId(group));
+            bvxtest::SaveShot(D, QStringLiteral("clients_select_srv_group"));
+            D->accept();
+        });
+    };
+    card.ChooseServiceGroup();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(card.Group().PrivateSgId, group);
+    ASSERT_EQ(card.ServiceGroupList()->count(), 3);
+    EXPECT_TRUE(card.ServiceGroupList()->item(0)->text().startsWith(QStringLiteral("• ")));
+    EXPECT_TRUE(card.ServiceGroupList()->item(2)->text().startsWith(QStringLiteral("    • ")));
+    card.CommonButton()->click();
+    EXPECT_EQ(card.ServiceGroupList()->item(0)->text(), QStringLiteral("(нет)"));
+    EXPECT_EQ(card.Group().PrivateSgId, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServiceTypesChooser, ATextOfIdsGivesEachIntegerOnceWithoutMinusOne)
+{
+    struct Case
+    {
+        const char *Text;
+        QList<qint64> Ids;
+    };
+    const Case cases[] = {
+        {"", {}}, {" 202 , 201,202", {201, 202}}, {"7, x, -1, 3.5, ,5", {5, 7}}, {"-1", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TframeServiceTypes::ParseIds(QString::fromLatin1(c.Text)), c.Ids) << c.Text;
+}
+
+TEST_F(PlanGroupScreens, TheServiceTypeChooserGivesTheCheckedOrTheFocusedTypes)
+{
+    QString text = QStringLiteral("202, x, -1");
+    bool preChecked = false;
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QString(), QString(), true, text, [&](QDialog *D, TframeServiceTypes *F) {
+        QTimer::singleShot(0, D, [&, D, F] {
+            preChecked = F->CheckedString() == QStringLiteral("202");
+            for (QTreeWidgetItemIterator it(F->Tree()); *it; ++it)
+                if ((*it)->text(0) == QStringLiteral("Абонентская плата за телефон"))
+                    (*it)->setCheckState(0, Qt::Checked);
+            bvxtest::SaveShot(D, QStringLiteral("clients_select_service_types"));
+            D->accept();
+        });
+    }));
+    EXPECT_TRUE(preChecked);
+    EXPECT_EQ(text, QStringLiteral("201,202"));
+    // One type of the internet: the focused one.
+    text = QStringLiteral("203");
+    ASSERT_TRUE(SelectServiceTypes(nullptr, QStringLiteral("I"), QString(), false, text, [&](QDialog *D, TframeServiceTypes *F) {
+        QTimer::singleShot(0, D, [D, F] {
+            EXPECT_EQ(F->Tree()->topLevelItemCount(), 1) << "only the internet";
+            D->accept();
+        });
+    }));
+    EXPECT_EQ(text, QStringLiteral("203"));
+}
+
+} // namespace
