@@ -3,6 +3,7 @@
 #include "statistics/data/flow_filter.h"
 #include "statistics/data/flow_records.h"
 #include "statistics/data/line_parser.h"
+#include "statistics/data/rad_sessions.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +363,27 @@ TEST(FlowFiles, NamesListsAndHostileTexts)
                                  {QStringLiteral("Отправители"), QStringLiteral("10.0.0.1;reboot")}}),
               QStringLiteral("Отправители: 10.0.0.1;reboot"));
     EXPECT_TRUE(HostileFilterText({{QStringLiteral("Отправители"), QStringLiteral("10.0.0.0/8,{[0-9]+}|(1)")}}).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(RadLoginHistory, TypedOnTopChosenMovesUpAtMostAHundred)
+{
+    QStringList h{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(TRadSessions::UpdateLoginHistory(h, QStringLiteral(" new "), -1),
+              (QStringList{QStringLiteral("new"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(TRadSessions::UpdateLoginHistory(h, QStringLiteral("b"), -1), h) << "present already";
+    EXPECT_EQ(TRadSessions::UpdateLoginHistory(h, QString(), 2),
+              (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    QStringList full;
+    for (int i = 0; i < 100; ++i)
+        full << QString::number(i);
+    const QStringList cut = TRadSessions::UpdateLoginHistory(full, QStringLiteral("x"), 0);
+    EXPECT_EQ(cut.size(), 100);
+    EXPECT_EQ(cut.first(), QStringLiteral("x"));
+    EXPECT_EQ(cut.last(), QStringLiteral("98"));
 }
 
 } // namespace
