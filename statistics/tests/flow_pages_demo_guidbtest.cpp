@@ -162,8 +162,9 @@ protected:
     {
         TframeNetFlowRecords *p = window->ShowNetFlowRecordsPage();
         const QTimeZone z(QByteArray::fromStdString(scalar(c.get(), "select current_setting('TimeZone')")));
-        p->edPeriodFrom->setDateTime(TFlowOutputReader::FromUnix(DemoHour, z));
-        p->edPeriodTo->setDateTime(TFlowOutputReader::FromUnix(DemoHour + 3599, z));
+        const QDateTime from = TFlowOutputReader::FromUnix(DemoHour, z), to = TFlowOutputReader::FromUnix(DemoHour + 3599, z);
+        p->edPeriodFrom->setDateTime(QDateTime(from.date(), from.time()));
+        p->edPeriodTo->setDateTime(QDateTime(to.date(), to.time()));
         p->frameIPListSource->edIPList->setText(ASender);
         p->cbxAggregate->setChecked(false);
         EXPECT_TRUE(p->Refresh());

@@ -100,12 +100,25 @@ TFlowOutputReader::~TFlowOutputReader() { delete m_parser; }
 QDateTime TFlowOutputReader::FromUnix(qint64 ASecs, const QTimeZone &AZone)
 {
     const QDateTime at = QDateTime::fromSecsSinceEpoch(ASecs, AZone);
-    return QDateTime(at.date(), at.time());
+    return QDateTime(at.date(), at.time(), QTimeZone::utc());
 }
 
 qint64 TFlowOutputReader::ToUnix(const QDateTime &AWall, const QTimeZone &AZone)
 {
     return QDateTime(AWall.date(), AWall.time(), AZone).toSecsSinceEpoch();
+}
+
+QDateTime TFlowOutputReader::Wall(qint64 ASecs)
+{
+    const qint64 block = ASecs >= 0 ? ASecs / 900 : (ASecs - 899) / 900;
+    if (block != m_block) {
+        m_block = block;
+        m_offset = m_opt.Zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(block * 900, QTimeZone::utc()));
+    }
+    const qint64 local = ASecs + m_offset;
+    const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    return QDateTime(QDate::fromJulianDay(2440588 + days), QTime::fromMSecsSinceStartOfDay(int(local - days * 86400) * 1000),
+                     QTimeZone::utc());
 }
 
 qsizetype TFlowOutputReader::Feed(char *AData, qsizetype ALen, std::vector<TFlowRecord> &ARecords)
@@ -159,8 +172,8 @@ void TFlowOutputReader::ReadLine(char *ALine, std::vector<TFlowRecord> &ARecords
     r.Tp = char(m_opt.Kind);
     r.FileId = m_opt.FileId;
     r.FileName = m_opt.FileName;
-    r.BegDt = FromUnix(beg, m_opt.Zone);
-    r.EndDt = FromUnix(end, m_opt.Zone);
+    r.BegDt = Wall(beg);
+    r.EndDt = Wall(end);
     r.RouteIp = p.GetAsStr(2);
     r.SouIpSet = ReadIPv4(p.GetAsPChar(3), r.SouIp);
     if (!r.SouIpSet)

@@ -81,13 +81,19 @@ public:
     void ReadAll(QByteArray &AOutput, std::vector<TFlowRecord> &ARecords);
     const TFlowReadStats &Stats() const { return m_stats; }
 
-    // Seconds since the epoch as wall time of the zone.
+    // Seconds since the epoch as wall time of the zone. Wall times are held with a UTC spec, so
+    // that reading them never consults the program's own zone (which costs a file look-up each).
     static QDateTime FromUnix(qint64 ASecs, const QTimeZone &AZone);
     // Wall time of the zone as seconds since the epoch.
     static qint64 ToUnix(const QDateTime &AWall, const QTimeZone &AZone);
 
 private:
     void ReadLine(char *ALine, std::vector<TFlowRecord> &ARecords);
+    // FromUnix with the zone's offset kept per quarter of an hour (zones change their offset
+    // only on such bounds), so that a large output does not ask the zone rules for every time.
+    QDateTime Wall(qint64 ASecs);
+    qint64 m_block = INT64_MIN;
+    int m_offset = 0;
 
     TFlowReadOptions m_opt;
     TFlowReadStats m_stats;

@@ -47,6 +47,28 @@ QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParam
     return files;
 }
 
+qint64 TFlowSearch::FetchLines(TbuDBConnection *ADB, const std::function<void(QByteArray &)> &APiece)
+{
+    qint64 after = 0, total = 0;
+    QByteArray piece;
+    for (;;) {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select n, line from bvx_netflow.fetch(:1, :2)"),
+                                                      TbuDBQueryOptions(), QVariantList{after, FetchPiece});
+        piece.clear();
+        int rows = 0;
+        for (; !r->Eof(); r->Next(), ++rows) {
+            after = r->GetAsInteger(0);
+            piece += r->GetAsString(1).toUtf8();
+            piece += '\n';
+        }
+        total += rows;
+        if (rows > 0)
+            APiece(piece);
+        if (rows < FetchPiece)
+            return total;
+    }
+}
+
 QString TFlowSearch::Expression(const TFlowFilterInputs &F)
 {
     const QString bad = HostileFilterText({{QStringLiteral("Отправители"), F.SenderIPs},
@@ -117,21 +139,7 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
         }
         o.FileName = readName;
         TFlowOutputReader reader(o);
-        qint64 after = 0;
-        for (;;) {
-            std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select n, line from bvx_netflow.fetch(:1, :2)"),
-                                                          TbuDBQueryOptions(), QVariantList{after, FetchPiece});
-            QByteArray piece;
-            int rows = 0;
-            for (; !r->Eof(); r->Next(), ++rows) {
-                after = r->GetAsInteger(0);
-                piece += r->GetAsString(1).toUtf8();
-                piece += '\n';
-            }
-            reader.Feed(piece.data(), piece.size(), AResult.Records);
-            if (rows < FetchPiece)
-                break;
-        }
+        FetchLines(ADB, [&](QByteArray &piece) { reader.Feed(piece.data(), piece.size(), AResult.Records); });
         const TFlowReadStats &s = reader.Stats();
         AResult.Stats.Lines += s.Lines;
         AResult.Stats.ShortLines += s.ShortLines;

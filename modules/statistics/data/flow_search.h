@@ -56,6 +56,9 @@ public:
     // file, and may raise to stop; records read so far stay in AResult.
     static void Run(TbuDBConnection *ADB, const TFlowSearchParams &AParams, TFlowSearchResult &AResult,
                     const std::function<void(const QString &, int, int)> &AProgress = {});
+    // The lines kept by the last search, in pieces of FetchPiece lines (each line followed by a
+    // line feed); the count of lines.
+    static qint64 FetchLines(TbuDBConnection *ADB, const std::function<void(QByteArray &)> &APiece);
     // The expression the collector gets, after the check of the typed texts.
     static QString Expression(const TFlowFilterInputs &AFilters);
 };

@@ -283,7 +283,8 @@ TEST(FlowOutput, ReadsCompleteLinesAndNamesBadFields)
     ASSERT_EQ(recs.size(), 3u) << "the short line and the unterminated last line are not read";
     EXPECT_EQ(reader.Stats().ShortLines, 1);
     const TFlowRecord &r = recs[0];
-    EXPECT_EQ(r.BegDt, QDateTime(QDate(2023, 11, 15), QTime(1, 13, 20)));
+    EXPECT_EQ(r.BegDt.date(), QDate(2023, 11, 15));
+    EXPECT_EQ(r.BegDt.time(), QTime(1, 13, 20));
     EXPECT_EQ(r.RouteIp, QByteArray("10.9.0.1"));
     EXPECT_EQ(r.SouIp, 0x0A000005u);
     EXPECT_EQ(r.DestIp, 0xC0A80107u);
