@@ -54,6 +54,7 @@ insert into parameter_types (param_code, param_category_id, name, value_type, is
 select v.code, c.param_category_id, v.name, 'C', v.hidden, v.position, v.remark
   from (values
   ('collector_ip', 'IP-адрес сборщика NetFlow', 0, 1, 'Подставляется в сценарий поиска вместо {COLLECTOR_IP}'),
+  ('nas_ip', 'IP-адрес NAS источника NetFlow', 0, 3, 'Сессии RADIUS этого NAS отбирают файлы NetFlow'),
   ('SOURCE_KEYS', 'Пароли серверов RADIUS', 1, 2, 'Пары "адрес NAS=пароль" через пробел'))
        as v(code, name, hidden, position, remark)
   join parameter_categories c on c.code = 'SOURCES'
@@ -115,6 +116,42 @@ as $$
    order by f.source_id, f.beg_dt, f.end_dt, f.file_id
 $$;
 grant execute on function bvx_netflow.files(timestamp, timestamp, char, bigint[], bigint[]) to brovix_staff;
+
+-- Flow files of [a_from, a_to] (of the given sources and files, of any kind) that closed RADIUS
+-- sessions overlap in time: the sender's sessions (keys a_src_keys or login a_src_login) and the
+-- receiver's (a_dst_keys, a_dst_login). Per file, the sessions' framed addresses of each side
+-- (comma-separated) and the earliest start and the latest stop over both sides. A NetFlow source
+-- with the parameter "nas_ip" takes only the sessions of that NAS.
+create function bvx_netflow.files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
+                                              a_file_ids bigint[], a_src_keys bigint[], a_dst_keys bigint[],
+                                              a_src_login varchar, a_dst_login varchar)
+returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
+               beg_dt timestamp, end_dt timestamp, src_ip text, dst_ip text, start_dt timestamp, stop_dt timestamp)
+language sql
+stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with s as (
+    select 'S'::text as side, d.* from rad_sessions_done d
+     where d.rad_session_id = any (coalesce(a_src_keys, '{}'))
+        or (coalesce(a_src_login, '') <> '' and d.user_name = a_src_login)
+    union all
+    select 'D', d.* from rad_sessions_done d
+     where d.rad_session_id = any (coalesce(a_dst_keys, '{}'))
+        or (coalesce(a_dst_login, '') <> '' and d.user_name = a_dst_login))
+  select f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt,
+         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'S'),
+         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'D'),
+         min(coalesce(s.start_dt, s.auth_dt)), max(s.stop_dt)
+    from bvx_netflow.files(a_from, a_to, null, a_source_ids, a_file_ids) f
+    join s on coalesce(s.start_dt, s.auth_dt) <= coalesce(f.end_dt, 'infinity')
+          and coalesce(s.stop_dt, 'infinity') >= coalesce(f.beg_dt, '-infinity')
+          and (get_source_param(f.source_id, 'nas_ip') is null or s.nas_ip_address = get_source_param(f.source_id, 'nas_ip'))
+   group by f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt
+   order by f.source_id, f.beg_dt, f.end_dt, f.file_id
+$$;
+grant execute on function bvx_netflow.files_by_sessions(timestamp, timestamp, bigint[], bigint[], bigint[], bigint[],
+                                                        varchar, varchar) to brovix_staff;
 
 -- The name read for a file of the kind: unknown files end in ".flu", ignored ones in ".fli".
 create function bvx_netflow.file_name(a_name varchar, a_kind char, a_add_ext varchar)

@@ -10,10 +10,19 @@ values ('N', :'tree' || '/tools/netflow-demo/flows', :'tree' || '/tools/netflow-
         '.gz', '10.20.0.1')
 on conflict (protocol) do nothing;
 
-insert into file_sources (source_id, file_name, file_hash, beg_dt, end_dt, total_rec, staged_rec, processed, success)
+-- A flow file carries no usage records of its own: only its flow counts.
+insert into file_sources (source_id, file_name, file_hash, beg_dt, end_dt, processed, success)
 select 202, 'demo-20261201-07.flw', md5('demo-20261201-07.flw'),
-       to_timestamp(1796108400)::timestamp, to_timestamp(1796112000)::timestamp, 61, 61, 61, 61
+       to_timestamp(1796108400)::timestamp, to_timestamp(1796112000)::timestamp, 61, 61
  where not exists (select 1 from file_sources where file_name = 'demo-20261201-07.flw');
+
+insert into source_params (source_id, param_code, value)
+select 202, 'nas_ip', '127.0.0.10'
+ where not exists (select 1 from source_params where source_id = 202 and param_code = 'nas_ip');
+
+insert into client_side_features (name, value, remark) values
+  ('radius_server', '1', 'Сервер RADIUS'), ('rad_sessions_in_netflow', '1', 'Сессии RADIUS в записях NetFlow')
+on conflict do nothing;
 
 insert into sources (source_id, name, service_class, source, protocol)
 values (871, 'RADIUS Север', 'I', 'radius-north', 'D')

@@ -7,6 +7,7 @@
 #include "base/ip_text.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/features.h"
 #include "session/session.h"
 
 #include <QAbstractTableModel>
@@ -349,6 +350,8 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
     kl->addWidget(rbIgnored);
     ll->addWidget(kind);
 
+    const bool radius = TbvxFeatures::IsFeatureEnabled(QStringLiteral("radius_server"))
+                        && TbvxFeatures::IsFeatureEnabled(QStringLiteral("rad_sessions_in_netflow"));
     auto side = [&](const QString &ATitle, TframeIPList *&AList, QLineEdit *&AIntf, QLineEdit *&AAs, const QString &AName) {
         auto *g = new QGroupBox(ATitle, left);
         auto *f = new QFormLayout(g);
@@ -361,6 +364,37 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
         AIntf->setObjectName(AName == QLatin1String("Source") ? QStringLiteral("edSouIntf") : QStringLiteral("edDestIntf"));
         AAs->setObjectName(AName == QLatin1String("Source") ? QStringLiteral("edSouAS") : QStringLiteral("edDestAS"));
         f->addRow(AList);
+        const bool src = AName == QLatin1String("Source");
+        QLineEdit *login = new QLineEdit(g);
+        login->setObjectName(src ? QStringLiteral("edSrcLogin") : QStringLiteral("edDstLogin"));
+        auto *sessions = new QToolButton(g);
+        sessions->setObjectName(src ? QStringLiteral("btnRadSessionsSend") : QStringLiteral("btnRadSessionsRec"));
+        sessions->setText(QStringLiteral("( все )"));
+        auto *clear = new QToolButton(g);
+        clear->setText(QStringLiteral("×"));
+        auto *row = new QHBoxLayout;
+        row->addWidget(sessions, 1);
+        row->addWidget(clear);
+        (src ? edSrcLogin : edDstLogin) = login;
+        (src ? btnRadSessionsSend : btnRadSessionsRec) = sessions;
+        if (radius) {
+            f->addRow(QStringLiteral("Логин:"), login);
+            f->addRow(QStringLiteral("RAD-сессии:"), row);
+        } else {
+            login->hide();
+            sessions->hide();
+            clear->hide();
+        }
+        connect(sessions, &QToolButton::clicked, this, [this, src] {
+            QList<TRadSession> &buf = src ? SenderSessions : ReceiverSessions;
+            QString login = (src ? edSrcLogin : edDstLogin)->text();
+            if (ShowRADSessionsPicker(this, buf, login))
+                UpdateSessionButtons();
+        });
+        connect(clear, &QToolButton::clicked, this, [this, src] {
+            (src ? SenderSessions : ReceiverSessions).clear();
+            UpdateSessionButtons();
+        });
         f->addRow(QStringLiteral("Интерфейс:"), AIntf);
         f->addRow(QStringLiteral("Авт. система:"), AAs);
         ll->addWidget(g);
@@ -456,6 +490,12 @@ TFlowSearchParams TframeNetFlowRecords::ControlsToParams() const
     p.Filters.SenderAS = edSouAS->text().trimmed();
     p.Filters.ReceiverAS = edDestAS->text().trimmed();
     p.Filters.Protocol = edProto->text().trimmed();
+    for (const TRadSession &s : SenderSessions)
+        p.SenderSessions << s.Key;
+    for (const TRadSession &s : ReceiverSessions)
+        p.ReceiverSessions << s.Key;
+    p.SenderLogin = edSrcLogin->text().trimmed();
+    p.ReceiverLogin = edDstLogin->text().trimmed();
     return p;
 }
 
@@ -498,6 +538,16 @@ QString TframeNetFlowRecords::CurrentAddress() const
         return {};
     const QString t = i.data().toString();
     return IsAddressText(t) ? t : QString();
+}
+
+void TframeNetFlowRecords::UpdateSessionButtons()
+{
+    for (auto side : {qMakePair(btnRadSessionsSend, &SenderSessions), qMakePair(btnRadSessionsRec, &ReceiverSessions)}) {
+        const int n = int(side.second->size());
+        side.first->setText(n == 0 ? QStringLiteral("( все )")
+                                   : QStringLiteral("( %1 запис%2 )").arg(n).arg(Plural(n, QStringLiteral("ей"), QStringLiteral("ь"),
+                                                                                      QStringLiteral("и"))));
+    }
 }
 
 void TframeNetFlowRecords::UpdateActions() { acIpInfo->setEnabled(!CurrentAddress().isEmpty()); }
@@ -722,6 +772,70 @@ bool TframeRADSessions::Refresh()
     grid->setColumnHidden(9, !q.Closed);
     grid->resizeColumnsToContents();
     UpdateState();
+    return true;
+}
+
+void TframeRADSessions::SetPickerMode()
+{
+    rbClosed->setChecked(true);
+    rbActive->setEnabled(false);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    UpdateState();
+}
+
+QList<TRadSession> TframeRADSessions::SelectedSessions() const
+{
+    QList<TRadSession> out;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        if (i.row() < FSessions.size())
+            out << FSessions[i.row()];
+    return out;
+}
+
+void TframeRADSessions::SelectKeys(const QList<qint64> &AKeys)
+{
+    grid->clearSelection();
+    for (int i = 0; i < FSessions.size(); ++i)
+        if (AKeys.contains(FSessions[i].Key))
+            grid->selectionModel()->select(FModel->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+bool ShowRADSessionsPicker(QWidget *AOwner, QList<TRadSession> &ASessions, QString &ALogin)
+{
+    QDialog d(AOwner);
+    d.setObjectName(QStringLiteral("dlgRadSessionsPicker"));
+    d.setWindowTitle(QStringLiteral("Сессии RADIUS"));
+    auto *l = new QVBoxLayout(&d);
+    auto *frame = new TframeRADSessions(&d);
+    l->addWidget(frame);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    l->addWidget(bb);
+    QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    frame->SetPickerMode();
+    frame->LoadData();
+    frame->cbUserLogin->setEditText(ALogin);
+    if (!ASessions.isEmpty()) {
+        QDateTime lo, hi;
+        QList<qint64> keys;
+        // The list filters closed sessions by their authorisation: the period spans those times.
+        for (const TRadSession &s : ASessions) {
+            if (!lo.isValid() || s.AuthDt < lo)
+                lo = s.AuthDt;
+            if (!hi.isValid() || s.AuthDt > hi)
+                hi = s.AuthDt;
+            keys << s.Key;
+        }
+        frame->edPeriodFrom->setDateTime(lo);
+        frame->edPeriodTo->setDateTime(hi);
+        frame->Refresh();
+        frame->SelectKeys(keys);
+    }
+    d.resize(1000, 500);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    ALogin = frame->cbUserLogin->currentText().trimmed();
+    ASessions = frame->SelectedSessions();
     return true;
 }
 

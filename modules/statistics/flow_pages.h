@@ -51,6 +51,8 @@ private:
     QChar FServiceClass;
 };
 
+class TframeRADSessions;
+
 class TfrmHostInfo : public QDialog
 {
     Q_OBJECT
@@ -74,6 +76,10 @@ private:
     bool FLookupPending = false, FWhoisPending = false;
     std::shared_ptr<std::atomic<bool>> FStop;
 };
+
+// The RADIUS session picker over the chosen sessions (their period and login shown again);
+// true with the new choice on OK.
+bool ShowRADSessionsPicker(QWidget *AOwner, QList<TRadSession> &ASessions, QString &ALogin);
 
 // Shows the window modally for an address.
 void ShowHostInfo(QWidget *AOwner, const QString &AAddress);
@@ -99,6 +105,12 @@ public:
     TframeIPList *frameIPListSource = nullptr, *frameIPListDest = nullptr;
     QLineEdit *edSouIntf = nullptr, *edDestIntf = nullptr, *edSouAS = nullptr, *edDestAS = nullptr, *edProto = nullptr;
     QCheckBox *cbxAggregate = nullptr, *cbxDontFilterByTime = nullptr;
+    // Logins and closed RADIUS sessions of each side (shown with the switches "radius_server"
+    // and "rad_sessions_in_netflow").
+    QLineEdit *edSrcLogin = nullptr, *edDstLogin = nullptr;
+    QToolButton *btnRadSessionsSend = nullptr, *btnRadSessionsRec = nullptr;
+    QList<TRadSession> SenderSessions, ReceiverSessions;
+    void UpdateSessionButtons();
     QAction *acAppendResult = nullptr, *acIpInfo = nullptr, *acRefresh = nullptr;
     QTableView *frameTable = nullptr;
     QLabel *lblTotals = nullptr;
@@ -123,6 +135,10 @@ public:
     bool StopSession();
     QStringList LoginHistory() const;
     void SetChecked(const QList<qint64> &ASourceIds);
+    // As a picker: closed sessions only, several rows selectable.
+    void SetPickerMode();
+    QList<TRadSession> SelectedSessions() const;
+    void SelectKeys(const QList<qint64> &AKeys);
 
     QRadioButton *rbActive = nullptr, *rbClosed = nullptr;
     QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr;

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -331,4 +332,49 @@ TEST_F(TraforaFlowPages, TraforaIPListEditorShot)
     EXPECT_FALSE(l->GetAsWString().isEmpty()) << "the same class keeps the text";
     l->SetServiceClass(QLatin1Char('T'));
     EXPECT_TRUE(l->GetAsWString().isEmpty());
+}
+
+TEST_F(TraforaFlowPages, ThePickerShowsTheChosenSessionsAgain)
+{
+    const qint64 key = std::stoll(scalar(c.get(), "select rad_session_id from rad_sessions_done where usession_id = '5A0000E9'"));
+    TframeRADSessions probe;
+    probe.SetPickerMode();
+    probe.edPeriodFrom->setDateTime(QDateTime(QDate(2026, 11, 30), QTime(0, 0)));
+    probe.edPeriodTo->setDateTime(QDateTime(QDate(2026, 12, 2), QTime(0, 0)));
+    ASSERT_TRUE(probe.Refresh());
+    ASSERT_EQ(probe.Sessions().size(), 1);
+    QList<TRadSession> chosen = probe.Sessions();
+    QString login;
+    QList<qint64> reselected;
+    QTimer::singleShot(300, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        auto *f = d->findChild<TframeRADSessions *>();
+        for (const TRadSession &s : f->SelectedSessions())
+            reselected << s.Key;
+        EXPECT_TRUE(f->rbClosed->isChecked());
+        EXPECT_FALSE(f->rbActive->isEnabled());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    ASSERT_TRUE(ShowRADSessionsPicker(window.get(), chosen, login));
+    EXPECT_EQ(reselected, QList<qint64>{key});
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0].Key, key);
+
+    // The page reads the files of that session for its address.
+    TframeNetFlowRecords *p = window->ShowNetFlowRecordsPage();
+    ASSERT_TRUE(p->btnRadSessionsSend->isVisible()) << "the demo switches show the RADIUS rows";
+    p->SenderSessions = chosen;
+    p->UpdateSessionButtons();
+    EXPECT_EQ(p->btnRadSessionsSend->text(), QStringLiteral("( 1 запись )"));
+    const QTimeZone z(QByteArray::fromStdString(scalar(c.get(), "select current_setting('TimeZone')")));
+    const QDateTime from = TFlowOutputReader::FromUnix(DemoHour, z), to = TFlowOutputReader::FromUnix(DemoHour + 3599, z);
+    p->edPeriodFrom->setDateTime(QDateTime(from.date(), from.time()));
+    p->edPeriodTo->setDateTime(QDateTime(to.date(), to.time()));
+    p->cbxAggregate->setChecked(false);
+    ASSERT_TRUE(p->Refresh());
+    ASSERT_GT(p->Result().Records.size(), 0u);
+    for (const TFlowRecord &r : p->Result().Records)
+        EXPECT_EQ(IPToStr(r.SouIp), QStringLiteral("10.20.1.15"));
 }

@@ -20,8 +20,47 @@ QString ArrayText(const QList<qint64> &AIds)
 
 } // namespace
 
+bool TFlowSearchParams::BySessions() const
+{
+    return !SenderSessions.isEmpty() || !ReceiverSessions.isEmpty() || !SenderLogin.trimmed().isEmpty()
+           || !ReceiverLogin.trimmed().isEmpty();
+}
+
 QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParams &P)
 {
+    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    if (P.BySessions()) {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select file_id, file_name, source_id, source_collector_ip,"
+                           " to_char(beg_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS'), src_ip, dst_ip,"
+                           " to_char(start_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(stop_dt, 'YYYY-MM-DD HH24:MI:SS')"
+                           " from bvx_netflow.files_by_sessions(cast(:1 as timestamp), cast(:2 as timestamp),"
+                           " cast(:3 as bigint[]), cast(:4 as bigint[]), cast(:5 as bigint[]), cast(:6 as bigint[]), :7, :8)"),
+            TbuDBQueryOptions(),
+            QVariantList{DtText(P.From), DtText(P.To), ArrayText(P.SourceIds), ArrayText(P.FileIds),
+                         ArrayText(P.SenderSessions), ArrayText(P.ReceiverSessions), P.SenderLogin.trimmed(),
+                         P.ReceiverLogin.trimmed()});
+        QList<TFlowFile> files;
+        for (; !r->Eof(); r->Next()) {
+            TFlowFile f;
+            f.FileId = r->GetAsInteger(0);
+            f.FileName = r->GetAsString(1);
+            f.SourceId = r->GetAsInteger(2);
+            f.CollectorIp = r->GetAsString(3);
+            if (!r->IsNull(4))
+                f.BegDt = QDateTime::fromString(r->GetAsString(4), fmt);
+            if (!r->IsNull(5))
+                f.EndDt = QDateTime::fromString(r->GetAsString(5), fmt);
+            f.SrcIp = r->GetAsString(6);
+            f.DstIp = r->GetAsString(7);
+            if (!r->IsNull(8))
+                f.StartDt = QDateTime::fromString(r->GetAsString(8), fmt);
+            if (!r->IsNull(9))
+                f.StopDt = QDateTime::fromString(r->GetAsString(9), fmt);
+            files << f;
+        }
+        return files;
+    }
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select file_id, file_name, source_id, source_collector_ip,"
                        " to_char(beg_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS')"
@@ -37,7 +76,6 @@ QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParam
         f.FileName = r->GetAsString(1);
         f.SourceId = r->GetAsInteger(2);
         f.CollectorIp = r->GetAsString(3);
-        const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
         if (!r->IsNull(4))
             f.BegDt = QDateTime::fromString(r->GetAsString(4), fmt);
         if (!r->IsNull(5))
@@ -86,7 +124,7 @@ QString TFlowSearch::Expression(const TFlowFilterInputs &F)
 void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSearchResult &AResult,
                       const std::function<void(const QString &, int, int)> &AProgress)
 {
-    const QString expr = Expression(P.Filters);
+    QString expr = Expression(P.Filters);
     const QVariant cfg = ADB->Select(
         QStringLiteral("select coalesce(max(case when use_last_dt then 1 else 0 end), -1), coalesce(max(cdr_file_ext), ''),"
                        " current_setting('TimeZone') from protocol_search_settings where protocol = 'N'"),
@@ -112,8 +150,15 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
         o.FilterByTime = !P.DontFilterByTime;
         o.UseLastDt = useLast;
         o.Zone = zone;
-        o.FileStart = TFlowOutputReader::ToUnix(P.From, zone);
-        o.FileStop = TFlowOutputReader::ToUnix(P.To, zone);
+        o.FileStart = TFlowOutputReader::ToUnix(f.StartDt.isValid() ? f.StartDt : P.From, zone);
+        o.FileStop = TFlowOutputReader::ToUnix(f.StopDt.isValid() ? f.StopDt : P.To, zone);
+        if (P.BySessions()) {
+            // The sessions' addresses join the typed ones, for this file only.
+            TFlowFilterInputs in = P.Filters;
+            in.SenderIPs = DelimitedIPList(in.SenderIPs, f.SrcIp);
+            in.ReceiverIPs = DelimitedIPList(in.ReceiverIPs, f.DstIp);
+            expr = Expression(in);
+        }
         const qint64 start = P.DontFilterByTime ? 0 : o.FileStart;
         const qint64 end = P.DontFilterByTime ? 2147483647 : o.FileStop;
         QString readName = FlowFileName(f.FileName, P.Kind);

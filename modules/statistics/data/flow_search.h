@@ -23,6 +23,10 @@ struct TFlowFile
     qint64 SourceId = 0;
     QString CollectorIp;
     QDateTime BegDt, EndDt;
+    // Of a list restricted by RADIUS sessions: the sessions' addresses of each side and the
+    // span of the sessions (else empty).
+    QString SrcIp, DstIp;
+    QDateTime StartDt, StopDt;
 };
 
 struct TFlowSearchParams
@@ -33,6 +37,11 @@ struct TFlowSearchParams
     bool Aggregate = true;            // "CALC", else "SHOW"
     bool DontFilterByTime = false;
     TFlowFilterInputs Filters;
+    // Closed RADIUS sessions (keys) and logins of each side: only the files they overlap are
+    // read, each for the sessions' own addresses and span.
+    QList<qint64> SenderSessions, ReceiverSessions;
+    QString SenderLogin, ReceiverLogin;
+    bool BySessions() const;
 };
 
 struct TFlowSearchResult

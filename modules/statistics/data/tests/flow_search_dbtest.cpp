@@ -188,6 +188,38 @@ TEST(FlowSearch, AMissingFileIsRetriedWithTheExtension)
     }
 }
 
+TEST(FlowSearch, RadiusSessionsChooseTheFilesAndTheirAddresses)
+{
+    PGconnPtr su = connectTestDb();
+    const qint64 key = std::stoll(scalar(su.get(), "select rad_session_id from rad_sessions_done where usession_id = '5A0000E9'"));
+    auto db = Operator();
+    int expected = 0;
+    for (const QByteArray &l : RecordedLines())
+        expected += l.split('|').value(3) == "10.20.1.15";
+    for (int byLogin = 0; byLogin < 2; ++byLogin) {
+        TFlowSearchParams p = DemoHourParams(db.get());
+        if (byLogin)
+            p.SenderLogin = QStringLiteral(" inet-1015 ");
+        else
+            p.SenderSessions = {key};
+        const QList<TFlowFile> files = TFlowSearch::Files(db.get(), p);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files[0].SrcIp, QStringLiteral("10.20.1.15"));
+        EXPECT_TRUE(files[0].DstIp.isEmpty());
+        TFlowSearchResult res;
+        TFlowSearch::Run(db.get(), p, res);
+        EXPECT_EQ(int(res.Records.size()), expected) << byLogin;
+        for (const TFlowRecord &r : res.Records)
+            EXPECT_EQ(r.SouIp, 0x0A14010Fu);
+    }
+    // Sessions of another NAS choose nothing.
+    exec(su.get(), "update source_params set value = '127.0.0.99' where source_id = 202 and param_code = 'nas_ip'");
+    TFlowSearchParams p = DemoHourParams(db.get());
+    p.SenderSessions = {key};
+    EXPECT_TRUE(TFlowSearch::Files(db.get(), p).isEmpty());
+    exec(su.get(), "update source_params set value = '127.0.0.10' where source_id = 202 and param_code = 'nas_ip'");
+}
+
 // --- RADIUS ---
 
 class TNasStandIn
