@@ -1,6 +1,7 @@
 #include "flow_pages.h"
 
 #include "statistics/data/host_lookup.h"
+#include "statistics/data/netflow_stats.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -57,11 +58,10 @@ QString Plural(int n, const QString &many, const QString &one, const QString &fe
     return many;
 }
 
-// A text of three dots that reads as an address.
+// A text of three dots that reads as an address in full (nothing after the fourth part).
 bool IsAddressText(const QString &AText)
 {
-    uint32_t a = 0;
-    return AText.count(QLatin1Char('.')) == 3 && TryStrToIP(AText.toLatin1(), a);
+    return AText.count(QLatin1Char('.')) == 3 && !TNetflowStats::ParseIPv4(AText).isEmpty();
 }
 
 } // namespace
