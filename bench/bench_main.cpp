@@ -53,6 +53,8 @@ const Goal kGoals[] = {
     {"PIN card replace, 50,000 cards", "BM_PinReplace_50kCards", "BM_PlainUpdate_50kCards", 2.0},
     {"document save, 500 entries", "BM_BillSave_500Entries", "BM_BillSave_PlainArrayStatement", 2.0},
     {"document state on 5,000 documents", "BM_BillSetState_5000Documents", "BM_BillSetState_PlainArrayUpsert", 2.0},
+    {"flow output, 10M lines split by the parser", "BM_FlowLines_ParserInPlace/10000000",
+     "BM_FlowLines_BareSplit/10000000", 1.5},
     {"re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine",
      "BM_RebillSelection_InsertSelectByHand", 1.5},
     {"event search, a day of 1,000,000 events", "BM_DbTools_EventSearchDayOf1M", "BM_DbTools_EventBareIndexedSelect", 1.5},

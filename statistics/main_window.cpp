@@ -4,6 +4,7 @@
 #include "settings_dialogs.h"
 
 #include "statistics/calls_page.h"
+#include "statistics/flow_pages.h"
 #include "statistics/grouped_page.h"
 
 #include "base/global_config.h"
@@ -49,7 +50,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acStats->setObjectName(QStringLiteral("acStats"));
     acNetFlow = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("NetFlow"), group);
     acNetFlow->setObjectName(QStringLiteral("acNetFlow"));
-    for (QAction *a : {acCalls, acTraffic, acStats, acNetFlow})
+    acNetFlowRecords = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Записи NetFlow"), group);
+    acNetFlowRecords->setObjectName(QStringLiteral("acNetFlowRecords"));
+    acRadSessions = new QAction(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("Сессии RADIUS"), group);
+    acRadSessions->setObjectName(QStringLiteral("acRadSessions"));
+    for (QAction *a : {acCalls, acTraffic, acStats, acNetFlow, acNetFlowRecords, acRadSessions})
         a->setCheckable(true);
     acCalls->setChecked(true);
     acRefresh = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Обновить"), this);
@@ -59,11 +64,17 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acTraffic, &QAction::triggered, this, [this] { ShowPage(1); });
     connect(acStats, &QAction::triggered, this, [this] { ShowStatsPage(); });
     connect(acNetFlow, &QAction::triggered, this, [this] { ShowNetFlowPage(); });
+    connect(acNetFlowRecords, &QAction::triggered, this, [this] { ShowNetFlowRecordsPage(); });
+    connect(acRadSessions, &QAction::triggered, this, [this] { ShowRadSessionsPage(); });
     connect(acRefresh, &QAction::triggered, this, [this] {
         if (FStats && pcMain->currentWidget() == FStats)
             FStats->Refresh();
         else if (FNetFlow && pcMain->currentWidget() == FNetFlow)
             FNetFlow->Refresh();
+        else if (FNetFlowRecords && pcMain->currentWidget() == FNetFlowRecords)
+            FNetFlowRecords->Refresh();
+        else if (FRadSessions && pcMain->currentWidget() == FRadSessions)
+            FRadSessions->Refresh();
         else if (FActive)
             FActive->Search();
     });
@@ -120,6 +131,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tb->addAction(acTraffic);
     tb->addAction(acStats);
     tb->addAction(acNetFlow);
+    tb->addAction(acNetFlowRecords);
+    tb->addAction(acRadSessions);
     tb->addSeparator();
     tb->addAction(acRefresh);
 
@@ -233,6 +246,30 @@ TframeStatNetFlow *TfrmMain::ShowNetFlowPage()
     pcMain->setCurrentWidget(FNetFlow);
     acNetFlow->setChecked(true);
     return FNetFlow;
+}
+
+TframeNetFlowRecords *TfrmMain::ShowNetFlowRecordsPage()
+{
+    if (!FNetFlowRecords) {
+        FNetFlowRecords = new TframeNetFlowRecords(pcMain);
+        pcMain->addWidget(FNetFlowRecords);
+        FNetFlowRecords->LoadData();
+    }
+    pcMain->setCurrentWidget(FNetFlowRecords);
+    acNetFlowRecords->setChecked(true);
+    return FNetFlowRecords;
+}
+
+TframeRADSessions *TfrmMain::ShowRadSessionsPage()
+{
+    if (!FRadSessions) {
+        FRadSessions = new TframeRADSessions(pcMain);
+        pcMain->addWidget(FRadSessions);
+        FRadSessions->LoadData();
+    }
+    pcMain->setCurrentWidget(FRadSessions);
+    acRadSessions->setChecked(true);
+    return FRadSessions;
 }
 
 void TfrmMain::closeEvent(QCloseEvent *AEvent)

@@ -10,6 +10,8 @@ class QAction;
 class QMenu;
 class QStackedWidget;
 class TframeCalls;
+class TframeNetFlowRecords;
+class TframeRADSessions;
 class TframeStatNetFlow;
 class TframeStats;
 
@@ -27,6 +29,9 @@ public:
     // The grouped statistics and the NetFlow summaries, each created on its first visit.
     TframeStats *ShowStatsPage();
     TframeStatNetFlow *ShowNetFlowPage();
+    // The flow records of the collector and the RADIUS sessions, created on first use.
+    TframeNetFlowRecords *ShowNetFlowRecordsPage();
+    TframeRADSessions *ShowRadSessionsPage();
 
     // The display formats: chosen from the view menu, kept in the settings and applied to every page.
     void SetDurationFormat(int AValue);
@@ -41,6 +46,7 @@ public:
     int VolumeFormat() const { return FVolumeFormat; }
 
     QAction *acCalls = nullptr, *acTraffic = nullptr, *acRefresh = nullptr, *acStats = nullptr, *acNetFlow = nullptr;
+    QAction *acNetFlowRecords = nullptr, *acRadSessions = nullptr;
     QMenu *tbxDurationOutputFormat = nullptr, *tbxVolumeOutputFormat = nullptr;
     QMenu *tbiRun = nullptr;
     QStackedWidget *pcMain = nullptr;
@@ -53,6 +59,8 @@ private:
     TframeCalls *FActive = nullptr;
     TframeStats *FStats = nullptr;
     TframeStatNetFlow *FNetFlow = nullptr;
+    TframeNetFlowRecords *FNetFlowRecords = nullptr;
+    TframeRADSessions *FRadSessions = nullptr;
     void ApplyFormats();
     int FDurationFormat = 1, FVolumeFormat = 0;
     QString FDurFormat[4];

@@ -1,0 +1,380 @@
+// bxTrafora's flow-record pages over the demo database, logged in as the demo operator: the flow
+// records of one address for the recorded hour of the demo collector, narrowed by protocol, the
+// address looked up (name of the loopback, whois of a stand-in); a RADIUS session disconnected
+// against a NAS stand-in and its registration ended.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "statistics/flow_pages.h"
+
+#include "base/global_config.h"
+#include "base/ip_text.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+constexpr qint64 DemoHour = 1796108400; // the recorded hour, 2026-12-01 07:00 UTC
+
+// A socket on the loopback that answers one request (a TCP line or a UDP datagram) and closes.
+class TStandIn
+{
+public:
+    TStandIn(int AType, QByteArray AAnswer) : m_type(AType)
+    {
+        m_fd = ::socket(AF_INET, AType, 0);
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&sin), sizeof sin);
+        socklen_t l = sizeof sin;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&sin), &l);
+        Port = ntohs(sin.sin_port);
+        timeval tv{10, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (AType == SOCK_STREAM)
+            ::listen(m_fd, 1);
+        m_thread = std::thread([this, AAnswer] {
+            char buf[4096];
+            if (m_type == SOCK_STREAM) {
+                const int c = ::accept(m_fd, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n > 0)
+                    Request = QByteArray(buf, n);
+                ::send(c, AAnswer.constData(), size_t(AAnswer.size()), MSG_NOSIGNAL);
+                ::close(c);
+            } else {
+                sockaddr_in peer{};
+                socklen_t l = sizeof peer;
+                const ssize_t n = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&peer), &l);
+                if (n <= 0)
+                    return;
+                Request = QByteArray(buf, n);
+                const QByteArray ack = AAnswer + Request.left(Request.indexOf(" Authenticator="));
+                ::sendto(m_fd, ack.constData(), size_t(ack.size()), 0, reinterpret_cast<sockaddr *>(&peer), l);
+            }
+        });
+    }
+    ~TStandIn()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    int Port = 0;
+    QByteArray Request;
+
+private:
+    int m_type;
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+template <class F>
+bool WaitFor(F AReady, int AMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!AReady() && t.elapsed() < AMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return AReady();
+}
+
+class TraforaFlowPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        RegisterStatisticsClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        bvxtest::Boxes::seen.clear();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        window->resize(1400, 760);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    // The recorded hour in the server's own wall time, on the page.
+    TframeNetFlowRecords *RecordsOfTheHour(const QString &ASender)
+    {
+        TframeNetFlowRecords *p = window->ShowNetFlowRecordsPage();
+        const QTimeZone z(QByteArray::fromStdString(scalar(c.get(), "select current_setting('TimeZone')")));
+        const QDateTime from = TFlowOutputReader::FromUnix(DemoHour, z), to = TFlowOutputReader::FromUnix(DemoHour + 3599, z);
+        p->edPeriodFrom->setDateTime(QDateTime(from.date(), from.time()));
+        p->edPeriodTo->setDateTime(QDateTime(to.date(), to.time()));
+        p->frameIPListSource->edIPList->setText(ASender);
+        p->cbxAggregate->setChecked(false);
+        EXPECT_TRUE(p->Refresh());
+        QApplication::processEvents();
+        return p;
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+};
+
+} // namespace
+
+TEST_F(TraforaFlowPages, RecordsOfAnAddressForAnHourFilteredAndLookedUp)
+{
+    TframeNetFlowRecords *p = RecordsOfTheHour(QStringLiteral("10.20.1.15"));
+    const size_t all = p->Result().Records.size();
+    ASSERT_GT(all, 3u);
+    for (const TFlowRecord &r : p->Result().Records)
+        EXPECT_EQ(IPToStr(r.SouIp), QStringLiteral("10.20.1.15"));
+    EXPECT_EQ(p->frameTable->model()->rowCount(), int(all));
+
+    // Narrowed to UDP on the collector's side.
+    p->edProto->setText(QStringLiteral("17"));
+    ASSERT_TRUE(p->Refresh());
+    ASSERT_GT(p->Result().Records.size(), 0u);
+    EXPECT_LT(p->Result().Records.size(), all);
+    for (const TFlowRecord &r : p->Result().Records)
+        EXPECT_EQ(r.Protocol, 17);
+
+    // The receiver's cell opens the address information; the byte count does not.
+    QString asked;
+    p->OnIpInfo = [&asked](const QString &a) { asked = a; };
+    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, 12));
+    EXPECT_FALSE(p->acIpInfo->isEnabled());
+    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, 4));
+    ASSERT_TRUE(p->acIpInfo->isEnabled());
+    p->acIpInfo->trigger();
+    EXPECT_EQ(asked, IPToStr(p->Result().Records[0].DestIp));
+
+    // A hostile filter stops the search with a message and keeps the rows.
+    bvxtest::Boxes::seen.clear();
+    p->edProto->setText(QStringLiteral("17;id"));
+    EXPECT_FALSE(p->Refresh());
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("Протокол")));
+    EXPECT_GT(p->Result().Records.size(), 0u);
+}
+
+TEST_F(TraforaFlowPages, AddressInformationOfTheLoopback)
+{
+    TStandIn whois(SOCK_STREAM, "% stand-in whois\ninetnum: 127.0.0.0 - 127.255.255.255\n<b>not markup</b>\n");
+    const QStringList servers{QStringLiteral("127.0.0.1:%1").arg(whois.Port)};
+    TfrmHostInfo w(QStringLiteral("127.0.0.1"), window.get(), &servers);
+    w.show();
+    EXPECT_EQ(w.lbDomain->text(), QStringLiteral("Поиск..."));
+    ASSERT_TRUE(WaitFor([&] { return !w.LookupPending(); }));
+    EXPECT_NE(w.lbDomain->text(), QStringLiteral("Поиск..."));
+    EXPECT_FALSE(w.lbDomain->text().isEmpty());
+    ASSERT_TRUE(w.btWhois->isEnabled());
+    w.tbxWhois->actions().first()->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !w.WhoisPending(); }));
+    EXPECT_EQ(whois.Request, QByteArray("127.0.0.1\r\n"));
+    EXPECT_EQ(w.mmWhois->toPlainText(),
+              QStringLiteral("% stand-in whois\ninetnum: 127.0.0.0 - 127.255.255.255\n<b>not markup</b>\n\n"
+                             "-- [0] Gracefull disconnect\n"));
+    bvxtest::SaveShot(&w, QStringLiteral("trafora_address_info"));
+
+    // Without servers the whois button stays off.
+    const QStringList none;
+    TfrmHostInfo w2(QStringLiteral("127.0.0.1"), window.get(), &none);
+    EXPECT_FALSE(w2.btWhois->isEnabled());
+    w2.reject(); // closing while the look-up runs drops its answer
+    WaitFor([&] { return !w2.LookupPending(); }, 3000);
+}
+
+TEST_F(TraforaFlowPages, RadiusSessionDisconnectedAndEnded)
+{
+    TStandIn nas(SOCK_DGRAM, "Disconnect-ACK ");
+    bvxtest::exec(c.get(), "update rad_sessions set nas_ip_address = '127.0.0.1' where user_name = 'inet-1016'");
+    bvxtest::exec(c.get(), "update radius_disconnect_scripts set run_string = replace(run_string, ' 3799 ', ' "
+                               + std::to_string(nas.Port) + " ') where source_id = 871");
+    TframeRADSessions *p = window->ShowRadSessionsPage();
+    ASSERT_TRUE(p->Refresh());
+    EXPECT_FALSE(p->edPeriodFrom->isEnabled()) << "the period is for closed sessions";
+    int row = -1;
+    for (int i = 0; i < p->Sessions().size(); ++i)
+        if (p->Sessions()[i].UserName == QLatin1String("inet-1016"))
+            row = i;
+    ASSERT_GE(row, 0);
+    p->SetCurrentRow(row);
+    ASSERT_TRUE(p->acDisconnectUser->isEnabled());
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDYES;
+    p->acDisconnectUser->trigger();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 2);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Отключить пользователя?"));
+    EXPECT_EQ(bvxtest::Boxes::seen[1].Caption, QStringLiteral("Результат выполнения скрипта"));
+    EXPECT_EQ(bvxtest::Boxes::seen[1].Text,
+              QStringLiteral("Disconnect-ACK Disconnect-Request User-Name=inet-1016 Acct-Session-Id=5A0000F2"));
+    EXPECT_TRUE(nas.Request.startsWith("Disconnect-Request User-Name=inet-1016 Acct-Session-Id=5A0000F2 Authenticator="));
+
+    // Ending the registration without another disconnect.
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDNO;
+    p->acStop->trigger();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    for (const TRadSession &s : p->Sessions())
+        EXPECT_NE(s.UserName, QStringLiteral("inet-1016"));
+    p->rbClosed->setChecked(true);
+    EXPECT_TRUE(p->edPeriodFrom->isEnabled());
+    ASSERT_TRUE(p->Refresh());
+    EXPECT_FALSE(p->acStop->isEnabled());
+    bool closed = false;
+    for (const TRadSession &s : p->Sessions())
+        closed |= s.UsessionId == QLatin1String("5A0000F2");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(p->LoginHistory(), QStringList());
+}
+
+TEST_F(TraforaFlowPages, TraforaFlowRecordsShot)
+{
+    TframeNetFlowRecords *p = RecordsOfTheHour(QStringLiteral("10.20.1.15, 10.20.1.0/24"));
+    p->frameTable->setCurrentIndex(p->frameTable->model()->index(0, 3));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_flow_records"));
+}
+
+TEST_F(TraforaFlowPages, TraforaRadiusSessionsShot)
+{
+    TframeRADSessions *p = window->ShowRadSessionsPage();
+    p->cbUserLogin->setEditText(QStringLiteral("inet-*"));
+    ASSERT_TRUE(p->Refresh());
+    p->SetCurrentRow(0);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_radius_sessions"));
+}
+
+TEST_F(TraforaFlowPages, TraforaIPListEditorShot)
+{
+    TframeNetFlowRecords *p = window->ShowNetFlowRecordsPage();
+    TframeIPList *l = p->frameIPListSource;
+    l->edIPList->setText(QStringLiteral(" 10.20.1.15 ,, 10.20.2.0/24, 10.20.1.15"));
+    l->WireIds = {1, 2};
+    bool shown = false;
+    QTimer::singleShot(200, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        shown = true;
+        bvxtest::SaveShot(d, QStringLiteral("trafora_ip_list_editor"));
+        auto *ed = d->findChild<QPlainTextEdit *>(QStringLiteral("mmLines"));
+        ed->appendPlainText(QStringLiteral("192.168.10.5"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    ASSERT_TRUE(l->EditAsLines());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(l->GetAsWString(), QStringLiteral("10.20.1.15,10.20.2.0/24,192.168.10.5"));
+    EXPECT_TRUE(l->WireIds.isEmpty()) << "a changed text forgets the picked resources";
+    l->SetServiceClass(QLatin1Char('I'));
+    EXPECT_FALSE(l->GetAsWString().isEmpty()) << "the same class keeps the text";
+    l->SetServiceClass(QLatin1Char('T'));
+    EXPECT_TRUE(l->GetAsWString().isEmpty());
+}
+
+TEST_F(TraforaFlowPages, ThePickerShowsTheChosenSessionsAgain)
+{
+    const qint64 key = std::stoll(scalar(c.get(), "select rad_session_id from rad_sessions_done where usession_id = '5A0000E9'"));
+    TframeRADSessions probe;
+    probe.SetPickerMode();
+    probe.edPeriodFrom->setDateTime(QDateTime(QDate(2026, 11, 30), QTime(0, 0)));
+    probe.edPeriodTo->setDateTime(QDateTime(QDate(2026, 12, 2), QTime(0, 0)));
+    ASSERT_TRUE(probe.Refresh());
+    ASSERT_EQ(probe.Sessions().size(), 1);
+    QList<TRadSession> chosen = probe.Sessions();
+    QString login;
+    QList<qint64> reselected;
+    QTimer::singleShot(300, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        auto *f = d->findChild<TframeRADSessions *>();
+        for (const TRadSession &s : f->SelectedSessions())
+            reselected << s.Key;
+        EXPECT_TRUE(f->rbClosed->isChecked());
+        EXPECT_FALSE(f->rbActive->isEnabled());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    ASSERT_TRUE(ShowRADSessionsPicker(window.get(), chosen, login));
+    EXPECT_EQ(reselected, QList<qint64>{key});
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0].Key, key);
+
+    // The page reads the files of that session for its address.
+    TframeNetFlowRecords *p = window->ShowNetFlowRecordsPage();
+    ASSERT_TRUE(p->btnRadSessionsSend->isVisible()) << "the demo switches show the RADIUS rows";
+    p->SenderSessions = chosen;
+    p->UpdateSessionButtons();
+    EXPECT_EQ(p->btnRadSessionsSend->text(), QStringLiteral("( 1 запись )"));
+    const QTimeZone z(QByteArray::fromStdString(scalar(c.get(), "select current_setting('TimeZone')")));
+    const QDateTime from = TFlowOutputReader::FromUnix(DemoHour, z), to = TFlowOutputReader::FromUnix(DemoHour + 3599, z);
+    p->edPeriodFrom->setDateTime(QDateTime(from.date(), from.time()));
+    p->edPeriodTo->setDateTime(QDateTime(to.date(), to.time()));
+    p->cbxAggregate->setChecked(false);
+    ASSERT_TRUE(p->Refresh());
+    ASSERT_GT(p->Result().Records.size(), 0u);
+    for (const TFlowRecord &r : p->Result().Records)
+        EXPECT_EQ(IPToStr(r.SouIp), QStringLiteral("10.20.1.15"));
+}
