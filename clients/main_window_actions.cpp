@@ -2,6 +2,7 @@
 // enables them from rights, feature switches and global parameters.
 #include "main_window.h"
 #include "billing/protocols.h"
+#include "billpacks/bill_pack_dialogs.h"
 #include "reports/report_module.h"
 #include "resources/control_lists.h"
 #include "resources/radius_windows.h"
@@ -489,6 +490,12 @@ void TfrmMain::BuildMenus()
     Own(dummy, "acDefDocTemplates", QStringLiteral("&Шаблоны по умолчанию..."), docs, {},
         [this] { ShowClientTemplates(this); });
     EnabledRight("client_docs");
+    Own(dummy, "acBillPacks", QStringLiteral("Пакетная обработка документов..."), docs, {}, [this] {
+        TfrmBillPack dlg(this);
+        dlg.Preload(0, QDate::currentDate().addMonths(-1));
+        dlg.exec();
+    });
+    rules.back().Enabled = [] { return Right(QStringLiteral("bill_files"), avNew); };
     Open("acSigns", QStringLiteral("Подписи..."), docs, TMenuOpen::Window, "TframeSignDocs", dtDefault);
     rules.back().Enabled = [] { return Right(QStringLiteral("signs")); };
     menu->addSeparator();
