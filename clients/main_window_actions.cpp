@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "billing/protocols.h"
 #include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/signers_window.h"
 #include "reports/report_module.h"
 #include "resources/control_lists.h"
 #include "resources/radius_windows.h"
@@ -496,7 +497,17 @@ void TfrmMain::BuildMenus()
         dlg.exec();
     });
     rules.back().Enabled = [] { return Right(QStringLiteral("bill_files"), avNew); };
-    Open("acSigns", QStringLiteral("Подписи..."), docs, TMenuOpen::Window, "TframeSignDocs", dtDefault);
+    Own(dummy, "acSigns", QStringLiteral("Подписи..."), docs, {}, [this] {
+        // One window at a time, with its own taskbar button.
+        static QPointer<TfrmSignDocs> window;
+        if (!window) {
+            window = new TfrmSignDocs(nullptr);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     rules.back().Enabled = [] { return Right(QStringLiteral("signs")); };
     menu->addSeparator();
     Open("acDocTemplates", QStringLiteral("Шаблоны документов..."), docs, TMenuOpen::Modal, "TframeDocTemplates",
