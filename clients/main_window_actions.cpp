@@ -45,6 +45,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
