@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "billing/protocols.h"
 #include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/doc_templates_window.h"
 #include "billpacks/signers_window.h"
 #include "reports/report_module.h"
 #include "resources/control_lists.h"
@@ -511,8 +512,10 @@ void TfrmMain::BuildMenus()
     });
     rules.back().Enabled = [] { return Right(QStringLiteral("signs")); };
     menu->addSeparator();
-    Open("acDocTemplates", QStringLiteral("Шаблоны документов..."), docs, TMenuOpen::Modal, "TframeDocTemplates",
-         dtStatus);
+    Own(dummy, "acDocTemplates", QStringLiteral("Шаблоны документов..."), docs, {}, [this] {
+        TfrmDocTemplates dlg(this);
+        dlg.exec();
+    });
     rules.back().Action->setToolTip(QStringLiteral("Шаблоны документов..."));
     rules.back().Shown = [] { return Param("Tex_templates"); };
     EnabledRight("doc_templates");

@@ -101,7 +101,7 @@ protected:
         Sql("insert into reports (report_id, name, rawdata) values (9599, 'Испорченный счёт', "
             "convert_to('<report><band', 'UTF8')) on conflict do nothing");
         Sql("insert into client_docs (doc_print_code, report_id, contract_id, begin_date) "
-            "select 'BILL_DOC', 9599, contract_id, timestamp '2024-01-01' from bills where bill_id = 6");
+            "select 'BILL', 9599, contract_id, timestamp '2024-01-01' from bills where bill_id = 6");
     }
 
     QList<qint64> NovemberIds()
@@ -172,7 +172,7 @@ TEST_F(BillPacks, CopiesPerTemplateOrDocumentTypeRepeatAndLeaveOutDocuments)
         qint64 Key;
         int Qty;
         int Pages;
-    } cases[] = {{0, 9493, 3, 12}, {1, 201, 2, 8}, {0, 9493, 0, 0}, {1, 999, 5, 4}};
+    } cases[] = {{0, 9501, 3, 12}, {1, 201, 2, 8}, {0, 9501, 0, 0}, {1, 999, 5, 4}};
     for (const auto &c : cases) {
         TBillsPrinter p;
         p.ShowProgress = false;
