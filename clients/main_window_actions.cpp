@@ -2,6 +2,9 @@
 // enables them from rights, feature switches and global parameters.
 #include "main_window.h"
 #include "billing/protocols.h"
+#include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/doc_templates_window.h"
+#include "billpacks/signers_window.h"
 #include "reports/report_module.h"
 #include "resources/control_lists.h"
 #include "resources/radius_windows.h"
@@ -47,6 +50,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -512,11 +516,29 @@ void TfrmMain::BuildMenus()
     Own(dummy, "acDefDocTemplates", QStringLiteral("&Шаблоны по умолчанию..."), docs, {},
         [this] { ShowClientTemplates(this); });
     EnabledRight("client_docs");
-    Open("acSigns", QStringLiteral("Подписи..."), docs, TMenuOpen::Window, "TframeSignDocs", dtDefault);
+    Own(dummy, "acBillPacks", QStringLiteral("Пакетная обработка документов..."), docs, {}, [this] {
+        TfrmBillPack dlg(this);
+        dlg.Preload(0, QDate::currentDate().addMonths(-1));
+        dlg.exec();
+    });
+    rules.back().Enabled = [] { return Right(QStringLiteral("bill_files"), avNew); };
+    Own(dummy, "acSigns", QStringLiteral("Подписи..."), docs, {}, [this] {
+        // One window at a time, with its own taskbar button.
+        static QPointer<TfrmSignDocs> window;
+        if (!window) {
+            window = new TfrmSignDocs(nullptr);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     rules.back().Enabled = [] { return Right(QStringLiteral("signs")); };
     menu->addSeparator();
-    Open("acDocTemplates", QStringLiteral("Шаблоны документов..."), docs, TMenuOpen::Modal, "TframeDocTemplates",
-         dtStatus);
+    Own(dummy, "acDocTemplates", QStringLiteral("Шаблоны документов..."), docs, {}, [this] {
+        TfrmDocTemplates dlg(this);
+        dlg.exec();
+    });
     rules.back().Action->setToolTip(QStringLiteral("Шаблоны документов..."));
     rules.back().Shown = [] { return Param("Tex_templates"); };
     EnabledRight("doc_templates");

@@ -1,0 +1,371 @@
+// Packs of payment documents over the demo database, logged in as the demo operator: November's
+// documents of the corporate clients printed as one pack, exported to stored PDF files and
+// mailed through the real mail sender into the test sink; a document whose template is broken
+// fails alone. Shots of the pack dialog, the copies and the mailing dialog.
+#include "data_module.h"
+
+#include "billpacks/bill_pack_dialogs.h"
+#include "billpacks/bill_packs.h"
+#include "reports/report_module.h"
+
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "mail_sink.h"
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+// The corporate clients' November documents: ten clients with two documents each; the document 6
+// (client 2, contract 2) gets a broken template in the tests that want one failure.
+constexpr qint64 kGroup = 201;
+const QDate kNovember(2026, 11, 1);
+constexpr qint64 kBrokenBill = 6;
+
+class BillPacks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        su = bvxtest::connectTestDb();
+        // The tests of this process share its database: each starts from the demo's documents.
+        Sql("delete from jt_send_bills; delete from bill_files; delete from brovix.mail_queue; "
+            "delete from bill_states where bill_state_type_id = (select bill_state_type_id from bill_state_types "
+            "where code = 'SENT'); delete from client_docs where report_id in (9598, 9599); "
+            "delete from reports where report_id in (9598, 9599); "
+            "update bills set bill_number = replace(bill_number, '\"', '') where bill_id in (6, 105)");
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        dr = std::make_unique<TDR>();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = IDOK;
+        TDR::OnShowPreview() = [this](TrPreviewWindow *w) {
+            ++previews;
+            w->deleteLater();
+        };
+    }
+    void TearDown() override
+    {
+        TDR::OnShowPreview() = nullptr;
+        SetMessageBoxHandler(oldHandler);
+        dr.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+
+    std::string Q(const std::string &Sql) { return bvxtest::scalar(su.get(), Sql); }
+    void Sql(const std::string &S) { bvxtest::exec(su.get(), S); }
+
+    // A rule for the contract of the document 6 that names a template the engine cannot read.
+    void BreakOneDocument()
+    {
+        Sql("insert into reports (report_id, name, rawdata) values (9599, 'Испорченный счёт', "
+            "convert_to('<report><band', 'UTF8')) on conflict do nothing");
+        Sql("insert into client_docs (doc_print_code, report_id, contract_id, begin_date) "
+            "select 'BILL', 9599, contract_id, timestamp '2024-01-01' from bills where bill_id = 6");
+    }
+
+    QList<qint64> NovemberIds()
+    {
+        QList<qint64> ids;
+        for (const auto &b : TBillPackData::GroupBills(dm->DBConnection(), kGroup, kNovember, kNovember.addMonths(1).addDays(-1)))
+            ids << b.BillId;
+        return ids;
+    }
+
+    static QStringList BoxTexts()
+    {
+        QStringList out;
+        for (const auto &b : bvxtest::Boxes::seen)
+            out << b.Text;
+        return out;
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr su;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TDR> dr;
+    TMessageBoxHandler oldHandler;
+    int previews = 0;
+};
+
+QString PackText(const TrPreparedPages &Pages)
+{
+    QStringList t;
+    for (int i = 0; i < Pages.Count(); ++i)
+        t << Pages.Page(i).Texts().join(u' ');
+    return t.join(u'\n');
+}
+
+} // namespace
+
+TEST_F(BillPacks, APackPrintsTheOtherDocumentsAndReportsTheFailingOneWithoutItsPages)
+{
+    BreakOneDocument();
+    const QList<qint64> ids = NovemberIds();
+    ASSERT_EQ(ids.size(), 20);
+    const std::string brokenNumber = Q("select bill_number from bills where bill_id = 6");
+
+    // Batches of 7: the broken template is met in one of them, the others do not notice.
+    TBillsPrinter p;
+    p.ShowProgress = false;
+    ASSERT_TRUE(p.PrintBills(nullptr, ids, 7));
+    EXPECT_EQ(p.TotalErrorsCount(), 1);
+    EXPECT_EQ(p.TotalProcessCount(), 19);
+    ASSERT_EQ(p.Failed().size(), 1);
+    EXPECT_TRUE(p.Failed()[0].contains(QString::fromStdString(brokenNumber))) << p.Failed()[0].toStdString();
+    EXPECT_EQ(p.Pack().Count(), 19);
+    const QString text = PackText(p.Pack());
+    EXPECT_FALSE(text.contains(QString::fromStdString(brokenNumber)));
+    EXPECT_TRUE(text.contains(QString::fromStdString(Q("select bill_number from bills where bill_id = 105"))));
+    EXPECT_FALSE(p.StartPages().contains(kBrokenBill));
+    // Each document starts on its own page, in the order of the list.
+    EXPECT_EQ(p.StartPages().value(ids[0]), 1);
+    EXPECT_EQ(p.StartPages().value(ids[19]), 19);
+}
+
+TEST_F(BillPacks, CopiesPerTemplateOrDocumentTypeRepeatAndLeaveOutDocuments)
+{
+    const QList<qint64> ids = NovemberIds().mid(0, 4);
+    const struct
+    {
+        int Mode;
+        qint64 Key;
+        int Qty;
+        int Pages;
+    } cases[] = {{0, 9501, 3, 12}, {1, 201, 2, 8}, {0, 9501, 0, 0}, {1, 999, 5, 4}};
+    for (const auto &c : cases) {
+        TBillsPrinter p;
+        p.ShowProgress = false;
+        p.AskCopies = [&](QWidget *, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies) {
+            EXPECT_EQ(Rows.size(), 4);
+            Mode = c.Mode;
+            Copies = {{c.Key, c.Qty}};
+            return true;
+        };
+        ASSERT_TRUE(p.PrintBills(nullptr, ids));
+        EXPECT_EQ(p.Pack().Count(), c.Pages) << c.Mode << " " << c.Qty;
+    }
+    TBillsPrinter cancelled;
+    cancelled.ShowProgress = false;
+    cancelled.AskCopies = [](QWidget *, const QList<TBillPackRow> &, int &, QHash<qint64, int> &) { return false; };
+    EXPECT_FALSE(cancelled.PrintBills(nullptr, ids));
+    EXPECT_EQ(cancelled.TotalProcessCount(), 0);
+}
+
+TEST_F(BillPacks, TheCopiesDialogGroupsByTemplateOrTypeAndKeepsOnlyOtherThanOne)
+{
+    BreakOneDocument();
+    const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(dm->DBConnection(), NovemberIds());
+    TfrmAskRepCopies dlg(rows, 7, {}, nullptr);
+    EXPECT_EQ(dlg.Mode(), 1) << "a mode past the list is its last item";
+    EXPECT_EQ(dlg.vstCopies->rowCount(), 1);
+    dlg.cbmMode->setCurrentIndex(0);
+    ASSERT_EQ(dlg.vstCopies->rowCount(), 2);
+    dlg.SetQty(0, 3);
+    dlg.SetQty(1, 1);
+    const QHash<qint64, int> copies = dlg.Copies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies.begin().value(), 3);
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_copies"));
+}
+
+TEST_F(BillPacks, ExportStoresEachDocumentsFileOnceAndLogsTheFailureInThePrivateFolder)
+{
+    BreakOneDocument();
+    // A document name with a quote shows the log's quoting.
+    Sql("update bills set bill_number = bill_number || '\"' where bill_id = 6");
+    QStringList summaries, opened;
+    TBillsExporter e;
+    e.ShowProgress = false;
+    e.ShowSummary = [&](QWidget *, const QString &T) { summaries << T; };
+    e.OpenLog = [&](const QString &P) { opened << P; };
+    ASSERT_TRUE(e.ExportBills(nullptr, {kBrokenBill, 105, 102}));
+    EXPECT_EQ(e.ExportedBills(), (QList<qint64>{105, 102}));
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_EQ(summaries[0], QStringLiteral("Успешно обработано документов: 2; сформировано файлов: 2\r\nОшибок: 1"));
+    EXPECT_EQ(Q("select string_agg(bill_id || ':' || name || ':' || pages_count || ':' || "
+                "(substr(data, 1, 5) = '%PDF-'::bytea)::text, ',' order by bill_id) from bill_files"),
+              "102:bill_102.pdf:1:true,105:bill_105.pdf:1:true");
+
+    // The log: the user's own folder, ANSI text, one header and one line.
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(home.path())) << opened[0].toStdString();
+    EXPECT_EQ(QFileInfo(QFileInfo(opened[0]).path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    QFile f(opened[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    const QString log = QStringDecoder("windows-1251")(raw);
+    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << log.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("BILL_ID;\"Bill Info\";\"Error Type\";\"Error Text\""));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("6;\""))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(";\"Ошибка загрузки отчёта из БД\";"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("000023\"\" Счёт"))) << "the quote of the name is doubled: " << lines[1].toStdString();
+
+    // Again, without the broken document: the files are replaced, the old log is gone.
+    summaries.clear();
+    opened.clear();
+    ASSERT_TRUE(e.ExportBills(nullptr, {105}));
+    EXPECT_EQ(Q("select count(*) from bill_files"), "2");
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(e.LogPath()));
+}
+
+TEST_F(BillPacks, MailingQueuesOnlyExportedDocumentsAndTheTestAddressTakesEveryMail)
+{
+    BreakOneDocument();
+    bvxtest::TMailSink sink;
+    TBillsSenderJT s;
+    s.ShowProgress = false;
+    s.ShowSummary = [](QWidget *, const QString &) {};
+    s.OpenLog = [](const QString &) {};
+    s.AskSendParams = [](QWidget *, QString &Test) {
+        Test = QStringLiteral("  tester@operator.example ");
+        return true;
+    };
+    ASSERT_TRUE(s.SendBillsJT(nullptr, {kBrokenBill, 105, 3, 102}));
+    EXPECT_EQ(s.QueuedCount(), 3);
+    EXPECT_EQ(Q("select string_agg(bill_id || ':' || state || ':' || test_mail, ',' order by bill_id) from jt_send_bills"),
+              "3:queued:tester@operator.example,102:queued:tester@operator.example,105:queued:tester@operator.example");
+    EXPECT_EQ(Q("select count(*) from jt_send_bills where personal_id = (select personal_id from personal where "
+                "user_login = 'IVANOV')"),
+              "3");
+    ASSERT_EQ(bvxtest::RunMailSender(sink).ExitCode, 0);
+    const auto mails = sink.Mails();
+    // Clients 1 (documents 3 and 102) and 2 (document 105; its broken document 6 stays out).
+    ASSERT_EQ(mails.size(), 2);
+    for (const auto &m : mails)
+        EXPECT_EQ(m.Recipients, QStringList{QStringLiteral("tester@operator.example")});
+    // In the order of the documents: client 2's 105 came first.
+    EXPECT_EQ(mails[0].Files.keys(), QStringList{"bill_105.pdf"});
+    EXPECT_EQ(mails[1].Files.keys(), (QStringList{"bill_102.pdf", "bill_3.pdf"}));
+    EXPECT_TRUE(mails[0].Files.value("bill_105.pdf").startsWith("%PDF-"));
+    EXPECT_EQ(Q("select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                "where t.code = 'SENT' and s.bill_id in (3, 6, 102, 105)"),
+              "3");
+}
+
+TEST_F(BillPacks, ACancelledMailingExportsAndQueuesNothing)
+{
+    TBillsSenderJT s;
+    s.ShowProgress = false;
+    s.AskSendParams = [](QWidget *, QString &) { return false; };
+    EXPECT_FALSE(s.SendBillsJT(nullptr, {3, 102}));
+    EXPECT_EQ(Q("select count(*) from bill_files"), "0");
+    EXPECT_EQ(Q("select count(*) from jt_send_bills"), "0");
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+}
+
+TEST_F(BillPacks, TheMailingDialogWantsATestAddressWhenTestingShot)
+{
+    TfrmSendBillsJTParams dlg;
+    EXPECT_FALSE(dlg.edTestEMail->isEnabled());
+    dlg.chkTestSending->setChecked(true);
+    EXPECT_TRUE(dlg.edTestEMail->isEnabled());
+    dlg.edTestEMail->setText(QStringLiteral("   "));
+    dlg.show();
+    dlg.done(QDialog::Accepted);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Укажите тестовый e-mail")});
+    dlg.edTestEMail->setText(QStringLiteral(" test@x.ru "));
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_send_params"));
+    dlg.done(QDialog::Accepted);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.TestEmail(), QStringLiteral("test@x.ru"));
+}
+
+// The walk of the issue: November's documents of the corporate clients in the pack dialog,
+// printed as one pack, exported to PDF files and mailed; the sink holds one mail per client.
+TEST_F(BillPacks, AGroupsMonthIsPrintedExportedAndMailedOneMailPerClientShot)
+{
+    bvxtest::TMailSink sink;
+    TfrmBillPack dlg;
+    dlg.Preload(kGroup, kNovember);
+    ASSERT_EQ(dlg.Bills().size(), 20);
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_pack"));
+
+    int packPages = -1;
+    QStringList failed;
+    dlg.ShowPack = [&](const TrPreparedPages &Pack, const QStringList &F) {
+        packPages = Pack.Count();
+        failed = F;
+    };
+    dlg.AskCopies = [](QWidget *, const QList<TBillPackRow> &, int &, QHash<qint64, int> &) { return true; };
+    QStringList summaries;
+    dlg.ShowExportSummary = [&](QWidget *, const QString &T) { summaries << T; };
+    dlg.AskSendParams = [](QWidget *, QString &) { return true; };
+
+    dlg.btnPrint->click();
+    EXPECT_EQ(packPages, 20);
+    EXPECT_TRUE(failed.isEmpty());
+    dlg.btnExport->click();
+    ASSERT_EQ(summaries.size(), 1) << BoxTexts().join(u';').toStdString();
+    EXPECT_EQ(summaries[0], QStringLiteral("Успешно обработано документов: 20; сформировано файлов: 20"));
+    EXPECT_EQ(Q("select count(*) from bill_files"), "20");
+    dlg.btnSend->click();
+    EXPECT_TRUE(BoxTexts().contains(QStringLiteral(
+        "Задание на рассылку документов сформировано. Проверьте статус задания \"Рассылка счетов\"")))
+        << BoxTexts().join(u';').toStdString();
+
+    ASSERT_EQ(bvxtest::RunMailSender(sink).ExitCode, 0);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 10);
+    QStringList rcpts;
+    for (const auto &m : mails) {
+        rcpts << m.Recipients;
+        EXPECT_EQ(m.Files.size(), 2);
+        for (const QByteArray &pdf : m.Files)
+            EXPECT_TRUE(pdf.startsWith("%PDF-"));
+        EXPECT_EQ(m.Subject, QStringLiteral("Рассылка счетов"));
+    }
+    EXPECT_TRUE(rcpts.contains(QStringLiteral("info@romashka.ru")));
+    EXPECT_TRUE(rcpts.contains(QStringLiteral("bills-5@demo-client.example")));
+    rcpts.removeDuplicates();
+    EXPECT_EQ(rcpts.size(), 10);
+    EXPECT_EQ(Q("select count(*) from mail_queue where process_state = 'sent'"), "10");
+}

@@ -1,0 +1,209 @@
+-- Signers of printed documents: the signing documents (which documents of whom they cover, a
+-- null selection meaning any) and the staff who sign them, each for a period. Written through
+-- the routines below; replacing a signer from a date closes the old one in the same unit.
+
+create table if not exists sign_codes (
+  sign_code varchar(16) primary key,
+  name      varchar(256) not null,
+  def_stuff varchar(256)
+);
+comment on table sign_codes is 'Коды (типы) подписей';
+
+create sequence if not exists sign_docs_seq;
+create table if not exists sign_docs (
+  sign_doc_id            bigint primary key default nextval('sign_docs_seq'),
+  client_group_id        bigint references client_groups on delete cascade,
+  client_id              bigint references clients on delete cascade,
+  contract_id            bigint references client_contracts on delete cascade,
+  oper_code              varchar(16) references operators,
+  doc_type_id            bigint references doc_types,
+  bill_group_id          bigint references bill_groups,
+  doc_no                 bigint,
+  force_skip_choice_sign smallint not null default 0 check (force_skip_choice_sign in (0, 1)),
+  use_classifier         smallint not null default 0 check (use_classifier in (0, 1)),
+  remark                 varchar(1000),
+  position               integer,
+  is_active              smallint not null default 1 check (is_active in (0, 1)),
+  company_id             bigint references companies,
+  company_info_id        bigint references company_info
+);
+comment on table sign_docs is 'Подписываемые документы';
+
+create sequence if not exists signers_seq;
+create table if not exists signers (
+  signer_id    bigint primary key default nextval('signers_seq'),
+  sign_doc_id  bigint not null references sign_docs on delete cascade,
+  sign_code    varchar(16) not null references sign_codes,
+  stuff        varchar(256),
+  personal_id  bigint references personal,
+  sign_pers_id bigint references personal,
+  "right"      varchar(256),
+  begin_dt     timestamp(0) not null,
+  end_dt       timestamp(0),
+  is_default   smallint not null default 0 check (is_default in (0, 1)),
+  position     integer,
+  check (end_dt is null or end_dt >= begin_dt)
+);
+create index if not exists signers_doc_ix on signers (sign_doc_id);
+comment on table signers is 'Сотрудники, подписывающие документы';
+
+-- The classifiers of a signing document (their table is the classifiers' own) go with it.
+alter table sign_doc_classifiers add foreign key (sign_doc_id) references sign_docs on delete cascade;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Подписи документов', 'signs', 'CBED', 'Документы'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'signs');
+
+create schema if not exists bvx_signers authorization brovix_owner;
+grant usage on schema bvx_signers to brovix_staff;
+
+-- A signing document, new (a_id 0 or null) or changed; its id.
+create or replace function bvx_signers.save_sign_doc(a_id bigint, a_client_group_id bigint, a_client_id bigint,
+  a_doc_type_id bigint, a_bill_group_id bigint, a_force_skip bigint, a_remark varchar, a_position bigint,
+  a_is_active bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint := nullif(a_id, 0);
+begin
+  perform bvx_rights.check('signs', case when v_id is null then 'C' else 'E' end);
+  if v_id is null then
+    insert into sign_docs (client_group_id, client_id, doc_type_id, bill_group_id, force_skip_choice_sign, remark,
+                           position, is_active)
+    values (nullif(a_client_group_id, 0), nullif(a_client_id, 0), nullif(a_doc_type_id, 0), nullif(a_bill_group_id, 0),
+            coalesce(a_force_skip, 0), a_remark, a_position, coalesce(a_is_active, 1))
+    returning sign_doc_id into v_id;
+  else
+    update sign_docs
+       set client_group_id = nullif(a_client_group_id, 0), client_id = nullif(a_client_id, 0),
+           doc_type_id = nullif(a_doc_type_id, 0), bill_group_id = nullif(a_bill_group_id, 0),
+           force_skip_choice_sign = coalesce(a_force_skip, 0), remark = a_remark, position = a_position,
+           is_active = coalesce(a_is_active, 1)
+     where sign_doc_id = v_id;
+    if not found then
+      perform raise_application_error(-20825, format('Подписываемый документ %s не найден', v_id));
+    end if;
+  end if;
+  return v_id;
+end
+$$;
+
+-- A copy of a signing document with its signers, as one unit; the copy's id.
+create or replace function bvx_signers.copy_sign_doc(a_id bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint;
+begin
+  perform bvx_rights.check('signs', 'C');
+  insert into sign_docs (client_group_id, client_id, contract_id, oper_code, doc_type_id, bill_group_id, doc_no,
+                         force_skip_choice_sign, use_classifier, remark, position, is_active, company_id,
+                         company_info_id)
+  select client_group_id, client_id, contract_id, oper_code, doc_type_id, bill_group_id, doc_no,
+         force_skip_choice_sign, use_classifier, coalesce(remark, '') || ' (копия)', position, is_active, company_id,
+         company_info_id
+    from sign_docs where sign_doc_id = a_id
+  returning sign_doc_id into v_id;
+  if v_id is null then
+    perform raise_application_error(-20825, format('Подписываемый документ %s не найден', a_id));
+  end if;
+  insert into signers (sign_doc_id, sign_code, stuff, personal_id, sign_pers_id, "right", begin_dt, end_dt, position)
+  select v_id, sign_code, stuff, personal_id, sign_pers_id, "right", begin_dt, end_dt, position
+    from signers where sign_doc_id = a_id;
+  insert into sign_doc_classifiers (sign_doc_id, classifier_id, from_dt, till_dt, begin_dt, end_dt)
+  select v_id, classifier_id, from_dt, till_dt, begin_dt, end_dt from sign_doc_classifiers where sign_doc_id = a_id;
+  return v_id;
+end
+$$;
+
+create or replace procedure bvx_signers.delete_sign_doc(a_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('signs', 'D');
+  delete from sign_docs where sign_doc_id = a_id;
+end
+$$;
+
+-- A signer, new (a_id 0 or null) or changed; its id.
+create or replace function bvx_signers.save_signer(a_id bigint, a_sign_doc_id bigint, a_sign_code varchar,
+  a_stuff varchar, a_personal_id bigint, a_sign_pers_id bigint, a_right varchar, a_begin_dt timestamp,
+  a_end_dt timestamp, a_position bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint := nullif(a_id, 0);
+begin
+  perform bvx_rights.check('signs', case when v_id is null then 'C' else 'E' end);
+  if a_begin_dt is null then
+    perform raise_application_error(-20826, 'Не указано начало периода действия подписи');
+  end if;
+  if v_id is null then
+    insert into signers (sign_doc_id, sign_code, stuff, personal_id, sign_pers_id, "right", begin_dt, end_dt, position)
+    values (a_sign_doc_id, a_sign_code, a_stuff, nullif(a_personal_id, 0), nullif(a_sign_pers_id, 0), a_right,
+            date_trunc('day', a_begin_dt), date_trunc('day', a_end_dt), a_position)
+    returning signer_id into v_id;
+  else
+    update signers
+       set sign_code = a_sign_code, stuff = a_stuff, personal_id = nullif(a_personal_id, 0),
+           sign_pers_id = nullif(a_sign_pers_id, 0), "right" = a_right, begin_dt = date_trunc('day', a_begin_dt),
+           end_dt = date_trunc('day', a_end_dt), position = a_position
+     where signer_id = v_id;
+  end if;
+  return v_id;
+end
+$$;
+
+-- Replaces a signer from a date: a new signer like the old one with the new values, and the
+-- old one, when open-ended, closed on the day before. Both or neither.
+create or replace function bvx_signers.replace_signer(a_id bigint, a_sign_code varchar, a_stuff varchar,
+  a_personal_id bigint, a_sign_pers_id bigint, a_right varchar, a_begin_dt timestamp, a_end_dt timestamp,
+  a_position bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_old signers%rowtype;
+  v_id bigint;
+begin
+  perform bvx_rights.check('signs', 'C');
+  select * into v_old from signers where signer_id = a_id for update;
+  if not found then
+    perform raise_application_error(-20827, format('Подпись %s не найдена', a_id));
+  end if;
+  if v_old.end_dt is null and date_trunc('day', a_begin_dt) <= v_old.begin_dt then
+    perform raise_application_error(-20828, format('Замена должна начинаться позже %s',
+                                                   to_char(v_old.begin_dt, 'DD.MM.YYYY')));
+  end if;
+  v_id := bvx_signers.save_signer(null, v_old.sign_doc_id, a_sign_code, a_stuff, a_personal_id, a_sign_pers_id,
+                                  a_right, a_begin_dt, a_end_dt, a_position);
+  if v_old.end_dt is null then
+    update signers set end_dt = date_trunc('day', a_begin_dt) - interval '1 day' where signer_id = a_id;
+  end if;
+  return v_id;
+end
+$$;
+
+create or replace procedure bvx_signers.delete_signer(a_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('signs', 'D');
+  delete from signers where signer_id = a_id;
+end
+$$;

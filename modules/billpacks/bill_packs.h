@@ -1,0 +1,175 @@
+#pragma once
+// Payment documents run through their printed forms one document at a time, in batches:
+// TBillsProcessor owns the run (parameters, progress window, batches, the report rows of each
+// batch, one template load per batch) and turns each stage of each document into a call of a
+// handler; TBillsPrinter collects the documents into one pack of pages, TBillsExporter stores
+// them as files in the database, TBillsSenderJT exports them and queues their mailing.
+//
+// A document that fails at any stage is reported once and skipped: its pages never reach the
+// pack, and its files (all of them) are not stored.
+
+#include "billpacks/data/bill_pack_data.h"
+#include "report/report_render.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TbuDBConnection;
+class TfrmProgress;
+
+struct TBillStage
+{
+    enum TEvent { cbeLoadReport, cbeBeforePrepare, cbePrepare, cbeAfterPrepare };
+    TEvent Event = cbeLoadReport;
+    const TBillPackRow *Row = nullptr;
+    int RowIndex = 0;
+    TrTemplate *Template = nullptr; // loaded template of the row (cbeLoadReport)
+    TrEngine *Engine = nullptr;     // the document's run (cbeBeforePrepare on)
+    const TrPreparedPages *Pages = nullptr; // the document's own pages (cbeAfterPrepare)
+    int PagesCount = 0;
+    QString Error; // the failure's message; empty while the stage goes well
+};
+
+class TBillsProcessor
+{
+public:
+    TBillsProcessor();
+    virtual ~TBillsProcessor();
+
+    int TotalErrorsCount() const { return m_errors; }
+    int TotalProcessCount() const { return m_processed; }
+
+    // Seams: where templates come from, how a run gets its data, the connection.
+    std::function<TrTemplate(qint64 ReportID)> Loader;
+    std::function<void(TrEngine &)> SetupEngine;
+    TbuDBConnection *DB = nullptr;
+    // Confirmed report parameters: variables of every template.
+    QVariantMap ReportParams;
+    // Without a progress window (tests, background): this is asked instead; false cancels.
+    bool ShowProgress = true;
+    std::function<bool(int Position, int Maximum)> OnProgress;
+
+protected:
+    // False: the parameters were cancelled and nothing ran.
+    bool ProcessBills(QWidget *AOwner, const QString &ACaption, const QList<qint64> &ABillIds, int AByCount);
+    virtual bool AskParams() = 0;
+    virtual void DoProcess() = 0;
+    virtual void BillError(const TBillStage &AData);
+    virtual void BeforePrepare(TBillStage &AData);
+    virtual void PrepareBill(TBillStage &AData);
+    virtual void BillPrepared(TBillStage &AData);
+
+    void ProcessBatches(const QList<qint64> &ABillIds, int AByCount);
+    void ProcessBatch(const QList<qint64> &ABillIds);
+    static QString ErrorTypeText(TBillStage::TEvent AEvent);
+
+    QWidget *FOwner = nullptr;
+    QList<qint64> FAllBills;
+    int FProcessBillsByCount = 0;
+    int FOffset = 0;
+    TfrmProgress *FProgress = nullptr;
+    bool FIsExportFlag = false;
+
+private:
+    void Check(int Position);
+    // Runs a handler; false when it failed (reported). Aborts pass on after being reported.
+    bool Handle(TBillStage &AData, void (TBillsProcessor::*AHandler)(TBillStage &));
+    void Fail(TBillStage &AData, const QString &AMessage);
+
+    int m_errors = 0;
+    int m_processed = 0;
+};
+
+// The documents as one pack: each document's pages, Copies times, in the order of the list;
+// a failed document is listed in Failed and has no pages in the pack.
+class TBillsPrinter : public TBillsProcessor
+{
+public:
+    bool PrintBills(QWidget *AOwner, const QList<qint64> &ABillIds, int AByCount = 0);
+
+    // Copies per template (CopiesMode 0: report id) or per document type (1: doc type id),
+    // 0..10; absent means 1, 0 leaves the document out.
+    QHash<qint64, int> Copies;
+    int CopiesMode = 0;
+    // Asks the copies; tests answer themselves. False cancels.
+    std::function<bool(QWidget *Owner, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies)>
+        AskCopies;
+
+    const TrPreparedPages &Pack() const { return m_pack; }
+    // Start page (1-based) of each printed document.
+    const QHash<qint64, int> &StartPages() const { return m_start; }
+    const QStringList &Failed() const { return m_failed; }
+
+protected:
+    bool AskParams() override;
+    void DoProcess() override;
+    void BillError(const TBillStage &AData) override;
+    void BillPrepared(TBillStage &AData) override;
+
+private:
+    TrPreparedPages m_pack;
+    QHash<qint64, int> m_start;
+    QStringList m_failed;
+};
+
+// The documents as files stored in the database, one per file type; failures in a log
+// (bills_export_log.csv in the user's private folder), opened at the end.
+class TBillsExporter : public TBillsProcessor
+{
+public:
+    TBillsExporter();
+    // False when the parameters were cancelled.
+    bool ExportBills(QWidget *AOwner, const QList<qint64> &ABillIds, int AByCount = 0);
+
+    int ExportFilesCount() const { return m_files; }
+    // Documents whose files were all stored, in the order of the run.
+    const QList<qint64> &ExportedBills() const { return m_exported; }
+    QString LogPath() const;
+    // The user's private folder of this work (made with owner-only rights).
+    static QString PrivateFolder();
+    // Shows the summary; opens the log (tests record them).
+    std::function<void(QWidget *Owner, const QString &Text)> ShowSummary;
+    std::function<void(const QString &Path)> OpenLog;
+
+protected:
+    bool AskParams() override;
+    void DoProcess() override;
+    void BillError(const TBillStage &AData) override;
+    void BillPrepared(TBillStage &AData) override;
+    // The caption of the progress window.
+    virtual QString Caption() const { return QStringLiteral("Экспорт"); }
+
+private:
+    void SaveLog();
+    QList<TBillFileType> m_types;
+    QStringList m_log;
+    int m_files = 0;
+    QList<qint64> m_exported;
+};
+
+// The queued mailing: the documents are exported, then the exported ones (only those) are
+// queued for the job "Рассылка счетов", which mails each client its documents' files.
+class TBillsSenderJT : public TBillsExporter
+{
+public:
+    // False when cancelled; true when the job was queued.
+    bool SendBillsJT(QWidget *AOwner, const QList<qint64> &ABillIds, int AByCount = 1000);
+    // Asks the test address (TfrmSendBillsJTParams); false cancels. Tests answer themselves.
+    std::function<bool(QWidget *Owner, QString &TestEmail)> AskSendParams;
+    int QueuedCount() const { return m_queued; }
+
+protected:
+    bool AskParams() override;
+
+private:
+    QString FTestEmail;
+    int m_queued = 0;
+};
+
+// "Отчёт вернул 0 страниц" and the other texts of the stages, shared with the dialogs' tests.
+QString CsvQuote(const QString &AText);

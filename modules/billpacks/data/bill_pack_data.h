@@ -1,0 +1,67 @@
+#pragma once
+// The database side of payment documents in packs: the report rows of a batch (the session's
+// bills_report_tmp), the stored file types and files of exported documents, and the queuing of
+// their mailing.
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+struct TBillPackRow
+{
+    qint64 ReportId = 0; // 0: no template prints this document
+    qint64 BillId = 0;
+    int Seq = 0;
+    qint64 DocTypeId = 0;
+    QString DocTypeName, ReportName, BillName;
+};
+
+struct TBillFileType
+{
+    qint64 Id = 0;
+    QString Code, Ext, Description;
+};
+
+namespace TBillPackData {
+
+// Empties bills_report_tmp, fills it with the batch (seq = position) and returns its rows in
+// that order, with the template the database chooses for each document.
+QList<TBillPackRow> FillReportTmp(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
+// Copies per row of bills_report_tmp by seq (the copies dialog's answer).
+void SetCopies(TbuDBConnection *ADB, const QList<QPair<int, int>> &ASeqQty);
+
+QList<TBillFileType> FileTypes(TbuDBConnection *ADB);
+// Stores the files of one document as one unit: all of them or, on an error, none.
+struct TFile
+{
+    qint64 FileTypeId = 0;
+    QString Name;
+    int PagesCount = 0;
+    QByteArray Data;
+};
+void StoreFiles(TbuDBConnection *ADB, qint64 ABillId, const QList<TFile> &AFiles);
+// The stored file of a document and type (empty when none), and the names stored for a document.
+QByteArray StoredFile(TbuDBConnection *ADB, qint64 ABillId, qint64 AFileTypeId);
+
+// Queues the mailing of documents whose files are stored, then runs the job "Рассылка счетов",
+// which puts the mails into the mail queue. One unit of work. The number of rows queued.
+int QueueMailing(TbuDBConnection *ADB, const QList<qint64> &ABillIds, const QString &ATestMail);
+
+// Documents of a client group (0: all) whose period lies in [AFrom, ATo], in client and date order.
+struct TGroupBill
+{
+    qint64 BillId = 0;
+    QString Client, Name;
+};
+QList<TGroupBill> GroupBills(TbuDBConnection *ADB, qint64 AClientGroupId, const QDate &AFrom, const QDate &ATo);
+struct TChoice
+{
+    qint64 Id = 0;
+    QString Name;
+};
+QList<TChoice> ClientGroups(TbuDBConnection *ADB);
+
+} // namespace TBillPackData

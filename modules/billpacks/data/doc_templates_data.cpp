@@ -1,0 +1,165 @@
+#include "billpacks/data/doc_templates_data.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/exceptions.h"
+
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace {
+
+template <typename F> auto InUnit(TbuDBConnection *ADB, F &&AWork)
+{
+    if (ADB->InWriteTransaction())
+        throw EbvxException(QStringLiteral("Операция не начата: есть незавершённая транзакция с изменениями. "
+                                           "Сохраните или отмените их."));
+    if (ADB->InTransaction())
+        ADB->Rollback();
+    ADB->StartTransaction();
+    try {
+        auto result = AWork();
+        ADB->Commit();
+        return result;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+QVariant Id(qint64 AId) { return AId > 0 ? QVariant(AId) : QVariant(QMetaType::fromType<qint64>()); }
+
+} // namespace
+
+QList<TDocTemplateGroup> TDocTemplatesData::Groups(TbuDBConnection *ADB)
+{
+    QList<TDocTemplateGroup> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select doc_template_group_id, coalesce(parent_id, 0), name from doc_template_groups "
+                       " order by name, doc_template_group_id"),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TDocTemplateGroup{r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsWString(2)};
+    return out;
+}
+
+QList<TDocTemplate> TDocTemplatesData::Templates(TbuDBConnection *ADB, qint64 AGroupId)
+{
+    QList<TDocTemplate> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select t.doc_template_id, coalesce(t.doc_template_group_id, 0), coalesce(t.report_id, 0), "
+                       "       t.name, coalesce(t.ext, ''), coalesce(t.remark, ''), coalesce(r.name, '') "
+                       "  from doc_templates t left join reports r on r.report_id = t.report_id "
+                       " where coalesce(t.doc_template_group_id, 0) = :1 order by t.name, t.doc_template_id"),
+        TbuDBQueryOptions(), QVariantList{AGroupId});
+    for (; !r->Eof(); r->Next())
+        out << TDocTemplate{r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsWString(3),
+                            r->GetAsWString(4), r->GetAsWString(5), r->GetAsWString(6)};
+    return out;
+}
+
+qint64 TDocTemplatesData::SaveGroup(TbuDBConnection *ADB, const TDocTemplateGroup &G)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_doc_templates.save_group(:1, :2, :3)"),
+                           QVariantList{Id(G.Id), Id(G.ParentId), G.Name})
+            .toLongLong();
+    });
+}
+
+void TDocTemplatesData::DeleteGroup(TbuDBConnection *ADB, qint64 AId)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_doc_templates.delete_group(:1)"), QVariantList{AId}, TbuDBQueryOptions());
+        return 0;
+    });
+}
+
+qint64 TDocTemplatesData::SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &T)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_doc_templates.save_template(:1, :2, :3, :4, :5, :6)"),
+                           QVariantList{Id(T.Id), Id(T.GroupId), T.Name, T.Ext, T.Remark, Id(T.ReportId)})
+            .toLongLong();
+    });
+}
+
+void TDocTemplatesData::DeleteTemplate(TbuDBConnection *ADB, qint64 AId)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_doc_templates.delete_template(:1)"), QVariantList{AId},
+                     TbuDBQueryOptions());
+        return 0;
+    });
+}
+
+QByteArray TDocTemplatesData::Body(TbuDBConnection *ADB, qint64 AId)
+{
+    // Hex keeps the bytes exactly as stored.
+    const QVariant v = ADB->Select(
+        QStringLiteral("select encode(convert_to(coalesce(body, ''), 'UTF8'), 'hex') from doc_templates "
+                       " where doc_template_id = :1"),
+        QVariantList{AId});
+    return QByteArray::fromHex(v.toString().toLatin1());
+}
+
+void TDocTemplatesData::SetBody(TbuDBConnection *ADB, qint64 AId, const QByteArray &AUtf8)
+{
+    if (!IsUtf8Text(AUtf8))
+        throw EbvxException(QStringLiteral("Файл не является текстом в кодировке UTF-8: шаблон не изменён"));
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_doc_templates.set_body(:1, convert_from(decode(:2, 'hex'), 'UTF8'))"),
+                     QVariantList{AId, QString::fromLatin1(AUtf8.toHex())}, TbuDBQueryOptions());
+        return 0;
+    });
+}
+
+QList<TDocTemplatesData::TParam> TDocTemplatesData::Params(TbuDBConnection *ADB, qint64 ATemplateId)
+{
+    QList<TParam> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select distinct tp.templ_param_code, coalesce(tp.remark, '') "
+                       "  from template_params tp join doc_template_params dtp on dtp.templ_param_code = tp.templ_param_code "
+                       " where (dtp.doc_template_id = :1 or dtp.doc_template_id is null) "
+                       " order by 1"),
+        TbuDBQueryOptions(), QVariantList{ATemplateId});
+    for (; !r->Eof(); r->Next())
+        out << TParam{r->GetAsWString(0), r->GetAsWString(1)};
+    return out;
+}
+
+bool TDocTemplatesData::IsUtf8Text(const QByteArray &ABytes)
+{
+    if (ABytes.contains('\0'))
+        return false;
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = d(ABytes);
+    return !d.hasError();
+}
+
+QString TDocTemplatesData::FileFilter(const QString &AExt)
+{
+    if (AExt.isEmpty())
+        return QStringLiteral("Все файлы (*.*)");
+    return QStringLiteral("Файлы %1 (*.%2);;Все файлы (*.*)").arg(AExt.toUpper(), AExt);
+}
+
+QString TDocTemplatesData::ParamOfSelection(const QString &ASelected)
+{
+    QString t = ASelected.trimmed();
+    if (t.startsWith(u'<'))
+        t.remove(0, 1);
+    if (t.endsWith(u'>'))
+        t.chop(1);
+    return t;
+}
+
+QString TDocTemplatesData::ParamInsertion(const QString &ASelected, const QString &AChosen)
+{
+    const QString t = ASelected.trimmed();
+    const bool open = t.isEmpty() || t.startsWith(u'<');
+    const bool close = t.isEmpty() || t.endsWith(u'>');
+    return (open ? QStringLiteral("<") : QString()) + AChosen + (close ? QStringLiteral(">") : QString());
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Document templates and their groups through the bvx_doc_templates routines
+// (db/823_doc_templates.sql), and the texts the template window builds.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+struct TDocTemplateGroup
+{
+    qint64 Id = 0, ParentId = 0;
+    QString Name;
+};
+
+struct TDocTemplate
+{
+    qint64 Id = 0, GroupId = 0, ReportId = 0;
+    QString Name, Ext, Remark, ReportName;
+};
+
+namespace TDocTemplatesData {
+
+QList<TDocTemplateGroup> Groups(TbuDBConnection *ADB);
+// The templates of a group (0: those in no group).
+QList<TDocTemplate> Templates(TbuDBConnection *ADB, qint64 AGroupId);
+qint64 SaveGroup(TbuDBConnection *ADB, const TDocTemplateGroup &AGroup);
+void DeleteGroup(TbuDBConnection *ADB, qint64 AId);
+qint64 SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &ATemplate);
+void DeleteTemplate(TbuDBConnection *ADB, qint64 AId);
+// The body as UTF-8 bytes; storing refuses bytes that are not UTF-8 text.
+QByteArray Body(TbuDBConnection *ADB, qint64 AId);
+void SetBody(TbuDBConnection *ADB, qint64 AId, const QByteArray &AUtf8);
+// The parameter codes a template may use (its own and those of any template), by code.
+struct TParam
+{
+    QString Code, Remark;
+};
+QList<TParam> Params(TbuDBConnection *ADB, qint64 ATemplateId);
+
+// Whether bytes are UTF-8 text (no NUL, every sequence whole).
+bool IsUtf8Text(const QByteArray &ABytes);
+// The file dialog's filter of a template with that extension.
+QString FileFilter(const QString &AExt);
+// What replaces the selection when a code is chosen: brackets kept as the selection had them,
+// and both when nothing was selected.
+QString ParamInsertion(const QString &ASelected, const QString &AChosen);
+// The code inside a selection, for the picker to propose.
+QString ParamOfSelection(const QString &ASelected);
+
+} // namespace TDocTemplatesData

@@ -1,0 +1,221 @@
+#include "billpacks/data/signers_data.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/exceptions.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+template <typename F> auto InUnit(TbuDBConnection *ADB, F &&AWork)
+{
+    if (ADB->InWriteTransaction())
+        throw EbvxException(QStringLiteral("Операция не начата: есть незавершённая транзакция с изменениями. "
+                                           "Сохраните или отмените их."));
+    if (ADB->InTransaction())
+        ADB->Rollback();
+    ADB->StartTransaction();
+    try {
+        auto result = AWork();
+        ADB->Commit();
+        return result;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+QVariant Id(qint64 AId) { return AId > 0 ? QVariant(AId) : QVariant(QMetaType::fromType<qint64>()); }
+QVariant Text(const QString &AText) { return AText.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(AText.trimmed()); }
+QVariant Date(const QDate &ADate)
+{
+    return ADate.isValid() ? QVariant(QDateTime(ADate, QTime(0, 0))) : QVariant(QMetaType::fromType<QDateTime>());
+}
+
+QList<TSignersData::TChoice> Choices(TbuDBConnection *ADB, const QString &ASql)
+{
+    QList<TSignersData::TChoice> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TSignersData::TChoice{r->GetAsWString(0), r->GetAsWString(1), r->FieldCount() > 2 ? r->GetAsWString(2) : QString()};
+    return out;
+}
+
+QVariantList SignerBinds(const TSigner &S)
+{
+    return {Text(S.SignCode), Text(S.Stuff), Id(S.PersonalId), Id(S.SignPersId), Text(S.Right), Date(S.Begin),
+            Date(S.End), qint64(S.Position)};
+}
+
+} // namespace
+
+QString TSigner::Period() const
+{
+    QString t = QStringLiteral("с ") + Begin.toString(QStringLiteral("dd.MM.yyyy"));
+    if (End.isValid())
+        t += QStringLiteral(" по ") + End.toString(QStringLiteral("dd.MM.yyyy"));
+    return t;
+}
+
+QList<TSignDoc> TSignersData::SignDocs(TbuDBConnection *ADB)
+{
+    QList<TSignDoc> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select d.sign_doc_id, coalesce(d.client_group_id, 0), coalesce(d.client_id, 0), "
+                       "       coalesce(d.doc_type_id, 0), coalesce(d.bill_group_id, 0), "
+                       "       coalesce(g.name, '( все )'), coalesce(c.code, '( все )'), coalesce(t.name, '( все )'), "
+                       "       coalesce(bg.name, '( все )'), coalesce(d.remark, ''), coalesce(d.position, 0), "
+                       "       d.force_skip_choice_sign, d.is_active "
+                       "  from sign_docs d left join client_groups g on g.client_group_id = d.client_group_id "
+                       "  left join clients c on c.client_id = d.client_id "
+                       "  left join doc_types t on t.doc_type_id = d.doc_type_id "
+                       "  left join bill_groups bg on bg.bill_group_id = d.bill_group_id "
+                       " order by d.position nulls last, d.sign_doc_id"),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next()) {
+        TSignDoc d;
+        d.Id = r->GetAsInteger(0);
+        d.ClientGroupId = r->GetAsInteger(1);
+        d.ClientId = r->GetAsInteger(2);
+        d.DocTypeId = r->GetAsInteger(3);
+        d.BillGroupId = r->GetAsInteger(4);
+        d.ClientGroup = r->GetAsWString(5);
+        d.Client = r->GetAsWString(6);
+        d.DocType = r->GetAsWString(7);
+        d.BillGroup = r->GetAsWString(8);
+        d.Remark = r->GetAsWString(9);
+        d.Position = int(r->GetAsInteger(10));
+        d.ForceSkip = r->GetAsInteger(11) != 0;
+        d.Active = r->GetAsInteger(12) != 0;
+        out << d;
+    }
+    return out;
+}
+
+QList<TSigner> TSignersData::Signers(TbuDBConnection *ADB, qint64 ASignDocId)
+{
+    QList<TSigner> out;
+    if (ASignDocId <= 0)
+        return out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select s.signer_id, s.sign_doc_id, coalesce(s.personal_id, 0), coalesce(s.sign_pers_id, 0), "
+                       "       s.sign_code, coalesce(k.name, s.sign_code), coalesce(s.stuff, ''), "
+                       "       coalesce(p.last_name || coalesce(' ' || left(p.first_name, 1) || '.', ''), ''), "
+                       "       coalesce(q.last_name || coalesce(' ' || left(q.first_name, 1) || '.', ''), ''), "
+                       "       coalesce(s.\"right\", ''), to_char(s.begin_dt, 'YYYY-MM-DD'), "
+                       "       coalesce(to_char(s.end_dt, 'YYYY-MM-DD'), ''), coalesce(s.position, 0) "
+                       "  from signers s left join sign_codes k on k.sign_code = s.sign_code "
+                       "  left join personal p on p.personal_id = s.personal_id "
+                       "  left join personal q on q.personal_id = s.sign_pers_id "
+                       " where s.sign_doc_id = :1 order by s.position nulls last, s.begin_dt, s.signer_id"),
+        TbuDBQueryOptions(), QVariantList{ASignDocId});
+    for (; !r->Eof(); r->Next()) {
+        TSigner s;
+        s.Id = r->GetAsInteger(0);
+        s.SignDocId = r->GetAsInteger(1);
+        s.PersonalId = r->GetAsInteger(2);
+        s.SignPersId = r->GetAsInteger(3);
+        s.SignCode = r->GetAsWString(4);
+        s.SignName = r->GetAsWString(5);
+        s.Stuff = r->GetAsWString(6);
+        s.Personal = r->GetAsWString(7);
+        s.SignPers = r->GetAsWString(8);
+        s.Right = r->GetAsWString(9);
+        s.Begin = QDate::fromString(r->GetAsWString(10), Qt::ISODate);
+        s.End = QDate::fromString(r->GetAsWString(11), Qt::ISODate);
+        s.Position = int(r->GetAsInteger(12));
+        out << s;
+    }
+    return out;
+}
+
+qint64 TSignersData::SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &D)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_signers.save_sign_doc(:1, :2, :3, :4, :5, :6, :7, :8, :9)"),
+                           QVariantList{Id(D.Id), Id(D.ClientGroupId), Id(D.ClientId), Id(D.DocTypeId), Id(D.BillGroupId),
+                                        qint64(D.ForceSkip ? 1 : 0), Text(D.Remark), qint64(D.Position),
+                                        qint64(D.Active ? 1 : 0)})
+            .toLongLong();
+    });
+}
+
+qint64 TSignersData::CopySignDoc(TbuDBConnection *ADB, qint64 AId)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_signers.copy_sign_doc(:1)"), QVariantList{AId}).toLongLong();
+    });
+}
+
+void TSignersData::DeleteSignDoc(TbuDBConnection *ADB, qint64 AId)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_signers.delete_sign_doc(:1)"), QVariantList{AId}, TbuDBQueryOptions());
+        return 0;
+    });
+}
+
+qint64 TSignersData::SaveSigner(TbuDBConnection *ADB, const TSigner &S)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_signers.save_signer(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10)"),
+                           QVariantList{Id(S.Id), S.SignDocId} + SignerBinds(S))
+            .toLongLong();
+    });
+}
+
+qint64 TSignersData::ReplaceSigner(TbuDBConnection *ADB, qint64 AOldId, const TSigner &S)
+{
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_signers.replace_signer(:1, :2, :3, :4, :5, :6, :7, :8, :9)"),
+                           QVariantList{AOldId} + SignerBinds(S))
+            .toLongLong();
+    });
+}
+
+void TSignersData::DeleteSigner(TbuDBConnection *ADB, qint64 AId)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_signers.delete_signer(:1)"), QVariantList{AId}, TbuDBQueryOptions());
+        return 0;
+    });
+}
+
+QList<TSignersData::TChoice> TSignersData::SignCodes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select sign_code, name, coalesce(def_stuff, '') from sign_codes order by name"));
+}
+
+QList<TSignersData::TChoice> TSignersData::Staff(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select personal_id::text, last_name || coalesce(' ' || left(first_name, 1) || '.', '') "
+                                       "  from personal order by 2, 1"));
+}
+
+QList<TSignersData::TChoice> TSignersData::DocTypes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select doc_type_id::text, name from doc_types order by name"));
+}
+
+QList<TSignersData::TChoice> TSignersData::ClientGroups(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select client_group_id::text, name from client_groups order by name"));
+}
+
+QStringList TSignersData::KnownValues(TbuDBConnection *ADB, bool AGrounds)
+{
+    // The distinct values, sorted, at most 23 of them.
+    const QString col = AGrounds ? QStringLiteral("\"right\"") : QStringLiteral("stuff");
+    QStringList out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select distinct %1 from signers where %1 is not null order by 1 limit 23").arg(col),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsWString(0);
+    return out;
+}

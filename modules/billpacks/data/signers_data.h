@@ -1,0 +1,55 @@
+#pragma once
+// Signing documents and their signers through the bvx_signers routines (db/822_signers.sql).
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+struct TSignDoc
+{
+    qint64 Id = 0, ClientGroupId = 0, ClientId = 0, DocTypeId = 0, BillGroupId = 0;
+    QString ClientGroup, Client, DocType, BillGroup, Remark;
+    int Position = 0;
+    bool ForceSkip = false, Active = true;
+};
+
+struct TSigner
+{
+    qint64 Id = 0, SignDocId = 0, PersonalId = 0, SignPersId = 0;
+    QString SignCode, SignName, Stuff, Personal, SignPers, Right;
+    QDate Begin, End; // End invalid: open-ended
+    int Position = 0;
+    QString Period() const;
+};
+
+namespace TSignersData {
+
+struct TChoice
+{
+    QString Code;
+    QString Name;
+    QString Extra;
+};
+
+QList<TSignDoc> SignDocs(TbuDBConnection *ADB);
+QList<TSigner> Signers(TbuDBConnection *ADB, qint64 ASignDocId);
+// Each a unit of work; the ids of what was written.
+qint64 SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &ADoc);
+qint64 CopySignDoc(TbuDBConnection *ADB, qint64 AId);
+void DeleteSignDoc(TbuDBConnection *ADB, qint64 AId);
+qint64 SaveSigner(TbuDBConnection *ADB, const TSigner &ASigner);
+// A new signer from ASigner.Begin in place of AOldId, which is closed the day before when open.
+qint64 ReplaceSigner(TbuDBConnection *ADB, qint64 AOldId, const TSigner &ASigner);
+void DeleteSigner(TbuDBConnection *ADB, qint64 AId);
+
+// Lists of the editors: signature kinds (code, name, default post), staff, document types,
+// client groups; and the posts or grounds already typed (column "stuff" or "right").
+QList<TChoice> SignCodes(TbuDBConnection *ADB);
+QList<TChoice> Staff(TbuDBConnection *ADB);
+QList<TChoice> DocTypes(TbuDBConnection *ADB);
+QList<TChoice> ClientGroups(TbuDBConnection *ADB);
+QStringList KnownValues(TbuDBConnection *ADB, bool AGrounds);
+
+} // namespace TSignersData

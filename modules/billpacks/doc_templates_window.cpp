@@ -1,0 +1,446 @@
+#include "billpacks/doc_templates_window.h"
+
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename F> void Guarded(QWidget *W, F &&Work)
+{
+    try {
+        Work();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        MsgError(W, e.Message());
+    } catch (const std::exception &e) {
+        MsgError(W, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+// ---- properties ----
+
+TfrmDocTemplate::TfrmDocTemplate(const TDocTemplate &ATemplate, const QList<TDocTemplateGroup> &AGroups,
+                                 QWidget *AParent)
+    : QDialog(AParent), FTemplate(ATemplate)
+{
+    setWindowTitle(QStringLiteral("Свойства шаблона"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    cbGroup = new QComboBox(this);
+    cbGroup->addItem(QStringLiteral("( нет )"), qint64(0));
+    for (const auto &g : AGroups)
+        cbGroup->addItem(g.Name, g.Id);
+    cbGroup->setCurrentIndex(std::max(0, cbGroup->findData(ATemplate.GroupId)));
+    form->addRow(QStringLiteral("Группа:"), cbGroup);
+    edName = new QLineEdit(ATemplate.Name, this);
+    edName->setMaxLength(64);
+    form->addRow(QStringLiteral("Название шаблона:*"), edName);
+    edExt = new QLineEdit(ATemplate.Ext, this);
+    edExt->setMaxLength(16);
+    form->addRow(QStringLiteral("Расширение файла:"), edExt);
+    auto *report = new QHBoxLayout;
+    edReport = new QLineEdit(ATemplate.ReportName, this);
+    edReport->setReadOnly(true);
+    btnUnlink = new QPushButton(QStringLiteral("Удалить связь"), this);
+    report->addWidget(edReport, 1);
+    report->addWidget(btnUnlink);
+    form->addRow(QStringLiteral("Шаблон FastReport:"), report);
+    edRemark = new QLineEdit(ATemplate.Remark, this);
+    edRemark->setMaxLength(256);
+    form->addRow(QStringLiteral("Примечание:"), edRemark);
+    lay->addLayout(form);
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(b);
+    connect(btnUnlink, &QPushButton::clicked, this, [this] {
+        FTemplate.ReportId = 0;
+        FTemplate.ReportName.clear();
+        edReport->clear();
+    });
+    resize(460, sizeHint().height());
+}
+
+TDocTemplate TfrmDocTemplate::Template() const
+{
+    TDocTemplate t = FTemplate;
+    t.GroupId = cbGroup->currentData().toLongLong();
+    t.Name = edName->text().trimmed();
+    t.Ext = edExt->text().trimmed();
+    if (t.Ext.startsWith(u'.'))
+        t.Ext.remove(0, 1);
+    t.Remark = edRemark->text();
+    return t;
+}
+
+void TfrmDocTemplate::done(int R)
+{
+    if (R == QDialog::Accepted && edName->text().trimmed().isEmpty()) {
+        MsgError(this, QStringLiteral("Укажите название шаблона"));
+        return;
+    }
+    QDialog::done(R);
+}
+
+// ---- body editor ----
+
+TfrmDocTemplateText::TfrmDocTemplateText(const QString &ACaption, const QString &AText, QWidget *AParent) : QDialog(AParent)
+{
+    setWindowTitle(ACaption);
+    auto *lay = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    btnInsert = new QPushButton(QStringLiteral("Вставить параметр..."), this);
+    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    bar->addWidget(btnSave);
+    bar->addWidget(btnInsert);
+    bar->addStretch();
+    bar->addWidget(close);
+    lay->addLayout(bar);
+    edText = new QPlainTextEdit(AText, this);
+    edText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    edText->setFont(mono);
+    lay->addWidget(edText);
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        Guarded(this, [this] {
+            if (OnSave)
+                OnSave(edText->toPlainText());
+            edText->document()->setModified(false);
+        });
+    });
+    connect(btnInsert, &QPushButton::clicked, this, [this] { Guarded(this, [this] { InsertParam(); }); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    resize(720, 520);
+}
+
+void TfrmDocTemplateText::InsertParam()
+{
+    const QString selected = edText->textCursor().selectedText();
+    QString code = TDocTemplatesData::ParamOfSelection(selected);
+    if (!PickParam || !PickParam(code) || code.isEmpty())
+        return;
+    edText->textCursor().insertText(TDocTemplatesData::ParamInsertion(selected, code));
+}
+
+// ---- the window ----
+
+TfrmDocTemplates::TfrmDocTemplates(QWidget *AParent) : QDialog(AParent)
+{
+    setWindowTitle(QStringLiteral("Шаблоны документов"));
+    auto *lay = new QVBoxLayout(this);
+    auto *split = new QSplitter(this);
+    auto *left = new QWidget(split);
+    auto *leftLay = new QVBoxLayout(left);
+    leftLay->setContentsMargins(0, 0, 0, 0);
+    auto *groupBar = new QHBoxLayout;
+    btnNewGroup = new QPushButton(QStringLiteral("Создать группу"), left);
+    btnEditGroup = new QPushButton(QStringLiteral("Изменить группу"), left);
+    btnDeleteGroup = new QPushButton(QStringLiteral("Удалить группу"), left);
+    for (QPushButton *b : {btnNewGroup, btnEditGroup, btnDeleteGroup})
+        groupBar->addWidget(b);
+    leftLay->addLayout(groupBar);
+    tvGroups = new QTreeWidget(left);
+    tvGroups->setHeaderHidden(true);
+    leftLay->addWidget(tvGroups);
+    auto *right = new QWidget(split);
+    auto *rightLay = new QVBoxLayout(right);
+    rightLay->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    btnNew = new QPushButton(QStringLiteral("Новый"), right);
+    btnNew->setToolTip(QStringLiteral("Новый шаблон"));
+    btnEdit = new QPushButton(QStringLiteral("Изменить"), right);
+    btnEdit->setToolTip(QStringLiteral("Изменить шаблон"));
+    btnDelete = new QPushButton(QStringLiteral("Удалить"), right);
+    btnDelete->setToolTip(QStringLiteral("Удалить шаблон"));
+    btnEditDoc = new QPushButton(QStringLiteral("Редактировать шаблон"), right);
+    btnEditDoc->setToolTip(QStringLiteral("Редактировать тело шаблона"));
+    btnEditDoc->setShortcut(Qt::Key_F4);
+    btnLoad = new QPushButton(QStringLiteral("Загрузить из файла"), right);
+    btnLoad->setToolTip(QStringLiteral("Загрузить тело шаблона из файла"));
+    btnSave = new QPushButton(QStringLiteral("Сохранить в файл"), right);
+    btnSave->setToolTip(QStringLiteral("Сохранить тело шаблона в файл"));
+    for (QPushButton *b : {btnNew, btnEdit, btnDelete, btnEditDoc, btnLoad, btnSave})
+        bar->addWidget(b);
+    bar->addStretch();
+    rightLay->addLayout(bar);
+    vstTemplates = new QTableWidget(right);
+    vstTemplates->setColumnCount(4);
+    vstTemplates->setHorizontalHeaderLabels({QStringLiteral("Название шаблона"), QStringLiteral("Расширение файла"),
+                                             QStringLiteral("Шаблон FastReport"), QStringLiteral("Примечание")});
+    vstTemplates->verticalHeader()->hide();
+    vstTemplates->horizontalHeader()->setStretchLastSection(true);
+    vstTemplates->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstTemplates->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstTemplates->setSelectionMode(QAbstractItemView::SingleSelection);
+    rightLay->addWidget(vstTemplates);
+    split->setStretchFactor(1, 3);
+    lay->addWidget(split);
+
+    AskGroupName = [this](QString &Name) {
+        bool ok = false;
+        Name = QInputDialog::getText(this, QStringLiteral("Группа шаблонов"), QStringLiteral("Название:"),
+                                     QLineEdit::Normal, Name, &ok);
+        return ok;
+    };
+    ShowTemplate = [](TfrmDocTemplate &D) { return D.exec() == QDialog::Accepted; };
+    ShowText = [](TfrmDocTemplateText &D) { D.exec(); };
+    OpenFileName = [this](const QString &C, const QString &F, const QString &P) {
+        return QFileDialog::getOpenFileName(this, C, P, F);
+    };
+    SaveFileName = [this](const QString &C, const QString &F, const QString &P) {
+        return QFileDialog::getSaveFileName(this, C, P, F);
+    };
+    const auto on = [this](QPushButton *B, void (TfrmDocTemplates::*F)()) {
+        connect(B, &QPushButton::clicked, this, [this, F] { Guarded(this, [this, F] { (this->*F)(); }); });
+    };
+    on(btnNewGroup, &TfrmDocTemplates::acNewGroup);
+    on(btnEditGroup, &TfrmDocTemplates::acEditGroup);
+    on(btnDeleteGroup, &TfrmDocTemplates::acDeleteGroup);
+    on(btnNew, &TfrmDocTemplates::acNew);
+    on(btnEdit, &TfrmDocTemplates::acEdit);
+    on(btnDelete, &TfrmDocTemplates::acDelete);
+    on(btnEditDoc, &TfrmDocTemplates::acEditDoc);
+    on(btnLoad, &TfrmDocTemplates::acLoadFromFile);
+    on(btnSave, &TfrmDocTemplates::acSaveToFile);
+    connect(tvGroups, &QTreeWidget::currentItemChanged, this, [this] { Guarded(this, [this] { ShowTemplates(); }); });
+    connect(vstTemplates, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
+    resize(900, 500);
+    Reload(0);
+}
+
+qint64 TfrmDocTemplates::CurrentGroupID() const
+{
+    const QTreeWidgetItem *i = tvGroups->currentItem();
+    return i ? i->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+qint64 TfrmDocTemplates::CurrentTemplateID() const
+{
+    const TDocTemplate *t = Current();
+    return t ? t->Id : 0;
+}
+
+const TDocTemplate *TfrmDocTemplates::Current() const
+{
+    const int r = vstTemplates->currentRow();
+    return r >= 0 && r < FTemplates.size() ? &FTemplates[r] : nullptr;
+}
+
+void TfrmDocTemplates::Reload(qint64 ASelectGroup, qint64 ASelectTemplate)
+{
+    const qint64 keep = ASelectGroup >= 0 ? ASelectGroup : CurrentGroupID();
+    FGroups = TDocTemplatesData::Groups(CurrentDBConnection());
+    const QSignalBlocker block(tvGroups);
+    tvGroups->clear();
+    auto *root = new QTreeWidgetItem(tvGroups, {QStringLiteral("Группы шаблонов")});
+    root->setData(0, Qt::UserRole, qint64(0));
+    QHash<qint64, QTreeWidgetItem *> items{{0, root}};
+    // Parents before children; a group whose parent is missing hangs at the root.
+    QList<TDocTemplateGroup> left = FGroups;
+    while (!left.isEmpty()) {
+        bool moved = false;
+        for (qsizetype i = 0; i < left.size();) {
+            if (QTreeWidgetItem *p = items.value(left[i].ParentId)) {
+                auto *it = new QTreeWidgetItem(p, {left[i].Name});
+                it->setData(0, Qt::UserRole, left[i].Id);
+                items.insert(left[i].Id, it);
+                left.removeAt(i);
+                moved = true;
+            } else {
+                ++i;
+            }
+        }
+        if (!moved) {
+            for (const auto &g : left) {
+                auto *it = new QTreeWidgetItem(root, {g.Name});
+                it->setData(0, Qt::UserRole, g.Id);
+                items.insert(g.Id, it);
+            }
+            break;
+        }
+    }
+    tvGroups->expandAll();
+    tvGroups->setCurrentItem(items.value(keep, root));
+    ShowTemplates(ASelectTemplate);
+}
+
+void TfrmDocTemplates::ShowTemplates(qint64 ASelect)
+{
+    FTemplates = TDocTemplatesData::Templates(CurrentDBConnection(), CurrentGroupID());
+    const QSignalBlocker block(vstTemplates);
+    vstTemplates->setRowCount(int(FTemplates.size()));
+    int current = FTemplates.isEmpty() ? -1 : 0;
+    for (int r = 0; r < FTemplates.size(); ++r) {
+        const TDocTemplate &t = FTemplates[r];
+        const QStringList cells{t.Name, t.Ext, t.ReportName, t.Remark};
+        for (int c = 0; c < cells.size(); ++c)
+            vstTemplates->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (t.Id == ASelect)
+            current = r;
+    }
+    vstTemplates->resizeColumnsToContents();
+    vstTemplates->setCurrentCell(current, 0);
+    UpdateActions();
+}
+
+void TfrmDocTemplates::UpdateActions()
+{
+    const bool group = CurrentGroupID() > 0, tmpl = Current() != nullptr;
+    btnEditGroup->setEnabled(group);
+    btnDeleteGroup->setEnabled(group);
+    for (QPushButton *b : {btnEdit, btnDelete, btnEditDoc, btnLoad, btnSave})
+        b->setEnabled(tmpl);
+}
+
+void TfrmDocTemplates::acNewGroup()
+{
+    QString name;
+    if (!AskGroupName(name) || name.trimmed().isEmpty())
+        return;
+    Reload(TDocTemplatesData::SaveGroup(CurrentDBConnection(), {0, CurrentGroupID(), name}));
+}
+
+void TfrmDocTemplates::acEditGroup()
+{
+    const qint64 id = CurrentGroupID();
+    for (const auto &g : FGroups)
+        if (g.Id == id) {
+            QString name = g.Name;
+            if (AskGroupName(name) && !name.trimmed().isEmpty())
+                Reload(TDocTemplatesData::SaveGroup(CurrentDBConnection(), {id, g.ParentId, name}));
+            return;
+        }
+}
+
+void TfrmDocTemplates::acDeleteGroup()
+{
+    const qint64 id = CurrentGroupID();
+    if (id <= 0 || MsgConfirm(this, QStringLiteral("Удалить группу?"), MB_YESNO) != IDYES)
+        return;
+    qint64 parent = 0;
+    for (const auto &g : FGroups)
+        if (g.Id == id)
+            parent = g.ParentId;
+    TDocTemplatesData::DeleteGroup(CurrentDBConnection(), id);
+    Reload(parent);
+}
+
+void TfrmDocTemplates::acNew()
+{
+    TDocTemplate t;
+    t.GroupId = CurrentGroupID();
+    TfrmDocTemplate dlg(t, FGroups, this);
+    if (!ShowTemplate(dlg))
+        return;
+    const TDocTemplate saved = dlg.Template();
+    Reload(saved.GroupId, TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved));
+}
+
+void TfrmDocTemplates::acEdit()
+{
+    const TDocTemplate *t = Current();
+    if (!t)
+        return;
+    TfrmDocTemplate dlg(*t, FGroups, this);
+    if (!ShowTemplate(dlg))
+        return;
+    const TDocTemplate saved = dlg.Template();
+    Reload(saved.GroupId, TDocTemplatesData::SaveTemplate(CurrentDBConnection(), saved));
+}
+
+void TfrmDocTemplates::acDelete()
+{
+    const TDocTemplate *t = Current();
+    if (!t || MsgConfirm(this, QStringLiteral("Удалить шаблон \"%1\"?").arg(t->Name), MB_YESNO) != IDYES)
+        return;
+    TDocTemplatesData::DeleteTemplate(CurrentDBConnection(), t->Id);
+    ShowTemplates();
+}
+
+void TfrmDocTemplates::acEditDoc()
+{
+    const TDocTemplate *t = Current();
+    if (!t)
+        return;
+    const qint64 id = t->Id;
+    const QByteArray body = TDocTemplatesData::Body(CurrentDBConnection(), id);
+    TfrmDocTemplateText dlg(QStringLiteral("Редактирование шаблона: ") + t->Name, QString::fromUtf8(body), this);
+    dlg.OnSave = [id](const QString &Text) { TDocTemplatesData::SetBody(CurrentDBConnection(), id, Text.toUtf8()); };
+    dlg.PickParam = [this, id](QString &Code) {
+        const auto params = TDocTemplatesData::Params(CurrentDBConnection(), id);
+        QDialog pick(this);
+        pick.setWindowTitle(QStringLiteral("Выбор параметра шаблона"));
+        auto *lay = new QVBoxLayout(&pick);
+        auto *list = new QListWidget(&pick);
+        for (const auto &p : params) {
+            list->addItem(p.Code + QStringLiteral(" — ") + p.Remark);
+            list->item(list->count() - 1)->setData(Qt::UserRole, p.Code);
+            if (p.Code == Code)
+                list->setCurrentRow(list->count() - 1);
+        }
+        lay->addWidget(list);
+        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &pick);
+        connect(b, &QDialogButtonBox::accepted, &pick, &QDialog::accept);
+        connect(b, &QDialogButtonBox::rejected, &pick, &QDialog::reject);
+        connect(list, &QListWidget::itemDoubleClicked, &pick, &QDialog::accept);
+        lay->addWidget(b);
+        if (pick.exec() != QDialog::Accepted || !list->currentItem())
+            return false;
+        Code = list->currentItem()->data(Qt::UserRole).toString();
+        return true;
+    };
+    ShowText(dlg);
+}
+
+void TfrmDocTemplates::acLoadFromFile()
+{
+    const TDocTemplate *t = Current();
+    if (!t)
+        return;
+    const qint64 id = t->Id;
+    const QString name = OpenFileName(QStringLiteral("Открытие файла шаблона"), TDocTemplatesData::FileFilter(t->Ext),
+                                      t->Ext.isEmpty() ? t->Name : t->Name + u'.' + t->Ext);
+    if (name.isEmpty())
+        return;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Не удалось открыть файл %1: %2").arg(name, f.errorString()));
+    TDocTemplatesData::SetBody(CurrentDBConnection(), id, f.readAll());
+}
+
+void TfrmDocTemplates::acSaveToFile()
+{
+    const TDocTemplate *t = Current();
+    if (!t)
+        return;
+    const QString name = SaveFileName(QStringLiteral("Сохранение файла шаблона"), TDocTemplatesData::FileFilter(t->Ext),
+                                      t->Ext.isEmpty() ? t->Name : t->Name + u'.' + t->Ext);
+    if (name.isEmpty())
+        return;
+    const QByteArray body = TDocTemplatesData::Body(CurrentDBConnection(), t->Id);
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(body) != body.size())
+        throw EbvxException(QStringLiteral("Не удалось записать файл %1: %2").arg(name, f.errorString()));
+}

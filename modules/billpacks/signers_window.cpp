@@ -1,0 +1,397 @@
+#include "billpacks/signers_window.h"
+
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void FillChoices(QComboBox *ACombo, const QList<TSignersData::TChoice> &AList, bool AAll, const QString &ACurrent)
+{
+    if (AAll)
+        ACombo->addItem(QStringLiteral("( все )"), QString());
+    for (const auto &c : AList)
+        ACombo->addItem(c.Name, c.Code);
+    const int i = ACombo->findData(ACurrent);
+    ACombo->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+QDialogButtonBox *OkCancel(QDialog *D)
+{
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    QObject::connect(b, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    return b;
+}
+
+QTableWidget *Grid(QWidget *Parent, const QStringList &Captions)
+{
+    auto *t = new QTableWidget(Parent);
+    t->setColumnCount(int(Captions.size()));
+    t->setHorizontalHeaderLabels(Captions);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    return t;
+}
+
+void SetRow(QTableWidget *T, int Row, const QStringList &Texts)
+{
+    for (int c = 0; c < Texts.size(); ++c)
+        T->setItem(Row, c, new QTableWidgetItem(Texts[c]));
+}
+
+template <typename F> void Guarded(QWidget *W, F &&Work)
+{
+    try {
+        Work();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        MsgError(W, e.Message());
+    } catch (const std::exception &e) {
+        MsgError(W, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+// ---- signing document ----
+
+TfrmSignDoc::TfrmSignDoc(const TSignDoc &ADoc, QWidget *AParent) : QDialog(AParent), FDoc(ADoc)
+{
+    setWindowTitle(QStringLiteral("Подписываемый документ"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    TbuDBConnection *db = CurrentDBConnection();
+    cbDocType = new QComboBox(this);
+    FillChoices(cbDocType, TSignersData::DocTypes(db), true, ADoc.DocTypeId ? QString::number(ADoc.DocTypeId) : QString());
+    form->addRow(QStringLiteral("Тип документа:"), cbDocType);
+    cbClientGroup = new QComboBox(this);
+    FillChoices(cbClientGroup, TSignersData::ClientGroups(db), true,
+                ADoc.ClientGroupId ? QString::number(ADoc.ClientGroupId) : QString());
+    form->addRow(QStringLiteral("Группа клиентов:"), cbClientGroup);
+    edRemark = new QLineEdit(ADoc.Remark, this);
+    form->addRow(QStringLiteral("Примечание:"), edRemark);
+    edPosition = new QSpinBox(this);
+    edPosition->setRange(0, 9999);
+    edPosition->setValue(ADoc.Position);
+    form->addRow(QStringLiteral("Порядок:"), edPosition);
+    chkForceSkip = new QCheckBox(QStringLiteral("Принудительно пропускать выбор подписи перед печатью"), this);
+    chkForceSkip->setChecked(ADoc.ForceSkip);
+    form->addRow(chkForceSkip);
+    chkActive = new QCheckBox(QStringLiteral("Активен"), this);
+    chkActive->setChecked(ADoc.Active);
+    form->addRow(chkActive);
+    lay->addLayout(form);
+    lay->addWidget(OkCancel(this));
+}
+
+TSignDoc TfrmSignDoc::Doc() const
+{
+    TSignDoc d = FDoc;
+    d.DocTypeId = cbDocType->currentData().toString().toLongLong();
+    d.ClientGroupId = cbClientGroup->currentData().toString().toLongLong();
+    d.Remark = edRemark->text();
+    d.Position = edPosition->value();
+    d.ForceSkip = chkForceSkip->isChecked();
+    d.Active = chkActive->isChecked();
+    return d;
+}
+
+// ---- signer ----
+
+TfrmSigner::TfrmSigner(const TSigner &ASigner, const QString &ACaption, QWidget *AParent)
+    : QDialog(AParent), FSigner(ASigner)
+{
+    setWindowTitle(ACaption);
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    TbuDBConnection *db = CurrentDBConnection();
+    const auto codes = TSignersData::SignCodes(db);
+    cbSignCode = new QComboBox(this);
+    FillChoices(cbSignCode, codes, false, ASigner.SignCode);
+    form->addRow(QStringLiteral("Тип подписи:"), cbSignCode);
+    cbStuff = new QComboBox(this);
+    cbStuff->setEditable(true);
+    cbStuff->setEditText(ASigner.Stuff);
+    form->addRow(QStringLiteral("Должность:"), cbStuff);
+    const auto staff = TSignersData::Staff(db);
+    cbPersonal = new QComboBox(this);
+    FillChoices(cbPersonal, staff, false, QString::number(ASigner.PersonalId));
+    form->addRow(QStringLiteral("Сотрудник:"), cbPersonal);
+    cbSignPers = new QComboBox(this);
+    FillChoices(cbSignPers, staff, false, QString::number(ASigner.SignPersId));
+    form->addRow(QStringLiteral("Подпись:"), cbSignPers);
+    cbRight = new QComboBox(this);
+    cbRight->setEditable(true);
+    cbRight->setEditText(ASigner.Right);
+    cbRight->setToolTip(QStringLiteral("Право на подпись"));
+    form->addRow(QStringLiteral("Основание:"), cbRight);
+    auto *period = new QHBoxLayout;
+    edBegin = new QDateEdit(ASigner.Begin.isValid() ? ASigner.Begin : QDate::currentDate(), this);
+    edBegin->setCalendarPopup(true);
+    chkEnd = new QCheckBox(QStringLiteral("по:"), this);
+    edEnd = new QDateEdit(ASigner.End.isValid() ? ASigner.End : edBegin->date(), this);
+    edEnd->setCalendarPopup(true);
+    chkEnd->setChecked(ASigner.End.isValid());
+    edEnd->setEnabled(ASigner.End.isValid());
+    connect(chkEnd, &QCheckBox::toggled, edEnd, &QWidget::setEnabled);
+    period->addWidget(edBegin);
+    period->addWidget(chkEnd);
+    period->addWidget(edEnd);
+    form->addRow(QStringLiteral("Период действия с:*"), period);
+    edPosition = new QSpinBox(this);
+    edPosition->setRange(0, 9999);
+    edPosition->setValue(ASigner.Position);
+    edPosition->setToolTip(QStringLiteral("Порядок отображения"));
+    form->addRow(QStringLiteral("Порядок:"), edPosition);
+    lay->addLayout(form);
+    lay->addWidget(OkCancel(this));
+    // A kind of signature proposes its default post.
+    connect(cbSignCode, &QComboBox::currentIndexChanged, this, [this, codes](int I) {
+        if (I >= 0 && I < codes.size() && !codes[I].Extra.isEmpty())
+            cbStuff->setEditText(codes[I].Extra);
+    });
+    // The posts and grounds typed before, once per dialog.
+    auto fillOnce = [this](QComboBox *C, bool &Filled, bool Grounds) {
+        if (Filled)
+            return;
+        Filled = true;
+        const QString keep = C->currentText();
+        C->addItems(TSignersData::KnownValues(CurrentDBConnection(), Grounds));
+        C->setEditText(keep);
+    };
+    fillOnce(cbStuff, FStuffFilled, false);
+    fillOnce(cbRight, FRightFilled, true);
+    resize(440, sizeHint().height());
+}
+
+TSigner TfrmSigner::Signer() const
+{
+    TSigner s = FSigner;
+    s.SignCode = cbSignCode->currentData().toString();
+    s.Stuff = cbStuff->currentText();
+    s.PersonalId = cbPersonal->currentData().toString().toLongLong();
+    s.SignPersId = cbSignPers->currentData().toString().toLongLong();
+    s.Right = cbRight->currentText();
+    s.Begin = edBegin->date();
+    s.End = chkEnd->isChecked() ? edEnd->date() : QDate();
+    s.Position = edPosition->value();
+    return s;
+}
+
+void TfrmSigner::done(int R)
+{
+    if (R == QDialog::Accepted && cbSignCode->currentIndex() < 0) {
+        MsgError(this, QStringLiteral("Укажите тип подписи"));
+        return;
+    }
+    QDialog::done(R);
+}
+
+// ---- the window ----
+
+TfrmSignDocs::TfrmSignDocs(QWidget *AParent) : QWidget(AParent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Подписываемые документы"));
+    auto *lay = new QVBoxLayout(this);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *top = new QWidget(split);
+    auto *topLay = new QVBoxLayout(top);
+    topLay->setContentsMargins(0, 0, 0, 0);
+    auto *docBar = new QHBoxLayout;
+    btnNewDoc = new QPushButton(QStringLiteral("Новый"), top);
+    btnCopyDoc = new QPushButton(QStringLiteral("Копия"), top);
+    btnEditDoc = new QPushButton(QStringLiteral("Изменить"), top);
+    btnDeleteDoc = new QPushButton(QStringLiteral("Удалить"), top);
+    for (QPushButton *b : {btnNewDoc, btnCopyDoc, btnEditDoc, btnDeleteDoc})
+        docBar->addWidget(b);
+    docBar->addStretch();
+    topLay->addLayout(docBar);
+    vstDocs = Grid(top, {QStringLiteral("Тип документа"), QStringLiteral("Группа клиентов"), QStringLiteral("Клиент"),
+                         QStringLiteral("Порядок"), QStringLiteral("Активен"), QStringLiteral("Примечание")});
+    topLay->addWidget(vstDocs);
+    auto *box = new QGroupBox(QStringLiteral("Подписи"), split);
+    auto *boxLay = new QVBoxLayout(box);
+    auto *signBar = new QHBoxLayout;
+    btnNewSigner = new QPushButton(QStringLiteral("Новая"), box);
+    btnReplaceSigner = new QPushButton(QStringLiteral("Заменить с даты..."), box);
+    btnEditSigner = new QPushButton(QStringLiteral("Изменить"), box);
+    btnDeleteSigner = new QPushButton(QStringLiteral("Удалить"), box);
+    for (QPushButton *b : {btnNewSigner, btnReplaceSigner, btnEditSigner, btnDeleteSigner})
+        signBar->addWidget(b);
+    signBar->addStretch();
+    boxLay->addLayout(signBar);
+    vstSigners = Grid(box, {QStringLiteral("Тип подписи"), QStringLiteral("Должность"), QStringLiteral("Сотрудник"),
+                            QStringLiteral("Подпись"), QStringLiteral("Основание"), QStringLiteral("Период действия")});
+    boxLay->addWidget(vstSigners);
+    lay->addWidget(split);
+
+    ShowDocEditor = [](TfrmSignDoc &D) { return D.exec() == QDialog::Accepted; };
+    ShowSignerEditor = [](TfrmSigner &D) { return D.exec() == QDialog::Accepted; };
+    const auto on = [this](QPushButton *B, void (TfrmSignDocs::*F)()) {
+        connect(B, &QPushButton::clicked, this, [this, F] { Guarded(this, [this, F] { (this->*F)(); }); });
+    };
+    on(btnNewDoc, &TfrmSignDocs::acNewDoc);
+    on(btnCopyDoc, &TfrmSignDocs::acCopyDoc);
+    on(btnEditDoc, &TfrmSignDocs::acEditDoc);
+    on(btnDeleteDoc, &TfrmSignDocs::acDeleteDoc);
+    on(btnNewSigner, &TfrmSignDocs::acNewSigner);
+    on(btnReplaceSigner, &TfrmSignDocs::acReplaceSigner);
+    on(btnEditSigner, &TfrmSignDocs::acEditSigner);
+    on(btnDeleteSigner, &TfrmSignDocs::acDeleteSigner);
+    connect(vstDocs, &QTableWidget::currentCellChanged, this, [this] { Guarded(this, [this] { ShowSigners(); }); });
+    connect(vstSigners, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
+    resize(820, 520);
+    Reload();
+}
+
+qint64 TfrmSignDocs::SignDocId() const
+{
+    const int r = vstDocs->currentRow();
+    return r >= 0 && r < FDocs.size() ? FDocs[r].Id : 0;
+}
+
+qint64 TfrmSignDocs::SignerId() const
+{
+    const int r = vstSigners->currentRow();
+    return r >= 0 && r < FSigners.size() ? FSigners[r].Id : 0;
+}
+
+void TfrmSignDocs::Reload(qint64 ASelectDoc, qint64 ASelectSigner)
+{
+    const qint64 keep = ASelectDoc ? ASelectDoc : SignDocId();
+    FDocs = TSignersData::SignDocs(CurrentDBConnection());
+    const QSignalBlocker block(vstDocs);
+    vstDocs->setRowCount(int(FDocs.size()));
+    int current = FDocs.isEmpty() ? -1 : 0;
+    for (int r = 0; r < FDocs.size(); ++r) {
+        const TSignDoc &d = FDocs[r];
+        SetRow(vstDocs, r, {d.DocType, d.ClientGroup, d.Client, QString::number(d.Position),
+                            d.Active ? QStringLiteral("Да") : QStringLiteral("Нет"), d.Remark});
+        if (d.Id == keep)
+            current = r;
+    }
+    vstDocs->resizeColumnsToContents();
+    vstDocs->setCurrentCell(current, 0);
+    ShowSigners(ASelectSigner);
+}
+
+void TfrmSignDocs::ShowSigners(qint64 ASelect)
+{
+    FSigners = TSignersData::Signers(CurrentDBConnection(), SignDocId());
+    const QSignalBlocker block(vstSigners);
+    vstSigners->setRowCount(int(FSigners.size()));
+    int current = FSigners.isEmpty() ? -1 : 0;
+    for (int r = 0; r < FSigners.size(); ++r) {
+        const TSigner &s = FSigners[r];
+        SetRow(vstSigners, r, {s.SignName, s.Stuff, s.Personal, s.SignPers, s.Right, s.Period()});
+        if (s.Id == ASelect)
+            current = r;
+    }
+    vstSigners->resizeColumnsToContents();
+    vstSigners->setCurrentCell(current, 0);
+    UpdateActions();
+}
+
+void TfrmSignDocs::UpdateActions()
+{
+    const bool doc = SignDocId() > 0, signer = SignerId() > 0;
+    for (QPushButton *b : {btnCopyDoc, btnEditDoc, btnDeleteDoc})
+        b->setEnabled(doc);
+    // No signer without its signing document.
+    btnNewSigner->setEnabled(doc);
+    for (QPushButton *b : {btnReplaceSigner, btnEditSigner, btnDeleteSigner})
+        b->setEnabled(doc && signer);
+}
+
+void TfrmSignDocs::acNewDoc()
+{
+    TfrmSignDoc dlg(TSignDoc{}, this);
+    if (ShowDocEditor(dlg))
+        Reload(TSignersData::SaveSignDoc(CurrentDBConnection(), dlg.Doc()));
+}
+
+void TfrmSignDocs::acCopyDoc()
+{
+    if (SignDocId() > 0)
+        Reload(TSignersData::CopySignDoc(CurrentDBConnection(), SignDocId()));
+}
+
+void TfrmSignDocs::acEditDoc()
+{
+    const int r = vstDocs->currentRow();
+    if (r < 0 || r >= FDocs.size())
+        return;
+    TfrmSignDoc dlg(FDocs[r], this);
+    if (ShowDocEditor(dlg))
+        Reload(TSignersData::SaveSignDoc(CurrentDBConnection(), dlg.Doc()));
+}
+
+void TfrmSignDocs::acDeleteDoc()
+{
+    if (SignDocId() <= 0 || MsgConfirm(this, QStringLiteral("Удалить подписываемый документ?"), MB_YESNO) != IDYES)
+        return;
+    TSignersData::DeleteSignDoc(CurrentDBConnection(), SignDocId());
+    Reload();
+}
+
+void TfrmSignDocs::acNewSigner()
+{
+    if (SignDocId() <= 0)
+        return;
+    TSigner s;
+    s.SignDocId = SignDocId();
+    TfrmSigner dlg(s, QStringLiteral("Подпись"), this);
+    if (ShowSignerEditor(dlg))
+        ShowSigners(TSignersData::SaveSigner(CurrentDBConnection(), dlg.Signer()));
+}
+
+void TfrmSignDocs::acReplaceSigner()
+{
+    const int r = vstSigners->currentRow();
+    if (r < 0 || r >= FSigners.size())
+        return;
+    TSigner s = FSigners[r];
+    s.Id = 0;
+    s.Begin = QDate::currentDate();
+    s.End = QDate();
+    TfrmSigner dlg(s, QStringLiteral("Замена подписи"), this);
+    if (ShowSignerEditor(dlg))
+        ShowSigners(TSignersData::ReplaceSigner(CurrentDBConnection(), FSigners[r].Id, dlg.Signer()));
+}
+
+void TfrmSignDocs::acEditSigner()
+{
+    const int r = vstSigners->currentRow();
+    if (r < 0 || r >= FSigners.size())
+        return;
+    TfrmSigner dlg(FSigners[r], QStringLiteral("Подпись"), this);
+    if (ShowSignerEditor(dlg))
+        ShowSigners(TSignersData::SaveSigner(CurrentDBConnection(), dlg.Signer()));
+}
+
+void TfrmSignDocs::acDeleteSigner()
+{
+    if (SignerId() <= 0 || MsgConfirm(this, QStringLiteral("Удалить подпись?"), MB_YESNO) != IDYES)
+        return;
+    TSignersData::DeleteSigner(CurrentDBConnection(), SignerId());
+    ShowSigners();
+}

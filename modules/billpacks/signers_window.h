@@ -1,0 +1,87 @@
+#pragma once
+// "Подписи": the signing documents with the signers of the current one below them, and the
+// editors of both. Replacing a signer from a date closes the old one the day before, as one unit.
+
+#include "billpacks/data/signers_data.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+class TfrmSignDoc : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSignDoc(const TSignDoc &ADoc, QWidget *AParent = nullptr);
+    TSignDoc Doc() const;
+
+    QComboBox *cbDocType = nullptr, *cbClientGroup = nullptr;
+    QLineEdit *edRemark = nullptr;
+    QSpinBox *edPosition = nullptr;
+    QCheckBox *chkActive = nullptr, *chkForceSkip = nullptr;
+
+private:
+    TSignDoc FDoc;
+};
+
+class TfrmSigner : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmSigner(const TSigner &ASigner, const QString &ACaption, QWidget *AParent = nullptr);
+    TSigner Signer() const;
+    void done(int R) override;
+
+    QComboBox *cbSignCode = nullptr, *cbStuff = nullptr, *cbPersonal = nullptr, *cbSignPers = nullptr,
+              *cbRight = nullptr;
+    QDateEdit *edBegin = nullptr, *edEnd = nullptr;
+    QCheckBox *chkEnd = nullptr;
+    QSpinBox *edPosition = nullptr;
+
+private:
+    TSigner FSigner;
+    bool FStuffFilled = false, FRightFilled = false;
+};
+
+class TfrmSignDocs : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmSignDocs(QWidget *AParent = nullptr);
+    void Reload(qint64 ASelectDoc = 0, qint64 ASelectSigner = 0);
+    qint64 SignDocId() const;
+    qint64 SignerId() const;
+
+    void acNewDoc();
+    void acCopyDoc();
+    void acEditDoc();
+    void acDeleteDoc();
+    void acNewSigner();
+    void acReplaceSigner();
+    void acEditSigner();
+    void acDeleteSigner();
+
+    // The editors are shown through these (tests answer them): true on OK.
+    std::function<bool(TfrmSignDoc &)> ShowDocEditor;
+    std::function<bool(TfrmSigner &)> ShowSignerEditor;
+
+    QTableWidget *vstDocs = nullptr, *vstSigners = nullptr;
+    QPushButton *btnNewDoc = nullptr, *btnCopyDoc = nullptr, *btnEditDoc = nullptr, *btnDeleteDoc = nullptr;
+    QPushButton *btnNewSigner = nullptr, *btnReplaceSigner = nullptr, *btnEditSigner = nullptr,
+                *btnDeleteSigner = nullptr;
+
+private:
+    void ShowSigners(qint64 ASelect = 0);
+    void UpdateActions();
+    QList<TSignDoc> FDocs;
+    QList<TSigner> FSigners;
+};
