@@ -53,6 +53,9 @@ const Goal kGoals[] = {
     {"document state on 5,000 documents", "BM_BillSetState_5000Documents", "BM_BillSetState_PlainArrayUpsert", 2.0},
     {"re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine",
      "BM_RebillSelection_InsertSelectByHand", 1.5},
+    {"payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k",
+     "BM_PaymentFile_CopyAndSetBasedInsert50k", 3.0},
+    {"registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

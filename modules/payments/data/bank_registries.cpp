@@ -167,6 +167,163 @@ int TBankRegistries::Export(TbuDBConnection *ADB, TKind AKind, const QDate &AFro
     return int(rows.size());
 }
 
+QString TBankRegistries::Caption(TPeriodKind AKind)
+{
+    switch (AKind) {
+    case TPeriodKind::Sberbank7:
+        return QStringLiteral("[Сбербанк] Реестр \"7-сальдо\"");
+    case TPeriodKind::Gorod7:
+        return QStringLiteral("[Город] Реестр \"7-сальдо\"");
+    case TPeriodKind::Gorod9:
+        break;
+    }
+    return QStringLiteral("[Город] Реестр \"9-счета на закрытие\"");
+}
+
+QString TBankRegistries::ModuleName(TPeriodKind AKind)
+{
+    switch (AKind) {
+    case TPeriodKind::Sberbank7:
+        return QStringLiteral("SBERBANK_REESTR_7");
+    case TPeriodKind::Gorod7:
+        return QStringLiteral("LURVANET_GOROD_REESTR_7");
+    case TPeriodKind::Gorod9:
+        break;
+    }
+    return QStringLiteral("LURVANET_GOROD_REESTR_9");
+}
+
+QString TBankRegistries::FileName(TPeriodKind AKind, const QDate &ATo)
+{
+    return (AKind == TPeriodKind::Gorod9 ? QStringLiteral("REESTR9-") : QStringLiteral("REESTR7-")) +
+           ATo.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".TXT");
+}
+
+QDateTime TBankRegistries::DefaultStart(TbuDBConnection *ADB, TPeriodKind AKind)
+{
+    return ADB->Select(QStringLiteral("select bvx_registries.last_period_export(:1)"), QVariantList{ModuleName(AKind)})
+        .toDateTime();
+}
+
+QString TBankRegistries::SberbankService(TbuDBConnection *ADB)
+{
+    const QString s = ADB->Select(QStringLiteral("select get_global_param('sberbank_reestr_7_service')"), QVariantList{})
+                          .toString()
+                          .trimmed();
+    if (s.isEmpty())
+        throw EbvxException(QStringLiteral("Номер услуги экспорта не указан в глобальных параметрах"));
+    return s;
+}
+
+QList<QStringList> TBankRegistries::Select(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo)
+{
+    QList<QStringList> rows;
+    const QVariantList params{AFrom, ATo};
+    switch (AKind) {
+    case TPeriodKind::Sberbank7:
+        for (const QJsonValue &v : JsonRows(ADB,
+                                            QStringLiteral("select client_name, client_address, account_name, summ::text summ "
+                                                           "from bvx_registries.sberbank_7(cast(:1 as date), cast(:2 as date))"),
+                                            params))
+            rows << QStringList{v[u"client_name"].toString(), v[u"client_address"].toString(), v[u"account_name"].toString(),
+                                v[u"summ"].toString()};
+        break;
+    case TPeriodKind::Gorod7:
+        for (const QJsonValue &v : JsonRows(ADB,
+                                            QStringLiteral("select client_name, client_address, wire_name, summ::text summ, subtype, "
+                                                           "beg_dt, end_dt from bvx_registries.gorod_7(cast(:1 as date), "
+                                                           "cast(:2 as date))"),
+                                            params)) {
+            const auto date = [](const QJsonValue &d) {
+                const QDate x = QDate::fromString(d.toString().left(10), Qt::ISODate);
+                return QStringLiteral("%1/%2/%3").arg(x.day()).arg(x.month()).arg(x.year());
+            };
+            rows << QStringList{v[u"client_name"].toString(), v[u"client_address"].toString(), v[u"wire_name"].toString(),
+                                v[u"summ"].toString(), v[u"subtype"].toString(), date(v[u"beg_dt"]), date(v[u"end_dt"])};
+        }
+        break;
+    case TPeriodKind::Gorod9:
+        for (const QJsonValue &v : JsonRows(ADB,
+                                            QStringLiteral("select client_name, client_address, wire_name "
+                                                           "from bvx_registries.gorod_9(cast(:1 as date), cast(:2 as date))"),
+                                            params))
+            rows << QStringList{v[u"client_name"].toString(), v[u"client_address"].toString(), v[u"wire_name"].toString(),
+                                QString(), QString(), QString(), QString()};
+        break;
+    }
+    return rows;
+}
+
+QByteArray TBankRegistries::Format(TPeriodKind AKind, const QList<QStringList> &ARows, const QDate &AFrom, const QDate &ATo,
+                                   const QString &AService, const TRecipient &R)
+{
+    // Two decimals always; the amounts come rounded to kopecks.
+    auto amount = [&](const QString &d) {
+        QString s = d.isEmpty() ? QStringLiteral("0") : d;
+        if (!s.contains(u'.'))
+            s += QStringLiteral(".00");
+        while (s.size() - s.indexOf(u'.') - 1 < 2)
+            s += u'0';
+        if (R.DecimalSeparator != u'.')
+            s.replace(u'.', R.DecimalSeparator);
+        return s;
+    };
+    QString total = QStringLiteral("0");
+    if (AKind != TPeriodKind::Gorod9)
+        for (const QStringList &row : ARows)
+            total = AddDecimal(total, row.value(3));
+    QString text;
+    if (AKind == TPeriodKind::Sberbank7) {
+        text += QStringLiteral("#FILESUM ") + amount(total) + QStringLiteral("\r\n#TYPE 7\r\n#SERVICE ") + AService +
+                QStringLiteral("\r\n#NOTE ") + AFrom.toString(QStringLiteral("dd.MM.yy")) + u'-' +
+                ATo.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("\r\n");
+    } else if (AKind == TPeriodKind::Gorod7) {
+        text += QStringLiteral("#Filesum ") + amount(total) + QStringLiteral("\r\n#Type 7\r\n#Service 90\r\n");
+    } else {
+        // The fixed sum line keeps its point whatever the recipient's separator.
+        text += QStringLiteral("#Filesum 0.00\r\n#Type 9\r\n#Service 90\r\n");
+    }
+    for (const QStringList &row : ARows) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i)
+            line += (i == 3 && AKind != TPeriodKind::Gorod9 ? amount(row[i]) : CleanValue(row[i])) + u';';
+        text += line + QStringLiteral("\r\n");
+    }
+    return R.Oem ? ToOem(text) : ToAnsi(text);
+}
+
+int TBankRegistries::Export(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo,
+                            const QString &APath)
+{
+    if (!AFrom.isValid())
+        throw EbvxException(QStringLiteral("Укажите дату с"));
+    if (!ATo.isValid())
+        throw EbvxException(QStringLiteral("Укажите дату по"));
+    const QDate from = std::min(AFrom, ATo), to = std::max(AFrom, ATo);
+    const QString service = AKind == TPeriodKind::Sberbank7 ? SberbankService(ADB) : QString();
+    const QList<QStringList> rows = Select(ADB, AKind, from, to);
+    if (rows.isEmpty())
+        throw EbvxException(QStringLiteral("За указанный период не выбрано ни одной записи для экспорта"));
+    const QByteArray bytes =
+        Format(AKind, rows, from, to, service, AKind == TPeriodKind::Sberbank7 ? Sberbank() : Gorod());
+    QSaveFile f(APath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(APath, f.errorString()));
+    const QString msg = Caption(AKind) + QStringLiteral(" экспортирован (") + from.toString(QStringLiteral("dd.MM.yyyy")) +
+                        QStringLiteral(" - ") + to.toString(QStringLiteral("dd.MM.yyyy")) +
+                        QStringLiteral("). Экспортировано строк: %1").arg(rows.size());
+    try {
+        ADB->Execute(QStringLiteral("call write_event_log(:1, 2, 'EXPORT_REESTR', :2)"), QVariantList{ModuleName(AKind), msg},
+                     TbuDBQueryOptions());
+        ADB->Commit();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+    return int(rows.size());
+}
+
 TBankRegistries::TReestr45 TBankRegistries::ParseReestr45(const QByteArray &ABytes)
 {
     QString text;

@@ -43,6 +43,25 @@ public:
     // Shortest decimal text of an exact decimal ("12.50" -> "12.5", "3.00" -> "3").
     static QString ShortDecimal(const QString &ADecimal);
 
+    // Registries of a period: the bank's 7 (balances of accounts), the agent's 7 (balances per
+    // resource) and 9 (resources of contracts ending in the period).
+    enum class TPeriodKind { Sberbank7, Gorod7, Gorod9 };
+    // The agent's registries: CP866 with a decimal point.
+    static TRecipient Gorod() { return TRecipient{u'.', true}; }
+    static QString Caption(TPeriodKind AKind);
+    static QString ModuleName(TPeriodKind AKind);
+    // The proposed file name: REESTR7- or REESTR9- and the end date, with the extension TXT.
+    static QString FileName(TPeriodKind AKind, const QDate &ATo);
+    // Start proposed for the next export: the last export's time, else none (to be entered).
+    static QDateTime DefaultStart(TbuDBConnection *ADB, TPeriodKind AKind);
+    static QList<QStringList> Select(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo);
+    // The bank's service number (global parameter); raises when it is not set.
+    static QString SberbankService(TbuDBConnection *ADB);
+    static QByteArray Format(TPeriodKind AKind, const QList<QStringList> &ARows, const QDate &AFrom, const QDate &ATo,
+                             const QString &AService, const TRecipient &ARecipient);
+    // Selects (refusing an empty selection), writes and logs; the rows written.
+    static int Export(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo, const QString &APath);
+
     // Registry 4.5.
     struct TReestr45
     {

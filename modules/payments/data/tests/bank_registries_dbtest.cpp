@@ -197,4 +197,71 @@ TEST_F(BankRegistries, Registry45BooksItsLinesOnceAndIsRefusedWholeOnBadTotals)
     EXPECT_FALSE(db->InTransaction());
 }
 
+TEST_F(BankRegistries, Registries7And9MatchTheirGoldenFilesInTheirCodePages)
+{
+    const std::string agent = Client("Агентов А.А.");
+    exec(c.get(), "update clients set postal_address_str = 'г. Москва, ул. Мира, д. 1' where client_id = " + agent);
+    // A client of the test group stays out of the bank's registry.
+    const std::string tester = Client("Тестовый");
+    exec(c.get(), "insert into client_groups (client_group_id, name) values (990001, 'test')");
+    exec(c.get(), "update clients set client_group_id = (select client_group_id from client_groups where name = 'test') "
+                  "where client_id = " + tester);
+    Account(tester, "'S'", "TST", "2030-01-01");
+    const std::string a1 = Account(agent, "'S'", "AG-1", "2030-01-01");
+    Journal(a1, "2030-01-10", "300.40");
+    Journal(a1, "2030-01-15", "-500");
+    const std::string ac = Account(agent, "'S'", "AG-C", "2030-01-01");
+    Journal(ac, "2030-01-20", "-75.5");
+    const std::string am = Account(agent, "'S'", "AG-M", "2030-01-01");
+    exec(c.get(), "update accounts set name = remark where account_id in (" + a1 + ", " + ac + ", " + am + ")");
+    exec(c.get(), "insert into account_types (account_type, name) values ('C', 'Связь'), ('M', 'Мобильная'), ('Z', 'Прочее') "
+                  "on conflict do nothing");
+    exec(c.get(), "update accounts set account_type = 'C' where account_id = " + ac);
+    exec(c.get(), "update accounts set account_type = 'M' where account_id = " + am);
+    exec(c.get(), "insert into wire_types (wire_type, name) values ('H', 'Лицевой номер агента') on conflict do nothing");
+    const std::string contract = scalar(c.get(), "insert into client_contracts (client_id, ident, begin_dt, end_dt) values (" + agent +
+                                                     ", 'АГ-1', timestamp '2029-01-01', timestamp '2030-01-31') returning contract_id");
+    const std::string group = scalar(c.get(), "insert into service_groups (contract_id, name, service_class, begin_dt) values (" +
+                                                  contract + ", 'Агент', 'T', timestamp '2029-01-01') returning service_group_id");
+    auto wire = [&](const std::string &sg, const char *name) {
+        exec(c.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) select " + sg +
+                      ", '" + name + "', min(source_id), 'H', timestamp '2029-01-01', 'A' from sources");
+    };
+    wire(group, "12345");
+    // A contract ending the day after the period is not to close in it.
+    const std::string later = scalar(c.get(), "insert into client_contracts (client_id, ident, begin_dt, end_dt) values (" + tester +
+                                                  ", 'АГ-2', timestamp '2029-01-01', timestamp '2030-02-01') returning contract_id");
+    wire(scalar(c.get(), "insert into service_groups (contract_id, name, service_class) values (" + later +
+                             ", 'Агент', 'T') returning service_group_id"),
+         "777");
+
+    const QDate from(2030, 1, 1), to(2030, 1, 31);
+    using K = B::TPeriodKind;
+    EXPECT_EQ(B::Format(K::Sberbank7, B::Select(db.get(), K::Sberbank7, from, to), from, to, QStringLiteral("5512"), B::Sberbank()),
+              Golden("sberbank_7.txt"));
+    EXPECT_EQ(B::Format(K::Gorod7, B::Select(db.get(), K::Gorod7, from, to), from, to, {}, B::Gorod()), Golden("gorod_7.txt"))
+        << FromOem(B::Format(K::Gorod7, B::Select(db.get(), K::Gorod7, from, to), from, to, {}, B::Gorod())).toStdString();
+    EXPECT_EQ(B::Format(K::Gorod9, B::Select(db.get(), K::Gorod9, from, to), from, to, {}, B::Gorod()), Golden("gorod_9.txt"));
+    // A comma recipient: every amount but registry 9's fixed sum line.
+    const QString comma =
+        FromOem(B::Format(K::Gorod7, B::Select(db.get(), K::Gorod7, from, to), from, to, {}, B::TRecipient{u',', true}));
+    EXPECT_TRUE(comma.startsWith(QStringLiteral("#Filesum 75,50\r\n"))) << comma.toStdString();
+    EXPECT_TRUE(FromOem(B::Format(K::Gorod9, {}, from, to, {}, B::TRecipient{u',', true})).startsWith(QStringLiteral("#Filesum 0.00")));
+
+    // The bank's registry needs its service number; an empty period selects nothing.
+    QTemporaryDir dir;
+    EXPECT_TRUE(bvxtest::MessageOf([&] { B::Export(db.get(), K::Sberbank7, from, to, dir.filePath(QStringLiteral("s7.txt"))); })
+                    .contains(QStringLiteral("Номер услуги экспорта не указан")));
+    EXPECT_TRUE(bvxtest::MessageOf([&] {
+                    B::Export(db.get(), K::Gorod7, QDate(2000, 1, 1), QDate(2000, 1, 2), dir.filePath(QStringLiteral("g7.txt")));
+                }).contains(QStringLiteral("не выбрано ни одной записи")));
+    EXPECT_FALSE(B::DefaultStart(db.get(), K::Gorod9).isValid());
+    EXPECT_EQ(B::Export(db.get(), K::Gorod9, to, from, dir.filePath(B::FileName(K::Gorod9, to))), 1); // reversed ends swap
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("REESTR9-2030-01-31.TXT"))));
+    EXPECT_TRUE(B::DefaultStart(db.get(), K::Gorod9).isValid());
+    // A resource the agent cannot read stops the registry with its name.
+    wire(group, "A-17");
+    EXPECT_TRUE(bvxtest::MessageOf([&] { B::Select(db.get(), K::Gorod7, from, to); }).contains(QStringLiteral("A-17")));
+}
+
 } // namespace
