@@ -26,3 +26,29 @@ grant usage on sequence import_templates_seq to brovix_staff;
 insert into rights_tables (table_name, obj_code, verbs)
 values ('import_templates', null, 'CED'), ('import_template_fields', null, 'CED')
 on conflict do nothing;
+
+-- Values of an import's computed format ("SQL:" and an expression over the file value): the
+-- expression is evaluated for every value in one statement, the values bound, and with the
+-- transaction made read-only first, so that a template can compute but never write.
+create schema if not exists bvx_import;
+grant usage on schema bvx_import to brovix_staff;
+create or replace function bvx_import.eval_format(a_expression text, a_values json)
+returns text
+language plpgsql
+as $$
+declare
+  v_result text;
+begin
+  perform set_config('transaction_read_only', 'on', true);
+  if position(';' in a_expression) > 0 then
+    perform raise_application_error(-20880, 'Выражение формата "SQL:" должно быть одним выражением');
+  end if;
+  execute format('select json_agg((%s)::text order by v.n)::text from json_array_elements_text($1) with ordinality v(i, n)',
+                 case when position('%' in a_expression) > 0
+                      then overlay(a_expression placing 'v.i' from position('%' in a_expression) for 1)
+                      else a_expression end)
+    into v_result using a_values;
+  return v_result;
+end
+$$;
+grant execute on function bvx_import.eval_format(text, json) to brovix_staff;

@@ -251,11 +251,8 @@ TfrmImportPayments::TfrmImportPayments(QWidget *AParent, TbuDBConnection *ADB)
         for (const auto &pc : R::ImportPaymentCodes(FDB))
             cmbPaymentCode->addItem(pc.second, pc.first);
         cmbPaymentCode->setCurrentIndex(-1);
-        const QString cur = FDB->Select(QStringLiteral("select string_agg(currency, ',' order by currency) from currencies"),
-                                        QVariantList{})
-                                .toString();
         cmbCurrency->addItem(QString(), QString());
-        for (const QString &c : cur.split(u',', Qt::SkipEmptyParts))
+        for (const QString &c : R::Currencies(FDB))
             cmbCurrency->addItem(c, c);
         FTemplates = R::Templates(FDB, QStringLiteral("payment_file_lines"));
         cmbTemplate->addItem(QString());
@@ -421,36 +418,10 @@ TImportResult TfrmImportPayments::MapRows(const TImportTable &ATable) const
         value = d.isEmpty() ? QVariant() : QVariant(f.MaxSize > 0 ? d.left(f.MaxSize) : d);
         return true;
     };
-    // Computed values: the expression runs in a read-only transaction of its own, once for all
-    // distinct values, each value a bind; it can read but never write.
+    // Computed values: evaluated by the database, read-only, each value a bind.
     TbuDBConnection *db = FDB;
     const auto sql = [db](const QString &AExpr, const QStringList &AValues, TImportFieldType) {
-        QString expr = AExpr;
-        if (expr.contains(u';'))
-            throw EbvxException(QStringLiteral("Выражение формата \"SQL:\" должно быть одним выражением"));
-        const qsizetype p = expr.indexOf(u'%');
-        if (p >= 0)
-            expr.replace(p, 1, QStringLiteral("v.i"));
-        QVariantList out;
-        if (db->InTransaction())
-            db->Rollback();
-        try {
-            db->Execute(QStringLiteral("set transaction read only"), QVariantList{}, TbuDBQueryOptions());
-            const QString text =
-                db->Select(QStringLiteral("select json_agg((%1)::text order by v.n)::text "
-                                          "from json_array_elements_text(cast(:1 as json)) with ordinality v(i, n)")
-                               .arg(expr),
-                           QVariantList{QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(AValues)).toJson())})
-                    .toString();
-            db->Rollback();
-            for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
-                out << (v.isNull() ? QVariant() : QVariant(v.toString()));
-        } catch (...) {
-            if (db->InTransaction())
-                db->Rollback();
-            throw;
-        }
-        return out;
+        return R::ComputeValues(db, AExpr, AValues);
     };
     return MapImportRows(ATable, Mapping(), TargetFields(), R::FileLineNoField(), sql, digits, false);
 }
@@ -501,6 +472,11 @@ qint64 TfrmImportPayments::Import()
         if (!f.open(QIODevice::ReadOnly))
             throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
         const QByteArray bytes = f.readAll();
+        FUploaded = R::HasUploadMethod(FDB, PaymentCode());
+        if (FUploaded) {
+            FFileId = R::UploadFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), bytes);
+            return;
+        }
         const TImportResult r = MapRows(ReadImportBytes(bytes, ReadOptions()));
         if (r.Records.isEmpty())
             throw EbvxException(QStringLiteral("В файле нет строк для импорта"));
@@ -944,7 +920,7 @@ TframeUnknownPaymentDocs::TframeUnknownPaymentDocs(QWidget *AParent, TbuDBConnec
         connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     const bool allowed = [&] {
         try {
-            return FDB->Select(QStringLiteral("select bvx_rights.allowed('reg_unknown_payment', 'C')"), QVariantList{}).toBool();
+            return R::CanRegUnknownPayment(FDB);
         } catch (...) {
             return false;
         }
@@ -1044,6 +1020,60 @@ int TfrmExportReestr::Export()
 }
 
 // ---------------------------------------------------------------------------------------------
+TfrmExportReestr2::TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FKind(AKind)
+{
+    setObjectName(QStringLiteral("TfrmExportReestr2"));
+    setWindowTitle(TBankRegistries::Caption(AKind));
+    auto *form = new QFormLayout(this);
+    auto *period = new QHBoxLayout;
+    edDtFrom = NewDate(this, QDate(2000, 1, 1), "edDtFrom");
+    edDtTo = NewDate(this, QDate::currentDate(), "edDtTo");
+    period->addWidget(new QLabel(QStringLiteral("с"), this));
+    period->addWidget(edDtFrom);
+    period->addWidget(new QLabel(QStringLiteral("по"), this));
+    period->addWidget(edDtTo);
+    form->addRow(period);
+    eFilePath = new QLineEdit(this);
+    eFilePath->setObjectName(QStringLiteral("eFilePath"));
+    eFilePath->setMinimumWidth(320);
+    form->addRow(QStringLiteral("Файл"), eFilePath);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btOk = buttons->button(QDialogButtonBox::Ok);
+    btOk->setText(QStringLiteral("Экспорт"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Export() >= 0)
+            accept();
+    });
+    Guarded(this, [&] {
+        if (AKind == TBankRegistries::TPeriodKind::Sberbank7)
+            TBankRegistries::SberbankService(FDB);
+        const QDateTime last = TBankRegistries::DefaultStart(FDB, AKind);
+        if (last.isValid())
+            edDtFrom->setDate(last.date());
+        edDtTo->setDate(R::ServerDate(FDB));
+    });
+    eFilePath->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' +
+                       TBankRegistries::FileName(AKind, edDtTo->date()));
+}
+
+int TfrmExportReestr2::Export()
+{
+    int rows = -1;
+    Guarded(this, [&] {
+        if (eFilePath->text().trimmed().isEmpty())
+            throw EbvxException(QStringLiteral("Укажите файл"));
+        rows = TBankRegistries::Export(FDB, FKind, edDtFrom->date(), edDtTo->date(), eFilePath->text().trimmed());
+        InformationDlg(this,
+                       TBankRegistries::Caption(FKind) + QStringLiteral(" экспортирован. Экспортировано строк: %1").arg(rows),
+                       {bvx_mbOK});
+    });
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
 void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
 {
     auto show = [AMainWindow](QWidget *w) {
@@ -1056,7 +1086,7 @@ void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
     imp->setObjectName(QStringLiteral("acImportPayments"));
     QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow, show] {
         TfrmImportPayments dlg(AMainWindow);
-        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0 && dlg.chkGoToFile->isChecked()) {
+        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0 && (dlg.chkGoToFile->isChecked() || dlg.Uploaded())) {
             auto *files = new TframePaymentFiles;
             show(files);
             files->Refresh();
@@ -1090,6 +1120,18 @@ void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
         TfrmExportReestr dlg(AMainWindow, nullptr, TBankRegistries::TKind::Reestr43);
         dlg.exec();
     });
+    auto period = [AMainWindow](QMenu *AIn, const QString &ACaption, const char *AName, TBankRegistries::TPeriodKind AKind) {
+        QAction *a = AIn->addAction(ACaption);
+        a->setObjectName(QString::fromLatin1(AName));
+        QObject::connect(a, &QAction::triggered, AMainWindow, [AMainWindow, AKind] {
+            TfrmExportReestr2 dlg(AMainWindow, nullptr, AKind);
+            dlg.exec();
+        });
+    };
+    period(sber, QStringLiteral("Реестр 7-сальдо"), "acSberbankReestr7", TBankRegistries::TPeriodKind::Sberbank7);
+    QMenu *gorod = AMenu->addMenu(QStringLiteral("Реестры \"Город\""));
+    period(gorod, QStringLiteral("Реестр 7-сальдо"), "acGorodReestr7", TBankRegistries::TPeriodKind::Gorod7);
+    period(gorod, QStringLiteral("Реестр 9-счета на закрытие"), "acGorodReestr9", TBankRegistries::TPeriodKind::Gorod9);
     QAction *r45 = sber->addAction(QStringLiteral("4.5 Реестр принятых платежей: загрузить..."));
     r45->setObjectName(QStringLiteral("acReestr45"));
     QObject::connect(r45, &QAction::triggered, AMainWindow, [AMainWindow] {

@@ -41,6 +41,8 @@ public:
     // Imports; the new file's id, 0 when nothing was imported (the message was shown).
     qint64 Import();
     qint64 ImportedFileId() const { return FFileId; }
+    // The file went whole to the payment system's upload procedure (no mapping, no processing).
+    bool Uploaded() const { return FUploaded; }
     // Saves the current settings and mapping under a name.
     void SaveTemplate(const QString &AName);
 
@@ -67,6 +69,7 @@ private:
     TImportTable FTable;
     QByteArray FBytes;
     qint64 FFileId = 0;
+    bool FUploaded = false;
 };
 
 class TframePaymentFileLines;
@@ -176,6 +179,24 @@ public:
 private:
     TbuDBConnection *FDB;
     TBankRegistries::TKind FKind;
+};
+
+// The registries of a period (7 and 9): start (the last export's time) and end, then the file.
+class TfrmExportReestr2 : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind);
+    // Writes the file; the rows written, -1 when it failed (the message was shown).
+    int Export();
+
+    QDateEdit *edDtFrom = nullptr, *edDtTo = nullptr;
+    QLineEdit *eFilePath = nullptr;
+    QPushButton *btOk = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    TBankRegistries::TPeriodKind FKind;
 };
 
 // The menu of payment files, unidentified payments and registries in bxPos's main window.

@@ -174,6 +174,21 @@ TEST_F(PosPaymentFiles, TheDemoBankFileIsImportedSettledAndRegistry41Exported)
     EXPECT_EQ(again.dtBegin->date(), today); // the last export proposes its time
 }
 
+TEST_F(PosPaymentFiles, ASystemWithAnUploadProcedureTakesTheWholeFile)
+{
+    exec(c.get(), "create procedure import_payments.demo_whole(inout a_file_id bigint, a_payment_code varchar, "
+                  "a_file_name varchar, a_file_body bytea) language plpgsql security definer as $$ begin "
+                  "a_file_id := import_payments.import_file(a_payment_code, a_file_name, null, md5(a_file_body), '[]'); end $$");
+    exec(c.get(), "grant execute on procedure import_payments.demo_whole(bigint, varchar, varchar, bytea) to brovix_staff");
+    exec(c.get(), "update payment_codes set up_method = 'import_payments.demo_whole' where payment_code = 'BK'");
+    auto w = ImportWindow();
+    const qint64 file = w->Import();
+    EXPECT_GT(file, 0);
+    EXPECT_TRUE(w->Uploaded());
+    EXPECT_EQ(scalar(c.get(), "select name || ':' || rec_count from payment_files where payment_file_id = " + std::to_string(file)),
+              "bank_payments_2026-12.csv:0");
+}
+
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)
 {
     auto w = ImportWindow();
@@ -212,6 +227,13 @@ TEST_F(PosPaymentFiles, PaymentFileScreensShot)
     reestr.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&reestr, QStringLiteral("pos_export_reestr"));
+
+    TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+    gorod.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(gorod.eFilePath->text().endsWith(TBankRegistries::FileName(TBankRegistries::TPeriodKind::Gorod7,
+                                                                           gorod.edDtTo->date())));
+    bvxtest::SaveShot(&gorod, QStringLiteral("pos_export_reestr_period"));
 
     TfrmChooseAccount choose(nullptr, dm->DBConnection(), QStringLiteral("Связывание платежа со счетами"), QString());
     choose.SetFilter(QStringLiteral("ЛС-1020"));

@@ -2,6 +2,7 @@
 #include "payments/data/payment_files.h"
 
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -146,6 +147,14 @@ qint64 TPaymentFileRoutines::UploadFile(TbuDBConnection *ADB, const QString &APa
                            QVariantList{OrNull(APaymentCode), OrNull(AFileName), QString::fromLatin1(AFileBytes.toBase64())})
             .toLongLong();
     });
+}
+
+bool TPaymentFileRoutines::HasUploadMethod(TbuDBConnection *ADB, const QString &APaymentCode)
+{
+    return ADB->Select(QStringLiteral("select count(*) from payment_codes where payment_code = :1 "
+                                      "and coalesce(trim(up_method), '') <> ''"),
+                       QVariantList{APaymentCode})
+               .toInt() > 0;
 }
 
 void TPaymentFileRoutines::ProcessFile(TbuDBConnection *ADB, qint64 AFileId)
@@ -326,6 +335,48 @@ QList<QPair<qint64, QString>> TPaymentFileRoutines::ClientAccounts(TbuDBConnecti
              {AClientId, OrNull(ACurrency)}))
         r << qMakePair(qint64(v[u"id"].toDouble()), v[u"t"].toString());
     return r;
+}
+
+QStringList TPaymentFileRoutines::Currencies(TbuDBConnection *ADB)
+{
+    QStringList r;
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select currency c from currencies order by currency"), {}))
+        r << v[u"c"].toString();
+    return r;
+}
+
+bool TPaymentFileRoutines::CanRegUnknownPayment(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select bvx_rights.allowed('reg_unknown_payment', 'C')"), QVariantList{}).toBool();
+}
+
+QDate TPaymentFileRoutines::ServerDate(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select current_date"), QVariantList{}).toDate();
+}
+
+QVariantList TPaymentFileRoutines::ComputeValues(TbuDBConnection *ADB, const QString &AExpression, const QStringList &AValues)
+{
+    if (AExpression.contains(u';'))
+        throw EbvxException(QStringLiteral("Выражение формата \"SQL:\" должно быть одним выражением"));
+    // The server takes the first "%" as the file value; later ones stay text.
+    const QString expr = AExpression;
+    QVariantList out;
+    try {
+        const QString text = ADB->Select(QStringLiteral("select bvx_import.eval_format(:1, cast(:2 as json))"),
+                                         QVariantList{expr, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(AValues)).toJson())})
+                                 .toString();
+        // The transaction was made read-only: it ends here, whatever it was.
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
+            out << (v.isNull() ? QVariant() : QVariant(v.toString()));
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+    return out;
 }
 
 QList<TPaymentFileRoutines::TTemplate> TPaymentFileRoutines::Templates(TbuDBConnection *ADB, const QString &ATableName)

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QDate>
 #include <QVariantMap>
 #include <QtGlobal>
 
@@ -43,6 +45,9 @@ public:
     // Whole file handed to the payment system's upload procedure; the new file's id.
     static qint64 UploadFile(TbuDBConnection *ADB, const QString &APaymentCode, const QString &AFileName,
                              const QByteArray &AFileBytes);
+
+    // Whether the payment system hands whole files to its own upload procedure.
+    static bool HasUploadMethod(TbuDBConnection *ADB, const QString &APaymentCode);
 
     static void ProcessFile(TbuDBConnection *ADB, qint64 AFileId);
     static void ProcessLine(TbuDBConnection *ADB, qint64 ALineId);
@@ -86,6 +91,15 @@ public:
     static QList<QPair<QString, QString>> ImportPaymentCodes(TbuDBConnection *ADB);
     // Accounts of a client for manual assignment, of one currency when given: id and text.
     static QList<QPair<qint64, QString>> ClientAccounts(TbuDBConnection *ADB, qint64 AClientId, const QString &ACurrency);
+
+    // Currency codes; whether the user may register unidentified payments; the server's date.
+    static QStringList Currencies(TbuDBConnection *ADB);
+    static bool CanRegUnknownPayment(TbuDBConnection *ADB);
+    static QDate ServerDate(TbuDBConnection *ADB);
+    // Values of an import's computed format: the expression (its "%" the file value) evaluated
+    // for each value in a read-only transaction of its own, each value a bind; one result per
+    // value (invalid: null). A statement rather than one expression is refused.
+    static QVariantList ComputeValues(TbuDBConnection *ADB, const QString &AExpression, const QStringList &AValues);
 
     // Import templates of a target table: id, name, options.
     struct TTemplate

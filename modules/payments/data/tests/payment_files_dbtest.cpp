@@ -243,6 +243,18 @@ TEST_F(PaymentFiles, PaymentSystemsProceduresComeFromTheCatalogueOnly)
     EXPECT_EQ(Count("select count(*) from pg_tables where tablename = 'payment_files'"), "1");
 }
 
+TEST_F(PaymentFiles, ComputedValuesAreReadOnlyAndBoundOncePerValue)
+{
+    EXPECT_EQ(R::ComputeValues(db.get(), QStringLiteral("upper(%) || '%'"), {QStringLiteral("ab"), QStringLiteral("o'k")}),
+              (QVariantList{QStringLiteral("AB%"), QStringLiteral("O'K%")})); // the second "%" stays text
+    EXPECT_EQ(R::ComputeValues(db.get(), QStringLiteral("nullif(%, 'x')"), {QStringLiteral("x")}).value(0), QVariant());
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::ComputeValues(db.get(), QStringLiteral("1; delete from payment_files"), {"a"}); })
+                    .contains(QStringLiteral("одним выражением")));
+    EXPECT_NE(bvxtest::MessageOf([&] { R::ComputeValues(db.get(), QStringLiteral("nextval('payment_files_seq') || %"), {"a"}); }),
+              QStringLiteral("<no exception>"));
+    EXPECT_FALSE(db->InTransaction());
+}
+
 TEST_F(PaymentFiles, UnidentifiedPaymentsGoOntoAnAccountOfTheirCurrencyOnce)
 {
     const auto kept = R::UnknownPayments(db.get(), {}, {});
