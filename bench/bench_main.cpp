@@ -60,6 +60,9 @@ const Goal kGoals[] = {
     {"event search, a day of 1,000,000 events", "BM_DbTools_EventSearchDayOf1M", "BM_DbTools_EventBareIndexedSelect", 1.5},
     {"change history, a week of 5,000,000 rows", "BM_DbTools_HistoryWeekOf5M", "BM_DbTools_HistoryBareIndexedSelect", 1.5},
     {"server log, last 20,000 lines of 1 GB", "BM_DbTools_LogTail20kOf1GB", "BM_DbTools_PlainTail20k", 1.5},
+    {"payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k",
+     "BM_PaymentFile_CopyAndSetBasedInsert50k", 3.0},
+    {"registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

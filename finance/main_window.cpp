@@ -3,6 +3,7 @@
 
 #include "accounts_tab.h"
 #include "data/finance_queries.h"
+#include "payment_files_window.h"
 #include "pos_reports_menu.h"
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
@@ -60,6 +61,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     });
 
     BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
+    BuildPaymentFilesMenu(menuBar()->addMenu(QStringLiteral("&Платежи")), this);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter1"));

@@ -1,0 +1,1151 @@
+// The payment-file screens of bxPos (see the header).
+#include "payment_files_window.h"
+
+#include "base/message_sink.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using R = TPaymentFileRoutines;
+
+QTableWidget *NewGrid(QWidget *AParent, const QStringList &AHeaders, const char *AName)
+{
+    auto *g = new QTableWidget(0, int(AHeaders.size()), AParent);
+    g->setObjectName(QString::fromLatin1(AName));
+    g->setHorizontalHeaderLabels(AHeaders);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setVisible(false);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+void SetCell(QTableWidget *AGrid, int ARow, int ACol, const QString &AText, bool ARight = false)
+{
+    auto *it = new QTableWidgetItem(AText);
+    if (ARight)
+        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AGrid->setItem(ARow, ACol, it);
+}
+
+QString Money(const QString &ADecimal)
+{
+    // Two decimals at least, as the lists show sums; the text stays exact.
+    QString s = ADecimal;
+    if (s.isEmpty())
+        return s;
+    const qsizetype dot = s.indexOf(u'.');
+    if (dot < 0)
+        return s + QStringLiteral(".00");
+    while (s.size() - dot - 1 < 2)
+        s += u'0';
+    return s;
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+template <typename F>
+bool Guarded(QWidget *AOwner, F AWork)
+{
+    try {
+        AWork();
+        return true;
+    } catch (const std::exception &e) {
+        ErrorDlg(AOwner, ErrorText(e), {bvx_mbOK});
+        return false;
+    }
+}
+
+QDateEdit *NewDate(QWidget *AParent, const QDate &ADate, const char *AName)
+{
+    auto *d = new QDateEdit(ADate, AParent);
+    d->setObjectName(QString::fromLatin1(AName));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return d;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+TfrmImportPayments::TfrmImportPayments(QWidget *AParent, TbuDBConnection *ADB)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TfrmImportPayments"));
+    setWindowTitle(QStringLiteral("Импорт платежей"));
+    auto *root = new QVBoxLayout(this);
+
+    auto *file = new QHBoxLayout;
+    file->addWidget(new QLabel(QStringLiteral("Импортируемый файл:"), this));
+    edFileName = new QLineEdit(this);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    file->addWidget(edFileName, 1);
+    btnSelectFile = new QPushButton(QStringLiteral("Открыть..."), this);
+    btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
+    file->addWidget(btnSelectFile);
+    root->addLayout(file);
+    connect(btnSelectFile, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Импортируемый файл"), QFileInfo(FileName()).path(),
+            QStringLiteral("Все файлы (*.*);;Текстовые файлы с разделителем (*.csv);;Текстовые файлы выровненные пробелами "
+                           "(*.txt);;Файлы dBASE (*.dbf);;Файлы Microsoft Excel (*.xls *.xlsx)"));
+        if (!f.isEmpty())
+            SetFileName(f);
+    });
+
+    auto *system = new QHBoxLayout;
+    system->addWidget(new QLabel(QStringLiteral("Платёжная система:"), this));
+    cmbPaymentCode = new QComboBox(this);
+    cmbPaymentCode->setObjectName(QStringLiteral("cmbPaymentCode"));
+    system->addWidget(cmbPaymentCode, 1);
+    system->addWidget(new QLabel(QStringLiteral("Валюта:"), this));
+    cmbCurrency = new QComboBox(this);
+    cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
+    system->addWidget(cmbCurrency);
+    root->addLayout(system);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    auto *common = new QWidget(PageControl);
+    auto *form = new QFormLayout(common);
+    cmbFileFormat = new QComboBox(common);
+    cmbFileFormat->setObjectName(QStringLiteral("cmbFileFormat"));
+    cmbFileFormat->addItems({QStringLiteral("CSV - текстовый по стандарту CSV"), QStringLiteral("TXT - текстовый с разделителем"),
+                             QStringLiteral("TXT - текстовый выровненный пробелами"), QStringLiteral("DBF - dBASE"),
+                             QStringLiteral("XLS - книга Microsoft Excel"), QStringLiteral("kl_to_1c - клиент банк для 1С")});
+    form->addRow(QStringLiteral("Формат файла:"), cmbFileFormat);
+    cmbCharset = new QComboBox(common);
+    cmbCharset->setObjectName(QStringLiteral("cmbCharset"));
+    cmbCharset->addItems({QStringLiteral("Windows"), QStringLiteral("OEM (DOS)"), QStringLiteral("Unicode (UTF-8)")});
+    form->addRow(QStringLiteral("Кодировка текста:"), cmbCharset);
+    cmdSeparator = new QComboBox(common);
+    cmdSeparator->setObjectName(QStringLiteral("cmdSeparator"));
+    cmdSeparator->addItems({QStringLiteral("Точка с запятой (\";\")"), QStringLiteral("Запятая (\",\")"),
+                            QStringLiteral("Вертикальный слеш (\"|\")"), QStringLiteral("Пробел (0x20)"),
+                            QStringLiteral("Табуляция (0x09)")});
+    form->addRow(QStringLiteral("Разделитель:"), cmdSeparator);
+    edHeaderInLine = new QSpinBox(common);
+    edHeaderInLine->setObjectName(QStringLiteral("edHeaderInLine"));
+    edHeaderInLine->setSpecialValueText(QStringLiteral("Игнорировать"));
+    form->addRow(QStringLiteral("Названия полей в строке:"), edHeaderInLine);
+    edSkipCount = new QSpinBox(common);
+    edSkipCount->setObjectName(QStringLiteral("edSkipCount"));
+    form->addRow(QStringLiteral("Пропускать первые строки:"), edSkipCount);
+    edSkipCount2 = new QSpinBox(common);
+    edSkipCount2->setObjectName(QStringLiteral("edSkipCount2"));
+    form->addRow(QStringLiteral("Пропускать последние строки:"), edSkipCount2);
+    auto *comments = new QHBoxLayout;
+    chkSkipComments = new QCheckBox(QStringLiteral("Пропускать строки, начинающиеся на:"), common);
+    chkSkipComments->setObjectName(QStringLiteral("chkSkipComments"));
+    cmbCommentChars = new QComboBox(common);
+    cmbCommentChars->setObjectName(QStringLiteral("cmbCommentChars"));
+    cmbCommentChars->setEditable(true);
+    cmbCommentChars->addItems({QStringLiteral("#"), QStringLiteral(";"), QStringLiteral("rem ")});
+    comments->addWidget(chkSkipComments);
+    comments->addWidget(cmbCommentChars, 1);
+    form->addRow(comments);
+    edSheet = new QSpinBox(common);
+    edSheet->setObjectName(QStringLiteral("edSheet"));
+    edSheet->setSpecialValueText(QStringLiteral("Активный лист"));
+    form->addRow(QStringLiteral("Лист №:"), edSheet);
+    PageControl->addTab(common, QStringLiteral("Параметры файла"));
+
+    frameFields = NewGrid(PageControl, {QStringLiteral("Поле"), QStringLiteral("Импорт"), QStringLiteral("Поле файла"),
+                                        QStringLiteral("Формат")},
+                          "frameFields");
+    frameFields->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    const auto &fields = R::LineFields();
+    frameFields->setRowCount(int(fields.size()));
+    for (int i = 0; i < fields.size(); ++i) {
+        auto *name = new QTableWidgetItem(fields[i].Caption);
+        name->setData(Qt::UserRole, fields[i].Name);
+        name->setFlags(Qt::ItemIsEnabled);
+        frameFields->setItem(i, 0, name);
+        auto *check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(Qt::Unchecked);
+        frameFields->setItem(i, 1, check);
+        frameFields->setItem(i, 2, new QTableWidgetItem);
+        frameFields->setItem(i, 3, new QTableWidgetItem);
+    }
+    frameFields->resizeColumnToContents(0);
+    PageControl->addTab(frameFields, QStringLiteral("Соответствие полей"));
+    framePreview = NewGrid(PageControl, {}, "framePreview");
+    PageControl->addTab(framePreview, QStringLiteral("Предварительный просмотр"));
+    root->addWidget(PageControl, 1);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        if (AIndex == 2 && !FileName().isEmpty())
+            Preview();
+    });
+
+    auto *tpl = new QHBoxLayout;
+    tpl->addWidget(new QLabel(QStringLiteral("Шаблон:"), this));
+    cmbTemplate = new QComboBox(this);
+    cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
+    tpl->addWidget(cmbTemplate, 1);
+    btnSaveTemplate = new QPushButton(QStringLiteral("Сохранить..."), this);
+    btnSaveTemplate->setObjectName(QStringLiteral("btnSaveTemplate"));
+    tpl->addWidget(btnSaveTemplate);
+    root->addLayout(tpl);
+    connect(btnSaveTemplate, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
+                                                   QLineEdit::Normal, cmbTemplate->currentText(), &ok);
+        if (ok && !name.trimmed().isEmpty())
+            SaveTemplate(name.trimmed());
+    });
+
+    chkAutoProcess = new QCheckBox(QStringLiteral("Запустить обработку платежей после импорта"), this);
+    chkAutoProcess->setObjectName(QStringLiteral("chkAutoProcess"));
+    chkGoToFile = new QCheckBox(QStringLiteral("Перейти к управлению импортированными платежами"), this);
+    chkGoToFile->setObjectName(QStringLiteral("chkGoToFile"));
+    root->addWidget(chkAutoProcess);
+    root->addWidget(chkGoToFile);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = buttons->button(QDialogButtonBox::Ok);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    root->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Import() > 0)
+            accept();
+    });
+    resize(720, 560);
+
+    Guarded(this, [&] {
+        for (const auto &pc : R::ImportPaymentCodes(FDB))
+            cmbPaymentCode->addItem(pc.second, pc.first);
+        cmbPaymentCode->setCurrentIndex(-1);
+        cmbCurrency->addItem(QString(), QString());
+        for (const QString &c : R::Currencies(FDB))
+            cmbCurrency->addItem(c, c);
+        FTemplates = R::Templates(FDB, QStringLiteral("payment_file_lines"));
+        cmbTemplate->addItem(QString());
+        for (const auto &t : FTemplates)
+            cmbTemplate->addItem(t.Name);
+    });
+    connect(cmbTemplate, &QComboBox::currentTextChanged, this, [this](const QString &AName) {
+        if (!AName.isEmpty())
+            SelectTemplate(AName);
+    });
+}
+
+void TfrmImportPayments::ShowError(const QString &AText)
+{
+    ErrorDlg(this, AText, {bvx_mbOK});
+}
+
+void TfrmImportPayments::SetFileName(const QString &AFileName)
+{
+    edFileName->setText(AFileName);
+    edFileName->setToolTip(AFileName);
+    FTable = TImportTable();
+    FBytes.clear();
+}
+
+QString TfrmImportPayments::FileName() const
+{
+    return edFileName->text();
+}
+
+QString TfrmImportPayments::PaymentCode() const
+{
+    const QString c = cmbPaymentCode->currentData().toString();
+    return c.isEmpty() ? QStringLiteral("U") : c;
+}
+
+void TfrmImportPayments::SetPaymentCode(const QString &ACode)
+{
+    int k = cmbPaymentCode->findData(ACode);
+    if (k < 0)
+        k = cmbPaymentCode->findData(QStringLiteral("U"));
+    cmbPaymentCode->setCurrentIndex(k);
+}
+
+QString TfrmImportPayments::CurrencyCode() const
+{
+    return cmbCurrency->currentData().toString();
+}
+
+void TfrmImportPayments::SetCurrencyCode(const QString &ACode)
+{
+    cmbCurrency->setCurrentIndex(std::max(0, cmbCurrency->findData(ACode)));
+}
+
+TImportReadOptions TfrmImportPayments::ReadOptions() const
+{
+    TImportReadOptions o;
+    o.Format = TFileFormat(std::max(0, cmbFileFormat->currentIndex()));
+    o.Charset = TFileCharset(std::max(0, cmbCharset->currentIndex()));
+    static const QString seps = QStringLiteral(";,| \t");
+    o.Separator = seps.at(std::clamp(cmdSeparator->currentIndex(), 0, 4));
+    o.HeaderInLine = edHeaderInLine->value();
+    o.SkipFirst = edSkipCount->value();
+    o.SkipLast = edSkipCount2->value();
+    o.CommentChars = chkSkipComments->isChecked() ? cmbCommentChars->currentText() : QString();
+    o.Sheet = edSheet->value();
+    return o;
+}
+
+void TfrmImportPayments::ApplyReadOptions(const TImportReadOptions &O)
+{
+    cmbFileFormat->setCurrentIndex(int(O.Format));
+    cmbCharset->setCurrentIndex(int(O.Charset));
+    cmdSeparator->setCurrentIndex(std::max(0, int(QStringLiteral(";,| \t").indexOf(O.Separator))));
+    edHeaderInLine->setValue(O.HeaderInLine);
+    edSkipCount->setValue(O.SkipFirst);
+    edSkipCount2->setValue(O.SkipLast);
+    chkSkipComments->setChecked(!O.CommentChars.isEmpty());
+    if (!O.CommentChars.isEmpty())
+        cmbCommentChars->setCurrentText(O.CommentChars);
+    edSheet->setValue(O.Sheet);
+}
+
+void TfrmImportPayments::SelectTemplate(const QString &AName)
+{
+    const auto it = std::find_if(FTemplates.cbegin(), FTemplates.cend(), [&](const auto &t) { return t.Name == AName; });
+    if (it == FTemplates.cend())
+        return;
+    {
+        const QSignalBlocker b(cmbTemplate);
+        cmbTemplate->setCurrentText(AName);
+    }
+    const auto options = ParseTemplateOptions(it->Options);
+    ApplyReadOptions(ReadOptionsFromTemplate(options));
+    if (options.contains(QStringLiteral("payment_code")))
+        SetPaymentCode(options.value(QStringLiteral("payment_code")));
+    if (options.contains(QStringLiteral("currency")))
+        SetCurrencyCode(options.value(QStringLiteral("currency")));
+    for (int i = 0; i < frameFields->rowCount(); ++i) {
+        const QString name = frameFields->item(i, 0)->data(Qt::UserRole).toString();
+        const auto f = std::find_if(it->Fields.cbegin(), it->Fields.cend(), [&](const auto &x) { return x.FieldName == name; });
+        const bool found = f != it->Fields.cend();
+        frameFields->item(i, 1)->setCheckState(found && f->Checked ? Qt::Checked : Qt::Unchecked);
+        frameFields->item(i, 2)->setText(found ? f->FileField : QString());
+        frameFields->item(i, 3)->setText(found ? f->Format : QString());
+    }
+}
+
+void TfrmImportPayments::SaveTemplate(const QString &AName)
+{
+    Guarded(this, [&] {
+        R::TTemplate t;
+        t.Name = AName;
+        auto opts = TemplateFromReadOptions(ReadOptions());
+        opts << qMakePair(QStringLiteral("payment_code"), PaymentCode());
+        opts << qMakePair(QStringLiteral("currency"), CurrencyCode());
+        t.Options = FormatTemplateOptions(opts);
+        for (const auto &m : Mapping())
+            t.Fields << R::TTemplate::TField{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
+        R::SaveTemplate(FDB, QStringLiteral("payment_file_lines"), t);
+        FTemplates = R::Templates(FDB, QStringLiteral("payment_file_lines"));
+        const QSignalBlocker b(cmbTemplate);
+        if (cmbTemplate->findText(AName) < 0)
+            cmbTemplate->addItem(AName);
+        cmbTemplate->setCurrentText(AName);
+    });
+}
+
+QList<TImportMapping> TfrmImportPayments::Mapping() const
+{
+    QList<TImportMapping> r;
+    for (int i = 0; i < frameFields->rowCount(); ++i)
+        r << TImportMapping{frameFields->item(i, 0)->data(Qt::UserRole).toString(), frameFields->item(i, 2)->text().trimmed(),
+                            frameFields->item(i, 3)->text().trimmed(), QString(),
+                            frameFields->item(i, 1)->checkState() == Qt::Checked};
+    return r;
+}
+
+QList<TImportTargetField> TfrmImportPayments::TargetFields() const
+{
+    QList<TImportTargetField> r;
+    for (const auto &f : R::LineFields())
+        r << TImportTargetField{f.Name,
+                                f.Kind == 'N'   ? TImportFieldType::Decimal
+                                : f.Kind == 'D' ? TImportFieldType::Date
+                                : f.Kind == 'T' ? TImportFieldType::DateTime
+                                : f.Kind == 'I' ? TImportFieldType::Integer
+                                                : TImportFieldType::String,
+                                f.MaxSize};
+    return r;
+}
+
+TImportResult TfrmImportPayments::MapRows(const TImportTable &ATable) const
+{
+    // INN, settlement account and BIK keep their digits only.
+    const auto digits = [](const TImportTargetField &f, const QString &text, QVariant &value) {
+        if (f.Name != u"inn" && f.Name != u"rs" && f.Name != u"bik")
+            return false;
+        QString d;
+        for (const QChar c : text)
+            if (c >= u'0' && c <= u'9')
+                d += c;
+        value = d.isEmpty() ? QVariant() : QVariant(f.MaxSize > 0 ? d.left(f.MaxSize) : d);
+        return true;
+    };
+    // Computed values: evaluated by the database, read-only, each value a bind.
+    TbuDBConnection *db = FDB;
+    const auto sql = [db](const QString &AExpr, const QStringList &AValues, TImportFieldType) {
+        return R::ComputeValues(db, AExpr, AValues);
+    };
+    return MapImportRows(ATable, Mapping(), TargetFields(), R::FileLineNoField(), sql, digits, false);
+}
+
+bool TfrmImportPayments::Preview()
+{
+    return Guarded(this, [&] {
+        QFile f(FileName());
+        if (FileName().isEmpty() || !f.exists())
+            throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
+        FBytes = f.readAll();
+        FTable = ReadImportBytes(FBytes, ReadOptions());
+        const TImportResult r = MapRows(FTable);
+        QStringList headers;
+        QStringList names;
+        for (const auto &m : Mapping())
+            if (m.Checked) {
+                names << m.FieldName;
+                for (const auto &lf : R::LineFields())
+                    if (lf.Name == m.FieldName)
+                        headers << lf.Caption;
+            }
+        framePreview->clear();
+        framePreview->setColumnCount(int(headers.size()));
+        framePreview->setHorizontalHeaderLabels(headers);
+        framePreview->setRowCount(int(std::min<qsizetype>(r.Records.size(), 1000)));
+        for (int i = 0; i < framePreview->rowCount(); ++i)
+            for (int k = 0; k < names.size(); ++k) {
+                const QVariant v = r.Records[i].value(names[k]);
+                QString t = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                            : v.metaType().id() == QMetaType::QDate   ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                                                      : v.toString();
+                SetCell(framePreview, i, k, t);
+            }
+        framePreview->resizeColumnsToContents();
+    });
+}
+
+qint64 TfrmImportPayments::Import()
+{
+    FFileId = 0;
+    Guarded(this, [&] {
+        QFile f(FileName());
+        if (FileName().isEmpty() || !f.exists())
+            throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
+        const QByteArray bytes = f.readAll();
+        FUploaded = R::HasUploadMethod(FDB, PaymentCode());
+        if (FUploaded) {
+            FFileId = R::UploadFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), bytes);
+            return;
+        }
+        const TImportResult r = MapRows(ReadImportBytes(bytes, ReadOptions()));
+        if (r.Records.isEmpty())
+            throw EbvxException(QStringLiteral("В файле нет строк для импорта"));
+        FFileId = R::ImportFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), CurrencyCode(), bytes, r.Records, false);
+        if (chkAutoProcess->isChecked())
+            R::ProcessFile(FDB, FFileId);
+        InformationDlg(this, QStringLiteral("Импортировано %1 %2").arg(r.Records.size()).arg(QStringLiteral("строк")), {bvx_mbOK});
+    });
+    return FFileId;
+}
+
+// ---------------------------------------------------------------------------------------------
+TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
+    : QWidget(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TframePaymentFiles"));
+    setWindowTitle(QStringLiteral("Управление импортированными платежами"));
+    auto *root = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Даты файлов"), this));
+    const QDate today = QDate::currentDate();
+    edFrom = NewDate(this, QDate(today.year(), today.month(), 1), "edFrom");
+    edTo = NewDate(this, today, "edTo");
+    bar->addWidget(edFrom);
+    bar->addWidget(edTo);
+    bar->addWidget(new QLabel(QStringLiteral("Платёжная система: "), this));
+    cmbPaymentCode = new QComboBox(this);
+    cmbPaymentCode->setObjectName(QStringLiteral("cmbPaymentCode"));
+    cmbPaymentCode->addItem(QStringLiteral("( все )"), QString());
+    bar->addWidget(cmbPaymentCode);
+    acHideProcessed = new QCheckBox(QStringLiteral("Скрыть обработанные"), this);
+    acHideProcessed->setObjectName(QStringLiteral("acHideProcessed"));
+    bar->addWidget(acHideProcessed);
+    bar->addStretch(1);
+    root->addLayout(bar);
+    auto *actions = new QHBoxLayout;
+    acNew = new QPushButton(QStringLiteral("Импортировать"), this);
+    acNew->setObjectName(QStringLiteral("acNew"));
+    acEdit = new QPushButton(QStringLiteral("Принудительная обработка"), this);
+    acEdit->setObjectName(QStringLiteral("acEdit"));
+    acAnalize = new QPushButton(QStringLiteral("Проанализировать"), this);
+    acAnalize->setObjectName(QStringLiteral("acAnalize"));
+    acDelete = new QPushButton(QStringLiteral("Удалить"), this);
+    acDelete->setObjectName(QStringLiteral("acDelete"));
+    for (auto *b : {acNew, acEdit, acAnalize, acDelete})
+        actions->addWidget(b);
+    actions->addStretch(1);
+    root->addLayout(actions);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    grid = NewGrid(split, {QStringLiteral("File ID"), QStringLiteral("Дата загрузки"), QStringLiteral("Имя файла"),
+                           QStringLiteral("Валюта"), QStringLiteral("Всего"), QStringLiteral("!"),
+                           QStringLiteral("Платежная система")},
+                   "grid");
+    framePaymentFileLines = new TframePaymentFileLines(split, FDB);
+    framePaymentFileLines->OnReselectHeader = [this] {
+        const qint64 id = CurrentFileId();
+        Refresh();
+        GoToPaymentFile(id);
+    };
+    split->addWidget(grid);
+    split->addWidget(framePaymentFileLines);
+    root->addWidget(split, 1);
+
+    Guarded(this, [&] {
+        for (const auto &pc : R::ImportPaymentCodes(FDB))
+            cmbPaymentCode->addItem(pc.second, pc.first);
+    });
+    for (auto *d : {edFrom, edTo})
+        connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    connect(cmbPaymentCode, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    connect(acHideProcessed, &QCheckBox::toggled, this, [this] { Refresh(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { RefreshLines(); });
+    connect(acNew, &QPushButton::clicked, this, [this] {
+        TfrmImportPayments dlg(this, FDB);
+        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0) {
+            Refresh();
+            GoToPaymentFile(dlg.ImportedFileId());
+        }
+    });
+    connect(acEdit, &QPushButton::clicked, this, [this] {
+        QList<qint64> ids;
+        for (const auto &r : grid->selectionModel()->selectedRows())
+            ids << FFiles.value(r.row()).FileId;
+        Guarded(this, [&] {
+            for (qint64 id : ids)
+                R::ProcessFile(FDB, id);
+        });
+        const qint64 id = CurrentFileId();
+        Refresh();
+        GoToPaymentFile(id);
+    });
+    connect(acAnalize, &QPushButton::clicked, this, [this] {
+        if (CurrentFileId() > 0)
+            Guarded(this, [&] { R::Analyse(FDB, CurrentFileId(), 0); });
+        RefreshLines();
+    });
+    connect(acDelete, &QPushButton::clicked, this, [this] {
+        if (grid->selectionModel()->selectedRows().isEmpty())
+            return;
+        if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить выделенные записи?"), {bvx_mbOK, bvx_mbCancel})
+            != mrOk)
+            return;
+        for (const auto &r : grid->selectionModel()->selectedRows())
+            if (!Guarded(this, [&] { R::DeleteFile(FDB, FFiles.value(r.row()).FileId); }))
+                break;
+        Refresh();
+    });
+    resize(980, 640);
+}
+
+void TframePaymentFiles::ShowError(const QString &AText)
+{
+    ErrorDlg(this, AText, {bvx_mbOK});
+}
+
+void TframePaymentFiles::Fill(const QList<TPaymentFileRoutines::TFile> &AFiles)
+{
+    FFiles = AFiles;
+    const QSignalBlocker b(grid);
+    grid->setRowCount(int(FFiles.size()));
+    for (int i = 0; i < FFiles.size(); ++i) {
+        const auto &f = FFiles[i];
+        SetCell(grid, i, 0, QString::number(f.FileId), true);
+        SetCell(grid, i, 1, f.CreateDt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        SetCell(grid, i, 2, f.Name);
+        SetCell(grid, i, 3, f.Currency);
+        SetCell(grid, i, 4, QString::number(f.RecCount), true);
+        SetCell(grid, i, 5, f.ErrCount < 0 ? QString() : QString::number(f.ErrCount), true);
+        if (f.ErrCount > 0) {
+            QFont bold = grid->font();
+            bold.setBold(true);
+            grid->item(i, 5)->setFont(bold);
+            grid->item(i, 5)->setForeground(Qt::red);
+        }
+        SetCell(grid, i, 6, f.PaymentCodeName);
+    }
+    grid->resizeColumnsToContents();
+}
+
+void TframePaymentFiles::Refresh()
+{
+    Guarded(this, [&] {
+        Fill(R::Files(FDB, edFrom->date().startOfDay(), edTo->date().endOfDay(), cmbPaymentCode->currentData().toString(),
+                      acHideProcessed->isChecked()));
+    });
+    RefreshLines();
+}
+
+bool TframePaymentFiles::GoToPaymentFile(qint64 AFileId)
+{
+    auto find = [&] {
+        for (int i = 0; i < FFiles.size(); ++i)
+            if (FFiles[i].FileId == AFileId)
+                return i;
+        return -1;
+    };
+    int row = find();
+    if (row < 0 && AFileId > 0) {
+        // Outside the period: the file joins the list.
+        Guarded(this, [&] {
+            auto files = FFiles;
+            files << R::Files(FDB, {}, {}, {}, false, AFileId);
+            Fill(files);
+        });
+        row = find();
+    }
+    if (row < 0) {
+        QApplication::beep();
+        return false;
+    }
+    grid->selectRow(row);
+    RefreshLines();
+    return true;
+}
+
+qint64 TframePaymentFiles::CurrentFileId() const
+{
+    const auto rows = grid->selectionModel()->selectedRows();
+    return rows.size() == 1 ? FFiles.value(rows.first().row()).FileId : 0;
+}
+
+void TframePaymentFiles::RefreshLines()
+{
+    const qint64 id = CurrentFileId();
+    const auto it = std::find_if(FFiles.cbegin(), FFiles.cend(), [&](const auto &f) { return f.FileId == id; });
+    acAnalize->setEnabled(it != FFiles.cend() && it->HasAnalysis);
+    acEdit->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
+    acDelete->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
+    framePaymentFileLines->Preload(id);
+    framePaymentFileLines->Refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection *ADB)
+    : QWidget(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TframePaymentFileLines"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Платежи"), this));
+    acHideProcessed = new QCheckBox(QStringLiteral("Скрыть обработанные"), this);
+    acHideProcessed->setObjectName(QStringLiteral("acHideProcessed"));
+    acHideProcessed->setChecked(true);
+    bar->addWidget(acHideProcessed);
+    acLink = new QPushButton(QStringLiteral("Зачесть клиенту..."), this);
+    acLink->setObjectName(QStringLiteral("acLink"));
+    acKeepUnknown = new QPushButton(QStringLiteral("Оставить как ошибочный платёж"), this);
+    acKeepUnknown->setObjectName(QStringLiteral("acKeepUnknown"));
+    acMarkAsNonPayment = new QPushButton(QStringLiteral("Пометить как неотносящийся к разноске"), this);
+    acMarkAsNonPayment->setObjectName(QStringLiteral("acMarkAsNonPayment"));
+    acClearLinks = new QPushButton(QStringLiteral("Удалить связи"), this);
+    acClearLinks->setObjectName(QStringLiteral("acClearLinks"));
+    acProcess = new QPushButton(QStringLiteral("Принудительная обработка"), this);
+    acProcess->setObjectName(QStringLiteral("acProcess"));
+    for (auto *b : {acLink, acKeepUnknown, acMarkAsNonPayment, acClearLinks, acProcess})
+        bar->addWidget(b);
+    bar->addStretch(1);
+    root->addLayout(bar);
+    grid = NewGrid(this, {QStringLiteral("Состояние"), QStringLiteral("№ строки"), QStringLiteral("Дата платежа (выписки)"),
+                          QStringLiteral("Номер платежа (выписки)"), QStringLiteral("Сумма"),
+                          QStringLiteral("Номер бухгалтерского счёта"), QStringLiteral("Клиент"),
+                          QStringLiteral("Клиент в платёжной системе"), QStringLiteral("Текст ошибки")},
+                   "grid");
+    root->addWidget(grid, 1);
+    connect(acHideProcessed, &QCheckBox::toggled, this, [this] { Refresh(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(grid, &QTableWidget::doubleClicked, acLink, &QPushButton::click);
+    connect(acLink, &QPushButton::clicked, this, [this] {
+        const auto sel = SelectedLines();
+        if (sel.size() != 1)
+            return;
+        TfrmChooseAccount dlg(this, FDB, QStringLiteral("Связывание платежа со счетами"), QString());
+        dlg.SetFilter(sel.first().AccountNo.left(3));
+        if (dlg.exec() == QDialog::Accepted && dlg.AccountId() > 0)
+            LinkCurrent(dlg.AccountId());
+    });
+    connect(acKeepUnknown, &QPushButton::clicked, this, [this] {
+        ForSelected(&R::LineIsOpen, [this](qint64 id) { R::KeepAsUnknown(FDB, id); });
+    });
+    connect(acMarkAsNonPayment, &QPushButton::clicked, this, [this] {
+        ForSelected(&R::LineIsOpen, [this](qint64 id) { R::MarkNonPayment(FDB, id); });
+    });
+    connect(acProcess, &QPushButton::clicked, this, [this] {
+        ForSelected(&R::LineIsOpen, [this](qint64 id) { R::ProcessLine(FDB, id); });
+    });
+    connect(acClearLinks, &QPushButton::clicked, this, [this] {
+        const auto sel = SelectedLines();
+        if (std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) { return R::LineIsLinked(l.State); })
+            && WarningDlg(this, QStringLiteral("Удаление связей приведёт к удалению связанных платежей.\nПродолжить?"),
+                          {bvx_mbOK, bvx_mbCancel})
+                   != mrOk)
+            return;
+        ForSelected([](const QString &s) { return !R::LineIsOpen(s) || R::LineIsDuplicate(s) || s == u'Z'; },
+                    [this](qint64 id) { R::ClearLinks(FDB, id); });
+    });
+    UpdateActions();
+}
+
+void TframePaymentFileLines::ShowError(const QString &AText)
+{
+    ErrorDlg(this, AText, {bvx_mbOK});
+}
+
+void TframePaymentFileLines::Preload(qint64 AFileId)
+{
+    FFileId = AFileId;
+}
+
+void TframePaymentFileLines::Refresh()
+{
+    FLines.clear();
+    if (FFileId > 0)
+        Guarded(this, [&] { FLines = R::Lines(FDB, FFileId, acHideProcessed->isChecked()); });
+    const QSignalBlocker b(grid);
+    grid->setRowCount(int(FLines.size()));
+    for (int i = 0; i < FLines.size(); ++i) {
+        const auto &l = FLines[i];
+        const QString state = R::StateText(l.State);
+        SetCell(grid, i, 0, state.isEmpty() ? l.State : state);
+        SetCell(grid, i, 1, QString::number(l.FileLineNo), true);
+        SetCell(grid, i, 2, l.CreateDt.toString(QStringLiteral("dd.MM.yyyy")));
+        SetCell(grid, i, 3, l.ReestrNum);
+        SetCell(grid, i, 4, Money(l.Sum), true);
+        SetCell(grid, i, 5, l.AccountNo);
+        SetCell(grid, i, 6, l.ClientCode);
+        SetCell(grid, i, 7, l.Fio);
+        SetCell(grid, i, 8, l.ErrMsg);
+    }
+    grid->resizeColumnsToContents();
+    UpdateActions();
+}
+
+bool TframePaymentFileLines::GoToPaymentFileLine(qint64 ALineId)
+{
+    for (int i = 0; i < FLines.size(); ++i)
+        if (FLines[i].LineId == ALineId) {
+            grid->selectRow(i);
+            return true;
+        }
+    QApplication::beep();
+    return false;
+}
+
+QList<TPaymentFileRoutines::TLine> TframePaymentFileLines::SelectedLines() const
+{
+    QList<TPaymentFileRoutines::TLine> r;
+    for (const auto &i : grid->selectionModel()->selectedRows())
+        r << FLines.value(i.row());
+    return r;
+}
+
+void TframePaymentFileLines::UpdateActions()
+{
+    const auto sel = SelectedLines();
+    const bool one = sel.size() == 1;
+    acLink->setEnabled(one && !R::LineIsLinked(sel.first().State));
+    const bool anyOpen = std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) { return R::LineIsOpen(l.State); });
+    acKeepUnknown->setEnabled(anyOpen);
+    acMarkAsNonPayment->setEnabled(anyOpen);
+    acProcess->setEnabled(anyOpen);
+    acClearLinks->setEnabled(std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) {
+        return !R::LineIsOpen(l.State) || R::LineIsDuplicate(l.State);
+    }));
+}
+
+void TframePaymentFileLines::ForSelected(bool (*AQualifies)(const QString &), const std::function<void(qint64)> &AWork)
+{
+    QList<qint64> ids;
+    for (const auto &l : SelectedLines())
+        if (AQualifies(l.State))
+            ids << l.LineId;
+    if (ids.isEmpty())
+        return;
+    Guarded(this, [&] {
+        for (qint64 id : ids)
+            AWork(id);
+    });
+    if (OnReselectHeader)
+        OnReselectHeader();
+    else
+        Refresh();
+}
+
+void TframePaymentFileLines::LinkCurrent(qint64 AAccountId)
+{
+    const auto sel = SelectedLines();
+    if (sel.size() != 1)
+        return;
+    const qint64 line = sel.first().LineId;
+    if (!Guarded(this, [&] { R::RegImpPayment(FDB, line, 0, QString(), AAccountId); }))
+        return;
+    if (OnReselectHeader)
+        OnReselectHeader();
+    else
+        Refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+TfrmChooseAccount::TfrmChooseAccount(QWidget *AParent, TbuDBConnection *ADB, const QString &ACaption, const QString &ACurrency)
+    : QDialog(AParent), FDB(ADB), FCurrency(ACurrency)
+{
+    setObjectName(QStringLiteral("TfrmChooseAccount"));
+    setWindowTitle(ACaption);
+    auto *root = new QVBoxLayout(this);
+    auto *f = new QHBoxLayout;
+    f->addWidget(new QLabel(QStringLiteral("Балансовый счёт:"), this));
+    edFilter = new QLineEdit(this);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setPlaceholderText(QStringLiteral("номер счёта или клиент"));
+    f->addWidget(edFilter, 1);
+    root->addLayout(f);
+    grid = NewGrid(this, {QStringLiteral("Балансовый счёт")}, "grid");
+    root->addWidget(grid, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Зачесть"));
+    root->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(edFilter, &QLineEdit::textChanged, this, &TfrmChooseAccount::SetFilter);
+    connect(grid, &QTableWidget::doubleClicked, this, &QDialog::accept);
+    resize(520, 420);
+    SetFilter(QString());
+}
+
+void TfrmChooseAccount::SetFilter(const QString &AText)
+{
+    if (edFilter->text() != AText) {
+        const QSignalBlocker b(edFilter);
+        edFilter->setText(AText);
+    }
+    Guarded(this, [&] {
+        FAccounts = R::AccountsInCurrency(FDB, FCurrency.isEmpty() ? QStringLiteral("RUB") : FCurrency, AText);
+    });
+    grid->setRowCount(int(FAccounts.size()));
+    for (int i = 0; i < FAccounts.size(); ++i)
+        SetCell(grid, i, 0, FAccounts[i].second);
+    if (!FAccounts.isEmpty())
+        grid->selectRow(0);
+}
+
+qint64 TfrmChooseAccount::AccountId() const
+{
+    const auto rows = grid->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : FAccounts.value(rows.first().row()).first;
+}
+
+int TfrmChooseAccount::Count() const
+{
+    return int(FAccounts.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+TframeUnknownPaymentDocs::TframeUnknownPaymentDocs(QWidget *AParent, TbuDBConnection *ADB)
+    : QWidget(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TframeUnknownPaymentDocs"));
+    setWindowTitle(QStringLiteral("Необработанные терминальные платежи"));
+    auto *root = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto *lblPeriod = new QLabel(QStringLiteral("Период "), this);
+    lblPeriod->setObjectName(QStringLiteral("lblPeriod"));
+    bar->addWidget(lblPeriod);
+    const QDate today = QDate::currentDate();
+    edFrom = NewDate(this, QDate(today.year(), today.month(), 1), "edFrom");
+    edTo = NewDate(this, QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1), "edTo");
+    bar->addWidget(edFrom);
+    bar->addWidget(edTo);
+    acRegUnknownPayment = new QPushButton(QStringLiteral("Регистрация"), this);
+    acRegUnknownPayment->setObjectName(QStringLiteral("acRegUnknownPayment"));
+    acRegUnknownPayment->setToolTip(QStringLiteral("Регистрация ошибочного платежа на выбранный бал. счет"));
+    bar->addWidget(acRegUnknownPayment);
+    bar->addStretch(1);
+    root->addLayout(bar);
+    grid = NewGrid(this, {QStringLiteral("Дата платежа"), QStringLiteral("Сумма с НДС"), QStringLiteral("Валюта"),
+                          QStringLiteral("Основание"), QStringLiteral("Платёжная система"), QStringLiteral("Номер транзакции"),
+                          QStringLiteral("Дата создания")},
+                   "grid");
+    root->addWidget(grid, 1);
+    for (auto *d : {edFrom, edTo})
+        connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    const bool allowed = [&] {
+        try {
+            return R::CanRegUnknownPayment(FDB);
+        } catch (...) {
+            return false;
+        }
+    }();
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this, allowed] {
+        acRegUnknownPayment->setEnabled(allowed && !grid->selectionModel()->selectedRows().isEmpty());
+    });
+    acRegUnknownPayment->setEnabled(false);
+    connect(acRegUnknownPayment, &QPushButton::clicked, this, [this] {
+        const auto rows = grid->selectionModel()->selectedRows();
+        if (rows.isEmpty())
+            return;
+        const auto p = FPayments.value(rows.first().row());
+        TfrmChooseAccount dlg(this, FDB, QStringLiteral("Балансовый счёт"), p.Currency);
+        if (dlg.Count() == 0) {
+            InformationDlg(this, QStringLiteral("Для выбранного счета нет подходящих балансовых счетов"), {bvx_mbOK});
+            return;
+        }
+        if (dlg.exec() == QDialog::Accepted && dlg.AccountId() > 0)
+            RegUnknownPayment(dlg.AccountId());
+    });
+    resize(860, 420);
+}
+
+void TframeUnknownPaymentDocs::Refresh()
+{
+    Guarded(this, [&] { FPayments = R::UnknownPayments(FDB, edFrom->date().startOfDay(), edTo->date().endOfDay()); });
+    grid->setRowCount(int(FPayments.size()));
+    for (int i = 0; i < FPayments.size(); ++i) {
+        const auto &p = FPayments[i];
+        SetCell(grid, i, 0, p.PaymentDt.toString(QStringLiteral("dd.MM.yyyy")));
+        SetCell(grid, i, 1, Money(p.Sum), true);
+        SetCell(grid, i, 2, p.Currency);
+        SetCell(grid, i, 3, p.Name);
+        SetCell(grid, i, 4, p.PaymentCodeName);
+        SetCell(grid, i, 5, p.TransactionNo ? QString::number(p.TransactionNo) : QString(), true);
+        SetCell(grid, i, 6, p.CreateDt.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    grid->resizeColumnsToContents();
+}
+
+bool TframeUnknownPaymentDocs::RegUnknownPayment(qint64 AAccountId)
+{
+    const auto rows = grid->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return false;
+    const qint64 id = FPayments.value(rows.first().row()).Id;
+    if (!Guarded(this, [&] { R::RegUnknownPayment(FDB, id, AAccountId); }))
+        return false;
+    Refresh();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+TfrmExportReestr::TfrmExportReestr(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TKind AKind)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FKind(AKind)
+{
+    setObjectName(QStringLiteral("TfrmExportReestr"));
+    setWindowTitle(TBankRegistries::Caption(AKind));
+    auto *form = new QFormLayout(this);
+    dtBegin = NewDate(this, QDate(2000, 1, 1), "dtBegin");
+    form->addRow(QStringLiteral("c"), dtBegin);
+    eFilePath = new QLineEdit(this);
+    eFilePath->setObjectName(QStringLiteral("eFilePath"));
+    eFilePath->setMinimumWidth(320);
+    form->addRow(QStringLiteral("Файл"), eFilePath);
+    auto *buttons = new QHBoxLayout;
+    btOk = new QPushButton(QStringLiteral("Экспортировать"), this);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btOk->setDefault(true);
+    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    buttons->addStretch(1);
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+    form->addRow(buttons);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btOk, &QPushButton::clicked, this, [this] {
+        if (Export() >= 0)
+            accept();
+    });
+    const QString code = AKind == TBankRegistries::TKind::Reestr41 ? QStringLiteral("4_1") : QStringLiteral("4_3");
+    eFilePath->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/r") + code +
+                       QStringLiteral(".txt"));
+    Guarded(this, [&] { dtBegin->setDate(TBankRegistries::DefaultStart(FDB, AKind).date()); });
+}
+
+int TfrmExportReestr::Export()
+{
+    int rows = -1;
+    Guarded(this, [&] {
+        if (eFilePath->text().trimmed().isEmpty())
+            throw EbvxException(QStringLiteral("Укажите файл"));
+        rows = TBankRegistries::Export(FDB, FKind, dtBegin->date(), eFilePath->text().trimmed(), TBankRegistries::Sberbank());
+    });
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+TfrmExportReestr2::TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FKind(AKind)
+{
+    setObjectName(QStringLiteral("TfrmExportReestr2"));
+    setWindowTitle(TBankRegistries::Caption(AKind));
+    auto *form = new QFormLayout(this);
+    auto *period = new QHBoxLayout;
+    edDtFrom = NewDate(this, QDate(2000, 1, 1), "edDtFrom");
+    edDtTo = NewDate(this, QDate::currentDate(), "edDtTo");
+    period->addWidget(new QLabel(QStringLiteral("с"), this));
+    period->addWidget(edDtFrom);
+    period->addWidget(new QLabel(QStringLiteral("по"), this));
+    period->addWidget(edDtTo);
+    form->addRow(period);
+    eFilePath = new QLineEdit(this);
+    eFilePath->setObjectName(QStringLiteral("eFilePath"));
+    eFilePath->setMinimumWidth(320);
+    form->addRow(QStringLiteral("Файл"), eFilePath);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btOk = buttons->button(QDialogButtonBox::Ok);
+    btOk->setText(QStringLiteral("Экспорт"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Export() >= 0)
+            accept();
+    });
+    Guarded(this, [&] {
+        if (AKind == TBankRegistries::TPeriodKind::Sberbank7)
+            TBankRegistries::SberbankService(FDB);
+        const QDateTime last = TBankRegistries::DefaultStart(FDB, AKind);
+        if (last.isValid())
+            edDtFrom->setDate(last.date());
+        edDtTo->setDate(R::ServerDate(FDB));
+    });
+    eFilePath->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' +
+                       TBankRegistries::FileName(AKind, edDtTo->date()));
+}
+
+int TfrmExportReestr2::Export()
+{
+    int rows = -1;
+    Guarded(this, [&] {
+        if (eFilePath->text().trimmed().isEmpty())
+            throw EbvxException(QStringLiteral("Укажите файл"));
+        rows = TBankRegistries::Export(FDB, FKind, edDtFrom->date(), edDtTo->date(), eFilePath->text().trimmed());
+        InformationDlg(this,
+                       TBankRegistries::Caption(FKind) + QStringLiteral(" экспортирован. Экспортировано строк: %1").arg(rows),
+                       {bvx_mbOK});
+    });
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
+{
+    auto show = [AMainWindow](QWidget *w) {
+        w->setParent(AMainWindow, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        w->raise();
+    };
+    QAction *imp = AMenu->addAction(QStringLiteral("Импорт платежей..."));
+    imp->setObjectName(QStringLiteral("acImportPayments"));
+    QObject::connect(imp, &QAction::triggered, AMainWindow, [AMainWindow, show] {
+        TfrmImportPayments dlg(AMainWindow);
+        if (dlg.exec() == QDialog::Accepted && dlg.ImportedFileId() > 0 && (dlg.chkGoToFile->isChecked() || dlg.Uploaded())) {
+            auto *files = new TframePaymentFiles;
+            show(files);
+            files->Refresh();
+            files->GoToPaymentFile(dlg.ImportedFileId());
+        }
+    });
+    QAction *files = AMenu->addAction(QStringLiteral("Управление импортированными платежами..."));
+    files->setObjectName(QStringLiteral("acPaymentFiles"));
+    QObject::connect(files, &QAction::triggered, AMainWindow, [show] {
+        auto *f = new TframePaymentFiles;
+        show(f);
+        f->Refresh();
+    });
+    QAction *unknown = AMenu->addAction(QStringLiteral("Ошибочные платежи от платёжных агентов..."));
+    unknown->setObjectName(QStringLiteral("acUnknownPayments"));
+    QObject::connect(unknown, &QAction::triggered, AMainWindow, [show] {
+        auto *f = new TframeUnknownPaymentDocs;
+        show(f);
+        f->Refresh();
+    });
+    QMenu *sber = AMenu->addMenu(QStringLiteral("Реестры Сбербанка"));
+    QAction *r41 = sber->addAction(QStringLiteral("4.1 Реестр начисления задолжености"));
+    r41->setObjectName(QStringLiteral("acReestr41"));
+    QObject::connect(r41, &QAction::triggered, AMainWindow, [AMainWindow] {
+        TfrmExportReestr dlg(AMainWindow, nullptr, TBankRegistries::TKind::Reestr41);
+        dlg.exec();
+    });
+    QAction *r43 = sber->addAction(QStringLiteral("4.3 Реестр сальдо"));
+    r43->setObjectName(QStringLiteral("acReestr43"));
+    QObject::connect(r43, &QAction::triggered, AMainWindow, [AMainWindow] {
+        TfrmExportReestr dlg(AMainWindow, nullptr, TBankRegistries::TKind::Reestr43);
+        dlg.exec();
+    });
+    auto period = [AMainWindow](QMenu *AIn, const QString &ACaption, const char *AName, TBankRegistries::TPeriodKind AKind) {
+        QAction *a = AIn->addAction(ACaption);
+        a->setObjectName(QString::fromLatin1(AName));
+        QObject::connect(a, &QAction::triggered, AMainWindow, [AMainWindow, AKind] {
+            TfrmExportReestr2 dlg(AMainWindow, nullptr, AKind);
+            dlg.exec();
+        });
+    };
+    period(sber, QStringLiteral("Реестр 7-сальдо"), "acSberbankReestr7", TBankRegistries::TPeriodKind::Sberbank7);
+    QMenu *gorod = AMenu->addMenu(QStringLiteral("Реестры \"Город\""));
+    period(gorod, QStringLiteral("Реестр 7-сальдо"), "acGorodReestr7", TBankRegistries::TPeriodKind::Gorod7);
+    period(gorod, QStringLiteral("Реестр 9-счета на закрытие"), "acGorodReestr9", TBankRegistries::TPeriodKind::Gorod9);
+    QAction *r45 = sber->addAction(QStringLiteral("4.5 Реестр принятых платежей: загрузить..."));
+    r45->setObjectName(QStringLiteral("acReestr45"));
+    QObject::connect(r45, &QAction::triggered, AMainWindow, [AMainWindow] {
+        const QString f = QFileDialog::getOpenFileName(AMainWindow, QStringLiteral("Реестр 4.5"));
+        if (f.isEmpty())
+            return;
+        Guarded(AMainWindow, [&] {
+            const qint64 num = TBankRegistries::ImportReestr45(CurrentDBConnection(), f);
+            const auto lines = TBankRegistries::Reestr45Lines(CurrentDBConnection(), num);
+            const auto bad = std::count_if(lines.cbegin(), lines.cend(),
+                                           [](const auto &l) { return l.PaymentDocId == 0; });
+            InformationDlg(AMainWindow,
+                           QStringLiteral("Реестр принятых платежей №%1: строк %2, с ошибками %3").arg(num).arg(lines.size()).arg(bad),
+                           {bvx_mbOK});
+        });
+    });
+}

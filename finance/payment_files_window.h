@@ -1,0 +1,204 @@
+#pragma once
+// bxPos screens of payment files: the import window (file layout, template, field mapping,
+// preview, payment system and currency), the window of imported files with the lines of the
+// current one (assigning by hand, keeping as unidentified, marking, removing links, processing
+// again), the terminals' unidentified payments with their registration, and the export of the
+// bank's registries 4.1 and 4.3.
+
+#include "imports/data/import_files.h"
+#include "payments/data/bank_registries.h"
+#include "payments/data/payment_files.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class TbuDBConnection;
+
+class TfrmImportPayments : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmImportPayments(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+
+    void SetFileName(const QString &AFileName);
+    QString FileName() const;
+    QString PaymentCode() const;         // "U" when none is chosen
+    void SetPaymentCode(const QString &ACode); // an unknown code selects "U", else nothing
+    QString CurrencyCode() const;
+    void SetCurrencyCode(const QString &ACode);
+    // Applies a saved template (layout, mapping, payment system, currency).
+    void SelectTemplate(const QString &AName);
+    // Reads the file and fills the preview; false with a message when it cannot be read.
+    bool Preview();
+    // Imports; the new file's id, 0 when nothing was imported (the message was shown).
+    qint64 Import();
+    qint64 ImportedFileId() const { return FFileId; }
+    // The file went whole to the payment system's upload procedure (no mapping, no processing).
+    bool Uploaded() const { return FUploaded; }
+    // Saves the current settings and mapping under a name.
+    void SaveTemplate(const QString &AName);
+
+    QLineEdit *edFileName = nullptr;
+    QPushButton *btnSelectFile = nullptr;
+    QComboBox *cmbFileFormat = nullptr, *cmbCharset = nullptr, *cmdSeparator = nullptr, *cmbTemplate = nullptr;
+    QComboBox *cmbPaymentCode = nullptr, *cmbCurrency = nullptr, *cmbCommentChars = nullptr;
+    QSpinBox *edHeaderInLine = nullptr, *edSkipCount = nullptr, *edSkipCount2 = nullptr, *edSheet = nullptr;
+    QCheckBox *chkSkipComments = nullptr, *chkAutoProcess = nullptr, *chkGoToFile = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QTableWidget *frameFields = nullptr, *framePreview = nullptr;
+    QPushButton *btnOk = nullptr, *btnSaveTemplate = nullptr;
+
+private:
+    TImportReadOptions ReadOptions() const;
+    void ApplyReadOptions(const TImportReadOptions &AOptions);
+    QList<TImportMapping> Mapping() const;
+    QList<TImportTargetField> TargetFields() const;
+    TImportResult MapRows(const TImportTable &ATable) const;
+    void RefreshFileFields();
+    void ShowError(const QString &AText);
+    TbuDBConnection *FDB;
+    QList<TPaymentFileRoutines::TTemplate> FTemplates;
+    TImportTable FTable;
+    QByteArray FBytes;
+    qint64 FFileId = 0;
+    bool FUploaded = false;
+};
+
+class TframePaymentFileLines;
+
+class TframePaymentFiles : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframePaymentFiles(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    void Refresh();
+    // Makes the file current (found again in the database when outside the period).
+    bool GoToPaymentFile(qint64 AFileId);
+    qint64 CurrentFileId() const;
+
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QComboBox *cmbPaymentCode = nullptr;
+    QCheckBox *acHideProcessed = nullptr;
+    QTableWidget *grid = nullptr;
+    QPushButton *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acAnalize = nullptr;
+    TframePaymentFileLines *framePaymentFileLines = nullptr;
+
+private:
+    void Fill(const QList<TPaymentFileRoutines::TFile> &AFiles);
+    void RefreshLines();
+    void ShowError(const QString &AText);
+    TbuDBConnection *FDB;
+    QList<TPaymentFileRoutines::TFile> FFiles;
+};
+
+class TframePaymentFileLines : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframePaymentFileLines(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    void Preload(qint64 AFileId);
+    void Refresh();
+    bool GoToPaymentFileLine(qint64 ALineId);
+    QList<TPaymentFileRoutines::TLine> SelectedLines() const;
+    // Books the current line onto an account chosen by hand.
+    void LinkCurrent(qint64 AAccountId);
+    std::function<void()> OnReselectHeader;
+
+    QCheckBox *acHideProcessed = nullptr;
+    QTableWidget *grid = nullptr;
+    QPushButton *acLink = nullptr, *acKeepUnknown = nullptr, *acMarkAsNonPayment = nullptr, *acClearLinks = nullptr,
+                *acProcess = nullptr;
+
+private:
+    void UpdateActions();
+    void ForSelected(bool (*AQualifies)(const QString &), const std::function<void(qint64)> &AWork);
+    void ShowError(const QString &AText);
+    TbuDBConnection *FDB;
+    qint64 FFileId = 0;
+    QList<TPaymentFileRoutines::TLine> FLines;
+};
+
+// A balance account chosen from a list (of a client, or of all in a currency, by a filter).
+class TfrmChooseAccount : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmChooseAccount(QWidget *AParent, TbuDBConnection *ADB, const QString &ACaption, const QString &ACurrency);
+    qint64 AccountId() const;
+    void SetFilter(const QString &AText);
+    int Count() const;
+
+    QLineEdit *edFilter = nullptr;
+    QTableWidget *grid = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    QString FCurrency;
+    QList<QPair<qint64, QString>> FAccounts;
+};
+
+class TframeUnknownPaymentDocs : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TframeUnknownPaymentDocs(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    void Refresh();
+    // Registers the current payment onto the account; false with the message on refusal.
+    bool RegUnknownPayment(qint64 AAccountId);
+    QList<TPaymentFileRoutines::TUnknown> Payments() const { return FPayments; }
+
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QTableWidget *grid = nullptr;
+    QPushButton *acRegUnknownPayment = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    QList<TPaymentFileRoutines::TUnknown> FPayments;
+};
+
+class TfrmExportReestr : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmExportReestr(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TKind AKind);
+    // Writes the file; the rows written, -1 when it failed (the message was shown).
+    int Export();
+
+    QDateEdit *dtBegin = nullptr;
+    QLineEdit *eFilePath = nullptr;
+    QPushButton *btOk = nullptr, *btCancel = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    TBankRegistries::TKind FKind;
+};
+
+// The registries of a period (7 and 9): start (the last export's time) and end, then the file.
+class TfrmExportReestr2 : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind);
+    // Writes the file; the rows written, -1 when it failed (the message was shown).
+    int Export();
+
+    QDateEdit *edDtFrom = nullptr, *edDtTo = nullptr;
+    QLineEdit *eFilePath = nullptr;
+    QPushButton *btOk = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    TBankRegistries::TPeriodKind FKind;
+};
+
+// The menu of payment files, unidentified payments and registries in bxPos's main window.
+class QMenu;
+void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow);

@@ -1,0 +1,246 @@
+// Payment files in bxPos as the demo operator: the demo bank file imported through the import
+// window with its template (98 lines booked, 2 unmatched), one unmatched line assigned by hand
+// onto an account, the other kept as an unidentified payment, then registry 4.1 exported from
+// its dialog and compared with its golden file; pictures of the import window, the files with
+// their lines, the unidentified payments and the registry dialog.
+#include "data_module.h"
+#include "main_window.h"
+#include "payment_files_window.h"
+
+#include "base/global_config.h"
+#include "ground/codepage.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class PosPaymentFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        RegisterFinanceClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = mrOk;
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QString DemoFile() const
+    {
+        return QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/bank_payments_2026-12.csv");
+    }
+    // The import window with the demo template chosen and the demo file given.
+    std::unique_ptr<TfrmImportPayments> ImportWindow()
+    {
+        auto w = std::make_unique<TfrmImportPayments>();
+        w->SetFileName(DemoFile());
+        w->cmbTemplate->setCurrentText(QStringLiteral("Выписка банка (CSV)"));
+        return w;
+    }
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    TMessageBoxHandler oldHandler;
+};
+
+TEST_F(PosPaymentFiles, TheDemoBankFileIsImportedSettledAndRegistry41Exported)
+{
+    // An account for the bank's registry, onto which the operator will put an unmatched line.
+    const std::string client = scalar(c.get(), "insert into clients (name) values ('Реестров Пётр') returning client_id");
+    exec(c.get(), "insert into client_params (client_id, param_code, value) values (" + client +
+                  ", 'A_SERVICE', 'г. Москва, ул. Тверская, 7, кв. 1')");
+    const std::string account = scalar(c.get(), "insert into accounts (client_id, account_cat, name, remark, currency, create_dt) "
+                                                "values (" + client + ", 'S', 'ЛС-777001', 'E0777001', 'RUB', "
+                                                "timestamp '2026-12-01') returning account_id");
+    const std::string service = scalar(c.get(), "insert into services (service_group_id, service_type_id, currency) "
+                                                "select min(service_group_id), 201, 'RUB' from service_groups returning service_id");
+    exec(c.get(), "insert into accounts_services (service_id, account_id) values (" + service + ", " + account + ")");
+
+    TfrmMain main;
+    QAction *importAction = main.findChild<QAction *>(QStringLiteral("acImportPayments"));
+    ASSERT_TRUE(importAction);
+    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acReestr41")));
+
+    auto w = ImportWindow();
+    EXPECT_EQ(w->PaymentCode(), QStringLiteral("BK")); // from the template
+    w->chkAutoProcess->setChecked(true);
+    const qint64 file = w->Import();
+    ASSERT_GT(file, 0) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.last().Text.toStdString());
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Импортировано 100 строк"));
+
+    TframePaymentFiles files;
+    files.Refresh();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    EXPECT_EQ(files.grid->item(0, 4)->text(), QStringLiteral("100"));
+    EXPECT_EQ(files.grid->item(0, 5)->text(), QStringLiteral("2"));
+    auto *lines = files.framePaymentFileLines;
+    lines->acHideProcessed->setChecked(false);
+    EXPECT_EQ(lines->grid->rowCount(), 100);
+    int booked = 0;
+    for (int i = 0; i < lines->grid->rowCount(); ++i)
+        booked += lines->grid->item(i, 0)->text() == QStringLiteral("Успешно обработан");
+    EXPECT_EQ(booked, 98);
+    lines->acHideProcessed->setChecked(true);
+    ASSERT_EQ(lines->grid->rowCount(), 2);
+    EXPECT_EQ(lines->grid->item(0, 5)->text(), QStringLiteral("ЛС-999037"));
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Клиент не найден"));
+
+    // By hand onto the registry's account; the other one kept as an unidentified payment.
+    lines->grid->selectRow(0);
+    EXPECT_TRUE(lines->acLink->isEnabled());
+    lines->LinkCurrent(std::stoll(account));
+    ASSERT_EQ(lines->grid->rowCount(), 1);
+    lines->grid->selectRow(0);
+    lines->acKeepUnknown->click();
+    EXPECT_EQ(lines->grid->rowCount(), 0);
+    EXPECT_EQ(files.grid->item(files.grid->currentRow(), 5)->text(), QStringLiteral("0"));
+    EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + account), "418.25");
+
+    TframeUnknownPaymentDocs unknown;
+    unknown.edFrom->setDate(QDate(2026, 12, 1));
+    unknown.edTo->setDate(QDate::currentDate().addDays(1));
+    unknown.Refresh();
+    bool kept = false;
+    for (const auto &p : unknown.Payments())
+        kept = kept || (p.Sum == QStringLiteral("737.25") && p.Name.contains(QStringLiteral("ЛС-999081")));
+    EXPECT_TRUE(kept);
+
+    // Registry 4.1 from its dialog.
+    QTemporaryDir out;
+    TfrmExportReestr reestr(nullptr, nullptr, TBankRegistries::TKind::Reestr41);
+    EXPECT_EQ(reestr.dtBegin->date(), QDate(2000, 1, 1)); // never exported before
+    reestr.dtBegin->setDate(QDate(2026, 12, 1));
+    reestr.eFilePath->setText(out.filePath(QStringLiteral("r4_1.txt")));
+    EXPECT_EQ(reestr.Export(), 1);
+    QFile got(out.filePath(QStringLiteral("r4_1.txt"))), golden(QStringLiteral(BVX_TEST_DIR "/golden_reestr_4_1_demo.txt"));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    QByteArray expected = golden.readAll();
+    const QDate today = QDate::fromString(QString::fromStdString(scalar(c.get(), "select to_char(current_date, 'YYYY-MM-DD')")),
+                                          Qt::ISODate);
+    expected.replace("#NOTE 00.00.0000", "#NOTE " + today.toString(QStringLiteral("dd.MM.yyyy")).toLatin1());
+    EXPECT_EQ(got.readAll(), expected);
+    TfrmExportReestr again(nullptr, nullptr, TBankRegistries::TKind::Reestr41);
+    EXPECT_EQ(again.dtBegin->date(), today); // the last export proposes its time
+}
+
+TEST_F(PosPaymentFiles, ASystemWithAnUploadProcedureTakesTheWholeFile)
+{
+    exec(c.get(), "create procedure import_payments.demo_whole(inout a_file_id bigint, a_payment_code varchar, "
+                  "a_file_name varchar, a_file_body bytea) language plpgsql security definer as $$ begin "
+                  "a_file_id := import_payments.import_file(a_payment_code, a_file_name, null, md5(a_file_body), '[]'); end $$");
+    exec(c.get(), "grant execute on procedure import_payments.demo_whole(bigint, varchar, varchar, bytea) to brovix_staff");
+    exec(c.get(), "update payment_codes set up_method = 'import_payments.demo_whole' where payment_code = 'BK'");
+    auto w = ImportWindow();
+    const qint64 file = w->Import();
+    EXPECT_GT(file, 0);
+    EXPECT_TRUE(w->Uploaded());
+    EXPECT_EQ(scalar(c.get(), "select name || ':' || rec_count from payment_files where payment_file_id = " + std::to_string(file)),
+              "bank_payments_2026-12.csv:0");
+}
+
+TEST_F(PosPaymentFiles, PaymentFileScreensShot)
+{
+    auto w = ImportWindow();
+    w->PageControl->setCurrentIndex(1);
+    w->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("pos_import_payments_fields"));
+    w->PageControl->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(w->framePreview->rowCount(), 100);
+    bvxtest::SaveShot(w.get(), QStringLiteral("pos_import_payments_preview"));
+    w->chkAutoProcess->setChecked(true);
+    const qint64 file = w->Import();
+    ASSERT_GT(file, 0);
+
+    TframePaymentFiles files;
+    files.show();
+    files.Refresh();
+    files.GoToPaymentFile(file);
+    files.framePaymentFileLines->acHideProcessed->setChecked(false);
+    files.framePaymentFileLines->grid->selectRow(35);
+    files.framePaymentFileLines->grid->scrollToItem(files.framePaymentFileLines->grid->item(35, 0));
+    QApplication::processEvents();
+    bvxtest::SaveShot(&files, QStringLiteral("pos_payment_files"));
+
+    TframeUnknownPaymentDocs unknown;
+    unknown.edFrom->setDate(QDate::currentDate().addDays(-10));
+    unknown.show();
+    unknown.Refresh();
+    unknown.grid->selectRow(0);
+    QApplication::processEvents();
+    EXPECT_GE(unknown.grid->rowCount(), 2);
+    bvxtest::SaveShot(&unknown, QStringLiteral("pos_unknown_payments"));
+
+    TfrmExportReestr reestr(nullptr, nullptr, TBankRegistries::TKind::Reestr41);
+    reestr.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&reestr, QStringLiteral("pos_export_reestr"));
+
+    TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+    gorod.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(gorod.eFilePath->text().endsWith(TBankRegistries::FileName(TBankRegistries::TPeriodKind::Gorod7,
+                                                                           gorod.edDtTo->date())));
+    bvxtest::SaveShot(&gorod, QStringLiteral("pos_export_reestr_period"));
+
+    TfrmChooseAccount choose(nullptr, dm->DBConnection(), QStringLiteral("Связывание платежа со счетами"), QString());
+    choose.SetFilter(QStringLiteral("ЛС-1020"));
+    choose.show();
+    QApplication::processEvents();
+    EXPECT_GT(choose.Count(), 0);
+    bvxtest::SaveShot(&choose, QStringLiteral("pos_link_payment_file_line"));
+}
+
+} // namespace

@@ -1,0 +1,498 @@
+// The import engine's reading, mapping and conversion (see the header).
+#include "imports/data/import_files.h"
+
+#include "imports/data/dbf_reader.h"
+#include "sheet/sheet_reader.h"
+
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+QStringList SplitLines(const QString &AText)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << AText.mid(start, i - start);
+            if (c == u'\r' && i + 1 < AText.size() && AText.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < AText.size())
+        lines << AText.mid(start);
+    return lines;
+}
+
+// CSV records may span lines inside quotes: join such lines back into one record.
+QStringList CsvRecords(const QStringList &ALines)
+{
+    QStringList records;
+    QString pending;
+    bool open = false;
+    for (const QString &line : ALines) {
+        if (open)
+            pending += u'\n' + line;
+        else
+            pending = line;
+        open = (pending.count(u'"') % 2) != 0;
+        if (!open)
+            records << pending;
+    }
+    if (open)
+        records << pending;
+    return records;
+}
+
+// The bank client's 1C exchange text: one payment per "СекцияДокумент=" ... "КонецДокумента"
+// block of Key=Value lines; fields are the keys met, in order of first appearance.
+TImportTable ReadKlTo1C(const QStringList &ALines)
+{
+    TImportTable t;
+    QHash<QString, int> index;
+    QMap<int, QString> current;
+    bool inDoc = false;
+    int docLine = 0;
+    for (int i = 0; i < ALines.size(); ++i) {
+        const QString line = ALines[i].trimmed();
+        if (line.startsWith(QStringLiteral("СекцияДокумент"))) {
+            inDoc = true;
+            docLine = i + 1;
+            current.clear();
+            continue;
+        }
+        if (line == QStringLiteral("КонецДокумента")) {
+            if (inDoc) {
+                TImportTable::TRow row;
+                row.LineNo = docLine;
+                for (auto it = current.cbegin(); it != current.cend(); ++it) {
+                    while (row.Values.size() <= it.key())
+                        row.Values << QString();
+                    row.Values[it.key()] = it.value();
+                }
+                t.Rows << row;
+            }
+            inDoc = false;
+            continue;
+        }
+        if (!inDoc)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq);
+        auto it = index.find(key);
+        if (it == index.end()) {
+            it = index.insert(key, t.Fields.size());
+            t.Fields << key;
+        }
+        current[it.value()] = line.mid(eq + 1);
+    }
+    for (auto &row : t.Rows)
+        while (row.Values.size() < t.Fields.size())
+            row.Values << QString();
+    return t;
+}
+
+TImportTable FromRows(const QList<QStringList> &ARows, const TImportReadOptions &O)
+{
+    TImportTable t;
+    const int n = int(ARows.size());
+    if (O.HeaderInLine > 0 && O.HeaderInLine <= n)
+        t.Fields = ARows[O.HeaderInLine - 1];
+    int width = int(t.Fields.size());
+    const int first = std::max(O.SkipFirst, O.HeaderInLine);
+    const int last = n - std::max(O.SkipLast, 0);
+    for (int i = first; i < last; ++i) {
+        const QStringList &values = ARows[i];
+        if (!O.CommentChars.isEmpty() && !values.isEmpty() && values.first().startsWith(O.CommentChars))
+            continue;
+        if (std::all_of(values.cbegin(), values.cend(), [](const QString &v) { return v.trimmed().isEmpty(); }))
+            continue;
+        TImportTable::TRow row;
+        row.LineNo = i + 1;
+        row.Values = values;
+        if (O.Trim)
+            for (QString &v : row.Values)
+                v = v.trimmed();
+        row.Text = values.join(O.Separator);
+        width = std::max(width, int(values.size()));
+        t.Rows << row;
+    }
+    for (int k = int(t.Fields.size()); k < width; ++k)
+        t.Fields << QStringLiteral("Поле %1").arg(k + 1);
+    return t;
+}
+
+} // namespace
+
+QString DecodeImportText(const QByteArray &ABytes, TFileCharset ACharset)
+{
+    if (ABytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(ABytes.mid(3));
+    if (ABytes.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(ABytes.constData() + 2), (ABytes.size() - 2) / 2);
+    switch (ACharset) {
+    case TFileCharset::fcDOS:
+        return FromOem(ABytes);
+    case TFileCharset::fcUTF8:
+        return QString::fromUtf8(ABytes);
+    case TFileCharset::fcWin:
+        break;
+    }
+    return FromAnsi(ABytes);
+}
+
+QStringList SplitCsvLine(const QString &ALine, QChar ASeparator)
+{
+    QStringList values;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < ALine.size(); ++i) {
+        const QChar c = ALine.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < ALine.size() && ALine.at(i + 1) == u'"') {
+                    cur += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cur += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == ASeparator) {
+            values << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    values << cur;
+    return values;
+}
+
+TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions &O)
+{
+    switch (O.Format) {
+    case TFileFormat::ffDBF: {
+        const TDbfTable dbf = ReadDbf(ABytes, O.Charset == TFileCharset::fcDOS ? TCodePage::Cp866 : TCodePage::Cp1251);
+        TImportReadOptions o = O;
+        o.HeaderInLine = 0;
+        TImportTable t = FromRows(dbf.Records, o);
+        t.Fields = dbf.Fields;
+        return t;
+    }
+    case TFileFormat::ffXLS: {
+        const QList<QStringList> rows = ReadSheet(ABytes, O.Sheet);
+        return FromRows(rows, O);
+    }
+    default:
+        break;
+    }
+    const QStringList lines = SplitLines(DecodeImportText(ABytes, O.Charset));
+    if (O.Format == TFileFormat::ffKLTO1C)
+        return ReadKlTo1C(lines);
+    QList<QStringList> rows;
+    if (O.Format == TFileFormat::ffTXT) {
+        // Positional text: a row is its whole line; values are cut by position.
+        TImportTable t;
+        const int n = int(lines.size());
+        if (O.HeaderInLine > 0 && O.HeaderInLine <= n)
+            t.Fields = lines[O.HeaderInLine - 1].split(u' ', Qt::SkipEmptyParts);
+        const int first = std::max(O.SkipFirst, O.HeaderInLine);
+        for (int i = first; i < n - std::max(O.SkipLast, 0); ++i) {
+            if (lines[i].trimmed().isEmpty())
+                continue;
+            if (!O.CommentChars.isEmpty() && lines[i].startsWith(O.CommentChars))
+                continue;
+            TImportTable::TRow row;
+            row.LineNo = i + 1;
+            row.Text = lines[i];
+            t.Rows << row;
+        }
+        return t;
+    }
+    const QStringList records = O.Format == TFileFormat::ffCSV ? CsvRecords(lines) : lines;
+    for (const QString &r : records)
+        rows << (O.Format == TFileFormat::ffCSV ? SplitCsvLine(r, O.Separator) : r.split(O.Separator));
+    return FromRows(rows, O);
+}
+
+TImportTable ReadImportFile(const QString &AFileName, const TImportReadOptions &AOptions)
+{
+    QFile f(AFileName);
+    if (AFileName.isEmpty() || !QFileInfo::exists(AFileName))
+        throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, f.errorString()));
+    return ReadImportBytes(f.readAll(), AOptions);
+}
+
+QString TImportTable::Value(const TRow &ARow, const QString &AFileField) const
+{
+    if (AFileField.isEmpty())
+        return QString();
+    if (ARow.Values.isEmpty() && !ARow.Text.isEmpty()) {
+        const QStringList p = AFileField.split(u',');
+        if (p.size() != 2)
+            return QString();
+        bool ok1 = false, ok2 = false;
+        const int start = p[0].trimmed().toInt(&ok1), len = p[1].trimmed().toInt(&ok2);
+        if (!ok1 || !ok2 || start < 1 || len < 1)
+            return QString();
+        return ARow.Text.mid(start - 1, len);
+    }
+    int k = -1;
+    if (AFileField.startsWith(u'#')) {
+        bool ok = false;
+        k = AFileField.mid(1).toInt(&ok) - 1;
+        if (!ok)
+            k = -1;
+    }
+    if (k < 0)
+        k = int(Fields.indexOf(AFileField));
+    if (k < 0) {
+        for (int i = 0; i < Fields.size(); ++i)
+            if (Fields[i].trimmed().compare(AFileField.trimmed(), Qt::CaseInsensitive) == 0) {
+                k = i;
+                break;
+            }
+    }
+    return k >= 0 && k < ARow.Values.size() ? ARow.Values[k] : QString();
+}
+
+QString CleanNumber(const QString &S)
+{
+    QString r;
+    bool sep = false;
+    for (const QChar c : S) {
+        if (c.isDigit() && c.unicode() < 128)
+            r += c;
+        else if (c == u'-' && r.isEmpty())
+            r += c;
+        else if ((c == u',' || c == u'.') && !sep) {
+            r += u'.';
+            sep = true;
+        }
+    }
+    return r;
+}
+
+std::optional<QDateTime> ParseDateTimeByMask(const QString &AValue, const QString &AMask)
+{
+    const QString mask = AMask.toUpper();
+    auto part = [&](QChar letter) -> int {
+        const qsizetype pos = mask.indexOf(letter);
+        if (pos < 0)
+            return 0;
+        qsizetype len = 1;
+        while (pos + len < mask.size() && mask.at(pos + len) == letter)
+            ++len;
+        bool ok = false;
+        const int v = AValue.mid(pos, len).toInt(&ok);
+        return ok ? quint16(v) : 0;
+    };
+    const QDate d(part(u'Y'), part(u'M'), part(u'D'));
+    const QTime t(part(u'H'), part(u'N'), part(u'S'));
+    if (!d.isValid() || d.year() == 0 || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t);
+}
+
+std::optional<QDateTime> ParseDefaultDateTime(const QString &AValue)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const auto m = re.match(AValue.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t);
+}
+
+bool IsSQLFormat(const QString &AFormat)
+{
+    return AFormat.size() >= 5 && AFormat.left(4).toUpper() == QStringLiteral("SQL:");
+}
+
+QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImportFieldType AType, int AMaxSize)
+{
+    if (AValue.isEmpty())
+        return QVariant();
+    switch (AType) {
+    case TImportFieldType::String:
+        return AMaxSize > 0 ? AValue.left(AMaxSize) : AValue;
+    case TImportFieldType::Date:
+    case TImportFieldType::DateTime: {
+        const auto dt = (AFormat.isEmpty() || IsSQLFormat(AFormat)) ? ParseDefaultDateTime(AValue)
+                                                                     : ParseDateTimeByMask(AValue, AFormat);
+        if (!dt)
+            return QVariant();
+        return AType == TImportFieldType::Date ? QVariant(dt->date()) : QVariant(*dt);
+    }
+    case TImportFieldType::Decimal:
+    case TImportFieldType::Integer:
+    case TImportFieldType::Boolean: {
+        QString n = CleanNumber(AValue);
+        if (n.isEmpty() || n == u'-' || n == u'.' || n == QStringLiteral("-."))
+            return QVariant();
+        if (n.startsWith(u'.'))
+            n.prepend(u'0');
+        if (n.startsWith(QStringLiteral("-.")))
+            n.insert(1, u'0');
+        if (n.endsWith(u'.'))
+            n.chop(1);
+        if (AType == TImportFieldType::Decimal)
+            return n;
+        const qint64 whole = n.section(u'.', 0, 0).toLongLong();
+        if (AType == TImportFieldType::Boolean)
+            return whole != 0;
+        return whole;
+    }
+    }
+    return QVariant();
+}
+
+TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMapping> &AMapping,
+                            const QList<TImportTargetField> &ATargetFields, const QString &AFileLineNoField,
+                            const TSqlValuesFn &ASqlValues, const TConvertHook &AHook, bool ATrim)
+{
+    QHash<QString, TImportTargetField> fields;
+    for (const auto &f : ATargetFields)
+        fields.insert(f.Name, f);
+    auto fileValue = [&](const TImportTable::TRow &row, const TImportMapping &m) {
+        QString v = ATable.Value(row, m.FileField);
+        if (ATrim)
+            v = v.trimmed();
+        return v;
+    };
+    // Computed values: every distinct value of a mapping row once, letter case aside.
+    QHash<int, QHash<QString, QVariant>> computed;
+    for (int k = 0; k < AMapping.size(); ++k) {
+        const auto &m = AMapping[k];
+        if (!m.Checked || !IsSQLFormat(m.Format) || !fields.contains(m.FieldName))
+            continue;
+        if (!ASqlValues)
+            throw EbvxException(QStringLiteral("Обработка значений по формату типа \"SQL:xxx\" невозможна без подключения к БД"));
+        QStringList distinct;
+        QHash<QString, int> seen;
+        for (const auto &row : ATable.Rows) {
+            const QString v = fileValue(row, m);
+            if (v.isEmpty() || seen.contains(v.toLower()))
+                continue;
+            seen.insert(v.toLower(), int(distinct.size()));
+            distinct << v;
+        }
+        if (distinct.isEmpty())
+            continue;
+        const QVariantList results = ASqlValues(m.Format.mid(4), distinct, fields[m.FieldName].Type);
+        auto &map = computed[k];
+        for (int i = 0; i < distinct.size() && i < results.size(); ++i)
+            map.insert(distinct[i].toLower(), results[i]);
+    }
+    TImportResult result;
+    for (const auto &row : ATable.Rows) {
+        QVariantMap rec;
+        bool drop = false;
+        for (int k = 0; k < AMapping.size() && !drop; ++k) {
+            const auto &m = AMapping[k];
+            if (!m.Checked || !fields.contains(m.FieldName))
+                continue;
+            const TImportTargetField &f = fields[m.FieldName];
+            const QString text = fileValue(row, m);
+            QVariant value;
+            if (text.isEmpty()) {
+                if (!m.DefaultValue.isEmpty())
+                    value = ConvertImportValue(m.DefaultValue, QString(), f.Type, f.MaxSize);
+            } else if (IsSQLFormat(m.Format)) {
+                value = computed.value(k).value(text.toLower());
+                if (value.isValid() && value.isNull())
+                    value = QVariant();
+            } else if (AHook && AHook(f, text, value)) {
+                // the descendant's conversion
+            } else {
+                value = ConvertImportValue(text, m.Format, f.Type, f.MaxSize);
+                // A masked date that does not fit drops the row.
+                if (!value.isValid() && !m.Format.isEmpty()
+                    && (f.Type == TImportFieldType::Date || f.Type == TImportFieldType::DateTime))
+                    drop = true;
+            }
+            if (value.isValid())
+                rec.insert(f.Name, value);
+        }
+        if (drop) {
+            ++result.Dropped;
+            continue;
+        }
+        if (!AFileLineNoField.isEmpty())
+            rec.insert(AFileLineNoField, row.LineNo);
+        result.Records << rec;
+    }
+    return result;
+}
+
+QMap<QString, QString> ParseTemplateOptions(const QString &AOptions)
+{
+    QMap<QString, QString> r;
+    for (const QString &pair : AOptions.split(QChar(7), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq > 0)
+            r.insert(pair.left(eq).toLower(), pair.mid(eq + 1));
+    }
+    return r;
+}
+
+QString FormatTemplateOptions(const QList<QPair<QString, QString>> &AOptions)
+{
+    QString r;
+    for (const auto &p : AOptions)
+        r += p.first + u'=' + QString(p.second).remove(QChar(7)) + QChar(7);
+    return r;
+}
+
+TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &O)
+{
+    TImportReadOptions r;
+    r.Format = TFileFormat(std::clamp(O.value(QStringLiteral("format"), QStringLiteral("0")).toInt(), 0, 5));
+    r.Charset = TFileCharset(std::clamp(O.value(QStringLiteral("charset"), QStringLiteral("0")).toInt(), 0, 2));
+    static const QString seps = QStringLiteral(";,| \t");
+    const int s = O.value(QStringLiteral("separator"), QStringLiteral("0")).toInt();
+    r.Separator = s >= 0 && s < seps.size() ? seps.at(s) : QChar(u';');
+    r.HeaderInLine = std::max(0, O.value(QStringLiteral("header")).toInt());
+    r.SkipFirst = std::max(0, O.value(QStringLiteral("skip_first")).toInt());
+    r.SkipLast = std::max(0, O.value(QStringLiteral("skip_last")).toInt());
+    r.CommentChars = O.value(QStringLiteral("comments"));
+    r.Sheet = std::max(0, O.value(QStringLiteral("sheet")).toInt());
+    r.Trim = O.value(QStringLiteral("trim")) == u'1';
+    return r;
+}
+
+QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &O)
+{
+    static const QString seps = QStringLiteral(";,| \t");
+    return {{QStringLiteral("format"), QString::number(int(O.Format))},
+            {QStringLiteral("charset"), QString::number(int(O.Charset))},
+            {QStringLiteral("separator"), QString::number(std::max(qsizetype(0), seps.indexOf(O.Separator)))},
+            {QStringLiteral("header"), QString::number(O.HeaderInLine)},
+            {QStringLiteral("skip_first"), QString::number(O.SkipFirst)},
+            {QStringLiteral("skip_last"), QString::number(O.SkipLast)},
+            {QStringLiteral("comments"), O.CommentChars},
+            {QStringLiteral("sheet"), QString::number(O.Sheet)},
+            {QStringLiteral("trim"), O.Trim ? QStringLiteral("1") : QStringLiteral("0")}};
+}

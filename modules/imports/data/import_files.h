@@ -1,0 +1,115 @@
+#pragma once
+// The import engine's reading of a file, without a window: the layouts (CSV, delimited text,
+// text aligned by spaces, DBF, spreadsheets, the bank client's 1C exchange text), the code pages,
+// the header line, skipped and comment lines; then the mapping of file fields onto target fields
+// and the conversion of each text into the target's value. Money stays decimal text.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+enum class TFileFormat { ffCSV, ffTXTCSV, ffTXT, ffDBF, ffXLS, ffKLTO1C };
+enum class TFileCharset { fcWin, fcDOS, fcUTF8 };
+
+struct TImportReadOptions
+{
+    TFileFormat Format = TFileFormat::ffCSV;
+    TFileCharset Charset = TFileCharset::fcWin;
+    QChar Separator = u';';
+    int HeaderInLine = 0; // 1-based line of the field names; 0: none (fields are numbered)
+    int SkipFirst = 0;    // lines skipped at the start (the header line included when it is there)
+    int SkipLast = 0;
+    QString CommentChars; // lines starting with it are skipped; empty: none
+    int Sheet = 0;        // 1-based sheet of a spreadsheet; 0: the first (active) one
+    bool Trim = false;    // trim every value
+};
+
+// The rows of a file as the engine imports them: the field names and, per accepted row, its
+// values (delimited layouts) or its whole text (ffTXT), with its 1-based line in the file.
+struct TImportTable
+{
+    QStringList Fields;
+    struct TRow
+    {
+        int LineNo = 0;
+        QString Text;
+        QStringList Values;
+    };
+    QList<TRow> Rows;
+    // The value of a row for a mapping's file field: a field name, "#n" (1-based number), or for
+    // ffTXT "start,length" (1-based); empty when the row lacks it.
+    QString Value(const TRow &ARow, const QString &AFileField) const;
+};
+
+
+// Reading. Raises EbvxException with a message for the user on a file that cannot be read.
+TImportTable ReadImportFile(const QString &AFileName, const TImportReadOptions &AOptions);
+TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions &AOptions);
+// Text of bytes in a code page; a byte-order mark wins over the chosen code page.
+QString DecodeImportText(const QByteArray &ABytes, TFileCharset ACharset);
+// One CSV record split by the standard (quotes doubled inside quoted values).
+QStringList SplitCsvLine(const QString &ALine, QChar ASeparator);
+
+// Conversion of one file text.
+enum class TImportFieldType { String, Integer, Decimal, Date, DateTime, Boolean };
+// Digits, a leading minus and the first decimal mark (as a point); "" when nothing is left.
+QString CleanNumber(const QString &S);
+// Positional mask of Y M D H N S letters; nullopt for an impossible date.
+std::optional<QDateTime> ParseDateTimeByMask(const QString &AValue, const QString &AMask);
+// dd.MM.yyyy with an optional h:mm[:ss]; nullopt when it is no such date.
+std::optional<QDateTime> ParseDefaultDateTime(const QString &AValue);
+bool IsSQLFormat(const QString &AFormat);
+// The value for a field, or an invalid QVariant when the text does not convert (the field then
+// stays unset). Decimal values are decimal text; text is cut to AMaxSize when above 0.
+QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImportFieldType AType, int AMaxSize = 0);
+
+// A mapping row of a template: target field, the file field it reads, format, default, checked.
+struct TImportMapping
+{
+    QString FieldName;
+    QString FileField;
+    QString Format;
+    QString DefaultValue;
+    bool Checked = false;
+};
+struct TImportTargetField
+{
+    QString Name;
+    TImportFieldType Type = TImportFieldType::String;
+    int MaxSize = 0;
+};
+
+// Values computed in the database for SQL formats: the expression and the distinct values of
+// one mapping row; returns one result per value, in order (null: unset).
+using TSqlValuesFn = std::function<QVariantList(const QString &AExpression, const QStringList &AValues,
+                                                TImportFieldType AType)>;
+// A descendant's own conversion of some fields (the payment import keeps digits of INN); return
+// true when it handled the field (AValue then holds the value or is invalid).
+using TConvertHook = std::function<bool(const TImportTargetField &AField, const QString &AText, QVariant &AValue)>;
+
+struct TImportResult
+{
+    QList<QVariantMap> Records;
+    int Dropped = 0; // rows with an impossible masked date
+};
+// Imports the rows: one record per row with each checked mapping converted; AFileLineNoField
+// receives the row's line number. SQL formats are evaluated once per distinct value (letter case
+// aside) through ASqlValues before the rows are converted.
+TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMapping> &AMapping,
+                            const QList<TImportTargetField> &ATargetFields, const QString &AFileLineNoField,
+                            const TSqlValuesFn &ASqlValues = {}, const TConvertHook &AHook = {}, bool ATrim = false);
+
+// Template options: name=value pairs each ended by chr(7).
+QMap<QString, QString> ParseTemplateOptions(const QString &AOptions);
+QString FormatTemplateOptions(const QList<QPair<QString, QString>> &AOptions);
+// The reading options a template's options give (keys: format, charset, separator, header,
+// skip_first, skip_last, comments, sheet, trim).
+TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &AOptions);
+QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &AOptions);

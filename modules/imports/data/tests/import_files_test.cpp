@@ -1,0 +1,184 @@
+// The import engine without a window: layouts and code pages, header and skipped lines, the
+// conversion table of values, masked dates, and values computed once per distinct value.
+#include "imports/data/dbf_reader.h"
+#include "imports/data/import_files.h"
+
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ImportFiles, DelimitedTextInEachCodePageWithHeaderCommentsAndSkippedLines)
+{
+    const QString text = QStringLiteral("Счёт;Сумма\r\n# комментарий\r\nЛС-1;10,50\r\n\r\nЛС-2;\"7;5\"\r\nИтого;18\r\n");
+    for (const auto cs : {TFileCharset::fcWin, TFileCharset::fcDOS, TFileCharset::fcUTF8}) {
+        const QByteArray bytes = cs == TFileCharset::fcWin ? ToAnsi(text) : cs == TFileCharset::fcDOS ? ToOem(text) : text.toUtf8();
+        TImportReadOptions o;
+        o.Charset = cs;
+        o.HeaderInLine = 1;
+        o.SkipLast = 1;
+        o.CommentChars = QStringLiteral("#");
+        const TImportTable t = ReadImportBytes(bytes, o);
+        ASSERT_EQ(t.Fields, (QStringList{QStringLiteral("Счёт"), QStringLiteral("Сумма")}));
+        ASSERT_EQ(t.Rows.size(), 2) << int(cs);
+        EXPECT_EQ(t.Rows[0].LineNo, 3);
+        EXPECT_EQ(t.Value(t.Rows[0], QStringLiteral("счёт")), QStringLiteral("ЛС-1"));
+        EXPECT_EQ(t.Value(t.Rows[1], QStringLiteral("#2")), QStringLiteral("7;5")); // CSV quotes
+        EXPECT_EQ(t.Rows[1].LineNo, 5);
+    }
+    // The plain delimited layout splits inside quotes too; a BOM wins over the chosen code page.
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffTXTCSV;
+    const TImportTable t = ReadImportBytes(QByteArray("\xEF\xBB\xBF") + QStringLiteral("а;\"б;в\"").toUtf8(), o);
+    ASSERT_EQ(t.Rows.size(), 1);
+    EXPECT_EQ(t.Rows[0].Values, (QStringList{QStringLiteral("а"), QStringLiteral("\"б"), QStringLiteral("в\"")}));
+}
+
+TEST(ImportFiles, PositionalTextBankClientTextAndDbf)
+{
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffTXT;
+    TImportTable t = ReadImportBytes(QByteArray("0001  12.50\n0002 100.00\n"), o);
+    ASSERT_EQ(t.Rows.size(), 2);
+    EXPECT_EQ(t.Value(t.Rows[1], QStringLiteral("6,6")), QStringLiteral("100.00"));
+
+    o.Format = TFileFormat::ffKLTO1C;
+    t = ReadImportBytes(ToAnsi(QStringLiteral("1CClientBankExchange\r\nСекцияДокумент=Платежное поручение\r\nНомер=15\r\n"
+                                              "Сумма=1200.00\r\nКонецДокумента\r\nСекцияДокумент=Платежное поручение\r\n"
+                                              "Номер=16\r\nИНН=7701\r\nКонецДокумента\r\nКонецФайла\r\n")),
+                        o);
+    ASSERT_EQ(t.Rows.size(), 2);
+    EXPECT_EQ(t.Value(t.Rows[0], QStringLiteral("Сумма")), QStringLiteral("1200.00"));
+    EXPECT_EQ(t.Value(t.Rows[1], QStringLiteral("ИНН")), QStringLiteral("7701"));
+    EXPECT_EQ(t.Value(t.Rows[1], QStringLiteral("Сумма")), QString());
+
+    // A dBASE file of two fields, one record deleted.
+    QByteArray dbf(32, '\0');
+    dbf[0] = 3;
+    dbf[4] = 2;
+    const int header = 32 + 2 * 32 + 1, record = 1 + 10 + 8;
+    dbf[8] = char(header);
+    dbf[10] = char(record);
+    auto field = [](const char *name, char type, int len) {
+        QByteArray f(32, '\0');
+        f.replace(0, int(qstrlen(name)), name);
+        f[11] = type;
+        f[16] = char(len);
+        return f;
+    };
+    dbf += field("ACC", 'C', 10) + field("DT", 'D', 8) + QByteArray(1, '\x0D');
+    dbf += ' ' + ToOem(QStringLiteral("ЛС-7")).leftJustified(10, ' ') + "20261205";
+    dbf += '*' + QByteArray("DELETED   ") + "20261206";
+    const TDbfTable d = ReadDbf(dbf, TCodePage::Cp866);
+    EXPECT_EQ(d.Fields, (QStringList{QStringLiteral("ACC"), QStringLiteral("DT")}));
+    ASSERT_EQ(d.Records.size(), 1);
+    EXPECT_EQ(d.Records[0], (QStringList{QStringLiteral("ЛС-7"), QStringLiteral("05.12.2026")}));
+    EXPECT_THROW(ReadDbf(QByteArray("no dbf"), TCodePage::Cp866), EbvxException);
+}
+
+TEST(ImportFiles, ValuesConvertByTheFieldsType)
+{
+    struct Case
+    {
+        const char *value, *format;
+        TImportFieldType type;
+        int maxSize;
+        QVariant expected;
+    };
+    const QList<Case> cases = {
+        {"1 234,56 руб.", "", TImportFieldType::Decimal, 0, QStringLiteral("1234.56")},
+        {"-12.5", "", TImportFieldType::Decimal, 0, QStringLiteral("-12.5")},
+        {"1,234.56", "", TImportFieldType::Decimal, 0, QStringLiteral("1.23456")},
+        {"-7", "", TImportFieldType::Integer, 0, QVariant(qint64(-7))},
+        {"руб.", "", TImportFieldType::Decimal, 0, QVariant()},
+        {"0123456789AB", "", TImportFieldType::String, 10, QStringLiteral("0123456789")},
+        {" 01.02.2021 10:15 ", "", TImportFieldType::DateTime, 0, QDateTime(QDate(2021, 2, 1), QTime(10, 15))},
+        {"01.02.2021", "", TImportFieldType::Date, 0, QDate(2021, 2, 1)},
+        {"05.03.2021 14:30", "dd.mm.yyyy hh:nn", TImportFieldType::DateTime, 0, QDateTime(QDate(2021, 3, 5), QTime(14, 30))},
+        {"2021-13-01", "yyyy-mm-dd", TImportFieldType::Date, 0, QVariant()},
+        {"14:30", "hh:nn", TImportFieldType::DateTime, 0, QVariant()},
+        {"", "", TImportFieldType::String, 0, QVariant()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConvertImportValue(QString::fromUtf8(c.value), QString::fromUtf8(c.format), c.type, c.maxSize), c.expected)
+            << c.value << " / " << c.format;
+    EXPECT_TRUE(IsSQLFormat(QStringLiteral("sql:upper(%)")));
+    EXPECT_FALSE(IsSQLFormat(QStringLiteral("SQL:")));
+}
+
+TEST(ImportFiles, MappingFillsRecordsDropsRowsWithBadMaskedDatesAndComputesEachDistinctValueOnce)
+{
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffTXTCSV;
+    o.HeaderInLine = 1;
+    const TImportTable t = ReadImportBytes(
+        QByteArray("acc;dt;sum;inn\nab;01.12.2026;10,5;77-01 234 567\nAB;31.13.2026;1;x\nAB;02.12.2026;2;нет\n"), o);
+    const QList<TImportTargetField> fields = {{QStringLiteral("account_no"), TImportFieldType::String, 0},
+                                              {QStringLiteral("create_dt"), TImportFieldType::DateTime, 0},
+                                              {QStringLiteral("summ"), TImportFieldType::Decimal, 0},
+                                              {QStringLiteral("inn"), TImportFieldType::String, 12},
+                                              {QStringLiteral("file_line_no"), TImportFieldType::Integer, 0}};
+    const QList<TImportMapping> map = {{QStringLiteral("account_no"), QStringLiteral("acc"), QStringLiteral("sql:upper(%)"), {}, true},
+                                       {QStringLiteral("create_dt"), QStringLiteral("dt"), QStringLiteral("dd.mm.yyyy"), {}, true},
+                                       {QStringLiteral("summ"), QStringLiteral("sum"), {}, {}, true},
+                                       {QStringLiteral("inn"), QStringLiteral("inn"), {}, {}, true}};
+    int calls = 0;
+    QStringList sent;
+    const auto sql = [&](const QString &expr, const QStringList &values, TImportFieldType) {
+        ++calls;
+        sent = values;
+        EXPECT_EQ(expr, QStringLiteral("upper(%)"));
+        QVariantList r;
+        for (const auto &v : values)
+            r << v.toUpper();
+        return r;
+    };
+    // Digits only for INN, as the payment import asks.
+    const auto hook = [](const TImportTargetField &f, const QString &text, QVariant &value) {
+        if (f.Name != QStringLiteral("inn"))
+            return false;
+        QString digits;
+        for (const QChar c : text)
+            if (c.isDigit())
+                digits += c;
+        value = digits.isEmpty() ? QVariant() : QVariant(digits.left(f.MaxSize));
+        return true;
+    };
+    const TImportResult r = MapImportRows(t, map, fields, QStringLiteral("file_line_no"), sql, hook);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sent, QStringList{QStringLiteral("ab")}); // "AB" shares the result of the form met first
+    EXPECT_EQ(r.Dropped, 1);
+    ASSERT_EQ(r.Records.size(), 2);
+    EXPECT_EQ(r.Records[0].value(QStringLiteral("account_no")), QStringLiteral("AB"));
+    EXPECT_EQ(r.Records[0].value(QStringLiteral("summ")), QStringLiteral("10.5"));
+    EXPECT_EQ(r.Records[0].value(QStringLiteral("inn")), QStringLiteral("7701234567"));
+    EXPECT_EQ(r.Records[0].value(QStringLiteral("file_line_no")), 2);
+    EXPECT_FALSE(r.Records[1].contains(QStringLiteral("inn")));
+    EXPECT_EQ(r.Records[1].value(QStringLiteral("file_line_no")), 4);
+    // Without a database, computed values refuse the run.
+    EXPECT_THROW(MapImportRows(t, map, fields, {}), EbvxException);
+}
+
+TEST(ImportFiles, TemplateOptionsRoundTrip)
+{
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffDBF;
+    o.Charset = TFileCharset::fcDOS;
+    o.Separator = u'|';
+    o.HeaderInLine = 2;
+    o.SkipFirst = 2;
+    o.CommentChars = QStringLiteral("rem ");
+    const QString text = FormatTemplateOptions(TemplateFromReadOptions(o));
+    const TImportReadOptions back = ReadOptionsFromTemplate(ParseTemplateOptions(text));
+    EXPECT_EQ(back.Format, o.Format);
+    EXPECT_EQ(back.Charset, o.Charset);
+    EXPECT_EQ(back.Separator, o.Separator);
+    EXPECT_EQ(back.HeaderInLine, 2);
+    EXPECT_EQ(back.CommentChars, o.CommentChars);
+    EXPECT_EQ(ParseTemplateOptions(QStringLiteral("Payment_Code=BK") + QChar(7)).value(QStringLiteral("payment_code")),
+              QStringLiteral("BK"));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#pragma once
+// Payment files of banks and agents as the screens work with them: a file imported with its
+// header and lines in one piece of work (the same bytes twice are refused), processed line by
+// line by the database, lines settled by hand or kept as unidentified payments, and the
+// terminals' unidentified payments registered onto an account. Sums are decimal text; every
+// value travels as a bind, and every call that writes ends with its commit or rollback.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QDate>
+#include <QVariantMap>
+#include <QtGlobal>
+
+class TbuDBConnection;
+
+class TPaymentFileRoutines
+{
+public:
+    TPaymentFileRoutines() = delete;
+
+    // The fields of a line that a file may fill: name, kind ('S' text, 'N' decimal, 'D' date,
+    // 'T' date and time, 'I' integer) and maximum size (0: none), in the lines' field order.
+    struct TLineField
+    {
+        QString Name;
+        char Kind = 'S';
+        int MaxSize = 0;
+        QString Caption;
+    };
+    static const QList<TLineField> &LineFields();
+    // The field that receives the line's number in the file.
+    static QString FileLineNoField() { return QStringLiteral("file_line_no"); }
+
+    // Imports a file's lines (records keyed by LineFields names, plus file_line_no) under the
+    // payment system (empty: "U") and currency (empty: none); commits and returns the new file's
+    // id. With AProcess the lines are processed afterwards in a piece of work of their own: a
+    // failure there leaves the imported file and raises.
+    static qint64 ImportFile(TbuDBConnection *ADB, const QString &APaymentCode, const QString &AFileName,
+                             const QString &ACurrency, const QByteArray &AFileBytes, const QList<QVariantMap> &ALines,
+                             bool AProcess);
+    // Whole file handed to the payment system's upload procedure; the new file's id.
+    static qint64 UploadFile(TbuDBConnection *ADB, const QString &APaymentCode, const QString &AFileName,
+                             const QByteArray &AFileBytes);
+
+    // Whether the payment system hands whole files to its own upload procedure.
+    static bool HasUploadMethod(TbuDBConnection *ADB, const QString &APaymentCode);
+
+    static void ProcessFile(TbuDBConnection *ADB, qint64 AFileId);
+    static void ProcessLine(TbuDBConnection *ADB, qint64 ALineId);
+    static void RegImpPayment(TbuDBConnection *ADB, qint64 ALineId, qint64 AClientId, const QString &ACurrency,
+                              qint64 AAccountId);
+    static qint64 KeepAsUnknown(TbuDBConnection *ADB, qint64 ALineId);
+    static void MarkNonPayment(TbuDBConnection *ADB, qint64 ALineId);
+    static void ClearLinks(TbuDBConnection *ADB, qint64 ALineId);
+    static void DeleteFile(TbuDBConnection *ADB, qint64 AFileId);
+    static void Analyse(TbuDBConnection *ADB, qint64 AFileId, qint64 ALineId);
+
+    struct TFile
+    {
+        qint64 FileId = 0;
+        QDateTime CreateDt;
+        QString Name, Currency, PaymentCode, PaymentCodeName;
+        int RecCount = 0;
+        int ErrCount = -1; // -1: not known
+        bool HasAnalysis = false;
+    };
+    // Files imported in [AFrom, ATo] (an invalid bound is open), of one payment system when
+    // APaymentCode is given; AHideProcessed leaves out files with no open line.
+    static QList<TFile> Files(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo,
+                              const QString &APaymentCode, bool AHideProcessed, qint64 AFileId = 0);
+
+    struct TLine
+    {
+        qint64 LineId = 0, FileId = 0, ClientId = 0, AccountId = 0, PaymentDocId = 0;
+        int FileLineNo = 0;
+        QString State, ErrMsg, ClientCode, AccountNo, Sum, Fio, Inn, PaymentInfo, ReestrNum;
+        QDateTime CreateDt;
+    };
+    static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId, bool AHideProcessed, qint64 ALineId = 0);
+    // The state's group text ("" for none).
+    static QString StateText(const QString &AState);
+    static bool LineIsLinked(const QString &AState);
+    static bool LineIsDuplicate(const QString &AState);
+    static bool LineIsOpen(const QString &AState);
+
+    // Payment systems offered for import (not private): code and name.
+    static QList<QPair<QString, QString>> ImportPaymentCodes(TbuDBConnection *ADB);
+    // Accounts of a client for manual assignment, of one currency when given: id and text.
+    static QList<QPair<qint64, QString>> ClientAccounts(TbuDBConnection *ADB, qint64 AClientId, const QString &ACurrency);
+
+    // Currency codes; whether the user may register unidentified payments; the server's date.
+    static QStringList Currencies(TbuDBConnection *ADB);
+    static bool CanRegUnknownPayment(TbuDBConnection *ADB);
+    static QDate ServerDate(TbuDBConnection *ADB);
+    // Values of an import's computed format: the expression (its "%" the file value) evaluated
+    // for each value in a read-only transaction of its own, each value a bind; one result per
+    // value (invalid: null). A statement rather than one expression is refused.
+    static QVariantList ComputeValues(TbuDBConnection *ADB, const QString &AExpression, const QStringList &AValues);
+
+    // Import templates of a target table: id, name, options.
+    struct TTemplate
+    {
+        qint64 Id = 0;
+        QString Name, Options;
+        struct TField
+        {
+            QString FieldName, FileField, Format, DefaultValue;
+            bool Checked = false;
+        };
+        QList<TField> Fields;
+    };
+    static QList<TTemplate> Templates(TbuDBConnection *ADB, const QString &ATableName);
+    static qint64 SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TTemplate &ATemplate);
+    static void DeleteTemplate(TbuDBConnection *ADB, qint64 ATemplateId);
+
+    // Unidentified payments created in [AFrom, ATo] that are not registered yet.
+    struct TUnknown
+    {
+        qint64 Id = 0;
+        QDateTime PaymentDt, CreateDt;
+        QString Sum, Currency, Name, PaymentCode, PaymentCodeName;
+        qint64 TransactionNo = 0;
+    };
+    static QList<TUnknown> UnknownPayments(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo);
+    // Balance accounts in a currency (for registering an unidentified payment): id and text.
+    static QList<QPair<qint64, QString>> AccountsInCurrency(TbuDBConnection *ADB, const QString &ACurrency,
+                                                            const QString &AFilter);
+    static void RegUnknownPayment(TbuDBConnection *ADB, qint64 AUnknownId, qint64 AAccountId);
+};

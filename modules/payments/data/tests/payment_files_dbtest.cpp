@@ -1,0 +1,284 @@
+// Payment files as the demo operator works them: the demo bank file read by the import engine
+// through its template, imported in one piece of work and refused the second time, processed
+// into payments (each line once, a failing line in its own savepoint, counts adding up), lines
+// settled by hand or kept as unidentified payments, links removed, files deleted only without
+// payments, duplicates recognised, and the payment systems' procedures only from the catalogue.
+#include "payments/data/payment_files.h"
+
+#include "imports/data/import_files.h"
+
+#include "error_text.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include "base/db_connection.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+using R = TPaymentFileRoutines;
+
+QString Q(PGconn *c, const std::string &sql)
+{
+    return QString::fromStdString(scalar(c, sql));
+}
+
+// The demo bank file read with the demo template, as the import window reads it.
+QList<QVariantMap> ReadDemoFile(TbuDBConnection *db, QByteArray &bytes)
+{
+    QFile f(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/bank_payments_2026-12.csv"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    bytes = f.readAll();
+    const auto templates = R::Templates(db, QStringLiteral("payment_file_lines"));
+    EXPECT_EQ(templates.size(), 1);
+    const auto &t = templates.value(0);
+    const auto options = ParseTemplateOptions(t.Options);
+    EXPECT_EQ(options.value(QStringLiteral("payment_code")), QStringLiteral("BK"));
+    const TImportTable table = ReadImportBytes(bytes, ReadOptionsFromTemplate(options));
+    QList<TImportMapping> map;
+    for (const auto &m : t.Fields)
+        map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
+    QList<TImportTargetField> fields;
+    for (const auto &lf : R::LineFields())
+        fields << TImportTargetField{lf.Name,
+                                     lf.Kind == 'N'   ? TImportFieldType::Decimal
+                                     : lf.Kind == 'D' ? TImportFieldType::Date
+                                     : lf.Kind == 'T' ? TImportFieldType::DateTime
+                                                      : TImportFieldType::String,
+                                     lf.MaxSize};
+    const auto digits = [](const TImportTargetField &f, const QString &text, QVariant &value) {
+        if (f.Name != u"inn" && f.Name != u"rs" && f.Name != u"bik")
+            return false;
+        QString d;
+        for (const QChar ch : text)
+            if (ch >= u'0' && ch <= u'9')
+                d += ch;
+        value = d.isEmpty() ? QVariant() : QVariant(d.left(f.MaxSize));
+        return true;
+    };
+    return MapImportRows(table, map, fields, R::FileLineNoField(), {}, digits).Records;
+}
+
+class PaymentFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        db = bvxtest::makeIdleConn();
+        db->SetUser(QStringLiteral("ivanov"));
+        db->SetPassword(QStringLiteral("Ivanov2026"));
+        db->Connect();
+    }
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+    }
+    std::string Count(const std::string &sql) { return scalar(c.get(), sql); }
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<TbvxOraConnection> db;
+};
+
+TEST_F(PaymentFiles, TheDemoBankFileBooks98LinesLeaves2AndCountsAddUp)
+{
+    QByteArray bytes;
+    const QList<QVariantMap> lines = ReadDemoFile(db.get(), bytes);
+    ASSERT_EQ(lines.size(), 100);
+    EXPECT_EQ(lines[0].value(QStringLiteral("inn")), QStringLiteral("7701234001")); // hyphens and blanks gone
+    EXPECT_EQ(lines[0].value(QStringLiteral("summ")), QStringLiteral("157.25"));
+    EXPECT_EQ(lines[0].value(QStringLiteral("file_line_no")), 2);
+
+    const std::string docsBefore = Count("select count(*) from payment_docs");
+    const qint64 id = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("bank_payments_2026-12.csv"), QString(), bytes,
+                                    lines, true);
+    const auto all = R::Lines(db.get(), id, false);
+    ASSERT_EQ(all.size(), 100);
+    int booked = 0;
+    QStringList unmatched;
+    for (const auto &l : all) {
+        if (l.State == u'x') {
+            ++booked;
+            EXPECT_GT(l.PaymentDocId, 0);
+        } else {
+            unmatched << l.AccountNo + u':' + l.State;
+        }
+    }
+    EXPECT_EQ(booked, 98);
+    EXPECT_EQ(unmatched, (QStringList{QStringLiteral("ЛС-999037:C"), QStringLiteral("ЛС-999081:C")}));
+    const auto files = R::Files(db.get(), QDateTime(), QDateTime(), QStringLiteral("BK"), false, id);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].RecCount, 100);
+    EXPECT_EQ(files[0].ErrCount, 2);
+    // The money of the booked lines is on the accounts, to the kopeck, and once.
+    EXPECT_EQ(std::stoi(Count("select count(*) from payment_docs")) - std::stoi(docsBefore), 98);
+    EXPECT_EQ(Count("select (select sum(summ) from payment_file_lines where payment_file_id = " + std::to_string(id) +
+                    " and payment_doc_id is not null) = (select sum(p.payment_sum + p.nds_sum) from payment_docs p join "
+                    "payment_file_lines l on l.payment_doc_id = p.payment_doc_id where l.payment_file_id = " +
+                    std::to_string(id) + ")"),
+              "t");
+
+    // The same bytes again: refused, nothing added.
+    const QString again = bvxtest::MessageOf(
+        [&] { R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("renamed.csv"), QString(), bytes, lines, true); });
+    EXPECT_TRUE(again.contains(QStringLiteral("Файл уже импортирован"))) << again.toStdString();
+    EXPECT_EQ(Count("select count(*) from payment_files"), "1");
+    EXPECT_FALSE(db->InTransaction());
+
+    // Processing again books nothing twice.
+    R::ProcessFile(db.get(), id);
+    EXPECT_EQ(std::stoi(Count("select count(*) from payment_docs")) - std::stoi(docsBefore), 98);
+
+    // One unmatched line assigned by hand, the other kept as an unidentified payment.
+    const auto open = R::Lines(db.get(), id, true);
+    ASSERT_EQ(open.size(), 2);
+    const qint64 account = Q(c.get(), "select account_id from accounts where name = 'ЛС-102005'").toLongLong();
+    R::RegImpPayment(db.get(), open[0].LineId, 0, QString(), account);
+    const qint64 unknown = R::KeepAsUnknown(db.get(), open[1].LineId);
+    EXPECT_GT(unknown, 0);
+    EXPECT_EQ(R::Lines(db.get(), 0, false, open[0].LineId).value(0).State, QStringLiteral("X"));
+    EXPECT_EQ(R::Lines(db.get(), 0, false, open[1].LineId).value(0).State, QStringLiteral("."));
+    EXPECT_TRUE(R::Lines(db.get(), id, true).isEmpty());
+    EXPECT_EQ(R::Files(db.get(), {}, {}, {}, false, id).value(0).ErrCount, 0);
+    EXPECT_TRUE(R::Files(db.get(), {}, {}, {}, true, id).isEmpty() || R::Files(db.get(), {}, {}, {}, true, 0).isEmpty());
+    // A settled line takes no second payment.
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::RegImpPayment(db.get(), open[0].LineId, 0, QString(), account); })
+                    .contains(QStringLiteral("уже зачтён")));
+    const auto kept = R::UnknownPayments(db.get(), {}, {});
+    const auto it = std::find_if(kept.cbegin(), kept.cend(), [&](const auto &u) { return u.Id == unknown; });
+    ASSERT_NE(it, kept.cend());
+    EXPECT_EQ(it->Sum, QStringLiteral("737.25"));
+    EXPECT_EQ(it->Currency, QStringLiteral("RUB"));
+
+    // A file whose lines made payments stays; removing a line's link removes its payment.
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::DeleteFile(db.get(), id); }).contains(QStringLiteral("файл не удаляется")));
+    const qint64 doc = R::Lines(db.get(), 0, false, open[0].LineId).value(0).PaymentDocId;
+    R::ClearLinks(db.get(), open[0].LineId);
+    EXPECT_EQ(R::Lines(db.get(), 0, false, open[0].LineId).value(0).State, QStringLiteral("Z"));
+    EXPECT_EQ(Count("select count(*) from payment_docs where payment_doc_id = " + std::to_string(doc)), "0");
+    EXPECT_EQ(R::Files(db.get(), {}, {}, {}, false, id).value(0).ErrCount, 1);
+}
+
+TEST_F(PaymentFiles, AFailingLineKeepsItsMessageAndDuplicatesAreRecognised)
+{
+    auto line = [](int no, const char *acc, const char *sum, const char *num) {
+        return QVariantMap{{QStringLiteral("file_line_no"), no},
+                           {QStringLiteral("account_no"), QString::fromUtf8(acc)},
+                           {QStringLiteral("summ"), QString::fromLatin1(sum)},
+                           {QStringLiteral("reestr_num"), QString::fromLatin1(num)},
+                           {QStringLiteral("create_dt"), QDateTime(QDate(2026, 12, 20), QTime(0, 0))}};
+    };
+    const qint64 first = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("a.txt"), QStringLiteral("RUB"), "a",
+                                       {line(1, "ЛС-102001", "10.10", "1"), line(2, "ЛС-102002", "0", "2"),
+                                        line(3, "СЧ-302001/USD", "5", "3"), line(4, "ЛС-102003", "3.333", "4")},
+                                       true);
+    const auto l = R::Lines(db.get(), first, false);
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[0].State, QStringLiteral("x"));
+    EXPECT_EQ(l[1].State, QStringLiteral("E")); // refused by the booking, in its own savepoint
+    EXPECT_TRUE(l[1].ErrMsg.contains(QStringLiteral("больше нуля"))) << l[1].ErrMsg.toStdString();
+    EXPECT_EQ(l[2].State, QStringLiteral("E")); // a dollar account for a rouble file
+    EXPECT_TRUE(l[2].ErrMsg.contains(QStringLiteral("Валюта файла"))) << l[2].ErrMsg.toStdString();
+    EXPECT_EQ(l[3].State, QStringLiteral("x"));
+    EXPECT_EQ(Count("select payment_sum + nds_sum from payment_docs where payment_doc_id = " + std::to_string(l[3].PaymentDocId)),
+              "3.333");
+    // The same payment in another file is a duplicate of the booked one.
+    const qint64 second = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("b.txt"), QString(), "b",
+                                        {line(1, "ЛС-102001", "10.10", "1")}, true);
+    EXPECT_EQ(R::Lines(db.get(), second, false).value(0).State, QStringLiteral("w"));
+    // Without a payment system the file is "U"'s.
+    const qint64 third = R::ImportFile(db.get(), QString(), QStringLiteral("c.txt"), QString(), "c", {}, false);
+    EXPECT_EQ(R::Files(db.get(), {}, {}, {}, false, third).value(0).PaymentCode, QStringLiteral("U"));
+    // A failed import leaves neither header nor lines.
+    EXPECT_NE(bvxtest::MessageOf([&] {
+                  R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("d.txt"), QString(), "d",
+                                {QVariantMap{{QStringLiteral("summ"), QStringLiteral("not a number")}}}, false);
+              }),
+              QStringLiteral("<no exception>"));
+    EXPECT_EQ(Count("select count(*) from payment_files where name = 'd.txt'"), "0");
+}
+
+TEST_F(PaymentFiles, PaymentSystemsProceduresComeFromTheCatalogueOnly)
+{
+    exec(c.get(), "create procedure import_payments.demo_upload(inout a_file_id bigint, a_payment_code varchar, "
+                  "a_file_name varchar, a_file_body bytea) language plpgsql security definer as $$ begin "
+                  "a_file_id := import_payments.import_file(a_payment_code, a_file_name, null, md5(a_file_body), "
+                  "jsonb_build_array(jsonb_build_object('summ', convert_from(a_file_body, 'UTF8')))); end $$");
+    exec(c.get(), "grant execute on procedure import_payments.demo_upload(bigint, varchar, varchar, bytea) to brovix_staff");
+    exec(c.get(), "create procedure public.demo_upload(inout a_file_id bigint, a_payment_code varchar, "
+                  "a_file_name varchar, a_file_body bytea) language sql as $$ select 1 $$");
+    exec(c.get(), "create procedure import_payments.demo_upload2(a_payment_code varchar) language sql as $$ select 1 $$");
+    struct Case
+    {
+        const char *method, *error;
+    };
+    const Case cases[] = {
+        {"import_payments.demo_upload", nullptr},
+        {"public.demo_upload", "вне разрешённых схем"},
+        {"import_payments.demo_upload2", "не найдена"},
+        {"import_payments.demo_upload(null,null,null,null); drop table payment_files; --", "Недопустимое имя"},
+        {"demo_upload", "Недопустимое имя"},
+    };
+    for (const Case &k : cases) {
+        exec(c.get(), std::string("update payment_codes set up_method = '") + k.method + "' where payment_code = 'BK'");
+        const QByteArray body = QByteArray("12.5") + k.method;
+        const QString msg = bvxtest::MessageOf([&] {
+            const qint64 id = R::UploadFile(db.get(), QStringLiteral("BK"), QStringLiteral("whole.txt"), QByteArray("12.5"));
+            EXPECT_GT(id, 0);
+            EXPECT_EQ(R::Lines(db.get(), id, false).value(0).Sum, QStringLiteral("12.5"));
+        });
+        (void)body;
+        if (k.error)
+            EXPECT_TRUE(msg.contains(QString::fromUtf8(k.error))) << k.method << ": " << msg.toStdString();
+        else
+            EXPECT_EQ(msg, QStringLiteral("<no exception>")) << msg.toStdString();
+        EXPECT_FALSE(db->InTransaction());
+    }
+    EXPECT_EQ(Count("select count(*) from pg_tables where tablename = 'payment_files'"), "1");
+}
+
+TEST_F(PaymentFiles, ComputedValuesAreReadOnlyAndBoundOncePerValue)
+{
+    EXPECT_EQ(R::ComputeValues(db.get(), QStringLiteral("upper(%) || '%'"), {QStringLiteral("ab"), QStringLiteral("o'k")}),
+              (QVariantList{QStringLiteral("AB%"), QStringLiteral("O'K%")})); // the second "%" stays text
+    EXPECT_EQ(R::ComputeValues(db.get(), QStringLiteral("nullif(%, 'x')"), {QStringLiteral("x")}).value(0), QVariant());
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::ComputeValues(db.get(), QStringLiteral("1; delete from payment_files"), {"a"}); })
+                    .contains(QStringLiteral("одним выражением")));
+    EXPECT_NE(bvxtest::MessageOf([&] { R::ComputeValues(db.get(), QStringLiteral("nextval('payment_files_seq') || %"), {"a"}); }),
+              QStringLiteral("<no exception>"));
+    EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(PaymentFiles, UnidentifiedPaymentsGoOntoAnAccountOfTheirCurrencyOnce)
+{
+    const auto kept = R::UnknownPayments(db.get(), {}, {});
+    ASSERT_GE(kept.size(), 2);
+    const auto &u = kept[0];
+    const qint64 usd = Q(c.get(), "select account_id from accounts where name = 'СЧ-302001/USD'").toLongLong();
+    const qint64 rub = Q(c.get(), "select account_id from accounts where name = 'ЛС-102002'").toLongLong();
+    EXPECT_TRUE(R::AccountsInCurrency(db.get(), QStringLiteral("EUR"), {}).isEmpty());
+    EXPECT_FALSE(R::AccountsInCurrency(db.get(), QStringLiteral("RUB"), QStringLiteral("ЛС-10200")).isEmpty());
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::RegUnknownPayment(db.get(), u.Id, usd); })
+                    .contains(QStringLiteral("Валюты балансовых счетов должны совпадать")));
+    const std::string before = Count("select balance from accounts where account_id = " + std::to_string(rub));
+    R::RegUnknownPayment(db.get(), u.Id, rub);
+    EXPECT_EQ(Count("select balance - " + before + " = " + u.Sum.toStdString() + " from accounts where account_id = " +
+                    std::to_string(rub)),
+              "t");
+    EXPECT_EQ(R::UnknownPayments(db.get(), {}, {}).size(), kept.size() - 1);
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::RegUnknownPayment(db.get(), u.Id, rub); }).contains(QStringLiteral("уже")));
+    // The sum is the agent's: staff cannot change it in the table.
+    EXPECT_NE(bvxtest::MessageOf([&] {
+                  db->Execute(QStringLiteral("update unknown_payment_docs set payment_sum = 1"), QVariantList{},
+                              TbuDBQueryOptions());
+              }),
+              QStringLiteral("<no exception>"));
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// Workbook reading (see the header).
+#include "sheet/sheet_reader.h"
+
+#include "ground/exceptions.h"
+
+#include <QHash>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+EbvxException NoSheet(int ASheet)
+{
+    return EbvxException(QStringLiteral("В книге нет листа № %1").arg(ASheet));
+}
+
+void Put(QList<QStringList> &ARows, int ARow, int ACol, const QString &AText)
+{
+    if (ARow < 0 || ACol < 0 || ARow > 1048576 || ACol > 16384)
+        return;
+    while (ARows.size() <= ARow)
+        ARows << QStringList();
+    QStringList &r = ARows[ARow];
+    while (r.size() <= ACol)
+        r << QString();
+    r[ACol] = AText;
+}
+
+QString NumberText(double AValue)
+{
+    return QString::number(AValue, 'g', 15);
+}
+
+QList<QStringList> ReadXls(const QByteArray &ABytes, int ASheet)
+{
+    QTemporaryFile tmp;
+    if (!tmp.open() || tmp.write(ABytes) != ABytes.size() || !tmp.flush())
+        throw EbvxException(QStringLiteral("Не удалось сохранить временный файл книги"));
+    const void *h = nullptr;
+    if (freexl_open(tmp.fileName().toLocal8Bit().constData(), &h) != FREEXL_OK)
+        throw EbvxException(QStringLiteral("Файл не является книгой Microsoft Excel"));
+    std::unique_ptr<const void, void (*)(const void *)> guard(h, [](const void *p) { freexl_close(p); });
+    unsigned int sheets = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    const unsigned int index = ASheet > 0 ? unsigned(ASheet - 1) : 0;
+    if (index >= sheets || freexl_select_active_worksheet(h, static_cast<unsigned short>(index)) != FREEXL_OK)
+        throw NoSheet(ASheet);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    freexl_worksheet_dimensions(h, &rows, &cols);
+    QList<QStringList> r;
+    for (unsigned int i = 0; i < rows; ++i) {
+        QStringList line;
+        for (unsigned short j = 0; j < cols; ++j) {
+            FreeXL_CellValue v;
+            QString text;
+            if (freexl_get_cell_value(h, i, j, &v) == FREEXL_OK) {
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    text = QString::number(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    text = NumberText(v.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME:
+                    text = QString::fromUtf8(v.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME: {
+                    const QString t = QString::fromUtf8(v.value.text_value); // YYYY-MM-DD[ HH:MM:SS]
+                    text = t.mid(8, 2) + u'.' + t.mid(5, 2) + u'.' + t.left(4) + (t.size() > 10 ? t.mid(10) : QString());
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            line << text;
+        }
+        r << line;
+    }
+    return r;
+}
+
+QByteArray ZipEntry(zip_t *AZip, const char *AName)
+{
+    zip_stat_t st;
+    if (zip_stat(AZip, AName, 0, &st) != 0)
+        return QByteArray();
+    zip_file_t *f = zip_fopen(AZip, AName, 0);
+    if (!f)
+        return QByteArray();
+    QByteArray data(qsizetype(st.size), '\0');
+    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    if (n < 0)
+        return QByteArray();
+    data.truncate(qsizetype(n));
+    return data;
+}
+
+// "B12" -> row 11, column 1.
+bool CellRef(const QString &ARef, int &ARow, int &ACol)
+{
+    int col = 0, i = 0;
+    while (i < ARef.size() && ARef.at(i).isLetter())
+        col = col * 26 + (ARef.at(i++).toUpper().unicode() - 'A' + 1);
+    bool ok = false;
+    const int row = ARef.mid(i).toInt(&ok);
+    ARow = row - 1;
+    ACol = col - 1;
+    return ok && col > 0 && row > 0;
+}
+
+QList<QStringList> ReadXlsx(const QByteArray &ABytes, int ASheet)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *src = zip_source_buffer_create(ABytes.constData(), zip_uint64_t(ABytes.size()), 0, &err);
+    zip_t *z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    zip_error_fini(&err);
+    if (!z) {
+        if (src)
+            zip_source_free(src);
+        throw EbvxException(QStringLiteral("Файл не является книгой Microsoft Excel"));
+    }
+    std::unique_ptr<zip_t, void (*)(zip_t *)> guard(z, zip_discard);
+    QStringList shared;
+    {
+        QXmlStreamReader x(ZipEntry(z, "xl/sharedStrings.xml"));
+        QString cur;
+        bool in = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"si") {
+                in = true;
+                cur.clear();
+            } else if (x.isStartElement() && x.name() == u"t" && in) {
+                cur += x.readElementText();
+            } else if (x.isEndElement() && x.name() == u"si") {
+                shared << cur;
+                in = false;
+            }
+        }
+    }
+    const QByteArray sheet = ZipEntry(z, QStringLiteral("xl/worksheets/sheet%1.xml").arg(ASheet > 0 ? ASheet : 1).toUtf8().constData());
+    if (sheet.isEmpty())
+        throw NoSheet(ASheet);
+    QList<QStringList> rows;
+    QXmlStreamReader x(sheet);
+    int row = -1, col = -1;
+    QString type, value;
+    bool inCell = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == u"c") {
+                inCell = CellRef(x.attributes().value(QStringLiteral("r")).toString(), row, col);
+                type = x.attributes().value(QStringLiteral("t")).toString();
+                value.clear();
+            } else if (inCell && (x.name() == u"v" || x.name() == u"t")) {
+                value += x.readElementText();
+            }
+        } else if (x.isEndElement() && x.name() == u"c" && inCell) {
+            QString text = value;
+            if (type == u"s") {
+                bool ok = false;
+                const int k = value.toInt(&ok);
+                text = ok && k >= 0 && k < shared.size() ? shared[k] : QString();
+            } else if (type.isEmpty() || type == u"n") {
+                bool ok = false;
+                const double d = value.toDouble(&ok);
+                if (ok)
+                    text = NumberText(d);
+            }
+            Put(rows, row, col, text);
+            inCell = false;
+        }
+    }
+    if (x.hasError())
+        throw EbvxException(QStringLiteral("Лист книги не читается: %1").arg(x.errorString()));
+    return rows;
+}
+
+} // namespace
+
+QList<QStringList> ReadSheet(const QByteArray &ABytes, int ASheet)
+{
+    if (ABytes.startsWith("PK"))
+        return ReadXlsx(ABytes, ASheet);
+    if (ABytes.startsWith("\xD0\xCF\x11\xE0"))
+        return ReadXls(ABytes, ASheet);
+    throw EbvxException(QStringLiteral("Файл не является книгой Microsoft Excel"));
+}

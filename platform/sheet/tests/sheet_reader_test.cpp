@@ -1,0 +1,44 @@
+// Workbooks written with libxlsxwriter are read back cell by cell; what is no workbook refuses.
+#include "sheet/sheet_reader.h"
+
+#include "ground/exceptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+namespace {
+
+TEST(SheetReader, XlsxCellsKeepTheirPlaceTextNumbersAndSheets)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("t.xlsx")).toLocal8Bit();
+    lxw_workbook *wb = workbook_new(path.constData());
+    lxw_worksheet *s1 = workbook_add_worksheet(wb, "first");
+    worksheet_write_string(s1, 0, 0, "Счёт", nullptr);
+    worksheet_write_string(s1, 0, 1, "Сумма", nullptr);
+    worksheet_write_string(s1, 1, 0, "ЛС-102001", nullptr);
+    worksheet_write_number(s1, 1, 1, 157.25, nullptr);
+    worksheet_write_number(s1, 3, 2, 12, nullptr);
+    lxw_worksheet *s2 = workbook_add_worksheet(wb, "second");
+    worksheet_write_string(s2, 0, 0, "второй", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    QFile f(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    const QList<QStringList> rows = ReadSheet(bytes, 0);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("Счёт"), QStringLiteral("Сумма")}));
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("ЛС-102001"), QStringLiteral("157.25")}));
+    EXPECT_TRUE(rows[2].isEmpty());
+    EXPECT_EQ(rows[3], (QStringList{QString(), QString(), QStringLiteral("12")}));
+    EXPECT_EQ(ReadSheet(bytes, 2).value(0).value(0), QStringLiteral("второй"));
+    EXPECT_THROW(ReadSheet(bytes, 3), EbvxException);
+    EXPECT_THROW(ReadSheet(QByteArray("plain text"), 0), EbvxException);
+    EXPECT_THROW(ReadSheet(QByteArray("\xD0\xCF\x11\xE0 broken"), 0), EbvxException);
+}
+
+} // namespace
