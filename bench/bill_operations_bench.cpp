@@ -5,6 +5,7 @@
 // removed between iterations, outside the timing.
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include "bills/data/bill_operations.h"
@@ -22,37 +23,7 @@ namespace {
 
 const char *kBenchDb = "bvx_bill_operations_bench";
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
-
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
-}
+using namespace bvxbench;
 
 // A client with one contract and service group, 1,000 documents of two entries each, and a
 // secondary type allowed for their type.
@@ -67,11 +38,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from bills where client_id = 930000002 and doc_type_id = 930000011") != "1000") {
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");

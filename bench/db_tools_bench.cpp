@@ -52,11 +52,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from event_log where module_name = 'BENCH'") != "1000000") {
         std::fprintf(stderr, "db_tools_bench: generating 1,000,000 events and 5,000,000 history rows...\n");
         Exec(c.get(), R"(

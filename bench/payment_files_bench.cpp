@@ -7,6 +7,7 @@
 // The rows live in a database of their own (bvx_payment_files_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include "payments/data/bank_registries.h"
@@ -31,37 +32,7 @@ constexpr int kLines = 50000;
 constexpr int kAccounts = 1000;
 constexpr int kRegistryAccounts = 200000;
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
-
-PGPtr Connect(const QString &Host, const char *Db)
-{
-    const std::string info = "host=" + Host.toStdString() + " dbname=" + Db;
-    PGPtr c(PQconnectdb(info.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return c;
-}
-
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + PQerrorMessage(C));
-}
-
-std::string Scalar(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
-}
+using namespace bvxbench;
 
 // The bench database: 1,000 accounts the file pays, a staff row for this login with the rights
 // of payment files, and 200,000 accounts of the bank's registry with a service and an operation.
@@ -76,11 +47,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from accounts where name like 'PF-%'") != std::to_string(kAccounts)) {
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");

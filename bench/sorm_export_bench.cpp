@@ -36,11 +36,7 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(Host, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from client_wires where wire_id > 930000000") != "30000") {
         std::fprintf(stderr, "sorm_export_bench: generating 10,000 clients with 30,000 resources...\n");
         Exec(c.get(), "begin");
