@@ -7,6 +7,7 @@
 #include "billpacks/bill_pack_dialogs.h"
 #include "billpacks/bill_packs.h"
 #include "reports/report_module.h"
+#include "report/report_decimal.h"
 
 #include "base/global_config.h"
 #include "base/message_sink.h"
@@ -29,6 +30,8 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTableWidget>
@@ -57,7 +60,8 @@ protected:
         Sql("delete from jt_send_bills; delete from bill_files; delete from brovix.mail_queue; "
             "delete from bill_states where bill_state_type_id = (select bill_state_type_id from bill_state_types "
             "where code = 'SENT'); delete from client_docs where report_id in (9598, 9599); "
-            "delete from reports where report_id in (9598, 9599); "
+            "delete from reports where report_id in (9598, 9599); delete from report_params; "
+            "delete from global_params where param_code = 'ask_print_parameters'; "
             "update bills set bill_number = replace(bill_number, '\"', '') where bill_id in (6, 105)");
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
@@ -209,6 +213,174 @@ TEST_F(BillPacks, TheCopiesDialogGroupsByTemplateOrTypeAndKeepsOnlyOtherThanOne)
     dlg.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_copies"));
+}
+
+TEST_F(BillPacks, AskedReportParametersReachTheTemplatesExactlyAndACancelStopsTheRun)
+{
+    // Not asked while the global parameter is off.
+    Sql("insert into report_params (var_name, var_type, description, default_value) values "
+        "('pay_sum', '$', 'Сумма к оплате', '0.10'), ('pay_till', 'D', 'Оплатить до', '2026-12-10')");
+    int asked = 0;
+    TBillsPrinter off;
+    off.ShowProgress = false;
+    off.AskReportValues = [&](QWidget *, QList<TReportParam> &) { return ++asked, true; };
+    ASSERT_TRUE(off.PrintBills(nullptr, {3}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(off.ReportParams.contains("pay_sum"));
+
+    Sql("insert into global_params (param_code, value) values ('ask_print_parameters', '1')");
+    TbvxGlobalParams::Reset();
+    TBillsPrinter p;
+    p.ShowProgress = false;
+    p.AskReportValues = [&](QWidget *, QList<TReportParam> &Params) {
+        ++asked;
+        EXPECT_EQ(Params.size(), 2);
+        for (auto &v : Params)
+            if (v.Name == u"pay_sum") {
+                EXPECT_EQ(v.Value, QStringLiteral("0.10")) << "the default is offered";
+                v.Value = QStringLiteral("12345678901234.57");
+            }
+        return true;
+    };
+    ASSERT_TRUE(p.PrintBills(nullptr, {3}));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(p.ReportParams.value("pay_sum").canConvert<TrDecimal>());
+    EXPECT_EQ(p.ReportParams.value("pay_sum").value<TrDecimal>().ToString(), QStringLiteral("12345678901234.57"));
+    EXPECT_EQ(p.ReportParams.value("pay_till").toDate(), QDate(2026, 12, 10));
+    EXPECT_EQ(p.Pack().Count(), 1);
+
+    TBillsPrinter cancelled;
+    cancelled.ShowProgress = false;
+    cancelled.AskReportValues = [](QWidget *, QList<TReportParam> &) { return false; };
+    EXPECT_FALSE(cancelled.PrintBills(nullptr, {3}));
+    EXPECT_EQ(cancelled.Pack().Count(), 0);
+}
+
+TEST_F(BillPacks, ReportParameterValuesConvertByTypeAndFallBackToText)
+{
+    struct Case
+    {
+        const char *Type, *Text;
+        QVariant Expected;
+    };
+    const Case cases[] = {
+        {"$", "0.30", QVariant::fromValue(TrDecimal::Parse("0.3"))},
+        {"$", "99999999999999.99", QVariant::fromValue(TrDecimal::Parse("99999999999999.99"))},
+        {"F", "1,5", QVariant::fromValue(TrDecimal::Parse("1.5"))},
+        {"$", "много", QStringLiteral("много")},
+        {"I", "42", qint64(42)},
+        {"I", "4.2", QStringLiteral("4.2")},
+        {"D", "2026-02-30", QStringLiteral("2026-02-30")},
+        {"C", "007", QStringLiteral("007")},
+    };
+    for (const Case &c : cases) {
+        const QVariant v = ReportParamValue(QString::fromLatin1(c.Type), QString::fromUtf8(c.Text));
+        if (c.Expected.canConvert<TrDecimal>() && c.Expected.userType() == qMetaTypeId<TrDecimal>()) {
+            ASSERT_EQ(v.userType(), qMetaTypeId<TrDecimal>()) << c.Type << " " << c.Text;
+            EXPECT_EQ(v.value<TrDecimal>(), c.Expected.value<TrDecimal>()) << c.Text;
+        } else {
+            EXPECT_EQ(v.userType(), c.Expected.userType()) << c.Type << " " << c.Text;
+            EXPECT_EQ(v, c.Expected) << c.Type << " " << c.Text;
+        }
+    }
+}
+
+TEST_F(BillPacks, TheReportParametersDialogEditsEachTypeAsTextShot)
+{
+    const QList<TReportParam> params{
+        {QStringLiteral("pay_sum"), QStringLiteral("$"), QStringLiteral("Сумма к оплате"), QStringLiteral("0.10")},
+        {QStringLiteral("with_stamp"), QStringLiteral("B"), QStringLiteral("Печать с факсимиле"), QStringLiteral("0")},
+        {QStringLiteral("pay_till"), QStringLiteral("D"), QStringLiteral("Оплатить до"), QStringLiteral("2026-12-10")},
+        {QStringLiteral("note"), QStringLiteral("M"), QStringLiteral("Примечание"), QStringLiteral("строка 1\nстрока 2")},
+    };
+    TframeAskRepParams dlg(params);
+    auto *sum = qobject_cast<QLineEdit *>(dlg.vstParams->cellWidget(0, 1));
+    auto *stamp = qobject_cast<QCheckBox *>(dlg.vstParams->cellWidget(1, 1));
+    ASSERT_TRUE(sum && stamp);
+    ASSERT_TRUE(qobject_cast<QDateEdit *>(dlg.vstParams->cellWidget(2, 1)));
+    ASSERT_TRUE(qobject_cast<QPlainTextEdit *>(dlg.vstParams->cellWidget(3, 1)));
+    EXPECT_FALSE(stamp->isChecked());
+    EXPECT_EQ(stamp->text(), QStringLiteral(" Нет "));
+    stamp->click();
+    EXPECT_EQ(stamp->text(), QStringLiteral(" Да "));
+    // A money value takes two decimals at most and keeps the comma typed as the point.
+    int pos = 0;
+    QString tooMany = QStringLiteral("1.234");
+    EXPECT_EQ(sum->validator()->validate(tooMany, pos), QValidator::Invalid);
+    sum->setText(QStringLiteral("12345678901234,57"));
+    const QList<TReportParam> out = dlg.Params();
+    EXPECT_EQ(out[0].Value, QStringLiteral("12345678901234.57"));
+    EXPECT_EQ(out[1].Value, QStringLiteral("1"));
+    EXPECT_EQ(out[2].Value, QStringLiteral("2026-12-10"));
+    EXPECT_EQ(out[3].Value, QStringLiteral("строка 1\nстрока 2"));
+    dlg.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_report_params"));
+}
+
+TEST_F(BillPacks, TheCopiesDialogRemembersItsModeAndEachModesQuantitiesOtherThanOne)
+{
+    const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(dm->DBConnection(), NovemberIds());
+    auto qtyOf = [](TfrmAskRepCopies &D, int Row) {
+        return qobject_cast<QSpinBox *>(D.vstCopies->cellWidget(Row, 1))->value();
+    };
+    TGlobalConfig *cfg = GlobalConfig();
+    ASSERT_TRUE(cfg);
+    {
+        TfrmAskRepCopies dlg(rows, -1, {}, nullptr);
+        EXPECT_EQ(dlg.Mode(), 0);
+        dlg.SetQty(0, 3);
+        dlg.done(QDialog::Accepted);
+    }
+    const qint64 key = rows[0].ReportId;
+    EXPECT_EQ(cfg->ReadString("TframeAskRepCopies0", "Qtys", {}),
+              QStringLiteral("\"report_id=%1\x08" "3\"").arg(key));
+    {
+        // Cancel keeps the quantities but stores the mode.
+        TfrmAskRepCopies dlg(rows, -1, {}, nullptr);
+        EXPECT_EQ(qtyOf(dlg, 0), 3);
+        dlg.cbmMode->setCurrentIndex(1);
+        EXPECT_EQ(qtyOf(dlg, 0), 1) << "the other mode has its own memory";
+        dlg.SetQty(0, 5);
+        dlg.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(cfg->ReadInteger("TframeAskRepCopies", "Mode", 0), 1);
+    EXPECT_EQ(cfg->ReadString("TframeAskRepCopies1", "Qtys", {}), QString());
+    {
+        TfrmAskRepCopies dlg(rows, -1, {}, nullptr);
+        EXPECT_EQ(dlg.Mode(), 1);
+        dlg.cbmMode->setCurrentIndex(0);
+        dlg.SetQty(0, 1);
+        dlg.done(QDialog::Accepted);
+    }
+    EXPECT_EQ(cfg->ReadString("TframeAskRepCopies0", "Qtys", {}), QString()) << "a quantity back at 1 is forgotten";
+
+    // Quoting, a foreign key field and a quantity that is not a number.
+    const QString stored = QStringLiteral("\"report_id=15\x08" "3\"\x07" "\"doc_type_id=2\x08" "4\"\x07"
+                                          "report_id=16\x08x\x07\"report_id=17\x08" "0\"");
+    EXPECT_EQ(TfrmAskRepCopies::DecodeQtys(0, stored), (QHash<qint64, int>{{15, 3}, {17, 0}}));
+    EXPECT_EQ(TfrmAskRepCopies::DecodeQtys(0, TfrmAskRepCopies::EncodeQtys(0, {{15, 3}, {17, 0}, {18, 1}})),
+              (QHash<qint64, int>{{15, 3}, {17, 0}}));
+}
+
+TEST_F(BillPacks, TheMailingDialogRemembersTheTestAddress)
+{
+    {
+        TfrmSendBillsJTParams dlg;
+        dlg.chkTestSending->setChecked(true);
+        EXPECT_EQ(dlg.edTestEMail->text(), QString());
+        dlg.edTestEMail->setText(QStringLiteral(" first@x.ru "));
+        dlg.chkTestSending->setChecked(false);
+        EXPECT_EQ(dlg.edTestEMail->text(), QString());
+        dlg.chkTestSending->setChecked(true);
+        EXPECT_EQ(dlg.edTestEMail->text(), QStringLiteral("first@x.ru")) << "ticking again brings it back";
+        dlg.edTestEMail->setText(QStringLiteral("second@x.ru"));
+        dlg.show();
+        dlg.done(QDialog::Accepted);
+    }
+    TfrmSendBillsJTParams again;
+    again.chkTestSending->setChecked(true);
+    EXPECT_EQ(again.edTestEMail->text(), QStringLiteral("second@x.ru"));
 }
 
 TEST_F(BillPacks, ExportStoresEachDocumentsFileOnceAndLogsTheFailureInThePrivateFolder)

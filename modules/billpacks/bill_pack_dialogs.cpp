@@ -3,6 +3,7 @@
 #include "billpacks/bill_packs.h"
 #include "reports/report_module.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -16,12 +17,208 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimeEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+// ---- report parameters ----
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+
+// The editor of a value by its type letter; numbers are typed as text so no digit is lost.
+QWidget *ParamEditor(const TReportParam &AParam, QWidget *AParent)
+{
+    const QString &t = AParam.Type;
+    if (t == u"D") {
+        auto *e = new QDateEdit(AParent);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        const QDate d = QDate::fromString(AParam.Value.trimmed(), kDateFormat);
+        e->setDate(d.isValid() ? d : QDate::currentDate());
+        return e;
+    }
+    if (t == u"T") {
+        auto *e = new QTimeEdit(AParent);
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        e->setDisplayFormat(kTimeFormat);
+        e->setTime(QTime::fromString(AParam.Value.trimmed(), kTimeFormat));
+        return e;
+    }
+    if (t == u"B") {
+        auto *e = new QCheckBox(AParent);
+        e->setChecked(AParam.Value.trimmed() == u"1");
+        auto caption = [e] { e->setText(e->isChecked() ? QStringLiteral(" Да ") : QStringLiteral(" Нет ")); };
+        caption();
+        QObject::connect(e, &QCheckBox::toggled, e, caption);
+        return e;
+    }
+    if (t == u"M") {
+        auto *e = new QPlainTextEdit(AParent);
+        e->setPlainText(AParam.Value);
+        return e;
+    }
+    auto *e = new QLineEdit(AParam.Value, AParent);
+    QString pattern;
+    if (t == u"I")
+        pattern = QStringLiteral("-?\\d{0,18}");
+    else if (t == u"F")
+        pattern = QStringLiteral("-?\\d{0,38}([.,]\\d{0,12})?");
+    else if (t == u"$")
+        pattern = QStringLiteral("-?\\d{0,16}([.,]\\d{0,2})?");
+    if (!pattern.isEmpty()) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return e;
+}
+
+QString ParamText(const TReportParam &AParam, QWidget *AEditor)
+{
+    if (auto *e = qobject_cast<QDateEdit *>(AEditor))
+        return e->date().toString(kDateFormat);
+    if (auto *e = qobject_cast<QTimeEdit *>(AEditor))
+        return e->time().toString(kTimeFormat);
+    if (auto *e = qobject_cast<QCheckBox *>(AEditor))
+        return e->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *e = qobject_cast<QPlainTextEdit *>(AEditor))
+        return e->toPlainText();
+    if (auto *e = qobject_cast<QLineEdit *>(AEditor)) {
+        QString v = e->text().trimmed();
+        // One decimal point for every locale.
+        if (AParam.Type == u"$" || AParam.Type == u"F")
+            v.replace(u',', u'.');
+        return v;
+    }
+    return AParam.Value;
+}
+
+} // namespace
+
+TframeAskRepParams::TframeAskRepParams(const QList<TReportParam> &AParams, QWidget *AParent)
+    : QDialog(AParent), FParams(AParams)
+{
+    setWindowTitle(QStringLiteral("Редактирование значений параметров отчета"));
+    auto *lay = new QVBoxLayout(this);
+    vstParams = new QTableWidget(int(FParams.size()), 3, this);
+    vstParams->setHorizontalHeaderLabels(
+        {QStringLiteral("Параметр"), QStringLiteral("Значение параметра"), QStringLiteral("Описание")});
+    vstParams->verticalHeader()->hide();
+    vstParams->setContextMenuPolicy(Qt::NoContextMenu);
+    vstParams->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    for (int r = 0; r < FParams.size(); ++r) {
+        const TReportParam &p = FParams[r];
+        for (int c : {0, 2}) {
+            auto *item = new QTableWidgetItem(c == 0 ? p.Name : p.Description);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            vstParams->setItem(r, c, item);
+        }
+        vstParams->setCellWidget(r, 1, ParamEditor(p, vstParams));
+        // A memo shows up to three lines.
+        if (p.Type == u"M")
+            vstParams->setRowHeight(r, vstParams->fontMetrics().lineSpacing() * 3 + 8);
+    }
+    vstParams->resizeColumnToContents(0);
+    vstParams->setColumnWidth(1, 200);
+    lay->addWidget(vstParams);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(buttons);
+    resize(600, 320);
+}
+
+QList<TReportParam> TframeAskRepParams::Params() const
+{
+    QList<TReportParam> out = FParams;
+    for (int r = 0; r < out.size(); ++r)
+        out[r].Value = ParamText(out[r], vstParams->cellWidget(r, 1));
+    return out;
+}
+
 // ---- copies ----
+
+namespace {
+
+const QString kCopiesSection = QStringLiteral("TframeAskRepCopies");
+const QChar kItemDelimiter(7), kValueSeparator(8);
+
+QString KeyField(int AMode) { return AMode == 1 ? QStringLiteral("doc_type_id") : QStringLiteral("report_id"); }
+
+// Items separated by the delimiter, each possibly in double quotes with inner quotes doubled.
+QStringList SplitQuoted(const QString &AText)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = AText.size();
+    while (i < n) {
+        QString item;
+        if (AText[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (AText[i] == u'"') {
+                    if (i + 1 < n && AText[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += AText[i++];
+            }
+            while (i < n && AText[i] != kItemDelimiter)
+                item += AText[i++];
+        } else {
+            while (i < n && AText[i] != kItemDelimiter)
+                item += AText[i++];
+        }
+        out << item;
+        ++i; // the delimiter
+    }
+    return out;
+}
+
+} // namespace
+
+QString TfrmAskRepCopies::EncodeQtys(int AMode, const QHash<qint64, int> &AQtys)
+{
+    QList<qint64> keys = AQtys.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList items;
+    for (qint64 k : keys) {
+        if (AQtys.value(k) == 1)
+            continue;
+        QString item = KeyField(AMode) + u'=' + QString::number(k) + kValueSeparator + QString::number(AQtys.value(k));
+        item.replace(u'"', QStringLiteral("\"\""));
+        items << u'"' + item + u'"';
+    }
+    return items.join(kItemDelimiter);
+}
+
+QHash<qint64, int> TfrmAskRepCopies::DecodeQtys(int AMode, const QString &AText)
+{
+    QHash<qint64, int> out;
+    const QString prefix = KeyField(AMode) + u'=';
+    for (const QString &item : SplitQuoted(AText)) {
+        const qsizetype sep = item.indexOf(kValueSeparator);
+        if (sep < 0 || !item.startsWith(prefix))
+            continue;
+        bool okKey = false, okQty = false;
+        const qint64 key = item.mid(prefix.size(), sep - prefix.size()).toLongLong(&okKey);
+        const int qty = item.mid(sep + 1).toInt(&okQty);
+        // A quantity that is not a number counts as 1, so it is not kept.
+        if (okKey && okQty && qty != 1)
+            out.insert(key, std::clamp(qty, 0, 10));
+    }
+    return out;
+}
 
 TfrmAskRepCopies::TfrmAskRepCopies(const QList<TBillPackRow> &ARows, int AMode, const QHash<qint64, int> &ACopies,
                                    QWidget *AParent)
@@ -47,9 +244,19 @@ TfrmAskRepCopies::TfrmAskRepCopies(const QList<TBillPackRow> &ARows, int AMode, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(buttons);
+    int mode = AMode;
+    FRemember = AMode < 0;
+    if (FRemember) {
+        TGlobalConfig *cfg = GlobalConfig();
+        mode = cfg ? cfg->ReadInteger(kCopiesSection, QStringLiteral("Mode"), 0) : 0;
+        for (int m : {0, 1})
+            if (cfg)
+                FCopies[m] = DecodeQtys(m, cfg->ReadString(kCopiesSection + QString::number(m), QStringLiteral("Qtys"), {}));
+    }
     // A mode outside the list is taken as its nearest item.
-    const int mode = std::clamp(AMode, 0, 1);
-    FCopies[mode] = ACopies;
+    mode = std::clamp(mode, 0, 1);
+    if (!FRemember)
+        FCopies[mode] = ACopies;
     cbmMode->setCurrentIndex(mode);
     connect(cbmMode, &QComboBox::currentIndexChanged, this, [this] { Fill(); });
     Fill();
@@ -87,6 +294,26 @@ void TfrmAskRepCopies::Fill()
         vstCopies->setCellWidget(row, 1, spin);
     }
     vstCopies->sortItems(0);
+}
+
+void TfrmAskRepCopies::done(int R)
+{
+    TGlobalConfig *cfg = FRemember ? GlobalConfig() : nullptr;
+    if (cfg) {
+        const int mode = Mode();
+        if (R == QDialog::Accepted) {
+            // The shown keys take their new quantities; keys of documents not shown now stay.
+            QHash<qint64, int> qtys = FCopies[mode];
+            for (int r = 0; r < vstCopies->rowCount(); ++r)
+                qtys.remove(vstCopies->item(r, 0)->data(Qt::UserRole).toLongLong());
+            const QHash<qint64, int> shown = Copies();
+            for (auto it = shown.begin(); it != shown.end(); ++it)
+                qtys.insert(it.key(), it.value());
+            cfg->WriteString(kCopiesSection + QString::number(mode), QStringLiteral("Qtys"), EncodeQtys(mode, qtys));
+        }
+        cfg->WriteInteger(kCopiesSection, QStringLiteral("Mode"), mode);
+    }
+    QDialog::done(R);
 }
 
 QHash<qint64, int> TfrmAskRepCopies::Copies() const
@@ -130,6 +357,12 @@ TfrmSendBillsJTParams::TfrmSendBillsJTParams(QWidget *AParent) : QDialog(AParent
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(buttons);
     connect(chkTestSending, &QCheckBox::toggled, this, [this](bool On) {
+        if (On) {
+            edTestEMail->setText(StoredTestEmail());
+        } else {
+            StoreTestEmail(edTestEMail->text().trimmed());
+            edTestEMail->clear();
+        }
         edTestEMail->setEnabled(On);
         if (On)
             edTestEMail->setFocus();
@@ -149,7 +382,21 @@ void TfrmSendBillsJTParams::done(int R)
         edTestEMail->setFocus();
         return;
     }
+    if (R == QDialog::Accepted && chkTestSending->isChecked())
+        StoreTestEmail(edTestEMail->text().trimmed());
     QDialog::done(R);
+}
+
+QString TfrmSendBillsJTParams::StoredTestEmail() const
+{
+    TGlobalConfig *cfg = GlobalConfig();
+    return cfg ? cfg->ReadString(QStringLiteral("TfrmSendBillsJTParams"), QStringLiteral("edTestEMail"), {}) : QString();
+}
+
+void TfrmSendBillsJTParams::StoreTestEmail(const QString &AEmail) const
+{
+    if (TGlobalConfig *cfg = GlobalConfig())
+        cfg->WriteString(QStringLiteral("TfrmSendBillsJTParams"), QStringLiteral("edTestEMail"), AEmail);
 }
 
 // ---- the pack ----
@@ -220,7 +467,8 @@ TfrmBillPack::TfrmBillPack(QWidget *AParent) : QDialog(AParent)
             w->exec();
     };
     AskCopies = [](QWidget *Owner, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies) {
-        TfrmAskRepCopies dlg(Rows, Mode, Copies, Owner);
+        // The remembered mode and quantities of the user.
+        TfrmAskRepCopies dlg(Rows, -1, Copies, Owner);
         if (dlg.exec() != QDialog::Accepted)
             return false;
         Mode = dlg.Mode();

@@ -20,8 +20,26 @@ class QTableWidget;
 class TBillsPrinter;
 class TrPreparedPages;
 
+// "Редактирование значений параметров отчета": one row per asked parameter, its value edited
+// with the editor of its type; values stay text (a money value keeps its digits exactly).
+class TframeAskRepParams : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TframeAskRepParams(const QList<TReportParam> &AParams, QWidget *AParent = nullptr);
+    // The parameters with the values as entered.
+    QList<TReportParam> Params() const;
+
+    QTableWidget *vstParams = nullptr;
+
+private:
+    QList<TReportParam> FParams;
+};
+
 // "Укажите кол-во копий для документов": one row per template (or document type) of the
-// documents, its copies 0..10 (0 leaves its documents out).
+// documents, its copies 0..10 (0 leaves its documents out). With a negative mode the mode and
+// the quantities other than 1 of each mode are the remembered ones, and are remembered again
+// when the dialog closes (the quantities only on OK).
 class TfrmAskRepCopies : public QDialog
 {
     Q_OBJECT
@@ -29,6 +47,10 @@ public:
     TfrmAskRepCopies(const QList<TBillPackRow> &ARows, int AMode, const QHash<qint64, int> &ACopies,
                      QWidget *AParent = nullptr);
     int Mode() const;
+    void done(int R) override;
+    // The remembered quantities as stored: items "report_id=15" #8 "3", quoted, joined by #7.
+    static QString EncodeQtys(int AMode, const QHash<qint64, int> &AQtys);
+    static QHash<qint64, int> DecodeQtys(int AMode, const QString &AText);
     // Only quantities other than 1.
     QHash<qint64, int> Copies() const;
     void SetQty(int ARow, int AQty);
@@ -41,6 +63,7 @@ private:
     QList<TBillPackRow> FRows;
     QHash<qint64, int> FCopies[2];
     int FShownMode = -1;
+    bool FRemember = false;
 };
 
 // "Параметры рассылки счетов" of the queued mailing.
@@ -54,6 +77,11 @@ public:
 
     QCheckBox *chkTestSending = nullptr;
     QLineEdit *edTestEMail = nullptr;
+
+private:
+    // Setting "edTestEMail" of the dialog's section: the last test address.
+    QString StoredTestEmail() const;
+    void StoreTestEmail(const QString &AEmail) const;
 };
 
 // "Пакетная обработка документов": the documents of a client group whose period lies in a month,

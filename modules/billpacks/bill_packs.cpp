@@ -5,9 +5,12 @@
 #include "reports/report_module.h"
 
 #include "base/message_sink.h"
+#include "report/report_decimal.h"
+#include "session/global_params.h"
 #include "session/session.h"
 #include "ui/progress_form.h"
 
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -53,7 +56,7 @@ bool TBillsProcessor::ProcessBills(QWidget *AOwner, const QString &ACaption, con
     FProcessBillsByCount = AByCount > 0 ? AByCount : int(ABillIds.size());
     if (!DB)
         DB = CurrentDBConnection();
-    if (!AskParams())
+    if (!AskParams() || !AskReportParams())
         return false;
     FOffset = 0;
     if (!ShowProgress) {
@@ -191,6 +194,47 @@ void TBillsProcessor::ProcessBatch(const QList<qint64> &ABillIds)
         Handle(s, &TBillsProcessor::BillPrepared);
     }
     FOffset += int(ABillIds.size());
+}
+
+bool TBillsProcessor::AskReportParams()
+{
+    if (TbvxGlobalParams::GetString(QStringLiteral("ask_print_parameters"), QStringLiteral("0")) != u"1")
+        return true;
+    QList<TReportParam> params = TBillPackData::ReportParams(DB);
+    if (params.isEmpty())
+        return true;
+    if (AskReportValues) {
+        if (!AskReportValues(FOwner, params))
+            return false;
+    } else {
+        TframeAskRepParams dlg(params, FOwner);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        params = dlg.Params();
+    }
+    for (const TReportParam &p : params)
+        ReportParams.insert(p.Name, ReportParamValue(p.Type, p.Value));
+    return true;
+}
+
+QVariant ReportParamValue(const QString &AType, const QString &AText)
+{
+    const QString t = AText.trimmed();
+    if (AType == u"$" || AType == u"F") {
+        TrDecimal d;
+        if (TrDecimal::TryParse(t, d))
+            return QVariant::fromValue(d);
+    } else if (AType == u"I") {
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (ok)
+            return v;
+    } else if (AType == u"D") {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
+    return AText;
 }
 
 void TBillsProcessor::BillError(const TBillStage &) { ++m_errors; }

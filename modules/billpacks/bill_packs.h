@@ -53,6 +53,9 @@ public:
     // Without a progress window (tests, background): this is asked instead; false cancels.
     bool ShowProgress = true;
     std::function<bool(int Position, int Maximum)> OnProgress;
+    // Asks the values of "report_params" when the global parameter "ask_print_parameters" is "1"
+    // (TframeAskRepParams; tests answer themselves). False cancels the run.
+    std::function<bool(QWidget *Owner, QList<TReportParam> &Params)> AskReportValues;
 
 protected:
     // False: the parameters were cancelled and nothing ran.
@@ -67,6 +70,8 @@ protected:
     void ProcessBatches(const QList<qint64> &ABillIds, int AByCount);
     void ProcessBatch(const QList<qint64> &ABillIds);
     static QString ErrorTypeText(TBillStage::TEvent AEvent);
+    // Fills ReportParams from the asked report parameters; false when cancelled.
+    bool AskReportParams();
 
     QWidget *FOwner = nullptr;
     QList<qint64> FAllBills;
@@ -170,6 +175,10 @@ private:
     QString FTestEmail;
     int m_queued = 0;
 };
+
+// The template variable of an asked value: "$" and "F" as exact decimals, "I" as an integer,
+// "D" as a date (ISO text); a value that does not convert, and any other type, stays text.
+QVariant ReportParamValue(const QString &AType, const QString &AText);
 
 // "Отчёт вернул 0 страниц" and the other texts of the stages, shared with the dialogs' tests.
 QString CsvQuote(const QString &AText);

@@ -150,3 +150,15 @@ QList<TBillPackData::TChoice> TBillPackData::ClientGroups(TbuDBConnection *ADB)
         out << TChoice{r->GetAsInteger(0), r->GetAsWString(1)};
     return out;
 }
+
+QList<TReportParam> TBillPackData::ReportParams(TbuDBConnection *ADB)
+{
+    QList<TReportParam> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select var_name, coalesce(var_type, 'C'), coalesce(description, ''), "
+                       "coalesce(default_value, '') from report_params order by var_name"),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TReportParam{r->GetAsWString(0), r->GetAsWString(1).trimmed(), r->GetAsWString(2), r->GetAsWString(3)};
+    return out;
+}

@@ -19,6 +19,12 @@ struct TBillPackRow
     QString DocTypeName, ReportName, BillName;
 };
 
+// A parameter the report templates ask before a run ("report_params").
+struct TReportParam
+{
+    QString Name, Type, Description, Value;
+};
+
 struct TBillFileType
 {
     qint64 Id = 0;
@@ -63,5 +69,7 @@ struct TChoice
     QString Name;
 };
 QList<TChoice> ClientGroups(TbuDBConnection *ADB);
+// The asked report parameters by name, each with its default as the value.
+QList<TReportParam> ReportParams(TbuDBConnection *ADB);
 
 } // namespace TBillPackData
