@@ -5,6 +5,7 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1074,6 +1075,123 @@ int TfrmExportReestr2::Export()
 }
 
 // ---------------------------------------------------------------------------------------------
+TfrmReestr45Lines::TfrmReestr45Lines(QWidget *AParent, TbuDBConnection *ADB, qint64 AReestrNum) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("TfrmReestr45Lines"));
+    setWindowTitle(QStringLiteral("Реестр принятых платежей №") + QString::number(AReestrNum));
+    auto *root = new QVBoxLayout(this);
+    grid = NewGrid(this, {QStringLiteral("Номер реестра"), QStringLiteral("Номер счета"), QStringLiteral("Сумма платежа"),
+                          QStringLiteral("Дата платежа"), QStringLiteral("Идентификатор платежа в Brovix"),
+                          QStringLiteral("Сообщение об ошибке"), QStringLiteral("ФИО в реесте"), QStringLiteral("ФИО в Brovix")},
+                   "grid");
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setWordWrap(false);
+    root->addWidget(grid, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(buttons);
+    const auto lines = TBankRegistries::Reestr45Lines(ADB ? ADB : CurrentDBConnection(), AReestrNum);
+    grid->setRowCount(int(lines.size()));
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto &l = lines[i];
+        SetCell(grid, i, 0, QString::number(AReestrNum), true);
+        SetCell(grid, i, 1, l.AccountId);
+        SetCell(grid, i, 2, Money(l.Qty), true);
+        SetCell(grid, i, 3, l.CreateDt.toString(QStringLiteral("dd.MM.yyyy")));
+        SetCell(grid, i, 4, l.PaymentDocId ? QString::number(l.PaymentDocId) : QString(), true);
+        SetCell(grid, i, 5, l.ErrMsg);
+        SetCell(grid, i, 6, l.Fio);
+        SetCell(grid, i, 7, l.ClientFio);
+    }
+    grid->resizeColumnsToContents();
+    resize(1200, 420);
+}
+
+TfrmReestr45List::TfrmReestr45List(QWidget *AParent, TbuDBConnection *ADB)
+    : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection())
+{
+    setObjectName(QStringLiteral("TfrmReestr45List"));
+    setWindowTitle(QStringLiteral("4.5 Реестры принятых платежей"));
+    auto *root = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    acView = new QPushButton(QStringLiteral("Просмотр"), this);
+    acView->setObjectName(QStringLiteral("acView"));
+    acDelete = new QPushButton(QStringLiteral("Удалить"), this);
+    acDelete->setObjectName(QStringLiteral("acDelete"));
+    bar->addWidget(acView);
+    bar->addWidget(acDelete);
+    bar->addStretch(1);
+    root->addLayout(bar);
+    grid = NewGrid(this, {QStringLiteral("Номер реестра"), QStringLiteral("Сумма реестра"), QStringLiteral("Число записей"),
+                          QStringLiteral("Код агента"), QStringLiteral("Дата формирования реестра"), QStringLiteral("Имя файла"),
+                          QStringLiteral("Дата создания записи")},
+                   "grid");
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    root->addWidget(grid, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(buttons);
+    auto enable = [this] {
+        acView->setEnabled(Current() != 0);
+        acDelete->setEnabled(Current() != 0);
+    };
+    connect(grid, &QTableWidget::itemSelectionChanged, this, enable);
+    connect(acView, &QPushButton::clicked, this, [this] {
+        if (const qint64 num = Current()) {
+            Guarded(this, [&] {
+                TfrmReestr45Lines dlg(this, FDB, num);
+                dlg.exec();
+            });
+        }
+    });
+    connect(acDelete, &QPushButton::clicked, this, [this] {
+        const qint64 num = Current();
+        if (num && ConfirmDeleteName(this, QStringLiteral("выделенные записи")) && Delete(num))
+            InformationDlg(this, QStringLiteral("Реестр №%1 удалён").arg(num), {bvx_mbOK});
+    });
+    enable();
+    resize(900, 400);
+}
+
+void TfrmReestr45List::Refresh()
+{
+    Guarded(this, [&] { FHeaders = TBankRegistries::Reestr45Headers(FDB); });
+    grid->clearSelection();
+    grid->setRowCount(int(FHeaders.size()));
+    for (int i = 0; i < FHeaders.size(); ++i) {
+        const auto &h = FHeaders[i];
+        SetCell(grid, i, 0, QString::number(h.ReestrNum), true);
+        SetCell(grid, i, 1, Money(h.Qty), true);
+        SetCell(grid, i, 2, h.RecCount, true);
+        SetCell(grid, i, 3, h.AgentCode);
+        SetCell(grid, i, 4, h.ReestrDt);
+        SetCell(grid, i, 5, h.FileName);
+        SetCell(grid, i, 6, h.CreateDt);
+    }
+    grid->resizeColumnsToContents();
+    acView->setEnabled(false);
+    acDelete->setEnabled(false);
+}
+
+qint64 TfrmReestr45List::Current() const
+{
+    const auto rows = grid->selectionModel()->selectedRows();
+    if (rows.size() != 1 || rows[0].row() >= FHeaders.size())
+        return 0;
+    return FHeaders[rows[0].row()].ReestrNum;
+}
+
+bool TfrmReestr45List::Delete(qint64 AReestrNum)
+{
+    if (!Guarded(this, [&] { TBankRegistries::DeleteReestr45(FDB, AReestrNum); }))
+        return false;
+    Refresh();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
 {
     auto show = [AMainWindow](QWidget *w) {
@@ -1135,17 +1253,21 @@ void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow)
     QAction *r45 = sber->addAction(QStringLiteral("4.5 Реестр принятых платежей: загрузить..."));
     r45->setObjectName(QStringLiteral("acReestr45"));
     QObject::connect(r45, &QAction::triggered, AMainWindow, [AMainWindow] {
-        const QString f = QFileDialog::getOpenFileName(AMainWindow, QStringLiteral("Реестр 4.5"));
+        const QString f = QFileDialog::getOpenFileName(AMainWindow, QStringLiteral("Реестр 4.5"), QString(),
+                                                       QStringLiteral("Text (*.txt);;All files (*.*)"));
         if (f.isEmpty())
             return;
         Guarded(AMainWindow, [&] {
             const qint64 num = TBankRegistries::ImportReestr45(CurrentDBConnection(), f);
-            const auto lines = TBankRegistries::Reestr45Lines(CurrentDBConnection(), num);
-            const auto bad = std::count_if(lines.cbegin(), lines.cend(),
-                                           [](const auto &l) { return l.PaymentDocId == 0; });
-            InformationDlg(AMainWindow,
-                           QStringLiteral("Реестр принятых платежей №%1: строк %2, с ошибками %3").arg(num).arg(lines.size()).arg(bad),
-                           {bvx_mbOK});
+            TfrmReestr45Lines dlg(AMainWindow, nullptr, num);
+            dlg.exec();
         });
+    });
+    QAction *r45list = sber->addAction(QStringLiteral("4.5 Реестры принятых платежей..."));
+    r45list->setObjectName(QStringLiteral("acReestr45View"));
+    QObject::connect(r45list, &QAction::triggered, AMainWindow, [AMainWindow] {
+        TfrmReestr45List dlg(AMainWindow, nullptr);
+        dlg.Refresh();
+        dlg.exec();
     });
 }

@@ -199,6 +199,36 @@ private:
     TBankRegistries::TPeriodKind FKind;
 };
 
+// The lines of one imported registry 4.5 with what booking each gave.
+class TfrmReestr45Lines : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmReestr45Lines(QWidget *AParent, TbuDBConnection *ADB, qint64 AReestrNum);
+
+    QTableWidget *grid = nullptr;
+};
+
+// Every imported registry 4.5: its lines, and deleting one with the payments it booked.
+class TfrmReestr45List : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmReestr45List(QWidget *AParent, TbuDBConnection *ADB);
+    void Refresh();
+    // The selected registry's number, 0 without one.
+    qint64 Current() const;
+    // Deletes the registry (no question asked); false with the message on refusal, the row then stays.
+    bool Delete(qint64 AReestrNum);
+
+    QTableWidget *grid = nullptr;
+    QPushButton *acView = nullptr, *acDelete = nullptr;
+
+private:
+    TbuDBConnection *FDB;
+    QList<TBankRegistries::TReestr45Header> FHeaders;
+};
+
 // The menu of payment files, unidentified payments and registries in bxPos's main window.
 class QMenu;
 void BuildPaymentFilesMenu(QMenu *AMenu, QWidget *AMainWindow);

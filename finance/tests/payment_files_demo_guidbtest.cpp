@@ -243,4 +243,59 @@ TEST_F(PosPaymentFiles, PaymentFileScreensShot)
     bvxtest::SaveShot(&choose, QStringLiteral("pos_link_payment_file_line"));
 }
 
+TEST_F(PosPaymentFiles, Registry45LinesAreShownAndItsDeletionTakesBackItsPaymentShot)
+{
+    const std::string acc = scalar(c.get(), "update accounts set remark = 'R45-0001' where account_id = (select min(account_id) from "
+                                            "accounts where currency = 'RUB') returning account_id");
+    const std::string before = scalar(c.get(), "select balance from accounts where account_id = " + acc);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r45.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToAnsi(QStringLiteral("#4501\r\n#150.00\r\n#0\r\n#0\r\n#150.00\r\n#2\r\n#AG-1\r\n#1199100000\r\n#28.12.2026\r\n"
+                                  "Петров П.П.;г. Москва;R45-0001;100,00;1;01.12.2026;31.12.2026;;27.12.2026;0;777001\r\n"
+                                  "Сидоров С.С.;;НЕТ-0404;50.00;1;;;;27.12.2026\r\n")));
+    f.close();
+    ASSERT_EQ(TBankRegistries::ImportReestr45(dm->DBConnection(), path), 4501);
+
+    TfrmReestr45Lines lines(nullptr, dm->DBConnection(), 4501);
+    lines.show();
+    QApplication::processEvents();
+    EXPECT_EQ(lines.windowTitle(), QStringLiteral("Реестр принятых платежей №4501"));
+    ASSERT_EQ(lines.grid->rowCount(), 2);
+    EXPECT_EQ(lines.grid->item(0, 1)->text(), QStringLiteral("R45-0001"));
+    EXPECT_EQ(lines.grid->item(0, 2)->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(lines.grid->item(0, 3)->text(), QStringLiteral("27.12.2026"));
+    EXPECT_FALSE(lines.grid->item(0, 4)->text().isEmpty());
+    EXPECT_EQ(lines.grid->item(0, 5)->text(), QStringLiteral("Импортировано без ошибок"));
+    EXPECT_FALSE(lines.grid->item(0, 7)->text().isEmpty());
+    EXPECT_TRUE(lines.grid->item(1, 4)->text().isEmpty());
+    EXPECT_TRUE(lines.grid->item(1, 5)->text().contains(QStringLiteral("не найден")));
+    bvxtest::SaveShot(&lines, QStringLiteral("pos_reestr_4_5_lines"));
+    const std::string payment = lines.grid->item(0, 4)->text().toStdString();
+
+    TfrmReestr45List list(nullptr, dm->DBConnection());
+    list.show();
+    list.Refresh();
+    ASSERT_GE(list.grid->rowCount(), 1);
+    EXPECT_EQ(list.Current(), 0);
+    EXPECT_FALSE(list.acDelete->isEnabled());
+    list.grid->selectRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(list.Current(), 4501);
+    EXPECT_TRUE(list.acDelete->isEnabled());
+    bvxtest::SaveShot(&list, QStringLiteral("pos_reestr_4_5_list"));
+    // A payment bound elsewhere since keeps the registry, with the message.
+    exec(c.get(), "insert into fiscal_docs (payment_doc_id, status) values (" + payment + ", 'done')");
+    EXPECT_FALSE(list.Delete(4501));
+    EXPECT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_header where reestr_num = 4501"), "1");
+    exec(c.get(), "delete from fiscal_docs where payment_doc_id = " + payment);
+    ASSERT_TRUE(list.Delete(4501));
+    for (int i = 0; i < list.grid->rowCount(); ++i)
+        EXPECT_NE(list.grid->item(i, 0)->text(), QStringLiteral("4501"));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + payment), "0");
+    EXPECT_EQ(scalar(c.get(), "select balance = " + before + " from accounts where account_id = " + acc), "t");
+}
+
 } // namespace

@@ -466,10 +466,37 @@ QList<TBankRegistries::TReestr45Row> TBankRegistries::Reestr45Lines(TbuDBConnect
 {
     QList<TReestr45Row> r;
     for (const QJsonValue &v : JsonRows(ADB,
-                                        QStringLiteral("select account_id, qty::text qty, err_msg, fio, client_fio, payment_doc_id "
+                                        QStringLiteral("select account_id, qty::text qty, err_msg, fio, client_fio, payment_doc_id, create_dt::text create_dt "
                                                        "from imp_4_5_detail where reestr_num = :1 order by line_no"),
                                         {AReestrNum}))
         r << TReestr45Row{v[u"account_id"].toString(), v[u"qty"].toString(), v[u"err_msg"].toString(), v[u"fio"].toString(),
-                          v[u"client_fio"].toString(), qint64(v[u"payment_doc_id"].toDouble())};
+                          v[u"client_fio"].toString(), qint64(v[u"payment_doc_id"].toDouble()),
+                          QDate::fromString(v[u"create_dt"].toString(), Qt::ISODate)};
     return r;
+}
+
+QList<TBankRegistries::TReestr45Header> TBankRegistries::Reestr45Headers(TbuDBConnection *ADB)
+{
+    QList<TReestr45Header> r;
+    for (const QJsonValue &v : JsonRows(ADB,
+                                        QStringLiteral("select reestr_num::text reestr_num, qty::text qty, reccount::text reccount, "
+                                                       "agent_code, reestr_dt, file_name, to_char(create_dt, 'DD.MM.YYYY HH24:MI') create_dt "
+                                                       "from imp_r4_5_header order by create_dt desc, reestr_num desc"),
+                                        {}))
+        r << TReestr45Header{v[u"reestr_num"].toString().toLongLong(), v[u"qty"].toString(), v[u"reccount"].toString(),
+                             v[u"agent_code"].toString(), v[u"reestr_dt"].toString(), v[u"file_name"].toString(),
+                             v[u"create_dt"].toString()};
+    return r;
+}
+
+void TBankRegistries::DeleteReestr45(TbuDBConnection *ADB, qint64 AReestrNum)
+{
+    try {
+        ADB->Execute(QStringLiteral("call del_r4_5(:1)"), QVariantList{AReestrNum}, TbuDBQueryOptions());
+        ADB->Commit();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
 }

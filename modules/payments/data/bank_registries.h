@@ -83,6 +83,17 @@ public:
     {
         QString AccountId, Qty, ErrMsg, Fio, ClientFio;
         qint64 PaymentDocId = 0;
+        QDate CreateDt;
     };
     static QList<TReestr45Row> Reestr45Lines(TbuDBConnection *ADB, qint64 AReestrNum);
+    struct TReestr45Header
+    {
+        qint64 ReestrNum = 0;
+        QString Qty, RecCount, AgentCode, ReestrDt, FileName, CreateDt;
+    };
+    // Every imported registry, newest first.
+    static QList<TReestr45Header> Reestr45Headers(TbuDBConnection *ADB);
+    // Deletes a registry and the payments its import booked, in one piece of work; raises (having
+    // deleted nothing) when one of those payments can no longer be taken back.
+    static void DeleteReestr45(TbuDBConnection *ADB, qint64 AReestrNum);
 };

@@ -197,6 +197,58 @@ TEST_F(BankRegistries, Registry45BooksItsLinesOnceAndIsRefusedWholeOnBadTotals)
     EXPECT_FALSE(db->InTransaction());
 }
 
+TEST_F(BankRegistries, DeletingRegistry45TakesBackOnlyItsOwnPaymentsOrNothing)
+{
+    const std::string client = Client("Иванов Иван");
+    const std::string acc = Account(client, "'S'", "AB0001", "2026-01-01");
+    // A payment of the same account that the registry did not book.
+    db->Execute(QStringLiteral("call reg_payment(:1, null, 20, 'RUB', '2', 'Касса')"), QVariantList{QString::fromStdString(acc).toLongLong()},
+                TbuDBQueryOptions());
+    db->Commit();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r45.txt"));
+    QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/payments/data/tests/golden/reestr_4_5.txt"),
+                path);
+    ASSERT_EQ(B::ImportReestr45(db.get(), path), 12345);
+    const std::string booked = std::to_string(B::Reestr45Lines(db.get(), 12345).at(0).PaymentDocId);
+    EXPECT_EQ(scalar(c.get(), "select balance = 1020.50 from accounts where account_id = " + acc), "t");
+    const auto heads = B::Reestr45Headers(db.get());
+    ASSERT_EQ(heads.size(), 1);
+    EXPECT_EQ(heads[0].ReestrNum, 12345);
+    EXPECT_EQ(heads[0].RecCount, QStringLiteral("3"));
+
+    // A fiscalised payment cannot be taken back: nothing of the registry goes.
+    exec(c.get(), "insert into fiscal_docs (payment_doc_id, status) values (" + booked + ", 'done')");
+    EXPECT_TRUE(bvxtest::MessageOf([&] { B::DeleteReestr45(db.get(), 12345); }).contains(QStringLiteral("фискализирован")));
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_detail where reestr_num = 12345"), "3");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + booked), "1");
+    EXPECT_EQ(scalar(c.get(), "select balance = 1020.50 from accounts where account_id = " + acc), "t");
+
+    // Nor one that had a part moved away since.
+    exec(c.get(), "delete from fiscal_docs where payment_doc_id = " + booked);
+    const std::string part = scalar(c.get(), "insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
+                                                 "payment_type, parent_payment_doc_id) select account_id, client_id, payment_dt, 1, 0, "
+                                                 "currency, payment_type, payment_doc_id from payment_docs where payment_doc_id = " +
+                                                 booked + " returning payment_doc_id");
+    EXPECT_TRUE(bvxtest::MessageOf([&] { B::DeleteReestr45(db.get(), 12345); }).contains(QStringLiteral("перенесена")));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_header where reestr_num = 12345"), "1");
+
+    // Once free again: the registry, its lines, its payment and the payment's journal row go; the
+    // other payment and its money stay.
+    exec(c.get(), "delete from payment_docs where payment_doc_id = " + part);
+    B::DeleteReestr45(db.get(), 12345);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_header where reestr_num = 12345"), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_detail where reestr_num = 12345"), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + booked), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from joper where payment_doc_id = " + booked), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where account_id = " + acc), "1");
+    EXPECT_EQ(scalar(c.get(), "select balance = 20 from accounts where account_id = " + acc), "t");
+    // The registry can then be imported again; an unknown number is refused.
+    EXPECT_EQ(B::ImportReestr45(db.get(), path), 12345);
+    EXPECT_TRUE(bvxtest::MessageOf([&] { B::DeleteReestr45(db.get(), 4242); }).contains(QStringLiteral("не найден")));
+}
+
 TEST_F(BankRegistries, Registries7And9MatchTheirGoldenFilesInTheirCodePages)
 {
     const std::string agent = Client("Агентов А.А.");
