@@ -93,13 +93,13 @@ public:
     void AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, qint32 PlanCategoryId, const QString &AName);
     // The plan group of a service chosen in the selection dialog of the plan kind; false when the
     // dialog was not confirmed or the date check was declined.
-    bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
-                         qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID,
-                         TDateTime &BeginDt, TDateTime &EndDt, qint32 &SubTableID, qint32 Is_Auto_Charge_Plan);
-    bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
-                         qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID);
+    bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                         qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID, qint64 &PlanGroupID,
+                         TDateTime &BeginDt, TDateTime &EndDt, qint64 &SubTableID, qint32 Is_Auto_Charge_Plan);
+    bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                         qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID, qint64 &PlanGroupID);
     // The group last confirmed in the selection dialog of the kind during this run, 0 for none.
-    qint32 RememberedPlanGroup(TPlanType PlanType) const;
+    qint64 RememberedPlanGroup(TPlanType PlanType) const;
 
     // Services from tariff packages.
     qint64 getTariffPackDetailServiceTypeId(TbuRecord ARecord, qint64 AServiceTypeId);

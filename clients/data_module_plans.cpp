@@ -2,6 +2,7 @@
 // group choice.
 #include "data_module.h"
 
+#include "packages/plan_pickers.h"
 #include "tariffs/plan_group_dialog.h"
 
 TPlanType TDM::GetPlanTypeForAccType(QChar AccountingType) { return TPlanRoutines::GetPlanTypeForAccType(AccountingType); }
@@ -42,24 +43,20 @@ void TDM::AddNoCategory(std::unique_ptr<TbuDataContainer> &APlanCat, bool addCom
     TPlanRoutines::AddNoCategory(APlanCat, addCommon);
 }
 
-qint32 TDM::RememberedPlanGroup(TPlanType PlanType) const { return TPlanGroupChoice::RememberedPlanGroup(PlanType); }
+qint64 TDM::RememberedPlanGroup(TPlanType PlanType) const { return TPlanGroupChoice::RememberedPlanGroup(PlanType); }
 
-bool TDM::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
-                          qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID,
-                          TDateTime &BeginDt, TDateTime &EndDt, qint32 &SubTableID, qint32 Is_Auto_Charge_Plan)
+bool TDM::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                          qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID, qint64 &PlanGroupID,
+                          TDateTime &BeginDt, TDateTime &EndDt, qint64 &SubTableID, qint32 Is_Auto_Charge_Plan)
 {
-    return TPlanGroupChoice::SelectPlanGroup(this, PlanType, ServiceClass, AccountingType, ZoneGroupID, PlanCategoryId,
-                                             Currency, ServiceGroupID, PlanGroupID, BeginDt, EndDt, SubTableID,
-                                             Is_Auto_Charge_Plan);
+    return TPlanKindChoice::SelectPlanGroup(this, PlanType, ServiceClass, AccountingType, ZoneGroupID, PlanCategoryId,
+                                            Currency, ServiceGroupID, PlanGroupID, BeginDt, EndDt, SubTableID,
+                                            Is_Auto_Charge_Plan);
 }
 
-bool TDM::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint32 ZoneGroupID,
-                          qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID, qint32 &PlanGroupID)
+bool TDM::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                          qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID, qint64 &PlanGroupID)
 {
-    return TPlanGroupChoice::SelectPlanGroup(PlanType, ServiceClass, AccountingType, ZoneGroupID, PlanCategoryId,
-                                             Currency, ServiceGroupID, PlanGroupID);
+    return TPlanKindChoice::SelectPlanGroup(PlanType, ServiceClass, AccountingType, ZoneGroupID, PlanCategoryId,
+                                            Currency, ServiceGroupID, PlanGroupID);
 }
-
-bool TDM::TPGIsSubtableConsider() { return TPlanRoutines::TPGIsSubtableConsider(); }
-
-bool TDM::MPPGIsSubtableConsider() { return TPlanRoutines::MPPGIsSubtableConsider(); }

@@ -4,6 +4,8 @@
 #include "client_export_filter.h"
 #include "cont_def.h"
 #include "data_module.h"
+#include "packages/discount_minpay_plans.h"
+#include "packages/plan_pickers.h"
 #include "tariffs/plan_group_dialog.h"
 #include "clientcard/contract_numbering.h"
 #include "clientcard/web_password_reset.h"
@@ -1039,7 +1041,8 @@ insert into discount_plan_groups (discount_plan_group_id, name, currency) values
   (3, 'Скидки постоянным', 'RUB'), (4, 'Сезонные скидки', 'RUB');
 insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, end_dt) values
   (31, 3, '2026-01-01', null), (41, 4, '2026-06-01', '2026-08-31');
-insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency) values (7, 'Минимальный платёж', 'RUB');
+insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency, is_subtable) values
+  (7, 'Минимальный платёж', 'RUB', 1);
 insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, end_dt) values
   (71, 7, '2026-01-01', '2026-12-31'), (72, 7, '2027-01-01', null);
 )");
@@ -1070,7 +1073,7 @@ QString CurrentText(TfrmSelectPlanBase &f)
 TEST_F(ClientsDM, TariffPlanGroupChoiceIsRememberedForTheNextService)
 {
     SeedPlansOnce();
-    qint32 group = 0, subTable = 0;
+    qint64 group = 0, subTable = 0;
     TDateTime begin = 0, end = 0;
     QString focused;
     AnswerPicker<TfrmSelectTariffPlan>([&](TfrmSelectTariffPlan &f) {
@@ -1124,7 +1127,7 @@ TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
         qint32 focusGroup, focusPlan;
         int answer;
         bool result;
-        qint32 group, subTable;
+        qint64 group, subTable;
         const char *question;
         QDate end;
     } cases[] = {
@@ -1138,7 +1141,7 @@ TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
-        qint32 group = 0, subTable = 52;
+        qint64 group = 0, subTable = 52;
         TDateTime begin = QDateTimeToDateTime(QDateTime(QDate(2026, 5, 1), QTime())), end = 0;
         AnswerPicker<TfrmSelectChargePlan>([&](TfrmSelectChargePlan &f) {
             f.FocusChoice(row.focusGroup, row.focusPlan);
@@ -1158,7 +1161,7 @@ TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
         EXPECT_EQ(end, row.end.isValid() ? QDateTimeToDateTime(QDateTime(row.end, QTime())) : 0);
     }
     // OK without a choice keeps the dialog open without a message.
-    qint32 group = 0;
+    qint64 group = 0;
     AnswerPicker<TfrmSelectChargePlan>([&](TfrmSelectChargePlan &f) {
         bvxtest::SinkGuard boxes(IDOK);
         f.tvPlans->setCurrentItem(nullptr);
@@ -1173,10 +1176,11 @@ TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
 TEST_F(ClientsDM, DiscountAndMinimumPaymentChoices)
 {
     SeedPlansOnce();
-    qint32 group = 0, subTable = 0;
+    qint64 group = 0, subTable = 0;
     TDateTime begin = QDateTimeToDateTime(QDateTime(QDate(2026, 2, 1), QTime())), end = 0;
     AnswerPicker<TfrmSelectDiscountPlan>([&](TfrmSelectDiscountPlan &f) {
-        f.FocusChoice(3, 31);
+        // A plan row stands for its group.
+        EXPECT_TRUE(f.frameDiscountPlans->Focus(TframeSimplePlans::nkPlan, 31));
         f.btOK->click();
     });
     {
@@ -1190,7 +1194,7 @@ TEST_F(ClientsDM, DiscountAndMinimumPaymentChoices)
 
     group = 0;
     AnswerPicker<TfrmSelectMinPaymentPlan>([&](TfrmSelectMinPaymentPlan &f) {
-        f.FocusChoice(7, 72);
+        EXPECT_TRUE(f.frameMinPaymentPlans->Focus(TframeSimplePlans::nkPlan, 72));
         f.btOK->click();
     });
     {
@@ -1229,13 +1233,20 @@ TEST_F(ClientsDM, PlanGroupDialogsShot)
     {
         TfrmSelectDiscountPlan f;
         f._DiscountGroupID = 4;
-        shoot(f, "select_discount_plan");
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("select_discount_plan"));
+        EXPECT_EQ(f.frameDiscountPlans->FocusedGroupID(), 4) << "the preset group is focused";
     }
     {
         TfrmSelectMinPaymentPlan f;
         f._MinPayGroupID = 7;
         f._MinPayPlanID = 72;
-        shoot(f, "select_min_payment_plan");
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("select_min_payment_plan"));
+        EXPECT_EQ(f.frameMinPaymentPlans->CurrentKind(), TframeSimplePlans::nkPlan);
+        EXPECT_EQ(f.frameMinPaymentPlans->CurrentId(), 72) << "the preset plan is focused";
     }
 }
 

@@ -1,5 +1,6 @@
 // The service card (see the header).
 #include "contracts/service_card.h"
+#include "packages/plan_pickers.h"
 #include "tariffs/plan_group_dialog.h"
 #include "contracts/address_card_fields.h"
 #include "ui/data_module.h"
@@ -1058,11 +1059,11 @@ void TfrmService::ChoosePlanGroup()
     const qint32 schemeIndex = ClientObjectsUsingPaymentScheme() && scheme ? scheme->AsInteger(FrServiceGroup) - 1 : 0;
     TbuField *zone = FServiceGroupsContainer->FindField(QStringLiteral("zone_group_id"));
     const QVariant category = FprPlanCategory ? FprPlanCategory->AsVariant() : QVariant();
-    qint32 group = qint32(FPlanGroupID), sub = qint32(FSubTableID);
-    if (!TPlanGroupChoice::SelectPlanGroup(DM.data(), FPlanType, FGroupServiceClass, FServiceTypeInfo.AccountingType,
-                                      zone ? zone->AsInteger(FrServiceGroup) : 0,
-                                      category.isValid() && !category.isNull() ? category.toInt() : 0, currency,
-                                      qint32(FGroupID), group, begin, end, sub, schemeIndex))
+    qint64 group = FPlanGroupID, sub = FSubTableID;
+    if (!TPlanKindChoice::SelectPlanGroup(DM.data(), FPlanType, FGroupServiceClass, FServiceTypeInfo.AccountingType,
+                                          zone ? zone->AsInteger(FrServiceGroup) : 0,
+                                          category.isValid() && !category.isNull() ? category.toLongLong() : 0,
+                                          currency, FGroupID, group, begin, end, sub, schemeIndex))
         return;
     if (end != 0 && end >= begin)
         edEnd->setDate(DateTimeToQDateTime(end).date());

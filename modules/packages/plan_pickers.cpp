@@ -5,7 +5,11 @@
 #include "packages/data/discount_minpay_routines.h"
 #include "packages/discount_minpay_plans.h"
 
+#include "base/message_sink.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
 #include "session/session.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -188,5 +192,189 @@ bool SelectAnyPlan(QWidget *AOwner, TPlanInfo &APlanInfo, const std::function<vo
     if (f.exec() != QDialog::Accepted)
         return false;
     APlanInfo = f.PlanInfo();
+    return true;
+}
+
+// ---------------------------------------------------------------- single-kind pickers
+
+namespace {
+
+// Puts AFrame into the picker's client area.
+void Embed(TfrmTNTDialog *ADialog, QWidget *AFrame)
+{
+    auto *v = new QVBoxLayout(ADialog->ClientArea());
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(AFrame);
+    ADialog->resize(720, 480);
+}
+
+// Init and first load of a frame; a failure is told in a box and leaves the frame empty.
+void OpenFrame(QWidget *AOwner, TswDataFrame *AFrame)
+{
+    try {
+        AFrame->Init();
+        AFrame->Open();
+    } catch (const std::exception &E) {
+        MsgBox(AOwner, QString::fromUtf8(E.what()), QString(), MB_OK | MB_ICONERROR);
+    }
+}
+
+TbuDataContainer *LoadedContainer(const QString &Name)
+{
+    TbuDataContainer *c = CurrentDatabase()->GetContainer(Name);
+    c->SQLCheckUp(true, false);
+    return c;
+}
+
+} // namespace
+
+TfrmSelectDiscountPlan::TfrmSelectDiscountPlan(QWidget *AOwner) : TfrmTNTDialog(AOwner)
+{
+    setObjectName(QStringLiteral("frmSelectDiscountPlan"));
+    setWindowTitle(QStringLiteral("Выбор плана скидок"));
+    frameDiscountPlans = new TframeDiscountPlans(ClientArea());
+    Embed(this, frameDiscountPlans);
+    connect(frameDiscountPlans->Tree(), &QTreeWidget::itemDoubleClicked, this, [this] { btOKClick(); });
+}
+
+TfrmSelectDiscountPlan::~TfrmSelectDiscountPlan() = default;
+
+void TfrmSelectDiscountPlan::showEvent(QShowEvent *Event)
+{
+    if (!FOpened) {
+        FOpened = true;
+        frameDiscountPlans->_DiscountGroupID = _DiscountGroupID;
+        frameDiscountPlans->_Currency = _Currency;
+        frameDiscountPlans->_PlanCategoryID = _PlanCategoryId;
+        OpenFrame(this, frameDiscountPlans);
+    }
+    TfrmTNTDialog::showEvent(Event);
+}
+
+void TfrmSelectDiscountPlan::btOKClick()
+{
+    const qint64 group = frameDiscountPlans->GetDiscountGroupID();
+    if (group == 0)
+        return;
+    _DiscountGroupID = group;
+    TfrmTNTDialog::btOKClick();
+}
+
+TfrmSelectMinPaymentPlan::TfrmSelectMinPaymentPlan(QWidget *AOwner) : TfrmTNTDialog(AOwner)
+{
+    setObjectName(QStringLiteral("frmSelectMinPaymentPlan"));
+    setWindowTitle(QStringLiteral("Выбор плана минимального платежа"));
+    frameMinPaymentPlans = new TframeMinPaymentPlans(ClientArea());
+    Embed(this, frameMinPaymentPlans);
+    connect(frameMinPaymentPlans->Tree(), &QTreeWidget::itemDoubleClicked, this, [this] { btOKClick(); });
+}
+
+TfrmSelectMinPaymentPlan::~TfrmSelectMinPaymentPlan() = default;
+
+void TfrmSelectMinPaymentPlan::showEvent(QShowEvent *Event)
+{
+    if (!FOpened) {
+        FOpened = true;
+        frameMinPaymentPlans->_MinPayGroupID = _MinPayGroupID;
+        frameMinPaymentPlans->_MinPayPlanID = _MinPayPlanID;
+        frameMinPaymentPlans->_Currency = _Currency;
+        frameMinPaymentPlans->_PlanCategoryID = _PlanCategoryId;
+        OpenFrame(this, frameMinPaymentPlans);
+    }
+    TfrmTNTDialog::showEvent(Event);
+}
+
+void TfrmSelectMinPaymentPlan::btOKClick()
+{
+    const qint64 group = frameMinPaymentPlans->GetMinPayGroupID();
+    if (group == 0)
+        return;
+    _MinPayGroupID = group;
+    _MinPayPlanID = frameMinPaymentPlans->GetMinPayPlanID();
+    TfrmTNTDialog::btOKClick();
+}
+
+// ---------------------------------------------------------------- the choice of a service's plan
+
+bool TPlanKindChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar ServiceClass, QChar AccountingType,
+                                      qint64 ZoneGroupID, qint64 PlanCategoryId, const QString &Currency,
+                                      qint64 ServiceGroupID, qint64 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
+                                      qint64 &SubTableID, qint32 Is_Auto_Charge_Plan)
+{
+    if (PlanType != ttDiscountPlan && PlanType != ttMinPayPlan) {
+        // The choice comes back even when its date check is declined, as there.
+        qint32 group = qint32(PlanGroupID), sub = qint32(SubTableID);
+        const bool ok = TPlanGroupChoice::SelectPlanGroup(Owner, PlanType, ServiceClass, AccountingType,
+                                                          qint32(ZoneGroupID), qint32(PlanCategoryId), Currency,
+                                                          qint32(ServiceGroupID), group, BeginDt, EndDt, sub,
+                                                          Is_Auto_Charge_Plan);
+        PlanGroupID = group;
+        SubTableID = sub;
+        return ok;
+    }
+    if (BeginDt == 0)
+        BeginDt = QDateTimeToDateTime(QDateTime(QDate::currentDate(), QTime()));
+    const qint64 preset = PlanGroupID > 0 ? PlanGroupID : TPlanGroupChoice::RememberedPlanGroup(PlanType);
+    if (PlanType == ttDiscountPlan) {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = preset;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        PlanGroupID = f._DiscountGroupID;
+        TPlanGroupChoice::Remember(PlanType, PlanGroupID);
+        return TPlanGroupChoice::CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("discount_plans")),
+                                                       QStringLiteral("discount_plan_group_id"), qint32(PlanGroupID),
+                                                       BeginDt, EndDt, QStringLiteral("группы планов скидок"));
+    }
+    TfrmSelectMinPaymentPlan f;
+    f._MinPayGroupID = preset;
+    f._MinPayPlanID = SubTableID;
+    f._Currency = Currency;
+    f._PlanCategoryId = PlanCategoryId;
+    if (f.ShowModal() != mrOk)
+        return false;
+    PlanGroupID = f._MinPayGroupID;
+    SubTableID = f._MinPayPlanID;
+    TPlanGroupChoice::Remember(PlanType, PlanGroupID);
+    return TPlanGroupChoice::CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("minpaymt_plans")),
+                                                   QStringLiteral("minpaymt_plan_group_id"), qint32(PlanGroupID), BeginDt,
+                                                   EndDt, QStringLiteral("группы планов минимальных платежей"));
+}
+
+bool TPlanKindChoice::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                                      qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID,
+                                      qint64 &PlanGroupID)
+{
+    if (PlanType != ttDiscountPlan && PlanType != ttMinPayPlan) {
+        qint32 group = qint32(PlanGroupID);
+        if (!TPlanGroupChoice::SelectPlanGroup(PlanType, ServiceClass, AccountingType, qint32(ZoneGroupID),
+                                               qint32(PlanCategoryId), Currency, qint32(ServiceGroupID), group))
+            return false;
+        PlanGroupID = group;
+        return true;
+    }
+    const qint64 preset = PlanGroupID > 0 ? PlanGroupID : TPlanGroupChoice::RememberedPlanGroup(PlanType);
+    qint64 chosen = 0;
+    if (PlanType == ttDiscountPlan) {
+        TfrmSelectDiscountPlan f;
+        f._DiscountGroupID = preset;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._DiscountGroupID;
+    } else {
+        TfrmSelectMinPaymentPlan f;
+        f._MinPayGroupID = preset;
+        f._Currency = Currency;
+        f._PlanCategoryId = PlanCategoryId;
+        if (f.ShowModal() != mrOk)
+            return false;
+        chosen = f._MinPayGroupID;
+    }
+    PlanGroupID = chosen;
+    TPlanGroupChoice::Remember(PlanType, PlanGroupID);
     return true;
 }

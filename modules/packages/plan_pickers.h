@@ -4,6 +4,7 @@
 // caller's record. A tab without a chosen group keeps the picker open with its message.
 
 #include "tariffs/data/plan_routines.h"
+#include "ui/framer_dialog.h"
 
 #include <QDialog>
 
@@ -43,3 +44,63 @@ private:
 // Opens the picker on APlanInfo; true (and APlanInfo the choice) on OK, else it is unchanged.
 // AOnDialog gets the picker before it shows (tests drive it).
 bool SelectAnyPlan(QWidget *AOwner, TPlanInfo &APlanInfo, const std::function<void(QDialog *)> &AOnDialog = {});
+
+// The single-kind pickers: each embeds the plans frame of its kind; the public fields are set
+// before showing and hold the choice after OK. OK without a chosen group keeps the picker open.
+class TfrmSelectDiscountPlan : public TfrmTNTDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectDiscountPlan(QWidget *AOwner = nullptr);
+    ~TfrmSelectDiscountPlan() override;
+
+    TframeDiscountPlans *frameDiscountPlans = nullptr;
+    qint64 _DiscountGroupID = 0;
+    QString _Currency;
+    qint64 _PlanCategoryId = 0;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void btOKClick() override;
+
+private:
+    bool FOpened = false;
+};
+
+class TfrmSelectMinPaymentPlan : public TfrmTNTDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSelectMinPaymentPlan(QWidget *AOwner = nullptr);
+    ~TfrmSelectMinPaymentPlan() override;
+
+    TframeMinPaymentPlans *frameMinPaymentPlans = nullptr;
+    qint64 _MinPayGroupID = 0;
+    qint64 _MinPayPlanID = 0;
+    QString _Currency;
+    qint64 _PlanCategoryId = 0;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void btOKClick() override;
+
+private:
+    bool FOpened = false;
+};
+
+// The plan group (and plan) of a service chosen in the picker of the plan kind: discount and
+// minimum-payment plans here, the tariff and charge kinds through TPlanGroupChoice. The group
+// confirmed last is remembered per kind there; the date check of the choice asks in boxes owned
+// by Owner. False when the picker was not confirmed or the date check was declined.
+class TPlanKindChoice
+{
+public:
+    TPlanKindChoice() = delete;
+    static bool SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar ServiceClass, QChar AccountingType,
+                                qint64 ZoneGroupID, qint64 PlanCategoryId, const QString &Currency,
+                                qint64 ServiceGroupID, qint64 &PlanGroupID, TDateTime &BeginDt, TDateTime &EndDt,
+                                qint64 &SubTableID, qint32 Is_Auto_Charge_Plan);
+    static bool SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, QChar AccountingType, qint64 ZoneGroupID,
+                                qint64 PlanCategoryId, const QString &Currency, qint64 ServiceGroupID,
+                                qint64 &PlanGroupID);
+};

@@ -296,77 +296,14 @@ void TfrmSelectChargePlan::btOKClick()
     TfrmSelectPlanBase::btOKClick();
 }
 
-// ---- discount plans ----
-
-TfrmSelectDiscountPlan::TfrmSelectDiscountPlan(QWidget *AOwner) : TfrmSelectPlanBase(AOwner)
-{
-    setObjectName(QStringLiteral("frmSelectDiscountPlan"));
-    setWindowTitle(QStringLiteral("Выбор плана скидок"));
-}
-
-void TfrmSelectDiscountPlan::FillTree()
-{
-    FillGroupsWithPlans("discount_plan_groups", "discount_plans", QStringLiteral("discount_plan_group_id"),
-                        QStringLiteral("discount_plan_id"), _Currency, _PlanCategoryId, {},
-                        [](TbuDataContainer *, TbuRecord) { return QStringLiteral("<план из группы>"); });
-}
-
-void TfrmSelectDiscountPlan::Preselect()
-{
-    FocusChoice(_DiscountGroupID, 0);
-}
-
-void TfrmSelectDiscountPlan::btOKClick()
-{
-    qint32 group = 0, plan = 0;
-    FocusedChoice(group, plan);
-    if (group == 0)
-        return;
-    _DiscountGroupID = group;
-    TfrmSelectPlanBase::btOKClick();
-}
-
-// ---- minimum-payment plans ----
-
-TfrmSelectMinPaymentPlan::TfrmSelectMinPaymentPlan(QWidget *AOwner) : TfrmSelectPlanBase(AOwner)
-{
-    setObjectName(QStringLiteral("frmSelectMinPaymentPlan"));
-    setWindowTitle(QStringLiteral("Выбор плана минимального платежа"));
-    // Its window placement is neither restored nor saved.
-    SetSizeable(false);
-}
-
-void TfrmSelectMinPaymentPlan::FillTree()
-{
-    FillGroupsWithPlans("minpaymt_plan_groups", "minpaymt_plans", QStringLiteral("minpaymt_plan_group_id"),
-                        QStringLiteral("minpaymt_plan_id"), _Currency, _PlanCategoryId, {},
-                        [](TbuDataContainer *, TbuRecord) { return QStringLiteral("<план из группы>"); });
-}
-
-void TfrmSelectMinPaymentPlan::Preselect()
-{
-    FocusChoice(_MinPayGroupID, _MinPayPlanID);
-}
-
-void TfrmSelectMinPaymentPlan::btOKClick()
-{
-    qint32 group = 0, plan = 0;
-    FocusedChoice(group, plan);
-    if (group == 0)
-        return;
-    _MinPayGroupID = group;
-    _MinPayPlanID = plan;
-    TfrmSelectPlanBase::btOKClick();
-}
-
 // ---------------------------------------------------------------- the choice of a service's plan group
 
 namespace {
 
 // The remembered choices of the dialogs, by plan kind.
-qint32 (&LastPlanGroups())[5]
+qint64 (&LastPlanGroups())[5]
 {
-    static qint32 groups[5] = {};
+    static qint64 groups[5] = {};
     return groups;
 }
 
@@ -385,14 +322,20 @@ bool UsingPaymentScheme()
 
 } // namespace
 
-qint32 TPlanGroupChoice::RememberedPlanGroup(TPlanType PlanType)
+qint64 TPlanGroupChoice::RememberedPlanGroup(TPlanType PlanType)
 {
     return LastPlanGroups()[PlanType];
 }
 
+void TPlanGroupChoice::Remember(TPlanType PlanType, qint64 PlanGroupID)
+{
+    if (PlanType != ttNone)
+        LastPlanGroups()[PlanType] = PlanGroupID;
+}
+
 void TPlanGroupChoice::Forget()
 {
-    for (qint32 &g : LastPlanGroups())
+    for (qint64 &g : LastPlanGroups())
         g = 0;
 }
 
@@ -456,30 +399,10 @@ bool TPlanGroupChoice::SelectPlanGroup(QObject *Owner, TPlanType PlanType, QChar
         return CheckCorrectDateRange(Owner, plans, QStringLiteral("charge_plan_group_id"), PlanGroupID, BeginDt, EndDt,
                                      QStringLiteral("группы планов периодических платежей"));
     }
-    case ttDiscountPlan: {
-        TfrmSelectDiscountPlan f;
-        f._DiscountGroupID = group;
-        f._Currency = Currency;
-        f._PlanCategoryId = PlanCategoryId;
-        if (f.ShowModal() != mrOk)
-            return false;
-        PlanGroupID = LastPlanGroups()[PlanType] = f._DiscountGroupID;
-        return CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("discount_plans")), QStringLiteral("discount_plan_group_id"),
-                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы планов скидок"));
-    }
-    case ttMinPayPlan: {
-        TfrmSelectMinPaymentPlan f;
-        f._MinPayGroupID = group;
-        f._MinPayPlanID = SubTableID;
-        f._Currency = Currency;
-        f._PlanCategoryId = PlanCategoryId;
-        if (f.ShowModal() != mrOk)
-            return false;
-        PlanGroupID = LastPlanGroups()[PlanType] = f._MinPayGroupID;
-        SubTableID = f._MinPayPlanID;
-        return CheckCorrectDateRange(Owner, LoadedContainer(QStringLiteral("minpaymt_plans")), QStringLiteral("minpaymt_plan_group_id"),
-                                     PlanGroupID, BeginDt, EndDt, QStringLiteral("группы планов минимальных платежей"));
-    }
+    case ttDiscountPlan:
+    case ttMinPayPlan:
+        // Their pickers are above this module (TPlanKindChoice).
+        return false;
     case ttNone:
         break;
     }
@@ -518,26 +441,10 @@ bool TPlanGroupChoice::SelectPlanGroup(TPlanType PlanType, QChar ServiceClass, Q
         chosen = f._ChargeGroupID;
         break;
     }
-    case ttDiscountPlan: {
-        TfrmSelectDiscountPlan f;
-        f._DiscountGroupID = group;
-        f._Currency = Currency;
-        f._PlanCategoryId = PlanCategoryId;
-        if (f.ShowModal() != mrOk)
-            return false;
-        chosen = f._DiscountGroupID;
-        break;
-    }
-    case ttMinPayPlan: {
-        TfrmSelectMinPaymentPlan f;
-        f._MinPayGroupID = group;
-        f._Currency = Currency;
-        f._PlanCategoryId = PlanCategoryId;
-        if (f.ShowModal() != mrOk)
-            return false;
-        chosen = f._MinPayGroupID;
-        break;
-    }
+    case ttDiscountPlan:
+    case ttMinPayPlan:
+        // Their pickers are above this module (TPlanKindChoice).
+        return false;
     case ttNone:
         return false;
     }

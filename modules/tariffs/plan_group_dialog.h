@@ -1,7 +1,6 @@
 #pragma once
-// The plan-group selection dialogs of the four plan kinds: tariff, charge (periodic payment),
-// discount and minimum payment. Each shows the groups of its kind, filtered by what the caller
-// hands over, with their plans below them, and on OK returns the chosen group (and plan where
+// The plan-group selection dialogs of the tariff and charge (periodic payment) plans. Each
+// shows the groups of its kind, filtered by what the caller hands over, with their plans below them, and on OK returns the chosen group (and plan where
 // the kind has one) in its public fields; TPlanGroupChoice opens the dialog of a kind for a
 // service.
 
@@ -96,39 +95,6 @@ protected:
     void btOKClick() override;
 };
 
-class TfrmSelectDiscountPlan : public TfrmSelectPlanBase
-{
-    Q_OBJECT
-public:
-    explicit TfrmSelectDiscountPlan(QWidget *AOwner = nullptr);
-
-    qint32 _DiscountGroupID = 0;
-    QString _Currency;
-    qint32 _PlanCategoryId = 0;
-
-protected:
-    void FillTree() override;
-    void Preselect() override;
-    void btOKClick() override;
-};
-
-class TfrmSelectMinPaymentPlan : public TfrmSelectPlanBase
-{
-    Q_OBJECT
-public:
-    explicit TfrmSelectMinPaymentPlan(QWidget *AOwner = nullptr);
-
-    qint32 _MinPayGroupID = 0;
-    qint32 _MinPayPlanID = 0;
-    QString _Currency;
-    qint32 _PlanCategoryId = 0;
-
-protected:
-    void FillTree() override;
-    void Preselect() override;
-    void btOKClick() override;
-};
-
 // The plan group of a service chosen in the selection dialog of the plan kind. The group last
 // confirmed for each kind is remembered for the run (until Forget) and offered first.
 class TPlanGroupChoice
@@ -147,7 +113,9 @@ public:
                                 qint32 PlanCategoryId, const QString &Currency, qint32 ServiceGroupID,
                                 qint32 &PlanGroupID);
     // The group last confirmed in the selection dialog of the kind, 0 for none.
-    static qint32 RememberedPlanGroup(TPlanType PlanType);
+    static qint64 RememberedPlanGroup(TPlanType PlanType);
+    // Keeps the group confirmed in a picker of the kind as the next default.
+    static void Remember(TPlanType PlanType, qint64 PlanGroupID);
     static void Forget();
     // TPlanRoutines::CheckCorrectDateRange asking the user in message boxes owned by Owner.
     static bool CheckCorrectDateRange(QObject *Owner, TbuDataContainer *AContainer, const QString &AFieldName,

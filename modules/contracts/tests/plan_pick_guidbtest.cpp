@@ -4,7 +4,7 @@
 #include "client_objects_dm.h"
 #include "contracts/service_card.h"
 #include "packages/discount_minpay_plans.h"
-#include "tariffs/plan_group_dialog.h"
+#include "packages/plan_pickers.h"
 
 #include "containers/container_database.h"
 #include "session/permissions.h"
@@ -156,11 +156,15 @@ TEST_F(PlanPickTest, ADiscountGroupAndAMinimumPaymentPlanAreMadeAndPickedForServ
 
     qint64 sub = -1;
     EXPECT_EQ(PickInServiceCard<TfrmSelectDiscountPlan>(
-                  u"Скидка за объём"_qs, [group](TfrmSelectDiscountPlan *f) { f->FocusChoice(qint32(group), 0); }, sub),
+                  u"Скидка за объём"_qs, [group](TfrmSelectDiscountPlan *f) {
+                      EXPECT_TRUE(f->frameDiscountPlans->Focus(TframeSimplePlans::nkGroup, group));
+                  }, sub),
               group);
     EXPECT_EQ(PickInServiceCard<TfrmSelectMinPaymentPlan>(
                   u"Минимальный платёж"_qs,
-                  [plan](TfrmSelectMinPaymentPlan *f) { f->FocusChoice(8101, qint32(plan)); }, sub),
+                  [plan](TfrmSelectMinPaymentPlan *f) {
+                      EXPECT_TRUE(f->frameMinPaymentPlans->Focus(TframeSimplePlans::nkPlan, plan));
+                  }, sub),
               8101);
     EXPECT_EQ(sub, plan) << "the plan of a group whose services choose one";
 }
