@@ -5,6 +5,10 @@
 #include "server_pages.h"
 #include "staff_card.h"
 
+#include "dbtools/dba_locks.h"
+#include "dbtools/events_frame.h"
+#include "dbtools/segment_usage.h"
+
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/data_module.h"
@@ -132,6 +136,22 @@ void TfrmMain::SetupUi()
     acListTypes = refs->addAction(QStringLiteral("&Списочные типы..."));
     acImportTables = refs->addAction(QStringLiteral("&Импорт таблиц..."));
     acSequences = refs->addAction(QStringLiteral("Sequences..."));
+    auto *stats = menuBar()->addMenu(QStringLiteral("&Статистика"));
+    acSegmentUsageInfo = stats->addAction(QStringLiteral("Использование памяти таблицами"));
+    acSegmentUsageInfo->setObjectName(QStringLiteral("acSegmentUsageInfo"));
+    acDBASessions = stats->addAction(QStringLiteral("Сессии на сервере"));
+    acDBASessions->setObjectName(QStringLiteral("acDBASessions"));
+    acDBALocks = stats->addAction(QStringLiteral("Блокировки на сервере"));
+    acDBALocks->setObjectName(QStringLiteral("acDBALocks"));
+    connect(acSegmentUsageInfo, &QAction::triggered, this,
+            Guarded([this](bool) { TframeSegmentUsage::Show(this, FDB); }));
+    connect(acDBASessions, &QAction::triggered, this, Guarded([this](bool) { ShowDBASessions(this, FDB); }));
+    connect(acDBALocks, &QAction::triggered, this, Guarded([this](bool) { ShowDBALocks(this, FDB); }));
+    try {
+        acSegmentUsageInfo->setEnabled(FDB && TframeSegmentUsage::IsEnabled(FDB));
+    } catch (const std::exception &) {
+        acSegmentUsageInfo->setEnabled(false);
+    }
 
     auto *pages = addToolBar(QStringLiteral("Страницы"));
     pages->setObjectName(QStringLiteral("tbPages"));
@@ -143,6 +163,9 @@ void TfrmMain::SetupUi()
     acmApps->setToolTip(QStringLiteral("Приложения и параметры безопасности"));
     acmSessions = pages->addAction(ThemeIcon("network-server", QStyle::SP_DriveNetIcon), QStringLiteral("Сессии"));
     acmSessions->setToolTip(QStringLiteral("Сессии сервера"));
+    acmEvents = pages->addAction(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation), QStringLiteral("События"));
+    acmEvents->setObjectName(QStringLiteral("acmEvents"));
+    acmEvents->setToolTip(QStringLiteral("События в системе"));
     acmProcesses = pages->addAction(ThemeIcon("utilities-system-monitor", QStyle::SP_ComputerIcon), QStringLiteral("Процессы"));
     acmProcesses->setToolTip(QStringLiteral("Процессы сервера"));
     acmCommand = pages->addAction(ThemeIcon("utilities-terminal", QStyle::SP_CommandLink), QStringLiteral("Команды"));
@@ -150,7 +173,7 @@ void TfrmMain::SetupUi()
     // the console only for who may run host commands
     acmCommand->setVisible(FDB && TAdminRoutines::Allowed(FDB, QStringLiteral("$server_commands"), u'E'));
     auto *group = new QActionGroup(this);
-    for (QAction *a : {acmPersonal, acmApps, acmSessions, acmProcesses, acmCommand}) {
+    for (QAction *a : {acmPersonal, acmApps, acmSessions, acmEvents, acmProcesses, acmCommand}) {
         a->setCheckable(true);
         group->addAction(a);
         connect(a, &QAction::triggered, this, Guarded([this, a](bool) { ShowPage(a); }));
@@ -325,6 +348,17 @@ void TfrmMain::SetupUi()
     connect(acListTypes, &QAction::triggered, this, Guarded([this](bool) { ShowListTypes(); }));
 }
 
+TframeEvents *TfrmMain::EventsPage()
+{
+    if (!FEventsPage) {
+        FEventsPage = new TframeEvents(Notebook1);
+        FEventsPage->setObjectName(QStringLiteral("frameEvents1"));
+        Notebook1->addWidget(FEventsPage);
+        FEventsPage->Setup(FDB);
+    }
+    return FEventsPage;
+}
+
 TframeProcesses *TfrmMain::ProcessesPage()
 {
     if (!FProcesses) {
@@ -391,6 +425,8 @@ void TfrmMain::ShowPage(QAction *AAction)
     AAction->setChecked(true);
     if (AAction == acmSessions) {
         Notebook1->setCurrentWidget(SessionsPage());
+    } else if (AAction == acmEvents) {
+        Notebook1->setCurrentWidget(EventsPage());
     } else if (AAction == acmProcesses) {
         Notebook1->setCurrentWidget(ProcessesPage());
     } else if (AAction == acmCommand) {

@@ -21,6 +21,7 @@ class TbuDBConnection;
 class TframeAllSessions;
 class TframeCommand;
 class TframeProcesses;
+class TframeEvents;
 
 // The card of one staff group: name, CFT code, access level and the applications it may start.
 class TfrmPersonalGroup : public QDialog
@@ -65,6 +66,7 @@ public:
     QWidget *StaffPage() const { return FStaffPage; }
     // The server pages, made when first shown.
     TframeProcesses *ProcessesPage();
+    TframeEvents *EventsPage();
     TframeAllSessions *SessionsPage();
     TframeCommand *CommandPage();
     // Shows the sessions page at a program session, the processes page at a process.
@@ -81,7 +83,8 @@ public:
             *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr,
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
-            *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr;
+            *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,
+            *acSegmentUsageInfo = nullptr, *acDBASessions = nullptr, *acDBALocks = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
     QTreeWidget *vstPersonal = nullptr;
@@ -100,6 +103,7 @@ private:
     qint64 FSelfId = 0;
     QWidget *FStaffPage = nullptr, *FAppsPage = nullptr;
     TframeProcesses *FProcesses = nullptr;
+    TframeEvents *FEventsPage = nullptr;
     TframeAllSessions *FSessions = nullptr;
     TframeCommand *FCommand = nullptr;
     QList<TStaffRow> FStaff;

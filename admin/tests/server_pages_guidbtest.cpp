@@ -1,14 +1,19 @@
 // bxAdmin's server pages over the test cluster: the administrator cancels a long query of
 // another session, stops a backend from the processes page, runs an allowed host command,
 // aligns a sequence, imports a CSV file into an import table and keeps list types whose lookups
-// the server checks; with a shot of each page.
+// the server checks; shows the event page and the server's locks and sessions; with a shot of each
+// page.
 #include <gtest/gtest.h>
 
 #include "main_window.h"
 #include "list_types_frame.h"
 #include "server_pages.h"
 
+#include "dbtools/dba_locks.h"
+#include "dbtools/events_frame.h"
+
 #include "base/message_sink.h"
+#include "message_boxes.h"
 #include "ui/message_dialog.h"
 #include "shots.h"
 #include "staff_fixture.h"
@@ -16,6 +21,7 @@
 #include "test_connection.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -61,7 +67,7 @@ const TSetup &Setup()
                        "select null, " + group + ", o.obj_id, v, 1 from app_sec_objects o "
                        "cross join regexp_split_to_table(o.verbs, '') v where o.application_id is null "
                        "and o.obj_code in ('$processes', 'user_sessions', '$server_commands', '$sequences', "
-                       "'$import_tables', 'personal', 'list_type_codes')");
+                       "'$import_tables', 'personal', 'list_type_codes', 'dba_locks')");
         return r;
     }();
     return s;
@@ -425,4 +431,38 @@ TEST(AdminServerPages, ListTypesAreCheckedByTheServerBeforeTheyAreStoredShot)
     EXPECT_TRUE(frame.btnEdit->isEnabled());
     frame.show();
     SaveShot(&frame, QStringLiteral("AdminListTypesShot"));
+}
+
+// The event page and the server statistics come from the shared database tools.
+TEST(AdminServerPages, EventsPageAndServerStatisticsOpenTheSharedToolsShot)
+{
+    auto db = AdminConn();
+    SinkGuard boxes(IDOK);
+    TfrmMain main(db.get());
+    main.resize(1100, 600);
+    main.show();
+    main.acmEvents->trigger();
+    auto *events = qobject_cast<TframeEvents *>(main.Notebook1->currentWidget());
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events, main.EventsPage());
+    EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("События в системе"));
+    QApplication::processEvents();
+    SaveShot(&main, QStringLiteral("AdminEventsPageShot"));
+    // switching away and back keeps the one page
+    main.acmPersonal->trigger();
+    main.acmEvents->trigger();
+    EXPECT_EQ(main.Notebook1->currentWidget(), events);
+
+    EXPECT_TRUE(Boxes::seen.isEmpty()) << Boxes::seen.value(0).Text.toStdString();
+    main.acDBALocks->trigger();
+    EXPECT_TRUE(Boxes::seen.isEmpty()) << Boxes::seen.value(0).Text.toStdString();
+    auto *locks = main.findChild<TfrmDBALocks *>();
+    ASSERT_TRUE(locks);
+    EXPECT_TRUE(locks->isVisible());
+    locks->close();
+    main.acDBASessions->trigger();
+    auto *sessions = main.findChild<TframeDBASessions *>();
+    ASSERT_TRUE(sessions);
+    EXPECT_TRUE(sessions->isVisible());
+    sessions->close();
 }

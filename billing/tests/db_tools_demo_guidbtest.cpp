@@ -1,7 +1,8 @@
 // bxBilling's database tools over the demo database, logged in as the demo administrator: an
 // event's debug reference leads into the billing server's log; two columns of a table are chosen
 // for logging and a change of them is found in the history; a blocking session is watched from
-// its pair to its lock and its session; the settings keep their values or refuse wrong ones; and
+// its pair to its lock and its session; the settings keep their values or refuse wrong ones; the
+// log viewer finds by case and whole words and, like the history's period, keeps its settings; and
 // shots of each page.
 #include "data_module.h"
 #include "main_window.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -384,6 +387,111 @@ TEST_F(BillingDbTools, BillingDbToolsShot)
     QApplication::processEvents();
     bvxtest::SaveShot(segments, QStringLiteral("billing_segment_usage"));
     segments->close();
+}
+
+TEST_F(BillingDbTools, TheLogViewerFindsByCaseAndWholeWordsAndKeepsItsSettings)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    {
+        TframeBrovixLog viewer(window.get());
+        viewer.Setup(db(), QStringLiteral("Протокол bill.log"), QString(), QString());
+        EXPECT_TRUE(viewer.acWordWrap->isChecked());
+        viewer.ShowLog();
+        viewer.show();
+        viewer.acFind->trigger();
+        ASSERT_TRUE(viewer.dlgFind && viewer.dlgFind->isVisible());
+        QPushButton *find = nullptr;
+        for (QPushButton *b : viewer.dlgFind->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Найти далее"))
+                find = b;
+        ASSERT_TRUE(find);
+        struct TCase {
+            const char *text;
+            bool matchCase, wholeWord;
+            const char *selected; // nullptr: not found
+        };
+        const TCase cases[] = {
+            {"РАСЧЁТ", false, false, "расчёт"},
+            {"РАСЧЁТ", true, false, nullptr},
+            {"расч", false, false, "расч"},
+            {"расч", false, true, nullptr},
+            {"тарифа", true, true, "тарифа"},
+            {"тариф", false, true, nullptr},
+        };
+        for (const TCase &k : cases) {
+            SCOPED_TRACE(k.text);
+            viewer.acFind->trigger(); // each from the top
+            viewer.edFind->setText(QString::fromUtf8(k.text));
+            viewer.chbMatchCase->setChecked(k.matchCase);
+            viewer.chbWholeWord->setChecked(k.wholeWord);
+            bvxtest::Boxes::seen.clear();
+            find->click();
+            if (k.selected) {
+                EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+                EXPECT_EQ(viewer.reLog->textCursor().selectedText(), QString::fromUtf8(k.selected));
+            } else {
+                ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+                EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Текст не найден"));
+                EXPECT_EQ(bvxtest::Boxes::seen[0].Caption, QStringLiteral("Поиск"));
+            }
+        }
+        // the next Find goes on past the first match
+        viewer.acFind->trigger();
+        viewer.edFind->setText(QStringLiteral("расчёт"));
+        viewer.chbMatchCase->setChecked(false);
+        viewer.chbWholeWord->setChecked(true);
+        find->click();
+        const int first = viewer.reLog->textCursor().selectionStart();
+        find->click();
+        EXPECT_GT(viewer.reLog->textCursor().selectionStart(), first);
+        bvxtest::SaveShot(&viewer, QStringLiteral("billing_server_log_find"));
+        bvxtest::SaveShot(viewer.dlgFind, QStringLiteral("billing_server_log_find_dialog"));
+        viewer.dlgFind->hide();
+
+        viewer.acWordWrap->setChecked(false);
+        viewer.chbDate->setChecked(true);
+        viewer.chbTime->setChecked(true);
+        viewer.edDate->setDateTime(QDateTime(QDate(2026, 12, 28), QTime(9, 1)));
+        viewer.edSearch->setText(QStringLiteral("звонок"));
+        viewer.acUtf8->setChecked(true);
+        QPalette p = viewer.reLog->palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE0));
+        viewer.reLog->setPalette(p);
+        viewer.close();
+    }
+    QFont font(QStringLiteral("DejaVu Sans Mono"), 13);
+    GlobalConfig()->WriteString(QStringLiteral("frameBrovixLog"), QStringLiteral("font"), font.toString());
+    TframeBrovixLog again(window.get());
+    again.Setup(db(), QStringLiteral("Протокол bill.log"), QString(), QString());
+    EXPECT_FALSE(again.acWordWrap->isChecked());
+    EXPECT_EQ(again.reLog->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(again.chbDate->isChecked());
+    EXPECT_TRUE(again.chbTime->isChecked());
+    EXPECT_TRUE(again.edDate->isEnabled());
+    EXPECT_EQ(again.edDate->dateTime(), QDateTime(QDate(2026, 12, 28), QTime(9, 1)));
+    EXPECT_EQ(again.edSearch->text(), QStringLiteral("звонок"));
+    EXPECT_TRUE(again.acUtf8->isChecked());
+    EXPECT_EQ(again.reLog->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
+    EXPECT_EQ(again.reLog->font().pointSize(), 13);
+    EXPECT_EQ(again.cbLines->currentText(), QStringLiteral("500"));
+}
+
+TEST_F(BillingDbTools, TheHistoryWindowKeepsItsPeriod)
+{
+    {
+        TfrmLgHistoryInfo history(window.get());
+        history.Setup(db());
+        EXPECT_EQ(history.edBegin->date(), QDate::currentDate());
+        EXPECT_EQ(history.edEnd->date(), QDate::currentDate());
+        history.edBegin->setDate(QDate(2026, 11, 3));
+        history.edEnd->setDate(QDate(2026, 12, 20));
+        history.show();
+        history.close();
+    }
+    TfrmLgHistoryInfo again(window.get());
+    again.Setup(db());
+    EXPECT_EQ(again.edBegin->date(), QDate(2026, 11, 3));
+    EXPECT_EQ(again.edEnd->date(), QDate(2026, 12, 20));
 }
 
 } // namespace

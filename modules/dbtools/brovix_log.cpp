@@ -3,6 +3,7 @@
 
 #include "dbtools/data/db_tools.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 
 #include <QAction>
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QInputDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +25,10 @@
 #include <QTextBlock>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("frameBrovixLog");
+}
 
 TframeBrovixLog::TframeBrovixLog(QWidget *Parent) : QDialog(Parent)
 {
@@ -104,19 +111,15 @@ TframeBrovixLog::TframeBrovixLog(QWidget *Parent) : QDialog(Parent)
         }
     });
     connect(edSearch, &QLineEdit::returnPressed, acShow, &QAction::trigger);
-    connect(acFind, &QAction::triggered, this, [this] {
-        FLastPos = 0;
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Поиск"), QStringLiteral("Найти:"),
-                                                   QLineEdit::Normal, reLog->textCursor().selectedText(), &ok);
-        if (ok && !text.isEmpty() && !FindNext(text, false, false))
-            MsgBox(this, QStringLiteral("Текст не найден"), QStringLiteral("Поиск"), MB_OK | MB_ICONINFORMATION);
-    });
+    connect(acFind, &QAction::triggered, this, &TframeBrovixLog::OpenFind);
     connect(acFont, &QAction::triggered, this, [this] {
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, reLog->font(), this);
-        if (ok)
+        if (ok) {
             reLog->setFont(f);
+            if (TGlobalConfig *c = GlobalConfig())
+                c->WriteString(kSection, QStringLiteral("font"), f.toString());
+        }
     });
     connect(acColor, &QAction::triggered, this, [this] {
         const QColor c = QColorDialog::getColor(reLog->palette().color(QPalette::Base), this);
@@ -149,6 +152,7 @@ void TframeBrovixLog::Setup(TbuDBConnection *ADB, const QString &ACaption, const
     setWindowTitle(ACaption);
     FLogFileName = AFile;
     FGrepStr = AGrep;
+    LoadSettings();
     if (!FGrepStr.isEmpty()) {
         edSearch->setText(FGrepStr);
         acShow->trigger();
@@ -222,4 +226,83 @@ void TframeBrovixLog::SaveToFile(const QString &AFileName, int AFilterIndex) con
     QFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error(QStringLiteral("Не удалось записать файл \"%1\"").arg(AFileName).toStdString());
+}
+
+void TframeBrovixLog::OpenFind()
+{
+    FLastPos = 0;
+    QTextCursor c = reLog->textCursor();
+    c.clearSelection();
+    reLog->setTextCursor(c);
+    if (!dlgFind) {
+        // Stays open between finds, as a find dialog does; each Find goes on from the last match.
+        dlgFind = new QDialog(this);
+        dlgFind->setObjectName(QStringLiteral("dlgFind"));
+        dlgFind->setWindowTitle(QStringLiteral("Поиск"));
+        auto *fl = new QFormLayout(dlgFind);
+        edFind = new QLineEdit(dlgFind);
+        fl->addRow(QStringLiteral("Найти:"), edFind);
+        chbMatchCase = new QCheckBox(QStringLiteral("С учётом регистра"), dlgFind);
+        chbWholeWord = new QCheckBox(QStringLiteral("Только слово целиком"), dlgFind);
+        fl->addRow(chbMatchCase);
+        fl->addRow(chbWholeWord);
+        auto *bb = new QDialogButtonBox(dlgFind);
+        QPushButton *find = bb->addButton(QStringLiteral("Найти далее"), QDialogButtonBox::AcceptRole);
+        find->setDefault(true);
+        bb->addButton(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+        fl->addRow(bb);
+        connect(find, &QPushButton::clicked, this, [this] {
+            if (!edFind->text().isEmpty()
+                && !FindNext(edFind->text(), chbMatchCase->isChecked(), chbWholeWord->isChecked()))
+                MsgBox(this, QStringLiteral("Текст не найден"), QStringLiteral("Поиск"), MB_OK | MB_ICONINFORMATION);
+        });
+        connect(bb, &QDialogButtonBox::rejected, dlgFind, &QDialog::hide);
+    }
+    dlgFind->show();
+    dlgFind->raise();
+    edFind->setFocus();
+}
+
+void TframeBrovixLog::LoadSettings()
+{
+    cbLines->setCurrentIndex(0);
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    QFont f;
+    const QString font = c->ReadString(kSection, QStringLiteral("font"), QString());
+    if (!font.isEmpty() && f.fromString(font))
+        reLog->setFont(f);
+    acWordWrap->setChecked(c->ReadBoolean(kSection, QStringLiteral("wordwrap"), true));
+    const QColor color(c->ReadString(kSection, QStringLiteral("color"), reLog->palette().color(QPalette::Base).name()));
+    if (color.isValid()) {
+        QPalette p = reLog->palette();
+        p.setColor(QPalette::Base, color);
+        reLog->setPalette(p);
+    }
+    edDate->setDateTime(c->ReadDateTime(kSection, QStringLiteral("date"), QDateTime::currentDateTime()));
+    chbTime->setChecked(c->ReadBoolean(kSection, QStringLiteral("incl_time"), chbTime->isChecked()));
+    chbDate->setChecked(c->ReadBoolean(kSection, QStringLiteral("check_date"), chbDate->isChecked()));
+    edSearch->setText(c->ReadString(kSection, QStringLiteral("search_text"), edSearch->text()));
+    acUtf8->setChecked(c->ReadBoolean(kSection, QStringLiteral("utf8"), false));
+}
+
+void TframeBrovixLog::SaveSettings() const
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    c->WriteBoolean(kSection, QStringLiteral("wordwrap"), acWordWrap->isChecked());
+    c->WriteString(kSection, QStringLiteral("color"), reLog->palette().color(QPalette::Base).name());
+    c->WriteDateTime(kSection, QStringLiteral("date"), edDate->dateTime());
+    c->WriteBoolean(kSection, QStringLiteral("incl_time"), chbTime->isChecked());
+    c->WriteBoolean(kSection, QStringLiteral("check_date"), chbDate->isChecked());
+    c->WriteString(kSection, QStringLiteral("search_text"), edSearch->text());
+    c->WriteBoolean(kSection, QStringLiteral("utf8"), acUtf8->isChecked());
+}
+
+void TframeBrovixLog::done(int R)
+{
+    SaveSettings();
+    QDialog::done(R);
 }

@@ -27,6 +27,12 @@ public:
     bool FindNext(const QString &AText, bool AMatchCase, bool AWholeWord);
     // Writes the shown text: 2 as UTF-16, 3 as UTF-8, any other filter in the system's code page.
     void SaveToFile(const QString &AFileName, int AFilterIndex) const;
+    // The find dialog ("Найти"): from the top, with its match-case and whole-word options.
+    void OpenFind();
+    // Settings of the frame: read when it starts, written when it closes (the font when chosen).
+    void LoadSettings();
+    void SaveSettings() const;
+    void done(int R) override;
     QString LogFileName() const { return FLogFileName; }
     QString ShownText() const;
     QByteArray RawText() const { return FUTF8Text; }
@@ -38,6 +44,9 @@ public:
     QCheckBox *chbDate = nullptr, *chbTime = nullptr;
     QDateTimeEdit *edDate = nullptr;
     QPlainTextEdit *reLog = nullptr;
+    QDialog *dlgFind = nullptr;
+    QLineEdit *edFind = nullptr;
+    QCheckBox *chbMatchCase = nullptr, *chbWholeWord = nullptr;
 
 private:
     void FillText();

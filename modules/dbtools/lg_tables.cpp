@@ -1,6 +1,7 @@
 // The logged tables and the change history windows (see the header).
 #include "dbtools/lg_tables.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 
 #include <QAction>
@@ -352,6 +353,20 @@ void TfrmLgHistoryInfo::Setup(TbuDBConnection *ADB)
     cbTable->clear();
     cbTable->addItems(names);
     cbTable->setCurrentIndex(-1);
+    if (TGlobalConfig *c = GlobalConfig()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        edBegin->setDate(c->ReadDateTime(objectName(), QStringLiteral("begin_date"), now).date());
+        edEnd->setDate(c->ReadDateTime(objectName(), QStringLiteral("end_date"), now).date());
+    }
+}
+
+void TfrmLgHistoryInfo::done(int R)
+{
+    if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteDateTime(objectName(), QStringLiteral("begin_date"), edBegin->date().startOfDay());
+        c->WriteDateTime(objectName(), QStringLiteral("end_date"), edEnd->date().startOfDay());
+    }
+    QDialog::done(R);
 }
 
 void TfrmLgHistoryInfo::Find()

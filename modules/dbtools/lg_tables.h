@@ -60,6 +60,8 @@ public:
     void Setup(TbuDBConnection *ADB);
     void Find();
     QList<TLgHistoryRow> Rows() const { return FRows; }
+    // Keeps the period under "begin_date" and "end_date" of the window's section.
+    void done(int R) override;
 
     QDateEdit *edBegin = nullptr, *edEnd = nullptr;
     QComboBox *cbTable = nullptr, *cbField = nullptr;
