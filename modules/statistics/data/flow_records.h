@@ -81,7 +81,7 @@ public:
     void ReadAll(QByteArray &AOutput, std::vector<TFlowRecord> &ARecords);
     const TFlowReadStats &Stats() const { return m_stats; }
 
-    // Seconds since the epoch as wall time of the zone. Wall times are held with a UTC spec, so
+    // Seconds since the epoch as wall time of the zone. Wall times are held as UTC-based date-times, so
     // that reading them never consults the program's own zone (which costs a file look-up each).
     static QDateTime FromUnix(qint64 ASecs, const QTimeZone &AZone);
     // Wall time of the zone as seconds since the epoch.
