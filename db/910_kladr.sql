@@ -1,0 +1,282 @@
+-- The address classifier KLADR: the raw rows of its published files, split into one buffer of
+-- objects by level, and the transfer of a region's buffer into the own address directories.
+-- The programs hand the rows of a region over as arrays; every step is one statement over the set.
+
+create schema if not exists bvx_kladr;
+grant usage on schema bvx_kladr to brovix_staff;
+
+-- The regions offered for import.
+create table if not exists kladr_regions_ref (
+  code varchar(2) primary key,
+  name varchar(256) not null
+);
+
+-- The raw classifier rows. The codes of the three files differ in length (13 objects, 17 streets,
+-- 19 houses), so one key keeps them apart. lvl: 0 regions, areas, cities and towns; 1 streets;
+-- 2 houses.
+create table if not exists kladr (
+  code   varchar(19) primary key,
+  name   varchar(1000),
+  socr   varchar(32),
+  ind    varchar(6),
+  gninmb varchar(4),
+  uno    varchar(4),
+  ocatd  varchar(11),
+  korp   varchar(32),
+  status varchar(1),
+  lvl    smallint not null default 0 check (lvl in (0, 1, 2))
+);
+create index if not exists kladr_region_idx on kladr (substr(code, 1, 2));
+
+-- The buffer: the actual objects of the raw rows with the parts of their codes.
+-- level: 1 region, 2 area, 3 city, 4 town, 5 street, 6 house.
+-- res after a transfer: '1' inserted, '2' found in the directories, '0' not transferred (error).
+create sequence if not exists kladr_objects_seq;
+create table if not exists kladr_objects (
+  kladr_object_id bigint primary key default nextval('kladr_objects_seq'),
+  code            varchar(19) not null unique,
+  level           smallint not null check (level between 1 and 6),
+  rgn             varchar(2) not null,
+  area            varchar(3) not null,
+  city            varchar(3) not null,
+  town            varchar(3) not null,
+  street          varchar(4) not null default '0000',
+  house           varchar(4) not null default '0000',
+  name            varchar(1000),
+  socr            varchar(32),
+  ind             varchar(6),
+  ocatd           varchar(11),
+  korp            varchar(32),
+  res             varchar(1),
+  error           varchar(2000),
+  brovix_id       bigint
+);
+create index if not exists kladr_objects_parts_idx on kladr_objects (rgn, area, city, town, street, level);
+
+-- The rows of one region read from one file: only the rows of that region are kept, a row whose
+-- code the table already holds is skipped. Gives the number of rows skipped.
+create or replace function bvx_kladr.load_rows(a_region varchar, a_lvl bigint, a_name varchar[], a_socr varchar[],
+                                               a_code varchar[], a_ind varchar[], a_gninmb varchar[],
+                                               a_uno varchar[], a_ocatd varchar[], a_korp varchar[],
+                                               a_status varchar[])
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_given bigint;
+  v_added bigint;
+begin
+  perform bvx_rights.check('kladr_import', 'C');
+  if a_lvl is null or a_lvl not in (0, 1, 2) then
+    perform raise_application_error(-20910, 'Неизвестный файл классификатора');
+  end if;
+  select count(*) into v_given
+    from unnest(a_code) c(code) where substr(trim(c.code), 1, 2) = a_region;
+  insert into kladr (name, socr, code, ind, gninmb, uno, ocatd, korp, status, lvl)
+  select nullif(r.name, ''), nullif(r.socr, ''), trim(r.code), nullif(r.ind, ''), nullif(r.gninmb, ''),
+         nullif(r.uno, ''), nullif(r.ocatd, ''), nullif(r.korp, ''), nullif(r.status, ''), a_lvl
+    from unnest(a_name, a_socr, a_code, a_ind, a_gninmb, a_uno, a_ocatd, a_korp, a_status)
+           r(name, socr, code, ind, gninmb, uno, ocatd, korp, status)
+   where substr(trim(r.code), 1, 2) = a_region
+  on conflict (code) do nothing;
+  get diagnostics v_added = row_count;
+  return v_given - v_added;
+end
+$$;
+
+-- The raw rows and the buffer of the regions, before a fresh import of them.
+create or replace procedure bvx_kladr.clear_regions(a_regions varchar[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('kladr_import', 'C');
+  delete from kladr_objects where rgn = any(a_regions);
+  delete from kladr where substr(code, 1, 2) = any(a_regions);
+end
+$$;
+
+-- The raw rows of the regions split into the buffer: codes cut into their parts, only actual
+-- objects (actuality digits "00"); an object already in the buffer takes the new texts. With
+-- a_clear the regions' buffer is emptied first. Gives the number of buffer rows written.
+create or replace function bvx_kladr.import_all_objects(a_regions varchar[], a_clear boolean)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_count bigint;
+begin
+  perform bvx_rights.check('kladr_import', 'C');
+  if a_clear then
+    delete from kladr_objects where rgn = any(a_regions);
+  end if;
+  insert into kladr_objects as o (code, level, rgn, area, city, town, street, house, name, socr, ind, ocatd, korp)
+  select k.code,
+         case when k.lvl = 2 then 6
+              when k.lvl = 1 then 5
+              when substr(k.code, 3, 9) = '000000000' then 1
+              when substr(k.code, 6, 6) = '000000' then 2
+              when substr(k.code, 9, 3) = '000' then 3
+              else 4 end,
+         substr(k.code, 1, 2), substr(k.code, 3, 3), substr(k.code, 6, 3), substr(k.code, 9, 3),
+         case when k.lvl > 0 then substr(k.code, 12, 4) else '0000' end,
+         case when k.lvl = 2 then substr(k.code, 16, 4) else '0000' end,
+         k.name, k.socr, k.ind, k.ocatd, k.korp
+    from kladr k
+   where substr(k.code, 1, 2) = any(a_regions)
+     and length(k.code) = case k.lvl when 0 then 13 when 1 then 17 else 19 end
+     and k.code ~ '^[0-9]+$'
+     and (k.lvl = 2 or right(k.code, 2) = '00')
+  on conflict (code) do update
+    set name = excluded.name, socr = excluded.socr, ind = excluded.ind, ocatd = excluded.ocatd,
+        korp = excluded.korp;
+  get diagnostics v_count = row_count;
+  return v_count;
+end
+$$;
+
+-- The code of the object's parent in the buffer: a house's street (or its settlement when it
+-- has no street), a street's settlement, a settlement's nearest higher part that is not zero.
+create or replace function bvx_kladr.parent_code(a_level bigint, a_rgn varchar, a_area varchar, a_city varchar,
+                                                 a_town varchar, a_street varchar)
+returns varchar
+language sql immutable
+as $$
+  select case
+    when a_level = 6 and a_street <> '0000' then a_rgn || a_area || a_city || a_town || a_street || '00'
+    when a_level >= 5 then a_rgn || a_area || a_city || a_town || '00'
+    when a_level = 4 and a_city <> '000' then a_rgn || a_area || a_city || '00000'
+    when a_level >= 3 and a_area <> '000' then a_rgn || a_area || '00000000'
+    when a_level >= 2 then a_rgn || '00000000000'
+  end
+$$;
+
+-- The buffer of the regions transferred into the directories: regions, areas, cities and towns
+-- become nested cities, streets their streets, houses the houses of a street (or of a city for a
+-- house without street). An object is found by its classifier code, else by parent, name and
+-- type (res "2"), else inserted (res "1"); one whose parent did not transfer stays out with
+-- res "0" and the reason. A second run finds everything. Gives the counters per level.
+create or replace function bvx_kladr.import_kladr_objects_to_brovix(a_regions varchar[])
+returns table (level bigint, found bigint, inserted bigint, failed bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_level int;
+begin
+  perform bvx_rights.check('kladr_import', 'C');
+  update kladr_objects o set res = null, error = null, brovix_id = null where o.rgn = any(a_regions);
+
+  for v_level in 1 .. 6 loop
+    -- The parent directory row: the brovix id of the nearest parent that transferred.
+    create temp table if not exists kladr_transfer_tmp (
+      kladr_object_id bigint primary key, code varchar(19), name varchar(1000), parent_id bigint,
+      parent_level smallint, type_id bigint, match_id bigint
+    ) on commit drop;
+    delete from kladr_transfer_tmp;
+    insert into kladr_transfer_tmp (kladr_object_id, code, name, parent_id, parent_level, type_id)
+    select o.kladr_object_id, o.code, o.name, p.brovix_id, p.level,
+           case when v_level <= 4 then (select t.city_type_id from city_types t
+                                         where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
+                                            or upper(t.short_name) = upper(o.socr) || '.'
+                                         order by t.city_type_id limit 1)
+                when v_level = 5 then (select t.street_type_id from street_types t
+                                        where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
+                                           or upper(t.short_name) = upper(o.socr) || '.'
+                                        order by t.street_type_id limit 1) end
+      from kladr_objects o
+      left join kladr_objects p
+        on p.code = bvx_kladr.parent_code(o.level, o.rgn, o.area, o.city, o.town, o.street)
+       and p.brovix_id is not null
+     where o.rgn = any(a_regions) and o.level = v_level;
+
+    -- What cannot hang anywhere stays out.
+    update kladr_objects o
+       set res = '0',
+           error = case when v_level = 6 then 'Не перенесена улица или населённый пункт дома'
+                        when v_level = 5 then 'Не перенесён населённый пункт улицы'
+                        else 'Не перенесён вышестоящий объект' end
+      from kladr_transfer_tmp t
+     where t.kladr_object_id = o.kladr_object_id and t.parent_id is null and v_level > 1;
+    update kladr_objects o set res = '0', error = 'Пустое наименование'
+      from kladr_transfer_tmp t
+     where t.kladr_object_id = o.kladr_object_id and o.res is null and coalesce(trim(o.name), '') = '';
+
+    if v_level <= 4 then
+      update kladr_transfer_tmp t
+         set match_id = coalesce(
+               (select min(c.city_id) from cities c where c.kladr_code = t.code),
+               (select min(c.city_id) from cities c
+                 where c.kladr_code is null and c.name = t.name and c.parent_city_id is not distinct from t.parent_id
+                   and c.city_type_id is not distinct from t.type_id));
+      update kladr_objects o set brovix_id = t.match_id, res = '2'
+        from kladr_transfer_tmp t
+       where t.kladr_object_id = o.kladr_object_id and o.res is null and t.match_id is not null;
+      with ins as (
+        insert into cities (name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
+        select o.name,
+               coalesce((select pc.country_id from cities pc where pc.city_id = t.parent_id),
+                        (select min(country_id) from countries where country_id = 643)),
+               o.code, o.ocatd, o.ind, t.type_id, t.parent_id
+          from kladr_objects o join kladr_transfer_tmp t on t.kladr_object_id = o.kladr_object_id
+         where o.res is null
+        returning city_id, kladr_code)
+      update kladr_objects o set brovix_id = ins.city_id, res = '1' from ins where o.code = ins.kladr_code;
+    elsif v_level = 5 then
+      update kladr_transfer_tmp t
+         set match_id = coalesce(
+               (select min(s.street_id) from streets s where s.kladr_code = t.code),
+               (select min(s.street_id) from streets s
+                 where s.kladr_code is null and s.city_id = t.parent_id and s.name = t.name
+                   and s.street_type_id is not distinct from t.type_id));
+      update kladr_objects o set brovix_id = t.match_id, res = '2'
+        from kladr_transfer_tmp t
+       where t.kladr_object_id = o.kladr_object_id and o.res is null and t.match_id is not null;
+      with ins as (
+        insert into streets (name, city_id, kladr_code, okato_code, zip_code, street_type_id)
+        select o.name, t.parent_id, o.code, o.ocatd, o.ind, t.type_id
+          from kladr_objects o join kladr_transfer_tmp t on t.kladr_object_id = o.kladr_object_id
+         where o.res is null
+        returning street_id, kladr_code)
+      update kladr_objects o set brovix_id = ins.street_id, res = '1' from ins where o.code = ins.kladr_code;
+    else
+      update kladr_transfer_tmp t set match_id = (select min(h.house_id) from houses h where h.kladr_code = t.code);
+      update kladr_objects o set brovix_id = t.match_id, res = '2'
+        from kladr_transfer_tmp t
+       where t.kladr_object_id = o.kladr_object_id and o.res is null and t.match_id is not null;
+      with ins as (
+        insert into houses (name, street_id, city_id, okato_code, kladr_code, zip_code)
+        select left(o.name, 128), case when t.parent_level = 5 then t.parent_id end,
+               case when t.parent_level < 5 then t.parent_id end, o.ocatd, o.code, o.ind
+          from kladr_objects o join kladr_transfer_tmp t on t.kladr_object_id = o.kladr_object_id
+         where o.res is null
+        returning house_id, kladr_code)
+      update kladr_objects o set brovix_id = ins.house_id, res = '1' from ins where o.code = ins.kladr_code;
+    end if;
+  end loop;
+
+  return query
+  select o.level::bigint, count(*) filter (where o.res = '2'), count(*) filter (where o.res = '1'),
+         count(*) filter (where o.res = '0')
+    from kladr_objects o where o.rgn = any(a_regions)
+   group by o.level order by o.level;
+end
+$$;
+
+grant execute on function bvx_kladr.load_rows(varchar, bigint, varchar[], varchar[], varchar[], varchar[], varchar[],
+                                              varchar[], varchar[], varchar[], varchar[]) to brovix_staff;
+grant execute on procedure bvx_kladr.clear_regions(varchar[]) to brovix_staff;
+grant execute on function bvx_kladr.import_all_objects(varchar[], boolean) to brovix_staff;
+grant execute on function bvx_kladr.import_kladr_objects_to_brovix(varchar[]) to brovix_staff;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, v.obj_name, v.obj_code, v.verbs, 'Справочники'
+  from (values ('Импорт КЛАДР', 'kladr_import', 'C'),
+               ('Иерархия КЛАДР', 'kladr_hierarhy', 'B')) as v(obj_name, obj_code, verbs)
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);

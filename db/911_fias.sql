@@ -1,0 +1,212 @@
+-- The federal address register FIAS as loaded from its published files: the address objects
+-- and houses of the loaded regions, and the search over them. The search reads one flat table of
+-- streets (or settlements) and houses with their whole text, found by trigrams of that text.
+
+create table if not exists fias_addrobj (
+  aoid       varchar(36) primary key,
+  aoguid     varchar(36) not null,
+  parentguid varchar(36),
+  regioncode varchar(2),
+  postalcode varchar(6),
+  okato      varchar(11),
+  oktmo      varchar(11),
+  formalname varchar(256) not null,
+  shortname  varchar(32),
+  aolevel    smallint not null,
+  actstatus  smallint not null default 1
+);
+create index if not exists fias_addrobj_guid_idx on fias_addrobj (aoguid) where actstatus = 1;
+create index if not exists fias_addrobj_parent_idx on fias_addrobj (parentguid) where actstatus = 1;
+
+create table if not exists fias_house (
+  houseid    varchar(36) primary key,
+  houseguid  varchar(36) not null,
+  aoguid     varchar(36) not null,
+  housenum   varchar(32),
+  buildnum   varchar(16),
+  strucnum   varchar(16),
+  postalcode varchar(6),
+  okato      varchar(11),
+  oktmo      varchar(11)
+);
+create index if not exists fias_house_ao_idx on fias_house (aoguid);
+
+-- Districts by their OKATO code (the first five digits).
+create table if not exists okato_districts (
+  okato varchar(11) primary key,
+  name  varchar(256) not null
+);
+
+-- One row per searchable street or settlement (houseguid empty) and per house.
+create table if not exists fias_search_rows (
+  fias_search_row_id bigserial primary key,
+  aoguid       varchar(36) not null,
+  aoids        varchar(1000),
+  houseguid    varchar(36),
+  houseid      varchar(36),
+  regioncode   varchar(2),
+  postalcode   varchar(6),
+  okato        varchar(11),
+  oktmo        varchar(11),
+  region_name  varchar(300),
+  city_name    varchar(1000),
+  street_name  varchar(300),
+  house_name   varchar(100),
+  display_name varchar(2000),
+  search_name  varchar(2000) not null,
+  ht1 bigint, hn1 varchar(32), ht2 bigint, hn2 varchar(32), ht3 bigint, hn3 varchar(32)
+);
+create index if not exists fias_search_rows_trgm on fias_search_rows using gin (search_name gin_trgm_ops);
+create index if not exists fias_search_rows_postal_idx on fias_search_rows (postalcode varchar_pattern_ops);
+
+create or replace function bvx_address.okato_name(a_okato varchar)
+returns varchar
+language sql stable
+as $$
+  select d.name from okato_districts d where d.okato = left(a_okato, 5)
+$$;
+
+-- The flat search rows made again from the loaded register: the loader of the register's files
+-- (the schema's owner) calls it after a load; the staff only read.
+create or replace procedure bvx_address.fias_rebuild_search()
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  truncate fias_search_rows;
+  -- The chain of each actual object up to its region: levels 1 region, 2-6 areas, cities and
+  -- settlements, 7 and over streets.
+  create temp table fias_chain_tmp on commit drop as
+  with recursive up as (
+    select a.aoguid as start_guid, a.aoguid, a.parentguid, a.aolevel, a.formalname, a.shortname, a.aoid, 1 as depth
+      from fias_addrobj a where a.actstatus = 1
+    union all
+    select up.start_guid, p.aoguid, p.parentguid, p.aolevel, p.formalname, p.shortname, p.aoid, up.depth + 1
+      from up join fias_addrobj p on p.aoguid = up.parentguid and p.actstatus = 1
+     where up.depth < 12
+  )
+  select o.aoguid, o.aoid, o.regioncode, o.postalcode, o.okato, o.oktmo, o.aolevel,
+         (select string_agg(u.aoid, ',' order by u.depth desc) from up u where u.start_guid = o.aoguid) as aoids,
+         (select u.shortname || ' ' || u.formalname from up u where u.start_guid = o.aoguid and u.aolevel = 1
+           limit 1) as region_name,
+         -- A city that is a region of its own (Moscow) is its streets' city.
+         coalesce((select string_agg(u.shortname || ' ' || u.formalname, ', ' order by u.depth desc) from up u
+                    where u.start_guid = o.aoguid and u.aolevel between 2 and 6),
+                  (select u.shortname || ' ' || u.formalname from up u
+                    where u.start_guid = o.aoguid and u.aolevel = 1 and u.shortname = 'г' limit 1)) as city_name,
+         case when o.aolevel >= 7 then o.shortname || ' ' || o.formalname end as street_name
+    from fias_addrobj o
+   where o.actstatus = 1 and o.aolevel >= 4;
+
+  insert into fias_search_rows (aoguid, aoids, regioncode, postalcode, okato, oktmo, region_name, city_name,
+                                street_name, display_name, search_name)
+  select c.aoguid, c.aoids, c.regioncode, c.postalcode, c.okato, c.oktmo, c.region_name, c.city_name,
+         c.street_name, concat_ws(', ', c.city_name, c.street_name),
+         upper(concat_ws(' ', c.region_name, c.city_name, c.street_name))
+    from fias_chain_tmp c;
+
+  insert into fias_search_rows (aoguid, aoids, houseguid, houseid, regioncode, postalcode, okato, oktmo,
+                                region_name, city_name, street_name, house_name, display_name, search_name,
+                                ht1, hn1, ht2, hn2, ht3, hn3)
+  select c.aoguid, c.aoids, h.houseguid, h.houseid, c.regioncode, coalesce(h.postalcode, c.postalcode),
+         coalesce(h.okato, c.okato), coalesce(h.oktmo, c.oktmo), c.region_name, c.city_name, c.street_name,
+         x.house_name, concat_ws(', ', c.city_name, c.street_name, x.house_name),
+         upper(concat_ws(' ', c.region_name, c.city_name, c.street_name, x.house_name)),
+         case when nullif(h.housenum, '') is not null then 1 end, nullif(h.housenum, ''),
+         case when nullif(h.buildnum, '') is not null then 3 end, nullif(h.buildnum, ''),
+         case when nullif(h.strucnum, '') is not null then 4 end, nullif(h.strucnum, '')
+    from fias_house h
+    join fias_chain_tmp c on c.aoguid = h.aoguid
+   cross join lateral (
+     select concat_ws(' ', 'д. ' || nullif(h.housenum, ''), 'корп. ' || nullif(h.buildnum, ''),
+                      'стр. ' || nullif(h.strucnum, '')) as house_name) x;
+  analyze fias_search_rows;
+end
+$$;
+
+-- The words of a search text, upper case; blanks, commas and dots part them.
+create or replace function bvx_address.fias_words(a_text varchar)
+returns varchar[]
+language sql immutable
+as $$
+  select coalesce(array_agg(w), '{}'::varchar[])
+    from regexp_split_to_table(upper(trim(coalesce(a_text, ''))), '[[:space:],.]+') w
+   where w <> ''
+$$;
+
+-- A word as a LIKE pattern that finds it anywhere: its own wildcards are plain characters.
+create or replace function bvx_address.fias_like(a_word varchar)
+returns varchar
+language sql immutable
+as $$
+  select '%' || replace(replace(replace(a_word, '\', '\\'), '%', '\%'), '_', '\_') || '%'
+$$;
+
+-- The matches of a search: a simple search text (every word somewhere in the whole text), or
+-- the extended fields (index from the start, city, street and house words in their own parts).
+-- Only searches that name something are run; the rows come ordered by their text, a_limit at most.
+create or replace function bvx_address.addr_fias_search(a_search_str varchar, a_postalcode varchar, a_city varchar,
+                                                        a_street varchar, a_house varchar, a_limit bigint)
+returns table (aoguid varchar, aoids varchar, houseguid varchar, houseid varchar, search_name varchar,
+               regioncode varchar, postalcode varchar, okato varchar, oktmo varchar, okato_name varchar,
+               region_name varchar, city_name varchar, street_name varchar, house_name varchar,
+               display_name varchar, ht1 bigint, hn1 varchar, ht2 bigint, hn2 varchar, ht3 bigint, hn3 varchar)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_words varchar[] := bvx_address.fias_words(a_search_str);
+  v_city  varchar[] := bvx_address.fias_words(a_city);
+  v_street varchar[] := bvx_address.fias_words(a_street);
+  v_house varchar[] := bvx_address.fias_words(a_house);
+  v_zip   varchar := nullif(trim(coalesce(a_postalcode, '')), '');
+  v_where varchar := '';
+  v_w     varchar;
+begin
+  if cardinality(v_words) + cardinality(v_city) + cardinality(v_street) + cardinality(v_house) = 0
+     and v_zip is null then
+    return;
+  end if;
+  -- Each word is its own condition, so that the trigram index serves all of them together.
+  -- A word of six digits is a postal index; every other word is part of the text.
+  foreach v_w in array v_words loop
+    if v_w ~ '^[0-9]{6}$' then
+      v_where := v_where || format(' and r.postalcode = %L', v_w);
+    else
+      v_where := v_where || format(' and r.search_name like %L', bvx_address.fias_like(v_w));
+      -- A number is found at the start of a word: "12" is house 12 or 120, never 112.
+      if v_w ~ '^[0-9]' then
+        v_where := v_where || format(' and ('' '' || r.search_name) like %L', '% ' || substr(bvx_address.fias_like(v_w), 2));
+      end if;
+    end if;
+  end loop;
+  foreach v_w in array v_city loop
+    v_where := v_where || format(' and upper(r.city_name) like %L and r.search_name like %1$L',
+                                 bvx_address.fias_like(v_w));
+  end loop;
+  foreach v_w in array v_street loop
+    v_where := v_where || format(' and upper(r.street_name) like %L and r.search_name like %1$L',
+                                 bvx_address.fias_like(v_w));
+  end loop;
+  foreach v_w in array v_house loop
+    v_where := v_where || format(' and upper(r.house_name) like %L and r.search_name like %1$L',
+                                 bvx_address.fias_like(v_w))
+               || format(' and ('' '' || upper(r.house_name)) like %L', '% ' || substr(bvx_address.fias_like(v_w), 2));
+  end loop;
+  if v_zip is not null then
+    v_where := v_where || format(' and r.postalcode like %L',
+                                 replace(replace(replace(v_zip, '\', '\\'), '%', '\%'), '_', '\_') || '%');
+  end if;
+  return query execute
+    'select r.aoguid, r.aoids, r.houseguid, r.houseid, r.search_name, r.regioncode, r.postalcode, r.okato,'
+    || ' r.oktmo, bvx_address.okato_name(r.okato), r.region_name, r.city_name, r.street_name, r.house_name,'
+    || ' r.display_name, r.ht1, r.hn1, r.ht2, r.hn2, r.ht3, r.hn3'
+    || ' from fias_search_rows r where true' || v_where
+    || ' order by r.display_name, r.fias_search_row_id limit ' || greatest(coalesce(a_limit, 500), 1)::bigint;
+end
+$$;
+
+grant execute on function bvx_address.okato_name(varchar) to brovix_staff;
+grant execute on function bvx_address.fias_words(varchar) to brovix_staff;
+grant execute on function bvx_address.addr_fias_search(varchar, varchar, varchar, varchar, varchar, bigint)
+  to brovix_staff;

@@ -1,0 +1,205 @@
+#include "addressdirs/data/kladr_import.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "ground/exceptions.h"
+#include "imports/data/dbf_reader.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Rows sent to the server per call: large enough to keep calls few, small enough to keep the
+// statement's text well below the server's limits.
+constexpr int kChunk = 20000;
+
+QString ArrayText(const QStringList &AValues, int AFrom, int ACount)
+{
+    QString out;
+    out.reserve(ACount * 24);
+    out += u'{';
+    for (int i = AFrom; i < AFrom + ACount; ++i) {
+        if (i > AFrom)
+            out += u',';
+        out += u'"';
+        for (const QChar c : AValues.at(i)) {
+            if (c == u'"' || c == u'\\')
+                out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    out += u'}';
+    return out;
+}
+
+QString At(const QStringList &ARecord, int AIndex)
+{
+    return AIndex < ARecord.size() ? ARecord.at(AIndex).trimmed() : QString();
+}
+
+} // namespace
+
+const QStringList &TKladrImport::FileNames()
+{
+    static const QStringList names{QStringLiteral("KLADR.DBF"), QStringLiteral("STREET.DBF"), QStringLiteral("DOMA.DBF")};
+    return names;
+}
+
+QString TKladrImport::FindFile(const QString &AFolder, const QString &AName)
+{
+    const QDir dir(AFolder);
+    for (const QString &f : dir.entryList(QDir::Files))
+        if (f.compare(AName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    return QString();
+}
+
+TKladrFileRows TKladrImport::ReadFile(const QString &AFolder, int ALvl, TCodePage ACodePage)
+{
+    const QString name = FileNames().at(ALvl);
+    QString path = FindFile(AFolder, name);
+    if (path.isEmpty())
+        path = QDir(AFolder).filePath(name);
+    const auto Fail = [&](const QString &AWhy) {
+        throw EbvxException(QStringLiteral("Ошибка при открытии файла \"%1\": %2").arg(QDir::toNativeSeparators(path), AWhy));
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(file.errorString());
+    TDbfTable table;
+    try {
+        table = ReadDbf(file.readAll(), ACodePage);
+    } catch (const Exception &e) {
+        Fail(e.Message());
+    }
+    TKladrFileRows rows;
+    rows.FileName = path;
+    rows.Lvl = ALvl;
+    // The published field order; DOMA.DBF keeps the building in its second field.
+    for (const QStringList &r : table.Records) {
+        if (ALvl == 2) {
+            rows.Name << At(r, 0);
+            rows.Korp << At(r, 1);
+            rows.Socr << At(r, 2);
+            rows.Code << At(r, 3);
+            rows.Ind << At(r, 4);
+            rows.Gninmb << At(r, 5);
+            rows.Uno << At(r, 6);
+            rows.Ocatd << At(r, 7);
+            rows.Status << QString();
+        } else {
+            rows.Name << At(r, 0);
+            rows.Socr << At(r, 1);
+            rows.Code << At(r, 2);
+            rows.Ind << At(r, 3);
+            rows.Gninmb << At(r, 4);
+            rows.Uno << At(r, 5);
+            rows.Ocatd << At(r, 6);
+            rows.Status << (ALvl == 0 ? At(r, 7) : QString());
+            rows.Korp << QString();
+        }
+    }
+    return rows;
+}
+
+QList<TKladrRegion> TKladrImport::Regions(TbuDBConnection *ADB)
+{
+    QList<TKladrRegion> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select code, name from kladr_regions_ref order by name, code"), TbuDBQueryOptions(),
+                    QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TKladrRegion{r->GetAsString(0), r->GetAsString(1)};
+    return out;
+}
+
+TKladrImportResult TKladrImport::Run(TbuDBConnection *ADB, const TKladrImportOptions &AOptions)
+{
+    if (AOptions.Folder.trimmed().isEmpty() || AOptions.Regions.isEmpty())
+        throw EbvxException(QStringLiteral("Укажите папку файлов справочника и регионы"));
+    QList<TKladrFileRows> files;
+    for (int lvl = 0; lvl < FileNames().size(); ++lvl)
+        files << ReadFile(AOptions.Folder, lvl, AOptions.CodePage);
+
+    TKladrImportResult result;
+    if (!ADB->InTransaction())
+        ADB->StartTransaction();
+    for (const QString &region : AOptions.Regions) {
+        ADB->Execute(QStringLiteral("savepoint kladr_region"), QVariantList{}, TbuDBQueryOptions());
+        try {
+            if (AOptions.ClearExistent)
+                ADB->Execute(QStringLiteral("call bvx_kladr.clear_regions(cast(:1 as varchar[]))"),
+                             QVariantList{ArrayText({region}, 0, 1)}, TbuDBQueryOptions());
+            for (const TKladrFileRows &f : files) {
+                // Only the region's rows travel; the routine keeps to the region too.
+                QList<int> taken;
+                for (int i = 0; i < f.Count(); ++i)
+                    if (f.Code.at(i).startsWith(region))
+                        taken << i;
+                result.Read += taken.size();
+                const auto Column = [&](const QStringList &AValues) {
+                    QStringList out;
+                    out.reserve(taken.size());
+                    for (int i : taken)
+                        out << AValues.at(i);
+                    return out;
+                };
+                const QStringList name = Column(f.Name), socr = Column(f.Socr), code = Column(f.Code),
+                                  ind = Column(f.Ind), gninmb = Column(f.Gninmb), uno = Column(f.Uno),
+                                  ocatd = Column(f.Ocatd), korp = Column(f.Korp), status = Column(f.Status);
+                for (int from = 0; from < taken.size(); from += kChunk) {
+                    const int n = std::min(kChunk, int(taken.size()) - from);
+                    const QVariant skipped = ADB->Select(
+                        QStringLiteral("select bvx_kladr.load_rows(cast(:1 as varchar), cast(:2 as bigint),"
+                                       " cast(:3 as varchar[]), cast(:4 as varchar[]), cast(:5 as varchar[]),"
+                                       " cast(:6 as varchar[]), cast(:7 as varchar[]), cast(:8 as varchar[]),"
+                                       " cast(:9 as varchar[]), cast(:10 as varchar[]), cast(:11 as varchar[]))"),
+                        QVariantList{region, qint64(f.Lvl), ArrayText(name, from, n), ArrayText(socr, from, n),
+                                     ArrayText(code, from, n), ArrayText(ind, from, n), ArrayText(gninmb, from, n),
+                                     ArrayText(uno, from, n), ArrayText(ocatd, from, n), ArrayText(korp, from, n),
+                                     ArrayText(status, from, n)});
+                    result.Skipped += skipped.toLongLong();
+                }
+            }
+            result.Objects += ADB->Select(QStringLiteral("select bvx_kladr.import_all_objects(cast(:1 as varchar[]),"
+                                                         " cast(:2 as boolean))"),
+                                          QVariantList{ArrayText({region}, 0, 1), AOptions.ClearExistent})
+                                  .toLongLong();
+            ADB->Execute(QStringLiteral("release savepoint kladr_region"), QVariantList{}, TbuDBQueryOptions());
+        } catch (...) {
+            if (ADB->InTransaction())
+                ADB->Execute(QStringLiteral("rollback to savepoint kladr_region"), QVariantList{}, TbuDBQueryOptions());
+            throw;
+        }
+    }
+    if (AOptions.ImportToBrovix)
+        result.Transfer = Transfer(ADB, AOptions.Regions);
+    return result;
+}
+
+QList<TKladrTransferCount> TKladrImport::Transfer(TbuDBConnection *ADB, const QStringList &ARegions)
+{
+    QList<TKladrTransferCount> out;
+    if (ARegions.isEmpty())
+        return out;
+    if (!ADB->InTransaction())
+        ADB->StartTransaction();
+    ADB->Execute(QStringLiteral("savepoint kladr_transfer"), QVariantList{}, TbuDBQueryOptions());
+    try {
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(
+            QStringLiteral("select level, found, inserted, failed"
+                           " from bvx_kladr.import_kladr_objects_to_brovix(cast(:1 as varchar[]))"),
+            TbuDBQueryOptions(), QVariantList{ArrayText(ARegions, 0, int(ARegions.size()))});
+        for (; !r->Eof(); r->Next())
+            out << TKladrTransferCount{int(r->GetAsInteger(0)), r->GetAsInteger(1), r->GetAsInteger(2),
+                                       r->GetAsInteger(3)};
+        ADB->Execute(QStringLiteral("release savepoint kladr_transfer"), QVariantList{}, TbuDBQueryOptions());
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Execute(QStringLiteral("rollback to savepoint kladr_transfer"), QVariantList{}, TbuDBQueryOptions());
+        throw;
+    }
+    return out;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The import of the address classifier KLADR from its DBF edition: the three files of a folder
+// are read whole first (a file that cannot be read stops the import before anything is written),
+// then each chosen region is loaded as one unit inside the caller's transaction, so that a region
+// is either complete or absent; the transfer into the address directories runs once at the end.
+
+#include "ground/codepage.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TbuDBConnection;
+
+struct TKladrRegion
+{
+    QString Code;
+    QString Name;
+};
+
+// The rows of one classifier file, mapped onto the columns of the raw table.
+struct TKladrFileRows
+{
+    QString FileName;
+    int Lvl = 0; // 0 objects, 1 streets, 2 houses
+    QStringList Name, Socr, Code, Ind, Gninmb, Uno, Ocatd, Korp, Status;
+    int Count() const { return Code.size(); }
+};
+
+struct TKladrImportOptions
+{
+    QString Folder;
+    TCodePage CodePage = TCodePage::Cp1251;
+    QStringList Regions; // two-digit codes
+    bool ClearExistent = false;
+    bool ImportToBrovix = false;
+};
+
+struct TKladrTransferCount
+{
+    int Level = 0; // 1 region ... 6 house
+    qint64 Found = 0;
+    qint64 Inserted = 0;
+    qint64 Failed = 0;
+};
+
+struct TKladrImportResult
+{
+    qint64 Read = 0;    // rows of the chosen regions in the files
+    qint64 Skipped = 0; // of them, rows whose code the table already held
+    qint64 Objects = 0; // buffer rows written
+    QList<TKladrTransferCount> Transfer;
+};
+
+class TKladrImport
+{
+public:
+    static const QStringList &FileNames(); // "KLADR.DBF", "STREET.DBF", "DOMA.DBF"
+
+    // The file of that name in the folder whatever the case of its letters; empty when none.
+    static QString FindFile(const QString &AFolder, const QString &AName);
+    // The rows of one file; raises "Ошибка при открытии файла "%s": %s" when it cannot be read.
+    static TKladrFileRows ReadFile(const QString &AFolder, int ALvl, TCodePage ACodePage);
+
+    static QList<TKladrRegion> Regions(TbuDBConnection *ADB);
+
+    // Runs in the connection's transaction (opened when none is); commits nothing.
+    static TKladrImportResult Run(TbuDBConnection *ADB, const TKladrImportOptions &AOptions);
+    // The transfer of the regions' buffer into the directories, in the caller's transaction.
+    static QList<TKladrTransferCount> Transfer(TbuDBConnection *ADB, const QStringList &ARegions);
+};
