@@ -54,6 +54,7 @@
 
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
+#include "addressdirs/kladr_screens.h"
 
 // The reference editors that live with their subjects, found by class name like the others.
 void RegisterModuleReferenceEditors()
@@ -132,4 +133,5 @@ void RegisterClientsClasses()
     RegisterDiscountMinPayClasses();
     RegisterTarPackManClasses();
     RegisterPrepaidClasses();
+    RegisterAddressDirsForms();
 }

@@ -273,6 +273,7 @@ grant execute on function bvx_kladr.load_rows(varchar, bigint, varchar[], varcha
                                               varchar[], varchar[], varchar[], varchar[]) to brovix_staff;
 grant execute on procedure bvx_kladr.clear_regions(varchar[]) to brovix_staff;
 grant execute on function bvx_kladr.import_all_objects(varchar[], boolean) to brovix_staff;
+grant execute on function bvx_kladr.parent_code(bigint, varchar, varchar, varchar, varchar, varchar) to brovix_staff;
 grant execute on function bvx_kladr.import_kladr_objects_to_brovix(varchar[]) to brovix_staff;
 
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)

@@ -54,7 +54,8 @@ create table if not exists fias_search_rows (
   house_name   varchar(100),
   display_name varchar(2000),
   search_name  varchar(2000) not null,
-  ht1 bigint, hn1 varchar(32), ht2 bigint, hn2 varchar(32), ht3 bigint, hn3 varchar(32)
+  ht1 bigint, hn1 varchar(32), ht2 bigint, hn2 varchar(32), ht3 bigint, hn3 varchar(32),
+  house_no     bigint -- the leading number of the house, for the order 2 before 10
 );
 create index if not exists fias_search_rows_trgm on fias_search_rows using gin (search_name gin_trgm_ops);
 create index if not exists fias_search_rows_postal_idx on fias_search_rows (postalcode varchar_pattern_ops);
@@ -107,14 +108,15 @@ begin
 
   insert into fias_search_rows (aoguid, aoids, houseguid, houseid, regioncode, postalcode, okato, oktmo,
                                 region_name, city_name, street_name, house_name, display_name, search_name,
-                                ht1, hn1, ht2, hn2, ht3, hn3)
+                                ht1, hn1, ht2, hn2, ht3, hn3, house_no)
   select c.aoguid, c.aoids, h.houseguid, h.houseid, c.regioncode, coalesce(h.postalcode, c.postalcode),
          coalesce(h.okato, c.okato), coalesce(h.oktmo, c.oktmo), c.region_name, c.city_name, c.street_name,
          x.house_name, concat_ws(', ', c.city_name, c.street_name, x.house_name),
          upper(concat_ws(' ', c.region_name, c.city_name, c.street_name, x.house_name)),
          case when nullif(h.housenum, '') is not null then 1 end, nullif(h.housenum, ''),
          case when nullif(h.buildnum, '') is not null then 3 end, nullif(h.buildnum, ''),
-         case when nullif(h.strucnum, '') is not null then 4 end, nullif(h.strucnum, '')
+         case when nullif(h.strucnum, '') is not null then 4 end, nullif(h.strucnum, ''),
+         nullif(substring(h.housenum from '^[0-9]{1,15}'), '')::bigint
     from fias_house h
     join fias_chain_tmp c on c.aoguid = h.aoguid
    cross join lateral (
@@ -202,7 +204,8 @@ begin
     || ' r.oktmo, bvx_address.okato_name(r.okato), r.region_name, r.city_name, r.street_name, r.house_name,'
     || ' r.display_name, r.ht1, r.hn1, r.ht2, r.hn2, r.ht3, r.hn3'
     || ' from fias_search_rows r where true' || v_where
-    || ' order by r.display_name, r.fias_search_row_id limit ' || greatest(coalesce(a_limit, 500), 1)::bigint;
+    || ' order by r.city_name, r.street_name nulls first, r.houseguid is not null, r.house_no nulls first,'
+    || ' r.house_name, r.fias_search_row_id limit ' || greatest(coalesce(a_limit, 500), 1)::bigint;
 end
 $$;
 

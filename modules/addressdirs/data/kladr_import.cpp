@@ -179,6 +179,34 @@ TKladrImportResult TKladrImport::Run(TbuDBConnection *ADB, const TKladrImportOpt
     return result;
 }
 
+QList<TKladrRegion> TKladrImport::BufferRegions(TbuDBConnection *ADB)
+{
+    QList<TKladrRegion> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select b.rgn, coalesce(f.name, o.name, b.rgn) from (select distinct rgn from kladr_objects) b"
+                       " left join kladr_regions_ref f on f.code = b.rgn"
+                       " left join kladr_objects o on o.code = b.rgn || '00000000000'"
+                       " order by 2, 1"),
+        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TKladrRegion{r->GetAsString(0), r->GetAsString(1)};
+    return out;
+}
+
+QList<TKladrObject> TKladrImport::BufferObjects(TbuDBConnection *ADB, const QString &ARegion)
+{
+    QList<TKladrObject> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select o.code, bvx_kladr.parent_code(o.level, o.rgn, o.area, o.city, o.town, o.street),"
+                       " o.name, o.socr, o.ind, o.ocatd, o.korp, o.res, o.error, o.level"
+                       " from kladr_objects o where o.rgn = :1 order by o.level, o.name, o.code"),
+        TbuDBQueryOptions(), QVariantList{ARegion});
+    const auto S = [&](int i) { return r->IsNull(i) ? QString() : r->GetAsString(i); };
+    for (; !r->Eof(); r->Next())
+        out << TKladrObject{S(0), S(1), S(2), S(3), S(4), S(5), S(6), S(7), S(8), int(r->GetAsInteger(9))};
+    return out;
+}
+
 QList<TKladrTransferCount> TKladrImport::Transfer(TbuDBConnection *ADB, const QStringList &ARegions)
 {
     QList<TKladrTransferCount> out;

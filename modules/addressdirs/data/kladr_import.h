@@ -52,6 +52,13 @@ struct TKladrImportResult
     QList<TKladrTransferCount> Transfer;
 };
 
+// One object of the buffer as the browser shows it.
+struct TKladrObject
+{
+    QString Code, ParentCode, Name, Socr, Ind, Ocatd, Korp, Res, Error;
+    int Level = 0;
+};
+
 class TKladrImport
 {
 public:
@@ -66,6 +73,10 @@ public:
 
     // Runs in the connection's transaction (opened when none is); commits nothing.
     static TKladrImportResult Run(TbuDBConnection *ADB, const TKladrImportOptions &AOptions);
+    // The regions that have objects in the buffer, with their names.
+    static QList<TKladrRegion> BufferRegions(TbuDBConnection *ADB);
+    // The objects of one region's buffer, parents before their children.
+    static QList<TKladrObject> BufferObjects(TbuDBConnection *ADB, const QString &ARegion);
     // The transfer of the regions' buffer into the directories, in the caller's transaction.
     static QList<TKladrTransferCount> Transfer(TbuDBConnection *ADB, const QStringList &ARegions);
 };
