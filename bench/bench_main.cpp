@@ -63,6 +63,10 @@ const Goal kGoals[] = {
     {"payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k",
      "BM_PaymentFile_CopyAndSetBasedInsert50k", 3.0},
     {"registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", 1.5},
+    {"classifier import of a region against COPY", "BM_KladrImport_RegionFiles", "BM_KladrImport_CopyOfTheRows", 2.0},
+    {"classifier transfer of a region", "BM_KladrTransfer_Region", "BM_KladrTransfer_BareInsertSelect", 3.0},
+    {"federal search, 2.2M rows (LIKE scan / index: >= 10x)", "BM_FiasSearch_TrigramIndex", "BM_FiasSearch_LikeScan",
+     0.1},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

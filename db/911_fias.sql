@@ -79,25 +79,30 @@ begin
   -- settlements, 7 and over streets.
   create temp table fias_chain_tmp on commit drop as
   with recursive up as (
-    select a.aoguid as start_guid, a.aoguid, a.parentguid, a.aolevel, a.formalname, a.shortname, a.aoid, 1 as depth
-      from fias_addrobj a where a.actstatus = 1
+    select a.aoguid as start_guid, a.parentguid, a.aolevel, a.formalname, a.shortname, a.aoid, 1 as depth
+      from fias_addrobj a where a.actstatus = 1 and a.aolevel >= 4
     union all
-    select up.start_guid, p.aoguid, p.parentguid, p.aolevel, p.formalname, p.shortname, p.aoid, up.depth + 1
+    select up.start_guid, p.parentguid, p.aolevel, p.formalname, p.shortname, p.aoid, up.depth + 1
       from up join fias_addrobj p on p.aoguid = up.parentguid and p.actstatus = 1
      where up.depth < 12
+  ),
+  chain as (
+    select u.start_guid,
+           string_agg(u.aoid, ',' order by u.depth desc) as aoids,
+           min(u.shortname || ' ' || u.formalname) filter (where u.aolevel = 1) as region_name,
+           string_agg(u.shortname || ' ' || u.formalname, ', ' order by u.depth desc)
+             filter (where u.aolevel between 2 and 6) as towns,
+           -- A city that is a region of its own (Moscow) is its streets' city.
+           min(u.shortname || ' ' || u.formalname) filter (where u.aolevel = 1 and u.shortname = 'г') as region_city
+      from up u group by u.start_guid
   )
-  select o.aoguid, o.aoid, o.regioncode, o.postalcode, o.okato, o.oktmo, o.aolevel,
-         (select string_agg(u.aoid, ',' order by u.depth desc) from up u where u.start_guid = o.aoguid) as aoids,
-         (select u.shortname || ' ' || u.formalname from up u where u.start_guid = o.aoguid and u.aolevel = 1
-           limit 1) as region_name,
-         -- A city that is a region of its own (Moscow) is its streets' city.
-         coalesce((select string_agg(u.shortname || ' ' || u.formalname, ', ' order by u.depth desc) from up u
-                    where u.start_guid = o.aoguid and u.aolevel between 2 and 6),
-                  (select u.shortname || ' ' || u.formalname from up u
-                    where u.start_guid = o.aoguid and u.aolevel = 1 and u.shortname = 'г' limit 1)) as city_name,
+  select o.aoguid, o.aoid, o.regioncode, o.postalcode, o.okato, o.oktmo, o.aolevel, ch.aoids, ch.region_name,
+         coalesce(ch.towns, ch.region_city) as city_name,
          case when o.aolevel >= 7 then o.shortname || ' ' || o.formalname end as street_name
-    from fias_addrobj o
+    from fias_addrobj o join chain ch on ch.start_guid = o.aoguid
    where o.actstatus = 1 and o.aolevel >= 4;
+  create index on fias_chain_tmp (aoguid);
+  analyze fias_chain_tmp;
 
   insert into fias_search_rows (aoguid, aoids, regioncode, postalcode, okato, oktmo, region_name, city_name,
                                 street_name, display_name, search_name)
