@@ -53,8 +53,32 @@ create table if not exists kladr_objects (
 );
 create index if not exists kladr_objects_parts_idx on kladr_objects (rgn, area, city, town, street, level);
 
+-- The transfer finds what the directories already hold by the classifier code.
+create index if not exists cities_kladr_code_idx on cities (kladr_code);
+create index if not exists streets_kladr_code_idx on streets (kladr_code);
+create index if not exists houses_kladr_code_idx on houses (kladr_code);
+
+-- The buffer level of a raw row (0 when it is no actual object): settlements by the first part
+-- of their code that is not zero, streets and houses by their file; an object with actuality
+-- digits other than "00" is a former one.
+create or replace function bvx_kladr.object_level(a_code varchar, a_lvl bigint)
+returns smallint
+language sql immutable
+as $$
+  select case
+    when a_code !~ '^[0-9]+$' or length(a_code) <> case a_lvl when 0 then 13 when 1 then 17 else 19 end then 0
+    when a_lvl < 2 and right(a_code, 2) <> '00' then 0
+    when a_lvl = 2 then 6
+    when a_lvl = 1 then 5
+    when substr(a_code, 3, 9) = '000000000' then 1
+    when substr(a_code, 6, 6) = '000000' then 2
+    when substr(a_code, 9, 3) = '000' then 3
+    else 4 end::smallint
+$$;
+
 -- The rows of one region read from one file: only the rows of that region are kept, a row whose
--- code the table already holds is skipped. Gives the number of rows skipped.
+-- code the table already holds is skipped; the rows added go to the buffer in the same
+-- statement. Gives the number of rows skipped.
 create or replace function bvx_kladr.load_rows(a_region varchar, a_lvl bigint, a_name varchar[], a_socr varchar[],
                                                a_code varchar[], a_ind varchar[], a_gninmb varchar[],
                                                a_uno varchar[], a_ocatd varchar[], a_korp varchar[],
@@ -65,24 +89,40 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_given bigint;
-  v_added bigint;
+  v_skipped bigint;
 begin
   perform bvx_rights.check('kladr_import', 'C');
   if a_lvl is null or a_lvl not in (0, 1, 2) then
     perform raise_application_error(-20910, 'Неизвестный файл классификатора');
   end if;
-  select count(*) into v_given
-    from unnest(a_code) c(code) where substr(trim(c.code), 1, 2) = a_region;
-  insert into kladr (name, socr, code, ind, gninmb, uno, ocatd, korp, status, lvl)
-  select nullif(r.name, ''), nullif(r.socr, ''), trim(r.code), nullif(r.ind, ''), nullif(r.gninmb, ''),
-         nullif(r.uno, ''), nullif(r.ocatd, ''), nullif(r.korp, ''), nullif(r.status, ''), a_lvl
-    from unnest(a_name, a_socr, a_code, a_ind, a_gninmb, a_uno, a_ocatd, a_korp, a_status)
-           r(name, socr, code, ind, gninmb, uno, ocatd, korp, status)
-   where substr(trim(r.code), 1, 2) = a_region
-  on conflict (code) do nothing;
-  get diagnostics v_added = row_count;
-  return v_given - v_added;
+  with given as (
+    select nullif(r.name, '') as name, nullif(r.socr, '') as socr, trim(r.code) as code, nullif(r.ind, '') as ind,
+           nullif(r.gninmb, '') as gninmb, nullif(r.uno, '') as uno, nullif(r.ocatd, '') as ocatd,
+           nullif(r.korp, '') as korp, nullif(r.status, '') as status
+      from unnest(a_name, a_socr, a_code, a_ind, a_gninmb, a_uno, a_ocatd, a_korp, a_status)
+             r(name, socr, code, ind, gninmb, uno, ocatd, korp, status)
+     where left(trim(r.code), 2) = a_region
+  ), added as (
+    insert into kladr (name, socr, code, ind, gninmb, uno, ocatd, korp, status, lvl)
+    select g.name, g.socr, g.code, g.ind, g.gninmb, g.uno, g.ocatd, g.korp, g.status, a_lvl from given g
+    on conflict (code) do nothing
+    returning code, name, socr, ind, ocatd, korp
+  ), objects as (
+    insert into kladr_objects as o (code, level, rgn, area, city, town, street, house, name, socr, ind, ocatd, korp)
+    select a.code, bvx_kladr.object_level(a.code, a_lvl), substr(a.code, 1, 2), substr(a.code, 3, 3),
+           substr(a.code, 6, 3), substr(a.code, 9, 3),
+           case when a_lvl > 0 then substr(a.code, 12, 4) else '0000' end,
+           case when a_lvl = 2 then substr(a.code, 16, 4) else '0000' end,
+           a.name, a.socr, a.ind, a.ocatd, a.korp
+      from added a
+     where bvx_kladr.object_level(a.code, a_lvl) > 0
+    on conflict (code) do update
+      set name = excluded.name, socr = excluded.socr, ind = excluded.ind, ocatd = excluded.ocatd,
+          korp = excluded.korp
+  )
+  -- The buffer's insert runs to its end whether or not its rows are read.
+  select (select count(*) from given) - (select count(*) from added) into v_skipped;
+  return v_skipped;
 end
 $$;
 
@@ -99,9 +139,10 @@ begin
 end
 $$;
 
--- The raw rows of the regions split into the buffer: codes cut into their parts, only actual
--- objects (actuality digits "00"); an object already in the buffer takes the new texts. With
--- a_clear the regions' buffer is emptied first. Gives the number of buffer rows written.
+-- The raw rows of the regions split into the buffer again (the load splits the rows it adds):
+-- codes cut into their parts, only actual objects; an object already in the buffer takes the
+-- new texts. With a_clear the regions' buffer is emptied first. Gives the number of buffer rows
+-- written.
 create or replace function bvx_kladr.import_all_objects(a_regions varchar[], a_clear boolean)
 returns bigint
 language plpgsql
@@ -116,22 +157,13 @@ begin
     delete from kladr_objects where rgn = any(a_regions);
   end if;
   insert into kladr_objects as o (code, level, rgn, area, city, town, street, house, name, socr, ind, ocatd, korp)
-  select k.code,
-         case when k.lvl = 2 then 6
-              when k.lvl = 1 then 5
-              when substr(k.code, 3, 9) = '000000000' then 1
-              when substr(k.code, 6, 6) = '000000' then 2
-              when substr(k.code, 9, 3) = '000' then 3
-              else 4 end,
+  select k.code, bvx_kladr.object_level(k.code, k.lvl),
          substr(k.code, 1, 2), substr(k.code, 3, 3), substr(k.code, 6, 3), substr(k.code, 9, 3),
          case when k.lvl > 0 then substr(k.code, 12, 4) else '0000' end,
          case when k.lvl = 2 then substr(k.code, 16, 4) else '0000' end,
          k.name, k.socr, k.ind, k.ocatd, k.korp
     from kladr k
-   where substr(k.code, 1, 2) = any(a_regions)
-     and length(k.code) = case k.lvl when 0 then 13 when 1 then 17 else 19 end
-     and k.code ~ '^[0-9]+$'
-     and (k.lvl = 2 or right(k.code, 2) = '00')
+   where substr(k.code, 1, 2) = any(a_regions) and bvx_kladr.object_level(k.code, k.lvl) > 0
   on conflict (code) do update
     set name = excluded.name, socr = excluded.socr, ind = excluded.ind, ocatd = excluded.ocatd,
         korp = excluded.korp;
@@ -273,6 +305,7 @@ grant execute on function bvx_kladr.load_rows(varchar, bigint, varchar[], varcha
                                               varchar[], varchar[], varchar[], varchar[]) to brovix_staff;
 grant execute on procedure bvx_kladr.clear_regions(varchar[]) to brovix_staff;
 grant execute on function bvx_kladr.import_all_objects(varchar[], boolean) to brovix_staff;
+grant execute on function bvx_kladr.object_level(varchar, bigint) to brovix_staff;
 grant execute on function bvx_kladr.parent_code(bigint, varchar, varchar, varchar, varchar, varchar) to brovix_staff;
 grant execute on function bvx_kladr.import_kladr_objects_to_brovix(varchar[]) to brovix_staff;
 

@@ -163,9 +163,9 @@ TKladrImportResult TKladrImport::Run(TbuDBConnection *ADB, const TKladrImportOpt
                     result.Skipped += skipped.toLongLong();
                 }
             }
-            result.Objects += ADB->Select(QStringLiteral("select bvx_kladr.import_all_objects(cast(:1 as varchar[]),"
-                                                         " cast(:2 as boolean))"),
-                                          QVariantList{ArrayText({region}, 0, 1), AOptions.ClearExistent})
+            // The load splits the rows it adds into the buffer as it goes.
+            result.Objects += ADB->Select(QStringLiteral("select count(*) from kladr_objects where rgn = :1"),
+                                          QVariantList{region})
                                   .toLongLong();
             ADB->Execute(QStringLiteral("release savepoint kladr_region"), QVariantList{}, TbuDBQueryOptions());
         } catch (...) {
