@@ -24,39 +24,13 @@ create table if not exists kladr (
   ocatd  varchar(11),
   korp   varchar(32),
   status varchar(1),
-  lvl    smallint not null default 0 check (lvl in (0, 1, 2))
+  lvl    smallint not null default 0 check (lvl in (0, 1, 2)),
+  -- after a transfer: '1' inserted, '2' found in the directories, '0' not transferred (error)
+  res       varchar(1),
+  error     varchar(2000),
+  brovix_id bigint
 );
 create index if not exists kladr_region_idx on kladr (substr(code, 1, 2));
-
--- The buffer: the actual objects of the raw rows with the parts of their codes.
--- level: 1 region, 2 area, 3 city, 4 town, 5 street, 6 house.
--- res after a transfer: '1' inserted, '2' found in the directories, '0' not transferred (error).
-create sequence if not exists kladr_objects_seq;
-create table if not exists kladr_objects (
-  kladr_object_id bigint primary key default nextval('kladr_objects_seq'),
-  code            varchar(19) not null unique,
-  level           smallint not null check (level between 1 and 6),
-  rgn             varchar(2) not null,
-  area            varchar(3) not null,
-  city            varchar(3) not null,
-  town            varchar(3) not null,
-  street          varchar(4) not null default '0000',
-  house           varchar(4) not null default '0000',
-  name            varchar(1000),
-  socr            varchar(32),
-  ind             varchar(6),
-  ocatd           varchar(11),
-  korp            varchar(32),
-  res             varchar(1),
-  error           varchar(2000),
-  brovix_id       bigint
-);
-create index if not exists kladr_objects_parts_idx on kladr_objects (rgn, area, city, town, street, level);
-
--- The transfer finds what the directories already hold by the classifier code.
-create index if not exists cities_kladr_code_idx on cities (kladr_code);
-create index if not exists streets_kladr_code_idx on streets (kladr_code);
-create index if not exists houses_kladr_code_idx on houses (kladr_code);
 
 -- The buffer level of a raw row (0 when it is no actual object): settlements by the first part
 -- of their code that is not zero, streets and houses by their file; an object with actuality
@@ -76,9 +50,25 @@ as $$
     else 4 end::smallint
 $$;
 
+-- The buffer: the actual objects of the raw rows with the parts of their codes, read straight
+-- from the raw rows so that a load writes each row once.
+-- level: 1 region, 2 area, 3 city, 4 town, 5 street, 6 house.
+create or replace view kladr_objects as
+select k.code, bvx_kladr.object_level(k.code, k.lvl) as level, substr(k.code, 1, 2) as rgn,
+       substr(k.code, 3, 3) as area, substr(k.code, 6, 3) as city, substr(k.code, 9, 3) as town,
+       case when k.lvl > 0 then substr(k.code, 12, 4) else '0000' end as street,
+       case when k.lvl = 2 then substr(k.code, 16, 4) else '0000' end as house,
+       k.name, k.socr, k.ind, k.ocatd, k.korp, k.res, k.error, k.brovix_id
+  from kladr k
+ where bvx_kladr.object_level(k.code, k.lvl) > 0;
+
+-- The transfer finds what the directories already hold by the classifier code.
+create index if not exists cities_kladr_code_idx on cities (kladr_code);
+create index if not exists streets_kladr_code_idx on streets (kladr_code);
+create index if not exists houses_kladr_code_idx on houses (kladr_code);
+
 -- The rows of one region read from one file: only the rows of that region are kept, a row whose
--- code the table already holds is skipped; the rows added go to the buffer in the same
--- statement. Gives the number of rows skipped.
+-- code the table already holds is skipped. Gives the number of rows skipped.
 create or replace function bvx_kladr.load_rows(a_region varchar, a_lvl bigint, a_name varchar[], a_socr varchar[],
                                                a_code varchar[], a_ind varchar[], a_gninmb varchar[],
                                                a_uno varchar[], a_ocatd varchar[], a_korp varchar[],
@@ -106,21 +96,8 @@ begin
     insert into kladr (name, socr, code, ind, gninmb, uno, ocatd, korp, status, lvl)
     select g.name, g.socr, g.code, g.ind, g.gninmb, g.uno, g.ocatd, g.korp, g.status, a_lvl from given g
     on conflict (code) do nothing
-    returning code, name, socr, ind, ocatd, korp
-  ), objects as (
-    insert into kladr_objects as o (code, level, rgn, area, city, town, street, house, name, socr, ind, ocatd, korp)
-    select a.code, bvx_kladr.object_level(a.code, a_lvl), substr(a.code, 1, 2), substr(a.code, 3, 3),
-           substr(a.code, 6, 3), substr(a.code, 9, 3),
-           case when a_lvl > 0 then substr(a.code, 12, 4) else '0000' end,
-           case when a_lvl = 2 then substr(a.code, 16, 4) else '0000' end,
-           a.name, a.socr, a.ind, a.ocatd, a.korp
-      from added a
-     where bvx_kladr.object_level(a.code, a_lvl) > 0
-    on conflict (code) do update
-      set name = excluded.name, socr = excluded.socr, ind = excluded.ind, ocatd = excluded.ocatd,
-          korp = excluded.korp
+    returning 1
   )
-  -- The buffer's insert runs to its end whether or not its rows are read.
   select (select count(*) from given) - (select count(*) from added) into v_skipped;
   return v_skipped;
 end
@@ -134,15 +111,12 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('kladr_import', 'C');
-  delete from kladr_objects where rgn = any(a_regions);
   delete from kladr where substr(code, 1, 2) = any(a_regions);
 end
 $$;
 
--- The raw rows of the regions split into the buffer again (the load splits the rows it adds):
--- codes cut into their parts, only actual objects; an object already in the buffer takes the
--- new texts. With a_clear the regions' buffer is emptied first. Gives the number of buffer rows
--- written.
+-- The buffer of the regions as the raw rows give it; with a_clear the marks of an earlier
+-- transfer are dropped. Gives the number of objects.
 create or replace function bvx_kladr.import_all_objects(a_regions varchar[], a_clear boolean)
 returns bigint
 language plpgsql
@@ -154,20 +128,10 @@ declare
 begin
   perform bvx_rights.check('kladr_import', 'C');
   if a_clear then
-    delete from kladr_objects where rgn = any(a_regions);
+    update kladr set res = null, error = null, brovix_id = null
+     where substr(code, 1, 2) = any(a_regions) and res is not null;
   end if;
-  insert into kladr_objects as o (code, level, rgn, area, city, town, street, house, name, socr, ind, ocatd, korp)
-  select k.code, bvx_kladr.object_level(k.code, k.lvl),
-         substr(k.code, 1, 2), substr(k.code, 3, 3), substr(k.code, 6, 3), substr(k.code, 9, 3),
-         case when k.lvl > 0 then substr(k.code, 12, 4) else '0000' end,
-         case when k.lvl = 2 then substr(k.code, 16, 4) else '0000' end,
-         k.name, k.socr, k.ind, k.ocatd, k.korp
-    from kladr k
-   where substr(k.code, 1, 2) = any(a_regions) and bvx_kladr.object_level(k.code, k.lvl) > 0
-  on conflict (code) do update
-    set name = excluded.name, socr = excluded.socr, ind = excluded.ind, ocatd = excluded.ocatd,
-        korp = excluded.korp;
-  get diagnostics v_count = row_count;
+  select count(*) into v_count from kladr_objects o where o.rgn = any(a_regions);
   return v_count;
 end
 $$;
@@ -203,17 +167,18 @@ declare
   v_level int;
 begin
   perform bvx_rights.check('kladr_import', 'C');
-  update kladr_objects o set res = null, error = null, brovix_id = null where o.rgn = any(a_regions);
+  update kladr k set res = null, error = null, brovix_id = null
+   where substr(k.code, 1, 2) = any(a_regions) and (k.res is not null or k.brovix_id is not null);
 
   for v_level in 1 .. 6 loop
     -- The parent directory row: the brovix id of the nearest parent that transferred.
     create temp table if not exists kladr_transfer_tmp (
-      kladr_object_id bigint primary key, code varchar(19), name varchar(1000), parent_id bigint,
+      code varchar(19) primary key, name varchar(1000), parent_id bigint,
       parent_level smallint, type_id bigint, match_id bigint
     ) on commit drop;
     delete from kladr_transfer_tmp;
-    insert into kladr_transfer_tmp (kladr_object_id, code, name, parent_id, parent_level, type_id)
-    select o.kladr_object_id, o.code, o.name, p.brovix_id, p.level,
+    insert into kladr_transfer_tmp (code, name, parent_id, parent_level, type_id)
+    select o.code, o.name, p.brovix_id, p.level,
            case when v_level <= 4 then (select t.city_type_id from city_types t
                                          where upper(t.socr) = upper(o.socr) or upper(t.short_name) = upper(o.socr)
                                             or upper(t.short_name) = upper(o.socr) || '.'
@@ -229,16 +194,16 @@ begin
      where o.rgn = any(a_regions) and o.level = v_level;
 
     -- What cannot hang anywhere stays out.
-    update kladr_objects o
+    update kladr o
        set res = '0',
            error = case when v_level = 6 then 'Не перенесена улица или населённый пункт дома'
                         when v_level = 5 then 'Не перенесён населённый пункт улицы'
                         else 'Не перенесён вышестоящий объект' end
       from kladr_transfer_tmp t
-     where t.kladr_object_id = o.kladr_object_id and t.parent_id is null and v_level > 1;
-    update kladr_objects o set res = '0', error = 'Пустое наименование'
+     where t.code = o.code and t.parent_id is null and v_level > 1;
+    update kladr o set res = '0', error = 'Пустое наименование'
       from kladr_transfer_tmp t
-     where t.kladr_object_id = o.kladr_object_id and o.res is null and coalesce(trim(o.name), '') = '';
+     where t.code = o.code and o.res is null and coalesce(trim(o.name), '') = '';
 
     if v_level <= 4 then
       update kladr_transfer_tmp t
@@ -247,19 +212,19 @@ begin
                (select min(c.city_id) from cities c
                  where c.kladr_code is null and c.name = t.name and c.parent_city_id is not distinct from t.parent_id
                    and c.city_type_id is not distinct from t.type_id));
-      update kladr_objects o set brovix_id = t.match_id, res = '2'
+      update kladr o set brovix_id = t.match_id, res = '2'
         from kladr_transfer_tmp t
-       where t.kladr_object_id = o.kladr_object_id and o.res is null and t.match_id is not null;
+       where t.code = o.code and o.res is null and t.match_id is not null;
       with ins as (
         insert into cities (name, country_id, kladr_code, okato_code, zip_code, city_type_id, parent_city_id)
         select o.name,
                coalesce((select pc.country_id from cities pc where pc.city_id = t.parent_id),
                         (select min(country_id) from countries where country_id = 643)),
                o.code, o.ocatd, o.ind, t.type_id, t.parent_id
-          from kladr_objects o join kladr_transfer_tmp t on t.kladr_object_id = o.kladr_object_id
+          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
          where o.res is null
         returning city_id, kladr_code)
-      update kladr_objects o set brovix_id = ins.city_id, res = '1' from ins where o.code = ins.kladr_code;
+      update kladr o set brovix_id = ins.city_id, res = '1' from ins where o.code = ins.kladr_code;
     elsif v_level = 5 then
       update kladr_transfer_tmp t
          set match_id = coalesce(
@@ -267,29 +232,29 @@ begin
                (select min(s.street_id) from streets s
                  where s.kladr_code is null and s.city_id = t.parent_id and s.name = t.name
                    and s.street_type_id is not distinct from t.type_id));
-      update kladr_objects o set brovix_id = t.match_id, res = '2'
+      update kladr o set brovix_id = t.match_id, res = '2'
         from kladr_transfer_tmp t
-       where t.kladr_object_id = o.kladr_object_id and o.res is null and t.match_id is not null;
+       where t.code = o.code and o.res is null and t.match_id is not null;
       with ins as (
         insert into streets (name, city_id, kladr_code, okato_code, zip_code, street_type_id)
         select o.name, t.parent_id, o.code, o.ocatd, o.ind, t.type_id
-          from kladr_objects o join kladr_transfer_tmp t on t.kladr_object_id = o.kladr_object_id
+          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
          where o.res is null
         returning street_id, kladr_code)
-      update kladr_objects o set brovix_id = ins.street_id, res = '1' from ins where o.code = ins.kladr_code;
+      update kladr o set brovix_id = ins.street_id, res = '1' from ins where o.code = ins.kladr_code;
     else
       update kladr_transfer_tmp t set match_id = (select min(h.house_id) from houses h where h.kladr_code = t.code);
-      update kladr_objects o set brovix_id = t.match_id, res = '2'
+      update kladr o set brovix_id = t.match_id, res = '2'
         from kladr_transfer_tmp t
-       where t.kladr_object_id = o.kladr_object_id and o.res is null and t.match_id is not null;
+       where t.code = o.code and o.res is null and t.match_id is not null;
       with ins as (
         insert into houses (name, street_id, city_id, okato_code, kladr_code, zip_code)
         select left(o.name, 128), case when t.parent_level = 5 then t.parent_id end,
                case when t.parent_level < 5 then t.parent_id end, o.ocatd, o.code, o.ind
-          from kladr_objects o join kladr_transfer_tmp t on t.kladr_object_id = o.kladr_object_id
+          from kladr_objects o join kladr_transfer_tmp t on t.code = o.code
          where o.res is null
         returning house_id, kladr_code)
-      update kladr_objects o set brovix_id = ins.house_id, res = '1' from ins where o.code = ins.kladr_code;
+      update kladr o set brovix_id = ins.house_id, res = '1' from ins where o.code = ins.kladr_code;
     end if;
   end loop;
 
@@ -301,6 +266,7 @@ begin
 end
 $$;
 
+grant select on kladr_objects to brovix_staff;
 grant execute on function bvx_kladr.load_rows(varchar, bigint, varchar[], varchar[], varchar[], varchar[], varchar[],
                                               varchar[], varchar[], varchar[], varchar[]) to brovix_staff;
 grant execute on procedure bvx_kladr.clear_regions(varchar[]) to brovix_staff;
