@@ -19,3 +19,9 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
  where o.application_id is null
 on conflict do nothing;
+
+-- The directories' sequences past the demo rows made with fixed ids, so that the transfer's
+-- new cities, streets and houses get free ids.
+select setval('cities_seq', greatest((select max(city_id) from cities), (select last_value from cities_seq)));
+select setval('streets_seq', greatest((select max(street_id) from streets), (select last_value from streets_seq)));
+select setval('houses_seq', greatest((select max(house_id) from houses), (select last_value from houses_seq)));
