@@ -347,7 +347,7 @@ $$;
 
 -- The due SMS: one request per address of each queued outbox row. A row whose request cannot
 -- be made is set to error at once.
-create or replace function bvx_sms_gateway.due_requests(a_limit integer default 100)
+create or replace function bvx_sms_gateway.due_requests(a_limit bigint default 100)
 returns table (notification_outbox_id bigint, address text, url text)
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -2,7 +2,6 @@
 #include "notifications/notification_options.h"
 
 #include "base/db_connection.h"
-#include "base/db_records.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
@@ -149,10 +148,8 @@ void TfrmNotificationProcessOptions::BuildUi()
     auto units = [&](const char *Name) {
         auto *c = new QComboBox(tsMonitoring);
         c->setObjectName(QString::fromLatin1(Name));
-        std::unique_ptr<TbuDBRecords> r =
-            Conn()->Select(u"select quant_type, name from qnt_types order by quant_type"_qs, TbuDBQueryOptions(), QVariantList{});
-        for (; r && !r->Eof(); r->Next())
-            c->addItem(r->GetAsVariant(1).toString(), r->GetAsVariant(0).toInt());
+        for (const auto &[code, name] : TNotificationSending::QntTypes(Conn()))
+            c->addItem(name, int(code));
         return c;
     };
     auto row = [&](QCheckBox *&Box, const char *BoxName, const QString &Hint, QLineEdit *&Edit, const char *EditName,

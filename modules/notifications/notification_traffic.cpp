@@ -4,7 +4,6 @@
 #include "notifications/data/notification_sending.h"
 
 #include "base/db_connection.h"
-#include "base/db_records.h"
 #include "session/session.h"
 
 #include <QComboBox>
@@ -45,12 +44,8 @@ void TNotificationTrafficPanel::SetServiceGroup(qint64 AServiceGroupId)
     FServiceGroupId = AServiceGroupId;
     cbServiceType->clear();
     cbServiceType->addItem(u"( все услуги )"_qs, qlonglong(0));
-    std::unique_ptr<TbuDBRecords> r = CurrentDBConnection()->Select(
-        u"select distinct st.service_type_id, st.name from services s join service_types st using (service_type_id) "
-        u"where s.service_group_id = :1 order by st.name"_qs,
-        TbuDBQueryOptions(), QVariantList{QVariant::fromValue<qlonglong>(AServiceGroupId)});
-    for (; r && !r->Eof(); r->Next())
-        cbServiceType->addItem(r->GetAsVariant(1).toString(), r->GetAsVariant(0).toLongLong());
+    for (const auto &[id, name] : TNotificationSending::ServiceTypesOf(CurrentDBConnection(), AServiceGroupId))
+        cbServiceType->addItem(name, id);
     Recalc();
 }
 

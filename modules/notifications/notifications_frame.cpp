@@ -786,25 +786,11 @@ void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
             result = TNotificationSending::GroupEdit(Conn(), ids, [&](qint64 Id) {
                 TbuDBConnection *db = Conn();
                 TNotificationSending::UpdateFields(db, Id, fields);
-                if (schedule)
-                    db->Execute(u"delete from notification_schedule where notification_id = :1"_qs,
-                                QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
-                if (lastRepeat)
-                    db->Execute(u"update notification_schedule set last_repeat_time = null where notification_id = :1"_qs,
-                                QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
-                if (codes)
-                    db->Execute(u"delete from notifications_phone_codes where notification_id = :1"_qs,
-                                QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
-                if (params && (on(card.chbClearNotificationParams)
-                               || TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0))
-                    db->Execute(u"delete from notification_params where notification_id = :1 and param_code <> :2"_qs,
-                                QVariantList{QVariant::fromValue<qlonglong>(Id), u"NTF_PREV_BALANCE_SUM"_qs}, {});
+                TNotificationSending::ResetForGroupEdit(
+                    db, Id, schedule, lastRepeat, codes,
+                    params && (on(card.chbClearNotificationParams) || TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0));
                 if (autoAddress)
-                    db->Execute(u"update notifications set addresses = bvx_notifications.get_default_address("
-                                u"notification_call_type, bvx_notifications.get_client_id(notification_id), "
-                                u"notification_type, (select sg.service_class from service_groups sg "
-                                u"where sg.service_group_id = notifications.service_group_id)) where notification_id = :1"_qs,
-                                QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
+                    TNotificationSending::FillDefaultAddress(db, Id);
                 TbuRecord row = rowOf[Id];
                 if (schedule)
                     card.SaveSchedule(c, row, {}, false);

@@ -198,6 +198,26 @@ QString TNotificationSending::TrafficCost(TbuDBConnection *C, qint64 AServiceGro
         .toString();
 }
 
+QList<std::pair<qint64, QString>> TNotificationSending::QntTypes(TbuDBConnection *C)
+{
+    QList<std::pair<qint64, QString>> out;
+    for (const QVariantList &r : Rows(C, u"select quant_type, name from qnt_types order by quant_type"_qs, QVariantList{}))
+        out << std::pair{r[0].toLongLong(), r[1].toString()};
+    return out;
+}
+
+QList<std::pair<qint64, QString>> TNotificationSending::ServiceTypesOf(TbuDBConnection *C, qint64 AServiceGroupId)
+{
+    QList<std::pair<qint64, QString>> out;
+    for (const QVariantList &r : Rows(C,
+                                      u"select distinct st.service_type_id, st.name from services s "
+                                      u"join service_types st using (service_type_id) where s.service_group_id = :1 "
+                                      u"order by st.name"_qs,
+                                      QVariantList{Id(AServiceGroupId)}))
+        out << std::pair{r[0].toLongLong(), r[1].toString()};
+    return out;
+}
+
 std::pair<QDateTime, QDateTime> TNotificationSending::MonthOf(const QDateTime &AAt)
 {
     const QDate first(AAt.date().year(), AAt.date().month(), 1);
@@ -222,6 +242,31 @@ void TNotificationSending::UpdateFields(TbuDBConnection *C, qint64 ANotification
     values << Id(ANotificationId);
     Exec(C, QStringLiteral("update notifications set %1 where notification_id = :%2").arg(sets.join(u", "_qs)).arg(values.size()),
          values);
+}
+
+void TNotificationSending::ResetForGroupEdit(TbuDBConnection *C, qint64 ANotificationId, bool ASchedule,
+                                             bool ALastRepeatTime, bool APhoneCodes, bool AParams)
+{
+    const QVariantList id{Id(ANotificationId)};
+    if (ASchedule)
+        Exec(C, u"delete from notification_schedule where notification_id = :1"_qs, id);
+    if (ALastRepeatTime)
+        Exec(C, u"update notification_schedule set last_repeat_time = null where notification_id = :1"_qs, id);
+    if (APhoneCodes)
+        Exec(C, u"delete from notifications_phone_codes where notification_id = :1"_qs, id);
+    if (AParams)
+        Exec(C, u"delete from notification_params where notification_id = :1 and param_code <> :2"_qs,
+             QVariantList{Id(ANotificationId), u"NTF_PREV_BALANCE_SUM"_qs});
+}
+
+void TNotificationSending::FillDefaultAddress(TbuDBConnection *C, qint64 ANotificationId)
+{
+    Exec(C,
+         u"update notifications n set addresses = bvx_notifications.get_default_address(n.notification_call_type, "
+         u"bvx_notifications.get_client_id(n.notification_id), n.notification_type, "
+         u"(select sg.service_class from service_groups sg where sg.service_group_id = n.service_group_id)) "
+         u"where n.notification_id = :1"_qs,
+         QVariantList{Id(ANotificationId)});
 }
 
 TNotificationGroupEditResult TNotificationSending::GroupEdit(TbuDBConnection *C, const QList<qint64> &AIds,

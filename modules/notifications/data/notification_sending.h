@@ -91,6 +91,9 @@ public:
                            qint64 AServiceTypeId);
     static QString TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom, const QDateTime &ATo,
                                qint64 AServiceTypeId);
+    // Code and name pairs: the duration units, and the service types of a group's services.
+    static QList<std::pair<qint64, QString>> QntTypes(TbuDBConnection *C);
+    static QList<std::pair<qint64, QString>> ServiceTypesOf(TbuDBConnection *C, qint64 AServiceGroupId);
     // The calendar month of AAt: its first moment and the next month's.
     static std::pair<QDateTime, QDateTime> MonthOf(const QDateTime &AAt);
 
@@ -98,6 +101,12 @@ public:
     // edit may change.
     static void UpdateFields(TbuDBConnection *C, qint64 ANotificationId, const QList<std::pair<QString, QVariant>> &AFields);
     static bool IsGroupEditField(const QString &AName);
+    // What a group edit clears of one notification before the card writes its own anew; the
+    // parameters keep the stored previous balance.
+    static void ResetForGroupEdit(TbuDBConnection *C, qint64 ANotificationId, bool ASchedule, bool ALastRepeatTime,
+                                  bool APhoneCodes, bool AParams);
+    // The notification's addresses := the default of its type, call type and client.
+    static void FillDefaultAddress(TbuDBConnection *C, qint64 ANotificationId);
     // Runs AWrite for each notification in a savepoint of its own and commits once at the end:
     // a failing notification keeps all it had (its row, schedule, codes, parameters) and is
     // named in the result.
