@@ -1,8 +1,8 @@
 // Two costs of the notifications' sending side, in a database of their own (bvx_ntf_send_bench,
 // made from BROVIX_BENCH_DB):
-// - the group edit of 1,000 notifications as the list runs it (one savepoint per notification,
-//   its columns, its schedule cleared and written anew, one commit) against one set-based update
-//   of the same columns; the goal is 5x of the update at most;
+// - the group edit of 1,000 notifications as the list runs it (all at once in a savepoint, one by
+//   one in savepoints of their own only when that fails; its columns, its schedule cleared and
+//   written anew, one commit) against one set-based update of the same; the goal is 5x at most;
 // - a service group's traffic of one month through bvx_activity.get_traffic_by_period over a
 //   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000; the group has about a fifth
 //   of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
@@ -71,7 +71,7 @@ bool Prepare(QString &Host, std::string &Group)
         Exec(c.get(), "insert into services (service_group_id, service_type_id, currency) select " + group
                           + ", (select min(service_type_id) from service_types), 'RUB' from generate_series(1, 10)");
         Exec(c.get(), "insert into billing_calls (call_dt, service_id, value, cost) "
-                      "select timestamp '2026-01-01' + (g % 31536000) * interval '1 second', "
+                      "select timestamp '2026-01-01' + (g * (31536000 / " + std::to_string(rows) + "::numeric))::bigint * interval '1 second', "
                       "case when g % 5 = 0 then s.mine[1 + (g / 5) % cardinality(s.mine)] "
                       "else s.other[1 + g % cardinality(s.other)] end, g % 1000, (g % 1000) / 100.0 "
                       "from (select array_agg(service_id order by service_id) filter (where service_group_id = " + group + ") mine, "
@@ -116,6 +116,12 @@ void BM_NotificationGroupEdit_Savepoints(benchmark::State &State)
             TNotificationSending::ResetForGroupEdit(c.get(), Id, true, false, false, false);
             c->Execute(u"insert into notification_schedule (notification_id, schedule_type) values (:1, 1)"_qs,
                        QVariantList{QVariant::fromValue<qlonglong>(Id)}, {});
+        }, [&](const QList<qint64> &All) {
+            TNotificationSending::UpdateFields(c.get(), All, {{u"msg_template"_qs, text}, {u"severity"_qs, u"INFO"_qs}});
+            TNotificationSending::ResetForGroupEdit(c.get(), All, true, false, false, false);
+            c->Execute(u"insert into notification_schedule (notification_id, schedule_type) "
+                       u"select g, 1 from generate_series(:1::bigint, :2::bigint) g"_qs,
+                       QVariantList{QVariant::fromValue<qlonglong>(All.front()), QVariant::fromValue<qlonglong>(All.back())}, {});
         });
         if (r.Changed != 1000) {
             State.SkipWithError(r.Errors.left(200).toStdString().c_str());

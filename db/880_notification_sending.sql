@@ -428,8 +428,8 @@ revoke execute on all functions in schema bvx_sms_gateway from public;
 -- ------------------------------------------------------------------ a service group's traffic
 
 -- The rated usage of a service group's services over [a_from, a_to): its volume and its cost,
--- exact. A service type of null or 0 counts every type. The sum goes service by service over
--- the (service_id, call_dt) index.
+-- exact. A service type of null or 0 counts every type. The group's services are found first;
+-- the sum then runs over the (service_id, call_dt) index.
 create schema if not exists bvx_activity;
 grant usage on schema bvx_activity to brovix_staff;
 
@@ -439,12 +439,12 @@ returns numeric
 language sql
 stable
 as $$
-  select coalesce(sum(x.v), 0)
-    from services s
-    cross join lateral (select sum(b.value) as v from billing_calls b
-                         where b.service_id = s.service_id and b.call_dt >= a_from and b.call_dt < a_to) x
-   where s.service_group_id = a_service_group_id
-     and (coalesce(a_service_type_id, 0) = 0 or s.service_type_id = a_service_type_id)
+  select coalesce(sum(b.value), 0)
+    from billing_calls b
+   where b.service_id = any (array(select s.service_id from services s
+                                    where s.service_group_id = a_service_group_id
+                                      and (coalesce(a_service_type_id, 0) = 0 or s.service_type_id = a_service_type_id)))
+     and b.call_dt >= a_from and b.call_dt < a_to
 $$;
 
 create or replace function bvx_activity.get_cost_by_period(a_service_group_id bigint, a_from timestamp,
@@ -453,10 +453,10 @@ returns numeric
 language sql
 stable
 as $$
-  select coalesce(sum(x.v), 0)
-    from services s
-    cross join lateral (select sum(b.cost) as v from billing_calls b
-                         where b.service_id = s.service_id and b.call_dt >= a_from and b.call_dt < a_to) x
-   where s.service_group_id = a_service_group_id
-     and (coalesce(a_service_type_id, 0) = 0 or s.service_type_id = a_service_type_id)
+  select coalesce(sum(b.cost), 0)
+    from billing_calls b
+   where b.service_id = any (array(select s.service_id from services s
+                                    where s.service_group_id = a_service_group_id
+                                      and (coalesce(a_service_type_id, 0) = 0 or s.service_type_id = a_service_type_id)))
+     and b.call_dt >= a_from and b.call_dt < a_to
 $$;

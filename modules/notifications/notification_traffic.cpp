@@ -24,6 +24,8 @@ TNotificationTrafficPanel::TNotificationTrafficPanel(QWidget *AParent) : QWidget
     h->addWidget(edMonth);
     cbServiceType = new QComboBox(this);
     cbServiceType->setObjectName(u"cbServiceType"_qs);
+    cbServiceType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbServiceType->setMinimumContentsLength(16);
     h->addWidget(cbServiceType);
     btnRecalc = new QPushButton(u"Пересчитать"_qs, this);
     btnRecalc->setObjectName(u"btnRecalc"_qs);

@@ -799,7 +799,12 @@ void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
                 if (params && !on(card.chbClearNotificationParams)
                     && TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0)
                     card.SaveParams(c, row, {}, false);
-            });
+            }, schedule || codes || params || autoAddress ? std::function<void(const QList<qint64> &)>()
+                   : [&](const QList<qint64> &All) {
+                         // Nothing of the card is written per notification: all in one go.
+                         TNotificationSending::UpdateFields(Conn(), All, fields);
+                         TNotificationSending::ResetForGroupEdit(Conn(), All, false, lastRepeat, false, false);
+                     });
         } catch (const std::exception &E) {
             ErrorDlg(this, QStringLiteral("Ошибка при создании оповещений для клиентов: %1").arg(QString::fromUtf8(E.what())),
                      {bvx_mbOK});

@@ -269,14 +269,64 @@ void TNotificationSending::FillDefaultAddress(TbuDBConnection *C, qint64 ANotifi
          QVariantList{Id(ANotificationId)});
 }
 
+void TNotificationSending::UpdateFields(TbuDBConnection *C, const QList<qint64> &AIds,
+                                        const QList<std::pair<QString, QVariant>> &AFields)
+{
+    if (AFields.isEmpty() || AIds.isEmpty())
+        return;
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[name, value] : AFields) {
+        if (!IsGroupEditField(name))
+            throw std::invalid_argument(("not a group edit column: " + name).toStdString());
+        values << value;
+        sets << QStringLiteral("%1 = :%2").arg(name).arg(values.size());
+    }
+    values << IdArray(AIds);
+    Exec(C,
+         QStringLiteral("update notifications set %1 where notification_id = any(cast(:%2 as bigint[]))")
+             .arg(sets.join(u", "_qs))
+             .arg(values.size()),
+         values);
+}
+
+void TNotificationSending::ResetForGroupEdit(TbuDBConnection *C, const QList<qint64> &AIds, bool ASchedule,
+                                             bool ALastRepeatTime, bool APhoneCodes, bool AParams)
+{
+    const QVariantList ids{IdArray(AIds)};
+    if (ASchedule)
+        Exec(C, u"delete from notification_schedule where notification_id = any(cast(:1 as bigint[]))"_qs, ids);
+    if (ALastRepeatTime)
+        Exec(C, u"update notification_schedule set last_repeat_time = null where notification_id = any(cast(:1 as bigint[]))"_qs, ids);
+    if (APhoneCodes)
+        Exec(C, u"delete from notifications_phone_codes where notification_id = any(cast(:1 as bigint[]))"_qs, ids);
+    if (AParams)
+        Exec(C, u"delete from notification_params where notification_id = any(cast(:1 as bigint[])) and param_code <> :2"_qs,
+             QVariantList{IdArray(AIds), u"NTF_PREV_BALANCE_SUM"_qs});
+}
+
 TNotificationGroupEditResult TNotificationSending::GroupEdit(TbuDBConnection *C, const QList<qint64> &AIds,
-                                                            const std::function<void(qint64)> &AWrite)
+                                                            const std::function<void(qint64)> &AWrite,
+                                                            const std::function<void(const QList<qint64> &)> &AWriteAll)
 {
     TNotificationGroupEditResult res;
     res.Total = int(AIds.size());
     QStringList errors;
     if (!C->InTransaction())
         C->StartTransaction();
+    if (AWriteAll && !AIds.isEmpty()) {
+        Exec(C, u"savepoint bvx_group_edit_all"_qs, QVariantList{});
+        try {
+            AWriteAll(AIds);
+            Exec(C, u"release savepoint bvx_group_edit_all"_qs, QVariantList{});
+            C->Commit();
+            res.Changed = res.Total;
+            return res;
+        } catch (const std::exception &) {
+            // One of them failed: all back, then one by one.
+            Exec(C, u"rollback to savepoint bvx_group_edit_all"_qs, QVariantList{});
+        }
+    }
     try {
         for (qint64 id : AIds) {
             Exec(C, u"savepoint bvx_group_edit"_qs, QVariantList{});

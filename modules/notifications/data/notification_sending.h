@@ -110,6 +110,13 @@ public:
     // Runs AWrite for each notification in a savepoint of its own and commits once at the end:
     // a failing notification keeps all it had (its row, schedule, codes, parameters) and is
     // named in the result.
+    // AWriteAll, when given, writes all of them at once first (in a savepoint of its own); when
+    // that fails it is taken back and AWrite runs one by one, so that only the failing ones stay.
     static TNotificationGroupEditResult GroupEdit(TbuDBConnection *C, const QList<qint64> &AIds,
-                                                  const std::function<void(qint64)> &AWrite);
+                                                  const std::function<void(qint64)> &AWrite,
+                                                  const std::function<void(const QList<qint64> &)> &AWriteAll = {});
+    // The same columns for many notifications in one statement.
+    static void UpdateFields(TbuDBConnection *C, const QList<qint64> &AIds, const QList<std::pair<QString, QVariant>> &AFields);
+    static void ResetForGroupEdit(TbuDBConnection *C, const QList<qint64> &AIds, bool ASchedule, bool ALastRepeatTime,
+                                  bool APhoneCodes, bool AParams);
 };

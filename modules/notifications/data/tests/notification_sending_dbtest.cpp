@@ -190,6 +190,23 @@ TEST_F(NotificationSending, AGroupEditKeepsAFailingNotificationWholeAndCommitsTh
               "new@example.org:2 a@example.org:1 new@example.org:2");
     EXPECT_THROW(TNotificationSending::UpdateFields(c, ids[0], {{u"notification_id = 0, addresses"_qs, QVariant()}}),
                  std::invalid_argument);
+
+    // All at once first; when one fails there, all go back and they run one by one.
+    const TNotificationGroupEditResult all = TNotificationSending::GroupEdit(
+        c, ids,
+        [&](qint64 Id) {
+            if (Id == ids[2])
+                throw std::runtime_error("нет");
+            TNotificationSending::UpdateFields(c, Id, {{u"addresses"_qs, u"third@example.org"_qs}});
+        },
+        [&](const QList<qint64> &All) {
+            TNotificationSending::UpdateFields(c, All, {{u"addresses"_qs, u"third@example.org"_qs}});
+            throw std::runtime_error("нет");
+        });
+    EXPECT_EQ(all.Changed, 2);
+    EXPECT_EQ(Su("select string_agg(addresses, ' ' order by notification_id) from notifications where notification_id in ("
+                 + S(ids[0]) + "," + S(ids[1]) + "," + S(ids[2]) + ")"),
+              "third@example.org third@example.org new@example.org");
 }
 
 TEST_F(NotificationSending, AMonthsTrafficCountsItsFirstAndLastMomentButNotTheNextMonthExactly)
@@ -215,6 +232,28 @@ TEST_F(NotificationSending, AMonthsTrafficCountsItsFirstAndLastMomentButNotTheNe
     EXPECT_EQ(TNotificationSending::Traffic(c, g, from, to, 0), u"157"_qs);
     EXPECT_EQ(TNotificationSending::Traffic(c, g, from, to, std::stoll(t1)), u"150"_qs);
     EXPECT_EQ(TNotificationSending::TrafficCost(c, g, from, to, 0), u"0.31"_qs);
+}
+
+TEST_F(NotificationSending, AMonitoringOptionIsOnePerStateAndErrorTypeAndKeepsItsDurationExactly)
+{
+    const std::string err = Su("select coalesce(min(error_type), '') from notification_error_types");
+    exec(su.get(), "delete from notification_monitor_options");
+    exec(su.get(), "insert into notification_monitor_options (notification_state, dur, dur_qnt_type) values ('Process', 2.7, 5)");
+    struct Case
+    {
+        std::string Values;
+        const char *State; // SQLSTATE of the refusal, "" when the row is taken
+    };
+    std::vector<Case> cases{{"('Process', null, 1, 2)", "23505"}, {"('Error', null, 1, 7)", ""}, {"('Error', null, 3, 2)", "23505"},
+                            {"('Process', 'x', 1, 2)", "23514"}, {"('Sent', null, -1, 2)", "23514"}};
+    if (!err.empty())
+        cases.push_back({"('Error', '" + err + "', 4, 2)", ""});
+    for (const Case &c : cases)
+        EXPECT_EQ(failure(su.get(), "insert into notification_monitor_options (notification_state, error_type, dur, dur_qnt_type) "
+                                    "values " + c.Values).first,
+                  c.State)
+            << c.Values;
+    EXPECT_EQ(Su("select dur::text from notification_monitor_options where notification_state = 'Process'"), "2.7");
 }
 
 } // namespace
