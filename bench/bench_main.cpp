@@ -30,6 +30,8 @@ const Goal kGoals[] = {
     {"tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys", 2.0},
     {"grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", 1.5},
     {"notifications list, 100,000 rows", "BM_NotificationsList_ListSelect", "BM_NotificationsList_PlainJoin", 3.0},
+    {"group edit of 1,000 notifications", "BM_NotificationGroupEdit_Savepoints", "BM_NotificationGroupEdit_SetBasedUpdate", 5.0},
+    {"a service group's month of traffic", "BM_NotificationTraffic_Routine", "BM_NotificationTraffic_BareIndexedSum", 2.0},
     {"bills of a month, 200 groups x 3 types", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql", 2.0},
     {"usage-record file load against COPY", "BM_UsageFileLoad", "BM_UsageFileCopy", 2.0},
     {"cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions",

@@ -14,6 +14,7 @@
 #include "main_window_actions_p.h"
 
 #include "notifications/bulk_notify.h"
+#include "notifications/notification_monitor.h"
 #include "clientcard/client_groups_tree.h"
 #include "clientcard/client_templates.h"
 #include "clientcard/client_list_frame.h"
@@ -767,6 +768,11 @@ void TfrmMain::BuildMenus()
     rules.back().Shown = Sending;
     rules.back().Enabled = NotificationsView;
     rules.back().Action->OnExecute = [this](TbvxAction *) { acNotificationsExecute(); };
+    Own(dummy, "acNotificationMonitor", QStringLiteral("Мониторинг оповещений..."), sendings, {},
+        [this] { ShowNotificationMonitor(this); });
+    dummy->setToolTip(QStringLiteral("Отосланные, ожидающие и не отосланные оповещения"));
+    rules.back().Shown = Sending;
+    rules.back().Enabled = NotificationsView;
     menu->addSeparator();
     struct TNotify
     {

@@ -4,8 +4,11 @@
 #include "notifications/notification_card.h"
 #include "notifications/notification_schedule.h"
 #include "notifications/notification_templates.h"
+#include "notifications/notification_monitor.h"
+#include "notifications/notification_traffic.h"
 #include "notifications/data/notification_files_routines.h"
 #include "notifications/data/notification_routines.h"
+#include "notifications/data/notification_sending.h"
 #include "shell/main_form_requests.h"
 
 #include "base/global_config.h"
@@ -24,6 +27,10 @@
 #include "ui/message_dialog.h"
 #include "ui/record_viewer.h"
 #include "session/session.h"
+#include "parameters/entity_params.h"
+#include <QCheckBox>
+#include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QComboBox>
@@ -217,6 +224,18 @@ void TframeNotifications::DoInit()
            TbuRecord r = CurrentRecord();
            return rowAndR() && Container()->FieldByName(u"notification_state"_qs)->AsString(r) == u"Sent";
        });
+    acOptions = new TbvxAction(u"acOptions"_qs, u"Настройки"_qs, this);
+    acOptions->setToolTip(u"Настройки отправки оповещений"_qs);
+    acOptions->OnExecute = [this](TbvxAction *) { GuardedCall([this] { ShowNotificationOptions(qobject_cast<QWidget *>(parent())); }); };
+    acOptions->OnUpdate = [this](TbvxAction *A) {
+        A->setVisible(ParentId == 0);
+        A->setEnabled(TbvxPermissions::Allow(u"notification_process_options"_qs, avView, QString(), true));
+    };
+    tbxOperations->addAction(acOptions);
+    acMonitor = new TbvxAction(u"acMonitor"_qs, u"Мониторинг"_qs, this);
+    acMonitor->setToolTip(u"Отосланные, ожидающие и не отосланные оповещения"_qs);
+    acMonitor->OnExecute = [this](TbvxAction *) { GuardedCall([this] { ShowNotificationMonitor(qobject_cast<QWidget *>(parent())); }); };
+    tbxOperations->addAction(acMonitor);
     tbxOperations->setVisible(NotificationFeature("SEND_NOTIFICATIONS"));
     // The send action is not offered where the frame picks rows for a dialog.
     acSendNotifications->setVisible(NotificationFeature("SEND_NOTIFICATIONS") && !IsHosted());
@@ -269,6 +288,9 @@ void TframeNotifications::DoInit()
         v->insertWidget(0, tbxOperations);
         v->insertWidget(0, tbxNotificationFilter);
         v->insertWidget(0, tbxParameters);
+        pnlBottom = new TNotificationTrafficPanel(this);
+        pnlBottom->setVisible(false);
+        v->addWidget(pnlBottom);
     }
     FillTypes();
     connect(cbViewMode, &QComboBox::activated, this, [this] {
@@ -438,6 +460,13 @@ void TframeNotifications::DoRefresh()
     TswDataFrameWrapper::DoRefresh();
     if (acIsEnabled)
         SyncFlagMarks();
+    // A service group's list shows the group's traffic below.
+    if (pnlBottom) {
+        const bool group = FNotificationObject == noSrvGroup && ParentId != 0;
+        pnlBottom->setVisible(group);
+        if (group && pnlBottom->ServiceGroupId() != ParentId)
+            pnlBottom->SetServiceGroup(ParentId);
+    }
 }
 
 void TframeNotifications::UpdateClient(qint64 AClientID)
@@ -556,6 +585,11 @@ void TframeNotifications::acEditExecute()
 {
     TbuDataContainer *c = Container();
     std::vector<TbuRecord> list = SelectedRecords();
+    if (list.size() > 1) {
+        if (TbvxPermissions::Allow(c, avEdit, QString(), true) && ChangesAllowed())
+            GroupEdit(list);
+        return;
+    }
     TbuRecord cur = list.size() == 1 ? list.front() : CurrentRecord();
     if (!cur || !TbvxPermissions::Allow(c, avEdit, QString(), true) || !ChangesAllowed())
         return;
@@ -645,6 +679,7 @@ void TframeNotifications::acSendNotificationsExecute()
 {
     TbuDataContainer *c = Container();
     TbuField *checked = c->FieldByName(u"is_checked"_qs), *id = c->FieldByName(u"notification_id"_qs);
+    // Only this user's marks among the rows the list shows go out.
     QList<qint64> ids;
     for (int i = 0; i < c->Records()->RecordCount(); ++i) {
         TbuRecord r = c->Records()->At(i);
@@ -658,8 +693,16 @@ void TframeNotifications::acSendNotificationsExecute()
     }
     if (ConfirmationDlg(this, u"Отослать отмеченные оповещения?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    const TNotificationObject object = FNotificationObject;
-    RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::Send(Db, ids, object); });
+    TNotificationSendScope scope;
+    scope.Object = FNotificationObject == noNull ? -1 : int(FNotificationObject);
+    scope.ParentObject = int(FNotificationObject);
+    scope.ParentId = ParentId;
+    scope.Ids = ids;
+    QList<TNotificationSendResult> results;
+    RunStatements([&](TbuDBConnection *Db) { results = TNotificationSending::Send(Db, scope); });
+    LastSendResults = results;
+    if (std::any_of(results.begin(), results.end(), [](const TNotificationSendResult &R) { return !R.Queued; }))
+        WarningDlg(this, TNotificationSending::Summary(results), {bvx_mbOK});
 }
 
 void TframeNotifications::acResetCheckedExecute(int Tag)
@@ -672,7 +715,108 @@ void TframeNotifications::acResetCheckedExecute(int Tag)
     if (ConfirmationDlg(this, text, {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     const QList<qint64> ids = Ids(rows);
-    RunStatements([&](TbuDBConnection *Db) { TNotificationRoutines::SetChecked(Db, ids, Tag); });
+    RunStatements([&](TbuDBConnection *Db) { TNotificationSending::SetMarks(Db, ids, Tag); });
+}
+
+namespace {
+
+// The card's change boxes and the columns each one carries to the chosen notifications.
+struct TGroupEditBox
+{
+    int Tag;
+    std::vector<const char *> Fields;
+};
+const TGroupEditBox kGroupEditBoxes[] = {
+    {1, {"notification_object"}}, {2, {"notification_call_type"}}, {3, {"notification_type"}}, {4, {"severity"}},
+    {5, {"service_type_id"}}, {8, {"threshold", "auto_thres_calc", "value_type"}}, {6, {"addresses"}},
+    {7, {"msg_template"}}, {11, {"is_detailed"}}, {12, {"check_balance_on_begin_dt", "balance_sum"}},
+    {13, {"quant_type", "is_prev_qnt"}}, {15, {"currency"}}, {16, {"bw_group_type"}}, {17, {"bw_above_cnt"}},
+    {18, {"bw_above_cnt_sum"}}, {19, {"days"}}, {20, {"day_group_id"}}, {22, {"traffic_expense_mode"}},
+    {21, {"prc_expense"}}};
+
+} // namespace
+
+void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
+{
+    TbuDataContainer *c = Container();
+    const QList<qint64> ids = Ids(ARows);
+    std::unique_ptr<TbuDataContainer> clone = c->CreateClone(QString(), QStringLiteral("_group"), {}, QString());
+    TbuRecord tmpl = clone->UserInsert();
+    struct TCleanUp
+    {
+        TbuDataContainer *C;
+        ~TCleanUp()
+        {
+            if (C->UserEditMode() != uemNone)
+                C->UserCancel();
+        }
+    } cleanUp{clone.get()};
+    TfrmNotification card(qobject_cast<QWidget *>(parent()), clone.get());
+    card.SetGroupOperationsMode(ngopmEdit);
+    TParentData pd;
+    pd.ViewMode = 2;
+    card.preload(pd, sqoCommit);
+    const bool ok = ShowCard(&card);
+    TNotificationGroupEditResult result;
+    result.Total = int(ids.size());
+    if (ok) {
+        tmpl = clone->UserNewRecord() ? clone->UserNewRecord() : tmpl;
+        auto boxOn = [&](int Tag) { return card.ChangeBoxes.count(Tag) && card.ChangeBoxes[Tag]->isChecked(); };
+        auto on = [](QCheckBox *B) { return B && B->isChecked(); };
+        QList<std::pair<QString, QVariant>> fields;
+        for (const TGroupEditBox &b : kGroupEditBoxes) {
+            if (!boxOn(b.Tag) || (b.Tag == 5 && !(card.pnlServiceType && card.pnlServiceType->isVisibleTo(&card)))
+                || (b.Tag == 8 && !(card.pnlThreshold && card.pnlThreshold->isVisibleTo(&card))))
+                continue;
+            for (const char *name : b.Fields)
+                if (TbuField *f = clone->FindField(QString::fromLatin1(name)); f && !f->IsIgnored())
+                    fields << std::pair{f->Name(), f->IsNull(tmpl) ? QVariant() : f->AsVariant(tmpl)};
+        }
+        const bool schedule = boxOn(10), lastRepeat = boxOn(23) && card.LastRepeatTimeCleared();
+        const bool codes = on(card.chbPhoneCodes) && (card.PhoneCodesFilled() || on(card.chbClearPhoneCodes));
+        const bool params = on(card.chbParameters);
+        const bool autoAddress = on(card.chbAutoFillAddressAfterCreate);
+        TbuField *idField = c->FieldByName(u"notification_id"_qs);
+        std::map<qint64, TbuRecord> rowOf;
+        for (TbuRecord r : ARows)
+            rowOf[idField->AsInt64(r)] = r;
+        TWaitCursorGuard wait;
+        try {
+            // Each notification whole or not at all: its row, then its resets, then the rewrites.
+            result = TNotificationSending::GroupEdit(Conn(), ids, [&](qint64 Id) {
+                TbuDBConnection *db = Conn();
+                TNotificationSending::UpdateFields(db, Id, fields);
+                TNotificationSending::ResetForGroupEdit(
+                    db, Id, schedule, lastRepeat, codes,
+                    params && (on(card.chbClearNotificationParams) || TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0));
+                if (autoAddress)
+                    TNotificationSending::FillDefaultAddress(db, Id);
+                TbuRecord row = rowOf[Id];
+                if (schedule)
+                    card.SaveSchedule(c, row, {}, false);
+                if (codes && !on(card.chbClearPhoneCodes))
+                    card.SavePhoneCodes(c, row, false);
+                if (params && !on(card.chbClearNotificationParams)
+                    && TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0)
+                    card.SaveParams(c, row, {}, false);
+            }, schedule || codes || params || autoAddress ? std::function<void(const QList<qint64> &)>()
+                   : [&](const QList<qint64> &All) {
+                         // Nothing of the card is written per notification: all in one go.
+                         TNotificationSending::UpdateFields(Conn(), All, fields);
+                         TNotificationSending::ResetForGroupEdit(Conn(), All, false, lastRepeat, false, false);
+                     });
+        } catch (const std::exception &E) {
+            ErrorDlg(this, QStringLiteral("Ошибка при создании оповещений для клиентов: %1").arg(QString::fromUtf8(E.what())),
+                     {bvx_mbOK});
+            Refresh();
+            return;
+        }
+    }
+    LastGroupEditResult = result;
+    InformationDlg(this, QStringLiteral("Изменено %1 из %2 %3.").arg(result.Changed).arg(result.Total)
+                             .arg(u"оповещений"_qs + (result.Errors.isEmpty() ? QString() : u". Ошибки "_qs + result.Errors)),
+                   {bvx_mbOK});
+    Refresh();
 }
 
 void TframeNotifications::acSwitchFlagExecute(TbvxAction *Action, const char *AField)

@@ -7,6 +7,7 @@
 
 #include "shell/client_frame.h"
 #include "notifications/data/notification_model.h"
+#include "notifications/data/notification_sending.h"
 
 #include "ui/grid_frames.h"
 
@@ -16,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QToolBar;
 class TfrmNotification;
+class TNotificationTrafficPanel;
 
 enum TNotificationsViewMode { nvmDefault = 0, nvmSubscribers = 1 };
 
@@ -78,6 +80,11 @@ public:
     void acResetNotificationSentFlagExecute();
     // The schedule of the current notification for the other selected ones.
     void acCopyScheduleExecute();
+    // The card in group mode over the chosen rows; each notification is changed whole or not at
+    // all, and nothing is written when the card is cancelled.
+    void GroupEdit(const std::vector<TbuRecord> &ARows);
+    TNotificationGroupEditResult LastGroupEditResult;
+    QList<TNotificationSendResult> LastSendResults;
 
     // The card's show, replaced by tests; true on OK.
     std::function<bool(TfrmNotification *)> ShowCard;
@@ -89,6 +96,9 @@ public:
                *acResetIsChecked = nullptr, *acIsEnabled = nullptr, *acIsEnabledForClNotify = nullptr,
                *acIsDetailed = nullptr, *acResetNotificationSentFlag = nullptr, *acCopySchedule = nullptr;
     QToolBar *tbxOperations = nullptr;
+    TbvxAction *acOptions = nullptr, *acMonitor = nullptr;
+    // The traffic figures of a service group (its list only).
+    TNotificationTrafficPanel *pnlBottom = nullptr;
     // Where the go-to action sends the client id (default: the main window).
     std::function<void(qint64 ClientId)> GoToClient;
 

@@ -534,7 +534,9 @@ TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCall
     boxes->answer = mrOk;
     f->SetCurrentRecord(f->Container()->Records()->At(0));
     f->acResetCheckedExecute(1);
-    EXPECT_EQ(Q("select count(*) from notifications where is_checked = 1 and " + where), "1");
+    // The mark is this user's own.
+    EXPECT_EQ(Q("select count(*) from notification_marks m join notifications n using (notification_id) "
+                "where m.personal_id = bvx_notifications.mark_owner() and n." + where), "1");
     const std::string queuedBefore = Q("select count(*) from mail_queue");
     f->acSendNotificationsExecute();
     EXPECT_EQ(boxes->seen.size(), 2);
@@ -550,11 +552,17 @@ TEST_F(TframeNotificationsTest, ManualSendingQueuesTheMarkedMessagesAndNeverCall
               "queued|" + Q("select addresses from notifications where " + where) + "|t");
     EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
 
-    // A marked notification without addresses is refused, and the whole sending goes back.
-    Sql("update notifications set addresses = null, is_checked = 1, notification_state = 'Created' where " + where);
+    // A marked notification without addresses is skipped and named; it stays as it was.
+    Sql("update notifications set addresses = null, notification_state = 'Created' where " + where);
     f->Refresh();
-    EXPECT_ANY_THROW(f->acSendNotificationsExecute());
-    EXPECT_EQ(Q("select notification_state || '|' || is_checked from notifications where " + where), "Created|1");
+    f->SetCurrentRecord(f->Container()->Records()->At(0));
+    f->acResetCheckedExecute(1);
+    boxes->seen.clear();
+    f->acSendNotificationsExecute();
+    ASSERT_EQ(boxes->seen.size(), 2);
+    EXPECT_TRUE(boxes->seen.last().Text.startsWith(u"Передано на отправку 0 из 1. Не отосланы: "_qs)) << boxes->seen.last().Text.toStdString();
+    EXPECT_TRUE(boxes->seen.last().Text.contains(u"Не указаны адреса рассылки"_qs));
+    EXPECT_EQ(Q("select notification_state from notifications where " + where), "Created");
     EXPECT_EQ(Q("select count(*) from notification_outbox o join notifications n using (notification_id) where n." + where), "1");
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     boxes->seen.clear();

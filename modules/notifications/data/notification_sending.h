@@ -1,0 +1,122 @@
+#pragma once
+// Manual sending and its options: this user's marks, the send itself with a result per
+// notification, the processing and gateway options (the gateway's secrets are only written and
+// asked whether set), what the outgoing queue did, a service group's traffic figures and the
+// group edit of many notifications. The caller owns the transaction, except where said.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+class TbuDBConnection;
+
+struct TNotificationSendResult
+{
+    qint64 NotificationId = 0;
+    bool Queued = false;
+    QString Text;
+};
+
+// What a send covers: the list's object (-1: any), its parent (none when ParentId is 0), the
+// client groups chosen in the list of all notifications, and whether only those groups count.
+struct TNotificationSendScope
+{
+    int Object = -1;
+    int ParentObject = -1;
+    qint64 ParentId = 0;
+    QList<qint64> Groups;
+    bool OnlyGroups = false;
+    // The marked notifications the list shows; empty: every mark of this user in the scope.
+    QList<qint64> Ids;
+};
+
+struct TNotificationProcessOptions
+{
+    int ProcessOptions = 0;
+    QString Login, Server, Port, ShortReplyNumber, SmsTime, AuthType, Coding, EncChannel;
+    int SmsProtocol = 1;
+    int MaxSize = 480;
+    bool AuthByAppId = false;
+    QString SendReqTemplate, StateReqTemplate;
+    QVariant StopTrackDur, StopErrorDur; // null: no limit (exact decimal text otherwise)
+    int StopTrackDurQntType = 2, StopErrorDurQntType = 2;
+    QVariant DuplIntervalDur;
+    // Only whether the gateway's password and key are set; their values never leave the server.
+    bool HasPassword = false, HasAppId = false;
+
+    bool Bit(int ABit) const { return (ProcessOptions >> ABit) & 1; }
+    void SetBit(int ABit, bool AOn) { ProcessOptions = AOn ? (ProcessOptions | (1 << ABit)) : (ProcessOptions & ~(1 << ABit)); }
+};
+
+// A row of the monitor: one handing-over to the outgoing queue.
+struct TNotificationMonitorRow
+{
+    qint64 OutboxId = 0, NotificationId = 0;
+    QString CallType, Addresses, Subject, State, Message, ClientCode, TypeName;
+    QDateTime Queued;
+};
+
+struct TNotificationGroupEditResult
+{
+    int Changed = 0;
+    int Total = 0;
+    QString Errors; // "id: message" entries, ";"-separated
+};
+
+class TNotificationSending
+{
+public:
+    static void SetMarks(TbuDBConnection *C, const QList<qint64> &AIds, int AMark);
+    // This user's marked notifications among AIds (all of this user's when AIds is empty).
+    static QList<qint64> Marked(TbuDBConnection *C);
+    static QList<TNotificationSendResult> Send(TbuDBConnection *C, const TNotificationSendScope &AScope);
+    // "Отослано N из M" with the skipped ones named.
+    static QString Summary(const QList<TNotificationSendResult> &AResults);
+
+    static TNotificationProcessOptions LoadOptions(TbuDBConnection *C);
+    // APassword / AAppId: invalid keeps the stored secret, an empty string clears it.
+    static void SaveOptions(TbuDBConnection *C, const TNotificationProcessOptions &AOptions,
+                            const QVariant &APassword = QVariant(), const QVariant &AAppId = QVariant());
+
+    // Newest first; AState empty: all, else "queued", "sent" or "error".
+    static QList<TNotificationMonitorRow> Monitor(TbuDBConnection *C, const QDateTime &AFrom, const QString &AState);
+
+    // A service group's traffic and its cost over [AFrom, ATo), as exact decimal text; a
+    // service type of 0 counts every type.
+    static QString Traffic(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom, const QDateTime &ATo,
+                           qint64 AServiceTypeId);
+    static QString TrafficCost(TbuDBConnection *C, qint64 AServiceGroupId, const QDateTime &AFrom, const QDateTime &ATo,
+                               qint64 AServiceTypeId);
+    // Code and name pairs: the duration units, and the service types of a group's services.
+    static QList<std::pair<qint64, QString>> QntTypes(TbuDBConnection *C);
+    static QList<std::pair<qint64, QString>> ServiceTypesOf(TbuDBConnection *C, qint64 AServiceGroupId);
+    // The calendar month of AAt: its first moment and the next month's.
+    static std::pair<QDateTime, QDateTime> MonthOf(const QDateTime &AAt);
+
+    // The changed columns of one notification; the names are checked against those a group
+    // edit may change.
+    static void UpdateFields(TbuDBConnection *C, qint64 ANotificationId, const QList<std::pair<QString, QVariant>> &AFields);
+    static bool IsGroupEditField(const QString &AName);
+    // What a group edit clears of one notification before the card writes its own anew; the
+    // parameters keep the stored previous balance.
+    static void ResetForGroupEdit(TbuDBConnection *C, qint64 ANotificationId, bool ASchedule, bool ALastRepeatTime,
+                                  bool APhoneCodes, bool AParams);
+    // The notification's addresses := the default of its type, call type and client.
+    static void FillDefaultAddress(TbuDBConnection *C, qint64 ANotificationId);
+    // Runs AWrite for each notification in a savepoint of its own and commits once at the end:
+    // a failing notification keeps all it had (its row, schedule, codes, parameters) and is
+    // named in the result.
+    // AWriteAll, when given, writes all of them at once first (in a savepoint of its own); when
+    // that fails it is taken back and AWrite runs one by one, so that only the failing ones stay.
+    static TNotificationGroupEditResult GroupEdit(TbuDBConnection *C, const QList<qint64> &AIds,
+                                                  const std::function<void(qint64)> &AWrite,
+                                                  const std::function<void(const QList<qint64> &)> &AWriteAll = {});
+    // The same columns for many notifications in one statement.
+    static void UpdateFields(TbuDBConnection *C, const QList<qint64> &AIds, const QList<std::pair<QString, QVariant>> &AFields);
+    static void ResetForGroupEdit(TbuDBConnection *C, const QList<qint64> &AIds, bool ASchedule, bool ALastRepeatTime,
+                                  bool APhoneCodes, bool AParams);
+};

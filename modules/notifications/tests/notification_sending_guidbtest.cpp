@@ -1,0 +1,217 @@
+// Sending by hand from the list of all notifications, as bxClients opens it: SMS to several
+// clients through the gateway's stand-in and mail through the test mail sink, the monitor that
+// shows how each one went, and the group edit of several notifications through the card. The
+// options dialog, the monitor, the group card and a service group's traffic panel are shot.
+#include "notifications/notification_card.h"
+#include "notifications/notification_monitor.h"
+#include "notifications/notification_options.h"
+#include "notifications/notification_traffic.h"
+#include "notifications/notifications_frame.h"
+
+#include "client_search_fixture.h"
+
+#include "base/db_connection.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include "mail_sink.h"
+#include "message_boxes.h"
+#include "shots.h"
+#include "sms_gateway.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+using bvxtest::scalar;
+
+class NotificationSendingGuiTest : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = bvxtest::connectTestDb();
+        TbvxPermissions::Reset();
+        host = std::make_unique<QWidget>();
+        host->resize(1000, 460);
+        told = SetMessageBoxHandler([this](TMessageBoxRequest &R) {
+            seen << R.Text;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(told);
+        host.reset();
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    std::string Q(const std::string &Sql) { return scalar(db.get(), Sql); }
+    // A committed notification of a client.
+    qint64 Notification(int AClient, const char *ACallType, const std::string &AAddress)
+    {
+        return std::stoll(Q(std::string("insert into notifications (notification_object, client_id, notification_type, "
+                                        "notification_call_type, addresses, msg_template, severity) select 2, client_id, 'CLIENT', '")
+                            + ACallType + "', '" + AAddress + "', 'Уважаемый клиент!', (select min(severity) from notification_severities) "
+                            "from clients order by client_id offset " + std::to_string(AClient) + " limit 1 returning notification_id"));
+    }
+    TframeNotifications *AllNotifications()
+    {
+        auto *f = new TframeNotifications(host.get());
+        f->setParent(host.get());
+        f->Init();
+        f->ParentId = 0;
+        f->Open();
+        f->Refresh();
+        return f;
+    }
+    static std::vector<TbuRecord> RowsOf(TframeNotifications *F, const QList<qint64> &AIds)
+    {
+        std::vector<TbuRecord> rows;
+        TbuField *id = F->Container()->FieldByName(u"notification_id"_qs);
+        for (int i = 0; i < F->Container()->Records()->RecordCount(); ++i)
+            if (AIds.contains(id->AsInt64(F->Container()->Records()->At(i))))
+                rows.push_back(F->Container()->Records()->At(i));
+        return rows;
+    }
+    std::string In(const QList<qint64> &AIds)
+    {
+        QStringList s;
+        for (qint64 id : AIds)
+            s << QString::number(id);
+        return "(" + s.join(u',').toStdString() + ")";
+    }
+
+    bvxtest::PGconnPtr db;
+    std::unique_ptr<QWidget> host;
+    TMessageBoxHandler told;
+    QStringList seen;
+};
+
+TEST_F(NotificationSendingGuiTest, SmsAndMailGoOutToTheirStandInsTheMonitorShowsThemAndAGroupEditChangesThemAll)
+{
+    bvxtest::TSmsGateway gw;
+    gw.UseIn(db.get());
+    bvxtest::TMailSink sink;
+    bvxtest::exec(db.get(), "update notification_outbox set process_state = 'sent' where process_state = 'queued'");
+    bvxtest::exec(db.get(), "update mail_queue set process_state = 'sent' where process_state = 'queued'");
+    const QList<qint64> sms{Notification(0, "SMS", "+79010000001"), Notification(1, "SMS", "+79010000002"),
+                            Notification(2, "SMS", "+79010000003")};
+    const QList<qint64> mail{Notification(3, "Mail", "one@example.org"), Notification(4, "Mail", "two@example.org")};
+    QList<qint64> all = sms + mail;
+
+    TframeNotifications *f = AllNotifications();
+    ASSERT_EQ(RowsOf(f, all).size(), 5u);
+    f->Wrapper()->SelectRecords(RowsOf(f, all));
+    f->acResetCheckedExecute(1);
+    seen.clear();
+    f->acSendNotificationsExecute();
+    ASSERT_EQ(seen, QStringList{u"Отослать отмеченные оповещения?"_qs});
+    seen.clear();
+    EXPECT_EQ(f->LastSendResults.size(), 5);
+    EXPECT_EQ(Q("select string_agg(distinct notification_state, ',') from notifications where notification_id in " + In(all)),
+              "Process");
+
+    // The senders take what was committed: three SMS to the gateway, two mails to the sink.
+    const bvxtest::TSmsSenderRun smsRun = bvxtest::RunSmsSender();
+    EXPECT_EQ(smsRun.ExitCode, 0) << smsRun.Log.toStdString();
+    const QStringList requests = gw.Requests();
+    ASSERT_EQ(requests.size(), 3) << requests.join(u'\n').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(requests[i].contains(QStringLiteral("phones=%2B7901000000%1&").arg(i + 1))) << requests[i].toStdString();
+    EXPECT_TRUE(requests[0].contains(u"mes=%D0%A3%D0%B2%D0%B0%D0%B6%D0%B0%D0%B5%D0%BC%D1%8B%D0%B9%20"_qs));
+    const bvxtest::TSenderRun mailRun = bvxtest::RunMailSender(sink);
+    EXPECT_EQ(mailRun.ExitCode, 0) << mailRun.Log.toStdString();
+    QStringList rcpts;
+    for (const bvxtest::TSunkMail &m : sink.Mails())
+        rcpts << m.Recipients;
+    rcpts.sort();
+    EXPECT_EQ(rcpts, (QStringList{u"one@example.org"_qs, u"two@example.org"_qs}));
+
+    // The monitor: each handing-over and how it went.
+    TframeNotificationMonitor monitor(host.get());
+    monitor.Refresh();
+    QMap<qint64, QString> state;
+    for (const TNotificationMonitorRow &r : monitor.Rows())
+        if (all.contains(r.NotificationId))
+            state[r.NotificationId] = r.State;
+    ASSERT_EQ(state.size(), 5);
+    for (qint64 id : all)
+        EXPECT_EQ(state[id], u"sent"_qs) << id;
+    EXPECT_TRUE(monitor.lblTotals->text().startsWith(u"Всего"_qs));
+    monitor.resize(1000, 360);
+    monitor.show();
+    bvxtest::SaveShot(&monitor, u"notification_monitor"_qs);
+
+    // A group edit of the three SMS: the new template for all, nothing else touched.
+    f->Refresh();
+    f->Wrapper()->SelectRecords(RowsOf(f, sms));
+    f->ShowCard = [&](TfrmNotification *card) {
+        card->show();
+        card->ChangeBoxes[7]->setChecked(true);
+        card->memMsgTemplate->setPlainText(u"Новый шаблон"_qs);
+        card->resize(720, 560);
+        bvxtest::SaveShot(card, u"notification_group_edit"_qs);
+        card->SaveData();
+        return true;
+    };
+    f->acEditExecute();
+    ASSERT_EQ(seen, QStringList{u"Изменено 3 из 3 оповещений."_qs});
+    seen.clear();
+    EXPECT_EQ(Q("select string_agg(distinct msg_template || '|' || notification_call_type, ',') from notifications "
+                "where notification_id in " + In(sms)),
+              "Новый шаблон|SMS");
+    EXPECT_EQ(Q("select string_agg(distinct msg_template, ',') from notifications where notification_id in " + In(mail)),
+              "Уважаемый клиент!");
+    // A cancelled card changes nothing and says so.
+    f->ShowCard = [](TfrmNotification *) { return false; };
+    f->Wrapper()->SelectRecords(RowsOf(f, mail));
+    f->acEditExecute();
+    EXPECT_EQ(seen, QStringList{u"Изменено 0 из 2 оповещений."_qs});
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    delete f;
+}
+
+TEST_F(NotificationSendingGuiTest, OptionsShot)
+{
+    TfrmNotificationProcessOptions d(host.get());
+    d.show();
+    // The stored password is never shown: only that it is set.
+    EXPECT_TRUE(d.edPassword->text().isEmpty());
+    EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(d.lblPasswordState->text().startsWith(u"Пароль задан"_qs));
+    d.PageControl->setCurrentWidget(d.tsSMSOptions);
+    d.resize(600, 520);
+    bvxtest::SaveShot(&d, u"notification_options"_qs);
+    d.PageControl->setCurrentWidget(d.tsMonitoring);
+    bvxtest::SaveShot(&d, u"notification_options_monitoring"_qs);
+}
+
+TEST_F(NotificationSendingGuiTest, TrafficPanelShot)
+{
+    const qint64 sg = std::stoll(Q("select service_group_id from services group by 1 order by 1 limit 1"));
+    const std::string service = Q("select min(service_id) from services where service_group_id = " + std::to_string(sg));
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    bvxtest::exec(db.get(), "insert into billing_calls (service_id, call_dt, value, cost) values (" + service + ", '"
+                                + first.toString(Qt::ISODate).toStdString() + " 10:00', 1250, 12.50)");
+    TframeNotifications *f = TframeNotifications::CreateParented(host.get(), host.get(), nullptr, nullptr, sg, noSrvGroup);
+    f->Refresh();
+    ASSERT_TRUE(f->pnlBottom && f->pnlBottom->isVisibleTo(host.get()));
+    EXPECT_FALSE(f->pnlBottom->lblTraffic->text().isEmpty());
+    host->show();
+    bvxtest::SaveShot(host.get(), u"notifications_traffic_panel"_qs);
+    delete f;
+}
+
+} // namespace
