@@ -10,6 +10,7 @@
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "docoutput/rostele_export_dialog.h"
 #include "bills/data/bill_edit.h"
 
 #include "base/global_config.h"
@@ -163,6 +164,11 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         tools->addAction(a);
     }
     CreateOperationActions(docs, tools);
+    QMenu *exports = menuBar()->addMenu(QStringLiteral("&Экспорт"));
+    acRosteleExport = exports->addAction(QStringLiteral("Экспорт документов в Ростелеком..."));
+    acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
+    connect(acRosteleExport, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { ShowRosteleExport(this); return true; }); });
     tbxedSearch = new QLineEdit(this);
     tbxedSearch->setObjectName(QStringLiteral("tbxedSearch"));
     tbxedSearch->setToolTip(QStringLiteral("Поиск по номеру документа"));

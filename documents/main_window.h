@@ -104,7 +104,7 @@ public:
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr;
+            *acViewLog = nullptr, *acRosteleExport = nullptr;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.
     std::function<bool(QDialog &)> ExecDialog;
     std::function<bool(const QString &)> Confirm;
