@@ -63,6 +63,10 @@ const Goal kGoals[] = {
     {"payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k",
      "BM_PaymentFile_CopyAndSetBasedInsert50k", 3.0},
     {"registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", 1.5},
+    {"differential subscriber file, 300,000 / 600,000", "BM_RosteleDiff_300kSubscribers600kPhones/iterations:3",
+     "BM_RosteleDiff_SqlFullJoin/iterations:3", 2.0},
+    {"accounting dBase of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToDbf/iterations:3",
+     "BM_C1Export_CopyOfTheSameJoin/iterations:3", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

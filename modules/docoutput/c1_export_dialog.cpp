@@ -157,9 +157,15 @@ bool TC1Exporter::Run(TbuDBConnection *ADB, const QList<qint64> &AIds, TTableCod
     FLastDbf = dbf;
     {
         TWait wait;
-        const QByteArray bytes = dbf ? DbfBytes(table, ACodePage, QDate::currentDate()) : CsvBytes(table, ACodePage);
         QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        bool ok = out.open(QIODevice::WriteOnly);
+        if (ok && dbf) {
+            WriteDbf(out, table, ACodePage, QDate::currentDate());
+        } else if (ok) {
+            const QByteArray bytes = CsvBytes(table, ACodePage);
+            ok = out.write(bytes) == bytes.size();
+        }
+        if (!ok || !out.commit())
             throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(file, out.errorString()));
     }
     Inform(QStringLiteral("Экспорт в файл %1 успешно выполнен").arg(file));

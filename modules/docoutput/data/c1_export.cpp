@@ -124,10 +124,7 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral(
             "select b.bill_id, dt.name, dt.export_code, c.code, c.export_code, b.bill_number, b.remark, cc.ident,"
-            " b.oper_code, (select p.value from contract_params p where p.contract_id = b.contract_id"
-            "   and p.param_code = 'OPER_CONTRACT_NAME'),"
-            " (select p.value from contract_params p where p.contract_id = b.contract_id"
-            "   and p.param_code = 'OPER_CONTRACT_DATE'),"
+            " b.oper_code, pn.value, pd.value,"
             " cur.export_code, b.currency, cc.export_code, ci.code, c.inn, b.bill_date, b.begin_date, b.end_date,"
             " cc.begin_dt, b.total_sum::text, b.nds_sum::text, dt.nds_rate::text"
             " from unnest(:1::bigint[]) with ordinality u(bill_id, n)"
@@ -137,6 +134,8 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
             " join clients c on c.client_id = cc.client_id"
             " left join currencies cur on cur.currency = b.currency"
             " left join company_info ci on ci.company_info_id = c.company_info_id"
+            " left join contract_params pn on pn.contract_id = b.contract_id and pn.param_code = 'OPER_CONTRACT_NAME'"
+            " left join contract_params pd on pd.contract_id = b.contract_id and pd.param_code = 'OPER_CONTRACT_DATE'"
             " order by u.n"),
         TbuDBQueryOptions(), QVariantList{Ids(AIds)});
     QHash<qint64, int> at;
@@ -176,8 +175,8 @@ QList<TC1Document> LoadC1Documents(TbuDBConnection *ADB, const QList<qint64> &AI
         QStringLiteral("select e.bill_id, e.name, et.name, et.export_code, e.begin_dt, e.end_dt, e.value_name,"
                        " coalesce(e.total_sum_c, e.amount)::text, coalesce(e.nds_sum_c, e.nds_sum)::text,"
                        " e.value_sum::text, et.bill_entry_type_id is not null, coalesce(et.export_value_sum, 0)"
-                       " from doc_entries e left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
-                       " where e.bill_id = any(:1::bigint[])"
+                       " from (select distinct unnest(:1::bigint[]) bill_id) u join doc_entries e on e.bill_id = u.bill_id"
+                       " left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
                        " order by e.bill_id, e.sort_order nulls last, e.name, e.doc_entry_id"),
         TbuDBQueryOptions(), QVariantList{Ids(AIds)});
     for (; !r->Eof(); r->Next()) {

@@ -3,9 +3,14 @@
 
 #include "ground/codepage.h"
 
+#include <QBuffer>
 #include <QSet>
 
+#include <cstring>
+
 namespace {
+
+const QVariant kNull;
 
 QByteArray Encode(const QString &AText, TTableCodePage ACodePage)
 {
@@ -34,6 +39,30 @@ QString CellText(const TTableColumn &ACol, const QVariant &AValue)
 
 QString FixedDecimal(const QString &ADecimal, int ADecimals)
 {
+    // The common case: plain digits with no more decimals than asked, only padded.
+    {
+        const qsizetype n = ADecimal.size();
+        qsizetype dot = -1, i = ADecimal.startsWith(u'-') ? 1 : 0;
+        bool plain = n > i && ADecimal.at(i) != u'.';
+        for (qsizetype k = i; plain && k < n; ++k) {
+            const QChar c = ADecimal.at(k);
+            if (c == u'.' && dot < 0)
+                dot = k;
+            else if (!c.isDigit())
+                plain = false;
+        }
+        const qsizetype decimals = dot < 0 ? 0 : n - dot - 1;
+        const bool leadingZero = n - i > 1 && ADecimal.at(i) == u'0' && ADecimal.at(i + 1) != u'.';
+        if (plain && !leadingZero && decimals <= ADecimals && !(dot >= 0 && decimals == 0) && i == 0) {
+            QString out = ADecimal;
+            if (ADecimals > 0) {
+                if (dot < 0)
+                    out += u'.';
+                out += QString(ADecimals - decimals, u'0');
+            }
+            return out;
+        }
+    }
     QString t = ADecimal.trimmed();
     bool negative = false;
     if (t.startsWith(u'-') || t.startsWith(u'+')) {
@@ -91,7 +120,7 @@ QStringList DbfFieldNames(const QList<TTableColumn> &AColumns)
     return out;
 }
 
-QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
+void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
 {
     const QStringList names = DbfFieldNames(ATable.Columns);
     QList<int> widths;
@@ -123,34 +152,66 @@ QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate 
         out[at + 17] = char(decimals);
     }
     out[headerLength - 1] = 0x0D;
-    out.reserve(headerLength + recordLength * int(ATable.Rows.size()) + 1);
+    ADevice.write(out);
+
+    // Records go out through one reused record and a 64 KiB buffer.
+    QByteArray buffer;
+    buffer.reserve(65536 + recordLength);
+    QByteArray rec(recordLength, ' ');
+    QList<int> starts;
+    for (int i = 0, at = 1; i < ATable.Columns.size(); ++i) {
+        starts << at;
+        at += widths[i];
+    }
     for (const TTableRow &row : ATable.Rows) {
-        out += ' ';
+        rec.fill(' ');
+        char *r = rec.data();
         for (int i = 0; i < ATable.Columns.size(); ++i) {
             const TTableColumn &c = ATable.Columns[i];
-            const QVariant v = row.value(i);
+            const QVariant &v = i < row.size() ? row.at(i) : kNull;
             const int w = widths[i];
+            char *f = r + starts[i];
             switch (c.Kind) {
             case TTableColumn::Char: {
-                QByteArray b = Encode(v.toString(), ACodePage).left(w);
-                out += b + QByteArray(w - b.size(), ' ');
+                if (v.isNull())
+                    break;
+                const QByteArray b = Encode(v.toString(), ACodePage);
+                memcpy(f, b.constData(), size_t(qMin<qsizetype>(w, b.size())));
                 break;
             }
             case TTableColumn::Number: {
                 const int decimals = qBound(0, c.Decimals, qMax(0, w - 2));
                 const QByteArray b = FixedDecimal(v.isNull() ? QStringLiteral("0") : v.toString(), decimals).toLatin1();
-                out += b.size() > w ? QByteArray(w, '*') : QByteArray(w - b.size(), ' ') + b;
+                if (b.size() > w)
+                    memset(f, '*', size_t(w));
+                else
+                    memcpy(f + w - b.size(), b.constData(), size_t(b.size()));
                 break;
             }
             case TTableColumn::Date: {
                 const QDate d = v.toDate();
-                out += d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
+                if (d.isValid())
+                    memcpy(f, d.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
                 break;
             }
             }
         }
+        buffer += rec;
+        if (buffer.size() >= 65536) {
+            ADevice.write(buffer);
+            buffer.clear();
+        }
     }
-    out += char(0x1A);
+    buffer += char(0x1A);
+    ADevice.write(buffer);
+}
+
+QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
+{
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    WriteDbf(b, ATable, ACodePage, AToday);
     return out;
 }
 

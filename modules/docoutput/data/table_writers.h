@@ -44,6 +44,7 @@ QStringList DbfFieldNames(const QList<TTableColumn> &AColumns);
 // The dBase file: version 3, header date AToday, language byte 0xC9 (Windows) or 0x26 (DOS).
 // Texts left-aligned and cut to the width, numbers right-aligned with the field's decimals and a
 // point (a null number is 0; one too wide for its field is all "*"), dates YYYYMMDD or blanks.
+void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);
 QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);
 
 // The text file: the column names, then one line per row, each value in double quotes (quotes
