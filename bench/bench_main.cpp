@@ -69,6 +69,10 @@ const Goal kGoals[] = {
     {"classifier transfer of a region", "BM_KladrTransfer_Region", "BM_KladrTransfer_BareInsertSelect", 3.0},
     {"federal search, 2.2M rows (LIKE scan / index: >= 10x)", "BM_FiasSearch_TrigramIndex", "BM_FiasSearch_LikeScan",
      0.1},
+    {"differential subscriber file, 300,000 / 600,000", "BM_RosteleDiff_300kSubscribers600kPhones/iterations:3",
+     "BM_RosteleDiff_SqlFullJoin/iterations:3", 2.0},
+    {"accounting dBase of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToDbf/iterations:3",
+     "BM_C1Export_CopyOfTheSameJoin/iterations:3", 2.0},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

@@ -10,6 +10,8 @@
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "docoutput/c1_export_dialog.h"
+#include "docoutput/rostele_export_dialog.h"
 #include "bills/data/bill_edit.h"
 
 #include "base/global_config.h"
@@ -163,6 +165,20 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         tools->addAction(a);
     }
     CreateOperationActions(docs, tools);
+    QMenu *exports = menuBar()->addMenu(QStringLiteral("&Экспорт"));
+    acExportTo1C = exports->addAction(QStringLiteral("Экспорт документов в &1C..."));
+    acExportTo1C->setObjectName(QStringLiteral("acExportTo1C"));
+    acExportTo1CDos = exports->addAction(QStringLiteral("Экспорт документов в &1C (в DOS-кодировке)..."));
+    acExportTo1CDos->setObjectName(QStringLiteral("acExportTo1CDos"));
+    connect(acExportTo1C, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Windows); }); });
+    connect(acExportTo1CDos, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { return ExportTo1C(TTableCodePage::Dos); }); });
+    exports->addSeparator();
+    acRosteleExport = exports->addAction(QStringLiteral("Экспорт документов в Ростелеком..."));
+    acRosteleExport->setObjectName(QStringLiteral("acRosteleExport"));
+    connect(acRosteleExport, &QAction::triggered, this,
+            [this] { DeliverCatchingExceptions([this] { ShowRosteleExport(this); return true; }); });
     tbxedSearch = new QLineEdit(this);
     tbxedSearch->setObjectName(QStringLiteral("tbxedSearch"));
     tbxedSearch->setToolTip(QStringLiteral("Поиск по номеру документа"));

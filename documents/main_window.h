@@ -5,6 +5,7 @@
 #include "bills/data/bill_actions.h"
 #include "bills/data/bill_edit.h"
 #include "bills/data/bill_operations.h"
+#include "docoutput/data/table_writers.h"
 
 #include "ui/data_form.h"
 
@@ -55,6 +56,7 @@ public:
     bool acRegisterBillsExecute();
     bool acUnregisterBillsExecute();
     void acViewLogExecute();
+    bool ExportTo1C(TTableCodePage ACodePage);
     // Sets (AOp 1) or removes (AOp -1) a state on the selected documents that are neither storned
     // nor storno documents, with a date asked when AAskDate; the list then shows what was stored.
     bool MarkBillsState(QAction *AAction, int AOp, const QString &AStateCode, const QString &ADateCaption, bool AAskDate);
@@ -104,7 +106,9 @@ public:
     QAction *acNewBill = nullptr, *acEditBill = nullptr, *acViewBill = nullptr, *acDelBill = nullptr,
             *acSelectAll = nullptr, *acRegisterBills = nullptr, *acUnregisterBills = nullptr, *acSendToClient = nullptr,
             *acClearSendToClient = nullptr, *acClientReceived = nullptr, *acClearClientReceived = nullptr,
-            *acViewLog = nullptr;
+            *acViewLog = nullptr, *acRosteleExport = nullptr, *acExportTo1C = nullptr, *acExportTo1CDos = nullptr;
+    // The accounting export of the chosen documents; tests replace its file choice and boxes.
+    std::function<void(class TC1Exporter &)> PrepareC1Exporter;
     // The dialogs the commands show; tests replace them. Each returns whether the user went on.
     std::function<bool(QDialog &)> ExecDialog;
     std::function<bool(const QString &)> Confirm;

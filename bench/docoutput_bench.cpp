@@ -1,0 +1,237 @@
+// The document outputs of bxBill against the database's own work on the same rows:
+// - the differential subscriber file of 300,000 subscribers with 600,000 phones, 5 % of them
+//   changed, both snapshots read, compared and written, against the SQL FULL JOIN of the two
+//   snapshots read back row by row (goal 2x);
+// - the accounting table of 100,000 documents with a line each, read, built and written as dBase,
+//   against COPY of the same join to the client (goal 2x).
+// The rows live in a database of their own (bvx_docoutput_bench, made from BROVIX_BENCH_DB).
+#include <benchmark/benchmark.h>
+
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "docoutput/data/c1_export.h"
+#include "docoutput/data/rostele_export.h"
+
+#include "base/db_records.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char *kBenchDb = "bvx_docoutput_bench";
+const int kSubscribers = 300000, kDocuments = 100000;
+
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Scalar;
+
+bool Prepare(QString &Host)
+{
+    static int state = 0;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    if (state)
+        return state > 0;
+    state = -1;
+    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
+    if (Scalar(c.get(), "select count(*) from rostelecom_exp_wires where exp_id = 902") != "600000") {
+        std::fprintf(stderr, "docoutput_bench: generating two snapshots of 300,000 subscribers...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "delete from rostelecom_exps where exp_id in (901, 902)");
+        Exec(c.get(), "insert into rostelecom_exps (exp_id) values (901), (902)");
+        Exec(c.get(), "insert into rostelecom_exp_clients (exp_id, contract_id, subscriber_id, subscriber_name, legal_entity, "
+                      "category, inn, kpp, contract_number, contract_date, bank_code, bank_name, settl_account, "
+                      "legal_address_post_index, legal_address_city, legal_address_street, legal_address_house, "
+                      "bill_address_city, bill_address_street) "
+                      "select e, g, g, 'Абонент ' || g, g % 2, 1, lpad(g::text, 10, '7'), '770101001', 'Д-' || g, "
+                      "date '2020-01-01' + g % 1000, 44525000 + g % 50, 'Банк ' || g % 50, '4070281' || lpad(g::text, 13, '0'), "
+                      "'1' || lpad((g % 99999)::text, 5, '0'), 'Москва', 'Улица ' || g % 700, (g % 150)::text, 'Москва', "
+                      "case when e = 902 and g % 20 = 0 then 'Новая ' || g % 700 else 'Улица ' || g % 700 end "
+                      "from generate_series(1, " + std::to_string(kSubscribers) + ") g cross join (values (901), (902)) v(e) "
+                      "where not (e = 901 and g % 97 = 0) and not (e = 902 and g % 89 = 0)");
+        Exec(c.get(), "insert into rostelecom_exp_wires (exp_id, wire_id, client_id, phone_number, device, price_plan, "
+                      "ldservice, company_code, vat_free) select e, g * 2 + k, g, '495' || lpad((g * 2 + k)::text, 7, '0'), 1, "
+                      "case when e = 902 and g % 20 = 7 then 2 else 1 end, 3, 'RT', 0 from generate_series(1, "
+                      + std::to_string(kSubscribers) + ") g cross join generate_series(0, 1) k cross join (values (901), "
+                      "(902)) v(e)");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "analyze rostelecom_exp_clients");
+        Exec(c.get(), "analyze rostelecom_exp_wires");
+    }
+    if (Scalar(c.get(), "select count(*) from bills where bill_number like 'BENCH-%'") != std::to_string(kDocuments)) {
+        std::fprintf(stderr, "docoutput_bench: generating 100,000 documents...\n");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "update doc_types set export_code = 'СЧ' where doc_type_id = 201");
+        Exec(c.get(), "update bill_entry_types set export_code = 'AP'");
+        Exec(c.get(), "update clients set export_code = coalesce(export_code, 'E-' || client_id)");
+        Exec(c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                      "bill_date, total_sum, nds_sum, currency, bill_number) select cc.client_id, cc.contract_id, "
+                      "(select min(service_group_id) from service_groups sg where sg.contract_id = cc.contract_id), 201, "
+                      "timestamp '2026-11-01', timestamp '2026-11-30', timestamp '2026-12-01', 100 + g % 1000 + 0.25, "
+                      "16.71, 'RUB', 'BENCH-' || g from generate_series(1, " + std::to_string(kDocuments) + ") g "
+                      "cross join lateral (select * from client_contracts where export_code = 'CNT-2001' limit 1) cc");
+        Exec(c.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, "
+                      "currency, entry_type_id, sort_order) select b.service_group_id, 201, timestamp '2026-11-01', "
+                      "b.total_sum, 0, 'Абонентская плата', b.bill_id, 'RUB', (select min(bill_entry_type_id) from "
+                      "bill_entry_types), 1 from bills b where b.bill_number like 'BENCH-%'");
+        Exec(c.get(), "commit");
+        Exec(c.get(), "analyze");
+    }
+    state = 1;
+    return true;
+}
+
+std::unique_ptr<TbvxOraConnection> Conn(const QString &AHost)
+{
+    bvxbench::App();
+    auto db = std::make_unique<TbvxOraConnection>();
+    db->SetDatabase(AHost + u'/' + QString::fromLatin1(kBenchDb));
+    db->SetLoginPrompt(lmNone);
+    db->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("5000"));
+    db->Connect();
+    return db;
+}
+
+void BM_RosteleDiff_300kSubscribers600kPhones(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    QTemporaryDir dir;
+    const TRosteleExport exp = RosteleExportRow(db.get(), 902);
+    const TRosteleSettings s{QStringLiteral("RT"), QStringLiteral("KW"), QStringLiteral("7701")};
+    for (auto _ : State) {
+        const QStringList m = WriteExportFile(db.get(), exp, 901, s, dir.filePath(QStringLiteral("RT902.dat")));
+        benchmark::DoNotOptimize(m.size());
+        db->Rollback();
+    }
+}
+
+void BM_RosteleDiff_SqlFullJoin(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    // Every exported column of both sides, so that the database compares what the file compares.
+    QStringList cc, cw;
+    for (const TRosteleField &f : RosteleSubscriberFields())
+        cc << QStringLiteral("a.%1::text, b.%1::text").arg(f.Column);
+    for (const TRosteleField &f : RostelePhoneFields())
+        cw << QStringLiteral("a.%1::text, b.%1::text").arg(f.Column);
+    const QString subs = QStringLiteral("select a.subscriber_id, b.subscriber_id, %1 from "
+                                        "(select * from rostelecom_exp_clients where exp_id = 902) a full join "
+                                        "(select * from rostelecom_exp_clients where exp_id = 901) b using (subscriber_id)")
+                             .arg(cc.join(QLatin1String(", ")));
+    const QString wires = QStringLiteral("select a.wire_id, b.wire_id, a.client_id, b.client_id, a.phone_number, "
+                                         "b.phone_number, %1 from "
+                                         "(select * from rostelecom_exp_wires where exp_id = 902) a full join "
+                                         "(select * from rostelecom_exp_wires where exp_id = 901) b using (wire_id)")
+                              .arg(cw.join(QLatin1String(", ")));
+    for (auto _ : State) {
+        qint64 rows = 0;
+        for (const QString &q : {subs, wires}) {
+            std::unique_ptr<TbuDBRecords> r = db->Select(q, TbuDBQueryOptions(), QVariantList{});
+            for (; !r->Eof(); r->Next())
+                rows += r->IsNull(0) ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(rows);
+        db->Rollback();
+    }
+}
+
+QList<qint64> BenchBills(TbvxOraConnection &ADB)
+{
+    QList<qint64> ids;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB.Select(QStringLiteral("select bill_id from bills where bill_number like 'BENCH-%' order by bill_id"),
+                   TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next())
+        ids << r->GetAsInteger(0);
+    ADB.Rollback();
+    return ids;
+}
+
+void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    auto db = Conn(host);
+    const QList<qint64> ids = BenchBills(*db);
+    QTemporaryDir dir;
+    for (auto _ : State) {
+        const TC1Result r = BuildC1Table(LoadC1Documents(db.get(), ids), TC1Options());
+        QFile f(dir.filePath(QStringLiteral("bills.dbf")));
+        f.open(QIODevice::WriteOnly);
+        WriteDbf(f, r.Table, TTableCodePage::Windows, QDate(2026, 12, 28));
+        f.close();
+        if (r.Table.Rows.size() != 2 * kDocuments) {
+            State.SkipWithError("rows");
+            return;
+        }
+        db->Rollback();
+    }
+}
+
+void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+    const std::string ids = Scalar(c.get(), "select '{' || string_agg(bill_id::text, ',') || '}' from bills "
+                                            "where bill_number like 'BENCH-%'");
+    const std::string sql =
+        "copy (select b.bill_id, dt.name, dt.export_code, cl.code, cl.export_code, b.bill_number, b.remark, cc.ident, "
+        "b.oper_code, cur.export_code, b.currency, cc.export_code, ci.code, cl.inn, b.bill_date, b.begin_date, b.end_date, "
+        "cc.begin_dt, b.total_sum, b.nds_sum, dt.nds_rate, e.name, et.name, et.export_code, e.amount, e.nds_sum, e.value_sum "
+        "from unnest('" + ids + "'::bigint[]) u(bill_id) join bills b on b.bill_id = u.bill_id "
+        "join doc_types dt on dt.doc_type_id = b.doc_type_id join client_contracts cc on cc.contract_id = b.contract_id "
+        "join clients cl on cl.client_id = cc.client_id left join currencies cur on cur.currency = b.currency "
+        "left join company_info ci on ci.company_info_id = cl.company_info_id "
+        "left join doc_entries e on e.bill_id = b.bill_id left join bill_entry_types et on et.bill_entry_type_id = e.entry_type_id"
+        ") to stdout (format csv)";
+    for (auto _ : State) {
+        PGresult *r = PQexec(c.get(), sql.c_str());
+        if (PQresultStatus(r) != PGRES_COPY_OUT) {
+            PQclear(r);
+            State.SkipWithError(PQerrorMessage(c.get()));
+            return;
+        }
+        PQclear(r);
+        QByteArray out;
+        char *buf = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(c.get(), &buf, 0)) > 0) {
+            out.append(buf, n);
+            PQfreemem(buf);
+        }
+        while ((r = PQgetResult(c.get())) != nullptr)
+            PQclear(r);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RosteleDiff_300kSubscribers600kPhones)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RosteleDiff_SqlFullJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_100kDocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_CopyOfTheSameJoin)->Unit(benchmark::kMillisecond)->Iterations(3);

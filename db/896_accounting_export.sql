@@ -1,0 +1,36 @@
+-- The accounting program's export of payment documents: whether a line type exports its own
+-- quantity, the parameters of the export, and the chosen documents for installations' own views.
+
+alter table bill_entry_types
+  add column if not exists export_value_sum smallint not null default 0 check (export_value_sum in (0, 1));
+
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
+select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark
+  from (values
+  ('use_bill_date_in_doc_date_1C', 'Дата документа в 1С - дата выставления', 'I', '0', 40,
+   '1 - DOC_DATE из даты выставления, иначе из конца периода'),
+  ('c1_use_custom_view', 'Представление для экспорта в 1С', 'C', null, 41,
+   'Имя представления этой схемы; пусто - стандартная таблица экспорта'),
+  ('c1_file_name_fmt', 'Имя файла экспорта в 1С', 'C', null, 42,
+   'Образец имени: {beg}, {end} - период (ггггммдд), {date} - рабочая дата'))
+       as v(code, name, value_type, def_value, position, remark)
+  join parameter_categories c on c.code = 'SYSTEM'
+ where not exists (select 1 from parameter_types t where t.param_code = v.code);
+
+create schema bvx_c1;
+grant usage on schema bvx_c1 to brovix_staff;
+
+-- The documents chosen for the export in this session (its bills_tmp), for views that cannot
+-- name a session's temporary table themselves.
+create function bvx_c1.chosen_bills()
+returns setof bigint
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if to_regclass('pg_temp.bills_tmp') is null then
+    return;
+  end if;
+  return query execute 'select bill_id from pg_temp.bills_tmp';
+end
+$$;

@@ -1,0 +1,179 @@
+// The accounting export from bxBill over the demo database, logged in as the demo operator: a
+// month's documents chosen in the list and written as dBase (Windows and DOS) and as text, the
+// text checked against its golden file; a document type that is not exported blocks the file and
+// shows the error page. The file dialog and the error page leave their pictures.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "bills/bills_list.h"
+#include "docoutput/c1_export_dialog.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class DocumentExports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        scalar(c.get(), "set search_path = brovix, oracle; "
+                        "update doc_types set export_code = 'СЧЕТ' where doc_type_id = 201 returning 1");
+        scalar(c.get(), "update brovix.bill_entry_types set export_code = 'AP' returning 1");
+        scalar(c.get(), "update brovix.clients c set export_code = 'EXP-' || c.code "
+                        "from brovix.client_contracts cc where cc.client_id = c.client_id and cc.export_code = 'CNT-2001' returning 1");
+        const std::string ids = scalar(c.get(),
+            "with b as (insert into brovix.bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+            "bill_date, total_sum, nds_sum, currency, bill_number, remark) select cc.client_id, cc.contract_id, "
+            "(select min(service_group_id) from brovix.service_groups sg where sg.contract_id = cc.contract_id), 201, "
+            "timestamp '2026-11-01', timestamp '2026-11-30', timestamp '2026-12-01' + k * interval '1 day', "
+            "1000.5 * k, 166.75 * k, 'RUB', '1C-00' || k, 'За ноябрь \"итог\"' from brovix.client_contracts cc "
+            "cross join generate_series(1, 2) k where cc.export_code = 'CNT-2001' returning bill_id, service_group_id, total_sum) "
+            ", e as (insert into brovix.doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, "
+            "currency, entry_type_id, sort_order) select b.service_group_id, 201, timestamp '2026-11-01', b.total_sum, 0, "
+            "'Абонентская плата', b.bill_id, 'RUB', (select min(bill_entry_type_id) from brovix.bill_entry_types), 1 from b "
+            "returning 1) select string_agg(bill_id::text, ',' order by bill_id) from b");
+        for (const QString &s : QString::fromStdString(ids).split(u','))
+            bills << s.toLongLong();
+        RegisterDocumentsClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    // Finds the month's documents by number and selects them.
+    void SelectMonth()
+    {
+        window->frameBills->AddBills(bills);
+        QTableWidget *g = window->frameBills->vstBills;
+        g->clearSelection();
+        const QList<qint64> shown = window->frameBills->ShownIds();
+        for (qint64 id : bills) {
+            const int row = int(shown.indexOf(id));
+            ASSERT_GE(row, 0) << id;
+            g->selectionModel()->select(g->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            g->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+        }
+        window->ActionListUpdate();
+    }
+    static QByteArray Read(const QString &APath)
+    {
+        QFile f(APath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Shot(QWidget *AWidget, const char *AName)
+    {
+        AWidget->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(AWidget, QString::fromLatin1(AName));
+    }
+
+    QTemporaryDir home, out;
+    bvxtest::PGconnPtr c;
+    QList<qint64> bills;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(DocumentExports, AMonthGoesToTheAccountingProgramAsDbfAndTextShot)
+{
+    ASSERT_EQ(bills.size(), 2);
+    SelectMonth();
+    QString target;
+    bool asDbf = true;
+    QString informed, errors;
+    window->PrepareC1Exporter = [&](TC1Exporter &AExporter) {
+        AExporter.ChooseFile = [&](QString &AFileName, bool &ADbf) {
+            TfrmC1ExportFile d(AFileName, ADbf);
+            Shot(&d, "bxbill_c1_export_file");
+            AFileName = target;
+            ADbf = asDbf;
+            return true;
+        };
+        AExporter.Inform = [&](const QString &AText) { informed = AText; };
+        AExporter.ShowErrors = [&](const QString &, const QString &AHtml) { errors = AHtml; };
+    };
+
+    target = out.filePath(QStringLiteral("bills.txt"));
+    window->acExportTo1C->trigger();
+    const QByteArray dbf = Read(out.filePath(QStringLiteral("bills.dbf")));
+    ASSERT_FALSE(dbf.isEmpty()) << errors.toStdString();
+    EXPECT_EQ(informed, QStringLiteral("Экспорт в файл %1 успешно выполнен").arg(out.filePath(QStringLiteral("bills.dbf"))));
+    EXPECT_EQ(dbf[0], 3);
+    EXPECT_EQ(quint8(dbf[29]), 0xC9);
+    EXPECT_EQ(dbf[4], 4) << "two documents with one line each";
+    EXPECT_TRUE(dbf.contains("1C-001")) << "the documents' numbers";
+    EXPECT_TRUE(dbf.contains("           1000.5000"));
+
+    window->acExportTo1CDos->trigger();
+    const QByteArray dos = Read(out.filePath(QStringLiteral("bills.dbf")));
+    EXPECT_EQ(quint8(dos[29]), 0x26);
+    EXPECT_EQ(dos.size(), dbf.size());
+
+    asDbf = false;
+    target = out.filePath(QStringLiteral("bills"));
+    window->acExportTo1C->trigger();
+    const QByteArray csv = Read(out.filePath(QStringLiteral("bills.csv")));
+    QFile golden(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/documents/tests/golden/c1_export.csv"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv, golden.readAll());
+
+    // An unexported document type blocks the whole file.
+    scalar(c.get(), "update brovix.doc_types set export_code = '-' where doc_type_id = 201 returning 1");
+    QFile::remove(out.filePath(QStringLiteral("bills.csv")));
+    window->acExportTo1C->trigger();
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("bills.csv"))));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Не экспортируемый тип документа &quot;Счёт&quot;"))) << errors.toStdString();
+    QTextBrowser page;
+    page.setHtml(errors);
+    page.resize(520, 200);
+    Shot(&page, "bxbill_c1_export_errors");
+}
+
+} // namespace

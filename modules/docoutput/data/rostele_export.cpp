@@ -1,0 +1,468 @@
+// The differential subscriber file and its export register (see the header).
+#include "docoutput/data/rostele_export.h"
+
+#include "base/db_connection.h"
+#include "ground/codepage.h"
+#include "ground/exceptions.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QSet>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// ---- The small element tree whose text form is the file ---------------------------------------
+
+struct TNode
+{
+    QByteArray Name;
+    std::vector<std::pair<QByteArray, QByteArray>> Attrs;
+    QByteArray Text;
+    std::vector<std::unique_ptr<TNode>> Children;
+
+    TNode *Add(const QByteArray &AName, const QByteArray &AText = {})
+    {
+        auto n = std::make_unique<TNode>();
+        n->Name = AName;
+        n->Text = AText;
+        Children.push_back(std::move(n));
+        return Children.back().get();
+    }
+    void Attr(const QByteArray &AName, const QByteArray &AValue) { Attrs.emplace_back(AName, AValue); }
+};
+
+void Escape(QByteArray &AOut, const QByteArray &AText)
+{
+    for (char c : AText) {
+        switch (c) {
+        case '"': AOut += "&quot;"; break;
+        case '&': AOut += "&amp;"; break;
+        case '\'': AOut += "&apos;"; break;
+        case '<': AOut += "&lt;"; break;
+        case '>': AOut += "&gt;"; break;
+        default: AOut += c;
+        }
+    }
+}
+
+void WriteNode(QByteArray &AOut, const TNode &ANode, int ADepth)
+{
+    const QByteArray indent(2 * ADepth, ' ');
+    AOut += indent;
+    AOut += '<';
+    AOut += ANode.Name;
+    for (const auto &[name, value] : ANode.Attrs) {
+        AOut += ' ';
+        AOut += name;
+        AOut += "=\"";
+        Escape(AOut, value);
+        AOut += '"';
+    }
+    if (ANode.Text.isEmpty() && ANode.Children.empty()) {
+        AOut += "/>\r\n";
+        return;
+    }
+    AOut += '>';
+    if (!ANode.Text.isEmpty())
+        Escape(AOut, ANode.Text);
+    else
+        AOut += "\r\n";
+    for (const auto &c : ANode.Children)
+        WriteNode(AOut, *c, ADepth + 1);
+    if (!ANode.Children.empty())
+        AOut += indent;
+    AOut += "</";
+    AOut += ANode.Name;
+    AOut += ">\r\n";
+}
+
+// The texts of the file in its code page; a subscriber whose texts lose characters is reported once.
+class TEncoder
+{
+public:
+    explicit TEncoder(QStringList &AMessages) : FMessages(AMessages) {}
+    QByteArray operator()(const QString &AText, qint64 ASubscriber)
+    {
+        QByteArray b = ToAnsi(AText);
+        if (!FReported.contains(ASubscriber) && FromAnsi(b) != AText) {
+            FReported.insert(ASubscriber);
+            FMessages << QStringLiteral("Абонент %1: символы, которых нет в кодировке windows-1251, заменены на \"?\"")
+                             .arg(ASubscriber);
+        }
+        return b;
+    }
+
+private:
+    QStringList &FMessages;
+    QSet<qint64> FReported;
+};
+
+QList<TRosteleField> AddressFields(const QString &AGroup)
+{
+    QList<TRosteleField> out;
+    for (const char *leaf : {"post_index", "region", "district", "city", "settle_area", "street", "house",
+                             "building", "flat", "add_info"})
+        out << TRosteleField{AGroup, QLatin1String(leaf), AGroup + u'_' + QLatin1String(leaf), TRosteleField::Text};
+    return out;
+}
+
+QString SelectList(const QList<TRosteleField> &AFields)
+{
+    QStringList cols;
+    for (const TRosteleField &f : AFields) {
+        switch (f.Kind) {
+        case TRosteleField::Integer: cols << f.Column + QLatin1String("::text"); break;
+        case TRosteleField::Date: cols << QStringLiteral("to_char(%1, 'DD.MM.YYYY')").arg(f.Column); break;
+        case TRosteleField::Text: cols << f.Column + QLatin1String("::text"); break;
+        }
+    }
+    return cols.join(QLatin1String(", "));
+}
+
+QStringList RowValues(const TbuDBRecords &R, int AFirst, int ACount)
+{
+    QStringList out;
+    out.reserve(ACount);
+    for (int i = 0; i < ACount; ++i)
+        out << (R.IsNull(AFirst + i) ? QString() : R.GetAsString(AFirst + i));
+    return out;
+}
+
+template <class F>
+auto Committed(TbuDBConnection *ADB, F &&AWork)
+{
+    try {
+        auto r = AWork();
+        ADB->Commit();
+        return r;
+    } catch (...) {
+        try {
+            ADB->Rollback();
+        } catch (...) {
+            // the first error is the one to report
+        }
+        throw;
+    }
+}
+
+QString ReadParam(TbuDBConnection *ADB, const QString &ACode, const QString &AFailure)
+{
+    try {
+        return ADB->Select(QStringLiteral("select get_global_param(:1)"), QVariantList{ACode}).toString();
+    } catch (const Exception &e) {
+        throw EbvxException(AFailure + u'\r' + e.Message());
+    }
+}
+
+} // namespace
+
+const QList<TRosteleField> &RosteleSubscriberFields()
+{
+    static const QList<TRosteleField> fields = [] {
+        using K = TRosteleField;
+        QList<TRosteleField> f;
+        auto plain = [&](const char *name, K::TKind kind) {
+            f << TRosteleField{QString(), QLatin1String(name), QLatin1String(name), kind};
+        };
+        plain("subscriber_name", K::Text);
+        plain("legal_entity", K::Integer);
+        plain("category", K::Integer);
+        plain("inn", K::Text);
+        plain("kpp", K::Text);
+        plain("okpo", K::Text);
+        plain("okved", K::Text);
+        plain("contract_number", K::Text);
+        plain("contract_date", K::Date);
+        const QString bank = QStringLiteral("bank_account");
+        f << TRosteleField{bank, QStringLiteral("bank_code"), QStringLiteral("bank_code"), K::Integer};
+        for (const char *leaf : {"bank_name", "branch_bank_name", "treasury_name", "treasury_account", "corr_account",
+                                 "settl_account"})
+            f << TRosteleField{bank, QLatin1String(leaf), QLatin1String(leaf), K::Text};
+        f << AddressFields(QStringLiteral("legal_address")) << AddressFields(QStringLiteral("location_address"))
+          << AddressFields(QStringLiteral("bill_address"));
+        return f;
+    }();
+    return fields;
+}
+
+const QList<TRosteleField> &RostelePhoneFields()
+{
+    static const QList<TRosteleField> fields = {
+        {QString(), QStringLiteral("device"), QStringLiteral("device"), TRosteleField::Integer},
+        {QString(), QStringLiteral("price_plan"), QStringLiteral("price_plan"), TRosteleField::Integer},
+        {QString(), QStringLiteral("ldservice"), QStringLiteral("ldservice"), TRosteleField::Integer},
+        {QString(), QStringLiteral("company_code"), QStringLiteral("company_code"), TRosteleField::Text},
+        {QString(), QStringLiteral("vat_free"), QStringLiteral("vat_free"), TRosteleField::Integer},
+    };
+    return fields;
+}
+
+TRosteleFile BuildRosteleFile(const TRosteleSnapshot &ACurrent, const TRosteleSnapshot &ABaseline,
+                              const TRosteleHeader &AHeader)
+{
+    TRosteleFile out;
+    TEncoder enc(out.Messages);
+    const QList<TRosteleField> &subFields = RosteleSubscriberFields();
+    const QList<TRosteleField> &phoneFields = RostelePhoneFields();
+
+    QHash<qint64, const TRosteleSubscriber *> baseSubs, curSubs;
+    baseSubs.reserve(ABaseline.Subscribers.size());
+    curSubs.reserve(ACurrent.Subscribers.size());
+    for (const TRosteleSubscriber &s : ABaseline.Subscribers)
+        baseSubs.insert(s.Id, &s);
+    for (const TRosteleSubscriber &s : ACurrent.Subscribers)
+        curSubs.insert(s.Id, &s);
+    QHash<qint64, const TRostelePhone *> basePhones, curPhones;
+    QHash<qint64, QList<const TRostelePhone *>> basePhonesOf, curPhonesOf;
+    basePhones.reserve(ABaseline.Phones.size());
+    curPhones.reserve(ACurrent.Phones.size());
+    for (const TRostelePhone &p : ABaseline.Phones) {
+        basePhones.insert(p.WireId, &p);
+        basePhonesOf[p.ClientId] << &p;
+    }
+    for (const TRostelePhone &p : ACurrent.Phones) {
+        curPhones.insert(p.WireId, &p);
+        curPhonesOf[p.ClientId] << &p;
+    }
+
+    TNode root;
+    root.Name = "main";
+    const QByteArray created = AHeader.CreationDt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+    root.Attr("version", "1.0");
+    root.Attr("file_number", QByteArray::number(AHeader.FileNumber));
+    root.Attr("keyword", enc(AHeader.Keyword, 0));
+    root.Attr("send_from", enc(AHeader.SendFrom, 0));
+    root.Attr("creation_date", created);
+
+    TNode *insertSec = nullptr, *updateSec = nullptr, *deleteSec = nullptr;
+    auto section = [&](TNode *&ASec, const char *AName) {
+        if (!ASec) {
+            ASec = root.Add(AName);
+            ASec->Attr("oper_date", created);
+        }
+        return ASec;
+    };
+    auto subscriberOf = [](TNode *ASec, qint64 AId) {
+        TNode *s = ASec->Add("subscriber");
+        s->Attr("subscriber_id", QByteArray::number(AId));
+        return s;
+    };
+    auto fullPhone = [&](TNode *AParent, const TRostelePhone &P) {
+        TNode *ph = AParent->Add("phone");
+        ph->Attr("phone_number", enc(P.Number, P.ClientId));
+        for (int i = 0; i < phoneFields.size(); ++i)
+            ph->Add(phoneFields[i].Leaf.toLatin1(), enc(P.Values.value(i), P.ClientId));
+    };
+    auto numberOnly = [&](TNode *AParent, const TRostelePhone &P) {
+        AParent->Add("phone")->Attr("phone_number", enc(P.Number, P.ClientId));
+    };
+
+    for (const TRosteleSubscriber &S : ACurrent.Subscribers) {
+        const QList<const TRostelePhone *> phones = curPhonesOf.value(S.Id);
+        const TRosteleSubscriber *B = baseSubs.value(S.Id);
+        if (!B) {
+            TNode *sub = subscriberOf(section(insertSec, "insert"), S.Id);
+            QHash<QString, TNode *> groups;
+            for (int i = 0; i < subFields.size(); ++i) {
+                const TRosteleField &f = subFields[i];
+                TNode *parent = sub;
+                if (!f.Group.isEmpty()) {
+                    TNode *&g = groups[f.Group];
+                    if (!g)
+                        g = sub->Add(f.Group.toLatin1());
+                    parent = g;
+                }
+                parent->Add(f.Leaf.toLatin1(), enc(S.Values.value(i), S.Id));
+            }
+            for (const TRostelePhone *W : phones)
+                fullPhone(sub, *W);
+            continue;
+        }
+
+        TNode *updSub = nullptr, *delSub = nullptr;
+        auto upd = [&] { return updSub ? updSub : (updSub = subscriberOf(section(updateSec, "update"), S.Id)); };
+        auto del = [&] { return delSub ? delSub : (delSub = subscriberOf(section(deleteSec, "delete"), S.Id)); };
+        QHash<QString, TNode *> groups;
+        for (int i = 0; i < subFields.size(); ++i) {
+            const TRosteleField &f = subFields[i];
+            const QString c = S.Values.value(i), b = B->Values.value(i);
+            const bool groupOpen = !f.Group.isEmpty() && groups.contains(f.Group);
+            if ((c == b && !groupOpen) || (c.isEmpty() && b.isEmpty()))
+                continue;
+            TNode *parent = upd();
+            if (!f.Group.isEmpty()) {
+                TNode *&g = groups[f.Group];
+                if (!g)
+                    g = parent->Add(f.Group.toLatin1());
+                parent = g;
+            }
+            TNode *leaf = parent->Add(f.Leaf.toLatin1());
+            leaf->Add("old", enc(b, S.Id));
+            leaf->Add("new", enc(c, S.Id));
+        }
+        for (const TRostelePhone *W : phones) {
+            const TRostelePhone *V = basePhones.value(W->WireId);
+            // A phone that came from another subscriber is new here; its old owner lists it as removed.
+            if (!V || V->ClientId != S.Id) {
+                fullPhone(upd(), *W);
+            } else if (V->Values != W->Values) {
+                numberOnly(del(), *W);
+                fullPhone(upd(), *W);
+            }
+        }
+        for (const TRostelePhone *V : basePhonesOf.value(S.Id)) {
+            const TRostelePhone *W = curPhones.value(V->WireId);
+            if (!W || W->ClientId != S.Id)
+                numberOnly(del(), *V);
+        }
+    }
+    for (const TRosteleSubscriber &B : ABaseline.Subscribers)
+        if (!curSubs.contains(B.Id))
+            subscriberOf(section(deleteSec, "delete"), B.Id);
+
+    if (!insertSec && !updateSec && !deleteSec)
+        out.Messages.prepend(QStringLiteral("Нет новых данных для выгрузки"));
+
+    QByteArray sumInput;
+    for (TNode *sec : {insertSec, deleteSec, updateSec})
+        if (sec)
+            WriteNode(sumInput, *sec, 1);
+    out.CheckSum = QString::fromLatin1(QCryptographicHash::hash(sumInput, QCryptographicHash::Md5).toHex());
+    root.Attr("check_sum", out.CheckSum.toLatin1());
+
+    out.Bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\r\n";
+    WriteNode(out.Bytes, root, 0);
+    return out;
+}
+
+QString StreamMD5Hex(QIODevice &ADevice)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&ADevice);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// ---- Database ------------------------------------------------------------------------------------
+
+QString TRosteleExport::Display() const
+{
+    return QStringLiteral("%1: %2").arg(ExpId).arg(ExpDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+}
+
+TRosteleSnapshot LoadRosteleSnapshot(TbuDBConnection *ADB, qint64 AExpId)
+{
+    TRosteleSnapshot snap;
+    const QList<TRosteleField> &sf = RosteleSubscriberFields();
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select subscriber_id, %1 from rostelecom_exp_clients where exp_id = :1 order by subscriber_id")
+            .arg(SelectList(sf)),
+        TbuDBQueryOptions(), QVariantList{AExpId});
+    for (; !r->Eof(); r->Next())
+        snap.Subscribers << TRosteleSubscriber{r->GetAsInteger(0), RowValues(*r, 1, int(sf.size()))};
+    const QList<TRosteleField> &pf = RostelePhoneFields();
+    r = ADB->Select(QStringLiteral("select wire_id, client_id, phone_number, %1 from rostelecom_exp_wires"
+                                   " where exp_id = :1 order by wire_id")
+                        .arg(SelectList(pf)),
+                    TbuDBQueryOptions(), QVariantList{AExpId});
+    for (; !r->Eof(); r->Next())
+        snap.Phones << TRostelePhone{r->GetAsInteger(0), r->GetAsInteger(1), r->IsNull(2) ? QString() : r->GetAsString(2),
+                                     RowValues(*r, 3, int(pf.size()))};
+    return snap;
+}
+
+QList<TRosteleExport> RosteleExports(TbuDBConnection *ADB)
+{
+    QList<TRosteleExport> out;
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select exp_id, exp_dt from rostelecom_exps order by exp_id desc"), TbuDBQueryOptions(),
+        QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TRosteleExport{r->GetAsInteger(0), r->GetAsVariant(1).toDateTime()};
+    return out;
+}
+
+TRosteleExport RosteleExportRow(TbuDBConnection *ADB, qint64 AExpId)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select exp_id, exp_dt from rostelecom_exps where exp_id = :1"), TbuDBQueryOptions(),
+        QVariantList{AExpId});
+    if (r->Eof())
+        throw EbvxException(QStringLiteral("Выберите выгрузку"));
+    return TRosteleExport{r->GetAsInteger(0), r->GetAsVariant(1).toDateTime()};
+}
+
+qint64 RosteleBaseline(TbuDBConnection *ADB, qint64 AExpId)
+{
+    return ADB->Select(QStringLiteral("select bvx_rostele.baseline(:1)"), QVariantList{AExpId}).toLongLong();
+}
+
+TRosteleExport NewRosteleExport(TbuDBConnection *ADB)
+{
+    return Committed(ADB, [&] {
+        const qint64 id = ADB->Select(QStringLiteral("select bvx_rostele.new_export()"), QVariantList{}).toLongLong();
+        return RosteleExportRow(ADB, id);
+    });
+}
+
+void DeleteRosteleExport(TbuDBConnection *ADB, qint64 AExpId)
+{
+    if (AExpId <= 0)
+        throw EbvxException(QStringLiteral("Выберите выгрузку"));
+    Committed(ADB, [&] {
+        ADB->Select(QStringLiteral("select bvx_rostele.delete_export(:1)"), QVariantList{AExpId});
+        return 0;
+    });
+}
+
+TRosteleSettings ReadRosteleSettings(TbuDBConnection *ADB)
+{
+    TRosteleSettings s;
+    s.Prefix = ADB->Select(QStringLiteral("select coalesce(max(bill_prefix), '') from operators where oper_code = :1"),
+                           QVariantList{QStringLiteral("ROSTELE")})
+                   .toString();
+    if (s.Prefix.isEmpty())
+        throw EbvxException(QStringLiteral("Не назначен префикс оператора в таблице Operators!"));
+    s.Keyword = ReadParam(ADB, QStringLiteral("rostele_keyword"),
+                          QStringLiteral("Не удалось считать ключевое слово для выгрузки в РосТелеком"));
+    s.SendFrom = ReadParam(ADB, QStringLiteral("rostele_sent_from"),
+                           QStringLiteral("Не удалось считать код компании отправителя для выгрузки в РосТелеком"));
+    return s;
+}
+
+QString RosteleFileName(const QString &APrefix, qint64 AExpId)
+{
+    return APrefix + QString::number(AExpId) + QLatin1String(".dat");
+}
+
+QStringList WriteExportFile(TbuDBConnection *ADB, const TRosteleExport &AExp, qint64 ABaseline,
+                            const TRosteleSettings &ASettings, const QString &AFileName)
+{
+    const TRosteleSnapshot current = LoadRosteleSnapshot(ADB, AExp.ExpId);
+    const TRosteleSnapshot baseline = LoadRosteleSnapshot(ADB, ABaseline);
+    const TRosteleFile file =
+        BuildRosteleFile(current, baseline, TRosteleHeader{AExp.ExpId, ASettings.Keyword, ASettings.SendFrom, AExp.ExpDt});
+    QSaveFile out(AFileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes) != file.Bytes.size() || !out.commit())
+        throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, out.errorString()));
+    return file.Messages;
+}
+
+QString RosteleResultPage(const QString &AFileName, const QStringList &AMessages)
+{
+    QString html = QStringLiteral("<html><head><title>Экспорт завершен.</title></head><body>Экспорт завершен.<HR>"
+                                  "Создан файл:<BR>Клиенты: <B>%1</B><BR>")
+                       .arg(AFileName.toHtmlEscaped());
+    if (!AMessages.isEmpty()) {
+        html += QLatin1String("<HR>Ошибки: ");
+        for (const QString &m : AMessages)
+            html += QLatin1String("<li> ") + m.toHtmlEscaped();
+    }
+    return html + QLatin1String("</body></html>");
+}

@@ -1,0 +1,239 @@
+// The dBase and text writers of flat tables (see the header).
+#include "docoutput/data/table_writers.h"
+
+#include "ground/codepage.h"
+
+#include <QBuffer>
+#include <QSet>
+
+#include <cstring>
+
+namespace {
+
+const QVariant kNull;
+
+QByteArray Encode(const QString &AText, TTableCodePage ACodePage)
+{
+    return ACodePage == TTableCodePage::Dos ? ToOem(AText) : ToAnsi(AText);
+}
+
+void PutLe(QByteArray &AOut, int AAt, quint32 AValue, int ABytes)
+{
+    for (int i = 0; i < ABytes; ++i)
+        AOut[AAt + i] = char((AValue >> (8 * i)) & 0xff);
+}
+
+QString CellText(const TTableColumn &ACol, const QVariant &AValue)
+{
+    if (AValue.isNull())
+        return QString();
+    switch (ACol.Kind) {
+    case TTableColumn::Date: return AValue.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case TTableColumn::Number: return FixedDecimal(AValue.toString(), ACol.Decimals);
+    case TTableColumn::Char: break;
+    }
+    return AValue.toString();
+}
+
+} // namespace
+
+QString FixedDecimal(const QString &ADecimal, int ADecimals)
+{
+    // The common case: plain digits with no more decimals than asked, only padded.
+    {
+        const qsizetype n = ADecimal.size();
+        qsizetype dot = -1, i = ADecimal.startsWith(u'-') ? 1 : 0;
+        bool plain = n > i && ADecimal.at(i) != u'.';
+        for (qsizetype k = i; plain && k < n; ++k) {
+            const QChar c = ADecimal.at(k);
+            if (c == u'.' && dot < 0)
+                dot = k;
+            else if (!c.isDigit())
+                plain = false;
+        }
+        const qsizetype decimals = dot < 0 ? 0 : n - dot - 1;
+        const bool leadingZero = n - i > 1 && ADecimal.at(i) == u'0' && ADecimal.at(i + 1) != u'.';
+        if (plain && !leadingZero && decimals <= ADecimals && !(dot >= 0 && decimals == 0) && i == 0) {
+            QString out = ADecimal;
+            if (ADecimals > 0) {
+                if (dot < 0)
+                    out += u'.';
+                out += QString(ADecimals - decimals, u'0');
+            }
+            return out;
+        }
+    }
+    QString t = ADecimal.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+    const qsizetype dot = t.indexOf(u'.');
+    QString whole = dot < 0 ? t : t.left(dot), frac = dot < 0 ? QString() : t.mid(dot + 1);
+    for (const QString &part : {whole, frac})
+        for (QChar c : part)
+            if (!c.isDigit())
+                return FixedDecimal(QStringLiteral("0"), ADecimals);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    const bool roundUp = frac.size() > ADecimals && frac.at(ADecimals) >= u'5';
+    frac = frac.left(ADecimals).leftJustified(ADecimals, u'0');
+    QString digits = whole + frac;
+    if (roundUp) {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == u'9') {
+                digits[i] = u'0';
+            } else {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            digits.prepend(u'1');
+    }
+    QString w = digits.left(digits.size() - ADecimals);
+    while (w.size() > 1 && w.startsWith(u'0'))
+        w.remove(0, 1);
+    const QString f = digits.right(ADecimals);
+    bool zero = true;
+    for (QChar c : w + f)
+        zero = zero && c == u'0';
+    return (negative && !zero ? QStringLiteral("-") : QString()) + w + (ADecimals > 0 ? u'.' + f : QString());
+}
+
+QStringList DbfFieldNames(const QList<TTableColumn> &AColumns)
+{
+    QStringList out;
+    QSet<QString> used;
+    for (const TTableColumn &c : AColumns) {
+        const QString base = QString(c.Name).replace(u'$', u'_').toUpper();
+        QString name = base.left(10);
+        for (int n = 1; used.contains(name); ++n) {
+            const QString suffix = QString::number(n);
+            name = base.left(10 - suffix.size()) + suffix;
+        }
+        used.insert(name);
+        out << name;
+    }
+    return out;
+}
+
+void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
+{
+    const QStringList names = DbfFieldNames(ATable.Columns);
+    QList<int> widths;
+    int recordLength = 1;
+    for (const TTableColumn &c : ATable.Columns) {
+        const int w = c.Kind == TTableColumn::Date ? 8 : qBound(1, c.Width, c.Kind == TTableColumn::Char ? 254 : 20);
+        widths << w;
+        recordLength += w;
+    }
+    const int headerLength = 32 + 32 * int(ATable.Columns.size()) + 1;
+    QByteArray out(headerLength, '\0');
+    out[0] = 0x03;
+    out[1] = char(AToday.year() - 1900);
+    out[2] = char(AToday.month());
+    out[3] = char(AToday.day());
+    PutLe(out, 4, quint32(ATable.Rows.size()), 4);
+    PutLe(out, 8, quint32(headerLength), 2);
+    PutLe(out, 10, quint32(recordLength), 2);
+    out[29] = char(ACodePage == TTableCodePage::Dos ? 0x26 : 0xC9);
+    for (int i = 0; i < ATable.Columns.size(); ++i) {
+        const TTableColumn &c = ATable.Columns[i];
+        const int at = 32 + 32 * i;
+        const QByteArray name = Encode(names[i], ACodePage).left(10);
+        for (int k = 0; k < name.size(); ++k)
+            out[at + k] = name[k];
+        out[at + 11] = c.Kind == TTableColumn::Char ? 'C' : c.Kind == TTableColumn::Number ? 'N' : 'D';
+        out[at + 16] = char(widths[i]);
+        const int decimals = c.Kind == TTableColumn::Number ? qBound(0, c.Decimals, qMax(0, widths[i] - 2)) : 0;
+        out[at + 17] = char(decimals);
+    }
+    out[headerLength - 1] = 0x0D;
+    ADevice.write(out);
+
+    // Records go out through one reused record and a 64 KiB buffer.
+    QByteArray buffer;
+    buffer.reserve(65536 + recordLength);
+    QByteArray rec(recordLength, ' ');
+    QList<int> starts;
+    for (int i = 0, at = 1; i < ATable.Columns.size(); ++i) {
+        starts << at;
+        at += widths[i];
+    }
+    for (const TTableRow &row : ATable.Rows) {
+        rec.fill(' ');
+        char *r = rec.data();
+        for (int i = 0; i < ATable.Columns.size(); ++i) {
+            const TTableColumn &c = ATable.Columns[i];
+            const QVariant &v = i < row.size() ? row.at(i) : kNull;
+            const int w = widths[i];
+            char *f = r + starts[i];
+            switch (c.Kind) {
+            case TTableColumn::Char: {
+                if (v.isNull())
+                    break;
+                const QByteArray b = Encode(v.toString(), ACodePage);
+                memcpy(f, b.constData(), size_t(qMin<qsizetype>(w, b.size())));
+                break;
+            }
+            case TTableColumn::Number: {
+                const int decimals = qBound(0, c.Decimals, qMax(0, w - 2));
+                const QByteArray b = FixedDecimal(v.isNull() ? QStringLiteral("0") : v.toString(), decimals).toLatin1();
+                if (b.size() > w)
+                    memset(f, '*', size_t(w));
+                else
+                    memcpy(f + w - b.size(), b.constData(), size_t(b.size()));
+                break;
+            }
+            case TTableColumn::Date: {
+                const QDate d = v.toDate();
+                if (d.isValid())
+                    memcpy(f, d.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
+                break;
+            }
+            }
+        }
+        buffer += rec;
+        if (buffer.size() >= 65536) {
+            ADevice.write(buffer);
+            buffer.clear();
+        }
+    }
+    buffer += char(0x1A);
+    ADevice.write(buffer);
+}
+
+QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday)
+{
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    WriteDbf(b, ATable, ACodePage, AToday);
+    return out;
+}
+
+QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage)
+{
+    auto line = [&](const QStringList &AValues) {
+        QStringList quoted;
+        for (QString v : AValues) {
+            v.remove(u'\t').remove(u'\n').replace(u'\r', u' ').replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            quoted << u'"' + v + u'"';
+        }
+        return Encode(quoted.join(u','), ACodePage) + "\r\n";
+    };
+    QStringList header;
+    for (const TTableColumn &c : ATable.Columns)
+        header << c.Name;
+    QByteArray out = line(header);
+    for (const TTableRow &row : ATable.Rows) {
+        QStringList values;
+        for (int i = 0; i < ATable.Columns.size(); ++i)
+            values << CellText(ATable.Columns[i], row.value(i));
+        out += line(values);
+    }
+    return out;
+}

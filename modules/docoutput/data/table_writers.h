@@ -1,0 +1,53 @@
+#pragma once
+// A flat table as the accounting program reads it: a dBase III file or a comma-separated text
+// with every value quoted, in the Windows or the DOS code page. Numbers travel as exact decimal
+// texts ("-12.5"), never as binary floats; the decimal separator is the file format's own.
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QIODevice;
+
+struct TTableColumn
+{
+    enum TKind { Char, Number, Date };
+    QString Name;
+    TKind Kind = Char;
+    int Width = 1;    // dBase width (C at most 254, N at most 20)
+    int Decimals = 0; // N only
+};
+
+// A value per column: a QString for C and N (an exact decimal text), a QDate for D; a null
+// QVariant for an empty value.
+using TTableRow = QVariantList;
+
+struct TTable
+{
+    QList<TTableColumn> Columns;
+    QList<TTableRow> Rows;
+};
+
+enum class TTableCodePage { Windows, Dos };
+
+// ADecimal exactly, rounded half away from zero to ADecimals places and written with them
+// ("2.5" at 4 places: "2.5000"); an empty or unreadable text gives 0.
+QString FixedDecimal(const QString &ADecimal, int ADecimals);
+
+// dBase field names: the column name with "$" as "_", cut to 10 characters, in capitals, made
+// unique by a number at the end when two would be equal.
+QStringList DbfFieldNames(const QList<TTableColumn> &AColumns);
+
+// The dBase file: version 3, header date AToday, language byte 0xC9 (Windows) or 0x26 (DOS).
+// Texts left-aligned and cut to the width, numbers right-aligned with the field's decimals and a
+// point (a null number is 0; one too wide for its field is all "*"), dates YYYYMMDD or blanks.
+void WriteDbf(QIODevice &ADevice, const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);
+QByteArray DbfBytes(const TTable &ATable, TTableCodePage ACodePage, const QDate &AToday);
+
+// The text file: the column names, then one line per row, each value in double quotes (quotes
+// doubled), separated by commas, lines ending CR LF; tab and line feed removed, CR as a blank.
+// Numbers exactly with the column's decimals and a point, dates "dd.mm.yyyy".
+QByteArray CsvBytes(const TTable &ATable, TTableCodePage ACodePage);

@@ -1,0 +1,218 @@
+// The accounting export's table and its two files byte for byte: the dBase header and records in
+// both code pages, exact decimals, the quoted text file, and the document checks of the table.
+#include "docoutput/data/c1_export.h"
+
+#include "ground/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(C1Writers, FixedDecimalsAreExact)
+{
+    struct Case {
+        const char *in;
+        int decimals;
+        const char *out;
+    } cases[] = {{"2.5", 4, "2.5000"},          {"1234567890123456.78905", 4, "1234567890123456.7891"},
+                 {"-0.00004", 4, "0.0000"},     {"-0.00005", 4, "-0.0001"},
+                 {"9.99995", 4, "10.0000"},     {"", 4, "0.0000"},
+                 {"abc", 2, "0.00"},            {"15", 0, "15"},
+                 {"0.1", 4, "0.1000"},          {"-12.345", 2, "-12.35"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(FixedDecimal(QString::fromLatin1(c.in), c.decimals), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(C1Writers, DbfNamesAreCutUpperAndUnique)
+{
+    QList<TTableColumn> cols;
+    for (const char *n : {"EXPORT_CODE", "COMPANY_INFO", "LINKED_PAYMENTS", "linked_payments_2", "a$b", "x"})
+        cols << TTableColumn{QString::fromLatin1(n), TTableColumn::Char, 0, 0};
+    EXPECT_EQ(DbfFieldNames(cols), (QStringList{QStringLiteral("EXPORT_COD"), QStringLiteral("COMPANY_IN"),
+                                                QStringLiteral("LINKED_PAY"), QStringLiteral("LINKED_PA1"),
+                                                QStringLiteral("A_B"), QStringLiteral("X")}));
+}
+
+// A table of one text, one number and one date column, two rows, in the DOS code page.
+TEST(C1Writers, DbfBytesOfASmallTable)
+{
+    TTable t;
+    t.Columns << TTableColumn{QStringLiteral("Имя"), TTableColumn::Char, 5, 0}
+              << TTableColumn{QStringLiteral("SUM"), TTableColumn::Number, 8, 2}
+              << TTableColumn{QStringLiteral("D"), TTableColumn::Date, 8, 0}
+              << TTableColumn{QStringLiteral("E"), TTableColumn::Char, 0, 0};
+    t.Rows << TTableRow{QStringLiteral("Счёт-фактура"), QStringLiteral("-1.005"), QDate(2026, 3, 1), QVariant()}
+           << TTableRow{QVariant(), QVariant(), QVariant(), QStringLiteral("zz")}
+           << TTableRow{QStringLiteral("ok"), QStringLiteral("123456.789"), QVariant(), QVariant()};
+    const QByteArray b = DbfBytes(t, TTableCodePage::Dos, QDate(2026, 12, 28));
+
+    QByteArray header(32, '\0');
+    header[0] = 3;
+    header[1] = char(126);
+    header[2] = 12;
+    header[3] = 28;
+    header[4] = 3;
+    header[8] = char(32 + 4 * 32 + 1);
+    header[10] = char(1 + 5 + 8 + 8 + 1);
+    header[29] = 0x26;
+    auto field = [](const QByteArray &AName, char AType, int AWidth, int ADec) {
+        QByteArray f(32, '\0');
+        f.replace(0, AName.size(), AName);
+        f[11] = AType;
+        f[16] = char(AWidth);
+        f[17] = char(ADec);
+        return f;
+    };
+    const QByteArray expected = header + field(ToOem(QStringLiteral("ИМЯ")), 'C', 5, 0) + field("SUM", 'N', 8, 2)
+                                + field("D", 'D', 8, 0) + field("E", 'C', 1, 0) + "\x0d"
+                                + " " + ToOem(QStringLiteral("Счёт-")) + "   -1.0120260301 "
+                                + "      " + "    0.00" + "        " + "z"
+                                + " ok   " + "********" + "        " + " "
+                                + "\x1a";
+    EXPECT_EQ(b, expected);
+    EXPECT_EQ(quint8(DbfBytes(t, TTableCodePage::Windows, QDate(2026, 12, 28))[29]), 0xC9);
+}
+
+TEST(C1Writers, CsvQuotesEveryValueAndCleansLineBreaks)
+{
+    TTable t;
+    t.Columns << TTableColumn{QStringLiteral("EXPORT_CODE"), TTableColumn::Char, 5, 0}
+              << TTableColumn{QStringLiteral("SUM"), TTableColumn::Number, 20, 4}
+              << TTableColumn{QStringLiteral("D"), TTableColumn::Date, 8, 0};
+    t.Rows << TTableRow{QStringLiteral("a\"b\tc\r\nd"), QStringLiteral("12.50"), QDate(2026, 3, 1)}
+           << TTableRow{QStringLiteral("Ёж"), QVariant(), QVariant()};
+    EXPECT_EQ(CsvBytes(t, TTableCodePage::Windows),
+              QByteArray("\"EXPORT_CODE\",\"SUM\",\"D\"\r\n\"a\"\"bc d\",\"12.5000\",\"01.03.2026\"\r\n\"")
+                  + ToAnsi(QStringLiteral("Ёж")) + "\",\"\",\"\"\r\n");
+    EXPECT_TRUE(CsvBytes(t, TTableCodePage::Dos).contains(ToOem(QStringLiteral("Ёж"))));
+}
+
+TC1Document Doc(const char *ANumber, const char *ATotal)
+{
+    TC1Document d;
+    d.BillId = 1;
+    d.DocType = QStringLiteral("Счёт");
+    d.DocTypeExpCode = QStringLiteral(" СЧ ");
+    d.ClientCode = QStringLiteral("K-1");
+    d.ClientExportCode = QStringLiteral("E-1");
+    d.ClientExportCodeNull = false;
+    d.BillNumber = QString::fromUtf8(ANumber);
+    d.BillNumberNull = false;
+    d.ContractName = QStringLiteral("Д-7");
+    d.ContractDate = QDate(2025, 1, 15);
+    d.Currency = QStringLiteral("RUB");
+    d.BillDate = QDate(2026, 4, 2);
+    d.BeginDate = QDate(2026, 3, 1);
+    d.EndDate = QDate(2026, 3, 31);
+    d.TotalSum = QString::fromLatin1(ATotal);
+    d.NdsSum = QStringLiteral("5.83");
+    d.NdsRate = QStringLiteral("20");
+    return d;
+}
+
+TC1Line Line(const char *AName, const char *ASum, bool AOwnValue = false, const char *AValue = "")
+{
+    TC1Line l;
+    l.Name = QString::fromUtf8(AName);
+    l.EntryType = QStringLiteral("Абонплата");
+    l.EntryTypeExpCode = QStringLiteral("AP");
+    l.EntryTypeNull = false;
+    l.TotalSum = QString::fromLatin1(ASum);
+    l.NdsSum = QStringLiteral("0");
+    l.ValueSum = QString::fromLatin1(AValue);
+    l.TypeFound = true;
+    l.ExportValueSum = AOwnValue;
+    return l;
+}
+
+// Skipped zero lines keep their numbers; a type that does not export its quantity gives 1, one
+// that does its own (but 1 for a quantity below one); documents of total 0 leave no rows; the
+// columns are those of the file.
+TEST(C1Table, RowsOfDocumentsAndTheirLines)
+{
+    TC1Document d = Doc("A-1", "35.00");
+    d.Lines << Line("нулевая", "0") << Line("первая", "15.00") << Line("", "0.000") << Line("вторая", "20", true, "3.5")
+            << Line("третья", "1", true, "0.4");
+    TC1Document empty = Doc("A-2", "0");
+    TC1Options o;
+    const TC1Result r = BuildC1Table({d, empty}, o);
+    ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    QStringList names;
+    for (const TTableColumn &c : r.Table.Columns)
+        names << c.Name;
+    EXPECT_EQ(names.join(u','), QStringLiteral("DOC_NUM,NO,DOC_DATE,DOC_TYPE,NAME,CODE,CONTR_NUM,CONTR_DATE,CURRENCY,REMARK,"
+                                               "EXPORT_CODE,ENTRY_DT_S,COMPANY_INFO,BASE,TOTAL_SUM,NDS_SUM,NDS_RATE,"
+                                               "VALUE_SUM,VALUE_NAME,REFDOCNUM,BILL_DATE,BEGIN_DATE,END_DATE"));
+    ASSERT_EQ(r.Table.Rows.size(), 4);
+    const QByteArray csv = CsvBytes(r.Table, TTableCodePage::Windows);
+    const QList<QByteArray> lines = csv.split('\n');
+    EXPECT_EQ(lines[1], ToAnsi(QStringLiteral(
+                            "\"A-1\",\"\",\"31.03.2026\",\"СЧ\",\"K-1\",\"E-1\",\"Д-7\",\"15.01.2025\",\"RUB\",\"\",\"\",\"\","
+                            "\"\",\"\",\"35.0000\",\"5.8300\",\"20.0000\",\"\",\"\",\"\",\"02.04.2026\",\"01.03.2026\",\"31.03.2026\"\r")));
+    EXPECT_EQ(lines[2], ToAnsi(QStringLiteral("\"A-1\",\"2\",\"\",\"\",\"первая\",\"AP\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                                              "\"15.0000\",\"0.0000\",\"20.0000\",\"1.0000\",\"\",\"\",\"\",\"\",\"\"\r")));
+    EXPECT_TRUE(lines[3].startsWith(ToAnsi(QStringLiteral("\"A-1\",\"4\",\"\",\"\",\"вторая\""))));
+    EXPECT_TRUE(lines[3].contains(",\"20.0000\",\"3.5000\",")) << lines[3].constData();
+    EXPECT_TRUE(lines[4].contains(",\"20.0000\",\"1.0000\",")) << lines[4].constData();
+
+    // In the dBase file the empty numbers of the document row are zeros.
+    const QByteArray dbf = DbfBytes(r.Table, TTableCodePage::Windows, QDate(2026, 12, 28));
+    const int header = 32 + 32 * 23 + 1;
+    EXPECT_EQ(dbf.mid(header + 1 + 32, 9), QByteArray("        0"));
+    EXPECT_EQ(dbf.size(), header + 4 * (1 + 32 + 9 + 8 + 32 + 128 + 128 + 32 + 8 + 6 + 128 + 128 + 254 + 254 + 128 + 4 * 20
+                                        + 8 + 128 + 8 * 3)
+                              + 1);
+
+    o.UseBillDate = true;
+    o.WithInn = true;
+    o.ExportEmptyBills = true;
+    o.ExportEmptyEntries = true;
+    const TC1Result all = BuildC1Table({d, empty}, o);
+    EXPECT_EQ(all.Table.Rows.size(), 1 + 5 + 1);
+    EXPECT_EQ(all.Table.Columns[13].Name, QStringLiteral("INN"));
+    EXPECT_EQ(all.Table.Rows[0][2].toDate(), QDate(2026, 4, 2));
+}
+
+// The checks: an unexported type stops its document at once; the other checks are all reported
+// and the rest of the run still checked. Operator contracts give their own number and date.
+TEST(C1Table, ChecksAreCollected)
+{
+    TC1Document dash = Doc("A-1", "10");
+    dash.DocTypeExpCode = QStringLiteral(" - ");
+    dash.BillNumberNull = true;
+    TC1Document noCodes = Doc("A-2", "10");
+    noCodes.DocTypeExpCode.clear();
+    noCodes.ClientExportCodeNull = true;
+    noCodes.BillNumberNull = true;
+    noCodes.Lines << Line("x", "5");
+    noCodes.Lines[0].EntryTypeNull = true;
+    TC1Document oper = Doc("A-3", "10");
+    oper.OperCode = QStringLiteral("MGRT");
+    oper.OperContractName = QStringLiteral("ОП-1");
+    oper.OperContractDate = QStringLiteral("05.06.2024");
+    const TC1Result r = BuildC1Table({dash, noCodes, oper}, {});
+    EXPECT_EQ(r.Errors, (QStringList{QStringLiteral("Не экспортируемый тип документа \"Счёт\""),
+                                     QStringLiteral("Не указан Код экспорта для документа типа \"Счёт\""),
+                                     QStringLiteral("Не указан Код экспорта для клиента \"K-1\""),
+                                     QStringLiteral("Не указан номер документа \"Счёт\" для \"K-1\""),
+                                     QStringLiteral("Не указан Код экспорта для статьи счета \"Абонплата\"")}));
+    ASSERT_EQ(r.Table.Rows.size(), 3);
+    EXPECT_EQ(r.Table.Rows[2][6].toString(), QStringLiteral("ОП-1"));
+    EXPECT_EQ(r.Table.Rows[2][7].toDate(), QDate(2024, 6, 5));
+    EXPECT_TRUE(C1ErrorsPage({QStringLiteral("<b>&")}).contains(QStringLiteral("<li> &lt;b&gt;&amp;")));
+}
+
+TEST(C1Table, FileNames)
+{
+    EXPECT_EQ(C1ViewFileName(QString(), QDate(2020, 3, 1), QDate(2020, 3, 31), QDate(2020, 4, 1)),
+              QStringLiteral("bills_to_1c_20200301_20200331.dbf"));
+    EXPECT_EQ(C1ViewFileName(QStringLiteral("1c_{beg}-{end}_{date}.dbf"), QDate(2020, 3, 1), QDate(2020, 3, 31),
+                             QDate(2020, 4, 1)),
+              QStringLiteral("1c_20200301-20200331_20200401.dbf"));
+    EXPECT_EQ(C1ViewFileName(QStringLiteral("../x'||pg_sleep(1)||'.dbf"), {}, {}, {}),
+              QStringLiteral(".._x'||pg_sleep(1)||'.dbf").replace(u'|', u'_'));
+    EXPECT_EQ(C1FileNameFor(QStringLiteral("/tmp/report.txt"), false), QStringLiteral("/tmp/report.csv"));
+    EXPECT_EQ(C1FileNameFor(QStringLiteral("/tmp/report"), true), QStringLiteral("/tmp/report.dbf"));
+}
+
+} // namespace
