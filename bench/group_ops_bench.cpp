@@ -140,8 +140,11 @@ void BM_GroupOps_BareServicesOfGroups(benchmark::State &State)
             db->Select(QStringLiteral("select s.* from services s where s.service_group_id = any(cast(:1 as bigint[]))"),
                        TbuDBQueryOptions(), QVariantList{ids});
         rows = 0;
+        // The rows as a client takes them: every column of each.
+        const int n = r->FieldCount();
         for (; !r->Eof(); r->Next()) {
-            benchmark::DoNotOptimize(r->GetAsInteger(0));
+            for (int i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(r->GetAsString(i));
             ++rows;
         }
         db->Rollback();
@@ -181,9 +184,7 @@ void BM_GroupOps_ArchiveClientWith100kRows(benchmark::State &State)
         groupops::Archive(db.get(), QStringLiteral("clients"), key, {}, QStringLiteral("bench"));
         db->Commit();
     }
-    State.PauseTiming();
     State.counters["logged"] = std::stod(Scalar(su.get(), "select count(*) from arc_actions"));
-    State.ResumeTiming();
 }
 
 void BM_GroupOps_CascadedDeleteOfClient(benchmark::State &State)

@@ -193,3 +193,27 @@ begin
   end loop;
 end
 $$;
+
+-- Locks of the services a_ids by the lock request (a_lock_act 0 create, 1 delete, 2 end at
+-- a_end_dt), in the caller's transaction. The session's list is emptied first, so that only
+-- these services are locked; each answers whether it was done, or why not. It runs with the
+-- caller's own rights on the locks, as the lock request itself does.
+create or replace function bvx_groupops.lock_services(a_ids bigint[], a_lock_act bigint, a_begin_dt timestamp,
+                                                      a_end_dt timestamp, a_remark varchar, a_chg_remark boolean)
+returns table (service_id bigint, done boolean, message varchar)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if a_end_dt is not null and a_begin_dt is not null and a_end_dt < a_begin_dt then
+    perform raise_application_error(-20908, 'Окончание блокировки раньше ее начала');
+  end if;
+  delete from services_open_close_tmp;
+  insert into services_open_close_tmp (service_id) select distinct x from unnest(a_ids) x;
+  call bvx_lock_srv_wires.lock_srv_wires(0, a_lock_act, coalesce(a_begin_dt, localtimestamp(0)), a_end_dt,
+                                         case when a_chg_remark or a_lock_act = 0 then a_remark end, null,
+                                         'default', coalesce(a_chg_remark, false));
+  return query select t.service_id, t.result = 1, t.err_msg::varchar from services_open_close_tmp t order by t.service_id;
+  delete from services_open_close_tmp;
+end
+$$;

@@ -31,6 +31,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace groupops;
 
 namespace {
@@ -239,6 +242,10 @@ int TframeServiceGroupOperations::Find()
         throw;
     }
     EndWait();
+    std::stable_sort(FRows.begin(), FRows.end(), [](const TServiceRow &a, const TServiceRow &b) {
+        return std::tie(a.ClientName, a.ContractName, a.ServiceGroupName, a.ServiceId)
+               < std::tie(b.ClientName, b.ContractName, b.ServiceGroupName, b.ServiceId);
+    });
     Fill();
     return int(FRows.size());
 }
@@ -302,8 +309,12 @@ void TframeServiceGroupOperations::acEditExecute()
     if (ids.isEmpty())
         return;
     TfrmServiceOperParams d(this, DB(), ids, cbServiceClassFind->currentData().toString());
-    if (d.exec() == QDialog::Accepted)
-        InformationDlg(this, QStringLiteral("Изменено %1 %2.").arg(d.Changed()).arg(QStringLiteral("услуг")), {bvx_mbOK});
+    if (d.exec() == QDialog::Accepted) {
+        QString text = QStringLiteral("Изменено %1 %2.").arg(d.Changed()).arg(QStringLiteral("услуг"));
+        if (!d.LockRefusals.isEmpty())
+            text += u'\n' + QStringLiteral("Не заблокированы:") + u'\n' + d.LockRefusals.join(u'\n');
+        InformationDlg(this, text, {bvx_mbOK});
+    }
     // The grid shows what the database holds after the run, whatever its end.
     Find();
 }
@@ -393,6 +404,41 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     // Typing into an edit ticks its box.
     for (auto [edit, box] : {std::pair{edQty, cbQty}, std::pair{edAddQty, cbAddQty}, std::pair{edNo, cbNo}})
         connect(edit, &QLineEdit::textEdited, box, [box = box] { box->setChecked(true); });
+    chbLocked = new QCheckBox(QStringLiteral("Блокировка"), this);
+    chbLocked->setObjectName(QStringLiteral("chbLocked"));
+    cbLockAction = new QComboBox(this);
+    cbLockAction->setObjectName(QStringLiteral("cbLockAction"));
+    // The actions the user's rights on the locks allow.
+    const struct {
+        QString Caption;
+        int Code;
+        TAllowVerb Verb;
+    } actions[] = {{QStringLiteral("создать"), 0, avNew}, {QStringLiteral("удалить"), 1, avDelete},
+                   {QStringLiteral("снять"), 2, avEdit}};
+    for (const auto &a : actions)
+        if (TbvxPermissions::Allow(QStringLiteral("locked_services"), a.Verb, QString(), true))
+            cbLockAction->addItem(a.Caption, a.Code);
+    chbLocked->setEnabled(cbLockAction->count() > 0);
+    form->addRow(chbLocked, cbLockAction);
+    edLockDateBegin = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    edLockDateBegin->setObjectName(QStringLiteral("edLockDateBegin"));
+    edLockDateEnd = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    edLockDateEnd->setObjectName(QStringLiteral("edLockDateEnd"));
+    edLockRemark = new QLineEdit(this);
+    edLockRemark->setObjectName(QStringLiteral("edLockRemark"));
+    chbLockDateBegin = new QCheckBox(QStringLiteral("Начало блокировки"), this);
+    chbLockDateBegin->setObjectName(QStringLiteral("chbLockDateBegin"));
+    chbLockDateEnd = new QCheckBox(QStringLiteral("Окончание блокировки"), this);
+    chbLockDateEnd->setObjectName(QStringLiteral("chbLockDateEnd"));
+    chbLockRemark = new QCheckBox(QStringLiteral("Примечание"), this);
+    chbLockRemark->setObjectName(QStringLiteral("chbLockRemark"));
+    form->addRow(chbLockDateBegin, edLockDateBegin);
+    form->addRow(chbLockDateEnd, edLockDateEnd);
+    form->addRow(chbLockRemark, edLockRemark);
+    for (QCheckBox *b : {chbLocked, chbLockDateBegin, chbLockDateEnd, chbLockRemark})
+        connect(b, &QCheckBox::toggled, this, [this] { UpdateLockControls(); });
+    connect(cbLockAction, &QComboBox::currentIndexChanged, this, [this] { UpdateLockControls(); });
+    UpdateLockControls();
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btOK = buttons->button(QDialogButtonBox::Ok);
     btOK->setObjectName(QStringLiteral("btOK"));
@@ -402,7 +448,21 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     auto *v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addWidget(buttons);
-    resize(460, 300);
+    resize(460, 420);
+}
+
+void TfrmServiceOperParams::UpdateLockControls()
+{
+    const bool on = chbLocked->isChecked() && chbLocked->isEnabled();
+    // "удалить" takes no remark.
+    const bool remark = on && cbLockAction->currentData().toInt() != 1;
+    for (QWidget *w : {static_cast<QWidget *>(cbLockAction), static_cast<QWidget *>(chbLockDateBegin),
+                       static_cast<QWidget *>(chbLockDateEnd)})
+        w->setEnabled(on);
+    chbLockRemark->setEnabled(remark);
+    edLockDateBegin->setEnabled(on && chbLockDateBegin->isChecked());
+    edLockDateEnd->setEnabled(on && chbLockDateEnd->isChecked());
+    edLockRemark->setEnabled(remark && chbLockRemark->isChecked());
 }
 
 void TfrmServiceOperParams::done(int r)
@@ -455,12 +515,25 @@ bool TfrmServiceOperParams::Apply()
         c.TableId = FPlans[i].Id;
         c.Currency = FPlans[i].Currency;
     }
-    if (c.Fields.isEmpty())
+    const bool lock = chbLocked->isChecked() && chbLocked->isEnabled();
+    if (c.Fields.isEmpty() && !lock)
         return true;
-    // The change and the one re-billing question are one unit: a cancelled question rolls it back.
+    // The change, the locks and the one re-billing question are one unit: a cancelled question
+    // rolls it all back.
     bool asked = false;
+    LockRefusals.clear();
     const bool ok = InOneTransaction(this, FDB, [&] {
-        FChanged = ChangeServices(FDB, FIds, c);
+        FChanged = c.Fields.isEmpty() ? 0 : ChangeServices(FDB, FIds, c);
+        if (lock) {
+            const QString remark = chbLockRemark->isEnabled() && chbLockRemark->isChecked() ? edLockRemark->text() : QString();
+            for (const TLockResult &l :
+                 LockServices(FDB, FIds, cbLockAction->currentData().toInt(),
+                              chbLockDateBegin->isChecked() ? edLockDateBegin->dateTime() : QDateTime(),
+                              chbLockDateEnd->isChecked() ? edLockDateEnd->dateTime() : QDateTime(), remark,
+                              chbLockRemark->isEnabled() && chbLockRemark->isChecked()))
+                if (!l.Done)
+                    LockRefusals << QStringLiteral("%1: %2").arg(l.ServiceId).arg(l.Message);
+        }
         asked = true;
         return FChanged == 0 || CheckClosedResources(this, TClosedResourceKinds{true, false, false});
     });

@@ -80,10 +80,18 @@ public:
     QDateTimeEdit *edBegin = nullptr, *edEnd = nullptr;
     QLineEdit *edQty = nullptr, *edAddQty = nullptr, *edNo = nullptr;
     QComboBox *cbPlanGroup = nullptr;
+    // The lock request for the same services: "создать", "удалить", "снять" (codes 0, 1, 2).
+    QCheckBox *chbLocked = nullptr, *chbLockDateBegin = nullptr, *chbLockDateEnd = nullptr, *chbLockRemark = nullptr;
+    QComboBox *cbLockAction = nullptr;
+    QDateTimeEdit *edLockDateBegin = nullptr, *edLockDateEnd = nullptr;
+    QLineEdit *edLockRemark = nullptr;
     QPushButton *btOK = nullptr;
+    // Services whose lock the run refused, with the reason.
+    QStringList LockRefusals;
 
 private:
     bool Apply();
+    void UpdateLockControls();
     TbuDBConnection *FDB;
     QList<qint64> FIds;
     QList<groupops::TRef> FPlans;

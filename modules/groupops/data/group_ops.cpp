@@ -102,7 +102,8 @@ QString ServiceSearchSql(const TServiceSearch &ASearch, QVariantList *ABinds)
                + bind(ASearch.ServiceClass);
     if (ASearch.ActivityId > 0)
         sql += QStringLiteral(" and st.service_activity_type_id = ") + bind(ASearch.ActivityId);
-    sql += QStringLiteral(" order by c.name, cc.ident, sg.name, s.service_id");
+    // The order is the window's: a sort of every row found would cost the server more than the
+    // join itself.
     return sql;
 }
 
@@ -184,6 +185,22 @@ QList<TCreateResult> CreateServices(TbuDBConnection *ADB, const QList<qint64> &A
     QList<TCreateResult> out;
     for (; !r->Eof(); r->Next())
         out << TCreateResult{r->GetAsInteger(0), r->IsNull(1) ? 0 : r->GetAsInteger(1), r->GetAsString(2)};
+    return out;
+}
+
+QList<TLockResult> LockServices(TbuDBConnection *ADB, const QList<qint64> &AIds, int AAction, const QDateTime &ABegin,
+                                const QDateTime &AEnd, const QString &ARemark, bool AChangeRemark)
+{
+    InTransaction(ADB);
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select service_id, cast(done as int), message from bvx_groupops.lock_services(cast(:1 as bigint[]), "
+                       "cast(:2 as bigint), cast(:3 as timestamp), cast(:4 as timestamp), cast(:5 as varchar), "
+                       "cast(:6 as boolean))"),
+        TbuDBQueryOptions(), QVariantList{IdArray(AIds), qint64(AAction), NullOr(ABegin), NullOr(AEnd), NullOr(ARemark),
+                                          AChangeRemark});
+    QList<TLockResult> out;
+    for (; !r->Eof(); r->Next())
+        out << TLockResult{r->GetAsInteger(0), r->GetAsInteger(1) != 0, r->GetAsString(2)};
     return out;
 }
 

@@ -62,6 +62,17 @@ struct TCreateResult {
 QList<TCreateResult> CreateServices(TbuDBConnection *ADB, const QList<qint64> &AGroupIds, qint64 AServiceTypeId,
                                     const TServiceChange &AValues);
 
+// The lock request for the services: 0 create a lock from ABegin (now when invalid) to AEnd
+// (open when invalid), 1 delete the locks in the period, 2 end them at AEnd. The remark goes
+// with a new lock, and with an ended one when AChangeRemark. Each service answers.
+struct TLockResult {
+    qint64 ServiceId = 0;
+    bool Done = false;
+    QString Message;
+};
+QList<TLockResult> LockServices(TbuDBConnection *ADB, const QList<qint64> &AIds, int AAction, const QDateTime &ABegin,
+                                const QDateTime &AEnd, const QString &ARemark, bool AChangeRemark);
+
 struct TDeleteResult {
     qint64 ServiceId = 0;
     bool Deleted = false;

@@ -217,6 +217,41 @@ TEST_F(GroupOps, CreationAnswersForEachGroupAndDeleteSparesUsedServices)
     EXPECT_EQ(Q("select count(*) from services where service_group_id in (8100021, 8100022)"), "1");
 }
 
+TEST_F(GroupOps, LocksAnswerPerServiceAndAFailedRunLocksNothing)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    Sql("delete from locked_services where service_id in (" + std::to_string(ids[0]) + ", " + std::to_string(ids[1]) + ", "
+        + std::to_string(ids[2]) + ")");
+    auto db = Login(op);
+    const QDateTime from(QDate(2026, 5, 1), QTime(0, 0));
+    // The first service is locked already in that period: it says so, the others are locked.
+    LockServices(db.get(), {ids[0]}, 0, from, QDateTime(), QStringLiteral("первая"), false);
+    db->Commit();
+    const QList<TLockResult> r =
+        LockServices(db.get(), {ids[0], ids[1], ids[2]}, 0, from, QDateTime(), QStringLiteral("вторая"), false);
+    db->Commit();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_FALSE(r[0].Done);
+    EXPECT_FALSE(r[0].Message.isEmpty());
+    EXPECT_TRUE(r[1].Done && r[2].Done);
+    EXPECT_EQ(Q("select count(*) from locked_services where remark = 'вторая'"), "2");
+    // The session's list holds only the last run's services: ending the locks of one touches one.
+    const QList<TLockResult> end =
+        LockServices(db.get(), {ids[1]}, 2, QDateTime(), QDateTime(QDate(2026, 6, 1), QTime(0, 0)), QString(), false);
+    db->Rollback();
+    ASSERT_EQ(end.size(), 1);
+    EXPECT_TRUE(end[0].Done);
+    EXPECT_EQ(Q("select count(*) from locked_services where end_dt is not null and service_id = " + std::to_string(ids[1])),
+              "0");
+    // An end before the begin is refused whole.
+    EXPECT_FALSE(Refusal([&] {
+                     LockServices(db.get(), {ids[2]}, 0, from, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QString(), false);
+                 }).isEmpty());
+    db->Rollback();
+    Sql("delete from locked_services where service_id in (" + std::to_string(ids[0]) + ", " + std::to_string(ids[1]) + ", "
+        + std::to_string(ids[2]) + ")");
+}
+
 class ArchiveRun : public GroupOps
 {
 };
