@@ -1,6 +1,7 @@
 #include "register_classes.h"
 #include "prepaid/pin_group_oper.h"
 #include "interception/sorm_screens.h"
+#include "groupops/group_operations.h"
 #include "client_export_filter.h"
 #include "requests/requests_screens.h"
 #include "tasks/calendar_screens.h"
@@ -116,6 +117,15 @@ void RegisterClientsClasses()
     RegisterRequestsClasses();
     RegisterTaskClasses();
     RegisterInterceptionClasses();
+    RegisterGroupOpsClasses();
+    // The client list archives a client with its dependants and restores archived clients.
+    TframeClientList::OnArchiveClient = [](QWidget *Owner, qint64 ClientID, const QString &Remark) {
+        return ArchiveRecords(Owner, QStringLiteral("clients"), {groupops::KeyOf(QStringLiteral("client_id"), ClientID)},
+                              QStringLiteral("клиентов"), Remark);
+    };
+    TframeClientList::OnRestoreClients = [](QWidget *Owner) {
+        return SelectArchiveOperation(Owner, QStringLiteral("CLIENTS"));
+    };
     TframeClientExportHistory::FilterFormatter() = &FormatClientExportFilter;
     RegisterCalendarClasses();
     // The contracts panes open the resources' dialogs through these.

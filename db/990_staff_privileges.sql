@@ -55,7 +55,7 @@ revoke insert, update, delete
 insert into rights_tables (table_name, obj_code, verbs, when_unset)
 select t, t, 'CED', 1 from unnest(array[
   'abonement_type_duration_periods', 'abonement_types', 'account_cats', 'account_params', 'account_types', 'accounting_types',
-  'accounts_services', 'acl_templates', 'addresses', 'ads_action_params', 'arc_actions', 'banks',
+  'accounts_services', 'acl_templates', 'addresses', 'ads_action_params', 'banks',
   'bill_entry_type_cats', 'bill_entry_types', 'bill_groups', 'building_types', 'bw_group_types', 'call_types',
   'category_type_tables', 'category_types', 'cities', 'city_types', 'classifier_incompatibilities', 'classifier_induction',
   'classifier_params', 'classifiers', 'client_activity_types', 'client_classifiers', 'client_contacts', 'client_contracts',

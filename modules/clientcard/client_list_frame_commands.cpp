@@ -102,6 +102,17 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
     acNewGroup->OnExecute = [this](TbvxAction *) { acNewGroupExecute(); };
     acEditGroup->OnExecute = [this](TbvxAction *) { acEditGroupExecute(); };
     acDelGroup->OnExecute = [this](TbvxAction *) { acDelGroupExecute(); };
+    acArcClient->OnExecute = [this](TbvxAction *) {
+        TbuRecord row = CurrentRow();
+        if (!row || !OnArchiveClient)
+            return;
+        if (OnArchiveClient(this, FflClientID->AsInt64(row), ClientName()))
+            RefreshList();
+    };
+    acRestoreClient->OnExecute = [this](TbvxAction *) {
+        if (OnRestoreClients && OnRestoreClients(this))
+            RefreshList();
+    };
 
     QMenu *create = Button("tbxNewClient", QStringLiteral("Создать"), "list-add");
     create->addActions({acNewClient, acNewClientByWizard, acNewClientByWizardOrvtl, acNewClientByWizardKlmor,
@@ -141,10 +152,8 @@ void TframeClientList::EditActionsUpdate()
         a->setVisible(false);
         a->setEnabled(false);
     }
-    // The restore runs the archive's restore selection, which comes with the archive: until
-    // then the action stays hidden even where the clients table has archive actions.
-    acRestoreClient->setVisible(false);
-    acRestoreClient->setEnabled(false);
+    acRestoreClient->setVisible(bool(OnRestoreClients));
+    acRestoreClient->setEnabled(bool(OnRestoreClients));
     if (!canEdit && canView) {
         acEditClient->setText(QStringLiteral("Просмотреть клиента"));
         acEditClient->setEnabled(current);
@@ -154,8 +163,8 @@ void TframeClientList::EditActionsUpdate()
     }
     acViewClient->setEnabled(current && canView);
     acDelClient->setEnabled(current && VerbRight("clients", "delete"));
-    acArcClient->setVisible(false);
-    acArcClient->setEnabled(false);
+    acArcClient->setVisible(bool(OnArchiveClient));
+    acArcClient->setEnabled(current && bool(OnArchiveClient));
     acNewGroup->setEnabled(VerbRight("client_groups", "create"));
     acEditGroup->setEnabled(group && VerbRight("client_groups", "edit"));
     acDelGroup->setEnabled(group && VerbRight("client_groups", "delete"));

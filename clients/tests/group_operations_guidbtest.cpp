@@ -1,0 +1,258 @@
+// In bxClients, as the demo operator: the plan of 500 services of a client group changes in one
+// run with one re-billing question; a cancelled question changes nothing; a client is archived
+// with its contracts and restored from the list of operations. Shots of each window.
+#include "groupops/group_operations.h"
+
+#include "clientcard/data/closed_resources.h"
+#include "operator_dm.h"
+
+#include "base/global_config.h"
+#include "base/message_sink.h"
+#include "data_module.h"
+#include "ui/message_dialog.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+std::string Q(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+void Sql(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), Sql);
+}
+
+QStringList gBoxes;
+int gAnswer = mrYes;
+
+// Runs AWith on the next modal window of type T once it shows.
+template <class T>
+void OnNextModal(std::function<void(T *)> AWith)
+{
+    QTimer::singleShot(0, [AWith] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w) {
+            ADD_FAILURE() << "the expected window did not open";
+            if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                other->reject();
+            return;
+        }
+        AWith(w);
+    });
+}
+
+class GroupOpsUi : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A client group of five clients, a hundred services each on plan 0 of a telephony type.
+        Sql(R"(
+          insert into client_groups (client_group_id, name) values (8200001, 'Группа массовых');
+          insert into clients (client_id, name, client_group_id)
+          select 8200000 + i, 'Массовый ' || i, 8200001 from generate_series(1, 5) i;
+          insert into client_contracts (contract_id, client_id, ident)
+          select 8200100 + i, 8200000 + i, 'М-' || i from generate_series(1, 5) i;
+          insert into service_groups (service_group_id, contract_id, name, service_class)
+          select 8200200 + i, 8200100 + i, 'Телефония ' || i, 'T' from generate_series(1, 5) i;
+          insert into services (service_group_id, service_type_id, currency, table_id, begin_dt)
+          select 8200200 + i, (select min(service_type_id) from service_types where service_class = 'T'),
+                 (select min(currency) from tariff_plan_groups), null, date '2026-01-01'
+            from generate_series(1, 5) i, generate_series(1, 100) n;
+        )");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        dm = std::make_unique<bvxtest::TOperatorDM<TDM>>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) {
+            gBoxes << r.Text;
+            return gAnswer;
+        });
+        gBoxes.clear();
+        gAnswer = mrYes;
+        rebillChecks = 0;
+        ClosedResourcesRebill() = [this](QObject *, TClosedRebillEntity AEntity, TClosedRebillObject, bool, const QString &) {
+            if (AEntity == TClosedRebillEntity::Any)
+                ++rebillChecks;
+            return rebillAnswer;
+        };
+        rebillAnswer = true;
+    }
+    void TearDown() override
+    {
+        ClosedResourcesRebill() = {};
+        SetMessageBoxHandler(oldHandler);
+        if (dm) {
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        DM = nullptr;
+        FreeGlobalConfig();
+    }
+
+    std::unique_ptr<TframeServiceGroupOperations> Window()
+    {
+        auto w = std::make_unique<TframeServiceGroupOperations>();
+        w->Init();
+        w->resize(1000, 520);
+        w->show();
+        QApplication::processEvents();
+        w->cbServiceClassFind->setCurrentIndex(w->cbServiceClassFind->findData(QStringLiteral("T")));
+        w->cbGroups->setCurrentIndex(w->cbGroups->findData(qint64(8200001)));
+        w->SetClientGroup(8200001);
+        return w;
+    }
+
+    // The plan dialog's choice: the first plan group offered.
+    static void ChoosePlan(TfrmServiceOperParams *d)
+    {
+        d->cbPlan->setChecked(true);
+        d->cbPlanGroup->setCurrentIndex(0);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<bvxtest::TOperatorDM<TDM>> dm;
+    TMessageBoxHandler oldHandler;
+    int rebillChecks = 0;
+    bool rebillAnswer = true;
+};
+
+} // namespace
+
+TEST_F(GroupOpsUi, ThePlanOf500ServicesOfAClientGroupChangesInOneRunWithOneRebillingCheckShot)
+{
+    auto w = Window();
+    w->Find();
+    ASSERT_EQ(w->ShownRows(), 500);
+    w->vstTree->selectAll();
+    const std::string plan = Q("select min(tariff_plan_group_id) from tariff_plan_groups where service_class is null "
+                               "or service_class = 'T'");
+
+    // A cancelled re-billing question leaves every service as it was.
+    rebillAnswer = false;
+    OnNextModal<TfrmServiceOperParams>([](TfrmServiceOperParams *d) {
+        ChoosePlan(d);
+        d->btOK->click();
+    });
+    w->acEditExecute();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_EQ(Q("select count(*) from services where service_group_id between 8200201 and 8200205 and table_id is not null"),
+              "0");
+
+    rebillAnswer = true;
+    rebillChecks = 0;
+    gBoxes.clear();
+    w->vstTree->selectAll();
+    OnNextModal<TfrmServiceOperParams>([](TfrmServiceOperParams *d) {
+        ChoosePlan(d);
+        bvxtest::SaveShot(d, QStringLiteral("service_oper_params"));
+        d->btOK->click();
+    });
+    w->acEditExecute();
+    EXPECT_EQ(rebillChecks, 1);
+    EXPECT_EQ(Q("select count(*) || '/' || min(table_id) || '/' || max(table_id) from services "
+                "where service_group_id between 8200201 and 8200205"),
+              "500/" + plan + "/" + plan);
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 500 услуг."))) << gBoxes.join(u'|').toStdString();
+    // The grid shows the new plan.
+    EXPECT_EQ(w->vstTree->topLevelItem(0)->text(7), QString::fromStdString(plan));
+
+    // Done again, nothing changes, and the count says so.
+    gBoxes.clear();
+    w->vstTree->selectAll();
+    OnNextModal<TfrmServiceOperParams>([](TfrmServiceOperParams *d) {
+        ChoosePlan(d);
+        d->btOK->click();
+    });
+    w->acEditExecute();
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 0 услуг."))) << gBoxes.join(u'|').toStdString();
+}
+
+TEST_F(GroupOpsUi, ServiceGroupOperationsShot)
+{
+    auto w = Window();
+    w->Find();
+    w->vstTree->topLevelItem(0)->setSelected(true);
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("service_group_operations"));
+    EXPECT_TRUE(w->acEdit->isEnabled());
+}
+
+TEST_F(GroupOpsUi, AClientIsArchivedWithItsContractsAndRestoredShot)
+{
+    const std::string before = Q("select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) from services s "
+                                 "where service_group_id = 8200205");
+    // The archive dialog shows the client with everything below it; "Архивировать" runs it.
+    OnNextModal<TfrDeleteTreeDialog>([](TfrDeleteTreeDialog *d) {
+        QTreeWidgetItem *top = d->vstData->topLevelItem(0);
+        EXPECT_TRUE(top->text(0).startsWith(QStringLiteral("CLIENTS")));
+        EXPECT_EQ(d->ERemark->text(), QStringLiteral("Массовый 5"));
+        // A contract cannot be cut loose from its client (its key may not be null).
+        QTreeWidgetItem *contract = top->child(0);
+        ASSERT_NE(contract, nullptr);
+        d->SetNodeState(contract, groupops::TArcState::Unlink, false, true);
+        EXPECT_EQ(d->State(contract), groupops::TArcState::Archive);
+        d->resize(620, 420);
+        bvxtest::SaveShot(d, QStringLiteral("archive_dialog"));
+        d->btOK->click();
+    });
+    EXPECT_TRUE(ArchiveRecords(nullptr, QStringLiteral("clients"), {groupops::KeyOf(QStringLiteral("client_id"), 8200005)},
+                               QStringLiteral("клиентов"), QStringLiteral("Массовый 5")));
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Архивация завершена")));
+    EXPECT_EQ(Q("select count(*) from brovix.clients where client_id = 8200005"), "0");
+    EXPECT_EQ(Q("select count(*) from brovix.client_contracts where client_id = 8200005"), "0");
+    EXPECT_EQ(Q("select count(*) from brovix.services where service_group_id = 8200205"), "0");
+
+    // The list of operations, the restore dialog, "Восстановить".
+    gBoxes.clear();
+    OnNextModal<TfrmSelectArcOperation>([](TfrmSelectArcOperation *w) {
+        ASSERT_GE(w->vstData->topLevelItemCount(), 1);
+        EXPECT_EQ(w->vstData->topLevelItem(0)->text(2), QStringLiteral("Массовый 5"));
+        bvxtest::SaveShot(w, QStringLiteral("archive_operations"));
+        OnNextModal<TfrRestoreDialog>([](TfrRestoreDialog *d) {
+            EXPECT_EQ(d->vstData->topLevelItemCount(), 103);
+            EXPECT_TRUE(d->vstData->topLevelItem(0)->text(0).startsWith(QStringLiteral("I CLIENTS")));
+            bvxtest::SaveShot(d, QStringLiteral("archive_restore"));
+            d->btOK->click();
+        });
+        w->btShowClick();
+        EXPECT_EQ(w->vstData->topLevelItemCount(), 0);
+        w->btClose->click();
+    });
+    EXPECT_TRUE(SelectArchiveOperation(nullptr, QStringLiteral("CLIENTS")));
+    EXPECT_TRUE(gBoxes.contains(QStringLiteral("Восстановление прошло успешно"))) << gBoxes.join(u'|').toStdString();
+    EXPECT_EQ(Q("select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) from services s "
+                "where service_group_id = 8200205"),
+              before);
+    EXPECT_EQ(Q("select name from brovix.clients where client_id = 8200005"), "Массовый 5");
+    EXPECT_EQ(Q("select count(*) from arc_operations where operation_type = 'CLIENTS'"), "0");
+}

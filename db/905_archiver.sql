@@ -1,0 +1,432 @@
+-- The cascade archive: a record with every row that depends on it through foreign keys is
+-- removed in one transaction, and each row it deletes or cuts loose is kept in the archive log
+-- (arc_operations, arc_actions; arc_fields shows the logged values column by column). A restore
+-- puts the rows of an operation back and deletes from the log only what it restored.
+--
+-- The dependants are found in the catalogue (pg_constraint), every column of a foreign key
+-- compared, so composite keys are followed whole. A row is visited once however many paths lead
+-- to it, which ends every loop of keys, self-references included. Values are logged as the rows'
+-- own json images: ids, money and dates come back exactly as they were.
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Архивирование и восстановление', 'archive', 'BCD', 'Клиенты'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'archive');
+
+create sequence if not exists arc_operations_seq;
+create table if not exists arc_operations (
+  arc_operation_id bigint primary key default nextval('arc_operations_seq'),
+  user_name        varchar(128) not null default upper(session_user),
+  operation_dt     timestamp(0) not null default localtimestamp(0),
+  operation_type   varchar(64) not null,
+  remark           varchar(4000)
+);
+create index if not exists arc_operations_type_ix on arc_operations (operation_type, operation_dt);
+
+-- The table of the client list's archive offers becomes the log of actions: a row per archived
+-- row. A CLIENTS row still tells the list that there is something to restore.
+create sequence if not exists arc_actions_seq;
+alter table arc_actions alter column arc_action_id set default nextval('arc_actions_seq');
+alter table arc_actions alter column name drop not null;
+alter table arc_actions
+  add column if not exists arc_operation_id bigint references arc_operations on delete cascade,
+  add column if not exists action_type char(1) check (action_type in ('D', 'U')),
+  add column if not exists row_key jsonb,
+  add column if not exists row_data jsonb,
+  add column if not exists after_data jsonb;
+create index if not exists arc_actions_operation_ix on arc_actions (arc_operation_id, arc_action_id);
+
+-- The logged values column by column, as text (numbers with a point, dates in ISO form).
+create or replace view arc_fields as
+select a.arc_action_id * 10000 + f.ordinality as arc_field_id, a.arc_action_id, f.key::varchar(128) as field_name,
+       f.value as val
+  from arc_actions a
+  cross join lateral jsonb_each_text(a.row_data) with ordinality as f(key, value, ordinality)
+ where a.row_data is not null;
+
+-- Only the archive writes its log.
+revoke insert, update, delete, truncate on arc_operations, arc_actions from brovix_staff;
+grant select on arc_operations, arc_actions, arc_fields to brovix_staff;
+
+create schema if not exists archiver authorization brovix_owner;
+grant usage on schema archiver to brovix_staff;
+
+-- The columns of a table's primary key, in key order; empty when it has none.
+create or replace function archiver.pk_columns(a_rel oid)
+returns text[]
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select coalesce(array_agg(a.attname::text order by k.ord), '{}')
+    from pg_index i
+    cross join lateral unnest(i.indkey) with ordinality as k(attnum, ord)
+    join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum
+   where i.indrelid = a_rel and i.indisprimary
+$$;
+
+-- The expression of a row's key over alias a_alias: the primary-key columns as a json object,
+-- or the whole row when the table has no key.
+create or replace function archiver.key_expr(a_rel oid, a_alias text)
+returns text
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_cols text[] := archiver.pk_columns(a_rel);
+begin
+  if cardinality(v_cols) = 0 then
+    return format('to_jsonb(%I)', a_alias);
+  end if;
+  return 'jsonb_build_object(' || (select string_agg(format('%L, %I.%I', c, a_alias, c), ', ')
+                                     from unnest(v_cols) c) || ')';
+end
+$$;
+
+-- "(alias.c1, alias.c2) = ((json->>'c1')::type1, ...)": the row a_alias has the key values of
+-- the json a_json (columns a_cols of a_rel, values under the names a_names).
+create or replace function archiver.match_expr(a_rel oid, a_alias text, a_cols text[], a_json text, a_names text[])
+returns text
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select '(' || string_agg(format('%I.%I', a_alias, c.col), ', ' order by c.n) || ') = ('
+         || string_agg(format('(%s->>%L)::%s', a_json, a_names[c.n],
+                              (select format_type(t.atttypid, t.atttypmod) from pg_attribute t
+                                where t.attrelid = a_rel and t.attname = c.col)), ', ' order by c.n) || ')'
+    from unnest(a_cols) with ordinality as c(col, n)
+$$;
+
+create or replace function archiver.att_names(a_rel oid, a_nums int2[])
+returns text[]
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select array_agg(a.attname::text order by k.ord)
+    from unnest(a_nums) with ordinality as k(attnum, ord)
+    join pg_attribute a on a.attrelid = a_rel and a.attnum = k.attnum
+$$;
+
+-- The upper-case name by which the log and the screens know a table.
+create or replace function archiver.table_code(a_rel oid)
+returns varchar
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select upper(relname) from pg_class where oid = a_rel
+$$;
+
+-- A table of the schema by the name a screen knows it under (any case); null when there is none.
+create or replace function archiver.table_oid(a_table varchar)
+returns oid
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select c.oid from pg_class c
+   where c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p')
+     and c.relname = lower(a_table)
+$$;
+
+-- Collects the rows a_keys (a json array of key objects) of a_table and everything that depends
+-- on them into the session's pg_temp.arc_rows (one row each, state 0) and pg_temp.arc_links (one
+-- per reference). With a_lock the rows are locked for the run.
+create or replace function archiver.collect(a_table varchar, a_keys jsonb, a_lock boolean)
+returns bigint
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_rel oid := archiver.table_oid(a_table);
+  v_depth int := 0;
+  v_n bigint;
+  v_lock text := case when a_lock then ' for update of c' else '' end;
+  v_where text;
+  f record;
+  c record;
+begin
+  if v_rel is null then
+    perform raise_application_error(-20001, format('Таблица %s не найдена', a_table));
+  end if;
+  if cardinality(archiver.pk_columns(v_rel)) = 0 then
+    perform raise_application_error(-20001, format('У таблицы %s нет первичного ключа', a_table));
+  end if;
+  create temp table if not exists arc_rows (
+    node_id bigint primary key, tbl oid not null, key jsonb not null, row jsonb not null,
+    depth int not null, parent_node bigint, state smallint not null default 0
+  ) on commit drop;
+  create temp table if not exists arc_links (child bigint not null, parent bigint not null, con oid not null)
+    on commit drop;
+  create temp table if not exists arc_step (parent bigint, key jsonb, row jsonb) on commit drop;
+  create temp sequence if not exists arc_node_seq;
+  truncate arc_rows, arc_links, arc_step;
+  alter sequence pg_temp.arc_node_seq restart;
+  create unique index if not exists arc_rows_key_ix on arc_rows (tbl, key);
+  create index if not exists arc_rows_depth_ix on arc_rows (depth, tbl);
+
+  select '(' || string_agg(format('c.%I', k), ', ') || ') in (select '
+         || string_agg(format('(e.value->>%L)::%s', k, (select format_type(a.atttypid, a.atttypmod) from pg_attribute a
+                                                         where a.attrelid = v_rel and a.attname = k)), ', ')
+         || ' from jsonb_array_elements($1) e)'
+    into v_where from unnest(archiver.pk_columns(v_rel)) k;
+  execute format('insert into arc_rows (node_id, tbl, key, row, depth) '
+                 'select nextval(''pg_temp.arc_node_seq''), %s, %s, to_jsonb(c), 0 from %s c where %s%s',
+                 v_rel, archiver.key_expr(v_rel, 'c'), v_rel::regclass, v_where, v_lock)
+    using a_keys;
+  get diagnostics v_n = row_count;
+
+  loop
+    analyze arc_rows;
+    -- Every foreign key that points at a table of this level.
+    for f in select distinct r.tbl from arc_rows r where r.depth = v_depth loop
+      for c in select k.oid, k.conrelid, k.conkey, k.confkey from pg_constraint k
+                where k.contype = 'f' and k.confrelid = f.tbl order by k.conname loop
+        truncate arc_step;
+        execute format('insert into arc_step select p.node_id, %s, to_jsonb(c) from only %s c '
+                       'join arc_rows p on p.depth = %s and p.tbl = %s and %s%s',
+                       archiver.key_expr(c.conrelid, 'c'), c.conrelid::regclass, v_depth, f.tbl,
+                       archiver.match_expr(c.conrelid, 'c', archiver.att_names(c.conrelid, c.conkey), 'p.row',
+                                           archiver.att_names(f.tbl, c.confkey)), v_lock);
+        insert into arc_rows (node_id, tbl, key, row, depth, parent_node)
+        select nextval('pg_temp.arc_node_seq'), c.conrelid, s.key, s.row,
+               v_depth + 1, s.parent
+          from (select distinct on (key) * from arc_step order by key, parent) s
+        on conflict (tbl, key) do nothing;
+        get diagnostics v_n = row_count;
+        insert into arc_links (child, parent, con)
+        select r.node_id, s.parent, c.oid from arc_step s join arc_rows r on r.tbl = c.conrelid and r.key = s.key
+         where r.node_id <> s.parent;
+      end loop;
+    end loop;
+    v_depth := v_depth + 1;
+    exit when not exists (select 1 from arc_rows where depth = v_depth);
+  end loop;
+  return (select count(*) from arc_rows);
+end
+$$;
+
+-- The dependency tree of the rows a_keys of a_table, for the archive dialog: every row once,
+-- with each of its parents (a row reached along two paths has two links) and whether its link
+-- can be cut (every column of that key nullable). Reads only.
+create or replace function archiver.dependency_tree(a_table varchar, a_keys jsonb)
+returns table (node_id bigint, parent_node_id bigint, table_name varchar, row_key jsonb, row_data jsonb,
+               depth int, can_unlink boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('archive', 'B');
+  perform archiver.collect(a_table, a_keys, false);
+  return query
+  select r.node_id, l.parent, archiver.table_code(r.tbl), r.key, r.row, r.depth,
+         coalesce((select bool_and(not a.attnotnull) from pg_constraint k
+                     join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
+                    where k.oid = l.con), false)
+    from arc_rows r left join arc_links l on l.child = r.node_id
+   order by r.node_id, l.parent;
+end
+$$;
+
+-- Marks the rows listed in a_list (a json array of {"table": ..., "key": {...}}) with a_state.
+create or replace function archiver.mark(a_list jsonb, a_state bigint)
+returns void
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  update arc_rows r set state = a_state
+    from jsonb_array_elements(coalesce(a_list, '[]')) e
+   where r.tbl = archiver.table_oid(e.value->>'table') and r.key = e.value->'key';
+end
+$$;
+
+-- Archives the rows a_keys of a_table with their dependants in the caller's transaction: the
+-- rows listed in a_keep stay, those in a_unlink stay with their links to archived rows cleared;
+-- every other row is deleted. A kept row keeps the rows it refers to (else they could not go),
+-- a link whose column may not be null cannot be cut. Returns the new operation's id.
+create or replace function archiver.archive(a_table varchar, a_keys jsonb, a_keep jsonb, a_unlink jsonb,
+                                            a_remark varchar)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+  v_i int := 0;
+  t record;
+  u record;
+  v_set text;
+  v_table varchar;
+  a_operation_id bigint;
+begin
+  perform bvx_rights.check('archive', 'D');
+  perform archiver.collect(a_table, a_keys, true);
+  perform archiver.mark(a_unlink, 1);
+  perform archiver.mark(a_keep, 2);
+  update arc_rows set state = 0 where depth = 0 and state = 1;
+  -- A row that stays, linked, needs its parents to stay.
+  loop
+    update arc_rows p set state = 2
+      from arc_links l join arc_rows c on c.node_id = l.child
+     where p.node_id = l.parent and p.state = 0 and c.state = 2;
+    get diagnostics v_n = row_count;
+    exit when v_n = 0;
+  end loop;
+  -- The archive deletes and updates only where the user may do so himself.
+  select archiver.table_code(r.tbl) into v_table
+    from arc_rows r
+   where (r.state = 0 and not has_table_privilege(session_user, r.tbl, 'DELETE'))
+      or (r.state = 1 and not has_table_privilege(session_user, r.tbl, 'UPDATE'))
+   order by r.node_id limit 1;
+  if found then
+    perform raise_application_error(-20004, format('Нет права архивировать записи таблицы %s', v_table));
+  end if;
+  -- Children go before their parents: the longest path from the root orders the deletes.
+  loop
+    v_i := v_i + 1;
+    update arc_rows r set depth = x.d
+      from (select l.child, max(p.depth) + 1 as d from arc_links l join arc_rows p on p.node_id = l.parent
+             group by l.child) x
+     where r.node_id = x.child and r.depth < x.d;
+    get diagnostics v_n = row_count;
+    exit when v_n = 0 or v_i > 64;
+  end loop;
+
+  insert into arc_operations (operation_type, remark) values (upper(a_table), nullif(a_remark, ''))
+  returning arc_operation_id into a_operation_id;
+
+  -- Cut links: each unlinked row loses the columns of its keys to archived rows.
+  for u in select r.node_id, r.tbl, r.key, array_agg(distinct l.con) as cons
+             from arc_rows r join arc_links l on l.child = r.node_id join arc_rows p on p.node_id = l.parent
+            where r.state = 1 and p.state = 0
+            group by r.node_id, r.tbl, r.key loop
+    if exists (select 1 from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
+                where k.oid = any (u.cons) and a.attnotnull) then
+      perform raise_application_error(-20002, format('Связь записи %s %s с родителем нельзя разорвать',
+                                             archiver.table_code(u.tbl), u.key));
+    end if;
+    select string_agg(format('%I = null', a.attname), ', ') into v_set
+      from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
+     where k.oid = any (u.cons);
+    execute format('with w as (update %s c set %s where %s = $1 returning to_jsonb(c) a) '
+                   'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data, after_data) '
+                   'select $2, $3, ''U'', $1, r.row, w.a from w, arc_rows r where r.node_id = $4',
+                   u.tbl::regclass, v_set, archiver.key_expr(u.tbl, 'c'))
+      using u.key, a_operation_id, archiver.table_code(u.tbl), u.node_id;
+  end loop;
+
+  -- Deletes, deepest first, a statement per level and table.
+  for t in select r.depth, r.tbl from arc_rows r where r.state = 0 group by r.depth, r.tbl
+            order by r.depth desc, r.tbl loop
+    execute format('with d as (delete from %s c using arc_rows r where r.depth = $1 and r.tbl = $2 and r.state = 0 '
+                   'and %s = r.key returning r.key k, to_jsonb(c) v) '
+                   'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data) '
+                   'select $3, $4, ''D'', k, v from d',
+                   t.tbl::regclass, archiver.key_expr(t.tbl, 'c'))
+      using t.depth, t.tbl, a_operation_id, archiver.table_code(t.tbl);
+  end loop;
+  return a_operation_id;
+end
+$$;
+
+-- Restores the operation a_operation_id in the caller's transaction, parents before children
+-- (the reverse of the log). A deleted row comes back unless a row with its key exists again or
+-- a row it refers to is missing; a cut link comes back unless the row was changed after the
+-- archive (then only with a_overwrite). Only the restored actions leave the log, and the
+-- operation with its last one. One result row per action: 'restored', 'conflict', 'broken'
+-- or 'missing', with the reason.
+create or replace function archiver.restore(a_operation_id bigint, a_overwrite boolean default false)
+returns table (arc_action_id bigint, table_name varchar, action_type char(1), row_key jsonb, state varchar,
+               message varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  a record;
+  v_rel oid;
+  v_cur jsonb;
+  v_set text;
+  v_parent text;
+  v_con text;
+begin
+  perform bvx_rights.check('archive', 'C');
+  perform 1 from arc_operations o where o.arc_operation_id = a_operation_id for update;
+  if not found then
+    perform raise_application_error(-20003, 'Операция архивации не найдена');
+  end if;
+  for a in select x.* from arc_actions x where x.arc_operation_id = a_operation_id
+            order by x.arc_action_id desc loop
+    arc_action_id := a.arc_action_id;
+    table_name := a.table_name;
+    action_type := a.action_type;
+    row_key := a.row_key;
+    message := null;
+    v_rel := archiver.table_oid(a.table_name);
+    if v_rel is null then
+      state := 'missing';
+      message := format('Таблица %s не найдена', a.table_name);
+      return next;
+      continue;
+    end if;
+    if not has_table_privilege(session_user, v_rel, case when a.action_type = 'D' then 'INSERT' else 'UPDATE' end) then
+      state := 'missing';
+      message := format('Нет права восстанавливать записи таблицы %s', a.table_name);
+      return next;
+      continue;
+    end if;
+    execute format('select to_jsonb(c) from %s c where %s = $1', v_rel::regclass, archiver.key_expr(v_rel, 'c'))
+      into v_cur using a.row_key;
+    if a.action_type = 'D' then
+      if v_cur is not null then
+        state := 'conflict';
+        message := 'Запись с тем же ключом уже есть';
+      else
+        begin
+          execute format('insert into %s select * from jsonb_populate_record(null::%s, $1)', v_rel::regclass,
+                         v_rel::regclass)
+            using a.row_data;
+          state := 'restored';
+        exception when foreign_key_violation then
+          get stacked diagnostics v_con = constraint_name;
+          select archiver.table_code(k.confrelid) into v_parent
+            from pg_constraint k where k.conrelid = v_rel and k.conname = v_con;
+          state := 'broken';
+          message := format('Нарушена связь с %s', coalesce(v_parent, sqlerrm));
+        end;
+      end if;
+    else
+      if v_cur is null then
+        state := 'missing';
+        message := 'Запись удалена после архивации';
+      elsif v_cur <> a.after_data and not a_overwrite then
+        state := 'conflict';
+        message := 'Запись изменена после архивации';
+      else
+        -- Only the columns that the archive changed go back.
+        select string_agg(format('%I = x.%I', k, k), ', ') into v_set
+          from jsonb_each(a.row_data) e(k, v) where a.after_data->k is distinct from v;
+        if v_set is not null then
+          begin
+            execute format('update %s c set %s from jsonb_populate_record(null::%s, $1) x where %s = $2',
+                           v_rel::regclass, v_set, v_rel::regclass, archiver.key_expr(v_rel, 'c'))
+              using a.row_data, a.row_key;
+            state := 'restored';
+          exception when foreign_key_violation then
+            state := 'broken';
+            message := 'Нарушена связь с родителем';
+          end;
+        else
+          state := 'restored';
+        end if;
+      end if;
+    end if;
+    if state = 'restored' then
+      delete from arc_actions x where x.arc_action_id = a.arc_action_id;
+    end if;
+    return next;
+  end loop;
+  delete from arc_operations o
+   where o.arc_operation_id = a_operation_id
+     and not exists (select 1 from arc_actions x where x.arc_operation_id = a_operation_id);
+end
+$$;

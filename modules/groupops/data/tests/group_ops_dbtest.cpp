@@ -1,0 +1,442 @@
+// Group operations and the archive against the database, as a demo operator: the services
+// search binds its criteria, a bulk change writes only the ticked fields and counts what it
+// changed, creation answers per group, a used service is not deleted; the archive follows every
+// foreign key whole (composite keys, self-references, loops), keeps numbers exact, respects
+// the rights, and a restore brings back what it can and leaves the rest in the log.
+#include "groupops/data/group_ops.h"
+
+#include "base/db_connection.h"
+#include "ground/exceptions.h"
+#include "staff_fixture.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace groupops;
+
+namespace {
+
+const char *kPass = "Groupops-pass3";
+
+std::string Q(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    return bvxtest::scalar(c.get(), Sql);
+}
+
+void Sql(const std::string &Sql)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), Sql);
+}
+
+std::unique_ptr<TbvxOraConnection> Login(const std::string &Role)
+{
+    auto db = bvxtest::makeIdleConn();
+    db->SetUser(QString::fromStdString(Role));
+    db->SetPassword(QString::fromLatin1(kPass));
+    db->Connect();
+    return db;
+}
+
+QString Refusal(const std::function<void()> &Call)
+{
+    try {
+        Call();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+class GroupOps : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        auto su = bvxtest::connectTestDb();
+        op = bvxtest::roleName("gops_op");
+        outsider = bvxtest::roleName("gops_out");
+        bvxtest::createRole(su.get(), op, kPass);
+        bvxtest::createRole(su.get(), outsider, kPass);
+        bvxtest::addPerson(su.get(), op, "Групповой",
+                           std::stoi(bvxtest::scalar(su.get(), "select personal_group_id from personal_groups "
+                                                               "where name = 'Операторы'")));
+        bvxtest::addPerson(su.get(), outsider, "Посторонний");
+        // Two clients with a contract each, groups of class T; client 2 has a sub-group.
+        bvxtest::exec(su.get(), R"(
+          insert into clients (client_id, name) values (8100001, 'Групп-1'), (8100002, 'Групп-2');
+          insert into client_contracts (contract_id, client_id, ident) values (8100011, 8100001, 'Г-1'), (8100012, 8100002, 'Г-2');
+          insert into service_groups (service_group_id, contract_id, name, service_class)
+          values (8100021, 8100011, 'ГУ-1', 'T'), (8100022, 8100012, 'ГУ-2', 'T');
+          insert into service_groups (service_group_id, contract_id, name, service_class, inner_par_service_group_id)
+          values (8100023, 8100012, 'ГУ-2.1', 'T', 8100022);
+        )");
+        typeT = bvxtest::scalar(su.get(), "select min(service_type_id) from service_types where service_class = 'T'");
+        typeT2 = bvxtest::scalar(su.get(), "select max(service_type_id) from service_types where service_class = 'T'");
+        typeI = bvxtest::scalar(su.get(), "select min(service_type_id) from service_types where service_class = 'I'");
+        currency = bvxtest::scalar(su.get(), "select min(currency) from currencies");
+    }
+
+    // One service in each of the three groups, of type T; returns their ids "a,b,c".
+    std::vector<qint64> ThreeServices()
+    {
+        std::vector<qint64> ids;
+        for (const char *g : {"8100021", "8100022", "8100023"})
+            ids.push_back(std::stoll(Q("insert into services (service_group_id, service_type_id, currency, table_id, qty) "
+                                       "values (" + std::string(g) + ", " + typeT + ", '" + currency
+                                       + "', 7, 1.5) returning service_id")));
+        return ids;
+    }
+    void TearDown() override
+    {
+        Sql("delete from soper where service_id in (select service_id from services where service_group_id "
+            "between 8100021 and 8100029); delete from services where service_group_id between 8100021 and 8100029");
+    }
+
+    static inline std::string op, outsider, typeT, typeT2, typeI, currency;
+};
+
+TEST_F(GroupOps, SearchBindsItsCriteriaAndReadsOnly)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    Sql("insert into services (service_group_id, service_type_id, currency) values (8100022, " + typeT2 + ", '"
+        + currency + "')");
+    auto db = Login(op);
+
+    TServiceSearch s;
+    s.ServiceGroupIds = {8100022, 8100023};
+    QVariantList binds;
+    const QString sql = ServiceSearchSql(s, &binds);
+    EXPECT_FALSE(sql.contains(QStringLiteral("8100022")));
+    EXPECT_EQ(binds.size(), 1);
+    EXPECT_EQ(FindServices(db.get(), s).size(), 3);
+
+    s.ServiceTypeId = std::stoll(typeT);
+    const QList<TServiceRow> rows = FindServices(db.get(), s);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].ClientName, QStringLiteral("Групп-2"));
+    EXPECT_EQ(rows[0].Qty, QStringLiteral("1.5"));
+    // A class the services do not have finds none; a class with a quote in it is only a value.
+    s.ServiceTypeId = -1;
+    s.ServiceClass = QStringLiteral("I");
+    EXPECT_TRUE(FindServices(db.get(), s).isEmpty());
+    s.ServiceClass = QStringLiteral("'");
+    EXPECT_TRUE(FindServices(db.get(), s).isEmpty());
+    // No criteria: the services of every client, these among them.
+    EXPECT_GE(FindServices(db.get(), TServiceSearch()).size(), 4);
+    (void)ids;
+}
+
+TEST_F(GroupOps, ChangeWritesOnlyTickedFieldsAndCountsWhatChanged)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    Sql("update services set table_id = 9, subtable_id = 3 where service_id = " + std::to_string(ids[0]));
+    auto db = Login(op);
+    TServiceChange c;
+    c.Fields = {QStringLiteral("plan"), QStringLiteral("qty")};
+    c.TableId = 9;
+    c.SubtableId = 3;
+    c.Currency = QString::fromStdString(currency);
+    c.Qty = QStringLiteral("1.5");
+    // The first service is on that plan already: two change, not three.
+    EXPECT_EQ(ChangeServices(db.get(), {ids[0], ids[1], ids[2]}, c), 2);
+    db->Commit();
+    EXPECT_EQ(Q("select string_agg(table_id || '/' || subtable_id || '/' || qty || '/' || is_active, ',' order by service_id) "
+                "from services where service_group_id between 8100021 and 8100023"),
+              "9/3/1.5/1,9/3/1.5/1,9/3/1.5/1");
+    EXPECT_EQ(Q("select count(*) from services s join personal p on p.personal_id = s.changer "
+                "where s.service_group_id between 8100021 and 8100023 and p.user_login = upper('" + op + "')"),
+              "2");
+
+    // Exact money: a quantity with more digits than a double holds.
+    c.Fields = {QStringLiteral("qty")};
+    c.Qty = QStringLiteral("0.1000000000000000000001");
+    EXPECT_EQ(ChangeServices(db.get(), {ids[1]}, c), 1);
+    db->Commit();
+    EXPECT_EQ(Q("select qty from services where service_id = " + std::to_string(ids[1])), "0.1000000000000000000001");
+
+    // An end before a service's begin refuses the whole change.
+    c.Fields = {QStringLiteral("end_dt"), QStringLiteral("is_active")};
+    c.EndDt = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    c.IsActive = 0;
+    EXPECT_TRUE(Refusal([&] { ChangeServices(db.get(), {ids[0], ids[1]}, c); }).contains(QStringLiteral("раньше ее начала")));
+    db->Rollback();
+    EXPECT_EQ(Q("select count(*) from services where is_active = 0 and service_group_id between 8100021 and 8100023"), "0");
+
+    // A field outside the list is refused, and so is a staff member without the right.
+    c.Fields = {QStringLiteral("service_group_id")};
+    EXPECT_FALSE(Refusal([&] { ChangeServices(db.get(), {ids[0]}, c); }).isEmpty());
+    db->Rollback();
+    auto out = Login(outsider);
+    c.Fields = {QStringLiteral("qty")};
+    EXPECT_FALSE(Refusal([&] { ChangeServices(out.get(), {ids[0]}, c); }).isEmpty());
+}
+
+TEST_F(GroupOps, CreationAnswersForEachGroupAndDeleteSparesUsedServices)
+{
+    Sql("insert into services (service_group_id, service_type_id, currency) values (8100021, " + typeT + ", '"
+        + currency + "')");
+    auto db = Login(op);
+    TServiceChange v;
+    v.TableId = 7;
+    v.Currency = QString::fromStdString(currency);
+    v.Qty = QStringLiteral("2.25");
+    v.BeginDt = QDateTime(QDate::currentDate(), QTime(0, 0));
+    const QList<TCreateResult> made =
+        CreateServices(db.get(), {8100021, 8100022, 8100022, 8100029}, std::stoll(typeT), v);
+    db->Commit();
+    ASSERT_EQ(made.size(), 3);
+    // 8100021 has one of that type already, 8100022 is listed twice and gets one, 8100029 does not exist.
+    EXPECT_EQ(made[0].ServiceId, 0);
+    EXPECT_FALSE(made[0].Message.isEmpty());
+    EXPECT_GT(made[1].ServiceId, 0);
+    EXPECT_EQ(made[2].Message, QStringLiteral("Группа услуг не найдена"));
+    EXPECT_EQ(Q("select count(*) from services where service_group_id = 8100022"), "1");
+    // A type of another class than the group's is refused for it.
+    const QList<TCreateResult> other = CreateServices(db.get(), {8100023}, std::stoll(typeI), v);
+    db->Rollback();
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_EQ(other[0].ServiceId, 0);
+    v.EndDt = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    EXPECT_FALSE(Refusal([&] { CreateServices(db.get(), {8100023}, std::stoll(typeT), v); }).isEmpty());
+    db->Rollback();
+
+    // A charged service stays, and says by what; the other goes.
+    const std::string used = Q("select service_id from services where service_group_id = 8100021");
+    Sql("insert into soper (service_id, oper_dt, amount) values (" + used + ", localtimestamp(0), 10)");
+    const QList<TDeleteResult> del = DeleteServices(db.get(), {std::stoll(used), made[1].ServiceId});
+    db->Commit();
+    ASSERT_EQ(del.size(), 2);
+    EXPECT_FALSE(del[0].Deleted);
+    EXPECT_TRUE(del[0].Message.startsWith(QStringLiteral("Услуга используется")));
+    EXPECT_TRUE(del[1].Deleted);
+    EXPECT_EQ(Q("select count(*) from services where service_group_id in (8100021, 8100022)"), "1");
+}
+
+TEST_F(GroupOps, LocksAnswerPerServiceAndAFailedRunLocksNothing)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    Sql("delete from locked_services where service_id in (" + std::to_string(ids[0]) + ", " + std::to_string(ids[1]) + ", "
+        + std::to_string(ids[2]) + ")");
+    auto db = Login(op);
+    const QDateTime from(QDate(2026, 5, 1), QTime(0, 0));
+    // The first service is locked already in that period: it says so, the others are locked.
+    LockServices(db.get(), {ids[0]}, 0, from, QDateTime(), QStringLiteral("первая"), false);
+    db->Commit();
+    const QList<TLockResult> r =
+        LockServices(db.get(), {ids[0], ids[1], ids[2]}, 0, from, QDateTime(), QStringLiteral("вторая"), false);
+    db->Commit();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_FALSE(r[0].Done);
+    EXPECT_FALSE(r[0].Message.isEmpty());
+    EXPECT_TRUE(r[1].Done && r[2].Done);
+    EXPECT_EQ(Q("select count(*) from locked_services where remark = 'вторая'"), "2");
+    // The session's list holds only the last run's services: ending the locks of one touches one.
+    const QList<TLockResult> end =
+        LockServices(db.get(), {ids[1]}, 2, QDateTime(), QDateTime(QDate(2026, 6, 1), QTime(0, 0)), QString(), false);
+    db->Rollback();
+    ASSERT_EQ(end.size(), 1);
+    EXPECT_TRUE(end[0].Done);
+    EXPECT_EQ(Q("select count(*) from locked_services where end_dt is not null and service_id = " + std::to_string(ids[1])),
+              "0");
+    // An end before the begin is refused whole.
+    EXPECT_FALSE(Refusal([&] {
+                     LockServices(db.get(), {ids[2]}, 0, from, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QString(), false);
+                 }).isEmpty());
+    db->Rollback();
+    Sql("delete from locked_services where service_id in (" + std::to_string(ids[0]) + ", " + std::to_string(ids[1]) + ", "
+        + std::to_string(ids[2]) + ")");
+}
+
+class ArchiveRun : public GroupOps
+{
+};
+
+TEST_F(ArchiveRun, AClientWithItsContractsGroupsAndServicesComesBackExactly)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    Sql("update services set qty = 12345678901234.123456789012, begin_dt = '2026-03-05 10:11:12' where service_id = "
+        + std::to_string(ids[2]));
+    const std::string before =
+        Q("select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) from services s "
+          "where service_group_id between 8100022 and 8100023");
+    auto db = Login(op);
+    const QStringList key{KeyOf(QStringLiteral("client_id"), 8100002)};
+
+    // The tree: the client, its contract, both groups (the sub-group by its inner parent), two services.
+    const QList<TArcNode> tree = DependencyTree(db.get(), QStringLiteral("clients"), key);
+    db->Rollback();
+    QStringList tables;
+    for (const TArcNode &n : tree)
+        if (!tables.contains(n.TableName + QString::number(n.NodeId)))
+            tables << n.TableName + QString::number(n.NodeId);
+    EXPECT_EQ(tables.size(), 6) << tables.join(u' ').toStdString();
+    EXPECT_EQ(tree[0].TableName, QStringLiteral("CLIENTS"));
+    EXPECT_EQ(tree[0].Name, QStringLiteral("Групп-2"));
+
+    const qint64 opId = Archive(db.get(), QStringLiteral("clients"), key, {}, QStringLiteral("Групп-2 уходит"));
+    db->Commit();
+    EXPECT_GT(opId, 0);
+    EXPECT_EQ(Q("select count(*) from clients where client_id = 8100002"), "0");
+    // Children before their parents: the sub-group's service first, the client last.
+    EXPECT_EQ(Q("select string_agg(table_name, ',' order by arc_action_id) from arc_actions where arc_operation_id = "
+                + std::to_string(opId)),
+              "SERVICES,SERVICE_GROUPS,SERVICES,SERVICE_GROUPS,CLIENT_CONTRACTS,CLIENTS");
+    EXPECT_EQ(Q("select val from arc_fields f join arc_actions a using (arc_action_id) where a.arc_operation_id = "
+                + std::to_string(opId) + " and a.row_key = '{\"service_id\": " + std::to_string(ids[2])
+                + "}' and f.field_name = 'qty'"),
+              "12345678901234.123456789012");
+    const QList<TArcOperation> ops = ArcOperations(db.get(), QStringLiteral("CLIENTS"));
+    ASSERT_FALSE(ops.isEmpty());
+    EXPECT_EQ(ops[0].Id, opId);
+    EXPECT_EQ(ops[0].Remark, QStringLiteral("Групп-2 уходит"));
+    EXPECT_EQ(ops[0].Actions, 6);
+    EXPECT_TRUE(ArcOperations(db.get(), QStringLiteral("SERVICES")).isEmpty() ||
+                ArcOperations(db.get(), QStringLiteral("SERVICES"))[0].Id != opId);
+    EXPECT_FALSE(ArcOperations(db.get(), QStringLiteral("*")).isEmpty());
+
+    // The preview restores nothing; the restore brings every row back as it was.
+    const QList<TRestoreResult> preview = RestorePreview(db.get(), opId);
+    ASSERT_EQ(preview.size(), 6);
+    EXPECT_EQ(preview[0].TableName, QStringLiteral("CLIENTS"));
+    EXPECT_EQ(Q("select count(*) from clients where client_id = 8100002"), "0");
+    const QList<TRestoreResult> done = Restore(db.get(), opId, false);
+    db->Commit();
+    for (const TRestoreResult &r : done)
+        EXPECT_EQ(r.State, QStringLiteral("restored")) << r.TableName.toStdString() << r.Message.toStdString();
+    EXPECT_EQ(Q("select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) from services s "
+                "where service_group_id between 8100022 and 8100023"),
+              before);
+    EXPECT_EQ(Q("select count(*) from arc_operations where arc_operation_id = " + std::to_string(opId)), "0");
+}
+
+TEST_F(ArchiveRun, KeptAndUnlinkedRowsStayAndTheRightsDecide)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    auto db = Login(op);
+    const QStringList key{KeyOf(QStringLiteral("client_id"), 8100002)};
+    const QString sub = KeyOf(QStringLiteral("service_group_id"), 8100023);
+    const QString svc = KeyOf(QStringLiteral("service_id"), ids[2]);
+
+    // Keeping the sub-group's service keeps the sub-group and, up the links, the client.
+    const qint64 kept = Archive(db.get(), QStringLiteral("clients"), key,
+                                {{QStringLiteral("SERVICES"), svc, TArcState::Keep}}, QString());
+    db->Commit();
+    EXPECT_EQ(Q("select count(*) from clients where client_id = 8100002"), "1");
+    EXPECT_EQ(Q("select count(*) from services where service_id = " + std::to_string(ids[1])), "0");
+    EXPECT_EQ(Q("select count(*) from services where service_id = " + std::to_string(ids[2])), "1");
+    EXPECT_EQ(Q("select remark is null from arc_operations where arc_operation_id = " + std::to_string(kept)), "t");
+    // What the archive took comes back; the log of that operation is gone.
+    Restore(db.get(), kept, false);
+    db->Commit();
+    EXPECT_EQ(Q("select count(*) from services where service_group_id between 8100021 and 8100023"), "3");
+
+    // A link that may be cut: the sub-group stays, cut loose from its inner parent.
+    const qint64 cut = Archive(db.get(), QStringLiteral("service_groups"), {KeyOf(QStringLiteral("service_group_id"), 8100022)},
+                               {{QStringLiteral("SERVICE_GROUPS"), sub, TArcState::Unlink}}, QString());
+    db->Commit();
+    EXPECT_EQ(Q("select coalesce(inner_par_service_group_id::text, 'null') from service_groups where service_group_id = 8100023"),
+              "null");
+    // A change after the archive is reported, not overwritten; asked to, the restore overwrites it.
+    Sql("update service_groups set remark = 'позже' where service_group_id = 8100023");
+    QList<TRestoreResult> r = Restore(db.get(), cut, false);
+    db->Commit();
+    QStringList states;
+    for (const TRestoreResult &x : r)
+        states << x.TableName + u':' + x.State;
+    EXPECT_EQ(states.join(u','),
+              QStringLiteral("SERVICE_GROUPS:restored,SERVICES:restored,SERVICES:restored,SERVICE_GROUPS:conflict"));
+    EXPECT_EQ(Q("select count(*) from arc_actions where arc_operation_id = " + std::to_string(cut)), "1");
+    r = Restore(db.get(), cut, true);
+    db->Commit();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].State, QStringLiteral("restored"));
+    EXPECT_EQ(Q("select inner_par_service_group_id || remark from service_groups where service_group_id = 8100023"),
+              "8100022позже");
+    EXPECT_EQ(Q("select count(*) from arc_operations where arc_operation_id = " + std::to_string(cut)), "0");
+
+    // The root cannot be cut loose, a not-null link cannot be cut, and without the right nothing moves.
+    EXPECT_TRUE(Refusal([&] {
+                    Archive(db.get(), QStringLiteral("service_groups"), {KeyOf(QStringLiteral("service_group_id"), 8100023)},
+                            {{QStringLiteral("SERVICES"), svc, TArcState::Unlink}}, QString());
+                }).contains(QStringLiteral("нельзя разорвать")));
+    db->Rollback();
+    auto out = Login(outsider);
+    EXPECT_FALSE(Refusal([&] { Archive(out.get(), QStringLiteral("clients"), key, {}, QString()); }).isEmpty());
+    out->Rollback();
+    // Rows the user may not delete himself (a bill) refuse the whole archive.
+    Sql("insert into bills (bill_id, contract_id, doc_type_id, begin_date, end_date, bill_date) "
+        "select 8100041, 8100012, (select min(doc_type_id) from doc_types), current_date, current_date, current_date");
+    EXPECT_TRUE(Refusal([&] { Archive(db.get(), QStringLiteral("clients"), key, {}, QString()); })
+                    .contains(QStringLiteral("BILLS")));
+    db->Rollback();
+    Sql("delete from bills where bill_id = 8100041");
+    EXPECT_EQ(Q("select count(*) from services where service_group_id between 8100021 and 8100023"), "3");
+}
+
+TEST_F(ArchiveRun, CompositeKeysAreFollowedWholeLoopsEndAndMissingParentsAreReported)
+{
+    Sql(R"(
+      create table if not exists brovix.t_arc_p (k1 bigint, k2 bigint, primary key (k1, k2));
+      create table if not exists brovix.t_arc_c (id bigint primary key, k1 bigint, k2 bigint,
+                                                 foreign key (k1, k2) references brovix.t_arc_p);
+      create table if not exists brovix.t_arc_a (id bigint primary key, b_id bigint);
+      create table if not exists brovix.t_arc_b (id bigint primary key, a_id bigint references brovix.t_arc_a);
+      alter table brovix.t_arc_a drop constraint if exists t_arc_a_b_fk;
+      alter table brovix.t_arc_a add constraint t_arc_a_b_fk foreign key (b_id) references brovix.t_arc_b;
+      alter table brovix.t_arc_p owner to brovix_owner;
+      alter table brovix.t_arc_c owner to brovix_owner;
+      alter table brovix.t_arc_a owner to brovix_owner;
+      alter table brovix.t_arc_b owner to brovix_owner;
+      grant select, insert, update, delete on brovix.t_arc_p, brovix.t_arc_c, brovix.t_arc_a, brovix.t_arc_b to brovix_staff;
+      insert into brovix.t_arc_p values (1, 1), (1, 2);
+      insert into brovix.t_arc_c values (10, 1, 1), (11, 1, 2);
+      insert into brovix.t_arc_a values (1, null);
+      insert into brovix.t_arc_b values (2, 1);
+      update brovix.t_arc_a set b_id = 2 where id = 1;
+    )");
+    auto db = Login(op);
+    // Only the child of (1, 1) depends on it, not every child whose first column is 1.
+    const QList<TArcNode> comp = DependencyTree(db.get(), QStringLiteral("t_arc_p"), {QStringLiteral("{\"k1\": 1, \"k2\": 1}")});
+    db->Rollback();
+    ASSERT_EQ(comp.size(), 2);
+    EXPECT_EQ(comp[1].Key, QStringLiteral("{\"id\": 10}"));
+
+    // a -> b -> a: each row once, and the walk ends.
+    const QList<TArcNode> loop = DependencyTree(db.get(), QStringLiteral("t_arc_a"), {KeyOf(QStringLiteral("id"), 1)});
+    db->Rollback();
+    QSet<qint64> nodes;
+    for (const TArcNode &n : loop)
+        nodes.insert(n.NodeId);
+    EXPECT_EQ(nodes.size(), 2);
+    // Cutting b loose lets a go; the restore puts a back and relinks b.
+    const qint64 opId = Archive(db.get(), QStringLiteral("t_arc_a"), {KeyOf(QStringLiteral("id"), 1)},
+                                {{QStringLiteral("T_ARC_B"), KeyOf(QStringLiteral("id"), 2), TArcState::Unlink}}, QString());
+    db->Commit();
+    EXPECT_EQ(Q("select count(*) || coalesce(max(a_id)::text, '-') from brovix.t_arc_b b left join brovix.t_arc_a a on true"),
+              "1-");
+
+    // A row whose parent went after the archive is reported and stays in the log.
+    const qint64 childOp = Archive(db.get(), QStringLiteral("t_arc_c"), {KeyOf(QStringLiteral("id"), 11)}, {}, QString());
+    db->Commit();
+    Sql("delete from brovix.t_arc_p where k2 = 2");
+    const QList<TRestoreResult> broken = Restore(db.get(), childOp, false);
+    db->Commit();
+    ASSERT_EQ(broken.size(), 1);
+    EXPECT_EQ(broken[0].State, QStringLiteral("broken"));
+    EXPECT_EQ(broken[0].Message, QStringLiteral("Нарушена связь с T_ARC_P"));
+    EXPECT_EQ(Q("select count(*) from arc_actions where arc_operation_id = " + std::to_string(childOp)), "1");
+
+    const QList<TRestoreResult> back = Restore(db.get(), opId, false);
+    db->Commit();
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].State, QStringLiteral("restored"));
+    EXPECT_EQ(back[1].State, QStringLiteral("restored"));
+    EXPECT_EQ(Q("select a.b_id || '/' || b.a_id from brovix.t_arc_a a, brovix.t_arc_b b"), "2/1");
+}
+
+} // namespace

@@ -1,0 +1,900 @@
+// Group operations on services and the archive screens (see the header).
+#include "groupops/group_operations.h"
+
+#include "clientcard/data/closed_resources.h"
+
+#include "base/db_connection.h"
+#include "ground/exceptions.h"
+#include "ui/class_registry.h"
+#include "session/session.h"
+#include "session/permissions.h"
+#include "ui/application.h"
+#include "ui/data_form.h"
+#include "ui/form_layout.h"
+#include "ui/message_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
+
+using namespace groupops;
+
+namespace {
+
+const QColor kArchiveColor(255, 176, 176);
+
+// Rolls back what the run did when it failed, and reports the first error.
+template <class F>
+bool InOneTransaction(QWidget *AOwner, TbuDBConnection *ADB, F &&AWork)
+{
+    try {
+        if (!AWork()) {
+            ADB->Rollback();
+            return false;
+        }
+        ADB->Commit();
+        return true;
+    } catch (const Exception &e) {
+        try {
+            ADB->Rollback();
+        } catch (...) {
+            // the first error is the one to tell
+        }
+        ErrorDlg(AOwner, e.Message(), {bvx_mbOK});
+        return false;
+    }
+}
+
+QString DateText(const QDateTime &ADt)
+{
+    return ADt.isValid() ? ADt.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QTreeWidget *MakeGrid(QWidget *AParent, const QString &AName, const QStringList &AHeader)
+{
+    auto *g = new QTreeWidget(AParent);
+    g->setObjectName(AName);
+    g->setRootIsDecorated(false);
+    g->setHeaderLabels(AHeader);
+    g->setAlternatingRowColors(true);
+    g->setUniformRowHeights(true);
+    return g;
+}
+
+} // namespace
+
+// ---- Group operations on services -------------------------------------------------------------
+
+TframeServiceGroupOperations::TframeServiceGroupOperations(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameServiceGroupOperations"));
+    setMinimumSize(643, 234);
+    auto *split = new QSplitter(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(split);
+
+    auto *left = new QWidget(split);
+    left->setMinimumWidth(173);
+    auto *l = new QVBoxLayout(left);
+    l->addWidget(new QLabel(QStringLiteral("Клиенты/группы услуг"), left));
+    lbServiceGroups = new QLabel(left);
+    lbServiceGroups->setObjectName(QStringLiteral("lbServiceGroups"));
+    l->addWidget(lbServiceGroups);
+    auto combo = [&](QComboBox *&ACombo, const char *AName, const QString &ACaption) {
+        l->addWidget(new QLabel(ACaption, left));
+        ACombo = new QComboBox(left);
+        ACombo->setObjectName(QString::fromLatin1(AName));
+        l->addWidget(ACombo);
+    };
+    combo(cmbAccountingType, "cmbAccountingType", QStringLiteral("Тип расчёта"));
+    combo(cbServiceClassFind, "cbServiceClassFind", QStringLiteral("Класс услуги"));
+    combo(cbServiceActivityTypesFind, "cbServiceActivityTypesFind", QStringLiteral("Вид деятельности"));
+    combo(cbServiceTypeFind, "cbServiceTypeFind", QStringLiteral("Тип услуги"));
+    acFind = new QAction(QStringLiteral("Найти"), this);
+    acFind->setObjectName(QStringLiteral("acFind"));
+    acFind->setShortcut(QKeySequence(Qt::Key_F5));
+    auto *find = new QToolButton(left);
+    find->setDefaultAction(acFind);
+    find->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    l->addWidget(find);
+    l->addStretch(1);
+
+    auto *right = new QWidget(split);
+    auto *r = new QVBoxLayout(right);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Группа клиентов"), right));
+    cbGroups = new QComboBox(right);
+    cbGroups->setObjectName(QStringLiteral("cbGroups"));
+    cbGroups->setMinimumWidth(144);
+    top->addWidget(cbGroups);
+    acEdit = new QAction(QStringLiteral("Редактировать"), this);
+    acEdit->setObjectName(QStringLiteral("acEdit"));
+    acDel = new QAction(QStringLiteral("Удалить"), this);
+    acDel->setObjectName(QStringLiteral("acDel"));
+    for (QAction *a : {acEdit, acDel}) {
+        auto *b = new QToolButton(right);
+        b->setDefaultAction(a);
+        top->addWidget(b);
+    }
+    top->addStretch(1);
+    r->addLayout(top);
+    vstTree = MakeGrid(right, QStringLiteral("vstTree"),
+                       {QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("Группа услуг"),
+                        QStringLiteral("Тип услуги"), QStringLiteral("Класс"), QStringLiteral("Начало"),
+                        QStringLiteral("Окончание"), QStringLiteral("План"), QStringLiteral("Множитель к тар. плану"),
+                        QStringLiteral("Активна")});
+    vstTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vstTree->addActions({acEdit, acDel});
+    r->addWidget(vstTree);
+    split->setStretchFactor(1, 1);
+
+    connect(acFind, &QAction::triggered, this, Guarded([this](auto &&...) { Find(); }));
+    connect(acEdit, &QAction::triggered, this, Guarded([this](auto &&...) { acEditExecute(); }));
+    connect(acDel, &QAction::triggered, this, Guarded([this](auto &&...) { acDelExecute(); }));
+    connect(vstTree, &QTreeWidget::itemDoubleClicked, this, Guarded([this](auto &&...) { acEditExecute(); }));
+    connect(vstTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(vstTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(cbServiceClassFind, &QComboBox::activated, this, Guarded([this](auto &&...) {
+                // Another class forgets the chosen groups and the chosen type.
+                SetChosenServiceGroups({});
+                FillTypes();
+            }));
+    connect(cbServiceActivityTypesFind, &QComboBox::activated, this, Guarded([this](auto &&...) { FillTypes(); }));
+    connect(cmbAccountingType, &QComboBox::activated, this, Guarded([this](auto &&...) { FillTypes(); }));
+    connect(cbGroups, &QComboBox::activated, this,
+            Guarded([this](auto &&...) { SetClientGroup(cbGroups->currentData().isValid() ? cbGroups->currentData().toLongLong() : -1); }));
+    SetChosenServiceGroups({});
+}
+
+QString TframeServiceGroupOperations::GetCaption()
+{
+    return QStringLiteral("Групповые операции с услугами");
+}
+
+TbuDBConnection *TframeServiceGroupOperations::DB() const
+{
+    return CurrentDBConnection();
+}
+
+void TframeServiceGroupOperations::DoInit()
+{
+    TswDataFrame::DoInit();
+    if (FInited || !DB())
+        return;
+    FInited = true;
+    cmbAccountingType->addItem(QString());
+    for (const TRef &x : AccountingTypes(DB()))
+        cmbAccountingType->addItem(x.Name, x.Code);
+    cbServiceClassFind->addItem(QStringLiteral("( все )"));
+    for (const TRef &x : ServiceClasses(DB()))
+        cbServiceClassFind->addItem(x.Name, x.Code);
+    cbServiceActivityTypesFind->addItem(QString());
+    for (const TRef &x : ActivityTypes(DB()))
+        cbServiceActivityTypesFind->addItem(x.Name, x.Id);
+    cbGroups->addItem(QStringLiteral("(Все клиенты)"));
+    for (const TRef &x : ClientGroups(DB()))
+        cbGroups->addItem(x.Name, x.Id);
+    FTypes = ServiceTypes(DB());
+    DB()->Rollback();
+    FillTypes();
+    UpdateActions();
+}
+
+void TframeServiceGroupOperations::FillTypes()
+{
+    // With no class chosen the list is empty; the accounting type only narrows it.
+    const QString cls = cbServiceClassFind->currentData().toString();
+    const qint64 act = cbServiceActivityTypesFind->currentData().isValid() ? cbServiceActivityTypesFind->currentData().toLongLong() : 0;
+    const QString acc = cmbAccountingType->currentData().toString();
+    if (cls.isEmpty() && cbServiceTypeFind->count() > 0)
+        return;
+    cbServiceTypeFind->clear();
+    cbServiceTypeFind->addItem(QString());
+    for (const TRef &t : FTypes)
+        if (!cls.isEmpty() && t.ServiceClass == cls && (act <= 0 || t.ActivityId == act)
+            && (acc.isEmpty() || t.AccountingType == acc))
+            cbServiceTypeFind->addItem(t.Name, t.Id);
+}
+
+void TframeServiceGroupOperations::SetChosenServiceGroups(const QList<qint64> &AIds)
+{
+    FServGroups = AIds;
+    const QString text = AIds.isEmpty() ? QStringLiteral("( все )")
+                                        : QStringLiteral("гр. услуг: %1").arg(AIds.size());
+    lbServiceGroups->setText(text);
+    lbServiceGroups->setToolTip(text);
+}
+
+int TframeServiceGroupOperations::Find()
+{
+    TServiceSearch s;
+    s.ServiceGroupIds = FServGroups;
+    s.ServiceClass = cbServiceClassFind->currentData().toString();
+    s.ServiceTypeId = cbServiceTypeFind->currentData().isValid() ? cbServiceTypeFind->currentData().toLongLong() : -1;
+    s.ActivityId = cbServiceActivityTypesFind->currentData().isValid() ? cbServiceActivityTypesFind->currentData().toLongLong() : -1;
+    BeginWait();
+    try {
+        FRows = FindServices(DB(), s);
+        // The search reads only: its transaction ends here with nothing to keep.
+        DB()->Rollback();
+    } catch (...) {
+        EndWait();
+        DB()->Rollback();
+        throw;
+    }
+    EndWait();
+    std::stable_sort(FRows.begin(), FRows.end(), [](const TServiceRow &a, const TServiceRow &b) {
+        return std::tie(a.ClientName, a.ContractName, a.ServiceGroupName, a.ServiceId)
+               < std::tie(b.ClientName, b.ContractName, b.ServiceGroupName, b.ServiceId);
+    });
+    Fill();
+    return int(FRows.size());
+}
+
+void TframeServiceGroupOperations::SetClientGroup(qint64 AClientGroupId)
+{
+    FClientGroupID = AClientGroupId;
+    FGroupClients.clear();
+    if (AClientGroupId > 0) {
+        FGroupClients = ClientsOfGroup(DB(), AClientGroupId);
+        DB()->Rollback();
+    }
+    Fill();
+}
+
+void TframeServiceGroupOperations::Fill()
+{
+    vstTree->clear();
+    QList<QTreeWidgetItem *> items;
+    for (const TServiceRow &s : FRows) {
+        if (FClientGroupID > 0 && !FGroupClients.contains(s.ClientId))
+            continue;
+        auto *it = new QTreeWidgetItem({s.ClientName, s.ContractName, s.ServiceGroupName, s.ServiceTypeName, s.ClassName,
+                                        DateText(s.BeginDt), DateText(s.EndDt),
+                                        s.TableId ? QString::number(s.TableId) : QString(), s.Qty,
+                                        s.IsActive ? QStringLiteral("да") : QStringLiteral("нет")});
+        it->setData(0, Qt::UserRole, s.ServiceId);
+        items << it;
+    }
+    vstTree->addTopLevelItems(items);
+    for (int c = 0; c < vstTree->columnCount(); ++c)
+        vstTree->resizeColumnToContents(c);
+    UpdateActions();
+}
+
+int TframeServiceGroupOperations::ShownRows() const
+{
+    return vstTree->topLevelItemCount();
+}
+
+QList<qint64> TframeServiceGroupOperations::SelectedServiceIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *it : vstTree->selectedItems())
+        ids << it->data(0, Qt::UserRole).toLongLong();
+    if (ids.isEmpty() && vstTree->currentItem())
+        ids << vstTree->currentItem()->data(0, Qt::UserRole).toLongLong();
+    return ids;
+}
+
+void TframeServiceGroupOperations::UpdateActions()
+{
+    const bool any = !vstTree->selectedItems().isEmpty() || vstTree->currentItem();
+    acEdit->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("service_group_operations"), avEdit, QString(), true));
+    acDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("service_group_operations"), avDelete, QString(), true));
+}
+
+void TframeServiceGroupOperations::acEditExecute()
+{
+    const QList<qint64> ids = SelectedServiceIds();
+    if (ids.isEmpty())
+        return;
+    TfrmServiceOperParams d(this, DB(), ids, cbServiceClassFind->currentData().toString());
+    if (d.exec() == QDialog::Accepted) {
+        QString text = QStringLiteral("Изменено %1 %2.").arg(d.Changed()).arg(QStringLiteral("услуг"));
+        if (!d.LockRefusals.isEmpty())
+            text += u'\n' + QStringLiteral("Не заблокированы:") + u'\n' + d.LockRefusals.join(u'\n');
+        InformationDlg(this, text, {bvx_mbOK});
+    }
+    // The grid shows what the database holds after the run, whatever its end.
+    Find();
+}
+
+void TframeServiceGroupOperations::acDelExecute()
+{
+    const QList<qint64> ids = SelectedServiceIds();
+    if (ids.isEmpty())
+        return;
+    if (!ConfirmDeleteFmt(QStringLiteral("Удалить %1 %2?"), {QString::number(ids.size()), QStringLiteral("услуг(и)")}))
+        return;
+    if (!ConfirmDeleteFmt(QStringLiteral("Вы АБСОЛЮТНО уверены?"), {}))
+        return;
+    QList<TDeleteResult> res;
+    const bool done = InOneTransaction(this, DB(), [&] {
+        res = DeleteServices(DB(), ids);
+        int deleted = 0;
+        for (const TDeleteResult &r : res)
+            deleted += r.Deleted ? 1 : 0;
+        return deleted == 0 || CheckClosedResources(this, TClosedResourceKinds{true, false, false});
+    });
+    if (done) {
+        int deleted = 0;
+        QStringList refused;
+        for (const TDeleteResult &r : res) {
+            if (r.Deleted)
+                ++deleted;
+            else
+                refused << QStringLiteral("%1: %2").arg(r.ServiceId).arg(r.Message);
+        }
+        QString text = QStringLiteral("Удалено %1 %2.").arg(deleted).arg(QStringLiteral("услуг"));
+        if (!refused.isEmpty())
+            text += u'\n' + QStringLiteral("Не удалены:") + u'\n' + refused.join(u'\n');
+        InformationDlg(this, text, {bvx_mbOK});
+        SetChosenServiceGroups({});
+    }
+    Find();
+}
+
+// ---- Services dialog, edit mode ---------------------------------------------------------------
+
+TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *ADB, const QList<qint64> &AServiceIds,
+                                             const QString &AServiceClass)
+    : QDialog(AParent), FDB(ADB), FIds(AServiceIds)
+{
+    setObjectName(QStringLiteral("frmServiceOperParams"));
+    setWindowTitle(QStringLiteral("Параметры услуг: %1").arg(AServiceIds.size()));
+    auto *form = new QFormLayout;
+    auto row = [&](QCheckBox *&ABox, const char *AName, const QString &ACaption, QWidget *AEdit) {
+        ABox = new QCheckBox(ACaption, this);
+        ABox->setObjectName(QString::fromLatin1(AName));
+        if (AEdit) {
+            AEdit->setEnabled(false);
+            connect(ABox, &QCheckBox::toggled, AEdit, &QWidget::setEnabled);
+        }
+        form->addRow(ABox, AEdit ? AEdit : new QWidget(this));
+    };
+    edBegin = new QDateTimeEdit(QDateTime(QDate::currentDate(), QTime(0, 0)), this);
+    edBegin->setObjectName(QStringLiteral("edBegin"));
+    edBegin->setCalendarPopup(true);
+    edEnd = new QDateTimeEdit(QDateTime(QDate::currentDate(), QTime(0, 0)), this);
+    edEnd->setObjectName(QStringLiteral("edEnd"));
+    edEnd->setCalendarPopup(true);
+    edQty = new QLineEdit(this);
+    edQty->setObjectName(QStringLiteral("edQty"));
+    edAddQty = new QLineEdit(this);
+    edAddQty->setObjectName(QStringLiteral("edAddQty"));
+    edNo = new QLineEdit(this);
+    edNo->setObjectName(QStringLiteral("edNo"));
+    cbPlanGroup = new QComboBox(this);
+    cbPlanGroup->setObjectName(QStringLiteral("cbPlanGroup"));
+    FPlans = PlanGroups(ADB, AServiceClass);
+    ADB->Rollback();
+    for (const TRef &p : FPlans)
+        cbPlanGroup->addItem(QStringLiteral("%1 (%2)").arg(p.Name, p.Currency), p.Id);
+    row(cbPlan, "cbPlan", QStringLiteral("Тарифный план"), cbPlanGroup);
+    row(cbDateBegin, "cbDateBegin", QStringLiteral("Начало"), edBegin);
+    row(cbDateEnd, "cbDateEnd", QStringLiteral("Окончание"), edEnd);
+    row(cbQty, "cbQty", QStringLiteral("Множитель к тар. плану"), edQty);
+    row(cbAddQty, "cbAddQty", QStringLiteral("Дополн. стоимость услуги"), edAddQty);
+    row(cbNo, "cbNo", QStringLiteral("Порядок использования"), edNo);
+    cbActive = new QCheckBox(QStringLiteral("Услуга активна"), this);
+    cbActive->setObjectName(QStringLiteral("cbActive"));
+    cbActive->setTristate(true);
+    cbActive->setCheckState(Qt::PartiallyChecked);
+    form->addRow(cbActive);
+    // Typing into an edit ticks its box.
+    for (auto [edit, box] : {std::pair{edQty, cbQty}, std::pair{edAddQty, cbAddQty}, std::pair{edNo, cbNo}})
+        connect(edit, &QLineEdit::textEdited, box, [box = box] { box->setChecked(true); });
+    chbLocked = new QCheckBox(QStringLiteral("Блокировка"), this);
+    chbLocked->setObjectName(QStringLiteral("chbLocked"));
+    cbLockAction = new QComboBox(this);
+    cbLockAction->setObjectName(QStringLiteral("cbLockAction"));
+    // The actions the user's rights on the locks allow.
+    const struct {
+        QString Caption;
+        int Code;
+        TAllowVerb Verb;
+    } actions[] = {{QStringLiteral("создать"), 0, avNew}, {QStringLiteral("удалить"), 1, avDelete},
+                   {QStringLiteral("снять"), 2, avEdit}};
+    for (const auto &a : actions)
+        if (TbvxPermissions::Allow(QStringLiteral("locked_services"), a.Verb, QString(), true))
+            cbLockAction->addItem(a.Caption, a.Code);
+    chbLocked->setEnabled(cbLockAction->count() > 0);
+    form->addRow(chbLocked, cbLockAction);
+    edLockDateBegin = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    edLockDateBegin->setObjectName(QStringLiteral("edLockDateBegin"));
+    edLockDateEnd = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    edLockDateEnd->setObjectName(QStringLiteral("edLockDateEnd"));
+    edLockRemark = new QLineEdit(this);
+    edLockRemark->setObjectName(QStringLiteral("edLockRemark"));
+    chbLockDateBegin = new QCheckBox(QStringLiteral("Начало блокировки"), this);
+    chbLockDateBegin->setObjectName(QStringLiteral("chbLockDateBegin"));
+    chbLockDateEnd = new QCheckBox(QStringLiteral("Окончание блокировки"), this);
+    chbLockDateEnd->setObjectName(QStringLiteral("chbLockDateEnd"));
+    chbLockRemark = new QCheckBox(QStringLiteral("Примечание"), this);
+    chbLockRemark->setObjectName(QStringLiteral("chbLockRemark"));
+    form->addRow(chbLockDateBegin, edLockDateBegin);
+    form->addRow(chbLockDateEnd, edLockDateEnd);
+    form->addRow(chbLockRemark, edLockRemark);
+    for (QCheckBox *b : {chbLocked, chbLockDateBegin, chbLockDateEnd, chbLockRemark})
+        connect(b, &QCheckBox::toggled, this, [this] { UpdateLockControls(); });
+    connect(cbLockAction, &QComboBox::currentIndexChanged, this, [this] { UpdateLockControls(); });
+    UpdateLockControls();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btOK = buttons->button(QDialogButtonBox::Ok);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addWidget(buttons);
+    resize(460, 420);
+}
+
+void TfrmServiceOperParams::UpdateLockControls()
+{
+    const bool on = chbLocked->isChecked() && chbLocked->isEnabled();
+    // "удалить" takes no remark.
+    const bool remark = on && cbLockAction->currentData().toInt() != 1;
+    for (QWidget *w : {static_cast<QWidget *>(cbLockAction), static_cast<QWidget *>(chbLockDateBegin),
+                       static_cast<QWidget *>(chbLockDateEnd)})
+        w->setEnabled(on);
+    chbLockRemark->setEnabled(remark);
+    edLockDateBegin->setEnabled(on && chbLockDateBegin->isChecked());
+    edLockDateEnd->setEnabled(on && chbLockDateEnd->isChecked());
+    edLockRemark->setEnabled(remark && chbLockRemark->isChecked());
+}
+
+void TfrmServiceOperParams::done(int r)
+{
+    if (r == QDialog::Accepted && !Apply())
+        return;
+    QDialog::done(r);
+}
+
+bool TfrmServiceOperParams::Apply()
+{
+    TServiceChange c;
+    if (cbDateBegin->isChecked()) {
+        c.Fields << QStringLiteral("begin_dt");
+        c.BeginDt = edBegin->dateTime();
+    }
+    if (cbDateEnd->isChecked()) {
+        c.Fields << QStringLiteral("end_dt");
+        c.EndDt = edEnd->dateTime();
+    }
+    if (cbActive->checkState() != Qt::PartiallyChecked) {
+        c.Fields << QStringLiteral("is_active");
+        c.IsActive = cbActive->isChecked() ? 1 : 0;
+    }
+    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+    for (auto [box, edit, field, target] : {std::tuple{cbQty, edQty, "qty", &c.Qty}, std::tuple{cbAddQty, edAddQty, "add_qty", &c.AddQty}}) {
+        if (!box->isChecked())
+            continue;
+        const QString t = edit->text().trimmed();
+        if (!t.isEmpty() && !number.match(t).hasMatch()) {
+            ErrorDlg(this, QStringLiteral("Неверное число: %1").arg(t), {bvx_mbOK});
+            return false;
+        }
+        c.Fields << QString::fromLatin1(field);
+        *target = QString(t).replace(u',', u'.');
+    }
+    if (cbNo->isChecked()) {
+        c.Fields << QStringLiteral("service_no");
+        bool ok = false;
+        const qint64 n = edNo->text().trimmed().toLongLong(&ok);
+        c.ServiceNo = ok ? QVariant(n) : QVariant();
+    }
+    if (cbPlan->isChecked()) {
+        const int i = cbPlanGroup->currentIndex();
+        if (i < 0) {
+            ErrorDlg(this, QStringLiteral("Выберите план"), {bvx_mbOK});
+            return false;
+        }
+        c.Fields << QStringLiteral("plan");
+        c.TableId = FPlans[i].Id;
+        c.Currency = FPlans[i].Currency;
+    }
+    const bool lock = chbLocked->isChecked() && chbLocked->isEnabled();
+    if (c.Fields.isEmpty() && !lock)
+        return true;
+    // The change, the locks and the one re-billing question are one unit: a cancelled question
+    // rolls it all back.
+    bool asked = false;
+    LockRefusals.clear();
+    const bool ok = InOneTransaction(this, FDB, [&] {
+        FChanged = c.Fields.isEmpty() ? 0 : ChangeServices(FDB, FIds, c);
+        if (lock) {
+            const QString remark = chbLockRemark->isEnabled() && chbLockRemark->isChecked() ? edLockRemark->text() : QString();
+            for (const TLockResult &l :
+                 LockServices(FDB, FIds, cbLockAction->currentData().toInt(),
+                              chbLockDateBegin->isChecked() ? edLockDateBegin->dateTime() : QDateTime(),
+                              chbLockDateEnd->isChecked() ? edLockDateEnd->dateTime() : QDateTime(), remark,
+                              chbLockRemark->isEnabled() && chbLockRemark->isChecked()))
+                if (!l.Done)
+                    LockRefusals << QStringLiteral("%1: %2").arg(l.ServiceId).arg(l.Message);
+        }
+        asked = true;
+        return FChanged == 0 || CheckClosedResources(this, TClosedResourceKinds{true, false, false});
+    });
+    if (!ok) {
+        FChanged = 0;
+        if (asked)
+            QDialog::done(QDialog::Rejected);
+        return false;
+    }
+    return true;
+}
+
+// ---- Archive ------------------------------------------------------------------------------------
+
+TfrDeleteTreeDialog::TfrDeleteTreeDialog(QWidget *AParent, TbuDBConnection *ADB) : QDialog(AParent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frDeleteTreeDialog"));
+    resize(492, 371);
+    auto *v = new QVBoxLayout(this);
+    vstData = new QTreeWidget(this);
+    vstData->setObjectName(QStringLiteral("vstData"));
+    vstData->setHeaderHidden(true);
+    vstData->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->addWidget(vstData);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
+    ERemark = new QLineEdit(this);
+    ERemark->setObjectName(QStringLiteral("ERemark"));
+    bottom->addWidget(ERemark, 1);
+    btOK = new QPushButton(QStringLiteral("Архивировать"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    bottom->addWidget(btOK);
+    bottom->addWidget(btCancel);
+    v->addLayout(bottom);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto act = [&](QAction *&A, const char *AName, const QString &ACaption) {
+        A = new QAction(ACaption, this);
+        A->setObjectName(QString::fromLatin1(AName));
+    };
+    act(NDelete, "NDelete", QStringLiteral("Архивировать"));
+    act(NDeleteAll, "NDeleteAll", QStringLiteral("Архивировать всю ветку"));
+    act(NNotDelete, "NNotDelete", QStringLiteral("Не архивировать"));
+    act(NNotDeleteAll, "NNotDeleteAll", QStringLiteral("Не архивировать всю ветку"));
+    act(NBreakLink, "NBreakLink", QStringLiteral("Разорвать связь с родителем"));
+    act(NBreakLinkAll, "NBreakLinkAll", QStringLiteral("Разорвать связь с родителем и не архивировать всю ветку"));
+    connect(NDelete, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Archive, true, true); });
+    connect(NDeleteAll, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Archive, true, true); });
+    connect(NNotDelete, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Keep, false, true); });
+    connect(NNotDeleteAll, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Keep, true, true); });
+    connect(NBreakLink, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Unlink, false, true); });
+    connect(NBreakLinkAll, &QAction::triggered, this, [this] {
+        SetNodeState(FSelected, TArcState::Keep, true, false);
+        SetNodeState(FSelected, TArcState::Unlink, false, false);
+    });
+    connect(vstData, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QTreeWidgetItem *it = vstData->itemAt(p);
+        if (!it)
+            return;
+        PopupFor(it);
+        QMenu m(this);
+        m.addActions({NDelete, NDeleteAll, NNotDelete, NNotDeleteAll, NBreakLink, NBreakLinkAll});
+        m.exec(vstData->viewport()->mapToGlobal(p));
+    });
+}
+
+void TfrDeleteTreeDialog::Init(const QString &ATable, const QStringList &AKeys, const QString &ACaption,
+                               const QString &ARemark)
+{
+    FTable = ATable;
+    FKeys = AKeys;
+    ERemark->setText(ARemark);
+    setWindowTitle(QStringLiteral("Архивирование ") + ACaption);
+    QList<TArcNode> nodes;
+    try {
+        nodes = DependencyTree(FDB, ATable, AKeys);
+        FDB->Rollback();
+    } catch (...) {
+        FDB->Rollback();
+        throw;
+    }
+    QHash<qint64, QList<qint64>> children;
+    QList<qint64> roots;
+    for (const TArcNode &n : nodes) {
+        if (!FNodes.contains(n.NodeId))
+            FNodes.insert(n.NodeId, n);
+        if (n.ParentNodeId == 0)
+            roots << n.NodeId;
+        else
+            children[n.ParentNodeId] << n.NodeId;
+        FStates.insert(n.NodeId, TArcState::Archive);
+    }
+    // A row stands at every place it is reached from; the walk below the places of a row stops
+    // at a row already on the path.
+    std::function<void(QTreeWidgetItem *, qint64, QSet<qint64>)> add = [&](QTreeWidgetItem *AParent, qint64 AId,
+                                                                          QSet<qint64> APath) {
+        const TArcNode &n = FNodes[AId];
+        QString text = n.TableName + QStringLiteral("  ") + n.KeyText;
+        if (!n.Name.isEmpty())
+            text += QStringLiteral("  \"%1\"").arg(n.Name);
+        auto *it = AParent ? new QTreeWidgetItem(AParent, {text}) : new QTreeWidgetItem(vstData, {text});
+        it->setData(0, Qt::UserRole, AId);
+        FItems[AId] << it;
+        Paint(it);
+        APath.insert(AId);
+        for (qint64 c : children.value(AId))
+            if (!APath.contains(c))
+                add(it, c, APath);
+    };
+    for (qint64 r : roots)
+        add(nullptr, r, {});
+    vstData->expandAll();
+}
+
+TArcState TfrDeleteTreeDialog::State(QTreeWidgetItem *AItem) const
+{
+    return FStates.value(AItem->data(0, Qt::UserRole).toLongLong(), TArcState::Archive);
+}
+
+void TfrDeleteTreeDialog::Paint(QTreeWidgetItem *AItem)
+{
+    const TArcState s = State(AItem);
+    AItem->setBackground(0, s == TArcState::Archive ? QBrush(kArchiveColor)
+                            : s == TArcState::Unlink ? palette().toolTipBase()
+                                                     : QBrush());
+}
+
+void TfrDeleteTreeDialog::SetNodeState(QTreeWidgetItem *AItem, TArcState AState, bool ABranch, bool AUpwards)
+{
+    if (!AItem)
+        return;
+    const qint64 id = AItem->data(0, Qt::UserRole).toLongLong();
+    // Only a row below another can be cut loose.
+    if (AState == TArcState::Unlink && (!AItem->parent() || !FNodes[id].CanUnlink))
+        return;
+    FStates[id] = AState;
+    for (QTreeWidgetItem *place : FItems.value(id))
+        Paint(place);
+    if (ABranch && AState != TArcState::Unlink)
+        for (int i = 0; i < AItem->childCount(); ++i) {
+            QTreeWidgetItem *c = AItem->child(i);
+            if (State(c) != TArcState::Unlink || AState == TArcState::Keep)
+                SetNodeState(c, AState, ABranch, false);
+        }
+    // A kept row keeps its parent, unless the parent is itself cut loose.
+    if (AUpwards && AState == TArcState::Keep)
+        for (QTreeWidgetItem *place : FItems.value(id)) {
+            QTreeWidgetItem *p = place->parent();
+            if (p && State(p) == TArcState::Archive)
+                SetNodeState(p, TArcState::Keep, false, true);
+        }
+}
+
+void TfrDeleteTreeDialog::PopupFor(QTreeWidgetItem *AItem)
+{
+    FSelected = AItem;
+    const TArcState s = State(AItem);
+    const bool top = AItem->parent() == nullptr;
+    const bool can = FNodes[AItem->data(0, Qt::UserRole).toLongLong()].CanUnlink;
+    NDelete->setEnabled(s != TArcState::Archive);
+    NNotDelete->setEnabled(s != TArcState::Keep);
+    NBreakLink->setEnabled(s != TArcState::Unlink && !top && can);
+    NBreakLinkAll->setEnabled(!top && can);
+}
+
+void TfrDeleteTreeDialog::done(int r)
+{
+    if (r == QDialog::Accepted && !Run())
+        r = QDialog::Rejected;
+    QDialog::done(r);
+}
+
+bool TfrDeleteTreeDialog::Run()
+{
+    QList<TArcChoice> choices;
+    for (auto it = FStates.cbegin(); it != FStates.cend(); ++it)
+        if (it.value() != TArcState::Archive)
+            choices << TArcChoice{FNodes[it.key()].TableName, FNodes[it.key()].Key, it.value()};
+    BeginWait();
+    const bool ok = InOneTransaction(this, FDB, [&] {
+        FOperationId = Archive(FDB, FTable, FKeys, choices, ERemark->text());
+        return true;
+    });
+    EndWait();
+    if (ok)
+        InformationDlg(this, QStringLiteral("Архивация завершена"), {bvx_mbOK});
+    return ok;
+}
+
+bool ArchiveRecords(QWidget *AOwner, const QString &ATable, const QStringList &AKeys, const QString &ACaption,
+                    const QString &ARemark)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    TfrDeleteTreeDialog d(AOwner, db);
+    d.Init(ATable, AKeys, ACaption, ARemark);
+    return d.exec() == QDialog::Accepted;
+}
+
+// ---- Archive operations and restore ------------------------------------------------------------
+
+TfrmSelectArcOperation::TfrmSelectArcOperation(QWidget *AParent, TbuDBConnection *ADB, const QString &AType)
+    : QDialog(AParent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frmSelectArcOperation"));
+    setWindowTitle(QStringLiteral("Выберите операцию для восстановления"));
+    resize(492, 371);
+    auto *v = new QVBoxLayout(this);
+    vstData = MakeGrid(this, QStringLiteral("vstData"),
+                       {QStringLiteral("Дата операции"), QStringLiteral("Имя пользователя"), QStringLiteral("Примечание"),
+                        QStringLiteral("Записей")});
+    v->addWidget(vstData);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    btShow = new QPushButton(QStringLiteral("OK"), this);
+    btShow->setObjectName(QStringLiteral("btShow"));
+    btShow->setDefault(true);
+    btClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    bottom->addWidget(btShow);
+    bottom->addWidget(btClose);
+    v->addLayout(bottom);
+    connect(btShow, &QPushButton::clicked, this, Guarded([this](auto &&...) { btShowClick(); }));
+    connect(vstData, &QTreeWidget::itemDoubleClicked, this, Guarded([this](auto &&...) { btShowClick(); }));
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    FOps = ArcOperations(ADB, AType);
+    ADB->Rollback();
+    for (const TArcOperation &o : FOps) {
+        auto *it = new QTreeWidgetItem(vstData, {o.Dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), o.UserName, o.Remark,
+                                                 QString::number(o.Actions)});
+        it->setData(0, Qt::UserRole, o.Id);
+    }
+    for (int c = 0; c < vstData->columnCount(); ++c)
+        vstData->resizeColumnToContents(c);
+    if (vstData->topLevelItemCount())
+        vstData->setCurrentItem(vstData->topLevelItem(0));
+}
+
+void TfrmSelectArcOperation::btShowClick()
+{
+    QTreeWidgetItem *it = vstData->currentItem();
+    if (!it)
+        return;
+    const qint64 id = it->data(0, Qt::UserRole).toLongLong();
+    for (const TArcOperation &o : FOps) {
+        if (o.Id != id)
+            continue;
+        TfrRestoreDialog d(this, FDB);
+        d.Init(o);
+        if (d.exec() == QDialog::Accepted) {
+            Res = true;
+            // Only a whole restore takes the operation off the list.
+            const QList<TArcOperation> left = ArcOperations(FDB, o.Type);
+            FDB->Rollback();
+            bool still = false;
+            for (const TArcOperation &l : left)
+                still = still || l.Id == id;
+            if (still)
+                it->setText(3, QStringLiteral("…"));
+            else
+                delete it;
+        }
+        return;
+    }
+}
+
+bool SelectArchiveOperation(QWidget *AOwner, const QString &AOperationType)
+{
+    TfrmSelectArcOperation w(AOwner, CurrentDBConnection(), AOperationType);
+    w.exec();
+    return w.Res;
+}
+
+TfrRestoreDialog::TfrRestoreDialog(QWidget *AParent, TbuDBConnection *ADB) : QDialog(AParent), FDB(ADB)
+{
+    setObjectName(QStringLiteral("frRestoreDialog"));
+    resize(492, 371);
+    auto *v = new QVBoxLayout(this);
+    vstData = new QTreeWidget(this);
+    vstData->setObjectName(QStringLiteral("vstData"));
+    vstData->setHeaderHidden(true);
+    vstData->setRootIsDecorated(false);
+    v->addWidget(vstData);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    btOK = new QPushButton(QStringLiteral("Восстановить"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    bottom->addWidget(btOK);
+    bottom->addWidget(btCancel);
+    v->addLayout(bottom);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrRestoreDialog::Init(const TArcOperation &AOperation)
+{
+    FOperationId = AOperation.Id;
+    setWindowTitle(QStringLiteral("Восстановление операции \"%1\"   от \"%2\"")
+                       .arg(AOperation.Remark, AOperation.Dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    FPreview = RestorePreview(FDB, FOperationId);
+    for (const TRestoreResult &r : FPreview) {
+        const QString mark = r.State == u"restored" ? (r.ActionType == u"D" ? QStringLiteral("I ") : QStringLiteral("U "))
+                                                    : QStringLiteral("N ");
+        QString text = mark + r.TableName + QStringLiteral("  ") + r.KeyText;
+        if (!r.Message.isEmpty())
+            text += QStringLiteral("   ") + r.Message;
+        auto *it = new QTreeWidgetItem(vstData, {text});
+        if (r.State != u"restored") {
+            it->setBackground(0, QBrush(kArchiveColor));
+            it->setToolTip(0, r.Message);
+        }
+    }
+}
+
+void TfrRestoreDialog::done(int r)
+{
+    if (r == QDialog::Accepted && !Run())
+        return;
+    QDialog::done(r);
+}
+
+bool TfrRestoreDialog::Run()
+{
+    int bad = 0;
+    for (const TRestoreResult &r : FPreview)
+        bad += r.State != u"restored" ? 1 : 0;
+    if (bad > 0
+        && ConfirmationDlg(this,
+                          QStringLiteral("Существует %1 запись(ей) с нарушенными связями. Проигнорировать (не создавать) "
+                                         "нарушенные связи и продолжить восстановление тем не менее?")
+                              .arg(bad),
+                          {bvx_mbYes, bvx_mbNo})
+               != mrYes)
+        return false;
+    QList<TRestoreResult> res;
+    BeginWait();
+    const bool ok = InOneTransaction(this, FDB, [&] {
+        res = Restore(FDB, FOperationId, false);
+        return true;
+    });
+    EndWait();
+    if (!ok)
+        return false;
+    int left = 0;
+    for (const TRestoreResult &r : res)
+        left += r.State != u"restored" ? 1 : 0;
+    InformationDlg(this,
+                   left == 0 ? QStringLiteral("Восстановление прошло успешно")
+                             : QStringLiteral("Восстановлено записей: %1. Не восстановлены и остались в архиве: %2.")
+                                   .arg(res.size() - left)
+                                   .arg(left),
+                   {bvx_mbOK});
+    return true;
+}
+
+void RegisterGroupOpsClasses()
+{
+    TbvxClassRegistry::Register<TframeServiceGroupOperations>(QStringLiteral("TframeServiceGroupOperations"));
+}
