@@ -363,6 +363,17 @@ QStringList TDebtorRoutines::CallOptionNames()
             QStringLiteral("ip_address"), QStringLiteral("call_limit"), QStringLiteral("max_spooled_files")};
 }
 
+qint64 TDebtorRoutines::KnownDebtModes(TbuDBConnection *ADB)
+{
+    const bool exists = ADB->Select(QStringLiteral("select to_regprocedure('bvx_debtors.known_debt_modes_count()') is not null"),
+                                    QVariantList{})
+                            .toBool();
+    if (!exists)
+        return 1;
+    const QVariant v = ADB->Select(QStringLiteral("select bvx_debtors.known_debt_modes_count()"), QVariantList{});
+    return v.isNull() ? 1 : v.toLongLong();
+}
+
 TDebtorRoutines::TOptions TDebtorRoutines::Options(TbuDBConnection *ADB)
 {
     TOptions r;

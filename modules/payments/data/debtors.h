@@ -120,6 +120,8 @@ public:
         QVariantMap Defaults;
     };
     static QStringList CallOptionNames();
+    // The highest calculation mode the server knows (1 without the server's function).
+    static qint64 KnownDebtModes(TbuDBConnection *ADB);
     static TOptions Options(TbuDBConnection *ADB);
     // Writes the given columns (null resets a call-file parameter to its default); commits.
     static void SaveOptions(TbuDBConnection *ADB, const QVariantMap &AChanges);

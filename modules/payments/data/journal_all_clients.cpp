@@ -37,7 +37,8 @@ void TJournalAllClients::FillAccounts(TbuDBConnection *ADB, const TFilter &F)
 QString TJournalAllClients::RowsSelect()
 {
     return QStringLiteral("select j.joper_id, j.account_id, a.client_id, j.oper_dt, c.code, a.name account_name, j.oper_type,"
-                          "       ot.name oper_type_name, j.amount::text sum, a.currency, j.remark"
+                          "       coalesce(ot.name, case when j.bill_id is not null then 'Начисление' when j.payment_doc_id is not null then 'Платёж' end)"
+                          "       oper_type_name, j.amount::text sum, a.currency, j.remark"
                           "  from joper j"
                           "  join accounts a on a.account_id = j.account_id"
                           "  join clients c on c.client_id = a.client_id"
