@@ -63,6 +63,9 @@ const Goal kGoals[] = {
     {"payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k",
      "BM_PaymentFile_CopyAndSetBasedInsert50k", 3.0},
     {"registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", 1.5},
+    {"debtor file, 100,000 lines imported", "BM_DebtorImport_100kLines", "BM_DebtorImport_Copy100kLines", 3.0},
+    {"journal of all clients, a month of 500,000 accounts", "BM_JournalAllClients_MonthOf500kAccounts",
+     "BM_JournalAllClients_HandWrittenJoin", 1.5},
 };
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".

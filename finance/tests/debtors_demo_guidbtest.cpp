@@ -137,6 +137,17 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
     // Options: a limit of the wrong kind is refused, then the real ones are saved.
     {
         TfrmJTClientDebtsOptions o;
+        // The server knows "По балансу 2"; the balance mode greys the bill-date choices.
+        EXPECT_EQ(o.edCalcDebtMode->count(), 3);
+        o.edCalcDebtMode->setCurrentIndex(1);
+        EXPECT_FALSE(o.cbBillDateConsMode->isEnabled());
+        EXPECT_TRUE(o.OptionBoxes[0]->isEnabled());
+        EXPECT_FALSE(o.OptionBoxes[2]->isEnabled());
+        o.edCalcDebtMode->setCurrentIndex(0);
+        EXPECT_TRUE(o.cbBillDateConsMode->isEnabled());
+        o.edJobMailsMode->setCurrentIndex(0);
+        EXPECT_FALSE(o.edMailContrTextFrom->isEnabled());
+        EXPECT_FALSE(o.Changes().contains(QStringLiteral("mail_contract_text_from")));
         EXPECT_TRUE(o.DefaultButton(QStringLiteral("call_limit"))->isChecked());
         EXPECT_EQ(o.CallEdit(QStringLiteral("call_limit"))->text(), QStringLiteral("08:00-24:00"));
         o.DefaultButton(QStringLiteral("call_limit"))->setChecked(false);

@@ -2,6 +2,7 @@
 #include "payments/data/journal_all_clients.h"
 
 #include "base/db_connection.h"
+#include "base/db_records.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,7 +37,8 @@ void TJournalAllClients::FillAccounts(TbuDBConnection *ADB, const TFilter &F)
 
 QString TJournalAllClients::RowsSelect()
 {
-    return QStringLiteral("select j.joper_id, j.account_id, a.client_id, j.oper_dt, c.code, a.name account_name, j.oper_type,"
+    return QStringLiteral("select j.joper_id, j.account_id, a.client_id, to_char(j.oper_dt, 'YYYYMMDDHH24MISS') oper_dt, c.code,"
+                          "       a.name account_name, j.oper_type,"
                           "       coalesce(ot.name, case when j.bill_id is not null then 'Начисление' when j.payment_doc_id is not null then 'Платёж' end)"
                           "       oper_type_name, j.amount::text sum, a.currency, j.remark"
                           "  from joper j"
@@ -52,24 +54,34 @@ QString TJournalAllClients::RowsSelect()
 QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo)
 {
     const auto dt = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
-    const QJsonArray rows = JsonRows(ADB, RowsSelect(), QVariantList{dt(AFrom), dt(ATo)});
+    // Rows straight from the cursor: a month of all clients is hundreds of thousands of them, all
+    // of which are read, so the plan is chosen for the whole result, not for its first rows.
+    ADB->Execute(QStringLiteral("set local cursor_tuple_fraction = 1"), QVariantList{}, TbuDBQueryOptions());
+    auto rows = ADB->Select(RowsSelect(), TbuDBQueryOptions{}, QVariantList{dt(AFrom), dt(ATo)});
     QList<TRow> out;
-    out.reserve(rows.size());
-    for (const QJsonValue &v : rows) {
-        const QJsonObject o = v.toObject();
+    out.reserve(rows->RowCount());
+    const auto num = [](const QString &S, int AFrom, int ALen) {
+        int v = 0;
+        for (int i = AFrom; i < AFrom + ALen && i < S.size(); ++i)
+            v = v * 10 + (S.at(i).unicode() - u'0');
+        return v;
+    };
+    while (!rows->Eof()) {
         TRow r;
-        r.JoperId = o.value(u"joper_id").toVariant().toLongLong();
-        r.AccountId = o.value(u"account_id").toVariant().toLongLong();
-        r.ClientId = o.value(u"client_id").toVariant().toLongLong();
-        r.OperDt = QDateTime::fromString(o.value(u"oper_dt").toString(), Qt::ISODate);
-        r.ClientCode = o.value(u"code").toString();
-        r.AccountName = o.value(u"account_name").toString();
-        r.OperType = o.value(u"oper_type").toString();
-        r.OperTypeName = o.value(u"oper_type_name").toString();
-        r.Sum = o.value(u"sum").toString();
-        r.Currency = o.value(u"currency").toString();
-        r.Remark = o.value(u"remark").toString();
+        r.JoperId = rows->GetAsInteger(0);
+        r.AccountId = rows->GetAsInteger(1);
+        r.ClientId = rows->GetAsInteger(2);
+        const QString d = rows->GetAsString(3);
+        r.OperDt = QDateTime(QDate(num(d, 0, 4), num(d, 4, 2), num(d, 6, 2)), QTime(num(d, 8, 2), num(d, 10, 2), num(d, 12, 2)));
+        r.ClientCode = rows->GetAsWString(4);
+        r.AccountName = rows->GetAsWString(5);
+        r.OperType = rows->GetAsString(6);
+        r.OperTypeName = rows->GetAsWString(7);
+        r.Sum = rows->GetAsString(8);
+        r.Currency = rows->GetAsString(9);
+        r.Remark = rows->GetAsWString(10);
         out << r;
+        rows->Next();
     }
     return out;
 }
