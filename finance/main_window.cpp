@@ -4,6 +4,7 @@
 #include "accounts_tab.h"
 #include "data/finance_queries.h"
 #include "payment_files_window.h"
+#include "debtor_windows.h"
 #include "pos_reports_menu.h"
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
@@ -62,6 +63,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
 
     BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
     BuildPaymentFilesMenu(menuBar()->addMenu(QStringLiteral("&Платежи")), this);
+    BuildDebtorsMenu(menuBar()->addMenu(QStringLiteral("Д&олжники")), this);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter1"));

@@ -1,0 +1,300 @@
+// Debtors in bxPos as the demo operator: the demo debtor list imported through the import
+// window and processed from the debtor files, the notification options set (a value of the
+// wrong kind refused), the dialling job run against the telephony simulator with its answers in
+// a debtor's history, a manual history row changed alone, and the journal of all clients for a
+// month; pictures of each screen.
+#include "data_module.h"
+#include "debtor_windows.h"
+#include "main_window.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "telephony_sim.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+class PosDebtors : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        exec(c.get(), "delete from client_debts_files; delete from jt_client_debts_history; delete from jt_client_debts");
+        exec(c.get(), "update jt_client_debts_options set files_path = null, call_limit = null, max_spooled_files = null,"
+                      " date_from = null, date_on = null");
+        RegisterFinanceClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = mrOk;
+        // The demo file copied, so that its time is this run's.
+        QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/debtors_2026-12.csv"), DemoFile());
+        GlobalConfig()->WriteString(QStringLiteral("setup"), QStringLiteral("debts_notify_spool_root"), spool.path());
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QString DemoFile() const { return files.filePath(QStringLiteral("debtors_2026-12.csv")); }
+    std::unique_ptr<TfrmImportClientDebts> ImportWindow()
+    {
+        auto w = std::make_unique<TfrmImportClientDebts>();
+        w->cmbTemplate->setCurrentText(QStringLiteral("Список должников (CSV)"));
+        w->SetFileName(DemoFile());
+        return w;
+    }
+    QString LastBox() const { return bvxtest::Boxes::seen.isEmpty() ? QString() : bvxtest::Boxes::seen.last().Text; }
+    int RowOf(QTableWidget *g, int col, const QString &text)
+    {
+        for (int i = 0; i < g->rowCount(); ++i)
+            if (g->item(i, col) && g->item(i, col)->text() == text)
+                return i;
+        return -1;
+    }
+    QTemporaryDir home, files, spool;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    TMessageBoxHandler oldHandler;
+};
+
+TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistory)
+{
+    TfrmMain main;
+    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acImportClientDebts")));
+    ASSERT_TRUE(main.findChild<QAction *>(QStringLiteral("acOpJopMan")));
+
+    // Import: nothing to go to or process before "Импорт".
+    auto w = ImportWindow();
+    EXPECT_EQ(w->framePreview->rowCount(), 5);
+    EXPECT_FALSE(w->chkAutoProcess->isEnabled());
+    const qint64 file = w->Import();
+    ASSERT_GT(file, 0) << LastBox().toStdString();
+    EXPECT_EQ(LastBox(), QStringLiteral("Импортировано 5 записей"));
+    EXPECT_TRUE(w->chkAutoProcess->isEnabled());
+    EXPECT_EQ(w->Import(), file); // the same file again keeps its record
+    EXPECT_EQ(scalar(c.get(), "select count(*) || ':' || sum(rec_count) from client_debts_files"), "1:5");
+
+    // Processing from the debtor files.
+    TframeClientDebtsFiles filesFrame;
+    filesFrame.Refresh();
+    ASSERT_TRUE(filesFrame.GoToFile(file));
+    auto *lines = filesFrame.frameClientDebtsLines;
+    ASSERT_EQ(lines->grid->rowCount(), 5);
+    filesFrame.Process();
+    EXPECT_EQ(LastBox(), QStringLiteral("Обработать результаты операции импорта?"));
+    ASSERT_EQ(lines->grid->rowCount(), 5);
+    EXPECT_EQ(lines->grid->item(0, 0)->text(), QStringLiteral("Обработан успешно"));
+    EXPECT_EQ(lines->grid->item(4, 8)->text(), QStringLiteral("Клиент не найден"));
+    EXPECT_EQ(filesFrame.grid->item(0, 6)->text(), QStringLiteral("4"));
+
+    // Options: a limit of the wrong kind is refused, then the real ones are saved.
+    {
+        TfrmJTClientDebtsOptions o;
+        // The server knows "По балансу 2"; the balance mode greys the bill-date choices.
+        EXPECT_EQ(o.edCalcDebtMode->count(), 3);
+        o.edCalcDebtMode->setCurrentIndex(1);
+        EXPECT_FALSE(o.cbBillDateConsMode->isEnabled());
+        EXPECT_TRUE(o.OptionBoxes[0]->isEnabled());
+        EXPECT_FALSE(o.OptionBoxes[2]->isEnabled());
+        o.edCalcDebtMode->setCurrentIndex(0);
+        EXPECT_TRUE(o.cbBillDateConsMode->isEnabled());
+        o.edJobMailsMode->setCurrentIndex(0);
+        EXPECT_FALSE(o.edMailContrTextFrom->isEnabled());
+        EXPECT_FALSE(o.Changes().contains(QStringLiteral("mail_contract_text_from")));
+        EXPECT_TRUE(o.DefaultButton(QStringLiteral("call_limit"))->isChecked());
+        EXPECT_EQ(o.CallEdit(QStringLiteral("call_limit"))->text(), QStringLiteral("08:00-24:00"));
+        o.DefaultButton(QStringLiteral("call_limit"))->setChecked(false);
+        o.CallEdit(QStringLiteral("call_limit"))->setText(QStringLiteral("25:00-26:00"));
+        EXPECT_FALSE(o.Save());
+        EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Недопустимое значение параметра \"call_limit\"")));
+        o.CallEdit(QStringLiteral("call_limit"))->setText(QStringLiteral("00:00-24:00"));
+        o.DefaultButton(QStringLiteral("files_path"))->setChecked(false);
+        o.CallEdit(QStringLiteral("files_path"))->setText(QStringLiteral("asterisk/outgoing"));
+        ASSERT_TRUE(o.Save()) << LastBox().toStdString();
+    }
+    // Parameters left at their defaults keep no value; an empty debt period stays empty.
+    EXPECT_EQ(scalar(c.get(), "select files_path || ' ' || call_limit || ' ' || coalesce(max_spooled_files::text, 'default')"
+                              " || ' ' || coalesce(date_from::text, 'none') from jt_client_debts_options"),
+              "asterisk/outgoing 00:00-24:00 default none");
+
+    // The list: all marked, the job run, the simulator answers, the answers read.
+    TframeJTClientDebts list;
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Refresh();
+    ASSERT_EQ(list.grid->rowCount(), 4);
+    list.grid->selectAll();
+    list.SetChecked(true);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_client_debts where checked = 1"), "4");
+    EXPECT_EQ(list.SendNotification(), QStringLiteral("Поставлено звонков: 2, отложено: 1, без номера: 0"));
+    bvxtest::TTelephonySim sim(spool.filePath(QStringLiteral("asterisk/outgoing")));
+    sim.SetAnswer(QStringLiteral("+79161234567"), QStringLiteral("Completed"), 42);
+    EXPECT_EQ(sim.AnswerAll().size(), 2);
+    EXPECT_EQ(list.ReadAnswers(), QStringLiteral("Получено ответов: 2"));
+    const int popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    ASSERT_GE(popov, 0);
+    EXPECT_EQ(list.grid->item(popov, 1)->text(), QStringLiteral("Уведомлен"));
+    list.grid->clearSelection();
+    list.grid->selectRow(popov);
+    auto *history = list.frameJtClientDebtsHistory;
+    const int call = RowOf(history->grid, 5, QStringLiteral("+79161234567"));
+    ASSERT_GE(call, 0);
+    EXPECT_EQ(history->grid->item(call, 6)->text(), QStringLiteral("Успешное оповещение"));
+    EXPECT_EQ(history->grid->item(call, 7)->text(), QStringLiteral("42"));
+    const int created = RowOf(history->grid, 2, QStringLiteral("Создано"));
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(history->grid->item(created, 6)->text(), QString()); // no result outside a notification
+
+    // Rows of the jobs stay; two manual rows, one of them changed alone.
+    history->grid->selectRow(call);
+    EXPECT_FALSE(history->acEdit->isEnabled());
+    QString next = QStringLiteral("Клиент обещал оплатить");
+    history->EditRow = [&next](int &, QString &AText) {
+        AText = next;
+        return true;
+    };
+    history->acNewExecute();
+    next = QStringLiteral("Просил перезвонить");
+    history->acNewExecute();
+    EXPECT_TRUE(history->acEdit->isEnabled());
+    next = QStringLiteral("Перезвонить в понедельник");
+    history->acEditExecute();
+    EXPECT_EQ(scalar(c.get(), "select string_agg(description, '|' order by history_id) from jt_client_debts_history where is_manual = 1"),
+              "Клиент обещал оплатить|Перезвонить в понедельник");
+
+    // The journal of all clients for a month of the demo journal.
+    const std::string month = scalar(c.get(), "select to_char(max(oper_dt), 'YYYY-MM') from joper");
+    const QDate first = QDate::fromString(QString::fromStdString(month) + QStringLiteral("-01"), Qt::ISODate);
+    TframeOpJopMan journal;
+    journal.edFrom->setDate(first);
+    journal.edTo->setDate(first.addMonths(1).addDays(-1));
+    journal.Refresh();
+    const std::string expected = scalar(c.get(), "select count(*) from joper j join accounts a using (account_id) "
+                                                 "join account_cats ac using (account_cat) where ac.is_hidden = 0 "
+                                                 "and to_char(j.oper_dt, 'YYYY-MM') = '" + month + "'");
+    EXPECT_EQ(std::to_string(journal.grid->rowCount()), expected);
+    EXPECT_GT(journal.grid->rowCount(), 0);
+    // A changed filter counts at the next refresh only.
+    journal.cmbAccountCat->setCurrentIndex(journal.cmbAccountCat->findData(QStringLiteral("W")));
+    EXPECT_EQ(std::to_string(journal.grid->rowCount()), expected);
+    journal.Refresh();
+    EXPECT_EQ(std::to_string(journal.grid->rowCount()),
+              scalar(c.get(), "select count(*) from joper j join accounts a using (account_id) where a.account_cat = 'W' "
+                              "and to_char(j.oper_dt, 'YYYY-MM') = '" + month + "'"));
+}
+
+TEST_F(PosDebtors, TheJournalRestoresItsClientGroupButNotCategoryOrType)
+{
+    {
+        TframeOpJopMan journal;
+        ASSERT_GT(journal.cmbClientGroup->count(), 1);
+        journal.cmbClientGroup->setCurrentIndex(1);
+        journal.cmbAccountCat->setCurrentIndex(1);
+    }
+    TframeOpJopMan again;
+    EXPECT_EQ(again.cmbClientGroup->currentIndex(), 1);
+    EXPECT_EQ(again.cmbAccountCat->currentIndex(), 0);
+}
+
+TEST_F(PosDebtors, DebtorScreensShot)
+{
+    auto w = ImportWindow();
+    w->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(w.get(), QStringLiteral("pos_import_client_debts"));
+    const qint64 file = w->Import();
+    ASSERT_GT(file, 0);
+
+    TframeClientDebtsFiles filesFrame;
+    filesFrame.Refresh();
+    filesFrame.GoToFile(file);
+    filesFrame.Process();
+    filesFrame.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&filesFrame, QStringLiteral("pos_client_debts_files"));
+
+    exec(c.get(), "update jt_client_debts_options set files_path = 'outgoing', call_limit = '00:00-24:00'");
+    TframeJTClientDebts list;
+    list.edFrom->setDate(QDate(2026, 11, 1));
+    list.edTo->setDate(QDate(2026, 11, 30));
+    list.Refresh();
+    list.grid->selectAll();
+    list.SetChecked(true);
+    list.SendNotification();
+    bvxtest::TTelephonySim sim(spool.filePath(QStringLiteral("outgoing")));
+    sim.SetAnswer(QStringLiteral("79035556677"), QStringLiteral("Expired"));
+    sim.AnswerAll();
+    list.ReadAnswers();
+    list.grid->clearSelection();
+    list.grid->selectRow(RowOf(list.grid, 2, QStringLiteral("Попов А.В.")));
+    list.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&list, QStringLiteral("pos_client_debts_history"));
+
+    TfrmJTClientDebtsOptions options;
+    options.show();
+    for (int i = 0; i < options.PageControl->count(); ++i) {
+        options.PageControl->setCurrentIndex(i);
+        QApplication::processEvents();
+        bvxtest::SaveShot(&options, QStringLiteral("pos_client_debts_options_%1").arg(i + 1));
+    }
+
+    const QDate first = QDate::fromString(QString::fromStdString(scalar(c.get(), "select to_char(max(oper_dt), 'YYYY-MM-01') from joper")),
+                                          Qt::ISODate);
+    TframeOpJopMan journal;
+    journal.edFrom->setDate(first);
+    journal.edTo->setDate(first.addMonths(1).addDays(-1));
+    journal.Refresh();
+    journal.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&journal, QStringLiteral("pos_journal_all_clients"));
+}
+
+} // namespace

@@ -1,0 +1,428 @@
+// The debtor routines (see the header).
+#include "payments/data/debtors.h"
+
+#include "base/db_connection.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+QVariant Null(QMetaType::Type AType)
+{
+    return QVariant(QMetaType(AType));
+}
+QVariant DateOrNull(const QDate &ADate)
+{
+    return ADate.isValid() ? QVariant(ADate) : Null(QMetaType::QDate);
+}
+
+QJsonArray JsonRows(TbuDBConnection *ADB, const QString &ASelect, const QVariantList &AParams)
+{
+    const QString text = ADB->Select(QStringLiteral("select coalesce(json_agg(row_to_json(json_rows_))::text, '[]') from (%1) json_rows_").arg(ASelect),
+                                     AParams)
+                             .toString();
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+QDateTime Dt(const QJsonValue &AValue)
+{
+    return QDateTime::fromString(AValue.toString(), Qt::ISODate);
+}
+QDate D(const QJsonValue &AValue)
+{
+    return QDate::fromString(AValue.toString().left(10), Qt::ISODate);
+}
+int IntOr(const QJsonValue &AValue, int ADefault)
+{
+    return AValue.isNull() || AValue.isUndefined() ? ADefault : AValue.toInt();
+}
+
+template <typename F>
+auto Unit(TbuDBConnection *ADB, F AWork)
+{
+    try {
+        if constexpr (std::is_void_v<decltype(AWork())>) {
+            AWork();
+            ADB->Commit();
+        } else {
+            auto r = AWork();
+            ADB->Commit();
+            return r;
+        }
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
+}
+
+void Call(TbuDBConnection *ADB, const QString &ASql, const QVariantList &AParams)
+{
+    Unit(ADB, [&] { ADB->Execute(ASql, AParams, TbuDBQueryOptions()); });
+}
+
+QString IdArray(const QList<qint64> &AIds)
+{
+    QStringList s;
+    for (const qint64 id : AIds)
+        s << QString::number(id);
+    return u'{' + s.join(u',') + u'}';
+}
+
+QJsonValue JsonValue(const QVariant &V)
+{
+    if (!V.isValid() || V.isNull())
+        return QJsonValue::Null;
+    switch (V.metaType().id()) {
+    case QMetaType::QDateTime:
+        return V.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::QDate:
+        return V.toDate().toString(Qt::ISODate);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return V.toLongLong();
+    default:
+        return V.toString(); // decimal text stays text: numeric takes it exactly
+    }
+}
+
+} // namespace
+
+const QList<TDebtorRoutines::TLineField> &TDebtorRoutines::LineFields()
+{
+    static const QList<TLineField> fields = {
+        {QStringLiteral("checked"), 'I', 0, QStringLiteral("Отмечен для уведомления")},
+        {QStringLiteral("state"), 'I', 0, QStringLiteral("Состояние")},
+        {QStringLiteral("client_name"), 'S', 512, QStringLiteral("Имя клиента")},
+        {QStringLiteral("phones"), 'S', 512, QStringLiteral("Список телефонов")},
+        {QStringLiteral("mails"), 'S', 512, QStringLiteral("Список email")},
+        {QStringLiteral("text"), 'S', 512, QStringLiteral("Текст уведомления")},
+        {QStringLiteral("date_on"), 'D', 0, QStringLiteral("Дата, на которую есть задолженность")},
+        {QStringLiteral("date_from"), 'D', 0, QStringLiteral("Дата начала диапазона")},
+        {QStringLiteral("date_disconnect"), 'D', 0, QStringLiteral("Дата отключения")},
+        {QStringLiteral("debt"), 'N', 0, QStringLiteral("Сумма задолженности")},
+        {QStringLiteral("type_name"), 'S', 32, QStringLiteral("Тип уведомления")},
+    };
+    return fields;
+}
+
+qint64 TDebtorRoutines::ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QDateTime &AFileAge,
+                                   const QByteArray &AFileBytes, const QList<QVariantMap> &ALines)
+{
+    QJsonArray lines;
+    for (const QVariantMap &rec : ALines) {
+        QJsonObject o;
+        for (auto it = rec.cbegin(); it != rec.cend(); ++it)
+            if (it.value().isValid() && !it.value().isNull())
+                o.insert(it.key(), JsonValue(it.value()));
+        lines.append(o);
+    }
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(AFileBytes, QCryptographicHash::Sha256).toHex());
+    // The file's time to the second, as the table keeps it.
+    const QDateTime age = AFileAge.isValid() ? QDateTime(AFileAge.date(), QTime(AFileAge.time().hour(), AFileAge.time().minute(), AFileAge.time().second()))
+                                             : QDateTime();
+    return Unit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_debtors.import_file(:1, cast(:2 as timestamp), :3, cast(:4 as jsonb))"),
+                           QVariantList{AFileName.section(u'/', -1),
+                                        age.isValid() ? QVariant(age.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                                      : Null(QMetaType::QString),
+                                        hash, QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))})
+            .toLongLong();
+    });
+}
+
+void TDebtorRoutines::Process(TbuDBConnection *ADB, int AKind, const QList<qint64> &AIds)
+{
+    Call(ADB, QStringLiteral("call bvx_imp.imp_client_debts(:1, cast(:2 as bigint[]))"),
+         QVariantList{qint64(AKind), IdArray(AIds)});
+}
+
+void TDebtorRoutines::DeleteFile(TbuDBConnection *ADB, qint64 AFileId)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.delete_file(:1)"), QVariantList{AFileId});
+}
+
+QList<TDebtorRoutines::TFile> TDebtorRoutines::Files(TbuDBConnection *ADB, bool AAll, const QDate &AFrom, const QDate &ATo)
+{
+    const QJsonArray rows = JsonRows(
+        ADB,
+        QStringLiteral("select f.client_debts_file_id id, f.process_type, f.name, f.create_dt, f.file_age, f.rec_count,"
+                       "       f.processed_count, f.ok_count, f.actual"
+                       "  from client_debts_files f"
+                       " where case when :1 = 0 then f.actual = 1"
+                       "            else (cast(:2 as date) is null or f.create_dt >= cast(:2 as date))"
+                       "             and (cast(:3 as date) is null or f.create_dt < cast(:3 as date) + 1) end"
+                       " order by f.create_dt desc, f.client_debts_file_id desc"),
+        QVariantList{qint64(AAll ? 1 : 0), DateOrNull(AFrom), DateOrNull(ATo)});
+    QList<TFile> out;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        TFile f;
+        f.FileId = o.value(u"id").toVariant().toLongLong();
+        f.ProcessType = o.value(u"process_type").toString();
+        f.Name = o.value(u"name").toString();
+        f.CreateDt = Dt(o.value(u"create_dt"));
+        f.FileAge = Dt(o.value(u"file_age"));
+        f.RecCount = o.value(u"rec_count").toInt();
+        f.ProcessedCount = IntOr(o.value(u"processed_count"), -1);
+        f.OkCount = IntOr(o.value(u"ok_count"), -1);
+        f.Actual = o.value(u"actual").toInt() == 1;
+        out << f;
+    }
+    return out;
+}
+
+QList<TDebtorRoutines::TLine> TDebtorRoutines::Lines(TbuDBConnection *ADB, qint64 AFileId)
+{
+    const QJsonArray rows = JsonRows(
+        ADB,
+        QStringLiteral("select l.client_debts_file_line_id id, l.client_debts_file_id file_id, l.client_id, l.file_line_no,"
+                       "       l.process_type, l.client_name, l.debt::text debt, l.phones, l.mails, l.type_name, l.text,"
+                       "       l.error, l.date_on::date date_on"
+                       "  from client_debts_file_lines l"
+                       " where l.client_debts_file_id = :1"
+                       " order by l.file_line_no, l.client_debts_file_line_id"),
+        QVariantList{AFileId});
+    QList<TLine> out;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        TLine l;
+        l.LineId = o.value(u"id").toVariant().toLongLong();
+        l.FileId = o.value(u"file_id").toVariant().toLongLong();
+        l.ClientId = o.value(u"client_id").toVariant().toLongLong();
+        l.FileLineNo = o.value(u"file_line_no").toInt();
+        l.ProcessType = o.value(u"process_type").toString();
+        l.ClientName = o.value(u"client_name").toString();
+        l.Debt = o.value(u"debt").toString();
+        l.Phones = o.value(u"phones").toString();
+        l.Mails = o.value(u"mails").toString();
+        l.TypeName = o.value(u"type_name").toString();
+        l.Text = o.value(u"text").toString();
+        l.Error = o.value(u"error").toString();
+        l.DateOn = D(o.value(u"date_on"));
+        out << l;
+    }
+    return out;
+}
+
+QString TDebtorRoutines::StateText(const QString &AProcessType)
+{
+    if (AProcessType == u"1")
+        return QStringLiteral("Обработан успешно");
+    if (AProcessType == u"0")
+        return QStringLiteral("Создано");
+    return {};
+}
+
+QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo)
+{
+    const QJsonArray rows = JsonRows(
+        ADB,
+        QStringLiteral("select d.jt_client_debts_id id, d.client_id, d.checked, d.state, d.type, c.code, d.phones, d.mails,"
+                       "       d.address, d.text, d.debt::text debt, d.date_on, d.date_from, d.date_disconnect"
+                       "  from jt_client_debts d join clients c on c.client_id = d.client_id"
+                       " where (cast(:1 as date) is null or d.date_on >= cast(:1 as date))"
+                       "   and (cast(:2 as date) is null or d.date_on <= cast(:2 as date))"
+                       " order by c.code, d.date_on, d.jt_client_debts_id"),
+        QVariantList{DateOrNull(AFrom), DateOrNull(ATo)});
+    QList<TDebtor> out;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        TDebtor d;
+        d.Id = o.value(u"id").toVariant().toLongLong();
+        d.ClientId = o.value(u"client_id").toVariant().toLongLong();
+        d.Checked = o.value(u"checked").toInt() == 1;
+        d.State = o.value(u"state").toInt();
+        d.Type = o.value(u"type").toInt();
+        d.ClientCode = o.value(u"code").toString();
+        d.Phones = o.value(u"phones").toString();
+        d.Mails = o.value(u"mails").toString();
+        d.Address = o.value(u"address").toString();
+        d.Text = o.value(u"text").toString();
+        d.Debt = o.value(u"debt").toString();
+        d.DateOn = D(o.value(u"date_on"));
+        d.DateFrom = D(o.value(u"date_from"));
+        d.DateDisconnect = D(o.value(u"date_disconnect"));
+        out << d;
+    }
+    return out;
+}
+
+void TDebtorRoutines::SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AChecked)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.set_checked(cast(:1 as bigint[]), :2)"),
+         QVariantList{IdArray(AIds), qint64(AChecked ? 1 : 0)});
+}
+
+void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &C)
+{
+    Call(ADB,
+         QStringLiteral("call bvx_debtors.group_update(cast(:1 as bigint[]), :2, :3, :4, cast(:5 as date), :6,"
+                        " cast(:7 as date), :8, cast(:9 as date), :10, :11, :12)"),
+         QVariantList{IdArray(AIds), C.SetType, qint64(C.Type), C.SetDateFrom, DateOrNull(C.DateFrom), C.SetDateOn,
+                      DateOrNull(C.DateOn), C.SetDisconnect, DateOrNull(C.DateDisconnect), C.ResetPhones, C.ResetMails,
+                      C.ResetAddress});
+}
+
+QList<TDebtorRoutines::THistoryRow> TDebtorRoutines::History(TbuDBConnection *ADB, qint64 AClientId)
+{
+    const QJsonArray rows = JsonRows(
+        ADB,
+        QStringLiteral("select h.history_id id, h.jt_client_debts_id debts_id, h.client_id, h.notification_date, h.date_on,"
+                       "       h.notification_state, h.notification_type, h.notify_result, h.description,"
+                       "       h.notify_length::text length, h.notify_number, h.notify_error, h.debt::text debt,"
+                       "       trim(p.last_name || ' ' || coalesce(p.first_name, '')) changer_name, h.is_manual"
+                       "  from jt_client_debts_history h left join personal p on p.personal_id = h.changer"
+                       " where h.client_id = :1"
+                       " order by h.notification_date, h.history_id"),
+        QVariantList{AClientId});
+    QList<THistoryRow> out;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        THistoryRow h;
+        h.Id = o.value(u"id").toVariant().toLongLong();
+        h.DebtsId = o.value(u"debts_id").toVariant().toLongLong();
+        h.ClientId = o.value(u"client_id").toVariant().toLongLong();
+        h.NotificationDate = Dt(o.value(u"notification_date"));
+        h.DateOn = D(o.value(u"date_on"));
+        h.State = o.value(u"notification_state").toInt();
+        h.Type = IntOr(o.value(u"notification_type"), -1);
+        h.Result = IntOr(o.value(u"notify_result"), -1);
+        h.Description = o.value(u"description").toString();
+        h.Length = o.value(u"length").toString();
+        h.Number = o.value(u"notify_number").toString();
+        h.Error = o.value(u"notify_error").toString();
+        h.Debt = o.value(u"debt").toString();
+        h.ChangerName = o.value(u"changer_name").toString();
+        h.Manual = o.value(u"is_manual").toInt() == 1;
+        out << h;
+    }
+    return out;
+}
+
+qint64 TDebtorRoutines::AddHistory(TbuDBConnection *ADB, qint64 ADebtsId, int AState, const QString &ADescription,
+                                   const QDateTime &ADate)
+{
+    return Unit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_debtors.add_history(:1, :2, :3, cast(:4 as timestamp))"),
+                           QVariantList{ADebtsId, qint64(AState), ADescription,
+                                        ADate.isValid() ? QVariant(ADate) : Null(QMetaType::QDateTime)})
+            .toLongLong();
+    });
+}
+
+void TDebtorRoutines::EditHistory(TbuDBConnection *ADB, qint64 AHistoryId, int AState, const QString &ADescription,
+                                  const QDateTime &ADate)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.edit_history(:1, :2, :3, cast(:4 as timestamp))"),
+         QVariantList{AHistoryId, qint64(AState), ADescription, ADate.isValid() ? QVariant(ADate) : Null(QMetaType::QDateTime)});
+}
+
+void TDebtorRoutines::DeleteHistory(TbuDBConnection *ADB, qint64 AHistoryId)
+{
+    Call(ADB, QStringLiteral("call bvx_debtors.delete_history(:1)"), QVariantList{AHistoryId});
+}
+
+QString TDebtorRoutines::NotificationStateName(int AState)
+{
+    static const QStringList names = {QStringLiteral("Создано"),
+                                      QStringLiteral("Уведомлен"),
+                                      QStringLiteral("Удалено"),
+                                      QStringLiteral("Отмечен для уведомления"),
+                                      QStringLiteral("Снята отметка для уведомления"),
+                                      QStringLiteral("Уведомление"),
+                                      QStringLiteral("Отключен"),
+                                      QStringLiteral("Включен"),
+                                      QStringLiteral("Изменение суммы долга")};
+    return names.value(AState);
+}
+
+QString TDebtorRoutines::NotificationTypeName(int AType)
+{
+    return AType == 0 ? QStringLiteral("Обзвон") : AType == 1 ? QStringLiteral("Рассылка почтой") : QString();
+}
+
+QString TDebtorRoutines::NotifyResultName(int AResult)
+{
+    static const QStringList names = {QStringLiteral("Не удалось дозвониться (уведомить)"),
+                                      QStringLiteral("Ошибка при попытке уведомления клиенту"),
+                                      QStringLiteral("Успешное оповещение")};
+    return names.value(AResult);
+}
+
+QStringList TDebtorRoutines::CallOptionNames()
+{
+    return {QStringLiteral("files_path"), QStringLiteral("channel"),    QStringLiteral("callerid"),
+            QStringLiteral("maxretries"), QStringLiteral("retrytime"),  QStringLiteral("waittime"),
+            QStringLiteral("context"),    QStringLiteral("extension"),  QStringLiteral("priority"),
+            QStringLiteral("ip_address"), QStringLiteral("call_limit"), QStringLiteral("max_spooled_files")};
+}
+
+qint64 TDebtorRoutines::KnownDebtModes(TbuDBConnection *ADB)
+{
+    const bool exists = ADB->Select(QStringLiteral("select to_regprocedure('bvx_debtors.known_debt_modes_count()') is not null"),
+                                    QVariantList{})
+                            .toBool();
+    if (!exists)
+        return 1;
+    const QVariant v = ADB->Select(QStringLiteral("select bvx_debtors.known_debt_modes_count()"), QVariantList{});
+    return v.isNull() ? 1 : v.toLongLong();
+}
+
+TDebtorRoutines::TOptions TDebtorRoutines::Options(TbuDBConnection *ADB)
+{
+    TOptions r;
+    const QJsonArray row = JsonRows(ADB, QStringLiteral("select o.* from jt_client_debts_options o where o.id = 1"), {});
+    if (!row.isEmpty())
+        r.Values = row.first().toObject().toVariantMap();
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select name, bvx_debtors.option_default(name) def from"
+                                                             " bvx_debtors.effective_call_options()"),
+                                        {}))
+        r.Defaults.insert(v.toObject().value(u"name").toString(), v.toObject().value(u"def").toString());
+    return r;
+}
+
+void TDebtorRoutines::SaveOptions(TbuDBConnection *ADB, const QVariantMap &AChanges)
+{
+    QJsonObject o;
+    for (auto it = AChanges.cbegin(); it != AChanges.cend(); ++it)
+        o.insert(it.key(), JsonValue(it.value()));
+    Call(ADB, QStringLiteral("call bvx_debtors.set_options(cast(:1 as jsonb))"),
+         QVariantList{QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
+}
+
+QString TDebtorRoutines::CheckCallValue(const QString &AName, const QString &AValue)
+{
+    if (AValue.isNull())
+        return {};
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}$")),
+        limit(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]-(([01][0-9]|2[0-3]):[0-5][0-9]|24:00)$")),
+        caller(QStringLiteral("^\\+?[0-9]{1,20}$")), channel(QStringLiteral("^[A-Za-z0-9_./@:-]+$")),
+        word(QStringLiteral("^[A-Za-z0-9_.+-]+$")), host(QStringLiteral("^[A-Za-z0-9.:-]+$")),
+        path(QStringLiteral("^[A-Za-z0-9_./-]+$")), parent(QStringLiteral("(^|/)\\.\\.(/|$)"));
+    bool ok = true;
+    if (AName == u"maxretries" || AName == u"retrytime" || AName == u"waittime" || AName == u"priority")
+        ok = number.match(AValue).hasMatch();
+    else if (AName == u"max_spooled_files")
+        ok = number.match(AValue).hasMatch() && AValue.toInt() > 0;
+    else if (AName == u"call_limit")
+        ok = limit.match(AValue).hasMatch();
+    else if (AName == u"callerid")
+        ok = caller.match(AValue).hasMatch();
+    else if (AName == u"channel")
+        ok = channel.match(AValue).hasMatch();
+    else if (AName == u"context" || AName == u"extension")
+        ok = word.match(AValue).hasMatch();
+    else if (AName == u"ip_address")
+        ok = host.match(AValue).hasMatch();
+    else if (AName == u"files_path")
+        ok = path.match(AValue).hasMatch() && !parent.match(AValue).hasMatch() && !AValue.startsWith(u'/');
+    if (ok)
+        return {};
+    return QStringLiteral("Недопустимое значение параметра \"%1\": %2").arg(AName, AValue);
+}

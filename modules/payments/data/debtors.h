@@ -1,0 +1,130 @@
+#pragma once
+// Debtors as the screens work with them: debtor files imported through the import engine (a
+// file and its lines in one piece of work, the same file again replacing its lines), processed
+// into the debtor list, the debtor list with group changes and marks, the notification history
+// with its manual rows, and the options of the notification job. Sums are decimal text; every
+// value travels as a bind, and every call that writes ends with its commit or rollback.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtGlobal>
+
+class TbuDBConnection;
+
+class TDebtorRoutines
+{
+public:
+    TDebtorRoutines() = delete;
+
+    // The fields a debtor file may fill, in the order they are offered: name, kind ('S' text,
+    // 'N' decimal, 'D' date, 'I' integer), maximum size (0: none) and caption.
+    struct TLineField
+    {
+        QString Name;
+        char Kind = 'S';
+        int MaxSize = 0;
+        QString Caption;
+    };
+    static const QList<TLineField> &LineFields();
+    static QString FileLineNoField() { return QStringLiteral("file_line_no"); }
+    static QString LinesTable() { return QStringLiteral("client_debts_file_lines"); }
+
+    // Imports the lines of a file (its name without folder, its modification time and bytes);
+    // commits and returns the file's id. The same file imported again keeps its id and has its
+    // lines replaced; any other file becomes the only actual one.
+    static qint64 ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QDateTime &AFileAge,
+                             const QByteArray &AFileBytes, const QList<QVariantMap> &ALines);
+    // Carries files (AKind 0) or lines (AKind 1) into the debtor list in one call; commits.
+    static void Process(TbuDBConnection *ADB, int AKind, const QList<qint64> &AIds);
+    static void DeleteFile(TbuDBConnection *ADB, qint64 AFileId);
+
+    struct TFile
+    {
+        qint64 FileId = 0;
+        QString ProcessType, Name;
+        QDateTime CreateDt, FileAge;
+        int RecCount = 0, ProcessedCount = -1, OkCount = -1; // -1: not processed
+        bool Actual = false;
+    };
+    // The actual file, or with AAll the files loaded within [AFrom, ATo] (invalid: open).
+    static QList<TFile> Files(TbuDBConnection *ADB, bool AAll, const QDate &AFrom, const QDate &ATo);
+
+    struct TLine
+    {
+        qint64 LineId = 0, FileId = 0, ClientId = 0;
+        int FileLineNo = 0;
+        QString ProcessType, ClientName, Debt, Phones, Mails, TypeName, Text, Error;
+        QDate DateOn;
+    };
+    static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId);
+    // The group text of a processing state.
+    static QString StateText(const QString &AProcessType);
+
+    struct TDebtor
+    {
+        qint64 Id = 0, ClientId = 0;
+        bool Checked = false;
+        int State = 0, Type = 0;
+        QString ClientCode, Phones, Mails, Address, Text, Debt;
+        QDate DateOn, DateFrom, DateDisconnect;
+    };
+    // Debtor rows of debt dates within [AFrom, ATo] (invalid: open).
+    static QList<TDebtor> Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo);
+    static void SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AChecked);
+
+    // A group change: each Set flag says whether its value is written.
+    struct TGroupChange
+    {
+        bool SetType = false, SetDateFrom = false, SetDateOn = false, SetDisconnect = false;
+        int Type = 0;
+        QDate DateFrom, DateOn, DateDisconnect;
+        bool ResetPhones = false, ResetMails = false, ResetAddress = false;
+        bool Any() const
+        {
+            return SetType || SetDateFrom || SetDateOn || SetDisconnect || ResetPhones || ResetMails || ResetAddress;
+        }
+    };
+    static void GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &AChange);
+
+    struct THistoryRow
+    {
+        qint64 Id = 0, DebtsId = 0, ClientId = 0;
+        QDateTime NotificationDate;
+        QDate DateOn;
+        int State = 0, Type = -1, Result = -1; // -1: none
+        QString Description, Length, Number, Error, Debt, ChangerName;
+        bool Manual = false;
+    };
+    // The history of all debtor rows of a client, oldest first.
+    static QList<THistoryRow> History(TbuDBConnection *ADB, qint64 AClientId);
+    static qint64 AddHistory(TbuDBConnection *ADB, qint64 ADebtsId, int AState, const QString &ADescription,
+                             const QDateTime &ADate);
+    static void EditHistory(TbuDBConnection *ADB, qint64 AHistoryId, int AState, const QString &ADescription,
+                            const QDateTime &ADate);
+    static void DeleteHistory(TbuDBConnection *ADB, qint64 AHistoryId);
+
+    // Names of the fixed lists.
+    static QString NotificationStateName(int AState);
+    static QString NotificationTypeName(int AType);
+    static QString NotifyResultName(int AResult);
+
+    // The options row: stored values by column (null: the default), and the defaults of the
+    // call-file parameters.
+    struct TOptions
+    {
+        QVariantMap Values;
+        QVariantMap Defaults;
+    };
+    static QStringList CallOptionNames();
+    // The highest calculation mode the server knows (1 without the server's function).
+    static qint64 KnownDebtModes(TbuDBConnection *ADB);
+    static TOptions Options(TbuDBConnection *ADB);
+    // Writes the given columns (null resets a call-file parameter to its default); commits.
+    static void SaveOptions(TbuDBConnection *ADB, const QVariantMap &AChanges);
+    // The error text for a call-file value of its kind (empty: fine); null passes.
+    static QString CheckCallValue(const QString &AName, const QString &AValue);
+};

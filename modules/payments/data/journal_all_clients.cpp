@@ -1,0 +1,111 @@
+// The journal of all clients (see the header).
+#include "payments/data/journal_all_clients.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QJsonArray JsonRows(TbuDBConnection *ADB, const QString &ASelect, const QVariantList &AParams)
+{
+    const QString text = ADB->Select(QStringLiteral("select coalesce(json_agg(row_to_json(json_rows_))::text, '[]') from (%1) json_rows_").arg(ASelect),
+                                     AParams)
+                             .toString();
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+QVariant TextOrNull(const QString &S)
+{
+    return S.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(S);
+}
+
+} // namespace
+
+void TJournalAllClients::FillAccounts(TbuDBConnection *ADB, const TFilter &F)
+{
+    // The list lives in the session's temporary table: nothing here commits other work.
+    ADB->Execute(QStringLiteral("call bvx_debtors.fill_journal_accounts(:1, :2, :3, :4)"),
+                 QVariantList{TextOrNull(F.AccountCat), qint64(F.TypeMode),
+                              F.TypeMode == tmType ? TextOrNull(F.AccountType) : TextOrNull(QString()),
+                              F.ClientGroupId > 0 ? QVariant(F.ClientGroupId) : QVariant(QMetaType(QMetaType::LongLong))},
+                 TbuDBQueryOptions());
+}
+
+QString TJournalAllClients::RowsSelect()
+{
+    return QStringLiteral("select j.joper_id, j.account_id, a.client_id, to_char(j.oper_dt, 'YYYYMMDDHH24MISS') oper_dt, c.code,"
+                          "       a.name account_name, j.oper_type,"
+                          "       coalesce(ot.name, case when j.bill_id is not null then 'Начисление' when j.payment_doc_id is not null then 'Платёж' end)"
+                          "       oper_type_name, j.amount::text sum, a.currency, j.remark"
+                          "  from joper j"
+                          "  join accounts a on a.account_id = j.account_id"
+                          "  join clients c on c.client_id = a.client_id"
+                          "  left join oper_types ot on ot.oper_type = j.oper_type"
+                          " where j.account_id in (select id from params_tmp)"
+                          "   and (cast(:1 as timestamp) is null or j.oper_dt >= cast(:1 as timestamp))"
+                          "   and (cast(:2 as timestamp) is null or j.oper_dt < cast(:2 as timestamp))"
+                          " order by j.oper_dt, j.joper_id");
+}
+
+QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo)
+{
+    const auto dt = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
+    // Rows straight from the cursor: a month of all clients is hundreds of thousands of them, all
+    // of which are read, so the plan is chosen for the whole result, not for its first rows.
+    ADB->Execute(QStringLiteral("set local cursor_tuple_fraction = 1"), QVariantList{}, TbuDBQueryOptions());
+    auto rows = ADB->Select(RowsSelect(), TbuDBQueryOptions{}, QVariantList{dt(AFrom), dt(ATo)});
+    QList<TRow> out;
+    out.reserve(rows->RowCount());
+    const auto num = [](const QString &S, int AFrom, int ALen) {
+        int v = 0;
+        for (int i = AFrom; i < AFrom + ALen && i < S.size(); ++i)
+            v = v * 10 + (S.at(i).unicode() - u'0');
+        return v;
+    };
+    while (!rows->Eof()) {
+        TRow r;
+        r.JoperId = rows->GetAsInteger(0);
+        r.AccountId = rows->GetAsInteger(1);
+        r.ClientId = rows->GetAsInteger(2);
+        const QString d = rows->GetAsString(3);
+        r.OperDt = QDateTime(QDate(num(d, 0, 4), num(d, 4, 2), num(d, 6, 2)), QTime(num(d, 8, 2), num(d, 10, 2), num(d, 12, 2)));
+        r.ClientCode = rows->GetAsWString(4);
+        r.AccountName = rows->GetAsWString(5);
+        r.OperType = rows->GetAsString(6);
+        r.OperTypeName = rows->GetAsWString(7);
+        r.Sum = rows->GetAsString(8);
+        r.Currency = rows->GetAsString(9);
+        r.Remark = rows->GetAsWString(10);
+        out << r;
+        rows->Next();
+    }
+    return out;
+}
+
+QList<QPair<qint64, QString>> TJournalAllClients::ClientGroups(TbuDBConnection *ADB)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select client_group_id id, name from client_groups order by name"), {}))
+        out << qMakePair(v.toObject().value(u"id").toVariant().toLongLong(), v.toObject().value(u"name").toString());
+    return out;
+}
+
+QList<QPair<QString, QString>> TJournalAllClients::AccountCats(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> out;
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select account_cat id, name from account_cats where is_hidden = 0 order by name"), {}))
+        out << qMakePair(v.toObject().value(u"id").toString(), v.toObject().value(u"name").toString());
+    return out;
+}
+
+QList<QPair<QString, QString>> TJournalAllClients::AccountTypes(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> out;
+    for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select account_type id, name from account_types order by name"), {}))
+        out << qMakePair(v.toObject().value(u"id").toString(), v.toObject().value(u"name").toString());
+    return out;
+}

@@ -1,0 +1,367 @@
+// Debtors as the demo operator works them: the demo debtor file read by the import engine and
+// imported in one piece of work, the same file again replacing its lines, processing into the
+// debtor list, the options of the notification job checked by kind, manual history rows each
+// changed alone, group changes, the dialling job against the telephony simulator, and the
+// accounts of the journal of all clients.
+#include "payments/data/debtors.h"
+#include "payments/data/debtors_notify.h"
+#include "payments/data/journal_all_clients.h"
+#include "payments/data/payment_files.h"
+
+#include "imports/data/import_files.h"
+
+#include "error_text.h"
+#include "telephony_sim.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include "base/db_connection.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+using R = TDebtorRoutines;
+
+QByteArray DemoBytes()
+{
+    QFile f(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/debtors_2026-12.csv"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// Lines of a debtor file read with the demo template, as the import window reads them.
+QList<QVariantMap> ReadLines(TbuDBConnection *db, const QByteArray &bytes)
+{
+    const auto templates = TPaymentFileRoutines::Templates(db, R::LinesTable());
+    EXPECT_EQ(templates.size(), 1);
+    const auto &t = templates.value(0);
+    const TImportTable table = ReadImportBytes(bytes, ReadOptionsFromTemplate(ParseTemplateOptions(t.Options)));
+    QList<TImportMapping> map;
+    for (const auto &m : t.Fields)
+        map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
+    QList<TImportTargetField> fields;
+    for (const auto &lf : R::LineFields())
+        fields << TImportTargetField{lf.Name,
+                                     lf.Kind == 'N'   ? TImportFieldType::Decimal
+                                     : lf.Kind == 'D' ? TImportFieldType::Date
+                                     : lf.Kind == 'I' ? TImportFieldType::Integer
+                                                      : TImportFieldType::String,
+                                     lf.MaxSize};
+    return MapImportRows(table, map, fields, R::FileLineNoField()).Records;
+}
+
+class Debtors : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        exec(c.get(), "delete from client_debts_files; delete from jt_client_debts_history; delete from jt_client_debts");
+        exec(c.get(), "update jt_client_debts_options set files_path = null, call_limit = null, max_spooled_files = null,"
+                      " channel = null, calc_debt_options = 1, debt_cons_mode = 0");
+        db = bvxtest::makeIdleConn();
+        db->SetUser(QStringLiteral("ivanov"));
+        db->SetPassword(QStringLiteral("Ivanov2026"));
+        db->Connect();
+    }
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+    }
+    std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
+    qint64 ImportDemo(const QDateTime &age)
+    {
+        const QByteArray bytes = DemoBytes();
+        return R::ImportFile(db.get(), QStringLiteral("/home/kassa/debtors_2026-12.csv"), age, bytes, ReadLines(db.get(), bytes));
+    }
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<TbvxOraConnection> db;
+};
+
+const QDateTime kAge(QDate(2026, 12, 1), QTime(10, 15, 30));
+
+TEST_F(Debtors, TheSameFileAgainReplacesItsLinesATouchedOneIsNewAndAloneActual)
+{
+    const qint64 first = ImportDemo(kAge);
+    auto lines = R::Lines(db.get(), first);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].ClientName, QStringLiteral("Попов А.В."));
+    EXPECT_EQ(lines[0].Debt, QStringLiteral("1250.50"));
+    EXPECT_EQ(lines[0].DateOn, QDate(2026, 11, 30));
+    const qint64 oldLine = lines[0].LineId;
+
+    // Same name, time and bytes: one file record, the lines of the second import.
+    EXPECT_EQ(ImportDemo(kAge), first);
+    EXPECT_EQ(Q("select count(*) from client_debts_files"), "1");
+    EXPECT_EQ(Q("select rec_count from client_debts_files"), "5");
+    lines = R::Lines(db.get(), first);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_NE(lines[0].LineId, oldLine);
+    EXPECT_EQ(R::Files(db.get(), false, {}, {}).value(0).Name, QStringLiteral("debtors_2026-12.csv"));
+
+    // Touched: a new record, the old lines stay, only the new file is actual.
+    const qint64 second = ImportDemo(kAge.addSecs(60));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(R::Lines(db.get(), first).size(), 5);
+    const auto actual = R::Files(db.get(), false, {}, {});
+    ASSERT_EQ(actual.size(), 1);
+    EXPECT_EQ(actual[0].FileId, second);
+    EXPECT_EQ(R::Files(db.get(), true, {}, {}).size(), 2);
+    EXPECT_TRUE(R::Files(db.get(), true, QDate(2000, 1, 1), QDate(2000, 1, 2)).isEmpty());
+}
+
+TEST_F(Debtors, NamesAreCutTo64AndOtherBytesUnderTheSameNameAndTimeAreAnotherFile)
+{
+    const QString a = QString(70, u'д') + QStringLiteral("1.csv"), b = QString(70, u'д') + QStringLiteral("2.csv");
+    const QList<QVariantMap> one{{{QStringLiteral("client_name"), QStringLiteral("Попов А.В.")}}};
+    const qint64 id = R::ImportFile(db.get(), a, kAge, "x", one);
+    EXPECT_EQ(R::Files(db.get(), false, {}, {}).value(0).Name, QString(64, u'д'));
+    EXPECT_EQ(R::ImportFile(db.get(), b, kAge, "x", one), id); // the first 64 characters agree
+    EXPECT_NE(R::ImportFile(db.get(), b, kAge, "y", one), id); // other bytes: another file
+}
+
+TEST_F(Debtors, AFailingReImportLeavesTheOldLinesWhole)
+{
+    const qint64 id = ImportDemo(kAge);
+    const QByteArray bytes = DemoBytes();
+    QList<QVariantMap> bad = ReadLines(db.get(), bytes);
+    bad[3].insert(QStringLiteral("debt"), QStringLiteral("не число"));
+    EXPECT_NE(bvxtest::MessageOf([&] { R::ImportFile(db.get(), QStringLiteral("debtors_2026-12.csv"), kAge, bytes, bad); }),
+              QStringLiteral("<no exception>"));
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select count(*) from client_debts_file_lines where client_debts_file_id = " + std::to_string(id)), "5");
+}
+
+TEST_F(Debtors, ProcessingCarriesKnownClientsIntoTheListAndKeepsTheErrorOfAnUnknownOne)
+{
+    const qint64 id = ImportDemo(kAge);
+    R::Process(db.get(), 0, {id});
+    const auto lines = R::Lines(db.get(), id);
+    QStringList states;
+    for (const auto &l : lines)
+        states << l.ProcessType + u':' + l.Error;
+    EXPECT_EQ(states, (QStringList{QStringLiteral("1:"), QStringLiteral("1:"), QStringLiteral("1:"), QStringLiteral("1:"),
+                                   QStringLiteral("0:Клиент не найден")}));
+    const auto f = R::Files(db.get(), false, {}, {}).value(0);
+    EXPECT_EQ(f.ProcessedCount, 5);
+    EXPECT_EQ(f.OkCount, 4);
+    EXPECT_EQ(f.ProcessType, QStringLiteral("0"));
+    const auto debtors = R::Debtors(db.get(), QDate(2026, 11, 1), QDate(2026, 11, 30));
+    ASSERT_EQ(debtors.size(), 4);
+    EXPECT_EQ(Q("select sum(debt)::text from jt_client_debts"), "19431.25");
+    EXPECT_EQ(Q("select type from jt_client_debts d join clients c using (client_id) where c.code = 'Медиа-Групп'"), "1");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 0"), "4");
+
+    // The lines again: the same rows are updated, none is added.
+    QList<qint64> ids;
+    for (const auto &l : lines)
+        ids << l.LineId;
+    R::Process(db.get(), 1, ids);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts"), "4");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 8"), "4");
+}
+
+TEST_F(Debtors, OptionsAreCheckedByKindAndANullCallValueIsTheDefault)
+{
+    struct Case
+    {
+        const char *Name;
+        QVariant Value;
+        bool Ok;
+    } cases[] = {
+        {"channel", QStringLiteral("SIP/trunk\nChannel: Local/0"), false},
+        {"callerid", QStringLiteral("8800 1"), false},
+        {"call_limit", QStringLiteral("08:00-25:00"), false},
+        {"call_limit", QStringLiteral("8-20"), false},
+        {"call_limit", QStringLiteral("09:30-24:00"), true},
+        {"files_path", QStringLiteral("../etc"), false},
+        {"files_path", QStringLiteral("/var/spool"), false},
+        {"files_path", QStringLiteral("asterisk/outgoing"), true},
+        {"maxretries", QStringLiteral("-1"), false},
+        {"max_spooled_files", QStringLiteral("0"), false},
+        {"extension", QStringLiteral("s"), true},
+        {"calc_debt_mode", qint64(3), false},
+    };
+    for (const auto &k : cases) {
+        const QString name = QString::fromLatin1(k.Name);
+        const QString msg = bvxtest::MessageOf([&] { R::SaveOptions(db.get(), {{name, k.Value}}); });
+        EXPECT_EQ(msg == u"<no exception>", k.Ok) << k.Name << " " << k.Value.toString().toStdString() << " " << msg.toStdString();
+        if (k.Value.metaType().id() == QMetaType::QString) {
+            EXPECT_EQ(R::CheckCallValue(name, k.Value.toString()).isEmpty(), k.Ok) << k.Name;
+        }
+    }
+    // Bit 0 is always set; a key left out keeps its value; null gives the default back.
+    R::SaveOptions(db.get(), {{QStringLiteral("calc_debt_options"), qint64(4)}, {QStringLiteral("waittime"), QStringLiteral("35")}});
+    EXPECT_EQ(Q("select calc_debt_options from jt_client_debts_options"), "5");
+    R::SaveOptions(db.get(), {{QStringLiteral("calc_debt_mode"), QVariant()}, {QStringLiteral("priority"), QStringLiteral("3")}});
+    auto o = R::Options(db.get());
+    EXPECT_EQ(o.Values.value(QStringLiteral("waittime")).toInt(), 35);
+    EXPECT_EQ(o.Values.value(QStringLiteral("calc_debt_mode")).toInt(), 0);
+    R::SaveOptions(db.get(), {{QStringLiteral("waittime"), QVariant()}});
+    o = R::Options(db.get());
+    EXPECT_TRUE(o.Values.value(QStringLiteral("waittime")).isNull());
+    EXPECT_EQ(o.Defaults.value(QStringLiteral("waittime")).toString(), QStringLiteral("20"));
+    EXPECT_EQ(TDebtorNotifyJob::CallOptions(db.get()).value(QStringLiteral("waittime")).toString(), QStringLiteral("20"));
+    // A changed global default reaches the job at once.
+    exec(c.get(), "insert into parameter_types (param_code, param_category_id, name, def_value)"
+                  " select 'debts_notify_wait_time', min(param_category_id), 'Время ожидания', '45' from parameter_categories"
+                  " on conflict (param_code) do update set def_value = '45'");
+    EXPECT_EQ(TDebtorNotifyJob::CallOptions(db.get()).value(QStringLiteral("waittime")).toString(), QStringLiteral("45"));
+    exec(c.get(), "delete from parameter_types where param_code = 'debts_notify_wait_time'");
+}
+
+TEST_F(Debtors, AManualHistoryRowChangesAloneAndRowsOfTheJobsStayAsTheyAre)
+{
+    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    const auto d = R::Debtors(db.get(), {}, {}).value(0);
+    const qint64 a = R::AddHistory(db.get(), d.Id, 5, QStringLiteral("Звонил сам"), QDateTime());
+    const qint64 b = R::AddHistory(db.get(), d.Id, 5, QStringLiteral("Обещал оплатить"), QDateTime());
+    R::EditHistory(db.get(), a, 5, QStringLiteral("Звонил сам, 10:00"), QDateTime());
+    const auto rows = R::History(db.get(), d.ClientId);
+    ASSERT_EQ(rows.size(), 3); // the job's "Создано" and the two manual rows
+    EXPECT_FALSE(rows[0].Manual);
+    QMap<qint64, QString> text;
+    for (const auto &r : rows)
+        text.insert(r.Id, r.Description);
+    EXPECT_EQ(text.value(a), QStringLiteral("Звонил сам, 10:00"));
+    EXPECT_EQ(text.value(b), QStringLiteral("Обещал оплатить"));
+    EXPECT_EQ(rows[1].ChangerName.left(6), QStringLiteral("Иванов"));
+    const QString editMsg = bvxtest::MessageOf([&] { R::EditHistory(db.get(), rows[0].Id, 0, QStringLiteral("x"), QDateTime()); });
+    EXPECT_TRUE(editMsg.contains(QStringLiteral("Изменять можно только записи истории, добавленные вручную"))) << editMsg.toStdString();
+    const QString deleteMsg = bvxtest::MessageOf([&] { R::DeleteHistory(db.get(), rows[0].Id); });
+    EXPECT_TRUE(deleteMsg.contains(QStringLiteral("Удалять можно только записи истории, добавленные вручную"))) << deleteMsg.toStdString();
+    EXPECT_EQ(R::History(db.get(), d.ClientId).size(), 3);
+    R::DeleteHistory(db.get(), b);
+    EXPECT_EQ(R::History(db.get(), d.ClientId).size(), 2);
+}
+
+TEST_F(Debtors, AGroupChangeTouchesTheChosenRowsAndOnlyTheTickedProperties)
+{
+    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    const auto all = R::Debtors(db.get(), {}, {});
+    ASSERT_EQ(all.size(), 4);
+    R::TGroupChange ch;
+    EXPECT_FALSE(ch.Any());
+    ch.SetType = true;
+    ch.Type = 1;
+    ch.SetDisconnect = true;
+    ch.DateDisconnect = QDate(2027, 1, 15);
+    ch.DateOn = QDate(2030, 1, 1); // not ticked: not written
+    R::GroupUpdate(db.get(), {all[0].Id, all[1].Id}, ch);
+    const auto after = R::Debtors(db.get(), {}, {});
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(after[i].DateOn, QDate(2026, 11, 30));
+        EXPECT_EQ(after[i].DateDisconnect.isValid(), i < 2);
+        EXPECT_EQ(after[i].Type, i < 2 ? 1 : all[i].Type);
+    }
+    R::SetChecked(db.get(), {all[2].Id}, true);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where checked = 1 and state = 3"), "1");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 3"), "1");
+}
+
+TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
+{
+    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    R::SaveOptions(db.get(), {{QStringLiteral("files_path"), QStringLiteral("outgoing")},
+                              {QStringLiteral("call_limit"), QStringLiteral("00:00-24:00")},
+                              {QStringLiteral("max_spooled_files"), QStringLiteral("2")}});
+    QList<qint64> ids;
+    for (const auto &d : R::Debtors(db.get(), {}, {}))
+        ids << d.Id;
+    R::SetChecked(db.get(), ids, true);
+    QTemporaryDir root;
+    bvxtest::TTelephonySim sim(root.filePath(QStringLiteral("outgoing")));
+    sim.SetAnswer(QStringLiteral("+79161234567"), QStringLiteral("Completed"), 42);
+    sim.SetAnswer(QStringLiteral("79035556677"), QStringLiteral("Expired"));
+
+    // Three debtors to call (the fourth is mailed), two places in the spool.
+    auto r = TDebtorNotifyJob::PlaceCalls(db.get(), root.path());
+    EXPECT_EQ(r.Placed, 2);
+    EXPECT_EQ(r.Deferred, 1);
+    ASSERT_EQ(sim.Pending().size(), 2);
+    const QString text = sim.Text(sim.Pending().value(0));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Channel: SIP/trunk/"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExtension: s\nPriority: 1\n"))) << text.toStdString();
+    // Calls waiting for their answers are not placed again.
+    EXPECT_EQ(TDebtorNotifyJob::PlaceCalls(db.get(), root.path()).Placed, 0);
+    QStringList dialled = sim.AnswerAll();
+    EXPECT_EQ(TDebtorNotifyJob::ReadAnswers(db.get(), root.path()), 2);
+    r = TDebtorNotifyJob::PlaceCalls(db.get(), root.path());
+    EXPECT_EQ(r.Placed, 1);
+    dialled += sim.AnswerAll();
+    EXPECT_EQ(TDebtorNotifyJob::ReadAnswers(db.get(), root.path()), 1);
+    dialled.sort();
+    EXPECT_EQ(dialled, (QStringList{QStringLiteral("+79161234567"), QStringLiteral("79035556677"), QStringLiteral("79161112233")}));
+    EXPECT_EQ(Q("select string_agg(h.notify_number || '=' || h.notify_result || '/' || coalesce(h.notify_length::text, '-'), ','"
+                " order by h.notify_number) from jt_client_debts_history h where h.notification_state = 5"),
+              "+79161234567=2/42,79035556677=0/0,79161112233=2/30");
+    // A successful call notifies the debtor and takes its mark off; the unreached one stays marked.
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where state = 1 and checked = 0"), "2");
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where checked = 1 and type = 0"), "1");
+    // Every history row has a key of its own.
+    EXPECT_EQ(Q("select count(distinct history_id) = count(*) from jt_client_debts_history"), "t");
+    EXPECT_TRUE(QDir(root.filePath(QStringLiteral("outgoing/done"))).isEmpty());
+}
+
+TEST_F(Debtors, OutsideTheCallHoursNothingIsSpooled)
+{
+    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    const QTime now = QTime::fromString(QString::fromStdString(Q("select to_char(localtime, 'HH24:MI')")), QStringLiteral("HH:mm"));
+    const QString closed = QStringLiteral("%1-%2").arg(now.addSecs(2 * 3600).toString(QStringLiteral("HH:mm")),
+                                                     now.addSecs(3 * 3600).toString(QStringLiteral("HH:mm")));
+    R::SaveOptions(db.get(), {{QStringLiteral("call_limit"), closed}});
+    QList<qint64> ids;
+    for (const auto &d : R::Debtors(db.get(), {}, {}))
+        ids << d.Id;
+    R::SetChecked(db.get(), ids, true);
+    QTemporaryDir root;
+    const auto r = TDebtorNotifyJob::PlaceCalls(db.get(), root.path());
+    EXPECT_TRUE(r.OutsideHours);
+    EXPECT_EQ(r.Placed, 0);
+    EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 5"), "0");
+}
+
+TEST_F(Debtors, TheJournalOfAllClientsListsTheAccountsOfItsFilters)
+{
+    using J = TJournalAllClients;
+    const auto count = [&] {
+        return db->Select(QStringLiteral("select count(*) from params_tmp"), QVariantList{}).toLongLong();
+    };
+    J::FillAccounts(db.get(), {});
+    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts a join account_cats ac using (account_cat) where ac.is_hidden = 0")));
+    J::TFilter f;
+    f.AccountCat = QStringLiteral("D");
+    J::FillAccounts(db.get(), f);
+    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts where account_cat = 'D'")));
+    f = {};
+    f.TypeMode = J::tmNotSet;
+    J::FillAccounts(db.get(), f);
+    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts where account_type is null and account_cat is not null")));
+    f = {};
+    f.ClientGroupId = 203;
+    J::FillAccounts(db.get(), f);
+    EXPECT_EQ(count(), std::stoll(Q("select count(*) from accounts a where is_client_in_group(a.client_id, 203) = 1"
+                                    " and a.account_cat is not null")));
+    // A hidden category is never listed.
+    exec(c.get(), "update account_cats set is_hidden = 1 where account_cat = 'D'");
+    J::FillAccounts(db.get(), {});
+    const qint64 visible = count();
+    exec(c.get(), "update account_cats set is_hidden = 0 where account_cat = 'D'");
+    EXPECT_EQ(visible, std::stoll(Q("select count(*) from accounts where account_cat <> 'D'")));
+    // The rows of a month: those of the listed accounts within it, with exact sums.
+    J::FillAccounts(db.get(), {});
+    const auto rows = J::Rows(db.get(), QDateTime(QDate(2026, 11, 1), QTime()), QDateTime(QDate(2026, 12, 1), QTime()));
+    EXPECT_EQ(qint64(rows.size()), std::stoll(Q("select count(*) from joper j join accounts a using (account_id)"
+                                                " where a.account_cat is not null and j.oper_dt >= '2026-11-01' and j.oper_dt < '2026-12-01'")));
+    db->Rollback();
+}
+
+} // namespace
