@@ -52,6 +52,8 @@
 #include "tariffs/free_phone_form.h"
 #include "tariffs/prefix_rule_editor.h"
 
+#include "imports/code_imports_screens.h"
+#include "imports/price_imports_screens.h"
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
 
@@ -115,6 +117,8 @@ void RegisterClientsClasses()
     RegisterRequestsClasses();
     RegisterTaskClasses();
     RegisterInterceptionClasses();
+    RegisterCodeImportClasses();
+    RegisterPriceImportClasses();
     TframeClientExportHistory::FilterFormatter() = &FormatClientExportFilter;
     RegisterCalendarClasses();
     // The contracts panes open the resources' dialogs through these.
