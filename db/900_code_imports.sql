@@ -129,10 +129,10 @@ begin
 end
 $$;
 
-create or replace function bvx_imp.has_option(a_options bigint, a_bit integer)
+create or replace function bvx_imp.has_option(a_options bigint, a_bit bigint)
 returns boolean
 language sql immutable
-as $$ select (a_options >> a_bit) & 1 = 1 $$;
+as $$ select (a_options >> a_bit::integer) & 1 = 1 $$;
 
 -- Import -----------------------------------------------------------------------------------
 
@@ -142,7 +142,7 @@ as $$ select (a_options >> a_bit) & 1 = 1 $$;
 -- Then this file becomes the only current one (and, in replace mode, other records of the same
 -- name and date go). Imports are serialised, so that two workstations do not both win.
 -- stale: a current file of the same name is newer than this one (imported all the same).
-create or replace function bvx_imp.import_file(a_kind integer, a_name varchar, a_file_age timestamp,
+create or replace function bvx_imp.import_file(a_kind bigint, a_name varchar, a_file_age timestamp,
                                                a_zone_group_id bigint, a_zone_group varchar,
                                                a_tariff_plan_id bigint, a_tariff_plan varchar, a_lines jsonb,
                                                out file_id bigint, out replaced boolean, out stale boolean)
@@ -239,7 +239,7 @@ end
 $$;
 
 -- Lines deleted by hand (a_kind 0 codes, 1 tariffs); processed lines stay.
-create or replace procedure bvx_imp.delete_lines(a_kind integer, a_line_ids bigint[])
+create or replace procedure bvx_imp.delete_lines(a_kind bigint, a_line_ids bigint[])
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -527,7 +527,7 @@ $$;
 
 revoke execute on all functions in schema bvx_imp from public;
 revoke execute on all procedures in schema bvx_imp from public;
-grant execute on function bvx_imp.options(), bvx_imp.has_option(bigint, integer), bvx_imp.expand_codes(text),
-  bvx_imp.import_file(integer, varchar, timestamp, bigint, varchar, bigint, varchar, jsonb) to brovix_staff;
+grant execute on function bvx_imp.options(), bvx_imp.has_option(bigint, bigint), bvx_imp.expand_codes(text),
+  bvx_imp.import_file(bigint, varchar, timestamp, bigint, varchar, bigint, varchar, jsonb) to brovix_staff;
 grant execute on procedure bvx_imp.set_options(bigint), bvx_imp.delete_file(bigint),
-  bvx_imp.delete_lines(integer, bigint[]), bvx_imp.imp_tariffs_f(bigint, bigint[], bigint[]) to brovix_staff;
+  bvx_imp.delete_lines(bigint, bigint[]), bvx_imp.imp_tariffs_f(bigint, bigint[], bigint[]) to brovix_staff;

@@ -97,7 +97,7 @@ TCodeImports::TImportOutcome TCodeImports::ImportFile(TbuDBConnection *ADB, TCod
         const QJsonArray rows = JsonRows(
             ADB,
             QStringLiteral("select file_id, replaced, stale from bvx_imp.import_file(:1, :2, :3, :4, :5, :6, :7, cast(:8 as jsonb))"),
-            {int(AKind), OrNull(AName),
+            {qint64(AKind), OrNull(AName),
              AFileAge.isValid() ? QVariant(AFileAge) : QVariant(QMetaType(QMetaType::QDateTime)), IdOrNull(AZoneGroupId),
              OrNull(AZoneGroup), IdOrNull(ATariffPlanId), OrNull(ATariffPlan), LinesJson(ALines)});
         TImportOutcome r;
@@ -132,7 +132,7 @@ void TCodeImports::DeleteLines(TbuDBConnection *ADB, TCodeImportKind AKind, cons
 {
     Unit(ADB, [&] {
         ADB->Execute(QStringLiteral("call bvx_imp.delete_lines(:1, cast(:2 as bigint[]))"),
-                     QVariantList{int(AKind), IdArray(ALineIds)}, TbuDBQueryOptions());
+                     QVariantList{qint64(AKind), IdArray(ALineIds)}, TbuDBQueryOptions());
     });
 }
 
