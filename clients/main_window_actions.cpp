@@ -18,6 +18,7 @@
 #include "clientcard/client_groups_tree.h"
 #include "clientcard/client_templates.h"
 #include "clientcard/client_list_frame.h"
+#include "imports/code_imports_screens.h"
 #include "interception/sorm_screens.h"
 #include "parameters/entity_selector_frame.h"
 #include "ui/data_form.h"
@@ -721,10 +722,10 @@ void TfrmMain::BuildMenus()
     tbsiImport = menu;
     FMenuActions->Submenus.emplace_back(menu, [] { return Param("use_import_tariff_codes") || Param("use_import_opc"); });
     // The import dialog's follow-up reads members of the dialog: it comes with its entry point.
-    Own(dummy, "acImportTariffCodes", QStringLiteral("Импорт кодов направлений и тарифов"), import, {}, [] {})
-        .Available = [] { return false; };
+    Own(dummy, "acImportTariffCodes", QStringLiteral("Импорт кодов направлений и тарифов"), import, {},
+        [this] { ShowImportTariffCodes(this); });
     rules.back().Shown = [] { return Param("use_import_tariff_codes"); };
-    rules.back().Enabled = [] { return Right(QStringLiteral("import_tariff_codes_files"), avNew); };
+    rules.back().Enabled = [] { return Right(QStringLiteral("tariff_codes_files"), avNew); };
     Open("acTariffCodesFiles", QStringLiteral("Импортированные коды направлений и тарифы..."), import, TMenuOpen::Window,
          "TframeTariffCodesFiles", dtStatus);
     rules.back().Shown = [] { return Param("use_import_tariff_codes"); };

@@ -53,6 +53,8 @@
 #include "tariffs/free_phone_form.h"
 #include "tariffs/prefix_rule_editor.h"
 
+#include "imports/code_imports_screens.h"
+#include "imports/price_imports_screens.h"
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
 #include "addressdirs/kladr_screens.h"
@@ -126,6 +128,8 @@ void RegisterClientsClasses()
     TframeClientList::OnRestoreClients = [](QWidget *Owner) {
         return SelectArchiveOperation(Owner, QStringLiteral("CLIENTS"));
     };
+    RegisterCodeImportClasses();
+    RegisterPriceImportClasses();
     TframeClientExportHistory::FilterFormatter() = &FormatClientExportFilter;
     RegisterCalendarClasses();
     // The contracts panes open the resources' dialogs through these.

@@ -1,0 +1,715 @@
+// The destination-code and tariff file screens (see the header).
+#include "imports/code_imports_screens.h"
+
+#include "base/db_connection.h"
+#include "ground/exceptions.h"
+#include "session/features.h"
+#include "session/session.h"
+#include "ui/application.h"
+#include "ui/class_registry.h"
+#include "ui/data_form.h"
+#include "ui/message_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TbuDBConnection *DB()
+{
+    return CurrentDBConnection();
+}
+
+const QString kDt = QStringLiteral("dd.MM.yyyy HH:mm");
+const QString kLastUsed = QStringLiteral("( последний использованный )");
+
+struct TBoxDef
+{
+    int Page;
+    const char *Caption;
+    const char *Hint;
+};
+// By bit; pages: 0 import, 1 common, 2 codes, 3 tariffs.
+const TBoxDef kBoxes[TCodeImports::OptionCount] = {
+    {0, "Заменять файлы с одним именем при импорте",
+     "При импорте нового файла, старый файл с тем же именем и датой создания, удаляется и заменяется новым (строки кодов и "
+     "тарифов привязываются к новому файлу) "},
+    {1, "Определять код страны по Типу направления при обработке",
+     "Определять код страны по Типу направления, если не указан ни как Код страны, ни как вхождение в Перечень новых кодов "
+     "при обработке"},
+    {3, "Перезакрывать последний тариф (уже закрытый)",
+     "Перезакрывать старый последний тариф в соответствии с новой датой начала действия (даже уже закрытый)"},
+    {3, "Только перезакрыть последний тариф (уже закрытый)",
+     "Только перезакрыть старый последний тариф в соответствии с новой датой начала действия (не меняя стоимости нового)"},
+    {1, "Код страны входит в код направления (без пробела)",
+     "Код страны входит в код направления без отделения пробелом (например, 8122334455)."},
+    {3, "Искать код направления в диапазоне, указанном в тарифе",
+     "При импорте тарифов, если указан код направления как диапазон, искать тарифы также и по кодам направлений, входящих в "
+     "данный диапазон."},
+    {2, "Не менять имя кода направления",
+     "Не менять имя кода направления, если не совпадает с именем, переданным в файле, совпадающему по коду с переданным в "
+     "файле."},
+    {2, "Имя кода направления соответствует имени тарифной зоны",
+     "Имя кода направления соответствует имени Тарифной зоны (если не указан явно)"},
+    {1, "Не точно указана зона",
+     "Если не найдена зона по названию, указанному в строке файла импорта, искать по указанному коду направления (при импорте "
+     "кодов направлений новая зона создается, если не будет найдена ни по одному критерию)"},
+    {2, "Искать указанный код направления в диапазоне",
+     "Проверять указанный при импорте код направления на вхождение в существующий диапазон при импорте кодов направлений."},
+    {3, "Искать код направления, указанный в тарифе, в диапазоне",
+     "При импорте тарифов, искать для тарифа указанный код направления в существующих диапазонах"},
+    {3, "Закрыть общий тариф ",
+     "При импорте тарифов, закрыть общий тариф, действующий для всех кодов направлений,  если все коды зоны вошли в новый тариф"},
+    {2, "Символы в коде направления", "В коде направления возможны символы (а не только цифры)"},
+    {2, "Закрывать коды, входящие в новый диапазон",
+     "Проверять существующий код направления на вхождение в указанный диапазон (с учетом типа направления, схемы зон, действия "
+     "на дату импорта) и закрывать его при импорте кодов направлений."}};
+
+QString StateText(int AProcessType)
+{
+    return AProcessType == 1 ? QStringLiteral("Обработан успешно") : AProcessType == 0 ? QStringLiteral("Есть ошибки")
+                                                                                       : QStringLiteral("Создано");
+}
+
+QTreeWidget *NewTree(QWidget *AParent, const char *AName, const QStringList &AHeaders)
+{
+    auto *t = new QTreeWidget(AParent);
+    t->setObjectName(QString::fromLatin1(AName));
+    t->setRootIsDecorated(false);
+    t->setAlternatingRowColors(true);
+    t->setHeaderLabels(AHeaders);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return t;
+}
+
+QList<qint64> SelectedIds(QTreeWidget *ATree)
+{
+    QList<qint64> r;
+    for (int i = 0; i < ATree->topLevelItemCount(); ++i)
+        if (ATree->topLevelItem(i)->isSelected())
+            r << ATree->topLevelItem(i)->data(0, Qt::UserRole).toLongLong();
+    if (r.isEmpty() && ATree->currentItem())
+        r << ATree->currentItem()->data(0, Qt::UserRole).toLongLong();
+    return r;
+}
+
+} // namespace
+
+std::function<QString(QWidget *, const QString &)> &ImportFileChooser()
+{
+    static std::function<QString(QWidget *, const QString &)> chooser = [](QWidget *AParent, const QString &ACurrent) {
+        return QFileDialog::getOpenFileName(AParent, QStringLiteral("Импортируемый файл"), ACurrent,
+                                            QStringLiteral("Файлы импорта (*.csv *.txt *.dbf *.xls *.xlsx);;Все файлы (*)"));
+    };
+    return chooser;
+}
+
+// ================================================================ options
+
+TfrmImportTariffsCodesOptions::TfrmImportTariffsCodesOptions(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmImportTariffsCodesOptions"));
+    setWindowTitle(QStringLiteral("Настройки"));
+    auto *layout = new QVBoxLayout(this);
+    pcOptions = new QTabWidget(this);
+    pcOptions->setObjectName(QStringLiteral("pcOptions"));
+    const char *pages[4] = {"Настройки импорта", "Общие опции обработки", "Опции обработки кодов направлений",
+                            "Опции обработки тарифов "};
+    QList<QVBoxLayout *> pageLayouts;
+    for (const char *p : pages) {
+        auto *page = new QWidget(pcOptions);
+        auto *pl = new QVBoxLayout(page);
+        pageLayouts << pl;
+        pcOptions->addTab(page, QString::fromUtf8(p));
+    }
+    for (int bit = 0; bit < TCodeImports::OptionCount; ++bit) {
+        auto *box = new QCheckBox(QString::fromUtf8(kBoxes[bit].Caption), this);
+        box->setObjectName(QStringLiteral("chbOption%1").arg(bit));
+        box->setToolTip(QString::fromUtf8(kBoxes[bit].Hint));
+        pageLayouts[kBoxes[bit].Page]->addWidget(box);
+        Boxes << box;
+    }
+    for (auto *pl : pageLayouts)
+        pl->addStretch();
+    layout->addWidget(pcOptions);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    // The name rule of the processing is a feature of some installations only.
+    Boxes[TCodeImports::ioCodeNameIsZoneName]->setEnabled(TbvxFeatures::IsFeatureEnabled(QStringLiteral("IMP_PH_COD_NM_EQ_ZN_NM")));
+    GuardedCall([this] {
+        FStored = TCodeImports::Options(DB());
+        for (int bit = 0; bit < TCodeImports::OptionCount; ++bit)
+            Boxes[bit]->setChecked(((FStored >> bit) & 1) == 1);
+    });
+    resize(560, 340);
+}
+
+void TfrmImportTariffsCodesOptions::done(int R)
+{
+    if (R == QDialog::Accepted) {
+        bool ok = false;
+        GuardedCall([&] {
+            QList<bool> checked, enabled;
+            for (auto *b : Boxes) {
+                checked << b->isChecked();
+                enabled << b->isEnabled();
+            }
+            TCodeImports::SetOptions(DB(), TCodeImports::OptionsFromBoxes(FStored, checked, enabled));
+            ok = true;
+        });
+        if (!ok)
+            return;
+    }
+    QDialog::done(R);
+}
+
+// ================================================================ import dialog
+
+TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmImportTariffCodes"));
+    setWindowTitle(QStringLiteral("Импорт кодов направлений и тарифов"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *kind = new QFormLayout;
+    cmbImportKind = new QComboBox(this);
+    cmbImportKind->setObjectName(QStringLiteral("cmbImportKind"));
+    cmbImportKind->addItems({QStringLiteral("Коды направлений"), QStringLiteral("Тарифы")});
+    kind->addRow(QStringLiteral("Коды направлений\\тарифы:"), cmbImportKind);
+
+    auto *zg = new QHBoxLayout;
+    cbZoneGroup = new QComboBox(this);
+    cbZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
+    cbZoneGroup->setMinimumWidth(260);
+    sbNewZoneGroup = new QToolButton(this);
+    sbNewZoneGroup->setObjectName(QStringLiteral("sbNewZoneGroup"));
+    sbNewZoneGroup->setText(QStringLiteral("Новая"));
+    sbNewZoneGroup->setToolTip(QStringLiteral("Создать новую схему зон"));
+    sbNewZoneGroup->setCheckable(true);
+    zg->addWidget(cbZoneGroup, 1);
+    zg->addWidget(sbNewZoneGroup);
+    kind->addRow(QStringLiteral("Схема зон:"), zg);
+
+    auto *tp = new QHBoxLayout;
+    cbTariffPlan = new QComboBox(this);
+    cbTariffPlan->setObjectName(QStringLiteral("cbTariffPlan"));
+    sbNewTariffPlan = new QToolButton(this);
+    sbNewTariffPlan->setObjectName(QStringLiteral("sbNewTariffPlan"));
+    sbNewTariffPlan->setText(QStringLiteral("Новый"));
+    sbNewTariffPlan->setToolTip(QStringLiteral("Создать новый тар. план"));
+    sbNewTariffPlan->setCheckable(true);
+    tp->addWidget(cbTariffPlan, 1);
+    tp->addWidget(sbNewTariffPlan);
+    kind->addRow(QStringLiteral("Тарифный план:"), tp);
+
+    auto *file = new QHBoxLayout;
+    edFileName = new QLineEdit(this);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setReadOnly(true);
+    btnSelectFile = new QPushButton(QStringLiteral("..."), this);
+    btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
+    file->addWidget(edFileName, 1);
+    file->addWidget(btnSelectFile);
+    kind->addRow(QStringLiteral("Файл:"), file);
+    edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(64);
+    edName->setPlaceholderText(QStringLiteral("имя файла без папки"));
+    kind->addRow(QStringLiteral("Имя файла:"), edName);
+    cmbTemplate = new QComboBox(this);
+    cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
+    kind->addRow(QStringLiteral("Шаблон:"), cmbTemplate);
+    layout->addLayout(kind);
+
+    tvPreview = new QTreeWidget(this);
+    tvPreview->setObjectName(QStringLiteral("tvPreview"));
+    tvPreview->setRootIsDecorated(false);
+    tvPreview->setAlternatingRowColors(true);
+    layout->addWidget(tvPreview, 1);
+
+    auto *imm = new QHBoxLayout;
+    btnImport = new QPushButton(QStringLiteral("Импорт"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setToolTip(QStringLiteral("Осуществить импорт файла без закрытия окна"));
+    btnOptions = new QPushButton(QStringLiteral("Настройки"), this);
+    btnOptions->setObjectName(QStringLiteral("btnOptions"));
+    btnOptions->setToolTip(QStringLiteral("Настройки импорта"));
+    lblResult = new QLabel(this);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    imm->addWidget(btnImport);
+    imm->addWidget(btnOptions);
+    imm->addWidget(lblResult, 1);
+    layout->addLayout(imm);
+
+    chkAutoProcess = new QCheckBox(QStringLiteral("Запустить обработку кодов направлений и тарифов после закрытия формы"), this);
+    chkAutoProcess->setObjectName(QStringLiteral("chkAutoProcess"));
+    chkGoToFile = new QCheckBox(QStringLiteral("Перейти к управлению импортированными кодами направлений и тарифами после закрытия"), this);
+    chkGoToFile->setObjectName(QStringLiteral("chkGoToFile"));
+    layout->addWidget(chkAutoProcess);
+    layout->addWidget(chkGoToFile);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    GuardedCall([this] {
+        for (const auto &z : TCodeImports::ZoneGroups(DB()))
+            cbZoneGroup->addItem(z.Name, z.Id);
+        cbTariffPlan->addItem(QString(), qint64(0));
+        for (const auto &p : TCodeImports::TariffPlans(DB()))
+            cbTariffPlan->addItem(p.Name, p.Id);
+    });
+    connect(cmbImportKind, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { KindChanged(); }); });
+    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { RefreshPreview(); }); });
+    connect(sbNewZoneGroup, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
+    connect(sbNewTariffPlan, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
+    connect(btnSelectFile, &QPushButton::clicked, this, [this] {
+        const QString f = ImportFileChooser()(this, FFileName);
+        if (!f.isEmpty())
+            GuardedCall([&] { LoadFile(f); });
+    });
+    connect(btnImport, &QPushButton::clicked, this, [this] { GuardedCall([this] { RunImport(); }); });
+    connect(btnOptions, &QPushButton::clicked, this, [this] {
+        TfrmImportTariffsCodesOptions d(this);
+        d.exec();
+    });
+    FillTemplates();
+    UpdatePlanAndScheme();
+    resize(760, 560);
+}
+
+TCodeImportKind TfrmImportTariffCodes::ImportKind() const
+{
+    return cmbImportKind->currentIndex() == 1 ? TCodeImportKind::Tariffs : TCodeImportKind::Codes;
+}
+
+void TfrmImportTariffCodes::SetImportKind(TCodeImportKind AKind)
+{
+    cmbImportKind->setCurrentIndex(AKind == TCodeImportKind::Tariffs ? 1 : 0);
+}
+
+void TfrmImportTariffCodes::KindChanged()
+{
+    FillTemplates();
+    RefreshPreview();
+}
+
+void TfrmImportTariffCodes::FillTemplates()
+{
+    FTemplates = ImportTemplates(DB(), TCodeImports::LinesTable(ImportKind()));
+    const QSignalBlocker block(cmbTemplate);
+    cmbTemplate->clear();
+    for (const auto &t : FTemplates)
+        cmbTemplate->addItem(t.Name);
+    // The last used one first when there is one.
+    const int last = cmbTemplate->findText(kLastUsed);
+    cmbTemplate->setCurrentIndex(last >= 0 ? last : (FTemplates.isEmpty() ? -1 : 0));
+}
+
+void TfrmImportTariffCodes::UpdatePlanAndScheme()
+{
+    cbZoneGroup->setEditable(sbNewZoneGroup->isChecked());
+    cbTariffPlan->setEditable(sbNewTariffPlan->isChecked());
+}
+
+void TfrmImportTariffCodes::LoadFile(const QString &AFileName)
+{
+    if (!QFileInfo::exists(AFileName))
+        throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+    FFileName = AFileName;
+    FAge = QFileInfo(AFileName).lastModified();
+    edFileName->setText(AFileName);
+    RefreshPreview();
+}
+
+void TfrmImportTariffCodes::RefreshPreview()
+{
+    tvPreview->clear();
+    FRecords.clear();
+    const auto fields = TCodeImports::LineFields(ImportKind());
+    QStringList headers;
+    for (const auto &f : fields)
+        headers << f.Name;
+    tvPreview->setHeaderLabels(headers);
+    const int t = cmbTemplate->currentIndex();
+    if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
+        return;
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(FFileName));
+    FRecords = ReadByTemplate(file.readAll(), FTemplates[t], fields, QStringLiteral("file_line_no")).Records;
+    for (const QVariantMap &r : FRecords) {
+        auto *item = new QTreeWidgetItem(tvPreview);
+        for (int c = 0; c < fields.size(); ++c) {
+            const QVariant v = r.value(fields[c].Name);
+            item->setText(c, v.metaType().id() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString());
+        }
+    }
+    lblResult->setText(QStringLiteral("Строк в файле: %1").arg(FRecords.size()));
+}
+
+QString TfrmImportTariffCodes::ActualFileName() const
+{
+    const QString typed = edName->text().trimmed();
+    return (typed.isEmpty() ? QFileInfo(FFileName).fileName() : typed).left(64);
+}
+
+bool TfrmImportTariffCodes::RunImport()
+{
+    if (FFileName.isEmpty() || !QFileInfo::exists(FFileName))
+        throw EbvxException(QStringLiteral("Укажите импортируемый файл"));
+    if (FRecords.isEmpty())
+        throw EbvxException(QStringLiteral("Не импортировано ни одной записи"));
+    const qint64 zg = sbNewZoneGroup->isChecked() ? 0 : cbZoneGroup->currentData().toLongLong();
+    const qint64 tp = sbNewTariffPlan->isChecked() ? 0 : cbTariffPlan->currentData().toLongLong();
+    const auto r = TCodeImports::ImportFile(DB(), ImportKind(), ActualFileName(), FAge, zg, cbZoneGroup->currentText(), tp,
+                                            cbTariffPlan->currentText(), FRecords);
+    FFileId = r.FileId;
+    QString text = QStringLiteral("Импортировано %1 записей").arg(r.Count);
+    if (r.Replaced)
+        text += QStringLiteral("; строки файла «%1» заменены").arg(ActualFileName());
+    if (r.Stale)
+        text += QStringLiteral("; внимание: текущий файл с этим именем новее импортированного");
+    lblResult->setText(text);
+    InformationDlg(this, text, {bvx_mbOK});
+    return true;
+}
+
+bool TfrmImportTariffCodes::AutoProcess() const
+{
+    return chkAutoProcess->isChecked();
+}
+
+bool TfrmImportTariffCodes::GoToFile() const
+{
+    return chkGoToFile->isChecked();
+}
+
+void TfrmImportTariffCodes::done(int R)
+{
+    QDialog::done(R);
+}
+
+void ShowImportTariffCodes(QWidget *AOwner)
+{
+    TfrmImportTariffCodes d(AOwner);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    GuardedCall([&] {
+        if (d.AutoProcess())
+            TCodeImports::Process(DB(), 0);
+        if (d.GoToFile())
+            ShowTariffCodesFile(AOwner, d.FileId());
+    });
+}
+
+// ================================================================ files
+
+TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameTariffCodesFiles"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tbData = new QToolBar(this);
+    tbData->setObjectName(QStringLiteral("tbData"));
+    tbData->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    chbAllFiles = new QCheckBox(QStringLiteral("Все файлы"), tbData);
+    chbAllFiles->setObjectName(QStringLiteral("chbAllFiles"));
+    tbData->addWidget(chbAllFiles);
+    auto *period = new QLabel(QStringLiteral(" Даты файлов: "), tbData);
+    edFrom = new QDateEdit(QDate::currentDate().addMonths(-1), tbData);
+    edFrom->setObjectName(QStringLiteral("edFrom"));
+    edFrom->setCalendarPopup(true);
+    edTo = new QDateEdit(QDate::currentDate(), tbData);
+    edTo->setObjectName(QStringLiteral("edTo"));
+    edTo->setCalendarPopup(true);
+    for (auto *e : {edFrom, edTo})
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    QAction *periodActs[3] = {tbData->addWidget(period), tbData->addWidget(edFrom), tbData->addWidget(edTo)};
+    tbData->addSeparator();
+    acImport = tbData->addAction(QStringLiteral("Импортировать"), this, [this] { GuardedCall([this] { Import(); }); });
+    acProcess = tbData->addAction(QStringLiteral("Обработать"), this, [this] { GuardedCall([this] { ProcessFile(); }); });
+    acProcess->setToolTip(QStringLiteral("Обработать импортированные коды направлений и тарифы результата последнего импорта"));
+    acDelete = tbData->addAction(QStringLiteral("Удалить"), this, [this] { GuardedCall([this] { DeleteFile(); }); });
+    acOptions = tbData->addAction(QStringLiteral("Настройки"), this, [this] { GuardedCall([this] { EditOptions(); }); });
+    acOptions->setToolTip(QStringLiteral("Настройки импорта"));
+    acRefresh = tbData->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
+    layout->addWidget(tbData);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    tvFiles = NewTree(split, "tvFiles",
+                      {QStringLiteral("Состояние обработки"), QStringLiteral("Имя файла"), QStringLiteral("Дата создания файла"),
+                       QStringLiteral("Схема зон"), QStringLiteral("Тарифный план"), QStringLiteral("Всего"),
+                       QStringLiteral("Обработано"), QStringLiteral("ОК"), QStringLiteral("Дата обработки"),
+                       QStringLiteral("Пользователь, обработавший файл"), QStringLiteral("Актуально")});
+    tvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvFiles->header()->resizeSection(0, 130);
+    tvFiles->header()->resizeSection(1, 200);
+    tvFiles->header()->resizeSection(2, 120);
+    auto *lines = new QWidget(split);
+    auto *ll = new QVBoxLayout(lines);
+    ll->setContentsMargins(0, 0, 0, 0);
+    auto *tbLines = new QToolBar(lines);
+    tbLines->setObjectName(QStringLiteral("tbLines"));
+    tbLines->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    acProcessLines = tbLines->addAction(QStringLiteral("Обработать..."), this, [this] { GuardedCall([this] { ProcessLines(); }); });
+    acProcessLines->setToolTip(QStringLiteral("Обработать выделенные строки"));
+    acDeleteLines = tbLines->addAction(QStringLiteral("Удалить строки"), this, [this] { GuardedCall([this] { DeleteLines(); }); });
+    ll->addWidget(tbLines);
+    pcLines = new QTabWidget(lines);
+    pcLines->setObjectName(QStringLiteral("pcLines"));
+    tvCodeLines = NewTree(pcLines, "tvCodeLines",
+                          {QStringLiteral("Состояние обработки"), QStringLiteral("Дата начала"), QStringLiteral("Зона"),
+                           QStringLiteral("Направление"), QStringLiteral("Перечень новых кодов"),
+                           QStringLiteral("Перечень старых кодов"), QStringLiteral("Код страны"), QStringLiteral("Тип направления"),
+                           QStringLiteral("Ошибка обработки")});
+    tvTariffLines = NewTree(pcLines, "tvTariffLines",
+                            {QStringLiteral("Состояние обработки"), QStringLiteral("Дата начала"), QStringLiteral("Зона"),
+                             QStringLiteral("Направление"), QStringLiteral("Новый тариф "), QStringLiteral("Валюта"),
+                             QStringLiteral("Группа дней"), QStringLiteral("Время начала [hhmm]"),
+                             QStringLiteral("Время конца [hhmm]"), QStringLiteral("Ошибка обработки")});
+    for (auto *t : {tvCodeLines, tvTariffLines}) {
+        t->header()->resizeSection(0, 130);
+        t->header()->resizeSection(2, 150);
+        t->header()->resizeSection(3, 170);
+        t->header()->resizeSection(4, 160);
+    }
+    pcLines->addTab(tvCodeLines, QStringLiteral("Коды направлений"));
+    pcLines->addTab(tvTariffLines, QStringLiteral("Тарифы"));
+    ll->addWidget(pcLines);
+    split->addWidget(tvFiles);
+    split->addWidget(lines);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    const auto periodShown = [periodActs, this] {
+        for (QAction *a : periodActs)
+            a->setVisible(chbAllFiles->isChecked());
+    };
+    periodShown();
+    connect(chbAllFiles, &QCheckBox::toggled, this, [this, periodShown] {
+        periodShown();
+        GuardedCall([this] { Reload(); });
+    });
+    for (auto *e : {edFrom, edTo})
+        connect(e, &QDateEdit::dateChanged, this, [this] {
+            if (chbAllFiles->isChecked())
+                GuardedCall([this] { Reload(); });
+        });
+    connect(tvFiles, &QTreeWidget::currentItemChanged, this, [this] { GuardedCall([this] { ReloadLines(); }); });
+    UpdateActions();
+}
+
+QString TframeTariffCodesFiles::GetCaption()
+{
+    return QStringLiteral("Файлы кодов направлений и тарифов для импорта в систему");
+}
+
+void TframeTariffCodesFiles::DoLoadData()
+{
+    Reload();
+    TswDataFrame::DoLoadData();
+}
+
+void TframeTariffCodesFiles::DoRefresh()
+{
+    Reload();
+    TswDataFrame::DoRefresh();
+}
+
+const TCodeImports::TFile *TframeTariffCodesFiles::Current() const
+{
+    const QTreeWidgetItem *item = tvFiles->currentItem();
+    if (!item)
+        return nullptr;
+    const qint64 id = item->data(0, Qt::UserRole).toLongLong();
+    for (const auto &f : FFiles)
+        if (f.Id == id)
+            return &f;
+    return nullptr;
+}
+
+void TframeTariffCodesFiles::Reload()
+{
+    const qint64 current = Current() ? Current()->Id : 0;
+    tvFiles->clear();
+    FFiles = TCodeImports::Files(DB(), chbAllFiles->isChecked(), edFrom->date(), edTo->date());
+    for (const auto &f : FFiles) {
+        auto *item = new QTreeWidgetItem(tvFiles);
+        item->setData(0, Qt::UserRole, f.Id);
+        const QStringList texts{StateText(f.ProcessType),
+                                f.Name,
+                                f.FileAge.toString(kDt),
+                                f.ZoneGroup,
+                                f.TariffPlan,
+                                QString::number(f.RecCount),
+                                f.ProcessedCount < 0 ? QString() : QString::number(f.ProcessedCount),
+                                f.OkCount < 0 ? QString() : QString::number(f.OkCount),
+                                f.ProcessDt.toString(kDt),
+                                f.ProcessUser,
+                                f.Actual ? QStringLiteral("1") : QStringLiteral("0")};
+        for (int c = 0; c < texts.size(); ++c)
+            item->setText(c, texts[c]);
+    }
+    if (!GoToFile(current)) {
+        // The current file first.
+        for (int i = 0; i < tvFiles->topLevelItemCount(); ++i)
+            if (FFiles[i].Actual) {
+                tvFiles->setCurrentItem(tvFiles->topLevelItem(i));
+                break;
+            }
+    }
+    ReloadLines();
+}
+
+bool TframeTariffCodesFiles::GoToFile(qint64 AId)
+{
+    for (int i = 0; i < tvFiles->topLevelItemCount(); ++i)
+        if (AId > 0 && tvFiles->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == AId) {
+            tvFiles->setCurrentItem(tvFiles->topLevelItem(i));
+            return true;
+        }
+    return false;
+}
+
+void TframeTariffCodesFiles::ReloadLines()
+{
+    tvCodeLines->clear();
+    tvTariffLines->clear();
+    const TCodeImports::TFile *f = Current();
+    if (f) {
+        for (const auto &l : TCodeImports::Lines(DB(), TCodeImportKind::Codes, f->Id)) {
+            auto *item = new QTreeWidgetItem(tvCodeLines);
+            item->setData(0, Qt::UserRole, l.Id);
+            const auto V = [&](const char *K) { return l.Values.value(QString::fromLatin1(K)).toString(); };
+            const QStringList texts{StateText(l.ProcessType), l.DateOn.toString(QStringLiteral("dd.MM.yyyy")), V("zone"),
+                                    V("phone_code"), V("new_codes"), V("old_codes"), V("country_code"), V("call_type"), l.Error};
+            for (int c = 0; c < texts.size(); ++c)
+                item->setText(c, texts[c]);
+        }
+        for (const auto &l : TCodeImports::Lines(DB(), TCodeImportKind::Tariffs, f->Id)) {
+            auto *item = new QTreeWidgetItem(tvTariffLines);
+            item->setData(0, Qt::UserRole, l.Id);
+            const auto V = [&](const char *K) { return l.Values.value(QString::fromLatin1(K)).toString(); };
+            const QStringList texts{StateText(l.ProcessType), l.DateOn.toString(QStringLiteral("dd.MM.yyyy")), V("zone"),
+                                    V("phone_code"), V("tariff"), V("currency"), V("day_group_name"), V("time_start"),
+                                    V("time_end"), l.Error};
+            for (int c = 0; c < texts.size(); ++c)
+                item->setText(c, texts[c]);
+        }
+    }
+    UpdateActions();
+}
+
+void TframeTariffCodesFiles::UpdateActions()
+{
+    const TCodeImports::TFile *f = Current();
+    acProcess->setEnabled(f != nullptr);
+    acDelete->setEnabled(f != nullptr && f->ProcessType != 1);
+    acProcessLines->setEnabled(f != nullptr);
+    acDeleteLines->setEnabled(f != nullptr);
+}
+
+void TframeTariffCodesFiles::Import()
+{
+    TfrmImportTariffCodes d(this);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    if (d.AutoProcess())
+        TCodeImports::Process(DB(), 0);
+    Reload();
+    GoToFile(d.FileId());
+}
+
+void TframeTariffCodesFiles::ProcessFile()
+{
+    const TCodeImports::TFile *f = Current();
+    if (!f)
+        return;
+    if (ConfirmationDlg(this, QStringLiteral("Обработать результаты операции импорта?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    TCodeImports::Process(DB(), f->Id);
+    Reload();
+}
+
+void TframeTariffCodesFiles::ProcessLines()
+{
+    const TCodeImports::TFile *f = Current();
+    if (!f)
+        return;
+    const bool codes = pcLines->currentIndex() == 0;
+    const QList<qint64> ids = SelectedIds(codes ? tvCodeLines : tvTariffLines);
+    if (ids.isEmpty())
+        return;
+    if (ConfirmationDlg(this, QStringLiteral("Обработать выделенные строки?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    TCodeImports::Process(DB(), f->Id, codes ? ids : QList<qint64>{}, codes ? QList<qint64>{} : ids);
+    Reload();
+}
+
+void TframeTariffCodesFiles::DeleteFile()
+{
+    const TCodeImports::TFile *f = Current();
+    if (!f)
+        return;
+    if (WarningDlg(this, QStringLiteral("Удалить файл импорта %1?").arg(f->Name), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    TCodeImports::DeleteFile(DB(), f->Id);
+    Reload();
+}
+
+void TframeTariffCodesFiles::DeleteLines()
+{
+    const bool codes = pcLines->currentIndex() == 0;
+    const QList<qint64> ids = SelectedIds(codes ? tvCodeLines : tvTariffLines);
+    if (ids.isEmpty())
+        return;
+    if (WarningDlg(this, QStringLiteral("Удалить выделенные записи?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+        return;
+    TCodeImports::DeleteLines(DB(), codes ? TCodeImportKind::Codes : TCodeImportKind::Tariffs, ids);
+    Reload();
+    InformationDlg(this, QStringLiteral("Удалено %1 строк.").arg(ids.size()), {bvx_mbOK});
+}
+
+void TframeTariffCodesFiles::EditOptions()
+{
+    TfrmImportTariffsCodesOptions d(this);
+    d.exec();
+}
+
+void ShowTariffCodesFile(QWidget *AOwner, qint64 AFileId)
+{
+    QPointer<TswDataForm> form = ShowFramerAppWindow(AOwner, TswDataFrameClass::Of<TframeTariffCodesFiles>());
+    if (!form)
+        return;
+    if (auto *frame = form->findChild<TframeTariffCodesFiles *>())
+        if (!frame->GoToFile(AFileId))
+            frame->Reload();
+}
+
+void RegisterCodeImportClasses()
+{
+    TbvxClassRegistry::Register<TframeTariffCodesFiles>(QStringLiteral("TframeTariffCodesFiles"));
+}

@@ -1,0 +1,124 @@
+#pragma once
+// Destination-code and tariff files on screen: the import dialog (kind, zone scheme and tariff
+// plan, the file read through a template, a preview, "Импорт" without closing), the options of
+// the imports and of their processing, and the window of imported files with the code lines
+// and tariff lines of the file in focus, where files and chosen lines are processed.
+
+#include "imports/data/code_imports.h"
+#include "ui/data_frame.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+// The file chooser of the import dialogs; tests replace it. Empty: cancelled.
+std::function<QString(QWidget *, const QString &)> &ImportFileChooser();
+
+class TfrmImportTariffsCodesOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmImportTariffsCodesOptions(QWidget *Parent = nullptr);
+    void done(int R) override;
+
+    QTabWidget *pcOptions = nullptr;
+    // One box per bit, by bit number.
+    QList<QCheckBox *> Boxes;
+
+private:
+    qint64 FStored = 1;
+};
+
+class TfrmImportTariffCodes : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmImportTariffCodes(QWidget *Parent = nullptr);
+
+    TCodeImportKind ImportKind() const;
+    void SetImportKind(TCodeImportKind AKind);
+    // Reads the file into the preview (the current template's layout and mapping).
+    void LoadFile(const QString &AFileName);
+    // "Импорт": the file's lines of the chosen kind into the database; false when nothing was
+    // imported (the reason shown).
+    bool RunImport();
+    qint64 FileId() const { return FFileId; }
+    bool AutoProcess() const;
+    bool GoToFile() const;
+    void done(int R) override;
+
+    QComboBox *cmbImportKind = nullptr, *cbZoneGroup = nullptr, *cbTariffPlan = nullptr, *cmbTemplate = nullptr;
+    QToolButton *sbNewZoneGroup = nullptr, *sbNewTariffPlan = nullptr;
+    QLineEdit *edFileName = nullptr, *edName = nullptr;
+    QPushButton *btnSelectFile = nullptr, *btnImport = nullptr, *btnOptions = nullptr;
+    QCheckBox *chkAutoProcess = nullptr, *chkGoToFile = nullptr;
+    QTreeWidget *tvPreview = nullptr;
+    QLabel *lblResult = nullptr;
+
+private:
+    void KindChanged();
+    void FillTemplates();
+    void RefreshPreview();
+    void UpdatePlanAndScheme();
+    QString ActualFileName() const;
+
+    QList<TImportTemplate> FTemplates;
+    QList<QVariantMap> FRecords;
+    QString FFileName;
+    QDateTime FAge;
+    qint64 FFileId = 0;
+};
+
+class TframeTariffCodesFiles : public TswDataFrame
+{
+    Q_OBJECT
+public:
+    explicit TframeTariffCodesFiles(QObject *AOwner = nullptr);
+
+    void Reload();
+    void ReloadLines();
+    bool GoToFile(qint64 AId);
+    const TCodeImports::TFile *Current() const;
+    // The actions (public for the tests' hands).
+    void Import();
+    void ProcessFile();
+    void ProcessLines();
+    void DeleteFile();
+    void DeleteLines();
+    void EditOptions();
+
+    QToolBar *tbData = nullptr;
+    QCheckBox *chbAllFiles = nullptr;
+    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    QAction *acImport = nullptr, *acProcess = nullptr, *acDelete = nullptr, *acOptions = nullptr, *acRefresh = nullptr,
+            *acProcessLines = nullptr, *acDeleteLines = nullptr;
+    QTreeWidget *tvFiles = nullptr;
+    QTabWidget *pcLines = nullptr;
+    QTreeWidget *tvCodeLines = nullptr, *tvTariffLines = nullptr;
+
+protected:
+    void DoLoadData() override;
+    void DoRefresh() override;
+    QString GetCaption() override;
+
+private:
+    void UpdateActions();
+    QList<TCodeImports::TFile> FFiles;
+};
+
+void ShowTariffCodesFile(QWidget *AOwner, qint64 AFileId);
+// The import dialog as the main window opens it, with its follow-up after OK.
+void ShowImportTariffCodes(QWidget *AOwner);
+void RegisterCodeImportClasses();

@@ -1,0 +1,257 @@
+// Destination-code and tariff files as the demo operator imports and processes them: the demo
+// agent file read through its template and processed into zones, codes and links of its scheme
+// (the rated calls of those numbers marked for rating again, a second run changing nothing);
+// replacement on and off; a failing import that leaves the current file whole; tariffs as
+// exact decimals closing the earlier price; chosen lines only; the option flags.
+#include "imports/data/code_imports.h"
+
+#include "error_text.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include "base/db_connection.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bvxtest::exec;
+using bvxtest::scalar;
+using R = TCodeImports;
+using K = TCodeImportKind;
+
+QVariantMap Line(std::initializer_list<std::pair<const char *, QVariant>> AValues)
+{
+    QVariantMap m;
+    for (const auto &[k, v] : AValues)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+class CodeImports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        c = bvxtest::connectTestDb();
+        exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
+        exec(c.get(), "delete from tariff_codes_files; delete from import_tariffs_codes_options");
+        db = bvxtest::makeIdleConn();
+        db->SetUser(QStringLiteral("ivanov"));
+        db->SetPassword(QStringLiteral("Ivanov2026"));
+        db->Connect();
+    }
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+    }
+    std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
+    QList<QVariantMap> DemoCodeLines()
+    {
+        QFile f(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/agent_codes_2026-12.csv"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto templates = ImportTemplates(db.get(), R::LinesTable(K::Codes));
+        EXPECT_EQ(templates.size(), 1);
+        return ReadByTemplate(f.readAll(), templates.value(0), R::LineFields(K::Codes), QStringLiteral("file_line_no")).Records;
+    }
+    const QDateTime age{QDate(2026, 12, 1), QTime(9, 30, 15)};
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<TbvxOraConnection> db;
+};
+
+TEST_F(CodeImports, TheDemoFileBecomesZonesCodesAndLinksAndMarksItsCallsOnce)
+{
+    const QList<QVariantMap> lines = DemoCodeLines();
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[0].value(QStringLiteral("date_on")).toDate(), QDate(2026, 12, 1));
+    EXPECT_EQ(lines[3].value(QStringLiteral("new_codes")), QStringLiteral("7910-7919"));
+
+    // A rated call of a Moscow number in December, before the codes exist in the scheme.
+    exec(c.get(), "insert into billing_calls (call_dt, service_id, phone, value) "
+                  "select '2026-12-05 12:00', min(service_id), '74951234567', 60 from services");
+    const std::string callId = Q("select max(call_id) from billing_calls where phone = '74951234567'");
+
+    const auto r = R::ImportFile(db.get(), K::Codes, QStringLiteral("agent_codes_2026-12.csv"), age, 0,
+                                 QStringLiteral("Агент: импорт"), 0, QString(), lines);
+    EXPECT_FALSE(r.Replaced);
+    R::Process(db.get(), r.FileId);
+
+    const std::string zg = Q("select zone_group_id from zone_groups where name = 'Агент: импорт'");
+    EXPECT_EQ(Q("select count(*) from zones where zone_group_id = " + zg), "8");
+    // 2 + 2 + 1 + 10 (a range) + 1 + 3 + 1 + 1 codes.
+    EXPECT_EQ(Q("select count(*) from phone_codes where zone_group_id = " + zg), "21");
+    EXPECT_EQ(Q("select string_agg(p.full_phone_code, ',' order by p.full_phone_code) from zones_phone_codes l "
+                "join phone_codes p using (phone_code_id) join zones z using (zone_id) "
+                "where z.zone_name = 'Германия моб.' and z.zone_group_id = " + zg),
+              "4915,4916,4917");
+    EXPECT_EQ(Q("select min(begin_dt)::pg_catalog.date from zones_phone_codes where zone_group_id = " + zg), "2026-12-01");
+    EXPECT_EQ(Q("select need_rebill from billing_calls where call_id = " + callId), "1");
+    const auto files = R::Files(db.get(), false);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].ProcessType, 1);
+    EXPECT_EQ(files[0].OkCount, 8);
+    EXPECT_EQ(files[0].ZoneGroup, QStringLiteral("Агент: импорт"));
+
+    // Again: nothing left to process, nothing changes, no call is marked anew.
+    exec(c.get(), "update billing_calls set need_rebill = 0 where call_id = " + callId);
+    const std::string before = Q("select count(*) || '/' || max(zpc_id) from zones_phone_codes");
+    R::Process(db.get(), r.FileId);
+    R::Process(db.get(), 0);
+    EXPECT_EQ(Q("select count(*) || '/' || max(zpc_id) from zones_phone_codes"), before);
+    EXPECT_EQ(Q("select need_rebill from billing_calls where call_id = " + callId), "0");
+}
+
+TEST_F(CodeImports, ReplacementKeepsOneRecordPerFileOrMakesTheLastCurrent)
+{
+    const QList<QVariantMap> codes{Line({{"zone", QStringLiteral("A")}, {"new_codes", QStringLiteral("111")}}),
+                                   Line({{"zone", QStringLiteral("B")}, {"new_codes", QStringLiteral("222")}})};
+    const QList<QVariantMap> tariffs{Line({{"zone", QStringLiteral("A")}, {"tariff", QStringLiteral("1.5")}})};
+    const QString name = QStringLiteral("book.xlsx");
+    struct Case
+    {
+        qint64 Options;
+        int Records;
+        bool SecondReplaced;
+    };
+    for (const Case k : {Case{1, 1, true}, Case{0, 2, false}}) {
+        SCOPED_TRACE(k.Options);
+        exec(c.get(), "delete from tariff_codes_files");
+        R::SetOptions(db.get(), k.Options);
+        EXPECT_EQ(R::Options(db.get()), k.Options);
+        const auto first = R::ImportFile(db.get(), K::Codes, name, age, 0, QStringLiteral("S"), 0, QStringLiteral("P"), codes);
+        const auto second = R::ImportFile(db.get(), K::Tariffs, name, age, 0, QStringLiteral("S"), 0, QStringLiteral("P"), tariffs);
+        EXPECT_EQ(second.Replaced, k.SecondReplaced);
+        EXPECT_EQ(Q("select count(*) from tariff_codes_files"), std::to_string(k.Records));
+        EXPECT_EQ(Q("select count(*) from tariff_codes_files where actual = 1"), "1");
+        EXPECT_EQ(Q("select tariff_codes_file_id from tariff_codes_files where actual = 1"), std::to_string(second.FileId));
+        if (k.SecondReplaced) {
+            EXPECT_EQ(second.FileId, first.FileId);
+            EXPECT_EQ(Q("select rec_count from tariff_codes_files"), "3");
+            // Re-importing the codes after processing: same record, only the codes renewed,
+            // waiting for processing again.
+            R::Process(db.get(), first.FileId);
+            const auto third = R::ImportFile(db.get(), K::Codes, name, age, 0, QStringLiteral("S"), 0, QStringLiteral("P"),
+                                             codes.mid(0, 1));
+            EXPECT_EQ(third.FileId, first.FileId);
+            EXPECT_EQ(Q("select coalesce(process_type::text, 'null') || '/' || rec_count from tariff_codes_files"), "null/2");
+            EXPECT_EQ(Q("select count(*) from tariffs_file_lines where process_type = 1"), "1");
+        }
+    }
+    // A file of the same name older than the current one is imported and said to be stale.
+    R::SetOptions(db.get(), 1);
+    const auto older = R::ImportFile(db.get(), K::Codes, name, age.addDays(-3), 0, QStringLiteral("S"), 0, QString(), codes);
+    EXPECT_TRUE(older.Stale);
+    EXPECT_EQ(Q("select actual from tariff_codes_files where tariff_codes_file_id = " + std::to_string(older.FileId)), "1");
+}
+
+TEST_F(CodeImports, AFailingOrEmptyImportLeavesTheCurrentFileAsItWas)
+{
+    const QList<QVariantMap> codes{Line({{"zone", QStringLiteral("A")}, {"new_codes", QStringLiteral("111")}})};
+    const auto first = R::ImportFile(db.get(), K::Codes, QStringLiteral("f.csv"), age, 0, QStringLiteral("S"), 0, QString(), codes);
+    // The replacement fails on its second line: the old lines and the record stay.
+    QList<QVariantMap> bad = codes;
+    bad << Line({{"zone", QStringLiteral("B")}, {"date_on", QStringLiteral("31.02.2026")}});
+    EXPECT_THROW(R::ImportFile(db.get(), K::Codes, QStringLiteral("f.csv"), age, 0, QStringLiteral("S"), 0, QString(), bad),
+                 std::exception);
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select count(*) from tariff_codes_file_lines where tariff_codes_file_id = " + std::to_string(first.FileId)), "1");
+    // No rows: refused, and the current file stays the current one.
+    const QString msg = bvxtest::MessageOf([&] {
+        R::ImportFile(db.get(), K::Codes, QStringLiteral("other.csv"), age, 0, QStringLiteral("S"), 0, QString(), {});
+    });
+    EXPECT_TRUE(msg.contains(QStringLiteral("Не импортировано ни одной записи"))) << msg.toStdString();
+    EXPECT_EQ(Q("select string_agg(tariff_codes_file_id::text, ',') from tariff_codes_files where actual = 1"),
+              std::to_string(first.FileId));
+    // A processed file is kept; an unprocessed one can go.
+    R::Process(db.get(), first.FileId);
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::DeleteFile(db.get(), first.FileId); }).contains(QStringLiteral("Обработанный файл")));
+    const auto other = R::ImportFile(db.get(), K::Codes, QStringLiteral("o.csv"), age, 0, QStringLiteral("S"), 0, QString(), codes);
+    R::DeleteFile(db.get(), other.FileId);
+    EXPECT_EQ(Q("select count(*) from tariff_codes_file_lines where tariff_codes_file_id = " + std::to_string(other.FileId)), "0");
+}
+
+TEST_F(CodeImports, TariffsAreExactAndANewPriceClosesTheOldOne)
+{
+    const QList<QVariantMap> codes{Line({{"zone", QStringLiteral("Z1")}, {"new_codes", QStringLiteral("5551")}}),
+                                   Line({{"zone", QStringLiteral("Z2")}, {"new_codes", QStringLiteral("5552")}})};
+    const auto T = [](const char *Zone, const char *Tariff, QDate On) {
+        return Line({{"zone", QString::fromUtf8(Zone)}, {"tariff", QString::fromLatin1(Tariff)}, {"date_on", On}});
+    };
+    const QDate d1(2026, 12, 1), d2(2027, 1, 1);
+    R::ImportFile(db.get(), K::Codes, QStringLiteral("t.csv"), age, 0, QStringLiteral("Схема Т"), 0, QStringLiteral("План Т"), codes);
+    R::ImportFile(db.get(), K::Tariffs, QStringLiteral("t.csv"), age, 0, QStringLiteral("Схема Т"), 0, QStringLiteral("План Т"),
+                  {T("Z1", "0.1000000000000000055511151231257827", d1), T("Z2", "2.35", d1), T("Нет такой", "1", d1),
+                   T("Z2", "-1", d1)});
+    R::Process(db.get(), 0);
+    const std::string plan = Q("select tariff_plan_id from tariff_plans where name = 'План Т'");
+    EXPECT_EQ(Q("select string_agg(z.zone_name || '=' || r.qty_units, ',' order by z.zone_name) from tariff_tables r "
+                "join zones z using (zone_id) where r.tariff_plan_id = " + plan),
+              "Z1=0.1000000000000000055511151231257827,Z2=2.35");
+    const auto lines = R::Lines(db.get(), K::Tariffs, R::Files(db.get(), false).value(0).Id);
+    QStringList errors;
+    for (const auto &l : lines)
+        errors << l.Error;
+    EXPECT_EQ(errors, (QStringList{QString(), QString(), QStringLiteral("Зона не найдена"),
+                                   QStringLiteral("Тариф не может быть меньше нуля")}));
+
+    // A later file: the same price writes nothing, a new price from January closes December's.
+    R::ImportFile(db.get(), K::Tariffs, QStringLiteral("t2.csv"), age, 0, QStringLiteral("Схема Т"), 0, QStringLiteral("План Т"),
+                  {T("Z1", "0.1000000000000000055511151231257827", d1), T("Z2", "2.40", d2)});
+    R::Process(db.get(), 0);
+    EXPECT_EQ(Q("select string_agg(z.zone_name || '=' || r.qty_units || ' ' || r.start_dt::pg_catalog.date || '..' || "
+                "coalesce(r.end_dt::pg_catalog.date::text, ''), ',' order by z.zone_name, r.start_dt) from tariff_tables r "
+                "join zones z using (zone_id) where r.tariff_plan_id = " + plan),
+              "Z1=0.1000000000000000055511151231257827 2026-12-01..,Z2=2.35 2026-12-01..2027-01-01,Z2=2.40 2027-01-01..");
+    R::ImportFile(db.get(), K::Tariffs, QStringLiteral("t3.csv"), age, 0, QStringLiteral("Схема Т"), 0, QStringLiteral("План Т"),
+                  {T("Z1", "0.5", d2)});
+    R::Process(db.get(), 0);
+    EXPECT_EQ(Q("select string_agg(r.qty_units || ' ' || r.start_dt::pg_catalog.date || '..' || coalesce(r.end_dt::pg_catalog.date::text, ''), ',' "
+                "order by r.start_dt) from tariff_tables r join zones z using (zone_id) "
+                "where z.zone_name = 'Z1' and r.tariff_plan_id = " + plan),
+              "0.1000000000000000055511151231257827 2026-12-01..2027-01-01,0.5 2027-01-01..");
+}
+
+TEST_F(CodeImports, ChosenLinesOnlyAndOldCodesClosed)
+{
+    const QList<QVariantMap> codes{
+        Line({{"zone", QStringLiteral("A")}, {"new_codes", QStringLiteral("3001")}, {"date_on", QDate(2026, 12, 1)}}),
+        Line({{"zone", QStringLiteral("B")}, {"new_codes", QStringLiteral("3002")}, {"date_on", QDate(2026, 12, 1)}})};
+    const auto f = R::ImportFile(db.get(), K::Codes, QStringLiteral("c.csv"), age, 0, QStringLiteral("Схема Л"), 0, QString(), codes);
+    const auto lines = R::Lines(db.get(), K::Codes, f.FileId);
+    ASSERT_EQ(lines.size(), 2);
+    R::Process(db.get(), f.FileId, {lines[1].Id}, {});
+    EXPECT_EQ(Q("select string_agg(full_phone_code, ',') from phone_codes p join zone_groups g using (zone_group_id) "
+                "where g.name = 'Схема Л'"),
+              "3002");
+    EXPECT_EQ(Q("select coalesce(process_type::text, 'null') from tariff_codes_file_lines where line_id = " +
+                std::to_string(lines[0].Id)),
+              "null");
+    // The code moves to another zone from January, and an old code's link ends.
+    R::ImportFile(db.get(), K::Codes, QStringLiteral("c2.csv"), age, 0, QStringLiteral("Схема Л"), 0, QString(),
+                  {Line({{"zone", QStringLiteral("A")}, {"new_codes", QStringLiteral("3002")}, {"date_on", QDate(2027, 1, 1)}}),
+                   Line({{"zone", QStringLiteral("A")}, {"old_codes", QStringLiteral("3002")}, {"date_on", QDate(2027, 2, 1)}})});
+    R::Process(db.get(), 0);
+    EXPECT_EQ(Q("select string_agg(z.zone_name || ' ' || l.begin_dt::pg_catalog.date || '..' || coalesce(l.end_dt::pg_catalog.date::text, ''), ',' "
+                "order by l.begin_dt) from zones_phone_codes l join zones z using (zone_id) "
+                "join phone_codes p using (phone_code_id) where p.full_phone_code = '3002' and z.zone_name in ('A', 'B') "
+                "and l.zone_group_id = p.zone_group_id"),
+              "B 2026-12-01..2026-12-31,A 2027-01-01..");
+}
+
+TEST_F(CodeImports, OptionFlagsRoundTripAndADisabledBoxKeepsItsStoredBit)
+{
+    EXPECT_EQ(R::Options(db.get()), 1);
+    R::SetOptions(db.get(), 0x3FFF);
+    EXPECT_EQ(R::Options(db.get()), 0x3FFF);
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::SetOptions(db.get(), 0x4000); }).contains(QStringLiteral("Неверный набор")));
+    QList<bool> checked(R::OptionCount, false), enabled(R::OptionCount, true);
+    checked[0] = true;
+    enabled[R::ioCodeNameIsZoneName] = false;
+    EXPECT_EQ(R::OptionsFromBoxes(1 << R::ioCodeNameIsZoneName, checked, enabled), 1 | (1 << R::ioCodeNameIsZoneName));
+    EXPECT_EQ(R::OptionsFromBoxes(0, checked, enabled), 1);
+}
+
+} // namespace
