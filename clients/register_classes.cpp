@@ -24,6 +24,7 @@
 #include "clientcard/notes_frame.h"
 #include "ui/cities_streets_select.h"
 #include "notifications/notifications_frame.h"
+#include "tariffs/client_calls.h"
 #include "tariffs/plan_group_stat.h"
 #include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
@@ -142,6 +143,7 @@ void RegisterClientsClasses()
     RegisterClientWizardClasses();
     RegisterSrvGroupPackagesClasses();
     RegisterPlanGroupStatClasses();
+    RegisterClientCallsClasses();
     RegisterTariffTablesClasses();
     RegisterChargePlanClasses();
     RegisterDiscountMinPayClasses();

@@ -236,15 +236,16 @@ begin
     end if;
     v_union := coalesce(a_is_union, 0);
     if v_union = 1 then
-      insert into tariff_package_contents (tariff_package_id, inc_tariff_package_id)
-      select v_id, inc_tariff_package_id from tariff_package_contents
+      insert into tariff_package_contents (tariff_package_id, inc_tariff_package_id, begin_dt, end_dt)
+      select v_id, inc_tariff_package_id, begin_dt, end_dt from tariff_package_contents
        where tariff_package_id = a_copy_of and inc_tariff_package_id <> v_id;
     else
       perform bvx_tar_pack.copy_details(a_copy_of, v_id);
     end if;
     if coalesce(a_is_option, 0) = 0 then
-      insert into tariff_package_allowed_opts (tariff_package_id, tariff_package_opt_id)
-      select v_id, tariff_package_opt_id from tariff_package_allowed_opts where tariff_package_id = a_copy_of;
+      insert into tariff_package_allowed_opts (tariff_package_id, tariff_package_opt_id, begin_dt, end_dt)
+      select v_id, tariff_package_opt_id, begin_dt, end_dt from tariff_package_allowed_opts
+       where tariff_package_id = a_copy_of;
     end if;
   end if;
   return v_id;

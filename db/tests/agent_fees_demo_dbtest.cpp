@@ -55,6 +55,9 @@ TEST_F(AgentFeesDb, CallsOfTheTrafficGroupAreRatedAtTheTariffGroupsRates)
                   std::string(r.tvalue) + " " + r.cost + " " + r.costOut + " USD 1 2 50 51");
     }
     EXPECT_EQ(count(), "3");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(value || '/' || tvalue, ',' order by call_id) from agency_fees"),
+              "95/120,30/30,0/0")
+        << "the measured duration stays beside the rated one";
     EXPECT_EQ(charges(), "") << "no charges without the check box";
 
     // A recount of the pair replaces its rows, here with charges in the service's currency.
@@ -81,7 +84,10 @@ TEST_F(AgentFeesDb, AnEmptyPeriodCountsNothingAndTheTrafficValueTellsWhetherTraf
     EXPECT_EQ(charges(), "");
     EXPECT_EQ(scalar(su.get(), "select get_traf_val_by_service_gr(2, '2026-11-01', '2026-11-30 23:59:59')"), "0");
     EXPECT_EQ(scalar(su.get(), "select get_traf_val_by_service_gr(2, '2026-12-01', '2026-12-31 23:59:59')"), "4");
-    // Traffic without rates: group 1 has no calls, group 3 no agent plan.
+    // Traffic without rates: group 1 has no calls, group 3 no plan (once its own plans and its
+    // package, whose rates would price the calls, are taken away).
+    exec(su.get(), "delete from service_group_packages where service_group_id = 3");
+    exec(su.get(), "update services set table_id = null, subtable_id = null where service_group_id = 3");
     exec(su.get(), "call t_count_agent_fees(3, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
     EXPECT_EQ(count(), "0");
 }
@@ -184,6 +190,14 @@ protected:
                                 "coalesce(err_rec::text, '-') from jt_status where jt_code = 't_count_agent_fees'");
     }
 
+    // "proc_status total processed errors error" of a request, as its staff member reads it.
+    std::string requestStatus(const std::string &id)
+    {
+        return scalar(staff.get(), "select proc_status || ' ' || coalesce(total_rec::text, '-') || ' ' || "
+                                   "coalesce(processed_rec::text, '-') || ' ' || err_rec || ' ' || "
+                                   "coalesce(proc_error, '-') from bvx_agent_fees.request_status(" + id + ")");
+    }
+
     std::string role;
     PGconnPtr staff;
 };
@@ -192,16 +206,34 @@ protected:
 
 TEST_F(AgentFeesJob, TheQueuedCountRunsInTheBackgroundWithItsTypedArguments)
 {
-    exec(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'USD', 1, 2)");
-    // Submitted, not yet done: the queue holds the arguments, the status waits for the daemon.
+    const std::string id = scalar(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'USD', 1, 2)");
+    // Submitted, not yet done: the queue holds the arguments, the request waits for the daemon.
     EXPECT_EQ(scalar(su.get(), "select tariff_sg_id || ' ' || traffic_sg_id || ' ' || currency || ' ' || make_oper "
-                               "from jt_count_agent_fees"),
-              "1 2 USD 1");
+                               "|| ' ' || state from jt_count_agent_fees where job_row_id = " + id),
+              "1 2 USD 1 queued");
     ASSERT_TRUE(waitDone()) << status();
     EXPECT_EQ(status(), "done 0 4 4 0");
     EXPECT_EQ(count("cost_curr = 'USD'"), "3");
     EXPECT_EQ(charges(), "3.90");
-    EXPECT_EQ(scalar(su.get(), "select count(*) from jt_count_agent_fees"), "0");
+    EXPECT_EQ(requestStatus(id), "0 4 4 0 -") << "the request keeps its own counts";
+}
+
+TEST_F(AgentFeesJob, EachMonitorFollowsItsOwnRequest)
+{
+    // An earlier run is over ("done" in the job's status): a new request still waits for a task
+    // of its own instead of taking the earlier end as its own.
+    const std::string first = scalar(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-31', 'RUB', 0, 2)");
+    ASSERT_TRUE(waitDone()) << status();
+    agent("agent-stop");
+    const std::string second = scalar(staff.get(), "call t_count_agent_fees_submit(1, '2026-12-01', '2026-12-10', 'RUB', 0, 2)");
+    exec(su.get(), "update jt_status set state = 'done' where jt_code = 't_count_agent_fees'");
+    EXPECT_EQ(requestStatus(second).substr(0, 1), "1") << "waiting, whatever the job code's last state says";
+    EXPECT_EQ(requestStatus(first), "0 4 4 0 -");
+    // A task that starts after the request and fails ends it with the task's error.
+    exec(su.get(), "update jt_status set task_id = task_id + 1, state = 'failed', err_rec = 1, proc_error = 'Нет курса' "
+                   "where jt_code = 't_count_agent_fees'");
+    EXPECT_EQ(requestStatus(second), "0 - 0 1 Нет курса");
+    agent("agent-start");
 }
 
 TEST_F(AgentFeesJob, AFailingJobReportsItsErrorAndLeavesNothingHalfWritten)

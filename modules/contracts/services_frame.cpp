@@ -5,6 +5,7 @@
 #include "contracts/lock_history.h"
 #include "contracts/unlock_conditions.h"
 #include "contracts/service_card.h"
+#include "tariffs/client_calls.h"
 
 #include "base/wait_cursor.h"
 #include "base/db_connection.h"
@@ -29,7 +30,7 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
         return ActiveServiceGroupId() > 0 && CanDo(u"services"_qs, avNew) && IsClassAvailable("TfrmSelectSrvTemplate");
     });
     acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
-    acCalls = MakeAction("acCalls", u"Звонки/Трафик..."_qs, [this] { ShowByName("TframeClientCalls"); },
+    acCalls = MakeAction("acCalls", u"Звонки/Трафик..."_qs, [this] { ShowCalls(); },
                          [this] { return TServiceRoutines::AllowCalls(Container(), SelectedRecordList()); });
     acSoper = MakeAction("acSoper", u"Журнал операционного счета..."_qs, [] {}, [this, selected] {
         return selected() && CanDo(u"soper"_qs, avView) && IsClassAvailable("TframeSoper");
@@ -382,6 +383,24 @@ void TframeServices1::DoSaveState()
     if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteBoolean(SectionName(), u"UseSortOrder"_qs, FUserSorted, false);
         c->WriteBoolean(SectionName(), u"acGroupServices"_qs, acGroupServices->isChecked(), false);
+    }
+}
+
+void TframeServices1::ShowCalls()
+{
+    // One window per class of the chosen services that are rated by their traffic.
+    TbuDataContainer *c = Container();
+    const TRecordList list = SelectedRecordList();
+    const QString classes = TServiceRoutines::CallsClasses(c, list);
+    TbuField *acc = c->FieldByName(u"$accounting_type"_qs);
+    TbuField *cls = c->FieldByName(u"$service_class"_qs);
+    TbuField *id = c->FieldByName(u"service_id"_qs);
+    for (const QChar k : classes) {
+        QList<qint64> ids;
+        for (TbuRecord r : list)
+            if (acc->AsString(r) == u"T"_qs && cls->AsString(r) == QString(k))
+                ids << id->AsInt64(r);
+        ShowClientCalls(this, QString(k), ids);
     }
 }
 

@@ -47,6 +47,8 @@ private:
     PVirtualNode Neighbour(PVirtualNode N, bool Up) const;
     qint64 OrderOf(PVirtualNode N) const;
 
+    // "Звонки/Трафик...": the window of each class of the chosen services rated by their traffic.
+    void ShowCalls();
     // The source that the view of the switch replaces, and the view's reference name (empty when
     // the schema has no view).
     QString SourceRefName(bool AHideOutdated) const;

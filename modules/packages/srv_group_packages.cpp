@@ -47,8 +47,9 @@
 
 namespace {
 
+// The server refuses crossing packages of a group when the card saves: the row is taken back at once.
 const QString kCrossedWarning =
-    QStringLiteral("Данный тарификационный пакет пересекается по диапазону с другими. Продолжить?");
+    QStringLiteral("Данный тарификационный пакет пересекается по диапазону с другими. Такой период не сохраняется.");
 const QString kCrossedHint = QStringLiteral("диапазон действия данного пакета пересекается с другими пакетами");
 
 TbuDBConnection *Conn()
@@ -337,8 +338,8 @@ void TframeServiceGroupPackages::acNewExecute()
         Repaint();
         if (added) {
             SetCurrentRecord(added);
-            if (!CheckTarPackDiapason(added)
-                && WarningDlg(this, kCrossedWarning, {bvx_mbOK, bvx_mbCancel}) != mrOk) {
+            if (!CheckTarPackDiapason(added)) {
+                ErrorDlg(this, kCrossedWarning, {bvx_mbOK});
                 FBuff->UserDelete(added, {});
                 Repaint();
                 CheckTarPackDiapasons();
@@ -375,8 +376,8 @@ void TframeServiceGroupPackages::acEditExecute()
     }
     if (FBuff->UserEditMode() != uemNone)
         FBuff->UserCancel();
-    if (result == mrOk && !CheckTarPackDiapason(cur)
-        && WarningDlg(this, kCrossedWarning, {bvx_mbOK, bvx_mbCancel}) != mrOk) {
+    if (result == mrOk && !CheckTarPackDiapason(cur)) {
+        ErrorDlg(this, kCrossedWarning, {bvx_mbOK});
         for (const char *name : {"tariff_package_id", "$tariff_package_name", "$tariff_package_group_name", "begin_dt",
                                  "end_dt"}) {
             TbuField *f = FBuff->FieldByName(QString::fromLatin1(name));

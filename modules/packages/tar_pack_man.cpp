@@ -319,13 +319,25 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acUsers = switches->addAction(QStringLiteral("Пользователи"));
     acUsers->setObjectName(QStringLiteral("acShowUsers"));
     acUsers->setToolTip(QStringLiteral("Пользователи пакета/опции"));
-    for (QAction *a : {acDetails, acUsers}) {
+    acConts = switches->addAction(QStringLiteral("Комбо"));
+    acConts->setObjectName(QStringLiteral("acShowContents"));
+    acConts->setToolTip(QStringLiteral("Состав комбинированного пакета"));
+    acOpts = switches->addAction(QStringLiteral("Опции"));
+    acOpts->setObjectName(QStringLiteral("acShowOptions"));
+    acOpts->setToolTip(QStringLiteral("Подключаемые опции"));
+    acAbons = switches->addAction(QStringLiteral("Абонементы"));
+    acAbons->setObjectName(QStringLiteral("acShowAbons"));
+    acAbons->setToolTip(QStringLiteral("Подключаемые абонементы"));
+    for (QAction *a : {acDetails, acUsers, acConts, acOpts, acAbons}) {
         a->setCheckable(true);
         group->addAction(a);
     }
     acDetails->setChecked(true);
     connect(acDetails, &QAction::triggered, this, [this] { ShowDetail(0); });
     connect(acUsers, &QAction::triggered, this, [this] { ShowDetail(1); });
+    connect(acConts, &QAction::triggered, this, [this] { ShowDetail(2); });
+    connect(acOpts, &QAction::triggered, this, [this] { ShowDetail(3); });
+    connect(acAbons, &QAction::triggered, this, [this] { ShowDetail(4); });
     switches->addSeparator();
     acGoToUser = switches->addAction(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Перейти к пользователю"));
     acGoToUser->setObjectName(QStringLiteral("acGoToUser"));
@@ -333,11 +345,8 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     connect(acGoToUser, &QAction::triggered, this, [this] { GoToUser(); });
     dv->addWidget(switches);
     FDetailStack = new QStackedWidget(detail);
-    FDetails = new QTreeWidget(FDetailStack);
-    FDetails->setObjectName(QStringLiteral("vstTarPackDets"));
-    FDetails->setRootIsDecorated(false);
-    FDetails->setHeaderLabels({QStringLiteral("Тип расчета"), QStringLiteral("Тип услуги"), QStringLiteral("Группа планов"),
-                               QStringLiteral("План"), QStringLiteral("Период")});
+    FDets = new TframeTarPackDets(FDetailStack, &ContentHooks);
+    FDetails = FDets->Grid();
     FUsers = new QTreeWidget(FDetailStack);
     FUsers->setObjectName(QStringLiteral("vstTarPackUsage"));
     FUsers->setRootIsDecorated(false);
@@ -345,8 +354,28 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
                              QStringLiteral("Ресурс")});
     connect(FUsers, &QTreeWidget::itemDoubleClicked, this, [this] { GoToUser(); });
     connect(FUsers, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    FDetailStack->addWidget(FDetails);
+    FDetailStack->addWidget(FDets);
     FDetailStack->addWidget(FUsers);
+    FConts = new TframeTarPackLinks(FDetailStack, TframeTarPackLinks::lkContents, &ContentHooks);
+    FOpts = new TframeTarPackLinks(FDetailStack, TframeTarPackLinks::lkOptions, &ContentHooks);
+    FAbons = new TframeTarPackAbons(FDetailStack, &ContentHooks);
+    for (TframeTarPackLinks *f : {FConts, FOpts}) {
+        const int page = f == FConts ? 2 : 3;
+        f->GoToPackage = [this, f, page](qint64 APackId, qint64 AFrom) {
+            if (!GoToTarPackId(APackId, -1))
+                return;
+            ShowDetail(page);
+            // There, the row that leads back to the package we came from.
+            for (int i = 0; i < f->Grid()->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *item = f->Grid()->topLevelItem(i);
+                for (const TTarPackLink &l : f->Rows())
+                    if (l.Id == item->data(0, Qt::UserRole + 1).toLongLong() && (l.TarPackId == AFrom || l.OtherId == AFrom))
+                        f->Grid()->setCurrentItem(item);
+            }
+        };
+        FDetailStack->addWidget(f);
+    }
+    FDetailStack->addWidget(FAbons);
     dv->addWidget(FDetailStack, 1);
     FDetailStatus = new QLabel(detail);
     dv->addWidget(FDetailStatus);
@@ -666,8 +695,10 @@ bool TframeTarPackMan::GoToTarPackId(qint64 ATarPackId, qint64 ATarPackDetId)
 
 void TframeTarPackMan::ShowDetail(int ADetail)
 {
-    (ADetail == 1 ? acUsers : acDetails)->setChecked(true);
-    FDetailStack->setCurrentIndex(ADetail == 1 ? 1 : 0);
+    const int page = ADetail >= 0 && ADetail <= 4 ? ADetail : 0;
+    QAction *const switches[] = {acDetails, acUsers, acConts, acOpts, acAbons};
+    switches[page]->setChecked(true);
+    FDetailStack->setCurrentIndex(page);
     RefreshDetail();
     UpdateActions();
 }
@@ -681,7 +712,32 @@ void TframeTarPackMan::RefreshDetail()
 {
     TbuDBConnection *db = CurrentDBConnection();
     const qint64 id = TarPackId();
-    QTreeWidget *grid = CurrentDetail() == 1 ? FUsers : FDetails;
+    if (CurrentDetail() != 1) {
+        TTarPackCurrent cur;
+        if (const TTarPack *p = id > 0 ? Current() : nullptr) {
+            cur.Id = p->Id;
+            cur.IsUnion = p->IsUnion;
+            cur.IsOption = p->IsOption;
+            cur.ServiceClass = p->ServiceClass;
+            cur.ZoneGroupId = p->ZoneGroupId.toLongLong();
+        }
+        try {
+            switch (CurrentDetail()) {
+            case 2: FConts->Refresh(cur); FDetailStatus->setText(QStringLiteral("Строк: %1").arg(FConts->Rows().size())); break;
+            case 3: FOpts->Refresh(cur); FDetailStatus->setText(QStringLiteral("Строк: %1").arg(FOpts->Rows().size())); break;
+            case 4: FAbons->Refresh(cur); FDetailStatus->setText(QStringLiteral("Строк: %1").arg(FAbons->Rows().size())); break;
+            default:
+                FDets->Refresh(cur);
+                FDetailStatus->setText(QStringLiteral("Строк состава: %1").arg(FDets->Rows().size()));
+            }
+            if (cur.Id <= 0)
+                FDetailStatus->clear();
+        } catch (const std::exception &e) {
+            FDetailStatus->setText(ErrorText(e));
+        }
+        return;
+    }
+    QTreeWidget *grid = FUsers;
     grid->clear();
     if (id <= 0 || !db) {
         auto *hint = new QTreeWidgetItem(grid, {QStringLiteral("Выберите тарификационный пакет")});
@@ -709,15 +765,6 @@ void TframeTarPackMan::RefreshDetail()
             if (FUsers->topLevelItemCount())
                 FUsers->setCurrentItem(FUsers->topLevelItem(0));
             FDetailStatus->setText(QStringLiteral("Пользователей: %1").arg(users.size()));
-        } else {
-            const QList<TTarPackDetail> dets = TTarPackRoutines::Details(db, id);
-            for (const TTarPackDetail &d : dets) {
-                auto *item = new QTreeWidgetItem(FDetails, {d.AccountingType, d.ServiceType, d.PlanGroup, d.Plan, d.Period});
-                item->setData(0, kIdRole, d.Id);
-            }
-            for (int c = 0; c < FDetails->columnCount(); ++c)
-                FDetails->resizeColumnToContents(c);
-            FDetailStatus->setText(QStringLiteral("Строк состава: %1").arg(dets.size()));
         }
     } catch (const std::exception &e) {
         FDetailStatus->setText(ErrorText(e));

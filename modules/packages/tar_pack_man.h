@@ -8,6 +8,7 @@
 
 #include "packages/data/tar_pack_routines.h"
 #include "packages/srv_group_packages.h"
+#include "packages/tar_pack_contents.h"
 
 #include "ui/data_frame.h"
 
@@ -67,8 +68,15 @@ public:
     bool TarPackIsOption() const;
     // Positions the list on the package (shown again when it is filtered out); false when gone.
     bool GoToTarPackId(qint64 ATarPackId, qint64 ATarPackDetId = 0);
-    // 0 the contents ("Состав"), 1 the users ("Пользователи").
+    // 0 the plans ("Состав"), 1 the users ("Пользователи"), 2 the members of combined packages,
+    // 3 the allowed options, 4 the subscriptions.
     void ShowDetail(int ADetail);
+    TframeTarPackDets *DetailsFrame() const { return FDets; }
+    TframeTarPackLinks *ContentsFrame() const { return FConts; }
+    TframeTarPackLinks *OptionsFrame() const { return FOpts; }
+    TframeTarPackAbons *AbonsFrame() const { return FAbons; }
+    // The hooks the contents pages ask through (tests replace them).
+    TTarPackContentHooks ContentHooks;
     int CurrentDetail() const;
 
     // As a chooser: what it is opened for; the locks of the mode are applied at once.
@@ -113,7 +121,10 @@ private:
             *acHideObsolete = nullptr, *acFind = nullptr, *acNotClearResult = nullptr;
     QAction *acNew = nullptr, *acCopy = nullptr, *acEdit = nullptr, *acView = nullptr, *acDelete = nullptr,
             *acRefresh = nullptr, *acGoToUser = nullptr;
-    QAction *acDetails = nullptr, *acUsers = nullptr;
+    QAction *acDetails = nullptr, *acUsers = nullptr, *acConts = nullptr, *acOpts = nullptr, *acAbons = nullptr;
+    TframeTarPackDets *FDets = nullptr;
+    TframeTarPackLinks *FConts = nullptr, *FOpts = nullptr;
+    TframeTarPackAbons *FAbons = nullptr;
     QTreeWidget *FList = nullptr, *FUsers = nullptr, *FDetails = nullptr;
     QStackedWidget *FDetailStack = nullptr;
     QSplitter *FSplitter = nullptr;

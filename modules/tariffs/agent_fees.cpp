@@ -108,7 +108,7 @@ bool TCountAgentFees::CountAgentFees(QWidget *AOwner, TbuDataContainer *Containe
     const TAgentFeeCount args{tariff, Day(dlg.FD1), Day(dlg.FD2), dlg.FCurrency, dlg._StartJob, traffic};
     TbuDBConnection *db = AgentFeesConnection();
     if (CountAsJob(db)) {
-        TAgentFeeRoutines::SubmitCount(db, args);
+        const qint64 request = TAgentFeeRoutines::SubmitCount(db, args);
         auto monitor = std::make_unique<TCountAgencyFeesMonitor>();
         monitor->Name = kJobCode;
         monitor->Container = Container;
@@ -116,6 +116,7 @@ bool TCountAgentFees::CountAgentFees(QWidget *AOwner, TbuDataContainer *Containe
         monitor->Id = chosen;
         monitor->Mode = Mode;
         monitor->ParentId = current;
+        monitor->RequestId = request;
         TCountAgencyFeesMonitor::Start(monitor.release(), AOwner);
         return true;
     }
@@ -128,7 +129,7 @@ void TCountAgentFees::TCountAgencyFeesMonitor::Start(TCountAgencyFeesMonitor *AM
 {
     std::shared_ptr<TCountAgencyFeesMonitor> self(AMonitor);
     QPointer<QWidget> owner(AOwner);
-    ShowCountAFMonitor(AOwner, QStringLiteral("Расчет клиентского трафика или тарифа"),
+    ShowCountAFMonitor(AOwner, QStringLiteral("Расчет клиентского трафика или тарифа"), AMonitor->RequestId,
                        [self, owner](TfrmCountAFMonitor *Sender) mutable {
                            std::shared_ptr<TCountAgencyFeesMonitor> mine = std::move(self);
                            if (Sender->ModalResult() == mrOk)

@@ -30,6 +30,7 @@ public:
         qint64 Id = 0;
         TAgencyFeesMode Mode = afmSrvGrTraffic;
         qint64 ParentId = 0;
+        qint64 RequestId = 0; // the queued request the monitor follows
 
         // Shows the monitor; the object belongs to it from then on and is freed when it closes
         // (or here when showing fails).

@@ -1,5 +1,6 @@
 // The agent-fee count dialog, the job monitor and the agency fees list (see the header).
 #include "tariffs/agent_fees_forms.h"
+#include "tariffs/tariff_calc_window.h"
 
 #include "tariffs/data/agent_fee_routines.h"
 
@@ -427,7 +428,7 @@ void TfrmCountAFMonitor::Poll()
         return;
     TbuDBConnection *db = AgentFeesConnection();
     TAgentFeeJobStatus job;
-    if (!TAgentFeeRoutines::JobStatus(db, kJobCode, job)) {
+    if (!TAgentFeeRoutines::JobStatus(db, RequestId, job)) {
         DbgOut(QStringLiteral("jt_code \"t_count_agent_fees\" not exist in jt_status view"));
         return;
     }
@@ -525,9 +526,11 @@ bool TfrmCountAFMonitor::eventFilter(QObject *Watched, QEvent *Event)
     return TswDataFormDialog::eventFilter(Watched, Event);
 }
 
-TfrmCountAFMonitor *ShowCountAFMonitor(QWidget *AOwner, const QString &ACaption, TfrmCountAFMonitor::TOnClose ACallback)
+TfrmCountAFMonitor *ShowCountAFMonitor(QWidget *AOwner, const QString &ACaption, qint64 ARequestId,
+                                       TfrmCountAFMonitor::TOnClose ACallback)
 {
     auto *f = new TfrmCountAFMonitor(AOwner);
+    f->RequestId = ARequestId;
     f->setWindowFlag(Qt::Window);
     f->setWindowFlag(Qt::WindowStaysOnTopHint);
     f->SetFreeOnClose(true);
@@ -550,8 +553,8 @@ TframeAgencyFees::TframeAgencyFees(QWidget *Parent) : TRowsWindow(kListSection +
     connect(acClear, &QAction::triggered, this, [this] { Guarded([this] { acClearExecute(); }); });
     acTarifCalc = new QAction(QStringLiteral("Тарифный калькулятор"), this);
     acTarifCalc->setObjectName(QStringLiteral("acTarifCalc"));
-    // The tariff calculator is not part of this program yet.
-    acTarifCalc->setVisible(false);
+    acTarifCalc->setToolTip(acTarifCalc->text());
+    connect(acTarifCalc, &QAction::triggered, this, [this] { Guarded([this] { OpenCalculator(); }); });
     tbData->addAction(acClear);
     tbData->addAction(acTarifCalc);
     grid->SetColumns({{QStringLiteral("agency_fee_id"), QString(), false},
@@ -575,7 +578,8 @@ TframeAgencyFees::TframeAgencyFees(QWidget *Parent) : TRowsWindow(kListSection +
                       {QStringLiteral("cost_in"), QStringLiteral("Стоимость (трафик)")},
                       {QStringLiteral("in_curr"), QStringLiteral("Валюта услуги (трафик)"), false},
                       {QStringLiteral("sg_id"), QString(), false},
-                      {QStringLiteral("tr_sg_id"), QString(), false}});
+                      {QStringLiteral("tr_sg_id"), QString(), false},
+                      {QStringLiteral("value"), QStringLiteral("Длительность (сек)"), false}});
     ShowKeyInView = false;
     connect(grid, &TRowsGrid::currentRowChanged, this, [this] { UpdateActions(); });
     UpdateActions();
@@ -607,6 +611,24 @@ void TframeAgencyFees::UpdateActions()
 {
     acClear->setEnabled(grid->RowCount() > 0 && ParentId > 0);
     acView->setEnabled(grid->CurrentRow() >= 0);
+    acTarifCalc->setEnabled(grid->CurrentRow() >= 0);
+}
+
+TfrmTariffCalc *TframeAgencyFees::OpenCalculator()
+{
+    const int row = grid->CurrentRow();
+    if (row < 0)
+        return nullptr;
+    // The call as it was measured: the calculator rounds it once, by the tariff it finds.
+    auto *calc = new TfrmTariffCalc(nullptr, tcmAgency);
+    calc->setAttribute(Qt::WA_DeleteOnClose);
+    calc->setWindowFlag(Qt::Window);
+    calc->CallDtEdit()->setDateTime(grid->Value(row, QStringLiteral("call_dt")).toDateTime());
+    calc->WireInEdit()->setText(grid->Value(row, QStringLiteral("wire")).toString());
+    calc->PhoneEdit()->setText(grid->Value(row, QStringLiteral("phone")).toString());
+    calc->ValueEdit()->setText(grid->Value(row, QStringLiteral("value")).toString());
+    calc->show();
+    return calc;
 }
 
 void TframeAgencyFees::DoRefresh()

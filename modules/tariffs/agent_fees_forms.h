@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class TfrmTariffCalc;
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -87,6 +89,8 @@ public:
     // Milliseconds of a clock; the system's by default, a test's own where it drives the polls.
     std::function<quint32()> Tick;
     TOnClose FOnClose;
+    // The queued request the monitor follows (its own, not the job code's last run).
+    qint64 RequestId = 0;
     // The database idle procedure: polls at most once a second, outside transactions only.
     void IdleProc(TbuDBConnection *Sender);
     void Poll();
@@ -110,7 +114,8 @@ private:
 };
 
 // The monitor as a window of its own that frees itself on close, on top of the others.
-TfrmCountAFMonitor *ShowCountAFMonitor(QWidget *AOwner, const QString &ACaption, TfrmCountAFMonitor::TOnClose ACallback);
+TfrmCountAFMonitor *ShowCountAFMonitor(QWidget *AOwner, const QString &ACaption, qint64 ARequestId,
+                                       TfrmCountAFMonitor::TOnClose ACallback);
 
 class TframeAgencyFees : public TRowsWindow
 {
@@ -130,6 +135,8 @@ public:
 
     QAction *acClear = nullptr, *acTarifCalc = nullptr;
     void acClearExecute();
+    // The current row in the tariff calculator in agency mode, with its measured duration.
+    TfrmTariffCalc *OpenCalculator();
     void UpdateActions();
 
 protected:

@@ -25,8 +25,8 @@ class SrvGroupDialogs : public SrvGroupsTest
 
 TEST_F(SrvGroupDialogs, ASubscriptionNeedsItsTypeAndLinksItsPackageFromTheDate)
 {
-    Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values "
-        "(9301, 9302, '2026-01-01'), (9301, 9302, '2026-08-01')");
+    Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values "
+        "(9301, 9302, '2026-01-01', '2026-07-31 23:59:59'), (9301, 9302, '2026-08-01', null)");
     TfrmApplyAbonement dlg;
     dlg.Preload(9301);
     dlg.show();

@@ -22,6 +22,11 @@ using namespace sgtest;
 
 namespace {
 
+// Writes rows as they were stored before the server refused crossing periods.
+const char *const kLegacy = "alter table service_group_packages disable trigger service_group_packages_cross_check; ";
+const char *const kLegacyEnd = "alter table service_group_packages enable trigger service_group_packages_cross_check";
+
+
 struct TRow
 {
     qint64 Package;
@@ -238,11 +243,12 @@ TEST_F(TframeServiceGroupPackagesTest, TheServerMarksRowsThatOverlapAndCoverTheS
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Sql("delete from service_group_packages where service_group_id = 9303");
+        // Rows stored before the server refused crossings: the check still marks them.
         for (const TRow &r : c.rows)
-            Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values (9303, "
+            Sql(std::string(kLegacy) + "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values (9303, "
                 + std::to_string(r.Package) + ", '" + r.Begin.toString(u"yyyy-MM-dd HH:mm:ss"_qs).toStdString() + "', "
                 + (r.End.isValid() ? "'" + r.End.toString(u"yyyy-MM-dd HH:mm:ss"_qs).toStdString() + "'" : std::string("null"))
-                + ")");
+                + "); " + kLegacyEnd);
         TframeServiceGroupPackages frame;
         frame.SetServiceGroupID(9303);
         frame.Init();
@@ -252,7 +258,7 @@ TEST_F(TframeServiceGroupPackagesTest, TheServerMarksRowsThatOverlapAndCoverTheS
     }
 }
 
-TEST_F(TframeServiceGroupPackagesTest, ACrossingIsConfirmedOrTakenBackAndADeleteClearsTheMarkOfTheOther)
+TEST_F(TframeServiceGroupPackagesTest, ACrossingIsTakenBackAndADeleteClearsTheMarkOfTheOther)
 {
     Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values "
         "(9303, 9301, '2026-01-01', '2026-03-31 23:59:59')");
@@ -261,11 +267,12 @@ TEST_F(TframeServiceGroupPackagesTest, ACrossingIsConfirmedOrTakenBackAndADelete
     frame.Init();
     frame.Open();
     {
-        // The same package again over the period: the question, Cancel takes the new row back.
+        // The same package again over the period: refused, the new row taken back.
         Answer(&frame, {{9301, D(2026, 3, 1), {}}});
-        Answers a({mrCancel});
+        Answers a({mrOk});
         frame.acNewExecute();
-        EXPECT_EQ(a.Texts, QStringList{u"Данный тарификационный пакет пересекается по диапазону с другими. Продолжить?"_qs});
+        EXPECT_EQ(a.Texts,
+                  QStringList{u"Данный тарификационный пакет пересекается по диапазону с другими. Такой период не сохраняется."_qs});
         EXPECT_EQ(Rows(&frame), QStringList{u"9301 01.01-31.03"_qs});
     }
     {
@@ -286,28 +293,35 @@ TEST_F(TframeServiceGroupPackagesTest, ACrossingIsConfirmedOrTakenBackAndADelete
         EXPECT_EQ(frame.Buffer()->FieldByName(u"$tariff_package_name"_qs)->AsString(added), u"Пакет Зоны-2"_qs);
     }
     {
-        // Confirmed: both rows stay marked; deleting one clears the other's mark.
-        Answer(&frame, {{9305, D(2026, 2, 1), {}}});
-        Answers a({mrOk});
-        frame.acNewExecute();
-        EXPECT_EQ(Rows(&frame), (QStringList{u"9301 01.01-31.03!"_qs, u"9302 01.04-"_qs, u"9305 01.02-!"_qs}));
+        // Rows stored before the server refused crossings are loaded marked; deleting one clears
+        // the other's mark.
+        Sql(std::string(kLegacy)
+            + "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values "
+              "(9303, 9305, '2026-02-01'); "
+            + kLegacyEnd);
+        TframeServiceGroupPackages stored;
+        stored.SetServiceGroupID(9303);
+        stored.Init();
+        stored.Open();
+        EXPECT_EQ(Rows(&stored), (QStringList{u"9301 01.01-31.03!"_qs, u"9305 01.02-!"_qs}));
         // A crossing row says so in the hint of its cells; the others show their text.
-        for (TbuRecord r : *frame.Buffer()->Records()) {
-            PVirtualNode node = frame.Wrapper()->NodeOfRecord(r);
+        for (TbuRecord r : *stored.Buffer()->Records()) {
+            PVirtualNode node = stored.Wrapper()->NodeOfRecord(r);
             ASSERT_NE(node, nullptr);
             TVTTooltipLineBreakStyle style = hlbDefault;
             QString hint;
-            frame.vstData->OnGetHint(node, 1, style, hint);
+            stored.vstData->OnGetHint(node, 1, style, hint);
             EXPECT_EQ(hint.endsWith(u" (диапазон действия данного пакета пересекается с другими пакетами)"_qs),
-                      frame.IsCrossed(r))
+                      stored.IsCrossed(r))
                 << hint.toStdString();
-            EXPECT_TRUE(hint.startsWith(frame.vstData->Text(node, 1)));
+            EXPECT_TRUE(hint.startsWith(stored.vstData->Text(node, 1)));
         }
-        for (TbuRecord r : *frame.Buffer()->Records())
-            if (frame.Buffer()->FieldByName(u"tariff_package_id"_qs)->AsInt64(r) == 9305)
-                frame.SetCurrentRecord(r);
-        frame.acDeleteExecute();
-        EXPECT_EQ(Rows(&frame), (QStringList{u"9301 01.01-31.03"_qs, u"9302 01.04-"_qs}));
+        for (TbuRecord r : *stored.Buffer()->Records())
+            if (stored.Buffer()->FieldByName(u"tariff_package_id"_qs)->AsInt64(r) == 9305)
+                stored.SetCurrentRecord(r);
+        Answers a({mrOk});
+        stored.acDeleteExecute();
+        EXPECT_EQ(Rows(&stored), (QStringList{u"9301 01.01-31.03"_qs}));
     }
 }
 
@@ -401,9 +415,12 @@ TEST_F(TframeServiceGroupPackagesTest, TheEndDateFromTheCalendarEndsTheDayAndThe
 
 TEST_F(TframeServiceGroupPackagesTest, PackagesPageShot)
 {
-    Sql("insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values "
-        "(9301, 9302, '2025-01-01', '2025-12-31 23:59:59'), (9301, 9301, '2026-01-01', null), "
-        "(9301, 9305, '2026-06-01', '2026-08-31 23:59:59')");
+    // A crossing row stored before the server refused them, to show its mark.
+    Sql(std::string(kLegacy)
+        + "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values "
+          "(9301, 9302, '2025-01-01', '2025-12-31 23:59:59'), (9301, 9301, '2026-01-01', null), "
+          "(9301, 9305, '2026-06-01', '2026-08-31 23:59:59'); "
+        + kLegacyEnd);
     auto card = EditCard(9301);
     card->PageControl->setCurrentWidget(card->tsTariffPackages);
     QApplication::processEvents();

@@ -81,10 +81,21 @@ bool TAgentFeeRoutines::HasCountSubmitter(TbuDBConnection *DB)
     return !rows->Eof() && rows->GetAsInteger(0) > 0;
 }
 
-void TAgentFeeRoutines::SubmitCount(TbuDBConnection *DB, const TAgentFeeCount &Count)
+qint64 TAgentFeeRoutines::SubmitCount(TbuDBConnection *DB, const TAgentFeeCount &Count)
 {
     // The arguments go to the job as typed values of its queue row, never as statement text.
-    ExecuteAndCommit(DB, QStringLiteral("call t_count_agent_fees_submit(:1, :2, :3, :4, :5, :6)"), Args(Count));
+    qint64 id = 0;
+    InOwnUnitOfWork(DB, [&] {
+        DB->Execute(QStringLiteral("call t_count_agent_fees_submit(:1, :2, :3, :4, :5, :6, null)"), Args(Count),
+                    TbuDBQueryOptions());
+        // The submission leaves one waiting request of the company: this one.
+        auto rows = DB->Select(QStringLiteral("select max(job_row_id) from jt_count_agent_fees "
+                                              "where company_id = bvx_agent_fees.user_company() and state = 'queued'"),
+                               TbuDBQueryOptions(), QVariantList{});
+        if (!rows->Eof())
+            id = rows->GetAsInteger(0);
+    });
+    return id;
 }
 
 void TAgentFeeRoutines::RunCount(TbuDBConnection *DB, const TAgentFeeCount &Count)
@@ -92,12 +103,11 @@ void TAgentFeeRoutines::RunCount(TbuDBConnection *DB, const TAgentFeeCount &Coun
     ExecuteAndCommit(DB, QStringLiteral("call t_count_agent_fees(:1, :2, :3, :4, :5, :6)"), Args(Count));
 }
 
-bool TAgentFeeRoutines::JobStatus(TbuDBConnection *DB, const QString &JobCode, TAgentFeeJobStatus &Status)
+bool TAgentFeeRoutines::JobStatus(TbuDBConnection *DB, qint64 RequestId, TAgentFeeJobStatus &Status)
 {
     auto rows = DB->Select(QStringLiteral("select coalesce(total_rec, 0), coalesce(processed_rec, 0), coalesce(err_rec, 0), "
-                                          "get_job_status(jt_code, company_id, 1), proc_error from jt_status "
-                                          "where jt_code = :1 and company_id = bvx_agent_fees.user_company()"),
-                           TbuDBQueryOptions(), QVariantList{JobCode});
+                                          "proc_status, proc_error from bvx_agent_fees.request_status(:1)"),
+                           TbuDBQueryOptions(), QVariantList{RequestId});
     if (rows->Eof())
         return false;
     Status.Total = rows->GetAsInteger(0);
@@ -116,7 +126,7 @@ QString TAgentFeeRoutines::FeesQuery(bool OfTariffGroup, const QString &PeriodWh
                           " z.zone_name, c.name, sg.name, to_char(f.cost, 'FM999G999G990D0000'),"
                           " to_char(f.tvalue, 'FM999G999G990D0000'), to_char(f.cost_out, 'FM999G999G990D0000'),"
                           " f.cost_curr, f.wire, trc.name, trsg.name, to_char(f.cost_in, 'FM999G999G990D0000'),"
-                          " f.in_curr, f.sg_id, f.tr_sg_id"
+                          " f.in_curr, f.sg_id, f.tr_sg_id, f.value"
                           " from agency_fees f"
                           " left join services s on s.service_id = f.service_id"
                           " left join service_types st on st.service_type_id = s.service_type_id"

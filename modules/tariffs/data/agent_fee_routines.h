@@ -56,11 +56,12 @@ public:
 
     // The database has the submitter of the count job.
     static bool HasCountSubmitter(TbuDBConnection *DB);
-    // The count queued as a job, or run at once; committed, or rolled back and raised.
-    static void SubmitCount(TbuDBConnection *DB, const TAgentFeeCount &Count);
+    // The count queued as a job (the id of its request comes back), or run at once; committed,
+    // or rolled back and raised.
+    static qint64 SubmitCount(TbuDBConnection *DB, const TAgentFeeCount &Count);
     static void RunCount(TbuDBConnection *DB, const TAgentFeeCount &Count);
-    // The progress row of the job JobCode of the user's company; false when there is none.
-    static bool JobStatus(TbuDBConnection *DB, const QString &JobCode, TAgentFeeJobStatus &Status);
+    // The progress of one queued request of the user's company; false when it is gone.
+    static bool JobStatus(TbuDBConnection *DB, qint64 RequestId, TAgentFeeJobStatus &Status);
 
     // The list of the counted rows of one group (bind :1), as the tariff group (OfTariffGroup)
     // or as the traffic group, narrowed by PeriodWhere (a condition on f.call_dt, may be empty).

@@ -4,6 +4,7 @@
 // monitor's states over job status rows, and the list with its traffic warning and clearing.
 #include "tariffs/agent_fees.h"
 #include "tariffs/agent_fees_forms.h"
+#include "tariffs/tariff_calc_window.h"
 
 #include "client_objects_dm.h"
 #include "clientcard/contracts_list_routines.h"
@@ -55,6 +56,14 @@ void Sql(const std::string &sql)
 {
     auto c = bvxtest::connectTestDb();
     bvxtest::exec(c.get(), sql);
+}
+
+// A queued count request of the demo company, served by any task of the job from now on.
+qint64 NewRequest()
+{
+    return std::stoll(Q("insert into jt_count_agent_fees (company_id, tariff_sg_id, traffic_sg_id, from_dt, to_dt, "
+                        "currency, after_task_id) values (0, 1, 2, '2026-12-01', '2026-12-31', 'RUB', -1) "
+                        "returning job_row_id"));
 }
 
 QList<TframeAgencyFees *> Lists()
@@ -335,6 +344,15 @@ TEST_F(AgentFeesGui, ACountRunAtOnceOpensTheListWithOrWithoutCharges)
         EXPECT_EQ(lists.first()->grid->RowCount(), 3);
         EXPECT_EQ(lists.first()->grid->Value(0, u"phone"_qs).toString(), QStringLiteral("74951234567"));
         EXPECT_EQ(lists.first()->grid->Value(0, u"tr_sg_name"_qs).toString(), QStringLiteral("Телефония Северсталь-Связь"));
+        // The row goes to the calculator with the call's measured 95 s, not its rated 120 s.
+        lists.first()->grid->SetCurrentRow(0);
+        ASSERT_TRUE(lists.first()->acTarifCalc->isEnabled());
+        QPointer<TfrmTariffCalc> calc = lists.first()->OpenCalculator();
+        ASSERT_TRUE(calc);
+        EXPECT_EQ(calc->ValueEdit()->text(), QStringLiteral("95"));
+        EXPECT_EQ(calc->PhoneEdit()->text(), QStringLiteral("74951234567"));
+        EXPECT_EQ(calc->CallDtEdit()->dateTime(), QDateTime(QDate(2026, 12, 1), QTime(10, 15)));
+        delete calc;
         delete lists.first();
     }
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
@@ -436,6 +454,7 @@ TEST_F(AgentFeesGui, TheMonitorShowsTheJobStatusRows)
 {
     Sql("insert into jt_status (jt_code, company_id, state) values ('t_count_agent_fees', 0, 'scheduled') "
         "on conflict (jt_code, company_id) do nothing");
+    const qint64 request = NewRequest();
     struct Case
     {
         const char *name, *state;
@@ -456,9 +475,13 @@ TEST_F(AgentFeesGui, TheMonitorShowsTheJobStatusRows)
         Sql(std::string("update jt_status set state = '") + c.state + "', total_rec = " + std::to_string(c.total)
             + ", processed_rec = " + std::to_string(c.processed) + ", err_rec = " + std::to_string(c.errors)
             + ", proc_error = " + (c.error ? "'" + std::string(c.error) + "'" : std::string("null"))
-            + " where jt_code = 't_count_agent_fees'");
+            + ", task_id = 1 where jt_code = 't_count_agent_fees'");
+        // A request the run served is marked done with its counts; until then the run's status tells.
+        Sql(std::string("update jt_count_agent_fees set state = '") + (std::string(c.state) == "done" ? "done" : "queued")
+            + "', total_rec = " + std::to_string(c.total) + ", processed_rec = " + std::to_string(c.processed)
+            + " where job_row_id = " + std::to_string(request));
         bool closed = false;
-        TfrmCountAFMonitor *m = ShowCountAFMonitor(nullptr, u"Монитор"_qs, [&](TfrmCountAFMonitor *) { closed = true; });
+        TfrmCountAFMonitor *m = ShowCountAFMonitor(nullptr, u"Монитор"_qs, request, [&](TfrmCountAFMonitor *) { closed = true; });
         QApplication::processEvents();
         EXPECT_EQ(m->lblState->text(), QString::fromUtf8(c.label));
         EXPECT_EQ(m->lblCounts->text(), QString::fromUtf8(c.counts));
@@ -479,7 +502,10 @@ TEST_F(AgentFeesGui, TheMonitorShowsTheJobStatusRows)
 
 TEST_F(AgentFeesGui, TheListWarnsOfTrafficWithoutRatesAndClearsItsPeriod)
 {
-    // Group 3 has no agent plan: the count of group 2's traffic gives no rows, and says why.
+    // Group 3 has no plan (its own plans and its package, whose rates would price the calls, taken
+    // away): the count of group 2's traffic gives no rows, and says why.
+    Sql("delete from service_group_packages where service_group_id = 3; "
+        "update services set table_id = null, subtable_id = null where service_group_id = 3");
     bvxtest::SinkGuard sink(IDOK);
     AnswerCount(2, QStringLiteral("RUB"), false);
     ASSERT_TRUE(TCountAgentFees::CountAgentFees(nullptr, groups, Group(3), afmSrvGrTraffic));
@@ -536,7 +562,8 @@ TEST_F(AgentFeesGui, CountMonitorShot)
         "values ('t_count_agent_fees', 0, 'failed', 4, 2, 1, 'Нет курса валюты EUR на 31.12.2026') "
         "on conflict (jt_code, company_id) do update set state = excluded.state, total_rec = excluded.total_rec, "
         "processed_rec = excluded.processed_rec, err_rec = excluded.err_rec, proc_error = excluded.proc_error");
-    TfrmCountAFMonitor *m = ShowCountAFMonitor(nullptr, u"Расчет клиентского трафика или тарифа"_qs, {});
+    Sql("update jt_status set task_id = 1 where jt_code = 't_count_agent_fees'");
+    TfrmCountAFMonitor *m = ShowCountAFMonitor(nullptr, u"Расчет клиентского трафика или тарифа"_qs, NewRequest(), {});
     QApplication::processEvents();
     bvxtest::SaveShot(m, u"agent_fees_monitor"_qs);
     EXPECT_EQ(m->lblState->text(), QStringLiteral("Завершено"));

@@ -208,8 +208,8 @@ TEST_F(TarPackRoutines, UsersAndTheDeleteThatTheyAndOtherPackagesRefuse)
     TRoutinesSession session;
     TbuDBConnection *db = session.DB();
     EXPECT_EQ(TTarPackRoutines::UsageCount(db, 7385), 0);
-    exec(su.get(), "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values "
-                   "(3, 7385, '2026-01-01'), (3, 7385, '2026-06-01')");
+    exec(su.get(), "insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt) values "
+                   "(3, 7385, '2026-01-01', '2026-05-31 23:59:59'), (3, 7385, '2026-06-01', null)");
     EXPECT_EQ(TTarPackRoutines::UsageCount(db, 7385), 1);
     exec(su.get(), "insert into client_wire_opt_packages (wire_id, tariff_package_id, begin_dt) "
                    "select min(wire_id), 7385, '2026-01-01' from client_wires");

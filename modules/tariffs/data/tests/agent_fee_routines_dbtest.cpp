@@ -101,7 +101,7 @@ TEST_F(AgentFeeRoutines, BillingJobRowsAreWrittenTogetherAndTheGroupsAreTelephon
                                                           currencies[0].Code.toString(), QVariant(qint64(0))));
     EXPECT_EQ(Q("select count(*) from jt_agency_fees"), "2");
     TAgentFeeJobStatus status;
-    EXPECT_FALSE(TAgentFeeRoutines::JobStatus(session.DB(), u"no_such_job"_qs, status));
+    EXPECT_FALSE(TAgentFeeRoutines::JobStatus(session.DB(), -1, status));
 }
 
 } // namespace

@@ -1,0 +1,317 @@
+// The contents pages of the package manager over the demo packages: a package gets two plans
+// (a crossing third one is refused by the server and the card stays open), its plans change
+// together (slots that do not fit, or whose period would end before it begins, are skipped and
+// counted), an option is allowed for a period (again refused when it crosses), a combined
+// package gains a member and shows it both ways, and a package offers a subscription.
+#include "packages/tar_pack_man.h"
+#include "tariffs/data/plan_routines.h"
+
+#include "base/phisical_fields.h"
+#include "session/work_date.h"
+
+#include "client_search_fixture.h"
+#include "shots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QDate Day(int Y, int M, int DayOfMonth);
+void Dates(QDialog *D, const QDate &B, const QDate &E);
+
+class TarPackContents : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        db = bvxtest::connectTestDb();
+        bvxtest::exec(db.get(), "insert into personal (last_name, user_login, personal_group_id) "
+                                "select 'Тестов', upper(session_user::text), g.personal_group_id "
+                                "from personal_groups g where g.name = 'Администраторы' "
+                                "and not exists (select 1 from personal where user_login = upper(session_user::text))");
+        DemoDatabaseTest::SetUp();
+        man = std::make_unique<TframeTarPackMan>();
+        man->Init();
+        man->Open();
+        TTarPackContentHooks &h = man->ContentHooks;
+        h.Confirm = [this](const QString &T) {
+            texts << T;
+            return true;
+        };
+        h.Info = h.Warning = h.Error = [this](const QString &T) { texts << T; };
+        // The plan picker answers with the demo's agent tariff group.
+        h.PickPlan = [](QWidget *, TPlanInfo &PI) {
+            PI.PlanType = ttTariffPlan;
+            PI.AccountingType = QLatin1Char('T');
+            PI.PlanGroupID = 4301;
+            PI.PlanID = 0;
+            PI.Name = QStringLiteral("Агентские тарифы");
+            PI.Currency = QStringLiteral("RUB");
+            return true;
+        };
+        h.PickPackage = [this](QWidget *, qint64 &AId, int, qint64) {
+            AId = picked;
+            return picked > 0;
+        };
+        // Each card: OnCard fills it, OK is pressed; a card that stays open (refused) is cancelled.
+        h.OnCard = [this](QDialog *D) {
+            if (fill)
+                fill(D);
+            QTimer::singleShot(0, D, [this, D] {
+                if (shot.size())
+                    bvxtest::SaveShot(D, shot);
+                D->accept();
+                if (D->isVisible()) {
+                    if (auto *e = D->findChild<QLabel *>(QStringLiteral("lblError")))
+                        texts << e->text();
+                    D->reject();
+                }
+            });
+        };
+    }
+    void TearDown() override
+    {
+        man.reset();
+        db.reset();
+        DemoDatabaseTest::TearDown();
+    }
+    void Focus(qint64 Id)
+    {
+        ASSERT_TRUE(man->GoToTarPackId(Id, -1)) << Id;
+    }
+    static void SelectAll(QTreeWidget *T)
+    {
+        for (int i = 0; i < T->topLevelItemCount(); ++i)
+            T->topLevelItem(i)->setSelected(true);
+    }
+    std::string q(const std::string &Sql) { return bvxtest::scalar(db.get(), Sql); }
+
+    bvxtest::PGconnPtr db;
+    std::unique_ptr<TframeTarPackMan> man;
+    QStringList texts;
+    qint64 picked = 0;
+    QString shot;
+    std::function<void(QDialog *)> fill;
+};
+
+QDate Day(int Y, int M, int DayOfMonth)
+{
+    return QDate(Y, M, DayOfMonth);
+}
+
+void Dates(QDialog *D, const QDate &B, const QDate &E)
+{
+    auto *b = D->findChild<QDateEdit *>(QStringLiteral("deBeginDt"));
+    auto *e = D->findChild<QDateEdit *>(QStringLiteral("deEndDt"));
+    b->setDate(B.isValid() ? B : b->minimumDate());
+    e->setDate(E.isValid() ? E : e->minimumDate());
+}
+
+} // namespace
+
+TEST_F(TarPackContents, APackageGetsTwoPlansAndACrossingOneIsRefused)
+{
+    Focus(7302); // "Телефония Эконом": no plans yet
+    man->ShowDetail(0);
+    TframeTarPackDets *dets = man->DetailsFrame();
+    ASSERT_TRUE(dets->acNew->isEnabled());
+
+    // A tariff slot for every service type, then one for local calls only.
+    fill = [](QDialog *D) { Dates(D, Day(2027, 1, 1), {}); };
+    dets->NewDetail();
+    fill = [](QDialog *D) {
+        Dates(D, Day(2027, 1, 1), {});
+        auto *t = D->findChild<QComboBox *>(QStringLiteral("cbServiceType"));
+        t->setCurrentIndex(t->findData(QStringLiteral("202")));
+    };
+    shot = QStringLiteral("tar_pack_detail_card");
+    dets->NewDetail();
+    shot.clear();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
+    EXPECT_EQ(dets->Rows().size(), 2);
+    EXPECT_EQ(q("select string_agg(accounting_type || ':' || coalesce(service_type_id::text, '-') || ':' || table_id || ':' "
+                "|| to_char(begin_dt, 'YYYY-MM-DD'), ',' order by service_type_id nulls first) "
+                "from tariff_package_details where tariff_package_id = 7302"),
+              "T:-:4301:2027-01-01,T:202:4301:2027-01-01");
+
+    // The same slot over the period again: the server's refusal stays on the open card.
+    fill = [](QDialog *D) { Dates(D, Day(2027, 6, 1), {}); };
+    dets->NewDetail();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("пересекается с периодом другого плана"))) << texts.first().toStdString();
+    EXPECT_EQ(dets->Rows().size(), 2);
+    texts.clear();
+
+    // The plan block of the current slot.
+    dets->Grid()->setCurrentItem(dets->Grid()->topLevelItem(0));
+    dets->Grid()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(dets->PlanInfo()->toPlainText().contains(QStringLiteral("Агентские тарифы")));
+    fill = {};
+    man->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(man.get(), QStringLiteral("tar_pack_details"));
+    man->hide();
+}
+
+TEST_F(TarPackContents, TheGroupChangeSkipsSlotsThatDoNotFitAndCountsThem)
+{
+    // Package 7303: a charge slot of the subscription fee and a tariff slot of local calls.
+    Focus(7303);
+    man->ShowDetail(0);
+    TframeTarPackDets *dets = man->DetailsFrame();
+    ASSERT_EQ(dets->Rows().size(), 2);
+    struct Case
+    {
+        const char *name;
+        std::function<void(QDialog *)> fill;
+        const char *message, *stored;
+    };
+    const Case cases[] = {
+        {"an end for both", [](QDialog *D) {
+             auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
+             d->EndBox()->setChecked(true);
+             d->EndEdit()->setDate(Day(2027, 12, 31));
+         },
+         "Изменено 2 детализаций тар. пакета", "C:201:2027-12-31,T:202:2027-12-31"},
+        {"a begin after that end", [](QDialog *D) {
+             auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
+             d->BeginBox()->setChecked(true);
+             d->BeginEdit()->setDate(Day(2028, 1, 1));
+         },
+         "Изменено 0 из 2 детализаций", "C:201:2027-12-31,T:202:2027-12-31"},
+        {"no service type: tariff slots only", [](QDialog *D) {
+             auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
+             d->ServiceTypeBox()->setChecked(true);
+             d->ServiceTypeCombo()->setCurrentIndex(0);
+         },
+         "Изменено 1 из 2 детализаций", "C:201:2027-12-31,T:-:2027-12-31"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        texts.clear();
+        fill = c.fill;
+        SelectAll(dets->Grid());
+        dets->GroupSettings();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.first().startsWith(QString::fromUtf8(c.message))) << texts.first().toStdString();
+        EXPECT_EQ(q("select string_agg(accounting_type || ':' || coalesce(service_type_id::text, '-') || ':' "
+                    "|| coalesce(to_char(end_dt, 'YYYY-MM-DD'), '-'), ',' order by accounting_type) "
+                    "from tariff_package_details where tariff_package_id = 7303"),
+                  c.stored);
+    }
+    fill = [](QDialog *D) {
+        auto *d = static_cast<TfrmTarPackDetailsGroupSettings *>(D);
+        d->EndBox()->setChecked(true);
+        d->EndEdit()->setDate(Day(2027, 12, 31));
+    };
+    shot = QStringLiteral("tar_pack_details_group_change");
+    SelectAll(dets->Grid());
+    dets->GroupSettings();
+}
+
+TEST_F(TarPackContents, OptionsAndMembersAreKeptBothWaysForPeriods)
+{
+    // An option allowed in a package for a year; the same option again over it is refused.
+    Focus(7302);
+    man->ShowDetail(3);
+    TframeTarPackLinks *opts = man->OptionsFrame();
+    ASSERT_TRUE(opts->acNew->isEnabled());
+    picked = 7305;
+    fill = [](QDialog *D) { Dates(D, Day(2027, 1, 1), Day(2027, 12, 31)); };
+    opts->NewLink();
+    fill = [](QDialog *D) { Dates(D, Day(2027, 6, 1), {}); };
+    opts->NewLink();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Опция уже разрешена в пакете"))) << texts.first().toStdString();
+    ASSERT_EQ(opts->Rows().size(), 1);
+    EXPECT_EQ(opts->Rows().first().Period, QStringLiteral("с 01.01.2027 по 31.12.2027"));
+    EXPECT_TRUE(opts->Grid()->isColumnHidden(1)) << "the package's own columns are left out";
+    texts.clear();
+    fill = {};
+    // From the option, the packages that allow it.
+    Focus(7305);
+    man->ShowDetail(3);
+    EXPECT_EQ(opts->Rows().size(), 2) << "7304 of the demo and 7302";
+    EXPECT_FALSE(opts->Grid()->isColumnHidden(1));
+
+    // A member of the combined package from the work date (it has no plans of its own).
+    Focus(7301);
+    man->ShowDetail(2);
+    TframeTarPackLinks *conts = man->ContentsFrame();
+    ASSERT_EQ(conts->Rows().size(), 2);
+    picked = 7302;
+    QList<qint64> rebilled;
+    TPlanRoutines::StartAutoRebill() = [&rebilled](QObject *, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj,
+                                                   bool, TDateTime, const QString &) {
+        EXPECT_EQ(AType, arTariffPack);
+        rebilled << AId;
+        return arrOk;
+    };
+    conts->NewLink();
+    TPlanRoutines::StartAutoRebill() = {};
+    EXPECT_EQ(rebilled, QList<qint64>{7301}) << "a new member asks for the re-billing of the combined package";
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
+    ASSERT_EQ(conts->Rows().size(), 3);
+    EXPECT_EQ(q("select to_char(begin_dt, 'YYYY-MM-DD') from tariff_package_contents "
+                "where tariff_package_id = 7301 and inc_tariff_package_id = 7302"),
+              DateTimeToQDateTime(WorkDate()).date().toString(u"yyyy-MM-dd").toStdString());
+    // An option is no member.
+    picked = 7305;
+    conts->NewLink();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Нельзя выбрать опцию")});
+    man->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(man.get(), QStringLiteral("tar_pack_contents"));
+    man->hide();
+    // From the member: the combined packages that hold it; nothing is added there.
+    Focus(7302);
+    man->ShowDetail(2);
+    EXPECT_EQ(conts->Rows().size(), 1);
+    EXPECT_FALSE(conts->acNew->isEnabled());
+    conts->Grid()->setCurrentItem(conts->Grid()->topLevelItem(0));
+    conts->GoToOther();
+    EXPECT_EQ(man->TarPackId(), 7301) << "the jump goes to the combined package";
+}
+
+TEST_F(TarPackContents, APackageOffersSubscriptionsOfOneServiceClass)
+{
+    bvxtest::exec(db.get(), "insert into abonement_types (abonement_type_id, name, service_type_id, coeff) values "
+                            "(91601, 'Полгода', 201, 0.9), (91602, 'Год', 201, 0.8), (91603, 'Интернет на год', 203, 0.8)");
+    Focus(7302);
+    man->ShowDetail(4);
+    TframeTarPackAbons *abons = man->AbonsFrame();
+    ASSERT_TRUE(abons->acNew->isEnabled());
+    fill = [](QDialog *D) {
+        auto *a = static_cast<TfrmTarPackAbon *>(D);
+        EXPECT_EQ(a->ClassCombo()->currentData().toString(), QStringLiteral("T")) << "the package's class";
+        EXPECT_FALSE(a->ClassCombo()->isEnabled());
+        EXPECT_EQ(a->TypeCombo()->count(), 2) << "the types of that class only";
+        a->TypeCombo()->setCurrentIndex(a->TypeCombo()->findData(QStringLiteral("91602")));
+        a->CoeffEdit()->setText(QStringLiteral("0,75"));
+        Dates(D, Day(2027, 1, 1), {});
+    };
+    shot = QStringLiteral("tar_pack_abon_card");
+    abons->NewAbon();
+    shot.clear();
+    ASSERT_EQ(abons->Rows().size(), 1);
+    EXPECT_EQ(q("select abonement_type_id || ' ' || coeff from tariff_package_abons where tariff_package_id = 7302"),
+              "91602 0.75");
+    // Without a coefficient the type's own applies: stored empty.
+    abons->Grid()->setCurrentItem(abons->Grid()->topLevelItem(0));
+    fill = [](QDialog *D) { static_cast<TfrmTarPackAbon *>(D)->CoeffEdit()->clear(); };
+    abons->EditAbon();
+    EXPECT_EQ(q("select coalesce(coeff::text, 'null') from tariff_package_abons where tariff_package_id = 7302"), "null");
+    // An option has none.
+    Focus(7305);
+    man->ShowDetail(4);
+    EXPECT_FALSE(abons->acNew->isEnabled());
+}

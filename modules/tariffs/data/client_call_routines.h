@@ -1,0 +1,26 @@
+#pragma once
+// The rated usage records of a set of services over a period, as the client's calls window lists
+// them and hands one to the tariff calculator: the measured value, never a rounded one.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class TbuDBConnection;
+
+struct TClientCall
+{
+    qint64 CallId = 0, ServiceId = 0;
+    QDateTime CallDt;
+    QString ServiceName, Source, Wire, CallType, Phone, Zone, Value, RatedValue, Cost, Currency;
+};
+
+class TClientCallRoutines
+{
+public:
+    TClientCallRoutines() = delete;
+    // The records of the services of the class in [AFrom, ATo] (whole days; an empty end is open).
+    static QList<TClientCall> Calls(TbuDBConnection *DB, const QString &AServiceClass, const QList<qint64> &AServiceIds,
+                                    const QDate &AFrom, const QDate &ATo);
+};

@@ -1,0 +1,98 @@
+// A client's calls over the demo's December calls: the period bounds (an open start, a whole last
+// day), one window per service class that takes the new services of a second request, and a call
+// sent to the calculator with its measured duration.
+#include "tariffs/client_calls.h"
+#include "tariffs/tariff_calc_window.h"
+
+#include "client_search_fixture.h"
+#include "shots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTreeWidget>
+
+namespace {
+
+class ClientCalls : public bvxtest::DemoDatabaseTest
+{
+protected:
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TframeClientCalls *>(w) || qobject_cast<TfrmTariffCalc *>(w))
+                w->deleteLater();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DemoDatabaseTest::TearDown();
+    }
+    static void Period(TframeClientCalls *W, const QDate &From, const QDate &To)
+    {
+        W->FromEdit()->setDate(From.isValid() ? From : W->FromEdit()->minimumDate());
+        W->ToEdit()->setDate(To.isValid() ? To : W->ToEdit()->minimumDate());
+        W->Refresh();
+    }
+};
+
+} // namespace
+
+TEST_F(ClientCalls, ThePeriodReadsWholeDaysAndOpenEnds)
+{
+    // Calls of service 50 in May 2030, beside whatever the demo keeps before.
+    auto db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "insert into billing_calls (call_dt, service_id, wire, call_type, phone, value) values "
+                            "('2030-05-01 08:00:00', 50, '74957001000', 'L', '74950000001', 10), "
+                            "('2030-05-10 23:59:30', 50, '74957001000', 'L', '74950000002', 20), "
+                            "('2030-05-11 00:00:00', 50, '74957001000', 'L', '74950000003', 30)");
+    const int before = std::stoi(bvxtest::scalar(db.get(), "select count(*) from billing_calls where service_id = 50 "
+                                                           "and service_class = 'T' and call_dt < '2030-05-01'"));
+    TframeClientCalls *w = ShowClientCalls(nullptr, QStringLiteral("T"), {50});
+    ASSERT_TRUE(w);
+    struct Case { const char *name; QDate from, to; int rows; };
+    const Case cases[] = {
+        {"an open start up to the first day", {}, QDate(2030, 5, 1), before + 1},
+        {"the last day whole, its last minute too", QDate(2030, 5, 2), QDate(2030, 5, 10), 1},
+        {"an open end", QDate(2030, 5, 10), {}, 2},
+        {"both open", {}, {}, before + 3},
+        {"a day without calls", QDate(2030, 5, 3), QDate(2030, 5, 3), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Period(w, c.from, c.to);
+        EXPECT_EQ(w->Rows().size(), c.rows);
+    }
+    EXPECT_TRUE(ShowClientCalls(nullptr, QStringLiteral("T"), {}) == nullptr) << "no services, no window";
+}
+
+TEST_F(ClientCalls, OneWindowPerClassTakesTheNewServicesAndSendsTheMeasuredDuration)
+{
+    TframeClientCalls *w = ShowClientCalls(nullptr, QStringLiteral("T"), {50});
+    Period(w, QDate(2026, 12, 1), QDate(2026, 12, 1));
+    EXPECT_EQ(w->Rows().size(), 0) << "service 50 has no calls that day";
+    // A second request of the class: the same window, now with the other service.
+    EXPECT_EQ(ShowClientCalls(nullptr, QStringLiteral("T"), {51}), w);
+    EXPECT_EQ(w->ServiceIds(), QList<qint64>{51});
+    int at = -1;
+    for (int i = 0; i < w->Rows().size(); ++i)
+        if (w->Rows().at(i).CallId == 4301)
+            at = i;
+    ASSERT_GE(at, 0) << "the demo's call of 1 December";
+    EXPECT_NE(ShowClientCalls(nullptr, QStringLiteral("I"), {51}), w) << "another class has its own window";
+
+    w->Grid()->setCurrentItem(w->Grid()->topLevelItem(at));
+    ASSERT_TRUE(w->acTarifCalc->isEnabled());
+    QPointer<TfrmTariffCalc> calc = w->OpenCalculator();
+    ASSERT_TRUE(calc);
+    EXPECT_EQ(calc->ValueEdit()->text(), QStringLiteral("95")) << "the measured 95 s, not the rated two minutes";
+    EXPECT_EQ(calc->PhoneEdit()->text(), QStringLiteral("74951234567"));
+    EXPECT_EQ(calc->WireInEdit()->text(), QStringLiteral("74957001001"));
+    EXPECT_EQ(calc->CallDtEdit()->dateTime(), QDateTime(QDate(2026, 12, 1), QTime(10, 15)));
+    delete calc;
+
+    w->resize(1000, 300);
+    QApplication::processEvents();
+    bvxtest::SaveShot(w, QStringLiteral("client_calls"));
+}
