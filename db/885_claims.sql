@@ -372,6 +372,33 @@ begin
 end
 $$;
 
+-- One claim of a client's debt (a contract and currency of bvx_claims.debts; both null: a
+-- notification without debts), for the editor to open in the same piece of work.
+create or replace function bvx_claims.create_client_claim(a_client_id bigint, a_on_date timestamp, a_contract_id bigint,
+                                                          a_currency varchar, a_claim_type bigint, a_account_id bigint,
+                                                          a_mode bigint)
+returns bigint language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('client_claims', 'C');
+  if a_on_date is null then
+    perform raise_application_error(-20886, 'Укажите дату обращения');
+  end if;
+  if not exists (select 1 from clients where client_id = a_client_id) then
+    perform raise_application_error(-20888, format('Клиент %s не найден', a_client_id));
+  end if;
+  if a_mode = 1 and not exists (select 1 from accounts where account_id = a_account_id and client_id = a_client_id) then
+    perform raise_application_error(-20887, format('Балансовый счёт %s не найден', coalesce(a_account_id::text, '')));
+  end if;
+  if a_currency is null then
+    return bvx_claims.make_claim(a_client_id, a_on_date, 1, 0, null, null, null);
+  end if;
+  return bvx_claims.make_claim(a_client_id, a_on_date, a_claim_type, a_mode, a_account_id, a_contract_id, a_currency);
+end
+$$;
+
 -- Writes a claim as the editor holds it (a_claim_id null: a new one, its id returned). The
 -- creation row of the history comes with a new claim.
 create or replace function bvx_claims.save_claim(a_claim_id bigint, a_client_id bigint, a_claim_type_id bigint,

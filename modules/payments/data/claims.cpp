@@ -214,6 +214,15 @@ QString TClaims::ClientName(TbuDBConnection *ADB, qint64 AClientId)
         .toString();
 }
 
+QList<QPair<qint64, QString>> TClaims::Reports(TbuDBConnection *ADB)
+{
+    QList<QPair<qint64, QString>> out;
+    auto r = Rows(ADB, QStringLiteral("select report_id, name from reports order by name, report_id"), {});
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(r->GetAsInteger(0), r->GetAsWString(1));
+    return out;
+}
+
 void TClaims::Save(TbuDBConnection *ADB, TClaim &C)
 {
     const QString sum = C.ClaimSum.trimmed().replace(u',', u'.').remove(u' ');
@@ -281,6 +290,27 @@ QList<qint64> TClaims::CreateClientClaims(TbuDBConnection *ADB, qint64 AClientId
     return IdList(ADB->Select(QStringLiteral("select bvx_claims.create_client_claims(:1, cast(:2 as timestamp), :3, :4, :5)::text"),
                               QVariantList{AClientId, TsOrNull(AOnDate), qint64(AClaimType), IdOrNull(AAccountId), qint64(AMode)})
                       .toString());
+}
+
+QList<QPair<qint64, QString>> TClaims::Debts(TbuDBConnection *ADB, qint64 AClientId, const QDateTime &AOnDate,
+                                             qint64 AAccountId, int AMode)
+{
+    QList<QPair<qint64, QString>> out;
+    auto r = Rows(ADB, QStringLiteral("select coalesce(d.contract_id, 0), d.currency "
+                                      "from bvx_claims.debts(:1, cast(:2 as timestamp), :3, :4) d"),
+                  {AClientId, TsOrNull(AOnDate), IdOrNull(AAccountId), qint64(AMode)});
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(r->GetAsInteger(0), r->GetAsWString(1));
+    return out;
+}
+
+qint64 TClaims::CreateClientClaim(TbuDBConnection *ADB, qint64 AClientId, const QDateTime &AOnDate, qint64 AContractId,
+                                  const QString &ACurrency, int AClaimType, qint64 AAccountId, int AMode)
+{
+    return ADB->Select(QStringLiteral("select bvx_claims.create_client_claim(:1, cast(:2 as timestamp), :3, :4, :5, :6, :7)"),
+                       QVariantList{AClientId, TsOrNull(AOnDate), IdOrNull(AContractId), TextOrNull(ACurrency),
+                                    qint64(AClaimType), IdOrNull(AAccountId), qint64(AMode)})
+        .toLongLong();
 }
 
 QList<qint64> TClaims::CreateClaims(TbuDBConnection *ADB, const QList<qint64> &AIds, const QDateTime &AOnDate, int AClaimType,

@@ -94,6 +94,8 @@ public:
     // Its balance accounts of visible categories: id and "name;remark".
     static QList<QPair<qint64, QString>> ClientAccounts(TbuDBConnection *ADB, qint64 AClientId);
     static QString ClientName(TbuDBConnection *ADB, qint64 AClientId);
+    // The report templates a claim may print with: id and name.
+    static QList<QPair<qint64, QString>> Reports(TbuDBConnection *ADB);
 
     // Writes the claim (new: inserted and given its id), no commit.
     static void Save(TbuDBConnection *ADB, TClaim &AClaim);
@@ -111,6 +113,12 @@ public:
     // (a notification without debts when there are none); no commit.
     static QList<qint64> CreateClientClaims(TbuDBConnection *ADB, qint64 AClientId, const QDateTime &AOnDate,
                                             int AClaimType, qint64 AAccountId, int AMode);
+    // The debts a client's claims are made of: contract (0 by account) and currency, in order.
+    static QList<QPair<qint64, QString>> Debts(TbuDBConnection *ADB, qint64 AClientId, const QDateTime &AOnDate,
+                                               qint64 AAccountId, int AMode);
+    // One claim of such a debt (an empty currency: a notification without debts); no commit.
+    static qint64 CreateClientClaim(TbuDBConnection *ADB, qint64 AClientId, const QDateTime &AOnDate, qint64 AContractId,
+                                    const QString &ACurrency, int AClaimType, qint64 AAccountId, int AMode);
     // Claims for many clients (mode 0) or balance accounts (mode 1) as one piece of work that
     // commits; the ids made. A failure leaves none of them.
     static QList<qint64> CreateClaims(TbuDBConnection *ADB, const QList<qint64> &AIds, const QDateTime &AOnDate,
