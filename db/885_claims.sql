@@ -79,9 +79,6 @@ grant usage on schema bvx_claims to brovix_staff;
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Обращения к клиентам', 'client_claims', 'BCED', 'Платежи'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'client_claims');
-insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
-select null, 'Типы обращений', 'claim_types', 'BE', 'Платежи'
- where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'claim_types');
 
 -- Opens the server transaction of a piece of work on claims: the writing selects that follow
 -- stay inside it until the caller commits or rolls back.

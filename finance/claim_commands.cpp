@@ -3,7 +3,9 @@
 
 #include "main_window.h"
 
+#include "payments/charges_window.h"
 #include "payments/claim_editor.h"
+#include "payments/contract_info_window.h"
 #include "payments/claim_tab.h"
 #include "payments/data/claims.h"
 #include "payments/data/pos_reports.h"
@@ -117,6 +119,30 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
             window = new TfrmAllClaims(AMain, CurrentDBConnection());
             window->setAttribute(Qt::WA_DeleteOnClose);
             window->OnGoToClient = [AMain](qint64 AClientId) { AMain->GoToClient(AClientId); };
+        }
+        window->show();
+        window->raise();
+        window->Reload();
+    });
+    AMenu->addSeparator();
+    QAction *acContractInfo = AMenu->addAction(QStringLiteral("Информация по договорам..."));
+    acContractInfo->setObjectName(QStringLiteral("acContractInfo"));
+    QObject::connect(acContractInfo, &QAction::triggered, AMain, [AMain] {
+        if (AMain->ClientID() <= 0)
+            return;
+        TfrmContractInfo f(AMain, CurrentDBConnection(), AMain->ClientID());
+        f.exec();
+    });
+    QObject::connect(AMenu, &QMenu::aboutToShow, acContractInfo, [AMain, acContractInfo] {
+        acContractInfo->setEnabled(AMain->ClientID() > 0);
+    });
+    QAction *acAllCharges = AMenu->addAction(QStringLiteral("Сводная по начислениям..."));
+    acAllCharges->setObjectName(QStringLiteral("acAllCharges"));
+    QObject::connect(acAllCharges, &QAction::triggered, AMain, [AMain] {
+        static QPointer<TfrmAllCharges> window;
+        if (!window) {
+            window = new TfrmAllCharges(AMain, CurrentDBConnection());
+            window->setAttribute(Qt::WA_DeleteOnClose);
         }
         window->show();
         window->raise();

@@ -38,10 +38,3 @@ select null, g.personal_group_id, o.obj_id, v.verb, 1
   cross join (values ('B'), ('C'), ('E'), ('D')) v(verb)
  where o.obj_code = 'client_claims' and o.application_id is null
 on conflict do nothing;
-insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
-select null, g.personal_group_id, o.obj_id, v.verb, 1
-  from app_sec_objects o
-  join personal_groups g on g.name = 'Администраторы'
-  cross join (values ('B'), ('E')) v(verb)
- where o.obj_code = 'claim_types' and o.application_id is null
-on conflict do nothing;

@@ -7,9 +7,11 @@
 #include "data_module.h"
 #include "main_window.h"
 
+#include "payments/charges_window.h"
 #include "payments/claim_editor.h"
 #include "payments/claim_send.h"
 #include "payments/claim_tab.h"
+#include "payments/contract_info_window.h"
 #include "payments/data/claims.h"
 #include "reports/report_module.h"
 #include "reportui/report_preview.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -256,6 +259,23 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     all.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&all, QStringLiteral("pos_all_claims"));
+
+    // The charges of the debtors: nothing paid, everything to pay.
+    TfrmAllCharges charges(window.get(), db());
+    charges.edFrom->setDate(QDate(2026, 12, 1));
+    charges.edTo->setDate(QDate(2026, 12, 1));
+    charges.edPayFrom->setDate(QDate(2026, 12, 1));
+    charges.edPayTo->setDate(QDate(2026, 12, 31));
+    charges.Reload();
+    QStringList owed;
+    for (int i = 0; i < charges.grid->rowCount(); ++i)
+        if (charges.grid->item(i, 0)->text().startsWith(QStringLiteral("Должник")))
+            owed << charges.grid->item(i, 3)->text() + u'|' + charges.grid->item(i, 10)->text();
+    owed.sort();
+    EXPECT_EQ(owed, QStringList({QStringLiteral("ДЛЖ-С1|100.50"), QStringLiteral("ДЛЖ-С2|200.50"), QStringLiteral("ДЛЖ-С3|300.50")}));
+    charges.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&charges, QStringLiteral("pos_all_charges"));
 }
 
 // The name of a client goes into the result page as text, never as markup.
@@ -291,6 +311,42 @@ TEST_F(PosClaims, CancelTakesBackTheClaimAndTheMailQueuedInsideIt)
     EXPECT_EQ(Q("select count(*) from brovix.mail_queue"), before);
     bvxtest::RunMailSender(sink);
     EXPECT_TRUE(sink.Mails().isEmpty());
+}
+
+// The contract page: every value escaped, an inactive service grey or, with "Только активные",
+// gone; the window shows the client's latest contract.
+TEST_F(PosClaims, TheContractPageEscapesAndGreysInactiveItemsShot)
+{
+    TContractInfoRow k;
+    k.ContractId = 1;
+    k.Name = QStringLiteral("Д-1 <script>&");
+    k.BeginDt = QDate(2026, 1, 15);
+    const QList<TContractGroup> groups{{7, QStringLiteral("Связь <b>")}};
+    TContractItem on{7, true, {QStringLiteral("Телефон"), QString(), QStringLiteral("1"), QStringLiteral("RUB"), QString()}};
+    TContractItem off{7, false, {QStringLiteral("Факс"), QString(), QStringLiteral("1"), QStringLiteral("RUB"), QString()}};
+    const QString all = ContractInfoHtml(&k, groups, {on, off}, {}, false);
+    EXPECT_TRUE(all.contains(QStringLiteral("Д-1 &lt;script&gt;&amp;")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Связь &lt;b&gt;")));
+    EXPECT_FALSE(all.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("<font color=gray>Факс</font>")));
+    const QString active = ContractInfoHtml(&k, groups, {on, off}, {}, true);
+    EXPECT_TRUE(active.contains(QStringLiteral("Телефон")));
+    EXPECT_FALSE(active.contains(QStringLiteral("Факс")));
+    EXPECT_TRUE(ContractInfoHtml(nullptr, {}, {}, {}, false).contains(QStringLiteral("Контракт не найден")));
+
+    // A second, later contract of the debtor comes first.
+    bvxtest::exec(c.get(), "insert into client_contracts (client_id, ident, begin_dt) values (" + std::to_string(clients[0])
+                               + ", 'ДЛЖ-НОВЫЙ', '2026-06-01')");
+    TfrmContractInfo f(window.get(), db(), clients[0]);
+    ASSERT_EQ(f.cbContract->count(), 2);
+    EXPECT_EQ(f.cbContract->currentText(), QStringLiteral("ДЛЖ-НОВЫЙ"));
+    EXPECT_TRUE(f.cbContract->isEnabled());
+    EXPECT_TRUE(f.htInfo->toPlainText().contains(QStringLiteral("Договор \"ДЛЖ-НОВЫЙ\"")));
+    f.cbContract->setCurrentIndex(0);
+    EXPECT_TRUE(f.htInfo->toPlainText().contains(QStringLiteral("Связь")));
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("pos_contract_info"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // without storno-cancelled or paid documents, one failure leaving none; the editor's work
 // undone by a rollback; a claim counted as sent only when the mail sender delivered its mail
 // (never for an address typed for the run, never for a refused mail); sent claims kept; replies.
+#include "payments/data/charges_report.h"
 #include "payments/data/claims.h"
 
 #include "error_text.h"
@@ -231,6 +232,34 @@ TEST_F(Claims, AnUnsentClaimIsDeletedWithItsBills)
     TClaims::Delete(db.get(), ids[0]);
     EXPECT_EQ(Q("select count(*) from claims_bills where claim_id = " + S(ids[0])), "0");
     EXPECT_EQ(Q("select count(*) from client_claims where claim_id = " + S(ids[0])), "0");
+}
+
+// The charges report reads each document's own VAT and the documents a payment was linked to.
+TEST_F(Claims, ChargesCarryEachDocumentsOwnVatAndThePaymentsLinks)
+{
+    const TContract k = Contract(client, "ОБР-Н", "2026-01-01");
+    Bill(client, k, "2026-10-01", "118.00", "0", "18.00");
+    const qint64 b2 = Bill(client, k, "2026-10-02", "120.00", "0", "20.00");
+    const qint64 pay = Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type) "
+                          "values (" + S(k.Account) + ", " + S(client) + ", '2026-11-05', 50, 0, 'RUB', "
+                          "(select min(payment_type) from payment_types)) returning payment_doc_id");
+    exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum) values (" + S(b2) + ", " + S(pay) + ", 50)");
+    QList<TChargeRow> rows;
+    for (const TChargeRow &r : TChargesReport::Load(db.get(), QDate(2026, 10, 1), QDate(2026, 12, 31), QDate(2026, 10, 1),
+                                                     QDate(2026, 12, 31), 0))
+        if (r.ClientId == client)
+            rows << r;
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(TChargesReport::Money(rows[0].ChargeSum) + u'+' + TChargesReport::Money(rows[0].NdsChargeSum),
+              QStringLiteral("100.00+18.00"));
+    EXPECT_EQ(TChargesReport::Money(rows[1].ChargeSum) + u'+' + TChargesReport::Money(rows[1].NdsChargeSum),
+              QStringLiteral("100.00+20.00"));
+    ASSERT_TRUE(rows[2].IsPayment);
+    EXPECT_EQ(rows[2].BillIds, QList<qint64>{b2});
+    const QList<TChargeRow> shown = TChargesReport::Distribute(rows, TChargesReport::smFreeAsPayment);
+    EXPECT_FALSE(shown[0].HasPaid);
+    EXPECT_EQ(TChargesReport::Money(shown[1].PaidSum) + u'/' + TChargesReport::Money(shown[1].RestSum), QStringLiteral("50.00/70.00"));
+    EXPECT_FALSE(shown[2].Visible);
 }
 
 } // namespace
