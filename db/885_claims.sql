@@ -262,6 +262,7 @@ as $$
 declare
   v_ids bigint[];
   v_missing bigint;
+  v_personal bigint := bvx_current_personal_id();
 begin
   perform bvx_rights.check('client_claims', 'C');
   if a_on_date is null then
@@ -299,24 +300,22 @@ begin
      group by d.n, d.client_id, d.account_id, case when a_mode = 1 then null else d.contract_id end, d.currency
     having sum(d.rest) > 0
   ), ins as (
+    -- The text is written with the row: no second pass over the new claims.
     insert into client_claims (client_id, claim_date, claim_type_id, claim_mode, account_id, contract_id, contract_date,
-                               contract_currency, claim_sum, contract_names, personal_id)
+                               contract_currency, claim_sum, contract_names, personal_id, text)
     select g.client_id, a_on_date, coalesce(a_claim_type, 0), coalesce(a_mode, 0), g.account_id, g.contract_id,
-           cc.begin_dt::date, g.currency, g.rest, cc.ident, bvx_current_personal_id()
-      from grp g left join client_contracts cc on cc.contract_id = g.contract_id
+           cc.begin_dt::date, g.currency, g.rest, cc.ident, v_personal,
+           bvx_claims.claim_text(c.name, a_on_date, g.rest, g.currency, cc.ident,
+                                 nullif(concat_ws(';', a.name, a.remark), ''), coalesce(a_mode, 0))
+      from grp g
+      join clients c on c.client_id = g.client_id
+      left join client_contracts cc on cc.contract_id = g.contract_id
+      left join accounts a on a.account_id = g.account_id
      order by g.n, cc.begin_dt, g.contract_id, g.currency
     returning claim_id, client_id, contract_id, contract_currency, account_id
   )
   insert into claims_new_tmp (claim_id, client_id, contract_id, currency, account_id)
   select claim_id, client_id, contract_id, contract_currency, account_id from ins;
-
-  update client_claims cl
-     set text = bvx_claims.claim_text(c.name, cl.claim_date, cl.claim_sum, cl.contract_currency, cl.contract_names,
-                                      nullif(concat_ws(';', a.name, a.remark), ''), cl.claim_mode)
-    from claims_new_tmp t
-    join clients c on c.client_id = t.client_id
-    left join accounts a on a.account_id = t.account_id
-   where cl.claim_id = t.claim_id;
 
   insert into claims_bills (claim_id, bill_id)
   select t.claim_id, b.bill_id
@@ -330,7 +329,7 @@ begin
                       where st.bill_id = b.bill_id and ty.code = 'STORNED');
 
   insert into claims_history (claim_id, action_date, type, personal_id)
-  select t.claim_id, localtimestamp(0), 0, bvx_current_personal_id() from claims_new_tmp t;
+  select t.claim_id, localtimestamp(0), 0, v_personal from claims_new_tmp t;
 
   select coalesce(array_agg(claim_id order by claim_id), '{}') into v_ids from claims_new_tmp;
   return v_ids;

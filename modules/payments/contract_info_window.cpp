@@ -24,7 +24,7 @@ QString E(const QString &A) { return A.toHtmlEscaped(); }
 
 QString FieldRow(const QString &ACaption, const QString &AValue)
 {
-    return QStringLiteral("<tr><td width=30%>%1</td><td bgcolor=window><b>%2</b></td></tr>").arg(E(ACaption), E(AValue));
+    return QStringLiteral("<tr><td width=30%>%1</td><td bgcolor=#F4F6F8><b>%2</b></td></tr>").arg(E(ACaption), E(AValue));
 }
 
 void Items(QString &H, const QStringList &ACols, const QList<TContractItem> &AItems, qint64 AGroup, bool AActiveOnly,
