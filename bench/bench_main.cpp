@@ -38,6 +38,8 @@ const Goal kGoals[] = {
      1.5},
     {"cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", 1.5},
     {"payments tab, 20,000 payments", "BM_PaymentsTab_20000Payments", "BM_PaymentsTab_PlainSelect", 1.5},
+    {"claims for 10,000 debtors", "BM_Claims_10000Clients", "BM_Claims_SetBasedInsert", 2.0},
+    {"charges report, 200,000 rows", "BM_ChargesReport_200000Rows", "BM_ChargesReport_QueryAlone", 1.5},
     {"queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", 1.5},
     {"unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", 1.5},
     {"document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", 1.5},

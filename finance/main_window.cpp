@@ -2,10 +2,12 @@
 #include "main_window.h"
 
 #include "accounts_tab.h"
+#include "claim_commands.h"
 #include "data/finance_queries.h"
 #include "payment_files_window.h"
 #include "debtor_windows.h"
 #include "pos_reports_menu.h"
+#include "payments/claim_tab.h"
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs.h"
 #include "cashdesk/bar_code_payment.h"
@@ -64,6 +66,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     BuildPosReportsMenu(menuBar()->addMenu(QStringLiteral("&Отчёты")), this);
     BuildPaymentFilesMenu(menuBar()->addMenu(QStringLiteral("&Платежи")), this);
     BuildDebtorsMenu(menuBar()->addMenu(QStringLiteral("Д&олжники")), this);
+    BuildClaimsMenu(menuBar()->addMenu(QStringLiteral("Обра&щения")), this);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("swSplitter1"));
@@ -98,6 +101,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     tcFrames->addTab(framePayments, QStringLiteral("Платежи"));
     frameBills = new TframeClientBills(tcFrames);
     tcFrames->addTab(frameBills, QStringLiteral("Платежные документы (счета)"));
+    frameClaims = new TframeClientClaims(tcFrames);
+    tcFrames->addTab(frameClaims, QStringLiteral("Обращения"));
     frameAccounts->OnPaid = [this] { BalancesFollow(); };
     framePayments->OnChanged = [this] { BalancesFollow(); };
     frameBills->OnChanged = [this] { BalancesFollow(); };
@@ -163,6 +168,7 @@ void TfrmMain::SetClient(qint64 AClientId)
     frameAccounts->UpdateClient(AClientId);
     framePayments->UpdateClient(AClientId);
     frameBills->UpdateClient(AClientId);
+    frameClaims->UpdateClient(AClientId);
     frameClientBalance->SetClientID(AClientId);
     RefreshCaption();
 }

@@ -10,6 +10,7 @@ class QMenu;
 class QTabWidget;
 class TframeClientBalance;
 class TframeClientBills;
+class TframeClientClaims;
 class TframeClientPayments;
 class TframeFinanceAccounts;
 
@@ -44,6 +45,7 @@ public:
     TframeFinanceAccounts *frameAccounts = nullptr;
     TframeClientPayments *framePayments = nullptr;
     TframeClientBills *frameBills = nullptr;
+    TframeClientClaims *frameClaims = nullptr;
     QMenu *tbiRun = nullptr;
     QAction *acBarCodePayment = nullptr, *acFiscalDocs = nullptr;
 

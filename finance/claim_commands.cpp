@@ -1,0 +1,151 @@
+// The main window's claim commands (see the header).
+#include "claim_commands.h"
+
+#include "main_window.h"
+
+#include "payments/charges_window.h"
+#include "payments/claim_editor.h"
+#include "payments/contract_info_window.h"
+#include "payments/claim_tab.h"
+#include "payments/data/claims.h"
+#include "payments/data/pos_reports.h"
+#include "payments/reg_payment.h"
+
+#include "session/session.h"
+#include "ui/message_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QMenu>
+#include <QPointer>
+
+TfrmClaimsParams::TfrmClaimsParams(QWidget *Parent, bool AWithGroup) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmClaimsParams"));
+    setWindowTitle(AWithGroup ? QStringLiteral("Создать обращения для клиентов") : QStringLiteral("Создать обращение"));
+    auto *f = new QFormLayout(this);
+    if (AWithGroup) {
+        cmbGroup = new QComboBox(this);
+        cmbGroup->setObjectName(QStringLiteral("cmbGroup"));
+        try {
+            for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
+                cmbGroup->addItem(g.second, g.first);
+        } catch (const std::exception &e) {
+            ErrorDlg(this, PaymentErrorText(e), {bvx_mbOK});
+        }
+        f->addRow(QStringLiteral("Должники группы:"), cmbGroup);
+    }
+    edDate = new QDateEdit(QDate::currentDate(), this);
+    edDate->setObjectName(QStringLiteral("edDate"));
+    edDate->setCalendarPopup(true);
+    chbToday = new QCheckBox(QStringLiteral("Сегодня"), this);
+    chbToday->setObjectName(QStringLiteral("chbToday"));
+    connect(chbToday, &QCheckBox::toggled, this, [this](bool AOn) { edDate->setEnabled(!AOn); });
+    f->addRow(QStringLiteral("Укажите дату обращения"), edDate);
+    f->addRow(QString(), chbToday);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    f->addRow(bb);
+}
+
+QDateTime TfrmClaimsParams::OnDate() const
+{
+    if (chbToday->isChecked()) {
+        const QDateTime n = QDateTime::currentDateTime();
+        return n.addMSecs(-n.time().msec());
+    }
+    return edDate->date().startOfDay();
+}
+
+qint64 TfrmClaimsParams::GroupId() const { return cmbGroup ? cmbGroup->currentData().toLongLong() : 0; }
+
+int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const QList<qint64> clients = TClaims::GroupDebtors(db, AGroupId, AOnDate);
+        const QList<qint64> ids = clients.isEmpty() ? QList<qint64>() : TClaims::CreateClaims(db, clients, AOnDate, ctClaim, cmContract);
+        QApplication::restoreOverrideCursor();
+        InformationDlg(AOwner, QStringLiteral("Было создано %1 обращений").arg(ids.size()), {bvx_mbOK});
+        return int(ids.size());
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        ErrorDlg(AOwner, QStringLiteral("Ошибка при создании обращений для клиентов: ") + PaymentErrorText(e), {bvx_mbOK});
+        return -1;
+    }
+}
+
+void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
+{
+    QAction *acClientClaim = AMenu->addAction(QStringLiteral("Создать обращение..."));
+    acClientClaim->setObjectName(QStringLiteral("acClientClaim"));
+    QObject::connect(acClientClaim, &QAction::triggered, AMain, [AMain] {
+        if (AMain->ClientID() <= 0)
+            return;
+        TfrmClaimsParams p(AMain, false);
+        if (p.exec() != QDialog::Accepted)
+            return;
+        CreateClientClaimsInteractive(AMain, CurrentDBConnection(), AMain->ClientID(), p.OnDate(), 0, cmContract);
+        if (AMain->frameClaims)
+            AMain->frameClaims->Refresh();
+    });
+    QObject::connect(AMenu, &QMenu::aboutToShow, acClientClaim, [AMain, acClientClaim] {
+        acClientClaim->setEnabled(AMain->ClientID() > 0);
+    });
+    QAction *acCreateClaimsForClients = AMenu->addAction(QStringLiteral("Претензии"));
+    acCreateClaimsForClients->setObjectName(QStringLiteral("acCreateClaimsForClients"));
+    acCreateClaimsForClients->setToolTip(QStringLiteral("Создать обращения для клиентов..."));
+    QObject::connect(acCreateClaimsForClients, &QAction::triggered, AMain, [AMain] {
+        TfrmClaimsParams p(AMain, true);
+        if (p.exec() != QDialog::Accepted)
+            return;
+        CreateClaimsForGroup(AMain, p.GroupId(), p.OnDate());
+        if (AMain->frameClaims)
+            AMain->frameClaims->Refresh();
+    });
+    AMenu->addSeparator();
+    QAction *acAllClaims = AMenu->addAction(QStringLiteral("Обращения всех клиентов..."));
+    acAllClaims->setObjectName(QStringLiteral("acAllClaims"));
+    QObject::connect(acAllClaims, &QAction::triggered, AMain, [AMain] {
+        static QPointer<TfrmAllClaims> window;
+        if (!window) {
+            window = new TfrmAllClaims(AMain, CurrentDBConnection());
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->OnGoToClient = [AMain](qint64 AClientId) { AMain->GoToClient(AClientId); };
+        }
+        window->show();
+        window->raise();
+        window->Reload();
+    });
+    AMenu->addSeparator();
+    QAction *acContractInfo = AMenu->addAction(QStringLiteral("Информация по договорам..."));
+    acContractInfo->setObjectName(QStringLiteral("acContractInfo"));
+    QObject::connect(acContractInfo, &QAction::triggered, AMain, [AMain] {
+        if (AMain->ClientID() <= 0)
+            return;
+        TfrmContractInfo f(AMain, CurrentDBConnection(), AMain->ClientID());
+        f.exec();
+    });
+    QObject::connect(AMenu, &QMenu::aboutToShow, acContractInfo, [AMain, acContractInfo] {
+        acContractInfo->setEnabled(AMain->ClientID() > 0);
+    });
+    QAction *acAllCharges = AMenu->addAction(QStringLiteral("Сводная по начислениям..."));
+    acAllCharges->setObjectName(QStringLiteral("acAllCharges"));
+    QObject::connect(acAllCharges, &QAction::triggered, AMain, [AMain] {
+        static QPointer<TfrmAllCharges> window;
+        if (!window) {
+            window = new TfrmAllCharges(AMain, CurrentDBConnection());
+            window->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        window->show();
+        window->raise();
+        window->Reload();
+    });
+}

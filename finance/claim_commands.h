@@ -1,0 +1,33 @@
+#pragma once
+// The main window's claim commands: a claim for the current client, claims for the debtors of a
+// client group in one piece of work, and the window of all clients' claims.
+
+#include <QDateTime>
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QMenu;
+class TfrmMain;
+
+// "Укажите дату обращения" with "Сегодня" (the moment of OK) and, for many clients, the group.
+class TfrmClaimsParams : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmClaimsParams(QWidget *Parent, bool AWithGroup);
+    QDateTime OnDate() const;
+    qint64 GroupId() const;
+
+    QDateEdit *edDate = nullptr;
+    QCheckBox *chbToday = nullptr;
+    QComboBox *cmbGroup = nullptr;
+};
+
+// Adds the commands to the menu; they act on the main window's current client.
+void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain);
+
+// Claims for the debtors of the group on the day, committed together; the number made, or -1
+// after the error was shown.
+int CreateClaimsForGroup(QWidget *AOwner, qint64 AGroupId, const QDateTime &AOnDate);

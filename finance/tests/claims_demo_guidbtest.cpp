@@ -1,0 +1,352 @@
+// Claims in bxPos as the demo operator: claims made for the debtors of a client group in one
+// piece of work, one of them edited and printed, the others mailed (the mail sink receives one
+// PDF per client, and only then are they sent), a reply recorded on the history, the claims of
+// all clients listed; an editor cancelled after mailing leaves neither the claim nor its mail.
+// The pictures of the claim editor, the claims tab with its history and the list of all claims.
+#include "claim_commands.h"
+#include "data_module.h"
+#include "main_window.h"
+
+#include "payments/charges_window.h"
+#include "payments/claim_editor.h"
+#include "payments/claim_send.h"
+#include "payments/claim_tab.h"
+#include "payments/contract_info_window.h"
+#include "payments/data/claims.h"
+#include "reports/report_module.h"
+#include "reportui/report_preview.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "mail_sink.h"
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "shots.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+// Acts on the next modal dialog of that name once it is up (each wait a timer of its own, so
+// that dialogs opened from inside an action are found as well).
+void WhenModal(const QString &AName, const std::function<void(QDialog *)> &AAct, int ATries = 250)
+{
+    QTimer::singleShot(20, qApp, [=] {
+        auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (w && w->objectName() == AName && w->isVisible()) {
+            AAct(w);
+            return;
+        }
+        if (ATries > 0)
+            WhenModal(AName, AAct, ATries - 1);
+    });
+}
+
+class PosClaims : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+        c = bvxtest::connectTestDb();
+        group = std::stoll(scalar(c.get(), "insert into client_groups (client_group_id, name) "
+                                           "select coalesce(max(client_group_id), 0) + 1, 'Должники декабря' from client_groups "
+                                           "returning client_group_id"));
+        for (int i = 0; i < 3; ++i)
+            clients << Debtor(i);
+        RegisterFinanceClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        window->resize(1200, 640);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        TDR::OnShowPreview() = nullptr;
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
+                dm->DBConnection()->Rollback();
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    // A client of the group owing on a contract of its own, with an e-mail.
+    qint64 Debtor(int AIndex)
+    {
+        const std::string n = std::to_string(AIndex + 1);
+        const qint64 id = std::stoll(scalar(c.get(), "insert into clients (code, name, client_group_id) values ('ДЛЖ-" + n
+                                                         + "', 'Должник " + n + " <& Ко>', " + std::to_string(group)
+                                                         + ") returning client_id"));
+        const std::string k = scalar(c.get(), "insert into client_contracts (client_id, ident, begin_dt) values (" + std::to_string(id)
+                                                  + ", 'ДЛЖ-Д" + n + "', '2026-01-15') returning contract_id");
+        const std::string sg = scalar(c.get(), "insert into service_groups (contract_id, name) values (" + k
+                                                   + ", 'Связь') returning service_group_id");
+        const std::string acc = scalar(c.get(), "insert into accounts (client_id, contract_id, account_cat, name, currency) values ("
+                                                    + std::to_string(id) + ", " + k + ", 'D', 'ДЛЖ-ЛС" + n
+                                                    + "', 'RUB') returning account_id");
+        bvxtest::exec(c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                               "bill_date, total_sum, nds_sum, currency, account_id, bill_number) values (" + std::to_string(id) + ", "
+                                   + k + ", " + sg + ", 201, '2026-11-01', '2026-11-30', '2026-12-01', " + n + "00.50, 0, 'RUB', " + acc
+                                   + ", 'ДЛЖ-С" + n + "')");
+        bvxtest::exec(c.get(), "insert into client_params (client_id, param_code, value) values (" + std::to_string(id)
+                                   + ", 'EMAIL', 'debtor" + n + "@client.example')");
+        return id;
+    }
+    std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
+    TbuDBConnection *db() { return dm->DBConnection(); }
+    qint64 ClaimOf(qint64 AClient) { return std::stoll(Q("select max(claim_id) from client_claims where client_id = " + std::to_string(AClient))); }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    qint64 group = 0;
+    QList<qint64> clients;
+};
+
+TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
+{
+    TDR dr;
+    QStringList errors;
+    dr.ShowError = [&](const QString &m) { errors << m; };
+    // Claims for the debtors of the group, committed together.
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        EXPECT_EQ(CreateClaimsForGroup(window.get(), group, QDateTime(QDate(2026, 12, 20), QTime(0, 0))), 3);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Было создано 3 обращений"));
+    }
+    EXPECT_EQ(Q("select string_agg(claim_sum::text, ',' order by client_id) from client_claims where client_id in ("
+                + std::to_string(clients[0]) + "," + std::to_string(clients[1]) + "," + std::to_string(clients[2]) + ")"),
+              "100.50,200.50,300.50");
+
+    // The first one edited and printed.
+    ASSERT_TRUE(window->GoToClient(clients[0]));
+    window->tcFrames->setCurrentWidget(window->frameClaims);
+    QApplication::processEvents();
+    ASSERT_EQ(window->frameClaims->grid->rowCount(), 1);
+    int previews = 0;
+    QStringList printed;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        ++previews;
+        if (w->Preview()->Pages().Count() > 0)
+            printed = w->Preview()->Pages().Page(0).Texts();
+        w->close();
+    };
+    {
+        TClaim claim;
+        claim.ClaimId = ClaimOf(clients[0]);
+        TfrmClientClaim f(window.get(), db());
+        ASSERT_TRUE(f.Preload(claim));
+        EXPECT_EQ(f.edClaimSum->text(), QStringLiteral("100.50"));
+        EXPECT_TRUE(f.memEnclosure->toPlainText().contains(QStringLiteral("ДЛЖ-С1")));
+        f.memText->setPlainText(f.memText->toPlainText() + QStringLiteral(" Звоните: 8-800."));
+        f.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&f, QStringLiteral("pos_claim_editor"));
+        f.CreateForm();
+        EXPECT_EQ(previews, 1);
+        EXPECT_TRUE(printed.join(u' ').contains(QStringLiteral("Звоните: 8-800."))) << printed.join(u'|').toStdString();
+        f.done(QDialog::Accepted);
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_NE(Q("select text from client_claims where claim_id = " + std::to_string(ClaimOf(clients[0]))).find("Звоните: 8-800."),
+              std::string::npos);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
+    // The others mailed to the clients' own addresses: no address typed for the run.
+    bvxtest::TMailSink sink;
+    QString page;
+    WhenModal(QStringLiteral("frmSendClaimParams"), [](QDialog *d) {
+        EXPECT_TRUE(d->findChild<QLineEdit *>(QStringLiteral("edEmail"))->text().isEmpty());
+        d->reject();
+    });
+    WhenModal(QStringLiteral("frmClaimSendResult"), [&](QDialog *d) {
+        page = d->findChild<QTextBrowser *>(QStringLiteral("htmlView"))->toHtml();
+        d->accept();
+    });
+    {
+        bvxtest::SinkGuard boxes(IDOK);
+        EXPECT_TRUE(SendClaims(window.get(), db(), {ClaimOf(clients[1]), ClaimOf(clients[2])}));
+    }
+    EXPECT_TRUE(page.contains(QStringLiteral("debtor2@client.example"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("debtor3@client.example")));
+    // Queued is not sent.
+    EXPECT_EQ(Q("select count(*) from claims_history where type = 1 and claim_id = " + std::to_string(ClaimOf(clients[1]))), "0");
+    bvxtest::RunMailSender(sink);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 2);
+    QStringList to;
+    for (const auto &m : mails) {
+        to << m.Recipients;
+        ASSERT_EQ(m.Files.size(), 1);
+        EXPECT_TRUE(m.Files.first().startsWith("%PDF")) << m.Folder.toStdString();
+        EXPECT_EQ(m.Subject, QStringLiteral("Претензия об оплате задолженности"));
+    }
+    to.sort();
+    EXPECT_EQ(to, QStringList({QStringLiteral("debtor2@client.example"), QStringLiteral("debtor3@client.example")}));
+    EXPECT_EQ(Q("select count(*) from claims_history where type = 1 and claim_id in (" + std::to_string(ClaimOf(clients[1])) + ", "
+                + std::to_string(ClaimOf(clients[2])) + ")"),
+              "2");
+
+    // The client's reply recorded on the send.
+    ASSERT_TRUE(window->GoToClient(clients[1]));
+    window->tcFrames->setCurrentWidget(window->frameClaims);
+    QApplication::processEvents();
+    TframeClientClaims *tab = window->frameClaims;
+    ASSERT_EQ(tab->grid->rowCount(), 1);
+    ASSERT_EQ(tab->gridHistory->rowCount(), 2);
+    EXPECT_EQ(tab->gridHistory->item(1, 1)->text(), QStringLiteral("Отсылка"));
+    WhenModal(QStringLiteral("frmClaimReply"), [](QDialog *d) {
+        d->findChild<QPlainTextEdit *>(QStringLiteral("memReplyText"))->setPlainText(QStringLiteral("Оплатим до 31.12"));
+        d->accept();
+    });
+    tab->Reply();
+    EXPECT_EQ(tab->gridHistory->item(1, 5)->text(), QStringLiteral("Оплатим до 31.12"));
+    EXPECT_EQ(tab->grid->item(0, 8)->text(), QStringLiteral("Оплатим до 31.12"));
+    bvxtest::SaveShot(window.get(), QStringLiteral("pos_claims_tab"));
+
+    // Every claim in the list of all clients.
+    TfrmAllClaims all(window.get(), db());
+    all.edFrom->setDate(QDate(2026, 12, 20));
+    all.edTo->setDate(QDate(2026, 12, 20));
+    all.Reload();
+    QStringList rows;
+    for (int i = 0; i < all.grid->rowCount(); ++i)
+        if (all.grid->item(i, 1)->text().startsWith(QStringLiteral("Должник")))
+            rows << all.grid->item(i, 1)->text() + u'|' + all.grid->item(i, 6)->text() + u'|' + all.grid->item(i, 10)->text();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Должник 1 <& Ко>|100.50|"), QStringLiteral("Должник 2 <& Ко>|200.50|Оплатим до 31.12"),
+                                 QStringLiteral("Должник 3 <& Ко>|300.50|")}));
+    all.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&all, QStringLiteral("pos_all_claims"));
+
+    // The charges of the debtors: nothing paid, everything to pay.
+    TfrmAllCharges charges(window.get(), db());
+    charges.edFrom->setDate(QDate(2026, 12, 1));
+    charges.edTo->setDate(QDate(2026, 12, 1));
+    charges.edPayFrom->setDate(QDate(2026, 12, 1));
+    charges.edPayTo->setDate(QDate(2026, 12, 31));
+    charges.Reload();
+    QStringList owed;
+    for (int i = 0; i < charges.grid->rowCount(); ++i)
+        if (charges.grid->item(i, 0)->text().startsWith(QStringLiteral("Должник")))
+            owed << charges.grid->item(i, 3)->text() + u'|' + charges.grid->item(i, 10)->text();
+    owed.sort();
+    EXPECT_EQ(owed, QStringList({QStringLiteral("ДЛЖ-С1|100.50"), QStringLiteral("ДЛЖ-С2|200.50"), QStringLiteral("ДЛЖ-С3|300.50")}));
+    charges.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&charges, QStringLiteral("pos_all_charges"));
+}
+
+// The name of a client goes into the result page as text, never as markup.
+TEST_F(PosClaims, TheResultPageEscapesEveryValue)
+{
+    const QString html = ClaimSendPage({{1, QStringLiteral("Для клиента '<b>Ко & Ко</b>' не задан e-mail")}});
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Ко &amp; Ко&lt;/b&gt;"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>Ко")));
+}
+
+// A new claim mailed from its editor and then cancelled: neither the claim nor its mail remain,
+// and the sender has nothing to deliver.
+TEST_F(PosClaims, CancelTakesBackTheClaimAndTheMailQueuedInsideIt)
+{
+    TDR dr;
+    bvxtest::TMailSink sink;
+    const std::string before = Q("select count(*) from brovix.mail_queue");
+    bool mailed = false;
+    WhenModal(QStringLiteral("frmClientClaim"), [&](QDialog *d) {
+        auto *f = static_cast<TfrmClientClaim *>(d);
+        EXPECT_EQ(f->edClaimSum->text(), QStringLiteral("100.50"));
+        WhenModal(QStringLiteral("frmSendClaimParams"), [](QDialog *p) { p->reject(); });
+        WhenModal(QStringLiteral("frmClaimSendResult"), [&](QDialog *r) {
+            mailed = r->findChild<QTextBrowser *>(QStringLiteral("htmlView"))->toPlainText().contains(QStringLiteral("debtor1@client.example"));
+            r->accept();
+        });
+        f->SendByMail();
+        f->reject();
+    });
+    EXPECT_EQ(CreateClientClaimsInteractive(window.get(), db(), clients[0], QDateTime(QDate(2026, 12, 20), QTime(0, 0)), 0, cmContract), 0);
+    EXPECT_TRUE(mailed);
+    EXPECT_EQ(Q("select count(*) from client_claims where client_id = " + std::to_string(clients[0])), "0");
+    EXPECT_EQ(Q("select count(*) from brovix.mail_queue"), before);
+    bvxtest::RunMailSender(sink);
+    EXPECT_TRUE(sink.Mails().isEmpty());
+}
+
+// The contract page: every value escaped, an inactive service grey or, with "Только активные",
+// gone; the window shows the client's latest contract.
+TEST_F(PosClaims, TheContractPageEscapesAndGreysInactiveItemsShot)
+{
+    TContractInfoRow k;
+    k.ContractId = 1;
+    k.Name = QStringLiteral("Д-1 <script>&");
+    k.BeginDt = QDate(2026, 1, 15);
+    const QList<TContractGroup> groups{{7, QStringLiteral("Связь <b>")}};
+    TContractItem on{7, true, {QStringLiteral("Телефон"), QString(), QStringLiteral("1"), QStringLiteral("RUB"), QString()}};
+    TContractItem off{7, false, {QStringLiteral("Факс"), QString(), QStringLiteral("1"), QStringLiteral("RUB"), QString()}};
+    const QString all = ContractInfoHtml(&k, groups, {on, off}, {}, false);
+    EXPECT_TRUE(all.contains(QStringLiteral("Д-1 &lt;script&gt;&amp;")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Связь &lt;b&gt;")));
+    EXPECT_FALSE(all.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("<font color=gray>Факс</font>")));
+    const QString active = ContractInfoHtml(&k, groups, {on, off}, {}, true);
+    EXPECT_TRUE(active.contains(QStringLiteral("Телефон")));
+    EXPECT_FALSE(active.contains(QStringLiteral("Факс")));
+    EXPECT_TRUE(ContractInfoHtml(nullptr, {}, {}, {}, false).contains(QStringLiteral("Контракт не найден")));
+
+    // A second, later contract of the debtor comes first.
+    bvxtest::exec(c.get(), "insert into client_contracts (client_id, ident, begin_dt) values (" + std::to_string(clients[0])
+                               + ", 'ДЛЖ-НОВЫЙ', '2026-06-01')");
+    TfrmContractInfo f(window.get(), db(), clients[0]);
+    ASSERT_EQ(f.cbContract->count(), 2);
+    EXPECT_EQ(f.cbContract->currentText(), QStringLiteral("ДЛЖ-НОВЫЙ"));
+    EXPECT_TRUE(f.cbContract->isEnabled());
+    EXPECT_TRUE(f.htInfo->toPlainText().contains(QStringLiteral("Договор \"ДЛЖ-НОВЫЙ\"")));
+    f.cbContract->setCurrentIndex(0);
+    EXPECT_TRUE(f.htInfo->toPlainText().contains(QStringLiteral("Связь")));
+    f.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&f, QStringLiteral("pos_contract_info"));
+}
+
+} // namespace
