@@ -670,7 +670,7 @@ TEST_F(ClientsDM, ServicesFromATariffPackage)
     Sql("insert into tariff_packages (tariff_package_id, name) values (1, 'Пакет'), (2, 'Сломанный');"
         "insert into tariff_package_details (tariff_package_detail_id, tariff_package_id, service_type_id,"
         " accounting_type, table_id, end_dt, _currency) values"
-        " (1, 1, 1, 'T', 12, null, null), (2, 1, 2, 'C', 5, '2020-01-01', 'RUB'), (3, 1, 1, 'T', 99, null, null),"
+        " (1, 1, 1, 'T', 12, null, null), (2, 1, 2, 'C', 5, '2020-01-01', 'RUB'), (3, 1, 1, 'C', 99, null, null),"
         " (4, 2, 1, 'T', null, null, 'RUB'), (5, 2, 999, 'T', null, null, 'RUB');");
     auto c = bvxtest::connectTestDb();
     TbuDataContainer *services = dm->Bindings()->services()->__Container();
