@@ -4,7 +4,7 @@
 //   the three DBF files, read, loaded and split) against COPY of the same raw rows; goal 2x;
 // - the transfer of that region's buffer into the directories against bare INSERT ... SELECT of
 //   the same objects into cities, streets and houses; goal 3x;
-// - the search "<street word> 12" over 200,000 streets and 2,000,000 houses through the trigram
+// - the search "<street word> 10" over 200,000 streets and 2,000,000 houses through the trigram
 //   index against the same LIKE conditions as a full scan; goal: at least 10x faster.
 // Each timed step runs in a transaction that is rolled back, so every iteration starts alike.
 #include <benchmark/benchmark.h>
@@ -289,7 +289,8 @@ void BM_FiasSearch_TrigramIndex(benchmark::State &State)
     }
     auto db = Open(host);
     TFiasSearchQuery q;
-    q.SearchStr = QStringLiteral("садовая-c4ca 12");
+    // Street 1 is "Садовая-" || md5('1'); its houses are numbered 1 to 10.
+    q.SearchStr = QStringLiteral("садовая-c4ca 10");
     qsizetype rows = 0;
     for (auto _ : State)
         rows = TFiasSearch::Find(db.get(), q).size();
@@ -309,8 +310,8 @@ void BM_FiasSearch_LikeScan(benchmark::State &State)
     Exec(c.get(), "set enable_indexscan = off");
     for (auto _ : State)
         Scalar(c.get(), "select count(*) from (select display_name from fias_search_rows r"
-                        " where r.search_name like '%САДОВАЯ-C4CA%' and r.search_name like '%12%'"
-                        " and (' ' || r.search_name) like '% 12%'"
+                        " where r.search_name like '%САДОВАЯ-C4CA%' and r.search_name like '%10%'"
+                        " and (' ' || r.search_name) like '% 10%'"
                         " order by r.city_name, r.street_name, r.house_no limit 500) x");
 }
 

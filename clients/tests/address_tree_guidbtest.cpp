@@ -366,6 +366,138 @@ TEST_F(AddressTree, TheWindowOfTheDirectoriesIsEmptyUntilTheFirstSearch)
     delete form.data();
 }
 
+TEST_F(AddressTree, ObjectsAreCreatedEditedAndDeletedFromTheTreeWithoutANewQuery)
+{
+    conn()->Execute(u"update cities set kladr_code = '7700000000000', okato_code = '45000000' where city_id = 260"_qs,
+                    QVariantList{}, {});
+    TAddress at;
+    at.CityID = 260;
+    at.StreetID = 4351;
+    TfrmCitiesStreetsSelect t(nullptr, true);
+    t.SetSelectedAddress(at);
+    QTreeWidgetItem *moscow = Item(t.vstData, u"г. Москва"_qs);
+    ASSERT_NE(moscow, nullptr);
+
+    t.vstData->setCurrentItem(Item(t.vstData, u"ул. Тверская"_qs));
+    EXPECT_TRUE(t.acNewSameLevel->isEnabled());
+    EXPECT_FALSE(t.acNewLowerLevel->isEnabled()) << "nothing lies under a street";
+    EXPECT_FALSE(t.acNewStreet->isEnabled());
+
+    // A street of a city starts with the city's codes and index.
+    t.vstData->setCurrentItem(moscow);
+    ASSERT_TRUE(t.acNewStreet->isEnabled());
+    TSQLQueryOptions used{};
+    t.ShowEditor = [&](TbuDataContainer *C, TSQLQueryOptions O, const TOnRecordAccept &) {
+        TbuRecord r = C->UserNewRecord();
+        EXPECT_EQ(C->Name(), u"streets"_qs);
+        EXPECT_EQ(t.TreeLevel(), 5);
+        EXPECT_EQ(C->FieldByName(u"city_id"_qs)->AsInt64(r), 260);
+        EXPECT_EQ(C->FieldByName(u"kladr_code"_qs)->AsString(r), u"7700000000000"_qs);
+        EXPECT_EQ(C->FieldByName(u"okato_code"_qs)->AsString(r), u"45000000"_qs);
+        EXPECT_EQ(C->FieldByName(u"zip_code"_qs)->AsString(r), u"101000"_qs);
+        used = O;
+        C->FieldByName(u"name"_qs)->SetAsVariant(r, u"Новая"_qs);
+        C->FieldByName(u"street_type_id"_qs)->SetAsVariant(r, 1);
+        C->UserPost(O);
+        return true;
+    };
+    t.acNewExecute(2);
+    EXPECT_TRUE(used.testFlag(sqoCommit));
+    ASSERT_NE(t.vstData->currentItem(), nullptr);
+    EXPECT_EQ(t.vstData->currentItem()->text(0), u"ул. Новая"_qs);
+    EXPECT_EQ(t.vstData->currentItem()->parent(), moscow);
+    EXPECT_EQ(Q("select count(*) from streets where city_id = 260 and name = 'Новая'"), "1");
+
+    // A child of a top city is at level 2: a type listing 2 is offered, one listing 3 and 4 is not.
+    t.vstData->setCurrentItem(moscow);
+    QStringList offered;
+    t.ShowEditor = [&](TbuDataContainer *C, TSQLQueryOptions O, const TOnRecordAccept &Accept) {
+        TbuRecord r = C->UserNewRecord();
+        EXPECT_EQ(C->Name(), u"cities"_qs);
+        EXPECT_EQ(t.TreeLevel(), 2);
+        EXPECT_EQ(C->FieldByName(u"parent_city_id"_qs)->AsInt64(r), 260);
+        EXPECT_EQ(C->FieldByName(u"country_id"_qs)->AsInt64(r), 643);
+        TbuDataContainer *types = dm->Database()->GetContainer(u"city_types"_qs);
+        for (int id : {1, 2, 3}) {
+            TbuRecord tr = nullptr;
+            EXPECT_TRUE(types->SQLFindRecord(types->FieldByName(u"city_type_id"_qs), QVariant(id), tr) && tr);
+            bool ok = true;
+            Accept(tr, ok);
+            if (ok)
+                offered << QString::number(id);
+        }
+        C->FieldByName(u"name"_qs)->SetAsVariant(r, u"Внуково"_qs);
+        C->FieldByName(u"city_type_id"_qs)->SetAsVariant(r, 3);
+        C->UserPost(O);
+        return true;
+    };
+    t.acNewExecute(1);
+    EXPECT_EQ(offered, (QStringList{u"1"_qs, u"2"_qs}));
+    QTreeWidgetItem *child = t.vstData->currentItem();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parent(), moscow);
+    EXPECT_EQ(child->text(0), u"пос. Внуково"_qs);
+
+    // An edit renames the row in place.
+    t.ShowEditor = [](TbuDataContainer *C, TSQLQueryOptions O, const TOnRecordAccept &) {
+        C->FieldByName(u"name"_qs)->SetAsVariant(C->UserNewRecord(), u"Внуково-2"_qs);
+        C->UserPost(O);
+        return true;
+    };
+    t.acEditExecute();
+    EXPECT_EQ(child->text(0), u"пос. Внуково-2"_qs);
+    EXPECT_EQ(child->parent(), moscow);
+
+    // A cancelled editor leaves nothing pending.
+    t.ShowEditor = [](TbuDataContainer *, TSQLQueryOptions, const TOnRecordAccept &) { return false; };
+    t.acNewExecute(0);
+    EXPECT_EQ(dm->Database()->GetContainer(u"cities"_qs)->UserEditMode(), uemNone);
+    EXPECT_EQ(Q("select count(*) from cities where parent_city_id = 260"), "2");
+
+    QStringList said;
+    const TMessageBoxHandler old = SetMessageBoxHandler([&](TMessageBoxRequest &r) {
+        said << r.Text;
+        return mrOk;
+    });
+    t.vstData->setCurrentItem(child);
+    t.acDeleteExecute();
+    EXPECT_EQ(said, QStringList{u"Вы действительно хотите удалить пос. Внуково-2?"_qs});
+    EXPECT_EQ(Item(t.vstData, u"пос. Внуково-2"_qs), nullptr);
+    EXPECT_EQ(Q("select count(*) from cities where name like 'Внуково%'"), "0");
+
+    // A used city is refused by the database and keeps its row.
+    t.vstData->setCurrentItem(moscow);
+    EXPECT_ANY_THROW(t.acDeleteExecute());
+    SetMessageBoxHandler(old);
+    EXPECT_NE(Item(t.vstData, u"г. Москва"_qs), nullptr);
+    EXPECT_EQ(Q("select count(*) from cities where city_id = 260"), "1");
+}
+
+TEST_F(AddressTree, TheFirstCityOfAnEmptyTreeNeedsACountry)
+{
+    TfrmCitiesStreetsSelect t(nullptr, false);
+    EXPECT_FALSE(t.acNewSameLevel->isEnabled());
+    t.cbCountry->setCurrentIndex(t.cbCountry->findData(QVariant(qint64(643))));
+    ASSERT_TRUE(t.acNewSameLevel->isEnabled());
+    EXPECT_FALSE(t.acNewLowerLevel->isEnabled());
+    EXPECT_FALSE(t.acEdit->isEnabled());
+    t.ShowEditor = [&](TbuDataContainer *C, TSQLQueryOptions O, const TOnRecordAccept &) {
+        TbuRecord r = C->UserNewRecord();
+        EXPECT_EQ(t.TreeLevel(), 1);
+        EXPECT_EQ(C->FieldByName(u"country_id"_qs)->AsInt64(r), 643);
+        EXPECT_TRUE(C->FieldByName(u"parent_city_id"_qs)->IsNull(r));
+        C->FieldByName(u"name"_qs)->SetAsVariant(r, u"Тула"_qs);
+        C->FieldByName(u"city_type_id"_qs)->SetAsVariant(r, 1);
+        C->UserPost(O);
+        return true;
+    };
+    t.acNewExecute(0);
+    ASSERT_EQ(t.vstData->topLevelItemCount(), 1);
+    EXPECT_EQ(t.vstData->topLevelItem(0)->text(0), u"г. Тула"_qs);
+    EXPECT_TRUE(t.acEdit->isEnabled());
+    EXPECT_TRUE(t.acNewStreet->isEnabled());
+}
+
 TEST_F(AddressTree, AddressTreeShot)
 {
     TAddress at;

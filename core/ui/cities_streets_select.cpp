@@ -5,11 +5,14 @@
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
+#include "session/permissions.h"
 #include "ui/address_dialog.h"
+#include "ui/auto_edit.h"
 #include "ui/application.h"
 #include "ui/cities_streets_data.h"
 #include "ui/class_registry.h"
 #include "ui/houses_frame.h"
+#include "ui/ui_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +31,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +116,25 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent, bool AGoTo) : 
     vtiHouses = tbTools->addAction(QStringLiteral("Дома"));
     vtiHouses->setObjectName(QStringLiteral("vtiHouses"));
     vtiHouses->setCheckable(true);
+    auto *newMenu = new QMenu(QStringLiteral("Создать"), this);
+    acNewSameLevel = newMenu->addAction(QStringLiteral("Создать на этом уровне"));
+    acNewSameLevel->setObjectName(QStringLiteral("acNewSameLevel"));
+    acNewLowerLevel = newMenu->addAction(QStringLiteral("Создать на дочернем уровне"));
+    acNewLowerLevel->setObjectName(QStringLiteral("acNewLowerLevel"));
+    acNewStreet = newMenu->addAction(QStringLiteral("Создать улицу"));
+    acNewStreet->setObjectName(QStringLiteral("acNewStreet"));
+    auto *newButton = new QToolButton(tbTools);
+    newButton->setText(QStringLiteral("Создать"));
+    newButton->setMenu(newMenu);
+    newButton->setPopupMode(QToolButton::InstantPopup);
+    tbTools->insertWidget(acCopyPath, newButton);
+    acEdit = new QAction(QStringLiteral("Изменить"), this);
+    acEdit->setObjectName(QStringLiteral("acEdit"));
+    acDelete = new QAction(QStringLiteral("Удалить"), this);
+    acDelete->setObjectName(QStringLiteral("acDelete"));
+    tbTools->insertAction(acCopyPath, acEdit);
+    tbTools->insertAction(acCopyPath, acDelete);
+    tbTools->insertSeparator(acCopyPath);
     root->addWidget(tbTools);
 
     auto *search = new QGridLayout;
@@ -182,6 +206,9 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent, bool AGoTo) : 
     vstData->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     vstData->header()->setStretchLastSection(false);
     vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vstData->addAction(newMenu->menuAction());
+    vstData->addAction(acEdit);
+    vstData->addAction(acDelete);
     vstData->addAction(acCopyPath);
     pnlHouses = new QWidget(split);
     pnlHouses->setObjectName(QStringLiteral("pnlHouses"));
@@ -223,6 +250,15 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent, bool AGoTo) : 
     connect(btFindNext, &QPushButton::clicked, this, Guarded([this](bool) { acFindNextExecute(false); }));
     connect(btFindPrev, &QPushButton::clicked, this, Guarded([this](bool) { acFindNextExecute(true); }));
     connect(acCopyPath, &QAction::triggered, this, Guarded([this](bool) { acCopyPathExecute(); }));
+    connect(acNewSameLevel, &QAction::triggered, this, Guarded([this](bool) { acNewExecute(0); }));
+    connect(acNewLowerLevel, &QAction::triggered, this, Guarded([this](bool) { acNewExecute(1); }));
+    connect(acNewStreet, &QAction::triggered, this, Guarded([this](bool) { acNewExecute(2); }));
+    connect(cbCountry, &QComboBox::currentIndexChanged, this, [this](int) { UpdateEditActions(); });
+    connect(acEdit, &QAction::triggered, this, Guarded([this](bool) { acEditExecute(); }));
+    connect(acDelete, &QAction::triggered, this, Guarded([this](bool) { acDeleteExecute(); }));
+    ShowEditor = [this](TbuDataContainer *C, TSQLQueryOptions O, const TOnRecordAccept &A) {
+        return ShowRecordEditor(this, C, O, A);
+    };
     connect(vtiHouses, &QAction::toggled, this, Guarded([this](bool on) { SetHousesVisible(on); }));
     // Enter in a search box searches instead of closing the dialog.
     for (QComboBox *c : {cbZipCode, cbSearchCity, cbSearchStreet})
@@ -239,6 +275,7 @@ TfrmCitiesStreetsSelect::TfrmCitiesStreetsSelect(QWidget *Parent, bool AGoTo) : 
     });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     LoadState();
+    UpdateEditActions();
 }
 
 TfrmCitiesStreetsSelect::~TfrmCitiesStreetsSelect()
@@ -609,6 +646,7 @@ void TfrmCitiesStreetsSelect::vstDataChange()
 {
     lblPath->setText(AddressPath());
     acCopyPath->setEnabled(vstData->currentItem() != nullptr);
+    UpdateEditActions();
     if (vstData->currentItem() && !FRefreshing)
         UpdateHousesPanel();
 }
@@ -651,6 +689,219 @@ void TfrmCitiesStreetsSelect::UpdateHousesPanel()
             frameHouses->Container()->Clear();
         frameHouses->Refresh();
     }
+}
+
+namespace {
+int Depth(const QTreeWidgetItem *AItem)
+{
+    int d = 0;
+    for (const QTreeWidgetItem *p = AItem->parent(); p; p = p->parent())
+        ++d;
+    return d;
+}
+
+bool IsCity(const QTreeWidgetItem *AItem)
+{
+    return AItem && AItem->data(0, kLevel).toInt() == 0;
+}
+
+// The pending user insert or edit is never left behind, whatever the editor did.
+void CancelPending(TbuDataContainer *C)
+{
+    if (C->UserEditMode() != uemNone)
+        C->UserCancel();
+}
+} // namespace
+
+void TfrmCitiesStreetsSelect::UpdateEditActions()
+{
+    QTreeWidgetItem *item = vstData->currentItem();
+    TbuDataContainer *c = nullptr;
+    TbuRecord r = nullptr;
+    const bool found = item && GetSelectedObject(c, r);
+    auto allow = [](const QString &AName, TAllowVerb AVerb) {
+        return TbvxPermissions::Allow(AName, AVerb, QString(), true);
+    };
+    bool same = item ? true : ChosenCountry() > 0 && vstData->topLevelItemCount() == 0;
+    bool lower = IsCity(item);
+    bool street = IsCity(item);
+    if (found) {
+        same = same && allow(IsCity(item) ? QStringLiteral("cities") : QStringLiteral("streets"), avNew);
+        lower = lower && allow(QStringLiteral("cities"), avNew);
+        street = street && allow(QStringLiteral("streets"), avNew);
+    } else if (!item) {
+        same = same && allow(QStringLiteral("cities"), avNew);
+    }
+    acNewSameLevel->setEnabled(same);
+    acNewLowerLevel->setEnabled(lower);
+    acNewStreet->setEnabled(street);
+    acEdit->setEnabled(found && TbvxPermissions::Allow(c, avEdit, QString(), true));
+    acDelete->setEnabled(found && TbvxPermissions::Allow(c, avDelete, QString(), true));
+}
+
+void TfrmCitiesStreetsSelect::AcceptCityType(TbuRecord ARecord, bool &Accept)
+{
+    TbuDataContainer *types = Db()->GetContainer(QStringLiteral("city_types"));
+    TbuField *levels = types->FindField(QStringLiteral("levels"));
+    // Only records of the city types are filtered; other lookups offer everything.
+    if (!levels || !types->Records() || types->Records()->FindRecordIndex(ARecord) < 0)
+        return;
+    const QStringList items = levels->AsString(ARecord).split(u',', Qt::SkipEmptyParts);
+    Accept = false;
+    for (const QString &i : items)
+        if (i.trimmed() == QString::number(FTreeLevel))
+            Accept = true;
+}
+
+void TfrmCitiesStreetsSelect::acNewExecute(int ATag)
+{
+    QTreeWidgetItem *item = vstData->currentItem();
+    if (!item && (ATag != 0 || ChosenCountry() <= 0))
+        return;
+    TbuDataContainer *cities = Db()->GetContainer(QStringLiteral("cities"));
+    TbuDataContainer *streets = Db()->GetContainer(QStringLiteral("streets"));
+    TbuDataContainer *cur = nullptr;
+    TbuRecord curRec = nullptr;
+    if (item)
+        GetSelectedObject(cur, curRec); // a row deleted meanwhile gives what can be found
+    const bool city = IsCity(item);
+    const bool makeStreet = ATag == 2 || (item && !city);
+    if (makeStreet && !item)
+        return;
+    TbuDataContainer *c = makeStreet ? streets : cities;
+    QTreeWidgetItem *parentItem = nullptr;
+    if (!item)
+        FTreeLevel = 1;
+    else if (makeStreet)
+        FTreeLevel = 5;
+    else
+        FTreeLevel = Depth(item) + (ATag == 1 ? 2 : 1);
+    auto copyCodes = [&](TbuRecord ATo) {
+        if (!curRec)
+            return;
+        for (const QString &name : {QStringLiteral("kladr_code"), QStringLiteral("okato_code"), QStringLiteral("zip_code")})
+            if (TbuField *f = cur->FindField(name))
+                c->FieldByName(name)->SetAsVariant(ATo, f->AsVariant(curRec));
+    };
+    TbuRecord r = c->UserInsert();
+    bool posted = false;
+    try {
+        if (!item) {
+            c->FieldByName(u"country_id")->SetAsVariant(r, QVariant(ChosenCountry()));
+        } else if (makeStreet) {
+            parentItem = city ? item : item->parent();
+            const qint64 cityId = city ? item->data(0, kId).toLongLong()
+                                       : (parentItem ? parentItem->data(0, kId).toLongLong() : 0);
+            if (!city && curRec)
+                c->FieldByName(u"city_id")->SetAsVariant(r, cur->FieldByName(u"city_id")->AsVariant(curRec));
+            else if (cityId > 0)
+                c->FieldByName(u"city_id")->SetAsVariant(r, QVariant(cityId));
+            copyCodes(r);
+        } else {
+            TbuRecord parentRec = nullptr;
+            if (ATag == 1) {
+                parentItem = item;
+                parentRec = curRec;
+            } else {
+                parentItem = item->parent();
+                if (curRec && !cur->FieldByName(u"parent_city_id")->IsNull(curRec))
+                    cities->SQLFindRecord(cities->FieldByName(u"city_id"),
+                                          cur->FieldByName(u"parent_city_id")->AsVariant(curRec), parentRec);
+            }
+            if (parentRec) {
+                c->FieldByName(u"parent_city_id")->SetAsVariant(r, cities->FieldByName(u"city_id")->AsVariant(parentRec));
+                if (parentItem)
+                    c->FieldByName(u"parent_city_name")->SetAsVariant(r, parentItem->text(0));
+                c->FieldByName(u"country_id")->SetAsVariant(r, cities->FieldByName(u"country_id")->AsVariant(parentRec));
+            } else if (curRec) {
+                c->FieldByName(u"country_id")->SetAsVariant(r, cur->FieldByName(u"country_id")->AsVariant(curRec));
+            }
+            copyCodes(r);
+        }
+        posted = ShowEditor(c, SQLOptions, [this](TbuRecord R, bool &A) { AcceptCityType(R, A); });
+    } catch (...) {
+        CancelPending(c);
+        throw;
+    }
+    CancelPending(c);
+    if (posted)
+        PutObjectIntoTree(nullptr, c, r, true, parentItem);
+    UpdateEditActions();
+}
+
+void TfrmCitiesStreetsSelect::acEditExecute()
+{
+    QTreeWidgetItem *item = vstData->currentItem();
+    TbuDataContainer *c = nullptr;
+    TbuRecord r = nullptr;
+    if (!GetSelectedObject(c, r))
+        return;
+    FTreeLevel = IsCity(item) ? Depth(item) + 1 : 5;
+    c->UserEdit(r);
+    bool posted = false;
+    try {
+        posted = ShowEditor(c, SQLOptions, [this](TbuRecord R, bool &A) { AcceptCityType(R, A); });
+    } catch (...) {
+        CancelPending(c);
+        throw;
+    }
+    CancelPending(c);
+    if (posted)
+        PutObjectIntoTree(item, c, r, false, nullptr);
+}
+
+void TfrmCitiesStreetsSelect::acDeleteExecute()
+{
+    QTreeWidgetItem *item = vstData->currentItem();
+    TbuDataContainer *c = nullptr;
+    TbuRecord r = nullptr;
+    if (!GetSelectedObject(c, r))
+        return;
+    if (!ConfirmDeleteName(this, item->text(0)))
+        return;
+    // The database refuses a used object and names its users; the row then stays.
+    c->UserDelete(r, SQLOptions);
+    delete item;
+    vstDataChange();
+}
+
+void TfrmCitiesStreetsSelect::PutObjectIntoTree(QTreeWidgetItem *AItem, TbuDataContainer *AContainer, TbuRecord ARecord,
+                                                bool AInsert, QTreeWidgetItem *AParent)
+{
+    AContainer->SQLReselectRecord(ARecord, {});
+    const bool city = AContainer->Name() == u"cities";
+    const qint64 id = AContainer->FieldByName(city ? u"city_id" : u"street_id")->AsInt64(ARecord);
+    QTreeWidgetItem *item = AItem;
+    if (AInsert) {
+        item = new QTreeWidgetItem;
+        if (AParent)
+            AParent->addChild(item);
+        else
+            vstData->addTopLevelItem(item);
+    }
+    // The row's texts as the tree's own search makes them, for this object alone.
+    const QString treeId = (city ? u"C"_qs : u"S"_qs) + QString::number(id);
+    TCitiesStreetsQuery q;
+    q.ById = true;
+    q.ShowEmptyCities = true;
+    (city ? q.CityId : q.StreetId) = id;
+    TCitiesStreetsRow row;
+    for (const TCitiesStreetsRow &r : CitiesStreetsData::Select(Db()->DBConnection(), q))
+        if (r.TreeId == treeId)
+            row = r;
+    item->setText(0, row.FullName);
+    item->setText(1, row.ObjType);
+    item->setText(2, row.ZipCode);
+    item->setData(0, kLevel, city ? 0 : 1);
+    item->setData(0, kId, id);
+    item->setData(0, kZip, row.ZipCode);
+    item->setData(0, kTreeId, treeId);
+    item->setData(0, kName, row.Name);
+    item->setIcon(0, style()->standardIcon(city ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+    if (AParent)
+        vstData->expandItem(AParent);
+    vstData->setCurrentItem(item);
+    vstDataChange();
 }
 
 bool SelectCityStreet(QWidget *AOwner, TAddress &Addr)

@@ -7,10 +7,12 @@
 
 #include "addresses/address.h"
 #include "containers/container_types.h"
+#include "containers/data_container.h"
 #include "ui/data_frame.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -55,6 +57,20 @@ public:
     bool GetSelectedObject(TbuDataContainer *&AContainer, TbuRecord &ARecord);
     void SetHousesVisible(bool AVisible);
     bool HousesVisible() const;
+    // Create (ATag 0: beside the current row, 1: under the current city, 2: a street of the
+    // current city), edit and delete a directory object; the tree's rows follow without a query.
+    void acNewExecute(int ATag);
+    void acEditExecute();
+    void acDeleteExecute();
+    void UpdateEditActions();
+    // The tree level the city-type lookup is filtered by (1 for top cities, 5 for streets).
+    int TreeLevel() const { return FTreeLevel; }
+    // The lookup filter of the editor: a city type is offered only at the levels it lists.
+    void AcceptCityType(TbuRecord ARecord, bool &Accept);
+    // Options of the directory writes: commit at once, or (empty) stay in the caller's transaction.
+    TSQLQueryOptions SQLOptions = sqoCommit;
+    // The record editor of the pending insert or edit; true when it posted.
+    std::function<bool(TbuDataContainer *, TSQLQueryOptions, const TOnRecordAccept &)> ShowEditor;
     // The search histories and options, kept per user.
     void LoadState();
     void SaveState();
@@ -72,6 +88,11 @@ public:
     QToolBar *tbTools = nullptr;
     QAction *acCopyPath = nullptr;
     QAction *vtiHouses = nullptr;
+    QAction *acNewSameLevel = nullptr;
+    QAction *acNewLowerLevel = nullptr;
+    QAction *acNewStreet = nullptr;
+    QAction *acEdit = nullptr;
+    QAction *acDelete = nullptr;
     QTreeWidget *vstData = nullptr;
     QWidget *pnlHouses = nullptr;
     TframeHouses *frameHouses = nullptr;
@@ -92,12 +113,15 @@ private:
     QTreeWidgetItem *ItemOf(const QString &ATreeId) const;
     void Mark(QTreeWidgetItem *AItem, bool AFound);
     void SelectCountry(qint64 AId);
+    void PutObjectIntoTree(QTreeWidgetItem *AItem, TbuDataContainer *AContainer, TbuRecord ARecord, bool AInsert,
+                           QTreeWidgetItem *AParent);
     qint64 ChosenCountry() const;
 
     bool FGoTo = true;
     bool FRefreshing = false;
     bool FNeedSearchInFoundedAfterRefresh = false;
     bool FStateLoaded = false;
+    int FTreeLevel = 1;
     TAddress FSelectedAddress;
     std::unique_ptr<QWidget> FHousesHost;
 };
