@@ -55,6 +55,7 @@
 #include "tariffs/prefix_rule_editor.h"
 
 #include "imports/code_imports_screens.h"
+#include "imports/ipc_imports_screens.h"
 #include "imports/price_imports_screens.h"
 #include "parameters/register_parameters.h"
 #include "ui/class_registry.h"
@@ -130,6 +131,7 @@ void RegisterClientsClasses()
         return SelectArchiveOperation(Owner, QStringLiteral("CLIENTS"));
     };
     RegisterCodeImportClasses();
+    RegisterIpcImportClasses();
     RegisterPriceImportClasses();
     TframeClientExportHistory::FilterFormatter() = &FormatClientExportFilter;
     RegisterCalendarClasses();
