@@ -68,3 +68,21 @@ QStringList WritePartnerFiles(const QString &AFolder, const QList<QPair<QString,
 // The closing page: the files written with their labels, then the errors, all escaped but the
 // errors' own emphasis.
 QString PartnerReportPage(const QList<QPair<QString, QString>> &ALabelledPaths, const QStringList &AErrors);
+
+// The values of the summarising Sovintel export, asked once: the single client line and the
+// bill lines take them instead of their own. Codes as the detailed files have them.
+struct TSovSummaryParams
+{
+    QString DogSovClient, ClientName, LegalAdres, Inn, Kpp, OkcmCode, ContractType, ClientOkatoCode;
+    QString DogSovOper, SfNumber, ActNumber, BillPayDate, CurrCode, NdsCode, ExportCode, OkatoCode;
+    QString AbcCode; // kept with the others; no column of the files takes it
+    bool Diplomat = false, Physical = false, Resident = false, CanUseInfo = false, NdsUsage = false;
+    bool GroupByExportCode = false;
+    QDate BeginDt, EndDt, BillDate, ServDate; // null when not given
+};
+
+// The text of AField of the container AContainer ("sovintel_clients", "sovintel_bills",
+// "sovintel_aons") in the summary files: the asked value or, where it has none, AOwnValue.
+// Dates as the detailed files write them ("dd.mm.yyyy hh:mm").
+QString SovSummaryValue(const TSovSummaryParams &AParams, const QString &AContainer, const QString &AField,
+                        const QString &AOwnValue);

@@ -154,3 +154,52 @@ TEST(PartnerFiles, ReportEscapesPathsButKeepsErrorEmphasis)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PartnerFiles, SummaryValuesWithAndWithoutGrouping)
+{
+    TSovSummaryParams p;
+    p.DogSovClient = QStringLiteral("SC-1");
+    p.Inn = QStringLiteral("7701");
+    p.Diplomat = true;
+    p.Physical = false;
+    p.BeginDt = QDate(2020, 1, 2);
+    p.ExportCode = QStringLiteral("E");
+    p.NdsUsage = true;
+    const QString cl = QStringLiteral("sovintel_clients"), bi = QStringLiteral("sovintel_bills"),
+                  an = QStringLiteral("sovintel_aons");
+    struct Case {
+        bool group;
+        QString container, field, own, value;
+    } cases[] = {
+        {false, cl, QStringLiteral("rownum"), QStringLiteral("7"), QStringLiteral("1")},
+        {false, cl, QStringLiteral("inn"), QStringLiteral("own"), QStringLiteral("7701")},
+        // The codes of the detailed clients file: diplomat "1", legal entity "2".
+        {false, cl, QStringLiteral("diplomat"), QString(), QStringLiteral("1")},
+        {false, cl, QStringLiteral("physical"), QString(), QStringLiteral("2")},
+        {false, cl, QStringLiteral("resident"), QString(), QStringLiteral("0")},
+        {false, cl, QStringLiteral("begin_dt"), QString(), QStringLiteral("02.01.2020 00:00")},
+        {false, cl, QStringLiteral("end_dt"), QStringLiteral("x"), QString()}, // not given: empty
+        {false, cl, QStringLiteral("unknown"), QStringLiteral("own"), QStringLiteral("own")},
+        {false, bi, QStringLiteral("rownum"), QStringLiteral("3"), QStringLiteral("1")},
+        {false, bi, QStringLiteral("export_code"), QStringLiteral("DB"), QStringLiteral("E")},
+        {false, bi, QStringLiteral("nds_usage"), QStringLiteral("0"), QStringLiteral("1")},
+        {false, bi, QStringLiteral("bill_date"), QStringLiteral("x"), QString()},
+        {false, bi, QStringLiteral("summ"), QStringLiteral("10.50"), QStringLiteral("10.50")},
+        {true, bi, QStringLiteral("rownum"), QStringLiteral("3"), QStringLiteral("3")},
+        {true, bi, QStringLiteral("export_code"), QStringLiteral("DB"), QStringLiteral("DB")},
+        {true, bi, QStringLiteral("nds_usage"), QStringLiteral("0"), QStringLiteral("0")},
+        {true, bi, QStringLiteral("dog_sov_client"), QStringLiteral("x"), QStringLiteral("SC-1")},
+        {false, an, QStringLiteral("dog_sov_client"), QStringLiteral("x"), QStringLiteral("SC-1")},
+        {false, an, QStringLiteral("aon"), QStringLiteral("4951234567"), QStringLiteral("4951234567")},
+        {false, QStringLiteral("bills"), QStringLiteral("inn"), QStringLiteral("own"), QStringLiteral("own")},
+    };
+    for (const Case &c : cases) {
+        p.GroupByExportCode = c.group;
+        EXPECT_EQ(SovSummaryValue(p, c.container, c.field, c.own), c.value)
+            << c.container.toStdString() << "." << c.field.toStdString() << " group " << c.group;
+    }
+}
+
+} // namespace
