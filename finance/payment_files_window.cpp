@@ -1,5 +1,6 @@
 // The payment-file screens of bxPos (see the header).
 #include "payment_files_window.h"
+#include "list_helpers.h"
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -39,67 +40,7 @@ namespace {
 
 using R = TPaymentFileRoutines;
 
-QTableWidget *NewGrid(QWidget *AParent, const QStringList &AHeaders, const char *AName)
-{
-    auto *g = new QTableWidget(0, int(AHeaders.size()), AParent);
-    g->setObjectName(QString::fromLatin1(AName));
-    g->setHorizontalHeaderLabels(AHeaders);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->setVisible(false);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-void SetCell(QTableWidget *AGrid, int ARow, int ACol, const QString &AText, bool ARight = false)
-{
-    auto *it = new QTableWidgetItem(AText);
-    if (ARight)
-        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AGrid->setItem(ARow, ACol, it);
-}
-
-QString Money(const QString &ADecimal)
-{
-    // Two decimals at least, as the lists show sums; the text stays exact.
-    QString s = ADecimal;
-    if (s.isEmpty())
-        return s;
-    const qsizetype dot = s.indexOf(u'.');
-    if (dot < 0)
-        return s + QStringLiteral(".00");
-    while (s.size() - dot - 1 < 2)
-        s += u'0';
-    return s;
-}
-
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *x = dynamic_cast<const Exception *>(&e))
-        return x->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-template <typename F>
-bool Guarded(QWidget *AOwner, F AWork)
-{
-    try {
-        AWork();
-        return true;
-    } catch (const std::exception &e) {
-        ErrorDlg(AOwner, ErrorText(e), {bvx_mbOK});
-        return false;
-    }
-}
-
-QDateEdit *NewDate(QWidget *AParent, const QDate &ADate, const char *AName)
-{
-    auto *d = new QDateEdit(ADate, AParent);
-    d->setObjectName(QString::fromLatin1(AName));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return d;
-}
+using namespace poslists;
 
 } // namespace
 
