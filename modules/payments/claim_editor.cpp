@@ -87,6 +87,7 @@ TfrmClientClaim::TfrmClientClaim(QWidget *Parent, TbuDBConnection *ADB) : QDialo
     edClaimDate = new QDateEdit(this);
     edClaimDate->setObjectName(QStringLiteral("edClaimDate"));
     edClaimDate->setCalendarPopup(true);
+    edClaimDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     f->addRow(QStringLiteral("Дата обращения:"), edClaimDate);
     auto *createRow = new QWidget(this);
     auto *ch = new QHBoxLayout(createRow);
@@ -114,6 +115,7 @@ TfrmClientClaim::TfrmClientClaim(QWidget *Parent, TbuDBConnection *ADB) : QDialo
     fd->addRow(QStringLiteral("Балансовый счет:"), cbAccountName);
     edContractDate = new QDateEdit(pnlContractsDebt);
     edContractDate->setObjectName(QStringLiteral("edContractDate"));
+    edContractDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edContractDate->setSpecialValueText(QStringLiteral(" "));
     edContractDate->setMinimumDate(QDate(1900, 1, 1));
     fd->addRow(QStringLiteral("Дата договоров:"), edContractDate);
@@ -258,7 +260,8 @@ TfrmClientClaim::TfrmClientClaim(QWidget *Parent, TbuDBConnection *ADB) : QDialo
         FClaim.ReportName.clear();
         edReportName->clear();
     });
-    resize(780, 660);
+    // Wide enough for the whole toolbar, "Отсылка" included.
+    resize(900, 660);
 }
 
 TfrmClientClaim::~TfrmClientClaim()
