@@ -5,9 +5,13 @@
 #include "tariffs/tariff_tables_frames.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "session/features.h"
+#include "session/global_params.h"
 #include "session/session.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -24,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -40,11 +46,12 @@ QDateEdit *DateEdit(QWidget *AParent, const QDate &D)
     return e;
 }
 
-void Fill(QComboBox *C, const QList<TPlanChoice> &Items, const QString &Current, const QString &NullCaption = {})
+template <class TChoice>
+void Fill(QComboBox *C, const QList<TChoice> &Items, const QString &Current, const QString &NullCaption = {})
 {
     if (!NullCaption.isNull())
         C->addItem(NullCaption, QString());
-    for (const TPlanChoice &i : Items)
+    for (const TChoice &i : Items)
         C->addItem(i.Name, i.Value);
     C->setCurrentIndex(std::max(0, C->findData(Current)));
 }
@@ -52,6 +59,46 @@ void Fill(QComboBox *C, const QList<TPlanChoice> &Items, const QString &Current,
 QString IdText(qint64 V)
 {
     return V > 0 ? QString::number(V) : QString();
+}
+
+const char kValUnits[][16] = {"байт", "кбайт", "мбайт", "гбайт"};
+const char kDurUnits[][16] = {"сек", "мин", "час"};
+
+// A stored limit (bytes, seconds) as the unit shows it, and back; exact decimals, trailing zeros cut.
+QString LimitShown(const QString &AStored, int AUnit, int AFactor)
+{
+    if (AStored.isEmpty())
+        return {};
+    auto *db = CurrentDBConnection();
+    if (!db)
+        return AStored;
+    auto r = db->Select(QStringLiteral("select trim_scale(round(:1::numeric / power(:2::numeric, :3), 6))::text"),
+                        TbuDBQueryOptions(), QVariantList{AStored, AFactor, AUnit});
+    return r->Eof() ? AStored : r->GetAsString(0);
+}
+
+QString LimitStored(const QString &AShown, int AUnit, int AFactor)
+{
+    const QString d = TTariffPlanOps::DecimalText(AShown);
+    if (d.isEmpty())
+        return {};
+    auto *db = CurrentDBConnection();
+    if (!db)
+        return d;
+    auto r = db->Select(QStringLiteral("select trim_scale(:1::numeric * power(:2::numeric, :3))::text"),
+                        TbuDBQueryOptions(), QVariantList{d, AFactor, AUnit});
+    return r->Eof() ? d : r->GetAsString(0);
+}
+
+qint64 LoggedBranch()
+{
+    auto *c = dynamic_cast<TBrovixConnection *>(CurrentDBConnection());
+    return c && c->UserInfo() ? c->UserInfo()->CompanyInfoId : 0;
+}
+
+QString SettingsSection(const QObject *O)
+{
+    return O->objectName();
 }
 
 } // namespace
@@ -75,6 +122,49 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
     main->setObjectName(QStringLiteral("tsMain"));
     FPages->addTab(main, QStringLiteral("Основные"));
     auto *form = new QFormLayout(main);
+
+    // Defaults of a new plan (a copy keeps the copied plan's).
+    if (isNew && FMode != tpomCopy) {
+        if (FPlan.PlanType.isEmpty())
+            FPlan.PlanType = QStringLiteral("T");
+        if (FPlan.ServiceClass == QLatin1String("I")) {
+            FPlan.RoundLen = -1;
+            FPlan.UnitsQty = QStringLiteral("1000");
+        }
+        const QString cur = TbvxGlobalParams::GetValue(QStringLiteral("currency_def_for_tar_plan")).trimmed();
+        if (!cur.isEmpty() && FPlan.Currency.isEmpty())
+            FPlan.Currency = cur;
+        bool zgOk = false;
+        const qint64 zg = TbvxGlobalParams::GetValue(QStringLiteral("zone_gr_id_def_for_tar_plan")).trimmed().toLongLong(&zgOk);
+        if (zgOk && zg > 0 && FPlan.ZoneGroupId == 0 && FPlan.ParentId == 0)
+            FPlan.ZoneGroupId = zg;
+    }
+    // The unit of the plan's tariff units.
+    const QString vt = !FPlan.ValueType.isEmpty() ? FPlan.ValueType
+                                                  : QString(FPlan.ServiceClass == QLatin1String("I") ? "K" : "D");
+    QList<TPlanCardChoice> valueTypes = db ? TTariffPlanOps::ValueTypes(db) : QList<TPlanCardChoice>();
+    if (isNew && FMode != tpomCopy && FPlan.ServiceClass == QLatin1String("I") && vt == QLatin1String("K"))
+        for (const TPlanCardChoice &t : valueTypes)
+            if (t.Value == QLatin1String("M") && !t.Extra.isEmpty() && TTariffPlanOps::DecimalText(t.Extra).toDouble() != 0)
+                FPlan.UnitsQty = t.Extra;
+
+    FCanUseBWParams = TbvxFeatures::IsFeatureEnabled(QStringLiteral("BANDWIDTH"));
+    FCanUseValDurLimit = TbvxFeatures::IsFeatureEnabled(QStringLiteral("radius_server"));
+    FPlanType = new QComboBox(main);
+    FPlanType->setObjectName(QStringLiteral("cmb_tariff_plan_type"));
+    if (db)
+        for (const TPlanCardChoice &t : TTariffPlanOps::PlanTypes(db)) {
+            // A type of another class is not offered, bandwidth plans only with their switch.
+            if (!t.Extra.isEmpty() && t.Extra != FPlan.ServiceClass)
+                continue;
+            if (t.Value == QLatin1String("B") && !FCanUseBWParams)
+                continue;
+            FPlanType->addItem(t.Name, t.Value);
+        }
+    if (FPlanType->findData(FPlan.PlanType) < 0 && !FPlan.PlanType.isEmpty())
+        FPlanType->addItem(FPlan.PlanType, FPlan.PlanType);
+    FPlanType->setCurrentIndex(std::max(0, FPlanType->findData(FPlan.PlanType)));
+    form->addRow(QStringLiteral("Тип плана:"), FPlanType);
 
     FServiceClass = new QLabel(FPlan.ServiceClassName.isEmpty() ? FPlan.ServiceClass : FPlan.ServiceClassName, main);
     FServiceClass->setObjectName(QStringLiteral("lbServiceClass"));
@@ -117,9 +207,20 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
     form->addRow(QStringLiteral("&Схема тарифных зон:"), FZoneGroup);
     form->addRow(QStringLiteral("Название тарифного плана:"), FName);
     form->addRow(QStringLiteral("Валюта:"), FCurrency);
-    FUnits = new QLineEdit(FPlan.UnitsQty, main);
+    FUnitsRow = new QWidget(main);
+    auto *unitsRow = new QHBoxLayout(FUnitsRow);
+    unitsRow->setContentsMargins(0, 0, 0, 0);
+    FUnits = new QLineEdit(FPlan.UnitsQty, FUnitsRow);
     FUnits->setObjectName(QStringLiteral("edUnitsQty"));
-    form->addRow(QStringLiteral("Стоимость в таблицах тарификации указывается за "), FUnits);
+    FValueType = new QLabel(QStringLiteral("<>"), FUnitsRow);
+    FValueType->setObjectName(QStringLiteral("lbValueType"));
+    for (const TPlanCardChoice &t : valueTypes)
+        if (t.Value == vt)
+            FValueType->setText(t.Name);
+    unitsRow->addWidget(FUnits, 1);
+    unitsRow->addWidget(FValueType);
+    FUnitsLabel = new QLabel(QStringLiteral("Стоимость в таблицах тарификации указывается за "), main);
+    form->addRow(FUnitsLabel, FUnitsRow);
 
     FRecalc = new QGroupBox(QStringLiteral("Пересчет стоимости:"), main);
     FRecalc->setObjectName(QStringLiteral("gbCopyMulAdd"));
@@ -142,6 +243,45 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
     FRecalc->setVisible(FMode == tpomCopy);
     form->addRow(FRecalc);
 
+    // Rounding methods: each rounds the call types it names (the second only those the first leaves).
+    FCallTypes1 = FPlan.CallTypes1;
+    FCallTypes2 = FPlan.CallTypes2;
+    FDM1 = new QComboBox(main);
+    FDM1->setObjectName(QStringLiteral("cbDiscountMethod"));
+    FDM2 = new QComboBox(main);
+    FDM2->setObjectName(QStringLiteral("cbDiscountMethod2"));
+    FCT1 = new QPushButton(main);
+    FCT1->setObjectName(QStringLiteral("pnlDMCallTypes"));
+    FCT2 = new QPushButton(main);
+    FCT2->setObjectName(QStringLiteral("pnlDMCallTypes2"));
+    for (QPushButton *b : {FCT1, FCT2}) {
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("color: blue"));
+        b->setMinimumWidth(90);
+    }
+    if (db) {
+        const QList<TPlanCardChoice> methods = TTariffPlanOps::RoundingMethods(db);
+        Fill(FDM1, methods, IdText(FPlan.DiscountMethodId), QString());
+        Fill(FDM2, methods, IdText(FPlan.DiscountMethodId2), QString());
+        FAllCallTypes = TTariffPlanOps::TelephonyCallTypes(db);
+    }
+    auto *dm1 = new QHBoxLayout;
+    dm1->addWidget(FDM1, 1);
+    dm1->addWidget(FCT1);
+    auto *dm2 = new QHBoxLayout;
+    dm2->addWidget(FDM2, 1);
+    dm2->addWidget(FCT2);
+    FDM2Label = new QLabel(QStringLiteral("Метод округления значения 2:"), main);
+    if (telephony) {
+        form->addRow(QStringLiteral("Метод округления значения:"), dm1);
+        form->addRow(FDM2Label, dm2);
+    } else {
+        for (QWidget *w : std::initializer_list<QWidget *>{FDM1, FDM2, FCT1, FCT2, FDM2Label})
+            w->hide();
+    }
+    connect(FCT1, &QPushButton::clicked, this, [this] { ChooseCallTypes(1); });
+    connect(FCT2, &QPushButton::clicked, this, [this] { ChooseCallTypes(2); });
+
     FRoundLen = new QLineEdit(QString::number(FPlan.RoundLen), main);
     FRoundLen->setObjectName(QStringLiteral("edRoundLen"));
     if (telephony)
@@ -163,7 +303,87 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
     endRow->addWidget(FEnd, 1);
     endRow->addWidget(FOpenEnd);
     form->addRow(QStringLiteral("Конец действия:"), endRow);
+
+    // Month limits of PIN-card plans, in the unit the user last chose.
+    FLimits = new QGroupBox(QStringLiteral("Ограничения на месяц для PIN-карт:"), main);
+    FLimits->setObjectName(QStringLiteral("pnlLimits"));
+    auto *lf = new QFormLayout(FLimits);
+    auto limitRow = [&](QLineEdit *&AEdit, QComboBox *&AUnits, const char *AName, const char *AUnitsName,
+                        const char (*AItems)[16], int ACount, const QString &AStored, int AFactor, const QString &ALabel) {
+        auto *row = new QHBoxLayout;
+        AEdit = new QLineEdit(FLimits);
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AUnits = new QComboBox(FLimits);
+        AUnits->setObjectName(QString::fromLatin1(AUnitsName));
+        for (int i = 0; i < ACount; ++i)
+            AUnits->addItem(QString::fromUtf8(AItems[i]));
+        const int unit = GlobalReadInteger(SettingsSection(this), QString::fromLatin1(AUnitsName), 0);
+        AUnits->setCurrentIndex(unit >= 0 && unit < ACount ? unit : 0);
+        AEdit->setText(LimitShown(AStored, AUnits->currentIndex(), AFactor));
+        // A new unit shows the same stored limit in it.
+        connect(AUnits, &QComboBox::currentIndexChanged, this, [AEdit, AUnits, AFactor](int) {
+            AEdit->setText(LimitShown(AEdit->property("stored").toString(), AUnits->currentIndex(), AFactor));
+        });
+        connect(AEdit, &QLineEdit::editingFinished, this, [AEdit, AUnits, AFactor] {
+            AEdit->setProperty("stored", LimitStored(AEdit->text(), AUnits->currentIndex(), AFactor));
+        });
+        AEdit->setProperty("stored", AStored);
+        row->addWidget(AEdit, 1);
+        row->addWidget(AUnits);
+        lf->addRow(ALabel, row);
+    };
+    limitRow(FValLimit, FValUnits, "edLimVal", "cbValUnits", kValUnits, 4, FPlan.ValLimit, 1024,
+             QStringLiteral("Объем:"));
+    limitRow(FDurLimit, FDurUnits, "edLimDur", "cbDurUnits", kDurUnits, 3, FPlan.DurLimit, 60,
+             QStringLiteral("Длительность:"));
+    form->addRow(FLimits);
+
+    // The bandwidth of a bandwidth plan: its base and unit are the plan's own, the count is edited here.
+    FBandwidth = new QGroupBox(QStringLiteral("Полоса пропускания:"), main);
+    FBandwidth->setObjectName(QStringLiteral("pnlBandwidth"));
+    auto *bf = new QFormLayout(FBandwidth);
+    FBwBase = new QLineEdit(FPlan.BwBase, FBandwidth);
+    FBwBase->setObjectName(QStringLiteral("ed_bw_base"));
+    FBwBase->setReadOnly(true);
+    FBwValueType = new QComboBox(FBandwidth);
+    FBwValueType->setObjectName(QStringLiteral("cmb_bw_value_type"));
+    for (const TPlanCardChoice &t : valueTypes)
+        if (t.Value == QLatin1String("A") || t.Value == QLatin1String("B"))
+            FBwValueType->addItem(t.Name, t.Value);
+    FBwValueType->setCurrentIndex(FBwValueType->findData(FPlan.ValueType));
+    FBwValueType->setEnabled(false);
+    FBwMinCnt = new QLineEdit(FPlan.BwMinCnt, FBandwidth);
+    FBwMinCnt->setObjectName(QStringLiteral("ed_bw_min_cnt"));
+    bf->addRow(QStringLiteral("Базовая полоса:"), FBwBase);
+    bf->addRow(QStringLiteral("Единица полосы:"), FBwValueType);
+    bf->addRow(QStringLiteral("Минимальное количество:"), FBwMinCnt);
+    form->addRow(FBandwidth);
+
+    FRcCode = new QComboBox(main);
+    FRcCode->setObjectName(QStringLiteral("cmbRcCode"));
+    FCompany = new QComboBox(main);
+    FCompany->setObjectName(QStringLiteral("cbCompany"));
+    FBranch = new QComboBox(main);
+    FBranch->setObjectName(QStringLiteral("cbCompanyInfo"));
+    if (db) {
+        Fill(FRcCode, TTariffPlanOps::RcCodes(db), FPlan.RcCode, QStringLiteral(""));
+        Fill(FCompany, TTariffPlanOps::Companies(db), IdText(FPlan.CompanyId), QStringLiteral(""));
+        FAllBranches = TTariffPlanOps::Branches(db);
+    }
+    FillBranches();
+    // A user of a branch writes plans of that branch only.
+    FBranch->setEnabled(LoggedBranch() < 1);
+    connect(FCompany, &QComboBox::activated, this, [this] {
+        FCompanyId = FCompany->currentData().toString().toLongLong();
+        FillBranches();
+    });
+    if (telephony)
+        form->addRow(QStringLiteral("Код роуминга:"), FRcCode);
+    else
+        FRcCode->hide();
     form->addRow(QStringLiteral("Категория планов:"), FCategory);
+    form->addRow(QStringLiteral("Компания:"), FCompany);
+    form->addRow(QStringLiteral("Филиал:"), FBranch);
     FRemark = new QPlainTextEdit(FPlan.Remark, main);
     FRemark->setObjectName(QStringLiteral("mmRemark"));
     FRemark->setMaximumHeight(60);
@@ -208,8 +428,12 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
     connect(unlink, &QPushButton::clicked, this, [this] { SetParent(0, QString()); });
     connect(FCurrency, &QComboBox::currentIndexChanged, this, [this] { UpdateRecalc(); });
     connect(FNoCurrencyCheck, &QCheckBox::toggled, this, [this] { UpdateRecalc(); });
+    connect(FPlanType, &QComboBox::currentIndexChanged, this, [this] { PlanTypeChanged(); });
+    connect(FDM1, &QComboBox::currentIndexChanged, this, [this] { ShowCallTypes(); });
     UpdateRecalc();
-    resize(isNew ? 640 : 860, FMode == tpomCopy ? 640 : 560);
+    ShowCallTypes();
+    PlanTypeChanged();
+    resize(isNew ? 640 : 860, FMode == tpomCopy ? 760 : 680);
     FName->setFocus();
 }
 
@@ -232,6 +456,110 @@ void TfrmTariffPlan::SetParent(qint64 AParentId, const QString &AName)
     FParentName->setText(AName);
     if (TbuDBConnection *db = CurrentDBConnection())
         FZoneGroup->setEnabled(!TTariffPlanOps::ZoneSchemeLocked(db, FPlan.Id, FPlan.ParentId));
+}
+
+bool TfrmTariffPlan::UnitsRequired() const
+{
+    return !FBandwidth->isVisibleTo(this);
+}
+
+void TfrmTariffPlan::PlanTypeChanged()
+{
+    const QString type = FPlanType->currentData().toString();
+    FLimits->setVisible(FCanUseValDurLimit && type == QLatin1String("L"));
+    const bool bw = FCanUseBWParams && type == QLatin1String("B");
+    FBandwidth->setVisible(bw);
+    FUnitsRow->setVisible(!bw);
+    FUnitsLabel->setVisible(!bw);
+}
+
+QList<TPlanCardChoice> TfrmTariffPlan::AvailableCallTypes(int AWhich) const
+{
+    const QString &other = AWhich == 2 ? FCallTypes1 : FCallTypes2;
+    QList<TPlanCardChoice> out;
+    for (const TPlanCardChoice &c : FAllCallTypes)
+        if (!c.Value.isEmpty() && !other.contains(c.Value))
+            out << c;
+    return out;
+}
+
+void TfrmTariffPlan::SetCallTypes(int AWhich, const QString &ACodes)
+{
+    (AWhich == 2 ? FCallTypes2 : FCallTypes1) = ACodes;
+    // Without the first method's types there is nothing left for the second.
+    if (FCallTypes1.isEmpty()) {
+        FCallTypes2.clear();
+        FDM2->setCurrentIndex(-1);
+    }
+    ShowCallTypes();
+}
+
+void TfrmTariffPlan::ChooseCallTypes(int AWhich)
+{
+    const QString current = CallTypes(AWhich);
+    QComboBox *method = AWhich == 2 ? FDM2 : FDM1;
+    if (current.isEmpty() && method->currentIndex() < 0) {
+        QApplication::beep();
+        return;
+    }
+    const QList<TPlanCardChoice> available = AvailableCallTypes(AWhich);
+    if (available.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmSelectMulti"));
+    d.setWindowTitle(QStringLiteral("Типы направлений"));
+    auto *v = new QVBoxLayout(&d);
+    v->addWidget(new QLabel(QStringLiteral("Типы направлений"), &d));
+    auto *list = new QListWidget(&d);
+    for (const TPlanCardChoice &c : available) {
+        auto *item = new QListWidgetItem(c.Name, list);
+        item->setData(Qt::UserRole, c.Value);
+        item->setCheckState(current.contains(c.Value) ? Qt::Checked : Qt::Unchecked);
+    }
+    v->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(buttons);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    QString codes;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            codes += list->item(i)->data(Qt::UserRole).toString();
+    SetCallTypes(AWhich, codes);
+}
+
+void TfrmTariffPlan::ShowCallTypes()
+{
+    const bool telephony = FPlan.ServiceClass == QLatin1String("T");
+    auto show = [this](QPushButton *P, const QString &Codes, const QString &Hint) {
+        P->setText(Codes.isEmpty() ? QStringLiteral("( все )") : Codes);
+        QStringList names;
+        for (const TPlanCardChoice &c : FAllCallTypes)
+            if (!c.Value.isEmpty() && Codes.contains(c.Value))
+                names << c.Name;
+        P->setToolTip(names.isEmpty() ? Hint : Hint + QStringLiteral(":\n") + names.join(QStringLiteral(", ")));
+    };
+    show(FCT1, FCallTypes1, QStringLiteral("Типы направлений для метода округления"));
+    show(FCT2, FCallTypes2, QStringLiteral("Типы направлений для метода округления 2"));
+    const bool second = telephony && !FCallTypes1.isEmpty();
+    FDM2Label->setVisible(second);
+    FDM2->setVisible(second);
+    FCT2->setVisible(second);
+}
+
+void TfrmTariffPlan::FillBranches()
+{
+    const QString current = FBranch->count() ? FBranch->currentData().toString() : IdText(FPlan.CompanyInfoId);
+    FBranch->clear();
+    FBranch->addItem(QString(), QString());
+    for (const TPlanCardChoice &b : FAllBranches)
+        if (b.Extra.isEmpty() || FCompanyId == 0 || b.Extra.toLongLong() == FCompanyId)
+            FBranch->addItem(b.Name, b.Value);
+    FBranch->setCurrentIndex(std::max(0, FBranch->findData(current)));
 }
 
 void TfrmTariffPlan::UpdateRecalc()
@@ -267,6 +595,21 @@ TTariffPlanData TfrmTariffPlan::Collect() const
     p.Begin = FBegin->date();
     p.End = FOpenEnd->isChecked() ? QDate() : FEnd->date();
     p.Remark = FRemark->toPlainText();
+    p.PlanType = FPlanType->currentData().toString();
+    const bool telephony = p.ServiceClass == QLatin1String("T");
+    p.DiscountMethodId = telephony ? FDM1->currentData().toString().toLongLong() : p.DiscountMethodId;
+    p.CallTypes1 = FCallTypes1;
+    p.DiscountMethodId2 = telephony && !FCallTypes1.isEmpty() ? FDM2->currentData().toString().toLongLong() : 0;
+    p.CallTypes2 = FCallTypes1.isEmpty() ? QString() : FCallTypes2;
+    if (FLimits->isVisibleTo(this)) {
+        p.ValLimit = LimitStored(FValLimit->text(), FValUnits->currentIndex(), 1024);
+        p.DurLimit = LimitStored(FDurLimit->text(), FDurUnits->currentIndex(), 60);
+    }
+    if (FBandwidth->isVisibleTo(this))
+        p.BwMinCnt = TTariffPlanOps::DecimalText(FBwMinCnt->text());
+    p.RcCode = telephony ? FRcCode->currentData().toString() : p.RcCode;
+    p.CompanyId = FCompany->currentData().toString().toLongLong();
+    p.CompanyInfoId = FBranch->currentData().toString().toLongLong();
     return p;
 }
 
@@ -305,6 +648,15 @@ void TfrmTariffPlan::accept()
         FName->setFocus();
         return;
     }
+    if (UnitsRequired() && p.UnitsQty.isEmpty()) {
+        FError->setText(QStringLiteral("Укажите \"Стоимость в таблицах тарификации указывается за\""));
+        FUnits->setFocus();
+        return;
+    }
+    if (FLimits->isVisibleTo(this))
+        for (QComboBox *u : {FValUnits, FDurUnits})
+            if (TGlobalConfig *c = GlobalConfig())
+                c->WriteInteger(SettingsSection(this), u->objectName(), u->currentIndex());
     try {
         p.Id = TTariffPlanOps::SavePlan(db, p, FAutoGroup->isVisible() && FAutoGroup->isChecked(), true);
     } catch (const std::exception &e) {

@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TframeTariffTables;
@@ -51,6 +52,26 @@ public:
     QSpinBox *PrecisionEdit() const { return FPrecision; }
     QCheckBox *NoCurrencyCheckBox() const { return FNoCurrencyCheck; }
     QCheckBox *AutoGroupBox() const { return FAutoGroup; }
+    QComboBox *PlanTypeCombo() const { return FPlanType; }
+    QComboBox *RoundingCombo(int AWhich) const { return AWhich == 2 ? FDM2 : FDM1; }
+    QPushButton *CallTypesPanel(int AWhich) const { return AWhich == 2 ? FCT2 : FCT1; }
+    QWidget *LimitsPanel() const { return FLimits; }
+    QLineEdit *LimitEdit(int AWhich) const { return AWhich == 2 ? FDurLimit : FValLimit; }
+    QComboBox *LimitUnits(int AWhich) const { return AWhich == 2 ? FDurUnits : FValUnits; }
+    QWidget *BandwidthPanel() const { return FBandwidth; }
+    QLineEdit *BwMinCntEdit() const { return FBwMinCnt; }
+    QComboBox *RcCodeCombo() const { return FRcCode; }
+    QComboBox *CompanyCombo() const { return FCompany; }
+    QComboBox *BranchCombo() const { return FBranch; }
+    QLabel *ValueTypeLabel() const { return FValueType; }
+    bool UnitsRequired() const;
+    // The call types the method (1 or 2) may be given: those the other method does not round.
+    QList<TPlanCardChoice> AvailableCallTypes(int AWhich) const;
+    QString CallTypes(int AWhich) const { return AWhich == 2 ? FCallTypes2 : FCallTypes1; }
+    // The method's call types as the chooser's OK leaves them (codes in the chosen order).
+    void SetCallTypes(int AWhich, const QString &ACodes);
+    // Opens the call-type chooser of the method; a beep instead when nothing can be chosen.
+    void ChooseCallTypes(int AWhich);
     QLabel *ParentLabel() const { return FParentName; }
     // The tables frame, made on the first visit of its page (null before, or for a new plan).
     TframeTariffTables *TablesFrame() const { return FTables; }
@@ -63,6 +84,9 @@ public:
 
 private:
     void UpdateRecalc();
+    void PlanTypeChanged();
+    void ShowCallTypes();
+    void FillBranches();
     TTariffPlanData Collect() const;
     void EndUnit(bool ACommit);
 
@@ -81,4 +105,14 @@ private:
     QDateEdit *FBegin = nullptr, *FEnd = nullptr;
     QPlainTextEdit *FRemark = nullptr;
     TframeTariffTables *FTables = nullptr;
+    QComboBox *FPlanType = nullptr, *FDM1 = nullptr, *FDM2 = nullptr, *FValUnits = nullptr, *FDurUnits = nullptr,
+              *FBwValueType = nullptr, *FRcCode = nullptr, *FCompany = nullptr, *FBranch = nullptr;
+    QPushButton *FCT1 = nullptr, *FCT2 = nullptr;
+    QLabel *FDM2Label = nullptr, *FValueType = nullptr, *FUnitsLabel = nullptr;
+    QWidget *FLimits = nullptr, *FBandwidth = nullptr, *FUnitsRow = nullptr;
+    QLineEdit *FValLimit = nullptr, *FDurLimit = nullptr, *FBwBase = nullptr, *FBwMinCnt = nullptr;
+    QString FCallTypes1, FCallTypes2;
+    QList<TPlanCardChoice> FAllCallTypes, FAllBranches;
+    bool FCanUseValDurLimit = false, FCanUseBWParams = false;
+    qint64 FCompanyId = 0; // set once the user picks a company: until then every branch is offered
 };

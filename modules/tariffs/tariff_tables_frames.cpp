@@ -10,6 +10,7 @@
 #include "tariffs/data/plan_link_routines.h"
 
 #include "session/permissions.h"
+#include "session/features.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
 
@@ -155,6 +156,10 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
         FRemark->setText(remark);
     });
     connect(FTree, &QTreeWidget::currentItemChanged, tables, [this, tables] { tables->setEnabled(CurrentPlanId() > 0); });
+    auto costState = [this, cost] { cost->setEnabled(CanChangeCost()); };
+    connect(FTree, &QTreeWidget::currentItemChanged, cost, costState);
+    connect(FTabs, &QTabWidget::currentChanged, cost, costState);
+    cost->setEnabled(false);
     connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
         const bool plan = CurrentPlanId() > 0;
         del->setEnabled(plan && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
@@ -546,11 +551,22 @@ QWidget *TframeTariffPlans::ShowExport()
     return w;
 }
 
+bool TframeTariffPlans::CanChangeCost() const
+{
+    return FTabs->currentIndex() == 0 && CurrentPlanId() > 0
+        && TbvxFeatures::IsFeatureEnabled(QStringLiteral("CHANGE_COST_TP"))
+        // The server checks the rights again when the change runs.
+        && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avEdit, QString(), true)
+        && TbvxPermissions::Allow(QStringLiteral("tariff_tables"), avNew, QString(), true)
+        && TbvxPermissions::Allow(QStringLiteral("tariff_tables"), avEdit, QString(), true)
+        && TbvxPermissions::Allow(QStringLiteral("change_cost_tp"), avNew, QString(), true);
+}
+
 void TframeTariffPlans::ChangeCost(const TDialogHook &AOnOptions)
 {
     TbuDBConnection *db = CurrentDBConnection();
     const QList<qint64> plans = SelectedPlanIds();
-    if (!db || plans.isEmpty())
+    if (!db || plans.isEmpty() || !CanChangeCost())
         return;
     // The zones to choose from are those of the plans' one scheme.
     QSet<qint64> schemes;

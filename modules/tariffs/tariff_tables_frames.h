@@ -57,6 +57,9 @@ public:
     // AOnCard is handed the card when the copy goes through it.
     void CopyPlans(const TDialogHook &AOnOptions = {}, const TDialogHook &AOnCard = {});
     void ChangeCost(const TDialogHook &AOnOptions = {});
+    // The mass change is offered on a plan of the plans tab, with its switch on and the rights to
+    // change plans and rows.
+    bool CanChangeCost() const;
     // The rows of the selected plans for unloading, in a window of its own (freed on close).
     QWidget *ShowExport();
     // Deletes the selected plans (each with its children) after the questions: Question for

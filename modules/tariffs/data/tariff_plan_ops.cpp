@@ -26,6 +26,11 @@ QVariant Decimal(const QString &S)
     return d.isEmpty() ? QVariant() : QVariant(d);
 }
 
+QVariant Text(const QString &S)
+{
+    return S.trimmed().isEmpty() ? QVariant() : QVariant(S.trimmed());
+}
+
 QString TextArray(const QStringList &Items)
 {
     QStringList s;
@@ -102,6 +107,15 @@ QList<TPlanChoice> Choices(TbuDBConnection *DB, const QString &Sql, const QVaria
     return out;
 }
 
+QList<TPlanCardChoice> CardChoices(TbuDBConnection *DB, const QString &Sql)
+{
+    QList<TPlanCardChoice> out;
+    auto r = DB->Select(Sql, TbuDBQueryOptions(), QVariantList());
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1), r->FieldCount() > 2 ? r->GetAsString(2) : QString()});
+    return out;
+}
+
 } // namespace
 
 QList<TPlanChoice> TTariffPlanOps::ZoneGroups(TbuDBConnection *DB)
@@ -116,7 +130,50 @@ QList<TPlanChoice> TTariffPlanOps::Currencies(TbuDBConnection *DB)
 
 QList<TPlanChoice> TTariffPlanOps::PlanCategories(TbuDBConnection *DB)
 {
-    return Choices(DB, QStringLiteral("select plan_category_id::text, name from plan_categories order by name"));
+    return Choices(DB, QStringLiteral("select c.plan_category_id::text, c.name from plan_categories c "
+                                      "left join accounting_types a on a.accounting_type = c.accounting_type "
+                                      "where a.accounting_type is null or upper(a.table_name) = 'TARIFF_PLANS' "
+                                      "order by c.name"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::PlanTypes(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select tariff_plan_type, name, coalesce(service_class, '') "
+                                      "from tariff_plan_types order by tariff_plan_type"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::RoundingMethods(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select discount_method_id::text, name from discount_methods "
+                                      "where discount_type = 'V' order by name"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::TelephonyCallTypes(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select call_type, name from call_types where service_class = 'T' "
+                                      "order by call_type"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::RcCodes(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select rc_code, name from rc_codes order by name"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::Companies(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select company_id::text, name from companies order by name"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::Branches(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select company_info_id::text, code, coalesce(company_id::text, '') "
+                                      "from company_info order by code"));
+}
+
+QList<TPlanCardChoice> TTariffPlanOps::ValueTypes(TbuDBConnection *DB)
+{
+    return CardChoices(DB, QStringLiteral("select value_type, coalesce(nullif(short_name, ''), name), "
+                                      "coalesce(base_conv_coeff::text, '') from value_types order by value_type"));
 }
 
 QList<TPlanChoice> TTariffPlanOps::Zones(TbuDBConnection *DB, qint64 ZoneGroupId)
@@ -144,7 +201,12 @@ TTariffPlanData TTariffPlanOps::LoadPlan(TbuDBConnection *DB, qint64 PlanId)
         "       coalesce(p.plan_category_id, 0), coalesce(p.discount_method_id, 0), p.name, coalesce(p.currency, ''), "
         "       coalesce(p.service_class, 'T'), p.tariff_plan_type, coalesce(p.remark, ''), "
         "       coalesce(p.tariff_units_qty, 60)::text, p.round_len, p.begin_dt, p.end_dt, p.is_active, "
-        "       coalesce(pp.name, ''), coalesce(sc.name, p.service_class) "
+        "       coalesce(pp.name, ''), coalesce(sc.name, p.service_class), "
+        "       coalesce(p.discount_method_id_2, 0), coalesce(p.discount_method_call_types, ''), "
+        "       coalesce(p.discount_method_call_types_2, ''), coalesce(p.val_limit::text, ''), "
+        "       coalesce(p.dur_limit::text, ''), coalesce(p.bw_base::text, ''), coalesce(p.bw_min_cnt::text, ''), "
+        "       coalesce(p.value_type, ''), coalesce(p.rc_code, ''), coalesce(p.company_id, 0), "
+        "       coalesce(p.company_info_id, 0) "
         "  from tariff_plans p "
         "  left join tariff_plans pp on pp.tariff_plan_id = p.par_tariff_plan_id "
         "  left join service_classes sc on sc.service_class = p.service_class "
@@ -169,6 +231,17 @@ TTariffPlanData TTariffPlanOps::LoadPlan(TbuDBConnection *DB, qint64 PlanId)
     p.Active = r->GetAsInteger(14) == 1;
     p.ParentName = r->GetAsString(15);
     p.ServiceClassName = r->GetAsString(16);
+    p.DiscountMethodId2 = r->GetAsInteger(17);
+    p.CallTypes1 = r->GetAsString(18);
+    p.CallTypes2 = r->GetAsString(19);
+    p.ValLimit = r->GetAsString(20);
+    p.DurLimit = r->GetAsString(21);
+    p.BwBase = r->GetAsString(22);
+    p.BwMinCnt = r->GetAsString(23);
+    p.ValueType = r->GetAsString(24);
+    p.RcCode = r->GetAsString(25);
+    p.CompanyId = r->GetAsInteger(26);
+    p.CompanyInfoId = r->GetAsInteger(27);
     return p;
 }
 
@@ -176,14 +249,17 @@ qint64 TTariffPlanOps::SavePlan(TbuDBConnection *DB, const TTariffPlanData &P, b
 {
     TPlanWork work(DB, AInHost, "tp_save");
     auto r = DB->Select(QStringLiteral("select bvx_tariff.save_plan(:1, :2, :3, :4, :5, :6, :7::numeric, :8, :9, :10, "
-                                       ":11, :12, :13, :14, :15, :16)"),
+                                       ":11, :12, :13, :14, :15, :16, :17, :18, :19, :20::numeric, :21::numeric, "
+                                       ":22::numeric, :23, :24, :25)"),
                         TbuDBQueryOptions(),
                         QVariantList{Id(P.Id), P.Name, P.Currency.isEmpty() ? QVariant() : QVariant(P.Currency),
                                      P.ServiceClass, Id(P.ZoneGroupId), Id(P.ParentId), Decimal(P.UnitsQty), P.RoundLen,
                                      Day(P.Begin), Day(P.End), qint64(P.Active ? 1 : 0),
                                      P.Remark.isEmpty() ? QVariant() : QVariant(P.Remark), Id(P.CategoryId),
                                      Id(P.DiscountMethodId), P.PlanType.isEmpty() ? QVariant() : QVariant(P.PlanType),
-                                     AMakeGroup});
+                                     AMakeGroup, Text(P.CallTypes1), Id(P.DiscountMethodId2), Text(P.CallTypes2),
+                                     Decimal(P.ValLimit), Decimal(P.DurLimit), Decimal(P.BwMinCnt), Text(P.RcCode),
+                                     Id(P.CompanyId), Id(P.CompanyInfoId)});
     const qint64 id = r->Eof() ? 0 : r->GetAsInteger(0);
     r.reset();
     work.Done();

@@ -24,6 +24,13 @@ struct TTariffPlanData
     QDate Begin, End;
     bool Active = true;
     QString ParentName, ServiceClassName;
+    // The second rounding method; the call types each method rounds (one letter a type, empty: all).
+    qint64 DiscountMethodId2 = 0;
+    QString CallTypes1, CallTypes2;
+    // Month limits in bytes and seconds, the bandwidth count and base: exact texts, empty for none.
+    QString ValLimit, DurLimit, BwBase, BwMinCnt;
+    QString ValueType, RcCode;
+    qint64 CompanyId = 0, CompanyInfoId = 0;
 };
 
 // The options of a copy; texts are exact decimals.
@@ -71,6 +78,12 @@ struct TPlanChoice
     QString Name;
 };
 
+// A choice of the plan card's lists with what filters it.
+struct TPlanCardChoice
+{
+    QString Value, Name, Extra;
+};
+
 class TTariffPlanOps
 {
 public:
@@ -79,7 +92,20 @@ public:
     // The lists of the card: zone schemes, currencies, plan categories (values as texts).
     static QList<TPlanChoice> ZoneGroups(TbuDBConnection *DB);
     static QList<TPlanChoice> Currencies(TbuDBConnection *DB);
+    // Categories whose accounting type keeps tariff plans (or names none).
     static QList<TPlanChoice> PlanCategories(TbuDBConnection *DB);
+    // Plan types: Value the type, Name its name, Extra its service class (empty: any).
+    static QList<TPlanCardChoice> PlanTypes(TbuDBConnection *DB);
+    // Rounding methods (value-calculation methods of kind V).
+    static QList<TPlanCardChoice> RoundingMethods(TbuDBConnection *DB);
+    // Call types of the rated telephony.
+    static QList<TPlanCardChoice> TelephonyCallTypes(TbuDBConnection *DB);
+    static QList<TPlanCardChoice> RcCodes(TbuDBConnection *DB);
+    static QList<TPlanCardChoice> Companies(TbuDBConnection *DB);
+    // Branches: Extra the company id (empty: of every company).
+    static QList<TPlanCardChoice> Branches(TbuDBConnection *DB);
+    // Value types: Name the short name (the name when it has none), Extra the conversion factor.
+    static QList<TPlanCardChoice> ValueTypes(TbuDBConnection *DB);
     static QList<TPlanChoice> Zones(TbuDBConnection *DB, qint64 ZoneGroupId);
     // Plans of the same service class and zone scheme as APlanId, other than it.
     static QList<TPlanChoice> SiblingPlans(TbuDBConnection *DB, qint64 APlanId);

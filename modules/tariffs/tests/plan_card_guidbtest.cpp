@@ -11,6 +11,8 @@
 
 #include "shots.h"
 
+#include "session/features.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -256,6 +258,22 @@ TEST_F(PlanCardScreens, ChangeTariffPlansCostShot)
                 "and zone_id = 4302 and time_start = '0800'"),
               "2026-01-01/2026-12-01/3.20 2026-12-01/-/3.5200");
     EXPECT_EQ(q("select count(*) from tariff_tables where tariff_plan_id = 4701 and zone_id = 4301"), "1");
+
+    // Without its switch the change is not offered, and not run when asked for anyway.
+    EXPECT_TRUE(frame.CanChangeCost());
+    bvxtest::exec(db.get(), "update client_side_features set value = '0' where name = 'CHANGE_COST_TP'");
+    TbvxFeatures::Reset();
+    EXPECT_FALSE(frame.CanChangeCost());
+    bool opened = false;
+    frame.ChangeCost([&](QDialog *D) {
+        opened = true;
+        QTimer::singleShot(0, D, [D] { D->reject(); });
+    });
+    EXPECT_FALSE(opened);
+    bvxtest::exec(db.get(), "update client_side_features set value = '1' where name = 'CHANGE_COST_TP'");
+    TbvxFeatures::Reset();
+    frame.Tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(frame.CanChangeCost()) << "only on the plans tab";
 }
 
 TEST_F(PlanCardScreens, TariffTablesOperParamsShot)
@@ -334,3 +352,147 @@ TEST_F(PlanCardScreens, ExportTTShot)
 }
 
 } // namespace
+
+// The card's telephony fields: the call types of the two rounding methods never overlap and the
+// second goes with the first; a plan type shows its own panel (limits for "L", bandwidth for "B",
+// which takes the units row with it); limits are written in bytes and seconds from the chosen unit.
+TEST_F(PlanCardScreens, TheCardWritesItsMethodsLimitsAndRoamingCodeOfAPlan)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    frame.EditPlan([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTariffPlan *>(D);
+            card->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(card->RoundingCombo(1)->isVisible());
+            EXPECT_TRUE(card->RcCodeCombo()->isVisible()) << "a telephony plan has a roaming code";
+            EXPECT_FALSE(card->RoundingCombo(2)->isVisible()) << "no second method while the first rounds all";
+            EXPECT_EQ(card->CallTypesPanel(1)->text(), QStringLiteral("( все )"));
+
+            card->SetCallTypes(1, QStringLiteral("LM"));
+            QApplication::processEvents();
+            EXPECT_TRUE(card->RoundingCombo(2)->isVisible());
+            QStringList offered;
+            for (const TPlanCardChoice &c : card->AvailableCallTypes(2))
+                offered << c.Value;
+            EXPECT_EQ(offered, QStringList{QStringLiteral("W")}) << "what the first rounds is not offered again";
+            card->SetCallTypes(2, QStringLiteral("W"));
+            offered.clear();
+            for (const TPlanCardChoice &c : card->AvailableCallTypes(1))
+                offered << c.Value;
+            EXPECT_EQ(offered, (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+            EXPECT_EQ(card->CallTypesPanel(1)->toolTip(),
+                      QStringLiteral("Типы направлений для метода округления:\nМестные, Междугородные"));
+
+            // Clearing the first takes the second with it.
+            card->SetCallTypes(1, QString());
+            EXPECT_EQ(card->CallTypes(2), QString());
+            EXPECT_EQ(card->RoundingCombo(2)->currentIndex(), -1);
+            card->SetCallTypes(1, QStringLiteral("L"));
+            card->RoundingCombo(2)->setCurrentIndex(card->RoundingCombo(2)->findText(QStringLiteral("Без округления")));
+            card->SetCallTypes(2, QStringLiteral("MW"));
+
+            struct TypeCase {
+                const char *type;
+                bool limits, bandwidth;
+            } types[] = {{"T", false, false}, {"L", true, false}, {"B", false, true}};
+            for (const TypeCase &t : types) {
+                const int i = card->PlanTypeCombo()->findData(QString::fromLatin1(t.type));
+                ASSERT_GE(i, 0) << t.type << " is offered (the demo has both switches on)";
+                card->PlanTypeCombo()->setCurrentIndex(i);
+                QApplication::processEvents();
+                EXPECT_EQ(card->LimitsPanel()->isVisible(), t.limits) << t.type;
+                EXPECT_EQ(card->BandwidthPanel()->isVisible(), t.bandwidth) << t.type;
+                EXPECT_EQ(card->UnitsEdit()->isVisible(), !t.bandwidth) << t.type;
+                EXPECT_EQ(card->UnitsRequired(), !t.bandwidth) << t.type;
+            }
+            card->PlanTypeCombo()->setCurrentIndex(card->PlanTypeCombo()->findData(QStringLiteral("L")));
+            card->LimitUnits(1)->setCurrentIndex(2); // мбайт
+            card->LimitEdit(1)->setText(QStringLiteral("1,5"));
+            card->LimitUnits(2)->setCurrentIndex(1); // мин
+            card->LimitEdit(2)->setText(QStringLiteral("5"));
+            card->RcCodeCombo()->setCurrentIndex(card->RcCodeCombo()->findData(QStringLiteral("KZ")));
+            QApplication::processEvents();
+            bvxtest::SaveShot(card, QStringLiteral("clients_tariff_plan_card_limits"));
+            card->accept();
+            EXPECT_TRUE(card->LastError().isEmpty()) << card->LastError().toStdString();
+        });
+    });
+    EXPECT_EQ(q("select concat_ws('|', tariff_plan_type, discount_method_call_types, discount_method_id_2, "
+                "discount_method_call_types_2, val_limit, dur_limit, rc_code) from tariff_plans "
+                "where tariff_plan_id = 4701"),
+              "L|L|1|MW|1572864|300|KZ");
+    // Opened again, the limits show in the units chosen last time.
+    frame.EditPlan([&](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *card = static_cast<TfrmTariffPlan *>(D);
+            EXPECT_EQ(card->LimitEdit(1)->text(), QStringLiteral("1.5"));
+            EXPECT_EQ(card->LimitEdit(2)->text(), QStringLiteral("5"));
+            EXPECT_EQ(card->CallTypesPanel(2)->text(), QStringLiteral("MW"));
+            card->reject();
+        });
+    });
+}
+
+// The server keeps the two methods apart too, and a branch in its company.
+TEST_F(PlanCardScreens, OverlappingCallTypesAndABranchOfAnotherCompanyAreRefused)
+{
+    bvxtest::exec(db.get(), "insert into companies (company_id, name) values (92501, 'Другая')");
+    bvxtest::exec(db.get(), "insert into company_info (company_info_id, company_id, code) values (92501, 92501, 'Д')");
+    TTariffPlanData p = TTariffPlanOps::LoadPlan(DM->DBConnection(), 4701);
+    ASSERT_EQ(p.Id, 4701);
+    struct Case {
+        const char *what, *ct1, *ct2, *error;
+        qint64 company, branch;
+    } cases[] = {
+        {"one call type in both", "LM", "MW", "обоим методам", 0, 0},
+        {"a branch of another company", "L", "", "другой компании", 201, 92501},
+    };
+    for (const Case &c : cases) {
+        TTariffPlanData x = p;
+        x.CallTypes1 = QString::fromLatin1(c.ct1);
+        x.CallTypes2 = QString::fromLatin1(c.ct2);
+        x.DiscountMethodId2 = 1;
+        x.CompanyId = c.company;
+        x.CompanyInfoId = c.branch;
+        try {
+            TTariffPlanOps::SavePlan(DM->DBConnection(), x, false, false);
+            ADD_FAILURE() << c.what;
+        } catch (const std::exception &e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.error)), -1) << c.what << ": " << e.what();
+        }
+    }
+    // No types for the first: the second method is dropped, not kept half-set.
+    p.CallTypes1.clear();
+    p.CallTypes2 = QStringLiteral("W");
+    p.DiscountMethodId2 = 1;
+    TTariffPlanOps::SavePlan(DM->DBConnection(), p, false, false);
+    EXPECT_EQ(q("select concat_ws('|', discount_method_id_2, discount_method_call_types_2, 'end') from tariff_plans "
+                "where tariff_plan_id = 4701"),
+              "end");
+}
+
+// A new Internet plan counts its tariff units in thousands (or by the megabyte's coefficient).
+TEST_F(PlanCardScreens, ANewInternetPlanStartsWithItsOwnUnits)
+{
+    TTariffPlanData p;
+    p.ServiceClass = QStringLiteral("I");
+    p.RoundLen = 5;
+    {
+        TfrmTariffPlan card(nullptr, tpomDefault, p, true);
+        EXPECT_EQ(card.UnitsEdit()->text(), QStringLiteral("1000"));
+        EXPECT_EQ(card.ValueTypeLabel()->text(), QStringLiteral("Килобайты"));
+        EXPECT_FALSE(card.RoundingCombo(1)->isVisibleTo(&card)) << "rounding methods are the telephony's";
+        EXPECT_FALSE(card.RcCodeCombo()->isVisibleTo(&card));
+        EXPECT_EQ(card.PlanTypeCombo()->currentData().toString(), QStringLiteral("T"));
+    }
+    bvxtest::exec(db.get(), "insert into value_types (value_type, name, base_conv_coeff) values ('M', 'Мегабайты', 1024)");
+    TfrmTariffPlan card(nullptr, tpomDefault, p, true);
+    EXPECT_EQ(card.UnitsEdit()->text(), QStringLiteral("1024"));
+    TTariffPlanData copy = p;
+    TfrmTariffPlan copyCard(nullptr, tpomCopy, copy, true);
+    EXPECT_EQ(copyCard.UnitsEdit()->text(), QStringLiteral("60")) << "a copy keeps what it copies";
+}
