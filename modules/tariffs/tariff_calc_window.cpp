@@ -3,7 +3,11 @@
 
 #include "session/session.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -17,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -88,6 +93,17 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
         form->addRow(QStringLiteral("Значение статистики:"), FStat);
     else
         FStat->hide();
+    // Roaming codes are offered by the ordinary calculator only, and only when there are any.
+    FRcCode = new QComboBox(left);
+    FRcCode->setObjectName(QStringLiteral("cbRcCode"));
+    FRcCode->addItem(QString(), QString());
+    if (TbuDBConnection *db = CurrentDBConnection(); db && FMode == tcmDefault)
+        for (const TCalcChoice &c : TTariffCalc::RcCodes(db))
+            FRcCode->addItem(c.Name, c.Code);
+    if (FMode == tcmDefault && FRcCode->count() > 1)
+        form->addRow(QStringLiteral("Код роуминга:"), FRcCode);
+    else
+        FRcCode->hide();
     auto *run = new QPushButton(QStringLiteral("Посчитать"), left);
     run->setObjectName(QStringLiteral("btCalc"));
     run->setDefault(true);
@@ -106,9 +122,34 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     lv->addStretch(1);
 
     FPages = new QTabWidget(split);
-    FResult = new QTextBrowser(FPages);
+    auto *resultPage = new QWidget(FPages);
+    auto *rv = new QVBoxLayout(resultPage);
+    rv->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(resultPage);
+    QAction *save = bar->addAction(QStringLiteral("Сохранить в файл"));
+    save->setObjectName(QStringLiteral("acSaveToFile"));
+    QAction *copy = bar->addAction(QStringLiteral("Копировать"));
+    copy->setObjectName(QStringLiteral("acCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    rv->addWidget(bar);
+    FResult = new QTextBrowser(resultPage);
     FResult->setObjectName(QStringLiteral("htmlResult"));
-    FPages->addTab(FResult, QStringLiteral("Результат тарификации"));
+    FResult->setFont(QFont(QStringLiteral("Courier New")));
+    FResult->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FResult->addAction(copy);
+    rv->addWidget(FResult, 1);
+    FPages->addTab(resultPage, QStringLiteral("Результат тарификации"));
+    connect(copy, &QAction::triggered, this, [this] { CopyResult(); });
+    connect(save, &QAction::triggered, this, [this] {
+        if (FHtml.isEmpty()) {
+            QApplication::beep();
+            return;
+        }
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранение"), QString(),
+                                                          QStringLiteral("HTML файлы (*.htm *.html);;Все файлы (*.*)"));
+        if (!path.isEmpty() && !SaveToFile(path))
+            FError->setText(QStringLiteral("Не удалось записать файл %1").arg(path));
+    });
     FTrace = new QScrollArea(FPages);
     FTrace->setObjectName(QStringLiteral("sbTrace"));
     FTrace->setWidgetResizable(true);
@@ -145,6 +186,7 @@ bool TfrmTariffCalc::Calculate()
     in.Hwa = FHwa->text();
     in.Flags = FFlags->text();
     in.StatValue = FMode == tcmDefault ? FStat->text() : QString();
+    in.RcCode = FMode == tcmDefault ? FRcCode->currentData().toString() : QString();
     in.Agent = FMode == tcmAgency;
     TCalcOutcome out;
     try {
@@ -194,4 +236,28 @@ void TfrmTariffCalc::BuildTrace(const QList<TCalcTraceTable> &ATables)
     }
     v->addStretch(1);
     FTrace->setWidget(box);
+}
+
+bool TfrmTariffCalc::SaveToFile(const QString &APath)
+{
+    if (FHtml.isEmpty()) {
+        QApplication::beep();
+        return false;
+    }
+    QFile f(APath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // QString::toUtf8 writes no byte-order mark.
+    return f.write(FHtml.toUtf8()) >= 0;
+}
+
+void TfrmTariffCalc::CopyResult()
+{
+    QTextCursor c = FResult->textCursor();
+    const bool all = !c.hasSelection();
+    if (all)
+        FResult->selectAll();
+    FResult->copy();
+    c.clearSelection();
+    FResult->setTextCursor(c);
 }

@@ -36,15 +36,20 @@ public:
     QString Html() const { return FHtml; }
     QString LastError() const;
     int TraceGridCount() const;
+    QComboBox *RcCodeCombo() const { return FRcCode; }
     // Rates the record on the form; false with the message shown when nothing came back.
     bool Calculate();
+    // The result page as a file: UTF-8 without a byte-order mark; false (a beep) with no page.
+    bool SaveToFile(const QString &APath);
+    // The selection of the result page, or all of it, to the clipboard.
+    void CopyResult();
 
 private:
     void BuildTrace(const QList<TCalcTraceTable> &ATables);
 
     TTariffCalcMode FMode;
     QDateTimeEdit *FCallDt = nullptr;
-    QComboBox *FSource = nullptr, *FDirection = nullptr, *FCallType = nullptr;
+    QComboBox *FSource = nullptr, *FDirection = nullptr, *FCallType = nullptr, *FRcCode = nullptr;
     QLineEdit *FWireIn = nullptr, *FWireOut = nullptr, *FPhone = nullptr, *FValue = nullptr, *FHwa = nullptr,
               *FFlags = nullptr, *FStat = nullptr;
     QCheckBox *FDetails = nullptr;

@@ -161,3 +161,8 @@ QList<TCalcChoice> TTariffCalc::CallTypes(TbuDBConnection *DB)
     return Choices(DB, QStringLiteral("select call_type, name, coalesce(direction, '') from call_types "
                                       "where service_class = 'T' order by name"));
 }
+
+QList<TCalcChoice> TTariffCalc::RcCodes(TbuDBConnection *DB)
+{
+    return Choices(DB, QStringLiteral("select rc_code, name, '' from rc_codes order by name"));
+}

@@ -59,4 +59,5 @@ public:
     static QList<TCalcChoice> Protocols(TbuDBConnection *DB);
     static QList<TCalcChoice> Sources(TbuDBConnection *DB);
     static QList<TCalcChoice> CallTypes(TbuDBConnection *DB);
+    static QList<TCalcChoice> RcCodes(TbuDBConnection *DB);
 };

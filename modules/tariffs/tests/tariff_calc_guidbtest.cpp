@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -81,6 +83,28 @@ TEST_F(TariffCalcScreen, TariffCalcShot)
     ASSERT_TRUE(calc.Calculate());
     EXPECT_TRUE(calc.Html().contains(QStringLiteral("Не найден тарифный план линии")));
     EXPECT_EQ(calc.Pages()->count(), 1);
+
+    // The page saved is the page shown, in UTF-8 without a byte-order mark.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("calc.htm"));
+    ASSERT_TRUE(calc.SaveToFile(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes), calc.Html());
+    EXPECT_TRUE(calc.RcCodeCombo()->isVisibleTo(&calc)) << "the demo has roaming codes";
+}
+
+// A calculator with nothing calculated has nothing to save.
+TEST_F(TariffCalcScreen, NothingIsSavedBeforeACalculation)
+{
+    TfrmTariffCalc calc;
+    QTemporaryDir dir;
+    EXPECT_FALSE(calc.SaveToFile(dir.filePath(QStringLiteral("none.htm"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.htm"))));
+    TfrmTariffCalc agency(nullptr, tcmAgency);
+    EXPECT_FALSE(agency.RcCodeCombo()->isVisibleTo(&agency)) << "the agency calculator has no roaming code";
 }
 
 } // namespace
