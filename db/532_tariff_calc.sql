@@ -83,6 +83,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   insert into tariff_calc_temp (param_code, section, value) values (a_code, a_section, left(a_value, 4000));
+  -- The protocol of the calculation, for a caller that collects the server output.
+  perform dbms_output.put_line(format('%s %s: %s', a_section, a_code, coalesce(a_value, '')));
 end
 $$;
 revoke execute on function bvx_trf_calc.note(char, varchar, text) from public, brovix_staff;

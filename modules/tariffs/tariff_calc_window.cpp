@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QComboBox>
@@ -45,6 +48,7 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     auto *left = new QWidget(split);
     auto *lv = new QVBoxLayout(left);
     auto *form = new QFormLayout;
+    FForm = form;
     lv->addLayout(form);
     FCallDt = new QDateTimeEdit(QDateTime::currentDateTime(), left);
     FCallDt->setObjectName(QStringLiteral("edCallDt"));
@@ -56,12 +60,17 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     FCallType = new QComboBox(left);
     FCallType->setObjectName(QStringLiteral("cbCallType"));
     FCallType->addItem(QStringLiteral("( вычисляется )"), QString());
+    FProtocol = new QComboBox(left);
+    FProtocol->setObjectName(QStringLiteral("cbProtocol"));
+    FProtocol->addItem(QString(), QString());
     if (TbuDBConnection *db = CurrentDBConnection()) {
-        for (const TCalcChoice &s : TTariffCalc::Sources(db))
-            FSource->addItem(s.Name, s.Code);
-        for (const TCalcChoice &c : TTariffCalc::CallTypes(db))
-            FCallType->addItem(c.Name, c.Code);
+        FAllSources = TTariffCalc::Sources(db);
+        FAllCallTypes = TTariffCalc::CallTypes(db);
+        FProtocols = TTariffCalc::Protocols(db);
+        for (const TCalcChoice &p : FProtocols)
+            FProtocol->addItem(p.Name, p.Code);
     }
+    FillSources();
     form->addRow(QStringLiteral("Источник:"), FSource);
     FWireIn = new QLineEdit(left);
     FWireIn->setObjectName(QStringLiteral("edWireIn"));
@@ -82,9 +91,12 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     FDirection->addItem(QStringLiteral("Входящий"), QStringLiteral("I"));
     FDirection->addItem(QStringLiteral("Исходящий"), QStringLiteral("O"));
     form->addRow(QStringLiteral("Направление:"), FDirection);
+    form->addRow(QStringLiteral("Протокол:"), FProtocol);
     FHwa = new QLineEdit(left);
+    FHwa->setObjectName(QStringLiteral("edHWA"));
     form->addRow(QStringLiteral("HWA:"), FHwa);
     FFlags = new QLineEdit(left);
+    FFlags->setObjectName(QStringLiteral("edFlag"));
     FFlags->setMaxLength(64);
     form->addRow(QStringLiteral("Флаги:"), FFlags);
     form->addRow(QStringLiteral("Тип направления:"), FCallType);
@@ -150,11 +162,55 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
         if (!path.isEmpty() && !SaveToFile(path))
             FError->setText(QStringLiteral("Не удалось записать файл %1").arg(path));
     });
+    // The server's protocol of the last calculation with details.
+    FProtocolPage = new QWidget(FPages);
+    FProtocolPage->setObjectName(QStringLiteral("tsProtocol"));
+    FProtocolPage->setToolTip(QStringLiteral("Протокол последнего расчета"));
+    auto *pv = new QVBoxLayout(FProtocolPage);
+    pv->setContentsMargins(0, 0, 0, 0);
+    auto *pbar = new QToolBar(FProtocolPage);
+    FWordWrap = new QCheckBox(QStringLiteral("Перенос по словам"), pbar);
+    FWordWrap->setObjectName(QStringLiteral("chbWordWrap"));
+    FWordWrap->setToolTip(QStringLiteral("Включить перенос по словам"));
+    pbar->addWidget(FWordWrap);
+    QAction *font = pbar->addAction(QStringLiteral("Шрифт"));
+    font->setToolTip(QStringLiteral("Выбор шрифта"));
+    QAction *color = pbar->addAction(QStringLiteral("Выбор цвета фона"));
+    color->setToolTip(QStringLiteral("Выберите цвет фона протокола"));
+    pv->addWidget(pbar);
+    FProtocolText = new QPlainTextEdit(FProtocolPage);
+    FProtocolText->setObjectName(QStringLiteral("mmProtocol"));
+    FProtocolText->setReadOnly(true);
+    pv->addWidget(FProtocolText, 1);
+    auto wrap = [this] {
+        FProtocolText->setLineWrapMode(FWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        FProtocolText->setHorizontalScrollBarPolicy(FWordWrap->isChecked() ? Qt::ScrollBarAlwaysOff
+                                                                            : Qt::ScrollBarAsNeeded);
+    };
+    connect(FWordWrap, &QCheckBox::toggled, this, wrap);
+    connect(font, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, FProtocolText->font(), this);
+        if (ok)
+            FProtocolText->setFont(f);
+    });
+    connect(color, &QAction::triggered, this, [this] {
+        const QColor c = QColorDialog::getColor(FProtocolText->palette().color(QPalette::Base), this);
+        if (c.isValid()) {
+            QPalette p = FProtocolText->palette();
+            p.setColor(QPalette::Base, c);
+            FProtocolText->setPalette(p);
+        }
+    });
+    wrap();
     FTrace = new QScrollArea(FPages);
     FTrace->setObjectName(QStringLiteral("sbTrace"));
     FTrace->setWidgetResizable(true);
     split->setStretchFactor(1, 1);
     connect(run, &QPushButton::clicked, this, [this] { Calculate(); });
+    connect(FProtocol, &QComboBox::currentIndexChanged, this, [this] { ProtocolChanged(); });
+    connect(FDirection, &QComboBox::currentIndexChanged, this, [this] { FillCallTypes(); });
+    ProtocolChanged();
     resize(1100, 600);
 }
 
@@ -181,7 +237,9 @@ bool TfrmTariffCalc::Calculate()
     in.CallType = FCallType->currentData().toString();
     in.WireIn = FWireIn->text().trimmed().isEmpty() ? FHwa->text() : FWireIn->text();
     in.WireOut = FWireOut->text();
-    in.Phone = FPhone->text();
+    in.Protocol = FProtocol->currentData().toString();
+    // An Internet record has no number.
+    in.Phone = FPhone->isVisibleTo(this) ? FPhone->text() : QString();
     in.Value = FValue->text();
     in.Hwa = FHwa->text();
     in.Flags = FFlags->text();
@@ -196,11 +254,16 @@ bool TfrmTariffCalc::Calculate()
         return false;
     }
     if (FDetails->isChecked()) {
+        if (FPages->indexOf(FProtocolPage) < 0)
+            FPages->insertTab(1, FProtocolPage, QStringLiteral("Протокол расчета"));
+        FProtocolText->setPlainText(out.Protocol.join(QLatin1Char('\n')));
         if (FPages->indexOf(FTrace) < 0)
             FPages->addTab(FTrace, QStringLiteral("Этапы расчета"));
         BuildTrace(out.Trace);
-    } else if (FPages->indexOf(FTrace) >= 0) {
-        FPages->removeTab(FPages->indexOf(FTrace));
+    } else {
+        for (QWidget *page : {static_cast<QWidget *>(FTrace), FProtocolPage})
+            if (FPages->indexOf(page) >= 0)
+                FPages->removeTab(FPages->indexOf(page));
     }
     if (out.Rows.isEmpty()) {
         // The previous page stays.
@@ -260,4 +323,57 @@ void TfrmTariffCalc::CopyResult()
     FResult->copy();
     c.clearSelection();
     FResult->setTextCursor(c);
+}
+
+QString TfrmTariffCalc::ServiceClass() const
+{
+    const QString p = FProtocol->currentData().toString();
+    for (const TCalcChoice &c : FProtocols)
+        if (c.Code == p)
+            return c.Extra;
+    return {};
+}
+
+void TfrmTariffCalc::FillSources()
+{
+    // The sources of the chosen protocol (all without one); the choice stays when it can.
+    const QString current = FSource->currentData().toString();
+    const QString protocol = FProtocol->currentData().toString();
+    const QSignalBlocker block(FSource);
+    FSource->clear();
+    for (const TCalcChoice &c : FAllSources)
+        if (protocol.isEmpty() || c.Extra == protocol)
+            FSource->addItem(c.Name, c.Code);
+    FSource->setCurrentIndex(std::max(0, FSource->findData(current)));
+}
+
+void TfrmTariffCalc::FillCallTypes()
+{
+    const QString current = FCallType->currentData().toString();
+    const QString direction = FDirection->currentData().toString();
+    const QString cls = ServiceClass();
+    const QSignalBlocker block(FCallType);
+    FCallType->clear();
+    FCallType->addItem(QStringLiteral("( вычисляется )"), QString());
+    for (const TCalcChoice &c : FAllCallTypes)
+        if ((direction.isEmpty() || c.Extra == direction) && (cls.isEmpty() || c.Class == cls))
+            FCallType->addItem(c.Name, c.Code);
+    FCallType->setCurrentIndex(std::max(0, FCallType->findData(current)));
+}
+
+void TfrmTariffCalc::ProtocolChanged()
+{
+    FillSources();
+    // The traffic of an Internet protocol has a resource, an address and a volume, and no number.
+    const bool internet = ServiceClass() == QLatin1String("I");
+    auto label = [this](QWidget *AField, const QString &AText) {
+        if (auto *l = qobject_cast<QLabel *>(FForm->labelForField(AField)))
+            l->setText(AText);
+    };
+    label(FCallDt, internet ? QStringLiteral("Время:") : QStringLiteral("Время звонка:"));
+    label(FWireIn, internet ? QStringLiteral("Ресурс:") : QStringLiteral("Входящая линия:"));
+    label(FWireOut, internet ? QStringLiteral("Адрес:") : QStringLiteral("Исходящая линия:"));
+    label(FValue, internet ? QStringLiteral("Объём, КБайт:") : QStringLiteral("Длительность звонка, с:"));
+    FForm->setRowVisible(FPhone, !internet);
+    FillCallTypes();
 }

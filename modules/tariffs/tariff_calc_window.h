@@ -10,6 +10,8 @@
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QFormLayout;
+class QPlainTextEdit;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -37,6 +39,12 @@ public:
     QString LastError() const;
     int TraceGridCount() const;
     QComboBox *RcCodeCombo() const { return FRcCode; }
+    QComboBox *ProtocolCombo() const { return FProtocol; }
+    QComboBox *CallTypeCombo() const { return FCallType; }
+    QFormLayout *Form() const { return FForm; }
+    QPlainTextEdit *ProtocolText() const { return FProtocolText; }
+    // The service class of the chosen protocol (empty without one).
+    QString ServiceClass() const;
     // Rates the record on the form; false with the message shown when nothing came back.
     bool Calculate();
     // The result page as a file: UTF-8 without a byte-order mark; false (a beep) with no page.
@@ -45,11 +53,19 @@ public:
     void CopyResult();
 
 private:
+    void ProtocolChanged();
+    void FillSources();
+    void FillCallTypes();
     void BuildTrace(const QList<TCalcTraceTable> &ATables);
 
     TTariffCalcMode FMode;
     QDateTimeEdit *FCallDt = nullptr;
-    QComboBox *FSource = nullptr, *FDirection = nullptr, *FCallType = nullptr, *FRcCode = nullptr;
+    QComboBox *FSource = nullptr, *FDirection = nullptr, *FCallType = nullptr, *FRcCode = nullptr, *FProtocol = nullptr;
+    QFormLayout *FForm = nullptr;
+    QWidget *FProtocolPage = nullptr;
+    QPlainTextEdit *FProtocolText = nullptr;
+    QCheckBox *FWordWrap = nullptr;
+    QList<TCalcChoice> FAllSources, FAllCallTypes, FProtocols;
     QLineEdit *FWireIn = nullptr, *FWireOut = nullptr, *FPhone = nullptr, *FValue = nullptr, *FHwa = nullptr,
               *FFlags = nullptr, *FStat = nullptr;
     QCheckBox *FDetails = nullptr;

@@ -33,7 +33,8 @@ QList<TCalcChoice> Choices(TbuDBConnection *DB, const QString &Sql)
     QList<TCalcChoice> out;
     auto r = DB->Select(Sql, TbuDBQueryOptions(), QVariantList{});
     for (; !r->Eof(); r->Next())
-        out.append({r->GetAsString(0), r->GetAsString(1), r->GetAsString(2)});
+        out.append({r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),
+                    r->FieldCount() > 3 ? r->GetAsString(3) : QString()});
     return out;
 }
 
@@ -62,6 +63,12 @@ TCalcOutcome TTariffCalc::Calculate(TbuDBConnection *DB, const TCalcInput &I, bo
             Run(DB, QStringLiteral("release savepoint tariff_calc"));
         } catch (const std::exception &) {
         }
+        if (AWithTrace) {
+            try {
+                DB->Select(QStringLiteral("select dbms_output.disable()"), TbuDBQueryOptions(), QVariantList{}).reset();
+            } catch (const std::exception &) {
+            }
+        }
         if (begun) {
             try {
                 DB->Rollback();
@@ -71,6 +78,11 @@ TCalcOutcome TTariffCalc::Calculate(TbuDBConnection *DB, const TCalcInput &I, bo
     };
     try {
         Run(DB, QStringLiteral("savepoint tariff_calc"));
+        if (AWithTrace) {
+            // Lines of an earlier collection are not this calculation's.
+            DB->Select(QStringLiteral("select dbms_output.enable(null)"), TbuDBQueryOptions(), QVariantList{}).reset();
+            DB->Select(QStringLiteral("select count(*) from get_dbms_output()"), TbuDBQueryOptions(), QVariantList{}).reset();
+        }
         auto call = DB->Select(
             QStringLiteral("select bvx_trf_calc.calc_call(:1, :2, :3, :4, :5, :6, :7, :8, :9::numeric, :10, :11, :12, "
                            ":13, :14)"),
@@ -96,6 +108,12 @@ TCalcOutcome TTariffCalc::Calculate(TbuDBConnection *DB, const TCalcInput &I, bo
             out.Rows.append(row);
         }
         r.reset();
+        if (AWithTrace) {
+            auto lines = DB->Select(QStringLiteral("select column_value from get_dbms_output()"), TbuDBQueryOptions(),
+                                    QVariantList{});
+            for (; !lines->Eof(); lines->Next())
+                out.Protocol << lines->GetAsString(0);
+        }
         if (AWithTrace)
             for (const QString &name : TraceTables()) {
                 TCalcTraceTable t;
@@ -158,8 +176,8 @@ QList<TCalcChoice> TTariffCalc::Sources(TbuDBConnection *DB)
 
 QList<TCalcChoice> TTariffCalc::CallTypes(TbuDBConnection *DB)
 {
-    return Choices(DB, QStringLiteral("select call_type, name, coalesce(direction, '') from call_types "
-                                      "where service_class = 'T' order by name"));
+    return Choices(DB, QStringLiteral("select call_type, name, coalesce(direction, ''), service_class from call_types "
+                                      "where service_class in ('T', 'I') order by name"));
 }
 
 QList<TCalcChoice> TTariffCalc::RcCodes(TbuDBConnection *DB)

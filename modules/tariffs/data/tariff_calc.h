@@ -36,11 +36,13 @@ struct TCalcOutcome
 {
     QList<TCalcResultRow> Rows;
     QList<TCalcTraceTable> Trace;
+    QStringList Protocol; // the server's lines of the calculation (with the trace only)
 };
 
 struct TCalcChoice
 {
-    QString Code, Name, Extra; // Extra: a protocol's service class, a source's protocol
+    QString Code, Name, Extra; // Extra: a protocol's service class, a source's protocol, a call type's direction
+    QString Class = {};        // a call type's service class
 };
 
 class TTariffCalc
@@ -50,12 +52,13 @@ public:
 
     // The trace tables, in the order they are shown.
     static const QStringList &TraceTables();
-    // Rates the record; with AWithTrace also reads the trace tables.
+    // Rates the record; with AWithTrace also reads the trace tables and the server's protocol.
     static TCalcOutcome Calculate(TbuDBConnection *DB, const TCalcInput &AInput, bool AWithTrace);
     // The result page: a table by section, every text escaped.
     static QString ResultHtml(const QList<TCalcResultRow> &ARows);
 
-    // Protocols of classes T and I that some source uses; sources (code, name, protocol); call types.
+    // Protocols of classes T and I that some source uses; sources (code, name, protocol); call types
+    // of both classes (direction, class).
     static QList<TCalcChoice> Protocols(TbuDBConnection *DB);
     static QList<TCalcChoice> Sources(TbuDBConnection *DB);
     static QList<TCalcChoice> CallTypes(TbuDBConnection *DB);

@@ -11,7 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -66,7 +69,9 @@ TEST_F(TariffCalcScreen, TariffCalcShot)
     EXPECT_TRUE(calc.Html().contains(QStringLiteral("<td bgcolor=white>2.38 RUB</td>"))) << calc.Html().toStdString();
     EXPECT_TRUE(calc.Html().contains(QStringLiteral("Городской 2026 #4701")));
     EXPECT_EQ(calc.TraceGridCount(), 10) << "one grid per trace table, empty ones too";
-    EXPECT_EQ(calc.Pages()->count(), 2);
+    EXPECT_EQ(calc.Pages()->count(), 3) << "the result, the protocol and the steps";
+    EXPECT_TRUE(calc.ProtocolText()->toPlainText().contains(QStringLiteral("B plan: Городской 2026 #4701")))
+        << calc.ProtocolText()->toPlainText().toStdString();
     EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "the calculation leaves no transaction open";
     EXPECT_EQ(DM->DBConnection()->Select(QStringLiteral("select count(*) from tariff_calc_temp"), QVariantList{}).toInt(), 0)
         << "its result rows went with its savepoint";
@@ -94,6 +99,37 @@ TEST_F(TariffCalcScreen, TariffCalcShot)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(bytes), calc.Html());
     EXPECT_TRUE(calc.RcCodeCombo()->isVisibleTo(&calc)) << "the demo has roaming codes";
+}
+
+// A protocol picks its sources and its layout: an Internet protocol has a resource, an address
+// and a volume, no number, and only its own call types; the direction narrows them further.
+TEST_F(TariffCalcScreen, AnInternetProtocolShowsTheTrafficLayout)
+{
+    TfrmTariffCalc calc;
+    QStringList protocols;
+    for (int i = 1; i < calc.ProtocolCombo()->count(); ++i)
+        protocols << calc.ProtocolCombo()->itemData(i).toString();
+    protocols.sort();
+    EXPECT_EQ(protocols, (QStringList{QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("N")}))
+        << "protocols with a source only";
+    const int allSources = calc.SourceCombo()->count();
+    calc.ProtocolCombo()->setCurrentIndex(calc.ProtocolCombo()->findData(QStringLiteral("N")));
+    EXPECT_EQ(calc.ServiceClass(), QStringLiteral("I"));
+    EXPECT_LT(calc.SourceCombo()->count(), allSources);
+    auto label = [&](QWidget *W) { return static_cast<QLabel *>(calc.Form()->labelForField(W))->text(); };
+    EXPECT_EQ(label(calc.WireInEdit()), QStringLiteral("Ресурс:"));
+    EXPECT_EQ(label(calc.ValueEdit()), QStringLiteral("Объём, КБайт:"));
+    EXPECT_FALSE(calc.PhoneEdit()->isVisibleTo(&calc));
+    QStringList types;
+    for (int i = 1; i < calc.CallTypeCombo()->count(); ++i)
+        types << calc.CallTypeCombo()->itemData(i).toString();
+    EXPECT_EQ(types, QStringList{QStringLiteral("N")});
+    calc.DirectionCombo()->setCurrentIndex(2); // outgoing: the traffic type is incoming
+    EXPECT_EQ(calc.CallTypeCombo()->count(), 1);
+    calc.ProtocolCombo()->setCurrentIndex(calc.ProtocolCombo()->findData(QStringLiteral("A")));
+    EXPECT_EQ(label(calc.WireInEdit()), QStringLiteral("Входящая линия:"));
+    EXPECT_TRUE(calc.PhoneEdit()->isVisibleTo(&calc));
+    EXPECT_EQ(calc.CallTypeCombo()->count(), 4) << "the three outgoing telephony types";
 }
 
 // A calculator with nothing calculated has nothing to save.
