@@ -352,6 +352,8 @@ void TfrmMain::BuildMenus()
     Open("acTariffCalc", QStringLiteral("Тарифный калькулятор..."), tariff, TMenuOpen::AppForm, "TfrmTariffCalc");
     Key(QKeySequence(Qt::Key_F9));
     EnabledRight("tariff_tables");
+    Open("acRadiusAuthTest", QStringLiteral("Проверка авторизации..."), tariff, TMenuOpen::AppForm, "TfrmRadiusAuthTest");
+    rules.back().Shown = [] { return Feature("radius_server"); };
     Open("acTariffStats", QStringLiteral("Статистика по группам тарифных планов..."), tariff, TMenuOpen::Window,
          "TframeTariffPlanGroupStat", dtStatus);
     rules.back().Shown = [] { return ContainerUsed(QStringLiteral("tcr_stats")); };

@@ -206,6 +206,41 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     FTrace = new QScrollArea(FPages);
     FTrace->setObjectName(QStringLiteral("sbTrace"));
     FTrace->setWidgetResizable(true);
+    // Both detail pages wait, out of sight, until a detailed calculation shows their tabs.
+    FTrace->hide();
+    FProtocolPage->hide();
+    if (FMode == tcmPINCheckAuth) {
+        // Only the authorisation page; nothing typed on it is kept.
+        setWindowTitle(QStringLiteral("Проверка авторизации RADIUS-сервера"));
+        left->hide();
+        auto *auth = new QWidget;
+        auth->setObjectName(QStringLiteral("tsAuth"));
+        auto *av = new QVBoxLayout(auth);
+        auto *af = new QFormLayout;
+        av->addLayout(af);
+        const char *names[] = {"edUserName", "edPassword", "edNasIp", "edCallingStation", "edCalledStation", "edPortType"};
+        const QString captions[] = {QStringLiteral("Логин:"), QStringLiteral("Пароль:"),
+                                    QStringLiteral("Адрес оборудования:"), QStringLiteral("АОН:"),
+                                    QStringLiteral("Набираемый номер:"), QStringLiteral("Тип порта:")};
+        for (int i = 0; i < 6; ++i) {
+            FAuth[i] = new QLineEdit(auth);
+            FAuth[i]->setObjectName(QString::fromLatin1(names[i]));
+            af->addRow(captions[i], FAuth[i]);
+        }
+        FAuth[1]->setEchoMode(QLineEdit::Password);
+        FAuth[5]->setText(QStringLiteral("Async"));
+        auto *check = new QPushButton(QStringLiteral("Проверить"), auth);
+        check->setObjectName(QStringLiteral("btCheckAuth"));
+        check->setDefault(true);
+        connect(check, &QPushButton::clicked, this, [this] { CheckAuth(); });
+        auto *ab = new QHBoxLayout;
+        ab->addWidget(check);
+        ab->addStretch(1);
+        av->addLayout(ab);
+        av->addWidget(FError);
+        av->addStretch(1);
+        split->insertWidget(0, auth);
+    }
     split->setStretchFactor(1, 1);
     connect(run, &QPushButton::clicked, this, [this] { Calculate(); });
     connect(FProtocol, &QComboBox::currentIndexChanged, this, [this] { ProtocolChanged(); });
@@ -270,8 +305,41 @@ bool TfrmTariffCalc::Calculate()
         FError->setText(QStringLiteral("Не посчиталось (0 записей)"));
         return false;
     }
-    FHtml = TTariffCalc::ResultHtml(out.Rows);
+    ShowResult(out.Rows);
+    return true;
+}
+
+void TfrmTariffCalc::ShowResult(const QList<TCalcResultRow> &ARows)
+{
+    FHtml = TTariffCalc::ResultHtml(ARows);
     FResult->setHtml(FHtml);
+}
+
+bool TfrmTariffCalc::CheckAuth()
+{
+    FError->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db || FMode != tcmPINCheckAuth)
+        return false;
+    if (FAuth[0]->text().trimmed().isEmpty()) {
+        FError->setText(QStringLiteral("Введите логин."));
+        FAuth[0]->setFocus();
+        return false;
+    }
+    TRadiusTestInput in{FAuth[0]->text(), FAuth[1]->text(), FAuth[2]->text(),
+                        FAuth[3]->text(), FAuth[4]->text(), FAuth[5]->text()};
+    QList<TCalcResultRow> rows;
+    try {
+        rows = TTariffCalc::RadiusTest(db, in);
+    } catch (const std::exception &e) {
+        FError->setText(ErrorText(e));
+        return false;
+    }
+    if (rows.isEmpty()) {
+        FError->setText(QStringLiteral("Не посчиталось (0 записей)"));
+        return false;
+    }
+    ShowResult(rows);
     return true;
 }
 

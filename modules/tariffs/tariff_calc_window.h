@@ -18,7 +18,7 @@ class QScrollArea;
 class QTabWidget;
 class QTextBrowser;
 
-enum TTariffCalcMode { tcmDefault, tcmAgency };
+enum TTariffCalcMode { tcmDefault, tcmAgency, tcmPINCheckAuth };
 
 class TfrmTariffCalc : public QWidget
 {
@@ -47,6 +47,10 @@ public:
     QString ServiceClass() const;
     // Rates the record on the form; false with the message shown when nothing came back.
     bool Calculate();
+    // The RADIUS test page: login, password (masked), equipment address, caller, called number, port type.
+    QLineEdit *AuthEdit(int AIndex) const { return FAuth[AIndex]; }
+    // Asks the server whether the login would be let in; false with the message shown.
+    bool CheckAuth();
     // The result page as a file: UTF-8 without a byte-order mark; false (a beep) with no page.
     bool SaveToFile(const QString &APath);
     // The selection of the result page, or all of it, to the clipboard.
@@ -56,6 +60,7 @@ private:
     void ProtocolChanged();
     void FillSources();
     void FillCallTypes();
+    void ShowResult(const QList<TCalcResultRow> &ARows);
     void BuildTrace(const QList<TCalcTraceTable> &ATables);
 
     TTariffCalcMode FMode;
@@ -65,6 +70,7 @@ private:
     QWidget *FProtocolPage = nullptr;
     QPlainTextEdit *FProtocolText = nullptr;
     QCheckBox *FWordWrap = nullptr;
+    QLineEdit *FAuth[6] = {};
     QList<TCalcChoice> FAllSources, FAllCallTypes, FProtocols;
     QLineEdit *FWireIn = nullptr, *FWireOut = nullptr, *FPhone = nullptr, *FValue = nullptr, *FHwa = nullptr,
               *FFlags = nullptr, *FStat = nullptr;
@@ -74,4 +80,12 @@ private:
     QScrollArea *FTrace = nullptr;
     QLabel *FError = nullptr;
     QString FHtml;
+};
+
+// The calculator opened on its RADIUS authorisation test.
+class TfrmRadiusAuthTest : public TfrmTariffCalc
+{
+    Q_OBJECT
+public:
+    explicit TfrmRadiusAuthTest(QWidget *AParent = nullptr) : TfrmTariffCalc(AParent, tcmPINCheckAuth) {}
 };

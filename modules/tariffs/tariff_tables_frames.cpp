@@ -950,6 +950,7 @@ void RegisterTariffTablesClasses()
 {
     TbvxClassRegistry::Register<TframeTariffPlans>(QStringLiteral("TframeTariffPlans"));
     TbvxClassRegistry::Register<TfrmTariffCalc>(QStringLiteral("TfrmTariffCalc"));
+    TbvxClassRegistry::Register<TfrmRadiusAuthTest>(QStringLiteral("TfrmRadiusAuthTest"));
 }
 
 #include "moc_tariff_tables_frames.cpp"

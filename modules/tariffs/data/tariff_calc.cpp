@@ -138,6 +138,68 @@ TCalcOutcome TTariffCalc::Calculate(TbuDBConnection *DB, const TCalcInput &I, bo
     return out;
 }
 
+namespace {
+
+QList<TCalcResultRow> ResultRows(TbuDBConnection *DB)
+{
+    QList<TCalcResultRow> out;
+    auto r = DB->Select(QStringLiteral("select section, coalesce(section_name, section), coalesce(captcolor, 0), "
+                                       "coalesce(cellcolor, 16777215), param_code, coalesce(name, ''), "
+                                       "coalesce(value, '') from bvx_trf_calc.result_rows()"),
+                        TbuDBQueryOptions(), QVariantList{});
+    for (; !r->Eof(); r->Next()) {
+        TCalcResultRow row;
+        row.Section = r->GetAsString(0);
+        row.SectionName = r->GetAsString(1);
+        row.CaptColor = int(r->GetAsInteger(2));
+        row.CellColor = int(r->GetAsInteger(3));
+        row.Code = r->GetAsString(4);
+        row.Name = r->GetAsString(5);
+        row.Value = r->GetAsString(6);
+        out.append(row);
+    }
+    return out;
+}
+
+} // namespace
+
+QList<TCalcResultRow> TTariffCalc::RadiusTest(TbuDBConnection *DB, const TRadiusTestInput &I)
+{
+    const bool begun = !(DB->InTransaction() || DB->InWriteTransaction());
+    if (begun)
+        DB->StartTransaction();
+    auto end = [&] {
+        try {
+            Run(DB, QStringLiteral("rollback to savepoint rad_auth_test"));
+            Run(DB, QStringLiteral("release savepoint rad_auth_test"));
+        } catch (const std::exception &) {
+        }
+        if (begun) {
+            try {
+                DB->Rollback();
+            } catch (const std::exception &) {
+            }
+        }
+    };
+    QList<TCalcResultRow> out;
+    try {
+        Run(DB, QStringLiteral("savepoint rad_auth_test"));
+        DB->Select(QStringLiteral("select bvx_radius.rad_auth_test(:1, :2, :3, :4, :5, :6)"), TbuDBQueryOptions(),
+                   // The password as typed: blanks are part of it.
+                   QVariantList{TextOrNull(I.UserName), I.Password.isEmpty() ? QVariant() : QVariant(I.Password),
+                                TextOrNull(I.NasIpAddress),
+                                TextOrNull(I.CallingStationId), TextOrNull(I.CalledStationId),
+                                TextOrNull(I.NasPortType)})
+            .reset();
+        out = ResultRows(DB);
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    return out;
+}
+
 QString TTariffCalc::ResultHtml(const QList<TCalcResultRow> &ARows)
 {
     QString h = QStringLiteral("<html><head><title>Тарифный калькулятор</title></head><body>"

@@ -19,6 +19,12 @@ struct TCalcInput
     bool Agent = false;
 };
 
+// The RADIUS authorisation test: the password is bound, never logged or kept.
+struct TRadiusTestInput
+{
+    QString UserName, Password, NasIpAddress, CallingStationId, CalledStationId, NasPortType;
+};
+
 struct TCalcResultRow
 {
     QString Section, SectionName, Code, Name, Value;
@@ -54,6 +60,9 @@ public:
     static const QStringList &TraceTables();
     // Rates the record; with AWithTrace also reads the trace tables and the server's protocol.
     static TCalcOutcome Calculate(TbuDBConnection *DB, const TCalcInput &AInput, bool AWithTrace);
+    // Asks the server whether the login would be let in; the answer as result rows, in a
+    // savepoint rolled back like a calculation.
+    static QList<TCalcResultRow> RadiusTest(TbuDBConnection *DB, const TRadiusTestInput &AInput);
     // The result page: a table by section, every text escaped.
     static QString ResultHtml(const QList<TCalcResultRow> &ARows);
 

@@ -132,6 +132,50 @@ TEST_F(TariffCalcScreen, AnInternetProtocolShowsTheTrafficLayout)
     EXPECT_EQ(calc.CallTypeCombo()->count(), 4) << "the three outgoing telephony types";
 }
 
+// The RADIUS test answers for a login by its PIN; the password is compared, never shown, logged
+// or kept, and an empty login is asked for.
+TEST_F(TariffCalcScreen, RadiusAuthTestShot)
+{
+    bvxtest::exec(db.get(), R"(
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
+values (92601, 1, 'pin-92601', 53901, 'P', 'A', '2020-01-01');
+insert into client_wire_params (wire_id, param_code, begin_date, value)
+values (92601, 'RAD_USER_PASSWORD_WR', '2020-01-01', 'S3cr<et> 1');
+)");
+    TfrmRadiusAuthTest calc;
+    EXPECT_EQ(calc.windowTitle(), QStringLiteral("Проверка авторизации RADIUS-сервера"));
+    EXPECT_EQ(calc.AuthEdit(1)->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(calc.CheckAuth());
+    EXPECT_EQ(calc.LastError(), QStringLiteral("Введите логин."));
+
+    struct Case {
+        const char *what, *login, *password, *answer, *reason;
+    } cases[] = {
+        {"a wrong password", "pin-92601", "S3cr<et>", "Access-Reject", "Неверный пароль"},
+        {"an unknown login", "pin-00000", "S3cr<et> 1", "Access-Reject", "Логин не найден или не действует"},
+        {"the PIN as typed, blanks and all", "pin-92601", "S3cr<et> 1", "Access-Accept", nullptr},
+    };
+    for (const Case &c : cases) {
+        calc.AuthEdit(0)->setText(QString::fromUtf8(c.login));
+        calc.AuthEdit(1)->setText(QString::fromUtf8(c.password));
+        calc.AuthEdit(2)->setText(QStringLiteral("10.0.0.1"));
+        ASSERT_TRUE(calc.CheckAuth()) << c.what << ": " << calc.LastError().toStdString();
+        EXPECT_TRUE(calc.Html().contains(QStringLiteral("<td bgcolor=white>%1</td>").arg(QString::fromUtf8(c.answer))))
+            << c.what;
+        if (c.reason) {
+            EXPECT_TRUE(calc.Html().contains(QString::fromUtf8(c.reason))) << c.what;
+        }
+        EXPECT_FALSE(calc.Html().contains(QStringLiteral("S3cr"))) << c.what << ": the password is nowhere on the page";
+        EXPECT_FALSE(DM->DBConnection()->InTransaction()) << c.what;
+    }
+    EXPECT_TRUE(calc.Html().contains(QStringLiteral("pin-92601 #92601")));
+    // Nothing of the test stays in the session, nor in the server's output of a later collection.
+    EXPECT_EQ(DM->DBConnection()->Select(QStringLiteral("select count(*) from tariff_calc_temp"), QVariantList{}).toInt(), 0);
+    calc.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&calc, QStringLiteral("clients_radius_auth_test"));
+}
+
 // A calculator with nothing calculated has nothing to save.
 TEST_F(TariffCalcScreen, NothingIsSavedBeforeACalculation)
 {
