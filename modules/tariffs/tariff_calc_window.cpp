@@ -1,6 +1,7 @@
 // The tariff calculator window (see the header).
 #include "tariffs/tariff_calc_window.h"
 
+#include "base/global_config.h"
 #include "session/session.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QFile>
 #include <QFileDialog>
 #include <QComboBox>
@@ -138,6 +142,12 @@ TfrmTariffCalc::TfrmTariffCalc(QWidget *AParent, TTariffCalcMode AMode) : QWidge
     auto *rv = new QVBoxLayout(resultPage);
     rv->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(resultPage);
+    QAction *preview = bar->addAction(QStringLiteral("Предварительный просмотр"));
+    preview->setObjectName(QStringLiteral("acPreview"));
+    QAction *print = bar->addAction(QStringLiteral("Печать"));
+    print->setObjectName(QStringLiteral("acPrint"));
+    connect(preview, &QAction::triggered, this, [this] { Print(true); });
+    connect(print, &QAction::triggered, this, [this] { Print(false); });
     QAction *save = bar->addAction(QStringLiteral("Сохранить в файл"));
     save->setObjectName(QStringLiteral("acSaveToFile"));
     QAction *copy = bar->addAction(QStringLiteral("Копировать"));
@@ -444,4 +454,86 @@ void TfrmTariffCalc::ProtocolChanged()
     label(FValue, internet ? QStringLiteral("Объём, КБайт:") : QStringLiteral("Длительность звонка, с:"));
     FForm->setRowVisible(FPhone, !internet);
     FillCallTypes();
+}
+
+TfrmTariffCalc::~TfrmTariffCalc()
+{
+    if (FKeepSettings)
+        SaveSettings();
+}
+
+void TfrmTariffCalc::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (FShown)
+        return;
+    FShown = true;
+    // A record handed in by a caller is that caller's: it is neither replaced nor kept.
+    FKeepSettings = FMode != tcmPINCheckAuth && FWireIn->text().isEmpty() && FWireOut->text().isEmpty()
+        && FPhone->text().isEmpty() && FValue->text().isEmpty();
+    if (FKeepSettings)
+        RestoreSettings();
+}
+
+void TfrmTariffCalc::RestoreSettings()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    const QString section = objectName();
+    FCallDt->setDateTime(c->ReadDateTime(section, QStringLiteral("edCallDt"), FCallDt->dateTime()));
+    // In this order: each list is narrowed by the ones before it.
+    for (QComboBox *box : {FProtocol, FSource, FDirection, FCallType}) {
+        const int i = c->ReadInteger(section, box->objectName(), -1);
+        if (i >= 0 && i < box->count())
+            box->setCurrentIndex(i);
+    }
+    for (QLineEdit *e : {FWireIn, FWireOut, FPhone, FValue, FFlags, FHwa})
+        e->setText(c->ReadString(section, e->objectName(), e->text()));
+    FWordWrap->setChecked(c->ReadBoolean(section, QStringLiteral("chbWordWrap"), FWordWrap->isChecked()));
+}
+
+void TfrmTariffCalc::SaveSettings()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    const QString section = objectName();
+    c->WriteDateTime(section, QStringLiteral("edCallDt"), FCallDt->dateTime());
+    for (QComboBox *box : {FProtocol, FSource, FDirection, FCallType})
+        c->WriteInteger(section, box->objectName(), box->currentIndex());
+    for (QLineEdit *e : {FWireIn, FWireOut, FPhone, FValue, FFlags, FHwa})
+        c->WriteString(section, e->objectName(), e->text());
+    c->WriteBoolean(section, QStringLiteral("chbWordWrap"), FWordWrap->isChecked());
+}
+
+void TfrmTariffCalc::Print(bool APreview)
+{
+    if (FHtml.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+    if (APreview) {
+        QPrintPreviewDialog dlg(&printer, this);
+        connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *P) { FResult->document()->print(P); });
+        dlg.exec();
+        return;
+    }
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted)
+        FResult->document()->print(&printer);
+}
+
+bool TfrmTariffCalc::PrintToPdf(const QString &APath)
+{
+    if (FHtml.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(APath);
+    printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+    FResult->document()->print(&printer);
+    return QFile::exists(APath);
 }

@@ -25,6 +25,7 @@ class TfrmTariffCalc : public QWidget
     Q_OBJECT
 public:
     explicit TfrmTariffCalc(QWidget *AParent = nullptr, TTariffCalcMode AMode = tcmDefault);
+    ~TfrmTariffCalc() override;
 
     QDateTimeEdit *CallDtEdit() const { return FCallDt; }
     QComboBox *SourceCombo() const { return FSource; }
@@ -55,8 +56,19 @@ public:
     bool SaveToFile(const QString &APath);
     // The selection of the result page, or all of it, to the clipboard.
     void CopyResult();
+    // The result page printed into a PDF file (what the print dialog's printer gets); false with no page.
+    bool PrintToPdf(const QString &APath);
+    // The typed record comes back in the next window, unless a caller handed one in: restored on
+    // the first show when the record's fields are still empty, kept when the window goes.
+    bool KeepsSettings() const { return FKeepSettings; }
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
+    void RestoreSettings();
+    void SaveSettings();
+    void Print(bool APreview);
     void ProtocolChanged();
     void FillSources();
     void FillCallTypes();
@@ -71,6 +83,7 @@ private:
     QPlainTextEdit *FProtocolText = nullptr;
     QCheckBox *FWordWrap = nullptr;
     QLineEdit *FAuth[6] = {};
+    bool FShown = false, FKeepSettings = false;
     QList<TCalcChoice> FAllSources, FAllCallTypes, FProtocols;
     QLineEdit *FWireIn = nullptr, *FWireOut = nullptr, *FPhone = nullptr, *FValue = nullptr, *FHwa = nullptr,
               *FFlags = nullptr, *FStat = nullptr;

@@ -99,6 +99,39 @@ TEST_F(TariffCalcScreen, TariffCalcShot)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(bytes), calc.Html());
     EXPECT_TRUE(calc.RcCodeCombo()->isVisibleTo(&calc)) << "the demo has roaming codes";
+    const QString pdf = dir.filePath(QStringLiteral("calc.pdf"));
+    ASSERT_TRUE(calc.PrintToPdf(pdf));
+    QFile p(pdf);
+    ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(p.read(4) == "%PDF");
+}
+
+// The record typed in one window comes back in the next; one handed in by a caller is not kept.
+TEST_F(TariffCalcScreen, TheTypedRecordComesBackInTheNextWindow)
+{
+    {
+        TfrmTariffCalc calc;
+        calc.show();
+        ASSERT_TRUE(calc.KeepsSettings());
+        calc.ProtocolCombo()->setCurrentIndex(calc.ProtocolCombo()->findData(QStringLiteral("N")));
+        calc.WireInEdit()->setText(QStringLiteral("10.1.1.1"));
+        calc.ValueEdit()->setText(QStringLiteral("2048"));
+        calc.DirectionCombo()->setCurrentIndex(1);
+    }
+    {
+        TfrmTariffCalc calc;
+        calc.show();
+        EXPECT_EQ(calc.ProtocolCombo()->currentData().toString(), QStringLiteral("N"));
+        EXPECT_EQ(calc.WireInEdit()->text(), QStringLiteral("10.1.1.1"));
+        EXPECT_EQ(calc.ValueEdit()->text(), QStringLiteral("2048"));
+        EXPECT_EQ(calc.DirectionCombo()->currentData().toString(), QStringLiteral("I"));
+    }
+    TfrmTariffCalc handed;
+    handed.WireInEdit()->setText(QStringLiteral("74957001001"));
+    handed.show();
+    EXPECT_FALSE(handed.KeepsSettings());
+    EXPECT_EQ(handed.WireInEdit()->text(), QStringLiteral("74957001001"));
+    EXPECT_EQ(handed.ValueEdit()->text(), QString());
 }
 
 // A protocol picks its sources and its layout: an Internet protocol has a resource, an address
